@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and benchmarking need.
+# Idempotent: does nothing when all packages are present; refreshes the package
+# lists only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config make git
+  # libraries
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev
+  libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev gfortran python3
+  fonts-dejavu-core fonts-liberation xvfb xauth xdotool
+  zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
+  imagemagick libwmf-bin default-jdk-headless gnuplot-nox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what the build needs, configures, builds and runs every test.
+#   ./test.sh          normal build in build/
+#   ./test.sh --asan   AddressSanitizer + UBSan build in build-asan/
+# Extra arguments after the options go to ctest (e.g. -R cardfield).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+builddir=build
+cmake_extra=()
+if [ "${1:-}" = "--asan" ]; then
+  builddir=build-asan
+  cmake_extra+=(-DRZ_ASAN=ON -DRZ_BUILD_BENCH=OFF)
+  shift
+fi
+
+./scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_extra[@]}"
+cmake --build "$builddir" -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+if [ "$builddir" = build-asan ]; then
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout 900 "$@"

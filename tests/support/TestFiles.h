@@ -1,0 +1,40 @@
+#pragma once
+// Small helpers that many tests share: a scratch folder that cleans up after
+// itself, whole-file reads and writes, and the paths CTest hands over.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system temporary folder, removed with everything in
+// it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+// Project source and build folders (from the environment CTest sets; falls back
+// to the compile-time values when a test binary is run by hand).
+std::filesystem::path sourceDir();
+std::filesystem::path binaryDir();
+
+// Runs a command given as an argument vector (no shell); returns its exit
+// status and fills out with its standard output (and error, when mergeStderr).
+int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr, bool mergeStderr = true);
+
+// /usr/bin/python3 (the stdlib-only interpreter the fixture generators use).
+std::string python();
+
+} // namespace testsupport
