@@ -84,3 +84,38 @@ function(rz_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# rz_glob_tests(LIBS libs... [GUI_LIBS libs...])
+#   One test executable per *Test.cpp in the current folder: FooBarTest.cpp
+#   becomes target test_<folder>_foobar with CTest prefix "foobar". Files named
+#   *GuiTest.cpp get a QApplication (offscreen) and GUI_LIBS as well. Helper
+#   sources shared by the tests of a folder go in *Fixture.cpp files, compiled
+#   into every test of the folder.
+function(rz_glob_tests)
+  cmake_parse_arguments(A "" "" "LIBS;GUI_LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(GLOB fixtures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Fixture.cpp")
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  foreach(t IN LISTS tests)
+    get_filename_component(stem "${t}" NAME_WE)
+    string(REGEX REPLACE "Test$" "" base "${stem}")
+    string(TOLOWER "${base}" prefix)
+    if(stem MATCHES "GuiTest$")
+      string(REGEX REPLACE "gui$" "" prefix "${prefix}")
+      rz_add_gtest(test_${folder}_${prefix}_gui ${prefix} GUI SOURCES ${t} ${fixtures} LIBS ${A_LIBS} ${A_GUI_LIBS})
+    else()
+      rz_add_gtest(test_${folder}_${prefix} ${prefix} SOURCES ${t} ${fixtures} LIBS ${A_LIBS})
+    endif()
+  endforeach()
+endfunction()
+
+# rz_glob_sources(VAR [EXCLUDE names...]): every .cpp of the current folder.
+function(rz_glob_sources var)
+  cmake_parse_arguments(A "" "" "EXCLUDE" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(e IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM srcs "${e}")
+  endforeach()
+  list(SORT srcs)
+  set(${var} ${srcs} PARENT_SCOPE)
+endfunction()
