@@ -1,0 +1,196 @@
+// Program-wide data of the post-processor: one instance per run, owned by
+// main and passed by reference. The groups that Tessiva shares are kept in
+// their own structs (SharedData) so the converter can hold them without the
+// groups that only Murvain uses. Arrays are 0-based in storage; the accessors
+// take the 1-based indexes that the routines use.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pp {
+
+// Header state of the connected file, filled by the readers from each header.
+// Glossary: TIME19 is PLOTDATE in the plot and export code.
+struct PlotHeader {
+    int NPOINT = 0;   // points (time steps or frequencies); logged as "IMAX"
+    int NUMVAR = 0;   // variables, the columns of YDATA
+    int NTYPE4 = 0;   // node voltages; logged as "I4"
+    int NTYPE8 = 0;   // branch voltages or power; "I8"
+    int NTYPE9 = 0;   // branch currents or energy; "I9"
+    int IHSPL4 = 0;   // 0 time domain, 2 frequency scan, 3 scan with log10 abscissa
+    int MODHFS = 0;   // pairing of the scan variables: 1 mag/angle, 2 re/im, 3 both
+    int JGABOR = 0;
+    int NPOWER = 0;
+    int LSHOT1 = 0;
+    int NENERG = 0;
+    int L4FULL = 0;   // header key and setting; while 0 the readers show progress
+    int NOLOG = 0;    // setting: non-zero keeps messages out of the log
+    double TMIN = 0.0;
+    double TMAX = 1.0e38; // 1.0E38 before any file is read
+    std::string TIME19;   // date and time text of the plot-file header (19)
+};
+
+// COMTRADE channel data and counts (filled by the COMTRADE readers).
+struct ComtradeData {
+    int NANALOG = 0;       // analogue channels
+    int NDIGITAL = 0;      // status channels
+    int NCHANNEL = 0;      // all channels
+    int NRATES = 0;        // sampling-rate entries
+    float SAMPRATE = 0.0f; // sampling rate of the file (single precision)
+    std::vector<std::string> CHNAME; // channel names, 20 characters
+    std::vector<std::string> CHUNIT; // channel units, 6 characters
+    // Further per-channel arrays are added by the COMTRADE readers as they need them.
+};
+
+// Curve store of the connected file: replaced whole by each reader.
+struct CurveStore {
+    std::vector<double> YDATA;  // NPOINT x NUMVAR; each variable's points contiguous
+    std::vector<double> TPOINT; // abscissa: seconds, Hz, or log10 Hz when IHSPL4 is 3
+    std::vector<int> VTYPE;     // 4, 8 or 9 per variable
+    std::vector<int> LIST4;     // variable numbers of each type
+    std::vector<int> LIST8;
+    std::vector<int> LIST9;
+    std::vector<std::string> BUS1; // first node name per variable (6 characters)
+    std::vector<std::string> BUS2; // second node name; blank for node voltages
+    std::size_t npoint = 0;        // row count YDATA was sized with
+
+    // Drops the previous file's curves and sizes every array for the new one.
+    void allocate(int npoint, int numvar);
+    void clear();
+    // 1-based point i of variable j.
+    double& y(int i, int j) { return YDATA[static_cast<std::size_t>(j - 1) * npoint + static_cast<std::size_t>(i - 1)]; }
+    double y(int i, int j) const { return YDATA[static_cast<std::size_t>(j - 1) * npoint + static_cast<std::size_t>(i - 1)]; }
+};
+
+// Plot arrays of the plot being made. Glossary: NPLOT is the row count the
+// analyses use.
+struct PlotArrays {
+    std::vector<double> XPLOT;
+    std::vector<double> YPLOT; // rows x cols, each curve's points contiguous
+    int rows = 0;
+    int cols = 0;
+
+    void allocate(int nrows, int ncols);
+    double& y(int i, int k) { return YPLOT[static_cast<std::size_t>(k - 1) * rows + static_cast<std::size_t>(i - 1)]; }
+    double y(int i, int k) const { return YPLOT[static_cast<std::size_t>(k - 1) * rows + static_cast<std::size_t>(i - 1)]; }
+};
+
+// What Tessiva shares with Murvain: header, curves, plot arrays, COMTRADE
+// channels, the connected file and the operating-system name.
+// Glossary: KFILE (the command-file flag, in RunState) is called CMDMODE,
+// KINPUT or "command-file flag" in other routines; KFAMILY is called KINPUT
+// or INMODE where it means the input mode; FILENAME is the input file.
+struct SharedData {
+    PlotHeader hdr;
+    CurveStore curves;
+    PlotArrays plot;
+    ComtradeData comtrade;
+    std::string OSNAME = "linux"; // "win32" or "linux"
+    std::string FILENAME;         // connected input file, "@"+command file, or blank
+    int KFORM = 0;                // variant code 0..11
+};
+
+// Run state (Murvain only).
+struct RunState {
+    std::string XDIR;     // program folder, ending with its separator
+    int KFAMILY = 1;      // 2 for COMTRADE input, else 1
+    int KFILE = 0;        // 1 while commands come from a command file
+    int KREREAD = 0;      // 1 while the settings are reread after SET EDIT
+    std::string LINE;     // working command line
+    std::string FONTNAME; // built-in plot font name (6)
+    std::string FONTFILE; // plot font file (128) or blank
+    int IOPEN = 0;        // 1 when a file (or command file) was chosen
+    int IAUTOT = 0;       // automatic time units
+};
+
+// Settings record of murvain.ini (values are the built-in ones).
+struct Settings {
+    // group 1
+    double FPOWER = 50.0, FREQFR = 50.0, PROP = 1.0, TBEFOR = 0.0, TAFTER = 0.0,
+           CSIZE = 1.0, SSIZE = 1.0, THRES = static_cast<double>(1.0e-5f);
+    // group 2
+    double SKIZIL = 1.0, Y0 = -1.0, YINF = -1.0, ORDMIN = 1.0, ORDMAX = 15.0,
+           ERROR = 5.0, WITER = 0.0, GAIN = 1.0;
+    // groups 3..9 (NOLOG and L4FULL live in PlotHeader)
+    int NOHPGL = 1, NOCGM = 1, NOGNU = 1, NOPOST = 1, NOSCREEN = 0, NOGRID = 1, NODASH = 0, NOSYMBOL = 1;
+    int NOCOLOR = 1, NFORSP = 40, NSHADF = 0, NSHADS = 0, NOCROSS = 1, NOFRAME = 1, NOBARS = 1;
+    int NODERATE = 1, NOPERC = 1, NOZERO = 1, NOBOX = 1, NOWINDO = 1, NRPCX = 0, NTIME = 3, NOCLEAN = 0;
+    int NOREV = 1, NOWMF = 1, NOJAVA = 1, NSTATI = 12, NODATE = 1, NOFILE = 1, NOPNG = 1;
+    int IFOUR = 0, NOSYMM = 1, JX = 20, JY = 30, NX = 1000, NY = 700, NOPDF = 1, NOPPM = 1;
+    int NOBMP = 1, NOTIT = 0, KPHASOR = 1, NOSAVE = 1, NOGIF = 1, NOSVG = 1, NRM = 22, NOTRV = 1;
+    int NOCHOICE = 1, NOCSV = 1, NCSV = 0;
+    // texts. Glossary: PCXPROG is the HP-GL converter.
+    std::string PCXPROG = "hp2xx";
+    std::string EDITOR = "edit";
+    // single-precision copies kept by the main program for the pauses
+    float TBEFOR4 = 0.0f, TAFTER4 = 0.0f;
+};
+
+// Analysis results (Murvain only).
+struct AnalysisResults {
+    std::vector<double> HARMAMP, HARMPHS;
+    std::vector<double> SURFTAB;  // matrix, column-major
+    int surfRows = 0, surfCols = 0;
+    std::vector<double> SURFAXIS;
+    std::vector<double> HARTA, HARTB; // private to HARTLEY
+    std::vector<double> SLIDETAB;     // shared by SLIDE and GWPLOT
+};
+
+// Study tables (Murvain only); the Parts that fill them give their layouts.
+struct StudyTables {
+    std::vector<double> AGFTAB, AGFVEC;      // fitting results of AGFPLOT
+    std::vector<std::vector<double>> STATS;  // statistics of DICE (eight vectors)
+    std::vector<std::vector<double>> PHASORS;    // phasor tables of HFASOR
+    std::vector<std::vector<std::string>> PHNAMES;
+};
+
+// Drawing tables (Murvain only).
+struct DrawingTables {
+    struct Device { const char* name; const char* ext; };
+    static constexpr Device DEVICES[12] = {
+        {"HPGL", ".plt"}, {"CGM", ".cgm"}, {"WMF", ".wmf"}, {"JAVA", ".jav"},
+        {"PNG", ".png"},  {"PDF", ".pdf"}, {"PPM", ".ppm"}, {"PSCL", ".eps"},
+        {"BMP", ".bmp"},  {"GIF", ".gif"}, {"SVG", ".svg"}, {"XWIN", ".svg"}};
+    static constexpr int STYLE0[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    static constexpr int STYLE1[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static constexpr int COLORS[7] = {2, 3, 5, 6, 7, 8, 1};
+    std::vector<double> work;
+};
+
+// State of the next plot that start-up and FILE/PL4 reset; the plot commands
+// own its meaning.
+struct NextPlotState {
+    static constexpr int MAXCURVE = 20;
+    int IBODE = -1, IPOLAR = -1, IAVER = -1, ISLOPE = -1, II2T = -1, IRMS = -1, IINTEG = -1,
+        IKIZIL = -1, ILOGX = -1, ILOGY = -1, ISEQ = -1, IIMPED = -1, ICOMTR = -1,
+        IEXTR = -1, ILEVEL = -1, IAUTO = -1, IADF = -1;
+    int IFREQ = 0, IALL = 0, NCURVE = 0, NCACHE = 0, IXY = 0, NTIME = 3;
+    double TSCALE = 1.0;
+    double FACT[MAXCURVE], SIGNC[MAXCURVE], OFFS[MAXCURVE], YLIM1[MAXCURVE], YLIM2[MAXCURVE], LEVELS[MAXCURVE];
+    double FTMIN = 0.0, FTMAX = 0.0, PTMIN = 0.0, PTMAX = 0.0;
+    std::vector<int> IWORK; // NPOINT work vector of the plot path
+    std::string VARLAB[9];  // 15 characters each
+    std::string PENDING;    // pending file text of FILE/PL4
+    std::string XYLABEL, XAXTIT, XLABEL = "Time(s)";
+
+    NextPlotState() { reset(); }
+    void reset();
+};
+
+// The whole program-wide data of one Murvain run.
+struct Session {
+    SharedData shared;
+    RunState run;
+    Settings set;
+    AnalysisResults analysis;
+    StudyTables study;
+    DrawingTables drawing;
+    NextPlotState next;
+
+    PlotHeader& hdr() { return shared.hdr; }
+    CurveStore& curves() { return shared.curves; }
+};
+
+} // namespace pp
