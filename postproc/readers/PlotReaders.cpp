@@ -1,0 +1,25 @@
+#include "postproc/readers/PlotReaders.h"
+
+#include "postproc/readers/Leec.h"
+#include "postproc/readers/Leep.h"
+#include "postproc/readers/Testti.h"
+
+namespace pp {
+
+int variantOf(std::string& name, std::ostream* log)
+{
+    if (const int code = kformFromExtension(name))
+        return code;
+    return TESTTI(name, log);
+}
+
+ReadOutcome readPlotFile(SharedData& data, const ReaderIo& io)
+{
+    switch (data.KFORM) {
+    case 2: return LEEC(data, io);
+    case 5: return LEEP(data, io);
+    default: return ReadOutcome::NoReader;
+    }
+}
+
+} // namespace pp

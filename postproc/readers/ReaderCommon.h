@@ -1,0 +1,87 @@
+#pragma once
+// Steps that the binary plot-file readers share: the data-record pass into a
+// fresh store, the size repair by counting, the progress line and the
+// console/log lines about multi-run files and repaired sizes.
+#include "postproc/commands/session.h"
+#include "postproc/readers/PlotFile.h"
+#include "postproc/readers/ReaderIo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pp {
+
+// Writes one line to the log while NOLOG is 0 and a log is open.
+void logLine(const ReaderIo& io, const PlotHeader& hdr, const std::string& line);
+// A log line of a 7-character label and an integer right-justified in 12 columns.
+std::string labelInt(const char* label, long long value);
+
+// The progress line of the readers, every 1000 points.
+void showProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t point);
+
+// Console lines for a file of several statistics runs; `runs` < 0 means the
+// count is unknown (a time that goes backwards).
+void multiRunMessage(const ReaderIo& io, int runs);
+
+// Console and log lines after the data size was repaired by counting.
+void sizeRepairMessage(const ReaderIo& io, const PlotHeader& hdr, std::int64_t isuma, const char* variant,
+                       std::int64_t badLast);
+
+// Counts whole records from byte offset on, up to the first one whose time is
+// negative, at most `limit`.
+std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit);
+
+// Reads the data records one after another from `offset` into the store
+// columns, widening single precision to double. After each record
+// onRecord(q, time) runs (q counting from 1); it returns false to stop. The
+// records must have been checked to lie inside the file. Returns the records
+// read.
+template <class OnRecord>
+std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
+                             CurveStore& store, OnRecord onRecord);
+
+// Sizes the fresh store's data arrays for `rows` points (the names and lists
+// are sized by the readers themselves).
+void allocatePoints(CurveStore& store, std::int64_t rows, int numvar);
+
+// Implementation of the template.
+void readChunk(PlotFile& file, std::int64_t offset, std::vector<unsigned char>& buf, std::size_t bytes);
+
+template <class OnRecord>
+std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
+                             CurveStore& store, OnRecord onRecord)
+{
+    const std::size_t width = full ? 8 : 4;
+    const std::size_t rs = width * (static_cast<std::size_t>(numvar) + 1);
+    const std::size_t rows = store.npoint;
+    const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rs);
+    std::vector<unsigned char> buf;
+    double* t = store.TPOINT.data();
+    double* y = store.YDATA.data();
+    std::int64_t q = 0;
+    while (q < count) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - q, static_cast<std::int64_t>(perChunk)));
+        readChunk(file, offset + q * static_cast<std::int64_t>(rs), buf, n * rs);
+        const unsigned char* p = buf.data();
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::size_t row = static_cast<std::size_t>(q);
+            if (full) {
+                t[row] = lef64(p);
+                for (int j = 0; j < numvar; ++j)
+                    y[static_cast<std::size_t>(j) * rows + row] = lef64(p + 8 * (static_cast<std::size_t>(j) + 1));
+            } else {
+                t[row] = lef32(p);
+                for (int j = 0; j < numvar; ++j)
+                    y[static_cast<std::size_t>(j) * rows + row] = lef32(p + 4 * (static_cast<std::size_t>(j) + 1));
+            }
+            p += rs;
+            ++q;
+            if (!onRecord(q, t[row]))
+                return q;
+        }
+    }
+    return q;
+}
+
+} // namespace pp
