@@ -1,11 +1,17 @@
-// Murvain: the plot post-processor. Placeholder until its start-up lands.
-#include <cstdio>
+// Murvain: the plot post-processor.
+#include "postproc/commands/console.h"
+#include "postproc/commands/session.h"
+#include "postproc/commands/startup.h"
+
+#include <iostream>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: %s [PLOT-FILE | @@COMMAND-FILE]\n", argv[0]);
-        return 2;
-    }
-    return 0;
+    pp::StreamLineSource keyboard(std::cin);
+    pp::Console con(std::cout, std::cerr, keyboard);
+    con.args.assign(argv, argv + argc);
+    auto session = std::make_unique<pp::Session>();
+    pp::ReaderHooks hooks; // the readers wire TESTTI, the reader call and CHOICE here
+    return pp::runMurvain(*session, con, hooks);
 }

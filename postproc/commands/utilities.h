@@ -1,0 +1,50 @@
+// Console and text utilities that the command loop, the readers, the
+// analyses and Tessiva share.
+#pragma once
+
+#include "postproc/commands/console.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pp {
+
+// File lists of the working folder (or of `folder` when given).
+void SEL_FILE(Console& con, std::string& name, std::string& ext,
+              const std::filesystem::path* folder = nullptr);
+void DSP_FILE(Console& con, std::string_view ext);
+
+// Writes the message to the error output and ends the program with code 1
+// when the status is not 0.
+void ASSERT_ZR(Console& con, int status, std::string_view message);
+
+void WAIT(Console& con, double seconds);
+
+// Command-line argument k (0 the program itself); empty when absent.
+std::string ARGUM(const Console& con, int k);
+
+// Reads values.size() numbers; 0 when read, 1 after "Bad number, resend line".
+int IW33(Console& con, std::string_view text, std::span<double> values);
+void QUITAL(std::string& text);
+
+// Curve-number range after "#": fills the list and returns the count.
+int LEEDOR(Console& con, std::string_view line, int p, std::array<int, 20>& list);
+
+void LOWSTR(std::string& text);
+void NOBLANK(std::string& text);
+
+// Number of a text field; throws ListInputError when HRDC cannot read it.
+float HRDC(std::string_view text);
+int IDC(std::string_view text);
+
+void CLS(Console& con, std::string_view osname);
+void OSLIN(Console& con, std::string_view line, std::string_view osname, int nolog);
+
+inline int VUELVE(int kfile) { return kfile == 0 ? 1 : 2; }
+
+// "linux" on this platform.
+std::string GETSYSOP();
+
+} // namespace pp
