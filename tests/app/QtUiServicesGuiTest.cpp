@@ -1,0 +1,156 @@
+#include "app/MsgBoxes.h"
+#include "app/gui/ComboWidth.h"
+#include "app/gui/QtUiServices.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+// Runs `act` on the first visible top-level widget of type T once the modal
+// loop is running; gives up after a few seconds so a broken test cannot hang.
+template <typename T>
+void whenShown(std::function<void(T*)> act)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, tries, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                act(t);
+                return;
+            }
+        }
+        if (++*tries < 300)
+            QTimer::singleShot(10, *poll);
+        else
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->reject();
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+int rnd(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+} // namespace
+
+TEST(ChoiceDialog, LayoutFollowsTheDialogUnits)
+{
+    ChoiceDialog dlg("Template selection", "Template", {"one", "two", "three"});
+    int w = 0, h = 0;
+    ChoiceDialog::dialogUnits(dlg.font(), w, h);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+
+    const QRect label = dlg.promptLabel()->geometry();
+    const QRect combo = dlg.comboBox()->geometry();
+    const QRect ok = dlg.okButton()->geometry();
+    const QRect cancel = dlg.cancelButton()->geometry();
+    EXPECT_EQ(dlg.width(), rnd(180.0 * w / 4));
+    EXPECT_EQ(label.left(), rnd(8.0 * w / 4));
+    EXPECT_EQ(label.top(), rnd(8.0 * h / 8));
+    EXPECT_LE(label.width(), rnd(164.0 * w / 4));
+    EXPECT_EQ(combo.left(), label.left());
+    EXPECT_EQ(combo.top(), label.top() + label.height() + 5);
+    EXPECT_EQ(combo.width(), rnd(164.0 * w / 4));
+    EXPECT_EQ(ok.top(), combo.top() + combo.height() + 10);
+    EXPECT_EQ(cancel.top(), ok.top());
+    EXPECT_EQ(ok.left(), rnd(8.0 * w / 4));
+    EXPECT_EQ(cancel.left(), rnd(58.0 * w / 4));
+    EXPECT_EQ(ok.width(), rnd(60.0 * w / 5));
+    EXPECT_EQ(ok.height(), rnd(20.0 * h / 10));
+    EXPECT_EQ(cancel.size(), ok.size());
+    EXPECT_EQ(dlg.height(), cancel.top() + cancel.height() + 13);
+    EXPECT_TRUE(dlg.okButton()->isDefault());
+    EXPECT_FALSE(dlg.comboBox()->isEditable());
+    EXPECT_EQ(dlg.comboBox()->currentIndex(), 0);
+    EXPECT_EQ(dlg.windowTitle(), "Template selection");
+}
+
+TEST(ChoiceDialog, CloseBoxGivesCancelAndOkGivesTheChoice)
+{
+    QtUiServices ui;
+    ModalResult r = ModalResult::None;
+    whenShown<ChoiceDialog>([](ChoiceDialog* d) { d->close(); });
+    EXPECT_EQ(ChooseFromList(ui, "Template selection", "Template", {"a", "b"}, r), -1);
+    EXPECT_EQ(r, ModalResult::Cancel);
+
+    whenShown<ChoiceDialog>([](ChoiceDialog* d) {
+        d->comboBox()->setCurrentIndex(1);
+        d->okButton()->click();
+    });
+    EXPECT_EQ(ChooseFromList(ui, "Template selection", "Template", {"a", "b"}, r), 1);
+    EXPECT_EQ(r, ModalResult::Yes);
+
+    whenShown<ChoiceDialog>([](ChoiceDialog* d) { d->cancelButton()->click(); });
+    EXPECT_EQ(ui.chooseFromList("c", "p", {"a"}, r), -1);
+    EXPECT_EQ(r, ModalResult::Cancel);
+
+    whenShown<ChoiceDialog>([](ChoiceDialog* d) { d->okButton()->click(); });
+    EXPECT_EQ(ui.chooseFromList("c", "p", {}, r), -1);  // nothing to choose
+    EXPECT_EQ(r, ModalResult::Yes);
+}
+
+TEST(QtMessageBox, ShowsTheLinesAndReturnsThePressedButton)
+{
+    QtUiServices ui;
+    QString shown;
+    whenShown<QMessageBox>([&](QMessageBox* b) {
+        shown = b->text();
+        b->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ShowMessageBox2(ui, "first", "", DlgType::Confirmation, mbYesNoCancel), ModalResult::No);
+    EXPECT_EQ(shown, "first\n");
+
+    whenShown<QMessageBox>([&](QMessageBox* b) {
+        EXPECT_EQ(b->icon(), QMessageBox::Critical);
+        EXPECT_EQ(b->buttons().size(), 1);
+        b->buttons().front()->click();
+    });
+    EXPECT_EQ(ShowError(ui, "bad"), ModalResult::OK);
+
+    whenShown<QMessageBox>([&](QMessageBox* b) {
+        for (QAbstractButton* btn : b->buttons())
+            if (btn->text() == "All")
+                btn->click();
+    });
+    EXPECT_EQ(ui.messageBox("q", DlgType::Custom, mbYes | mbAll), ModalResult::All);
+}
+
+TEST(QtUiServices, FileFiltersInBarFormBecomeQtFilters)
+{
+    EXPECT_EQ(QtUiServices::toQtFilter("Project files (*.qcp)|*.qcp|All files|*.*"),
+              "Project files (*.qcp);;All files (*)");
+    EXPECT_EQ(QtUiServices::toQtFilter("Decks|*.atp;*.dat"), "Decks (*.atp *.dat)");
+    EXPECT_EQ(QtUiServices::toQtFilter("Images (*.png)"), "Images (*.png)");
+}
+
+TEST(ComboWidth, DropDownWidensOnlyForWideItems)
+{
+    QComboBox combo;
+    combo.resize(60, 20);
+    combo.addItems({"a", "b"});
+    FitComboDropDownWidth(&combo);
+    EXPECT_EQ(combo.view()->minimumWidth(), 0);
+
+    const QString wide = QString(40, 'W');
+    combo.addItem(wide);
+    FitComboDropDownWidth(&combo);
+    const int expect = combo.fontMetrics().horizontalAdvance(wide) + 8;
+    EXPECT_EQ(combo.view()->minimumWidth(), expect);
+
+    combo.setMaxVisibleItems(2);
+    FitComboDropDownWidth(&combo);
+    EXPECT_GT(combo.view()->minimumWidth(), expect);
+    EXPECT_EQ(combo.width(), 60);
+}
