@@ -226,6 +226,8 @@ ListInput::Got ListInput::read(double& v)
     std::size_t p = 0;
     bool q = false;
     const Got g = next(t, p, q);
+    if (g == Got::Value && q)
+        throw ListInputError("a number is expected, not a quoted text", p);
     if (g == Got::Value)
         v = parseReal(t, p);
     return g;
@@ -237,6 +239,8 @@ ListInput::Got ListInput::read(float& v)
     std::size_t p = 0;
     bool q = false;
     const Got g = next(t, p, q);
+    if (g == Got::Value && q)
+        throw ListInputError("a number is expected, not a quoted text", p);
     if (g == Got::Value)
         v = parseRealSingle(t, p);
     return g;
@@ -248,6 +252,8 @@ ListInput::Got ListInput::read(int& v)
     std::size_t p = 0;
     bool q = false;
     const Got g = next(t, p, q);
+    if (g == Got::Value && q)
+        throw ListInputError("a number is expected, not a quoted text", p);
     if (g == Got::Value)
         v = parseInt(t, p);
     return g;

@@ -36,6 +36,8 @@ public:
 
     // True once a slash ended the line or nothing is left.
     bool ended();
+    // True once a slash ended the line (an End before it means the text ran out).
+    bool slashSeen() const { return slash_; }
 
 private:
     std::string_view s_;
