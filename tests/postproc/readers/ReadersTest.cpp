@@ -1,0 +1,242 @@
+// In-process reads: the program's store is replaced only by a whole file;
+// refused, truncated and lying files leave it exactly as it was.
+#include "postproc/readers/Leec.h"
+#include "postproc/readers/Leep.h"
+#include "postproc/readers/PlotReaders.h"
+#include "tests/postproc/readers/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+using readertest::fixture;
+
+struct Reading {
+    std::ostringstream console, log;
+    pp::SharedData data;
+    std::vector<double> waits;
+
+    pp::ReadOutcome read(const std::string& path, bool converter = false)
+    {
+        std::string name = path;
+        data.KFORM = pp::variantOf(name, nullptr);
+        data.FILENAME = name;
+        const pp::ReaderIo io{console, &log, converter, [this](double s) { waits.push_back(s); }};
+        return pp::readPlotFile(data, io);
+    }
+};
+
+// Everything a later command can see of the store and header state.
+std::string snapshot(const pp::SharedData& d)
+{
+    std::ostringstream s;
+    const auto& h = d.hdr;
+    s << h.NPOINT << ' ' << h.NUMVAR << ' ' << h.NTYPE4 << ' ' << h.NTYPE8 << ' ' << h.NTYPE9 << ' ' << h.IHSPL4
+      << ' ' << h.MODHFS << ' ' << h.JGABOR << ' ' << h.NPOWER << ' ' << h.LSHOT1 << ' ' << h.NENERG << ' '
+      << h.L4FULL << ' ' << h.NOLOG << ' ' << h.TMIN << ' ' << h.TMAX << " [" << h.TIME19 << "]";
+    const auto& c = d.curves;
+    for (double v : c.TPOINT)
+        s << ' ' << v;
+    for (double v : c.YDATA)
+        s << ' ' << v;
+    for (const auto* l : {&c.VTYPE, &c.LIST4, &c.LIST8, &c.LIST9})
+        for (int v : *l)
+            s << ' ' << v;
+    for (const auto& n : c.BUS1)
+        s << n;
+    for (const auto& n : c.BUS2)
+        s << n;
+    return s.str();
+}
+
+TEST(Readers, RefusedMultiRunFilesLeaveThePreviousStore)
+{
+    for (const char* multi : {"clike_nenerg", "clike_backwards", "pisa_nenerg"}) {
+        Reading r;
+        ASSERT_EQ(r.read(fixture("clike_power")), pp::ReadOutcome::Read);
+        const std::string before = snapshot(r.data);
+        EXPECT_EQ(r.read(fixture(multi)), pp::ReadOutcome::MultiRun) << multi;
+        EXPECT_EQ(snapshot(r.data), before) << multi;
+        EXPECT_EQ(r.waits, std::vector<double>({3.0})) << multi;
+    }
+}
+
+TEST(Readers, SecondFileWithFewerVariablesLeavesNoStaleEntries)
+{
+    Reading r;
+    ASSERT_EQ(r.read(fixture("pisa_save")), pp::ReadOutcome::Read);
+    ASSERT_EQ(r.data.hdr.NUMVAR, 11);
+    ASSERT_EQ(r.data.hdr.NPOWER, 1);
+    ASSERT_EQ(r.read(fixture("clike_untyped")), pp::ReadOutcome::Read);
+    const auto& c = r.data.curves;
+    EXPECT_EQ(r.data.hdr.NUMVAR, 2);
+    EXPECT_EQ(r.data.hdr.NPOWER, 0);
+    EXPECT_EQ(c.BUS1.size(), 2u);
+    EXPECT_EQ(c.VTYPE, std::vector<int>({0, 4}));
+    EXPECT_EQ(c.LIST4, std::vector<int>({2, 0}));
+    EXPECT_EQ(c.LIST8, std::vector<int>({0, 0}));
+    EXPECT_EQ(c.YDATA.size(), 2u * 2u);
+    EXPECT_EQ(c.y(2, 2), 21.5);
+}
+
+// Every prefix of every fixture reads whole or is refused with the file's
+// name; the previous store stays in place when it is refused.
+TEST(Readers, TruncatedFilesAreRefusedWithoutHarm)
+{
+    testsupport::TempDir dir;
+    const auto cut = dir / "cut.pl4";
+    for (const char* name : {"clike_basic", "clike_power", "clike_busnums", "clike_full8", "pisa_save",
+                             "pisa_comments", "pisa_fscan14_mod3", "clike_repair", "pisa_repair"}) {
+        const std::string whole = testsupport::readFile(fixture(name));
+        for (std::size_t len = 19; len < whole.size(); ++len) {
+            testsupport::writeFile(cut, whole.substr(0, len));
+            Reading r;
+            ASSERT_EQ(r.read(fixture("clike_equal_times")), pp::ReadOutcome::Read);
+            const std::string before = snapshot(r.data);
+            try {
+                // A text record cut short may lose the key L4FULL, and the
+                // 8-byte data then read as 4-byte reals run backwards.
+                if (r.read(cut.string()) == pp::ReadOutcome::MultiRun) {
+                    EXPECT_EQ(snapshot(r.data), before) << name << " cut at " << len;
+                    continue;
+                }
+                // A file cut inside its data can only read whole when the
+                // header's counts still fit (a size repaired by counting).
+                EXPECT_LE(r.data.curves.TPOINT.size() * 4, len) << name << " cut at " << len;
+            } catch (const pp::PlotFileError& e) {
+                EXPECT_NE(std::string(e.what()).find(cut.string() + ": "), std::string::npos) << e.what();
+                EXPECT_EQ(snapshot(r.data), before) << name << " cut at " << len;
+            }
+        }
+    }
+}
+
+void put32(std::string& bytes, std::size_t offset, std::int32_t v)
+{
+    std::memcpy(bytes.data() + offset, &v, 4);
+}
+
+struct LyingCase {
+    const char* fixture;
+    std::size_t offset;  // 0-based offset of the field
+    std::int32_t value;
+    const char* expected;  // part of the message
+};
+
+TEST(Readers, LyingHeadersAreRefusedNamingTheField)
+{
+    const LyingCase cases[] = {
+        {"clike_basic", 19, 1 << 30, "NTOT (1073741824) names run past the end"},
+        {"clike_basic", 19, -1, "NTOT (-1) is negative"},
+        {"clike_basic", 27, 0x7fffffff, "NC (2147483647) entries run past the end"},
+        {"clike_basic", 31, 400000000, "MAXBUS (400000000) names run past the end"},
+        {"clike_basic", 35, 99999999, "NUMBUS (99999999) entries run past the end"},
+        {"clike_basic", 43, 0x7fffffff, "runs past the end of the file (N1"},
+        {"clike_basic", 39, -2000000000, "runs past the end of the file (N1"},
+        {"clike_power", 47 + 4 * 6 + 4 * 4, 99, "index list (NC) names no name for variable 3"},
+        {"clike_busnums", 47 + 5 * 6, 77, "index list (NC) names no name for variable 1"},
+        {"pisa_save", 48, 0x7ffffff0, "name records of NC (2147483632) run past the end"},
+        {"pisa_save", 48, -6, "NC (-6) is negative"},
+        {"pisa_save", 52, 0x7fff0000, "from LFIRST (2147418112) runs past the end"},
+        {"pisa_save", 56, 0x7fff0000, "runs past the end of the file (LLAST 2147418112)"},
+        {"pisa_comments", 104, 0x7fffffff, "comment record of length (2147483647) runs past"},
+        {"pisa_comments", 96, 1 << 30, "comment record of length (1073741824) runs past"},
+    };
+    testsupport::TempDir dir;
+    const auto path = dir / "lie.pl4";
+    for (const auto& c : cases) {
+        std::string bytes = testsupport::readFile(fixture(c.fixture));
+        put32(bytes, c.offset, c.value);
+        testsupport::writeFile(path, bytes);
+        Reading r;
+        ASSERT_EQ(r.read(fixture("clike_basic")), pp::ReadOutcome::Read);
+        const std::string before = snapshot(r.data);
+        try {
+            r.read(path.string());
+            ADD_FAILURE() << "accepted: " << c.expected;
+        } catch (const pp::PlotFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(snapshot(r.data), before) << c.expected;
+    }
+}
+
+TEST(Readers, BadKeyRecordsAreRefusedAndNegativeLengthsEndTheTexts)
+{
+    testsupport::TempDir dir;
+    const auto path = dir / "keys.pl4";
+    std::string bytes = testsupport::readFile(fixture("clike_nenerg"));
+    // "NENERG=    5" becomes "NENERG=   x5": no integer after "=".
+    const auto at = bytes.find("NENERG=");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 10] = 'x';
+    testsupport::writeFile(path, bytes);
+    Reading r;
+    try {
+        r.read(path.string());
+        ADD_FAILURE() << "accepted";
+    } catch (const pp::PlotFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("key NENERG holds no integer"), std::string::npos) << e.what();
+    }
+
+    // A text record of length -8 would lead the text pass backwards for ever.
+    bytes = testsupport::readFile(fixture("clike_nenerg"));
+    put32(bytes, at - 4, -8);
+    testsupport::writeFile(path, bytes);
+    Reading r2;
+    EXPECT_EQ(r2.read(path.string()), pp::ReadOutcome::Read);
+    EXPECT_EQ(r2.data.hdr.NENERG, 0);
+}
+
+TEST(Readers, ProgressLineFollowsNolog)
+{
+    testsupport::TempDir dir;
+    const auto path = dir / "long.pl4";
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(), "points",
+                                       "2500", path.string()},
+                                      &out),
+              0)
+        << out;
+    const std::string shown = "\rReading         1000  points\rReading         2000  points\n";
+    {
+        Reading r;
+        ASSERT_EQ(r.read(path.string()), pp::ReadOutcome::Read);
+        EXPECT_EQ(r.console.str(), shown);
+        EXPECT_EQ(r.data.hdr.NPOINT, 2500);
+        EXPECT_FLOAT_EQ(static_cast<float>(r.data.hdr.TMAX), 2499e-6f);
+        EXPECT_EQ(r.data.curves.y(2500, 3), 30.5 + 2499);
+    }
+    {
+        Reading r;
+        r.data.hdr.NOLOG = 1;
+        ASSERT_EQ(r.read(path.string()), pp::ReadOutcome::Read);
+        EXPECT_EQ(r.console.str(), "");
+        EXPECT_EQ(r.log.str(), "");
+    }
+    {
+        // The converter's copy shows it whatever NOLOG holds.
+        Reading r;
+        r.data.hdr.NOLOG = 1;
+        ASSERT_EQ(r.read(path.string(), true), pp::ReadOutcome::Read);
+        EXPECT_EQ(r.console.str(), "\rReading         1000 points\rReading         2000 points");
+    }
+}
+
+TEST(Readers, CodesWithoutAReaderHereLeaveTheStore)
+{
+    Reading r;
+    ASSERT_EQ(r.read(fixture("clike_basic")), pp::ReadOutcome::Read);
+    const std::string before = snapshot(r.data);
+    r.data.KFORM = 3;
+    const pp::ReaderIo io{r.console, nullptr, false, {}};
+    EXPECT_EQ(pp::readPlotFile(r.data, io), pp::ReadOutcome::NoReader);
+    EXPECT_EQ(snapshot(r.data), before);
+}
+
+} // namespace
