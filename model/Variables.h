@@ -1,0 +1,153 @@
+#pragma once
+// The project's Variables: named parameters written as a text of NAME =
+// expression lines with comments, evaluated for one simulation number KNT
+// through the expression parser; with the parser off they also carry the
+// short deck names and deck expressions the engine's parameter block gets.
+#include "app/UiServices.h"
+#include "model/Parser.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace rz {
+
+// What the Variables need of the circuit window that owns them. Variables
+// without such an owner (the defaults, the options dialog's copy) only
+// re-read their text when asked to evaluate.
+class VariablesOwner {
+public:
+    virtual ~VariablesOwner() = default;
+    // One line of the circuit window's run messages.
+    virtual void addRunMessage(const QString& line) = 0;
+    // The result folder, ending in a path delimiter.
+    virtual QString resultDir() const = 0;
+    // The content of the first attached file, in the circuit's walk order,
+    // whose file name without folder equals fileName ignoring case.
+    virtual bool attachedFileContent(const QString& fileName, QString& content) const = 0;
+    // The names of the variable references of every component that is not hidden.
+    virtual QStringList variableReferenceNames() const = 0;
+};
+
+// The Variables editor's text as the validation sees it.
+class VariablesEditor {
+public:
+    virtual ~VariablesEditor() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual void clearErrorMarks() = 0;
+    // Marks the 0-based line as faulty, over its whole length.
+    virtual void markErrorLine(int lineIndex) = 0;
+};
+
+struct VarType {
+    QString Name;           // upper case
+    QString Expression;     // upper case after ParseText; as given after AddVariable
+    double Value = 0;
+    QString ErrorText;
+    int LineIndex = 0;      // 0-based line of Text
+    QString DeckName;
+    QString DeckExpression;
+    bool Changed = false;
+    // The expression in the letter case it was written in: file names of the
+    // file forms keep their case on a file system that tells case apart.
+    QString WrittenExpression;
+};
+
+class TVariables {
+public:
+    TVariables(UiServices& ui, VariablesOwner* owner = nullptr, int capacity = 0);
+    ~TVariables();
+    TVariables(const TVariables&) = delete;
+    TVariables& operator=(const TVariables&) = delete;
+
+    void Clear();
+    void Assign(const TVariables& source);
+    void SetCount(int n);
+    int Count() const { return count_; }
+    int Capacity() const { return static_cast<int>(vars_.size()); }
+
+    int AddVariable(const QString& name, const QString& expression, bool allowDuplicate);
+    void AddFromText(const QString& s);
+    int IndexOf(const QString& name) const;
+    bool Exists(const QString& name) const { return IndexOf(name) > 0; }
+    double ValueOf(const QString& name) const;
+    double ValueUpToCurrent(const QString& name) const;
+
+    int NumSim() const { return numSim_; }
+    void SetNumSim(int n);
+    bool UseParser() const { return useParser_; }
+    void SetUseParser(bool b);
+    uint16_t IOPCVP = 0;
+
+    QString GetText() const;
+    void SetText(const QString& s);
+    bool IsEvaluated() const { return evaluated_ || count_ == 0; }
+
+    QString GetName(int i) const;
+    QString GetExpression(int i) const;
+    QString GetDeckName(int i) const;
+    QString GetDeckExpression(int i) const;
+    double GetValue(int i) const;
+    void SetValue(int i, double v);
+    QString GetError(int i) const;
+    int GetLineIndex(int i) const;
+    bool IsChanged(int i) const;
+    void SetExpression(int i, const QString& s);
+
+    void DoChange();
+    void RebuildText();
+
+    static bool IsValidName(const QString& s);
+    int Check(QString& message) const;
+    void ParseText();
+    void FindVariable(const QString& name, double& value);
+    bool EvaluateExpression(const QString& s, double& value, int minKNT);
+    bool ValidateScript(VariablesEditor& editor, bool askMissing, bool& modified);
+
+    // Evaluates the Variables defined on lines fromLine .. toLine - 1 (-1: no
+    // limit) for simulation knt. False when the user aborted at a file form's
+    // column question: the Variables after it were not evaluated.
+    bool Evaluate(int knt, bool showErrors, int fromLine, int toLine);
+    void MakeDeckNames();
+    void AddDecimalPoints(int r);
+
+    // While set, DoChange does not call OnChange.
+    bool LockChange = false;
+    std::function<void(TVariables& sender)> OnChange;
+
+    bool CompatibilityMode() const { return compatibilityMode_; }
+    int Current() const { return current_; }
+    int CurrentKNT() const { return currentKNT_; }
+    ModalResult ColumnAnswer() const { return columnAnswer_; }
+    TbcParser& Parser() { return parser_; }
+    VariablesOwner* Owner() const { return owner_; }
+
+    // The longest name the engine's parameter block holds.
+    static constexpr int DeckNameWidth = 6;
+
+private:
+    struct EvalState;
+    bool inRange(int i) const { return i >= 1 && i <= Capacity(); }
+    bool evaluateSpecial(int i, const QString& x, int knt, EvalState& st, double& value);
+    bool fileForm(const QStringList& lines, int column, const QString& fileName, int knt, EvalState& st, double& value);
+
+    UiServices& ui_;
+    VariablesOwner* owner_;
+    bool evaluated_ = false;
+    int count_ = 0;
+    int numSim_ = 0;
+    bool useParser_ = false;
+    int currentKNT_ = 0;
+    int current_ = 0;
+    std::vector<VarType> vars_;
+    QStringList text_;
+    TbcParser parser_;
+    ModalResult columnAnswer_ = ModalResult::None;
+    bool compatibilityMode_ = false;
+};
+
+} // namespace rz

@@ -1,0 +1,574 @@
+// Evaluating the Variables for one simulation: parser expressions, the forms
+// that begin with "@" (lists, text files, attached files, sweeps), and the
+// deck names and deck expressions of the engine's parameter block.
+#include "app/MsgBoxes.h"
+#include "common/Cp1252.h"
+#include "model/Variables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace rz {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The platform string list's comma-text rule: items end at a comma or a
+// blank; an item that begins with a double quote runs to the closing quote
+// (doubled quotes inside) and may hold blanks and commas.
+QStringList commaText(const QString& s)
+{
+    QStringList out;
+    const int n = s.size();
+    int i = 0;
+    auto isBlank = [&](int k) { return k < n && s[k].unicode() >= 1 && s[k].unicode() <= u' '; };
+    while (isBlank(i))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (s[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (s[i] == u'"') {
+                    if (i + 1 < n && s[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += s[i++];
+            }
+        } else {
+            const int b = i;
+            while (i < n && s[i].unicode() > u' ' && s[i] != u',')
+                ++i;
+            item = s.mid(b, i - b);
+        }
+        out << item;
+        while (isBlank(i))
+            ++i;
+        if (i < n && s[i] == u',') {
+            if (i + 1 == n)
+                out << QString();
+            do
+                ++i;
+            while (isBlank(i));
+        }
+    }
+    return out;
+}
+
+bool readDecimal(const QString& text, double& v)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    int i = 0;
+    const int n = t.size();
+    if (t[0] == u'+' || t[0] == u'-')
+        ++i;
+    int digits = 0;
+    while (i < n && t[i].isDigit())
+        ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i].isDigit())
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'E' || t[i] == u'e')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        int ed = 0;
+        while (i < n && t[i].isDigit())
+            ++i, ++ed;
+        if (ed == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const std::string s = t.mid(t[0] == u'+' ? 1 : 0).toStdString();
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+double toNumber(const QString& text)
+{
+    double v = 0;
+    if (!readDecimal(text, v))
+        throw std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString());
+    return v;
+}
+
+int toInteger(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
+    return v;
+}
+
+double finiteOrThrow(double v)
+{
+    if (std::isnan(v))
+        throw EbcMathError(QStringLiteral("Invalid floating point operation"));
+    if (std::isinf(v))
+        throw EbcMathError(QStringLiteral("Floating point overflow"));
+    return v;
+}
+
+QStringList splitFileLines(const QString& s)
+{
+    QStringList out;
+    QString cur;
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == u'\r' || c == u'\n') {
+            out << cur;
+            cur.clear();
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
+// Names arrive as the user typed them, often for a file system that ignores
+// case: when the exact path is missing, each missing part is looked up
+// ignoring case. The path is returned unchanged when that finds nothing.
+QString findIgnoringCase(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const bool absolute = path.startsWith(QLatin1Char('/'));
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString cur = absolute ? QStringLiteral("/") : QString();
+    for (int k = 0; k < parts.size(); ++k) {
+        const QString& part = parts[k];
+        QString next = cur + part;
+        if (!QFileInfo::exists(next)) {
+            const QDir dir(cur.isEmpty() ? QStringLiteral(".") : cur);
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            QString match;
+            for (const QString& e : entries)
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    match = e;
+                    break;
+                }
+            if (match.isEmpty())
+                return path;
+            next = cur + match;
+        }
+        cur = k + 1 < parts.size() ? next + QLatin1Char('/') : next;
+    }
+    return cur;
+}
+
+// The shortest form with up to 15 significant digits, switching to an
+// exponent (E, sign only when negative) beyond 15 integer digits or below 1E-5.
+QString floatToStr(double v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const std::string s(buf, res.ptr);
+    const size_t epos = s.find('e');
+    const bool neg = s[0] == '-';
+    std::string digits;
+    for (size_t k = neg ? 1 : 0; k < epos; ++k)
+        if (s[k] != '.')
+            digits += s[k];
+    const int exp10 = std::stoi(s.substr(epos + 1));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out = neg ? "-" : "";
+    if (exp10 >= 15 || exp10 < -5) {
+        out += digits[0];
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += "E" + std::to_string(exp10);
+    } else if (exp10 < 0) {
+        out += "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + digits;
+    } else {
+        const size_t intDigits = static_cast<size_t>(exp10) + 1;
+        if (digits.size() <= intDigits) {
+            out += digits + std::string(intDigits - digits.size(), '0');
+        } else {
+            out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+        }
+    }
+    return QString::fromStdString(out);
+}
+
+bool isWordChar(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+QChar base36(int d) { return d < 10 ? QChar(u'0' + d) : QChar(u'A' + d - 10); }
+
+} // namespace
+
+struct TVariables::EvalState {
+    QString errors;
+    QHash<QString, QStringList> fileCache;  // keyed by lower-case file name
+    bool aborted = false;
+};
+
+bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
+{
+    ParseText();
+    if (!owner_)
+        return true;
+    EvalState st;
+    evaluated_ = true;
+    currentKNT_ = knt;
+    if (knt == 1)
+        columnAnswer_ = ModalResult::Yes;
+    if (count_ > 0)
+        owner_->addRunMessage(QStringLiteral("Variables KNT=") + QString::number(knt) + QLatin1Char(':'));
+
+    for (int i = 1; i <= count_; ++i) {
+        VarType& v = vars_[static_cast<size_t>(i - 1)];
+        v.Changed = false;
+        current_ = i;
+        if (fromLine >= 0 && v.LineIndex < fromLine)
+            continue;
+        if (toLine >= 0 && v.LineIndex >= toLine)
+            break;
+        const QString x = v.Expression;
+        v.ErrorText.clear();
+        try {
+            if (!x.contains(QLatin1Char('@'))) {
+                QString e = x;
+                e.replace(QStringLiteral("**"), QStringLiteral("^"));
+                if (useParser_) {
+                    static const char* const kForms[][2] = {{".GT.", ">"},  {".LT.", "<"},  {".GE.", ">="},
+                                                            {".LE.", "<="}, {".EQ.", "="},  {".NE.", "<>"},
+                                                            {".AND.", "&"}, {".OR.", "|"},  {".NOT.", "!"},
+                                                            {"SEQ6", "SEQS"}};
+                    for (auto& f : kForms)
+                        e.replace(QLatin1String(f[0]), QLatin1String(f[1]));
+                }
+                try {
+                    parser_.SetExpression(e);
+                    parser_.AssignVar(QStringLiteral("KNT"), knt);
+                    SetValue(i, finiteOrThrow(static_cast<double>(parser_.Evaluate())));
+                } catch (const EbcParserError& pe) {
+                    st.errors += QStringLiteral("Parser error ") + x + QStringLiteral(" :") + pe.message() + kCrLf;
+                    v.ErrorText = pe.message();
+                    evaluated_ = false;
+                    continue;
+                }
+            } else {
+                double value = 0;
+                if (evaluateSpecial(i, x, knt, st, value))
+                    SetValue(i, value);
+                if (st.aborted)
+                    break;
+            }
+            owner_->addRunMessage(v.Name + QLatin1Char('=') + floatToStr(v.Value));
+        } catch (const std::exception& ex) {
+            const QString msg = dynamic_cast<const EbcMathError*>(&ex) ? static_cast<const EbcMathError&>(ex).message()
+                                                                        : QString::fromUtf8(ex.what());
+            st.errors += QStringLiteral("Error in ") + x + QStringLiteral(" :") + msg + kCrLf;
+            v.ErrorText = msg;
+            evaluated_ = false;
+        }
+    }
+
+    if (showErrors && !st.errors.isEmpty())
+        ShowError(ui_, st.errors);
+    if (!useParser_)
+        MakeDeckNames();
+    if (st.aborted)
+        evaluated_ = false;
+    return !st.aborted;
+}
+
+// False when the Variable keeps its value; st.aborted when the user stopped
+// the evaluation.
+bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st, double& value)
+{
+    const VarType& v = vars_[static_cast<size_t>(i - 1)];
+    const int k = std::max(knt, 1);
+
+    if (x.contains(QStringLiteral("@["))) {
+        const int open = x.indexOf(QLatin1Char('['));
+        const int close = x.indexOf(QLatin1Char(']'), open + 1);
+        const QStringList items = close > open ? commaText(x.mid(open + 1, close - open - 1).trimmed()) : QStringList();
+        if (items.isEmpty())
+            throw std::runtime_error("The list of values is empty");
+        const QString& item = items[std::min<int>(static_cast<int>(items.size()), k) - 1];
+        if (!readDecimal(item, value))
+            value = 0;
+        return true;
+    }
+
+    const QStringList items = commaText(x);
+    const bool sweep = items.size() >= 3 && numSim_ > 1;
+    const double n1 = numSim_ > 1 ? numSim_ - 1 : 1;
+    const double t = (knt - 1) / n1;
+
+    if (x.contains(QStringLiteral("@FILEA")) || x.contains(QStringLiteral("@FILE"))) {
+        const bool attached = x.contains(QStringLiteral("@FILEA"));
+        const QStringList written = commaText(v.WrittenExpression);
+        if (items.size() < 2 || written.size() < 2)
+            throw std::runtime_error("No file name given");
+        int column = 1;
+        if (items.size() >= 3) {
+            column = toInteger(items[2]);
+            if (column < 1)
+                throw std::runtime_error(("Column " + QString::number(column) + " is not valid").toStdString());
+        }
+        QString text;
+        QStringList lines;
+        QString name = written[1];
+        if (attached) {
+            if (!owner_->attachedFileContent(name, text)) {
+                value = 0;
+                return true;
+            }
+            lines = splitFileLines(text);
+        } else {
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (!name.contains(QLatin1Char('/')))
+                name = owner_->resultDir() + name;
+            name = findIgnoringCase(name);
+            if (!QFileInfo::exists(name) &&
+                ShowMessageBox2(ui_, QStringLiteral("@FILE ") + name + QStringLiteral(" does not exist"),
+                                QStringLiteral("Specify new file?"), DlgType::Error, mbYesNo) == ModalResult::Yes) {
+                const QString chosen = ui_.openFileName(QStringLiteral("Specify a new text file @FILE"),
+                                                        QFileInfo(name).absolutePath(),
+                                                        QStringLiteral("Text files (*.txt);;All files (*)"));
+                if (!chosen.isEmpty())
+                    name = chosen;
+            }
+            const QString key = name.toLower();
+            auto it = st.fileCache.find(key);
+            if (it == st.fileCache.end()) {
+                QFile f(name);
+                QStringList fileLines;
+                if (f.open(QIODevice::ReadOnly)) {
+                    const QByteArray bytes = f.readAll();
+                    fileLines = splitFileLines(QString::fromStdU16String(
+                        common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
+                } else {
+                    ShowError(ui_, QStringLiteral("Can't open ") + name);
+                    fileLines = QStringList{QStringLiteral("0")};
+                }
+                it = st.fileCache.insert(key, fileLines);
+            }
+            lines = it.value();
+        }
+        return fileForm(lines, column, name, knt, st, value);
+    }
+
+    if (x.contains(QStringLiteral("@LIN"))) {
+        if (!sweep)
+            return false;
+        const double lo = toNumber(items[1]), hi = toNumber(items[2]);
+        value = finiteOrThrow(lo + (knt - 1) * (hi - lo) / n1);
+        return true;
+    }
+    if (x.contains(QStringLiteral("@LOG"))) {
+        if (items.size() < 3 || numSim_ < 2) {
+            value = 1.0;
+            return true;
+        }
+        const double lo = toNumber(items[1]), hi = toNumber(items[2]);
+        if (lo <= 0 || hi <= 0)
+            throw std::runtime_error("@LOG needs bounds above zero");
+        value = finiteOrThrow(lo * std::pow(hi / lo, t));
+        return true;
+    }
+    if (x.contains(QStringLiteral("@POW"))) {
+        if (!(items.size() > 3 && numSim_ > 1))
+            return false;
+        const double lo = toNumber(items[1]), hi = toNumber(items[2]), p = toNumber(items[3]);
+        value = finiteOrThrow(lo + (hi - lo) * std::pow(t, p));
+        return true;
+    }
+    if (x.contains(QStringLiteral("@EXP"))) {
+        if (!(items.size() > 3 && numSim_ > 1))
+            return false;
+        const double lo = toNumber(items[1]), hi = toNumber(items[2]);
+        const double b = items[3].trimmed().compare(QStringLiteral("E"), Qt::CaseInsensitive) == 0
+                             ? 2.718281828459045
+                             : toNumber(items[3]);
+        // b = 1 is the limit of the exponential sweep: a linear one.
+        const double frac = b == 1.0 ? t : (std::pow(b, knt - 1) - 1) / (std::pow(b, numSim_ - 1) - 1);
+        value = finiteOrThrow(lo + (hi - lo) * frac);
+        return true;
+    }
+    return false;
+}
+
+bool TVariables::fileForm(const QStringList& lines, int column, const QString& fileName, int knt, EvalState& st,
+                          double& value)
+{
+    const int last = std::min<int>(static_cast<int>(lines.size()), knt);
+    QString collected;
+    bool have = false;
+    for (int ln = 0; ln < last; ++ln) {
+        const QStringList items = commaText(lines[ln]);
+        const int n = static_cast<int>(items.size());
+        if (n < column && columnAnswer_ != ModalResult::YesToAll)
+            columnAnswer_ = ShowMessageBox2(
+                ui_,
+                QStringLiteral("Column ") + QString::number(column) + QStringLiteral(" referenced, but file contains only ") +
+                    QString::number(n),
+                QStringLiteral("Use last column instead?"), DlgType::Error, mbYes | mbAbort | mbYesToAll);
+        if (columnAnswer_ == ModalResult::Abort) {
+            st.aborted = true;
+            return false;
+        }
+        if (n == 0)
+            throw std::runtime_error(
+                ("Line " + QString::number(ln + 1) + " of " + fileName + " holds no value").toStdString());
+        collected = items[std::min(column, n) - 1];
+        have = true;
+    }
+    value = 0;
+    if (have && !readDecimal(collected, value))
+        value = 0;
+    return true;
+}
+
+void TVariables::MakeDeckNames()
+{
+    // The engine reads names of DeckNameWidth characters: long names get a
+    // 5-character prefix and a counter digit (0-9 as always, then A-Z), and
+    // shorter prefixes with more counter characters only once those run out,
+    // so no two deck names meet within that width.
+    const QStringList functions = parser_.GetFunctions();
+    QSet<QString> used;
+    QHash<QString, QString> renames;  // upper-case Name -> DeckName
+    auto uniqueName = [&](const QString& name) {
+        for (int suffix = 1; suffix <= DeckNameWidth; ++suffix) {
+            const QString prefix = name.left(DeckNameWidth - suffix);
+            long long combos = 1;
+            for (int k = 0; k < suffix; ++k)
+                combos *= 36;
+            for (long long c = 0; c < combos; ++c) {
+                QString tail(suffix, u'0');
+                long long r = c;
+                for (int k = suffix - 1; k >= 0; --k, r /= 36)
+                    tail[k] = base36(static_cast<int>(r % 36));
+                const QString cand = prefix + tail;
+                if (!used.contains(cand) && !functions.contains(cand))
+                    return cand;
+            }
+        }
+        return name.left(DeckNameWidth);
+    };
+    for (int i = 1; i <= count_; ++i) {
+        VarType& v = vars_[static_cast<size_t>(i - 1)];
+        QString n = v.Name;
+        if (n.size() > DeckNameWidth - 1) {
+            n = uniqueName(n);
+            used.insert(n);
+        }
+        v.DeckName = n;
+        if (n != v.Name && !renames.contains(v.Name.toUpper()))
+            renames.insert(v.Name.toUpper(), n);
+    }
+    // Each expression is scanned once and every whole word mapped through the
+    // one table, so a rename never lands on text an earlier rename produced.
+    for (int i = 1; i <= count_; ++i) {
+        VarType& v = vars_[static_cast<size_t>(i - 1)];
+        const QString& e = v.Expression;
+        QString out;
+        out.reserve(e.size());
+        for (int p = 0; p < e.size();) {
+            if (!isWordChar(e[p])) {
+                out += e[p++];
+                continue;
+            }
+            int q = p;
+            while (q < e.size() && isWordChar(e[q]))
+                ++q;
+            const QString word = e.mid(p, q - p);
+            auto it = renames.constFind(word.toUpper());
+            out += it != renames.constEnd() ? it.value() : word;
+            p = q;
+        }
+        v.DeckExpression = out;
+    }
+    for (int r = 1; r <= count_; ++r)
+        AddDecimalPoints(r);
+}
+
+void TVariables::AddDecimalPoints(int r)
+{
+    if (r < 1 || r > count_)
+        return;
+    VarType& v = vars_[static_cast<size_t>(r - 1)];
+    const QString& s = v.DeckExpression;
+    QString out;
+    out.reserve(s.size() + 8);
+    bool inNumber = false, inName = false, hasPoint = false, hasExponent = false, exponentSign = false;
+    for (QChar c : s) {
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digitOrPoint = (c >= u'0' && c <= u'9') || c == u'.';
+        if (letter) {
+            if (inNumber && !hasExponent && (c == u'E' || c == u'e')) {
+                hasExponent = true;
+                if (!hasPoint) {
+                    out += u'.';
+                    hasPoint = true;
+                }
+                inName = false;
+            } else {
+                inName = true;
+            }
+        } else if (digitOrPoint && !inName) {
+            if (c == u'.')
+                hasPoint = true;
+            else if (!inNumber)
+                hasPoint = false;
+            inNumber = true;
+        } else if (inNumber && hasExponent && (c == u'+' || c == u'-')) {
+            if (exponentSign) {
+                hasExponent = false;
+                hasPoint = false;
+            }
+            exponentSign = !exponentSign;
+        } else if (inNumber && c == u'.') {
+            hasPoint = true;
+        } else {
+            if (inName && (c == u'*' || c == u'+' || c == u'-' || c == u'/'))
+                inName = false;
+            if (inNumber && !hasPoint) {
+                out += u'.';
+                inName = false;
+            }
+            inNumber = hasExponent = exponentSign = false;
+        }
+        out += c;
+    }
+    if (inNumber && !hasPoint && !hasExponent)
+        out += u'.';
+    v.DeckExpression = out;
+}
+
+} // namespace rz
