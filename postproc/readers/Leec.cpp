@@ -423,12 +423,7 @@ bool ClikeReader::dataPass()
     }
     (void)endRecord;
     hdr_.NPOINT = static_cast<int>(read);
-    if (read < records) {
-        // Keep the arrays exactly as long as the points kept.
-        store_.npoint = static_cast<std::size_t>(read);
-        store_.TPOINT.resize(store_.npoint);
-        store_.YDATA.resize(store_.npoint * static_cast<std::size_t>(numvar_));
-    }
+    keepPoints(store_, read, numvar_);
     if (read == 0)
         hdr_.TMIN = hdr_.TMAX = 0.0;
 

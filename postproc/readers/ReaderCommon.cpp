@@ -2,6 +2,12 @@
 
 #include "postproc/readers/ConsoleLines.h"
 
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace pp {
 
 void logLine(const ReaderIo& io, const PlotHeader& hdr, const std::string& line)
@@ -88,13 +94,49 @@ std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t reco
     return q;
 }
 
+namespace {
+
+// A large store costs more in page faults than in decoding: ask for huge
+// pages on the fresh allocation before it is first touched.
+void sizeFresh(std::vector<double>& v, std::size_t n)
+{
+    std::vector<double>().swap(v);
+    v.reserve(n);
+#ifdef __linux__
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (n * sizeof(double) >= 4 * kHuge) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+        const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+        const std::uintptr_t to = (begin + n * sizeof(double)) & ~(kHuge - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    v.resize(n);
+}
+
+} // namespace
+
 void allocatePoints(CurveStore& store, std::int64_t rows, int numvar)
 {
     const std::size_t r = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
     const std::size_t v = static_cast<std::size_t>(std::max(numvar, 0));
     store.npoint = r;
-    store.TPOINT.assign(r, 0.0);
-    store.YDATA.assign(r * v, 0.0);
+    sizeFresh(store.TPOINT, r);
+    sizeFresh(store.YDATA, r * v);
+}
+
+void keepPoints(CurveStore& store, std::int64_t rows, int numvar)
+{
+    const std::size_t keep = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
+    if (keep >= store.npoint)
+        return;
+    double* y = store.YDATA.data();
+    for (std::size_t j = 1; j < static_cast<std::size_t>(std::max(numvar, 0)); ++j)
+        std::memmove(y + j * keep, y + j * store.npoint, keep * sizeof(double));
+    store.npoint = keep;
+    store.TPOINT.resize(keep);
+    store.YDATA.resize(keep * static_cast<std::size_t>(std::max(numvar, 0)));
 }
 
 } // namespace pp

@@ -6,6 +6,7 @@
 #include "postproc/readers/PlotFile.h"
 #include "postproc/readers/ReaderIo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
 // Sizes the fresh store's data arrays for `rows` points (the names and lists
 // are sized by the readers themselves).
 void allocatePoints(CurveStore& store, std::int64_t rows, int numvar);
+// Shortens the store to its first `rows` points, moving the columns together.
+void keepPoints(CurveStore& store, std::int64_t rows, int numvar);
 
 // Implementation of the template.
 void readChunk(PlotFile& file, std::int64_t offset, std::vector<unsigned char>& buf, std::size_t bytes);
@@ -55,7 +58,10 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
     const std::size_t width = full ? 8 : 4;
     const std::size_t rs = width * (static_cast<std::size_t>(numvar) + 1);
     const std::size_t rows = store.npoint;
-    const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rs);
+    // Records are rows in the file and columns in the store: a block of
+    // records at a time is turned around so that every column is written as
+    // one contiguous run.
+    const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(256) << 10) / rs);
     std::vector<unsigned char> buf;
     double* t = store.TPOINT.data();
     double* y = store.YDATA.data();
@@ -64,22 +70,28 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - q, static_cast<std::int64_t>(perChunk)));
         readChunk(file, offset + q * static_cast<std::int64_t>(rs), buf, n * rs);
         const unsigned char* p = buf.data();
+        const std::size_t row0 = static_cast<std::size_t>(q);
+        std::size_t kept = n;
         for (std::size_t r = 0; r < n; ++r) {
-            const std::size_t row = static_cast<std::size_t>(q);
-            if (full) {
-                t[row] = lef64(p);
-                for (int j = 0; j < numvar; ++j)
-                    y[static_cast<std::size_t>(j) * rows + row] = lef64(p + 8 * (static_cast<std::size_t>(j) + 1));
-            } else {
-                t[row] = lef32(p);
-                for (int j = 0; j < numvar; ++j)
-                    y[static_cast<std::size_t>(j) * rows + row] = lef32(p + 4 * (static_cast<std::size_t>(j) + 1));
+            t[row0 + r] = full ? lef64(p + r * rs) : lef32(p + r * rs);
+            if (!onRecord(q + static_cast<std::int64_t>(r) + 1, t[row0 + r])) {
+                kept = r + 1;
+                break;
             }
-            p += rs;
-            ++q;
-            if (!onRecord(q, t[row]))
-                return q;
         }
+        for (int j = 0; j < numvar; ++j) {
+            double* col = y + static_cast<std::size_t>(j) * rows + row0;
+            const unsigned char* v = p + width * (static_cast<std::size_t>(j) + 1);
+            if (full)
+                for (std::size_t r = 0; r < kept; ++r)
+                    col[r] = lef64(v + r * rs);
+            else
+                for (std::size_t r = 0; r < kept; ++r)
+                    col[r] = lef32(v + r * rs);
+        }
+        q += static_cast<std::int64_t>(kept);
+        if (kept < n)
+            return q;
     }
     return q;
 }
