@@ -1,0 +1,152 @@
+#pragma once
+// The component library archive: the standard support files of the program,
+// kept together in one ZIP archive beside the program. The archive is read
+// into memory once; every change writes a complete new archive beside the old
+// one and renames it over it, so a failed write never costs the old archive.
+#include "model/Icon.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct zip;
+
+namespace rz {
+
+class UiServices;
+
+// A damaged or unreadable archive, or an archive that cannot be written. The
+// message names the archive and, where one is concerned, the entry.
+class LibraryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One ZIP archive held in memory. Entries keep their order; names are 8-bit
+// texts as stored and are looked up without regard to letter case.
+class ZipArchive {
+public:
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // An empty archive that has never been on disk.
+    static std::unique_ptr<ZipArchive> createEmpty(const QString& fileName);
+    // Reads the archive's directory; throws LibraryError when it is no ZIP archive.
+    static std::unique_ptr<ZipArchive> load(const QString& fileName);
+
+    const QString& fileName() const { return fileName_; }
+    int count() const { return int(entries_.size()); }
+    const QByteArray& rawName(int index) const { return entries_.at(size_t(index)).name; }
+    QString name(int index) const;
+    // First entry whose name equals `name` ignoring letter case, else -1.
+    int indexOf(const QString& name) const;
+
+    // The entry's bytes, unpacked (stored, deflated or shrunk) and checked
+    // against its CRC-32 and declared size; throws LibraryError otherwise.
+    QByteArray data(int index) const;
+    // Replaces the entry's bytes; they are deflated when the archive is saved.
+    void setData(int index, const QByteArray& bytes);
+    // A new empty entry at the end, dated now; returns its index.
+    int add(const QByteArray& rawName);
+    // Removes the entry; false when there is none of that name.
+    bool remove(const QString& name);
+
+    // Writes the whole archive to a temporary file beside `fileName` and
+    // renames it over it. Throws LibraryError (the old file stays as it was).
+    void saveToFile(const QString& fileName) const;
+
+private:
+    ZipArchive() = default;
+    struct Entry {
+        QByteArray name;
+        qint64 sourceIndex = -1;  // index in the loaded archive, -1 for new entries
+        bool replaced = false;
+        QByteArray bytes;         // content when replaced
+        time_t mtime = 0;
+        bool stored = false;      // kept uncompressed when unchanged and stored before
+    };
+    QByteArray buildImage() const;
+    [[noreturn]] void fail(const Entry& e, const QString& what) const;
+
+    QString fileName_;
+    QByteArray image_;       // the loaded archive file, which zip_ reads from
+    zip* zip_ = nullptr;
+    std::vector<Entry> entries_;
+};
+
+class TTemplate;
+
+// The program's one open library archive and the operations the rest of the
+// program calls on it. Load and store operations go through a transient
+// support template, so a name missing from the archive falls back to a disk
+// file of that name.
+class TComponentLibrary {
+public:
+    // Closes any open archive, remembers the name, opens it; false on any error.
+    bool Open(const QString& fileName);
+    void Close();
+    bool IsOpen() const { return archive_ != nullptr; }
+    ZipArchive* Archive() { return archive_.get(); }
+    // The name last given to Open (kept when opening failed).
+    const QString& FileName() const { return fileName_; }
+    void ClearFileName() { fileName_.clear(); }
+
+    // File-name part of every entry name, in archive order; empty when closed.
+    QStringList List() const;
+    // Deletes the entry called exactly `name` (letter case ignored) and writes
+    // the archive back; reports failures in message boxes.
+    bool DeleteSupport(UiServices& ui, const QString& name);
+
+    bool LoadIconBitmap(UiServices& ui, IconRecord& buffer, const QString& name);
+    bool LoadIcon(UiServices& ui, TRorazodIcon& icon, const QString& name);
+    bool LoadImage(UiServices& ui, TRorazodImage& image, const QString& name);
+    bool StoreIcon(UiServices& ui, const IconRecord& record, const QString& name);
+    bool LoadHelp(UiServices& ui, const QString& name, QByteArray& help);
+    bool StoreHelp(UiServices& ui, const QString& text, const QString& name);
+
+    // Writes the support-file image `bytes` as the entry named by the
+    // file-name part of `fileName` and saves the archive. Throws LibraryError.
+    void StoreSupport(const QString& fileName, const QByteArray& bytes);
+
+    // Folders searched for support files that are not found under their own
+    // name: the program folder, then the search path captured at start.
+    void SetSearchFolders(const QString& progDir, const QStringList& pathFolders);
+    const QString& ProgDir() const { return progDir_; }
+    const QStringList& PathFolders() const { return pathFolders_; }
+
+private:
+    std::unique_ptr<TTemplate> loadTemplate(UiServices& ui, const QString& name, bool& ok);
+
+    std::unique_ptr<ZipArchive> archive_;
+    QString fileName_;
+    QString progDir_;
+    QStringList pathFolders_;
+    bool searchSet_ = false;
+    friend TComponentLibrary& ComponentLibrary();
+};
+
+// The program-wide archive (`ComponentLibrary`).
+TComponentLibrary& ComponentLibrary();
+
+// The file-name part of a name that may carry a Windows or POSIX folder.
+QString SupportBaseName(const QString& fileName);
+
+// The routines by the names the rest of the program uses.
+bool OpenComponentLibrary(const QString& fileName);
+void CloseComponentLibrary();
+void ListComponentLibrary(QStringList& strings);
+bool DeleteLibrarySupport(UiServices& ui, const QString& name);
+bool LoadLibraryIconBitmap(UiServices& ui, IconRecord& buffer, const QString& name);
+bool LoadLibraryIcon(UiServices& ui, TRorazodIcon& icon, const QString& name);
+bool LoadLibraryImage(UiServices& ui, TRorazodImage& image, const QString& name);
+bool StoreLibraryIcon(UiServices& ui, const IconRecord& record, const QString& name);
+bool LoadLibraryHelp(UiServices& ui, const QString& name, QByteArray& help);
+bool StoreLibraryHelp(UiServices& ui, const QString& text, const QString& name);
+
+} // namespace rz

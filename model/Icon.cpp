@@ -1,0 +1,696 @@
+#include "model/Icon.h"
+
+#include "app/IconPalette.h"
+#include "common/Cp1252.h"
+
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace rz {
+
+const char* const IconFontNames[9] = {"Arial", "Arial", "System", "MS Sans Serif", "Arial Narrow",
+                                      "Comic Sans MS", "Courier", "Times New Roman", "Symbol"};
+const char* const OutputMarkerTexts[5] = {"S", "I", "U", "UI", "PE"};
+const char* const OldRequestLabels[13] = {"REQ", "TAC", "MOD", "BRH", "SWT", "STA", "SOU",
+                                          "INI", "OUT", "LFW", "M59", "UM", "FRQ"};
+
+// ---------------------------------------------------------------- elements
+
+void TIconShape::SetPointCount(int n)
+{
+    if (n < 0 || n == PointCount())
+        return;
+    Points.resize(size_t(n));
+}
+
+QPoint TIconShape::GetPoint(int i) const
+{
+    if (i < 1 || i > PointCount())
+        return {};
+    return Points[size_t(i - 1)];
+}
+
+void TIconShape::SetPoint(int i, QPoint p)
+{
+    if (i < 1)
+        return;
+    if (i > PointCount())
+        Points.resize(size_t(i));
+    Points[size_t(i - 1)] = p;
+}
+
+QString TIconText::GetFontName()
+{
+    if (FontIdx > 8)
+        FontIdx = 8;
+    return QString::fromLatin1(IconFontNames[FontIdx]);
+}
+
+void TIconText::SetFontName(const QString& name)
+{
+    FontIdx = 0;
+    for (uint8_t i = 0; i < 9; ++i)
+        if (name == QLatin1String(IconFontNames[i])) {
+            FontIdx = i;
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- element list
+
+void TIconElementList::Assign(const TIconElementList& source)
+{
+    if (&source == this)
+        return;
+    items_.clear();
+    items_.reserve(source.items_.size());
+    for (const auto& e : source.items_)
+        items_.push_back(e->clone());
+}
+
+void TIconElementList::SaveToStream(QIODevice& s) const
+{
+    WriteInt32(s, int32_t(items_.size()));
+    for (const auto& e : items_) {
+        if (e->type() == TIconElement::Type::Shape) {
+            const auto& sh = static_cast<const TIconShape&>(*e);
+            WriteUInt8(s, 1);
+            WriteBool(s, sh.Visible);
+            WriteUInt8(s, sh.Tag);
+            WriteUInt8(s, sh.Kind);
+            WriteInt32(s, sh.Color);
+            WriteUInt8(s, sh.PenStyle);
+            WriteUInt8(s, sh.PenWidth);
+            WriteInt32(s, sh.BrushColor);
+            WriteUInt8(s, sh.BrushStyle);
+            WriteInt32(s, sh.PointCount());
+            for (const QPoint& p : sh.Points) {
+                WriteInt32(s, p.x());
+                WriteInt32(s, p.y());
+            }
+        } else {
+            const auto& tx = static_cast<const TIconText&>(*e);
+            WriteUInt8(s, 2);
+            WriteBool(s, tx.Visible);
+            WriteUInt8(s, tx.Tag);
+            WriteInt32(s, tx.PosX);
+            WriteInt32(s, tx.PosY);
+            WriteUInt8(s, tx.FontIdx);
+            WriteUInt8(s, tx.FontSize);
+            WriteInt32(s, tx.Color);
+            WriteUInt8(s, tx.Flags);
+            WriteWideStr(s, tx.Text);
+        }
+    }
+}
+
+void TIconElementList::LoadFromStream(QIODevice& s, uint16_t /*version: same layout in every version*/, bool append)
+{
+    if (!append)
+        items_.clear();
+    const int32_t n = ReadInt32(s, "icon element count");
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t kind = ReadUInt8(s, "icon element kind");
+        if (kind == 1) {
+            auto sh = std::make_unique<TIconShape>();
+            sh->Visible = ReadBool(s, "icon shape");
+            sh->Tag = ReadUInt8(s, "icon shape");
+            sh->Kind = ReadUInt8(s, "icon shape");
+            sh->Color = ReadInt32(s, "icon shape");
+            sh->PenStyle = ReadUInt8(s, "icon shape");
+            sh->PenWidth = ReadUInt8(s, "icon shape");
+            sh->BrushColor = ReadInt32(s, "icon shape");
+            sh->BrushStyle = ReadUInt8(s, "icon shape");
+            const int32_t pc = ReadInt32(s, "icon shape point count");
+            if (pc > 0) {
+                RequireBytes(s, qint64(pc) * 8, "icon shape points");
+                sh->Points.resize(size_t(pc));
+                for (QPoint& p : sh->Points) {
+                    const int32_t x = ReadInt32(s, "icon shape point");
+                    p = QPoint(x, ReadInt32(s, "icon shape point"));
+                }
+            }
+            items_.push_back(std::move(sh));
+        } else {
+            auto tx = std::make_unique<TIconText>();
+            tx->Visible = ReadBool(s, "icon text");
+            tx->Tag = ReadUInt8(s, "icon text");
+            tx->PosX = ReadInt32(s, "icon text");
+            tx->PosY = ReadInt32(s, "icon text");
+            tx->FontIdx = ReadUInt8(s, "icon text");
+            tx->FontSize = ReadUInt8(s, "icon text");
+            tx->Color = ReadInt32(s, "icon text");
+            tx->Flags = ReadUInt8(s, "icon text");
+            tx->Text = ReadWideStr(s);
+            items_.push_back(std::move(tx));
+        }
+    }
+}
+
+namespace {
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+int intAttr(const QXmlStreamAttributes& a, const char* name, int def)
+{
+    bool ok = false;
+    const int v = a.value(QLatin1String(name)).toInt(&ok);
+    return ok ? v : def;
+}
+
+bool boolAttr(const QXmlStreamAttributes& a, const char* name, bool def)
+{
+    const auto v = a.value(QLatin1String(name));
+    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return def;
+}
+
+} // namespace
+
+void TIconElementList::WriteXML(QXmlStreamWriter& w) const
+{
+    for (const auto& e : items_) {
+        if (e->type() == TIconElement::Type::Shape) {
+            const auto& sh = static_cast<const TIconShape&>(*e);
+            w.writeStartElement(QStringLiteral("icon_shape"));
+            w.writeAttribute(QStringLiteral("Kind"), QString::number(sh.Kind));
+            w.writeAttribute(QStringLiteral("Visible"), boolText(sh.Visible));
+            w.writeAttribute(QStringLiteral("Tag"), QString::number(sh.Tag));
+            w.writeAttribute(QStringLiteral("PenColor"), QString::number(sh.Color));
+            w.writeAttribute(QStringLiteral("PenStyle"), QString::number(sh.PenStyle));
+            w.writeAttribute(QStringLiteral("PenWidth"), QString::number(sh.PenWidth));
+            w.writeAttribute(QStringLiteral("BrushColor"), QString::number(sh.BrushColor));
+            w.writeAttribute(QStringLiteral("BrushStyle"), QString::number(sh.BrushStyle));
+            for (const QPoint& p : sh.Points) {
+                w.writeStartElement(QStringLiteral("point"));
+                w.writeAttribute(QStringLiteral("X"), QString::number(p.x()));
+                w.writeAttribute(QStringLiteral("Y"), QString::number(p.y()));
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        } else {
+            const auto& tx = static_cast<const TIconText&>(*e);
+            w.writeStartElement(QStringLiteral("icon_text"));
+            w.writeAttribute(QStringLiteral("Visible"), boolText(tx.Visible));
+            w.writeAttribute(QStringLiteral("Tag"), QString::number(tx.Tag));
+            w.writeAttribute(QStringLiteral("PosX"), QString::number(tx.PosX));
+            w.writeAttribute(QStringLiteral("PosY"), QString::number(tx.PosY));
+            w.writeAttribute(QStringLiteral("FontIdx"), QString::number(tx.FontIdx));
+            w.writeAttribute(QStringLiteral("FontSize"), QString::number(tx.FontSize));
+            w.writeAttribute(QStringLiteral("FontColor"), QString::number(tx.Color));
+            w.writeAttribute(QStringLiteral("FontAttrib"), QString::number(tx.GetFontAttrib()));
+            w.writeAttribute(QStringLiteral("Angle"), QString::number(tx.GetAngle()));
+            w.writeAttribute(QStringLiteral("Rotate"), boolText(tx.GetRotate()));
+            w.writeCharacters(tx.Text);
+            w.writeEndElement();
+        }
+    }
+}
+
+void TIconElementList::ReadXML(QXmlStreamReader& r)
+{
+    items_.clear();
+    while (r.readNextStartElement()) {
+        const QString name = r.name().toString().toUpper();
+        const QXmlStreamAttributes a = r.attributes();
+        if (name == QLatin1String("ICON_SHAPE")) {
+            auto sh = std::make_unique<TIconShape>();
+            sh->Kind = uint8_t(intAttr(a, "Kind", 0));
+            sh->Visible = boolAttr(a, "Visible", true);
+            sh->Tag = uint8_t(intAttr(a, "Tag", 0));
+            sh->Color = intAttr(a, "PenColor", 0);
+            sh->PenStyle = uint8_t(intAttr(a, "PenStyle", 0));
+            sh->PenWidth = uint8_t(intAttr(a, "PenWidth", 1));
+            sh->BrushColor = intAttr(a, "BrushColor", 0);
+            sh->BrushStyle = uint8_t(intAttr(a, "BrushStyle", 0));
+            // Every child counts as a point, whatever its name.
+            while (r.readNextStartElement()) {
+                const QXmlStreamAttributes pa = r.attributes();
+                sh->Points.emplace_back(intAttr(pa, "X", 0), intAttr(pa, "Y", 0));
+                r.skipCurrentElement();
+            }
+            items_.push_back(std::move(sh));
+        } else if (name == QLatin1String("ICON_TEXT")) {
+            auto tx = std::make_unique<TIconText>();
+            tx->Visible = boolAttr(a, "Visible", true);
+            tx->Tag = uint8_t(intAttr(a, "Tag", 0));
+            tx->PosX = intAttr(a, "PosX", 0);
+            tx->PosY = intAttr(a, "PosY", 0);
+            tx->FontIdx = uint8_t(intAttr(a, "FontIdx", 0));
+            tx->FontSize = uint8_t(intAttr(a, "FontSize", 0));
+            tx->Color = intAttr(a, "FontColor", 0);
+            tx->SetFontAttrib(uint8_t(intAttr(a, "FontAttrib", 0)));
+            tx->SetAngle(intAttr(a, "Angle", 0));
+            tx->SetRotate(boolAttr(a, "Rotate", true));
+            tx->Text = r.readElementText(QXmlStreamReader::SkipChildElements);
+            items_.push_back(std::move(tx));
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- icon
+
+TRorazodIcon::TRorazodIcon(bool asVector)
+{
+    if (!asVector)
+        Pixels = std::make_unique<IconBitmap>(IconBitmap{});
+}
+
+void TRorazodIcon::SetVectorMode(bool v)
+{
+    if (v) {
+        Pixels.reset();
+    } else {
+        if (!Pixels)
+            Pixels = std::make_unique<IconBitmap>(IconBitmap{});
+        BRect = IconRect{};
+        Elements.Clear();
+    }
+    IsVector = v;
+}
+
+IconBitmap TRorazodIcon::GetBitmap() const
+{
+    return Pixels ? *Pixels : IconBitmap{};
+}
+
+void TRorazodIcon::SetBitmap(const IconBitmap& cells)
+{
+    SetVectorMode(false);
+    *Pixels = cells;
+}
+
+QString TRorazodIcon::BitmapToHex() const
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const IconBitmap cells = GetBitmap();
+    QString out;
+    out.reserve(2 * kIconCells);
+    for (uint8_t c : cells) {
+        out.append(QLatin1Char(digits[c >> 4]));
+        out.append(QLatin1Char(digits[c & 15]));
+    }
+    return out;
+}
+
+void TRorazodIcon::HexToBitmap(const QString& hex)
+{
+    if (!Pixels)
+        Pixels = std::make_unique<IconBitmap>(IconBitmap{});
+    auto nibble = [](QChar ch) -> int {
+        const char16_t c = ch.unicode();
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (int i = 0; i < kIconCells && 2 * i + 1 < hex.size(); ++i) {
+        const int hi = nibble(hex[2 * i]);
+        const int lo = nibble(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return;
+        (*Pixels)[size_t(i)] = uint8_t(hi * 16 + lo);
+    }
+}
+
+QString TRorazodIcon::GetTextElement(int i) const
+{
+    if (!IsVector || i < 1 || i > Elements.Count())
+        return {};
+    const TIconElement* e = Elements.GetItem(i - 1);
+    return e->type() == TIconElement::Type::Text ? static_cast<const TIconText*>(e)->Text : QString();
+}
+
+void TRorazodIcon::SetTextElement(int i, const QString& s)
+{
+    if (!IsVector || i < 1 || i > Elements.Count())
+        return;
+    TIconElement* e = Elements.GetItem(i - 1);
+    if (e->type() == TIconElement::Type::Text)
+        static_cast<TIconText*>(e)->Text = s;
+}
+
+void TRorazodIcon::ShowHideTags(const std::bitset<256>& showSet, const std::bitset<256>& hideSet)
+{
+    if (!IsVector)
+        return;
+    for (int i = 0; i < Elements.Count(); ++i) {
+        TIconElement* e = Elements.GetItem(i);
+        if (showSet.test(e->Tag))
+            e->Visible = true;
+        if (hideSet.test(e->Tag))
+            e->Visible = false;
+    }
+}
+
+void TRorazodIcon::SetTagColor(uint8_t tag, int32_t color)
+{
+    if (!IsVector)
+        return;
+    for (int i = 0; i < Elements.Count(); ++i)
+        if (Elements.GetItem(i)->Tag == tag)
+            Elements.GetItem(i)->Color = color;
+}
+
+void TRorazodIcon::Assign(const TRorazodIcon& source)
+{
+    if (&source == this)
+        return;
+    SetVectorMode(source.IsVector);
+    BRect = source.BRect;
+    ExtPX = source.ExtPX;
+    ExtPY = source.ExtPY;
+    if (source.IsVector) {
+        IconVersion = 7;
+        Elements.Assign(source.Elements);
+    } else {
+        *Pixels = source.GetBitmap();
+    }
+}
+
+void TRorazodIcon::SaveToStream(QIODevice& s) const
+{
+    WriteUInt8(s, IconVersion);
+    WriteBool(s, IsVector);
+    WriteInt32(s, BRect.Left);
+    WriteInt32(s, BRect.Top);
+    WriteInt32(s, BRect.Right);
+    WriteInt32(s, BRect.Bottom);
+    WriteInt32(s, ExtPX);
+    WriteInt32(s, ExtPY);
+    if (IsVector) {
+        Elements.SaveToStream(s);
+    } else {
+        const IconBitmap cells = GetBitmap();
+        WriteBytes(s, cells.data(), kIconCells);
+    }
+}
+
+void TRorazodIcon::LoadFromStream(QIODevice& s, uint16_t version)
+{
+    ReadUInt8(s, "icon version");
+    const bool vec = ReadBool(s, "icon form");
+    IconRect r;
+    r.Left = ReadInt32(s, "icon rectangle");
+    r.Top = ReadInt32(s, "icon rectangle");
+    r.Right = ReadInt32(s, "icon rectangle");
+    r.Bottom = ReadInt32(s, "icon rectangle");
+    BRect = r;
+    ExtPX = ReadInt32(s, "icon marker point");
+    ExtPY = ReadInt32(s, "icon marker point");
+    SetVectorMode(vec);
+    if (vec) {
+        Elements.LoadFromStream(s, version, false);
+    } else {
+        IconBitmap cells;
+        ReadExact(s, cells.data(), kIconCells, "icon bitmap");
+        *Pixels = cells;
+    }
+}
+
+// ---------------------------------------------------------------- packed record
+
+namespace {
+
+constexpr int kHeaderSize = 7;
+
+uint8_t* slotAt(IconRecord& rec, int k) { return rec.data() + kHeaderSize + kIconRecordSlotSize * (k - 1); }
+const uint8_t* slotAt(const IconRecord& rec, int k) { return rec.data() + kHeaderSize + kIconRecordSlotSize * (k - 1); }
+
+uint8_t sbyte(int32_t v) { return uint8_t(int8_t(v)); }
+int32_t fromSbyte(uint8_t b) { return int8_t(b); }
+
+uint8_t packChar(QChar ch)
+{
+    unsigned char b = '?';
+    if (!common::unicodeToCp1252(ch.unicode(), b))
+        b = '?';
+    return b;
+}
+
+QChar unpackChar(uint8_t b) { return QChar(char16_t(common::cp1252ToUnicode(b))); }
+
+} // namespace
+
+bool TRorazodIcon::ToIconRecord(IconRecord& rec, int* elementsWritten) const
+{
+    rec.fill(0);
+    if (elementsWritten)
+        *elementsWritten = 0;
+    if (!IsVector) {
+        rec = GetBitmap();
+        return true;
+    }
+    rec[0] = IconVersion;
+    rec[1] = sbyte(BRect.Top);
+    rec[2] = sbyte(BRect.Left);
+    rec[3] = sbyte(BRect.Bottom);
+    rec[4] = sbyte(BRect.Right);
+    rec[5] = sbyte(ExtPX);
+    rec[6] = sbyte(ExtPY);
+
+    int k = 1;
+    for (int i = 0; i < Elements.Count(); ++i) {
+        if (k > kIconRecordSlots)
+            return false;
+        const TIconElement* e = Elements.GetItem(i);
+        uint8_t* slot = slotAt(rec, k);
+        slot[0] = e->Visible ? 1 : 0;
+        slot[1] = e->Tag;
+        bool complete = true;
+        if (e->type() == TIconElement::Type::Shape) {
+            const auto& sh = static_cast<const TIconShape&>(*e);
+            // The record's one-byte count cannot say more than 255 points.
+            if (sh.PointCount() > 255)
+                return false;
+            slot[2] = uint8_t(sh.PointCount());
+            slot[3] = 1;
+            slot[4] = sh.Kind;
+            for (int p = 0; p < std::min(4, sh.PointCount()); ++p) {
+                slot[5 + 2 * p] = sbyte(sh.Points[size_t(p)].x());
+                slot[6 + 2 * p] = sbyte(sh.Points[size_t(p)].y());
+            }
+            slot[13] = ColorToIconIndex(IconColor(sh.Color));
+            slot[14] = ColorToIconIndex(IconColor(sh.BrushColor));
+            slot[15] = sh.PenStyle;
+            slot[16] = sh.BrushStyle;
+            slot[17] = sh.PenWidth;
+            uint8_t* cont = nullptr;
+            for (int n = 0; n + 4 < sh.PointCount(); ++n) {
+                if (n % 9 == 0) {
+                    if (++k > kIconRecordSlots) {
+                        complete = false;
+                        break;
+                    }
+                    cont = slotAt(rec, k);
+                }
+                cont[2 * (n % 9)] = sbyte(sh.Points[size_t(n + 4)].x());
+                cont[2 * (n % 9) + 1] = sbyte(sh.Points[size_t(n + 4)].y());
+            }
+        } else {
+            const auto& tx = static_cast<const TIconText&>(*e);
+            const int len = int(tx.Text.size());
+            if (len > 255)
+                return false;
+            slot[2] = uint8_t(len);
+            slot[3] = 2;
+            slot[4] = sbyte(tx.PosX);
+            slot[5] = sbyte(tx.PosY);
+            slot[6] = tx.FontIdx;
+            slot[7] = tx.FontSize;
+            slot[8] = ColorToIconIndex(IconColor(tx.Color));
+            slot[9] = tx.Flags;
+            for (int c = 0; c < std::min(8, len); ++c)
+                slot[10 + c] = packChar(tx.Text[c]);
+            uint8_t* cont = nullptr;
+            for (int n = 0; n + 8 < len; ++n) {
+                if (n % 18 == 0) {
+                    if (++k > kIconRecordSlots) {
+                        complete = false;
+                        break;
+                    }
+                    cont = slotAt(rec, k);
+                }
+                cont[n % 18] = packChar(tx.Text[n + 8]);
+            }
+        }
+        if (!complete)
+            return false;
+        ++k;
+        if (elementsWritten)
+            ++*elementsWritten;
+    }
+    return true;
+}
+
+void TRorazodIcon::FromIconRecord(const IconRecord& rec, bool isVector)
+{
+    SetVectorMode(isVector);
+    if (!isVector) {
+        *Pixels = rec;
+        return;
+    }
+    IconVersion = 7;
+    BRect.Left = fromSbyte(rec[2]);
+    BRect.Top = fromSbyte(rec[1]);
+    BRect.Right = fromSbyte(rec[4]);
+    BRect.Bottom = fromSbyte(rec[3]);
+    ExtPX = fromSbyte(rec[5]);
+    ExtPY = fromSbyte(rec[6]);
+
+    // Every one of the 93 slots may start an element: the writer fills the
+    // last one too.
+    int k = 1;
+    while (k <= kIconRecordSlots) {
+        const uint8_t* slot = slotAt(rec, k);
+        if (slot[3] == 0)
+            break;
+        if (slot[3] == 1) {
+            auto sh = std::make_unique<TIconShape>();
+            sh->Visible = slot[0] != 0;
+            sh->Tag = slot[1];
+            sh->Kind = slot[4];
+            int count = slot[2];
+            if (count == 0)
+                count = sh->Kind <= 2 ? 2 : 4;
+            sh->Points.reserve(size_t(count));
+            for (int p = 0; p < std::min(4, count); ++p)
+                sh->Points.emplace_back(fromSbyte(slot[5 + 2 * p]), fromSbyte(slot[6 + 2 * p]));
+            sh->Color = int32_t(IconIndexToColor(slot[13]));
+            sh->BrushColor = int32_t(IconIndexToColor(slot[14]));
+            sh->PenStyle = slot[15];
+            sh->BrushStyle = slot[16];
+            sh->PenWidth = slot[17];
+            const uint8_t* cont = nullptr;
+            for (int n = 0; n + 4 < count; ++n) {
+                if (n % 9 == 0) {
+                    if (++k > kIconRecordSlots)
+                        break;
+                    cont = slotAt(rec, k);
+                }
+                sh->Points.emplace_back(fromSbyte(cont[2 * (n % 9)]), fromSbyte(cont[2 * (n % 9) + 1]));
+            }
+            Elements.Add(std::move(sh));
+        } else if (slot[3] == 2) {
+            auto tx = std::make_unique<TIconText>();
+            tx->Visible = slot[0] != 0;
+            tx->Tag = slot[1];
+            tx->PosX = fromSbyte(slot[4]);
+            tx->PosY = fromSbyte(slot[5]);
+            tx->FontIdx = slot[6];
+            tx->FontSize = slot[7];
+            tx->Color = int32_t(IconIndexToColor(slot[8]));
+            tx->Flags = slot[9];
+            int len = slot[2];
+            if (len == 0)
+                while (len < 8 && slot[10 + len] != 0)
+                    ++len;
+            QString text;
+            text.reserve(len);
+            for (int c = 0; c < std::min(8, len); ++c)
+                text.append(unpackChar(slot[10 + c]));
+            const uint8_t* cont = nullptr;
+            for (int n = 0; n + 8 < len; ++n) {
+                if (n % 18 == 0) {
+                    if (++k > kIconRecordSlots)
+                        break;
+                    cont = slotAt(rec, k);
+                }
+                text.append(unpackChar(cont[n % 18]));
+            }
+            tx->Text = text;
+            if (!text.trimmed().isEmpty())
+                Elements.Add(std::move(tx));
+        }
+        ++k;
+    }
+}
+
+// ---------------------------------------------------------------- icon holder
+
+TRorazodImage::TRorazodImage(void* owner) : Owner(owner) {}
+
+void TRorazodImage::Assign(const TRorazodImage& source)
+{
+    if (&source == this)
+        return;
+    Icon.Assign(source.Icon);
+    ScaleIconX = source.ScaleIconX;
+    ScaleIconY = source.ScaleIconY;
+    PictureOffset = source.PictureOffset;
+    PictureWidth = source.PictureWidth;
+    PictureRotate = source.PictureRotate;
+    PictureTransparent = source.PictureTransparent;
+    PictureKind = source.PictureKind;
+    if (source.Picture) {
+        if (!Picture)
+            Picture = std::make_unique<rz::Picture>();
+        *Picture = *source.Picture;
+    } else {
+        Picture.reset();
+    }
+}
+
+void TRorazodImage::SaveToStream(QIODevice& s) const
+{
+    Icon.SaveToStream(s);
+    WriteUInt8(s, ScaleIconX);
+    WriteUInt8(s, ScaleIconY);
+    WriteInt32(s, PictureOffset.x());
+    WriteInt32(s, PictureOffset.y());
+    WriteUInt16(s, PictureWidth);
+    WriteBool(s, PictureRotate);
+    WriteBool(s, PictureTransparent);
+    WriteUInt8(s, PictureKind);
+    WritePicture(s, Picture.get());
+}
+
+void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t version)
+{
+    Icon.LoadFromStream(s, version);
+    ScaleIconX = ReadUInt8(s, "icon scale");
+    ScaleIconY = ReadUInt8(s, "icon scale");
+    const int32_t x = ReadInt32(s, "picture offset");
+    PictureOffset = QPoint(x, ReadInt32(s, "picture offset"));
+    PictureWidth = ReadUInt16(s, "picture width");
+    PictureRotate = ReadBool(s, "picture flags");
+    PictureTransparent = ReadBool(s, "picture flags");
+    PictureKind = ReadUInt8(s, "picture kind");
+    ReadPicture(s, PictureKind, Picture);
+}
+
+void TRorazodImage::FlipBitmap()
+{
+    if (Icon.IsVector || !Icon.Pixels)
+        return;
+    IconBitmap& px = *Icon.Pixels;
+    for (int c = 1; c <= 20; ++c)
+        std::swap_ranges(px.begin() + (c - 1) * 41, px.begin() + c * 41, px.begin() + (41 - c) * 41);
+}
+
+void TRorazodImage::PutPixelsInto(const uint8_t* table, int last, IconBitmap& buffer)
+{
+    for (int i = 0; i <= last; ++i) {
+        const int c = table[3 * i], r = table[3 * i + 1];
+        if (c >= 1 && c <= 41 && r >= 1 && r <= 41)
+            buffer[size_t((c - 1) * 41 + (r - 1))] = table[3 * i + 2];
+    }
+}
+
+void TRorazodImage::PutPixels(const uint8_t* table, int last)
+{
+    if (!Icon.Pixels)
+        return;  // a vector icon has no cells
+    PutPixelsInto(table, last, *Icon.Pixels);
+}
+
+} // namespace rz

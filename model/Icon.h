@@ -1,0 +1,184 @@
+#pragma once
+// Component icons: a 41 x 41 bitmap of palette bytes, or a vector drawing of
+// shapes and texts in icon pixels relative to the icon centre. The icon sits in
+// an icon holder (`TRorazodImage`) with its scale and an optional background
+// picture. Both have a binary stream form, the element list an XML form, and
+// the icon a packed 1681-byte record used by older files.
+#include "app/StreamHelpers.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace rz {
+
+constexpr int kIconCells = 1681;  // 41 x 41, column after column
+using IconBitmap = std::array<uint8_t, kIconCells>;
+// The packed icon record: bitmap cells or the packed vector form.
+using IconRecord = std::array<uint8_t, kIconCells>;
+
+constexpr uint8_t kTransparentIndex = 248;
+constexpr int kIconRecordSlots = 93;
+constexpr int kIconRecordSlotSize = 18;
+
+extern const char* const IconFontNames[9];
+extern const char* const OutputMarkerTexts[5];
+extern const char* const OldRequestLabels[13];
+
+class TIconElement {
+public:
+    enum class Type : uint8_t { Shape = 1, Text = 2 };
+    virtual ~TIconElement() = default;
+    virtual Type type() const = 0;
+    virtual std::unique_ptr<TIconElement> clone() const = 0;
+
+    bool Visible = true;
+    uint8_t Tag = 0;
+    int32_t Color = 0;  // pen colour of a shape, font colour of a text
+};
+
+class TIconShape : public TIconElement {
+public:
+    Type type() const override { return Type::Shape; }
+    std::unique_ptr<TIconElement> clone() const override { return std::make_unique<TIconShape>(*this); }
+
+    int PointCount() const { return int(Points.size()); }
+    void SetPointCount(int n);
+    QPoint GetPoint(int i) const;          // 1-based; (0, 0) outside the points
+    void SetPoint(int i, QPoint p);        // grows the points to i; i < 1 ignored
+    uint8_t GetPenStyle() const { return PenStyle; }
+    void SetPenStyle(uint8_t s) { PenStyle = s; }
+    uint8_t GetBrushStyle() const { return BrushStyle; }
+    void SetBrushStyle(uint8_t s) { BrushStyle = s; }
+
+    uint8_t Kind = 0;
+    std::vector<QPoint> Points;
+    uint8_t PenStyle = 0;
+    uint8_t PenWidth = 1;
+    uint8_t BrushStyle = 0;
+    int32_t BrushColor = 0;
+};
+
+class TIconText : public TIconElement {
+public:
+    Type type() const override { return Type::Text; }
+    std::unique_ptr<TIconElement> clone() const override { return std::make_unique<TIconText>(*this); }
+
+    uint8_t GetFontStyle() const { return Flags & 0x0F; }
+    uint8_t GetFontAttrib() const { return Flags & 0x0F; }
+    void SetFontAttrib(uint8_t a) { Flags = uint8_t((Flags & 0xF0) | (a & 0x0F)); }
+    int GetAngle() const { return ((Flags >> 4) & 3) * 90; }
+    void SetAngle(int a) { Flags = uint8_t((Flags & ~0x30) | (((a / 90) & 3) << 4)); }
+    bool GetRotate() const { return (Flags & 0x80) != 0; }
+    void SetRotate(bool r) { Flags = uint8_t(r ? (Flags | 0x80) : (Flags & ~0x80)); }
+    QString GetFontName();                 // repairs an index above 8
+    void SetFontName(const QString& name); // exact match, else index 0
+
+    int32_t PosX = 0;
+    int32_t PosY = 0;
+    uint8_t FontIdx = 0;
+    uint8_t FontSize = 0;
+    uint8_t Flags = 0;
+    QString Text;
+};
+
+class TIconElementList {
+public:
+    TIconElementList() = default;
+    TIconElementList(const TIconElementList& o) { Assign(o); }
+    TIconElementList& operator=(const TIconElementList& o) { Assign(o); return *this; }
+
+    int Count() const { return int(items_.size()); }
+    TIconElement* GetItem(int i) const { return items_.at(size_t(i)).get(); }
+    void Add(std::unique_ptr<TIconElement> e) { items_.push_back(std::move(e)); }
+    void Clear() { items_.clear(); }
+    void Assign(const TIconElementList& source);
+
+    void SaveToStream(QIODevice& s) const;
+    // Throws EStreamError when the stream ends early; elements read so far stay.
+    void LoadFromStream(QIODevice& s, uint16_t version, bool append);
+    void WriteXML(QXmlStreamWriter& w) const;
+    // Reads the children of the element the reader is positioned on, up to
+    // and including its end tag.
+    void ReadXML(QXmlStreamReader& r);
+
+private:
+    std::vector<std::unique_ptr<TIconElement>> items_;
+};
+
+struct IconRect {
+    int32_t Left = -20, Top = -20, Right = 20, Bottom = 20;
+    bool operator==(const IconRect&) const = default;
+};
+
+class TRorazodIcon {
+public:
+    explicit TRorazodIcon(bool asVector = false);
+    TRorazodIcon(const TRorazodIcon& o) : TRorazodIcon(true) { Assign(o); }
+    TRorazodIcon& operator=(const TRorazodIcon& o) { Assign(o); return *this; }
+
+    bool IsVector = false;
+    std::unique_ptr<IconBitmap> Pixels;   // present in bitmap form
+    uint8_t IconVersion = 7;
+    IconRect BRect;
+    int32_t ExtPX = 0;
+    int32_t ExtPY = 0;
+    TIconElementList Elements;
+
+    void SetVectorMode(bool v);
+    IconBitmap GetBitmap() const;
+    void SetBitmap(const IconBitmap& cells);
+    QString BitmapToHex() const;
+    void HexToBitmap(const QString& hex);
+    QString GetTextElement(int i) const;
+    void SetTextElement(int i, const QString& s);
+    void ShowHideTags(const std::bitset<256>& showSet, const std::bitset<256>& hideSet);
+    void SetTagColor(uint8_t tag, int32_t color);
+    void Assign(const TRorazodIcon& source);
+
+    void SaveToStream(QIODevice& s) const;
+    void LoadFromStream(QIODevice& s, uint16_t version);
+
+    // Packs the icon into the 1681-byte record. Returns false when the icon
+    // does not fit: elements past the 93 slots, or a text or point list longer
+    // than the record's one-byte length can say. The record then holds what fit.
+    bool ToIconRecord(IconRecord& rec, int* elementsWritten = nullptr) const;
+    void FromIconRecord(const IconRecord& rec, bool isVector);
+};
+
+class TRorazodImage {
+public:
+    explicit TRorazodImage(void* owner = nullptr);
+    TRorazodImage(const TRorazodImage& o) : TRorazodImage(o.Owner) { Assign(o); }
+    TRorazodImage& operator=(const TRorazodImage& o) { Assign(o); return *this; }
+
+    void* Owner = nullptr;
+    uint8_t ScaleIconX = 1;
+    uint8_t ScaleIconY = 1;
+    QPoint PictureOffset;
+    uint16_t PictureWidth = 0;
+    bool PictureRotate = false;
+    bool PictureTransparent = false;
+    uint8_t PictureKind = 0;
+    std::unique_ptr<rz::Picture> Picture;
+    TRorazodIcon Icon{true};
+
+    void Assign(const TRorazodImage& source);
+    void SaveToStream(QIODevice& s) const;
+    void LoadFromStream(QIODevice& s, uint16_t version);
+    void FlipBitmap();
+    // (column, row, palette index) triples 0..last into the icon's cells.
+    void PutPixels(const uint8_t* table, int last);
+    static void PutPixelsInto(const uint8_t* table, int last, IconBitmap& buffer);
+};
+
+} // namespace rz

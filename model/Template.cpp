@@ -1,0 +1,734 @@
+#include "model/Template.h"
+
+#include "app/MsgBoxes.h"
+#include "app/ProjectHeader.h"
+#include "app/StreamHelpers.h"
+#include "common/AtomicFile.h"
+#include "common/Cp1252.h"
+#include "model/ComponentLibrary.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstring>
+
+namespace rz {
+
+namespace {
+
+QString from8(const char* p, size_t n)
+{
+    return QString::fromStdString(common::cp1252ToUtf8(std::string_view(p, n)));
+}
+
+std::string to8(const QString& s)
+{
+    return common::utf8ToCp1252(s.toStdString());
+}
+
+int32_t readI32(const uint8_t* b)
+{
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+void writeI32(uint8_t* b, int32_t v)
+{
+    const auto u = uint32_t(v);
+    for (int i = 0; i < 4; ++i)
+        b[i] = uint8_t(u >> (8 * i));
+}
+
+double readF64(const uint8_t* b)
+{
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i)
+        u = (u << 8) | b[i];
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+
+void writeF64(uint8_t* b, double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    for (int i = 0; i < 8; ++i)
+        b[i] = uint8_t(u >> (8 * i));
+}
+
+uint16_t readU16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
+
+// A 7-byte name (length byte and up to 6 characters) into the 12-character field.
+ShortName12 fromName7(const uint8_t* b)
+{
+    ShortName12 n;
+    const int len = std::min<int>(b[0], 6);
+    n.raw[0] = uint8_t(len);
+    std::memcpy(n.raw.data() + 1, b + 1, size_t(len));
+    return n;
+}
+
+// Help texts of the older layouts: a run of length-prefixed 8-bit strings,
+// each becoming one line ended by CR LF.
+QByteArray shortStringsToText(const uint8_t* b, qsizetype n)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype len = std::min<qsizetype>(b[i], n - i - 1);
+        out.append(reinterpret_cast<const char*>(b + i + 1), len);
+        out.append("\r\n");
+        i += 1 + len;
+    }
+    return out;
+}
+
+const uint8_t* u8(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+
+QString kindLabel(int kind)
+{
+    switch (kind) {
+    case 22:
+    case 48:
+        return QStringLiteral("MODEL");
+    case 37:
+        return QStringLiteral("LCC");
+    case 39:
+        return QStringLiteral("BCT");
+    case 23:
+        return QStringLiteral("USP");
+    case 19:
+    case 20:
+    case 21:
+        return QStringLiteral("TACS");
+    default:
+        break;
+    }
+    if ((kind >= 0 && kind <= 18) || kind == 26 || (kind >= 28 && kind <= 36) || (kind >= 40 && kind <= 47) ||
+        kind == 49 || kind == 51 || kind == 53 || kind == 54 || kind == 55)
+        return QStringLiteral("Comp");
+    return QStringLiteral("GROUP");
+}
+
+} // namespace
+
+double Real48ToDouble(const uint8_t* b)
+{
+    if (b[0] == 0)
+        return 0.0;
+    uint64_t frac = 0;
+    for (int i = 5; i >= 1; --i)
+        frac = (frac << 8) | b[i];
+    const bool negative = (frac >> 39) & 1;
+    frac &= (uint64_t(1) << 39) - 1;
+    const double v = std::ldexp(1.0 + std::ldexp(double(frac), -39), int(b[0]) - 129);
+    return negative ? -v : v;
+}
+
+// ---------------------------------------------------------------- records
+
+QString ShortName12::text() const
+{
+    return from8(reinterpret_cast<const char*>(raw.data() + 1), std::min<size_t>(raw[0], 12));
+}
+
+void ShortName12::setText(const QString& s)
+{
+    std::string b = to8(s);
+    if (b.size() > 12)
+        b.resize(12);
+    raw.fill(0);
+    raw[0] = uint8_t(b.size());
+    std::memcpy(raw.data() + 1, b.data(), b.size());
+}
+
+SUPData SUPData::FromBytes(const uint8_t* b)
+{
+    SUPData d;
+    std::memcpy(d.Name.raw.data(), b, 13);
+    d.Param = b[13];
+    d.Default = readF64(b + 14);
+    d.Min = readF64(b + 22);
+    d.Max = readF64(b + 30);
+    std::memcpy(d.Units.raw.data(), b + 38, 13);
+    d.Digits = b[51];
+    d.DigitsHigh = b[52];
+    d.Page = int8_t(b[53]);
+    std::memcpy(d.Reserved.data(), b + 54, 7);
+    return d;
+}
+
+void SUPData::ToBytes(uint8_t* b) const
+{
+    std::memcpy(b, Name.raw.data(), 13);
+    b[13] = Param;
+    writeF64(b + 14, Default);
+    writeF64(b + 22, Min);
+    writeF64(b + 30, Max);
+    std::memcpy(b + 38, Units.raw.data(), 13);
+    b[51] = Digits;
+    b[52] = DigitsHigh;
+    b[53] = uint8_t(Page);
+    std::memcpy(b + 54, Reserved.data(), 7);
+}
+
+SUPNode SUPNode::FromBytes(const uint8_t* b)
+{
+    SUPNode n;
+    std::memcpy(n.Name.raw.data(), b, 13);
+    n.Kind = b[13];
+    n.Pos = b[14];
+    n.NumPhases = b[15];
+    n.PosX = readI32(b + 16);
+    n.PosY = readI32(b + 20);
+    n.Internal = b[24];
+    std::memcpy(n.Reserved.data(), b + 25, 7);
+    return n;
+}
+
+void SUPNode::ToBytes(uint8_t* b) const
+{
+    std::memcpy(b, Name.raw.data(), 13);
+    b[13] = Kind;
+    b[14] = Pos;
+    b[15] = NumPhases;
+    writeI32(b + 16, PosX);
+    writeI32(b + 20, PosY);
+    b[24] = Internal;
+    std::memcpy(b + 25, Reserved.data(), 7);
+}
+
+// ---------------------------------------------------------------- template
+
+TTemplate::TTemplate() : Image(this) {}
+
+std::unique_ptr<TTemplate> TTemplate::CreateFromFile(UiServices& ui, const QString& fileName, bool fromLibrary,
+                                                     bool& success)
+{
+    auto t = std::make_unique<TTemplate>();
+    success = t->LoadFromFile(ui, fileName, fromLibrary);
+    return t;
+}
+
+void TTemplate::SetDataCount(int n) { Data.resize(size_t(std::max(n, 0))); }
+void TTemplate::SetNodeCount(int n) { Nodes.resize(size_t(std::max(n, 0))); }
+
+SUPData TTemplate::GetData(int i) const
+{
+    return (i >= 1 && i <= DataCount()) ? Data[size_t(i - 1)] : SUPData{};
+}
+
+SUPNode TTemplate::GetNode(int i) const
+{
+    return (i >= 1 && i <= NodeCount()) ? Nodes[size_t(i - 1)] : SUPNode{};
+}
+
+void TTemplate::SetData(int i, const SUPData& d)
+{
+    if (i < 1)
+        return;
+    if (i > DataCount())
+        SetDataCount(i);
+    Data[size_t(i - 1)] = d;
+}
+
+void TTemplate::SetNode(int i, const SUPNode& n)
+{
+    if (i < 1)
+        return;
+    if (i > NodeCount())
+        SetNodeCount(i);
+    Nodes[size_t(i - 1)] = n;
+}
+
+void TTemplate::Assign(const TTemplate& source, bool withImage)
+{
+    if (&source == this)
+        return;
+    Kind = source.Kind;
+    OutputEnable = source.OutputEnable;
+    HighPrecision = source.HighPrecision;
+    Nonlinear = source.Nonlinear;
+    MultiPhase = source.MultiPhase;
+    Standard = source.Standard;
+    Data = source.Data;
+    Nodes = source.Nodes;
+    Help = source.Help;
+    PageTexts = source.PageTexts;
+    if (withImage)
+        Image.Assign(source.Image);
+}
+
+int TTemplate::SupportFileVersion(const QByteArray& bytes)
+{
+    if (bytes.size() < 6 || !bytes.startsWith("ZEBS"))
+        return 0;
+    return u8(bytes)[5];
+}
+
+bool TTemplate::ReadFromData(const QByteArray& bytes)
+{
+    switch (SupportFileVersion(bytes)) {
+    case 2:
+        return readV2(bytes);
+    case 3:
+        return readV3(bytes);
+    case 4:
+        return readV4(bytes);
+    case 5:
+        return readV5(bytes);
+    case 7:
+        return readCurrent(bytes);
+    default:
+        return false;
+    }
+}
+
+bool TTemplate::readCurrent(const QByteArray& bytes)
+{
+    QBuffer buf(const_cast<QByteArray*>(&bytes));
+    buf.open(QIODevice::ReadOnly);
+    try {
+        ReadExact(buf, Magic.data(), 4, "magic");
+        Version = ReadUInt16(buf, "version");
+        Kind = ReadUInt8(buf);
+        Standard = ReadUInt8(buf);
+        OutputEnable = ReadUInt8(buf);
+        HighPrecision = ReadUInt8(buf);
+        Nonlinear = ReadUInt8(buf);
+        MultiPhase = ReadUInt8(buf);
+
+        int32_t n = ReadInt32(buf, "data count");
+        n = std::max(n, 0);
+        RequireBytes(buf, qint64(n) * SUPData::kSize, "data definitions");
+        Data.resize(size_t(n));
+        uint8_t rec[SUPData::kSize];
+        for (SUPData& d : Data) {
+            ReadExact(buf, rec, SUPData::kSize, "data definition");
+            d = SUPData::FromBytes(rec);
+        }
+
+        n = std::max(ReadInt32(buf, "node count"), 0);
+        RequireBytes(buf, qint64(n) * SUPNode::kSize, "node definitions");
+        Nodes.resize(size_t(n));
+        uint8_t nrec[SUPNode::kSize];
+        for (SUPNode& nd : Nodes) {
+            ReadExact(buf, nrec, SUPNode::kSize, "node definition");
+            nd = SUPNode::FromBytes(nrec);
+        }
+
+        const std::string help = ReadAnsiStr(buf);
+        Help = QByteArray(help.data(), qsizetype(help.size()));
+        PageTexts = ReadWideStr(buf);
+        Image.LoadFromStream(buf, Version);
+    } catch (const EStreamError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TTemplate::readV2(const QByteArray& bytes)
+{
+    constexpr qsizetype kFixed = 2750;
+    if (bytes.size() < kFixed)
+        return false;
+    const uint8_t* b = u8(bytes);
+    const int dataCount = b[7], nodeCount = b[8];
+    if (dataCount > 36 || nodeCount > 12)
+        return false;
+    Kind = b[6];
+    OutputEnable = b[9];
+    Data.assign(size_t(dataCount), SUPData{});
+    for (int i = 0; i < dataCount; ++i) {
+        const uint8_t* r = b + 10 + 26 * i;
+        SUPData& d = Data[size_t(i)];
+        d.Name = fromName7(r);
+        d.Digits = d.DigitsHigh = r[7];
+        d.Default = Real48ToDouble(r + 8);
+        d.Min = Real48ToDouble(r + 14);
+        d.Max = Real48ToDouble(r + 20);
+    }
+    Nodes.assign(size_t(nodeCount), SUPNode{});
+    for (int i = 0; i < nodeCount; ++i) {
+        const uint8_t* r = b + 946 + 10 * i;
+        SUPNode& n = Nodes[size_t(i)];
+        n.Name = fromName7(r);
+        n.Kind = r[7];
+        n.Pos = r[8];
+        n.NumPhases = r[9];
+        // A position outside the table places the node at the icon centre.
+        if (n.Pos >= 1 && n.Pos <= 12) {
+            n.PosX = NodePositions[n.Pos - 1].x;
+            n.PosY = NodePositions[n.Pos - 1].y;
+        }
+    }
+    IconBitmap cells;
+    std::memcpy(cells.data(), b + 1066, kIconCells);
+    Image.Icon.SetBitmap(cells);
+    HighPrecision = b[2747];
+    const qsizetype helpLen = readU16(b + 2748);
+    Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
+    Nonlinear = 0;
+    Standard = (Kind == 22 || Kind == 23 || Kind == 38) ? 0 : 1;
+    return bytes.size() == kFixed + helpLen;
+}
+
+bool TTemplate::readV3(const QByteArray& bytes)
+{
+    constexpr qsizetype kFixed = 4010;
+    if (bytes.size() < kFixed)
+        return false;
+    const uint8_t* b = u8(bytes);
+    const int dataCount = b[8], nodeCount = b[9];
+    if (dataCount > 36 || nodeCount > 12)
+        return false;
+    Kind = b[6];
+    OutputEnable = b[7];
+    Data.assign(size_t(dataCount), SUPData{});
+    for (int i = 0; i < dataCount; ++i) {
+        const uint8_t* r = b + 10 + 32 * i;
+        SUPData& d = Data[size_t(i)];
+        d.Name = fromName7(r);
+        d.Param = r[7];
+        d.Default = readF64(r + 8);
+        d.Min = readF64(r + 16);
+        d.Max = readF64(r + 24);
+        d.Digits = b[2974 + 8 * i];
+        d.DigitsHigh = b[2974 + 8 * i + 1];
+    }
+    Nodes.assign(size_t(nodeCount), SUPNode{});
+    for (int i = 0; i < nodeCount; ++i) {
+        const uint8_t* r = b + 1162 + 10 * i;
+        SUPNode& n = Nodes[size_t(i)];
+        n.Name = fromName7(r);
+        n.Kind = r[7];
+        n.Pos = r[8];
+        n.NumPhases = r[9];
+        if (n.Pos >= 1 && n.Pos <= 12) {
+            n.PosX = NodePositions[n.Pos - 1].x;
+            n.PosY = NodePositions[n.Pos - 1].y;
+        }
+    }
+    IconBitmap cells;
+    std::memcpy(cells.data(), b + 1282, kIconCells);
+    Image.Icon.SetBitmap(cells);
+    HighPrecision = b[2963];
+    const qsizetype helpLen = readU16(b + 2964);
+    Standard = b[2966];
+    Nonlinear = b[4002];
+    Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
+    return bytes.size() == kFixed + helpLen;
+}
+
+namespace {
+
+// The part that versions 4 and 5 share: flags, tables and the packed icon.
+bool readV4Common(TTemplate& t, const uint8_t* b, bool keepPage)
+{
+    const int dataCount = b[10], nodeCount = b[11];
+    if (dataCount > 64 || nodeCount > 32)
+        return false;
+    t.Kind = b[6];
+    t.OutputEnable = b[7];
+    t.HighPrecision = b[8];
+    t.Nonlinear = b[9];
+    t.Data.resize(size_t(dataCount));
+    for (int i = 0; i < dataCount; ++i) {
+        t.Data[size_t(i)] = SUPData::FromBytes(b + 12 + SUPData::kSize * i);
+        if (!keepPage)
+            t.Data[size_t(i)].Page = 0;
+    }
+    t.Nodes.assign(size_t(nodeCount), SUPNode{});
+    for (int i = 0; i < nodeCount; ++i) {
+        const uint8_t* r = b + 3916 + 26 * i;
+        SUPNode& n = t.Nodes[size_t(i)];
+        std::memcpy(n.Name.raw.data(), r, 13);
+        n.Kind = r[13];
+        n.Pos = r[14];
+        n.NumPhases = r[15];
+        n.PosX = int8_t(r[16]);
+        n.PosY = int8_t(r[17]);
+        n.Internal = r[18];
+    }
+    IconRecord rec;
+    std::memcpy(rec.data(), b + 4749, kIconCells);
+    t.Image.Icon.FromIconRecord(rec, b[4748] != 0);
+    return true;
+}
+
+} // namespace
+
+bool TTemplate::readV4(const QByteArray& bytes)
+{
+    constexpr qsizetype kFixed = 8369;
+    if (bytes.size() < kFixed)
+        return false;
+    const uint8_t* b = u8(bytes);
+    if (!readV4Common(*this, b, false))
+        return false;
+    const qsizetype helpLen = readU16(b + 6430);
+    Standard = b[8352];
+    Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
+    return bytes.size() == kFixed + helpLen;
+}
+
+bool TTemplate::readV5(const QByteArray& bytes)
+{
+    constexpr qsizetype kFixed = 6459;
+    if (bytes.size() < kFixed)
+        return false;
+    const uint8_t* b = u8(bytes);
+    if (!readV4Common(*this, b, true))
+        return false;
+    Standard = b[6430];
+    Image.PictureOffset = QPoint(readI32(b + 6431), readI32(b + 6435));
+    Image.PictureWidth = readU16(b + 6439);
+    Image.PictureRotate = b[6441] != 0;
+    Image.PictureTransparent = b[6442] != 0;
+    Image.PictureKind = b[6443];
+    MultiPhase = b[6444];
+    QBuffer buf(const_cast<QByteArray*>(&bytes));
+    buf.open(QIODevice::ReadOnly);
+    buf.seek(kFixed);
+    try {
+        const std::string help = ReadAnsiStr(buf);
+        Help = QByteArray(help.data(), qsizetype(help.size()));
+        PageTexts = ReadAnsiText(buf);
+        ReadPicture(buf, Image.PictureKind, Image.Picture);
+    } catch (const EStreamError&) {
+        return false;
+    }
+    return true;
+}
+
+QByteArray TTemplate::SaveToData() const
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    WriteBytes(buf, Magic.data(), 4);
+    WriteUInt16(buf, Version);
+    for (uint8_t f : {Kind, Standard, OutputEnable, HighPrecision, Nonlinear, MultiPhase})
+        WriteUInt8(buf, f);
+    WriteInt32(buf, DataCount());
+    uint8_t rec[SUPData::kSize];
+    for (const SUPData& d : Data) {
+        d.ToBytes(rec);
+        WriteBytes(buf, rec, SUPData::kSize);
+    }
+    WriteInt32(buf, NodeCount());
+    uint8_t nrec[SUPNode::kSize];
+    for (const SUPNode& n : Nodes) {
+        n.ToBytes(nrec);
+        WriteBytes(buf, nrec, SUPNode::kSize);
+    }
+    WriteAnsiStr(buf, std::string_view(Help.constData(), size_t(Help.size())));
+    WriteWideStr(buf, PageTexts);
+    Image.SaveToStream(buf);
+    return out;
+}
+
+bool TTemplate::LoadFromFile(UiServices& ui, const QString& fileName, bool fromLibrary)
+{
+    if (fileName.trimmed().isEmpty())
+        return false;
+    TComponentLibrary& lib = ComponentLibrary();
+    if (fromLibrary && lib.IsOpen()) {
+        ZipArchive* za = lib.Archive();
+        const int idx = za->indexOf(SupportBaseName(fileName));
+        if (idx >= 0) {
+            QByteArray bytes;
+            try {
+                bytes = za->data(idx);
+            } catch (const LibraryError& ex) {
+                ShowError(ui, QString::fromUtf8(ex.what()));
+                return false;
+            }
+            const bool ok = ReadFromData(bytes);
+            Standard = 1;
+            return ok;
+        }
+    }
+    const QString path = LocateSupportFile(fileName, lib.ProgDir(), lib.PathFolders());
+    if (path.isEmpty()) {
+        ShowError(ui, QStringLiteral("Support file ") + fileName + QStringLiteral(" not found."));
+        return false;
+    }
+    QFile f(path);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    const bool ok = f.error() == QFileDevice::NoError && ReadFromData(bytes);
+    Standard = 0;
+    if (!ok)
+        ShowError(ui, QStringLiteral("Error in file format"));
+    return ok;
+}
+
+bool TTemplate::SaveToFile(const QString& fileName, bool toLibrary) const
+{
+    TComponentLibrary& lib = ComponentLibrary();
+    if (lib.FileName().isEmpty())
+        return false;
+    try {
+        const QByteArray image = SaveToData();
+        if (toLibrary)
+            lib.StoreSupport(fileName, image);
+        else
+            common::writeFileAtomically(std::filesystem::path(fileName.toStdString()),
+                                        std::string_view(image.constData(), size_t(image.size())));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TTemplate::PlaceNodes()
+{
+    const int n = NodeCount();
+    const bool models = Kind == 22 || Kind == 48;
+    std::vector<bool> left(static_cast<size_t>(n), false);
+    int leftCount = 0;
+    for (int i = 0; i < n; ++i) {
+        left[size_t(i)] = models ? Nodes[size_t(i)].Kind != 0 : i < (n + 1) / 2;
+        leftCount += left[size_t(i)] ? 1 : 0;
+    }
+    const int sizes[2] = {n - leftCount, leftCount};
+    int rank[2] = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        const int g = left[size_t(i)] ? 1 : 0;
+        const int s = sizes[g];
+        const int r = rank[g]++;
+        SUPNode& nd = Nodes[size_t(i)];
+        nd.PosX = g ? -20 : 20;
+        nd.PosY = s == 1 ? 0 : s == 2 ? (r == 0 ? -10 : 10) : 10 * r;
+    }
+}
+
+void TTemplate::MakeDefaultIcon(bool placeNodes)
+{
+    int xmin = -20, xmax = 20, ymin = -10, ymax = 10, xmid = 0, ymid = 0;
+    if (placeNodes) {
+        PlaceNodes();
+        xmin = ymin = 130;
+        xmax = ymax = -130;
+        for (const SUPNode& n : Nodes) {
+            ymin = std::min<int>(ymin, n.PosY);
+            ymax = std::max<int>(ymax, n.PosY);
+            xmin = std::min<int>(xmin, n.PosX);
+            xmax = std::max<int>(xmax, n.PosX);
+        }
+        ymid = (ymin + ymax) / 2;
+        if (ymax - ymin <= 19) {
+            ymin = ymid - 10;
+            ymax = ymid + 10;
+        }
+        if (xmax - xmin < 40) {
+            if (xmax < 1)
+                xmax = xmin + 40;
+            else
+                xmin = xmax - 40;
+        }
+        xmid = (xmin + xmax) / 2;
+    }
+
+    TRorazodIcon& icon = Image.Icon;
+    icon.Elements.Clear();
+    for (int i = 0; i < NodeCount(); ++i) {
+        const SUPNode& n = Nodes[size_t(i)];
+        auto sh = std::make_unique<TIconShape>();
+        sh->Tag = uint8_t(i + 1);
+        sh->Kind = 0;
+        sh->PenWidth = uint8_t(std::min<int>(n.NumPhases, 3));
+        const QPoint p1(n.PosX, n.PosY);
+        QPoint p2 = p1;
+        if (placeNodes) {
+            p2.rx() -= 6 * ((p1.x() > 0) - (p1.x() < 0));
+        } else {
+            if (p1.x() < -15) p2.rx() += 6;
+            if (p1.x() > 15) p2.rx() -= 6;
+            if (p1.y() < -15) p2.ry() += 6;
+            if (p1.y() > 15) p2.ry() -= 6;
+        }
+        sh->Points = {p1, p2};
+        if (Kind == 22 && n.Kind == 0) {
+            sh->Kind = 9;
+            sh->Points.push_back(QPoint(0, 7));
+            sh->Points.push_back(QPoint(0, 4));
+        }
+        icon.Elements.Add(std::move(sh));
+    }
+
+    auto rect = std::make_unique<TIconShape>();
+    rect->Kind = 1;
+    rect->Points = {QPoint(xmin + 5, ymin - 5), QPoint(xmax - 5, ymax + 5)};
+    rect->BrushColor = 0xFFFFFF;
+    rect->BrushStyle = 0;
+    rect->PenWidth = 1;
+    icon.Elements.Add(std::move(rect));
+
+    auto label = std::make_unique<TIconText>();
+    label->PosX = xmid;
+    label->PosY = ymid;
+    label->FontSize = 6;
+    label->Color = 128;
+    label->SetRotate(true);
+    label->Text = kindLabel(Kind);
+    icon.Elements.Add(std::move(label));
+
+    auto id = std::make_unique<TIconText>();
+    id->PosX = xmid;
+    id->PosY = ymid + 10;
+    id->FontSize = 6;
+    id->SetRotate(true);
+    id->Text = QStringLiteral("#@0");
+    icon.Elements.Add(std::move(id));
+
+    icon.BRect = IconRect{xmin, ymin - 5, xmax, ymax + 5};
+    icon.IconVersion = 7;
+}
+
+QString LocateSupportFile(const QString& fileName, const QString& progDir, const QStringList& pathFolders)
+{
+    if (fileName.isEmpty())
+        return {};
+    QFileInfo direct(fileName);
+    if (direct.isFile())
+        return direct.absoluteFilePath();
+
+    QString unixName = fileName;
+    unixName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString bare = SupportBaseName(fileName);
+    if (bare.isEmpty())
+        return {};
+
+    QStringList folders;
+    const int slash = unixName.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        folders << (slash == 0 ? QStringLiteral("/") : unixName.left(slash));
+    folders << QDir::currentPath();
+    if (!progDir.isEmpty())
+        folders << progDir;
+    folders << pathFolders;
+
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        QDir dir(folder);
+        if (!dir.exists())
+            continue;
+        QFileInfo exact(dir.filePath(bare));
+        if (exact.isFile())
+            return exact.absoluteFilePath();
+        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& e : entries)
+            if (e.compare(bare, Qt::CaseInsensitive) == 0)
+                return QFileInfo(dir.filePath(e)).absoluteFilePath();
+    }
+    return {};
+}
+
+} // namespace rz
