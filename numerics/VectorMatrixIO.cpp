@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -95,11 +96,13 @@ void getDoubles(std::istream& s, size_t count, TDoubleVector& out, const char* w
     }
 }
 
-void checkLeft(std::istream& s, uint64_t needed, const char* what) {
+// `values` doubles must still follow; compared by division so that no product
+// of hostile sizes can overflow.
+void checkLeft(std::istream& s, uint64_t values, const char* what) {
     const auto left = bytesLeft(s);
-    if (left && *left < needed) {
-        throw ENumericStreamError(std::string("stored ") + what + " announces " + std::to_string(needed)
-                                  + " bytes of values but only " + std::to_string(*left) + " are left");
+    if (left && values > *left / 8) {
+        throw ENumericStreamError(std::string("stored ") + what + " announces " + std::to_string(values)
+                                  + " values but only " + std::to_string(*left) + " bytes are left");
     }
 }
 
@@ -181,7 +184,7 @@ void Vector::LoadFromStream(std::istream& s) {
     if (count < 0)
         throw ENumericStreamError("stored vector has a negative size (" + std::to_string(count) + ")");
     const uint64_t values = uint64_t(count) * (complex ? 2 : 1);
-    checkLeft(s, values * 8, "vector");
+    checkLeft(s, values, "vector");
     Vector v;
     getDoubles(s, static_cast<size_t>(count), v.Re, "vector's real parts");
     if (complex)
@@ -235,7 +238,9 @@ void Matrix::LoadFromStream(std::istream& s) {
         Im.clear();
         return;
     }
-    checkLeft(s, elements * (complex ? 2 : 1) * 8, "matrix");
+    if (elements > std::numeric_limits<uint64_t>::max() / 2)
+        throw ENumericStreamError("stored matrix is too large");
+    checkLeft(s, elements * (complex ? 2 : 1), "matrix");
     // Rows are added as they arrive, so a stream that cannot tell its length
     // still bounds what we allocate.
     auto readPart = [&](TDoubleMatrix& part, const char* what) {

@@ -1,0 +1,82 @@
+#include "numerics/NumberText.h"
+
+#include <gtest/gtest.h>
+
+using rz::numtext::CardReal;
+using rz::numtext::General15;
+
+namespace {
+
+struct CardCase {
+    int width;
+    double x;
+    bool blankZero;
+    bool dropZero;
+    const char* text;
+};
+
+// The card-field forms that engine decks and listings rely on, one character
+// at a time.
+TEST(CardReal, WorkedExamples) {
+    const CardCase cases[] = {
+        {8, 1.0, false, false, "      1."},
+        {8, -1.0, false, false, "     -1."},
+        {8, 50.0, false, false, "     50."},
+        {10, 0.5, false, false, "       0.5"},
+        {10, 0.5, false, true, "        .5"},
+        {6, -0.5, true, false, "   -.5"},
+        {8, 0.0025, true, false, "   .0025"},
+        {10, 0.000123, false, false, "   1.23E-4"},
+        {10, 0.000123, false, true, "   .000123"},
+        {8, 1e-6, false, false, "   1.E-6"},
+        {8, 1000000.0, false, false, "    1.E6"},
+        {8, 123456.789, false, false, "123456.8"},
+        {6, 123456.789, false, false, "1.23E5"},
+        {8, 1234567.89, false, false, "1234568."},
+        {8, 12345678.9, false, false, "1.2346E7"},
+        {8, 1.23456789E10, false, false, "1.235E10"},
+        {10, 3.14159265358979, false, false, "3.14159265"},
+        {6, 3.14159265358979, false, false, "3.1416"},
+        {16, 3.14159265358979, false, false, "    3.1415926536"},
+        {6, 0.001234, false, false, "0.0012"},
+        {8, 9999.99999, false, false, "  10000."},
+        {8, -1234.5678, false, false, "-1234.57"},
+        {6, -1E10, false, false, "-1.E10"},
+        {5, -1E10, false, false, "-XXXXXX"},
+        {4, 1E-6, false, false, "XXXXXX"},
+        {10, 0.0, false, false, "       0.0"},
+        {10, 0.0, true, false, "          "},
+        {3, 2.5, false, false, "  2"},
+        {3, 3.5, false, false, "  4"},
+        {3, 0.0, true, false, "   "},
+        {10, 1e-20, false, false, "    1.E-20"},
+        {4, -0.5, false, true, " -.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " value " << c.x);
+        EXPECT_EQ(CardReal(c.width, c.blankZero, c.dropZero, c.x), c.text);
+    }
+}
+
+TEST(General15, ShortestTextWithExponentOutsideTheFixedRange) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1.0, "1"},
+        {2.5, "2.5"},
+        {-3.0, "-3"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {1.5e-7, "1.5E-7"},
+        {1e14, "100000000000000"},
+        {1e15, "1E15"},
+        {123456789012345678.0, "1.23456789012346E17"},
+        {-2.5e300, "-2.5E300"},
+    };
+    for (const auto& [x, text] : cases)
+        EXPECT_EQ(General15(x), text) << x;
+}
+
+} // namespace
