@@ -91,6 +91,9 @@ public:
     std::filesystem::path workDir = ".";
     std::filesystem::path resolve(const std::string& name) const;
 
+    // Program folder (with its separator) when it is not the executable's own.
+    std::optional<std::string> programFolder;
+
     // Program arguments, argv[0] first.
     std::vector<std::string> args;
 

@@ -2,6 +2,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/startup.h"
+#include "postproc/readers/MurvainHooks.h"
 
 #include <iostream>
 #include <memory>
@@ -13,5 +14,7 @@ int main(int argc, char** argv)
     con.args.assign(argv, argv + argc);
     auto session = std::make_unique<pp::Session>();
     pp::ReaderHooks hooks; // the readers wire TESTTI, the reader call and CHOICE here
+    hooks.TESTTI = pp::testtiForMurvain;
+    hooks.read = pp::readForMurvain;
     return pp::runMurvain(*session, con, hooks);
 }

@@ -236,7 +236,7 @@ NextPrompt startUp(Session& s, Console& con, const ReaderHooks& hooks)
     s.shared.hdr.TMAX = static_cast<double>(1.0e38f);
     s.run.KFILE = 0;
     s.run.KREREAD = 0;
-    s.run.XDIR = GETXDIR();
+    s.run.XDIR = con.programFolder ? *con.programFolder : GETXDIR();
     loadSettings(s, con);
     DISPOS(s, con, hooks);
     s.run.KFAMILY = (s.shared.KFORM == 9 || s.shared.KFORM == 10) ? 2 : 1;
