@@ -240,3 +240,47 @@ TEST(Readers, CodesWithoutAReaderHereLeaveTheStore)
 }
 
 } // namespace
+
+#include "postproc/commands/console.h"
+#include "postproc/readers/MurvainHooks.h"
+
+namespace {
+
+TEST(MurvainHooks, NamesFromTheWorkingFolderAndDamagedFilesReported)
+{
+    testsupport::TempDir dir;
+    std::ostringstream out, err;
+    pp::ScriptedLineSource keys;
+    pp::Console con(out, err, keys);
+    con.workDir = dir.path();
+    con.sleep = [](double) {};
+    ASSERT_TRUE(con.openLog(dir / "murvain.log"));
+    testsupport::writeFile(dir / "a.pl4", testsupport::readFile(fixture("clike_basic")));
+    std::string bad = testsupport::readFile(fixture("pisa_save"));
+    bad.resize(100);
+    testsupport::writeFile(dir / "bad.pl4", bad);
+
+    auto s = std::make_unique<pp::Session>();
+    EXPECT_EQ(pp::testtiForMurvain(*s, con, (dir / "a.pl4").string()), 2);
+    s->shared.FILENAME = "a.pl4";
+    pp::readForMurvain(*s, con, 2);
+    EXPECT_EQ(s->shared.FILENAME, "a.pl4");
+    EXPECT_EQ(s->shared.hdr.NUMVAR, 5);
+    const std::string before = snapshot(s->shared);
+
+    s->shared.FILENAME = "bad.pl4";
+    pp::readForMurvain(*s, con, 5);
+    EXPECT_EQ(snapshot(s->shared), before);
+    EXPECT_NE(out.str().find("bad.pl4: the name records of NC (22) run past the end of the file"),
+              std::string::npos)
+        << out.str();
+
+    EXPECT_EQ(pp::testtiForMurvain(*s, con, (dir / "none.pl4").string()), 0);
+    EXPECT_NE(err.str().find("none.pl4: cannot open"), std::string::npos);
+    con.flush();
+    const std::string log = testsupport::readFile(dir / "murvain.log");
+    EXPECT_NE(log.find("FILE TYPE  2 C-LIKE      \n"), std::string::npos);
+    EXPECT_NE(log.find("NUMVAR=           5\n"), std::string::npos);
+}
+
+} // namespace
