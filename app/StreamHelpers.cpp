@@ -109,8 +109,7 @@ double ReadDouble(QIODevice& s, const char* what)
     return v;
 }
 
-// Any non-zero byte counts as true, as the stored Booleans of older writers
-// were not always 0 or 1.
+// Any non-zero byte reads as true, so a stray value never turns into an error.
 bool ReadBool(QIODevice& s, const char* what) { return ReadUInt8(s, what) != 0; }
 
 void WriteUInt8(QIODevice& s, uint8_t v) { WriteBytes(s, &v, 1); }

@@ -21,23 +21,26 @@ namespace {
 template <typename T>
 void whenShown(std::function<void(T*)> act)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, tries, poll] {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries = 0]() mutable {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
                 act(t);
                 return;
             }
         }
-        if (++*tries < 300)
-            QTimer::singleShot(10, *poll);
-        else
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                    d->reject();
-    };
-    QTimer::singleShot(0, *poll);
+        if (++tries < 300)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                d->reject();
+    });
+    timer->start();
 }
 
 int rnd(double x) { return static_cast<int>(std::nearbyint(x)); }
