@@ -79,7 +79,9 @@ std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName)
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(a->image_.constData(), zip_uint64_t(a->image_.size()), 0, &err);
     if (src) {
-        a->zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        // Entries are checked one by one when read, so one damaged entry
+        // names itself instead of making the whole archive unreadable.
+        a->zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
         if (!a->zip_)
             zip_source_free(src);
     }
