@@ -75,8 +75,7 @@ void sizeCorrections(Settings& t, double propFloor)
 
 void builtInValues(Session& s)
 {
-    Settings d;
-    d.FPOWER = d.FREQFR = 50.0;
+    const Settings d;
     const std::string font1 = s.run.FONTNAME, font2 = s.run.FONTFILE;
     s.set = d;
     s.shared.hdr.NOLOG = 0;

@@ -181,8 +181,6 @@ void DISPOS(Session& s, Console& con, const ReaderHooks& hooks)
 
 void connect(Session& s, Console& con, const ReaderHooks& hooks)
 {
-    const int nolog = 0;
-    (void)nolog;
     con.print("\n           === Ok, ready to connect " + rtrim(s.shared.FILENAME) + "\n");
     if (s.shared.KFORM != 7 && s.shared.KFORM != 0 && hooks.read)
         hooks.read(s, con, s.shared.KFORM);
