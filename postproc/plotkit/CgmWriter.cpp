@@ -156,16 +156,8 @@ std::string encodeCgm(const Page& page, const std::string& description)
                 i16(v, std::lround(t.height));
                 m.element(5, 15, v);  // CHARACTER HEIGHT
             }
-            {
-                // CHARACTER ORIENTATION: up and base vectors
-                const double a = t.angle * 3.14159265358979 / 180.0;
-                std::string v;
-                i16(v, std::lround(-std::sin(a) * 1000));
-                i16(v, std::lround(std::cos(a) * 1000));
-                i16(v, std::lround(std::cos(a) * 1000));
-                i16(v, std::lround(std::sin(a) * 1000));
-                m.element(5, 16, v);
-            }
+            // Texts stay horizontal here: CHARACTER ORIENTATION, although a first-version element,
+            // makes common CGM readers refuse the whole picture.
             std::string v;
             pt(v, t.at);
             i16(v, 1);  // final
