@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation xvfb xauth xdotool
   zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
+  libreoffice-impress-nogui
 )
 
 missing=()
