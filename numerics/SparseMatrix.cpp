@@ -1,0 +1,552 @@
+// Sparse matrices: pools, insertion, factorisation with fill-ins, partial
+// refactorisation and substitution.
+//
+// The factorisation keeps, per column, a list of the refactored rows that
+// hold an element there (fill-ins are appended as they arise), and per
+// factor row a cursor at its first element not yet eliminated. The pivot
+// search and the elimination of column k then visit only the rows that have
+// an element in column k instead of scanning every row below k.
+#include "numerics/SparseMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+namespace rz {
+namespace {
+
+constexpr double kDropTolerance = 1e-12;
+constexpr double kRepairConductance = 1e-8;
+
+double magnitude(double v) { return std::fabs(v); }
+double magnitude(TComplex v) { return TComplex::Abs(v); }
+bool negligible(double v) { return std::fabs(v) <= kDropTolerance; }
+bool negligible(TComplex v) { return CIsSmall(v, kDropTolerance); }
+
+// Pools grow in chunks; a minimum keeps growth going for a matrix created
+// with no dimension or whose pools could not be allocated.
+constexpr int32_t kMinGrowth = 16;
+
+int32_t clampToInt(int64_t v) {
+    return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------- TUniqueIdxList
+
+void TUniqueIdxList::SetCapacity(int32_t n) {
+    n = std::max(n, 0);
+    items_.resize(static_cast<size_t>(n));
+    count_ = std::min(count_, n);
+}
+
+bool TUniqueIdxList::Add(int32_t n) {
+    const auto end = items_.begin() + count_;
+    const auto it = std::lower_bound(items_.begin(), end, n);
+    if (it != end && *it == n)
+        return false;
+    const auto pos = it - items_.begin();
+    if (count_ + 1 > Capacity())
+        SetCapacity(Capacity() + 10);
+    std::copy_backward(items_.begin() + pos, items_.begin() + count_, items_.begin() + count_ + 1);
+    items_[static_cast<size_t>(pos)] = n;
+    ++count_;
+    return true;
+}
+
+void TUniqueIdxList::AddList(const TUniqueIdxList& list) {
+    for (int32_t i = 0; i < list.Count(); ++i)
+        Add(list.Get(i));
+}
+
+// -------------------------------------------------------------- SparseCore
+
+template <typename T>
+SparseCore<T>::SparseCore(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log, const SparseOwner* namer)
+    : log_(log), namer_(namer), activeDim_(activeDim) {
+    ensureDim(std::max(dim, 0));
+    try {
+        capacity_ = std::max(capacity, 0);
+        luCapacity_ = clampToInt(int64_t(capacity_) * 20);
+        elements_.resize(static_cast<size_t>(capacity_));
+        lu_.resize(static_cast<size_t>(luCapacity_));
+    } catch (const std::bad_alloc&) {
+        capacity_ = 0;
+        luCapacity_ = 0;
+        elements_.clear();
+        lu_.clear();
+        if (log_)
+            log_->WriteString("Can't create memory buffer\r\n");
+    } catch (const std::length_error&) {
+        capacity_ = 0;
+        luCapacity_ = 0;
+        elements_.clear();
+        lu_.clear();
+        if (log_)
+            log_->WriteString("Can't create memory buffer\r\n");
+    }
+}
+
+template <typename T>
+void SparseCore<T>::ensureDim(int32_t n) {
+    if (n <= dim_ && !rowHead_.empty())
+        return;
+    if (n < dim_)
+        return;
+    const auto sz = static_cast<size_t>(n);
+    rowHead_.resize(sz, -1);
+    luRowHead_.resize(sz, -1);
+    const int32_t old = static_cast<int32_t>(rowOrder_.size());
+    rowOrder_.resize(sz);
+    place_.resize(sz);
+    for (int32_t i = old; i < n; ++i) {
+        rowOrder_[i] = i;
+        place_[i] = i;
+    }
+    diagPos_.resize(sz + 1, -1);
+    work_.resize(sz, T{});
+    dim_ = n;
+}
+
+template <typename T>
+int32_t SparseCore<T>::allocElement() {
+    if (count_ >= capacity_) {
+        const int32_t step = std::is_same_v<T, double> ? clampToInt(int64_t(dim_) * 5) : dim_;
+        capacity_ = clampToInt(int64_t(capacity_) + std::max(step, kMinGrowth));
+        elements_.resize(static_cast<size_t>(capacity_));
+    }
+    return count_++;
+}
+
+template <typename T>
+int32_t SparseCore<T>::allocFill() {
+    for (;;) {
+        ++luLast_;
+        if (luLast_ >= luCapacity_) {
+            const int32_t step = std::is_same_v<T, double> ? clampToInt(int64_t(dim_) * 20) : dim_;
+            luCapacity_ = clampToInt(int64_t(luCapacity_) + std::max(step, kMinGrowth));
+            lu_.resize(static_cast<size_t>(luCapacity_)); // new slots are free
+        }
+        if (lu_[luLast_].Col == -1) {
+            luTop_ = std::max(luTop_, luLast_ + 1);
+            return luLast_;
+        }
+    }
+}
+
+template <typename T>
+void SparseCore<T>::freeAllFactors() {
+    for (int32_t i = 0; i < luTop_; ++i)
+        lu_[i].Col = -1;
+    luTop_ = 0;
+    luLast_ = -1;
+    std::fill(luRowHead_.begin(), luRowHead_.end(), -1);
+    factoredDim_ = 0;
+}
+
+template <typename T>
+void SparseCore<T>::identityOrder() {
+    for (int32_t i = 0; i < dim_; ++i) {
+        rowOrder_[i] = i;
+        place_[i] = i;
+    }
+}
+
+template <typename T>
+void SparseCore<T>::insertOrSet(int32_t row, int32_t col, T x, bool add) {
+    if (row < 0 || col < 0)
+        return;
+    if (add && negligible(x))
+        return;
+    const int32_t need = std::max(row, col) + 1;
+    if (need > dim_) {
+        if (!growable_)
+            return;
+        ensureDim(need);
+    }
+    int32_t prev = -1;
+    int32_t cur = rowHead_[row];
+    while (cur != -1 && elements_[cur].Col < col) {
+        prev = cur;
+        cur = elements_[cur].Next;
+    }
+    if (cur != -1 && elements_[cur].Col == col) {
+        if (add)
+            elements_[cur].Value = elements_[cur].Value + x;
+        else
+            elements_[cur].Value = x;
+        return;
+    }
+    const int32_t slot = allocElement();
+    elements_[slot] = Element{x, col, cur};
+    if (prev == -1)
+        rowHead_[row] = slot;
+    else
+        elements_[prev].Next = slot;
+}
+
+template <typename T>
+void SparseCore<T>::Add(int32_t row, int32_t col, T x) {
+    insertOrSet(row, col, x, true);
+}
+
+template <typename T>
+void SparseCore<T>::SetValue(int32_t row, int32_t col, T x) {
+    insertOrSet(row, col, x, false);
+}
+
+template <typename T>
+T SparseCore<T>::GetValue(int32_t row, int32_t col) const {
+    if (row < 0 || col < 0 || row >= dim_ || col >= dim_)
+        return T{};
+    for (int32_t e = rowHead_[row]; e != -1; e = elements_[e].Next) {
+        if (elements_[e].Col == col)
+            return elements_[e].Value;
+        if (elements_[e].Col > col)
+            break;
+    }
+    return T{};
+}
+
+template <typename T>
+void SparseCore<T>::CollectConnected(TUniqueIdxList& list, int32_t row) const {
+    if (row < 0 || row >= dim_)
+        return;
+    // An explicit stack: a ladder network of many thousand nodes would nest
+    // a recursion that deep.
+    std::vector<int32_t> stack{row};
+    while (!stack.empty()) {
+        const int32_t r = stack.back();
+        stack.pop_back();
+        if constexpr (std::is_same_v<T, double>) {
+            if (rowHead_[r] != -1)
+                list.Add(r);
+        }
+        for (int32_t e = rowHead_[r]; e != -1; e = elements_[e].Next) {
+            const int32_t c = elements_[e].Col;
+            if (list.Add(c) && c < dim_)
+                stack.push_back(c);
+        }
+    }
+}
+
+template <typename T>
+void SparseCore<T>::warnZeroPivot(int32_t k) {
+    if (!log_)
+        return;
+    if constexpr (std::is_same_v<T, double>) {
+        std::string name = namer_ ? namer_->NodeName(rowOrder_[k]) : std::string();
+        if (name.size() > 6)
+            name.resize(6);
+        log_->WriteString("###WARNING. Pivot element is zero at node " + name + ". Add conductance 1e-8 S to ground\r\n");
+    } else {
+        log_->WriteString("###WARNING. Pivot element is zero in column " + std::to_string(k)
+                          + ". Add conductance 1e-8 S to ground\r\n");
+    }
+}
+
+// The element of factor row `pos` in column `col`, advancing the row's
+// cursor (columns are visited in increasing order); -1 when absent.
+template <typename T>
+int32_t SparseCore<T>::seek(int32_t pos, int32_t col) {
+    int32_t e = cursor_[pos];
+    while (e != -1 && lu_[e].Col < col)
+        e = lu_[e].Next;
+    cursor_[pos] = e;
+    return e != -1 && lu_[e].Col == col ? e : -1;
+}
+
+template <typename T>
+void SparseCore<T>::swapPositions(int32_t a, int32_t b) {
+    std::swap(luRowHead_[a], luRowHead_[b]);
+    std::swap(rowOrder_[a], rowOrder_[b]);
+    place_[rowOrder_[a]] = a;
+    place_[rowOrder_[b]] = b;
+    std::swap(cursor_[a], cursor_[b]);
+    std::swap(remaining_[a], remaining_[b]);
+}
+
+template <typename T>
+void SparseCore<T>::setDiagonal(int32_t k, T value) {
+    int32_t prev = -1;
+    int32_t cur = luRowHead_[k];
+    while (cur != -1 && lu_[cur].Col < k) {
+        prev = cur;
+        cur = lu_[cur].Next;
+    }
+    if (cur != -1 && lu_[cur].Col == k) {
+        lu_[cur].Value = value;
+    } else {
+        const int32_t slot = allocFill();
+        lu_[slot] = Element{value, k, cur};
+        if (prev == -1)
+            luRowHead_[k] = slot;
+        else
+            lu_[prev].Next = slot;
+        cur = slot;
+    }
+    cursor_[k] = cur;
+}
+
+template <typename T>
+void SparseCore<T>::eliminate(int32_t r, int32_t er, int32_t diag) {
+    T mult;
+    if constexpr (std::is_same_v<T, double>)
+        mult = lu_[er].Value / lu_[diag].Value;
+    else
+        mult = lu_[er].Value / lu_[diag].Value; // guarded complex quotient
+    lu_[er].Value = mult;
+    int32_t prev = er;
+    int32_t cur = lu_[er].Next;
+    for (int32_t pe = lu_[diag].Next; pe != -1; pe = lu_[pe].Next) {
+        const int32_t j = lu_[pe].Col;
+        while (cur != -1 && lu_[cur].Col < j) {
+            prev = cur;
+            cur = lu_[cur].Next;
+        }
+        if (cur != -1 && lu_[cur].Col == j) {
+            lu_[cur].Value = lu_[cur].Value - mult * lu_[pe].Value;
+            prev = cur;
+            cur = lu_[cur].Next;
+            continue;
+        }
+        const T v = -(mult * lu_[pe].Value);
+        if (negligible(v))
+            continue;
+        const int32_t slot = allocFill();
+        lu_[slot] = Element{v, j, cur};
+        lu_[prev].Next = slot;
+        prev = slot;
+        ++remaining_[r];
+        colLinks_.emplace_back(rowOrder_[r], colHead_[j]);
+        colHead_[j] = static_cast<int32_t>(colLinks_.size()) - 1;
+    }
+    --remaining_[r];
+}
+
+template <typename T>
+void SparseCore<T>::factor(int32_t start) {
+    const int32_t n = dim_;
+    int32_t s = fullFactor_ ? 0 : std::clamp(start, 0, n);
+    s = std::min(s, factoredDim_);
+    for (int32_t i = s; i < n; ++i) {
+        for (int32_t e = luRowHead_[i]; e != -1;) {
+            const int32_t next = lu_[e].Next;
+            lu_[e].Col = -1;
+            e = next;
+        }
+        luRowHead_[i] = -1;
+    }
+    luLast_ = -1;
+
+    colHead_.assign(static_cast<size_t>(n), -1);
+    colLinks_.clear();
+    cursor_.assign(static_cast<size_t>(n), -1);
+    remaining_.assign(static_cast<size_t>(n), 0);
+    for (int32_t i = s; i < n; ++i) {
+        const int32_t m = rowOrder_[i];
+        int32_t tail = -1;
+        for (int32_t e = rowHead_[m]; e != -1; e = elements_[e].Next) {
+            const T v = elements_[e].Value;
+            const int32_t c = elements_[e].Col;
+            if (negligible(v))
+                continue;
+            const int32_t slot = allocFill();
+            lu_[slot] = Element{v, c, -1};
+            if (tail == -1)
+                luRowHead_[i] = slot;
+            else
+                lu_[tail].Next = slot;
+            tail = slot;
+            ++remaining_[i];
+            colLinks_.emplace_back(m, colHead_[c]);
+            colHead_[c] = static_cast<int32_t>(colLinks_.size()) - 1;
+        }
+        cursor_[i] = luRowHead_[i];
+    }
+
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t diag = -1;
+        if (k >= s) {
+            // Rows at or beyond the active dimension are never swapped into
+            // place; a row already in place k may still serve as its own pivot.
+            const int32_t limit = std::max(std::min(activeDim_, n), k + 1);
+            int32_t best = -1;
+            double bestMag = 0.0;
+            if constexpr (std::is_same_v<T, double>) {
+                double maxMag = 0.0;
+                for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
+                    const int32_t p = place_[colLinks_[l].first];
+                    if (p < k || p >= limit)
+                        continue;
+                    const int32_t e = seek(p, k);
+                    if (e != -1)
+                        maxMag = std::max(maxMag, magnitude(lu_[e].Value));
+                }
+                if (maxMag > kDropTolerance) {
+                    const double floor = TSparseMatrix::kPivotThreshold * maxMag;
+                    for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
+                        const int32_t p = place_[colLinks_[l].first];
+                        if (p < k || p >= limit)
+                            continue;
+                        const int32_t e = seek(p, k);
+                        if (e == -1)
+                            continue;
+                        const double a = magnitude(lu_[e].Value);
+                        if (a < floor)
+                            continue;
+                        const bool better = best == -1 || remaining_[p] < remaining_[best]
+                                            || (remaining_[p] == remaining_[best]
+                                                && (a > bestMag || (a == bestMag && p < best)));
+                        if (better) {
+                            best = p;
+                            bestMag = a;
+                        }
+                    }
+                }
+            } else {
+                for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
+                    const int32_t p = place_[colLinks_[l].first];
+                    if (p < k || p >= limit)
+                        continue;
+                    const int32_t e = seek(p, k);
+                    if (e == -1)
+                        continue;
+                    const double a = magnitude(lu_[e].Value);
+                    if (best == -1 || a > bestMag || (a == bestMag && p < best)) {
+                        best = p;
+                        bestMag = a;
+                    }
+                }
+            }
+            if (best == -1 || bestMag <= kDropTolerance) {
+                warnZeroPivot(k);
+                setDiagonal(k, T(kRepairConductance));
+            } else if (best != k) {
+                swapPositions(k, best);
+            }
+            diag = seek(k, k);
+        } else {
+            for (int32_t e = luRowHead_[k]; e != -1 && lu_[e].Col <= k; e = lu_[e].Next)
+                if (lu_[e].Col == k)
+                    diag = e;
+        }
+        if (diag == -1)
+            continue;
+        for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
+            const int32_t r = place_[colLinks_[l].first];
+            if (r <= k || r < s)
+                continue;
+            const int32_t er = seek(r, k);
+            if (er == -1)
+                continue;
+            if constexpr (std::is_same_v<T, TComplex>) {
+                if (k < s) {
+                    try {
+                        eliminate(r, er, diag);
+                    } catch (const std::exception&) {
+                        if (log_)
+                            log_->WriteString("Error in row " + std::to_string(r) + " and col " + std::to_string(k)
+                                              + "\r\n");
+                    }
+                    continue;
+                }
+            }
+            eliminate(r, er, diag);
+        }
+    }
+    factoredDim_ = n;
+}
+
+template <typename T>
+template <typename GetB>
+void SparseCore<T>::substitute(GetB&& getB) {
+    const int32_t n = dim_;
+    for (int32_t i = 0; i < n; ++i) {
+        T h = getB(rowOrder_[i]);
+        int32_t e = luRowHead_[i];
+        while (e != -1 && lu_[e].Col < i) {
+            h = h - work_[lu_[e].Col] * lu_[e].Value;
+            e = lu_[e].Next;
+        }
+        diagPos_[i] = e;
+        work_[i] = h;
+    }
+    for (int32_t j = n - 1; j >= 0; --j) {
+        const int32_t d = diagPos_[j];
+        if (d == -1 || lu_[d].Col != j) {
+            work_[j] = T{};
+            continue;
+        }
+        T h = work_[j];
+        for (int32_t e = lu_[d].Next; e != -1; e = lu_[e].Next)
+            h = h - work_[lu_[e].Col] * lu_[e].Value;
+        work_[j] = h / lu_[d].Value;
+    }
+}
+
+template class SparseCore<double>;
+template class SparseCore<TComplex>;
+
+// ------------------------------------------------------------ TSparseMatrix
+
+TSparseMatrix::TSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseOwner* owner)
+    : SparseCore<double>(dim, activeDim, capacity, owner, owner) {}
+
+bool TSparseMatrix::Solve(const TVector& b, TVector& x, int32_t fromRow) {
+    growable_ = false;
+    fromRow = std::max(fromRow, 0);
+    if (fromRow == 0) {
+        identityOrder();
+        freeAllFactors();
+    }
+    // Factors are needed whatever the caller asks when none exist yet for
+    // every row (first solution, or the matrix grew since).
+    if (fromRow < dim_ || fullFactor_ || factoredDim_ < dim_)
+        factor(std::min(fromRow, factoredDim_));
+    substitute([&](int32_t m) { return b.GetValue(m); });
+    x.SetSize(std::max(x.Count, dim_), x.IsComplex);
+    std::copy_n(work_.begin(), dim_, x.Re.begin());
+    fullFactor_ = false;
+    growable_ = true;
+    return true;
+}
+
+// ----------------------------------------------------------- TCSparseMatrix
+
+TCSparseMatrix::TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log)
+    : SparseCore<TComplex>(dim, activeDim, capacity, log, nullptr) {}
+
+void TCSparseMatrix::Reset() {
+    count_ = 0;
+    std::fill(rowHead_.begin(), rowHead_.end(), -1);
+    // Freeing the factor slots too keeps the pool from filling with orphans.
+    freeAllFactors();
+    growable_ = true;
+}
+
+bool TCSparseMatrix::Solve(const TCVector& b, TCVector& x, int32_t fromRow) {
+    growable_ = false;
+    fromRow = std::max(fromRow, 0);
+    if (fromRow == 0) {
+        identityOrder();
+        freeAllFactors();
+    }
+    if (fromRow < dim_ || fullFactor_ || factoredDim_ < dim_) {
+        const int32_t start = fromRow < dim_ ? place_[fromRow] : factoredDim_;
+        factor(std::min(start, factoredDim_));
+    }
+    substitute([&](int32_t m) { return m < static_cast<int32_t>(b.size()) ? b[m] : TComplex(); });
+    if (static_cast<int32_t>(x.size()) < dim_)
+        x.resize(static_cast<size_t>(dim_));
+    std::copy_n(work_.begin(), dim_, x.begin());
+    fullFactor_ = false;
+    growable_ = true;
+    return true;
+}
+
+} // namespace rz

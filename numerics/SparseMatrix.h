@@ -1,0 +1,185 @@
+#pragma once
+// Sparse real and complex square matrices for the nodal equations of a
+// solver run: elements kept as sorted linked rows in one flat pool, LU
+// factors with fill-ins in a second pool, partial refactorisation from a
+// given factor row, and repair of a zero pivot by a small conductance on the
+// diagonal, reported to the run log.
+//
+// A matrix belongs to one run and is used by one thread; nothing is locked.
+#include "numerics/Complex.h"
+#include "numerics/MatrixObjects.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rz {
+
+// Receives the warning and error lines of a factorisation (the run log).
+class SparseLog {
+public:
+    virtual ~SparseLog() = default;
+    virtual void WriteString(std::string_view text) = 0;
+};
+
+// The owner of a real matrix also names the network node of a matrix row,
+// so that a zero-pivot warning tells the user where to look.
+class SparseOwner : public SparseLog {
+public:
+    virtual std::string NodeName(int32_t matrixRow) const = 0;
+};
+
+// A sorted set of distinct integers.
+class TUniqueIdxList {
+public:
+    explicit TUniqueIdxList(int32_t capacity = 0) { SetCapacity(capacity); }
+    int32_t Count() const { return count_; }
+    int32_t Capacity() const { return static_cast<int32_t>(items_.size()); }
+    void Clear() { count_ = 0; }
+    void SetCapacity(int32_t n);
+    int32_t Get(int32_t i) const { return i >= 0 && i < count_ ? items_[static_cast<size_t>(i)] : 0; }
+    // True when n was not yet present.
+    bool Add(int32_t n);
+    void AddList(const TUniqueIdxList& list);
+
+private:
+    int32_t count_ = 0;
+    TIndexList items_;
+};
+
+// Shared storage and factorisation of both matrices; T is double or TComplex.
+template <typename T>
+class SparseCore {
+public:
+    struct Element {
+        T Value{};
+        int32_t Col = -1;
+        int32_t Next = -1;
+    };
+
+    int32_t Dim() const { return dim_; }
+    int32_t ActiveDim() const { return activeDim_; }
+    int32_t Capacity() const { return capacity_; }
+    int32_t LUCapacity() const { return luCapacity_; }
+    int32_t Count() const { return count_; }
+    int32_t LULast() const { return luLast_; }
+    bool Growable() const { return growable_; }
+    bool FullFactor() const { return fullFactor_; }
+    // Per factor row: the matrix row it holds.
+    const TIndexList& RowOrder() const { return rowOrder_; }
+    // Per matrix row: the factor row that holds it (the inverse of RowOrder).
+    // A refactorisation from factor row s keeps every factor row above s, so
+    // the first row to refactor after a change is the smallest place of the
+    // matrix rows whose coefficients changed.
+    int32_t FactorPlace(int32_t matrixRow) const {
+        return matrixRow >= 0 && matrixRow < dim_ ? place_[static_cast<size_t>(matrixRow)] : matrixRow;
+    }
+
+    // Adds x, creating the element in column order when absent; ignored when
+    // the magnitude is at most 1e-12 or an index is negative.
+    void Add(int32_t row, int32_t col, T x);
+    // Stores any value, zero included; ignored for a negative index.
+    void SetValue(int32_t row, int32_t col, T x);
+    // 0 when absent or outside the matrix.
+    T GetValue(int32_t row, int32_t col) const;
+    // Adds to `list` every index reachable from `row` through stored elements.
+    void CollectConnected(TUniqueIdxList& list, int32_t row) const;
+
+protected:
+    SparseCore(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log, const SparseOwner* namer);
+    ~SparseCore() = default;
+
+    void ensureDim(int32_t n);
+    int32_t allocElement();
+    int32_t allocFill();
+    void freeAllFactors();
+    void identityOrder();
+    // Rows before `start` keep their factors and pivots.
+    void factor(int32_t start);
+    // Forward and back substitution; leaves the solution in work_.
+    template <typename GetB>
+    void substitute(GetB&& getB);
+    void insertOrSet(int32_t row, int32_t col, T x, bool add);
+    void warnZeroPivot(int32_t k);
+    int32_t seek(int32_t pos, int32_t col);
+    void swapPositions(int32_t a, int32_t b);
+    void setDiagonal(int32_t k, T value);
+    void eliminate(int32_t r, int32_t er, int32_t diag);
+
+    SparseLog* log_ = nullptr;
+    const SparseOwner* namer_ = nullptr;
+    int32_t dim_ = 0;
+    int32_t activeDim_ = 0;
+    bool growable_ = true;
+    bool fullFactor_ = true;
+    int32_t capacity_ = 0;
+    int32_t luCapacity_ = 0;
+    int32_t count_ = 0;
+    int32_t luLast_ = -1;
+    // Every LU slot at or beyond this index has never been handed out and so
+    // is free; freeing the whole pool need not touch those.
+    int32_t luTop_ = 0;
+    // Factor rows [0, factoredDim_) hold factors of the current dimension.
+    int32_t factoredDim_ = 0;
+    TIndexList rowHead_;
+    TIndexList luRowHead_;
+    TIndexList rowOrder_;
+    TIndexList place_;
+    TIndexList diagPos_;
+    std::vector<Element> elements_;
+    std::vector<Element> lu_;
+    std::vector<T> work_;
+
+    // Scratch of the factorisation, kept to avoid reallocation.
+    TIndexList colHead_;
+    std::vector<std::pair<int32_t, int32_t>> colLinks_; // (matrix row, next)
+    TIndexList cursor_;                                 // per factor row
+    TIndexList remaining_;                              // per factor row
+};
+
+extern template class SparseCore<double>;
+extern template class SparseCore<TComplex>;
+
+// Pool records: Value, Col (-1 marks a free factor slot), Next (-1 ends a row).
+using TSparseValue = SparseCore<double>::Element;
+using TCSparseValue = SparseCore<TComplex>::Element;
+using TFills = std::vector<TSparseValue>;
+using TCFills = std::vector<TCSparseValue>;
+
+// The real matrix of the time-step equations.
+//
+// Pivoting: threshold partial pivoting. Among the candidate rows of a column
+// whose element is within a factor kPivotThreshold of the largest magnitude,
+// the one with the fewest remaining elements is taken (ties: larger
+// magnitude, then lower factor row). Nodal matrices with conductances spread
+// over many decades stay accurate, and fill stays low.
+class TSparseMatrix : public SparseCore<double> {
+public:
+    static constexpr double kPivotThreshold = 0.1;
+
+    // `owner` (may be null) receives the warnings and names the nodes.
+    TSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseOwner* owner);
+
+    // Solves A·X = B with the real parts of B and X. fromRow is a factor row:
+    // 0 factors everything afresh, a row s refactors from s on keeping the
+    // rows above it (the caller promises that the matrix rows held there did
+    // not change), a value at or beyond Dim reuses the factors. X grows to Dim
+    // elements. Always true: a zero pivot is repaired, never a failure.
+    bool Solve(const TVector& b, TVector& x, int32_t fromRow);
+};
+
+// The complex matrix of the steady-state phasor equations. Pivot: largest
+// modulus. fromRow names a matrix row; factoring starts at the factor row
+// that holds it.
+class TCSparseMatrix : public SparseCore<TComplex> {
+public:
+    TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log);
+
+    // Empties the matrix for a new set of equations; the pools keep their size.
+    void Reset();
+    // B and X should hold Dim elements; missing B entries count 0, X grows.
+    bool Solve(const TCVector& b, TCVector& x, int32_t fromRow);
+};
+
+} // namespace rz
