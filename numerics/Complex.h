@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace rz {
 
@@ -86,6 +87,10 @@ struct TComplex {
     // Rectangular text with 15 significant digits, e.g. 1.5-2i.
     std::string ToString(const ComplexFormat& fmt = ComplexFormat::Default()) const;
 };
+
+// Stored directly in arrays and streams: keep it a plain pair of doubles.
+static_assert(sizeof(TComplex) == 16 && std::is_trivially_copyable_v<TComplex>
+              && std::is_standard_layout_v<TComplex>);
 
 bool operator==(TComplex a, TComplex b);
 inline bool operator!=(TComplex a, TComplex b) { return !(a == b); }

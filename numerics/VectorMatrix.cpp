@@ -91,6 +91,8 @@ void Vector::Fill(double x) {
 }
 
 void Vector::Swap(int32_t i, int32_t j) {
+    if (i < 0 || j < 0 || i >= Count || j >= Count)
+        return;
     std::swap(Re[i], Re[j]);
     if (IsComplex)
         std::swap(Im[i], Im[j]);
@@ -111,9 +113,11 @@ void Vector::FromArray(const std::vector<double>& values) {
 void Vector::CopyRange(const Vector& v, int32_t from, int32_t to, int32_t count) {
     if (v.IsComplex)
         MakeComplex();
-    // Through a copy so that overlapping ranges of one vector behave.
-    const Vector src = (&v == this) ? v : Vector();
-    const Vector& s = (&v == this) ? src : v;
+    // Overlapping ranges of one vector read from a copy.
+    Vector copy;
+    if (&v == this)
+        copy = v;
+    const Vector& s = (&v == this) ? copy : v;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t d = to + k;
         if (d < 0 || d >= Count)

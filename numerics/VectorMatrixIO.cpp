@@ -11,6 +11,7 @@
 #include "common/AtomicFile.h"
 #include "numerics/NumberText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>

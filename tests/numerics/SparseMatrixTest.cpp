@@ -1,0 +1,344 @@
+// Sparse matrices: element storage, pivot choice, zero-pivot repair with its
+// log line, reuse and partial refactorisation of the factors, and solutions
+// checked against the dense LU on random nodal networks whose conductances
+// spread over ten decades.
+#include "numerics/SparseMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace rz;
+
+namespace {
+
+class RecordingOwner : public SparseOwner {
+public:
+    void WriteString(std::string_view text) override { log += text; }
+    std::string NodeName(int32_t row) const override { return "NODE" + std::to_string(row) + "XYZ"; }
+    std::string log;
+};
+
+constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
+
+struct Network {
+    int n = 0;
+    std::vector<std::tuple<int, int, double>> entries; // row, col, value
+};
+
+// A connected random network: a random spanning tree plus extra branches,
+// each a conductance of 10^u with u uniform in [-5, 5], a few shunts to
+// ground, and `sources` ideal-source rows (zero diagonal) appended after the
+// nodes, the way modified nodal equations hold them.
+Network randomNodal(int nodes, int sources, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> decade(-5.0, 5.0);
+    std::uniform_int_distribution<int> pick(0, nodes - 1);
+    Network net;
+    net.n = nodes + sources;
+    auto branch = [&](int a, int b, double g) {
+        net.entries.emplace_back(a, a, g);
+        net.entries.emplace_back(b, b, g);
+        net.entries.emplace_back(a, b, -g);
+        net.entries.emplace_back(b, a, -g);
+    };
+    for (int i = 1; i < nodes; ++i)
+        branch(i, std::uniform_int_distribution<int>(0, i - 1)(gen), std::pow(10.0, decade(gen)));
+    for (int k = 0; k < nodes; ++k) {
+        const int a = pick(gen), b = pick(gen);
+        if (a != b)
+            branch(a, b, std::pow(10.0, decade(gen)));
+    }
+    for (int k = 0; k < nodes / 10 + 1; ++k) {
+        const int a = pick(gen);
+        net.entries.emplace_back(a, a, std::pow(10.0, decade(gen)));
+    }
+    for (int s = 0; s < sources; ++s) {
+        const int row = nodes + s;
+        const int node = pick(gen);
+        net.entries.emplace_back(row, node, 1.0);
+        net.entries.emplace_back(node, row, 1.0);
+    }
+    return net;
+}
+
+void fill(TSparseMatrix& m, const Network& net) {
+    for (auto [r, c, v] : net.entries)
+        m.Add(r, c, v);
+}
+
+Matrix dense(const Network& net) {
+    Matrix a;
+    a.SetSize(net.n, net.n, false);
+    for (auto [r, c, v] : net.entries)
+        a.Re[r][c] += v;
+    return a;
+}
+
+double relativeDifference(const std::vector<double>& x, const std::vector<double>& y) {
+    double num = 0.0, den = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        num = std::max(num, std::fabs(x[i] - y[i]));
+        den = std::max(den, std::fabs(y[i]));
+    }
+    return num / den;
+}
+
+// ‖A x − b‖∞ / (‖A‖∞ ‖x‖∞ + ‖b‖∞): small for a backward-stable solution.
+double scaledResidual(const Network& net, const std::vector<double>& x, const std::vector<double>& b) {
+    std::vector<double> r(b.size(), 0.0), rowSum(b.size(), 0.0);
+    for (auto [i, j, v] : net.entries) {
+        r[i] += v * x[j];
+        rowSum[i] += std::fabs(v);
+    }
+    double num = 0.0, anorm = 0.0, xnorm = 0.0, bnorm = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        num = std::max(num, std::fabs(r[i] - b[i]));
+        anorm = std::max(anorm, rowSum[i]);
+        xnorm = std::max(xnorm, std::fabs(x[i]));
+        bnorm = std::max(bnorm, std::fabs(b[i]));
+    }
+    return num / (anorm * xnorm + bnorm);
+}
+
+} // namespace
+
+TEST(SparseStorage, AddSetAndGet) {
+    TSparseMatrix m(3, 3, 4, nullptr);
+    m.Add(0, 0, 1e-13);
+    EXPECT_EQ(m.Count(), 0);
+    m.SetValue(0, 1, 0.0);
+    EXPECT_EQ(m.Count(), 1);
+    EXPECT_EQ(m.GetValue(0, 1), 0.0);
+    m.Add(1, 1, 2.0);
+    m.Add(1, 1, -2.0);
+    EXPECT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.GetValue(1, 1), 0.0);
+    m.Add(-1, 0, 5.0);
+    m.SetValue(0, -1, 5.0);
+    EXPECT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.GetValue(-1, 0), 0.0);
+    EXPECT_EQ(m.GetValue(7, 0), 0.0);
+    // Elements beyond the capacity and the dimension grow both.
+    for (int i = 0; i < 6; ++i)
+        m.Add(i, i, 1.0 + i);
+    EXPECT_EQ(m.Dim(), 6);
+    EXPECT_EQ(m.ActiveDim(), 3);
+    EXPECT_GE(m.Capacity(), m.Count());
+    EXPECT_EQ(m.GetValue(5, 5), 6.0);
+
+    TCSparseMatrix c(2, 2, 2, nullptr);
+    c.Add(0, 0, TComplex(0, 1e-13));
+    EXPECT_EQ(c.Count(), 0);
+    c.Add(0, 0, TComplex(1, 2));
+    c.Add(0, 0, TComplex(1, 2));
+    EXPECT_EQ(c.GetValue(0, 0), TComplex(2, 4));
+    c.Reset();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.GetValue(0, 0), TComplex());
+}
+
+TEST(SparseStorage, UniqueListAndConnectedParts) {
+    TUniqueIdxList list(1);
+    std::vector<bool> added;
+    for (int v : {5, 3, 5, 9})
+        added.push_back(list.Add(v));
+    EXPECT_EQ(added, (std::vector<bool>{true, true, false, true}));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get(0), 3);
+    EXPECT_EQ(list.Get(1), 5);
+    EXPECT_EQ(list.Get(2), 9);
+    EXPECT_EQ(list.Get(3), 0);
+
+    // Two separate parts: a ladder 0-1-2-3 and a pair 4-5.
+    TSparseMatrix m(6, 6, 20, nullptr);
+    for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {2, 3}, {4, 5}}) {
+        m.Add(a, a, 1);
+        m.Add(b, b, 1);
+        m.Add(a, b, -1);
+        m.Add(b, a, -1);
+    }
+    TUniqueIdxList part;
+    m.CollectConnected(part, 2);
+    ASSERT_EQ(part.Count(), 4);
+    EXPECT_EQ(part.Get(0), 0);
+    EXPECT_EQ(part.Get(3), 3);
+    TUniqueIdxList other;
+    m.CollectConnected(other, 5);
+    EXPECT_EQ(other.Count(), 2);
+    EXPECT_EQ(other.Get(0), 4);
+}
+
+TEST(SparsePivot, LargestOrSparserCandidate) {
+    // Column 0 holds 0 (row 0), 5 (row 1) and 7 (row 2).
+    auto build = [](auto& m, bool row1Longer) {
+        m.SetValue(0, 0, 0.0);
+        m.SetValue(0, 1, 1.0);
+        m.SetValue(0, 2, 1.0);
+        m.SetValue(1, 0, 5.0);
+        m.SetValue(1, 1, 2.0);
+        m.SetValue(2, 0, 7.0);
+        m.SetValue(2, 2, 3.0);
+        if (row1Longer)
+            m.SetValue(1, 2, 1.0);
+    };
+    {
+        TSparseMatrix m(3, 3, 10, nullptr);
+        build(m, true);
+        TVector b(3, false), x;
+        m.Solve(b, x, 0);
+        EXPECT_EQ(m.RowOrder()[0], 2); // largest, and not longer than row 1
+        EXPECT_EQ(m.FactorPlace(2), 0);
+    }
+    {
+        // Row 2 made longer: row 1 is within the threshold and sparser.
+        TSparseMatrix m(3, 3, 10, nullptr);
+        build(m, false);
+        m.SetValue(2, 1, 1.0);
+        TVector b(3, false), x;
+        m.Solve(b, x, 0);
+        EXPECT_EQ(m.RowOrder()[0], 1);
+    }
+    {
+        TCSparseMatrix m(3, 3, 10, nullptr);
+        build(m, false);
+        TCVector b(3), x(3);
+        m.Solve(b, x, 0);
+        EXPECT_EQ(m.RowOrder()[0], 2);
+    }
+}
+
+TEST(SparsePivot, ZeroColumnIsRepairedAndLogged) {
+    RecordingOwner owner;
+    TSparseMatrix m(3, 3, 10, &owner);
+    m.Add(0, 0, 2.0);
+    m.Add(2, 2, 4.0);
+    m.Add(1, 0, 1.0); // column 1 is empty
+    TVector b(3, false), x;
+    b.SetValue(0, 2.0);
+    b.SetValue(1, 1e-8);
+    b.SetValue(2, 8.0);
+    EXPECT_TRUE(m.Solve(b, x, 0));
+    EXPECT_EQ(owner.log, "###WARNING. Pivot element is zero at node NODE1X. Add conductance 1e-8 S to ground\r\n");
+    EXPECT_DOUBLE_EQ(x.GetValue(0), 1.0);
+    EXPECT_NEAR(x.GetValue(1), 1.0 - 1e8 * 1.0 * 1.0, 1e-3); // (1e-8 − 1) / 1e-8
+    EXPECT_DOUBLE_EQ(x.GetValue(2), 2.0);
+
+    RecordingOwner log;
+    TCSparseMatrix c(2, 2, 4, &log);
+    c.Add(0, 0, TComplex(1, 1));
+    TCVector cb{TComplex(1, 1), TComplex(0, 0)}, cx;
+    EXPECT_TRUE(c.Solve(cb, cx, 0));
+    EXPECT_EQ(log.log, "###WARNING. Pivot element is zero in column 1. Add conductance 1e-8 S to ground\r\n");
+    ASSERT_EQ(cx.size(), 2u);
+    EXPECT_NEAR(cx[0].Re, 1.0, 1e-15);
+}
+
+TEST(SparseSolve, ReuseShortVectorsAndGrowth) {
+    const Network net = randomNodal(30, 2, 17);
+    TSparseMatrix m(net.n, net.n, 20 * net.n, nullptr);
+    fill(m, net);
+    TVector b(3, false), x(1, false); // shorter than Dim on both sides
+    b.SetValue(0, 1.0);
+    b.SetValue(2, -2.0);
+    ASSERT_TRUE(m.Solve(b, x, 0));
+    ASSERT_EQ(x.Count, net.n);
+    const std::vector<double> first = x.Re;
+    const int lastFill = m.LULast();
+    TVector x2;
+    m.Solve(b, x2, net.n); // reuse the factors untouched
+    EXPECT_EQ(x2.Re, first);
+    m.Solve(b, x2, kMaxInt);
+    EXPECT_EQ(x2.Re, first);
+    EXPECT_EQ(m.LULast(), lastFill);
+    std::vector<double> full(net.n, 0.0);
+    full[0] = 1.0;
+    full[2] = -2.0;
+    EXPECT_LT(scaledResidual(net, first, full), 1e-15);
+}
+
+TEST(SparseSolve, MatchesDenseOnRandomNodalNetworks) {
+    for (int nodes : {100, 250, 500}) {
+        for (int sources : {0, 3}) {
+            SCOPED_TRACE(std::to_string(nodes) + " nodes, " + std::to_string(sources) + " sources");
+            const Network net = randomNodal(nodes, sources, static_cast<unsigned>(nodes * 7 + sources));
+            TSparseMatrix m(net.n, net.n, 20 * net.n, nullptr);
+            fill(m, net);
+            std::mt19937 gen(nodes);
+            std::uniform_real_distribution<double> dist(-1.0, 1.0);
+            TVector b(net.n, false), x;
+            Vector bd;
+            bd.SetSize(net.n, false);
+            for (int i = 0; i < net.n; ++i)
+                bd.Re[i] = b.Re[i] = dist(gen);
+            ASSERT_TRUE(m.Solve(b, x, 0));
+            Matrix a = dense(net);
+            Vector xd;
+            LUSolve(a, bd, true, xd);
+            EXPECT_LT(scaledResidual(net, x.Re, b.Re), 1e-15);
+            EXPECT_LT(relativeDifference(x.Re, xd.Re), 1e-6);
+        }
+    }
+}
+
+TEST(SparseSolve, PartialRefactorisationEqualsFullOne) {
+    const Network net = randomNodal(200, 2, 99);
+    TSparseMatrix m(net.n, net.n, 20 * net.n, nullptr);
+    fill(m, net);
+    TVector b(net.n, false), x;
+    for (int i = 0; i < net.n; ++i)
+        b.Re[i] = std::sin(i + 1.0);
+    m.Solve(b, x, 0);
+
+    // A switch closes between two nodes whose factor rows lie late: only
+    // rows from the smaller place on are refactored.
+    std::vector<int> byPlace(net.n);
+    for (int r = 0; r < net.n; ++r)
+        byPlace[m.FactorPlace(r)] = r;
+    const int a = byPlace[150], c = byPlace[180];
+    ASSERT_LT(a, 200);
+    ASSERT_LT(c, 200);
+    Network changed = net;
+    for (auto [r, k, v] : std::vector<std::tuple<int, int, double>>{{a, a, 1e3}, {c, c, 1e3}, {a, c, -1e3}, {c, a, -1e3}}) {
+        m.Add(r, k, v);
+        changed.entries.emplace_back(r, k, v);
+    }
+    const int from = std::min(m.FactorPlace(a), m.FactorPlace(c));
+    EXPECT_EQ(from, 150);
+    TVector partial;
+    m.Solve(b, partial, from);
+
+    TSparseMatrix fresh(net.n, net.n, 20 * net.n, nullptr);
+    fill(fresh, changed);
+    TVector full;
+    fresh.Solve(b, full, 0);
+    EXPECT_LT(relativeDifference(partial.Re, full.Re), 1e-9);
+    EXPECT_LT(scaledResidual(changed, partial.Re, b.Re), 1e-15);
+
+    // The complex matrix takes a matrix row.
+    TCSparseMatrix cm(net.n, net.n, 20 * net.n, nullptr), cfresh(net.n, net.n, 20 * net.n, nullptr);
+    for (auto [r, k, v] : net.entries)
+        cm.Add(r, k, TComplex(v, r == k ? 0.1 * v : 0.0));
+    for (auto [r, k, v] : changed.entries)
+        cfresh.Add(r, k, TComplex(v, r == k ? 0.1 * v : 0.0));
+    TCVector cb(net.n), cx, cfull;
+    for (int i = 0; i < net.n; ++i)
+        cb[i] = TComplex(std::cos(i + 1.0), 0.5);
+    cm.Solve(cb, cx, 0);
+    const int placeA = cm.FactorPlace(a), placeC = cm.FactorPlace(c);
+    for (auto [r, k, v] : std::vector<std::tuple<int, int, double>>{{a, a, 1e3}, {c, c, 1e3}, {a, c, -1e3}, {c, a, -1e3}})
+        cm.Add(r, k, TComplex(v, r == k ? 0.1 * v : 0.0));
+    cm.Solve(cb, cx, placeA < placeC ? a : c);
+    cfresh.Solve(cb, cfull, 0);
+    double worst = 0.0, scale = 0.0;
+    for (int i = 0; i < net.n; ++i) {
+        worst = std::max(worst, CAbs(cx[i] - cfull[i]));
+        scale = std::max(scale, CAbs(cfull[i]));
+    }
+    EXPECT_LT(worst / scale, 1e-9);
+}
