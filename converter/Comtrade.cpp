@@ -1,0 +1,398 @@
+#include "converter/Comtrade.h"
+
+#include "common/AtomicFile.h"
+#include "converter/CffWriters.h"
+#include "converter/DataWriters.h"
+#include "postproc/commands/console.h"
+#include "postproc/commands/utilities.h"
+#include "postproc/exports/D2cu.h"
+#include "postproc/readers/ConsoleLines.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+namespace cv {
+
+const char* const TYPEWORD[5] = {"ASCII", "BINARY", "BINARY32", "FLOAT32", "CFF"};
+
+namespace {
+
+std::string pad6(const std::string& s)
+{
+    std::string r = s.substr(0, 6);
+    r.resize(6, ' ');
+    // A comma inside a name would split the configuration line's fields.
+    std::replace(r.begin(), r.end(), ',', '_');
+    return r;
+}
+
+std::string rightI(long long v, int w)
+{
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) < w)
+        s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return s;
+}
+
+std::string rightS(const std::string& s, int w)
+{
+    if (static_cast<int>(s.size()) >= w)
+        return s;
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+std::string fixed2(double v, int w)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.2f", w, v);
+    return buf;
+}
+
+// Integer of a fixed field of TIME19; blanks read as 0, and so does a field
+// holding anything but digits and blanks.
+int timeField(const std::string& t, std::size_t pos, std::size_t len)
+{
+    int v = 0;
+    for (std::size_t i = pos; i < pos + len && i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == ' ')
+            continue;
+        if (c < '0' || c > '9')
+            return 0;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+std::string dateText(const std::string& time19, int kform)
+{
+    std::string t = time19;
+    t.resize(19, ' ');
+    static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const std::size_t at = months.find(t.substr(3, 3));
+    const int month = at == std::string::npos ? 0 : (static_cast<int>(at) + 1 + 2) / 3;
+    int day = 0, yy = 0, hour = 0, minute = 0, second = 0;
+    if (kform != 8) {
+        day = timeField(t, 0, 2);
+        yy = timeField(t, 7, 2);
+        hour = timeField(t, 11, 2);
+        minute = timeField(t, 14, 2);
+        second = timeField(t, 17, 2);
+    }
+    int year = yy < 70 ? yy + 2000 : yy + 1900;
+    if (month == 0)
+        year = 0;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d,%02d:%02d:%02d.000000", day, month, year, hour, minute, second);
+    return buf;
+}
+
+// Shortest fixed text that reads back as the same double, with at least two
+// decimals as the rate field always had.
+std::string rateText(double rate)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, rate, std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    const std::size_t dot = s.find('.');
+    if (dot == std::string::npos)
+        s += ".00";
+    else if (s.size() - dot < 3)
+        s.append(3 - (s.size() - dot), '0');
+    return s;
+}
+
+void nameChannels(const pp::CurveStore& c, int nvar, ExportData& ex)
+{
+    ex.CHNAME.resize(static_cast<std::size_t>(nvar));
+    ex.ccbm.assign(static_cast<std::size_t>(nvar), ' ');
+    ex.unit.assign(static_cast<std::size_t>(nvar), ' ');
+    ex.padded.assign(static_cast<std::size_t>(nvar), true);
+    std::size_t n8 = 0, n9 = 0;
+    for (int i = 0; i < nvar; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const std::string b1 = pad6(k < c.BUS1.size() ? c.BUS1[k] : std::string());
+        const std::string b2 = pad6(k < c.BUS2.size() ? c.BUS2[k] : std::string());
+        const bool blank2 = b2.find_first_not_of(' ') == std::string::npos;
+        const int vt = k < c.VTYPE.size() ? c.VTYPE[k] : 0;
+        std::string name;
+        if (vt == 4) {
+            name = b1 + ":V-node";
+            ex.ccbm[k] = 'v';
+            ex.unit[k] = 'V';
+        } else if (vt == 8 || vt == 9) {
+            const std::vector<int>& list = vt == 8 ? c.LIST8 : c.LIST9;
+            std::size_t& counter = vt == 8 ? n8 : n9;
+            const int entry = counter < list.size() ? list[counter] : 1;
+            ++counter;
+            // An entry 0 is taken as the plain quantity, so every variable
+            // still gets its channel line.
+            const bool plain = entry >= 0;
+            name = b1 + (blank2 ? " " : "-") + b2;
+            if (vt == 8) {
+                name += plain ? ":V-branch" : ":P-branch";
+                ex.ccbm[k] = plain ? 'v' : 'p';
+                ex.unit[k] = plain ? 'V' : 'W';
+                ex.padded[k] = !plain;
+            } else {
+                name += plain ? ":I-branch" : ":E-branch";
+                ex.ccbm[k] = plain ? 'c' : 'e';
+                ex.unit[k] = plain ? 'A' : 'J';
+                if (b1 == "TACS  ")
+                    name = b1 + "-" + b2 + ":TACS";
+                else if (b1.compare(0, 4, "MACH") == 0)
+                    name = b1 + "-" + b2 + ":MACH";
+            }
+        } else {
+            // A variable the reader could not type keeps its node names only.
+            name = b1 + (blank2 ? " " : "-") + b2;
+        }
+        ex.CHNAME[k] = name;
+    }
+}
+
+// Timestamps in the coarsest unit that gives every sample its own time: whole
+// microseconds when every time is one to within half a nanosecond, else
+// nanoseconds; coarser still when the stamps would not fit 32 bits.
+void chooseStamps(const pp::CurveStore& c, int npoint, ExportData& ex)
+{
+    const double t0 = c.TPOINT[0];
+    bool micro = true;
+    double span = 0.0;
+    for (int k = 0; k < npoint; ++k) {
+        const double rel = c.TPOINT[static_cast<std::size_t>(k)] - t0;
+        span = std::max(span, std::fabs(rel));
+        if (micro && std::fabs(rel * 1e6 - std::nearbyint(rel * 1e6)) * 1e-6 > 0.5e-9)
+            micro = false;
+    }
+    double unitSeconds = micro ? 1e-6 : 1e-9;
+    double mult = micro ? 1.0 : 1e-3;
+    while (std::nearbyint(span / unitSeconds) > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        unitSeconds *= 10.0;
+        mult *= 10.0;
+        if (unitSeconds > 1e6)
+            throw ExportError("The times of the plot file do not fit the COMTRADE timestamps.");
+    }
+    ex.TIMEMULT = mult;
+    ex.STAMP.resize(static_cast<std::size_t>(npoint));
+    for (int k = 0; k < npoint; ++k)
+        ex.STAMP[static_cast<std::size_t>(k)] =
+            static_cast<std::int32_t>(std::nearbyint((c.TPOINT[static_cast<std::size_t>(k)] - t0) / unitSeconds));
+}
+
+void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, int dtype, ExportData& ex)
+{
+    ex.A.assign(static_cast<std::size_t>(nvar), 1.0);
+    ex.B.assign(static_cast<std::size_t>(nvar), 0.0);
+    ex.ATEXT.assign(static_cast<std::size_t>(nvar), pp::D2CU(1.0, 17));
+    ex.BTEXT.assign(static_cast<std::size_t>(nvar), pp::D2CU(0.0, 17));
+    if (dtype == 4) {
+        ex.lowest = ex.highest = 0;
+        return;
+    }
+    const std::int32_t top = dtype == 3 ? std::numeric_limits<std::int32_t>::max() : 32767;
+    ex.highest = top;
+    ex.lowest = -top; // the most negative code means a missing sample
+    for (int j = 1; j <= nvar; ++j) {
+        const std::size_t k = static_cast<std::size_t>(j - 1);
+        double mx = -std::numeric_limits<double>::infinity();
+        double mn = std::numeric_limits<double>::infinity();
+        const double* col = c.YDATA.data() + k * c.npoint;
+        for (int i = 0; i < npoint; ++i) {
+            const double y = col[i];
+            if (!std::isfinite(y))
+                continue;
+            mx = std::max(mx, y);
+            mn = std::min(mn, y);
+        }
+        if (mx < mn)
+            mx = mn = 0.0; // no finite value at all
+        // b is the channel's middle as its text reads back, and a covers the
+        // farther extreme from that b, so every code is in range.
+        ex.BTEXT[k] = pp::D2CU(mn / 2 + mx / 2, 17);
+        const double b = pp::readNumberText(ex.BTEXT[k]);
+        const double half = std::max(mx / 2 - b / 2, b / 2 - mn / 2);
+        double a = half / static_cast<double>(top) * 2.0;
+        if (!(a > 0.0) || !std::isfinite(a))
+            a = 1.0; // a constant channel: every code 0 reads back as b
+        ex.ATEXT[k] = pp::D2CU(a, 17);
+        a = pp::readNumberText(ex.ATEXT[k]);
+        if (!(a > 0.0) || !std::isfinite(a)) {
+            a = 1.0;
+            ex.ATEXT[k] = pp::D2CU(a, 17);
+        }
+        ex.A[k] = a;
+        ex.B[k] = b;
+    }
+}
+
+// Station line: the name cut so the revision field always stays on the line.
+std::string stationLine(const std::string& filename, const std::string& rev)
+{
+    std::string name = "Created by Tessiva from " + pp::rtrim(filename);
+    std::replace(name.begin(), name.end(), ',', '_');
+    const std::string tail = ",999," + pp::rtrim(rev);
+    if (name.size() + tail.size() > 80)
+        name.resize(80 - tail.size());
+    return pp::rtrim(name + tail);
+}
+
+std::string channelLine(const ExportData& ex, int i, int numberWidth)
+{
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    std::string name = pp::rtrim(ex.CHNAME[k]);
+    if (name.empty())
+        name = " ";
+    std::string line = rightI(i, numberWidth) + "," + (ex.padded[k] ? rightS(name, 24) : name) + ", ," +
+                       ex.ccbm[k] + ", " + ex.unit[k] + ", " + ex.ATEXT[k] + "," + ex.BTEXT[k] + ", 0.0," +
+                       rightI(ex.lowest, 14) + "," + rightI(ex.highest, 14) + ",1.0,1.0,P";
+    return line;
+}
+
+std::string timemultCfg(double mult)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "1.000000E%d", static_cast<int>(std::lround(std::log10(mult))));
+    return buf;
+}
+
+void addLine(std::string& out, const std::string& line)
+{
+    out += pp::rtrim(line);
+    out += "\r\n";
+}
+
+} // namespace
+
+std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest)
+{
+    if (std::isnan(y))
+        return lowest == -32767 ? std::int32_t(-32768) : std::numeric_limits<std::int32_t>::min();
+    const double q = std::nearbyint((y - b) / a);
+    if (!(q > static_cast<double>(lowest)))
+        return lowest;
+    if (q > static_cast<double>(highest))
+        return highest;
+    return static_cast<std::int32_t>(q);
+}
+
+std::string GETZONE()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long off = local.tm_gmtoff / 60;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%c%02ldh%02ld", off < 0 ? '-' : '+', std::labs(off) / 60, std::labs(off) % 60);
+    return buf;
+}
+
+std::string baseName(const std::string& filename)
+{
+    const std::string f = pp::rtrim(filename);
+    const std::size_t dot = f.rfind('.');
+    const std::size_t slash = f.find_last_of('/');
+    // A dot in a folder name is not the extension's.
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return f;
+    return f.substr(0, dot);
+}
+
+ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt)
+{
+    const pp::CurveStore& c = data.curves;
+    const int npoint = data.hdr.NPOINT;
+    const int nvar = data.hdr.NUMVAR;
+    if (npoint < 2 || c.TPOINT.size() < static_cast<std::size_t>(npoint) ||
+        c.npoint < static_cast<std::size_t>(npoint))
+        throw ExportError("The plot file holds " + std::to_string(std::max(npoint, 0)) +
+                          (npoint == 1 ? " point" : " points") +
+                          ": at least two are needed for a sampling rate. No file was written.");
+    if (nvar > kMaxChannels)
+        throw ExportError("The plot file holds " + std::to_string(nvar) +
+                          " variables: a conversion takes at most 2000 channels. No file was written.");
+    ExportData ex;
+    ex.NA = ex.NT = nvar;
+    ex.ND = 0;
+    ex.npoint = npoint;
+    nameChannels(c, nvar, ex);
+    chooseStamps(c, npoint, ex);
+    const double dt = (c.TPOINT[static_cast<std::size_t>(npoint - 1)] - c.TPOINT[0]) / (npoint - 1);
+    if (!(dt > 0.0))
+        throw ExportError("The times of the plot file do not advance: no sampling rate. No file was written.");
+    ex.rateText = rateText(1.0 / dt);
+    ex.firstDate = dateText(data.hdr.TIME19, opt.KFORM);
+    scaleChannels(c, nvar, npoint, opt.DTYPE, ex);
+    return ex;
+}
+
+std::string cfgText(const pp::SharedData& data, const ConverterOptions& opt, const ExportData& ex, double freq,
+                    const std::string& zone)
+{
+    std::string out;
+    addLine(out, stationLine(opt.FILENAME, opt.REV));
+    std::string counts = rightI(ex.NT, 4) + "," + rightI(ex.NA, 4) + "A," + rightI(ex.ND, 4) + "D";
+    pp::NOBLANK(counts);
+    addLine(out, counts);
+    for (int i = 1; i <= ex.NA; ++i)
+        addLine(out, channelLine(ex, i, 5));
+    addLine(out, fixed2(freq, 12));
+    addLine(out, rightI(1, 3));
+    addLine(out, rightS(ex.rateText, 16) + "," + rightI(data.hdr.NPOINT, 7));
+    addLine(out, ex.firstDate);
+    addLine(out, ex.firstDate);
+    addLine(out, TYPEWORD[opt.DTYPE - 1]);
+    addLine(out, timemultCfg(ex.TIMEMULT));
+    if (pp::rtrim(opt.REV) == "2013") {
+        addLine(out, zone + "," + zone);
+        addLine(out, "0,0");
+    }
+    return out;
+}
+
+std::string cffConfigText(const pp::SharedData& data, const ConverterOptions& opt, const ExportData& ex,
+                          double freq, const std::string& zone)
+{
+    std::string out;
+    addLine(out, "--- file type: CFG ---");
+    addLine(out, stationLine(opt.FILENAME, "2013"));
+    addLine(out, rightI(ex.NT, 3) + "," + rightI(ex.NA, 3) + "A," + rightI(ex.ND, 3) + "D");
+    for (int i = 1; i <= ex.NA; ++i)
+        addLine(out, channelLine(ex, i, 3));
+    addLine(out, fixed2(freq, 12));
+    addLine(out, rightI(1, 6));
+    addLine(out, rightS(ex.rateText, 12) + "," + rightI(data.hdr.NPOINT, 8));
+    addLine(out, ex.firstDate);
+    addLine(out, ex.firstDate);
+    addLine(out, TYPEWORD[opt.DTYPE - 1]);
+    addLine(out, rightS(pp::fmtE(ex.TIMEMULT, 16, 8), 16));
+    addLine(out, zone + "," + zone);
+    addLine(out, "0,0");
+    addLine(out, "--- file type: INF ---");
+    addLine(out, "--- file type: HDR ---");
+    return out;
+}
+
+std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOptions& opt, double freq,
+                                  std::ostream& console, const std::string& zone)
+{
+    const ExportData ex = prepareExport(data, opt);
+    const std::string base = (opt.folder / baseName(opt.FILENAME)).string();
+    if (opt.KCFF == 1)
+        return {writeCff(data, opt, ex, freq, console, zone)};
+    const std::string cfgName = base + ".cfg";
+    const std::string datName = base + ".dat";
+    common::AtomicFileWriter dat(datName);
+    writeRecords(dat, data.curves, ex, opt.DTYPE, console);
+    common::AtomicFileWriter cfg(cfgName);
+    cfg.write(cfgText(data, opt, ex, freq, zone));
+    dat.commit();
+    cfg.commit();
+    return {cfgName, datName};
+}
+
+} // namespace cv

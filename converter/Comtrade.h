@@ -1,0 +1,70 @@
+#pragma once
+// The COMTRADE export driver: channel names, sampling rate and time stamps,
+// per-channel scaling, the configuration file and the choice of data writer.
+#include "converter/Options.h"
+#include "postproc/commands/session.h"
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+// A plot file that cannot be written as COMTRADE; nothing has been written.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int kMaxChannels = 2000;
+
+// Everything the writers need, worked out once before any file is opened.
+struct ExportData {
+    int NA = 0, ND = 0, NT = 0;
+    int npoint = 0;
+    // Timestamps count units of TIMEMULT microseconds from the first point.
+    double TIMEMULT = 1.0;
+    std::vector<std::int32_t> STAMP;
+    std::string rateText;  // 1/dt with the digits that give the sample times
+    std::string firstDate; // dd/mm/yyyy,hh:mm:ss.000000
+    std::vector<std::string> CHNAME;
+    std::vector<char> ccbm;        // 'v', 'p', 'c', 'e' or ' '
+    std::vector<char> unit;        // 'V', 'W', 'A', 'J' or ' '
+    std::vector<bool> padded;      // name right-aligned in 24 columns
+    // Per channel: value = A * code + B, with A and B as their texts read back.
+    std::vector<double> A, B;
+    std::vector<std::string> ATEXT, BTEXT;
+    std::int32_t lowest = 0, highest = 0; // codes used; 0 and 0 for FLOAT32
+};
+
+// The data types' words, indexed by DTYPE - 1.
+extern const char* const TYPEWORD[5];
+
+// Works out the export data; throws ExportError for fewer than two points or
+// more channels than a conversion holds.
+ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt);
+
+// The integer code of a value: the rounded (y - b) / a, within the codes of
+// the type; a value that is not a number is the standard's missing-data code.
+std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest);
+
+// Local offset from UTC as +hhhmm text ("+01h00").
+std::string GETZONE();
+
+// Base name of the output files: FILENAME up to its last ".".
+std::string baseName(const std::string& filename);
+
+// Configuration texts (lines ended by CR LF).
+std::string cfgText(const pp::SharedData& data, const ConverterOptions& opt, const ExportData& ex, double freq,
+                    const std::string& zone);
+std::string cffConfigText(const pp::SharedData& data, const ConverterOptions& opt, const ExportData& ex,
+                          double freq, const std::string& zone);
+
+// Writes the .cfg/.dat pair or the .cff file; each file appears whole or not
+// at all. Progress lines go to the console. Returns the names written.
+std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOptions& opt, double freq,
+                                  std::ostream& console, const std::string& zone);
+
+} // namespace cv

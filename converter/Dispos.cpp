@@ -1,0 +1,129 @@
+#include "converter/Dispos.h"
+
+#include "postproc/commands/utilities.h"
+#include "postproc/readers/ReaderIo.h"
+#include "postproc/readers/Testti.h"
+
+#include <filesystem>
+
+namespace cv {
+
+using pp::Console;
+using pp::rtrim;
+
+void UPSTRN(std::string& text)
+{
+    const std::size_t end = text.find_last_not_of(' ');
+    if (end == std::string::npos)
+        return;
+    for (std::size_t i = 0; i <= end; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z')
+            text[i] = static_cast<char>(text[i] - 32);
+}
+
+namespace {
+
+std::string upperCopy(std::string s)
+{
+    UPSTRN(s);
+    return s;
+}
+
+} // namespace
+
+void DISPOS(Console& con, std::string& name, int& kind, const std::string& osname)
+{
+    const char sep = osname.rfind("linux", 0) == 0 ? '/' : '\\';
+    // The folder text of the last listing request stays for the whole run.
+    std::string folder;
+    bool haveFolder = false;
+
+    std::string answer = pp::ARGUM(con, 1);
+    bool prompt = answer.empty();
+    for (;;) {
+        if (prompt) {
+            pp::DSP_FILE(con, "pl4");
+            con.print("SEND @@COMMAND FILE OR\n");
+            con.print("SEND .PL4 FILE NAME [<CR> to PLOT: prompt, DIR, END] ");
+            const std::optional<std::string> line = con.keyboardLine();
+            answer = line ? rtrim(line->substr(0, 254)) : std::string();
+            if (!line)
+                answer = "END"; // no more input: nothing can be chosen
+            if (answer == "END" || answer == "end")
+                throw pp::ProgramStop(0);
+        }
+        prompt = true;
+        if (answer.empty()) {
+            name.clear();
+            return;
+        }
+        const std::string up = upperCopy(answer) + " ";
+        if (up.find("DIR ") != std::string::npos) {
+            std::string ext = "pl4";
+            std::size_t k = answer.rfind(sep);
+            k = (k == std::string::npos) ? answer.size() : k + 1; // 1-based position
+            const std::size_t p = up.find("DIR");
+            std::string text = (p + 3 < k) ? answer.substr(p + 3, k - (p + 3)) : std::string();
+            text += ".";
+            const std::size_t lead = text.find_first_not_of(' ');
+            folder = text.substr(lead == std::string::npos ? text.size() : lead);
+            haveFolder = true;
+            answer = "dir";
+            pp::SEL_FILE(con, answer, ext);
+            if (answer.find("DIR") != std::string::npos || answer.find("dir") != std::string::npos)
+                continue;
+            con.print(" File = " + answer + "\n");
+        }
+        if (answer.rfind("@@", 0) == 0) {
+            // The converter has no command files.
+            con.print("A command file cannot be converted: name a plot file.\n");
+            continue;
+        }
+        std::string full;
+        const std::size_t dot = answer.rfind('.');
+        const bool hasDot = dot != std::string::npos;
+        if (hasDot) {
+            full = answer;
+            answer = answer.substr(0, dot);
+            const std::string ufull = upperCopy(full);
+            if (ufull.find(".PSS") != std::string::npos) {
+                name = full;
+                kind = 8;
+                return;
+            }
+            if (ufull.find(".CSV") != std::string::npos) {
+                name = full;
+                kind = 10;
+                return;
+            }
+            const std::string tail = full.substr(full.rfind('.'));
+            if (tail == ".ZOD" || tail == ".zod")
+                full = full.substr(0, full.size() - 4) + ".pl4";
+        }
+        std::string prefix;
+        if (haveFolder) {
+            const std::size_t last = folder.rfind('.');
+            prefix = folder.substr(0, last == std::string::npos ? folder.size() : last);
+        }
+        const std::string candidate = hasDot ? prefix + full : prefix + answer + ".pl4";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(con.resolve(candidate), ec)) {
+            std::string path = con.resolve(candidate).string();
+            int code = 0;
+            try {
+                code = pp::TESTTI(path, nullptr);
+            } catch (const pp::PlotFileError&) {
+                code = 0;
+            }
+            if (code == 0)
+                throw pp::ProgramStop(1, "UNKNOWN FILE FORMAT");
+            name = candidate;
+            kind = code;
+            return;
+        }
+        con.print("THE FILE " + rtrim(candidate) + "  DOESN'T EXIST!\n");
+        pp::WAIT(con, 3.0);
+    }
+}
+
+} // namespace cv

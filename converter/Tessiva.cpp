@@ -1,0 +1,126 @@
+#include "converter/Tessiva.h"
+
+#include "common/AtomicFile.h"
+#include "converter/Comtrade.h"
+#include "converter/Dispos.h"
+#include "converter/Options.h"
+#include "postproc/commands/session.h"
+#include "postproc/commands/utilities.h"
+#include "postproc/readers/PlotReaders.h"
+#include "postproc/readers/Testti.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace cv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void parseOptions(pp::Console& con, ConverterOptions& opt)
+{
+    std::string typeWord, cffWord;
+    opt.REV.clear();
+    for (int k = 2; k <= 4; ++k) {
+        std::string arg = pp::ARGUM(con, k).substr(0, 8);
+        UPSTRN(arg);
+        arg = pp::rtrim(arg);
+        if (arg == "1991" || arg == "1999" || arg == "2013")
+            opt.REV = arg;
+        else if (arg == "ASCII" || arg == "BINARY" || arg == "BINARY32" || arg == "FLOAT32")
+            typeWord = arg;
+        else if (arg == "CFF")
+            cffWord = arg;
+    }
+    opt.DTYPE = typeWord == "BINARY" ? 2 : typeWord == "BINARY32" ? 3 : typeWord == "FLOAT32" ? 4 : 1;
+    opt.KCFF = cffWord == "CFF" ? 1 : 0;
+}
+
+std::string kindName(int kform)
+{
+    if (kform == 8)
+        return "PSS FILE";
+    if (kform == 10)
+        return "CSV FILE";
+    return pp::rtrim(std::string(pp::variantName(kform)));
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::uintmax_t>> sameBaseFiles(const std::string& path)
+{
+    const fs::path p(path);
+    const std::string file = p.filename().string();
+    const std::string stem = file.substr(0, file.find('.'));
+    fs::path dir = p.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::vector<std::pair<std::string, std::uintmax_t>> list;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.size() > stem.size() && n.compare(0, stem.size(), stem) == 0 && n[stem.size()] == '.' &&
+            it->is_regular_file(ec))
+            list.emplace_back(n, it->file_size(ec));
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+int runTessiva(pp::Console& con)
+{
+    ConverterOptions opt;
+    opt.DTYPE = 1;
+    opt.OSNAME = pp::GETSYSOP();
+    opt.folder = con.workDir;
+    DISPOS(con, opt.FILENAME, opt.KFORM, opt.OSNAME);
+    parseOptions(con, opt);
+    if (opt.FILENAME.empty()) {
+        con.print("No plot file was named: nothing to convert, no file written.\n");
+        return 1;
+    }
+    std::string shown = opt.FILENAME;
+    shown.resize(std::max<std::size_t>(254, shown.size()), ' ');
+    con.print("\n           === Ok, ready to connect " + shown + "\n");
+
+    pp::SharedData data;
+    data.OSNAME = opt.OSNAME;
+    data.FILENAME = con.resolve(opt.FILENAME).string();
+    // The readers number the comma-separated curve file 11.
+    data.KFORM = opt.KFORM == 10 ? 11 : opt.KFORM;
+    // The converter keeps no log: the readers' header lines are dropped.
+    const pp::ReaderIo io{con.out(), nullptr, true, [&con](double s) { pp::WAIT(con, s); }};
+    try {
+        switch (pp::readPlotFile(data, io)) {
+        case pp::ReadOutcome::Read: break;
+        case pp::ReadOutcome::MultiRun:
+            con.print("\nA file of several runs is not converted: no file written.\n");
+            return 1;
+        case pp::ReadOutcome::NoReader:
+            con.print("\nFiles of the kind " + kindName(opt.KFORM) +
+                      " are not supported yet by the converter: no file written.\n");
+            return 1;
+        }
+        COMTRADE(data, opt, 50.0, con.out(), GETZONE());
+    } catch (const pp::PlotFileError& e) {
+        con.print(std::string("\n") + e.what() + "\n");
+        return 1;
+    } catch (const ExportError& e) {
+        con.print(std::string("\n") + e.what() + "\n");
+        return 1;
+    } catch (const common::FileWriteError& e) {
+        con.print(std::string("\n") + e.what() + "\n");
+        return 1;
+    }
+    con.print("\n");
+    for (const auto& [name, size] : sameBaseFiles(data.FILENAME)) {
+        std::string s = std::to_string(size);
+        if (s.size() < 14)
+            s.insert(0, 14 - s.size(), ' ');
+        con.print(s + "  " + name + "\n");
+    }
+    return 0;
+}
+
+} // namespace cv
