@@ -1,0 +1,193 @@
+#pragma once
+// The small parts a component owns: its terminals, its data values, the
+// Variables it uses and its nonlinear characteristic.
+#include "model/Objects.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace rz {
+
+class TRorazodComp;
+
+class TNode {
+public:
+    uint8_t Kind = 0;
+    QString DeckName;   // at most 6 characters
+    QString Name;       // at most 12 characters
+    QPoint LabelPos;
+    QPoint Position;
+    uint8_t BorderPos = 0;
+    bool UserNamed = false;
+    bool NameOut = false;
+    uint8_t Ground = 0;  // 1..4: the ground sign points down, up, left, right
+    uint8_t PhaseIndex = 0;
+    uint8_t PhaseOrder = 0;
+    uint8_t NumPhases = 0;
+    bool Error = false;
+    bool ShortCir = false;
+    bool Enabled = false;
+    bool Internal = false;
+    bool Referenced = false;
+    bool Marked = false;
+    uint16_t Inherited = 0;
+    int32_t CompiledNode = 0;
+    std::array<uint8_t, 8> Reserved{};
+
+    void Assign(const TNode& o);
+    std::unique_ptr<TNode> Clone() const;
+    void SaveToStream(QIODevice& s) const;
+    void LoadFromStream(QIODevice& s, uint16_t version);
+};
+
+class TData {
+public:
+    TValue Value;
+    bool Param = false;
+    uint8_t Digits = 0;
+    uint8_t DigitsHigh = 0;
+    uint8_t Page = 0;
+    float Min = 0;
+    float Max = 0;
+    QString Name;   // at most 12 characters
+    QString Unit;   // at most 12 characters
+    int32_t Inherited = 0;
+    std::array<uint8_t, 8> Reserved{};
+
+    void Assign(const TData& o);
+    std::unique_ptr<TData> Clone() const;
+    float GetStoredValue() const { return Value.Float; }
+    void SetStoredValue(float v) { Value.Float = v; }
+    // Min and Max differ in the single-precision sense the range checks use.
+    bool HasRange() const;
+    void SaveToStream(QIODevice& s) const;
+    void LoadFromStream(QIODevice& s, uint16_t version);
+};
+
+class TVarRef {
+public:
+    TVarRef(int32_t index, const QString& name) : Index(index), Name(name) {}
+    int32_t Index = 0;
+    QString Name;
+};
+
+// An owning list of items numbered from 0.
+template <class T>
+class TOwningList {
+public:
+    int Count() const { return int(items_.size()); }
+    T* GetItem(int i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
+    void Add(std::unique_ptr<T> item) { items_.push_back(std::move(item)); }
+    void Clear() { items_.clear(); }
+    bool IsEmpty() const { return items_.empty(); }
+    // Removes from the end or appends new items.
+    void Resize(int n)
+    {
+        if (n < 0)
+            n = 0;
+        if (n < Count())
+            items_.resize(size_t(n));
+        while (Count() < n)
+            items_.push_back(std::make_unique<T>());
+    }
+    void AssignFrom(const TOwningList& other)
+    {
+        items_.clear();
+        for (const auto& it : other.items_)
+            items_.push_back(std::make_unique<T>(*it));
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> items_;
+};
+
+class TNodeList : public TOwningList<TNode> {
+public:
+    void AssignNodes(const TNodeList& o) { AssignFrom(o); }
+};
+class TDataList : public TOwningList<TData> {
+public:
+    void AssignData(const TDataList& o) { AssignFrom(o); }
+};
+class TVarRefList {
+public:
+    int Count() const { return int(items_.size()); }
+    const TVarRef* GetItem(int i) const { return i >= 0 && i < Count() ? &items_[size_t(i)] : nullptr; }
+    void Add(const TVarRef& r) { items_.push_back(r); }
+    void Clear() { items_.clear(); }
+    bool IsEmpty() const { return items_.empty(); }
+    void AssignRefs(const TVarRefList& o) { items_ = o.items_; }
+
+private:
+    std::vector<TVarRef> items_;
+};
+
+// Node names of components read for a merge into an existing circuit; the
+// node-name conflict check goes through them.
+struct TNodeNameRef {
+    TRorazodComp* Comp = nullptr;
+    int NumPhases = 0;
+    int NodeNo = 0;
+    QString Name;  // upper case
+};
+class TNodeNameList {
+public:
+    bool NewCir = false;  // set: the list serves a new circuit, no merge
+    std::vector<TNodeNameRef> Refs;
+};
+
+struct TPointD {
+    double X = 0, Y = 0;
+};
+
+// The nonlinear characteristic of a component: X and Y values alternating,
+// each a number, a Variable or an expression. The operations marked "follows
+// the group" work on the enclosing group's characteristic while Inherited is
+// set and the component lies in a group.
+class TNonlin {
+public:
+    TNonlin(TRorazodComp* comp, int count);
+
+    std::vector<TValue> Values;
+    TRorazodComp* Comp = nullptr;
+    bool Inherited = false;
+    uint8_t Kind = 0;
+    uint8_t Flag = 0;
+    bool Include = false;
+
+    int Count() const { return int(Values.size()); }
+    void SetValueCount(int n);
+    int PointCount() const;                         // follows the group
+    void SetPointCount(int n);                      // follows the group
+    TValue GetValue(int i) const;                   // follows the group
+    void SetValue(int i, const TValue& v);          // follows the group
+    double GetX(int i) const;                       // follows the group
+    double GetY(int i) const;                       // follows the group
+    QString GetValueText(int i) const;              // follows the group
+    // Throws EInvalidVariable when the component's text entry gives up.
+    void SetValueText(int i, const QString& text);  // follows the group
+    // Count points from point Start (1-based); Count 0 or above PointCount
+    // gives all PointCount points. Points past the end are (0, 0).
+    std::vector<TPointD> GetPointArray(int count, int start) const;
+    // The owning component's DataString.
+    QByteArray GetText() const;
+    void SetText(const QByteArray& s);
+    void SetKindFromSupport(const QString& name);
+    // Copies the value count, Inherited, Kind, both flags and every value.
+    void Assign(const TNonlin& o);
+
+private:
+    TNonlin* target();
+    const TNonlin* target() const;
+    double evaluate(int i) const;
+};
+
+} // namespace rz

@@ -1,0 +1,99 @@
+#pragma once
+// What the objects of one circuit reach through the list they belong to: the
+// circuit's own Variables, project header, result folder, caption font, view
+// options, the user-interface services and the component editors. Objects
+// never ask which window is active, so two open projects never mix.
+// Also the drawing surface objects paint and hit-test through; the editor's
+// drawing context answers it.
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QString>
+
+#include <span>
+
+namespace rz {
+
+class TVariables;
+struct TProjectHeader;
+class UiServices;
+class CompEditors;
+
+// Rectangle with the right and bottom edges outside the area (Right = Left +
+// width), as every rectangle of the circuit model is.
+struct Rect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    bool Contains(QPoint p) const { return p.x() >= Left && p.x() < Right && p.y() >= Top && p.y() < Bottom; }
+    Rect Normalized() const;
+    Rect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    Rect Offset(QPoint d) const { return Offset(d.x(), d.y()); }
+    Rect United(const Rect& o) const;
+    bool Intersects(const Rect& o) const;
+    bool operator==(const Rect&) const = default;
+};
+
+// What the circuit window currently shows.
+struct ViewOptions {
+    bool ShowComponents = true;
+    bool ShowLabels = true;
+    bool ShowNodeNames = false;
+};
+
+class CircuitContext {
+public:
+    virtual ~CircuitContext() = default;
+    virtual TVariables& Variables() = 0;
+    virtual TProjectHeader& ProjectHeader() = 0;
+    // Ends in a path delimiter.
+    virtual QString ResultDir() const = 0;
+    virtual UiServices& Ui() = 0;
+    // The editors of the component data dialogs, per component kind.
+    virtual CompEditors& Editors() = 0;
+    virtual QFont CaptionFont() const = 0;
+    virtual ViewOptions View() const = 0;
+};
+
+// Pen modes of the drawing code: normal drawing, and the rubber band that a
+// second identical drawing removes.
+inline constexpr int pmCopy = 4;
+inline constexpr int pmNotXor = 15;
+
+enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
+enum class BrushStyle { Solid, Clear };
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Baseline, Bottom };
+
+// Drawing and text measuring in the circuit's (virtual) coordinates.
+class ObjectCanvas {
+public:
+    virtual ~ObjectCanvas() = default;
+    virtual void PenColor(QColor c) = 0;
+    virtual void BackColor(QColor c) = 0;
+    virtual void PenWidth(int w) = 0;
+    virtual void SetPenStyle(PenStyle s) = 0;
+    virtual void SetBrushStyle(BrushStyle s) = 0;
+    virtual void SetPenMode(int mode) = 0;
+    virtual int GetPenMode() const = 0;
+    virtual double ZoomFactor() const = 0;
+
+    virtual void MoveTo(int x, int y) = 0;
+    virtual void LineTo(int x, int y) = 0;
+    virtual void DrawPolyLine(std::span<const QPoint> pts) = 0;
+    virtual void DrawEllipse(const Rect& r, double angle) = 0;
+    virtual void PaintNodeDot(QPoint p, int size) = 0;
+
+    virtual void SetFont(const QFont& f) = 0;
+    virtual QFont Font() const = 0;
+    virtual void TextAlign(HAlign h, VAlign v) = 0;
+    virtual void DrawText(int x, int y, const QString& txt) = 0;
+    virtual void DrawRotatedText(QPoint p, const QString& txt, int angle) = 0;
+    virtual void XORText(QPoint p, const QString& txt, int angle) = 0;
+    // p is the bottom-left corner of the first line; fs the font size in percent.
+    virtual Rect TextRect(QPoint p, const QString& txt, int fs) = 0;
+};
+
+} // namespace rz

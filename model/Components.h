@@ -1,0 +1,171 @@
+#pragma once
+// A circuit component: one engine element drawn as an icon with terminals,
+// carrying data values, an optional nonlinear characteristic and free texts.
+// It is made from a support file; every kind-specific class derives from it.
+#include "model/Basics.h"
+#include "model/Icon.h"
+#include "model/Objects.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace rz {
+
+class TTemplate;
+struct SUPData;
+struct SUPNode;
+class TNodeNameList;
+
+struct TStatTab {
+    std::array<uint8_t, 4> Bytes{};
+    bool IsSet() const { return Bytes[0] != 0 || Bytes[1] != 0; }
+    bool operator==(const TStatTab&) const = default;
+};
+
+class TRorazodComp : public TRorazodObject {
+public:
+    explicit TRorazodComp(TRorazodCustomList* ownerList) : TRorazodComp(ObjClass::Comp, ownerList) {}
+    TRorazodComp(ObjClass cls, TRorazodCustomList* ownerList);
+    ~TRorazodComp() override;
+
+    TRorazodImage Image;
+    bool Standard = false;
+    bool Unopened = false;
+    bool Protected = false;
+    bool Visited = false;
+    bool Nonlinear = false;
+    TNonlin Nonlin;
+    TNodeList Nodes;
+    TDataList Data;
+    TVarRefList VarRefs;
+    uint8_t Kind = 0;
+    QString SupportName;
+    QString Id;
+    std::vector<TStatTab> StatTab;
+    int32_t Order = 0;
+    int32_t AuxNumber = 0;
+    QPoint Pos;
+    uint16_t Angle = 0;
+    bool FlipLR = false;
+    uint8_t Spare = 0;
+    QString Comment;  // at most 78 characters
+    bool HighPrecision = false;
+    bool HighRes = false;
+    bool OutputEnable = false;
+    uint8_t Output = 0;
+    uint8_t NumPhases = 1;
+    bool MultiPhase = false;
+    bool SinglePhaseIcon = false;
+    bool NeedsUpdate = false;
+    QByteArray DataString;
+    QByteArray Password;
+    QString Help;
+
+    // --- operations every component class may answer in its own way ---
+    virtual bool EditData();
+    virtual void LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary);
+    virtual void ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching);
+    virtual void DrawNodes(ObjectCanvas& g, int which, int mode, int nodeSize);
+    virtual QPoint GetNodePos(int nodeNo) const;
+    // Icons that follow the data redraw themselves from the data and the
+    // project header of the component's own circuit.
+    virtual void UpdateIcon() {}
+    virtual void UpgradeData() {}
+    virtual bool UsesVariables(bool changedOnly) const;
+    virtual void UpdateVarRefs(int count);
+    virtual bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) { return true; }
+
+    // --- TRorazodObject ---
+    void Draw(ObjectCanvas& g, int nodeSize, int mode) override;
+    void Assign(const TRorazodObject& source, bool deep = false) override;
+    void MoveBy(QPoint delta, bool snap) override;
+    void MoveHandle(QPoint newPt, QPoint oldPt, int handle) override;
+    void SnapToGrid() override;
+    Rect GetBounds() const override;
+    QPoint GetPosition() const override { return Pos; }
+    Rect GetLabelRect(ObjectCanvas& g, int index) const override;
+    void MoveLabel(QPoint delta, int index, bool snap) override;
+    int HitTest(ObjectCanvas& g, QPoint p, int& part, int size) override;
+    bool HitLabel(ObjectCanvas& g, QPoint p, int& index) override;
+    void SaveToStream(QIODevice& s) const override;
+    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void WriteXML(QXmlStreamWriter& w) const override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version) override;
+    // Same class and byte-identical records.
+    bool SameAs(const TRorazodObject& other) const override;
+
+    // --- nodes (1-based) ---
+    int NodeCount() const { return Nodes.Count(); }
+    void SetNodeCount(int n) { Nodes.Resize(n); }
+    TNode* GetNode(int n) const;
+    int GetNodeNumPhases(int n) const;
+    int GetNodePhaseIndex(int n) const;
+    bool IsNodeReferenced(int n) const;
+    bool IsNodeUserNamed(int n) const;
+    QString GetNodeRawName(int n) const;
+    QString GetNodeName(int n, int phase, bool pad) const;
+    QString GetNodePhaseText(int n) const;
+    int TerminalCount() const;
+    void ClearAutoNodeNames();
+    void SetNodeFromSupport(int n, const SUPNode& def, bool placeLabel);
+
+    // --- data items (1-based) ---
+    int DataCount() const { return Data.Count(); }
+    void SetDataCount(int n) { Data.Resize(n); }
+    TData* GetData(int n) const;
+    double GetDataValue(int n) const;
+    QString GetDataText(int n) const;
+    // Throws ERangeError outside the item's limits; nothing is stored then.
+    void SetDataValue(int n, double x);
+    // Throws ERangeError, ENotNamable or EInvalidVariable; nothing is stored then.
+    void SetDataText(int n, const QString& text);
+    void SetDataTextQuiet(int n, const QString& text);
+    // SetDataText with the user dialogue; false when the user gave up.
+    bool TrySetDataText(const QString& text, int n);
+    bool TextToValue(const QString& text, TValue& value);
+    bool TextToValueEx(const QString& text, TValue& value, QString& newText);
+    void SetDataFromSupport(int n, const SUPData& def, bool setValue);
+    void SetDataDefinition(bool skip, int n, const SUPData& def);
+    void SetDataVarAllowed(int n, bool allowed, double x);
+    bool IsDataVariable(int n) const;
+    bool IsDataNumber(int n) const;
+    bool IsDataNonZero(int n) const;
+    bool IsDataEqual(int n, double x) const;
+    int DataIndexByName(const QString& name) const;
+
+    // --- other ---
+    bool IsProtected() const;
+    bool HasInheritance() const;
+    void ClearInheritance();
+    int StatTabCount() const { return int(StatTab.size()); }
+    TStatTab GetStatTab(int i) const;  // 0-based
+    void SetStatTab(int i, const TStatTab& e);
+    void SetStatTabCount(int n) { StatTab.resize(size_t(n < 0 ? 0 : n)); }
+    bool HasStatTab() const;
+    void AddVarRefNames(QStringList& list) const;
+    // Brings old kind and class combinations to their current form after
+    // reading. Returns the component that replaces this one when its class
+    // changes (with every field moved over), else null.
+    std::unique_ptr<TRorazodComp> FixupAfterLoad(TNodeNameList* nodeNames);
+    void DrawNodeNames(ObjectCanvas& g, int mode);
+    void DrawNodeSymbol(ObjectCanvas& g, QPoint p, int mode, int direction);
+    // Support name upper case without folder and extension.
+    static QString BareSupportName(const QString& supName);
+
+protected:
+    // Draws the icon; the icon painter hooks in here.
+    virtual void DrawIcon(ObjectCanvas& g, int mode) {}
+
+private:
+    double groupDataValue(int n) const;
+    QPoint nodeOffset(const TNode& node) const;
+    UiServices* ui() const;
+};
+
+} // namespace rz

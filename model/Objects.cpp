@@ -1,0 +1,472 @@
+#include "model/Objects.h"
+
+#include "app/CardFields.h"
+#include "app/MsgBoxes.h"
+#include "model/Components.h"
+#include "model/ExprHelpers.h"
+#include "model/Variables.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rz {
+
+// ---------------------------------------------------------------- Rect
+
+Rect Rect::Normalized() const
+{
+    return {std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right), std::max(Top, Bottom)};
+}
+
+Rect Rect::United(const Rect& o) const
+{
+    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
+}
+
+bool Rect::Intersects(const Rect& o) const
+{
+    return std::max(Left, o.Left) < std::min(Right, o.Right) && std::max(Top, o.Top) < std::min(Bottom, o.Bottom);
+}
+
+// ---------------------------------------------------------------- TValue
+
+QString FormatValueNumber(double x)
+{
+    return FormatFloatGeneral(x, 15, 0);
+}
+
+namespace {
+
+bool readDecimal(const QString& text, double& v)
+{
+    bool ok = false;
+    v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) {
+        v = 0;
+        return false;
+    }
+    return true;
+}
+
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+} // namespace
+
+void TValue::SetFloat(double x)
+{
+    Kind = vkNumber;
+    Text = FormatValueNumber(x);
+    VarIndex = 0;
+}
+
+void TValue::SetText(const QString& text, bool allowNumber, TVariables* vars)
+{
+    double v = 0;
+    if (allowNumber && TryEvaluate(text, v)) {
+        // A constant expression keeps its text and reads as its value, which
+        // a plain number kind could not give.
+        double plain = 0;
+        Kind = readDecimal(text, plain) ? vkNumber : vkExpression;
+    } else if (TVariables::IsValidName(text)) {
+        Kind = vkVariable;
+    } else if (vars && vars->EvaluateExpression(text, v, 0)) {
+        Kind = vkExpression;
+    } else {
+        return;
+    }
+    Text = text;
+    VarIndex = 0;
+}
+
+double TValue::GetFloat(TVariables* vars) const
+{
+    double v = 0;
+    switch (Kind) {
+    case vkNumber:
+        readDecimal(Text, v);
+        return v;
+    case vkVariable:
+        if (!vars)
+            return 0;
+        return finiteOrZero(VarIndex <= 0 ? vars->ValueOf(Text) : vars->GetValue(VarIndex));
+    case vkBoolean: {
+        const QString t = Text.trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return 1;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return 0;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(Text));
+        return d != 0 ? 1 : 0;
+    }
+    case vkInteger: {
+        bool ok = false;
+        const int i = Text.trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+        return i;
+    }
+    case vkExpression:
+        if (vars)
+            return vars->EvaluateExpression(Text, v, 0) ? finiteOrZero(v) : 0;
+        return TryEvaluate(Text, v) ? v : 0;
+    default:
+        return 0;
+    }
+}
+
+bool TValue::ResolveVariable(TRorazodComp& comp)
+{
+    VarIndex = 0;
+    if (Kind != vkVariable)
+        return false;
+    TVariables* vars = comp.Vars();
+    if (!vars)
+        return false;
+    int idx = vars->IndexOf(Text);
+    if (idx <= 0) {
+        if (CircuitContext* ctx = comp.Context())
+            ShowError(ctx->Ui(), QStringLiteral("Variable ") + Text + QStringLiteral(" not found. Added automatically."));
+        idx = vars->AddVariable(Text, FormatValueNumber(Float), true);
+    }
+    VarIndex = idx;
+    comp.VarRefs.Add(TVarRef(idx, Text));
+    return VarIndex > 0;
+}
+
+// ---------------------------------------------------------------- geometry
+
+void SnapPointToGrid(QPoint& p, int step)
+{
+    if (step <= 0)
+        return;
+    auto snap = [step](int c) { return step * int(std::nearbyint(double(c) / step + 0.01)); };
+    p = QPoint(snap(p.x()), snap(p.y()));
+}
+
+QPoint RotateOffset(QPoint p, int angle)
+{
+    switch (angle) {
+    case 90: return {p.y(), -p.x()};
+    case 180: return {-p.x(), -p.y()};
+    case 270: return {-p.y(), p.x()};
+    default: return p;
+    }
+}
+
+Rect RotateRect(const Rect& r, int angle)
+{
+    const QPoint a = RotateOffset(QPoint(r.Left, r.Top), angle);
+    const QPoint b = RotateOffset(QPoint(r.Right, r.Bottom), angle);
+    return Rect{a.x(), a.y(), b.x(), b.y()}.Normalized();
+}
+
+Rect RotateRectSize(const Rect& r, int angle)
+{
+    const int w = r.Width();
+    const int h = r.Height();
+    switch (angle) {
+    case 90: return {r.Left - h, r.Top + h - w, r.Left, r.Top + h};
+    case 180: return r.Offset(-w, h);
+    case 270: return {r.Left, r.Top + h, r.Left + h, r.Top + h + w};
+    default: return r;
+    }
+}
+
+void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode, QColor colour)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    const int lineHeight = g.TextRect(QPoint(0, 0), QStringLiteral("A"), 100).Height();
+    if (mode == pmCopy)
+        g.PenColor(colour);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QPoint at = p + QPoint(0, i * lineHeight);
+        if (mode == pmNotXor)
+            g.XORText(at, lines[i], 0);
+        else
+            g.DrawText(at.x(), at.y(), lines[i]);
+    }
+}
+
+// ---------------------------------------------------------------- TRorazodObject
+
+TRorazodObject::TRorazodObject(ObjClass cls, TRorazodCustomList* ownerList)
+    : OwnerList(ownerList), Category(CategoryOfClass(cls)), class_(cls)
+{
+    Hidden.SetFloat(0);
+}
+
+TRorazodObject::~TRorazodObject() = default;
+
+CircuitContext* TRorazodObject::Context() const
+{
+    return OwnerList ? OwnerList->Context() : nullptr;
+}
+
+TVariables* TRorazodObject::Vars() const
+{
+    CircuitContext* ctx = Context();
+    return ctx ? &ctx->Variables() : nullptr;
+}
+
+QFont TRorazodObject::Font() const
+{
+    CircuitContext* ctx = Context();
+    return ctx ? ctx->CaptionFont() : QFont();
+}
+
+void TRorazodObject::Assign(const TRorazodObject& source, bool)
+{
+    TypeCode = source.TypeCode;
+    Hidden = source.Hidden;
+    SetSelected(source.IsSelected());
+    Caption = source.Caption;
+    CapPos = source.CapPos;
+    CapAngl = source.CapAngl;
+}
+
+std::unique_ptr<TRorazodObject> TRorazodObject::Clone() const
+{
+    std::unique_ptr<TRorazodObject> copy = CreateObject(class_, OwnerList);
+    copy->Assign(*this);
+    return copy;
+}
+
+Rect TRorazodObject::GetHandleRect(int index) const
+{
+    const Rect b = GetBounds();
+    QPoint c;
+    switch (index) {
+    case 1: c = {b.Left, b.Top}; break;
+    case 2: c = {b.Right, b.Bottom}; break;
+    case 3: c = {b.Right, b.Top}; break;
+    case 4: c = {b.Left, b.Bottom}; break;
+    default: return {};
+    }
+    return {c.x() - 4, c.y() - 4, c.x() + 4, c.y() + 4};
+}
+
+void TRorazodObject::MoveLabel(QPoint delta, int index, bool snap)
+{
+    if (index != 0)
+        return;
+    CapPos += delta;
+    if (snap)
+        SnapPointToGrid(CapPos, 5);
+}
+
+void TRorazodObject::SaveToStream(QIODevice&) const {}
+void TRorazodObject::LoadFromStream(QIODevice&, uint16_t, TNodeNameList*) {}
+void TRorazodObject::WriteXML(QXmlStreamWriter&) const {}
+void TRorazodObject::ReadXML(QXmlStreamReader&, uint16_t) {}
+
+bool TRorazodObject::SameAs(const TRorazodObject& other) const
+{
+    if (other.Class() != Class())
+        return false;
+    QBuffer a, b;
+    a.open(QIODevice::WriteOnly);
+    b.open(QIODevice::WriteOnly);
+    SaveToStream(a);
+    other.SaveToStream(b);
+    return a.data() == b.data();
+}
+
+bool TRorazodObject::HiddenOwnValue() const
+{
+    return Hidden.GetFloat(Vars()) > 0;
+}
+
+bool TRorazodObject::IsHidden() const
+{
+    if (HiddenOwnValue())
+        return true;
+    const TRorazodComp* g = ParentGroup();
+    return g && g->IsHidden();
+}
+
+bool TRorazodObject::IsSelected() const
+{
+    if (Selected)
+        return true;
+    const TRorazodComp* g = ParentGroup();
+    return g && g->IsSelected();
+}
+
+TRorazodComp* TRorazodObject::ParentGroup() const
+{
+    auto* list = dynamic_cast<TRorazodObjectList*>(OwnerList);
+    return list ? list->Group : nullptr;
+}
+
+void TRorazodObject::SetHidden(bool flag)
+{
+    Hidden.SetFloat(flag ? 1 : 0);
+}
+
+void TRorazodObject::HiddenToControls(bool& checked, QString& edit) const
+{
+    if (Hidden.Kind == TValue::vkVariable) {
+        checked = false;
+        edit = Hidden.Text;
+    } else {
+        checked = HiddenOwnValue();
+        edit.clear();
+    }
+}
+
+void TRorazodObject::HiddenFromControls(bool checked, const QString& edit)
+{
+    const QString name = edit.trimmed();
+    if (checked || name.isEmpty()) {
+        Hidden.SetFloat(checked ? 1 : 0);
+        return;
+    }
+    if (!TVariables::IsValidName(name))
+        return;
+    Hidden.Kind = TValue::vkVariable;
+    Hidden.Text = name;
+    Hidden.VarIndex = 0;
+    if (TVariables* vars = Vars(); vars && !vars->Exists(name))
+        vars->AddVariable(name, QStringLiteral("0"), false);
+}
+
+void TRorazodObject::DrawCaption(ObjectCanvas& g, QPoint p, int size, QColor colour, int mode) const
+{
+    if (IsHidden() || Caption.isEmpty())
+        return;
+    QFont f = Font();
+    if (size > 0)
+        f.setPointSize(size);
+    const QFont saved = g.Font();
+    g.SetFont(f);
+    g.TextAlign(HAlign::Left, VAlign::Bottom);
+    const QPoint at = p + CapPos;
+    if (mode == pmNotXor) {
+        g.PenColor(QColor(0, 255, 0));
+        g.XORText(at, Caption, CapAngl);
+    } else {
+        g.PenColor(colour);
+        g.DrawRotatedText(at, Caption, CapAngl);
+    }
+    g.SetFont(saved);
+}
+
+// ---------------------------------------------------------------- lists
+
+TRorazodCustomList::~TRorazodCustomList()
+{
+    Clear();
+}
+
+void TRorazodCustomList::Clear()
+{
+    std::vector<TRorazodObject*> items;
+    items.swap(items_);
+    if (owns_)
+        for (TRorazodObject* o : items)
+            delete o;
+}
+
+TRorazodObject* TRorazodCustomList::GetItem(int i) const
+{
+    return i >= 0 && i < Count() ? items_[size_t(i)] : nullptr;
+}
+
+void TRorazodCustomList::PutItem(int i, TRorazodObject* obj)
+{
+    if (i < 0 || i >= Count() || items_[size_t(i)] == obj)
+        return;
+    TRorazodObject* old = items_[size_t(i)];
+    items_[size_t(i)] = obj;
+    if (owns_)
+        delete old;
+    if (obj)
+        Notify(obj, true);
+}
+
+void TRorazodCustomList::AddObject(TRorazodObject* obj)
+{
+    if (!obj)
+        return;
+    items_.push_back(obj);
+    Notify(obj, true);
+}
+
+int TRorazodCustomList::IndexOf(const TRorazodObject* obj) const
+{
+    const auto it = std::find(items_.begin(), items_.end(), obj);
+    return it == items_.end() ? -1 : int(it - items_.begin());
+}
+
+TRorazodObject* TRorazodCustomList::ExtractObject(TRorazodObject* obj)
+{
+    const int i = IndexOf(obj);
+    if (i < 0)
+        return nullptr;
+    items_.erase(items_.begin() + i);
+    return obj;
+}
+
+void TRorazodCustomList::RemoveObject(TRorazodObject* obj)
+{
+    if (ExtractObject(obj) && owns_)
+        delete obj;
+}
+
+TRorazodObjectList::TRorazodObjectList(TRorazodObjectList* parent, bool ownsObjects, TRorazodComp* group,
+                                       CircuitContext* owner)
+    : TRorazodCustomList(ownsObjects), Owner(owner), Group(group), Parent(parent)
+{
+}
+
+CircuitContext* TRorazodObjectList::Context() const
+{
+    if (Owner)
+        return Owner;
+    if (Parent)
+        return Parent->Context();
+    if (Group)
+        return Group->Context();
+    return nullptr;
+}
+
+void TRorazodObjectList::Notify(TRorazodObject* obj, bool added)
+{
+    if (added)
+        obj->OwnerList = this;
+}
+
+QPoint TRorazodObjectList::GetCenter(bool allObjects) const
+{
+    bool any = false;
+    Rect u;
+    for (int i = 0; i < Count(); ++i) {
+        const TRorazodObject* o = GetItem(i);
+        if (!allObjects && !IsComponentClass(o->Class()))
+            continue;
+        const Rect r = o->GetExtent();
+        u = any ? u.United(r) : r;
+        any = true;
+    }
+    if (!any)
+        return {0, 0};
+    return {(u.Left + u.Right) / 2, (u.Top + u.Bottom) / 2};
+}
+
+void TRorazodObjectList::MoveAllBy(QPoint delta)
+{
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->MoveBy(delta, false);
+}
+
+} // namespace rz

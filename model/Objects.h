@@ -1,0 +1,233 @@
+#pragma once
+// The common base of everything drawn in a circuit, the value record that may
+// be a number, a Variable or an expression, and the lists that hold objects.
+#include "model/CircuitContext.h"
+#include "model/ObjectKinds.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class QIODevice;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace rz {
+
+class TVariables;
+class TRorazodComp;
+class TRorazodObjectList;
+class TNodeNameList;
+
+// Errors of the circuit model; what() and message() carry the user's text.
+class EModelError : public std::runtime_error {
+public:
+    explicit EModelError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+// A text that is neither a number, a Variable name nor an expression.
+class EInvalidVariable : public EModelError {
+public:
+    using EModelError::EModelError;
+};
+// A Variable given to a value that does not accept one while the parser is off.
+class ENotNamable : public EModelError {
+public:
+    using EModelError::EModelError;
+};
+// A number outside a data item's limits.
+class ERangeError : public EModelError {
+public:
+    using EModelError::EModelError;
+};
+// A stored kind 2 or 3 text that is no boolean or integer.
+class EConvertError : public EModelError {
+public:
+    using EModelError::EModelError;
+};
+
+// The general number format of values: at most 15 significant digits, '.'.
+QString FormatValueNumber(double x);
+
+struct TValue {
+    enum : uint8_t { vkNumber = 0, vkVariable = 1, vkBoolean = 2, vkInteger = 3, vkExpression = 5 };
+
+    uint8_t Kind = vkNumber;
+    QString Text;        // 8-bit text as the user wrote it
+    float Float = 0;     // the stored default
+    int32_t VarIndex = 0;
+
+    void SetFloat(double x);
+    // Vars: the Variables of the circuit the value belongs to (may be null:
+    // names and expressions over Variables are then not accepted).
+    void SetText(const QString& text, bool allowNumber, TVariables* vars);
+    // Vars as for SetText; without Variables a name reads 0 and an expression
+    // is evaluated by the shared parser alone.
+    double GetFloat(TVariables* vars) const;
+    bool GetBool(TVariables* vars) const { return GetFloat(vars) > 0; }
+    bool IsVariable() const { return Kind == vkVariable || Kind == vkExpression; }
+    QString GetText() const { return Text; }
+    uint8_t GetKind() const { return Kind; }
+    void Assign(const TValue& o) { Kind = o.Kind; Text = o.Text; }
+    // Resolves a Variable name in Comp's Variables (adding a missing one) and
+    // records the reference in Comp; true when the value names a Variable.
+    bool ResolveVariable(TRorazodComp& comp);
+    bool operator==(const TValue&) const = default;
+};
+
+// The geometry routines shared by the object classes.
+void SnapPointToGrid(QPoint& p, int step);
+QPoint RotateOffset(QPoint p, int angle);
+Rect RotateRect(const Rect& r, int angle);
+Rect RotateRectSize(const Rect& r, int angle);
+void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode, QColor colour);
+
+class TRorazodCustomList;
+
+class TRorazodObject {
+public:
+    // The hit results of HitTest.
+    enum : int { htMiss = 0, htObject = 1, htSpecial = 2 };
+
+    virtual ~TRorazodObject();
+    TRorazodObject(const TRorazodObject&) = delete;
+    TRorazodObject& operator=(const TRorazodObject&) = delete;
+
+    ObjClass Class() const { return class_; }
+
+    TRorazodCustomList* OwnerList = nullptr;
+    uint16_t TypeCode = 0;
+    TValue Hidden;
+    bool Selected = false;
+    bool Highlighted = false;
+    QString Caption;
+    QPoint CapPos;
+    int16_t CapAngl = 0;
+    uint8_t Category = 0;
+    int64_t RecordStart = 0;
+    std::array<uint8_t, 16> Reserved{};
+
+    // The circuit this object belongs to, through its list; null for an
+    // object outside any circuit.
+    CircuitContext* Context() const;
+    TVariables* Vars() const;
+    QFont Font() const;
+
+    virtual void Draw(ObjectCanvas& g, int nodeSize, int mode) {}
+    virtual void Assign(const TRorazodObject& source, bool deep = false);
+    // A new object of the same exact class for the same list, assigned from this one.
+    virtual std::unique_ptr<TRorazodObject> Clone() const;
+    virtual void MoveBy(QPoint delta, bool snap) {}
+    virtual void MoveHandle(QPoint newPt, QPoint oldPt, int handle) {}
+    virtual void SnapToGrid() {}
+    virtual Rect GetExtent() const { return GetBounds(); }
+    virtual Rect GetBounds() const { return {}; }
+    virtual int HandleCount() const { return 4; }
+    virtual Rect GetHandleRect(int index) const;
+    virtual QPoint GetPosition() const { return {}; }
+    virtual Rect GetLabelRect(ObjectCanvas& g, int index) const { return {}; }
+    virtual void MoveLabel(QPoint delta, int index, bool snap);
+    virtual int HitTest(ObjectCanvas& g, QPoint p, int& part, int size) { part = 0; return htMiss; }
+    virtual bool HitLabel(ObjectCanvas& g, QPoint p, int& index) { return false; }
+
+    // The object's record in the binary object stream and its XML element;
+    // the base forms write and read nothing.
+    virtual void SaveToStream(QIODevice& s) const;
+    virtual void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames);
+    virtual void WriteXML(QXmlStreamWriter& w) const;
+    virtual void ReadXML(QXmlStreamReader& r, uint16_t version);
+    virtual bool SameAs(const TRorazodObject& other) const;
+    virtual void SetSelected(bool value) { Selected = value; }
+
+    bool IsHidden() const;
+    bool HiddenOwnValue() const;
+    bool IsSelected() const;
+    TRorazodComp* ParentGroup() const;
+    void SetHidden(bool flag);
+    // The hide controls of every object dialog: the box, and the edit that
+    // names a Variable.
+    void HiddenToControls(bool& checked, QString& edit) const;
+    void HiddenFromControls(bool checked, const QString& edit);
+    void DrawCaption(ObjectCanvas& g, QPoint p, int size, QColor colour, int mode) const;
+
+protected:
+    TRorazodObject(ObjClass cls, TRorazodCustomList* ownerList);
+
+private:
+    ObjClass class_;
+};
+
+// An object whose class this module knows only by its code; it keeps its
+// class so that it is written back as it was read.
+class TRorazodPlainObject : public TRorazodObject {
+public:
+    TRorazodPlainObject(ObjClass cls, TRorazodCustomList* ownerList) : TRorazodObject(cls, ownerList) {}
+};
+
+// An object of a newer file whose type code this program does not know; it
+// writes the code it was read with.
+class TRorazodUnknown : public TRorazodObject {
+public:
+    explicit TRorazodUnknown(TRorazodCustomList* ownerList) : TRorazodObject(ObjClass::Unknown, ownerList) {}
+};
+
+// An ordered list of objects; an owning list frees its objects when they are
+// removed and when it is freed.
+class TRorazodCustomList {
+public:
+    explicit TRorazodCustomList(bool ownsObjects) : owns_(ownsObjects) {}
+    virtual ~TRorazodCustomList();
+    TRorazodCustomList(const TRorazodCustomList&) = delete;
+    TRorazodCustomList& operator=(const TRorazodCustomList&) = delete;
+
+    bool OwnsObjects() const { return owns_; }
+    int Count() const { return int(items_.size()); }
+    TRorazodObject* GetItem(int i) const;  // 0-based; null outside
+    void PutItem(int i, TRorazodObject* obj);
+    // Adds; an owning list takes ownership.
+    void AddObject(TRorazodObject* obj);
+    void AddObject(std::unique_ptr<TRorazodObject> obj) { AddObject(obj.release()); }
+    int IndexOf(const TRorazodObject* obj) const;
+    // Removes without freeing; the caller takes over what the list owned.
+    TRorazodObject* ExtractObject(TRorazodObject* obj);
+    // Removes, freeing it when the list owns it.
+    void RemoveObject(TRorazodObject* obj);
+    TRorazodObject* FirstObject() const { return items_.empty() ? nullptr : items_.front(); }
+    void Clear();
+
+    virtual CircuitContext* Context() const { return nullptr; }
+
+protected:
+    virtual void Notify(TRorazodObject* obj, bool added) {}
+
+private:
+    bool owns_;
+    std::vector<TRorazodObject*> items_;
+};
+
+// The owning list of one circuit or of the inside of one group.
+class TRorazodObjectList : public TRorazodCustomList {
+public:
+    TRorazodObjectList(TRorazodObjectList* parent, bool ownsObjects, TRorazodComp* group, CircuitContext* owner);
+
+    CircuitContext* Owner = nullptr;
+    TRorazodComp* Group = nullptr;
+    TRorazodObjectList* Parent = nullptr;
+
+    CircuitContext* Context() const override;
+    QPoint GetCenter(bool allObjects) const;
+    void MoveAllBy(QPoint delta);
+
+protected:
+    void Notify(TRorazodObject* obj, bool added) override;
+};
+
+} // namespace rz
