@@ -160,19 +160,23 @@ TEST(VariablesEval, TextFilesByLineAndColumn)
     TempDir tmp;
     writeFile(tmp / "data.txt", "1, 10\r\n2 20\r\n3,30,300\r\n");
     Fixture f(QStringLiteral("A=@FILE, Data.TXT\nB=@FILE,data.txt,2\nC=@file,\"") +
-                  QString::fromStdString((tmp / "DATA.txt").string()) + QStringLiteral("\",3\n"),
+                  QString::fromStdString((tmp / "DATA.txt").string()) + QStringLiteral("\",3\nD=@FILE ") +
+                  QString::fromStdString((tmp / "Data.txt").string()).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+                  QStringLiteral("\n"),
               5);
     f.owner.dir = QString::fromStdString(tmp.path().string()) + QStringLiteral("/");
     f.ui.queueResult(ModalResult::Yes);  // C, line 1: use the last column
     f.ui.queueResult(ModalResult::YesToAll);
-    V a, b, c;
+    V a, b, c, d;
     for (int k = 1; k <= 5; ++k) {
         EXPECT_TRUE(f.vars.Evaluate(k, true, -1, -1));
+        d.push_back(f.vars.GetValue(4));
         a.push_back(f.vars.GetValue(1));
         b.push_back(f.vars.GetValue(2));
         c.push_back(f.vars.GetValue(3));
     }
     EXPECT_EQ(a, (V{1, 2, 3, 3, 3}));
+    EXPECT_EQ(d, a);  // backslashes separate folders too
     EXPECT_EQ(b, (V{10, 20, 30, 30, 30}));
     EXPECT_EQ(c, (V{10, 20, 300, 300, 300}));
     // KNT=1 asks once (Yes), KNT=2 asks again for line 1 (YesToAll), then never.
