@@ -184,12 +184,14 @@ void chooseStamps(const pp::CurveStore& c, int npoint, ExportData& ex)
             static_cast<std::int32_t>(std::nearbyint((c.TPOINT[static_cast<std::size_t>(k)] - t0) / unitSeconds));
 }
 
+std::string factorText(double v);
+
 void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, int dtype, ExportData& ex)
 {
     ex.A.assign(static_cast<std::size_t>(nvar), 1.0);
     ex.B.assign(static_cast<std::size_t>(nvar), 0.0);
-    ex.ATEXT.assign(static_cast<std::size_t>(nvar), pp::D2CU(1.0, 17));
-    ex.BTEXT.assign(static_cast<std::size_t>(nvar), pp::D2CU(0.0, 17));
+    ex.ATEXT.assign(static_cast<std::size_t>(nvar), factorText(1.0));
+    ex.BTEXT.assign(static_cast<std::size_t>(nvar), factorText(0.0));
     if (dtype == 4) {
         ex.lowest = ex.highest = 0;
         return;
@@ -213,21 +215,35 @@ void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, int dtype, Exp
             mx = mn = 0.0; // no finite value at all
         // b is the channel's middle as its text reads back, and a covers the
         // farther extreme from that b, so every code is in range.
-        ex.BTEXT[k] = pp::D2CU(mn / 2 + mx / 2, 17);
+        ex.BTEXT[k] = factorText(mn / 2 + mx / 2);
         const double b = pp::readNumberText(ex.BTEXT[k]);
         const double half = std::max(mx / 2 - b / 2, b / 2 - mn / 2);
         double a = half / static_cast<double>(top) * 2.0;
         if (!(a > 0.0) || !std::isfinite(a))
             a = 1.0; // a constant channel: every code 0 reads back as b
-        ex.ATEXT[k] = pp::D2CU(a, 17);
+        ex.ATEXT[k] = factorText(a);
         a = pp::readNumberText(ex.ATEXT[k]);
         if (!(a > 0.0) || !std::isfinite(a)) {
             a = 1.0;
-            ex.ATEXT[k] = pp::D2CU(a, 17);
+            ex.ATEXT[k] = factorText(a);
         }
         ex.A[k] = a;
         ex.B[k] = b;
     }
+}
+
+// The 17-character number text of a channel factor. A three-digit exponent
+// gets back its letter, which the field had no room for: a reader of the
+// configuration takes only standard real numbers.
+std::string factorText(double v)
+{
+    std::string s = pp::D2CU(v, 17);
+    if (s.find('E') == std::string::npos) {
+        const std::size_t sign = s.find_last_of("+-");
+        if (sign != std::string::npos && sign > 0 && s[sign - 1] != ' ')
+            s.insert(sign, 1, 'E');
+    }
+    return s;
 }
 
 // Station line: the name cut so the revision field always stays on the line.

@@ -51,11 +51,32 @@ void splitMantissa(double value, int digits, std::string& mant, int& exp)
     exp = (*p == 'e') ? std::atoi(p + 1) + 1 : 0;
 }
 
+// The 16-digit mantissa as the run time's exponent form gives it: the value
+// is first taken to 17 digits, and that text rounded half-up to 16, so that
+// 1E-20 reads .1000000000000000E-19 like the value it stands for.
+void mantissa16(double value, std::string& mant, int& e)
+{
+    splitMantissa(value, 17, mant, e);
+    const bool up = mant[16] >= '5';
+    mant.resize(16);
+    if (!up)
+        return;
+    int i = 15;
+    while (i >= 0 && mant[static_cast<std::size_t>(i)] == '9')
+        mant[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+        ++mant[static_cast<std::size_t>(i)];
+    } else {
+        mant = "1" + mant.substr(0, 15);
+        ++e;
+    }
+}
+
 std::string exponentCandidate(double value, int w)
 {
     std::string mant;
     int e = 0;
-    splitMantissa(value, 16, mant, e);
+    mantissa16(value, mant, e);
     const std::string etext = shortExponent(e);
     const int L = static_cast<int>(etext.size());
     const int nd = std::max(1, value < 0 ? w - L - 2 : w - L - 1);
