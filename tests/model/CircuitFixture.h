@@ -1,0 +1,50 @@
+#pragma once
+// A circuit without a window: its own Variables, header, scripted answers,
+// component editors and top list.
+#include "app/ProjectHeader.h"
+#include "app/ScriptedUiServices.h"
+#include "model/CompEditors.h"
+#include "model/Components.h"
+#include "model/Variables.h"
+
+namespace rz::test {
+
+class TestCircuit : public CircuitContext, public VariablesOwner {
+public:
+    ScriptedUiServices ui;
+    TVariables vars{ui, this};
+    TProjectHeader header;
+    CompEditors editors;
+    ViewOptions view;
+    TRorazodObjectList list{nullptr, true, nullptr, this};
+
+    TVariables& Variables() override { return vars; }
+    TProjectHeader& ProjectHeader() override { return header; }
+    QString ResultDir() const override { return QStringLiteral("/tmp/"); }
+    UiServices& Ui() override { return ui; }
+    CompEditors& Editors() override { return editors; }
+    QFont CaptionFont() const override { return {}; }
+    ViewOptions View() const override { return view; }
+
+    void addRunMessage(const QString&) override {}
+    QString resultDir() const override { return ResultDir(); }
+    bool attachedFileContent(const QString&, QString&) const override { return false; }
+    QStringList variableReferenceNames() const override { return {}; }
+
+    void setVariables(const QString& text)
+    {
+        vars.SetText(text);
+        vars.SetNumSim(1);
+        vars.Evaluate(1, false, -1, -1);
+    }
+
+    // A component in this circuit's top list.
+    TRorazodComp* addComp(ObjClass cls = ObjClass::Comp)
+    {
+        auto* c = new TRorazodComp(cls, &list);
+        list.AddObject(c);
+        return c;
+    }
+};
+
+} // namespace rz::test
