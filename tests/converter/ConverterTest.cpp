@@ -1,0 +1,397 @@
+// Tessiva end to end: plot-file fixtures converted in every revision, data
+// type and form, read back by the independent COMTRADE reader and compared
+// with the plot file's own times and values; text goldens; the file choice
+// and option words; the reader itself on outside recordings.
+#include "converter/Tessiva.h"
+#include "postproc/commands/console.h"
+#include "postproc/readers/PlotReaders.h"
+#include "postproc/readers/Testti.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+namespace {
+
+const fs::path& fixtureDir()
+{
+    static std::unique_ptr<TempDir> dir;
+    if (!dir) {
+        dir = std::make_unique<TempDir>();
+        for (const char* gen : {"tests/tools/gen_pl4.py", "tests/converter/gen_timing.py"}) {
+            std::vector<std::string> argv{testsupport::python(), (testsupport::sourceDir() / gen).string()};
+            if (std::string(gen).find("gen_pl4") != std::string::npos)
+                argv.push_back("all");
+            argv.push_back(dir->path().string());
+            std::string out;
+            if (testsupport::runCommand(argv, &out) != 0)
+                throw std::runtime_error(out);
+        }
+    }
+    return dir->path();
+}
+
+std::vector<std::string> fixtureNames()
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fixtureDir()))
+        if (e.path().extension() == ".pl4")
+            names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Conversion {
+    int rc = 0;
+    std::string out;
+};
+
+// One conversion in-process, in `dir`, with the keyboard lines given.
+Conversion convert(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> keys = {})
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    pp::ScriptedLineSource kb;
+    for (auto& k : keys)
+        kb.push(k);
+    std::ostringstream out, err;
+    pp::Console con(out, err, kb);
+    con.workDir = dir;
+    con.sleep = [](double) {};
+    con.args = {"tessiva"};
+    con.args.insert(con.args.end(), args.begin(), args.end());
+    Conversion r;
+    try {
+        r.rc = cv::runTessiva(con);
+    } catch (const pp::ProgramStop& stop) {
+        r.rc = stop.code();
+        out << stop.message();
+    }
+    r.out = out.str() + err.str();
+    return r;
+}
+
+struct ReadBack {
+    std::map<std::string, std::vector<std::string>> head; // first line of each key
+    std::vector<std::vector<std::string>> A, S;
+    std::string raw;
+};
+
+std::vector<std::string> splitTabs(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::size_t p = 0;
+    for (;;) {
+        const std::size_t q = line.find('\t', p);
+        f.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos)
+            return f;
+        p = q + 1;
+    }
+}
+
+ReadBack readBack(const fs::path& file, bool configOnly = false)
+{
+    std::vector<std::string> argv{testsupport::python(),
+                                  (testsupport::sourceDir() / "tests/tools/comtrade_read.py").string()};
+    if (configOnly)
+        argv.push_back("--config");
+    argv.push_back(file.string());
+    ReadBack rb;
+    testsupport::runCommand(argv, &rb.raw, false);
+    std::istringstream in(rb.raw);
+    for (std::string line; std::getline(in, line);) {
+        auto f = splitTabs(line);
+        if (f[0] == "A")
+            rb.A.push_back(f);
+        else if (f[0] == "S")
+            rb.S.push_back(f);
+        else if (!rb.head.count(f[0]))
+            rb.head[f[0]] = f;
+    }
+    return rb;
+}
+
+bool anyOutput(const fs::path& dir, const std::string& stem)
+{
+    for (const char* ext : {".cfg", ".dat", ".cff"})
+        if (fs::exists(dir / (stem + ext)))
+            return true;
+    return false;
+}
+
+void removeOutputs(const fs::path& dir, const std::string& stem)
+{
+    for (const char* ext : {".cfg", ".dat", ".cff"})
+        fs::remove(dir / (stem + ext));
+}
+
+class RoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
+{
+    const std::string stem = GetParam();
+    TempDir dir;
+    fs::copy_file(fixtureDir() / (stem + ".pl4"), dir / (stem + ".pl4"));
+    // The plot file as the readers give it.
+    pp::SharedData data;
+    data.FILENAME = (dir / (stem + ".pl4")).string();
+    std::ostringstream sink;
+    bool readable = false;
+    try {
+        std::string name = data.FILENAME;
+        data.KFORM = pp::TESTTI(name, nullptr);
+        const pp::ReaderIo io{sink, nullptr, true, {}};
+        readable = pp::readPlotFile(data, io) == pp::ReadOutcome::Read;
+    } catch (const std::exception&) {
+        readable = false;
+    }
+    const int np = data.hdr.NPOINT;
+    const int nv = data.hdr.NUMVAR;
+    const auto& T = data.curves.TPOINT;
+    bool uniform = readable && np >= 2;
+    for (int k = 0; uniform && k < np; ++k)
+        uniform = std::fabs((T[k] - T[0]) - k * (T[np - 1] - T[0]) / (np - 1)) <= 1e-9;
+
+    for (const char* rev : {"1991", "1999", "2013"}) {
+        for (const char* type : {"ASCII", "BINARY", "BINARY32", "FLOAT32"}) {
+            for (bool cff : {false, true}) {
+                SCOPED_TRACE(std::string(rev) + " " + type + (cff ? " CFF" : ""));
+                removeOutputs(dir.path(), stem);
+                std::vector<std::string> args{stem + ".pl4", type, rev};
+                if (cff)
+                    args.push_back("cff");
+                const Conversion r = convert(dir.path(), args);
+                if (!readable || np < 2) {
+                    EXPECT_NE(r.rc, 0) << r.out;
+                    EXPECT_FALSE(anyOutput(dir.path(), stem));
+                    continue;
+                }
+                ASSERT_EQ(r.rc, 0) << r.out;
+                const ReadBack rb = readBack(dir / (stem + (cff ? ".cff" : ".cfg")));
+                ASSERT_EQ(rb.head.count("error"), 0u) << rb.raw.substr(0, 400);
+                EXPECT_EQ(rb.head.at("ft")[1], type);
+                EXPECT_EQ(rb.head.at("rev")[1], cff ? "2013" : rev);
+                ASSERT_EQ(static_cast<int>(rb.A.size()), nv);
+                ASSERT_EQ(static_cast<int>(rb.S.size()), np);
+                for (int k = 0; k < np; ++k) {
+                    const auto& s = rb.S[static_cast<std::size_t>(k)];
+                    ASSERT_EQ(std::stoi(s[1]), k + 1);
+                    const double rel = T[k] - T[0];
+                    ASSERT_NEAR(std::strtod(s[3].c_str(), nullptr), rel, 1e-9) << "sample " << k + 1;
+                    if (uniform) {
+                        ASSERT_NEAR(std::strtod(s[4].c_str(), nullptr), rel, 1e-9) << "sample " << k + 1;
+                    }
+                    for (int j = 1; j <= nv; ++j) {
+                        const double y = data.curves.y(k + 1, j);
+                        const double v = std::strtod(s[4 + j].c_str(), nullptr);
+                        const double a = std::strtod(rb.A[static_cast<std::size_t>(j - 1)][2].c_str(), nullptr);
+                        if (std::string(type) == "FLOAT32") {
+                            ASSERT_EQ(v, static_cast<double>(static_cast<float>(y))) << "sample " << k + 1;
+                        } else {
+                            ASSERT_LE(std::fabs(v - y), a * (1 + 1e-9)) << "sample " << k + 1 << " channel " << j;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, ::testing::ValuesIn(fixtureNames()),
+                         [](const auto& info) { return info.param; });
+
+// Text parts of the output, the time zone fixed at UTC.
+TEST(Goldens, ConfigurationTexts)
+{
+    const bool update = std::getenv("RZ_UPDATE_GOLDEN") != nullptr;
+    const fs::path goldDir = testsupport::sourceDir() / "tests/converter/golden";
+    struct G {
+        const char* stem;
+        std::vector<const char*> revs;
+    };
+    const G set[] = {{"clike_basic", {"", "1991", "1999", "2013"}}, {"pisa_save", {"2013"}},
+                     {"clike_power", {"1999"}}, {"comma_name", {"2013"}}, {"step_third_us", {"2013"}}};
+    for (const G& g : set) {
+        TempDir dir;
+        fs::copy_file(fixtureDir() / (std::string(g.stem) + ".pl4"), dir / (std::string(g.stem) + ".pl4"));
+        for (const char* rev : g.revs) {
+            for (const char* type : {"ASCII", "BINARY", "BINARY32", "FLOAT32"}) {
+                for (bool cff : {false, true}) {
+                    if (cff && *rev && std::string(rev) != "2013")
+                        continue;
+                    removeOutputs(dir.path(), g.stem);
+                    std::vector<std::string> args{std::string(g.stem) + ".pl4", type};
+                    if (*rev)
+                        args.push_back(rev);
+                    if (cff)
+                        args.push_back("CFF");
+                    const Conversion r = convert(dir.path(), args);
+                    ASSERT_EQ(r.rc, 0) << r.out;
+                    std::string text = testsupport::readFile(dir / (std::string(g.stem) + (cff ? ".cff" : ".cfg")));
+                    if (cff)
+                        text = text.substr(0, text.find("\n", text.find("--- file type: DAT")) + 1);
+                    const std::string name = std::string(g.stem) + "_" + (*rev ? rev : "none") + "_" + type +
+                                             (cff ? ".cff.txt" : ".cfg.txt");
+                    if (update)
+                        testsupport::writeFile(goldDir / name, text);
+                    EXPECT_EQ(text, testsupport::readFile(goldDir / name)) << name;
+                }
+            }
+        }
+    }
+}
+
+TEST(Options, WordsInAnyOrderAndCase)
+{
+    struct C {
+        std::vector<std::string> words;
+        const char* file;
+        const char* ft;
+        const char* rev;
+    };
+    const C cases[] = {
+        {{}, ".cfg", "ASCII", "1991"},
+        {{"binary32", "cff", "2013"}, ".cff", "BINARY32", "2013"},
+        {{"Cff", "1999", "FLOAT32"}, ".cff", "FLOAT32", "2013"},
+        {{"ASCII", "BINARY"}, ".cfg", "BINARY", "1991"},
+        {{"BINARY32X", "1999"}, ".cfg", "BINARY32", "1999"},
+        {{"ASCIIX", "binary"}, ".cfg", "BINARY", "1991"},
+    };
+    for (const C& c : cases) {
+        TempDir dir;
+        fs::copy_file(fixtureDir() / "clike_basic.pl4", dir / "case.pl4");
+        std::vector<std::string> args{"case"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const Conversion r = convert(dir.path(), args);
+        ASSERT_EQ(r.rc, 0) << r.out;
+        const ReadBack rb = readBack(dir / (std::string("case") + c.file));
+        EXPECT_EQ(rb.head.at("ft")[1], c.ft);
+        EXPECT_EQ(rb.head.at("rev")[1], c.rev);
+        EXPECT_EQ(fs::exists(dir / "case.dat"), std::string(c.file) == ".cfg");
+    }
+}
+
+TEST(FileChoice, DeckNamesPromptsAndEndings)
+{
+    TempDir dir;
+    fs::copy_file(fixtureDir() / "clike_basic.pl4", dir / "case.pl4");
+    testsupport::writeFile(dir / "junk.pl4", std::string(40, 'x'));
+
+    // An input-deck name reads the plot file beside it; the closing listing
+    // names every file of that base name with its size, sorted.
+    Conversion r = convert(dir.path(), {"case.ZOD", "binary"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("=== Ok, ready to connect case.pl4"), std::string::npos);
+    const std::size_t cfg = r.out.find("  case.cfg\n"), dat = r.out.find("  case.dat\n"),
+                      pl4 = r.out.find("  case.pl4\n");
+    ASSERT_NE(cfg, std::string::npos) << r.out;
+    EXPECT_LT(cfg, dat);
+    EXPECT_LT(dat, pl4);
+    EXPECT_NE(r.out.find(std::to_string(fs::file_size(dir / "case.dat")) + "  case.dat"), std::string::npos);
+
+    // A missing file: the message, then the prompt; END ends without files.
+    r = convert(dir.path(), {"nofile.pl4"}, {"END"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("THE FILE nofile.pl4  DOESN'T EXIST!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SEND .PL4 FILE NAME [<CR> to PLOT: prompt, DIR, END] "), std::string::npos);
+    EXPECT_FALSE(anyOutput(dir.path(), "nofile"));
+
+    // A blank answer: a clear message and no file.
+    r = convert(dir.path(), {}, {""});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("nothing to convert"), std::string::npos) << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "########"));
+
+    // A name typed at the prompt without its extension.
+    fs::remove(dir / "case.cfg");
+    r = convert(dir.path(), {}, {"case"});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "case.cfg"));
+
+    // A header of no known kind stops before any file is touched.
+    r = convert(dir.path(), {"junk.pl4", "cff"});
+    EXPECT_NE(r.out.find("UNKNOWN FILE FORMAT"), std::string::npos) << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "junk"));
+}
+
+TEST(FileChoice, KindsWithoutReaderAreReportedAsNotSupportedYet)
+{
+    TempDir dir;
+    testsupport::writeFile(dir / "data.csv", "t,v\n0,1\n1,2\n");
+    pp::SharedData probe;
+    probe.KFORM = 11;
+    std::ostringstream sink;
+    bool hasReader = true;
+    try {
+        probe.FILENAME = (dir / "absent.csv").string();
+        hasReader = pp::readPlotFile(probe, pp::ReaderIo{sink, nullptr, true, {}}) != pp::ReadOutcome::NoReader;
+    } catch (const std::exception&) {
+        hasReader = true;
+    }
+    if (hasReader)
+        GTEST_SKIP() << "the comma-separated reader has landed";
+    const Conversion r = convert(dir.path(), {"data.csv"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("Files of the kind CSV FILE are not supported yet by the converter"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "data"));
+}
+
+// The COMTRADE reader of these tests on recordings that no code of ours
+// wrote; the expected values are worked out by hand from the files' bytes.
+TEST(OutsideRecordings, ReaderGivesHandCheckedValues)
+{
+    const fs::path s = testsupport::sourceDir().parent_path() / "shared/comtrade-samples";
+    if (!fs::exists(s / "sample_ascii.cfg"))
+        GTEST_SKIP() << "no outside recordings beside the project";
+    // ASCII pair: IA of sample 1 is -83 * 0.1138916015625 + 0.05694580078125.
+    for (const char* f : {"sample_ascii.cfg", "sample_ascii.cff", "sample_iso8859-1.cfg"}) {
+        const ReadBack rb = readBack(s / f);
+        SCOPED_TRACE(f);
+        ASSERT_EQ(rb.head.count("error"), 0u) << rb.raw;
+        EXPECT_EQ(rb.head.at("counts")[1], "8");
+        EXPECT_EQ(rb.head.at("counts")[2], "4");
+        ASSERT_EQ(rb.S.size(), 40u);
+        EXPECT_EQ(rb.S[0][2], "72500");
+        EXPECT_DOUBLE_EQ(std::stod(rb.S[0][3]), 0.0725);      // 72500 us
+        EXPECT_DOUBLE_EQ(std::stod(rb.S[0][5]), -9.39605712890625);
+        EXPECT_DOUBLE_EQ(std::stod(rb.S[1][4]), 1.0 / 1200); // rate 1200 Hz
+        EXPECT_EQ(rb.head.at("codes")[1], "-5h30");
+    }
+    // 16-bit binary: 0x9e6d = -24979 counts of 0.000361849 kV.
+    ReadBack rb = readBack(s / "sample_bin.cfg");
+    ASSERT_EQ(rb.S.size(), 5u) << rb.raw;
+    EXPECT_NEAR(std::stod(rb.S[0][5]), -24979 * 0.000361849, 1e-12);
+    EXPECT_EQ(rb.A[3][8], "obj");
+    // Binary with a fractional time multiplier: stamp 110083 x 0.00756699591875076 us.
+    rb = readBack(s / "sample_iso8859-1_bin.cfg");
+    ASSERT_EQ(rb.S.size(), 40u) << rb.raw;
+    EXPECT_EQ(rb.S[1][2], "110083");
+    EXPECT_NEAR(std::stod(rb.S[1][3]), 110083 * 0.00756699591875076e-6, 1e-15);
+    // Single file with FLOAT32 data, nanosecond dates and one status channel.
+    rb = readBack(s / "sample_float32.cff");
+    ASSERT_EQ(rb.S.size(), 301u) << rb.raw.substr(0, 300);
+    EXPECT_EQ(rb.head.at("base")[1], "1e-09");
+    EXPECT_EQ(rb.S[1][2], "10");
+    EXPECT_NEAR(std::stod(rb.S[1][3]), 10e-9, 1e-18);
+    EXPECT_NEAR(std::stod(rb.S[300][4]), 3.0, 1e-12); // 300 / 100 Hz
+    // Configurations alone: a trailing SUB character and UTF-8 names.
+    rb = readBack(s / "sample_sub_char.cfg", true);
+    EXPECT_EQ(rb.head.at("ft")[1], "ASCII") << rb.raw;
+    EXPECT_EQ(rb.head.at("codes")[2], "-5h30");
+    rb = readBack(s / "sample_ascii_utf-8.cfg", true);
+    EXPECT_EQ(rb.head.at("rate")[1], "1200.0") << rb.raw;
+}
+
+} // namespace
