@@ -1,8 +1,9 @@
 #pragma once
 // Numbers as the engine's fixed-column card fields expect them, and the small
-// numeric helpers that travel with them. Every card writer goes through these
-// routines: a deck differs by one character when they do, so the texts are
-// exact, and '.' is the decimal separator whatever the locale.
+// numeric helpers that travel with them. The texts come from common/CardField,
+// which the numeric library shares: a deck differs by one character when two
+// writers differ, so the texts are exact, and '.' is the decimal separator
+// whatever the locale.
 #include <QString>
 
 #include <cstdint>

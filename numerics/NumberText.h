@@ -1,7 +1,7 @@
 #pragma once
 // Number texts of the numeric library, with '.' as decimal separator whatever
-// the locale. They follow the program's shared card-field and general number
-// forms exactly, kept here so that the numeric code needs no Qt.
+// the locale: the program's shared card-field and general number forms
+// (common/CardField), under the names the numeric code uses.
 #include <string>
 
 namespace rz::numtext {
@@ -13,7 +13,7 @@ std::string General15(double x);
 
 // A real number right-justified in a fixed-column card field of `width`
 // columns: fixed or exponent form, whichever shows more within the width;
-// "0.0" or blanks for zero; "XXXXXX" when nothing fits.
+// "0.0" or blanks for zero; "XXXXXX" when nothing fits or X is not finite.
 std::string CardReal(int width, bool blankZero, bool dropZero, double x);
 
 } // namespace rz::numtext

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using rz::numtext::CardReal;
 using rz::numtext::General15;
 
@@ -56,6 +58,18 @@ TEST(CardReal, WorkedExamples) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " value " << c.x);
         EXPECT_EQ(CardReal(c.width, c.blankZero, c.dropZero, c.x), c.text);
     }
+}
+
+// No field can carry these; the numeric writers get the overflow mark that
+// the card writers of the program show, never a text of the C library.
+TEST(CardReal, NonFiniteAndHugeValuesGiveTheOverflowMark) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(CardReal(8, false, false, nan), "  XXXXXX");
+    EXPECT_EQ(CardReal(8, false, false, -inf), "  XXXXXX");
+    EXPECT_EQ(CardReal(3, false, false, nan), "XXXXXX");
+    EXPECT_EQ(CardReal(3, false, false, -1E300), "-XXXXXX");
+    EXPECT_EQ(General15(-inf), "-INF");
 }
 
 TEST(General15, ShortestTextWithExponentOutsideTheFixedRange) {
