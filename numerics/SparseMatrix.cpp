@@ -294,11 +294,9 @@ void SparseCore<T>::setDiagonal(int32_t k, T value) {
 
 template <typename T>
 void SparseCore<T>::eliminate(int32_t r, int32_t er, int32_t diag) {
-    T mult;
-    if constexpr (std::is_same_v<T, double>)
-        mult = lu_[er].Value / lu_[diag].Value;
-    else
-        mult = lu_[er].Value / lu_[diag].Value; // guarded complex quotient
+    // For complex values this is the guarded quotient: a vanishing pivot
+    // gives the large sentinel, never a trap.
+    const T mult = lu_[er].Value / lu_[diag].Value;
     lu_[er].Value = mult;
     int32_t prev = er;
     int32_t cur = lu_[er].Next;
