@@ -494,8 +494,15 @@ void TMatrix::Invert() {
 }
 
 void TMatrix::EigenReal(TVector& values, TMatrix* vectors) const {
+    // The real 2N x 2N form of a complex matrix holds each eigenvalue together
+    // with its conjugate, and picking every second value or vector of it does
+    // not single out those of the complex matrix: solve it as what it is.
+    if (IsComplex) {
+        EigenComplex(values, vectors);
+        return;
+    }
     const int32_t n = Rows;
-    const int32_t k = IsComplex ? 2 : 1;
+    const int32_t k = 1;
     const int32_t kn = k * n;
     eigen::Square_Matrix a(static_cast<size_t>(kn), eigen::Real_Vector(static_cast<size_t>(kn), 0.0));
     for (int32_t i = 0; i < n; ++i)

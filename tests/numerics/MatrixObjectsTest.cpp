@@ -153,6 +153,33 @@ TEST(TMatrixObject, EigenWrapperAndRealizeColumns) {
     EXPECT_NEAR(col.GetValue(1, 0), 2.0, 1e-15);
 }
 
+TEST(TMatrixObject, EigenOfComplexMatrixGivesItsOwnEigenpairs) {
+    TMatrix a(3, 3, true);
+    const TComplex e[3][3] = {{{2, 1}, {0.5, -1}, {0, 0.3}},
+                              {{1, 0}, {-1, 2}, {0.2, 0}},
+                              {{0, -0.4}, {0.7, 0.1}, {3, -1}}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            a.SetComplex(r, c, e[r][c]);
+    TVector values;
+    TMatrix vectors;
+    a.EigenReal(values, &vectors);
+    ASSERT_EQ(values.Count, 3);
+    for (int k = 0; k < 3; ++k) {
+        const TComplex lambda = values.GetComplex(k);
+        double norm = 0;
+        for (int r = 0; r < 3; ++r)
+            norm += CAbs(vectors.GetComplex(r, k));
+        ASSERT_GT(norm, 1e-6);
+        for (int r = 0; r < 3; ++r) {
+            TComplex av(0, 0);
+            for (int c = 0; c < 3; ++c)
+                av = av + e[r][c] * vectors.GetComplex(c, k);
+            EXPECT_LT(CAbs(av - lambda * vectors.GetComplex(r, k)), 1e-9) << "pair " << k << " row " << r;
+        }
+    }
+}
+
 TEST(TMatrixObject, ListExportAndStream) {
     testsupport::TempDir dir;
     const auto file = dir.path() / "list.txt";
