@@ -1,6 +1,8 @@
 #pragma once
 // Console message lines: a progress message that replaces the current console
 // line, and the blank squeezer of text lines.
+#include "postproc/commands/fortran_format.h"
+
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,9 +19,10 @@ void TEXFIXI(std::ostream& console, std::string_view text1, std::string_view tex
 // length.
 void ONESPACE(std::string& text, char fill);
 
-// Items of the lines above, also used by the readers' log lines.
-std::string fmtI(long long value, int width);        // Iw
-std::string fmtE(double value, int width, int digits); // Ew.d, 0.ddddE+ee
-std::string fmt1PE(double value, int width, int digits); // 1PEw.d, d.ddddE+ee
+// Items of the lines above, also used by the readers' log lines: Iw and Ew.d
+// are the shared edit-list fields fmtI and fmtE; 1PEw.d (d.ddddE+ee) is the
+// shared fmtE with scale 1. A negative zero shows unsigned, as the console
+// lines have always shown it.
+std::string fmt1PE(double value, int width, int digits);
 
 } // namespace pp
