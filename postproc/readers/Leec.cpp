@@ -145,10 +145,6 @@ private:
 
     std::vector<std::string> readNames(std::int64_t& pos, std::int32_t count, const char* field);
     std::vector<std::int32_t> readInts(std::int64_t& pos, std::int32_t count, const char* field);
-    std::string num(const char* field, long long v) const
-    {
-        return std::string(field) + " (" + std::to_string(v) + ")";
-    }
 
     SharedData& data_;
     const ReaderIo& io_;
@@ -236,7 +232,7 @@ bool ClikeReader::textRecordPass()
             }
             if (key == 6 && value != 0) {
                 if (value < 0 || static_cast<std::int64_t>(value) * 8 > size_)
-                    file_.fail(num("the power index block of NPOWER", value) + " does not fit in the file");
+                    file_.fail(fieldValue("the power index block of NPOWER", value) + " does not fit in the file");
                 const std::int64_t at = size_ - 8 * static_cast<std::int64_t>(value);
                 power_.assign(2 * static_cast<std::size_t>(value), 0);
                 std::vector<unsigned char> raw(8 * static_cast<std::size_t>(value));
@@ -255,9 +251,9 @@ bool ClikeReader::textRecordPass()
 std::vector<std::string> ClikeReader::readNames(std::int64_t& pos, std::int32_t count, const char* field)
 {
     if (count < 0)
-        file_.fail(num(field, count) + " is negative");
+        file_.fail(fieldValue(field, count) + " is negative");
     if (!file_.fits(pos, 6 * static_cast<std::int64_t>(count)))
-        file_.fail(num(field, count) + " names run past the end of the file");
+        file_.fail(fieldValue(field, count) + " names run past the end of the file");
     std::vector<char> raw(6 * static_cast<std::size_t>(count));
     file_.readField(pos, raw.data(), raw.size(), field);
     std::vector<std::string> names(static_cast<std::size_t>(count));
@@ -270,9 +266,9 @@ std::vector<std::string> ClikeReader::readNames(std::int64_t& pos, std::int32_t 
 std::vector<std::int32_t> ClikeReader::readInts(std::int64_t& pos, std::int32_t count, const char* field)
 {
     if (count < 0)
-        file_.fail(num(field, count) + " is negative");
+        file_.fail(fieldValue(field, count) + " is negative");
     if (!file_.fits(pos, 4 * static_cast<std::int64_t>(count)))
-        file_.fail(num(field, count) + " entries run past the end of the file");
+        file_.fail(fieldValue(field, count) + " entries run past the end of the file");
     std::vector<unsigned char> raw(4 * static_cast<std::size_t>(count));
     file_.readField(pos, raw.data(), raw.size(), field);
     std::vector<std::int32_t> v(static_cast<std::size_t>(count));
@@ -309,7 +305,7 @@ void ClikeReader::readLists()
         else if (hdr_.MODHFS == 3)
             copies = 4;
         else
-            file_.fail(num("the frequency-scan form MODHFS", hdr_.MODHFS) + " is not 0 to 3");
+            file_.fail(fieldValue("the frequency-scan form MODHFS", hdr_.MODHFS) + " is not 0 to 3");
     }
     expanded_.clear();
     expanded_.reserve(index_.size() * static_cast<std::size_t>(copies));
@@ -446,20 +442,8 @@ void ClikeReader::closingLines()
     if (hdr_.NOLOG != 0)
         return;
     logLine(io_, hdr_, labelInt("NEWPL4=", newpl4_));
-    logLine(io_, hdr_, labelInt("L4FULL=", hdr_.L4FULL));
-    logLine(io_, hdr_, labelInt("IHSPL4=", hdr_.IHSPL4));
-    logLine(io_, hdr_, labelInt("MODHFS=", hdr_.MODHFS));
-    logLine(io_, hdr_, labelInt("JGABOR=", hdr_.JGABOR));
-    logLine(io_, hdr_, labelInt("LSHOT1=", hdr_.LSHOT1));
-    logLine(io_, hdr_, labelInt("NENERG=", hdr_.NENERG));
-    logLine(io_, hdr_, labelInt("NPOWER=", hdr_.NPOWER));
-    logLine(io_, hdr_, labelInt("I4    =", hdr_.NTYPE4));
-    logLine(io_, hdr_, labelInt("I8    =", hdr_.NTYPE8));
-    logLine(io_, hdr_, labelInt("I9    =", hdr_.NTYPE9));
-    logLine(io_, hdr_, labelInt("NUMVAR=", hdr_.NUMVAR));
-    logLine(io_, hdr_, labelInt("IMAX  =", hdr_.NPOINT));
-    logLine(io_, hdr_, labelInt("ISIZE =", isize_));
-    logLine(io_, hdr_, labelInt("ISUMA =", isuma_));
+    logFlagLines(io_, hdr_);
+    logSizeLines(io_, hdr_, isize_, isuma_);
     if (repaired_)
         sizeRepairMessage(io_, hdr_, isuma_, "C-like", h_.n2);
     io_.console << '\n';

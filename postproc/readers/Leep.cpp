@@ -34,10 +34,6 @@ private:
     void readComments();
     void dataPass();
     void closingLines();
-    std::string num(const char* field, long long v) const
-    {
-        return std::string(field) + " (" + std::to_string(v) + ")";
-    }
 
     SharedData& data_;
     const ReaderIo& io_;
@@ -87,7 +83,7 @@ ReadOutcome PisaReader::run()
         pos_ += 4;
     }
     if (nc_ < 0)
-        file_.fail(num("the variable count NC", nc_) + " is negative");
+        file_.fail(fieldValue("the variable count NC", nc_) + " is negative");
     isize_ = static_cast<std::int64_t>(llast_) - lfirst_;
     numvar_ = nc_ / 2;
     hdr_.NUMVAR = numvar_;
@@ -128,7 +124,7 @@ void PisaReader::readNameRecords()
         f = 4;
     const std::int64_t records = (static_cast<std::int64_t>(numvar_) + f - 1) / f;
     if (!file_.fits(pos_, records * kNameRecord))
-        file_.fail(num("the name records of NC", nc_) + " run past the end of the file");
+        file_.fail(fieldValue("the name records of NC", nc_) + " run past the end of the file");
 
     const std::size_t nv = static_cast<std::size_t>(numvar_);
     store_.BUS1.assign(nv, std::string());
@@ -210,7 +206,7 @@ void PisaReader::readComments()
             if (n <= 0)
                 break;
             if (!file_.fits(pos_, n))
-                file_.fail(num("a comment record of length", n) + " runs past the end of the file");
+                file_.fail(fieldValue("a comment record of length", n) + " runs past the end of the file");
             text.resize(static_cast<std::size_t>(n));
             file_.readField(pos_, text.data(), text.size(), "comment records");
             pos_ += n;
@@ -259,21 +255,9 @@ void PisaReader::dataPass()
 void PisaReader::closingLines()
 {
     if (hdr_.NOLOG == 0) {
-        logLine(io_, hdr_, labelInt("I4    =", hdr_.NTYPE4));
-        logLine(io_, hdr_, labelInt("I8    =", hdr_.NTYPE8));
-        logLine(io_, hdr_, labelInt("I9    =", hdr_.NTYPE9));
-        logLine(io_, hdr_, labelInt("NUMVAR=", hdr_.NUMVAR));
-        logLine(io_, hdr_, labelInt("IMAX  =", hdr_.NPOINT));
-        logLine(io_, hdr_, labelInt("ISIZE =", isize_));
-        logLine(io_, hdr_, labelInt("ISUMA =", isuma_));
+        logSizeLines(io_, hdr_, isize_, isuma_);
         logLine(io_, hdr_, labelInt("NEWPL4=", 2));
-        logLine(io_, hdr_, labelInt("L4FULL=", hdr_.L4FULL));
-        logLine(io_, hdr_, labelInt("IHSPL4=", hdr_.IHSPL4));
-        logLine(io_, hdr_, labelInt("MODHFS=", hdr_.MODHFS));
-        logLine(io_, hdr_, labelInt("JGABOR=", hdr_.JGABOR));
-        logLine(io_, hdr_, labelInt("LSHOT1=", hdr_.LSHOT1));
-        logLine(io_, hdr_, labelInt("NENERG=", hdr_.NENERG));
-        logLine(io_, hdr_, labelInt("NPOWER=", hdr_.NPOWER));
+        logFlagLines(io_, hdr_);
         if (repaired_)
             sizeRepairMessage(io_, hdr_, isuma_, "PISA", llast_);
     }

@@ -21,6 +21,33 @@ std::string labelInt(const char* label, long long value)
     return std::string(label) + fmtI(value, 12);
 }
 
+void logSizeLines(const ReaderIo& io, const PlotHeader& hdr, std::int64_t isize, std::int64_t isuma)
+{
+    logLine(io, hdr, labelInt("I4    =", hdr.NTYPE4));
+    logLine(io, hdr, labelInt("I8    =", hdr.NTYPE8));
+    logLine(io, hdr, labelInt("I9    =", hdr.NTYPE9));
+    logLine(io, hdr, labelInt("NUMVAR=", hdr.NUMVAR));
+    logLine(io, hdr, labelInt("IMAX  =", hdr.NPOINT));
+    logLine(io, hdr, labelInt("ISIZE =", isize));
+    logLine(io, hdr, labelInt("ISUMA =", isuma));
+}
+
+void logFlagLines(const ReaderIo& io, const PlotHeader& hdr)
+{
+    logLine(io, hdr, labelInt("L4FULL=", hdr.L4FULL));
+    logLine(io, hdr, labelInt("IHSPL4=", hdr.IHSPL4));
+    logLine(io, hdr, labelInt("MODHFS=", hdr.MODHFS));
+    logLine(io, hdr, labelInt("JGABOR=", hdr.JGABOR));
+    logLine(io, hdr, labelInt("LSHOT1=", hdr.LSHOT1));
+    logLine(io, hdr, labelInt("NENERG=", hdr.NENERG));
+    logLine(io, hdr, labelInt("NPOWER=", hdr.NPOWER));
+}
+
+std::string fieldValue(const char* field, long long v)
+{
+    return std::string(field) + " (" + std::to_string(v) + ")";
+}
+
 void showProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t point)
 {
     if (point % 1000 != 0)

@@ -25,6 +25,15 @@ void showProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t point)
 // count is unknown (a time that goes backwards).
 void multiRunMessage(const ReaderIo& io, int runs);
 
+// The closing log lines of the binary readers: the record counts and sizes
+// (I4 .. ISUMA), and the header's plot flags (L4FULL .. NPOWER). Each reader
+// writes them in its own order around its NEWPL4 line.
+void logSizeLines(const ReaderIo& io, const PlotHeader& hdr, std::int64_t isize, std::int64_t isuma);
+void logFlagLines(const ReaderIo& io, const PlotHeader& hdr);
+
+// "field (v)", the start of a message about a count or code read from a file.
+std::string fieldValue(const char* field, long long v);
+
 // Console and log lines after the data size was repaired by counting.
 void sizeRepairMessage(const ReaderIo& io, const PlotHeader& hdr, std::int64_t isuma, const char* variant,
                        std::int64_t badLast);
