@@ -86,6 +86,26 @@ QByteArray shortStringsToText(const uint8_t* b, qsizetype n)
     return out;
 }
 
+// The 10-byte node records of versions 2 and 3: name, kind, position and
+// phases. A position outside the table places the node at the icon centre.
+std::vector<SUPNode> oldNodes(const uint8_t* b, int count)
+{
+    std::vector<SUPNode> nodes(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = b + 10 * i;
+        SUPNode& n = nodes[size_t(i)];
+        n.Name = fromName7(r);
+        n.Kind = r[7];
+        n.Pos = r[8];
+        n.NumPhases = r[9];
+        if (n.Pos >= 1 && n.Pos <= 12) {
+            n.PosX = NodePositions[n.Pos - 1].x;
+            n.PosY = NodePositions[n.Pos - 1].y;
+        }
+    }
+    return nodes;
+}
+
 const uint8_t* u8(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
 
 QString kindLabel(int kind)
@@ -351,20 +371,7 @@ bool TTemplate::readV2(const QByteArray& bytes)
         d.Min = Real48ToDouble(r + 14);
         d.Max = Real48ToDouble(r + 20);
     }
-    Nodes.assign(size_t(nodeCount), SUPNode{});
-    for (int i = 0; i < nodeCount; ++i) {
-        const uint8_t* r = b + 946 + 10 * i;
-        SUPNode& n = Nodes[size_t(i)];
-        n.Name = fromName7(r);
-        n.Kind = r[7];
-        n.Pos = r[8];
-        n.NumPhases = r[9];
-        // A position outside the table places the node at the icon centre.
-        if (n.Pos >= 1 && n.Pos <= 12) {
-            n.PosX = NodePositions[n.Pos - 1].x;
-            n.PosY = NodePositions[n.Pos - 1].y;
-        }
-    }
+    Nodes = oldNodes(b + 946, nodeCount);
     IconBitmap cells;
     std::memcpy(cells.data(), b + 1066, kIconCells);
     Image.Icon.SetBitmap(cells);
@@ -399,19 +406,7 @@ bool TTemplate::readV3(const QByteArray& bytes)
         d.Digits = b[2974 + 8 * i];
         d.DigitsHigh = b[2974 + 8 * i + 1];
     }
-    Nodes.assign(size_t(nodeCount), SUPNode{});
-    for (int i = 0; i < nodeCount; ++i) {
-        const uint8_t* r = b + 1162 + 10 * i;
-        SUPNode& n = Nodes[size_t(i)];
-        n.Name = fromName7(r);
-        n.Kind = r[7];
-        n.Pos = r[8];
-        n.NumPhases = r[9];
-        if (n.Pos >= 1 && n.Pos <= 12) {
-            n.PosX = NodePositions[n.Pos - 1].x;
-            n.PosY = NodePositions[n.Pos - 1].y;
-        }
-    }
+    Nodes = oldNodes(b + 1162, nodeCount);
     IconBitmap cells;
     std::memcpy(cells.data(), b + 1282, kIconCells);
     Image.Icon.SetBitmap(cells);
