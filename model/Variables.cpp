@@ -10,29 +10,6 @@ namespace rz {
 
 namespace {
 
-// The platform's text-to-lines rule: CR, LF and CR LF end a line; a final
-// line break adds no empty line.
-QStringList splitLines(const QString& s)
-{
-    QStringList out;
-    QString cur;
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = s[i];
-        if (c == u'\r' || c == u'\n') {
-            out << cur;
-            cur.clear();
-            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-                ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.isEmpty())
-        out << cur;
-    return out;
-}
-
 bool isWordChar(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
@@ -154,7 +131,7 @@ QString TVariables::GetText() const
 void TVariables::SetText(const QString& s)
 {
     if (s.toUpper() != GetText().toUpper()) {
-        text_ = splitLines(s);
+        text_ = SplitTextLines(s);
         evaluated_ = false;
         DoChange();
     }
@@ -418,6 +395,27 @@ bool TVariables::ValidateScript(VariablesEditor& editor, bool askMissing, bool& 
         }
     }
     return result;
+}
+
+QStringList SplitTextLines(const QString& s)
+{
+    QStringList out;
+    QString cur;
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == u'\r' || c == u'\n') {
+            out << cur;
+            cur.clear();
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
 }
 
 } // namespace rz

@@ -150,4 +150,8 @@ private:
     bool compatibilityMode_ = false;
 };
 
+// The platform's text-to-lines rule: CR, LF and CR LF end a line; a final
+// line break adds no empty line.
+QStringList SplitTextLines(const QString& s);
+
 } // namespace rz

@@ -130,27 +130,6 @@ double finiteOrThrow(double v)
     return v;
 }
 
-QStringList splitFileLines(const QString& s)
-{
-    QStringList out;
-    QString cur;
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = s[i];
-        if (c == u'\r' || c == u'\n') {
-            out << cur;
-            cur.clear();
-            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-                ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.isEmpty())
-        out << cur;
-    return out;
-}
-
 // Names arrive as the user typed them, often for a file system that ignores
 // case: when the exact path is missing, each missing part is looked up
 // ignoring case. The path is returned unchanged when that finds nothing.
@@ -348,7 +327,7 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
                 value = 0;
                 return true;
             }
-            lines = splitFileLines(text);
+            lines = SplitTextLines(text);
         } else {
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (!name.contains(QLatin1Char('/')))
@@ -370,7 +349,7 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
                 QStringList fileLines;
                 if (f.open(QIODevice::ReadOnly)) {
                     const QByteArray bytes = f.readAll();
-                    fileLines = splitFileLines(QString::fromStdU16String(
+                    fileLines = SplitTextLines(QString::fromStdU16String(
                         common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
                 } else {
                     ShowError(ui_, QStringLiteral("Can't open ") + name);
