@@ -403,6 +403,36 @@ struct ParseNode {
     }
 };
 
+bool IsDecimalNumberText(const QString& t)
+{
+    // sign? (digits [. digits] | . digits) (E sign? digits)?
+    int i = 0;
+    const int n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    int digits = 0;
+    while (i < n && isDigit(t[i]))
+        ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && isDigit(t[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'E' || t[i] == u'e')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        int ed = 0;
+        while (i < n && isDigit(t[i]))
+            ++i, ++ed;
+        if (ed == 0)
+            return false;
+    }
+    return i == n;
+}
+
 // ---- tree building -----------------------------------------------------------------
 namespace {
 
@@ -459,34 +489,9 @@ bool readNumber(const QString& t, ParserValue& v)
         return false;
     if (t[0] >= u'A' && t[0] <= u'Z')
         return false;
-    // sign? (digits [. digits] | . digits) (E sign? digits)?
-    int i = 0;
-    const int n = t.size();
-    bool neg = false;
-    if (t[i] == u'+' || t[i] == u'-')
-        neg = t[i++] == u'-';
-    int digits = 0;
-    while (i < n && isDigit(t[i]))
-        ++i, ++digits;
-    if (i < n && t[i] == u'.') {
-        ++i;
-        while (i < n && isDigit(t[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    if (!IsDecimalNumberText(t))
         return false;
-    if (i < n && (t[i] == u'E' || t[i] == u'e')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        int ed = 0;
-        while (i < n && isDigit(t[i]))
-            ++i, ++ed;
-        if (ed == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
+    const bool neg = t[0] == u'-';
     const std::string s = t.mid((t[0] == u'+' || t[0] == u'-') ? 1 : 0).toStdString();
     long double r = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), r, std::chars_format::general);

@@ -139,4 +139,10 @@ double ParserErfc(double x);
 double ParserErf(double x);
 double ParserErfInv(double y);  // throws EbcMathError outside -1 .. 1
 
+// Whether t is written as a plain decimal number, as expressions and value
+// lists take them: a sign, digits with an optional point (at least one digit
+// in all), and an optional exponent of E, a sign and digits. ASCII digits
+// only; no blanks.
+bool IsDecimalNumberText(const QString& t);
+
 } // namespace rz

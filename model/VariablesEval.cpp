@@ -71,33 +71,7 @@ QStringList commaText(const QString& s)
 bool readDecimal(const QString& text, double& v)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    int i = 0;
-    const int n = t.size();
-    if (t[0] == u'+' || t[0] == u'-')
-        ++i;
-    int digits = 0;
-    while (i < n && t[i].isDigit())
-        ++i, ++digits;
-    if (i < n && t[i] == u'.') {
-        ++i;
-        while (i < n && t[i].isDigit())
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (t[i] == u'E' || t[i] == u'e')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        int ed = 0;
-        while (i < n && t[i].isDigit())
-            ++i, ++ed;
-        if (ed == 0)
-            return false;
-    }
-    if (i != n)
+    if (!IsDecimalNumberText(t))
         return false;
     const std::string s = t.mid(t[0] == u'+' ? 1 : 0).toStdString();
     auto res = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);

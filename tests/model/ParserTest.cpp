@@ -373,3 +373,12 @@ TEST(ExprHelpers, NeverRaise)
     EXPECT_EQ(EvaluateDefault(QStringLiteral("SIN("), 7.5), 7.5);
     EXPECT_EQ(EvaluateDefault(QStringLiteral("SQRT(16)"), 7.5), 4);
 }
+
+// The number syntax that expressions and value lists share.
+TEST(Parser, DecimalNumberText)
+{
+    for (const char* t : {"1", "1.", ".5", "+1.5", "-0.25", "1E5", "1.5e-3", "+.5E+02"})
+        EXPECT_TRUE(IsDecimalNumberText(QString::fromUtf8(t))) << t;
+    for (const char* t : {"", ".", "+", "E5", "1E", "1E+", "1.5.2", " 1", "1 ", "1,5", "0x10", "1E5.0", "\u0663"})
+        EXPECT_FALSE(IsDecimalNumberText(QString::fromUtf8(t))) << t;
+}
