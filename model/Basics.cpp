@@ -1,6 +1,7 @@
 #include "model/Basics.h"
 
 #include "model/Components.h"
+#include "model/ObjectStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,8 @@ std::unique_ptr<TNode> TNode::Clone() const
     return n;
 }
 
-void TNode::SaveToStream(QIODevice&) const {}
-void TNode::LoadFromStream(QIODevice&, uint16_t) {}
+void TNode::SaveToStream(QIODevice& s) const { WriteNodeRecord(s, *this); }
+void TNode::LoadFromStream(QIODevice& s, uint16_t) { ReadNodeRecord(s, *this); }
 
 // ---------------------------------------------------------------- TData
 
@@ -50,8 +51,8 @@ bool TData::HasRange() const
     return std::fabs(double(Min) - double(Max)) > tol;
 }
 
-void TData::SaveToStream(QIODevice&) const {}
-void TData::LoadFromStream(QIODevice&, uint16_t) {}
+void TData::SaveToStream(QIODevice& s) const { WriteDataRecord(s, *this); }
+void TData::LoadFromStream(QIODevice& s, uint16_t version) { ReadDataRecord(s, *this, version); }
 
 // ---------------------------------------------------------------- TNonlin
 

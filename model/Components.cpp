@@ -5,6 +5,8 @@
 #include "common/Cp1252.h"
 #include "model/CompEditors.h"
 #include "model/ExprHelpers.h"
+#include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
 #include "model/Template.h"
 #include "model/Variables.h"
 
@@ -471,10 +473,11 @@ bool TRorazodComp::HitLabel(ObjectCanvas& g, QPoint p, int& index)
     return false;
 }
 
-void TRorazodComp::SaveToStream(QIODevice&) const {}
-void TRorazodComp::LoadFromStream(QIODevice&, uint16_t, TNodeNameList*) {}
-void TRorazodComp::WriteXML(QXmlStreamWriter&) const {}
-void TRorazodComp::ReadXML(QXmlStreamReader&, uint16_t) {}
+// The record and element forms live with the object stream and XML modules.
+void TRorazodComp::SaveToStream(QIODevice& s) const { WriteCompRecord(s, *this, Help); }
+void TRorazodComp::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*) { ReadCompRecord(s, *this, version); }
+void TRorazodComp::WriteXML(QXmlStreamWriter& w) const { WriteCompXml(*this, w); }
+void TRorazodComp::ReadXML(QXmlStreamReader& r, uint16_t version) { ReadCompXml(*this, r, version); }
 
 bool TRorazodComp::SameAs(const TRorazodObject& other) const
 {

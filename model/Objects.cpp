@@ -4,9 +4,12 @@
 #include "app/MsgBoxes.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"
+#include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
 #include "model/Variables.h"
 
 #include <QBuffer>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -264,10 +267,11 @@ void TRorazodObject::MoveLabel(QPoint delta, int index, bool snap)
         SnapPointToGrid(CapPos, 5);
 }
 
-void TRorazodObject::SaveToStream(QIODevice&) const {}
-void TRorazodObject::LoadFromStream(QIODevice&, uint16_t, TNodeNameList*) {}
-void TRorazodObject::WriteXML(QXmlStreamWriter&) const {}
-void TRorazodObject::ReadXML(QXmlStreamReader&, uint16_t) {}
+// The record and element forms live with the object stream and XML modules.
+void TRorazodObject::SaveToStream(QIODevice& s) const { WriteBaseRecord(s, *this); }
+void TRorazodObject::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*) { ReadBaseRecord(s, *this, version); }
+void TRorazodObject::WriteXML(QXmlStreamWriter& w) const { WriteBaseXmlAttributes(*this, w); }
+void TRorazodObject::ReadXML(QXmlStreamReader& r, uint16_t) { ReadBaseXmlAttributes(*this, r.attributes()); r.skipCurrentElement(); }
 
 bool TRorazodObject::SameAs(const TRorazodObject& other) const
 {

@@ -1,0 +1,572 @@
+#include "model/ObjectXml.h"
+
+#include "app/MsgBoxes.h"
+#include "app/ScriptedUiServices.h"
+#include "common/Cp1252.h"
+#include "model/ComponentLibrary.h"
+#include "model/Groups.h"
+#include "model/ObjectStream.h"
+#include "model/Template.h"
+
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <limits>
+
+namespace rz {
+
+namespace {
+
+QString ansiToText(const QByteArray& b)
+{
+    const std::u16string u = common::cp1252ToUtf16(std::string_view(b.constData(), size_t(b.size())));
+    return QString(reinterpret_cast<const QChar*>(u.data()), qsizetype(u.size()));
+}
+
+QByteArray textToAnsi(const QString& s)
+{
+    const std::string b = common::utf16ToCp1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
+    return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+QString attr(const QXmlStreamAttributes& a, const char* name)
+{
+    return a.value(QLatin1String(name)).toString();
+}
+
+void writeInt(QXmlStreamWriter& w, const char* name, qint64 v)
+{
+    w.writeAttribute(QLatin1String(name), QString::number(v));
+}
+
+[[noreturn]] void notWellFormed(const QXmlStreamReader& r)
+{
+    throw EModelError(QStringLiteral("XML document damaged at line %1, column %2: %3")
+                          .arg(r.lineNumber())
+                          .arg(r.columnNumber())
+                          .arg(r.errorString()));
+}
+
+void writeNodeXml(const TRorazodComp& c, int n, QXmlStreamWriter& w)
+{
+    const TNode* node = c.GetNode(n);
+    w.writeStartElement(QStringLiteral("node"));
+    w.writeAttribute(QStringLiteral("Name"), node->Name);
+    w.writeAttribute(QStringLiteral("Value"), node->DeckName);
+    if (node->UserNamed)
+        w.writeAttribute(QStringLiteral("UserNamed"), XmlBoolText(true));
+    if (node->NameOut)
+        w.writeAttribute(QStringLiteral("NameOut"), XmlBoolText(true));
+    if (node->NumPhases > 1)
+        writeInt(w, "NumPhases", node->NumPhases);
+    if (node->Kind != 0)
+        writeInt(w, "Kind", node->Kind);
+    if (!node->Internal) {
+        writeInt(w, "PosX", node->Position.x());
+        writeInt(w, "PosY", node->Position.y());
+        writeInt(w, "NamePosX", node->LabelPos.x());
+        writeInt(w, "NamePosY", node->LabelPos.y());
+    }
+    if (!node->Enabled)
+        w.writeAttribute(QStringLiteral("Disabled"), XmlBoolText(true));
+    if (node->Ground != 0)
+        writeInt(w, "Ground", node->Ground);
+    if (node->Internal)
+        w.writeAttribute(QStringLiteral("Internal"), XmlBoolText(true));
+    if (node->ShortCir)
+        w.writeAttribute(QStringLiteral("ShortCir"), XmlBoolText(true));
+    if (node->Inherited != 0)
+        writeInt(w, "Inherited", node->Inherited);
+    w.writeEndElement();
+}
+
+void readNodeXml(TNode& node, const QXmlStreamAttributes& a)
+{
+    node.Name = attr(a, "Name").left(12);
+    node.DeckName = attr(a, "Value").left(6);
+    node.UserNamed = XmlBool(a, "UserNamed");
+    node.NameOut = XmlBool(a, "NameOut");
+    node.NumPhases = uint8_t(XmlInt(a, "NumPhases", 1));
+    node.Kind = uint8_t(XmlInt(a, "Kind", 0));
+    node.Position = QPoint(XmlInt(a, "PosX", node.Position.x()), XmlInt(a, "PosY", node.Position.y()));
+    node.LabelPos = QPoint(XmlInt(a, "NamePosX", node.LabelPos.x()), XmlInt(a, "NamePosY", node.LabelPos.y()));
+    node.Enabled = !XmlBool(a, "Disabled");
+    node.Ground = uint8_t(XmlInt(a, "Ground", 0));
+    node.Internal = XmlBool(a, "Internal");
+    node.ShortCir = XmlBool(a, "ShortCir");
+    node.Inherited = uint16_t(XmlInt(a, "Inherited", 0));
+}
+
+void writeIconXml(const TRorazodComp& c, QXmlStreamWriter& w)
+{
+    const TRorazodIcon& icon = c.Image.Icon;
+    w.writeStartElement(QStringLiteral("icon"));
+    writeInt(w, "BRectTop", icon.BRect.Top);
+    writeInt(w, "BRectLeft", icon.BRect.Left);
+    writeInt(w, "BRectBottom", icon.BRect.Bottom);
+    writeInt(w, "BRectRight", icon.BRect.Right);
+    writeInt(w, "ExtPX", icon.ExtPX);
+    writeInt(w, "ExtPY", icon.ExtPY);
+    if (icon.IsVector)
+        icon.Elements.WriteXML(w);
+    else
+        w.writeCharacters(icon.BitmapToHex());
+    w.writeEndElement();
+}
+
+void readIconXml(TRorazodComp& c, QXmlStreamReader& r)
+{
+    TRorazodIcon& icon = c.Image.Icon;
+    const QXmlStreamAttributes a = r.attributes();
+    icon.BRect.Top = XmlInt(a, "BRectTop", -20);
+    icon.BRect.Left = XmlInt(a, "BRectLeft", -20);
+    icon.BRect.Bottom = XmlInt(a, "BRectBottom", 20);
+    icon.BRect.Right = XmlInt(a, "BRectRight", 20);
+    icon.ExtPX = XmlInt(a, "ExtPX", 0);
+    icon.ExtPY = XmlInt(a, "ExtPY", 0);
+    if (c.Standard)
+        r.skipCurrentElement();
+    else if (icon.IsVector)
+        icon.Elements.ReadXML(r);
+    else
+        icon.HexToBitmap(r.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+}
+
+void writeNonlinXml(const TRorazodComp& c, QXmlStreamWriter& w)
+{
+    w.writeStartElement(QStringLiteral("nonlin"));
+    writeInt(w, "Kind", c.Nonlin.Kind);
+    if (c.Nonlin.Include) {
+        w.writeAttribute(QStringLiteral("Include"), XmlBoolText(true));
+        w.writeCharacters(ansiToText(c.DataString));
+    }
+    for (int k = 0; k < c.Nonlin.PointCount(); ++k) {
+        w.writeStartElement(QStringLiteral("point"));
+        w.writeAttribute(QStringLiteral("X"), c.Nonlin.GetValueText(2 * k + 1));
+        w.writeAttribute(QStringLiteral("Y"), c.Nonlin.GetValueText(2 * k + 2));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r)
+{
+    c.Nonlinear = true;
+    const QXmlStreamAttributes a = r.attributes();
+    QString text;
+    std::vector<std::pair<QString, QString>> points;
+    int children = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement())
+            break;
+        if (r.isCharacters()) {
+            text += r.text();
+        } else if (r.isStartElement()) {
+            ++children;
+            const QXmlStreamAttributes pa = r.attributes();
+            points.emplace_back(attr(pa, "X"), attr(pa, "Y"));
+            r.skipCurrentElement();
+        }
+    }
+    if (r.hasError())
+        notWellFormed(r);
+    if (children == 0 && !text.isEmpty())
+        c.DataString = textToAnsi(text);
+    c.Nonlin.Kind = uint8_t(XmlInt(a, "Kind", 0));
+    c.Nonlin.Include = XmlBool(a, "Include");
+    c.Nonlin.SetPointCount(children);
+    for (int k = 0; k < children; ++k) {
+        c.Nonlin.SetValueText(2 * k + 1, points[size_t(k)].first);
+        c.Nonlin.SetValueText(2 * k + 2, points[size_t(k)].second);
+    }
+}
+
+void readCompContent(TRorazodComp& c, QXmlStreamReader& r)
+{
+    const QXmlStreamAttributes a = r.attributes();
+    c.Order = XmlInt(a, "Order", 0);
+    c.Angle = uint16_t(XmlInt(a, "Angle", 0));
+    c.Pos = QPoint(XmlInt(a, "PosX", 2500), XmlInt(a, "PosY", 2500));
+    c.HighRes = XmlBool(a, "HighRes");
+    c.FlipLR = XmlBool(a, "FlipLR");
+    c.Output = uint8_t(XmlInt(a, "Output", 0));
+    c.NumPhases = uint8_t(XmlInt(a, "NumPhases", 1));
+    c.SinglePhaseIcon = XmlBool(a, "SinglePhaseIcon");
+    const QString icon = attr(a, "Icon");
+    if (icon.isEmpty() || icon == QLatin1String("default")) {
+        c.Standard = true;
+    } else {
+        c.Standard = false;
+        c.Image.Icon.SetVectorMode(icon == QLatin1String("vector"));
+    }
+    c.Image.ScaleIconX = uint8_t(XmlInt(a, "ScaleIconX", 1));
+    c.Image.ScaleIconY = uint8_t(XmlInt(a, "ScaleIconY", 1));
+
+    int nodeNo = 0, dataNo = 0;
+    while (r.readNextStartElement()) {
+        const QString name = r.name().toString();
+        const QString upper = name.toUpper();
+        if (upper == QLatin1String("NODE")) {
+            ++nodeNo;
+            if (nodeNo > c.NodeCount())
+                c.SetNodeCount(nodeNo);
+            readNodeXml(*c.Nodes.GetItem(nodeNo - 1), r.attributes());
+            r.skipCurrentElement();
+        } else if (upper == QLatin1String("DATA")) {
+            ++dataNo;
+            if (dataNo > c.DataCount())
+                c.SetDataCount(dataNo);
+            const QXmlStreamAttributes da = r.attributes();
+            TData* item = c.GetData(dataNo);
+            item->Name = attr(da, "Name").left(12);
+            const QString unit = attr(da, "Unit");
+            if (!unit.trimmed().isEmpty())
+                item->Unit = unit.left(12);
+            item->Inherited = XmlInt(da, "Inherited", 0);
+            c.SetDataTextQuiet(dataNo, attr(da, "Value"));
+            r.skipCurrentElement();
+        } else if (upper == QLatin1String("ICON")) {
+            readIconXml(c, r);
+        } else if (name == QLatin1String("comment")) {
+            c.Comment = r.readElementText(QXmlStreamReader::SkipChildElements).left(78);
+        } else if (name == QLatin1String("helpstring")) {
+            c.Help = r.readElementText(QXmlStreamReader::SkipChildElements);
+        } else if (name == QLatin1String("datastring")) {
+            QString t = r.readElementText(QXmlStreamReader::SkipChildElements);
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            c.DataString = textToAnsi(t);
+        } else if (name == QLatin1String("nonlin")) {
+            readNonlinXml(c, r);
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- values
+
+QString XmlBoolText(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString XmlDoubleText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    return QString::number(v, 'g', 17);
+}
+
+bool XmlBool(const QXmlStreamAttributes& a, const char* name, bool def)
+{
+    if (!a.hasAttribute(QLatin1String(name)))
+        return def;
+    const QString t = attr(a, name).trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok ? d != 0 : false;
+}
+
+int XmlInt(const QXmlStreamAttributes& a, const char* name, int def)
+{
+    if (!a.hasAttribute(QLatin1String(name)))
+        return def;
+    bool ok = false;
+    const int v = attr(a, name).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def)
+{
+    if (!a.hasAttribute(QLatin1String(name)))
+        return def;
+    const QString t = attr(a, name).trimmed();
+    if (t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (t.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::infinity();
+    if (t.compare(QLatin1String("-INF"), Qt::CaseInsensitive) == 0)
+        return -std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : def;
+}
+
+QByteArray CaptureXmlElement(QXmlStreamReader& r)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    int depth = 0;
+    while (true) {
+        switch (r.tokenType()) {
+        case QXmlStreamReader::StartElement:
+            w.writeStartElement(r.name().toString());
+            w.writeAttributes(r.attributes());
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            w.writeEndElement();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (r.isCDATA())
+                w.writeCDATA(r.text().toString());
+            else
+                w.writeCharacters(r.text().toString());
+            break;
+        default: break;
+        }
+        if (depth <= 0)
+            break;
+        r.readNext();
+        if (r.hasError())
+            notWellFormed(r);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- elements
+
+QString XmlElementName(const TRorazodObject& obj)
+{
+    if (dynamic_cast<const TRorazodComp*>(&obj))
+        return QStringLiteral("comp");
+    if (IsPlaceholder(obj))
+        return QStringLiteral("unknown");
+    switch (obj.Class()) {
+    case ObjClass::Conn: return QStringLiteral("conn");
+    case ObjClass::Text: return QStringLiteral("text");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+QString CompXmlName(const TRorazodComp& c)
+{
+    switch (c.Class()) {
+    case ObjClass::Group: return QStringLiteral("GROUP");
+    case ObjClass::USP:
+        if (c.Kind != 24)
+            return QStringLiteral("USERDEF");
+        break;
+    case ObjClass::Model:
+    case ObjClass::COMTRADE: {
+        TComponentLibrary& lib = ComponentLibrary();
+        const bool known = lib.IsOpen() && lib.Archive()->indexOf(c.SupportName + QStringLiteral(".sup")) >= 0;
+        if (!known)
+            return QStringLiteral("MODEL");
+        break;
+    }
+    default: break;
+    }
+    return TRorazodComp::BareSupportName(c.SupportName);
+}
+
+void WriteBaseXmlAttributes(const TRorazodObject& obj, QXmlStreamWriter& w)
+{
+    if (obj.IsHidden())
+        w.writeAttribute(QStringLiteral("Hidden"), XmlBoolText(true));
+    if (obj.Caption.isEmpty())
+        return;
+    w.writeAttribute(QStringLiteral("Caption"), obj.Caption);
+    writeInt(w, "CapAngl", obj.CapAngl);
+    writeInt(w, "CapPosX", obj.CapPos.x());
+    writeInt(w, "CapPosY", obj.CapPos.y());
+}
+
+void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a)
+{
+    obj.SetHidden(XmlBool(a, "Hidden"));
+    obj.Caption = attr(a, "Caption");
+    obj.CapAngl = int16_t(XmlInt(a, "CapAngl", 0));
+    obj.CapPos = QPoint(XmlInt(a, "CapPosX", -10), XmlInt(a, "CapPosY", -10));
+}
+
+void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
+{
+    w.writeAttribute(QStringLiteral("Name"), CompXmlName(c));
+    if (!c.Id.isEmpty())
+        w.writeAttribute(QStringLiteral("Id"), c.Id);
+    WriteBaseXmlAttributes(c, w);
+
+    w.writeStartElement(QStringLiteral("comp_content"));
+    if (c.IsProtected()) {
+        w.writeAttribute(QStringLiteral("Protected"), XmlBoolText(true));
+        w.writeEndElement();
+        return;
+    }
+    if (c.Order != 0)
+        writeInt(w, "Order", c.Order);
+    if (c.Angle != 0)
+        writeInt(w, "Angle", c.Angle);
+    writeInt(w, "PosX", c.Pos.x());
+    writeInt(w, "PosY", c.Pos.y());
+    w.writeAttribute(QStringLiteral("HighRes"), XmlBoolText(c.HighRes));
+    if (c.FlipLR)
+        w.writeAttribute(QStringLiteral("FlipLR"), XmlBoolText(true));
+    if (c.Output != 0)
+        writeInt(w, "Output", c.Output);
+    if (c.NumPhases > 1)
+        writeInt(w, "NumPhases", c.NumPhases);
+    if (c.SinglePhaseIcon)
+        w.writeAttribute(QStringLiteral("SinglePhaseIcon"), XmlBoolText(true));
+    w.writeAttribute(QStringLiteral("Icon"), c.Standard              ? QStringLiteral("default")
+                                             : c.Image.Icon.IsVector ? QStringLiteral("vector")
+                                                                     : QStringLiteral("bitmap"));
+    if (c.Image.ScaleIconX > 1)
+        writeInt(w, "ScaleIconX", c.Image.ScaleIconX);
+    if (c.Image.ScaleIconY > 1)
+        writeInt(w, "ScaleIconY", c.Image.ScaleIconY);
+
+    for (int n = 1; n <= c.NodeCount(); ++n)
+        writeNodeXml(c, n, w);
+    for (int d = 1; d <= c.DataCount(); ++d) {
+        const TData* item = c.GetData(d);
+        w.writeStartElement(QStringLiteral("data"));
+        w.writeAttribute(QStringLiteral("Name"), item->Name);
+        w.writeAttribute(QStringLiteral("Unit"), item->Unit);
+        w.writeAttribute(QStringLiteral("Value"), c.GetDataText(d));
+        if (item->Inherited >= 1)
+            writeInt(w, "Inherited", item->Inherited);
+        w.writeEndElement();
+    }
+    if (!c.Standard)
+        writeIconXml(c, w);
+    if (!c.Comment.isEmpty())
+        w.writeTextElement(QStringLiteral("comment"), c.Comment);
+    if (!c.Help.isEmpty())
+        w.writeTextElement(QStringLiteral("helpstring"), c.Help);
+    if (!c.DataString.isEmpty())
+        w.writeTextElement(QStringLiteral("datastring"), ansiToText(c.DataString));
+    if (c.Nonlinear)
+        writeNonlinXml(c, w);
+    w.writeEndElement();
+}
+
+void ReadCompXml(TRorazodComp& c, QXmlStreamReader& r, uint16_t, const std::function<void(QXmlStreamReader&)>& other)
+{
+    const QXmlStreamAttributes a = r.attributes();
+    c.SupportName = attr(a, "Name").toUpper();
+    c.Id = attr(a, "Id");
+    ReadBaseXmlAttributes(c, a);
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("comp_content")) {
+            c.Protected = XmlBool(r.attributes(), "Protected");
+            if (c.IsProtected())
+                r.skipCurrentElement();
+            else
+                readCompContent(c, r);
+        } else if (other) {
+            other(r);
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+    if (r.hasError())
+        notWellFormed(r);
+}
+
+// ---------------------------------------------------------------- lists
+
+void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        const TRorazodObject& obj = *list.GetItem(i);
+        const QString name = XmlElementName(obj);
+        w.writeStartElement(name);
+        if (name == QLatin1String("unknown"))
+            WriteBaseXmlAttributes(obj, w);
+        else
+            obj.WriteXML(w);
+        w.writeEndElement();
+    }
+}
+
+void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
+                       XmlLoadReport& report)
+{
+    ScriptedUiServices quiet;
+    CircuitContext* ctx = list.Context();
+    UiServices& ui = ctx ? ctx->Ui() : static_cast<UiServices&>(quiet);
+
+    while (r.readNextStartElement()) {
+        const QString element = r.name().toString();
+        std::unique_ptr<TRorazodObject> obj;
+        if (element == QLatin1String("comp")) {
+            const QString name = attr(r.attributes(), "Name");
+            // The support-file loader's own message would come once per
+            // component; the report names them all at the end instead.
+            ScriptedUiServices silent;
+            bool loaded = false;
+            std::unique_ptr<TTemplate> t =
+                TTemplate::CreateFromFile(silent, name + QStringLiteral(".sup"), true, loaded);
+            if (!loaded) {
+                report.LeftOut << name;
+                r.skipCurrentElement();
+                continue;
+            }
+            obj = CreateObject(ClassOfSupportKind(t->Kind), &list);
+            if (auto* comp = dynamic_cast<TRorazodComp*>(obj.get()))
+                comp->ApplyTemplate(*t, true, false, true, true);
+        } else if (element == QLatin1String("conn") || element == QLatin1String("text")) {
+            obj = CreateObject(element == QLatin1String("conn") ? ObjClass::Conn : ObjClass::Text, &list);
+            // A class without its own element reader yet cannot take the
+            // element; it is skipped like an unknown one.
+            if (typeid(*obj) == typeid(TRorazodPlainObject))
+                obj.reset();
+        }
+        if (!obj) {
+            r.skipCurrentElement();
+            continue;
+        }
+        obj->TypeCode = ObjectKindOf(*obj);
+        const QByteArray fragment = CaptureXmlElement(r);
+        QXmlStreamReader sub(fragment);
+        sub.readNextStartElement();
+        try {
+            obj->ReadXML(sub, version);
+        } catch (const std::exception&) {
+            ++report.FailedElements;
+            ShowError(ui, QStringLiteral("Error reading XML file"));
+        }
+        if (auto* g = dynamic_cast<TRorazodGroup*>(obj.get()))
+            report.LeftOut << g->TakeLeftOut();
+        TRorazodObject* raw = obj.release();
+        list.AddObject(raw);
+        if (extra)
+            extra->AddObject(raw);
+    }
+    if (r.hasError())
+        notWellFormed(r);
+}
+
+XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list, QXmlStreamReader& r,
+                                        uint16_t version, TRorazodCustomList* extra)
+{
+    XmlLoadReport report;
+    ReadObjectListXml(list, r, version, extra, report);
+    if (!report.LeftOut.isEmpty()) {
+        QStringList names = report.LeftOut;
+        names.removeDuplicates();
+        ShowMessageBox(ui, QStringLiteral("These components were left out because their support files were not "
+                                       "found:\n") +
+                               names.join(QStringLiteral(", ")),
+                       DlgType::Warning, mbOK);
+    }
+    return report;
+}
+
+} // namespace rz

@@ -1,0 +1,70 @@
+#pragma once
+// The XML object elements: one element per object ("comp", "conn", "text",
+// "unknown"), their attributes with the defaults readers give missing ones,
+// and the list reader. An element that fails to read is reported and the
+// next one is read; a component whose support file cannot be found is left
+// out and named in the load's report.
+#include "model/Components.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QXmlStreamAttributes;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace rz {
+
+class TRorazodObjectList;
+class UiServices;
+
+// Attribute values as the XML form writes and reads them.
+QString XmlBoolText(bool v);
+QString XmlDoubleText(double v);
+// "true"/"false" in any letter case, or a number (non-zero is true);
+// anything else, and a missing attribute, gives `def`.
+bool XmlBool(const QXmlStreamAttributes& a, const char* name, bool def = false);
+// A missing attribute or one that does not convert gives `def`.
+int XmlInt(const QXmlStreamAttributes& a, const char* name, int def);
+double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def);
+
+// The current element of `r`, with everything inside it, as a document of
+// its own; `r` is left on the element's end tag.
+QByteArray CaptureXmlElement(QXmlStreamReader& r);
+
+// Element name of an object in a list.
+QString XmlElementName(const TRorazodObject& obj);
+// The "Name" attribute of a component element.
+QString CompXmlName(const TRorazodComp& comp);
+
+void WriteBaseXmlAttributes(const TRorazodObject& obj, QXmlStreamWriter& w);
+void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a);
+// The attributes and the "comp_content" child of a component element the
+// caller has opened.
+void WriteCompXml(const TRorazodComp& comp, QXmlStreamWriter& w);
+// Reads the component element `r` is positioned on, up to its end tag.
+// Children other than "comp_content" go to `other` (which must consume them)
+// or are skipped.
+void ReadCompXml(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version,
+                 const std::function<void(QXmlStreamReader&)>& other = {});
+
+struct XmlLoadReport {
+    QStringList LeftOut;     // support names of components left out
+    int FailedElements = 0;  // elements whose reading raised
+};
+
+// One child element per object, in list order.
+void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w);
+// Reads the child elements of the element `r` is positioned on, up to its
+// end tag. Throws EModelError when the document itself is not well formed.
+void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
+                       XmlLoadReport& report);
+// The list reader for callers that hand the circuit on: components left out
+// are named to the user in one message.
+XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list, QXmlStreamReader& r,
+                                        uint16_t version, TRorazodCustomList* extra);
+
+} // namespace rz

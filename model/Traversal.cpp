@@ -1,0 +1,236 @@
+#include "model/Traversal.h"
+
+#include "model/Components.h"
+#include "model/Groups.h"
+
+#include <cmath>
+
+namespace rz {
+
+bool InheritsFrom(ObjClass c, ObjClass base)
+{
+    if (c == base)
+        return true;
+    switch (base) {
+    case ObjClass::Comp: return IsComponentClass(c);
+    case ObjClass::Line: return c == ObjClass::LineRL || c == ObjClass::LinePI || c == ObjClass::LineZ;
+    case ObjClass::UM: return c == ObjClass::TorvaneI;
+    case ObjClass::Model: return c == ObjClass::Type94 || c == ObjClass::COMTRADE;
+    case ObjClass::Pict: return c == ObjClass::File;
+    default: return false;
+    }
+}
+
+TRorazodObjectList* MemberListOf(TRorazodObject* obj)
+{
+    auto* g = dynamic_cast<TRorazodGroup*>(obj);
+    return g ? &g->Members : nullptr;
+}
+
+// ---------------------------------------------------------------- component scan
+
+TCompScan::TCompScan(const TRorazodCustomList& top)
+{
+    stack_.push_back({&top, -1});
+}
+
+TRorazodComp* TCompScan::Next()
+{
+    // A group is returned before its members: it is entered on the call
+    // after the one that returned it.
+    if (TRorazodObjectList* m = MemberListOf(current_))
+        stack_.push_back({m, -1});
+    current_ = nullptr;
+    while (!stack_.empty()) {
+        Level& cur = stack_.back();
+        for (++cur.index; cur.index < cur.list->Count(); ++cur.index)
+            if (auto* c = dynamic_cast<TRorazodComp*>(cur.list->GetItem(cur.index))) {
+                current_ = c;
+                return c;
+            }
+        stack_.pop_back();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- ordered iteration
+
+TCircuitIterator::TCircuitIterator(TRorazodObjectList& top, std::optional<ObjClass> filter, bool skipHidden,
+                                   bool byOrder, bool byX)
+    : top_(top), filter_(filter), skipHidden_(skipHidden), byOrder_(byOrder), byX_(byX), cursorList_(&top)
+{
+    base_[&top] = -1;
+}
+
+bool TCircuitIterator::accepted(const TRorazodObject* obj) const
+{
+    if (filter_ && !InheritsFrom(obj->Class(), *filter_))
+        return false;
+    if (skipHidden_ && obj->IsHidden())
+        return false;
+    const auto* c = dynamic_cast<const TRorazodComp*>(obj);
+    return !c || !IsVisited(c);
+}
+
+int TCircuitIterator::search(TRorazodObjectList* list, int after) const
+{
+    for (int i = after + 1; i < list->Count(); ++i)
+        if (accepted(list->GetItem(i)))
+            return i;
+    return -1;
+}
+
+TRorazodObjectList* TCircuitIterator::parentOf(TRorazodObjectList* list) const
+{
+    if (list == &top_ || !list->Group)
+        return nullptr;
+    return dynamic_cast<TRorazodObjectList*>(list->Group->OwnerList);
+}
+
+TRorazodObject* TCircuitIterator::Current() const
+{
+    if (cursor_ < 0)
+        return nullptr;
+    TRorazodObject* obj = cursorList_->GetItem(cursor_);
+    if (!obj || (filter_ && !InheritsFrom(obj->Class(), *filter_)))
+        return nullptr;
+    return obj;
+}
+
+TRorazodComp* TCircuitIterator::CurrentComp() const
+{
+    return dynamic_cast<TRorazodComp*>(Current());
+}
+
+void TCircuitIterator::markCurrent()
+{
+    if (TRorazodComp* c = CurrentComp())
+        visited_.insert(c);
+}
+
+bool TCircuitIterator::takeCompanion()
+{
+    const TRorazodComp* pending = PendingMachine;
+    const TNode* bus = pending->Nodes.GetItem(0);
+    int count = 0;
+    TCompScan scan(top_);
+    while (TRorazodComp* c = scan.Next()) {
+        if (c->Class() != pending->Class() || IsVisited(c) || c->IsHidden())
+            continue;
+        if (TRorazodComp::BareSupportName(c->SupportName) != QLatin1String("SM"))
+            continue;
+        const TNode* n1 = c->Nodes.GetItem(0);
+        if (!n1 || !bus || n1->DeckName != bus->DeckName)
+            continue;
+        auto* list = dynamic_cast<TRorazodObjectList*>(c->OwnerList);
+        if (!list)
+            continue;
+        cursorList_ = list;
+        cursor_ = list->IndexOf(c);
+        ++count;
+    }
+    LastOfMachines = count == 1;
+    return count > 0;
+}
+
+bool TCircuitIterator::Next()
+{
+    // A group just returned is entered, with its own list started afresh.
+    if (cursor_ >= 0)
+        if (TRorazodObjectList* m = MemberListOf(cursorList_->GetItem(cursor_))) {
+            cursorList_ = m;
+            base_[m] = -1;
+        }
+
+    int i = search(cursorList_, baseOf(cursorList_));
+    while (i < 0 && cursorList_ != &top_) {
+        TRorazodObjectList* parent = parentOf(cursorList_);
+        if (!parent)
+            break;
+        cursorList_ = parent;
+        i = search(cursorList_, baseOf(cursorList_));
+    }
+    cursor_ = i;
+    LastOfMachines = false;
+
+    const bool sorted = byOrder_ || byX_;
+    if (i < 0 || (!sorted && !PendingMachine)) {
+        baseOf(cursorList_) = i;
+        markCurrent();
+        return i >= 0;
+    }
+
+    if (PendingMachine) {
+        if (takeCompanion()) {
+            markCurrent();
+            return true;
+        }
+        // No companion is left: the run has ended and the normal order
+        // goes on, so the next object is not taken out of its sorted place.
+        PendingMachine = nullptr;
+        if (!sorted) {
+            baseOf(cursorList_) = i;
+            markCurrent();
+            return true;
+        }
+    }
+
+    int minOrder = 100000;
+    int minX = 100000;
+    auto candidate = [&](const TRorazodObject* obj) -> const TRorazodComp* {
+        const auto* c = dynamic_cast<const TRorazodComp*>(obj);
+        return c && !c->IsHidden() && accepted(c) ? c : nullptr;
+    };
+    if (byOrder_)
+        for (int j = cursor_; j < cursorList_->Count(); ++j)
+            if (const TRorazodComp* c = candidate(cursorList_->GetItem(j)); c && c->Order < minOrder) {
+                minOrder = c->Order;
+                cursor_ = j;
+            }
+    if (byX_)
+        for (int j = cursor_; j < cursorList_->Count(); ++j)
+            if (const TRorazodComp* c = candidate(cursorList_->GetItem(j));
+                c && c->Pos.x() <= minX && (!byOrder_ || c->Order == minOrder)) {
+                minX = c->Pos.x();
+                cursor_ = j;
+            }
+    int& base = baseOf(cursorList_);
+    if (cursor_ == base + 1)
+        base = cursor_;
+    markCurrent();
+    return cursor_ >= 0;
+}
+
+// ---------------------------------------------------------------- machine numbering
+
+std::vector<MachineNumber> NumberMachines(TRorazodObjectList& top, bool byOrder, bool byX)
+{
+    std::vector<MachineNumber> numbers;
+    TCircuitIterator it(top, ObjClass::Comp, true, byOrder, byX);
+    int u = 0, s = 0;
+    while (it.Next()) {
+        TRorazodComp* c = it.CurrentComp();
+        if (!c)
+            continue;
+        const int k = c->Class() == ObjClass::ADD ? int(std::nearbyint(c->GetDataValue(1))) : -1;
+        if (InheritsFrom(c->Class(), ObjClass::UM) || k == 11) {
+            ++u;
+            if (InheritsFrom(c->Class(), ObjClass::UM))
+                numbers.push_back({c, u});
+        }
+        if (c->Class() == ObjClass::SM || k == 10) {
+            ++s;
+            if (c->Class() == ObjClass::SM)
+                numbers.push_back({c, s});
+            if (c->GetDataValue(25) > 0 && !it.PendingMachine)
+                it.PendingMachine = c;
+        }
+        if (it.LastOfMachines) {
+            it.PendingMachine = nullptr;
+            it.LastOfMachines = false;
+        }
+    }
+    return numbers;
+}
+
+} // namespace rz

@@ -1,0 +1,289 @@
+#include "CircuitFixture.h"
+
+#include "model/Connections.h"
+#include "model/Groups.h"
+#include "model/ObjectStream.h"
+#include "tests/support/TestFiles.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+// The golden streams, written by the independent encoder once per run.
+const std::filesystem::path& goldDir()
+{
+    static TempDir dir;
+    static bool made = [] {
+        std::string out;
+        const int rc = runCommand({python(), (sourceDir() / "tests/tools/gen_objstream.py").string(),
+                                   dir.path().string()},
+                                  &out);
+        EXPECT_EQ(rc, 0) << out;
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+QByteArray gold(const char* name)
+{
+    const std::string b = readFile(goldDir() / name);
+    return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+struct Loaded {
+    uint16_t version = 0;
+    int32_t count = 0;
+    bool ok = false;
+    QString message;
+};
+
+Loaded load(const QByteArray& bytes, TRorazodObjectList& list)
+{
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    Loaded r;
+    r.version = ReadUInt16(b);
+    r.count = ReadInt32(b);
+    TNodeNameList names;
+    names.NewCir = true;
+    try {
+        LoadObjectList(b, list, r.count, nullptr, &names, r.version);
+        r.ok = true;
+    } catch (const EObjectStreamError& e) {
+        r.message = e.message();
+    }
+    return r;
+}
+
+QByteArray save(const TRorazodCustomList& list)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    WriteUInt16(b, kObjectStreamVersion);
+    WriteInt32(b, list.Count());
+    SaveObjectList(b, list);
+    return b.data();
+}
+
+} // namespace
+
+TEST(ObjectStream, GoldenRecordsReadAndWrittenBackByteForByte)
+{
+    for (const char* name : {"comp.bin", "protected.bin", "conn.bin", "group.bin", "unknown.bin",
+                             "placeholders.bin"}) {
+        test::TestCircuit c;
+        const QByteArray in = gold(name);
+        const Loaded r = load(in, c.list);
+        ASSERT_TRUE(r.ok) << name << ": " << r.message.toStdString();
+        EXPECT_EQ(save(c.list).toHex().toStdString(), in.toHex().toStdString()) << name;
+    }
+}
+
+TEST(ObjectStream, ComponentFieldsAreReadAsStored)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("comp.bin"), c.list).ok);
+    auto* comp = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->SupportName, "RLC");  // standard: bare and upper case
+    EXPECT_EQ(comp->Id, "R1");
+    EXPECT_EQ(comp->Caption, "load");
+    EXPECT_EQ(comp->Comment, "a resistor");
+    EXPECT_EQ(comp->Order, 3);
+    EXPECT_EQ(comp->Password, QByteArray("pw\x00\xff", 4));
+    EXPECT_EQ(comp->DataString, "plain data");
+    ASSERT_EQ(comp->DataCount(), 2);
+    EXPECT_EQ(comp->GetData(1)->Value.Text, "2.5");
+    EXPECT_FLOAT_EQ(comp->GetData(1)->Max, 1e6f);
+    EXPECT_EQ(comp->GetData(2)->Value.Kind, TValue::vkVariable);
+    ASSERT_EQ(comp->NodeCount(), 2);
+    EXPECT_EQ(comp->GetNode(1)->Name, "From");
+    EXPECT_EQ(comp->GetNode(2)->NumPhases, 3);
+    ASSERT_TRUE(comp->Nonlinear);
+    EXPECT_EQ(comp->Nonlin.Count(), 4);
+    EXPECT_TRUE(comp->Nonlin.Include);
+    EXPECT_EQ(comp->Help, "Help text");
+    EXPECT_EQ(comp->StatTabCount(), 1);
+}
+
+TEST(ObjectStream, ProtectedDataStringIsStoredScrambled)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("protected.bin"), c.list).ok);
+    auto* comp = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
+    EXPECT_EQ(comp->DataString, "secret\r\ndata");
+    EXPECT_EQ(comp->SupportName, "MYRES.SUP");
+    EXPECT_FALSE(save(c.list).contains("secret"));
+    comp->Protected = false;
+    EXPECT_TRUE(save(c.list).contains("secret\r\ndata"));
+}
+
+TEST(ObjectStream, SupportNameIsStoredWithoutFolderAndWithSupExtension)
+{
+    EXPECT_EQ(StreamSupportName("C:\\models\\lib\\MYRES.SUP"), "MYRES.SUP");
+    EXPECT_EQ(StreamSupportName("/home/u/myres.sup"), "myres.SUP");
+    EXPECT_EQ(StreamSupportName("RLC"), "RLC.SUP");
+}
+
+TEST(ObjectStream, ShortStringsArePaddedWithZeros)
+{
+    TNode n;
+    n.Name = "ABC";
+    n.DeckName = "XYZ";
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    WriteNodeRecord(b, n);
+    const QByteArray rec = b.data();
+    ASSERT_EQ(rec.size(), 64);
+    EXPECT_EQ(rec.mid(1, 7), QByteArray("\x03XYZ\0\0\0", 7));
+    EXPECT_EQ(rec.mid(8, 13), QByteArray("\x03" "ABC\0\0\0\0\0\0\0\0\0", 13));
+}
+
+TEST(ObjectStream, UnknownObjectInTheMiddleSurvives)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("unknown.bin"), c.list).ok);
+    ASSERT_EQ(c.list.Count(), 3);
+    EXPECT_EQ(c.list.GetItem(1)->Class(), ObjClass::Unknown);
+    EXPECT_EQ(ObjectKindOf(*c.list.GetItem(1)), 36);
+    EXPECT_EQ(dynamic_cast<TRorazodComp*>(c.list.GetItem(2))->Id, "after");
+    // A clone keeps the record too (undo and the clipboard clone objects).
+    auto copy = c.list.GetItem(1)->Clone();
+    EXPECT_TRUE(copy->SameAs(*c.list.GetItem(1)));
+}
+
+TEST(ObjectStream, NestedGroupLengthsCoverTheirMembers)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("group.bin"), c.list).ok);
+    auto* outer = dynamic_cast<TRorazodGroup*>(c.list.GetItem(0));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->Help, "Help");
+    EXPECT_EQ(outer->PageText, "Main");
+    ASSERT_EQ(outer->MemberCount(), 2);
+    auto* inner = dynamic_cast<TRorazodGroup*>(outer->GetMember(1));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->MemberCount(), 1);
+    EXPECT_EQ(inner->GetMember(0)->Class(), ObjClass::Conn);
+    EXPECT_EQ(inner->ParentGroup(), outer);
+    EXPECT_EQ(inner->GetMember(0)->ParentGroup(), inner);
+
+    // Written by the program from scratch: each length reaches exactly to
+    // the end of the record, members included.
+    const QByteArray out = save(c.list);
+    QBuffer b;
+    b.setData(out);
+    b.open(QIODevice::ReadOnly);
+    b.seek(6 + 2);
+    const int64_t outerLen = ReadInt64(b);
+    EXPECT_EQ(6 + 2 + outerLen, out.size());
+    // Help and page texts survive any number of cycles.
+    QByteArray again = out;
+    for (int i = 0; i < 3; ++i) {
+        test::TestCircuit d;
+        ASSERT_TRUE(load(again, d.list).ok);
+        again = save(d.list);
+    }
+    EXPECT_EQ(again, out);
+}
+
+TEST(ObjectStream, GroupWithoutPageTextStillCarriesTheMarker)
+{
+    test::TestCircuit c;
+    auto* g = new TRorazodGroup(&c.list);
+    c.list.AddObject(g);
+    EXPECT_EQ(g->StoredHelp(), QStringLiteral("##########PageTexts\r\n"));
+    g->Help = "Help";
+    g->PageText = "Main";
+    EXPECT_EQ(g->StoredHelp(), QStringLiteral("Help##########PageTexts\r\nMain"));
+}
+
+TEST(ObjectStream, PlaceholdersKeepTheirOwnFields)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("placeholders.bin"), c.list).ok);
+    ASSERT_EQ(c.list.Count(), 6);
+    EXPECT_EQ(c.list.GetItem(0)->Class(), ObjClass::LCC);
+    EXPECT_EQ(c.list.GetItem(1)->Class(), ObjClass::BCTRAN);
+    EXPECT_EQ(c.list.GetItem(2)->Class(), ObjClass::XFMR);
+    EXPECT_EQ(c.list.GetItem(4)->Class(), ObjClass::Text);
+    EXPECT_EQ(c.list.GetItem(4)->Caption, "t");
+    auto* lcc = dynamic_cast<TRorazodKeptComp*>(c.list.GetItem(0));
+    ASSERT_NE(lcc, nullptr);
+    EXPECT_TRUE(lcc->OwnFields.endsWith("line data"));
+    // Cloning (undo, clipboard) keeps the fields as well.
+    auto copy = c.list.GetItem(3)->Clone();
+    EXPECT_TRUE(copy->SameAs(*c.list.GetItem(3)));
+}
+
+TEST(ObjectStream, OlderVersionIsConvertedToTheCurrentLayout)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("old74.bin"), c.list).ok);
+    auto* comp = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->Hidden.Text, "-1");
+    EXPECT_EQ(comp->GetData(1)->Value.Text, "2.5");
+    EXPECT_FLOAT_EQ(comp->GetData(1)->Value.Float, 1.5f);
+    EXPECT_FLOAT_EQ(comp->GetData(1)->Max, 10.0f);
+    EXPECT_EQ(comp->GetData(2)->Value.Text, "RVAL");
+    EXPECT_EQ(comp->GetData(3)->Value.Text, "-42");
+    EXPECT_EQ(save(c.list).toHex().toStdString(), gold("old74_current.bin").toHex().toStdString());
+}
+
+TEST(ObjectStream, DamagedStreamsFailNamingTheObject)
+{
+    struct Case {
+        const char* file;
+        const char* expect;  // part of the message
+    };
+    const Case cases[] = {
+        {"bad_truncated.bin", "TRorazodComp # 2"},
+        {"bad_datacount.bin", "data count"},
+        {"bad_nodecount.bin", "node count"},
+        {"bad_length.bin", "Record length"},
+        {"bad_shortlength.bin", "length field says"},
+        {"bad_members.bin", "object count"},
+        {"bad_count.bin", "object count"},
+        {"bad_unknown_old.bin", "type code 36"},
+    };
+    for (const Case& k : cases) {
+        test::TestCircuit c;
+        const Loaded r = load(gold(k.file), c.list);
+        EXPECT_FALSE(r.ok) << k.file;
+        EXPECT_TRUE(r.message.contains(QLatin1String(k.expect))) << k.file << ": " << r.message.toStdString();
+        if (std::string(k.file) != "bad_count.bin") {
+            EXPECT_TRUE(r.message.startsWith("Error reading file for object ")) << k.file;
+        }
+    }
+}
+
+TEST(ObjectStream, ReportedLoadShowsTheMessageAndSaysItFailed)
+{
+    test::TestCircuit c;
+    const QByteArray bytes = gold("bad_truncated.bin");
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    b.seek(6);
+    EXPECT_FALSE(LoadObjectListReported(c.ui, b, c.list, 2, nullptr, nullptr, kObjectStreamVersion));
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_TRUE(c.ui.messages()[0].startsWith("Error reading file for object TRorazodComp # 2"));
+}
+
+TEST(ObjectStream, SameAsComparesWholeRecords)
+{
+    test::TestCircuit c;
+    ASSERT_TRUE(load(gold("comp.bin"), c.list).ok);
+    auto copy = c.list.GetItem(0)->Clone();
+    EXPECT_TRUE(copy->SameAs(*c.list.GetItem(0)));
+    static_cast<TRorazodComp*>(copy.get())->GetData(1)->Value.Text = "3";
+    EXPECT_FALSE(copy->SameAs(*c.list.GetItem(0)));
+}

@@ -1,0 +1,251 @@
+#!/usr/bin/python3
+"""Writes golden object-stream files from the record layouts, independently
+of the program's own writer.
+
+Each file holds a 2-byte version code, a 32-bit object count and the object
+records (type code, record). Usage: gen_objstream.py OUTDIR
+"""
+import os
+import struct
+import sys
+
+CURRENT = 0x0705
+OLD = 0x0704
+
+# The component stream's scrambler parameters (the program's default setting).
+KEY, MULT, ADD = 0x2F1B, 0x8D4F, 0x1E37
+ALPHABET = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+
+
+def scramble(data):
+    out = bytearray(data)
+    k = KEY
+    for i in range(len(data) % 65536):
+        b = data[i] ^ (k >> 8)
+        out[i] = b
+        k = (((k + b) & 0xFFFF) * MULT + ADD) & 0xFFFF
+    return bytes(out)
+
+
+def encode64(data):
+    out = bytearray()
+    for i in range(0, len(data), 3):
+        grp = data[i:i + 3]
+        v = int.from_bytes(grp, "little")
+        for j in range(len(grp) + 1):
+            out.append(ALPHABET[(v >> (6 * j)) & 63])
+    return bytes(out)
+
+
+def encrypt(data):
+    return encode64(scramble(data))
+
+
+def u8(v): return struct.pack("<B", v)
+def i16(v): return struct.pack("<h", v)
+def u16(v): return struct.pack("<H", v)
+def i32(v): return struct.pack("<i", v)
+def u32(v): return struct.pack("<I", v)
+def i64(v): return struct.pack("<q", v)
+def f32(v): return struct.pack("<f", v)
+def f64(v): return struct.pack("<d", v)
+def point(x, y): return i32(x) + i32(y)
+
+
+def text8(b):
+    if isinstance(b, str):
+        b = b.encode("cp1252")
+    return i32(len(b)) + b
+
+
+def text16(s):
+    return i32(len(s)) + s.encode("utf-16-le")
+
+
+def short(s, width):
+    b = s.encode("cp1252")[:width]
+    return u8(len(b)) + b + bytes(width - len(b))
+
+
+def value(kind, text, flt=0.0):
+    return u8(kind) + text8(text) + f32(flt)
+
+
+def old_value(kind, payload8):
+    assert len(payload8) == 8
+    return u8(kind) + payload8
+
+
+def base(hidden=None, caption="", cap=(-10, -10), angle=0, version=CURRENT):
+    """Base record; the length is a placeholder patched by frame()."""
+    hidden = hidden if hidden is not None else value(0, "0")
+    out = b""
+    if version > OLD:
+        out += i64(0)
+    out += hidden + text16(caption) + point(*cap) + i16(angle)
+    if version > OLD:
+        out += bytes(16)
+    return out
+
+
+def frame(code, record):
+    """Type code, then the record with its length field set."""
+    return u16(code) + i64(len(record)) + record[8:]
+
+
+def data_rec(val, name, unit, mn=0.0, mx=0.0, param=0, digits=0, dhigh=0, page=0, inherited=0):
+    return (val + bytes([param, digits, dhigh, page]) + f32(mn) + f32(mx) + short(name, 12) + short(unit, 12)
+            + i32(inherited) + bytes(8))
+
+
+def old_data_rec(val, name, unit, mn, mx, default):
+    return (val + bytes([0, 3, 0, 0]) + f64(mn) + f64(mx) + f64(default) + short(name, 12) + short(unit, 12)
+            + i32(0) + bytes(8))
+
+
+def node_rec(name, deck="", kind=0, label=(5, -8), pos=(-20, 0), phases=1, enabled=1, inherited=0, ground=0):
+    flags = bytes([0, 1 if deck else 0, 0, ground, 0, 0, phases, 0, 0, enabled, 0, 0, 0])
+    rec = (u8(kind) + short(deck, 6) + short(name, 12) + point(*label) + point(*pos) + flags + u16(inherited)
+           + i32(0) + bytes(8))
+    assert len(rec) == 64
+    return rec
+
+
+def icon_holder():
+    # Vector icon without elements, default scale, no picture.
+    icon = u8(7) + u8(1) + i32(-20) + i32(-20) + i32(20) + i32(20) + i32(0) + i32(0) + i32(0)
+    return icon + u8(1) + u8(1) + point(0, 0) + u16(0) + u8(0) + u8(0) + u8(0) + i64(0)
+
+
+def comp(kind=0, standard=1, protected=0, support="RLC.SUP", ident="", order=0, pos=(100, 200), angle=0,
+         caption="", comment="", data=(), nodes=(), help_text="", password=b"", datastring=b"",
+         nonlin=None, stat=(), phases=1, hidden=None, version=CURRENT, own=b""):
+    scr_ds = encrypt(datastring) if protected else datastring
+    out = base(hidden=hidden, caption=caption, version=version)
+    out += bytes([kind, standard, 0, protected])
+    out += text8(support) + text8(ident) + i32(order) + i32(7) + point(*pos) + u16(angle) + u8(0) + u8(0)
+    out += short(comment, 78)
+    out += bytes([0, 1, 1, 0, 0])
+    out += i32(len(data)) + i32(len(nodes))
+    out += bytes([phases, 0, 0, 0])
+    out += text8(encrypt(password))
+    out += u16(len(stat)) + b"".join(stat) + bytes(16)
+    out += b"".join(data) + b"".join(nodes)
+    out += text16(help_text)
+    out += u8(1) + icon_holder()
+    out += text8(scr_ds)
+    if nonlin is None:
+        out += u8(0)
+    else:
+        inherited, nkind, flag, include, values = nonlin
+        out += u8(1) + bytes([inherited, nkind, flag])
+        if version > 0x0700:
+            out += u8(include)
+        out += i32(len(values)) + b"".join(values)
+    return out + own
+
+
+def conn(e1=(100, 100), e2=(200, 100), phases=3, offs=1, color=0x0000FF, show=1, dots=(0, 1), kv=0.0,
+         caption=""):
+    return (base(caption=caption) + u8(phases) + u8(offs) + point(*e1) + point(*e2) + u32(color) + u8(show)
+            + u8(dots[0]) + u8(dots[1]) + f32(kv) + bytes(12))
+
+
+def group(members, page_text="Main", help_text="Help", ident="G1"):
+    """members: framed records (type code included)."""
+    stored_help = help_text + "##########PageTexts\r\n" + page_text
+    rec = comp(kind=38, standard=1, support="GROUP.SUP", ident=ident, help_text=stored_help,
+               data=[data_rec(value(0, "1"), "R", "Ohm")], nodes=[node_rec("IN", "BUS1")])
+    rec += i32(len(members)) + b"".join(members)
+    return rec
+
+
+def text_own():
+    """The fields of a text record after its base (kept as they are)."""
+    return (point(300, 300) + text8("Arial") + i32(10) + u8(1) + u32(0) + i32(0) + u32(0xFFFFFF)
+            + u32(0xFFFFFF) + text16("note"))
+
+
+def stream(version, records):
+    return u16(version) + i32(len(records)) + b"".join(records)
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+
+    def put(name, data):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+    plain = comp(
+        ident="R1", caption="load", order=3, comment="a resistor",
+        data=[data_rec(value(0, "2.5", 2.5), "R", "Ohm", 0.0, 1e6, digits=4),
+              data_rec(value(1, "RVAL", 1.0), "L", "mH")],
+        nodes=[node_rec("From", "BUS1"), node_rec("To", "", pos=(20, 0), phases=3)],
+        help_text="Help text", password=b"pw\x00\xff", datastring=b"plain data",
+        nonlin=(0, 2, 0, 1, [value(0, "1"), value(0, "2"), value(1, "IX"), value(5, "IX*2")]),
+        stat=[b"\x01\x02\x03\x04"], phases=3)
+    put("comp.bin", stream(CURRENT, [frame(0, plain)]))
+
+    prot = comp(support="MYRES.SUP", standard=0, protected=1, datastring=b"secret\r\ndata", password=b"key")
+    put("protected.bin", stream(CURRENT, [frame(0, prot)]))
+
+    put("conn.bin", stream(CURRENT, [frame(30, conn(caption="w1", kv=150.0))]))
+
+    inner = group([frame(30, conn())], page_text="", help_text="", ident="G2")
+    outer = group([frame(0, comp(ident="M1")), frame(23, inner)])
+    put("group.bin", stream(CURRENT, [frame(23, outer)]))
+
+    unknown = base(caption="from a newer program") + b"\x11\x22\x33 newer fields"
+    put("unknown.bin", stream(CURRENT, [frame(30, conn()), frame(36, unknown), frame(0, comp(ident="after"))]))
+
+    put("placeholders.bin", stream(CURRENT, [
+        frame(17, comp(kind=37, support="LCC.SUP", own=b"\x3f" + b"L" * 13 + b"line data")),
+        frame(18, comp(kind=39, support="BCTRAN.SUP", own=i32(2) + bytes(801))),
+        frame(19, comp(kind=42, support="XFMR.SUP", own=bytes(12995))),
+        frame(23, group([frame(17, comp(kind=37, support="LCC.SUP", own=b"inner line"))])),
+        frame(31, base(caption="t") + text_own()),
+        frame(32, base() + u8(1) + i32(0) + bytes(18)),
+    ]))
+
+    # Version 7.4: 9-byte values, doubles in data records, no lengths.
+    old = comp(version=OLD, ident="OLD", hidden=old_value(2, b"\x01" + bytes(7)),
+               data=[old_data_rec(old_value(0, f64(2.5)), "R", "Ohm", 0.0, 10.0, 1.5),
+                     old_data_rec(old_value(1, short("RVAL", 7)), "L", "mH", 0.0, 0.0, 0.0),
+                     old_data_rec(old_value(3, i32(-42) + bytes(4)), "N", "", 0.0, 0.0, 0.0)],
+               nonlin=(0, 1, 0, 1, [old_value(0, f64(1.0)), old_value(0, f64(0.25))]))
+    put("old74.bin", stream(OLD, [u16(0) + old]))
+    # The same component as the current writer gives it back.
+    as_current = comp(ident="OLD", hidden=value(2, "-1"),
+                      data=[data_rec(value(0, "2.5", 1.5), "R", "Ohm", 0.0, 10.0, digits=3),
+                            data_rec(value(1, "RVAL"), "L", "mH", digits=3),
+                            data_rec(value(3, "-42"), "N", "", digits=3)],
+                      nonlin=(0, 1, 0, 1, [value(0, "1"), value(0, "0.25")]))
+    put("old74_current.bin", stream(CURRENT, [frame(0, as_current)]))
+
+    # Damaged streams.
+    good = frame(0, comp(data=[data_rec(value(0, "1"), "R", "Ohm")]))
+    put("bad_truncated.bin", stream(CURRENT, [frame(30, conn()), good[:len(good) // 2]]))
+    big = bytearray(good)
+    off = big.index(short("", 78) + bytes([0, 1, 1, 0, 0])) + 79 + 5
+    big[off:off + 4] = i32(0x7FFFFFFF)
+    put("bad_datacount.bin", stream(CURRENT, [bytes(big)]))
+    neg = bytearray(good)
+    neg[off + 4:off + 8] = i32(-1)
+    put("bad_nodecount.bin", stream(CURRENT, [bytes(neg)]))
+    longrec = bytearray(frame(30, conn()))
+    longrec[2:10] = i64(1 << 40)
+    put("bad_length.bin", stream(CURRENT, [bytes(longrec)]))
+    short_len = bytearray(frame(30, conn()))
+    short_len[2:10] = i64(20)
+    put("bad_shortlength.bin", stream(CURRENT, [bytes(short_len)]))
+    grp = bytearray(frame(23, group([])))
+    grp[-4:] = i32(1000000)
+    put("bad_members.bin", stream(CURRENT, [bytes(grp)]))
+    put("bad_count.bin", u16(CURRENT) + i32(5000) + frame(30, conn()))
+    put("bad_unknown_old.bin", stream(OLD, [u16(36) + bytes(40)]))
+
+
+if __name__ == "__main__":
+    main()
