@@ -1,9 +1,13 @@
 #include "editor/Grafix.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QStyleHints>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -377,20 +381,256 @@ int TGrafix::PtOnPolygon(QPoint pt, std::span<const QPoint> pts, int dx)
     return PtInPoly(pt, pts) ? 2 : 0;
 }
 
-// ---------------------------------------------------------------- pointer
+// ---------------------------------------------------------------- polled input
 
-void TGrafix::ReadMouse(QPoint& pt, Qt::MouseButtons& b) const
+namespace {
+
+// A loop that never polls must not let a stream of held-down repeats grow
+// without bound.
+constexpr size_t kMaxPending = 256;
+
+Qt::KeyboardModifier modifierOf(int key)
 {
-    pt = QCursor::pos() - clientOrigin_;
-    if (vm_)
-        Lcl2VirPt(pt);
-    // Qt reports logical buttons, swapped buttons already honoured.
-    b = QGuiApplication::mouseButtons();
+    switch (key) {
+    case Qt::Key_Shift: return Qt::ShiftModifier;
+    case Qt::Key_Control: return Qt::ControlModifier;
+    case Qt::Key_Alt: return Qt::AltModifier;
+    case Qt::Key_Meta: return Qt::MetaModifier;
+    default: return Qt::NoModifier;
+    }
 }
 
-void TGrafix::MoveCursor(int x, int y) const
+} // namespace
+
+void GrafixInput::post(Kind k, int code)
 {
-    QCursor::setPos(MapPt(QPoint(x, y)) + clientOrigin_);
+    // Outside a poll the window's handlers have dealt with the event.
+    if (polling_ == 0)
+        return;
+    if (pending_.size() >= kMaxPending)
+        pending_.pop_front();
+    pending_.push_back({k, code});
+}
+
+void GrafixInput::MouseMoved(QPoint pos, Qt::MouseButtons buttons)
+{
+    pointer_ = pos;
+    buttons_ = buttons;
+}
+
+void GrafixInput::MousePressed(QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    MouseMoved(pos, buttons | button);
+    post(Kind::ButtonDown, int(button));
+}
+
+void GrafixInput::MouseDoubleClicked(QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    MouseMoved(pos, buttons | button);
+    post(Kind::DoubleClick, int(button));
+}
+
+void GrafixInput::MouseReleased(QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    MouseMoved(pos, buttons & ~Qt::MouseButtons(button));
+}
+
+void GrafixInput::KeyPressed(int key, Qt::KeyboardModifiers mods)
+{
+    keys_.insert(key);
+    mods_ = mods;
+    if (key == Qt::Key_Escape)
+        cancelled_ = true;
+    post(Kind::KeyDown, key);
+}
+
+void GrafixInput::KeyReleased(int key, Qt::KeyboardModifiers mods)
+{
+    keys_.erase(key);
+    mods_ = mods;
+}
+
+void GrafixInput::FocusLost()
+{
+    buttons_ = Qt::NoButton;
+    mods_ = Qt::NoModifier;
+    keys_.clear();
+}
+
+bool GrafixInput::KeyIsDown(int key) const
+{
+    if (keys_.count(key) != 0)
+        return true;
+    const Qt::KeyboardModifier m = modifierOf(key);
+    return m != Qt::NoModifier && mods_.testFlag(m);
+}
+
+int GrafixInput::TakeKeyDown()
+{
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        if (it->kind == Kind::KeyDown) {
+            const int key = it->code;
+            pending_.erase(it);
+            return key;
+        }
+    return -1;
+}
+
+bool GrafixInput::TakeDoubleClick(Qt::MouseButton button)
+{
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        if (it->kind == Kind::DoubleClick && it->code == int(button)) {
+            pending_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void GrafixInput::DropButtonDowns()
+{
+    std::erase_if(pending_, [](const Pending& p) { return p.kind == Kind::ButtonDown || p.kind == Kind::DoubleClick; });
+}
+
+void GrafixInput::PumpOnce(int waitMs)
+{
+    ++polling_;
+    struct Leave {
+        int& n;
+        ~Leave() { --n; }
+    } leave{polling_};
+    if (pump_) {
+        pump_(waitMs);
+        return;
+    }
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (waitMs > 0)
+        QThread::msleep(static_cast<unsigned long>(waitMs));
+}
+
+bool GrafixInput::CanPump() const
+{
+    return pump_ != nullptr || QCoreApplication::instance() != nullptr;
+}
+
+void TGrafix::ReadMouse(QPoint& pt, Qt::MouseButtons& b)
+{
+    input_.PumpOnce(0);
+    pt = input_.Pointer();
+    if (vm_)
+        Lcl2VirPt(pt);
+    b = input_.Buttons();
+}
+
+void TGrafix::WaitOnMouse()
+{
+    input_.PumpOnce(0);
+    // Without events nothing could ever release the buttons.
+    while (input_.Buttons() != Qt::NoButton && input_.CanPump())
+        input_.PumpOnce(5);
+    input_.DropButtonDowns();
+}
+
+int TGrafix::DoubleClickTime() const
+{
+    if (dblClickMs_ >= 0)
+        return dblClickMs_;
+    if (qGuiApp != nullptr)
+        return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return 500;
+}
+
+MouseClick TGrafix::CheckClick(Qt::MouseButton button, bool checkDbl)
+{
+    input_.PumpOnce(0);
+    if (checkDbl) {
+        QElapsedTimer timer;
+        timer.start();
+        const int limit = DoubleClickTime();
+        for (;;) {
+            if (input_.TakeDoubleClick(button))
+                return MouseClick::ctDouble;
+            if (timer.elapsed() >= limit)
+                break;
+            input_.PumpOnce(2);
+        }
+    }
+    return input_.Buttons().testFlag(button) ? MouseClick::ctHold : MouseClick::ctSingle;
+}
+
+bool TGrafix::KeyIsPressed(int key)
+{
+    input_.PumpOnce(0);
+    const int pending = input_.TakeKeyDown();
+    return pending >= 0 && pending == key;
+}
+
+void TGrafix::MoveCursor(int x, int y)
+{
+    const QPoint local = MapPt(QPoint(x, y));
+    if (qGuiApp != nullptr)
+        QCursor::setPos(local + clientOrigin_);
+    // The loop that moved the pointer reads it back at once, before any
+    // move event could arrive.
+    input_.MouseMoved(local, input_.Buttons());
+}
+
+namespace {
+
+Qt::CursorShape cursorShape(int16_t c)
+{
+    switch (c) {
+    case -3: return Qt::CrossCursor;
+    case -4: return Qt::IBeamCursor;
+    case -6: return Qt::SizeBDiagCursor;
+    case -7: return Qt::SizeVerCursor;
+    case -8: return Qt::SizeFDiagCursor;
+    case -9: return Qt::SizeHorCursor;
+    case -10: return Qt::UpArrowCursor;
+    case -11: return Qt::WaitCursor;
+    case -12: return Qt::DragMoveCursor;
+    case -13:
+    case -18: return Qt::ForbiddenCursor;
+    case -14: return Qt::SplitHCursor;
+    case -15: return Qt::SplitVCursor;
+    case -19: return Qt::BusyCursor;
+    case -20: return Qt::WhatsThisCursor;
+    case -21: return Qt::PointingHandCursor;
+    case -22: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+void TGrafix::SetCursor(int16_t c)
+{
+    cs_ = c;
+    if (qGuiApp == nullptr)
+        return;
+    if (c == 0) {
+        if (overrideCursor_)
+            QGuiApplication::restoreOverrideCursor();
+        overrideCursor_ = false;
+        return;
+    }
+    if (overrideCursor_)
+        QGuiApplication::changeOverrideCursor(QCursor(cursorShape(c)));
+    else
+        QGuiApplication::setOverrideCursor(QCursor(cursorShape(c)));
+    overrideCursor_ = true;
+}
+
+void TGrafix::ResetCursor()
+{
+    SetCursor(0);
+}
+
+TGrafix::~TGrafix()
+{
+    // The screen cursor is the application's; leave it as it was found.
+    if (overrideCursor_ && qGuiApp != nullptr)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 // ---------------------------------------------------------------- pens and brushes
@@ -409,6 +649,21 @@ void TGrafix::BackColor(QColor c)
     if (b.style() == Qt::NoBrush)
         b.setStyle(Qt::SolidPattern);
     cp_->setBrush(b);
+}
+
+int TGrafix::PenSize() const
+{
+    return cp_->pen().width();
+}
+
+QPen TGrafix::Pen() const
+{
+    return cp_->pen();
+}
+
+void TGrafix::SetPen(const QPen& p)
+{
+    cp_->setPen(p);
 }
 
 void TGrafix::PenBackColor(QColor pen, QColor back)
@@ -740,6 +995,51 @@ void TGrafix::SetFont(const QFont& f)
 QFont TGrafix::Font() const
 {
     return cp_->font();
+}
+
+int TGrafix::FontSize() const
+{
+    const QFont f = cp_->font();
+    return f.pointSize() > 0 ? f.pointSize() : f.pixelSize();
+}
+
+void TGrafix::SetFontSize(int size)
+{
+    QFont f = cp_->font();
+    if (f.pointSize() > 0)
+        f.setPointSize(std::max(size, 1));
+    else
+        f.setPixelSize(std::max(size, 1));
+    cp_->setFont(f);
+}
+
+QString TGrafix::FontName() const
+{
+    return cp_->font().family();
+}
+
+void TGrafix::SetFontName(const QString& name)
+{
+    QFont f = cp_->font();
+    f.setFamily(name);
+    cp_->setFont(f);
+}
+
+int TGrafix::FontStyle() const
+{
+    const QFont f = cp_->font();
+    return (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
+           (f.strikeOut() ? fsStrikeOut : 0);
+}
+
+void TGrafix::SetFontStyle(int style)
+{
+    QFont f = cp_->font();
+    f.setBold((style & fsBold) != 0);
+    f.setItalic((style & fsItalic) != 0);
+    f.setUnderline((style & fsUnderline) != 0);
+    f.setStrikeOut((style & fsStrikeOut) != 0);
+    cp_->setFont(f);
 }
 
 void TGrafix::TextAlign(HAlign h, VAlign v)

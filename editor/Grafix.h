@@ -7,24 +7,102 @@
 #include "model/CircuitContext.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QSize>
 
+#include <deque>
+#include <functional>
+#include <set>
 #include <span>
 #include <vector>
 
 namespace rz {
 
+struct Picture;
+
 enum class MouseClick { ctHold, ctSingle, ctDouble };
+
+inline constexpr int fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
+
+// The pointer, buttons and keys as the drag loops poll them. The window's
+// event handlers feed it (they only call the setters below); the loops ask
+// through TGrafix. Events that arrive while a loop is polling are also kept
+// as pending, so a loop can take a double click, a button-down or a key-down
+// out of them just once; events handled the ordinary way are never pending.
+class GrafixInput {
+public:
+    // --- fed by the window's event handlers (client coordinates) ---
+    void MouseMoved(QPoint pos, Qt::MouseButtons buttons);
+    void MousePressed(QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons);
+    void MouseDoubleClicked(QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons);
+    void MouseReleased(QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons);
+    // Qt::Key codes; an auto-repeated key press is one more key-down.
+    void KeyPressed(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void KeyReleased(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    // The window lost the pointer or the keyboard: nothing counts as held any
+    // more, so a loop waiting for a release does not wait forever.
+    void FocusLost();
+
+    // True while a polling routine lets events through; the window's
+    // handlers then only feed this state and start nothing of their own.
+    bool Polling() const { return polling_ > 0; }
+
+    // --- asked by the drag loops ---
+    QPoint Pointer() const { return pointer_; }
+    Qt::MouseButtons Buttons() const { return buttons_; }
+    // Held now; the modifier keys also count when only the modifier state
+    // of a mouse or key event said so.
+    bool KeyIsDown(int key) const;
+    // Set by every Escape key-down, cleared only by ClearCancel.
+    bool Cancelled() const { return cancelled_; }
+    void ClearCancel() { cancelled_ = false; }
+
+    // Takes the oldest pending key-down out; -1 when there is none.
+    int TakeKeyDown();
+    // Takes a pending double click of the button out.
+    bool TakeDoubleClick(Qt::MouseButton button);
+    void DropButtonDowns();
+    size_t PendingCount() const { return pending_.size(); }
+
+    // Lets the window's events through once; waitMs > 0 also gives the
+    // processor away for about that long. The default processes the
+    // application's events (nothing without an application); tests script it.
+    using Pump = std::function<void(int waitMs)>;
+    void SetPump(Pump p) { pump_ = std::move(p); }
+    void PumpOnce(int waitMs);
+    // Whether pumping can deliver anything at all.
+    bool CanPump() const;
+
+private:
+    enum class Kind { ButtonDown, DoubleClick, KeyDown };
+    struct Pending {
+        Kind kind;
+        int code;  // the button or the key
+    };
+    void post(Kind k, int code);
+
+    QPoint pointer_;
+    Qt::MouseButtons buttons_;
+    Qt::KeyboardModifiers mods_;
+    std::set<int> keys_;
+    std::deque<Pending> pending_;
+    bool cancelled_ = false;
+    int polling_ = 0;
+    Pump pump_;
+};
 
 class TGrafix : public ObjectCanvas {
 public:
     // The painter belongs to the caller; LR and VR both start as
     // (0, 0, lclDX, lclDY), so the zoom is 1 and virtual mode is on.
     TGrafix(QPainter* canvas, int lclDX, int lclDY);
+    ~TGrafix() override;
+    TGrafix(const TGrafix&) = delete;
+    TGrafix& operator=(const TGrafix&) = delete;
 
     QPainter* Canvas() const { return cp_; }
     // Screen position of the client area's top-left pixel.
@@ -78,11 +156,28 @@ public:
     static bool RectInPoly(const Rect& tr, std::span<const QPoint> pts);
     static int PtOnPolygon(QPoint pt, std::span<const QPoint> pts, int dx);
 
-    // --- pointer (for drag loops) ---
-    // The cursor in client coordinates (virtual in virtual mode) and the
-    // buttons now down.
-    void ReadMouse(QPoint& pt, Qt::MouseButtons& b) const;
-    void MoveCursor(int x, int y) const;
+    // --- pointer and keys (for drag loops) ---
+    GrafixInput& Input() { return input_; }
+    const GrafixInput& Input() const { return input_; }
+    // The pointer in client coordinates (virtual in virtual mode) and the
+    // buttons now down; Qt reports logical buttons, swapped ones honoured.
+    void ReadMouse(QPoint& pt, Qt::MouseButtons& b);
+    // Until no button is down; then every pending button-down is dropped.
+    void WaitOnMouse();
+    // With checkDbl, waits up to the double-click time for a double click of
+    // the button; otherwise (or without one) held or released.
+    MouseClick CheckClick(Qt::MouseButton button, bool checkDbl);
+    // Takes one pending key-down out (whatever its key): was it `key`?
+    bool KeyIsPressed(int key);
+    void SetDoubleClickTime(int ms) { dblClickMs_ = ms; }
+    int DoubleClickTime() const;
+    void MoveCursor(int x, int y);
+    // Cursor values: 0 default, the negative stock shapes (-2 arrow, -3
+    // cross, -4 I-beam, -6/-8 diagonal, -7/-9 straight sizing, -11 wait,
+    // -12 drag, -21 hand, -22 size all) and the program's own (101 arrow).
+    void SetCursor(int16_t c);
+    int16_t Cursor() const { return cs_; }
+    void ResetCursor();
 
     // --- pens and brushes ---
     void PenColor(QColor c) override;
@@ -93,6 +188,9 @@ public:
     void SetBrushStyle(BrushStyle s) override;
     void SetPenMode(int mode) override;
     int GetPenMode() const override { return penMode_; }
+    int PenSize() const;
+    QPen Pen() const;
+    void SetPen(const QPen& p);
 
     // --- lines and shapes ---
     void MoveTo(int x, int y) override;
@@ -123,10 +221,29 @@ public:
     void PaintRect(const Rect& r);
     void EraseRect(const Rect& r, bool setLcl);
     void DrawPicture(QPoint pt, int w, const QImage& picture);
+    // Gradient style 0 plain, 1 horizontal, 2 vertical from the brush colour
+    // to brushCol2; blended with opacity 255 - transparency, then outlined.
+    void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency);
+    void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency);
+
+    // --- pictures ---
+    // A new image turned by angle degrees (nearest neighbour); corners take
+    // the source's bottom-left pixel.
+    static QImage RotateBitmap(int angle, const QImage& bitmap);
+    // Bitmaps and PNG pictures are turned in their own form; other kinds and
+    // a missing picture stay as they are.
+    static void RotatePicture(Picture* picture, int angle);
 
     // --- text ---
     void SetFont(const QFont& f) override;
     QFont Font() const override;
+    int FontSize() const;
+    void SetFontSize(int size);
+    QString FontName() const;
+    void SetFontName(const QString& name);
+    // A set of the fs* flags.
+    int FontStyle() const;
+    void SetFontStyle(int style);
     void TextAlign(HAlign h, VAlign v) override;
     int ScaleFont(int percent);
     void DrawString(const QString& txt);
@@ -144,6 +261,7 @@ private:
     int zoomPercent() const;
     void textAt(QPoint localPt, const QString& txt, int angle);
     void strokeAndMaybeFill(const QPainterPath& path);
+    void drawEx(const Rect& r, bool ellipse, int gradientStyle, QColor brushCol2, int transparency);
 
     QPainter* cp_;
     QPoint clientOrigin_;
@@ -157,6 +275,10 @@ private:
     VAlign vAlign_ = VAlign::Bottom;
     QColor back_ = Qt::white;
     QSize screen_{1024, 768};
+    GrafixInput input_;
+    int dblClickMs_ = -1;
+    int16_t cs_ = 0;
+    bool overrideCursor_ = false;
 };
 
 } // namespace rz
