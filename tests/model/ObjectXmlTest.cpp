@@ -1,0 +1,259 @@
+#include "CircuitFixture.h"
+
+#include "model/ComponentLibrary.h"
+#include "model/Connections.h"
+#include "model/Groups.h"
+#include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
+#include "model/Template.h"
+#include "tests/support/TestFiles.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+QString qs(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+QByteArray supportImage(uint8_t kind, bool withData)
+{
+    TTemplate t;
+    t.Kind = kind;
+    t.Standard = 1;
+    if (withData) {
+        SUPData r;
+        r.Name.setText("R");
+        r.Units.setText("Ohm");
+        r.Default = 1;
+        t.SetData(1, r);
+        SUPData l;
+        l.Name.setText("L");
+        l.Units.setText("mH");
+        t.SetData(2, l);
+    }
+    SUPNode from;
+    from.Name.setText("From");
+    from.NumPhases = 1;
+    from.PosX = -20;
+    t.SetNode(1, from);
+    SUPNode to = from;
+    to.Name.setText("To");
+    to.PosX = 20;
+    t.SetNode(2, to);
+    return t.SaveToData();
+}
+
+class ObjectXml : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString lib = qs(dir / "Rorazod.scl");
+        auto a = ZipArchive::createEmpty(lib);
+        a->setData(a->add("RLC.sup"), supportImage(0, true));
+        a->setData(a->add("GROUP.sup"), supportImage(38, false));
+        a->saveToFile(lib);
+        ASSERT_TRUE(OpenComponentLibrary(lib));
+    }
+    void TearDown() override
+    {
+        ComponentLibrary().Close();
+        ComponentLibrary().ClearFileName();
+    }
+
+    static TRorazodComp* place(TRorazodObjectList& list, const char* sup, ObjClass cls)
+    {
+        std::unique_ptr<TRorazodObject> o = CreateObject(cls, &list);
+        auto* c = static_cast<TRorazodComp*>(o.release());
+        c->LoadSupport(QString::fromLatin1(sup), QPoint(300, 400), false, true);
+        list.AddObject(c);
+        return c;
+    }
+
+    static QByteArray toXml(const TRorazodObjectList& list)
+    {
+        QByteArray xml;
+        QXmlStreamWriter w(&xml);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeStartElement(QStringLiteral("circuit"));
+        WriteObjectListXml(list, w);
+        w.writeEndElement();
+        w.writeEndDocument();
+        return xml;
+    }
+
+    static XmlLoadReport fromXml(test::TestCircuit& c, const QByteArray& xml)
+    {
+        QXmlStreamReader r(xml);
+        EXPECT_TRUE(r.readNextStartElement());
+        return ReadObjectListXmlReported(c.ui, c.list, r, kObjectStreamVersion, nullptr);
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ObjectXml, WrittenCircuitIsWellFormedAndReadsBack)
+{
+    test::TestCircuit c;
+    TRorazodComp* r = place(c.list, "RLC.sup", ObjClass::Comp);
+    r->Id = "R1";
+    r->Caption = "load";
+    r->CapAngl = 90;
+    r->SetDataText(1, "5");
+    r->GetNode(1)->DeckName = "BUS1";
+    r->GetNode(1)->UserNamed = true;
+    r->Comment = "a <resistor> & more";
+    r->Help = "line 1\r\nline 2";
+    r->DataString = "A\r\nB";
+    r->Nonlinear = true;
+    r->Nonlin.SetValueCount(4);
+    r->Nonlin.SetValueText(1, "1");
+    r->Nonlin.SetValueText(2, "2");
+    r->Nonlin.SetValueText(3, "3");
+    r->Nonlin.SetValueText(4, "4.5");
+    auto* w = new TRorazodConn(&c.list);
+    w->End1 = {10, 20};
+    w->End2 = {30, 20};
+    w->NumPhases = 3;
+    w->kV = 22.5f;
+    w->Color = 0xFF;
+    c.list.AddObject(w);
+    auto* g = static_cast<TRorazodGroup*>(place(c.list, "GROUP.sup", ObjClass::Group));
+    g->Id = "G";
+    place(g->Members, "RLC.sup", ObjClass::Comp)->Id = "M";
+    c.list.AddObject(new TRorazodKeptObject(ObjClass::Text, &c.list));
+    c.list.AddObject(new TRorazodKeptObject(ObjClass::Shape, &c.list));
+
+    const QByteArray xml = toXml(c.list);
+    writeFile(dir / "c.xml", xml.toStdString());
+    std::string out;
+    EXPECT_EQ(runCommand({"xmllint", "--noout", (dir / "c.xml").string()}, &out), 0) << out;
+    EXPECT_EQ(xml.count("<unknown"), 2);
+
+    test::TestCircuit d;
+    const XmlLoadReport rep = fromXml(d, xml);
+    EXPECT_TRUE(rep.LeftOut.isEmpty());
+    EXPECT_EQ(rep.FailedElements, 0);
+    ASSERT_EQ(d.list.Count(), 3);
+    auto* r2 = dynamic_cast<TRorazodComp*>(d.list.GetItem(0));
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(r2->SupportName, "RLC");
+    EXPECT_EQ(r2->Id, "R1");
+    EXPECT_EQ(r2->Caption, "load");
+    EXPECT_EQ(r2->CapAngl, 90);
+    EXPECT_EQ(r2->Pos, QPoint(300, 400));
+    EXPECT_EQ(r2->GetDataText(1), "5");
+    EXPECT_EQ(r2->GetNode(1)->DeckName, "BUS1");
+    EXPECT_TRUE(r2->GetNode(1)->UserNamed);
+    EXPECT_EQ(r2->Comment, r->Comment);
+    // Only the data string gets its carriage returns back (XML keeps line feeds).
+    EXPECT_EQ(r2->Help, "line 1\nline 2");
+    EXPECT_EQ(r2->DataString, "A\r\nB");
+    ASSERT_TRUE(r2->Nonlinear);
+    EXPECT_EQ(r2->Nonlin.GetValueText(4), "4.5");
+    auto* w2 = dynamic_cast<TRorazodConn*>(d.list.GetItem(1));
+    ASSERT_NE(w2, nullptr);
+    EXPECT_EQ(w2->End2, QPoint(30, 20));
+    EXPECT_EQ(w2->NumPhases, 3);
+    EXPECT_FLOAT_EQ(w2->kV, 22.5f);
+    EXPECT_EQ(w2->Color, 0xFFu);
+    auto* g2 = dynamic_cast<TRorazodGroup*>(d.list.GetItem(2));
+    ASSERT_NE(g2, nullptr);
+    ASSERT_EQ(g2->MemberCount(), 1);
+    EXPECT_EQ(static_cast<TRorazodComp*>(g2->GetMember(0))->Id, "M");
+    EXPECT_EQ(g2->GetMember(0)->ParentGroup(), g2);
+}
+
+TEST_F(ObjectXml, MissingAttributesTakeTheirDefaultsAndLeftOutComponentsAreNamed)
+{
+    const QByteArray xml = R"(<circuit>
+  <conn Caption="bare"/>
+  <conn Caption="c"><conn_content/></conn>
+  <comp Name="NOPE"><comp_content PosX="1"/></comp>
+  <comp Name="rlc" Id="R2"><comp_content PosY="abc"><node Name="From" Value="N1"/><DATA Name="R" Value="7"/></comp_content></comp>
+  <future-object Caption="x"><inner/></future-object>
+  <comp Name="RLC" Hidden="1"><comp_content Protected="true"/></comp>
+  <comp Name="RLC"><comp_content Protected="true" PosX="5"><data Name="R" Value="9"/></comp_content></comp>
+</circuit>)";
+    test::TestCircuit c;
+    const XmlLoadReport rep = fromXml(c, xml);
+    EXPECT_EQ(rep.LeftOut, QStringList({"NOPE"}));
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_TRUE(c.ui.messages()[0].contains("NOPE"));
+    ASSERT_EQ(c.list.Count(), 5);
+
+    auto* bare = static_cast<TRorazodConn*>(c.list.GetItem(0));
+    EXPECT_EQ(bare->Caption, "bare");
+    EXPECT_EQ(bare->CapPos, QPoint(-10, -10));
+    EXPECT_EQ(bare->End1, QPoint(0, 0));
+    auto* w = static_cast<TRorazodConn*>(c.list.GetItem(1));
+    EXPECT_EQ(w->End1, QPoint(2500, 2500));
+    EXPECT_EQ(w->End2, QPoint(2500, 2500));
+    EXPECT_EQ(w->NumPhases, 1);
+    EXPECT_EQ(w->Color, 0u);
+    EXPECT_FALSE(w->IsHidden());
+
+    auto* r = static_cast<TRorazodComp*>(c.list.GetItem(2));
+    EXPECT_EQ(r->SupportName, "RLC");
+    EXPECT_EQ(r->Pos, QPoint(2500, 2500));
+    EXPECT_TRUE(r->Standard);
+    EXPECT_EQ(r->GetNode(1)->DeckName, "N1");
+    EXPECT_EQ(r->GetNode(1)->Position, QPoint(-20, 0));  // from the support file
+    EXPECT_EQ(r->GetDataText(1), "7");
+    EXPECT_EQ(r->GetDataText(2), "0");
+
+    for (int i : {3, 4}) {
+        auto* p = static_cast<TRorazodComp*>(c.list.GetItem(i));
+        EXPECT_TRUE(p->Protected);
+        EXPECT_EQ(p->GetDataText(1), "1") << i;  // the support file's default
+        EXPECT_EQ(p->Pos, QPoint(300, 400) - QPoint(300, 400)) << i;
+    }
+    EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(3))->Hidden.Text, "1");
+
+    // A protected component writes nothing but the flag.
+    const QByteArray again = toXml(c.list);
+    EXPECT_TRUE(again.contains("<comp_content Protected=\"true\"/>"));
+}
+
+TEST_F(ObjectXml, HiddenBoundToAVariableIsWrittenAsItsState)
+{
+    for (auto [value, hidden] : {std::pair{"0", false}, {"1", true}}) {
+        test::TestCircuit c;
+        c.setVariables(QStringLiteral("HV=%1\n").arg(QLatin1String(value)));
+        TRorazodComp* r = place(c.list, "RLC.sup", ObjClass::Comp);
+        r->HiddenFromControls(false, QStringLiteral("HV"));
+        const QByteArray xml = toXml(c.list);
+        EXPECT_EQ(xml.contains("Hidden=\"true\""), hidden) << value;
+        test::TestCircuit d;
+        fromXml(d, xml);
+        ASSERT_EQ(d.list.Count(), 1);
+        EXPECT_EQ(d.list.GetItem(0)->Hidden.Kind, TValue::vkNumber);
+        EXPECT_EQ(d.list.GetItem(0)->Hidden.Text, hidden ? "1" : "0");
+    }
+}
+
+TEST_F(ObjectXml, ElementThatFailsIsReportedAndReadingGoesOn)
+{
+    // A characteristic point that is neither number, Variable nor expression.
+    const QByteArray xml = R"(<circuit>
+  <comp Name="RLC" Id="bad"><comp_content><nonlin><point X="1" Y="(("/></nonlin></comp_content></comp>
+  <conn><conn_content Pos1X="1"/></conn>
+</circuit>)";
+    test::TestCircuit c;
+    const XmlLoadReport rep = fromXml(c, xml);
+    EXPECT_EQ(rep.FailedElements, 1);
+    ASSERT_EQ(c.list.Count(), 2);
+    EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(0))->Id, "bad");
+    EXPECT_TRUE(c.ui.messages().contains("Error reading XML file"));
+    EXPECT_EQ(static_cast<TRorazodConn*>(c.list.GetItem(1))->End1.x(), 1);
+}

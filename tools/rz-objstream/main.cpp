@@ -1,0 +1,103 @@
+// rz-objstream roundtrip IN OUT | to-xml IN
+// Reads an object-stream file (2-byte version code, 32-bit object count, the
+// object records) and writes it back in the current layout, or prints the
+// objects as XML elements. A damaged file is refused with the reason.
+#include "common/AtomicFile.h"
+#include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QXmlStreamWriter>
+
+#include <iostream>
+
+using namespace rz;
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: rz-objstream roundtrip IN OUT\n"
+                 "       rz-objstream to-xml IN\n";
+    return 2;
+}
+
+// Loads the whole file; false (with the reason on stderr) when it is damaged.
+bool loadFile(const QString& path, TRorazodObjectList& list)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::cerr << "cannot open " << path.toStdString() << ": " << f.errorString().toStdString() << "\n";
+        return false;
+    }
+    try {
+        const uint16_t version = ReadUInt16(f, "version code");
+        const int32_t count = ReadInt32(f, "object count");
+        TNodeNameList names;
+        names.NewCir = true;
+        LoadObjectList(f, list, count, nullptr, &names, version);
+        if (BytesLeft(f) != 0)
+            throw EStreamError(std::to_string(BytesLeft(f)) + " bytes follow the last object");
+    } catch (const EObjectStreamError& e) {
+        std::cerr << path.toStdString() << ": " << e.message().toStdString() << "\n";
+        return false;
+    } catch (const EStreamError& e) {
+        std::cerr << path.toStdString() << ": " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+int roundTrip(const QString& in, const QString& out)
+{
+    TRorazodObjectList list(nullptr, true, nullptr, nullptr);
+    if (!loadFile(in, list))
+        return 1;
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    WriteUInt16(b, kObjectStreamVersion);
+    WriteInt32(b, list.Count());
+    SaveObjectList(b, list);
+    try {
+        common::AtomicFileWriter w(out.toStdString());
+        w.write(b.data().constData(), size_t(b.data().size()));
+        w.commit();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int toXml(const QString& in)
+{
+    TRorazodObjectList list(nullptr, true, nullptr, nullptr);
+    if (!loadFile(in, list))
+        return 1;
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("objects"));
+    WriteObjectListXml(list, w);
+    w.writeEndElement();
+    w.writeEndDocument();
+    std::cout.write(xml.constData(), xml.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("roundtrip"))
+        return roundTrip(args[2], args[3]);
+    if (args.size() == 3 && args[1] == QLatin1String("to-xml"))
+        return toXml(args[2]);
+    return usage();
+}
