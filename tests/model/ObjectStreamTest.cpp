@@ -287,3 +287,24 @@ TEST(ObjectStream, SameAsComparesWholeRecords)
     static_cast<TRorazodComp*>(copy.get())->GetData(1)->Value.Text = "3";
     EXPECT_FALSE(copy->SameAs(*c.list.GetItem(0)));
 }
+
+TEST(ObjectStream, DeveloperCommandRoundTripsAndRefusesDamage)
+{
+    const std::filesystem::path tool = binaryDir() / "tools/rz-objstream/rz-objstream";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "rz-objstream not built";
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runCommand({tool.string(), "roundtrip", (goldDir() / "group.bin").string(), (dir / "g.bin").string()},
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(readFile(dir / "g.bin"), readFile(goldDir() / "group.bin"));
+    EXPECT_EQ(runCommand({tool.string(), "to-xml", (goldDir() / "group.bin").string()}, &out), 0);
+    EXPECT_NE(out.find("<objects>"), std::string::npos);
+    EXPECT_EQ(runCommand({tool.string(), "roundtrip", (goldDir() / "bad_members.bin").string(),
+                          (dir / "b.bin").string()},
+                         &out),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.bin"));
+}
