@@ -23,6 +23,7 @@ cmake --build "$builddir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 if [ "$builddir" = build-asan ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout 900 "$@"
