@@ -20,48 +20,6 @@ TRorazodObjectList* listOf(TRorazodCustomList* l)
     return dynamic_cast<TRorazodObjectList*>(l);
 }
 
-// The support template a drawn component would have been made from.
-void templateFromComp(TTemplate& t, const TRorazodComp& c)
-{
-    t.Kind = c.Kind;
-    t.OutputEnable = c.OutputEnable;
-    t.HighPrecision = c.HighPrecision;
-    t.Nonlinear = c.Nonlinear;
-    t.MultiPhase = c.MultiPhase;
-    t.Image.Assign(c.Image);
-    t.Standard = c.Standard;
-    t.SetDataCount(c.DataCount());
-    t.SetNodeCount(c.NodeCount());
-    for (int i = 1; i <= c.DataCount(); ++i) {
-        const TData* d = c.GetData(i);
-        SUPData s;
-        s.Default = c.GetDataValue(i);
-        s.Name.setText(d->Name);
-        s.Min = d->Min;
-        s.Max = d->Max;
-        s.Units.setText(d->Unit);
-        s.Param = d->Param;
-        s.Page = int8_t(d->Page);
-        s.Digits = d->Digits;
-        s.DigitsHigh = d->DigitsHigh;
-        t.SetData(i, s);
-    }
-    for (int i = 1; i <= c.NodeCount(); ++i) {
-        const TNode* n = c.Nodes.GetItem(i - 1);
-        SUPNode s;
-        s.Name.setText(n->Name);
-        s.Kind = n->Kind;
-        s.Pos = n->BorderPos;
-        s.NumPhases = n->NumPhases;
-        s.PosX = n->Position.x();
-        s.PosY = n->Position.y();
-        s.Internal = n->Internal;
-        t.SetNode(i, s);
-    }
-    const std::string help = common::utf16ToCp1252(
-        std::u16string_view(reinterpret_cast<const char16_t*>(c.Help.utf16()), size_t(c.Help.size())));
-    t.Help = QByteArray(help.data(), qsizetype(help.size()));
-}
 
 std::unique_ptr<TRorazodObject> makeGroup(TRorazodCustomList* ownerList)
 {
@@ -167,7 +125,7 @@ void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version)
     });
     if (Standard) {
         TTemplate t;
-        templateFromComp(t, *this);
+        t.AssignFromComp(this);
         t.Image.Icon.SetVectorMode(true);
         t.MakeDefaultIcon(false);
         ApplyTemplate(t, false, false, false, false);

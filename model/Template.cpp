@@ -6,6 +6,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
+#include "model/Components.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -724,6 +725,55 @@ QString LocateSupportFile(const QString& fileName, const QString& progDir, const
                 return QFileInfo(dir.filePath(e)).absoluteFilePath();
     }
     return {};
+}
+
+} // namespace rz
+
+namespace rz {
+
+void TTemplate::AssignFromComp(const TRorazodObject* object)
+{
+    const auto* c = dynamic_cast<const TRorazodComp*>(object);
+    if (!c)
+        return;
+    Kind = c->Kind;
+    OutputEnable = c->OutputEnable;
+    HighPrecision = c->HighPrecision;
+    Nonlinear = c->Nonlinear;
+    MultiPhase = c->MultiPhase;
+    Image.Assign(c->Image);
+    Standard = c->Standard;
+    SetDataCount(c->DataCount());
+    SetNodeCount(c->NodeCount());
+    for (int i = 1; i <= c->DataCount(); ++i) {
+        const TData* d = c->GetData(i);
+        SUPData s;
+        s.Default = c->GetDataValue(i);
+        s.Name.setText(d->Name);
+        s.Min = d->Min;
+        s.Max = d->Max;
+        s.Units.setText(d->Unit);
+        s.Param = d->Param;
+        s.Page = int8_t(d->Page);
+        s.Digits = d->Digits;
+        s.DigitsHigh = d->DigitsHigh;
+        SetData(i, s);
+    }
+    for (int i = 1; i <= c->NodeCount(); ++i) {
+        const TNode* n = c->Nodes.GetItem(i - 1);
+        SUPNode s;
+        s.Name.setText(n->Name);
+        s.Kind = n->Kind;
+        s.Pos = n->BorderPos;
+        s.NumPhases = n->NumPhases;
+        s.PosX = n->Position.x();
+        s.PosY = n->Position.y();
+        s.Internal = n->Internal;
+        SetNode(i, s);
+    }
+    const std::u16string help = c->Help.toStdU16String();
+    const std::string bytes = common::utf16ToCp1252(help);
+    Help = QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 } // namespace rz

@@ -15,6 +15,8 @@
 
 namespace rz {
 
+class TRorazodObject;
+
 class UiServices;
 
 // A length byte and up to 12 8-bit characters. The bytes after the text are
@@ -104,6 +106,10 @@ public:
 
     void PlaceNodes();
     void MakeDefaultIcon(bool placeNodes);
+
+    // Fills the template from a drawn component (kind, flags, icon holder,
+    // data and node tables, help); anything but a component leaves it as it is.
+    void AssignFromComp(const TRorazodObject* object);
 
 private:
     bool readCurrent(const QByteArray& bytes);

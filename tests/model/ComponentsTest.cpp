@@ -142,6 +142,41 @@ TEST(Components, ApplyTemplateKeepsMatchingDataAndNodes)
     EXPECT_EQ(c.GetNode(2)->DeckName, QString());
 }
 
+TEST(Components, TemplateFromADrawnComponent)
+{
+    TTemplate t;
+    t.Kind = 5;
+    t.HighPrecision = 1;
+    t.SetDataCount(2);
+    t.SetData(1, dataDef("RESISTANCE_LONG", 1, 0, 0, true, "Ohm"));
+    t.SetData(2, dataDef("L", 2, 0, 0, true, "mH"));
+    t.SetNodeCount(1);
+    t.SetNode(1, nodeDef("FROM", -20, 0, 3));
+    TRorazodComp c(nullptr);
+    c.ApplyTemplate(t, true, false, true, false);
+    c.SetDataValue(2, 7.5);
+    c.Help = QStringLiteral("Résistance\r\nline two");
+
+    TTemplate back;
+    back.AssignFromComp(&c);
+    EXPECT_EQ(back.Kind, 5);
+    EXPECT_EQ(back.HighPrecision, 1);
+    ASSERT_EQ(back.DataCount(), 2);
+    EXPECT_EQ(back.GetData(1).Name.text(), QStringLiteral("RESISTANCE_L"));  // cut to 12
+    EXPECT_EQ(back.GetData(2).Default, 7.5);                               // the present value
+    EXPECT_EQ(back.GetData(2).Units.text(), QStringLiteral("mH"));
+    ASSERT_EQ(back.NodeCount(), 1);
+    EXPECT_EQ(back.GetNode(1).Name.text(), QStringLiteral("FROM"));
+    EXPECT_EQ(back.GetNode(1).NumPhases, 3);
+    EXPECT_EQ(back.Help, QByteArray("R\xE9sistance\r\nline two"));
+
+    // Anything but a component leaves the template alone.
+    TRorazodUnknown other(nullptr);
+    back.AssignFromComp(&other);
+    back.AssignFromComp(nullptr);
+    EXPECT_EQ(back.DataCount(), 2);
+}
+
 TEST(Components, RangeErrorsStoreNothing)
 {
     TRorazodComp c(nullptr);
