@@ -1,24 +1,23 @@
 // Converting a 200 MB C-LIKE plot file into COMTRADE (.cfg/.dat with BINARY
 // and with ASCII data), beside copying the same bytes, each as bytes of plot
 // file per second. The plot file is read into the curve store once.
+#include "bench/support/BigPlotFile.h"
 #include "converter/Comtrade.h"
 #include "postproc/readers/Leec.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kVars = 99;
 constexpr std::int64_t kTargetBytes = 200LL * 1000 * 1000;
 
 class BigPlot {
@@ -28,36 +27,7 @@ public:
         dir_ = fs::temp_directory_path() / ("bench-tessiva-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         path_ = (dir_ / "big.pl4").string();
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        if (!f)
-            std::abort();
-        auto put32 = [&](std::int32_t v) { std::fwrite(&v, 4, 1, f); };
-        const std::int64_t lists = 6LL * kVars + 4LL * 2 * kVars;
-        const std::int64_t rs = 4LL * (kVars + 1);
-        const std::int64_t records = (kTargetBytes - 47 - lists) / rs;
-        const std::int32_t n1 = static_cast<std::int32_t>(47 + lists + 1);
-        const std::int32_t n2 = static_cast<std::int32_t>(n1 + records * rs);
-        std::fwrite("05-Mar-24  12.34.56", 1, 19, f);
-        for (std::int32_t v : {0, 2 * kVars, 2 * kVars, kVars, -1, n1, n2})
-            put32(v);
-        for (int k = 0; k < kVars; ++k) {
-            char name[7];
-            std::snprintf(name, sizeof name, "N%-5d", k + 1);
-            std::fwrite(name, 1, 6, f);
-        }
-        for (int k = 0; k < kVars; ++k) {
-            put32(k + 1);
-            put32(0);
-        }
-        std::vector<float> row(kVars + 1);
-        for (std::int64_t q = 0; q < records; ++q) {
-            row[0] = static_cast<float>(q) * 1e-6f;
-            for (int k = 0; k < kVars; ++k)
-                row[static_cast<std::size_t>(k) + 1] = static_cast<float>((q + k) % 1000) * 0.5f;
-            std::fwrite(row.data(), sizeof(float), row.size(), f);
-        }
-        std::fclose(f);
-        size_ = static_cast<std::int64_t>(fs::file_size(path_));
+        size_ = benchsupport::writeBigClikePlot(path_, kTargetBytes);
         std::ostringstream sink;
         data_.FILENAME = path_;
         data_.KFORM = 2;

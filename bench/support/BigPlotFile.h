@@ -1,0 +1,16 @@
+// A large C-LIKE plot file written once for the benchmarks that read or
+// convert it, so every benchmark measures the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace benchsupport {
+
+// Writes a C-LIKE plot file of about targetBytes at path: 99 node-voltage
+// variables with the time, 100 reals per record. Aborts when the file cannot
+// be written, since the benchmark has nothing to measure then. Returns the
+// size of the written file.
+std::int64_t writeBigClikePlot(const std::string& path, std::int64_t targetBytes);
+
+} // namespace benchsupport
