@@ -126,12 +126,9 @@ private:
     std::int64_t ntot_ = 0, maxbus_ = 0, k_ = -1;
 };
 
-class ClikeReader {
+class ClikeReader : BinaryReader {
 public:
-    ClikeReader(SharedData& data, const ReaderIo& io)
-        : data_(data), io_(io), file_(rtrim(data.FILENAME)), hdr_(data.hdr)
-    {
-    }
+    ClikeReader(SharedData& data, const ReaderIo& io) : BinaryReader(data, io) {}
 
     ReadOutcome run();
 
@@ -146,11 +143,6 @@ private:
     std::vector<std::string> readNames(std::int64_t& pos, std::int32_t count, const char* field);
     std::vector<std::int32_t> readInts(std::int64_t& pos, std::int32_t count, const char* field);
 
-    SharedData& data_;
-    const ReaderIo& io_;
-    PlotFile file_;
-    PlotHeader hdr_;     // the new header state, put in place at the end
-    CurveStore store_;   // the new store, likewise
     ClikeHeader h_{};
     std::int64_t size_ = 0;
     std::int64_t pos_ = 0;   // 0-based position of the next list or record
@@ -176,9 +168,7 @@ ReadOutcome ClikeReader::run()
     if (!dataPass())
         return ReadOutcome::MultiRun;
     closingLines();
-    data_.hdr = std::move(hdr_);
-    data_.curves = std::move(store_);
-    return ReadOutcome::Read;
+    return adopt();
 }
 
 void ClikeReader::readHeader()
@@ -286,13 +276,14 @@ void ClikeReader::readLists()
     second_ = readNames(pos_, h_.ntot, "NTOT");
 
     logLine(io_, hdr_, "TIME19=" + h_.time19);
-    logLine(io_, hdr_, labelInt("NTOT  =", h_.ntot));
-    logLine(io_, hdr_, labelInt("NV    =", h_.nv));
-    logLine(io_, hdr_, labelInt("NC    =", h_.nc));
-    logLine(io_, hdr_, labelInt("MAXBUS=", h_.maxbus));
-    logLine(io_, hdr_, labelInt("NUMBUS=", h_.numbus));
-    logLine(io_, hdr_, labelInt("N1    =", h_.n1));
-    logLine(io_, hdr_, labelInt("N2    =", h_.n2));
+    logLabelInts(io_, hdr_,
+                 {{"NTOT  =", h_.ntot},
+                  {"NV    =", h_.nv},
+                  {"NC    =", h_.nc},
+                  {"MAXBUS=", h_.maxbus},
+                  {"NUMBUS=", h_.numbus},
+                  {"N1    =", h_.n1},
+                  {"N2    =", h_.n2}});
 
     if (h_.numbus >= 0)
         busnums_ = readInts(pos_, h_.numbus, "NUMBUS");
@@ -322,13 +313,7 @@ void ClikeReader::readLists()
 
 void ClikeReader::buildVariables()
 {
-    const std::size_t nv = static_cast<std::size_t>(numvar_);
-    store_.BUS1.assign(nv, std::string());
-    store_.BUS2.assign(nv, std::string());
-    store_.LIST4.assign(nv, 0);
-    store_.LIST8.assign(nv, 0);
-    store_.LIST9.assign(nv, 0);
-    store_.VTYPE.assign(nv, 0);
+    allocateVariables(store_, numvar_);
     hdr_.NTYPE4 = hdr_.NTYPE8 = hdr_.NTYPE9 = 0;
 
     const NameTable table(first_, second_, busnums_);

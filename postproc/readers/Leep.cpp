@@ -19,12 +19,9 @@ std::string labelReal(const char* label, float v)
     return std::string(label) + fmt1PE(static_cast<double>(v), 16, 6);
 }
 
-class PisaReader {
+class PisaReader : BinaryReader {
 public:
-    PisaReader(SharedData& data, const ReaderIo& io)
-        : data_(data), io_(io), file_(rtrim(data.FILENAME)), hdr_(data.hdr)
-    {
-    }
+    PisaReader(SharedData& data, const ReaderIo& io) : BinaryReader(data, io) {}
 
     ReadOutcome run();
 
@@ -35,11 +32,6 @@ private:
     void dataPass();
     void closingLines();
 
-    SharedData& data_;
-    const ReaderIo& io_;
-    PlotFile file_;
-    PlotHeader hdr_;
-    CurveStore store_;
     std::int32_t numint_ = 0, knt_ = 0, nv_ = 0, nc_ = 0, lfirst_ = 0, llast_ = 0, numhfs_ = 0, kompl4_ = 0;
     float tmax_ = 0.0f, deltat_ = 0.0f;
     std::int64_t pos_ = 0;
@@ -89,30 +81,27 @@ ReadOutcome PisaReader::run()
     hdr_.NUMVAR = numvar_;
 
     logLine(io_, hdr_, "TIME19=" + hdr_.TIME19);
-    logLine(io_, hdr_, labelInt("NUMINT=", numint_));
-    logLine(io_, hdr_, labelInt("NENERG=", hdr_.NENERG));
-    logLine(io_, hdr_, labelInt("KNT   =", knt_));
-    logLine(io_, hdr_, labelInt("L4FULL=", hdr_.L4FULL));
+    logLabelInts(io_, hdr_,
+                 {{"NUMINT=", numint_}, {"NENERG=", hdr_.NENERG}, {"KNT   =", knt_}, {"L4FULL=", hdr_.L4FULL}});
     logLine(io_, hdr_, labelReal("TMAX  =", tmax_));
     logLine(io_, hdr_, labelReal("DELTAT=", deltat_));
-    logLine(io_, hdr_, labelInt("NV    =", nv_));
-    logLine(io_, hdr_, labelInt("NC    =", nc_));
-    logLine(io_, hdr_, labelInt("LFIRST=", lfirst_));
-    logLine(io_, hdr_, labelInt("LLAST =", llast_));
-    logLine(io_, hdr_, labelInt("IHSPL4=", hdr_.IHSPL4));
-    logLine(io_, hdr_, labelInt("MODHFS=", hdr_.MODHFS));
-    logLine(io_, hdr_, labelInt("NUMHFS=", numhfs_));
-    logLine(io_, hdr_, labelInt("KOMPL4=", kompl4_));
-    logLine(io_, hdr_, labelInt("JGABOR=", hdr_.JGABOR));
+    logLabelInts(io_, hdr_,
+                 {{"NV    =", nv_},
+                  {"NC    =", nc_},
+                  {"LFIRST=", lfirst_},
+                  {"LLAST =", llast_},
+                  {"IHSPL4=", hdr_.IHSPL4},
+                  {"MODHFS=", hdr_.MODHFS},
+                  {"NUMHFS=", numhfs_},
+                  {"KOMPL4=", kompl4_},
+                  {"JGABOR=", hdr_.JGABOR}});
 
     readNameRecords();
     enterTypes();
     readComments();
     dataPass();
     closingLines();
-    data_.hdr = std::move(hdr_);
-    data_.curves = std::move(store_);
-    return ReadOutcome::Read;
+    return adopt();
 }
 
 void PisaReader::readNameRecords()
@@ -126,14 +115,8 @@ void PisaReader::readNameRecords()
     if (!file_.fits(pos_, records * kNameRecord))
         file_.fail(fieldValue("the name records of NC", nc_) + " run past the end of the file");
 
-    const std::size_t nv = static_cast<std::size_t>(numvar_);
-    store_.BUS1.assign(nv, std::string());
-    store_.BUS2.assign(nv, std::string());
-    store_.LIST4.assign(nv, 0);
-    store_.LIST8.assign(nv, 0);
-    store_.LIST9.assign(nv, 0);
-    store_.VTYPE.assign(nv, 0);
-    codes_.assign(nv, std::string());
+    allocateVariables(store_, numvar_);
+    codes_.assign(static_cast<std::size_t>(numvar_), std::string());
 
     std::vector<char> raw(static_cast<std::size_t>(records * kNameRecord));
     file_.readField(pos_, raw.data(), raw.size(), "name records");

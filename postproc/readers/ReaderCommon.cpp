@@ -21,26 +21,35 @@ std::string labelInt(const char* label, long long value)
     return std::string(label) + fmtI(value, 12);
 }
 
+void logLabelInts(const ReaderIo& io, const PlotHeader& hdr,
+                  std::initializer_list<std::pair<const char*, long long>> lines)
+{
+    for (const auto& [label, value] : lines)
+        logLine(io, hdr, labelInt(label, value));
+}
+
 void logSizeLines(const ReaderIo& io, const PlotHeader& hdr, std::int64_t isize, std::int64_t isuma)
 {
-    logLine(io, hdr, labelInt("I4    =", hdr.NTYPE4));
-    logLine(io, hdr, labelInt("I8    =", hdr.NTYPE8));
-    logLine(io, hdr, labelInt("I9    =", hdr.NTYPE9));
-    logLine(io, hdr, labelInt("NUMVAR=", hdr.NUMVAR));
-    logLine(io, hdr, labelInt("IMAX  =", hdr.NPOINT));
-    logLine(io, hdr, labelInt("ISIZE =", isize));
-    logLine(io, hdr, labelInt("ISUMA =", isuma));
+    logLabelInts(io, hdr,
+                 {{"I4    =", hdr.NTYPE4},
+                  {"I8    =", hdr.NTYPE8},
+                  {"I9    =", hdr.NTYPE9},
+                  {"NUMVAR=", hdr.NUMVAR},
+                  {"IMAX  =", hdr.NPOINT},
+                  {"ISIZE =", isize},
+                  {"ISUMA =", isuma}});
 }
 
 void logFlagLines(const ReaderIo& io, const PlotHeader& hdr)
 {
-    logLine(io, hdr, labelInt("L4FULL=", hdr.L4FULL));
-    logLine(io, hdr, labelInt("IHSPL4=", hdr.IHSPL4));
-    logLine(io, hdr, labelInt("MODHFS=", hdr.MODHFS));
-    logLine(io, hdr, labelInt("JGABOR=", hdr.JGABOR));
-    logLine(io, hdr, labelInt("LSHOT1=", hdr.LSHOT1));
-    logLine(io, hdr, labelInt("NENERG=", hdr.NENERG));
-    logLine(io, hdr, labelInt("NPOWER=", hdr.NPOWER));
+    logLabelInts(io, hdr,
+                 {{"L4FULL=", hdr.L4FULL},
+                  {"IHSPL4=", hdr.IHSPL4},
+                  {"MODHFS=", hdr.MODHFS},
+                  {"JGABOR=", hdr.JGABOR},
+                  {"LSHOT1=", hdr.LSHOT1},
+                  {"NENERG=", hdr.NENERG},
+                  {"NPOWER=", hdr.NPOWER}});
 }
 
 std::string fieldValue(const char* field, long long v)
@@ -143,6 +152,17 @@ void sizeFresh(std::vector<double>& v, std::size_t n)
 }
 
 } // namespace
+
+void allocateVariables(CurveStore& store, int numvar)
+{
+    const std::size_t nv = static_cast<std::size_t>(std::max(numvar, 0));
+    store.BUS1.assign(nv, std::string());
+    store.BUS2.assign(nv, std::string());
+    store.LIST4.assign(nv, 0);
+    store.LIST8.assign(nv, 0);
+    store.LIST9.assign(nv, 0);
+    store.VTYPE.assign(nv, 0);
+}
 
 void allocatePoints(CurveStore& store, std::int64_t rows, int numvar)
 {

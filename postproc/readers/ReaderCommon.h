@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pp {
@@ -17,6 +19,9 @@ namespace pp {
 void logLine(const ReaderIo& io, const PlotHeader& hdr, const std::string& line);
 // A log line of a 7-character label and an integer right-justified in 12 columns.
 std::string labelInt(const char* label, long long value);
+// One labelInt log line per pair, in order.
+void logLabelInts(const ReaderIo& io, const PlotHeader& hdr,
+                  std::initializer_list<std::pair<const char*, long long>> lines);
 
 // The progress line of the readers, every 1000 points.
 void showProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t point);
@@ -50,6 +55,35 @@ std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t reco
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
                              CurveStore& store, OnRecord onRecord);
+
+// Sizes the fresh store's per-variable names, lists and types for `numvar`
+// variables, all blank or zero.
+void allocateVariables(CurveStore& store, int numvar);
+
+// What the binary readers hold while they read: the new header and store are
+// built apart from the shared data and put in place only once the whole file
+// has been read, so a failing read leaves the previous plot as it was.
+class BinaryReader {
+protected:
+    BinaryReader(SharedData& data, const ReaderIo& io)
+        : data_(data), io_(io), file_(rtrim(data.FILENAME)), hdr_(data.hdr)
+    {
+    }
+
+    // Puts the new header and store in place.
+    ReadOutcome adopt()
+    {
+        data_.hdr = std::move(hdr_);
+        data_.curves = std::move(store_);
+        return ReadOutcome::Read;
+    }
+
+    SharedData& data_;
+    const ReaderIo& io_;
+    PlotFile file_;
+    PlotHeader hdr_;
+    CurveStore store_;
+};
 
 // Sizes the fresh store's data arrays for `rows` points (the names and lists
 // are sized by the readers themselves).
