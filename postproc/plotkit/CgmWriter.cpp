@@ -1,5 +1,5 @@
 // Binary CGM with the elements of the standard's first version: one picture,
-// integer VDCs in page units (y up), direct colours.
+// integer VDCs in page units (y up), direct colours, areas as solid polygons.
 #include "postproc/plotkit/Writers.h"
 
 #include "common/Cp1252.h"
@@ -105,10 +105,18 @@ std::string encodeCgm(const Page& page, const std::string& description)
     Rgb line{1, 2, 3}, fill{1, 2, 3}, text{1, 2, 3};
     int lineType = -1;
     double charHeight = -1;
+    // Areas are solid polygons without edges: the kit draws every visible outline as a line of
+    // its own, and an edge in another colour would fatten small symbols. Edges are switched off
+    // although that is the default, since readers differ in what they assume.
     {
         std::string v;
         i16(v, 1);
         m.element(5, 22, v);  // INTERIOR STYLE: solid
+    }
+    {
+        std::string v;
+        i16(v, 0);
+        m.element(5, 30, v);  // EDGE VISIBILITY: off
     }
     for (const Item& it : page.order) {
         if (it.kind == Item::Kind::Stroke) {

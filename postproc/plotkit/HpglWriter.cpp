@@ -1,5 +1,5 @@
 // HP-GL: plotter units of 0.025 mm, origin at the lower-left corner, one pen
-// per colour of an eight-pen carousel.
+// per colour of an eight-pen carousel; areas filled solid through polygon mode.
 #include "postproc/plotkit/Writers.h"
 
 #include <cmath>
@@ -10,6 +10,8 @@ namespace plotkit {
 namespace {
 
 constexpr double kUnitsPerPageUnit = 4;  // page units are 0.1 mm
+
+bool isPaper(Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; }
 
 int penFor(Rgb c)
 {
@@ -26,14 +28,14 @@ int penFor(Rgb c)
         }
     }
     // white drawn on white paper would vanish; the pen is black then
-    return (c.r > 240 && c.g > 240 && c.b > 240) ? 1 : best + 1;
+    return isPaper(c) ? 1 : best + 1;
 }
 
 } // namespace
 
 std::string encodeHpgl(const Page& page)
 {
-    std::string out = "IN;SP1;";
+    std::string out = "IN;SP1;FT1;";
     int pen = 1, lineType = 0;
     char buf[96];
     auto X = [&](double x) { return long(std::lround(x * kUnitsPerPageUnit)); };
@@ -45,8 +47,10 @@ std::string encodeHpgl(const Page& page)
             pen = p;
         }
     };
-    auto path = [&](const std::vector<Point>& pts, bool closed) {
-        std::snprintf(buf, sizeof buf, "PU%ld,%ld;PD", X(pts[0].x), Y(pts[0].y));
+    // An area goes through polygon mode: its outline fills the buffer instead of the paper and FP
+    // fills it solid (fill type 1, set after IN); the kit draws any visible outline as a line of its own.
+    auto path = [&](const std::vector<Point>& pts, bool closed, bool area) {
+        std::snprintf(buf, sizeof buf, area ? "PU%ld,%ld;PM0;PD" : "PU%ld,%ld;PD", X(pts[0].x), Y(pts[0].y));
         out += buf;
         for (size_t i = 1; i < pts.size(); ++i) {
             std::snprintf(buf, sizeof buf, "%s%ld,%ld", i > 1 ? "," : "", X(pts[i].x), Y(pts[i].y));
@@ -56,7 +60,7 @@ std::string encodeHpgl(const Page& page)
             std::snprintf(buf, sizeof buf, ",%ld,%ld", X(pts[0].x), Y(pts[0].y));
             out += buf;
         }
-        out += ";PU;\n";
+        out += area ? ";PM2;FP;PU;\n" : ";PU;\n";
     };
     for (const Item& it : page.order) {
         if (it.kind == Item::Kind::Stroke) {
@@ -68,18 +72,21 @@ std::string encodeHpgl(const Page& page)
                 out += s.lineType == 0 ? std::string("LT;") : "LT" + std::to_string(s.lineType) + ";";
                 lineType = s.lineType;
             }
-            path(s.points, s.closed);
+            path(s.points, s.closed, false);
         } else if (it.kind == Item::Kind::Fill) {
-            // plotters draw areas by their outline
             const Fill& f = page.fills[it.index];
             if (f.points.size() < 3)
                 continue;
+            // the paper already is white, and no pen can paint it over what lies beneath
+            if (isPaper(f.colour))
+                continue;
             selectPen(f.colour);
+            // fill strokes follow the line type: a dashed one would leave gaps
             if (lineType != 0) {
                 out += "LT;";
                 lineType = 0;
             }
-            path(f.points, true);
+            path(f.points, false, true);
         } else {
             const Text& t = page.texts[it.index];
             selectPen(t.colour);
