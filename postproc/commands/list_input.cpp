@@ -1,7 +1,6 @@
 #include "postproc/commands/list_input.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -53,29 +52,39 @@ bool normaliseReal(std::string_view t, std::string& out)
     return ed > 0 && i == t.size();
 }
 
-} // namespace
-
-double parseReal(std::string_view tok, std::size_t pos)
+// A real token converted by `convert` (strtod or strtof) from its C text.
+template <class Convert>
+auto parseRealWith(std::string_view tok, std::size_t pos, Convert convert)
 {
     std::string n;
     if (!normaliseReal(tok, n))
         throw ListInputError("bad real number \"" + std::string(tok) + "\"", pos);
-    errno = 0;
-    const double v = std::strtod(n.c_str(), nullptr);
+    const auto v = convert(n.c_str());
     if (!std::isfinite(v))
         throw ListInputError("real number out of range \"" + std::string(tok) + "\"", pos);
     return v;
 }
 
+// Blanks anywhere in a fixed-column field are ignored.
+std::string withoutBlanks(std::string_view field)
+{
+    std::string t;
+    for (char c : field)
+        if (!isBlank(c))
+            t += c;
+    return t;
+}
+
+} // namespace
+
+double parseReal(std::string_view tok, std::size_t pos)
+{
+    return parseRealWith(tok, pos, [](const char* c) { return std::strtod(c, nullptr); });
+}
+
 float parseRealSingle(std::string_view tok, std::size_t pos)
 {
-    std::string n;
-    if (!normaliseReal(tok, n))
-        throw ListInputError("bad real number \"" + std::string(tok) + "\"", pos);
-    const float v = std::strtof(n.c_str(), nullptr);
-    if (!std::isfinite(v))
-        throw ListInputError("real number out of range \"" + std::string(tok) + "\"", pos);
-    return v;
+    return parseRealWith(tok, pos, [](const char* c) { return std::strtof(c, nullptr); });
 }
 
 int parseInt(std::string_view tok, std::size_t pos)
@@ -220,7 +229,8 @@ ListInput::Got ListInput::next(std::string& text, std::size_t& pos, bool& quoted
     return Got::Value;
 }
 
-ListInput::Got ListInput::read(double& v)
+template <class T, class Parse>
+ListInput::Got ListInput::readNumber(T& v, Parse parse)
 {
     std::string t;
     std::size_t p = 0;
@@ -229,35 +239,13 @@ ListInput::Got ListInput::read(double& v)
     if (g == Got::Value && q)
         throw ListInputError("a number is expected, not a quoted text", p);
     if (g == Got::Value)
-        v = parseReal(t, p);
+        v = parse(t, p);
     return g;
 }
 
-ListInput::Got ListInput::read(float& v)
-{
-    std::string t;
-    std::size_t p = 0;
-    bool q = false;
-    const Got g = next(t, p, q);
-    if (g == Got::Value && q)
-        throw ListInputError("a number is expected, not a quoted text", p);
-    if (g == Got::Value)
-        v = parseRealSingle(t, p);
-    return g;
-}
-
-ListInput::Got ListInput::read(int& v)
-{
-    std::string t;
-    std::size_t p = 0;
-    bool q = false;
-    const Got g = next(t, p, q);
-    if (g == Got::Value && q)
-        throw ListInputError("a number is expected, not a quoted text", p);
-    if (g == Got::Value)
-        v = parseInt(t, p);
-    return g;
-}
+ListInput::Got ListInput::read(double& v) { return readNumber(v, parseReal); }
+ListInput::Got ListInput::read(float& v) { return readNumber(v, parseRealSingle); }
+ListInput::Got ListInput::read(int& v) { return readNumber(v, parseInt); }
 
 ListInput::Got ListInput::read(std::string& v)
 {
@@ -272,10 +260,7 @@ ListInput::Got ListInput::read(std::string& v)
 
 double readFixedReal(std::string_view field)
 {
-    std::string t;
-    for (char c : field)
-        if (!isBlank(c))
-            t += c;
+    const std::string t = withoutBlanks(field);
     if (t.empty())
         return 0.0;
     return parseReal(t, 0);
@@ -283,10 +268,7 @@ double readFixedReal(std::string_view field)
 
 int readFixedInt(std::string_view field)
 {
-    std::string t;
-    for (char c : field)
-        if (!isBlank(c))
-            t += c;
+    const std::string t = withoutBlanks(field);
     if (t.empty())
         return 0;
     return parseInt(t, 0);

@@ -51,6 +51,10 @@ private:
 
     // Next field: Value with its text and column, Null, or End.
     Got next(std::string& text, std::size_t& pos, bool& quoted);
+    // Next field into a numeric target, converted by parse(text, column); a
+    // quoted text there is an error.
+    template <class T, class Parse>
+    Got readNumber(T& v, Parse parse);
 };
 
 // Fixed-column fields with blanks ignored; an all-blank field is 0; a real

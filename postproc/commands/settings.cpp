@@ -100,6 +100,31 @@ void renewPauses(Session& s)
     s.set.TAFTER4 = static_cast<float>(s.set.TAFTER);
 }
 
+// Reads and parses a settings file; a file that cannot be read as one stops
+// the program, as the built-in reading did.
+SettingsFileData readSettingsFile(const std::filesystem::path& p, const std::string& name)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return parseSettingsFile(ss.str(), name);
+    } catch (const SettingsError& e) {
+        throw ProgramStop(2, e.what());
+    }
+}
+
+// The font line of a settings file: a file name when it has a point, else the
+// first six characters name a built-in font.
+void takeFont(Session& s, const std::string& fontLine)
+{
+    s.run.FONTFILE = ltrim(fontLine);
+    if (s.run.FONTFILE.find('.') == std::string::npos) {
+        s.run.FONTNAME = rtrim(s.run.FONTFILE.substr(0, 6));
+        s.run.FONTFILE.clear();
+    }
+}
+
 int truncInt(double v)
 {
     if (!(v > static_cast<double>(INT_MIN) - 1.0) || !(v < static_cast<double>(INT_MAX) + 1.0))
@@ -172,15 +197,7 @@ void loadSettings(Session& s, Console& con)
         return;
     }
     con.print("Reading configuration from " + path + "\n\n");
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    SettingsFileData f;
-    try {
-        f = parseSettingsFile(ss.str(), path);
-    } catch (const SettingsError& e) {
-        throw ProgramStop(2, e.what());
-    }
+    const SettingsFileData f = readSettingsFile(p, path);
     assignFile(s, f);
     Settings& t = s.set;
     if (t.CSIZE < 0.0 || t.CSIZE > 1.0)
@@ -200,11 +217,7 @@ void loadSettings(Session& s, Console& con)
     if (t.NFORSP > 3000)
         t.NFORSP = 3000;
     s.run.FONTNAME.clear();
-    s.run.FONTFILE = ltrim(f.font);
-    if (s.run.FONTFILE.find('.') == std::string::npos) {
-        s.run.FONTNAME = rtrim(s.run.FONTFILE.substr(0, 6));
-        s.run.FONTFILE.clear();
-    }
+    takeFont(s, f.font);
     if (t.NRPCX != 0 && t.NRPCX != 75 && t.NRPCX != 100 && t.NRPCX != 150 && t.NRPCX != 300)
         t.NRPCX = 300;
     if (t.NTIME < 0) {
@@ -319,25 +332,12 @@ void SETTER(Session& s, Console& con)
             return;
         }
         con.message("OK. READING NEW PARAMETERS FROM " + name + "\n", nolog);
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        SettingsFileData f;
-        try {
-            f = parseSettingsFile(ss.str(), name);
-        } catch (const SettingsError& e) {
-            throw ProgramStop(2, e.what());
-        }
+        const SettingsFileData f = readSettingsFile(p, name);
         assignFile(s, f);
         sizeCorrections(s.set, 0.2);
         if (s.set.NFORSP > 3000)
             s.set.NFORSP = 3000;
-        const std::string font = ltrim(f.font);
-        s.run.FONTFILE = font;
-        if (font.find('.') == std::string::npos) {
-            s.run.FONTNAME = rtrim(font.substr(0, 6));
-            s.run.FONTFILE.clear();
-        }
+        takeFont(s, f.font);
         return;
     }
 
