@@ -134,7 +134,7 @@ TEST(QtUiServices, FileFiltersInBarFormBecomeQtFilters)
 {
     EXPECT_EQ(QtUiServices::toQtFilter("Project files (*.qcp)|*.qcp|All files|*.*"),
               "Project files (*.qcp);;All files (*)");
-    EXPECT_EQ(QtUiServices::toQtFilter("Decks|*.atp;*.dat"), "Decks (*.atp *.dat)");
+    EXPECT_EQ(QtUiServices::toQtFilter("Decks|*.zod;*.dat"), "Decks (*.zod *.dat)");
     EXPECT_EQ(QtUiServices::toQtFilter("Images (*.png)"), "Images (*.png)");
 }
 
