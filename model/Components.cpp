@@ -10,8 +10,6 @@
 #include "model/Template.h"
 #include "model/Variables.h"
 
-#include <QBuffer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -481,14 +479,7 @@ void TRorazodComp::ReadXML(QXmlStreamReader& r, uint16_t version) { ReadCompXml(
 
 bool TRorazodComp::SameAs(const TRorazodObject& other) const
 {
-    if (!IsComponentClass(other.Class()))
-        return false;
-    QBuffer a, b;
-    a.open(QIODevice::WriteOnly);
-    b.open(QIODevice::WriteOnly);
-    SaveToStream(a);
-    other.SaveToStream(b);
-    return a.data() == b.data();
+    return IsComponentClass(other.Class()) && SameRecordAs(other);
 }
 
 // ---------------------------------------------------------------- nodes

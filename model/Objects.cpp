@@ -275,8 +275,11 @@ void TRorazodObject::ReadXML(QXmlStreamReader& r, uint16_t) { ReadBaseXmlAttribu
 
 bool TRorazodObject::SameAs(const TRorazodObject& other) const
 {
-    if (other.Class() != Class())
-        return false;
+    return other.Class() == Class() && SameRecordAs(other);
+}
+
+bool TRorazodObject::SameRecordAs(const TRorazodObject& other) const
+{
     QBuffer a, b;
     a.open(QIODevice::WriteOnly);
     b.open(QIODevice::WriteOnly);

@@ -160,6 +160,8 @@ public:
 
 protected:
     TRorazodObject(ObjClass cls, TRorazodCustomList* ownerList);
+    // Byte-identical stream records, what SameAs compares once the classes match.
+    bool SameRecordAs(const TRorazodObject& other) const;
 
 private:
     ObjClass class_;
