@@ -30,11 +30,7 @@ void TVector::SetSize(int32_t n, bool isComplex) {
         throw std::out_of_range("negative vector size " + std::to_string(n));
     Count = n;
     IsComplex = isComplex;
-    Re.resize(static_cast<size_t>(n), 0.0);
-    if (isComplex)
-        Im.resize(static_cast<size_t>(n), 0.0);
-    else
-        Im.clear();
+    ResizeParts(Re, Im, n, isComplex);
 }
 
 void TVector::SetValue(int32_t i, double x) {

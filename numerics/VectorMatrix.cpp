@@ -12,16 +12,14 @@ namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
 
-// Elementwise result over the shorter operand. `fn` gets both elements and
-// returns the element of W; `complexResult` says whether W holds imaginary
-// parts. Built in locals first so that W may be A or B.
-template <class Fn>
-void elementwise(const Vector& a, const Vector& b, bool complexResult, Vector& w, Fn fn) {
-    const int32_t n = std::min(a.Count, b.Count);
+// W of n elements, element i being elementAt(i); `complexResult` says whether
+// W holds imaginary parts. Built in locals first so that W may be an operand.
+template <class ElementAt>
+void buildVector(int32_t n, bool complexResult, Vector& w, ElementAt elementAt) {
     TDoubleVector re(static_cast<size_t>(n));
     TDoubleVector im(complexResult ? static_cast<size_t>(n) : 0);
     for (int32_t i = 0; i < n; ++i) {
-        const TComplex z = fn(a.GetC(i), b.GetC(i));
+        const TComplex z = elementAt(i);
         re[i] = z.Re;
         if (complexResult)
             im[i] = z.Im;
@@ -32,22 +30,26 @@ void elementwise(const Vector& a, const Vector& b, bool complexResult, Vector& w
     w.Im = std::move(im);
 }
 
+// Elementwise result over the shorter operand: `fn` gets both elements and
+// returns the element of W.
+template <class Fn>
+void elementwise(const Vector& a, const Vector& b, bool complexResult, Vector& w, Fn fn) {
+    buildVector(std::min(a.Count, b.Count), complexResult, w,
+                [&](int32_t i) { return fn(a.GetC(i), b.GetC(i)); });
+}
+
 // One-operand form of the above.
 template <class Fn>
 void mapVector(const Vector& v, bool complexResult, Vector& w, Fn fn) {
-    const int32_t n = v.Count;
-    TDoubleVector re(static_cast<size_t>(n));
-    TDoubleVector im(complexResult ? static_cast<size_t>(n) : 0);
-    for (int32_t i = 0; i < n; ++i) {
-        const TComplex z = fn(v.GetC(i));
-        re[i] = z.Re;
-        if (complexResult)
-            im[i] = z.Im;
-    }
-    w.Count = n;
-    w.IsComplex = complexResult;
-    w.Re = std::move(re);
-    w.Im = std::move(im);
+    buildVector(v.Count, complexResult, w, [&](int32_t i) { return fn(v.GetC(i)); });
+}
+
+// What MaxValue and MinValue compare: the modulus, or else the real value
+// (the larger part of a complex one).
+double itemMeasure(const Vector& v, int32_t i, bool byModulus) {
+    if (!v.IsComplex)
+        return byModulus ? std::fabs(v.Re[i]) : v.Re[i];
+    return byModulus ? CAbs({v.Re[i], v.Im[i]}) : std::max(v.Re[i], v.Im[i]);
 }
 
 double realQuotient(double a, double b) {
@@ -60,16 +62,20 @@ double realQuotient(double a, double b) {
 
 // ---------------------------------------------------------------- Vector
 
+void ResizeParts(TDoubleVector& re, TDoubleVector& im, int32_t n, bool isComplex) {
+    re.resize(static_cast<size_t>(n), 0.0);
+    if (isComplex)
+        im.resize(static_cast<size_t>(n), 0.0);
+    else
+        im.clear();
+}
+
 void Vector::SetSize(int32_t n, bool isComplex) {
     if (n < 0)
         throw std::out_of_range("negative vector size");
     Count = n;
     IsComplex = isComplex;
-    Re.resize(static_cast<size_t>(n), 0.0);
-    if (isComplex)
-        Im.resize(static_cast<size_t>(n), 0.0);
-    else
-        Im.clear();
+    ResizeParts(Re, Im, n, isComplex);
 }
 
 void Vector::PutC(int32_t i, TComplex c) {
@@ -236,29 +242,15 @@ void Vector::Blend(const Vector& v, double x) {
 
 double Vector::MaxValue(bool byModulus) const {
     double m = 0.0;
-    for (int32_t i = 0; i < Count; ++i) {
-        double q;
-        if (!IsComplex)
-            q = byModulus ? std::fabs(Re[i]) : Re[i];
-        else
-            q = byModulus ? CAbs({Re[i], Im[i]}) : std::max(Re[i], Im[i]);
-        if (q > m)
-            m = q;
-    }
+    for (int32_t i = 0; i < Count; ++i)
+        m = std::max(m, itemMeasure(*this, i, byModulus));
     return m;
 }
 
 double Vector::MinValue(bool byModulus) const {
     double m = kLargest;
-    for (int32_t i = 0; i < Count; ++i) {
-        double q;
-        if (!IsComplex)
-            q = byModulus ? std::fabs(Re[i]) : Re[i];
-        else
-            q = byModulus ? CAbs({Re[i], Im[i]}) : std::max(Re[i], Im[i]);
-        if (q < m)
-            m = q;
-    }
+    for (int32_t i = 0; i < Count; ++i)
+        m = std::min(m, itemMeasure(*this, i, byModulus));
     return m;
 }
 

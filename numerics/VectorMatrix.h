@@ -32,6 +32,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sizes the real and imaginary arrays of a vector of n elements, as both
+// vector kinds keep them: values kept, new ones 0, no Im for a real one.
+void ResizeParts(TDoubleVector& re, TDoubleVector& im, int32_t n, bool isComplex);
+
 struct Vector {
     int32_t Count = 0;
     bool IsComplex = false;
