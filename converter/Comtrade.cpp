@@ -346,6 +346,33 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
     return ex;
 }
 
+namespace {
+
+// Column widths of the lines both configuration forms share.
+struct ChannelBlockWidths {
+    int channel;  // channel numbers
+    int rates;    // the count of sampling rates
+    int rate;     // the sampling rate
+    int points;   // the last sample number
+};
+
+// The lines from the channels to the data type, alike in both forms but for
+// their column widths.
+void addChannelBlock(std::string& out, const pp::SharedData& data, const ConverterOptions& opt,
+                     const ExportData& ex, double freq, ChannelBlockWidths w)
+{
+    for (int i = 1; i <= ex.NA; ++i)
+        addLine(out, channelLine(ex, i, w.channel));
+    addLine(out, fixed2(freq, 12));
+    addLine(out, rightI(1, w.rates));
+    addLine(out, rightS(ex.rateText, w.rate) + "," + rightI(data.hdr.NPOINT, w.points));
+    addLine(out, ex.firstDate);
+    addLine(out, ex.firstDate);
+    addLine(out, TYPEWORD[opt.DTYPE - 1]);
+}
+
+} // namespace
+
 std::string cfgText(const pp::SharedData& data, const ConverterOptions& opt, const ExportData& ex, double freq,
                     const std::string& zone)
 {
@@ -354,14 +381,7 @@ std::string cfgText(const pp::SharedData& data, const ConverterOptions& opt, con
     std::string counts = rightI(ex.NT, 4) + "," + rightI(ex.NA, 4) + "A," + rightI(ex.ND, 4) + "D";
     pp::NOBLANK(counts);
     addLine(out, counts);
-    for (int i = 1; i <= ex.NA; ++i)
-        addLine(out, channelLine(ex, i, 5));
-    addLine(out, fixed2(freq, 12));
-    addLine(out, rightI(1, 3));
-    addLine(out, rightS(ex.rateText, 16) + "," + rightI(data.hdr.NPOINT, 7));
-    addLine(out, ex.firstDate);
-    addLine(out, ex.firstDate);
-    addLine(out, TYPEWORD[opt.DTYPE - 1]);
+    addChannelBlock(out, data, opt, ex, freq, {.channel = 5, .rates = 3, .rate = 16, .points = 7});
     addLine(out, timemultCfg(ex.TIMEMULT));
     if (pp::rtrim(opt.REV) == "2013") {
         addLine(out, zone + "," + zone);
@@ -377,14 +397,7 @@ std::string cffConfigText(const pp::SharedData& data, const ConverterOptions& op
     addLine(out, "--- file type: CFG ---");
     addLine(out, stationLine(opt.FILENAME, "2013"));
     addLine(out, rightI(ex.NT, 3) + "," + rightI(ex.NA, 3) + "A," + rightI(ex.ND, 3) + "D");
-    for (int i = 1; i <= ex.NA; ++i)
-        addLine(out, channelLine(ex, i, 3));
-    addLine(out, fixed2(freq, 12));
-    addLine(out, rightI(1, 6));
-    addLine(out, rightS(ex.rateText, 12) + "," + rightI(data.hdr.NPOINT, 8));
-    addLine(out, ex.firstDate);
-    addLine(out, ex.firstDate);
-    addLine(out, TYPEWORD[opt.DTYPE - 1]);
+    addChannelBlock(out, data, opt, ex, freq, {.channel = 3, .rates = 6, .rate = 12, .points = 8});
     addLine(out, rightS(pp::fmtE(ex.TIMEMULT, 16, 8), 16));
     addLine(out, zone + "," + zone);
     addLine(out, "0,0");
