@@ -140,6 +140,10 @@ private:
     bool dataPass();
     void closingLines();
 
+    // `count` entries of `width` bytes at pos, checked against the file;
+    // `entries` names them in the message when they do not fit.
+    std::vector<unsigned char> readEntries(std::int64_t& pos, std::int32_t count, int width, const char* field,
+                                           const char* entries);
     std::vector<std::string> readNames(std::int64_t& pos, std::int32_t count, const char* field);
     std::vector<std::int32_t> readInts(std::int64_t& pos, std::int32_t count, const char* field);
 
@@ -238,33 +242,35 @@ bool ClikeReader::textRecordPass()
     return true;
 }
 
-std::vector<std::string> ClikeReader::readNames(std::int64_t& pos, std::int32_t count, const char* field)
+std::vector<unsigned char> ClikeReader::readEntries(std::int64_t& pos, std::int32_t count, int width,
+                                                    const char* field, const char* entries)
 {
     if (count < 0)
         file_.fail(fieldValue(field, count) + " is negative");
-    if (!file_.fits(pos, 6 * static_cast<std::int64_t>(count)))
-        file_.fail(fieldValue(field, count) + " names run past the end of the file");
-    std::vector<char> raw(6 * static_cast<std::size_t>(count));
+    const std::int64_t bytes = static_cast<std::int64_t>(width) * count;
+    if (!file_.fits(pos, bytes))
+        file_.fail(fieldValue(field, count) + " " + entries + " run past the end of the file");
+    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
     file_.readField(pos, raw.data(), raw.size(), field);
+    pos += bytes;
+    return raw;
+}
+
+std::vector<std::string> ClikeReader::readNames(std::int64_t& pos, std::int32_t count, const char* field)
+{
+    const std::vector<unsigned char> raw = readEntries(pos, count, 6, field, "names");
     std::vector<std::string> names(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < names.size(); ++i)
-        names[i].assign(raw.data() + 6 * i, 6);
-    pos += 6 * static_cast<std::int64_t>(count);
+        names[i].assign(reinterpret_cast<const char*>(raw.data()) + 6 * i, 6);
     return names;
 }
 
 std::vector<std::int32_t> ClikeReader::readInts(std::int64_t& pos, std::int32_t count, const char* field)
 {
-    if (count < 0)
-        file_.fail(fieldValue(field, count) + " is negative");
-    if (!file_.fits(pos, 4 * static_cast<std::int64_t>(count)))
-        file_.fail(fieldValue(field, count) + " entries run past the end of the file");
-    std::vector<unsigned char> raw(4 * static_cast<std::size_t>(count));
-    file_.readField(pos, raw.data(), raw.size(), field);
+    const std::vector<unsigned char> raw = readEntries(pos, count, 4, field, "entries");
     std::vector<std::int32_t> v(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < v.size(); ++i)
         v[i] = le32(raw.data() + 4 * i);
-    pos += 4 * static_cast<std::int64_t>(count);
     return v;
 }
 
