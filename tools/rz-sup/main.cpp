@@ -1,6 +1,7 @@
 // rz-sup dump|resave FILE.sup: shows a support file's contents, or writes it
 // back in the current layout (older layouts are converted on the way).
 #include "common/AtomicFile.h"
+#include "common/Cp1252.h"
 #include "model/Template.h"
 
 #include <QFile>
@@ -44,7 +45,7 @@ void dump(const TTemplate& t, int major)
               << ", scale " << int(t.Image.ScaleIconX) << "x" << int(t.Image.ScaleIconY) << ", picture "
               << (t.Image.Picture ? std::to_string(t.Image.Picture->data.size()) + " bytes" : "none") << "\n";
     std::cout << "pages " << u8(t.PageTexts) << "\n";
-    std::cout << "help\n" << u8(QString::fromLatin1(t.Help)) << "\n";
+    std::cout << "help\n" << common::cp1252ToUtf8(std::string_view(t.Help.constData(), size_t(t.Help.size()))) << "\n";
 }
 
 } // namespace
