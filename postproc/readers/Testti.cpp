@@ -71,15 +71,21 @@ int TESTTI(std::string& name, std::ostream* log, VariantHeader* header)
 
 int kformFromExtension(const std::string& name)
 {
-    std::string up = name;
+    const std::string path = rtrim(name);
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= start)
+        return 0;
+    std::string up = path.substr(dot);
     std::transform(up.begin(), up.end(), up.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (up.find(".CFG") != std::string::npos)
+    if (up == ".CFG")
         return 9;
-    if (up.find(".CFF") != std::string::npos)
+    if (up == ".CFF")
         return 10;
-    if (up.find(".PSS") != std::string::npos)
+    if (up == ".PSS")
         return 8;
-    if (up.find(".CSV") != std::string::npos)
+    if (up == ".CSV")
         return 11;
     return 0;
 }

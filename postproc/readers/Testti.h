@@ -15,8 +15,9 @@ using VariantHeader = std::array<unsigned char, 19>;
 // holds fewer than 19 bytes.
 int TESTTI(std::string& name, std::ostream* log, VariantHeader* header = nullptr);
 
-// 9, 10, 8 or 11 when ".CFG", ".CFF", ".PSS" or ".CSV" stands anywhere in the
-// upper-cased name, else 0 (the variant test decides).
+// 9, 10, 8 or 11 when the extension of the name's last path component is
+// ".CFG", ".CFF", ".PSS" or ".CSV" in any case, else 0 (the variant test
+// decides): a folder named "runs.csv/" says nothing of the files in it.
 int kformFromExtension(const std::string& name);
 
 // The 12-character log name of codes 0..7.

@@ -90,8 +90,13 @@ TEST(Testti, ExtensionCodes)
     EXPECT_EQ(pp::kformFromExtension("case.cfg"), 9);
     EXPECT_EQ(pp::kformFromExtension("CASE.CFF"), 10);
     EXPECT_EQ(pp::kformFromExtension("a.pss"), 8);
-    EXPECT_EQ(pp::kformFromExtension("dir.csv/x.pl4"), 11);  // anywhere in the name
+    EXPECT_EQ(pp::kformFromExtension("runs/Case.Csv"), 11);
     EXPECT_EQ(pp::kformFromExtension("case.pl4"), 0);
+    // Only the last path component's extension counts.
+    EXPECT_EQ(pp::kformFromExtension("runs.csv/case.pl4"), 0);
+    EXPECT_EQ(pp::kformFromExtension("old.cfg.d/case"), 0);
+    EXPECT_EQ(pp::kformFromExtension("case.cfg.pl4"), 0);
+    EXPECT_EQ(pp::kformFromExtension(".csv"), 0);
 }
 
 } // namespace
