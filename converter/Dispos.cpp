@@ -80,23 +80,29 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
             continue;
         }
         std::string full;
-        const std::size_t dot = answer.rfind('.');
+        // Kind and stem come from the last path component alone: a point in
+        // a folder name is no extension.
+        const std::size_t slash = answer.find_last_of(sep);
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = answer.rfind('.');
+        if (dot != std::string::npos && dot < start)
+            dot = std::string::npos;
         const bool hasDot = dot != std::string::npos;
         if (hasDot) {
             full = answer;
             answer = answer.substr(0, dot);
-            const std::string ufull = upperCopy(full);
-            if (ufull.find(".PSS") != std::string::npos) {
+            const std::string tail = full.substr(dot);
+            const std::string utail = upperCopy(tail);
+            if (utail == ".PSS") {
                 name = full;
                 kind = 8;
                 return;
             }
-            if (ufull.find(".CSV") != std::string::npos) {
+            if (utail == ".CSV") {
                 name = full;
                 kind = 10;
                 return;
             }
-            const std::string tail = full.substr(full.rfind('.'));
             if (tail == ".ZOD" || tail == ".zod")
                 full = full.substr(0, full.size() - 4) + ".pl4";
         }

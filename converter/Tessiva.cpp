@@ -52,7 +52,8 @@ std::vector<std::pair<std::string, std::uintmax_t>> sameBaseFiles(const std::str
 {
     const fs::path p(path);
     const std::string file = p.filename().string();
-    const std::string stem = file.substr(0, file.find('.'));
+    // The stem of the last path component, as the outputs are named.
+    const std::string stem = file.substr(0, file.rfind('.'));
     fs::path dir = p.parent_path();
     if (dir.empty())
         dir = ".";

@@ -325,6 +325,25 @@ TEST(FileChoice, DeckNamesPromptsAndEndings)
     EXPECT_FALSE(anyOutput(dir.path(), "junk"));
 }
 
+TEST(FileChoice, KindAndStemFromTheLastPathComponent)
+{
+    TempDir dir;
+    fs::create_directories(dir / "runs.csv");
+    fs::copy_file(fixtureDir() / "clike_basic.pl4", dir / "runs.csv" / "case.pl4");
+    fs::copy_file(fixtureDir() / "clike_basic.pl4", dir / "runs.csv" / "case.v2.pl4");
+    // A point in a folder name is no extension: the plot file is found and
+    // read as one, and a name without extension still gets ".pl4".
+    Conversion r = convert(dir.path(), {"runs.csv/case"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "runs.csv" / "case.cfg"));
+    r = convert(dir.path(), {"runs.csv/case.v2.pl4", "binary"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "runs.csv" / "case.v2.dat"));
+    // The closing listing holds the files of that stem only.
+    EXPECT_NE(r.out.find("  case.v2.dat\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("  case.cfg\n"), std::string::npos) << r.out;
+}
+
 TEST(FileChoice, KindsWithoutReaderAreReportedAsNotSupportedYet)
 {
     TempDir dir;
