@@ -55,11 +55,14 @@ std::vector<double> stepsWithin(double a, double e, double orig, double step)
     const double kLast = std::floor((hi - orig) / step + 1e-7);
     if (!std::isfinite(kFirst) || !std::isfinite(kLast) || kLast - kFirst > 10 * kMaxLabels)
         return out;
-    for (double k = kFirst; k <= kLast; ++k) {
-        double v = orig + k * step;
+    // Counted in integers: where k is so large that k + 1 rounds back to k,
+    // a loop on k itself would never end.
+    const int count = int(kLast - kFirst);
+    for (int i = 0; i <= count; ++i) {
+        double v = orig + (kFirst + i) * step;
         if (std::fabs(v) < eps)
             v = 0;
-        if (v >= lo - eps && v <= hi + eps)
+        if (v >= lo - eps && v <= hi + eps && (out.empty() || v != out.back()))
             out.push_back(v);
     }
     return out;
@@ -325,8 +328,11 @@ void PlotKit::drawAxis(Axis& a, bool horizontal, double pos, int side, std::stri
     // minor ticks
     if (a.log && s_->logtic != "NONE" && a.step <= 1.0 + 1e-9) {
         const double lo = std::min(a.a, a.e), hi = std::max(a.a, a.e);
-        for (double dec = std::floor(lo); dec <= hi && dec - lo < 400; ++dec)
+        // Counted in integers, so decades too large to step by one still end.
+        const double first = std::floor(lo);
+        for (int d = 0; d < 401 && first + d <= hi && first + d - lo < 400; ++d)
             for (int m = 2; m <= 9; ++m) {
+                const double dec = first + d;
                 double v = dec + std::log10(double(m));
                 if (v > lo && v < hi)
                     tick(v, kMinorTick);

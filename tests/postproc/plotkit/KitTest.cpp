@@ -74,6 +74,25 @@ TEST(Kit, ZeroWidthRangesAndHopelessStepsStillGiveAFewLabels)
     }
 }
 
+// Where the values are so large that adding one step no longer changes them
+// (an origin far from the range, log exponents near 1e17), the step loops
+// once stood still.
+TEST(Kit, StepsLostInRoundingStillEnd)
+{
+    struct Case { const char* scale; double a, e, orig, step; };
+    for (Case c : {Case{"LIN", 0, 10, 1e17, 1}, Case{"LIN", 0, 1, -1e300, 1e-3},
+                   Case{"LOG", 1e17, 1e17 + 160, 1e17, 1}}) {
+        PlotKit k(nullptr, Output::RecordOnly);
+        open(k);
+        k.axsscl(c.scale, "XY");
+        k.ticks(5, "XY");
+        k.graf(c.a, c.e, c.orig, c.step, c.a, c.e, c.orig, c.step);
+        k.endgrf();
+        k.disfin();
+        EXPECT_LE(k.lastPage().texts.size(), 2u * 201u) << c.scale << " " << c.a << " " << c.orig;
+    }
+}
+
 TEST(Kit, NonFinitePointsAreSkippedAndSplitTheLine)
 {
     PlotKit k(nullptr, Output::RecordOnly);
