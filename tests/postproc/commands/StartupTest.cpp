@@ -1,9 +1,13 @@
 // Start-up, file connection and the first prompt.
 #include "postproc/commands/startup.h"
+#include "postproc/commands/utilities.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 using pptest::Harness;
 using testsupport::TempDir;
@@ -127,6 +131,21 @@ TEST(StartUp, KindFromTheLastPathComponent)
     EXPECT_EQ(f.s.shared.FILENAME, "runs.csv/Case.pl4");
     ASSERT_EQ(f.tested.size(), 1u);
     EXPECT_EQ(f.tested[0], (f.dir / "runs.csv/Case.pl4").string());
+}
+
+TEST(StartUp, ProgramFolderFromTheRunningProgramAndLinuxName)
+{
+    // The shell's "_" may name anything; the folder is the running program's.
+    const char* old = std::getenv("_");
+    const std::string saved = old ? old : "";
+    ::setenv("_", "/nowhere/else/prog", 1);
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(pp::GETXDIR(), exe.substr(0, exe.rfind('/') + 1));
+    if (old)
+        ::setenv("_", saved.c_str(), 1);
+    else
+        ::unsetenv("_");
+    EXPECT_EQ(pp::GETSYSOP(), "linux");
 }
 
 TEST(StartUp, CommandFileStart)
