@@ -972,11 +972,14 @@ void TbcParser::Randomize()
 
 void TbcParser::SetRandSeed(uint64_t seed) { generator().seed(seed); }
 
-double TbcParser::Uniform()
+double TbcParser::Uniform() { return UniformFromBits(generator()()); }
+
+double TbcParser::UniformFromBits(uint64_t bits)
 {
-    // 53 random bits centred in their cell: never 0 and never 1, so no law
-    // built on it meets log(0) or an infinite quantile.
-    return (static_cast<double>(generator()() >> 11) + 0.5) * 0x1.0p-53;
+    // 52 random bits centred in their cell: never 0 and never 1, so no law
+    // built on it meets log(0) or an infinite quantile. With 53 bits the top
+    // cell's centre is not a double and rounds up to exactly 1.
+    return (static_cast<double>(bits >> 12) + 0.5) * 0x1.0p-52;
 }
 
 void TbcParser::CreateDefaultVars() { CreateVar(QStringLiteral("PI"), 3.14159265358979L); }

@@ -102,6 +102,8 @@ public:
     static void SetRandSeed(uint64_t seed);
     // A fresh uniform number in the open interval (0, 1).
     static double Uniform();
+    // The number Uniform gives for one 64-bit output of the generator.
+    static double UniformFromBits(uint64_t bits);
 
     // Deeper bracket or operator nesting is refused rather than recursed into.
     static constexpr int MaxNesting = 500;

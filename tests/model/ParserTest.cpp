@@ -354,6 +354,12 @@ TEST(Parser, UniformDrawsStayInsideTheOpenInterval)
         ASSERT_GT(u, 0.0);
         ASSERT_LT(u, 1.0);
     }
+    // The generator's extreme outputs stay inside too.
+    for (uint64_t bits : {uint64_t(0), uint64_t(1), ~uint64_t(0), ~uint64_t(0) << 11}) {
+        const double u = TbcParser::UniformFromBits(bits);
+        EXPECT_GT(u, 0.0);
+        EXPECT_LT(u, 1.0);
+    }
 }
 
 TEST(ExprHelpers, NeverRaise)
