@@ -503,6 +503,10 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
 {
     try {
         checkCount(s, count, IsAfter74(version) ? kMinObject : kMinOldObject, "object count");
+        int depth = 0;
+        for (const TRorazodObjectList* l = list.Parent; l; l = l->Parent)
+            if (++depth > kMaxGroupNesting)
+                throw EStreamError("Groups are nested deeper than " + std::to_string(kMaxGroupNesting) + " levels");
     } catch (const EStreamError& e) {
         throw EObjectStreamError(QString::fromStdString(e.what()));
     }

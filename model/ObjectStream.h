@@ -82,6 +82,9 @@ std::unique_ptr<TRorazodObject> CreateStreamObject(uint16_t code, TRorazodObject
 // stay in the list, but the load as a whole has failed.
 void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRorazodCustomList* extra,
                     TNodeNameList* nodeNames, uint16_t version);
+// Groups inside groups deeper than this are refused: a stream may claim any
+// depth, and each level costs the reader stack.
+inline constexpr int kMaxGroupNesting = 256;
 // The same for callers that hand the circuit on: a failure is shown through
 // `ui` and the result is false.
 bool LoadObjectListReported(UiServices& ui, QIODevice& s, TRorazodObjectList& list, int64_t count,

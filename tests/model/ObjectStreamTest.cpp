@@ -308,3 +308,35 @@ TEST(ObjectStream, DeveloperCommandRoundTripsAndRefusesDamage)
               1);
     EXPECT_FALSE(std::filesystem::exists(dir / "b.bin"));
 }
+
+TEST(ObjectStream, GroupsNestedBeyondAnyDrawingAreRefusedNotRecursed)
+{
+    // One empty group, then the same record wrapped around itself: each
+    // wrapper holds one member, the next group inside.
+    test::TestCircuit c;
+    c.list.AddObject(new TRorazodGroup(&c.list));
+    const QByteArray single = save(c.list).mid(6);  // type code, record
+    const QByteArray body = single.mid(10, single.size() - 14);
+    auto nested = [&](int depth) {
+        QByteArray out;
+        QBuffer b(&out);
+        b.open(QIODevice::WriteOnly);
+        WriteUInt16(b, kObjectStreamVersion);
+        WriteInt32(b, 1);
+        const int64_t step = 2 + 8 + body.size() + 4;
+        for (int k = depth; k >= 1; --k) {
+            WriteUInt16(b, 23);
+            WriteInt64(b, int64_t(k) * step - 2 + single.size());  // to the end of the innermost
+            WriteBytes(b, body.constData(), body.size());
+            WriteInt32(b, 1);
+        }
+        WriteBytes(b, single.constData(), single.size());
+        return out;
+    };
+    test::TestCircuit fine;
+    EXPECT_TRUE(load(nested(kMaxGroupNesting - 1), fine.list).ok);
+    test::TestCircuit deep;
+    const Loaded r = load(nested(kMaxGroupNesting), deep.list);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains(QLatin1String("nested"))) << r.message.left(300).toStdString();
+}
