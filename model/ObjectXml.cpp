@@ -498,6 +498,13 @@ void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w)
 void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
                        XmlLoadReport& report)
 {
+    // Each group level re-reads its own fragment and recurses: a document
+    // may claim any depth, the stream reader's limit holds here as well.
+    int depth = 0;
+    for (const TRorazodObjectList* l = list.Parent; l; l = l->Parent)
+        if (++depth > kMaxGroupNesting)
+            throw EModelError(QStringLiteral("Groups are nested deeper than %1 levels").arg(kMaxGroupNesting));
+
     ScriptedUiServices quiet;
     CircuitContext* ctx = list.Context();
     UiServices& ui = ctx ? ctx->Ui() : static_cast<UiServices&>(quiet);

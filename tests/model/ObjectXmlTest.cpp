@@ -257,3 +257,35 @@ TEST_F(ObjectXml, ElementThatFailsIsReportedAndReadingGoesOn)
     EXPECT_TRUE(c.ui.messages().contains("Error reading XML file"));
     EXPECT_EQ(static_cast<TRorazodConn*>(c.list.GetItem(1))->End1.x(), 1);
 }
+
+TEST_F(ObjectXml, GroupsNestedTooDeepAreRefusedNotRecursed)
+{
+    auto nested = [](int depth) {
+        QByteArray xml = "<circuit>";
+        for (int k = 0; k < depth; ++k)
+            xml += "<comp Name=\"GROUP\"><objects>";
+        for (int k = 0; k < depth; ++k)
+            xml += "</objects></comp>";
+        return xml + "</circuit>";
+    };
+    auto depthOf = [](const TRorazodObjectList& list) {
+        int d = 0;
+        for (const TRorazodObjectList* l = &list; l->Count() > 0;) {
+            auto* g = dynamic_cast<TRorazodGroup*>(l->GetItem(0));
+            if (!g)
+                break;
+            ++d;
+            l = &g->Members;
+        }
+        return d;
+    };
+    test::TestCircuit fine;
+    fromXml(fine, nested(kMaxGroupNesting));
+    EXPECT_EQ(depthOf(fine.list), kMaxGroupNesting);
+    EXPECT_TRUE(fine.ui.messages().isEmpty());
+    // One level deeper the group still stands, but its members are refused.
+    test::TestCircuit deep;
+    fromXml(deep, nested(kMaxGroupNesting * 4));
+    EXPECT_EQ(depthOf(deep.list), kMaxGroupNesting + 1);
+    EXPECT_TRUE(deep.ui.messages().contains("Error reading XML file"));
+}
