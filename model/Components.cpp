@@ -563,7 +563,8 @@ QString TRorazodComp::GetNodeName(int n, int phase, bool pad) const
             phase = 1;
         if (node->PhaseIndex != 0 && !name.isEmpty() && name.size() < 6) {
             int code;
-            if (node->PhaseOrder != 0)
+            // The order byte holds two bits for each of the first four phases.
+            if (node->PhaseOrder != 0 && phase >= 1 && phase <= 4)
                 code = ((node->PhaseOrder >> (2 * phase - 2)) & 3) + node->PhaseIndex + 63;
             else
                 code = node->PhaseIndex + phase + 63;

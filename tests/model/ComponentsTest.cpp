@@ -77,6 +77,9 @@ TEST(Components, NodeDeckNamesAndPhaseTexts)
     EXPECT_EQ(c.GetNodePhaseText(1), QStringLiteral("CAB"));
     EXPECT_EQ(c.GetNodeName(1, 1, false), QStringLiteral("BUSC"));
     EXPECT_EQ(c.GetNodeName(1, 2, false), QStringLiteral("BUSA"));
+    // Phases the order byte does not cover take the plain letters.
+    EXPECT_EQ(c.GetNodeName(1, 0, false), QStringLiteral("BUS@"));
+    EXPECT_EQ(c.GetNodeName(1, 40, false), QString(QStringLiteral("BUS")) + QChar(1 + 40 + 63));
     bus->PhaseOrder = 0;
     bus->ShortCir = true;
     for (int phase : {1, 2, 3})
