@@ -704,6 +704,39 @@ void complexOrthes(int32_t n, int32_t low, int32_t high, Square_Matrix& ar, Squa
 
 // Z := the unitary matrix of complexOrthes, then every complex subdiagonal
 // element is turned real (rows, columns and Z alike).
+// Turns the subdiagonal of the complex Hessenberg matrix real by a diagonal
+// unitary rotation, applied to Z too when it is given.
+void makeSubdiagonalReal(int32_t n, int32_t low, int32_t high, Square_Matrix& hr, Square_Matrix& hi,
+                         Square_Matrix* zr, Square_Matrix* zi) {
+    for (int32_t i = low + 1; i <= high; ++i) {
+        const int32_t ll = std::min(i + 1, high);
+        if (hi[i][i - 1] == 0.0)
+            continue;
+        const double norm = Pythag(hr[i][i - 1], hi[i][i - 1]);
+        const double yr = hr[i][i - 1] / norm;
+        const double yi = hi[i][i - 1] / norm;
+        hr[i][i - 1] = norm;
+        hi[i][i - 1] = 0.0;
+        for (int32_t j = i; j < n; ++j) {
+            const double si = yr * hi[i][j] - yi * hr[i][j];
+            hr[i][j] = yr * hr[i][j] + yi * hi[i][j];
+            hi[i][j] = si;
+        }
+        for (int32_t j = 0; j <= ll; ++j) {
+            const double si = yr * hi[j][i] + yi * hr[j][i];
+            hr[j][i] = yr * hr[j][i] - yi * hi[j][i];
+            hi[j][i] = si;
+        }
+        if (!zr)
+            continue;
+        for (int32_t j = low; j <= high; ++j) {
+            const double si = yr * (*zi)[j][i] + yi * (*zr)[j][i];
+            (*zr)[j][i] = yr * (*zr)[j][i] - yi * (*zi)[j][i];
+            (*zi)[j][i] = si;
+        }
+    }
+}
+
 void complexAccumulate(int32_t n, int32_t low, int32_t high, Square_Matrix& hr, Square_Matrix& hi,
                        Real_Vector& ortr, Real_Vector& orti, Square_Matrix& zr, Square_Matrix& zi) {
     for (int32_t j = 0; j < n; ++j) {
@@ -736,31 +769,7 @@ void complexAccumulate(int32_t n, int32_t low, int32_t high, Square_Matrix& hr, 
             }
         }
     }
-    for (int32_t i = low + 1; i <= high; ++i) {
-        const int32_t ll = std::min(i + 1, high);
-        if (hi[i][i - 1] == 0.0)
-            continue;
-        const double norm = Pythag(hr[i][i - 1], hi[i][i - 1]);
-        const double yr = hr[i][i - 1] / norm;
-        const double yi = hi[i][i - 1] / norm;
-        hr[i][i - 1] = norm;
-        hi[i][i - 1] = 0.0;
-        for (int32_t j = i; j < n; ++j) {
-            const double si = yr * hi[i][j] - yi * hr[i][j];
-            hr[i][j] = yr * hr[i][j] + yi * hi[i][j];
-            hi[i][j] = si;
-        }
-        for (int32_t j = 0; j <= ll; ++j) {
-            const double si = yr * hi[j][i] + yi * hr[j][i];
-            hr[j][i] = yr * hr[j][i] - yi * hi[j][i];
-            hi[j][i] = si;
-        }
-        for (int32_t j = low; j <= high; ++j) {
-            const double si = yr * zi[j][i] + yi * zr[j][i];
-            zr[j][i] = yr * zr[j][i] - yi * zi[j][i];
-            zi[j][i] = si;
-        }
-    }
+    makeSubdiagonalReal(n, low, high, hr, hi, &zr, &zi);
 }
 
 int32_t complexQR2(bool vec, int32_t n, int32_t low, int32_t high, Real_Vector& ortr, Real_Vector& orti,
@@ -770,28 +779,7 @@ int32_t complexQR2(bool vec, int32_t n, int32_t low, int32_t high, Real_Vector& 
     if (vec)
         complexAccumulate(n, low, high, hr, hi, ortr, orti, zr, zi);
     else
-        // Real subdiagonal elements without touching Z: the same rotation
-        // applied to H alone.
-        for (int32_t i = low + 1; i <= high; ++i) {
-            const int32_t ll = std::min(i + 1, high);
-            if (hi[i][i - 1] == 0.0)
-                continue;
-            const double norm = Pythag(hr[i][i - 1], hi[i][i - 1]);
-            const double yr = hr[i][i - 1] / norm;
-            const double yi = hi[i][i - 1] / norm;
-            hr[i][i - 1] = norm;
-            hi[i][i - 1] = 0.0;
-            for (int32_t j = i; j < n; ++j) {
-                const double si = yr * hi[i][j] - yi * hr[i][j];
-                hr[i][j] = yr * hr[i][j] + yi * hi[i][j];
-                hi[i][j] = si;
-            }
-            for (int32_t j = 0; j <= ll; ++j) {
-                const double si = yr * hi[j][i] + yi * hr[j][i];
-                hr[j][i] = yr * hr[j][i] - yi * hi[j][i];
-                hi[j][i] = si;
-            }
-        }
+        makeSubdiagonalReal(n, low, high, hr, hi, nullptr, nullptr);  // H alone, Z untouched
     for (int32_t i = 0; i < n; ++i)
         if (i < low || i > high) {
             wr[i] = hr[i][i];
