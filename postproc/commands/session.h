@@ -175,6 +175,33 @@ struct NextPlotState {
     std::string PENDING;    // pending file text of FILE/PL4
     std::string XYLABEL, XAXTIT, XLABEL = "Time(s)";
 
+    // The request: curves of the next plot. Glossary: KPLOT is KCURVE or
+    // PLOTLIST elsewhere, SIGNC is CSIGN or SIGNLIST, FACT is CFACT or
+    // YFACTOR, OFFS is COFFS or YOFFSET, YLIM1/YLIM2 are CLOWER/CUPPER or
+    // YLOW/YHIGH, VARLAB is MPLABEL, KPLOT2 is KCURV2.
+    int KPLOT[MAXCURVE] = {};
+    int KFUNC[MAXCURVE] = {};  // 0 plain .. 6 ENERGY, 7 sum
+    int KPLOT2[MAXCURVE] = {}; // second variable of POWER and ENERGY
+    std::vector<int> SUMLIST[MAXCURVE]; // signed variables a sum curve adds
+    int IFUNC = 0, NCURM1 = 0, IGO = 0;
+    int IFIRST = 1, ILAST = 0, ILOGF = 0;
+    float DELTAT = 0.0f; // step of the derived curves, in the display unit
+    double XMIN = 0.0, XMAX = 0.0, YMIN = 0.0, YMAX = 0.0;
+    double CMIN[MAXCURVE] = {}, CMAX[MAXCURVE] = {}, TCMIN[MAXCURVE] = {}, TCMAX[MAXCURVE] = {};
+    // Counters that only grow while the program runs. Glossary: NPLOT is
+    // KPLOT or PLOTNO where it counts plots; NEXPORT is NEXPO.
+    int NPLOT = 0, NEXPORT = 0, NBODE = 0, NPOLAR = 0, NKIZ = 0;
+    // Next-plot switches that start-up sets once (1 on, -1 off).
+    int IZEROS = -1, IPEAKS = -1, IRELAY = -1, ICSV = -1, IMATLB = -1, ISAVE = -1, ITYPE1 = -1,
+        IMCAD = -1, IMATKA = -1, IPSS = -1, IHSRC = -1, IJOIN = -1, ISHAFT = -1;
+    int KJOIN = 0, KSEQ = 0, KSEQIN = 0, KRELAY = 10, KCSV = 10;
+    // Texts of the next plot, kept for the whole run.
+    std::string LEGEND[MAXCURVE]; // 15 characters
+    std::string LEGCOM[MAXCURVE]; // 32 characters, COMTRADE input
+    std::string SUPTIT, TITLE2, TITLE3, TITLE4; // 60 each
+    std::string YLABEL;                         // 50
+    std::string SEQNAM1[40], SEQNAM2[40];       // 6 each
+
     NextPlotState() { reset(); }
     void reset();
 };
