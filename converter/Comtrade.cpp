@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 namespace cv {
@@ -186,6 +187,50 @@ void chooseStamps(const pp::CurveStore& c, int npoint, ExportData& ex)
 
 std::string factorText(double v);
 
+// Time stamps are whole numbers counted from the first time: a time that is
+// not finite has none, and one that goes backwards would give the samples
+// out of order.
+void checkTimes(const pp::CurveStore& c, int npoint)
+{
+    for (int k = 0; k < npoint; ++k) {
+        const double t = c.TPOINT[static_cast<std::size_t>(k)];
+        if (!std::isfinite(t))
+            throw ExportError("The time of point " + std::to_string(k + 1) +
+                              " of the plot file is not a finite number. No file was written.");
+        if (k > 0 && t < c.TPOINT[static_cast<std::size_t>(k - 1)])
+            throw ExportError("The times of the plot file go backwards at point " + std::to_string(k + 1) +
+                              ". No file was written.");
+    }
+}
+
+// The code written for a sample that is not a finite number. Revisions from
+// 1999 on mark missing data in the integer forms; revision 1991 and FLOAT32
+// data have no mark, so such a sample refuses the conversion.
+std::int32_t missingMark(const pp::CurveStore& c, int nvar, int npoint, const ConverterOptions& opt)
+{
+    const std::string rev = opt.KCFF == 1 ? "2013" : pp::rtrim(opt.REV);
+    const bool marked = opt.DTYPE != 4 && (rev == "1999" || rev == "2013");
+    if (!marked) {
+        for (int j = 1; j <= nvar; ++j) {
+            const double* col = c.YDATA.data() + static_cast<std::size_t>(j - 1) * c.npoint;
+            for (int i = 0; i < npoint; ++i)
+                if (!std::isfinite(col[i]))
+                    throw ExportError("Variable " + std::to_string(j) + " is not a finite number at point " +
+                                      std::to_string(i + 1) + ", and " +
+                                      (opt.DTYPE == 4 ? std::string("FLOAT32 data have")
+                                                      : "revision " + (rev.empty() ? std::string("1991") : rev) +
+                                                            " has") +
+                                      " no mark for a missing sample. No file was written.");
+        }
+    }
+    switch (opt.DTYPE) {
+    case 1: return 99999;
+    case 2: return -32768;
+    case 3: return std::numeric_limits<std::int32_t>::min();
+    default: return 0;
+    }
+}
+
 void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, int dtype, ExportData& ex)
 {
     ex.A.assign(static_cast<std::size_t>(nvar), 1.0);
@@ -284,10 +329,10 @@ void addLine(std::string& out, const std::string& line)
 
 } // namespace
 
-std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest)
+std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest, std::int32_t missing)
 {
-    if (std::isnan(y))
-        return lowest == -32767 ? std::int32_t(-32768) : std::numeric_limits<std::int32_t>::min();
+    if (!std::isfinite(y))
+        return missing;
     const double q = std::nearbyint((y - b) / a);
     if (!(q > static_cast<double>(lowest)))
         return lowest;
@@ -331,10 +376,12 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
     if (nvar > kMaxChannels)
         throw ExportError("The plot file holds " + std::to_string(nvar) +
                           " variables: a conversion takes at most 2000 channels. No file was written.");
+    checkTimes(c, npoint);
     ExportData ex;
     ex.NA = ex.NT = nvar;
     ex.ND = 0;
     ex.npoint = npoint;
+    ex.missing = missingMark(c, nvar, npoint, opt);
     nameChannels(c, nvar, ex);
     chooseStamps(c, npoint, ex);
     const double dt = (c.TPOINT[static_cast<std::size_t>(npoint - 1)] - c.TPOINT[0]) / (npoint - 1);
@@ -411,9 +458,18 @@ std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOpt
 {
     const ExportData ex = prepareExport(data, opt);
     const std::string base = (opt.folder / baseName(opt.FILENAME)).string();
-    if (opt.KCFF == 1)
-        return {writeCff(data, opt, ex, freq, console, zone)};
     const std::string cfgName = base + ".cfg";
+    if (opt.KCFF == 1) {
+        std::string cff = writeCff(data, opt, ex, freq, console, zone);
+        // A configuration of an earlier conversion beside the new single
+        // file would be read in its place; its data file is left alone.
+        std::error_code ec;
+        std::filesystem::remove(cfgName, ec);
+        if (ec)
+            throw common::FileWriteError("The older configuration file " + cfgName +
+                                         " could not be deleted: " + ec.message());
+        return {cff};
+    }
     const std::string datName = base + ".dat";
     common::AtomicFileWriter dat(datName);
     writeRecords(dat, data.curves, ex, opt.DTYPE, console);

@@ -37,18 +37,23 @@ struct ExportData {
     std::vector<double> A, B;
     std::vector<std::string> ATEXT, BTEXT;
     std::int32_t lowest = 0, highest = 0; // codes used; 0 and 0 for FLOAT32
+    // The code of a sample that is not a finite number: the form's mark for
+    // missing data (the export is refused where the form has none).
+    std::int32_t missing = 0;
 };
 
 // The data types' words, indexed by DTYPE - 1.
 extern const char* const TYPEWORD[5];
 
-// Works out the export data; throws ExportError for fewer than two points or
-// more channels than a conversion holds.
+// Works out the export data; throws ExportError for fewer than two points,
+// more channels than a conversion holds, times that are not finite or go
+// backwards, and a sample that is not finite where the form has no mark for
+// missing data (revision 1991 and FLOAT32 data).
 ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt);
 
 // The integer code of a value: the rounded (y - b) / a, within the codes of
-// the type; a value that is not a number is the standard's missing-data code.
-std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest);
+// the type; a value that is not finite gets the code `missing`.
+std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest, std::int32_t missing);
 
 // Local offset from UTC as +hhhmm text ("+01h00").
 std::string GETZONE();

@@ -74,7 +74,7 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             c = putField(c, ex.STAMP[i]);
             for (int j = 0; j < na; ++j) {
                 const std::size_t k = static_cast<std::size_t>(j);
-                c = putField(c, toCode(y[k * rows + i], ex.A[k], ex.B[k], ex.lowest, ex.highest));
+                c = putField(c, toCode(y[k * rows + i], ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing));
             }
             *c++ = '\r';
             *c++ = '\n';
@@ -87,13 +87,13 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
                 const std::size_t k = static_cast<std::size_t>(j);
                 const double v = y[k * rows + i];
                 if (dtype == 2) {
-                    const std::int32_t code = toCode(v, ex.A[k], ex.B[k], ex.lowest, ex.highest);
+                    const std::int32_t code = toCode(v, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing);
                     const auto u = static_cast<std::uint16_t>(code);
                     p[0] = static_cast<unsigned char>(u);
                     p[1] = static_cast<unsigned char>(u >> 8);
                     p += 2;
                 } else if (dtype == 3) {
-                    put32(p, static_cast<std::uint32_t>(toCode(v, ex.A[k], ex.B[k], ex.lowest, ex.highest)));
+                    put32(p, static_cast<std::uint32_t>(toCode(v, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing)));
                     p += 4;
                 } else {
                     const float f = static_cast<float>(v);

@@ -23,6 +23,15 @@ struct ClikeHeader {
 // Keys of the text records, in the order in which the first one present wins.
 constexpr std::array<const char*, 7> kKeys = {"IHSPL4", "NENERG", "LSHOT1", "MODHFS", "JGABOR", "L4FULL", "NPOWER"};
 
+// The first key named anywhere in the text, in the order of kKeys; -1 for a comment.
+int findKey(const std::string& text)
+{
+    for (int k = 0; k < static_cast<int>(kKeys.size()); ++k)
+        if (text.find(kKeys[k]) != std::string::npos)
+            return k;
+    return -1;
+}
+
 int* keyTarget(PlotHeader& h, int key)
 {
     switch (key) {
@@ -153,7 +162,8 @@ private:
     int newpl4_ = 1;
     std::vector<std::int32_t> power_;
     std::vector<std::string> first_, second_;
-    std::vector<std::int32_t> busnums_, index_, expanded_;
+    std::vector<std::int32_t> busnums_, index_;
+    int copies_ = 1;
     std::int64_t nvx_ = 0;
     int numvar_ = 0;
     std::int64_t isize_ = 0, isuma_ = 0;
@@ -192,6 +202,9 @@ bool ClikeReader::textRecordPass()
         return true;  // no text records where the header says they are
     std::int64_t m = h_.n2 - 1;
     std::int64_t end = size_;
+    // With no usable data size the texts' place is a guess, and a record
+    // that runs off the file only ends the pass.
+    const bool placedTexts = h_.n2 > h_.n1;
     std::string text;
     for (;;) {
         unsigned char lb[4];
@@ -201,15 +214,25 @@ bool ClikeReader::textRecordPass()
         // A negative length would walk backwards through the file for ever.
         if (n < 0)
             break;
-        if (!file_.fits(m + 4, n) || m + 4 + n > end)
-            break;
+        if (!file_.fits(m + 4, n) || m + 4 + n > end) {
+            // Where the header places the data block, the text records run
+            // up to the end (or the power block): a record cut short there
+            // may have held a key, and a cut NENERG would pass a file of
+            // several runs as one.
+            if (!placedTexts)
+                break;
+            text.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(end - m - 4, 0, 4096)));
+            if (!file_.readAt(m + 4, text.data(), text.size()))
+                break;
+            const int key = findKey(text);
+            file_.fail((key < 0 ? std::string("a text record") : std::string("the text record of the key ") + kKeys[key]) +
+                       " (" + std::to_string(n) + " bytes at byte " + std::to_string(m + 1) + ") is cut short by " +
+                       (end < size_ ? "the power index block" : "the end of the file"));
+        }
         text.resize(static_cast<std::size_t>(n));
         if (n > 0 && !file_.readAt(m + 4, text.data(), text.size()))
             break;
-        int key = -1;
-        for (int k = 0; k < static_cast<int>(kKeys.size()) && key < 0; ++k)
-            if (text.find(kKeys[k]) != std::string::npos)
-                key = k;
+        const int key = findKey(text);
         if (key < 0) {
             if (text.find_first_not_of(' ') != std::string::npos) {
                 io_.console << "COMMENT:" << text << '\n';
@@ -228,6 +251,11 @@ bool ClikeReader::textRecordPass()
                 if (value < 0 || static_cast<std::int64_t>(value) * 8 > size_)
                     file_.fail(fieldValue("the power index block of NPOWER", value) + " does not fit in the file");
                 const std::int64_t at = size_ - 8 * static_cast<std::int64_t>(value);
+                // The block follows the text records; a file too short for
+                // it would have its own texts read as indexes.
+                if (at < m + 4 + static_cast<std::int64_t>(n))
+                    file_.fail(fieldValue("the power index block of NPOWER", value) +
+                               " overlaps the text records at the end of the file");
                 power_.assign(2 * static_cast<std::size_t>(value), 0);
                 std::vector<unsigned char> raw(8 * static_cast<std::size_t>(value));
                 file_.readField(at, raw.data(), raw.size(), "power index block");
@@ -294,39 +322,53 @@ void ClikeReader::readLists()
     if (h_.numbus >= 0)
         busnums_ = readInts(pos_, h_.numbus, "NUMBUS");
     index_ = readInts(pos_, h_.nc, "NC");
+    // NV splits the index list into voltages and currents: outside the list
+    // it would give every variable the other type.
+    if (h_.nv < 0 || h_.nv > h_.nc)
+        file_.fail(fieldValue("the voltage entries NV", h_.nv) + " are not 0 to NC (" + std::to_string(h_.nc) +
+                   ")");
 
-    int copies = 1;
+    copies_ = 1;
     if (newpl4_ == 1 && hdr_.MODHFS != 0) {
         if (hdr_.MODHFS == 1 || hdr_.MODHFS == 2)
-            copies = 2;
+            copies_ = 2;
         else if (hdr_.MODHFS == 3)
-            copies = 4;
+            copies_ = 4;
         else
             file_.fail(fieldValue("the frequency-scan form MODHFS", hdr_.MODHFS) + " is not 0 to 3");
     }
-    expanded_.clear();
-    expanded_.reserve(index_.size() * static_cast<std::size_t>(copies));
-    for (std::size_t p = 0; p + 1 < index_.size(); p += 2)
-        for (int c = 0; c < copies; ++c) {
-            expanded_.push_back(index_[p]);
-            expanded_.push_back(index_[p + 1]);
-        }
-    if (index_.size() % 2 != 0)
-        expanded_.push_back(index_.back());
-    nvx_ = static_cast<std::int64_t>(h_.nv) * copies;
-    numvar_ = static_cast<int>(expanded_.size() / 2);
+    nvx_ = static_cast<std::int64_t>(h_.nv) * copies_;
+    const std::int64_t numvar = static_cast<std::int64_t>(index_.size() / 2) * copies_;
+    // Each copy of a scan's pair is a value in every data record: the copies
+    // must have room in the file before names are made for them, or a short
+    // index list would cost many times its size.
+    if (copies_ > 1) {
+        const std::int64_t width = hdr_.L4FULL == 1 ? 8 : 4;
+        if ((numvar + 1) * width > size_ - pos_)
+            file_.fail(fieldValue("the frequency-scan form MODHFS", hdr_.MODHFS) + " gives " +
+                       std::to_string(numvar) + " variables, more than one data record of the file holds");
+    }
+    numvar_ = static_cast<int>(numvar);
 }
 
 void ClikeReader::buildVariables()
 {
+    for (std::size_t e = 0; e < power_.size(); ++e)
+        if (power_[e] < 0 || power_[e] > static_cast<std::int64_t>(numvar_) + 1)
+            file_.fail("entry " + std::to_string(e + 1) + " of the power index block of NPOWER (" +
+                       std::to_string(power_[e]) + ") is no variable number plus one (0 to " +
+                       std::to_string(static_cast<std::int64_t>(numvar_) + 1) + ")");
     allocateVariables(store_, numvar_);
     hdr_.NTYPE4 = hdr_.NTYPE8 = hdr_.NTYPE9 = 0;
 
     const NameTable table(first_, second_, busnums_);
     for (int k = 1; k <= numvar_; ++k) {
+        // p is the variable's place in the index list with every scan pair
+        // written copies_ times over.
         const std::int64_t p = 2 * static_cast<std::int64_t>(k) - 1;
-        const std::int64_t i = expanded_[static_cast<std::size_t>(p - 1)];
-        const std::int64_t j = expanded_[static_cast<std::size_t>(p)];
+        const std::size_t pair = static_cast<std::size_t>((k - 1) / copies_);
+        const std::int64_t i = index_[2 * pair];
+        const std::int64_t j = index_[2 * pair + 1];
         std::string& b1 = store_.BUS1[static_cast<std::size_t>(k - 1)];
         std::string& b2 = store_.BUS2[static_cast<std::size_t>(k - 1)];
         bool ok;
@@ -415,11 +457,15 @@ bool ClikeReader::dataPass()
         hdr_.TMIN = hdr_.TMAX = 0.0;
 
     if (!power_.empty()) {
-        for (auto& v : power_)
-            v -= 1;
+        // An entry is a variable's number plus one; the lists hold variable
+        // numbers (0 in unused places, which no entry can change).
+        std::vector<char> named(static_cast<std::size_t>(numvar_) + 1, 0);
+        for (const std::int32_t v : power_)
+            if (v >= 2)
+                named[static_cast<std::size_t>(v - 1)] = 1;
         auto negate = [&](std::vector<int>& list) {
             for (int& e : list)
-                if (std::find(power_.begin(), power_.end(), e) != power_.end())
+                if (e >= 1 && e <= numvar_ && named[static_cast<std::size_t>(e)])
                     e = -e;
         };
         negate(store_.LIST8);

@@ -26,6 +26,7 @@ public:
     ReadOutcome run();
 
 private:
+    void checkHeader();
     void readNameRecords();
     void enterTypes();
     void readComments();
@@ -63,6 +64,7 @@ ReadOutcome PisaReader::run()
     kompl4_ = le32(b + 72);
     hdr_.TMAX = static_cast<double>(tmax_);
     pos_ = kHeaderBytes;
+    checkHeader();
 
     if (hdr_.NENERG >= 1) {
         multiRunMessage(io_, hdr_.NENERG);
@@ -102,6 +104,20 @@ ReadOutcome PisaReader::run()
     dataPass();
     closingLines();
     return adopt();
+}
+
+void PisaReader::checkHeader()
+{
+    // Each of these fields sets how the bytes after it are laid out: outside
+    // its values the names or the data would be read at the wrong places.
+    if (numint_ != 14 && numint_ != 15)
+        file_.fail(fieldValue("the header length NUMINT", numint_) + " is not 14 or 15");
+    if (hdr_.L4FULL != 0 && hdr_.L4FULL != 1)
+        file_.fail(fieldValue("the data width L4FULL", hdr_.L4FULL) + " is not 0 or 1");
+    if (hdr_.MODHFS < 0 || hdr_.MODHFS > 3)
+        file_.fail(fieldValue("the frequency-scan form MODHFS", hdr_.MODHFS) + " is not 0 to 3");
+    if (hdr_.IHSPL4 < 0 || hdr_.IHSPL4 > 3)
+        file_.fail(fieldValue("the abscissa kind IHSPL4", hdr_.IHSPL4) + " is not 0 to 3");
 }
 
 void PisaReader::readNameRecords()

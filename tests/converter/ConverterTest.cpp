@@ -252,6 +252,115 @@ TEST(Goldens, ConfigurationTexts)
     }
 }
 
+const fs::path& faultDir()
+{
+    static std::unique_ptr<TempDir> dir;
+    if (!dir) {
+        dir = std::make_unique<TempDir>();
+        std::string out;
+        if (testsupport::runCommand({testsupport::python(),
+                                     (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(), "faults",
+                                     dir->path().string()},
+                                    &out) != 0)
+            throw std::runtime_error(out);
+    }
+    return dir->path();
+}
+
+// The data records of a conversion: the .dat, or what follows the DAT line.
+std::string dataBytes(const fs::path& dir, const std::string& stem, bool cff)
+{
+    if (!cff)
+        return testsupport::readFile(dir / (stem + ".dat"));
+    const std::string all = testsupport::readFile(dir / (stem + ".cff"));
+    return all.substr(all.find('\n', all.find("--- file type: DAT")) + 1);
+}
+
+TEST(NonFinite, TimesRefuseSamplesAreMarkedMissingWhereTheFormHasAMark)
+{
+    TempDir dir;
+    fs::copy_file(faultDir() / "clike_nan_time.pl4", dir / "t.pl4");
+    Conversion r = convert(dir.path(), {"t.pl4", "BINARY", "2013"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("The time of point 2 of the plot file is not a finite number. No file was written."),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "t"));
+
+    // Sample 2 of the one channel is NaN.
+    fs::copy_file(faultDir() / "clike_nan_sample.pl4", dir / "s.pl4");
+    struct Form {
+        const char* type;
+        std::string mark;  // the missing sample's bytes or text
+        const char* range; // the channel's minimum code
+    };
+    const Form forms[] = {{"ASCII", "         99999,", "-32767"},
+                          {"BINARY", std::string("\x00\x80", 2), "-32767"},
+                          {"BINARY32", std::string("\x00\x00\x00\x80", 4), "-2147483647"},
+                          {"FLOAT32", "", "0"}};
+    for (const char* rev : {"", "1991", "1999", "2013"}) {
+        for (const Form& f : forms) {
+            for (bool cff : {false, true}) {
+                SCOPED_TRACE(std::string(rev) + " " + f.type + (cff ? " CFF" : ""));
+                removeOutputs(dir.path(), "s");
+                std::vector<std::string> args{"s.pl4", f.type};
+                if (*rev)
+                    args.push_back(rev);
+                if (cff)
+                    args.push_back("CFF");
+                r = convert(dir.path(), args);
+                const std::string year = cff ? "2013" : rev;
+                if (std::string(f.type) == "FLOAT32" || (year != "1999" && year != "2013")) {
+                    EXPECT_NE(r.rc, 0);
+                    EXPECT_NE(r.out.find("Variable 1 is not a finite number at point 2"), std::string::npos)
+                        << r.out;
+                    EXPECT_NE(r.out.find("no mark for a missing sample. No file was written."), std::string::npos);
+                    EXPECT_FALSE(anyOutput(dir.path(), "s"));
+                    continue;
+                }
+                ASSERT_EQ(r.rc, 0) << r.out;
+                if (!cff) {
+                    const ReadBack rb = readBack(dir / "s.cfg");
+                    ASSERT_EQ(rb.S.size(), 3u) << rb.raw;
+                    EXPECT_EQ(rb.S[1][5], "nan");
+                    EXPECT_NEAR(std::stod(rb.S[2][5]), 3.0, std::stod(rb.A[0][2]));
+                    EXPECT_EQ(rb.A[0][5], f.range);
+                }
+                const std::string data = dataBytes(dir.path(), "s", cff);
+                const std::size_t second = std::string(f.type) == "ASCII" ? data.find("\r\n") + 2
+                                           : std::string(f.type) == "BINARY" ? 10 : 12;
+                EXPECT_EQ(data.substr(std::string(f.type) == "ASCII" ? second + 30 : second + 8, f.mark.size()),
+                          f.mark);
+            }
+        }
+    }
+}
+
+// In the single-file form an older configuration of the same base name is
+// deleted once the new file is whole; no data file is touched, and a
+// refused conversion deletes nothing.
+TEST(SingleFile, StaleConfigurationDeletedDataFileLeft)
+{
+    TempDir dir;
+    fs::copy_file(fixtureDir() / "clike_basic.pl4", dir / "case.pl4");
+    fs::copy_file(faultDir() / "clike_nan_sample.pl4", dir / "nan.pl4");
+    for (const char* stem : {"case", "nan"}) {
+        testsupport::writeFile(dir / (std::string(stem) + ".cfg"), "stale\r\n");
+        testsupport::writeFile(dir / (std::string(stem) + ".dat"), "old data");
+    }
+    Conversion r = convert(dir.path(), {"case.pl4", "BINARY", "CFF"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "case.cff"));
+    EXPECT_FALSE(fs::exists(dir / "case.cfg"));
+    EXPECT_EQ(testsupport::readFile(dir / "case.dat"), "old data");
+
+    r = convert(dir.path(), {"nan.pl4", "FLOAT32", "CFF"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_FALSE(fs::exists(dir / "nan.cff"));
+    EXPECT_EQ(testsupport::readFile(dir / "nan.cfg"), "stale\r\n");
+    EXPECT_EQ(testsupport::readFile(dir / "nan.dat"), "old data");
+}
+
 TEST(Options, WordsInAnyOrderAndCase)
 {
     struct C {

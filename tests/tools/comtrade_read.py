@@ -157,7 +157,7 @@ def parse_ascii(cfg, text):
         stamp = int(f[1]) if f[1] else None
         vals, raw = [], []
         for ch, t in zip(cfg["analog"], f[2:2 + na]):
-            if t == "" or (cfg["rev"] == "1999" and t == "99999"):
+            if t == "" or (cfg["rev"] in ("1999", "2013") and t == "99999"):
                 vals.append(float("nan"))
                 raw.append(None)
             else:

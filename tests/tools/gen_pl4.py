@@ -6,6 +6,7 @@ Written straight from the byte layouts of the two variants (little-endian
 reader code, so that a reader fault cannot hide behind a generator sharing it.
 
     gen_pl4.py all OUTDIR          every named fixture into OUTDIR
+    gen_pl4.py faults OUTDIR       every damaged file (FAULTS) into OUTDIR
     gen_pl4.py NAME OUTDIR         one named fixture (OUTDIR/NAME.pl4)
     gen_pl4.py list                the fixture names
     gen_pl4.py points N FILE       a C-LIKE time file of N points and 3 variables
@@ -71,7 +72,7 @@ def clike(first, second, index, nv, records, *, busnums=None, full=False,
 def pisa(names, records, *, numint=15, nenerg=0, knt=1, full=False, tmax=None,
          deltat=1e-4, nv=None, nc=None, ihspl4=0, modhfs=0, numhfs=0,
          comments=None, kompl4=None, jgabor=0, lfirst=None, llast=None,
-         date=DATE):
+         date=DATE, l4full=None):
     """A C-LIKE PISA file.
 
     names: the name records as (code, bus1, bus2), code the number of the
@@ -111,7 +112,7 @@ def pisa(names, records, *, numint=15, nenerg=0, knt=1, full=False, tmax=None,
     if llast is None:
         llast = lfirst + len(data)
     head = bytes([132]) + date.encode("ascii")
-    head += i32(numint, nenerg, knt, 1 if full else 0)
+    head += i32(numint, nenerg, knt, (1 if full else 0) if l4full is None else l4full)
     head += struct.pack("<ff", tmax, deltat)
     head += i32(nv, nc, lfirst, llast, ihspl4, modhfs, numhfs, kompl4)
     if numint == 15:
@@ -325,6 +326,83 @@ def pisa_nenerg():
     return pisa([(4, "M", "")], wave(1, 2), nenerg=3)
 
 
+# Damaged files, each the smallest that shows one fault the readers or the
+# converter must refuse; kept apart from FIXTURES, which read and convert.
+FAULTS = {}
+
+
+def fault(fn):
+    FAULTS[fn.__name__] = fn
+    return fn
+
+
+@fault
+def clike_power_int_min():
+    # 89 bytes: a power index block whose first entry is the lowest integer.
+    return clike(["A"], [], [1, 0], 2, [[0.0, 1.0]], texts=["NPOWER=1"],
+                 power=[-2 ** 31, 2])
+
+
+@fault
+def clike_power_short():
+    # NPOWER 2 announces 16 bytes, but only 4 follow the text records.
+    return clike(["A"], [], [1, 0], 2, [[0.0, 1.0]], texts=["NPOWER=2"], power=[2])
+
+
+@fault
+def clike_cut_nenerg():
+    # The file ends right after "NENERG=": the run count is lost.
+    whole = clike(["M"], [], [1, 0], 2, [[0.0, 1.0]], texts=["NENERG=    5"])
+    return whole[:-5]
+
+
+@fault
+def clike_nv_over_nc():
+    # NV 4 voltage entries in an index list of 2.
+    return clike(["A"], [], [1, 0], 4, [[0.0, 1.0]])
+
+
+@fault
+def clike_modhfs3_no_room():
+    # MODHFS 3 makes four variables of one pair, with no data record for them.
+    return clike(["F"], [], [1, 0], 2, [], texts=["MODHFS=3"])
+
+
+def pisa_one(**kw):
+    return pisa([(4, "A", "")], [[0.0, 1.0]], numint=kw.pop("numint", 14), kompl4=0, **kw)
+
+
+@fault
+def pisa_numint_13():
+    return pisa_one(numint=13)
+
+
+@fault
+def pisa_l4full_2():
+    return pisa_one(l4full=2)
+
+
+@fault
+def pisa_modhfs_4():
+    return pisa_one(modhfs=4)
+
+
+@fault
+def pisa_ihspl4_4():
+    return pisa_one(ihspl4=4)
+
+
+@fault
+def clike_nan_time():
+    # Read as it is; the converter has no time stamp for it.
+    return clike(["A"], [], [1, 0], 2, [[0.0, 1.0], [math.nan, 2.0], [2e-3, 3.0]])
+
+
+@fault
+def clike_nan_sample():
+    return clike(["A"], [], [1, 0], 2, [[0.0, 1.0], [1e-3, math.nan], [2e-3, 3.0]])
+
+
 def write_points(n, path):
     """A C-LIKE time file of n points and three variables, for the progress line."""
     data = clike(["A", "B"], [], [1, 0, 2, 0, 1, 2], 4, wave(3, n, dt=1e-6))
@@ -334,7 +412,7 @@ def write_points(n, path):
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "list":
-        print("\n".join(sorted(FIXTURES)))
+        print("\n".join(sorted(FIXTURES) + sorted(FAULTS)))
         return 0
     if len(argv) == 4 and argv[1] == "points":
         write_points(int(argv[2]), argv[3])
@@ -343,14 +421,15 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     which, outdir = argv[1], argv[2]
-    names = sorted(FIXTURES) if which == "all" else [which]
+    known = dict(FIXTURES, **FAULTS)
+    names = sorted(FIXTURES) if which == "all" else sorted(FAULTS) if which == "faults" else [which]
     os.makedirs(outdir, exist_ok=True)
     for n in names:
-        if n not in FIXTURES:
+        if n not in known:
             sys.stderr.write("unknown fixture %s\n" % n)
             return 2
         with open(os.path.join(outdir, n + ".pl4"), "wb") as f:
-            f.write(FIXTURES[n]())
+            f.write(known[n]())
     return 0
 
 

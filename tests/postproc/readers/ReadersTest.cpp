@@ -165,6 +165,47 @@ TEST(Readers, LyingHeadersAreRefusedNamingTheField)
     }
 }
 
+// The smallest file of each fault: refused with the file and the field named,
+// the previous store untouched.
+TEST(Readers, DamagedFieldsAndBlocksAreRefusedNamingTheField)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"clike_power_int_min", "entry 1 of the power index block of NPOWER (-2147483648) is no variable"},
+        {"clike_power_short", "power index block of NPOWER (2) overlaps the text records"},
+        {"clike_cut_nenerg", "text record of the key NENERG (12 bytes at byte 70) is cut short by the end"},
+        {"clike_nv_over_nc", "voltage entries NV (4) are not 0 to NC (2)"},
+        {"clike_modhfs3_no_room", "MODHFS (3) gives 4 variables, more than one data record of the file holds"},
+        {"pisa_numint_13", "header length NUMINT (13) is not 14 or 15"},
+        {"pisa_l4full_2", "data width L4FULL (2) is not 0 or 1"},
+        {"pisa_modhfs_4", "frequency-scan form MODHFS (4) is not 0 to 3"},
+        {"pisa_ihspl4_4", "abscissa kind IHSPL4 (4) is not 0 to 3"},
+    };
+    for (const auto& [name, expected] : cases) {
+        Reading r;
+        ASSERT_EQ(r.read(fixture("clike_power")), pp::ReadOutcome::Read);
+        const std::string before = snapshot(r.data);
+        const std::string path = readertest::faultFile(name);
+        try {
+            r.read(path);
+            ADD_FAILURE() << "accepted: " << name;
+        } catch (const pp::PlotFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(snapshot(r.data), before) << name;
+    }
+    // A text record cut inside a file whose size is repaired only ends the
+    // texts: their place there is a guess.
+    testsupport::TempDir dir;
+    std::string bytes = testsupport::readFile(readertest::faultFile("clike_cut_nenerg"));
+    std::int32_t n1;
+    std::memcpy(&n1, bytes.data() + 39, 4);
+    put32(bytes, 43, n1);
+    testsupport::writeFile(dir / "repaired.pl4", bytes);
+    Reading r;
+    EXPECT_EQ(r.read((dir / "repaired.pl4").string()), pp::ReadOutcome::Read);
+}
+
 TEST(Readers, BadKeyRecordsAreRefusedAndNegativeLengthsEndTheTexts)
 {
     testsupport::TempDir dir;
