@@ -1,0 +1,113 @@
+#include "postproc/plot/AxisHelpers.h"
+
+#include "postproc/plotkit/PlotKit.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace pp {
+
+namespace {
+
+constexpr double kMantissa[5] = {0, 1, 2, 4, 5};
+constexpr int kTicks[5] = {0, 5, 2, 4, 5};
+
+// Whole steps in the range; compared in double precision so that ranges far
+// beyond the 32-bit integers still order correctly.
+double wholeSteps(double r, double step) { return std::trunc(r / step); }
+
+// The multiple of the step, truncated toward zero; quotients beyond the
+// integers are clamped so that a huge value still yields a finite end.
+double quotient(double x, double step)
+{
+    const double q = std::trunc(x / step);
+    constexpr double lim = 9.0e15;
+    return std::fmax(-lim, std::fmin(lim, q));
+}
+
+} // namespace
+
+double ESCALA(double& a, double& b, int& ticks)
+{
+    if (a != 0 && std::fabs(b / a) > 1.0e10)
+        a = 0;
+    if (b != 0 && std::fabs(a / b) > 1.0e10)
+        b = 0;
+    double r = std::fabs(b - a);
+    if (!std::isfinite(r)) {
+        ticks = 5;
+        return 1.0;
+    }
+    if (r == 0)
+        r = a != 0 ? std::fabs(a) : 1.0;
+    int index = 4;
+    int exponent = 38;
+    double step = kMantissa[index] * std::pow(10.0, exponent);
+    // The search is bounded by the exponent range of a double: a range below
+    // the smallest candidates stops there rather than running down forever.
+    while (wholeSteps(r, step) <= 4 && exponent > -320) {
+        if (--index == 0) {
+            index = 4;
+            --exponent;
+        }
+        step = kMantissa[index] * std::pow(10.0, exponent);
+    }
+    while (wholeSteps(r, step) >= 6 && exponent < 308) {
+        if (++index == 5) {
+            index = 1;
+            ++exponent;
+        }
+        step = kMantissa[index] * std::pow(10.0, exponent);
+    }
+    ticks = kTicks[index];
+    return step;
+}
+
+double ROUNDD(double x, double step)
+{
+    double q = quotient(x, step);
+    if (x < 0)
+        q -= 1;
+    return q * step;
+}
+
+double ROUNDE(double x, double step)
+{
+    double q = quotient(x, step);
+    if (x > 0)
+        q += 1;
+    return q * step;
+}
+
+void DIGIX(double, double, int& digits) { digits = -2; }
+
+void FUENTES(plotkit::PlotKit& kit, std::string_view fontName, std::string_view fontFile)
+{
+    kit.simplx();
+    std::string name(fontName.substr(0, 6));
+    name.resize(6, ' ');
+    if (name == "DISALF")
+        kit.disalf();
+    else if (name == "COMPLX")
+        kit.complx();
+    else if (name == "DUPLX ")
+        kit.duplx();
+    else if (name == "TRIPLX")
+        kit.triplx();
+    else if (name == "SERIF ") {
+        kit.serif();
+        kit.shdcha();
+    } else if (name == "HELVE ") {
+        kit.helve();
+        kit.shdcha();
+    } else {
+        const std::size_t end = fontFile.find_last_not_of(' ');
+        if (end != std::string_view::npos) {
+            kit.tffont(fontFile.substr(0, end + 1));
+            kit.shdcha();
+        }
+    }
+}
+
+} // namespace pp

@@ -1,0 +1,33 @@
+// Axis steps, their rounding, the label-digit code and the plot font: the
+// small helpers every drawing routine calls while it sets up an axis system.
+#pragma once
+
+#include <string_view>
+
+namespace plotkit {
+class PlotKit;
+}
+
+namespace pp {
+
+// Round step m * 10^e (m one of 1, 2, 4, 5) that fits about five times into
+// the range [a, b]; `ticks` gets the tick intervals of one step. An end that
+// is negligible beside the other (ratio above 1e10) is set to 0 in the
+// caller's variable. A zero-width range is searched as the range |a| (1 when
+// a is 0); a non-finite range returns 1 at once with 5 ticks.
+double ESCALA(double& a, double& b, int& ticks);
+
+// Multiples of the step at or below (ROUNDD) and at or above (ROUNDE) x; a
+// negative exact multiple goes one step further down, a positive one up.
+double ROUNDD(double x, double step);
+double ROUNDE(double x, double step);
+
+// The kit's automatic label digits (-2), whatever the axis holds.
+void DIGIX(double start, double step, int& digits);
+
+// Selects the plot font by its settings name ("DISALF", "COMPLX", "DUPLX",
+// "TRIPLX", "SERIF", "HELVE"; case and padding as stored) or, for any other
+// name, the font file when one is given. Call after disini.
+void FUENTES(plotkit::PlotKit& kit, std::string_view fontName, std::string_view fontFile);
+
+} // namespace pp

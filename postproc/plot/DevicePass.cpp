@@ -1,0 +1,206 @@
+#include "postproc/plot/DevicePass.h"
+
+#include "postproc/commands/console.h"
+#include "postproc/plot/AxisHelpers.h"
+#include "postproc/plotkit/PlotKit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace pp {
+
+const std::array<DeviceRow, 12> kDeviceTable = {{
+    {"HPGL", ".plt"}, {"CGM ", ".cgm"}, {"WMF ", ".wmf"}, {"JAVA", ".jav"},
+    {"PNG ", ".png"}, {"PDF ", ".pdf"}, {"PPM ", ".ppm"}, {"PSCL", ".eps"},
+    {"BMP ", ".bmp"}, {"GIF ", ".gif"}, {"SVG ", ".svg"}, {"XWIN", ""},
+}};
+
+bool deviceSuppressed(const DrawSettings& s, int index)
+{
+    switch (index) {
+    case 1: return s.NOHPGL == 1 && s.NOPOST == 1 && s.NRPCX == 0;
+    case 2: return s.NOCGM == 1;
+    case 3: return s.NOWMF == 1;
+    case 4: return s.NOJAVA == 1;
+    case 5: return s.NOPNG == 1;
+    case 6: return s.NOPDF == 1;
+    case 7: return s.NOPPM == 1;
+    case 8: return s.NOPOST == 1;
+    case 9: return s.NOBMP == 1;
+    case 10: return s.NOGIF == 1;
+    case 11: return s.NOSVG == 1;
+    case 12: return s.NOSCREEN == 1;
+    default: return true;
+    }
+}
+
+std::string outputPath(const Console& con, const std::string& name)
+{
+    if (con.workDir.empty() || con.workDir == ".")
+        return name;
+    return (con.workDir / name).string();
+}
+
+std::string plotBaseName(std::string_view prefix, std::string_view shortPrefix, int counter, bool threeDigits)
+{
+    char digits[16];
+    if (counter <= 99 && counter >= 0 && !threeDigits) {
+        std::snprintf(digits, sizeof digits, "%02d", counter);
+        return std::string(prefix) + digits;
+    }
+    // Counters beyond 999 widen the number: a fixed field of asterisks would
+    // give every later plot the same name.
+    std::snprintf(digits, sizeof digits, "%03d", counter);
+    return std::string(shortPrefix) + digits;
+}
+
+namespace frames {
+// clang-format off
+const FrameSpec MCCPLOT{.opening = false};
+const FrameSpec BODE{.prefix = "bodepl", .shortPrefix = "bodep", .disalfFactor = double(1.2f), .c1 = 0.7, .c2 = 0.8,
+                     .logticFull = true, .titles = TitleRule::A, .footer = Footer::DateAndFile};
+const FrameSpec FFPLOT{.disalfFactor = double(1.1f), .titles = TitleRule::B, .footer = Footer::DateAndFile};
+const FrameSpec DERATE{.prefix = "derate", .shortPrefix = "derat", .disalfFactor = double(1.1f), .pageBorder = false,
+                       .footer = Footer::DateAndFile};
+const FrameSpec CCPLOT{.titles = TitleRule::A, .footer = Footer::DateAndFile};
+const FrameSpec WPLOT{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .pageBorder = false,
+                      .footer = Footer::FileOnly, .fileX = 10};
+const FrameSpec HHPLOT{.disalfFactor = double(1.1f), .titles = TitleRule::B, .footer = Footer::DateAndFile};
+const FrameSpec PLOTZZ{.prefix = "filtp", .shortPrefix = "filtp", .threeDigits = true, .c1 = 0,
+                       .page = PageSetup::SetpagAndPage, .landscape = false, .unrotated = false,
+                       .opening = false, .window = false, .convert = false};
+const FrameSpec WTHD{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .landscape = false,
+                     .pageBorder = false, .removeAfter = "SURFACE.BIN"};
+const FrameSpec HISTPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
+const FrameSpec PROBPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
+// clang-format on
+} // namespace frames
+
+namespace {
+
+bool isDisalf(const std::string& font) { return font.substr(0, 6) == "DISALF"; }
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+} // namespace
+
+int FramePass::height(double k) const { return static_cast<int>(std::trunc(k * s)); }
+
+void FramePass::opening() const
+{
+    kit.winkey("RETURN");
+    if (spec.c1 != 0) {
+        kit.chawth(spec.c1);
+        if (!isDisalf(set.FONTNAME))
+            kit.fixspc(spec.c2);
+    }
+    kit.setvlt("SMALL");
+    kit.setclr(foreground());
+    if (set.NOFRAME == 0 && spec.pageBorder)
+        kit.pagera();
+    kit.nochek();
+    FUENTES(kit, set.FONTNAME, set.FONTFILE);
+}
+
+void FramePass::titleBlock() const
+{
+    if (spec.titles == TitleRule::None)
+        return;
+    const int h = height(55);
+    kit.htitle(h);
+    int blanks = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (blank(texts.titles[static_cast<std::size_t>(k)]))
+            ++blanks;
+        else
+            kit.titlin(rtrim(texts.titles[static_cast<std::size_t>(k)]), k + 1);
+    }
+    kit.vkytit(spec.titles == TitleRule::A ? -h * (1 + blanks) : -30 - 100 * blanks);
+    kit.title();
+}
+
+void FramePass::footerLines() const
+{
+    if (spec.footer == Footer::DateAndFile && set.NODATE == 0) {
+        kit.height(30);
+        kit.messag(texts.PLOTDATE, 2450, footerY);
+    }
+    if (spec.footer == Footer::FileOnly) {
+        kit.height(30);
+        kit.messag(rtrim(texts.FILENAME), spec.fileX, 2050);
+    } else if (spec.footer == Footer::DateAndFile && set.NOFILE == 0) {
+        kit.height(30);
+        kit.messag(rtrim(texts.FILENAME), spec.fileX, footerY);
+    }
+}
+
+std::string runDevicePass(Console& con, const DrawSettings& set, const FrameSpec& spec, int counter,
+                          const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out)
+{
+    const std::string base = plotBaseName(spec.prefix, spec.shortPrefix, counter, spec.threeDigits);
+    const double s = isDisalf(set.FONTNAME) ? spec.disalfFactor * set.CSIZE : set.CSIZE;
+    const auto mode = out.recordOnly ? plotkit::Output::RecordOnly : plotkit::Output::Devices;
+
+    for (int i = 1; i <= 12; ++i) {
+        if (deviceSuppressed(set, i))
+            continue;
+        const DeviceRow& row = kDeviceTable[static_cast<std::size_t>(i - 1)];
+        const std::string file = base + row.ext;
+        plotkit::PlotKit kit(out.recorder, mode);
+        FramePass pass{kit, set, spec, texts, i, s};
+        try {
+            if (spec.page != PageSetup::Page)
+                kit.setpag("DA4L");
+            if (spec.page == PageSetup::Page || spec.page == PageSetup::SetpagAndPage)
+                kit.page(2970, 2100);
+            kit.metafl(row.keyword);
+            if (i != kScreenDevice)
+                kit.setfil(outputPath(con, file));
+            kit.filmod("DELETE");
+            if (spec.window && set.JX != -1)
+                kit.window(set.JX, set.JY, set.NX, set.NY);
+            if (set.NOREV == 0)
+                kit.scrmod("REVERS");
+            else if (set.NOREV == 1)
+                kit.scrmod("NOREV");
+            if (spec.landscape)
+                kit.pagmod("LAND");
+            if (spec.unrotated) {
+                if (set.NOPDF == -1)
+                    kit.pagmod("NONE");
+                if (set.NOPOST == -1)
+                    kit.pagmod("NONE");
+            }
+            kit.disini();
+            if (spec.logticFull)
+                kit.logtic("FULL");
+            if (spec.opening)
+                pass.opening();
+            draw(pass);
+            pass.footerLines();
+            kit.disfin();
+        } catch (const plotkit::PlotError& e) {
+            con.error(std::string(i == kScreenDevice ? "Screen picture" : "Plot file " + file) +
+                      " not drawn: " + e.what() + "\n");
+        }
+    }
+
+    if (spec.convert && set.NRPCX != 0) {
+        const std::vector<std::string> argv{"hp2xx", outputPath(con, base + ".plt"), "-d", std::to_string(set.NRPCX),
+                                            "-m", "pcx", "-f", outputPath(con, base + ".pcx")};
+        const int status = con.runProgram ? con.runProgram(argv) : -1;
+        // Only a converter that never ran is worth a word; its own status is its matter.
+        if (status == -1 || status == 127)
+            con.error("The HP-GL converter hp2xx could not be started; " + base + ".pcx is not made.\n");
+    }
+    std::error_code ec;
+    if (spec.convert && set.NOHPGL == 1)
+        std::filesystem::remove(outputPath(con, base + ".plt"), ec);
+    if (spec.removeAfter)
+        std::filesystem::remove(outputPath(con, spec.removeAfter), ec);
+    return base;
+}
+
+} // namespace pp

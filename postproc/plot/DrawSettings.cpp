@@ -1,0 +1,51 @@
+#include "postproc/plot/DrawSettings.h"
+
+#include "postproc/commands/session.h"
+
+namespace pp {
+
+DrawSettings drawSettings(const Session& s)
+{
+    const Settings& c = s.set;
+    DrawSettings d;
+    d.NOHPGL = c.NOHPGL;
+    d.NOCGM = c.NOCGM;
+    d.NOWMF = c.NOWMF;
+    d.NOJAVA = c.NOJAVA;
+    d.NOPNG = c.NOPNG;
+    d.NOPDF = c.NOPDF;
+    d.NOPPM = c.NOPPM;
+    d.NOPOST = c.NOPOST;
+    d.NOBMP = c.NOBMP;
+    d.NOGIF = c.NOGIF;
+    d.NOSVG = c.NOSVG;
+    d.NOSCREEN = c.NOSCREEN;
+    d.NRPCX = c.NRPCX;
+    d.NOREV = c.NOREV;
+    d.JX = c.JX;
+    d.JY = c.JY;
+    d.NX = c.NX;
+    d.NY = c.NY;
+    d.NOGRID = c.NOGRID;
+    d.NOCOLOR = c.NOCOLOR;
+    d.NOCROSS = c.NOCROSS;
+    d.NOFRAME = c.NOFRAME;
+    d.NOZERO = c.NOZERO;
+    d.NOBOX = c.NOBOX;
+    d.NOSYMM = c.NOSYMM;
+    d.NODATE = c.NODATE;
+    d.NOFILE = c.NOFILE;
+    d.NODASH = c.NODASH;
+    d.NOSYMBOL = c.NOSYMBOL;
+    d.NOBARS = c.NOBARS;
+    d.NOPERC = c.NOPERC;
+    d.NOLOG = s.shared.hdr.NOLOG;
+    d.CSIZE = c.CSIZE;
+    d.SSIZE = c.SSIZE;
+    d.PROP = c.PROP;
+    d.FONTNAME = s.run.FONTNAME;
+    d.FONTFILE = s.run.FONTFILE;
+    return d;
+}
+
+} // namespace pp

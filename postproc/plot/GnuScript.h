@@ -1,0 +1,37 @@
+// Pieces every gnuplot script twin of a plot shares: texts that cannot end
+// their string early, numbers gnuplot reads back, and the script written
+// whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pp {
+
+class Console;
+
+// A single-quoted gnuplot string: inner quotes doubled, control characters
+// dropped, so nothing in a title or a curve name leaves the string.
+std::string gnuQuote(std::string_view text);
+
+// E16.8, keeping the "E" for three-digit exponents so that gnuplot reads the
+// value back.
+std::string gnuE16(double v);
+
+class GnuScript {
+public:
+    void line(std::string_view text)
+    {
+        text_ += text;
+        text_ += '\n';
+    }
+    const std::string& text() const { return text_; }
+    // Announces the file, writes it whole and says "Done."; a file that cannot
+    // be written is reported and nothing half-written is left.
+    bool write(Console& con, std::string_view announcement, const std::string& fileName) const;
+
+private:
+    std::string text_;
+};
+
+} // namespace pp

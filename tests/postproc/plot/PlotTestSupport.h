@@ -1,0 +1,67 @@
+// Shared by the plot tests: a scratch working folder the program's files go
+// to, and recorded kit calls split into one list per device cycle.
+#pragma once
+
+#include "tests/support/TestFiles.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace plottest {
+
+// Runs the test inside a fresh folder: the drawing routines write into the
+// process's working folder, as the program does.
+class InFolder {
+public:
+    InFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+    ~InFolder() { std::filesystem::current_path(old_); }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::set<std::string> files() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::filesystem::path old_;
+};
+
+// The recorded lines cut into cycles: each ends with "disfin()".
+inline std::vector<std::vector<std::string>> cycles(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<std::string>> out(1);
+    for (const auto& l : lines) {
+        out.back().push_back(l);
+        if (l == "disfin()")
+            out.emplace_back();
+    }
+    out.pop_back();
+    return out;
+}
+
+// The calls of a cycle before disini, as a set (their order carries no meaning).
+inline std::set<std::string> setupOf(const std::vector<std::string>& cycle)
+{
+    std::set<std::string> s;
+    for (const auto& l : cycle) {
+        if (l == "disini()")
+            break;
+        s.insert(l);
+    }
+    return s;
+}
+
+inline std::string joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const auto& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+} // namespace plottest
