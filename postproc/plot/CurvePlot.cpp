@@ -81,7 +81,7 @@ void columnExtremes(const PlotArrays& p, int k, int first, int last, double& mn,
         mn = mx = 0;  // no finite value: drawn as a zero curve
 }
 
-WindowRange valueRange(const PlotArrays& p, int k, const CurvePlotArgs& a, const DrawSettings& set)
+WindowRange valueRange(const PlotArrays& p, int k, const CurvePlotArgs& a, const PlotSwitches& set)
 {
     double dmin, dmax;
     columnExtremes(p, k, a.first, a.last, dmin, dmax);
@@ -170,7 +170,7 @@ Abscissa abscissa(PlotArrays& p, const CurvePlotArgs& a)
 
 class WindowPainter {
 public:
-    WindowPainter(Console& con, const DrawSettings& set, const CurvePlotArgs& a, PlotArrays& p, const Abscissa& x,
+    WindowPainter(Console& con, const PlotSwitches& set, const CurvePlotArgs& a, PlotArrays& p, const Abscissa& x,
                   const std::vector<WindowRange>& ranges, bool factorLegend)
         : con_(con), set_(set), a_(a), p_(p), x_(x), ranges_(ranges), factorLegend_(factorLegend)
     {
@@ -404,7 +404,7 @@ private:
     }
 
     Console& con_;
-    const DrawSettings& set_;
+    const PlotSwitches& set_;
     const CurvePlotArgs& a_;
     PlotArrays& p_;
     const Abscissa& x_;
@@ -415,7 +415,7 @@ private:
 
 } // namespace
 
-std::string MCCPLOT(Console& con, const DrawSettings& set, CurvePlotArgs& a, PlotArrays& p, const PlotOutput& out)
+std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, PlotArrays& p, const PlotOutput& out)
 {
     con.print("       mccplot\n");
     const int n = a.ncurve;

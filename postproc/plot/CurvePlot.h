@@ -4,7 +4,7 @@
 #pragma once
 
 #include "postproc/plot/DevicePass.h"
-#include "postproc/plot/DrawSettings.h"
+#include "postproc/plot/PlotSwitches.h"
 
 #include <array>
 #include <span>
@@ -35,11 +35,11 @@ struct CurvePlotArgs {
 // Draws on every enabled device. Changes plot.XPLOT (time scaling, the first
 // abscissa of a logarithmic axis), plot.YPLOT and args.fact (the 10^6 rescale)
 // as the script written next expects. Returns the base name of the files.
-std::string MCCPLOT(Console& con, const DrawSettings& set, CurvePlotArgs& args, PlotArrays& plot,
+std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& args, PlotArrays& plot,
                     const PlotOutput& out = {});
 
 // Writes the gnuplot script base name + ".gnu" of the same plot. TITLE4 and
 // the multipliers are not written.
-void MGGPLOT(Console& con, const DrawSettings& set, const CurvePlotArgs& args, PlotArrays& plot);
+void MGGPLOT(Console& con, const PlotSwitches& set, const CurvePlotArgs& args, PlotArrays& plot);
 
 } // namespace pp

@@ -23,7 +23,7 @@ std::string textAt(std::span<const std::string> v, int k)
 
 } // namespace
 
-void MGGPLOT(Console& con, const DrawSettings& set, const CurvePlotArgs& a, PlotArrays& p)
+void MGGPLOT(Console& con, const PlotSwitches& set, const CurvePlotArgs& a, PlotArrays& p)
 {
     const int n = a.ncurve;
     const int first = std::max(a.first, 1);

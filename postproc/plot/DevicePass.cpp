@@ -17,7 +17,7 @@ const std::array<DeviceRow, 12> kDeviceTable = {{
     {"BMP ", ".bmp"}, {"GIF ", ".gif"}, {"SVG ", ".svg"}, {"XWIN", ""},
 }};
 
-bool deviceSuppressed(const DrawSettings& s, int index)
+bool deviceSuppressed(const PlotSwitches& s, int index)
 {
     switch (index) {
     case 1: return s.NOHPGL == 1 && s.NOPOST == 1 && s.NRPCX == 0;
@@ -136,7 +136,7 @@ void FramePass::footerLines() const
     }
 }
 
-std::string runDevicePass(Console& con, const DrawSettings& set, const FrameSpec& spec, int counter,
+std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& spec, int counter,
                           const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out)
 {
     const std::string base = plotBaseName(spec.prefix, spec.shortPrefix, counter, spec.threeDigits);

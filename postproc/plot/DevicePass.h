@@ -5,7 +5,7 @@
 // is a FrameSpec, and the picture itself is a callback.
 #pragma once
 
-#include "postproc/plot/DrawSettings.h"
+#include "postproc/plot/PlotSwitches.h"
 
 #include <array>
 #include <functional>
@@ -38,7 +38,7 @@ constexpr int kScreenDevice = 12;
 std::string outputPath(const Console& con, const std::string& name);
 
 // True when the settings switch device `index` (1..12) off.
-bool deviceSuppressed(const DrawSettings& set, int index);
+bool deviceSuppressed(const PlotSwitches& set, int index);
 
 // Base name of a picture's files: the six-letter prefix and two digits up to
 // 99, else the short prefix and at least three digits (murvai07, murva123,
@@ -105,7 +105,7 @@ struct PlotOutput {
 class FramePass {
 public:
     plotkit::PlotKit& kit;
-    const DrawSettings& set;
+    const PlotSwitches& set;
     const FrameSpec& spec;
     const FrameTexts& texts;
     int device;     // 1..12
@@ -128,7 +128,7 @@ using DrawFn = std::function<void(FramePass&)>;
 // Draws the picture on every enabled device and finishes with the PCX
 // conversion and the .plt removal. Returns the base name. A device whose file
 // cannot be written is reported in one line and the others still draw.
-std::string runDevicePass(Console& con, const DrawSettings& set, const FrameSpec& spec, int counter,
+std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& spec, int counter,
                           const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out = {});
 
 } // namespace pp

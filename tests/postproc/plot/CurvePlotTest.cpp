@@ -23,7 +23,7 @@ struct Plot {
     std::array<double, 20> fact{}, offs{}, lo{}, hi{};
     std::array<std::string, 20> names, labels;
     pp::CurvePlotArgs args;
-    pp::DrawSettings set;
+    pp::PlotSwitches set;
 
     // n curves of `points` points; curve k's value at abscissa t is f(k, t).
     Plot(int n, int points, double t1, const std::function<double(int, double)>& f)

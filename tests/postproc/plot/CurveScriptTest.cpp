@@ -18,7 +18,7 @@ struct Script {
     std::array<double, 20> fact{}, offs{}, lo{}, hi{};
     std::array<std::string, 20> names, labels;
     pp::CurvePlotArgs args;
-    pp::DrawSettings set;
+    pp::PlotSwitches set;
 
     Script(int n, int points)
     {

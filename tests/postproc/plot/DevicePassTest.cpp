@@ -17,9 +17,9 @@ using plottest::InFolder;
 
 namespace {
 
-pp::DrawSettings allOff()
+pp::PlotSwitches allOff()
 {
-    pp::DrawSettings s;
+    pp::PlotSwitches s;
     s.NOHPGL = s.NOCGM = s.NOWMF = s.NOJAVA = s.NOPNG = s.NOPDF = s.NOPPM = s.NOPOST = 1;
     s.NOBMP = s.NOGIF = s.NOSVG = s.NOSCREEN = 1;
     s.NRPCX = 0;
@@ -92,7 +92,7 @@ TEST(DevicePass, TruthTableOnDisk)
     for (const Case& c : cases) {
         InFolder dir;
         testsupport::writeFile(dir.path() / "murvai01.plt", "old");  // an old HP-GL file of the same name
-        pp::DrawSettings s = allOff();
+        pp::PlotSwitches s = allOff();
         s.NRPCX = c.nrpcx;
         for (const auto& [name, v] : c.on) {
             int* sw = name == "NOPOST" ? &s.NOPOST : name == "NOHPGL" ? &s.NOHPGL : name == "NOCGM" ? &s.NOCGM
@@ -118,7 +118,7 @@ TEST(DevicePass, TruthTableOnDisk)
 TEST(DevicePass, SetupCallsOfEachDevice)
 {
     InFolder dir;
-    pp::DrawSettings s = allOff();
+    pp::PlotSwitches s = allOff();
     s.NOCGM = s.NOPNG = s.NOPOST = 0;
     s.NOPDF = -1;
     s.NOREV = 0;
@@ -197,7 +197,7 @@ TEST(DevicePass, FrameTableRows)
         {"PROBPLO", pp::frames::PROBPLO, "murvai07.png", {setpag, land, "chawth(0.7)", border, "vkytit(-165)"}, {dateA, file5}},
     };
     for (const Row& r : rows) {
-        pp::DrawSettings s = allOff();
+        pp::PlotSwitches s = allOff();
         s.NOPNG = 0;
         s.NOFRAME = s.NODATE = s.NOFILE = 0;
         s.JX = 20;
@@ -221,7 +221,7 @@ TEST(DevicePass, FrameTableRows)
     // The "DISALF" font enlarges heights by the row's factor and skips the spacing.
     for (const auto& [spec, h] : {std::pair{&pp::frames::BODE, 66}, std::pair{&pp::frames::FFPLOT, 60},
                                   std::pair{&pp::frames::CCPLOT, 55}}) {
-        pp::DrawSettings s = allOff();
+        pp::PlotSwitches s = allOff();
         s.NOPNG = 0;
         s.FONTNAME = "DISALF";
         plotkit::CallLog log;
@@ -243,7 +243,7 @@ TEST(DevicePass, ConverterRuns)
         std::string old;
         ~PathGuard() { setenv("PATH", old.c_str(), 1); }
     } guard{oldPath};
-    pp::DrawSettings s = allOff();
+    pp::PlotSwitches s = allOff();
     s.NOHPGL = 1;
     s.NRPCX = 75;
     {

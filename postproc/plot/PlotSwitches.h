@@ -1,15 +1,15 @@
-// The settings every drawing routine of the post-processor receives: output
-// devices, drawing switches, sizes and the plot font. Built from the session
-// once per drawing so that a routine never reaches into the settings record.
+// The switches every drawing routine of the post-processor receives: output
+// devices, drawing switches, sizes and the plot font, taken from the
+// settings once per drawing.
 #pragma once
 
 #include <string>
 
 namespace pp {
 
-struct Session;
+struct Settings;
 
-struct DrawSettings {
+struct PlotSwitches {
     // output devices (1 switches a device off; every other value draws)
     int NOHPGL = 1, NOCGM = 1, NOWMF = 1, NOJAVA = 1, NOPNG = 1, NOPDF = 1, NOPPM = 1, NOPOST = 1,
         NOBMP = 1, NOGIF = 1, NOSVG = 1, NOSCREEN = 0;
@@ -25,6 +25,7 @@ struct DrawSettings {
     std::string FONTFILE;  // 128 characters or blank
 };
 
-DrawSettings drawSettings(const Session& s);
+PlotSwitches plotSwitches(const Settings& set, const std::string& fontName, const std::string& fontFile,
+                          int nolog);
 
 } // namespace pp

@@ -1,13 +1,12 @@
-#include "postproc/plot/DrawSettings.h"
+#include "postproc/plot/PlotSwitches.h"
 
 #include "postproc/commands/session.h"
 
 namespace pp {
 
-DrawSettings drawSettings(const Session& s)
+PlotSwitches plotSwitches(const Settings& c, const std::string& fontName, const std::string& fontFile, int nolog)
 {
-    const Settings& c = s.set;
-    DrawSettings d;
+    PlotSwitches d;
     d.NOHPGL = c.NOHPGL;
     d.NOCGM = c.NOCGM;
     d.NOWMF = c.NOWMF;
@@ -39,12 +38,12 @@ DrawSettings drawSettings(const Session& s)
     d.NOSYMBOL = c.NOSYMBOL;
     d.NOBARS = c.NOBARS;
     d.NOPERC = c.NOPERC;
-    d.NOLOG = s.shared.hdr.NOLOG;
+    d.NOLOG = nolog;
     d.CSIZE = c.CSIZE;
     d.SSIZE = c.SSIZE;
     d.PROP = c.PROP;
-    d.FONTNAME = s.run.FONTNAME;
-    d.FONTFILE = s.run.FONTFILE;
+    d.FONTNAME = fontName;
+    d.FONTFILE = fontFile;
     return d;
 }
 

@@ -1,0 +1,57 @@
+// The routines through the command loop's slots, over a session.
+#include "postproc/commands/PlotRoutines.h"
+#include "postproc/plot/PlotWiring.h"
+#include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/plot/PlotTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(Wiring, RequestDrawingScriptAndLabels)
+{
+    plottest::InFolder dir;
+    pp::Session s;
+    s.shared.hdr.NUMVAR = 2;
+    s.curves().VTYPE = {4, 4};
+    s.curves().BUS1 = {"A", "B"};
+    s.curves().BUS2 = {"", ""};
+    s.run.IOPEN = 1;
+    pp::PlotRoutines r;
+    pp::wirePlotRoutines(r);
+    pptest::Harness h;
+    pp::CurveList k{};
+    pp::SignList sg{};
+    ASSERT_EQ(r.GETVAR(s, h.con, "# 2 -1", k, sg), 2);
+    EXPECT_EQ(k[0], 2);
+    EXPECT_EQ(sg[1], -1.0);
+
+    s.shared.plot.allocate(3, 2);
+    for (int i = 1; i <= 3; ++i) {
+        s.shared.plot.XPLOT[static_cast<std::size_t>(i - 1)] = i;
+        s.shared.plot.y(i, 1) = 1 + 1e-7 * i;  // rescaled to 10^6
+        s.shared.plot.y(i, 2) = i;
+    }
+    pp::DrawSettings d;
+    d.IFIRST = 1;
+    d.ILAST = 3;
+    d.NCURVE = 2;
+    d.NPLOT = 4;
+    d.FACT.fill(1.0);
+    d.XAXTIT = "Time(s)";
+    d.set.NOSCREEN = 1;
+    d.set.NOPNG = 0;
+    r.MCCPLOT(s, h.con, d);
+    r.MGGPLOT(s, h.con, d);
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"murvai04.png", "murvai04.gnu"}));
+    EXPECT_EQ(s.next.FACT[0], 1e6);
+    EXPECT_EQ(s.next.FACT[1], 1e6);
+
+    s.set.NOWINDO = 0;
+    s.run.KFILE = 0;
+    s.next.LEGEND[0] = "A     -";
+    for (const char* a : {"SUPER", "", "", "", "", "", "VOLTS", ""})
+        h.keys.push(a);
+    pp::labelCommand(s, h.con, 2);
+    EXPECT_EQ(s.next.SUPTIT, "SUPER");
+    EXPECT_EQ(s.next.VARLAB[0], "VOLTS");
+    EXPECT_NE(h.out.str().find("Variable Nr.  1 A     -         : ["), std::string::npos);
+}
