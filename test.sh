@@ -2,9 +2,17 @@
 # Installs what the build needs, configures, builds and runs every test.
 #   ./test.sh          normal build in build/
 #   ./test.sh --asan   AddressSanitizer + UBSan build in build-asan/
+#   ./test.sh --fuzz SECONDS   clang + libFuzzer build in build-fuzz/, each
+#                      fuzz harness run for SECONDS (tests/fuzz/run_fuzz.sh)
 # Extra arguments after the options go to ctest (e.g. -R cardfield).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [ "${1:-}" = "--fuzz" ]; then
+  ./scripts/install-deps.sh --fuzz
+  shift
+  exec tests/fuzz/run_fuzz.sh "$@"
+fi
 
 builddir=build
 cmake_extra=()

@@ -19,6 +19,10 @@ PACKAGES=(
   # numeric oracles of the numerics and Bessel tests
   python3-numpy python3-scipy python3-mpmath
 )
+# The fuzz build (./test.sh --fuzz) also needs clang with its libFuzzer runtime.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""Writes the fuzz harnesses' seed corpus (tests/fuzz/corpus/<harness>/) from
+the project's fixture generators, plus a few hand-written texts. With the
+ordinary build folder given, the XML seeds are the program's own XML form of
+the object-stream fixtures.
+
+usage: make_corpus.py [BUILD_DIR]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TOOLS = os.path.join(ROOT, "tests", "tools")
+sys.path.insert(0, TOOLS)
+import gen_sup  # noqa: E402
+
+PICKS = {
+    "clike": ["clike_basic", "clike_power", "clike_fscan_mod3", "clike_full8", "clike_busnums", "clike_nenerg",
+              "clike_ssomit"],
+    "pisa": ["pisa_save", "pisa_comments", "pisa_fscan15_mod3", "pisa_full8", "pisa_nenerg", "pisa_repair"],
+    "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
+    "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "protected.bin",
+                  "placeholders.bin"],
+}
+
+VARIABLES = {
+    "study.var": open(os.path.join(ROOT, "examples", "breaker-study.var"), "rb").read(),
+    "forms.var": b"K=7\r\nA=@[1, 2.5, x]\r\nB=@LIN,0,10\r\nC=@LOG,1,100\r\nD=@POW,0,10,2\r\n"
+                 b"E=@EXP 0 10 e\r\nF=@FILEA,table.txt,2\r\nG=@NONE\r\n",
+    "parser.var": b"A=0.1\nB=A**2*1E22\nC=(A+1)*SIN(PI/4)\nD=1E-7\nE=2 .GT. 1\nF=SEQ6(7)\n"
+                  b"G=123456.789\nH=IF(KNT > 2, -B, MAX(A, D))\n",
+    "comments.var": b"% a comment line\n/* a block\n   comment */\nLONGNAME1 = 2 ; trailing\nX=LONGNAME1/0\n",
+}
+
+
+def settings_text():
+    groups = [
+        ["50.", "50.", "1.", "0.", "0.", "1.", "1.", "1.E-5"],
+        ["1.", "-1.", "-1.", "1.", "15.", "5.", "0.", "1."],
+        ["1", "1", "1", "1", "0", "1", "0", "1"],
+        ["1", "40", "0", "0", "0", "1", "1", "1"],
+        ["1", "1", "1", "1", "1", "0", "3", "0"],
+        ["1", "1", "1", "12", "1", "1", "1", "0"],
+        ["0", "1", "20", "30", "1000", "700", "1", "1"],
+        ["1", "0", "1", "1", "1", "1", "22", "1"],
+        ["1", "1", "0"]]
+    t = ""
+    for g in groups:
+        t += "values of the group\n" + "".join(v.rjust(10) for v in g) + "   trailing text\r\n"
+    return (t + "converter\nhp2xx\neditor\nvi\nfont\n  HELVE\n").encode("ascii")
+
+
+HAND_XML = b"""<circuit>
+  <conn Caption="bare"/>
+  <conn Caption="c"><conn_content Pos1X="1" Pos2X="40" Phases="3"/></conn>
+  <comp Name="NOPE"><comp_content PosX="1"/></comp>
+  <comp Name="rlc" Id="R2"><comp_content PosY="abc"><node Name="From" Value="N1"/><data Name="R" Value="7"/></comp_content></comp>
+  <future-object Caption="x"><inner/></future-object>
+  <comp Name="RLC" Hidden="1"><comp_content Protected="true"/></comp>
+  <comp Name="RLC"><comp_content><nonlin><point X="1" Y="2"/></nonlin></comp_content></comp>
+  <comp Name="GROUP"><objects><comp Name="RLC" Id="M"/></objects></comp>
+</circuit>
+"""
+
+
+def put(harness, name, data):
+    d = os.path.join(HERE, "corpus", harness)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else None
+    with tempfile.TemporaryDirectory() as tmp:
+        for tool, sub in (("gen_pl4.py", ["all"]), ("gen_sup.py", []), ("gen_objstream.py", [])):
+            subprocess.run([sys.executable, os.path.join(TOOLS, tool)] + sub + [os.path.join(tmp, tool)], check=True)
+        for harness, names in PICKS.items():
+            src = {"clike": "gen_pl4.py", "pisa": "gen_pl4.py", "sup": "gen_sup.py",
+                   "objstream": "gen_objstream.py"}[harness]
+            for n in names:
+                fn = n + ".pl4" if src == "gen_pl4.py" else n
+                with open(os.path.join(tmp, src, fn), "rb") as f:
+                    put(harness, fn, f.read())
+        if build:
+            tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")
+            for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin"):
+                xml = subprocess.run([tool, "to-xml", os.path.join(tmp, "gen_objstream.py", n)], check=True,
+                                     stdout=subprocess.PIPE).stdout
+                put("objxml", n.replace(".bin", ".xml"), xml)
+
+    # A small archive: every unpacking path, no entry of more than a few KB.
+    small = b"TOBEORNOTTOBEORTOBEORNOT#" * 40
+    packed, _ = gen_sup.shrink(small)
+    sup = gen_sup.current_vector()[0]
+    put("libarchive", "library.zip", gen_sup.zip_archive([
+        ("Small.txt", 1, packed, small),
+        ("Resistor.sup", 8, gen_sup.deflate_raw(sup), sup),
+        ("Stored.sup", 0, sup, sup),
+    ]))
+    put("libarchive", "shrunk_only.zip", gen_sup.zip_archive([("Text.txt", 1, packed, small)]))
+    for name, data in VARIABLES.items():
+        put("variables", name, data)
+    put("settings", "murvain.ini", settings_text())
+    put("objxml", "hand.xml", HAND_XML)
+
+
+if __name__ == "__main__":
+    main()
