@@ -50,6 +50,9 @@ void openSmallLibrary()
     if (done)
         return;
     done = true;
+    // Support files missing from the library are looked for on disk: only in
+    // the working folder, not in every folder of PATH.
+    rz::ComponentLibrary().SetSearchFolders(QString(), {});
     QTemporaryDir dir;
     if (!dir.isValid())
         std::abort();
