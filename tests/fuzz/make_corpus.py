@@ -106,6 +106,8 @@ def main():
     for name, data in VARIABLES.items():
         put("variables", name, data)
     put("settings", "murvain.ini", settings_text())
+    put("request", "lines.txt", b"# 3 -5 7\n$4-8\nPLOT 1,2;3\n#5-30 9\n# 1.2.3\nBLANK\nEND\n")
+    put("request", "titles.txt", b"/ 1E1 -2.9 0 13\nCASE 1\n\nTime(s)\nend here\n")
     put("objxml", "hand.xml", HAND_XML)
 
 
