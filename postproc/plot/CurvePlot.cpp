@@ -452,6 +452,8 @@ std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, Plo
     std::vector<WindowRange> ranges;
     for (int k = 1; k <= n; ++k)
         ranges.push_back(valueRange(p, k, a, set));
+    // A first abscissa of 0 on a logarithmic axis is moved before any device
+    // draws, so that every device and the script see the same points.
     if (a.LOGX == 1 || a.LOGHZ < 0) {
         double lo, hi;
         decadeRange(p.XPLOT, a.first, a.last, lo, hi);

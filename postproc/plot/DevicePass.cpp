@@ -1,6 +1,7 @@
 #include "postproc/plot/DevicePass.h"
 
 #include "postproc/commands/console.h"
+#include "postproc/commands/session.h"
 #include "postproc/plot/AxisHelpers.h"
 #include "postproc/plotkit/PlotKit.h"
 
@@ -10,12 +11,6 @@
 #include <memory>
 
 namespace pp {
-
-const std::array<DeviceRow, 12> kDeviceTable = {{
-    {"HPGL", ".plt"}, {"CGM ", ".cgm"}, {"WMF ", ".wmf"}, {"JAVA", ".jav"},
-    {"PNG ", ".png"}, {"PDF ", ".pdf"}, {"PPM ", ".ppm"}, {"PSCL", ".eps"},
-    {"BMP ", ".bmp"}, {"GIF ", ".gif"}, {"SVG ", ".svg"}, {"XWIN", ""},
-}};
 
 bool deviceSuppressed(const PlotSwitches& s, int index)
 {
@@ -146,7 +141,7 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec
     for (int i = 1; i <= 12; ++i) {
         if (deviceSuppressed(set, i))
             continue;
-        const DeviceRow& row = kDeviceTable[static_cast<std::size_t>(i - 1)];
+        const auto& row = DrawingTables::DEVICES[i - 1];
         const std::string file = base + row.ext;
         plotkit::PlotKit kit(out.recorder, mode);
         FramePass pass{kit, set, spec, texts, i, s};
@@ -155,7 +150,7 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec
                 kit.setpag("DA4L");
             if (spec.page == PageSetup::Page || spec.page == PageSetup::SetpagAndPage)
                 kit.page(2970, 2100);
-            kit.metafl(row.keyword);
+            kit.metafl(row.name);
             if (i != kScreenDevice)
                 kit.setfil(outputPath(con, file));
             kit.filmod("DELETE");

@@ -21,14 +21,8 @@ namespace pp {
 
 class Console;
 
-struct DeviceRow {
-    const char* keyword;  // given to metafl, 4 characters
-    const char* ext;      // file extension; the screen has none
-};
-
-// The twelve devices in the order every pass walks them (index 1 to 12).
-extern const std::array<DeviceRow, 12> kDeviceTable;
-
+// The devices are walked in the order of the program's device table
+// (DrawingTables::DEVICES, index 1 to 12); the screen, last, gets no file.
 constexpr int kHpglDevice = 1;
 constexpr int kCgmDevice = 2;
 constexpr int kScreenDevice = 12;

@@ -133,8 +133,8 @@ TEST(DevicePass, SetupCallsOfEachDevice)
     // HP-GL (for PostScript), CGM, PNG, PDF, EPS, in table order.
     ASSERT_EQ(cyc.size(), 5u);
     const std::pair<const char*, const char*> devices[] = {
-        {"HPGL", "murvai12.plt"}, {"CGM ", "murvai12.cgm"}, {"PNG ", "murvai12.png"},
-        {"PDF ", "murvai12.pdf"}, {"PSCL", "murvai12.eps"}};
+        {"HPGL", "murvai12.plt"}, {"CGM", "murvai12.cgm"}, {"PNG", "murvai12.png"},
+        {"PDF", "murvai12.pdf"}, {"PSCL", "murvai12.eps"}};
     for (std::size_t i = 0; i < cyc.size(); ++i) {
         const std::set<std::string> expected{
             "setpag(\"DA4L\")",        "metafl(\"" + std::string(devices[i].first) + "\")",
