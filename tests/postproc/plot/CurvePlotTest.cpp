@@ -135,6 +135,41 @@ TEST(CurvePlot, ValueRangesOfAWindow)
     }
 }
 
+// Label types and digits of an upper window: exponent labels beyond 10^6 and
+// one digit for a range inside -1..1; the hertz axis leaves the type alone.
+TEST(CurvePlot, LabelDigitsOfUpperWindows)
+{
+    struct Case {
+        const char* what;
+        double scale;
+        int hz;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"beyond 10^6", 2e6, 0, {"labels(\"EXP\", \"Y\")", "getlab(\"FLOAT\", \"EXP  \", \"FLOAT\")", "labdig(1, \"Y\")"}},
+        {"inside -1..1", 0.5, 0, {"labels(\"FLOAT\", \"Y\")", "getlab(\"FLOAT\", \"FLOAT\", \"FLOAT\")", "labdig(1, \"Y\")"}},
+        {"hertz axis", 2e6, 1, {"getlab(\"FLOAT\", \"FLOAT\", \"FLOAT\")", "labdig(-2, \"Y\")"}},
+    };
+    for (const Case& c : cases) {
+        Plot p(2, 11, 1.0, [&](int, double t) { return c.scale * (2 * t - 1); });
+        p.args.HZAXIS = c.hz;
+        pptest::Harness h;
+        const auto l = p.record(h);
+        const auto first = std::find(l.begin(), l.end(), "disini()");
+        const auto second = std::find(first, l.end(), "endgrf()");
+        std::vector<std::string> window1(first, second);
+        std::vector<std::string> got;
+        for (const auto& x : window1)
+            if (x.rfind("labels(", 0) == 0 && x.find("\"Y\"") != std::string::npos)
+                got.push_back(x);
+        const auto g = std::find_if(window1.begin(), window1.end(), [](const std::string& x) { return x.rfind("getlab", 0) == 0; });
+        ASSERT_NE(g, window1.end()) << c.what;
+        got.push_back(*g);
+        got.push_back(*(g + 1));
+        EXPECT_EQ(got, c.calls) << c.what;
+    }
+}
+
 TEST(CurvePlot, LimitsOfTheSecondWindow)
 {
     Plot p(2, 11, 1.0, [](int, double t) { return 7 * t; });
