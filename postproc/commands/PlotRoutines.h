@@ -89,6 +89,7 @@ struct PlotRoutines {
 
     // Paths of other commands that GO hands over to.
     Plain harmonicSources; // GO with the harmonic-source switch on
+    Plain comtradeExport;  // GO with the COMTRADE export switch on
     // Sequence components replace the three curves; false stops the command.
     std::function<bool(Session&, Console&)> sequence;
     Plain shaftGo; // GO with the shaft switch on

@@ -103,6 +103,10 @@ struct RunState {
     std::string FONTFILE; // plot font file (128) or blank
     int IOPEN = 0;        // 1 when a file (or command file) was chosen
     int IAUTOT = 0;       // automatic time units
+    // Command input: the line as typed, the command file, the LOOP block.
+    std::string LASTCMD;
+    std::string CMDFNAME;
+    int ILOOP = 0, NLOOP = 0, KLOOP = 0;
 };
 
 // Settings record of murvain.ini (values are the built-in ones).
@@ -184,6 +188,7 @@ struct NextPlotState {
     int KPLOT2[MAXCURVE] = {}; // second variable of POWER and ENERGY
     std::vector<int> SUMLIST[MAXCURVE]; // signed variables a sum curve adds
     int IFUNC = 0, NCURM1 = 0, IGO = 0;
+    int IDRAWN = 0; // 1 once a GO filled the plot arrays for the current request
     int IFIRST = 1, ILAST = 0, ILOGF = 0;
     float DELTAT = 0.0f; // step of the derived curves, in the display unit
     double XMIN = 0.0, XMAX = 0.0, YMIN = 0.0, YMAX = 0.0;

@@ -1,5 +1,7 @@
 #include "postproc/commands/startup.h"
 
+#include "postproc/commands/command_loop.h"
+
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/settings.h"
 #include "postproc/commands/utilities.h"
@@ -251,115 +253,15 @@ NextPrompt startUp(Session& s, Console& con, const ReaderHooks& hooks)
     return resetAndConnect(s, con, hooks);
 }
 
-namespace {
-
-class FileLineSource : public LineSource {
-public:
-    explicit FileLineSource(const std::filesystem::path& p) : in_(p) {}
-    bool ok() const { return in_.is_open(); }
-    std::optional<std::string> readLine() override
-    {
-        std::string l;
-        if (!std::getline(in_, l))
-            return std::nullopt;
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        return l;
-    }
-
-private:
-    std::ifstream in_;
-};
-
-// "@" and a command-file name: opens it, or falls back to the keyboard.
-void openCommandFile(Session& s, Console& con, std::unique_ptr<FileLineSource>& file, const std::string& name)
-{
-    const int nolog = s.shared.hdr.NOLOG;
-    con.message("OK, READING COMMANDS FROM " + rtrim(name) + " \n", nolog);
-    std::error_code ec;
-    auto f = std::make_unique<FileLineSource>(con.resolve(rtrim(name)));
-    if (!std::filesystem::is_regular_file(con.resolve(rtrim(name)), ec) || !f->ok()) {
-        con.message("THE FILE " + rtrim(name) + "  DOESN'T EXIST.\n", nolog);
-        s.run.KFILE = 0;
-        return;
-    }
-    file = std::move(f);
-    con.setCommandFile(file.get());
-    s.run.KFILE = 1;
-}
-
-} // namespace
-
-void commandLoop(Session& s, Console& con, const ReaderHooks& hooks, NextPrompt first)
-{
-    std::unique_ptr<FileLineSource> file;
-    std::string lastcmd;
-    if (first == NextPrompt::CommandFile)
-        openCommandFile(s, con, file, s.shared.FILENAME.substr(1));
-    for (;;) {
-        const int nolog = s.shared.hdr.NOLOG;
-        con.message("\nLAST COMMAND:[" + rtrim(lastcmd) + "]\n", nolog);
-        con.print("PLOT: ");
-        con.log("PLOT: \n", nolog);
-        std::optional<std::string> l;
-        if (s.run.KFILE == 1 && file) {
-            l = file->readLine();
-            if (!l) {
-                con.setCommandFile(nullptr);
-                file.reset();
-                s.run.KFILE = 0;
-                continue;
-            }
-        } else {
-            l = con.keyboardLine();
-            if (!l)
-                return; // end of input at the command prompt ends the run as STOP does
-        }
-        const std::string raw = rtrim(*l);
-        lastcmd = raw;
-        std::string line = ltrim(raw);
-        LOWSTR(line);
-        if (line.empty())
-            continue;
-        if (line == "c" || line.compare(0, 2, "c ") == 0)
-            continue;
-        if (const std::size_t brace = line.find('{'); brace != std::string::npos)
-            line = rtrim(line.substr(0, brace));
-        s.run.LINE = line;
-        const std::string word = line.substr(0, line.find(' '));
-        if (word == "stop")
-            return;
-        if (line[0] == '@') {
-            if (s.run.KFILE == 1)
-                continue; // command files do not nest
-            openCommandFile(s, con, file, line.substr(1));
-            continue;
-        }
-        if (word == "set") {
-            // SET takes a file name in the case it was typed.
-            s.run.LINE = ltrim(raw);
-            SETTER(s, con);
-            afterSet(s);
-            if (s.run.KREREAD == 1) {
-                loadSettings(s, con);
-                s.run.KREREAD = 0;
-                afterSet(s);
-            }
-            continue;
-        }
-        if (line[0] == '!' || word == "os" || word == "linux" || word == "ms-dos") {
-            OSLIN(con, ltrim(raw), s.shared.OSNAME, nolog);
-            continue;
-        }
-        con.message(" *** Unrecognizable  murvain  command. Try again.\n", nolog);
-    }
-}
-
-int runMurvain(Session& s, Console& con, const ReaderHooks& hooks)
+int runMurvain(Session& s, Console& con, const ReaderHooks& hooks, const PlotRoutines& plot,
+               const CommandHandlers& extra)
 {
     try {
         const NextPrompt first = startUp(s, con, hooks);
-        commandLoop(s, con, hooks, first);
+        CommandHandlers handlers = standardHandlers(hooks, plot);
+        for (const auto& [cmd, handler] : extra)
+            handlers[cmd] = handler;
+        runCommandLoop(s, con, first, handlers);
     } catch (const ProgramStop& stop) {
         if (!stop.message().empty())
             con.print(" " + stop.message() + "\n");

@@ -2,7 +2,9 @@
 // connection of the first input file, and the summary of what was read.
 #pragma once
 
+#include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
+#include "postproc/commands/dispatch.h"
 #include "postproc/commands/session.h"
 
 #include <functional>
@@ -40,11 +42,9 @@ NextPrompt resetAndConnect(Session& s, Console& con, const ReaderHooks& hooks);
 // Reader call, summary and hand-over (entry of PCVP).
 void connect(Session& s, Console& con, const ReaderHooks& hooks);
 
-// The command loop as far as it goes: prompts, command files, SET, the
-// shell escapes and STOP. Returns when the program ends.
-void commandLoop(Session& s, Console& con, const ReaderHooks& hooks, NextPrompt first);
-
-// The whole program over a console; returns the exit code.
-int runMurvain(Session& s, Console& con, const ReaderHooks& hooks);
+// The whole program over a console; returns the exit code. `extra` adds or
+// replaces command handlers of the other modules.
+int runMurvain(Session& s, Console& con, const ReaderHooks& hooks, const PlotRoutines& plot = {},
+               const CommandHandlers& extra = {});
 
 } // namespace pp

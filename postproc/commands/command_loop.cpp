@@ -1,0 +1,287 @@
+#include "postproc/commands/command_loop.h"
+
+#include "postproc/commands/fortran_format.h"
+#include "postproc/commands/plot_path.h"
+#include "postproc/commands/settings.h"
+#include "postproc/commands/utilities.h"
+
+#include <array>
+#include <fstream>
+#include <memory>
+
+namespace pp {
+
+namespace {
+
+constexpr std::size_t LINELEN = 254;
+
+// The command file: read line by line, and restarted after a given line
+// when a LOOP block repeats.
+class CommandFile : public LineSource {
+public:
+    explicit CommandFile(const std::filesystem::path& p) : path_(p), in_(p) {}
+    bool ok() const { return in_.is_open(); }
+    std::optional<std::string> readLine() override
+    {
+        std::string l;
+        if (!std::getline(in_, l))
+            return std::nullopt;
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (l.size() > LINELEN)
+            l.resize(LINELEN);
+        ++lineNo_;
+        return l;
+    }
+    int lineNo() const { return lineNo_; }
+    // Reading goes on with line `n` + 1.
+    void restartAfter(int n)
+    {
+        in_.clear();
+        in_.seekg(0);
+        lineNo_ = 0;
+        for (int k = 0; k < n && readLine(); ++k) {
+        }
+    }
+    // Reading goes on after the first line that is a LOOP command, looking
+    // at most at `limit` lines.
+    void restartAfterLoopLine(int limit)
+    {
+        in_.clear();
+        in_.seekg(0);
+        lineNo_ = 0;
+        for (int k = 0; k < limit; ++k) {
+            std::optional<std::string> l = readLine();
+            if (!l)
+                return;
+            std::string w = ltrim(*l);
+            LOWSTR(w);
+            if (w.compare(0, 4, "loop") == 0)
+                return;
+        }
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::ifstream in_;
+    int lineNo_ = 0;
+};
+
+class Loop {
+public:
+    Loop(Session& s, Console& con, const CommandHandlers& h) : s_(s), con_(con), handlers_(h) {}
+
+    void run(NextPrompt first)
+    {
+        if (first == NextPrompt::CommandFile) {
+            // "@@name" at start-up: the name in the case it was given.
+            openCommandFile(s_.shared.FILENAME.substr(1));
+        }
+        for (;;) {
+            RunState& run = s_.run;
+            prompt();
+            const bool fromFile = run.KFILE == 1 && file_;
+            std::optional<std::string> raw = fromFile ? file_->readLine() : con_.keyboardLine();
+            run.LINE.clear();
+            run.LASTCMD.clear();
+            if (!raw) {
+                if (!fromFile)
+                    return; // end of keyboard input ends the run as STOP does
+                closeCommandFile();
+                continue;
+            }
+            run.LASTCMD = rtrim(*raw);
+            std::string line = run.LASTCMD;
+            if (line.empty())
+                continue;
+            LOWSTR(line);
+            line = ltrim(line);
+            if (fromFile && run.ILOOP == 1)
+                passNumber(line);
+            if (line == "c" || line.compare(0, 2, "c ") == 0)
+                continue;
+            if (const std::size_t brace = line.find('{'); brace != std::string::npos)
+                line = rtrim(line.substr(0, brace));
+            run.LINE = line;
+            const Cmd cmd = recognise(line, fromFile ? Source::CommandFile : Source::Keyboard, run.ILOOP == 1);
+            if (cmd == Cmd::None) {
+                if (!fromFile)
+                    con_.message(" *** Unrecognizable  murvain  command. Try again.\n", s_.shared.hdr.NOLOG);
+                continue;
+            }
+            execute(cmd);
+        }
+    }
+
+private:
+    Session& s_;
+    Console& con_;
+    const CommandHandlers& handlers_;
+    std::unique_ptr<CommandFile> file_;
+    std::filesystem::path loopFile_; // command file whose LOOP line opened the active loop
+    int loopLine_ = 0;
+    std::array<double, 20> numbers_{};
+
+    void prompt()
+    {
+        const int nolog = s_.shared.hdr.NOLOG;
+        con_.message("\nLAST COMMAND:[" + rtrim(s_.run.LASTCMD) + "]\n", nolog);
+        con_.print("PLOT: ");
+        con_.log("PLOT: \n", nolog);
+    }
+
+    // The first "[]" carries the pass number; the line keeps its length.
+    void passNumber(std::string& line) const
+    {
+        const std::size_t at = line.find("[]");
+        if (at == std::string::npos)
+            return;
+        const int k = s_.run.KLOOP;
+        line.replace(at, 2, k >= 0 && k <= 999 ? fmtI(k, 3, 3) : std::string("***"));
+        if (line.size() > LINELEN)
+            line.resize(LINELEN);
+    }
+
+    void openCommandFile(const std::string& typed)
+    {
+        RunState& run = s_.run;
+        const int nolog = s_.shared.hdr.NOLOG;
+        run.KFILE = 1;
+        run.CMDFNAME = rtrim(ltrim(typed));
+        closeFileOnly();
+        con_.message("OK, READING COMMANDS FROM " + run.CMDFNAME + " \n", nolog);
+        std::error_code ec;
+        const std::filesystem::path p = con_.resolve(run.CMDFNAME);
+        auto f = run.CMDFNAME.empty() ? nullptr : std::make_unique<CommandFile>(p);
+        if (!f || !std::filesystem::is_regular_file(p, ec) || !f->ok()) {
+            con_.message("THE FILE " + run.CMDFNAME + "  DOESN'T EXIST.\n", nolog);
+            run.KFILE = 0;
+            return;
+        }
+        file_ = std::move(f);
+        con_.setCommandFile(file_.get());
+    }
+
+    void closeFileOnly()
+    {
+        con_.setCommandFile(nullptr);
+        file_.reset();
+    }
+
+    // The loop state outlives the file on purpose: a file that ends inside
+    // a loop leaves it active.
+    void closeCommandFile()
+    {
+        closeFileOnly();
+        s_.run.KFILE = 0;
+    }
+
+    void execute(Cmd cmd)
+    {
+        RunState& run = s_.run;
+        switch (cmd) {
+        case Cmd::At: {
+            std::string typed = ltrim(run.LASTCMD).substr(1);
+            if (const std::size_t brace = typed.find('{'); brace != std::string::npos)
+                typed.resize(brace);
+            openCommandFile(typed);
+            return;
+        }
+        case Cmd::Loop: {
+            run.ILOOP = 1;
+            run.KLOOP = 1;
+            IW33(con_, run.LINE, numbers_);
+            const double v = numbers_[0];
+            run.NLOOP = v > 2.0e9 ? 2000000000 : v < -2.0e9 ? -2000000000 : static_cast<int>(v);
+            loopFile_ = file_ ? file_->path() : std::filesystem::path();
+            loopLine_ = file_ ? file_->lineNo() : 0;
+            return;
+        }
+        case Cmd::EndLoop: {
+            if (run.ILOOP != 1)
+                return;
+            ++run.KLOOP;
+            if (run.KLOOP > run.NLOOP) {
+                run.ILOOP = run.KLOOP = run.NLOOP = 0;
+                run.LINE.clear();
+                return;
+            }
+            if (!file_)
+                return;
+            if (file_->path() == loopFile_)
+                file_->restartAfter(loopLine_);
+            else
+                file_->restartAfterLoopLine(10000);
+            return;
+        }
+        case Cmd::Pause:
+            con_.print("<CR> to continue");
+            con_.keyboardLine(); // end of input: go on
+            return;
+        default:
+            break;
+        }
+        const auto h = handlers_.find(cmd);
+        if (h != handlers_.end() && h->second)
+            h->second(s_, con_);
+    }
+};
+
+} // namespace
+
+CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& plot)
+{
+    CommandHandlers h;
+    h[Cmd::Choice] = [&hooks](Session& s, Console& con) {
+        if (s.run.KFAMILY == 1 && hooks.CHOICE)
+            hooks.CHOICE(s, con);
+        else if (s.run.KFAMILY == 2 && hooks.CHOICECOM)
+            hooks.CHOICECOM(s, con);
+    };
+    h[Cmd::Stop] = [](Session&, Console&) { throw ProgramStop(0); };
+    h[Cmd::Request] = [&plot](Session& s, Console& con) {
+        if (s.next.IXY == 1)
+            xyRequest(s, con, plot, s.run.LINE);
+        else
+            plotRequest(s, con, plot, s.run.LINE);
+    };
+    h[Cmd::Plot] = [&plot](Session& s, Console& con) { plotRequest(s, con, plot, s.run.LINE); };
+    h[Cmd::Help] = [](Session& s, Console& con) {
+        HELP(con, s.run.LINE, s.run.XDIR, s.shared.OSNAME, VUELVE(s.run.KFILE));
+    };
+    h[Cmd::Go] = [&plot](Session& s, Console& con) {
+        if (s.next.ISHAFT == 1) {
+            if (plot.shaftGo)
+                plot.shaftGo(s, con);
+        } else {
+            GO(s, con, plot);
+        }
+    };
+    h[Cmd::Menu] = [](Session& s, Console& con) { MENU(con, s.shared.hdr.NOLOG); };
+    h[Cmd::AutoScale] = [&plot](Session& s, Console& con) { autoScale(s, con, plot); };
+    h[Cmd::Set] = [](Session& s, Console& con) {
+        // SET takes a file name in the case it was typed.
+        s.run.LINE = ltrim(s.run.LASTCMD);
+        SETTER(s, con);
+        afterSet(s);
+        if (s.run.KREREAD == 1) {
+            loadSettings(s, con);
+            s.run.KREREAD = 0;
+            afterSet(s);
+        }
+    };
+    const CommandHandler shell = [](Session& s, Console& con) {
+        OSLIN(con, ltrim(s.run.LASTCMD), s.shared.OSNAME, s.shared.hdr.NOLOG);
+    };
+    h[Cmd::OsBang] = shell;
+    h[Cmd::LinuxDos] = shell;
+    return h;
+}
+
+void runCommandLoop(Session& s, Console& con, NextPrompt first, const CommandHandlers& handlers)
+{
+    Loop(s, con, handlers).run(first);
+}
+
+} // namespace pp

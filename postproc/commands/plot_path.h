@@ -1,0 +1,33 @@
+// Plot requests and the drawing path: the request line chooses the curves,
+// GO builds the plot arrays, runs the one-shot outputs, the derived curves
+// and the transforms in their fixed order, and draws.
+#pragma once
+
+#include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/console.h"
+#include "postproc/commands/session.h"
+
+#include <string>
+
+namespace pp {
+
+// A request line ("#", "$" or "/", or PLOT) while the X-Y mode is off, and
+// every PLOT line.
+void plotRequest(Session& s, Console& con, const PlotRoutines& r, std::string line);
+// A request line in X-Y mode: the first curve is the abscissa.
+void xyRequest(Session& s, Console& con, const PlotRoutines& r, std::string line);
+
+// GO (also the continuation of TIME and ALL TIME).
+void GO(Session& s, Console& con, const PlotRoutines& r);
+// AUTO SCALE, and the AUTO answer of FACTOR.
+void autoScale(Session& s, Console& con, const PlotRoutines& r);
+
+// Label of a display unit (NTIME 1 to 7), 14 characters.
+std::string unitLabel(int ntime);
+// Name of a function code of a function request, 10 characters.
+std::string functionName(int code);
+
+// The level-crossing table of the last drawing.
+void levelTable(Session& s, Console& con);
+
+} // namespace pp
