@@ -527,6 +527,8 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
             resetExtrema(n);
             if (n.IGO == 0 || n.NCURVE <= 0 || h.NPOINT <= 0 || s.run.IOPEN <= 0) {
                 con.print("You must send \"GO\" command before \"AUTO SCALE\"\n");
+                // A refused AUTO SCALE leaves nothing pending for the next GO.
+                n.IAUTO = -1;
                 return;
             }
         }
