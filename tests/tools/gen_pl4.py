@@ -157,6 +157,15 @@ def clike_basic():
 
 
 @fixture
+def two_sine():
+    # Two 50 Hz node voltages over one period, 1 ms apart: the command-loop
+    # transcripts read it.
+    rows = [[q * 1e-3, 100.0 * math.sin(2 * math.pi * 50 * q * 1e-3),
+             50.0 * math.cos(2 * math.pi * 50 * q * 1e-3)] for q in range(21)]
+    return clike(["BUSA", "BUSB"], [], [1, 0, 2, 0], 3, rows)
+
+
+@fixture
 def clike_full8():
     first = ["N1", "N2"]
     second = []
