@@ -1,6 +1,5 @@
 #include "postproc/commands/dispatch.h"
 
-#include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 
 #include <algorithm>
@@ -168,7 +167,9 @@ void MENU(Console& con, int nolog)
     std::string lines;
     const std::vector<std::string>& w = menuWords();
     for (std::size_t k = 0; k < w.size(); ++k) {
-        lines += fmtA(w[k], 11) + "  ";
+        std::string entry = w[k]; // 11-character texts: left-aligned in their field
+        entry.resize(11, ' ');
+        lines += entry + "  ";
         if (k % 6 == 5 || k + 1 == w.size())
             lines += '\n';
     }

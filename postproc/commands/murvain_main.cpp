@@ -1,7 +1,9 @@
 // Murvain: the plot post-processor.
+#include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/startup.h"
+#include "postproc/plot/PlotWiring.h"
 #include "postproc/readers/MurvainHooks.h"
 
 #include <iostream>
@@ -16,5 +18,11 @@ int main(int argc, char** argv)
     pp::ReaderHooks hooks; // the readers wire TESTTI, the reader call and CHOICE here
     hooks.TESTTI = pp::testtiForMurvain;
     hooks.read = pp::readForMurvain;
-    return pp::runMurvain(*session, con, hooks);
+    pp::PlotRoutines plot;
+    pp::wirePlotRoutines(plot);
+    pp::CommandHandlers handlers;
+    handlers[pp::Cmd::Label] = [](pp::Session& s, pp::Console& c) {
+        pp::labelCommand(s, c, s.next.IXY == 1 ? s.next.NCURVE - 1 : s.next.NCURVE);
+    };
+    return pp::runMurvain(*session, con, hooks, plot, handlers);
 }
