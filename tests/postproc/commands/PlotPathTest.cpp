@@ -410,3 +410,34 @@ TEST(PlotPath, LevelTable)
     g.go();
     EXPECT_NE(g.h.out.str().find("     1        1  N1              9.000000E+00  -9.999000E+03\n"), std::string::npos);
 }
+
+TEST(PlotPath, JoinHalvesAndImpedance)
+{
+    Rig g;
+    g.oracle("sum");
+    g.request("#1 2");
+    g.s.next.IJOIN = 1;
+    const std::size_t from = g.f.calls.size();
+    g.go();
+    g.go();
+    g.go();
+    EXPECT_EQ(g.f.names(from), "JOIN JOIN COMPLOT");
+    EXPECT_EQ(g.s.next.KJOIN, 2);
+    EXPECT_EQ(g.s.next.IJOIN, -1);
+
+    Rig z;
+    z.oracle("sum");
+    z.request("#1 2");
+    z.s.next.IIMPED = 1;
+    z.s.set.NOGNU = 0;
+    z.s.next.VARLAB[1] = "Mine";
+    const std::size_t zf = z.f.calls.size();
+    z.go();
+    EXPECT_EQ(z.f.names(zf), "IMPED MCCPLOT MGGPLOT");
+    const pp::DrawSettings& d = z.f.last("MCCPLOT").draw;
+    EXPECT_EQ(d.NCURVE, 2);
+    EXPECT_EQ(d.IFIRST, 1);
+    EXPECT_EQ(d.ILAST, z.s.shared.hdr.NPOINT);
+    EXPECT_EQ(d.VARLAB[0], "Resistance");
+    EXPECT_EQ(d.VARLAB[1], "Mine");
+}
