@@ -153,8 +153,11 @@ void displayUnit(Session& s)
     NextPlotState& n = s.next;
     int& ntime = s.set.NTIME;
     const PlotHeader& h = s.shared.hdr;
-    // A negative code left by SET acts as automatic units.
-    if ((s.run.IAUTOT == 1 || ntime < 0) && h.IHSPL4 == 0) {
+    // A negative code left by SET acts as automatic units, for this and
+    // every later plot until SET or TIME UNITS choose a unit.
+    if (ntime < 0)
+        s.run.IAUTOT = 1;
+    if (s.run.IAUTOT == 1 && h.IHSPL4 == 0) {
         ntime = 3;
         if (h.TMAX < static_cast<double>(0.01f))
             ntime = 4;

@@ -186,6 +186,14 @@ TEST(PlotPath, ReversedCurveAndAutomaticUnits)
     EXPECT_EQ(m.s.next.TSCALE, 1000.0);
     EXPECT_DOUBLE_EQ(m.s.next.PTMAX, 5.0);
     EXPECT_EQ(m.f.last("COMPLOT").draw.PTMAX, m.s.next.PTMAX);
+
+    Rig neg; // a negative code from SET chooses the unit as automatic units do
+    neg.oracle("millis");
+    neg.s.set.NTIME = -1;
+    neg.request("#1");
+    neg.go();
+    EXPECT_EQ(neg.s.set.NTIME, 4);
+    EXPECT_EQ(neg.s.run.IAUTOT, 1);
 }
 
 TEST(PlotPath, FunctionRequestTable)
