@@ -157,26 +157,29 @@ QByteArray ZipArchive::data(int index) const
     if (!zf)
         fail(e, QString::fromUtf8(zip_strerror(zip_)));
     // One byte more than declared is asked for, to see data beyond the declared size.
+    // The buffer grows with what the entry really yields: the declared size
+    // is only a limit, so a few damaged bytes cannot claim megabytes.
     const zip_uint64_t expect = shrunk ? st.comp_size : st.size;
-    QByteArray buf(qsizetype(expect + 1), '\0');
-    zip_uint64_t got = 0;
+    QByteArray buf;
+    char chunk[16384];
     QString readError;
-    while (got < expect + 1) {
-        zip_int64_t r = zip_fread(zf, buf.data() + got, expect + 1 - got);
+    while (zip_uint64_t(buf.size()) < expect + 1) {
+        const zip_int64_t r =
+            zip_fread(zf, chunk, std::min<zip_uint64_t>(sizeof chunk, expect + 1 - zip_uint64_t(buf.size())));
         if (r < 0) {
             readError = QString::fromUtf8(zip_file_strerror(zf));
             break;
         }
         if (r == 0)
             break;
-        got += zip_uint64_t(r);
+        buf.append(chunk, qsizetype(r));
     }
     zip_fclose(zf);
     if (!readError.isEmpty())
         fail(e, readError);
+    const auto got = zip_uint64_t(buf.size());
     if (got != expect)
         fail(e, QStringLiteral("holds %1 bytes, declared %2").arg(got).arg(expect));
-    buf.truncate(qsizetype(got));
 
     if (shrunk) {
         try {

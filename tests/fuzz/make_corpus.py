@@ -23,7 +23,7 @@ PICKS = {
               "clike_ssomit"],
     "pisa": ["pisa_save", "pisa_comments", "pisa_fscan15_mod3", "pisa_full8", "pisa_nenerg", "pisa_repair"],
     "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
-    "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "protected.bin",
+    "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
                   "placeholders.bin"],
 }
 
