@@ -109,6 +109,7 @@ public:
     void SetClientOrigin(QPoint p) { clientOrigin_ = p; }
     // The background colour rubber-band texts are combined with.
     void SetBackground(QColor c) { back_ = c; }
+    QColor Background() const override { return back_; }
     // The screen's size, for the aspect correction of circles.
     void SetScreenSize(QSize s) { screen_ = s; }
 
@@ -207,13 +208,14 @@ public:
     void CentralRotatedEllipse(const Rect& r, double angle);
     void DrawPolyLine(std::span<const QPoint> pts) override;
     void DrawPolygon(std::span<const QPoint> pts);
-    void DrawPolygonScale(std::span<const QPoint> pts, int scale);
+    void DrawPolygonScale(std::span<const QPoint> pts, int scale) override;
     void FramePoly(std::span<const QPoint> pts, bool close);
     void DrawArc(std::span<const QPoint, 4> pts);
     void DrawPie(std::span<const QPoint, 4> pts);
     void DrawBezier(std::span<const QPoint> pts);
     void DrawNodeConn(QPoint p1, QPoint p2);
-    void DrawArrow(std::span<const QPoint, 2> p, std::span<const uint8_t, 2> styles, std::span<const int, 2> sizes);
+    void DrawArrow(std::span<const QPoint, 2> p, std::span<const uint8_t, 2> styles,
+                   std::span<const int, 2> sizes) override;
     void PaintCircle(int x, int y, int radiusX);
     void PaintNodeDot(QPoint p, int size) override;
     void SetPixel(int x, int y);

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <span>
 
 namespace rz {
@@ -41,6 +42,8 @@ struct ViewOptions {
     bool ShowComponents = true;
     bool ShowLabels = true;
     bool ShowNodeNames = false;
+    // Steady-state texts of probes and three-phase lines.
+    bool ShowProbes = true;
 };
 
 class CircuitContext {
@@ -55,6 +58,8 @@ public:
     virtual CompEditors& Editors() = 0;
     virtual QFont CaptionFont() const = 0;
     virtual ViewOptions View() const = 0;
+    // Objects in the window's selection; a circuit without a window has none.
+    virtual int SelectedCount() const { return 0; }
 };
 
 // Pen modes of the drawing code: normal drawing, and the rubber band that a
@@ -83,6 +88,14 @@ public:
     virtual void MoveTo(int x, int y) = 0;
     virtual void LineTo(int x, int y) = 0;
     virtual void DrawPolyLine(std::span<const QPoint> pts) = 0;
+    // A filled polygon whose points are given `scale` times too large, so
+    // that rotated shapes keep their fractions until they are drawn.
+    virtual void DrawPolygonScale(std::span<const QPoint> pts, int scale) = 0;
+    // A line with optional heads (style 0 none) of the given sizes at its ends.
+    virtual void DrawArrow(std::span<const QPoint, 2> p, std::span<const uint8_t, 2> styles,
+                           std::span<const int, 2> sizes) = 0;
+    // The colour the circuit is painted on.
+    virtual QColor Background() const = 0;
     virtual void DrawEllipse(const Rect& r, double angle) = 0;
     virtual void PaintNodeDot(QPoint p, int size) = 0;
 

@@ -10,6 +10,8 @@
 #include "model/Template.h"
 #include "model/Variables.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -479,7 +481,18 @@ void TRorazodComp::ReadXML(QXmlStreamReader& r, uint16_t version) { ReadCompXml(
 
 bool TRorazodComp::SameAs(const TRorazodObject& other) const
 {
-    return IsComponentClass(other.Class()) && SameRecordAs(other);
+    const auto* c = dynamic_cast<const TRorazodComp*>(&other);
+    return c && SameCompRecordAs(*c);
+}
+
+bool TRorazodComp::SameCompRecordAs(const TRorazodComp& other) const
+{
+    QBuffer a, b;
+    a.open(QIODevice::WriteOnly);
+    b.open(QIODevice::WriteOnly);
+    WriteCompRecord(a, *this, Help);
+    WriteCompRecord(b, other, other.Help);
+    return a.data() == b.data();
 }
 
 // ---------------------------------------------------------------- nodes

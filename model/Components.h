@@ -97,7 +97,8 @@ public:
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version) override;
-    // Same class and byte-identical records.
+    // Another component with a byte-identical component record; the fields a
+    // class appends to the record are compared by that class.
     bool SameAs(const TRorazodObject& other) const override;
 
     // --- nodes (1-based) ---
@@ -159,6 +160,8 @@ public:
     static QString BareSupportName(const QString& supName);
 
 protected:
+    // The component records without the fields classes append.
+    bool SameCompRecordAs(const TRorazodComp& other) const;
     // Draws the icon; the icon painter hooks in here.
     virtual void DrawIcon(ObjectCanvas& g, int mode) {}
 

@@ -69,7 +69,8 @@ std::unique_ptr<TRorazodObject> TRorazodGroup::Clone() const
 
 bool TRorazodGroup::SameAs(const TRorazodObject& other) const
 {
-    return dynamic_cast<const TRorazodGroup*>(&other) && TRorazodComp::SameAs(other);
+    // A group is the same only with the same members: the whole record counts.
+    return dynamic_cast<const TRorazodGroup*>(&other) && SameRecordAs(other);
 }
 
 QString TRorazodGroup::StoredHelp() const

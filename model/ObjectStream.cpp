@@ -7,6 +7,7 @@
 #include "model/Connections.h"
 #include "model/Groups.h"
 #include "model/Scrambler.h"
+#include "model/components/ComponentClasses.h"
 
 #include <QIODevice>
 
@@ -86,7 +87,6 @@ bool compHasOwnFields(ObjClass c)
     case ObjClass::Line3:
     case ObjClass::Bus3:
     case ObjClass::SM:
-    case ObjClass::MultiMass:
     case ObjClass::Model:
     case ObjClass::Type94:
     case ObjClass::COMTRADE:
@@ -134,6 +134,7 @@ QByteArray readRest(QIODevice& s, qint64 recordStart, int64_t len)
 const bool kClassesRegistered = [] {
     RegisterGroupClass();
     RegisterConnClass();
+    RegisterComponentClasses();
     return true;
 }();
 
@@ -577,6 +578,11 @@ std::unique_ptr<TRorazodObject> TRorazodKeptComp::Clone() const
     auto copy = std::make_unique<TRorazodKeptComp>(Class(), OwnerList);
     copy->Assign(*this);
     return copy;
+}
+
+bool TRorazodKeptComp::SameAs(const TRorazodObject& other) const
+{
+    return other.Class() == Class() && SameRecordAs(other);
 }
 
 void TRorazodKeptComp::SaveToStream(QIODevice& s) const

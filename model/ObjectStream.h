@@ -102,6 +102,8 @@ public:
     std::unique_ptr<TRorazodObject> Clone() const override;
     void SaveToStream(QIODevice& s) const override;
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    // The kept fields count as well.
+    bool SameAs(const TRorazodObject& other) const override;
 };
 
 // The same for the other object classes (texts, shapes, pictures, files,

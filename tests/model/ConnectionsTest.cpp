@@ -30,6 +30,9 @@ public:
     void MoveTo(int, int) override {}
     void LineTo(int, int) override { ++lines; }
     void DrawPolyLine(std::span<const QPoint>) override {}
+    void DrawPolygonScale(std::span<const QPoint>, int) override {}
+    void DrawArrow(std::span<const QPoint, 2>, std::span<const uint8_t, 2>, std::span<const int, 2>) override {}
+    QColor Background() const override { return Qt::white; }
     void DrawEllipse(const Rect&, double) override {}
     void PaintNodeDot(QPoint p, int size) override { dots.emplace_back(p, size); }
     void SetFont(const QFont&) override {}

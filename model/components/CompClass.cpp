@@ -1,0 +1,57 @@
+#include "model/components/CompClass.h"
+
+#include "app/CardFields.h"
+#include "model/ObjectXml.h"
+#include "model/Template.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rz {
+
+bool RunCompDialog(TRorazodComp& comp, CompDialog dialog)
+{
+    CircuitContext* ctx = comp.Context();
+    return ctx && ctx->Editors().RunDialog(dialog, comp);
+}
+
+void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, const QString& name,
+                          const std::function<void(QXmlStreamReader&)>& readChild)
+{
+    bool found = false;
+    ReadCompXml(comp, r, version, [&](QXmlStreamReader& child) {
+        if (!found && child.name() == name) {
+            found = true;
+            readChild(child);
+        } else {
+            child.skipCurrentElement();
+        }
+    });
+    if (!found)
+        throw EModelError(QStringLiteral("Element \"%1\" not found").arg(name));
+}
+
+void RebuildDefaultVectorIcon(TRorazodComp& comp)
+{
+    TTemplate t;
+    t.AssignFromComp(&comp);
+    t.Image.Icon.SetVectorMode(true);
+    t.MakeDefaultIcon(false);
+    comp.ApplyTemplate(t, false, false, false, false);
+}
+
+bool NearlyEqual(double a, double b)
+{
+    return std::fabs(a - b) <= std::max(1e-12, 1e-12 * std::max(std::fabs(a), std::fabs(b)));
+}
+
+QString CardText(int width, bool dropZero, double x)
+{
+    if (!std::isfinite(x))
+        return x < 0 ? QStringLiteral("-XXXXXX") : QStringLiteral("XXXXXX");
+    return FormatCardReal(uint8_t(std::clamp(width, 0, 255)), false, dropZero, x);
+}
+
+} // namespace rz

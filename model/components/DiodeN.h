@@ -1,0 +1,13 @@
+#pragma once
+// A diode of kind 47.
+#include "model/components/CompClass.h"
+
+namespace rz {
+
+class TRorazodDiodeN : public TCompClass<TRorazodDiodeN, TRorazodComp, ObjClass::DiodeN> {
+public:
+    using TCompClass::TCompClass;
+    bool EditData() override { return RunCompDialog(*this, CompDialog::DiodeNData); }
+};
+
+} // namespace rz

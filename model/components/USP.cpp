@@ -1,0 +1,71 @@
+#include "model/components/USP.h"
+
+#include "app/StreamHelpers.h"
+#include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace rz {
+
+void TRorazodUSP::Assign(const TRorazodObject& source, bool deep)
+{
+    TRorazodComp::Assign(source, deep);
+    if (const auto* u = dynamic_cast<const TRorazodUSP*>(&source)) {
+        UspParams = u->UspParams;
+        Usp3ph5 = u->Usp3ph5;
+        UspMethod = u->UspMethod;
+    }
+}
+
+void TRorazodUSP::SaveToStream(QIODevice& s) const
+{
+    TRorazodComp::SaveToStream(s);
+    WriteUInt8(s, UspParams);
+    WriteUInt8(s, Usp3ph5);
+    WriteUInt8(s, UspMethod);
+}
+
+void TRorazodUSP::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+{
+    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    UspParams = ReadUInt8(s, "user-specified parameters flag") != 0;
+    Usp3ph5 = ReadUInt8(s, "user-specified 3ph5 flag") != 0;
+    if (IsAfter74(version))
+        UspMethod = ReadUInt8(s, "user-specified method");
+}
+
+void TRorazodUSP::WriteXML(QXmlStreamWriter& w) const
+{
+    TRorazodComp::WriteXML(w);
+    w.writeStartElement(QStringLiteral("USP"));
+    if (UspParams)
+        w.writeAttribute(QStringLiteral("UspParams"), XmlBoolText(true));
+    if (Usp3ph5)
+        w.writeAttribute(QStringLiteral("Usp3ph5"), XmlBoolText(true));
+    w.writeAttribute(QStringLiteral("UspMethod"), QString::number(UspMethod));
+    w.writeEndElement();
+}
+
+void TRorazodUSP::ReadXML(QXmlStreamReader& r, uint16_t version)
+{
+    QXmlStreamAttributes a;
+    ReadCompXmlWithChild(*this, r, version, QStringLiteral("USP"), [&a](QXmlStreamReader& child) {
+        a = child.attributes();
+        child.skipCurrentElement();
+    });
+    if (Standard && Kind != 24)
+        RebuildDefaultVectorIcon(*this);
+    UspParams = XmlBool(a, "UspParams");
+    Usp3ph5 = XmlBool(a, "Usp3ph5");
+    UspMethod = uint8_t(XmlInt(a, "UspMethod", 0));
+}
+
+bool TRorazodUSP::SameAs(const TRorazodObject& other) const
+{
+    const auto* u = dynamic_cast<const TRorazodUSP*>(&other);
+    return u && TRorazodComp::SameAs(other) && UspParams == u->UspParams && Usp3ph5 == u->Usp3ph5;
+}
+
+} // namespace rz
