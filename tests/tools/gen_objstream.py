@@ -166,6 +166,145 @@ def text_own():
             + u32(0xFFFFFF) + text16("note"))
 
 
+# ---- the component classes with fields of their own
+
+def usp_own(params=1, three=0, method=2, version=CURRENT):
+    return u8(params) + u8(three) + (u8(method) if version > OLD else b"")
+
+
+def probe_own(phases, capture=1, on_screen=1, fmt=0, show=128, curr=0, font=9, prec=6, time=1):
+    out = bytes([capture, on_screen, fmt, show, curr, font, prec, time])
+    for i in range(phases):
+        out += u8(1 if i != 1 else 0) + f64(1.5 + i) + f64(-120.0 * i) + f64(1e6 * (i + 1)) + f64(-2e5)
+    return out
+
+
+def line3_own(left="i1:", right="S:"):
+    ends = b"".join(f64(v) for v in range(24))
+    return (ends + f64(1000.0) + f64(2.0) + bytes([3, 2, 1, 0, 9, 7]) + point(5, -15) + point(-20, 10)
+            + text16(left) + text16(right))
+
+
+def bus3_own():
+    return point(10, 20) + u8(1) + text16("10-j5") + u8(1) + u8(9) + u8(1)
+
+
+def sm_data(masses, version=CURRENT):
+    """Data list of a machine with its mass count in value 40, as SetMassCount leaves it."""
+    items = []
+    for i in range(1, 6 * masses + 43):
+        x = float(masses) if i == 40 else 0.0
+        text = "%d" % masses if i == 40 else "0"
+        if version > OLD:
+            items.append(data_rec(value(0, text), "D%d" % i, ""))
+        else:
+            items.append(old_data_rec(old_value(0, f64(x)), "D%d" % i, "", 0.0, 0.0, 0.0))
+    return items
+
+
+def sm_data_as_current(masses):
+    return [data_rec(value(0, "%d" % masses if i == 40 else "0"), "D%d" % i, "", digits=3)
+            for i in range(1, 6 * masses + 43)]
+
+
+def sm_own(flags):
+    return i32(len(flags)) + b"".join(bytes(f) for f in flags)
+
+
+def model_own(record=b"V1\r\nV2", write=b"", variant=0, use_as=b"flt"):
+    # Bytes after the name are kept as stored.
+    field = u8(len(use_as)) + use_as + bytes(range(1, 13 - len(use_as)))
+    assert len(field) == 13
+    return text8(record) + text8(write) + u8(variant) + field
+
+
+def comtrade_own(with_multiplier=True):
+    out = text16("Station 1") + text16("rec.cfg") + i32(1) + u8(1)
+    if with_multiplier:
+        out += f64(1e-6)
+    out += i32(2) + i32(1)
+    for k in range(2):
+        out += text16("I%d" % k) + text16("LINE") + text16("A") + "AB"[k].encode("utf-16-le")
+        out += f64(1.0) + f64(0.0) + f64(0.0) + f64(1.0) + f64(1.0) + u8(k)
+    out += text16("TRIP") + text16("BRK") + "C".encode("utf-16-le") + u8(1)
+    return out
+
+
+def plain_kind(kind, support):
+    return comp(kind=kind, support=support, data=[data_rec(value(0, "1", 1.0), "X", "")],
+                nodes=[node_rec("N1", "BUS1")])
+
+
+# (type code, record) of every component class, each with what it adds.
+def class_records():
+    recs = [
+        (5, plain_kind(0, "RLC.SUP")),
+        (20, plain_kind(2, "NLINR.SUP")),
+        (6, plain_kind(31, "LINERL.SUP")),
+        (40, plain_kind(31, "LINERL.SUP")),
+        (41, plain_kind(32, "LINEPI.SUP")),
+        (42, plain_kind(33, "LINEZ.SUP")),
+        (7, plain_kind(4, "SWITCH.SUP")),
+        (8, plain_kind(28, "SYSTSW.SUP")),
+        (10, plain_kind(34, "HFS.SUP")),
+        (13, plain_kind(11, "IM.SUP")),
+        (12, plain_kind(36, "UM_1.SUP")),
+        (14, plain_kind(51, "TORVANE.SUP")),
+        (2, plain_kind(19, "TACS.SUP")),
+        (9, plain_kind(6, "IDEAL.SUP")),
+        (21, plain_kind(26, "SATTRAFO.SUP")),
+        (22, plain_kind(47, "DIODEN.SUP")),
+        (15, plain_kind(49, "LF.SUP")),
+        (25, plain_kind(44, "ADD.SUP")),
+        (27, plain_kind(12, "SPLITTER.SUP")),
+        (44, comp(kind=57, support="MULTIMASS.SUP", data=[data_rec(value(0, "1"), "N", "")] * 11,
+                  nodes=[node_rec("A"), node_rec("B"), node_rec("M", phases=1)])),
+        (26, comp(kind=23, support="USP.SUP", own=usp_own())),
+        (1, comp(kind=9, support="PROBE_V.SUP", phases=3, nodes=[node_rec("P", phases=3)],
+                 data=[data_rec(value(0, "1", 1.0), "Scale", "")], own=probe_own(3))),
+        (16, comp(kind=55, support="LINE3.SUP", caption="L1",
+                  nodes=[node_rec("From", pos=(100, 100), phases=3), node_rec("To", pos=(300, 100), phases=3)],
+                  own=line3_own())),
+        (24, comp(kind=54, support="BUS3.SUP", nodes=[node_rec("N%d" % i, phases=3) for i in range(1, 6)],
+                  own=bus3_own())),
+        (11, comp(kind=7, support="SM.SUP", data=sm_data(2),
+                  nodes=[node_rec("A", phases=3), node_rec("MASS", phases=2)], own=sm_own([(1, 0, 1), (0, 1, 0)]))),
+        (3, comp(kind=22, support="MODEL.SUP", datastring=b"MODEL flt -- detector\r\nINPUT x",
+                 own=model_own(write=b"1,2,3"))),
+        (4, comp(kind=46, support="TYPE94_I.SUP", own=model_own(variant=1, use_as=b"m94"))),
+        (43, comp(kind=56, support="COMTRADE.SUP", own=model_own() + comtrade_own())),
+    ]
+    return recs
+
+
+OLD_ZERO = old_value(0, f64(0.0))
+
+
+def old_class_records(version=OLD):
+    """Records of the classes with own fields in the layout without lengths,
+    and the same as the current writer gives them back."""
+    def both(code, kind, support, own_old, own_new, **kw):
+        old = u16(code) + comp(kind=kind, support=support, version=version, own=own_old, hidden=OLD_ZERO, **kw)
+        new = frame(code, comp(kind=kind, support=support, own=own_new, **kw))
+        return old, new
+
+    out = [
+        both(26, 23, "USP.SUP", usp_own(version=OLD), usp_own(method=0)),
+        both(1, 9, "PROBE_V.SUP", probe_own(2), probe_own(2), phases=2, nodes=[node_rec("P", phases=2)]),
+        both(16, 55, "LINE3.SUP", line3_own(), line3_own(),
+             nodes=[node_rec("From", pos=(0, 0)), node_rec("To", pos=(-3, 0))]),
+        both(24, 54, "BUS3.SUP", bus3_own(), bus3_own()),
+        both(3, 22, "MODEL.SUP", model_own(), model_own()),
+        both(43, 56, "COMTRADE.SUP", model_own() + comtrade_own(), model_own() + comtrade_own()),
+    ]
+    sm_old = u16(11) + comp(kind=7, support="SM.SUP", version=version, data=sm_data(3, version), hidden=OLD_ZERO,
+                            nodes=[node_rec("A"), node_rec("MASS", phases=3)], own=sm_own([(1, 1, 1)] * 3))
+    sm_new = frame(11, comp(kind=7, support="SM.SUP", data=sm_data_as_current(3),
+                            nodes=[node_rec("A"), node_rec("MASS", phases=3)], own=sm_own([(1, 1, 1)] * 3)))
+    out.append((sm_old, sm_new))
+    return [o for o, _ in out], [n for _, n in out]
+
+
 def stream(version, records):
     return u16(version) + i32(len(records)) + b"".join(records)
 
@@ -223,6 +362,28 @@ def main():
                             data_rec(value(3, "-42"), "N", "", digits=3)],
                       nonlin=(0, 1, 0, 1, [value(0, "1"), value(0, "0.25")]))
     put("old74_current.bin", stream(CURRENT, [frame(0, as_current)]))
+
+    put("classes.bin", stream(CURRENT, [frame(code, rec) for code, rec in class_records()]))
+    old, as_new = old_class_records()
+    put("classes74.bin", stream(OLD, old))
+    put("classes74_current.bin", stream(CURRENT, as_new))
+    # Files of 7.2 and older have no time multiplier in the recorder.
+    put("comtrade72.bin", stream(0x0702, [u16(43) + comp(kind=56, support="COMTRADE.SUP", version=0x0702,
+                                                           hidden=OLD_ZERO,
+                                                           own=model_own() + comtrade_own(False))]))
+    rest = comtrade_own(False)
+    cut = rest.index(i32(2) + i32(1))
+    put("comtrade72_current.bin", stream(CURRENT, [frame(43, comp(kind=56, support="COMTRADE.SUP",
+                                                                   own=model_own() + rest[:cut] + f64(0.0)
+                                                                   + rest[cut:]))]))
+    # A probe claiming more phases than its record holds, a machine claiming
+    # more masses than the stream holds.
+    bad_probe = comp(kind=9, support="PROBE_V.SUP", phases=200, nodes=[node_rec("P", phases=200)],
+                     own=probe_own(2))
+    put("bad_probe_phases.bin", stream(CURRENT, [frame(1, bad_probe)]))
+    bad_sm = comp(kind=7, support="SM.SUP", data=sm_data(1), nodes=[node_rec("A"), node_rec("MASS")],
+                  own=i32(0x10000000) + bytes(3))
+    put("bad_sm_masses.bin", stream(CURRENT, [frame(11, bad_sm)]))
 
     # Damaged streams.
     good = frame(0, comp(data=[data_rec(value(0, "1"), "R", "Ohm")]))
