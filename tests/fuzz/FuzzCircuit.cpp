@@ -66,7 +66,8 @@ void openSmallLibrary()
     } kinds[] = {{"RLC.sup", 0, true},     {"GROUP.sup", 38, false}, {"LCC.sup", 37, true},
                  {"BCTRAN.sup", 39, true}, {"XFMR.sup", 42, true},   {"MODEL.sup", 22, true},
                  {"USERDEF.sup", 23, true}, {"SWITCH.sup", 4, true}, {"PROBE.sup", 9, false},
-                 {"COMTRADE.sup", 56, true}};
+                 {"COMTRADE.sup", 56, true}, {"LINE3.sup", 55, true}, {"BUS3.sup", 54, true},
+                 {"SM.sup", 7, true},        {"TYPE94_I.sup", 46, true}};
     for (const auto& k : kinds)
         a->setData(a->add(k.name), supportImage(k.kind, k.data));
     a->saveToFile(lib);

@@ -24,7 +24,7 @@ PICKS = {
     "pisa": ["pisa_save", "pisa_comments", "pisa_fscan15_mod3", "pisa_full8", "pisa_nenerg", "pisa_repair"],
     "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
     "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
-                  "placeholders.bin"],
+                  "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin"],
 }
 
 VARIABLES = {
@@ -88,7 +88,7 @@ def main():
                     put(harness, fn, f.read())
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")
-            for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin"):
+            for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin", "classes.bin"):
                 xml = subprocess.run([tool, "to-xml", os.path.join(tmp, "gen_objstream.py", n)], check=True,
                                      stdout=subprocess.PIPE).stdout
                 put("objxml", n.replace(".bin", ".xml"), xml)
