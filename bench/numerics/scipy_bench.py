@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """scipy's side of the numerics benchmarks, to run beside bench_numerics:
-L-BFGS-B on the 25-variable driver problem and K0 / I1 on 10^6 complex
+L-BFGS-B on the 25-variable driver problem and K0, I0, I1 on 10^6 complex
 arguments (the same grid as BesselBench.cpp)."""
 import timeit
 
@@ -42,5 +42,7 @@ print("scipy L-BFGS-B driver25: %.1f us per run, %d evaluations, F = %.3g" % (t 
 z = bessel_grid()
 t = min(timeit.repeat(lambda: kv(0, z), number=1, repeat=5))
 print("scipy kv(0, z) on %d arguments: %.1f ms" % (z.size, t * 1e3))
+t = min(timeit.repeat(lambda: iv(0, z), number=1, repeat=5))
+print("scipy iv(0, z) on %d arguments: %.1f ms" % (z.size, t * 1e3))
 t = min(timeit.repeat(lambda: iv(1, z), number=1, repeat=5))
 print("scipy iv(1, z) on %d arguments: %.1f ms" % (z.size, t * 1e3))
