@@ -1506,9 +1506,50 @@ int32_t BesselKUniformDebye(Cx z, double fnu, int32_t kode, int32_t mr, int32_t 
 }
 
 int32_t BesselKUniformAiry(Cx z, double fnu, int32_t kode, int32_t mr, int32_t n, Cx* y, const Limits& lim) {
-    // The turning-point form of K for orders above FNUL is not built yet: the
-    // Debye form stands in, accurate away from z/ν near ±i.
-    return BesselKUniformDebye(z, fnu, kode, mr, n, y, lim);
+    // K(ν, w) = −(πi/2)·e^(−iπν/2)·H2(ν, −iw) for w in the first quadrant,
+    // with H2 in turning-point form: 2·e^(iπ/3)·φ·(Ai(e^(−2πi/3)·a)·A +
+    // e^(−2πi/3)·Ai′(e^(−2πi/3)·a)·B); the fourth quadrant by conjugation.
+    const Cx zr = z.re < 0.0 ? -z : z;
+    const bool lower = zr.im < 0.0;
+    const Cx w = lower ? conj(zr) : zr;
+    const Cx zn{w.im, -w.re};
+    const Cx rot{-0.5, kMinusHalfSqrt3};
+    const Cx front{1.0, kSqrt3};  // 2·e^(iπ/3)
+    int32_t nz = 0;
+    Cx k[2];
+    for (int32_t i = 0; i < n; ++i) {
+        const double order = fnu + i;
+        const auto t = TurningPointExpansion(zn, order, 0, lim.tol);
+        const Cx a = rot * t.arg;
+        int32_t nai = 0, ierr = 0, ierr2 = 0;
+        const Cx ai = AiryAi(a, 0, 1, nai, ierr, lim);
+        const Cx dai = AiryAi(a, 1, 1, nai, ierr2, lim);
+        if (ierr == 2 || ierr == 4 || ierr2 == 2 || ierr2 == 4)
+            return -1;
+        if (ierr == 5 || ierr2 == 5)
+            return -2;
+        const Cx h2 = front * t.phi * (ai * t.asum + rot * dai * t.bsum);
+        const double m = std::trunc(order);
+        const Cx phase = conj(Polar(1.0, kHalfPi * (order - m)) * PowerOfI(static_cast<int32_t>(std::fmod(m, 4.0))));
+        Cx value = Cx{0.0, -kHalfPi} * phase * h2;
+        if (lower)
+            value = conj(value);
+        if (kode == 2)
+            value = value * ComplexExp(zr);
+        if (!std::isfinite(value.re) || !std::isfinite(value.im))
+            return -1;
+        k[i] = value;
+    }
+    if (mr == 0) {
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = k[i];
+        return nz;
+    }
+    int32_t nlast = 0;
+    const int32_t nw = BesselIUniform(zr, fnu, kode, n, y, 0, nlast, lim);
+    if (nw < 0)
+        return nw;
+    return CombineContinuation(zr, fnu, kode, mr, n, k, y, lim);
 }
 
 int32_t BesselKUniform(Cx z, double fnu, int32_t kode, int32_t mr, int32_t n, Cx* y, const Limits& lim) {

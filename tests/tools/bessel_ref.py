@@ -80,6 +80,7 @@ def cases():
         ("asymptotic_order", [500.0, 2000.0], [20, 30]),
         ("wronskian", [25.0, 45.0, 80.0], [10, 20, 30]),
         ("uniform", [90.0, 150.0, 300.0], [20, 30]),
+        ("large_order", [40.0, 95.0, 250.0], [90, 100]),
     ]
     for name, radii, orders in regions:
         for r in radii:
