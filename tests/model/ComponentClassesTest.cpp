@@ -404,3 +404,17 @@ TEST_F(ComponentClasses, UniversalMachineDataUpgradeFrom36To42Values)
         EXPECT_EQ(test::record(um), before);
     }
 }
+
+TEST_F(ComponentClasses, DeveloperCommandHandlesEveryClass)
+{
+    const std::filesystem::path tool = binaryDir() / "tools/rz-objstream/rz-objstream";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "rz-objstream not built";
+    std::string out;
+    const std::string in = (test::goldDir() / "classes.bin").string();
+    ASSERT_EQ(runCommand({tool.string(), "roundtrip", in, (dir.path() / "c.bin").string()}, &out), 0) << out;
+    EXPECT_EQ(readFile(dir.path() / "c.bin"), readFile(in));
+    ASSERT_EQ(runCommand({tool.string(), "to-xml", in}, &out, false), 0);
+    for (const char* element : {"<USP ", "<probe ", "<LINE3 ", "<BUS3 ", "<SM ", "<Model "})
+        EXPECT_NE(out.find(element), std::string::npos) << element;
+}

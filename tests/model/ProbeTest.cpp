@@ -236,3 +236,38 @@ TEST(Probe, CaptionIsDrawnGreenOnlyWhenShown)
     p->Draw(g, 100, pmCopy);
     EXPECT_TRUE(g.texts.empty());
 }
+
+TEST(Probe, IconFollowsThePhaseCountAndTheCurrentNode)
+{
+    test::TestCircuit c;
+    TRorazodProbe* p = addProbe(c, 8, 1);
+    p->SetNodeCount(3);
+    auto single = std::make_unique<TIconShape>();
+    single->Tag = 128;
+    auto multi = std::make_unique<TIconShape>();
+    multi->Tag = 129;
+    TIconElement* s = single.get();
+    TIconElement* m = multi.get();
+    p->Image.Icon.SetVectorMode(true);
+    p->Image.Icon.Elements.Add(std::move(single));
+    p->Image.Icon.Elements.Add(std::move(multi));
+    p->CurrNode = true;
+    p->UpdateIcon();
+    EXPECT_TRUE(s->Visible);
+    EXPECT_FALSE(m->Visible);
+    EXPECT_TRUE(p->GetNode(3)->Enabled);
+    p->SetPhaseCount(3);
+    p->CurrNode = false;
+    p->UpdateIcon();
+    EXPECT_FALSE(s->Visible);
+    EXPECT_TRUE(m->Visible);
+    EXPECT_FALSE(p->GetNode(3)->Enabled);
+
+    // A branch voltage probe gives its second node the phases of the first.
+    TRorazodProbe* b = addProbe(c, 30, 2);
+    b->SetNodeCount(2);
+    b->GetNode(1)->NumPhases = 3;
+    b->GetNode(2)->NumPhases = 1;
+    b->UpdateIcon();
+    EXPECT_EQ(b->GetNode(2)->NumPhases, 3);
+}
