@@ -1,11 +1,22 @@
 // Sparse matrices: pools, insertion, factorisation with fill-ins, partial
 // refactorisation and substitution.
 //
-// The factorisation keeps, per column, a list of the refactored rows that
-// hold an element there (fill-ins are appended as they arise), and per
-// factor row a cursor at its first element not yet eliminated. The pivot
-// search and the elimination of column k then visit only the rows that have
-// an element in column k instead of scanning every row below k.
+// Two ways to factor. The full path searches the pivots and builds the fill
+// in the linked factor pool: it keeps, per column, a list of the refactored
+// rows that hold an element there (fill-ins are appended as they arise), and
+// per factor row a cursor at its first element not yet eliminated, so the
+// pivot search and the elimination of column k visit only the rows that have
+// an element in column k. Its result is then copied row after row into
+// compact arrays, which the substitution streams through.
+//
+// The numbers-only path reuses the compact pattern and the pivot order: each
+// factor row is recomputed from its matrix row in a dense scratch row
+// against the factor rows above it. It gives up, and the full path runs, as
+// soon as an entry falls outside the kept pattern or a kept pivot would no
+// longer be chosen by the threshold rule. A multiplier of magnitude m in
+// column k means the pivot is 1/m of that row's element, so the threshold
+// holds exactly while every multiplier of a candidate row stays within
+// 1/kPivotThreshold.
 #include "numerics/SparseMatrix.h"
 
 #include <algorithm>
@@ -25,6 +36,11 @@ double magnitude(double v) { return std::fabs(v); }
 double magnitude(TComplex v) { return TComplex::Abs(v); }
 bool negligible(double v) { return std::fabs(v) <= kDropTolerance; }
 bool negligible(TComplex v) { return CIsSmall(v, kDropTolerance); }
+
+// A multiplier beyond this means its pivot failed the threshold.
+constexpr double kMaxMultiplier = 1.0 / kPivotThreshold;
+bool beyondThreshold(double m) { return std::fabs(m) > kMaxMultiplier; }
+bool beyondThreshold(TComplex m) { return TComplex::AbsSqr(m) > kMaxMultiplier * kMaxMultiplier; }
 
 // Pools grow in chunks; a minimum keeps growth going for a matrix created
 // with no dimension or whose pools could not be allocated.
@@ -107,7 +123,10 @@ void SparseCore<T>::ensureDim(int32_t n) {
         rowOrder_[i] = i;
         place_[i] = i;
     }
-    diagPos_.resize(sz + 1, -1);
+    facStart_.resize(sz + 1, 0);
+    facDiag_.resize(sz, -1);
+    mark_.resize(sz, -1);
+    dense_.resize(sz, T{});
     work_.resize(sz, T{});
     dim_ = n;
 }
@@ -139,12 +158,19 @@ int32_t SparseCore<T>::allocFill() {
 }
 
 template <typename T>
-void SparseCore<T>::freeAllFactors() {
+void SparseCore<T>::freeLinkedFactors() {
     for (int32_t i = 0; i < luTop_; ++i)
         lu_[i].Col = -1;
     luTop_ = 0;
     luLast_ = -1;
     std::fill(luRowHead_.begin(), luRowHead_.end(), -1);
+}
+
+template <typename T>
+void SparseCore<T>::freeAllFactors() {
+    freeLinkedFactors();
+    facCol_.clear();
+    facVal_.clear();
     factoredDim_ = 0;
 }
 
@@ -293,26 +319,26 @@ void SparseCore<T>::setDiagonal(int32_t k, T value) {
 }
 
 template <typename T>
-void SparseCore<T>::eliminate(int32_t r, int32_t er, int32_t diag) {
+void SparseCore<T>::eliminate(int32_t r, int32_t er, T pivot, const int32_t* uCol, const T* uVal, int32_t uCount) {
     // For complex values this is the guarded quotient: a vanishing pivot
     // gives the large sentinel, never a trap.
-    const T mult = lu_[er].Value / lu_[diag].Value;
+    const T mult = lu_[er].Value / pivot;
     lu_[er].Value = mult;
     int32_t prev = er;
     int32_t cur = lu_[er].Next;
-    for (int32_t pe = lu_[diag].Next; pe != -1; pe = lu_[pe].Next) {
-        const int32_t j = lu_[pe].Col;
+    for (int32_t q = 0; q < uCount; ++q) {
+        const int32_t j = uCol[q];
         while (cur != -1 && lu_[cur].Col < j) {
             prev = cur;
             cur = lu_[cur].Next;
         }
         if (cur != -1 && lu_[cur].Col == j) {
-            lu_[cur].Value = lu_[cur].Value - mult * lu_[pe].Value;
+            lu_[cur].Value = lu_[cur].Value - mult * uVal[q];
             prev = cur;
             cur = lu_[cur].Next;
             continue;
         }
-        const T v = -(mult * lu_[pe].Value);
+        const T v = -(mult * uVal[q]);
         if (negligible(v))
             continue;
         const int32_t slot = allocFill();
@@ -327,20 +353,135 @@ void SparseCore<T>::eliminate(int32_t r, int32_t er, int32_t diag) {
 }
 
 template <typename T>
-void SparseCore<T>::factor(int32_t start) {
+void SparseCore<T>::factor(int32_t start, bool resetOrder) {
     const int32_t n = dim_;
-    int32_t s = fullFactor_ ? 0 : std::clamp(start, 0, n);
+    int32_t s = fullFactor_ || resetOrder ? 0 : std::clamp(start, 0, n);
     s = std::min(s, factoredDim_);
-    for (int32_t i = s; i < n; ++i) {
-        for (int32_t e = luRowHead_[i]; e != -1;) {
-            const int32_t next = lu_[e].Next;
-            lu_[e].Col = -1;
-            e = next;
+    if (!fullFactor_ && factoredDim_ == n && s < n) {
+        if (refactorNumbers(s)) {
+            ++counts_.numeric;
+            return;
         }
-        luRowHead_[i] = -1;
+        ++counts_.fallbacks;
     }
-    luLast_ = -1;
+    if (resetOrder)
+        identityOrder();
+    pivotFactor(s);
+    ++counts_.full;
+}
 
+template <typename T>
+bool SparseCore<T>::refactorNumbers(int32_t s) {
+    const int32_t n = dim_;
+    const int32_t candidates = std::min(activeDim_, n);
+    std::fill(mark_.begin(), mark_.end(), -1);
+    T* w = dense_.data();
+    int32_t* mark = mark_.data();
+    const int32_t* col = facCol_.data();
+    T* val = facVal_.data();
+    for (int32_t i = s; i < n; ++i) {
+        const int32_t first = facStart_[i];
+        const int32_t diag = facDiag_[i];
+        const int32_t last = facStart_[i + 1];
+        if (diag < 0)
+            return false;
+        for (int32_t p = first; p < last; ++p) {
+            w[col[p]] = T{};
+            mark[col[p]] = i;
+        }
+        for (int32_t e = rowHead_[rowOrder_[i]]; e != -1; e = elements_[e].Next) {
+            const T v = elements_[e].Value;
+            if (negligible(v))
+                continue;
+            if (mark[elements_[e].Col] != i)
+                return false;
+            w[elements_[e].Col] = v;
+        }
+        // Ascending columns: every update of w[j] comes from a pivot row
+        // above j, so w[j] is final when its turn comes.
+        for (int32_t p = first; p < diag; ++p) {
+            const int32_t j = col[p];
+            const int32_t dj = facDiag_[j];
+            if (dj < 0)
+                continue;
+            const T mult = w[j] / val[dj];
+            w[j] = mult;
+            if (j >= s && i < candidates && beyondThreshold(mult))
+                return false;
+            for (int32_t q = dj + 1, end = facStart_[j + 1]; q < end; ++q) {
+                const int32_t c = col[q];
+                if (mark[c] == i) {
+                    w[c] = w[c] - mult * val[q];
+                } else if (!negligible(mult * val[q])) {
+                    return false;
+                }
+            }
+        }
+        for (int32_t p = first; p < last; ++p)
+            val[p] = w[col[p]];
+        if (negligible(val[diag]))
+            return false;
+    }
+    return true;
+}
+
+template <typename T>
+int32_t SparseCore<T>::choosePivot(int32_t k) {
+    // Rows at or beyond the active dimension are never swapped into place; a
+    // row already in place k may still serve as its own pivot.
+    const int32_t limit = std::max(std::min(activeDim_, dim_), k + 1);
+    double maxMag = 0.0;
+    for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
+        const int32_t p = place_[colLinks_[l].first];
+        if (p < k || p >= limit)
+            continue;
+        const int32_t e = seek(p, k);
+        if (e != -1)
+            maxMag = std::max(maxMag, magnitude(lu_[e].Value));
+    }
+    int32_t best = -1;
+    double bestMag = 0.0;
+    if (maxMag > kDropTolerance) {
+        const double floor = kPivotThreshold * maxMag;
+        const int32_t own = place_[k];
+        if (own >= k && own < limit) {
+            const int32_t e = seek(own, k);
+            if (e != -1 && magnitude(lu_[e].Value) >= floor) {
+                best = own;
+                bestMag = magnitude(lu_[e].Value);
+            }
+        }
+        for (int32_t l = colHead_[k]; best != own && l != -1; l = colLinks_[l].second) {
+            const int32_t p = place_[colLinks_[l].first];
+            if (p < k || p >= limit)
+                continue;
+            const int32_t e = seek(p, k);
+            if (e == -1)
+                continue;
+            const double a = magnitude(lu_[e].Value);
+            if (a < floor)
+                continue;
+            const bool better = best == -1 || remaining_[p] < remaining_[best]
+                                || (remaining_[p] == remaining_[best] && (a > bestMag || (a == bestMag && p < best)));
+            if (better) {
+                best = p;
+                bestMag = a;
+            }
+        }
+    }
+    if (best == -1 || bestMag <= kDropTolerance) {
+        warnZeroPivot(k);
+        setDiagonal(k, T(kRepairConductance));
+    } else if (best != k) {
+        swapPositions(k, best);
+    }
+    return seek(k, k);
+}
+
+template <typename T>
+void SparseCore<T>::pivotFactor(int32_t s) {
+    const int32_t n = dim_;
+    freeLinkedFactors();
     colHead_.assign(static_cast<size_t>(n), -1);
     colLinks_.clear();
     cursor_.assign(static_cast<size_t>(n), -1);
@@ -368,73 +509,34 @@ void SparseCore<T>::factor(int32_t start) {
     }
 
     for (int32_t k = 0; k < n; ++k) {
-        int32_t diag = -1;
+        // The pivot row's U part, read by every row eliminated against it.
+        T pivot{};
+        const int32_t* uCol = nullptr;
+        const T* uVal = nullptr;
+        int32_t uCount = 0;
         if (k >= s) {
-            // Rows at or beyond the active dimension are never swapped into
-            // place; a row already in place k may still serve as its own pivot.
-            const int32_t limit = std::max(std::min(activeDim_, n), k + 1);
-            int32_t best = -1;
-            double bestMag = 0.0;
-            if constexpr (std::is_same_v<T, double>) {
-                double maxMag = 0.0;
-                for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
-                    const int32_t p = place_[colLinks_[l].first];
-                    if (p < k || p >= limit)
-                        continue;
-                    const int32_t e = seek(p, k);
-                    if (e != -1)
-                        maxMag = std::max(maxMag, magnitude(lu_[e].Value));
-                }
-                if (maxMag > kDropTolerance) {
-                    const double floor = TSparseMatrix::kPivotThreshold * maxMag;
-                    for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
-                        const int32_t p = place_[colLinks_[l].first];
-                        if (p < k || p >= limit)
-                            continue;
-                        const int32_t e = seek(p, k);
-                        if (e == -1)
-                            continue;
-                        const double a = magnitude(lu_[e].Value);
-                        if (a < floor)
-                            continue;
-                        const bool better = best == -1 || remaining_[p] < remaining_[best]
-                                            || (remaining_[p] == remaining_[best]
-                                                && (a > bestMag || (a == bestMag && p < best)));
-                        if (better) {
-                            best = p;
-                            bestMag = a;
-                        }
-                    }
-                }
-            } else {
-                for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
-                    const int32_t p = place_[colLinks_[l].first];
-                    if (p < k || p >= limit)
-                        continue;
-                    const int32_t e = seek(p, k);
-                    if (e == -1)
-                        continue;
-                    const double a = magnitude(lu_[e].Value);
-                    if (best == -1 || a > bestMag || (a == bestMag && p < best)) {
-                        best = p;
-                        bestMag = a;
-                    }
-                }
+            const int32_t diag = choosePivot(k);
+            if (diag == -1)
+                continue;
+            pivot = lu_[diag].Value;
+            pivCol_.clear();
+            pivVal_.clear();
+            for (int32_t e = lu_[diag].Next; e != -1; e = lu_[e].Next) {
+                pivCol_.push_back(lu_[e].Col);
+                pivVal_.push_back(lu_[e].Value);
             }
-            if (best == -1 || bestMag <= kDropTolerance) {
-                warnZeroPivot(k);
-                setDiagonal(k, T(kRepairConductance));
-            } else if (best != k) {
-                swapPositions(k, best);
-            }
-            diag = seek(k, k);
+            uCol = pivCol_.data();
+            uVal = pivVal_.data();
+            uCount = static_cast<int32_t>(pivCol_.size());
         } else {
-            for (int32_t e = luRowHead_[k]; e != -1 && lu_[e].Col <= k; e = lu_[e].Next)
-                if (lu_[e].Col == k)
-                    diag = e;
+            const int32_t diag = facDiag_[k];
+            if (diag == -1)
+                continue;
+            pivot = facVal_[diag];
+            uCol = facCol_.data() + diag + 1;
+            uVal = facVal_.data() + diag + 1;
+            uCount = facStart_[k + 1] - diag - 1;
         }
-        if (diag == -1)
-            continue;
         for (int32_t l = colHead_[k]; l != -1; l = colLinks_[l].second) {
             const int32_t r = place_[colLinks_[l].first];
             if (r <= k || r < s)
@@ -445,7 +547,7 @@ void SparseCore<T>::factor(int32_t start) {
             if constexpr (std::is_same_v<T, TComplex>) {
                 if (k < s) {
                     try {
-                        eliminate(r, er, diag);
+                        eliminate(r, er, pivot, uCol, uVal, uCount);
                     } catch (const std::exception&) {
                         if (log_)
                             log_->WriteString("Error in row " + std::to_string(r) + " and col " + std::to_string(k)
@@ -454,36 +556,55 @@ void SparseCore<T>::factor(int32_t start) {
                     continue;
                 }
             }
-            eliminate(r, er, diag);
+            eliminate(r, er, pivot, uCol, uVal, uCount);
         }
     }
+    compactFrom(s);
     factoredDim_ = n;
+}
+
+template <typename T>
+void SparseCore<T>::compactFrom(int32_t s) {
+    const int32_t n = dim_;
+    const auto top = static_cast<size_t>(s == 0 ? 0 : facStart_[s]);
+    facCol_.resize(top);
+    facVal_.resize(top);
+    for (int32_t i = s; i < n; ++i) {
+        facStart_[i] = static_cast<int32_t>(facCol_.size());
+        facDiag_[i] = -1;
+        for (int32_t e = luRowHead_[i]; e != -1; e = lu_[e].Next) {
+            if (lu_[e].Col == i)
+                facDiag_[i] = static_cast<int32_t>(facCol_.size());
+            facCol_.push_back(lu_[e].Col);
+            facVal_.push_back(lu_[e].Value);
+        }
+    }
+    facStart_[n] = static_cast<int32_t>(facCol_.size());
 }
 
 template <typename T>
 template <typename GetB>
 void SparseCore<T>::substitute(GetB&& getB) {
     const int32_t n = dim_;
+    const int32_t* col = facCol_.data();
+    const T* val = facVal_.data();
+    T* work = work_.data();
     for (int32_t i = 0; i < n; ++i) {
         T h = getB(rowOrder_[i]);
-        int32_t e = luRowHead_[i];
-        while (e != -1 && lu_[e].Col < i) {
-            h = h - work_[lu_[e].Col] * lu_[e].Value;
-            e = lu_[e].Next;
-        }
-        diagPos_[i] = e;
-        work_[i] = h;
+        for (int32_t p = facStart_[i], end = facStart_[i + 1]; p < end && col[p] < i; ++p)
+            h = h - work[col[p]] * val[p];
+        work[i] = h;
     }
     for (int32_t j = n - 1; j >= 0; --j) {
-        const int32_t d = diagPos_[j];
-        if (d == -1 || lu_[d].Col != j) {
-            work_[j] = T{};
+        const int32_t d = facDiag_[j];
+        if (d < 0) {
+            work[j] = T{};
             continue;
         }
-        T h = work_[j];
-        for (int32_t e = lu_[d].Next; e != -1; e = lu_[e].Next)
-            h = h - work_[lu_[e].Col] * lu_[e].Value;
-        work_[j] = h / lu_[d].Value;
+        T h = work[j];
+        for (int32_t p = d + 1, end = facStart_[j + 1]; p < end; ++p)
+            h = h - work[col[p]] * val[p];
+        work[j] = h / val[d];
     }
 }
 
@@ -498,14 +619,10 @@ TSparseMatrix::TSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, S
 bool TSparseMatrix::Solve(const TVector& b, TVector& x, int32_t fromRow) {
     growable_ = false;
     fromRow = std::max(fromRow, 0);
-    if (fromRow == 0) {
-        identityOrder();
-        freeAllFactors();
-    }
     // Factors are needed whatever the caller asks when none exist yet for
     // every row (first solution, or the matrix grew since).
     if (fromRow < dim_ || fullFactor_ || factoredDim_ < dim_)
-        factor(std::min(fromRow, factoredDim_));
+        factor(fromRow, fromRow == 0);
     substitute([&](int32_t m) { return b.GetValue(m); });
     x.SetSize(std::max(x.Count, dim_), x.IsComplex);
     std::copy_n(work_.begin(), dim_, x.Re.begin());
@@ -530,14 +647,8 @@ void TCSparseMatrix::Reset() {
 bool TCSparseMatrix::Solve(const TCVector& b, TCVector& x, int32_t fromRow) {
     growable_ = false;
     fromRow = std::max(fromRow, 0);
-    if (fromRow == 0) {
-        identityOrder();
-        freeAllFactors();
-    }
-    if (fromRow < dim_ || fullFactor_ || factoredDim_ < dim_) {
-        const int32_t start = fromRow < dim_ ? place_[fromRow] : factoredDim_;
-        factor(std::min(start, factoredDim_));
-    }
+    if (fromRow < dim_ || fullFactor_ || factoredDim_ < dim_)
+        factor(fromRow < dim_ ? place_[fromRow] : factoredDim_, fromRow == 0);
     substitute([&](int32_t m) { return m < static_cast<int32_t>(b.size()) ? b[m] : TComplex(); });
     if (static_cast<int32_t>(x.size()) < dim_)
         x.resize(static_cast<size_t>(dim_));

@@ -1,9 +1,11 @@
 #pragma once
 // Sparse real and complex square matrices for the nodal equations of a
 // solver run: elements kept as sorted linked rows in one flat pool, LU
-// factors with fill-ins in a second pool, partial refactorisation from a
-// given factor row, and repair of a zero pivot by a small conductance on the
-// diagonal, reported to the run log.
+// factors built with fill-ins in a second pool and then held row after row
+// in compact arrays, partial refactorisation from a given factor row, a
+// numbers-only refactorisation while pattern and pivots still hold, and
+// repair of a zero pivot by a small conductance on the diagonal, reported to
+// the run log.
 //
 // A matrix belongs to one run and is used by one thread; nothing is locked.
 #include "numerics/Complex.h"
@@ -76,6 +78,20 @@ public:
         return matrixRow >= 0 && matrixRow < dim_ ? place_[static_cast<size_t>(matrixRow)] : matrixRow;
     }
 
+    // How the factorisations so far were made.
+    struct FactorCounts {
+        // Pivot search and fill building.
+        int64_t full = 0;
+        // Numbers recomputed on the kept pattern and pivot order.
+        int64_t numeric = 0;
+        // Numbers-only attempts given up for the full path: the pattern grew
+        // or a kept pivot no longer passed the threshold.
+        int64_t fallbacks = 0;
+    };
+    const FactorCounts& Counts() const { return counts_; }
+    // Entries held by the factors (L and U, diagonal included).
+    int64_t FactorEntries() const { return static_cast<int64_t>(facCol_.size()); }
+
     // Adds x, creating the element in column order when absent; ignored when
     // the magnitude is at most 1e-12 or an index is negative.
     void Add(int32_t row, int32_t col, T x);
@@ -94,9 +110,15 @@ protected:
     int32_t allocElement();
     int32_t allocFill();
     void freeAllFactors();
+    void freeLinkedFactors();
     void identityOrder();
-    // Rows before `start` keep their factors and pivots.
-    void factor(int32_t start);
+    // Rows before `start` keep their factors and pivots; `resetOrder` starts
+    // the pivot search of a full path from the identity order.
+    void factor(int32_t start, bool resetOrder);
+    bool refactorNumbers(int32_t s);
+    void pivotFactor(int32_t s);
+    int32_t choosePivot(int32_t k);
+    void compactFrom(int32_t s);
     // Forward and back substitution; leaves the solution in work_.
     template <typename GetB>
     void substitute(GetB&& getB);
@@ -105,7 +127,7 @@ protected:
     int32_t seek(int32_t pos, int32_t col);
     void swapPositions(int32_t a, int32_t b);
     void setDiagonal(int32_t k, T value);
-    void eliminate(int32_t r, int32_t er, int32_t diag);
+    void eliminate(int32_t r, int32_t er, T pivot, const int32_t* uCol, const T* uVal, int32_t uCount);
 
     SparseLog* log_ = nullptr;
     const SparseOwner* namer_ = nullptr;
@@ -126,12 +148,25 @@ protected:
     TIndexList luRowHead_;
     TIndexList rowOrder_;
     TIndexList place_;
-    TIndexList diagPos_;
     std::vector<Element> elements_;
     std::vector<Element> lu_;
     std::vector<T> work_;
+    FactorCounts counts_;
+
+    // The factors of rows [0, factoredDim_): factor row i occupies
+    // [facStart_[i], facStart_[i + 1]) of facCol_/facVal_ in ascending
+    // column order, the multipliers of L first; facDiag_[i] is the index of
+    // its diagonal element, -1 when it has none.
+    TIndexList facStart_;
+    TIndexList facDiag_;
+    std::vector<int32_t> facCol_;
+    std::vector<T> facVal_;
 
     // Scratch of the factorisation, kept to avoid reallocation.
+    std::vector<T> dense_;         // one factor row being computed
+    TIndexList mark_;              // per column: the factor row it belongs to
+    std::vector<int32_t> pivCol_;  // U part of the current pivot row
+    std::vector<T> pivVal_;
     TIndexList colHead_;
     std::vector<std::pair<int32_t, int32_t>> colLinks_; // (matrix row, next)
     TIndexList cursor_;                                 // per factor row
@@ -149,14 +184,18 @@ using TCFills = std::vector<TCSparseValue>;
 
 // The real matrix of the time-step equations.
 //
-// Pivoting: threshold partial pivoting. Among the candidate rows of a column
-// whose element is within a factor kPivotThreshold of the largest magnitude,
-// the one with the fewest remaining elements is taken (ties: larger
-// magnitude, then lower factor row). Nodal matrices with conductances spread
-// over many decades stay accurate, and fill stays low.
+// Pivoting (both matrices): threshold partial pivoting. Among the candidate
+// rows of a column whose element is within a factor kPivotThreshold of the
+// largest magnitude, the row that holds the matrix row of the column's own
+// index wins; otherwise the one with the fewest remaining elements (ties:
+// larger magnitude, then lower factor row). Nodal matrices are structurally
+// symmetric, so a symmetric fill-reducing numbering of the nodes survives the
+// factorisation, and conductances spread over many decades stay accurate.
+inline constexpr double kPivotThreshold = 0.1;
+
 class TSparseMatrix : public SparseCore<double> {
 public:
-    static constexpr double kPivotThreshold = 0.1;
+    static constexpr double kPivotThreshold = rz::kPivotThreshold;
 
     // `owner` (may be null) receives the warnings and names the nodes.
     TSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseOwner* owner);
@@ -169,9 +208,8 @@ public:
     bool Solve(const TVector& b, TVector& x, int32_t fromRow);
 };
 
-// The complex matrix of the steady-state phasor equations. Pivot: largest
-// modulus. fromRow names a matrix row; factoring starts at the factor row
-// that holds it.
+// The complex matrix of the steady-state phasor equations. fromRow names a
+// matrix row; factoring starts at the factor row that holds it.
 class TCSparseMatrix : public SparseCore<TComplex> {
 public:
     TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log);
