@@ -338,11 +338,11 @@ void SparseCore<T>::eliminate(int32_t r, int32_t er, T pivot, const int32_t* uCo
             cur = lu_[cur].Next;
             continue;
         }
-        const T v = -(mult * uVal[q]);
-        if (negligible(v))
-            continue;
+        // Every fill-in is kept, however small its first value: the pattern
+        // then depends on the structure alone, and a numbers-only refactor
+        // with other values finds every position it needs.
         const int32_t slot = allocFill();
-        lu_[slot] = Element{v, j, cur};
+        lu_[slot] = Element{-(mult * uVal[q]), j, cur};
         lu_[prev].Next = slot;
         prev = slot;
         ++remaining_[r];
@@ -366,8 +366,93 @@ void SparseCore<T>::factor(int32_t start, bool resetOrder) {
     }
     if (resetOrder)
         identityOrder();
-    pivotFactor(s);
+    if (!diagonalFactor(s))
+        pivotFactor(s);
     ++counts_.full;
+}
+
+template <typename T>
+bool SparseCore<T>::diagonalFactor(int32_t s) {
+    const int32_t n = dim_;
+    for (int32_t i = s; i < n; ++i)
+        if (rowOrder_[i] < s)
+            return false;
+    savedOrder_.assign(rowOrder_.begin() + s, rowOrder_.end());
+    auto giveUp = [&] {
+        for (int32_t i = s; i < n; ++i) {
+            rowOrder_[i] = savedOrder_[i - s];
+            place_[rowOrder_[i]] = i;
+        }
+        return false;
+    };
+    for (int32_t i = s; i < n; ++i) {
+        rowOrder_[i] = i;
+        place_[i] = i;
+    }
+    const int32_t candidates = std::min(activeDim_, n);
+    std::fill(mark_.begin(), mark_.end(), -1);
+    T* w = dense_.data();
+    int32_t* mark = mark_.data();
+    const auto top = static_cast<size_t>(s == 0 ? 0 : facStart_[s]);
+    facCol_.resize(top);
+    facVal_.resize(top);
+    for (int32_t i = s; i < n; ++i) {
+        facStart_[i] = static_cast<int32_t>(facCol_.size());
+        lowerCols_.clear();
+        upperCols_.clear();
+        for (int32_t e = rowHead_[i]; e != -1; e = elements_[e].Next) {
+            const T v = elements_[e].Value;
+            if (negligible(v))
+                continue;
+            const int32_t c = elements_[e].Col;
+            mark[c] = i;
+            w[c] = v;
+            (c < i ? lowerCols_ : upperCols_).push_back(c);
+        }
+        // The row's pattern: its own columns and everything the pivot rows
+        // of its lower columns bring, found before any arithmetic so the
+        // elimination below runs on a closed set.
+        for (size_t l = 0; l < lowerCols_.size(); ++l) {
+            const int32_t j = lowerCols_[l];
+            for (int32_t q = facDiag_[j] + 1, end = facStart_[j + 1]; q < end; ++q) {
+                const int32_t c = facCol_[q];
+                if (mark[c] == i)
+                    continue;
+                mark[c] = i;
+                w[c] = T{};
+                (c < i ? lowerCols_ : upperCols_).push_back(c);
+            }
+        }
+        if (mark[i] != i)
+            return giveUp();
+        std::sort(lowerCols_.begin(), lowerCols_.end());
+        std::sort(upperCols_.begin(), upperCols_.end());
+        for (const int32_t j : lowerCols_) {
+            const int32_t dj = facDiag_[j];
+            const T mult = w[j] / facVal_[dj];
+            w[j] = mult;
+            if (j >= s && i < candidates && beyondThreshold(mult))
+                return giveUp();
+            const int32_t* col = facCol_.data();
+            const T* val = facVal_.data();
+            for (int32_t q = dj + 1, end = facStart_[j + 1]; q < end; ++q)
+                w[col[q]] = w[col[q]] - mult * val[q];
+        }
+        if (negligible(w[i]))
+            return giveUp();
+        for (const int32_t c : lowerCols_) {
+            facCol_.push_back(c);
+            facVal_.push_back(w[c]);
+        }
+        facDiag_[i] = static_cast<int32_t>(facCol_.size());
+        for (const int32_t c : upperCols_) {
+            facCol_.push_back(c);
+            facVal_.push_back(w[c]);
+        }
+    }
+    facStart_[n] = static_cast<int32_t>(facCol_.size());
+    factoredDim_ = n;
+    return true;
 }
 
 template <typename T>

@@ -116,6 +116,9 @@ protected:
     // the pivot search of a full path from the identity order.
     void factor(int32_t start, bool resetOrder);
     bool refactorNumbers(int32_t s);
+    // The full path's result when every pivot turns out to be the diagonal
+    // one; false (order restored) when a pivot fails the threshold.
+    bool diagonalFactor(int32_t s);
     void pivotFactor(int32_t s);
     int32_t choosePivot(int32_t k);
     void compactFrom(int32_t s);
@@ -167,6 +170,8 @@ protected:
     TIndexList mark_;              // per column: the factor row it belongs to
     std::vector<int32_t> pivCol_;  // U part of the current pivot row
     std::vector<T> pivVal_;
+    std::vector<int32_t> lowerCols_, upperCols_; // pattern of one factor row
+    TIndexList savedOrder_;
     TIndexList colHead_;
     std::vector<std::pair<int32_t, int32_t>> colLinks_; // (matrix row, next)
     TIndexList cursor_;                                 // per factor row
