@@ -371,6 +371,80 @@ void SparseCore<T>::factor(int32_t start, bool resetOrder) {
     ++counts_.full;
 }
 
+// Factor row i with the diagonal pivots of the rows above, into dense_ over
+// lowerCols_ (ascending) and upperCols_ (ascending, diagonal first).
+//
+// With a structurally symmetric pattern the lower columns of row i are the
+// paths from its own lower columns up the elimination tree (the parent of
+// row j is the first column of its U part), found without reading whole
+// pivot rows; the upper columns then arise during the elimination. When the
+// pattern is not symmetric an update meets a lower column off those paths:
+// the row is `Missed` and is done again with `exhaustive` set, which first
+// collects every column the pivot rows bring.
+template <typename T>
+typename SparseCore<T>::RowResult SparseCore<T>::diagonalRow(int32_t i, int32_t s, bool candidate, bool exhaustive) {
+    T* w = dense_.data();
+    int32_t* mark = mark_.data();
+    const int32_t* col = facCol_.data();
+    const T* val = facVal_.data();
+    lowerCols_.clear();
+    upperCols_.clear();
+    for (int32_t e = rowHead_[i]; e != -1; e = elements_[e].Next) {
+        const T v = elements_[e].Value;
+        if (negligible(v))
+            continue;
+        const int32_t c = elements_[e].Col;
+        mark[c] = i;
+        w[c] = v;
+        (c < i ? lowerCols_ : upperCols_).push_back(c);
+    }
+    const size_t roots = lowerCols_.size();
+    for (size_t l = 0; l < (exhaustive ? lowerCols_.size() : roots); ++l) {
+        const int32_t j = lowerCols_[l];
+        const int32_t end = exhaustive ? facStart_[j + 1] : std::min(facDiag_[j] + 2, facStart_[j + 1]);
+        for (int32_t q = facDiag_[j] + 1; q < end; ++q) {
+            for (int32_t c = col[q];;) {
+                if (mark[c] == i)
+                    break;
+                mark[c] = i;
+                w[c] = T{};
+                if (c >= i) {
+                    upperCols_.push_back(c);
+                    break;
+                }
+                lowerCols_.push_back(c);
+                if (exhaustive || facDiag_[c] + 1 >= facStart_[c + 1])
+                    break;
+                c = col[facDiag_[c] + 1];
+            }
+        }
+    }
+    std::sort(lowerCols_.begin(), lowerCols_.end());
+    for (const int32_t j : lowerCols_) {
+        const int32_t dj = facDiag_[j];
+        const T mult = w[j] / val[dj];
+        w[j] = mult;
+        if (j >= s && candidate && beyondThreshold(mult))
+            return RowResult::Failed;
+        for (int32_t q = dj + 1, end = facStart_[j + 1]; q < end; ++q) {
+            const int32_t c = col[q];
+            if (mark[c] == i) {
+                w[c] = w[c] - mult * val[q];
+            } else if (c >= i) {
+                mark[c] = i;
+                w[c] = -(mult * val[q]);
+                upperCols_.push_back(c);
+            } else {
+                return RowResult::Missed;
+            }
+        }
+    }
+    if (mark[i] != i || negligible(w[i]))
+        return RowResult::Failed;
+    std::sort(upperCols_.begin(), upperCols_.end());
+    return RowResult::Done;
+}
+
 template <typename T>
 bool SparseCore<T>::diagonalFactor(int32_t s) {
     const int32_t n = dim_;
@@ -391,54 +465,26 @@ bool SparseCore<T>::diagonalFactor(int32_t s) {
     }
     const int32_t candidates = std::min(activeDim_, n);
     std::fill(mark_.begin(), mark_.end(), -1);
-    T* w = dense_.data();
+    const T* w = dense_.data();
     int32_t* mark = mark_.data();
     const auto top = static_cast<size_t>(s == 0 ? 0 : facStart_[s]);
     facCol_.resize(top);
     facVal_.resize(top);
+    // A first guess at the fill saves most regrowth of a new matrix.
+    const size_t guess = top + 4 * static_cast<size_t>(std::max(count_, 0));
+    facCol_.reserve(guess);
+    facVal_.reserve(guess);
     for (int32_t i = s; i < n; ++i) {
         facStart_[i] = static_cast<int32_t>(facCol_.size());
-        lowerCols_.clear();
-        upperCols_.clear();
-        for (int32_t e = rowHead_[i]; e != -1; e = elements_[e].Next) {
-            const T v = elements_[e].Value;
-            if (negligible(v))
-                continue;
-            const int32_t c = elements_[e].Col;
-            mark[c] = i;
-            w[c] = v;
-            (c < i ? lowerCols_ : upperCols_).push_back(c);
+        RowResult result = diagonalRow(i, s, i < candidates, false);
+        if (result == RowResult::Missed) {
+            for (const int32_t c : lowerCols_)
+                mark[c] = -1;
+            for (const int32_t c : upperCols_)
+                mark[c] = -1;
+            result = diagonalRow(i, s, i < candidates, true);
         }
-        // The row's pattern: its own columns and everything the pivot rows
-        // of its lower columns bring, found before any arithmetic so the
-        // elimination below runs on a closed set.
-        for (size_t l = 0; l < lowerCols_.size(); ++l) {
-            const int32_t j = lowerCols_[l];
-            for (int32_t q = facDiag_[j] + 1, end = facStart_[j + 1]; q < end; ++q) {
-                const int32_t c = facCol_[q];
-                if (mark[c] == i)
-                    continue;
-                mark[c] = i;
-                w[c] = T{};
-                (c < i ? lowerCols_ : upperCols_).push_back(c);
-            }
-        }
-        if (mark[i] != i)
-            return giveUp();
-        std::sort(lowerCols_.begin(), lowerCols_.end());
-        std::sort(upperCols_.begin(), upperCols_.end());
-        for (const int32_t j : lowerCols_) {
-            const int32_t dj = facDiag_[j];
-            const T mult = w[j] / facVal_[dj];
-            w[j] = mult;
-            if (j >= s && i < candidates && beyondThreshold(mult))
-                return giveUp();
-            const int32_t* col = facCol_.data();
-            const T* val = facVal_.data();
-            for (int32_t q = dj + 1, end = facStart_[j + 1]; q < end; ++q)
-                w[col[q]] = w[col[q]] - mult * val[q];
-        }
-        if (negligible(w[i]))
+        if (result != RowResult::Done)
             return giveUp();
         for (const int32_t c : lowerCols_) {
             facCol_.push_back(c);

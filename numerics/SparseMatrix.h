@@ -119,6 +119,8 @@ protected:
     // The full path's result when every pivot turns out to be the diagonal
     // one; false (order restored) when a pivot fails the threshold.
     bool diagonalFactor(int32_t s);
+    enum class RowResult { Done, Missed, Failed };
+    RowResult diagonalRow(int32_t i, int32_t s, bool candidate, bool exhaustive);
     void pivotFactor(int32_t s);
     int32_t choosePivot(int32_t k);
     void compactFrom(int32_t s);

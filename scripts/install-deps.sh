@@ -9,7 +9,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config make git
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev
-  libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev
+  libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev gfortran python3
   fonts-dejavu-core fonts-liberation xvfb xauth xdotool

@@ -42,13 +42,13 @@ const std::vector<double>& ys()
     return v;
 }
 
+// Made again on every call: a benchmark removes it when done, and with
+// repetitions the same benchmark runs again afterwards.
 std::filesystem::path scratch()
 {
-    static std::filesystem::path p = [] {
-        auto d = std::filesystem::temp_directory_path() / ("plotkit-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    static const std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("plotkit-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
     return p;
 }
 
