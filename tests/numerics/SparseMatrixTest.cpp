@@ -29,6 +29,7 @@ constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 struct Network {
     int n = 0;
     std::vector<std::tuple<int, int, double>> entries; // row, col, value
+    std::vector<int> part; // per entry: the branch, shunt or source it belongs to
 };
 
 // A connected random network: a random spanning tree plus extra branches,
@@ -46,6 +47,7 @@ Network randomNodal(int nodes, int sources, unsigned seed) {
         net.entries.emplace_back(b, b, g);
         net.entries.emplace_back(a, b, -g);
         net.entries.emplace_back(b, a, -g);
+        net.part.insert(net.part.end(), 4, static_cast<int>(net.part.size()));
     };
     for (int i = 1; i < nodes; ++i)
         branch(i, std::uniform_int_distribution<int>(0, i - 1)(gen), std::pow(10.0, decade(gen)));
@@ -57,12 +59,14 @@ Network randomNodal(int nodes, int sources, unsigned seed) {
     for (int k = 0; k < nodes / 10 + 1; ++k) {
         const int a = pick(gen);
         net.entries.emplace_back(a, a, std::pow(10.0, decade(gen)));
+        net.part.push_back(static_cast<int>(net.part.size()));
     }
     for (int s = 0; s < sources; ++s) {
         const int row = nodes + s;
         const int node = pick(gen);
         net.entries.emplace_back(row, node, 1.0);
         net.entries.emplace_back(node, row, 1.0);
+        net.part.insert(net.part.end(), 2, static_cast<int>(net.part.size()));
     }
     return net;
 }
@@ -341,4 +345,171 @@ TEST(SparseSolve, PartialRefactorisationEqualsFullOne) {
         scale = std::max(scale, CAbs(cfull[i]));
     }
     EXPECT_LT(worst / scale, 1e-9);
+}
+
+TEST(SparsePivot, DiagonalWinsWithinThreshold) {
+    // Column 0: the diagonal 0.5 in the longer row 0, 1.0 in the shorter
+    // row 1. Both pass the threshold; the diagonal wins over the sparser row.
+    auto build = [](auto& m, double diag) {
+        m.SetValue(0, 0, diag);
+        m.SetValue(0, 1, 0.2);
+        m.SetValue(0, 2, 0.2);
+        m.SetValue(1, 0, 1.0);
+        m.SetValue(1, 1, 3.0);
+        m.SetValue(2, 2, 2.0);
+    };
+    for (double diag : {0.5, 0.05}) {
+        SCOPED_TRACE(diag);
+        const int32_t expected = diag >= kPivotThreshold ? 0 : 1;
+        TSparseMatrix m(3, 3, 10, nullptr);
+        build(m, diag);
+        TVector b(3, false), x;
+        m.Solve(b, x, 0);
+        EXPECT_EQ(m.RowOrder()[0], expected);
+        TCSparseMatrix c(3, 3, 10, nullptr);
+        build(c, diag);
+        TCVector cb(3), cx(3);
+        c.Solve(cb, cx, 0);
+        EXPECT_EQ(c.RowOrder()[0], expected);
+    }
+}
+
+namespace {
+
+// The same pattern with other numbers: each branch, shunt and source
+// coupling scaled as a whole by a factor in [0.5, 2].
+Network rescaled(const Network& net) {
+    Network out = net;
+    for (size_t k = 0; k < out.entries.size(); ++k) {
+        const unsigned h = static_cast<unsigned>(out.part[k]) * 2654435761u;
+        std::get<2>(out.entries[k]) *= 0.5 + 1.5 * ((h >> 8) % 1000) / 999.0;
+    }
+    return out;
+}
+
+void setAll(TSparseMatrix& m, const Network& net) {
+    // Entries of one place are summed, as Add stored them.
+    Matrix a = dense(net);
+    for (auto [r, c, v] : net.entries)
+        m.SetValue(r, c, a.Re[r][c]);
+}
+
+} // namespace
+
+TEST(SparseRefactor, NumbersOnlyEqualsFullFactorisation) {
+    // With and without source rows (zero diagonals, so pivots off the
+    // diagonal); from row 0 and from a late factor row.
+    struct Case {
+        int sources;
+        bool partial;
+    };
+    for (const Case& tc : {Case{0, false}, Case{0, true}, Case{3, false}, Case{3, true}}) {
+        SCOPED_TRACE(std::to_string(tc.sources) + (tc.partial ? " sources, partial" : " sources, full"));
+        Network net = randomNodal(300, tc.sources, 41);
+        for (auto& [r, c, v] : net.entries) // keep to six decades so the 1e-12 is about rounding
+            v = std::copysign(std::pow(std::fabs(v), 0.3), v);
+        TSparseMatrix m(net.n, net.n, 20 * net.n, nullptr);
+        fill(m, net);
+        TVector b(net.n, false), x;
+        for (int i = 0; i < net.n; ++i)
+            b.Re[i] = std::cos(0.3 * i);
+        m.Solve(b, x, 0);
+        const auto before = m.Counts();
+
+        Network changed = rescaled(net);
+        int32_t from = 0;
+        if (tc.partial) {
+            // Only matrix rows held from factor row 200 on get new numbers.
+            from = 200;
+            Network mixed = net;
+            for (size_t k = 0; k < mixed.entries.size(); ++k)
+                if (m.FactorPlace(std::get<0>(mixed.entries[k])) >= from)
+                    mixed.entries[k] = changed.entries[k];
+            changed = mixed;
+        }
+        setAll(m, changed);
+        TVector refactored;
+        m.Solve(b, refactored, from);
+        EXPECT_EQ(m.Counts().numeric, before.numeric + 1);
+        EXPECT_EQ(m.Counts().full, before.full);
+
+        TSparseMatrix fresh(net.n, net.n, 20 * net.n, nullptr);
+        fill(fresh, changed);
+        TVector full;
+        fresh.Solve(b, full, 0);
+        EXPECT_LT(relativeDifference(refactored.Re, full.Re), 1e-12);
+        EXPECT_LT(scaledResidual(changed, refactored.Re, b.Re), 1e-15);
+    }
+}
+
+TEST(SparseRefactor, BrokenPivotOrPatternTakesTheFullPath) {
+    // Kept pivots on the diagonal; then a change each: a diagonal falling
+    // below the threshold, an element outside the factors' pattern, and a
+    // stored zero that becomes a value.
+    struct Case {
+        const char* name;
+        int row, col;
+        double value;
+    };
+    for (const Case& tc : {Case{"pivot below threshold", 0, 0, 0.05}, Case{"new element", 0, 3, 0.5},
+                           Case{"stored zero filled", 2, 0, 0.5}}) {
+        SCOPED_TRACE(tc.name);
+        auto build = [](auto& m) {
+            m.SetValue(0, 0, 4.0);
+            m.SetValue(0, 1, 1.0);
+            m.SetValue(1, 0, 1.0);
+            m.SetValue(1, 1, 3.0);
+            m.SetValue(2, 2, 2.0);
+            m.SetValue(2, 0, 0.0);
+            m.SetValue(3, 3, 5.0);
+        };
+        TSparseMatrix m(4, 4, 20, nullptr);
+        build(m);
+        TVector b(4, false), x;
+        for (int i = 0; i < 4; ++i)
+            b.Re[i] = 1.0 + i;
+        m.Solve(b, x, 0);
+        m.SetValue(tc.row, tc.col, tc.value);
+        m.Solve(b, x, 0);
+        EXPECT_EQ(m.Counts().numeric, 0);
+        EXPECT_EQ(m.Counts().fallbacks, 1);
+        EXPECT_EQ(m.Counts().full, 2);
+
+        Matrix a;
+        a.SetSize(4, 4, false);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                a.Re[r][c] = m.GetValue(r, c);
+        Vector bd, xd;
+        bd.SetSize(4, false);
+        bd.Re = b.Re;
+        LUSolve(a, bd, true, xd);
+        EXPECT_LT(relativeDifference(x.Re, xd.Re), 1e-14);
+
+        // The complex matrix follows the same rule.
+        TCSparseMatrix c(4, 4, 20, nullptr);
+        build(c);
+        TCVector cb(4), cx(4);
+        for (int i = 0; i < 4; ++i)
+            cb[i] = TComplex(1.0 + i, 0.0);
+        c.Solve(cb, cx, 0);
+        c.SetValue(tc.row, tc.col, TComplex(tc.value, 0.0));
+        c.Solve(cb, cx, 0);
+        EXPECT_EQ(c.Counts().numeric, 0);
+        EXPECT_EQ(c.Counts().fallbacks, 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(cx[i].Re, xd.Re[i], 1e-14 * (1.0 + std::fabs(xd.Re[i])));
+    }
+    // Unchanged pivots and pattern stay on the numbers-only path.
+    TSparseMatrix m(2, 2, 8, nullptr);
+    m.SetValue(0, 0, 4.0);
+    m.SetValue(0, 1, 1.0);
+    m.SetValue(1, 0, 1.0);
+    m.SetValue(1, 1, 3.0);
+    TVector b(2, false), x;
+    m.Solve(b, x, 0);
+    m.SetValue(0, 0, 0.5);
+    m.Solve(b, x, 0);
+    EXPECT_EQ(m.Counts().numeric, 1);
+    EXPECT_EQ(m.Counts().fallbacks, 0);
 }
