@@ -422,6 +422,8 @@ typename SparseCore<T>::RowResult SparseCore<T>::diagonalRow(int32_t i, int32_t 
     std::sort(lowerCols_.begin(), lowerCols_.end());
     for (const int32_t j : lowerCols_) {
         const int32_t dj = facDiag_[j];
+        if (dj < 0)
+            return RowResult::Failed;
         const T mult = w[j] / val[dj];
         w[j] = mult;
         if (j >= s && candidate && beyondThreshold(mult))

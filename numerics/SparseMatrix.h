@@ -208,10 +208,13 @@ public:
     TSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseOwner* owner);
 
     // Solves A·X = B with the real parts of B and X. fromRow is a factor row:
-    // 0 factors everything afresh, a row s refactors from s on keeping the
-    // rows above it (the caller promises that the matrix rows held there did
-    // not change), a value at or beyond Dim reuses the factors. X grows to Dim
-    // elements. Always true: a zero pivot is repaired, never a failure.
+    // 0 factors every row, a row s refactors from s on keeping the rows above
+    // it (the caller promises that the matrix rows held there did not
+    // change), a value at or beyond Dim reuses the factors. A refactorisation
+    // recomputes only the numbers while the previous pattern and pivot order
+    // still serve; otherwise it searches the pivots again, from the identity
+    // order when fromRow is 0. X grows to Dim elements. Always true: a zero
+    // pivot is repaired, never a failure.
     bool Solve(const TVector& b, TVector& x, int32_t fromRow);
 };
 

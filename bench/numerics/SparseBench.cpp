@@ -58,6 +58,9 @@ int dimOf(const Entries& e) {
     return n;
 }
 
+// Solve from row 0 on unchanged numbers: after the first call this is the
+// numbers-only refactorisation on the kept pattern (SparseKluBench times the
+// full path on its own).
 void sparseFactorSolve(benchmark::State& state, Entries (*build)(int)) {
     const Entries e = build(static_cast<int>(state.range(0)));
     const int n = dimOf(e);

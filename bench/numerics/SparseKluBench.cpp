@@ -142,7 +142,7 @@ Ordered order(const Nodal& net, double scale) {
 }
 
 std::unique_ptr<rz::TSparseMatrix> filled(const Ordered& m) {
-    auto s = std::make_unique<rz::TSparseMatrix>(m.n, m.n, 20 * m.n, nullptr);
+    auto s = std::make_unique<rz::TSparseMatrix>(m.n, m.n, static_cast<int32_t>(m.entries.size()), nullptr);
     for (auto [r, c, v] : m.entries)
         s->Add(r, c, v);
     return s;
