@@ -2,6 +2,8 @@
 
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/components/SM.h"
+#include "model/components/UM.h"
 
 #include <cmath>
 
@@ -217,11 +219,15 @@ std::vector<MachineNumber> NumberMachines(TRorazodObjectList& top, bool byOrder,
             ++u;
             if (InheritsFrom(c->Class(), ObjClass::UM))
                 numbers.push_back({c, u});
+            if (auto* um = dynamic_cast<TRorazodUM*>(c))
+                um->MachineNumber = u;
         }
         if (c->Class() == ObjClass::SM || k == 10) {
             ++s;
             if (c->Class() == ObjClass::SM)
                 numbers.push_back({c, s});
+            if (auto* sm = dynamic_cast<TRorazodSM*>(c))
+                sm->MachineNumber = s;
             if (c->GetDataValue(25) > 0 && !it.PendingMachine)
                 it.PendingMachine = c;
         }

@@ -26,6 +26,9 @@ const QColor kGreen(0, 128, 0);
 
 int roundEven(double v)
 {
+    // Data values may hold anything a file gave them.
+    if (!(std::fabs(v) < 2e9))
+        return v > 0 ? 2000000000 : v < 0 ? -2000000000 : 0;
     return int(std::nearbyint(v));
 }
 

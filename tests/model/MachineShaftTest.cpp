@@ -2,7 +2,9 @@
 
 #include "model/ObjectXml.h"
 #include "model/components/MultiMass.h"
+#include "model/Traversal.h"
 #include "model/components/SM.h"
+#include "model/components/UM.h"
 
 #include <QXmlStreamReader>
 
@@ -189,4 +191,24 @@ TEST(MultiMass, UnitSystemFactors)
     // The imperial factors are the standard conversions of lb*ft^2 and lb*ft.
     EXPECT_NEAR(0.45359237 * 0.3048 * 0.3048, 0.0421401101, 1e-10);
     EXPECT_NEAR(4.4482216152605 * 0.3048, 1.3558179483, 1e-10);
+}
+
+TEST(SynchronousMachine, MachineNumberingReachesTheMachines)
+{
+    test::TestCircuit c;
+    TRorazodSM* sm = addMachine(c, "SM");
+    sm->Pos = {10, 0};
+    auto* um1 = new TRorazodUM(&c.list);
+    um1->Pos = {20, 0};
+    c.list.AddObject(um1);
+    auto* um2 = new TRorazodUM(&c.list);
+    um2->Pos = {30, 0};
+    c.list.AddObject(um2);
+    const std::vector<MachineNumber> numbers = NumberMachines(c.list, false, true);
+    EXPECT_EQ(numbers.size(), 3u);
+    EXPECT_EQ(sm->MachineNumber, 1);
+    EXPECT_EQ(um1->MachineNumber, 1);
+    EXPECT_EQ(um2->MachineNumber, 2);
+    // Copies do not take the number.
+    EXPECT_EQ(dynamic_cast<TRorazodUM&>(*um2->Clone()).MachineNumber, 0);
 }
