@@ -1205,7 +1205,6 @@ int32_t BesselKCore(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, const Limi
     bry[0] = 1.0e3 * D1MACH(1) / tol;
     bry[1] = 1.0 / bry[0];
     bry[2] = D1MACH(2);
-    int32_t koded = kode;
     bool scaleAtEnd = false;
     const Cx rz = ComplexDiv({2.0, 0.0}, z);
     const int32_t inu = static_cast<int32_t>(std::ceil(fnu));
@@ -1287,7 +1286,6 @@ int32_t BesselKCore(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, const Limi
         Cx coef = ComplexDiv({kSqrtHalfPi, 0.0}, ComplexSqrt(z));
         if (kode == 1) {
             if (z.re > lim.alim) {
-                koded = 2;
                 scaleAtEnd = true;
             } else {
                 coef = coef * ComplexExp(-z);
@@ -1398,7 +1396,6 @@ int32_t BesselKCore(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, const Limi
         y[0] = s1 * p1r;
         y[1] = s2 * p1r;
     }
-    (void)koded;
     if (scaleAtEnd)
         return BesselKScale(z, n, y, lim);
     return 0;
