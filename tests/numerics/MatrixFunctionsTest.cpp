@@ -155,6 +155,10 @@ TEST(MatrixFunctions, EdgeCasesOfThePart) {
     SolveLeastSquares(makeVector({1, 3}, false), makeMatrix(2, 1, {1, 1}, false), x);
     ASSERT_EQ(x.Count, 1);
     EXPECT_NEAR(x.Get(0), 2.0, 1e-15);
+    // A real A with a complex B keeps B's imaginary part.
+    SolveLeastSquares(makeVector({cd(1, 1), cd(3, 3)}, true), makeMatrix(2, 1, {1, 1}, false), x);
+    ASSERT_TRUE(x.IsComplex);
+    EXPECT_NEAR(std::abs(at(x, 0) - cd(2, 2)), 0.0, 1e-15);
     // Exact zero pivots: the sentinel, real substitutions both ways.
     BackSubstitute(makeVector({1}, false), makeMatrix(1, 1, {0}, false), x);
     EXPECT_EQ(x.Get(0), -1e16);
