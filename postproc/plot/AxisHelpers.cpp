@@ -110,4 +110,31 @@ void FUENTES(plotkit::PlotKit& kit, std::string_view fontName, std::string_view 
     }
 }
 
+bool logDecades(std::vector<double>& x, int first, int last, double& lo, double& hi)
+{
+    double& x0 = x[static_cast<std::size_t>(first - 1)];
+    if (x0 == 0 && first < last)
+        x0 = x[static_cast<std::size_t>(first)] / 2;
+    double a = 0, b = 0;
+    for (int i = first; i <= last; ++i) {
+        const double v = x[static_cast<std::size_t>(i - 1)];
+        if (v > 0 && std::isfinite(v)) {
+            if (a == 0)
+                a = v;
+            b = v;
+        }
+    }
+    if (a == 0)
+        return false;
+    lo = std::trunc(std::log10(a));
+    if (std::pow(10.0, lo) > a)
+        lo -= 1;
+    hi = std::trunc(std::log10(b));
+    if (std::pow(10.0, hi) < b)
+        hi += 1;
+    if (hi <= lo)
+        hi = lo + 1;
+    return true;
+}
+
 } // namespace pp

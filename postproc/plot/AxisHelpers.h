@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace plotkit {
 class PlotKit;
@@ -21,6 +22,12 @@ double ESCALA(double& a, double& b, int& ticks);
 // negative exact multiple goes one step further down, a positive one up.
 double ROUNDD(double x, double step);
 double ROUNDE(double x, double step);
+
+// Decade exponents of a logarithmic abscissa over the points first..last
+// (1-based). A first abscissa of 0 becomes half the second, in place, so that
+// every device and a script see the same points; points that are not positive
+// are passed over for the ends. False when no point is positive.
+bool logDecades(std::vector<double>& x, int first, int last, double& lo, double& hi);
 
 // The kit's automatic label digits (-2), whatever the axis holds.
 void DIGIX(double start, double step, int& digits);

@@ -35,37 +35,6 @@ struct WindowRange {
     int ticks = 5;
 };
 
-// Decade exponents of a logarithmic abscissa over the plotted points. A
-// first abscissa of 0 becomes half the second (in place), as the script twin
-// expects; points that are not positive cannot lie on the axis and are passed
-// over for its ends.
-bool decadeRange(std::vector<double>& x, int first, int last, double& lo, double& hi)
-{
-    double& x0 = x[static_cast<std::size_t>(first - 1)];
-    if (x0 == 0 && first < last)
-        x0 = x[static_cast<std::size_t>(first)] / 2;
-    double a = 0, b = 0;
-    for (int i = first; i <= last; ++i) {
-        const double v = x[static_cast<std::size_t>(i - 1)];
-        if (v > 0 && std::isfinite(v)) {
-            if (a == 0)
-                a = v;
-            b = v;
-        }
-    }
-    if (a == 0)
-        return false;
-    lo = std::trunc(std::log10(a));
-    if (std::pow(10.0, lo) > a)
-        lo -= 1;
-    hi = std::trunc(std::log10(b));
-    if (std::pow(10.0, hi) < b)
-        hi += 1;
-    if (hi <= lo)
-        hi = lo + 1;
-    return true;
-}
-
 void columnExtremes(const PlotArrays& p, int k, int first, int last, double& mn, double& mx)
 {
     mn = std::numeric_limits<double>::infinity();
@@ -168,14 +137,35 @@ Abscissa abscissa(PlotArrays& p, const CurvePlotArgs& a)
     return x;
 }
 
+} // namespace
+
+// What sets the plot-file curves' stacked windows apart from the COMTRADE
+// channels' ones: the same drawing with other sizes, widths and texts.
+struct StackStyle {
+    const char* banner;       // screen line before drawing, or none
+    double sizeFactor;        // character sizes: factor times CSIZE
+    double spacing;           // fixspc unless the font is "DISALF"
+    int legendChars;          // name legend width
+    bool channelFactors;      // factor text " 0.10E+01   0.00E+00" instead of "1.00E+00  0.00E+00"
+    bool titleHeightEachWindow;
+    bool bottomNameTitleHeight; // bottom window's hname: title height, else label height
+    bool upperLogLabelsExp;   // upper windows of a log abscissa: "EXP" labels, one decade a step
+};
+
+namespace {
+
+constexpr StackStyle kCurveStack{"       mccplot\n", 1.0, 0.85, 15, false, true, true, true};
+constexpr StackStyle kChannelStack{nullptr, 0.9, 0.72, 32, true, false, false, false};
+
 class WindowPainter {
 public:
-    WindowPainter(Console& con, const PlotSwitches& set, const CurvePlotArgs& a, PlotArrays& p, const Abscissa& x,
-                  const std::vector<WindowRange>& ranges, bool factorLegend)
-        : con_(con), set_(set), a_(a), p_(p), x_(x), ranges_(ranges), factorLegend_(factorLegend)
+    WindowPainter(Console& con, const PlotSwitches& set, const StackStyle& style, const CurvePlotArgs& a,
+                  PlotArrays& p, const Abscissa& x, const std::vector<WindowRange>& ranges, bool factorLegend)
+        : con_(con), set_(set), st_(style), a_(a), p_(p), x_(x), ranges_(ranges), factorLegend_(factorLegend)
     {
         const int n = a.ncurve;
-        h_ = static_cast<int>(std::trunc(55 * set.CSIZE));
+        s_ = set.CSIZE * style.sizeFactor;
+        h_ = static_cast<int>(std::trunc(55 * s_));
         for (const auto& t : a.titles)
             if (!blank(t))
                 ++titleLines_;
@@ -189,8 +179,8 @@ public:
         plotkit::PlotKit& kit = pass.kit;
         const int n = a_.ncurve;
         const bool bottom = k == n;
-        const int h50 = static_cast<int>(std::trunc(50 * set_.CSIZE));
-        const int h35 = static_cast<int>(std::trunc(35 * set_.CSIZE));
+        const int h50 = static_cast<int>(std::trunc(50 * s_));
+        const int h35 = static_cast<int>(std::trunc(35 * s_));
         const WindowRange& r = ranges_[static_cast<std::size_t>(k - 1)];
         double xmin = x_.xmin, xmax = x_.xmax, xstep = x_.step;
 
@@ -198,7 +188,7 @@ public:
         kit.winkey("RETURN");
         kit.chawth(0.72);
         if (set_.FONTNAME.substr(0, 6) != "DISALF")
-            kit.fixspc(0.85);
+            kit.fixspc(st_.spacing);
         kit.setvlt("SMALL");
         kit.setclr(pass.foreground());
         if (set_.NOFRAME == 0)
@@ -207,7 +197,7 @@ public:
         FUENTES(kit, set_.FONTNAME, set_.FONTFILE);
 
         std::string nameLegend;
-        kit.legini(nameLegend, 1, 15);
+        kit.legini(nameLegend, 1, st_.legendChars);
         kit.legpat(-1, 1, -1, -1, -1, 1);
         kit.leglin(nameLegend, rtrim(textAt(a_.names, k)), 1);
 
@@ -237,7 +227,7 @@ public:
             kit.labels("EXP", "X");
             kit.labdig(0, "X");
             // Drawn over its decades, as the logarithmic time axis is.
-            logAxis = decadeRange(p_.XPLOT, a_.first, a_.last, xmin, xmax);
+            logAxis = logDecades(p_.XPLOT, a_.first, a_.last, xmin, xmax);
             xstep = xmax - xmin > 5 ? 2 : 1;
         }
         if (set_.NOZERO == 0) {
@@ -267,7 +257,7 @@ public:
         if (bottom) {
             kit.axends("NONE", "X");
             kit.setgrf("NAME", "NAME", "LINE", "LINE");
-            kit.hname(h_);
+            kit.hname(st_.bottomNameTitleHeight ? h_ : h50);
             narrow(kit, nch);
             if (set_.NOBOX == 0)
                 kit.box2d();
@@ -276,7 +266,7 @@ public:
                 kit.labels("LOG", "X");
                 kit.labdig(-1, "X");
                 kit.labdis(8, "X");
-                logAxis = decadeRange(p_.XPLOT, a_.first, a_.last, xmin, xmax);
+                logAxis = logDecades(p_.XPLOT, a_.first, a_.last, xmin, xmax);
                 xstep = xmax - xmin > 5 ? 2 : 1;
             }
         } else {
@@ -296,13 +286,19 @@ public:
             narrow(kit, nch);
             if (set_.NOBOX == 0)
                 kit.box2d();
-            if (logX) {
+            if (logX && st_.upperLogLabelsExp) {
                 kit.setgrf("TICKS", "NAME", "LINE", "LINE");
                 kit.axsscl("LOG", "X");
                 kit.labels("EXP", "X");
                 kit.labdig(1, "X");
-                logAxis = decadeRange(p_.XPLOT, a_.first, a_.last, xmin, xmax);
+                logAxis = logDecades(p_.XPLOT, a_.first, a_.last, xmin, xmax);
                 xstep = 1;
+            } else if (logX) {
+                kit.axsscl("LOG", "X");
+                kit.labels("LOG", "X");
+                kit.labdig(-1, "X");
+                logAxis = logDecades(p_.XPLOT, a_.first, a_.last, xmin, xmax);
+                xstep = xmax - xmin > 5 ? 2 : 1;
             }
         }
         if ((a_.LOGHZ < 0 || logX) && !logAxis) {
@@ -347,7 +343,9 @@ public:
         if (factorLegend_) {
             kit.height(h35);
             const std::string text =
-                fformat("(1PE8.2,1X,1PE9.2)", {at(a_.fact, k, 1.0), at(a_.offs, k, 0.0)}).substr(0, 18);
+                st_.channelFactors
+                    ? " " + fmtE(at(a_.fact, k, 1.0), 8, 2) + "  " + fmtE(at(a_.offs, k, 0.0), 9, 2)
+                    : fformat("(1PE8.2,1X,1PE9.2)", {at(a_.fact, k, 1.0), at(a_.offs, k, 0.0)}).substr(0, 18);
             std::string factors;
             kit.legini(factors, 1, 20);
             kit.legpat(-1, 1, -1, -1, -1, 1);
@@ -358,7 +356,8 @@ public:
             kit.legend(factors, 2);
         }
 
-        kit.htitle(h_);
+        if (st_.titleHeightEachWindow || k == 1)
+            kit.htitle(h_);
         if (k == 1) {
             int blanks = 0;
             for (int t = 0; t < 4; ++t) {
@@ -385,7 +384,7 @@ public:
             kit.messag(rtrim(a_.FILENAME), 5, 2050);
         }
         if (x_.factor != 1 && a_.LOGX == -1 && a_.LOGHZ >= 0) {
-            const int h50 = static_cast<int>(std::trunc(50 * set_.CSIZE));
+            const int h50 = static_cast<int>(std::trunc(50 * s_));
             kit.height(h50);
             kit.numfmt("LOG");
             kit.messag("*", 2450, static_cast<int>(std::trunc(lowerEdge(a_.ncurve) + h50 / set_.CSIZE)));
@@ -405,19 +404,22 @@ private:
 
     Console& con_;
     const PlotSwitches& set_;
+    const StackStyle& st_;
     const CurvePlotArgs& a_;
     PlotArrays& p_;
     const Abscissa& x_;
     const std::vector<WindowRange>& ranges_;
     bool factorLegend_;
+    double s_ = 1;
     int h_ = 55, ph_ = 0, titleLines_ = 0;
 };
 
-} // namespace
 
-std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, PlotArrays& p, const PlotOutput& out)
+std::string stackedPlot(Console& con, const PlotSwitches& set, const StackStyle& style, CurvePlotArgs& a,
+                        PlotArrays& p, const PlotOutput& out)
 {
-    con.print("       mccplot\n");
+    if (style.banner)
+        con.print(style.banner);
     const int n = a.ncurve;
     a.first = std::max(a.first, 1);
     a.last = std::min(a.last, p.rows);
@@ -456,10 +458,10 @@ std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, Plo
     // draws, so that every device and the script see the same points.
     if (a.LOGX == 1 || a.LOGHZ < 0) {
         double lo, hi;
-        decadeRange(p.XPLOT, a.first, a.last, lo, hi);
+        logDecades(p.XPLOT, a.first, a.last, lo, hi);
     }
 
-    WindowPainter painter(con, set, a, p, x, ranges, factorLegend);
+    WindowPainter painter(con, set, style, a, p, x, ranges, factorLegend);
     FrameTexts texts{a.titles, a.FILENAME, a.TIME19};
     return runDevicePass(
         con, set, frames::MCCPLOT, a.nplot, texts,
@@ -469,6 +471,18 @@ std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, Plo
             painter.foot(pass);
         },
         out);
+}
+
+} // namespace
+
+std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, PlotArrays& p, const PlotOutput& out)
+{
+    return stackedPlot(con, set, kCurveStack, a, p, out);
+}
+
+std::string COMMCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& a, PlotArrays& p, const PlotOutput& out)
+{
+    return stackedPlot(con, set, kChannelStack, a, p, out);
 }
 
 } // namespace pp

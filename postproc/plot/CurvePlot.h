@@ -21,7 +21,7 @@ struct CurvePlotArgs {
     int ncurve = 0;           // curves = windows
     int nplot = 0;            // plot counter, names the files
     std::array<std::string, 4> titles;  // SUPTIT, TITLE2, TITLE3, TITLE4
-    std::span<const std::string> names;   // legend name of each curve (15)
+    std::span<const std::string> names;   // legend name of each curve (15, channels 32)
     std::span<const std::string> labels;  // vertical-axis name of each window (VARLAB)
     std::string xlabel;                   // shared abscissa name (60)
     int LOGHZ = 0, HZAXIS = 0, LOGX = -1, LOGY = -1;
@@ -37,6 +37,12 @@ struct CurvePlotArgs {
 // as the script written next expects. Returns the base name of the files.
 std::string MCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& args, PlotArrays& plot,
                     const PlotOutput& out = {});
+
+// The channels of a COMTRADE recording in stacked windows: the same drawing
+// as MCCPLOT with smaller characters (0.9 CSIZE), 32-character legends and
+// the channel form of the factor legend.
+std::string COMMCCPLOT(Console& con, const PlotSwitches& set, CurvePlotArgs& args, PlotArrays& plot,
+                       const PlotOutput& out = {});
 
 // Writes the gnuplot script base name + ".gnu" of the same plot. TITLE4 and
 // the multipliers are not written.

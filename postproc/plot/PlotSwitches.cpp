@@ -38,6 +38,7 @@ PlotSwitches plotSwitches(const Settings& c, const std::string& fontName, const 
     d.NOSYMBOL = c.NOSYMBOL;
     d.NOBARS = c.NOBARS;
     d.NOPERC = c.NOPERC;
+    d.NSHADF = c.NSHADF;
     d.NOLOG = nolog;
     d.CSIZE = c.CSIZE;
     d.SSIZE = c.SSIZE;

@@ -18,7 +18,7 @@ struct PlotSwitches {
     int JX = -1, JY = 0, NX = 0, NY = 0;  // screen window; JX -1 leaves it to the kit
     // drawing switches
     int NOGRID = 1, NOCOLOR = 1, NOCROSS = 1, NOFRAME = 1, NOZERO = 1, NOBOX = 1, NOSYMM = 1,
-        NODATE = 1, NOFILE = 1, NODASH = 0, NOSYMBOL = 1, NOBARS = 1, NOPERC = 1;
+        NODATE = 1, NOFILE = 1, NODASH = 0, NOSYMBOL = 1, NOBARS = 1, NOPERC = 1, NSHADF = 0;
     int NOLOG = 0;
     double CSIZE = 1.0, SSIZE = 1.0, PROP = 1.0;
     std::string FONTNAME;  // 6 characters as stored

@@ -4,6 +4,7 @@
 #include "postproc/plot/CurvePlot.h"
 #include "postproc/plot/Etique.h"
 #include "postproc/plot/Getvar.h"
+#include "postproc/plot/SingleWindowPlot.h"
 
 #include <algorithm>
 
@@ -39,6 +40,38 @@ CurvePlotArgs curveArgs(const DrawSettings& d, std::span<double> fact)
     return a;
 }
 
+SinglePlotArgs singleArgs(const Session& s, const DrawSettings& d)
+{
+    SinglePlotArgs a;
+    a.first = d.IFIRST;
+    a.last = d.ILAST;
+    a.ncurve = d.NCURVE;
+    a.nplot = d.NPLOT;
+    a.titles = {d.SUPTIT, d.TITLE2, d.TITLE3, d.TITLE4};
+    a.labels = d.LEGEND;
+    a.labelLength = s.run.KFAMILY == 2 ? 32 : 15;
+    a.XYMODE = d.IXY;
+    a.XTITLE = d.XAXTIT;
+    a.YTITLE = d.YLABEL;
+    a.LOGHZ = d.ILOGF;
+    a.HZAXIS = d.IFREQ;
+    a.IHSPL4 = d.IHSPL4;
+    a.LOGX = d.ILOGX;
+    a.LOGY = d.ILOGY;
+    a.NFORSP = d.set.NFORSP;
+    a.FREQFR = d.set.FREQFR;
+    a.JGABOR = d.JGABOR;
+    a.fact = d.FACT;
+    a.offs = d.OFFS;
+    a.xwin1 = d.PTMIN;
+    a.xwin2 = d.PTMAX;
+    a.ywin1 = d.YMIN;
+    a.ywin2 = d.YMAX;
+    a.FILENAME = d.FILENAME;
+    a.TIME19 = d.TIME19;
+    return a;
+}
+
 } // namespace
 
 void wirePlotRoutines(PlotRoutines& r)
@@ -54,6 +87,19 @@ void wirePlotRoutines(PlotRoutines& r)
         CurvePlotArgs a = curveArgs(d, fact);
         MCCPLOT(con, plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG), a, s.shared.plot);
         std::copy(fact.begin(), fact.end(), s.next.FACT);
+    };
+    r.COMMCCPLOT = [](Session& s, Console& con, const DrawSettings& d) {
+        SignList fact = d.FACT;
+        CurvePlotArgs a = curveArgs(d, fact);
+        COMMCCPLOT(con, plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG), a, s.shared.plot);
+        std::copy(fact.begin(), fact.end(), s.next.FACT);
+    };
+    r.COMPLOT = [](Session& s, Console& con, const DrawSettings& d) {
+        SinglePlotArgs a = singleArgs(s, d);
+        COMPLOT(con, plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG), a, s.shared.plot);
+        // An impossible logarithmic value axis stays off for the later plots.
+        if (a.LOGY != d.ILOGY)
+            s.next.ILOGY = a.LOGY;
     };
     r.MGGPLOT = [](Session& s, Console& con, const DrawSettings& d) {
         SignList fact = d.FACT;

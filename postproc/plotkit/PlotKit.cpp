@@ -314,6 +314,7 @@ void PlotKit::reset(std::string_view what)
     else if (w == "AXSPOS") { s_->axX = 450; s_->axY = s_->pageH - 300; }
     else if (w == "AXSLEN") { s_->axW = fresh.axW; s_->axH = fresh.axH; }
     else if (w == "TITLIN") s_->titles = {};
+    else if (w == "BARGRP") { s_->barGroup = fresh.barGroup; s_->barGap = fresh.barGap; }
     else
         throw PlotError("reset: unknown parameter \"" + trimmed(what) + "\"");
 }
