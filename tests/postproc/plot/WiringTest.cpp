@@ -55,3 +55,46 @@ TEST(Wiring, RequestDrawingScriptAndLabels)
     EXPECT_EQ(s.next.VARLAB[0], "VOLTS");
     EXPECT_NE(h.out.str().find("Variable Nr.  1 A     -         : ["), std::string::npos);
 }
+
+// COMPLOT and COMMCCPLOT in their slots: files named by the plot counter, the
+// session's switches untouched, an impossible log axis switched off for good,
+// the channel rescale kept with the request.
+TEST(Wiring, OneFrameAndChannelPlots)
+{
+    plottest::InFolder dir;
+    pp::Session s;
+    pp::PlotRoutines r;
+    pp::wirePlotRoutines(r);
+    pptest::Harness h;
+    s.shared.plot.allocate(4, 2);
+    for (int i = 1; i <= 4; ++i) {
+        s.shared.plot.XPLOT[static_cast<std::size_t>(i - 1)] = 0.001 * i;
+        s.shared.plot.y(i, 1) = i - 2;
+        s.shared.plot.y(i, 2) = 3e-7 * i;
+    }
+    const pp::PlotArrays before = s.shared.plot;
+    pp::DrawSettings d;
+    d.IFIRST = 1;
+    d.ILAST = 4;
+    d.NCURVE = 2;
+    d.NPLOT = 5;
+    d.FACT.fill(1.0);
+    d.ILOGY = 1;
+    d.set.NOSCREEN = 1;
+    d.set.NOSVG = 0;
+    d.set.NOPERC = 0;
+    d.set.NOSYMM = 0;
+    s.next.ILOGY = 1;
+    r.COMPLOT(s, h.con, d);
+    EXPECT_EQ(s.next.ILOGY, -1);
+    EXPECT_EQ(s.shared.plot.XPLOT, before.XPLOT);
+    EXPECT_EQ(s.shared.plot.YPLOT, before.YPLOT);
+    EXPECT_EQ(s.set.NOPERC, 1);  // the session's own settings are not the drawing's copy
+
+    s.run.KFAMILY = 2;
+    d.NPLOT = 6;
+    r.COMMCCPLOT(s, h.con, d);
+    EXPECT_EQ(s.next.FACT[1], 1e6);
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"murvai05.svg", "murvai06.svg"}));
+    EXPECT_EQ(h.err.str(), "");
+}
