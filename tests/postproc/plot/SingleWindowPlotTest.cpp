@@ -217,3 +217,19 @@ TEST(SingleWindowPlot, ArraysComeBackAsTheyWere)
     EXPECT_EQ(p.set.NOBARS, 0);
     EXPECT_EQ(p.set.NOPERC, 0);
 }
+
+TEST(SingleWindowPlot, CrossedAxesWithoutOriginOnTheScreenOnly)
+{
+    plottest::InFolder dir;
+    Frame p(1, 5, 1.0, [](int, double t) { return 2 + t; });
+    p.set.NOZERO = 0;
+    pptest::Harness h;
+    ASSERT_TRUE(h.con.openLog(dir.path() / "murvain.log"));
+    const auto l = p.record(h);
+    h.con.flush();
+    EXPECT_EQ(h.out.str(), "No origin found for crossed axis system. Changed to normal axis.\n"
+                           "Extrema follow:     0.000000E+00    0.100000E+01    0.180000E+01    0.320000E+01\n");
+    EXPECT_EQ(h.waits, (std::vector<double>{3.0}));
+    EXPECT_EQ(testsupport::readFile(dir.path() / "murvain.log"), "");
+    EXPECT_FALSE(has(l, "axstyp(\"CROSS\")"));
+}
