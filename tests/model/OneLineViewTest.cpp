@@ -263,3 +263,31 @@ TEST(Bus3, PQLabelRectangleScalesWithItsFontSize)
     b->MoveLabel({3, 3}, -1, true);
     EXPECT_EQ(b->PQOffset, QPoint(15, 5));
 }
+
+TEST(Line3, BandColourIsTheLastBandNotAboveTheVoltage)
+{
+    const TPSColors saved = ConnectionVoltageBands();
+    TPSColors bands{};
+    for (int i = 0; i < 6; ++i)
+        bands[size_t(i)] = {10.0 * (i + 1), 1.0, uint32_t(0x10 * (i + 1))};  // Vmax takes no part
+    SetConnectionVoltageBands(bands);
+    EXPECT_EQ(VoltageBandColor(5), QColor(Qt::black));
+    EXPECT_EQ(VoltageBandColor(10), QColor(0x10, 0, 0));
+    EXPECT_EQ(VoltageBandColor(35), QColor(0x30, 0, 0));
+    EXPECT_EQ(VoltageBandColor(1000), QColor(0x60, 0, 0));
+
+    test::TestCircuit c;
+    TRorazodLine3* l = addLine(c, {0, 0}, {100, 0});
+    l->SetDataValue(9, 45);
+    test::RecordingCanvas g;
+    l->Draw(g, 100, pmCopy);
+    ASSERT_GE(g.strokes.size(), 3u);
+    EXPECT_EQ(g.strokes[0].pen, QColor(0x40, 0, 0));
+    EXPECT_EQ(g.strokes[0].width, 5);
+    // Hollow: the background, then the band colour again, thinner.
+    EXPECT_EQ(g.strokes[1].pen, QColor(Qt::white));
+    EXPECT_EQ(g.strokes[1].width, 3);
+    EXPECT_EQ(g.strokes[2].pen, QColor(0x40, 0, 0));
+    EXPECT_EQ(g.strokes[2].width, 1);
+    SetConnectionVoltageBands(saved);
+}
