@@ -1,0 +1,51 @@
+#include "Stamps.h"
+
+namespace rz::solver {
+namespace {
+
+TComplex At(const TCVector& v, int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : TComplex{};
+}
+
+} // namespace
+
+void StampConductance(TSparseMatrix& matrix, int32_t a, int32_t b, double g) {
+    if (a >= 0)
+        matrix.Add(a, a, g);
+    if (b >= 0)
+        matrix.Add(b, b, g);
+    if (a >= 0 && b >= 0) {
+        matrix.Add(a, b, -g);
+        matrix.Add(b, a, -g);
+    }
+}
+
+void InjectCurrent(TVector& i, int32_t a, int32_t b, double j) {
+    if (a >= 0)
+        i.SetValue(a, i.GetValue(a) - j);
+    if (b >= 0)
+        i.SetValue(b, i.GetValue(b) + j);
+}
+
+void StampAdmittance(TCSparseMatrix& y, int32_t a, int32_t b, TComplex g) {
+    const TComplex minus{-g.Re, -g.Im};
+    if (a >= 0)
+        y.Add(a, a, g);
+    if (b >= 0)
+        y.Add(b, b, g);
+    if (a >= 0 && b >= 0) {
+        y.Add(a, b, minus);
+        y.Add(b, a, minus);
+    }
+}
+
+TComplex ComplexBranchVoltage(const TCVector& v, int32_t a, int32_t b) {
+    TComplex c = a < 0 ? TComplex{} : At(v, a);
+    if (b >= 0) {
+        const TComplex vb = At(v, b);
+        c = TComplex{c.Re - vb.Re, c.Im - vb.Im};
+    }
+    return c;
+}
+
+} // namespace rz::solver

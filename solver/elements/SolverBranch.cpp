@@ -1,0 +1,343 @@
+#include "SolverBranch.h"
+
+#include "solver/Stamps.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace rz::solver {
+namespace {
+
+constexpr double kNearZero = 1e-12;
+bool NearZero(double x) { return std::fabs(x) <= kNearZero; }
+
+} // namespace
+
+using enum TCompName;
+
+TSolverBranch::TSolverBranch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
+    : TSolverComp(run, comp, options) {
+    Setup();
+}
+
+TSolverBranch::TSolverBranch(TRunContext& run, TCompName kind, int phases, std::vector<double> data, uint8_t output)
+    : TSolverComp(run) {
+    Kind = kind;
+    NumPhases = std::max(phases, 1);
+    Data = std::move(data);
+    Output = output;
+    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    Setup();
+}
+
+void TSolverBranch::Setup() {
+    Conductances.assign(1, 0.0);
+    Admittances.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    SetStateCount(ThreeValueState() ? 3 * NumPhases : NumPhases);
+    // A plain resistor has no history: the thread stamps it once.
+    Dynamic = Kind != cnRESISTOR;
+    Recorded = Output != 0;
+}
+
+bool TSolverBranch::ThreePhaseKind() const { return Kind == cnRLC3 || Kind == cnRLCY3 || Kind == cnRLCD3; }
+
+bool TSolverBranch::ThreeValueState() const { return Kind == cnRLC || Kind == cnPQU || ThreePhaseKind(); }
+
+int TSolverBranch::SecondTerminal(int k) const {
+    switch (Kind) {
+    case cnRLC3:
+        return k + 3;
+    case cnRLCY3:
+        return 3;
+    case cnRLCD3:
+        return (k + 1) % 3;
+    default:
+        return k + NumPhases;
+    }
+}
+
+double TSolverBranch::Omega(int k) const { return 2 * std::numbers::pi * NodeFrequency(k); }
+
+TComplex TSolverBranch::Inverse(TComplex z) const {
+    if (z.Re == 0 && z.Im == 0)
+        Fail("Zero impedance");
+    return TComplex{1.0} / z;
+}
+
+void TSolverBranch::PrepareRlc(int k, double r, double l, double c) {
+    const double dt = Dt();
+    const std::size_t at = ThreePhaseKind() ? static_cast<std::size_t>(3 * k) : 0;
+    const double w = Omega(k);
+    TComplex z;
+    if (c != 0) {
+        Conductances[at] = 1 / (r + 2 * l / dt + dt / (2 * c));
+        Conductances[at + 1] = 2 * l / dt - r - dt / (2 * c);
+        Conductances[at + 2] = dt / (2 * c);
+        z = TComplex{r, w * l - 1 / (w * c)};
+    } else {
+        Conductances[at] = 1 / (r + 2 * l / dt);
+        Conductances[at + 1] = 2 * l / dt - r;
+        Conductances[at + 2] = 0;
+        z = TComplex{r, w * l};
+    }
+    Admittances[static_cast<std::size_t>(k)] = Inverse(z);
+}
+
+void TSolverBranch::Prepare() {
+    const double dt = Dt();
+    const int n = NumPhases;
+    auto y = [&](int k) -> TComplex& { return Admittances[static_cast<std::size_t>(k)]; };
+    switch (Kind) {
+    case cnRESISTOR:
+    case cnRINF: {
+        const double r = GetData(1);
+        if (r == 0)
+            Fail("Zero resistance");
+        Conductances.assign(1, 1 / r);
+        for (int k = 0; k < n; ++k)
+            y(k) = TComplex{1 / r, 0};
+        break;
+    }
+    case cnIND_RP:
+    case cnIND_I0: {
+        const double l = GetData(1);
+        if (l == 0)
+            Fail("Zero inductance");
+        const double kp = Kind == cnIND_RP ? GetData(2) : 0.0;
+        const double gl = dt / (2 * l);
+        Conductances.assign(2, gl);
+        if (kp != 0)
+            Conductances[0] = gl * (1 / kp + 1);
+        for (int k = 0; k < n; ++k)
+            y(k) = TComplex{kp != 0 ? gl / kp : 0.0, -1 / (Omega(k) * l)};
+        break;
+    }
+    case cnCAP_RS:
+    case cnCAP_U0: {
+        const double c = GetData(1);
+        Conductances.assign(1, Kind == cnCAP_RS ? (2 * c / dt) / (GetData(2) + 1) : 2 * c / dt);
+        for (int k = 0; k < n; ++k)
+            y(k) = TComplex{0, Omega(k) * c};
+        break;
+    }
+    case cnRLC:
+    case cnRLC_PHASOR:
+        Conductances.assign(3, 0.0);
+        for (int k = 0; k < n; ++k)
+            PrepareRlc(k, GetData(1), GetData(2), GetData(3));
+        break;
+    case cnRLC3:
+    case cnRLCY3:
+    case cnRLCD3:
+        Conductances.assign(9, 0.0);
+        for (int k = 0; k < n && k < 3; ++k)
+            PrepareRlc(k, GetData(3 * k + 1), GetData(3 * k + 2), GetData(3 * k + 3));
+        break;
+    case cnPQU:
+    case cnPQU_PHASOR: {
+        Conductances.assign(3, 0.0);
+        const double p = GetData(1);
+        const double q = GetData(2);
+        const double u = GetData(3);
+        pqEmpty_ = NearZero(p) && NearZero(q);
+        if (pqEmpty_)
+            break;
+        const double w = 2 * std::numbers::pi * NodeFrequency(-1);
+        pqK_ = u * u / (p * p + q * q);
+        const double r = p * pqK_;
+        const double l = q > 0 ? q * pqK_ / w : 0.0;
+        const double c = (q < 0 || std::isnan(q)) ? -1 / (pqK_ * q * w) : 0.0;
+        for (int k = 0; k < n; ++k) {
+            const double wk = Omega(k);
+            TComplex z;
+            if (NearZero(c)) {
+                Conductances[0] = 1 / (2 * l / dt + r);
+                Conductances[1] = 2 * l / dt - r;
+                Conductances[2] = 0;
+                z = TComplex{r, wk * l};
+            } else {
+                Conductances[0] = 1 / (2 * l / dt + r + dt / (2 * c));
+                Conductances[1] = 2 * l / dt - r - dt / (2 * c);
+                Conductances[2] = dt / (2 * c);
+                z = TComplex{r, wk * l - 1 / (wk * c)};
+            }
+            y(k) = Inverse(z);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    // No inf or NaN may reach a matrix: a failing division ends the run here.
+    for (double g : Conductances)
+        if (!std::isfinite(g))
+            Fail("Invalid branch data");
+    for (const TComplex& a : Admittances)
+        if (!std::isfinite(a.Re) || !std::isfinite(a.Im))
+            Fail("Invalid branch data");
+}
+
+bool TSolverBranch::StampPhasor(TCSparseMatrix& y, TCVector&, double, bool) {
+    Prepare();
+    switch (Kind) {
+    case cnRESISTOR: case cnRINF: case cnIND_RP: case cnIND_I0: case cnCAP_RS: case cnCAP_U0: case cnRLC:
+    case cnRLC_PHASOR: case cnPQU: case cnPQU_PHASOR: case cnRLC3: case cnRLCY3: case cnRLCD3:
+        break;
+    default:
+        return false;
+    }
+    for (int k = 0; k < NumPhases; ++k) {
+        const int32_t b = Kind == cnRINF ? -1 : NodeIndex(SecondTerminal(k));
+        StampAdmittance(y, NodeIndex(k), b, Admittances[static_cast<std::size_t>(k)]);
+    }
+    return false;
+}
+
+void TSolverBranch::InitFromPhasors(const TCVector& v, double, double dt) {
+    if (Kind == cnPQU && pqEmpty_)
+        return;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const TComplex dv = ComplexBranchVoltage(v, NodeIndex(k), NodeIndex(SecondTerminal(k)));
+        const TComplex yk = Admittances[kk];
+        const TComplex ik = yk * dv;
+        const double w = Omega(k);
+        switch (Kind) {
+        case cnIND_RP:
+            State[kk] = ik.Re - Conductances[1] * dv.Re;
+            break;
+        case cnIND_I0:
+            State[kk] = GetData(2) - Conductances[0] * dv.Re;
+            break;
+        case cnCAP_RS: {
+            const double c = GetData(1);
+            const double ks = GetData(2);
+            const double a = ks * w * dt / 2;
+            State[kk] = c * (ks * w * w * dt / 2 * dv.Re - w * dv.Im) / (1 + a * a) - Conductances[0] * dv.Re;
+            break;
+        }
+        case cnCAP_U0:
+            State[kk] = GetData(4) - Conductances[0] * dv.Re;
+            break;
+        case cnRLC:
+        case cnPQU:
+        case cnRLC3:
+        case cnRLCY3:
+        case cnRLCD3: {
+            const std::size_t at = ThreePhaseKind() ? 3 * kk : 0;
+            const std::size_t s = 3 * kk;
+            State[s] = ik.Re - Conductances[at] * dv.Re;
+            const TComplex back = yk * (dv * TComplex{std::cos(w * dt), -std::sin(w * dt)});
+            State[s + 1] = back.Re;
+            double m = 0;
+            if (Kind == cnPQU)
+                m = GetData(2) < 0 ? -1 / (pqK_ * GetData(2)) : 0.0;
+            else
+                m = w * GetData(ThreePhaseKind() ? 3 * k + 3 : 3);
+            State[s + 2] = NearZero(m) ? 0.0 : back.Im / m;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+double TSolverBranch::Conductance(int k) const {
+    return ThreePhaseKind() ? Conductances[static_cast<std::size_t>(3 * k)] : Conductances[0];
+}
+
+double TSolverBranch::PhaseCurrent(int k) const {
+    const double v = WorkSpace && WorkSpace->X ? NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k)) : 0.0;
+    const double h = ThreeValueState() ? State[static_cast<std::size_t>(3 * k)]
+                                       : (static_cast<std::size_t>(k) < State.size() ? State[static_cast<std::size_t>(k)] : 0.0);
+    return Conductance(k) * v + h;
+}
+
+int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&) {
+    if (pass > 0)
+        return kNoRowChanged;
+    if (!State.empty())
+        OldState = State;
+    const TVector& x = *WorkSpace->X;
+    for (int k = 0; k < NumPhases; ++k) {
+        const int bT = SecondTerminal(k);
+        const double v = NodeVoltageDiff(x, k, bT);
+        double* h = ThreeValueState() ? &State[static_cast<std::size_t>(3 * k)] : &State[static_cast<std::size_t>(k)];
+        switch (Kind) {
+        case cnIND_RP:
+        case cnIND_I0:
+            *h += 2 * v * Conductances[1];
+            break;
+        case cnCAP_RS: {
+            const double ks = GetData(2);
+            *h = *h * (ks - 1) / (ks + 1) - 2 * v * Conductances[0] / (ks + 1);
+            break;
+        }
+        case cnCAP_U0:
+            *h = -*h - 2 * v * Conductances[0];
+            break;
+        case cnRLC:
+        case cnPQU:
+        case cnRLC3:
+        case cnRLCY3:
+        case cnRLCD3: {
+            const std::size_t at = ThreePhaseKind() ? static_cast<std::size_t>(3 * k) : 0;
+            const double g = Conductances[at];
+            const double kk = Conductances[at + 1];
+            const double d = Conductances[at + 2];
+            double& i = h[1];
+            double& vc = h[2];
+            const double iOld = i;
+            i = g * v + *h;
+            const bool noCap = Kind == cnPQU ? GetData(2) > 0 : GetData(ThreePhaseKind() ? 3 * k + 3 : 3) == 0;
+            vc = noCap ? 0.0 : vc + (i + iOld) * d;
+            *h = g * (v + kk * i - 2 * vc);
+            break;
+        }
+        default:
+            break;
+        }
+        const int32_t a = NodeIndex(k);
+        const int32_t b = NodeIndex(bT);
+        InjectCurrent(*WorkSpace->B, a, b, *h);
+        if (first)
+            StampConductance(*WorkSpace->Y, a, b, Conductance(k));
+    }
+    return kNoRowChanged;
+}
+
+void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {
+    if (Output == 0)
+        return;
+    if (addNames)
+        RecordBuffer.clear();
+    int n = 0;
+    for (int k = 0; k < NumPhases; ++k) {
+        double v = 0;
+        double i = 0;
+        if (mode == 0) {
+            v = NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k));
+            i = (Kind == cnCAP_U0 && addNames) ? 0.0 : PhaseCurrent(k);
+        } else {
+            const TComplex dv =
+                ComplexBranchVoltage(*WorkSpace->PhasorV, NodeIndex(k), NodeIndex(SecondTerminal(k)));
+            const TComplex ik = Admittances[static_cast<std::size_t>(k)] * dv;
+            v = mode == 1 ? dv.Re : dv.Im;
+            i = mode == 1 ? ik.Re : ik.Im;
+        }
+        RecordBranchOutput(n, k + 1, i, v, dt, names, addNames, mode != 0);
+        ++n;
+    }
+}
+
+void TSolverBranch::ReportPhasors(const TCVector& v, double) {
+    for (int k = 0; k < NumPhases; ++k) {
+        const int m = SecondTerminal(k);
+        const TComplex dv = NodeComplex(v, k) - NodeComplex(v, m);
+        const TComplex y = Admittances[static_cast<std::size_t>(k)];
+        WriteBranchPhasors(v, y * dv, y * (TComplex{} - dv), k, m);
+    }
+}
+
+} // namespace rz::solver
