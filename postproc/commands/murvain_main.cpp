@@ -3,6 +3,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/startup.h"
+#include "postproc/exports/ComtradeWiring.h"
 #include "postproc/plot/PlotWiring.h"
 #include "postproc/readers/MurvainHooks.h"
 
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
     handlers[pp::Cmd::Label] = [](pp::Session& s, pp::Console& c) {
         pp::labelCommand(s, c, s.next.IXY == 1 ? s.next.NCURVE - 1 : s.next.NCURVE);
     };
+    pp::wireComtrade(hooks, plot, handlers);
     return pp::runMurvain(*session, con, hooks, plot, handlers);
 }

@@ -41,7 +41,12 @@ struct ComtradeData {
     float SAMPRATE = 0.0f; // sampling rate of the file (single precision)
     std::vector<std::string> CHNAME; // channel names, 20 characters
     std::vector<std::string> CHUNIT; // channel units, 6 characters
-    // Further per-channel arrays are added by the COMTRADE readers as they need them.
+    std::vector<float> CHMULT;       // multiplier a of each analogue channel
+    std::vector<float> CHOFFS;       // offset b of each analogue channel
+    float SAMP = 0.0f;               // sample rate of the last rate line
+    int ENDSAMP = 0;                 // samples the configuration announces
+    double TIMEMULT = 1.0;           // time-stamp multiplier
+    float DTCOM = 0.0f;              // time step of the recording
 };
 
 // Curve store of the connected file: replaced whole by each reader.

@@ -1,6 +1,7 @@
 #include "postproc/readers/PlotReaders.h"
 
 #include "postproc/readers/Leec.h"
+#include "postproc/readers/Leecom.h"
 #include "postproc/readers/Leep.h"
 #include "postproc/readers/Testti.h"
 
@@ -18,6 +19,7 @@ ReadOutcome readPlotFile(SharedData& data, const ReaderIo& io)
     switch (data.KFORM) {
     case 2: return LEEC(data, io);
     case 5: return LEEP(data, io);
+    case 9: return LEECOM(data, io);
     default: return ReadOutcome::NoReader;
     }
 }

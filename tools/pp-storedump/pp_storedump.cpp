@@ -57,6 +57,19 @@ void dumpState(std::ostream& out, const pp::SharedData& d)
         out << "VAR " << k << " VTYPE=" << c.VTYPE[i] << " BUS1=" << quoted(c.BUS1[i]) << " BUS2="
             << quoted(c.BUS2[i]) << '\n';
     }
+    const pp::ComtradeData& m = d.comtrade;
+    if (d.KFORM == 9 || d.KFORM == 10) {
+        out << "NCHANNEL=" << m.NCHANNEL << " NANALOG=" << m.NANALOG << " NDIGITAL=" << m.NDIGITAL << " SAMP="
+            << num(m.SAMP) << " ENDSAMP=" << m.ENDSAMP << " TIMEMULT=" << num(m.TIMEMULT) << " DTCOM=" << num(m.DTCOM)
+            << '\n';
+        for (int k = 1; k <= m.NCHANNEL && k <= static_cast<int>(m.CHNAME.size()); ++k) {
+            const auto i = static_cast<std::size_t>(k - 1);
+            out << "CHANNEL " << k << " CHNAME=" << quoted(m.CHNAME[i]) << " CHUNIT=" << quoted(m.CHUNIT[i]);
+            if (i < m.CHMULT.size() && k <= m.NANALOG)
+                out << " CHMULT=" << num(m.CHMULT[i]) << " CHOFFS=" << num(m.CHOFFS[i]);
+            out << '\n';
+        }
+    }
     for (int q = 1; q <= h.NPOINT && q <= static_cast<int>(c.TPOINT.size()); ++q) {
         out << "POINT " << q << " T=" << num(c.TPOINT[static_cast<std::size_t>(q - 1)]) << " Y=";
         for (int k = 1; k <= h.NUMVAR; ++k)
