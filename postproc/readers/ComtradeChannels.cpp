@@ -26,14 +26,13 @@ std::string entry(const ComtradeData& c, int k)
     return (k <= 9999 ? fmtI(k, 4) : std::string("****")) + " " + name20(c, k) + std::string(5, ' ');
 }
 
-// One group of channels, three to a line; every full line is counted and the
-// 20th waits for the keyboard.
+// One group of channels, three to a line; after every 19 full lines the
+// keyboard is waited for.
 void listGroup(Console& con, const ComtradeData& c, int first, int count, int nolog)
 {
     int counter = 1;
     int k = first;
     for (; k + 2 < first + count; k += 3) {
-        ++counter;
         if (counter == 20) {
             con.print("<CR> to continue");
             (void)con.keyboardLine();
@@ -42,6 +41,7 @@ void listGroup(Console& con, const ComtradeData& c, int first, int count, int no
         const std::string line = entry(c, k) + entry(c, k + 1) + entry(c, k + 2) + "\n";
         con.log(line, nolog);
         con.print(line);
+        ++counter;
     }
     if (k < first + count) {
         std::string line;

@@ -77,7 +77,8 @@ def put(harness, name, data):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else None
     with tempfile.TemporaryDirectory() as tmp:
-        for tool, sub in (("gen_pl4.py", ["all"]), ("gen_sup.py", []), ("gen_objstream.py", [])):
+        for tool, sub in (("gen_pl4.py", ["all"]), ("gen_sup.py", []), ("gen_objstream.py", []),
+                          ("gen_comtrade.py", ["all"])):
             subprocess.run([sys.executable, os.path.join(TOOLS, tool)] + sub + [os.path.join(tmp, tool)], check=True)
         for harness, names in PICKS.items():
             src = {"clike": "gen_pl4.py", "pisa": "gen_pl4.py", "sup": "gen_sup.py",
@@ -86,6 +87,13 @@ def main():
                 fn = n + ".pl4" if src == "gen_pl4.py" else n
                 with open(os.path.join(tmp, src, fn), "rb") as f:
                     put(harness, fn, f.read())
+        # A recording is its configuration, a NUL byte and its data file.
+        rec = os.path.join(tmp, "gen_comtrade.py")
+        for n in ("rev1991", "rev1999", "rev2013", "bin3a20d", "split", "float250", "bin32"):
+            with open(os.path.join(rec, n + ".cfg"), "rb") as f:
+                cfg = f.read()
+            with open(os.path.join(rec, n + ".dat"), "rb") as f:
+                put("comtrade", n + ".rec", cfg + b"\0" + f.read())
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")
             for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin", "classes.bin"):
