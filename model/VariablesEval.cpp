@@ -52,6 +52,10 @@ QStringList commaText(const QString& s)
             const int b = i;
             while (i < n && s[i].unicode() > u' ' && s[i] != u',')
                 ++i;
+            // NUL is neither blank nor part of an item: nothing would ever
+            // step over it.
+            if (i < n && s[i].unicode() == 0)
+                throw std::runtime_error("A NUL character is not valid in a list");
             item = s.mid(b, i - b);
         }
         out << item;

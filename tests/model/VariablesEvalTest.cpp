@@ -122,6 +122,19 @@ TEST(VariablesEval, FormErrorsAreCollectedAndLaterSuccessClearsThem)
     }
 }
 
+TEST(VariablesEval, NulInsideAListIsAnErrorNotAnEndlessLoop)
+{
+    for (const QString x : {QStringLiteral("@[1") + QChar(0) + QStringLiteral("]"),
+                            QStringLiteral("@LIN,1") + QChar(0) + QStringLiteral(",2")}) {
+        Fixture f(QStringLiteral("A=") + x + QStringLiteral("\n"), 3);
+        f.vars.Evaluate(1, true, -1, -1);
+        EXPECT_FALSE(f.vars.IsEvaluated());
+        ASSERT_EQ(f.ui.questions().size(), 1);
+        EXPECT_TRUE(f.ui.questions()[0].text.startsWith(QStringLiteral("Error in @"))) << f.ui.questions()[0].text.toStdString();
+        EXPECT_EQ(f.vars.GetError(1), QStringLiteral("A NUL character is not valid in a list"));
+    }
+}
+
 TEST(VariablesEval, ParserErrorsRunMessagesAndFortranForms)
 {
     Fixture f(QStringLiteral("A=0.1\nB=A**2*1E22\nC=A+\nD=1E-7\nE=2 .GT. 1\nF=SEQ6(7)\nG=123456.789\n"));
