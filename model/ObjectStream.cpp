@@ -204,6 +204,20 @@ void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version)
     }
 }
 
+// Boolean and integer values are converted whenever the object is drawn or
+// written out; a stored text that does not convert would abort that later
+// writer, so it is refused while the file is still being read.
+void checkStoredValue(const TValue& v, const QString& field)
+{
+    if (v.Kind != TValue::vkBoolean && v.Kind != TValue::vkInteger)
+        return;
+    try {
+        v.GetFloat(nullptr);
+    } catch (const EConvertError& e) {
+        throw EObjectStreamError(field + QStringLiteral(": ") + e.message());
+    }
+}
+
 void WriteNodeRecord(QIODevice& s, const TNode& n)
 {
     std::array<uint8_t, kNodeRecordSize> b{};
@@ -285,6 +299,7 @@ void ReadDataRecord(QIODevice& s, TData& d, uint16_t version)
     d.Unit = ReadShortString(s, 12, "data unit");
     d.Inherited = ReadInt32(s, "data inheritance");
     ReadExact(s, d.Reserved.data(), 8, "data record");
+    checkStoredValue(d.Value, QStringLiteral("Data item ") + d.Name);
 }
 
 // ---------------------------------------------------------------- records
@@ -304,6 +319,7 @@ void ReadBaseRecord(QIODevice& s, TRorazodObject& obj, uint16_t version)
     if (IsAfter74(version))
         ReadInt64(s, "record length");
     ReadValueRecord(s, obj.Hidden, version);
+    checkStoredValue(obj.Hidden, QStringLiteral("Hidden flag"));
     obj.Caption = ReadWideStr(s);
     obj.CapPos = ReadPoint(s, "caption position");
     obj.CapAngl = ReadInt16(s, "caption angle");
@@ -445,8 +461,11 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
     if (IsAfter70(version)) {
         checkCount(s, nv, 9, "characteristic value count");
         c.Nonlin.Values.assign(size_t(nv), TValue{});
-        for (TValue& v : c.Nonlin.Values)
-            ReadValueRecord(s, v, version);
+        for (size_t k = 0; k < c.Nonlin.Values.size(); ++k) {
+            ReadValueRecord(s, c.Nonlin.Values[k], version);
+            checkStoredValue(c.Nonlin.Values[k],
+                             QStringLiteral("Characteristic value ") + QString::number(k + 1));
+        }
     } else {
         checkCount(s, nv, 8, "characteristic value count");
         c.Nonlin.Values.assign(size_t(nv), TValue{});

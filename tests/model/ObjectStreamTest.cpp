@@ -253,6 +253,8 @@ TEST(ObjectStream, DamagedStreamsFailNamingTheObject)
         {"bad_members.bin", "object count"},
         {"bad_count.bin", "object count"},
         {"bad_unknown_old.bin", "type code 36"},
+        {"bad_boolean.bin", "Hidden flag: '\x7f" "1' is not a valid boolean value"},
+        {"bad_integer.bin", "Data item N: '\x7f" "42' is not a valid integer value"},
     };
     for (const Case& k : cases) {
         test::TestCircuit c;
@@ -307,6 +309,9 @@ TEST(ObjectStream, DeveloperCommandRoundTripsAndRefusesDamage)
                          &out),
               1);
     EXPECT_FALSE(std::filesystem::exists(dir / "b.bin"));
+    // A stored boolean that is no boolean: refused with the reason, not an abort.
+    EXPECT_EQ(runCommand({tool.string(), "to-xml", (goldDir() / "bad_boolean.bin").string()}, &out), 1);
+    EXPECT_NE(out.find("Hidden flag"), std::string::npos) << out;
 }
 
 TEST(ObjectStream, GroupsNestedBeyondAnyDrawingAreRefusedNotRecursed)

@@ -406,6 +406,9 @@ def main():
     put("bad_members.bin", stream(CURRENT, [bytes(grp)]))
     put("bad_count.bin", u16(CURRENT) + i32(5000) + frame(30, conn()))
     put("bad_unknown_old.bin", stream(OLD, [u16(36) + bytes(40)]))
+    # One byte changed in a stored boolean and in a stored integer.
+    put("bad_boolean.bin", stream(CURRENT, [frame(0, comp(hidden=value(2, b"\x7f1")))]))
+    put("bad_integer.bin", stream(CURRENT, [frame(0, comp(data=[data_rec(value(3, b"\x7f42"), "N", "")]))]))
 
 
 if __name__ == "__main__":

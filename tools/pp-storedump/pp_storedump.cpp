@@ -80,7 +80,7 @@ void dumpState(std::ostream& out, const pp::SharedData& d)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     bool nolog = false;
     std::string file;
@@ -130,4 +130,16 @@ int main(int argc, char** argv)
     std::cout << "=== console\n" << console.str() << "=== log\n" << logText << "=== outcome: " << outcome << '\n';
     dumpState(std::cout, data);
     return status;
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever a damaged input still gets past the checks ends here with its
+    // message rather than as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pp-storedump: %s\n", e.what());
+        return 1;
+    }
 }

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
             za->saveToFile(archive);
             return 0;
         }
-    } catch (const LibraryError& ex) {
+    } catch (const std::exception& ex) {
         std::cerr << "rz-lib: " << ex.what() << "\n";
         return 1;
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QXmlStreamWriter>
 
+#include <cstdio>
 #include <iostream>
 
 using namespace rz;
@@ -91,7 +92,7 @@ int toXml(const QString& in)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -100,4 +101,16 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[1] == QLatin1String("to-xml"))
         return toXml(args[2]);
     return usage();
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever a damaged input still gets past the checks ends here with its
+    // message rather than as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rz-objstream: %s\n", e.what());
+        return 1;
+    }
 }

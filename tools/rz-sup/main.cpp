@@ -50,7 +50,7 @@ void dump(const TTemplate& t, int major)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     if (argc != 3)
         return usage();
@@ -81,4 +81,16 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever a damaged input still gets past the checks ends here with its
+    // message rather than as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rz-sup: %s\n", e.what());
+        return 1;
+    }
 }

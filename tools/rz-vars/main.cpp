@@ -60,7 +60,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     QString file;
     int first = 1, last = 1;
@@ -119,4 +119,16 @@ int main(int argc, char** argv)
         std::printf("%s %s=%s\n", vars.GetName(i).toLocal8Bit().constData(),
                     vars.GetDeckName(i).toLocal8Bit().constData(), vars.GetDeckExpression(i).toLocal8Bit().constData());
     return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever a damaged input still gets past the checks ends here with its
+    // message rather than as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rz-vars: %s\n", e.what());
+        return 1;
+    }
 }
