@@ -7,6 +7,7 @@
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "model/ObjectKinds.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -290,76 +291,121 @@ int TTemplate::SupportFileVersion(const QByteArray& bytes)
     return u8(bytes)[5];
 }
 
-bool TTemplate::ReadFromData(const QByteArray& bytes)
+namespace {
+
+[[noreturn]] void refuse(const std::string& why)
 {
-    switch (SupportFileVersion(bytes)) {
-    case 2:
-        return readV2(bytes);
-    case 3:
-        return readV3(bytes);
-    case 4:
-        return readV4(bytes);
-    case 5:
-        return readV5(bytes);
-    case 7:
-        return readCurrent(bytes);
-    default:
-        return false;
-    }
+    throw EStreamError(why);
 }
 
-bool TTemplate::readCurrent(const QByteArray& bytes)
+void requireSize(const QByteArray& bytes, qsizetype fixed, int layout)
 {
-    QBuffer buf(const_cast<QByteArray*>(&bytes));
-    buf.open(QIODevice::ReadOnly);
+    if (bytes.size() < fixed)
+        refuse("Layout " + std::to_string(layout) + " needs " + std::to_string(fixed) + " bytes, the file has " +
+               std::to_string(bytes.size()));
+}
+
+void requireTableSizes(int dataCount, int nodeCount, int maxData, int maxNodes)
+{
+    if (dataCount > maxData)
+        refuse("Data count " + std::to_string(dataCount) + " is above this layout's " + std::to_string(maxData));
+    if (nodeCount > maxNodes)
+        refuse("Node count " + std::to_string(nodeCount) + " is above this layout's " + std::to_string(maxNodes));
+}
+
+// The fixed layouts end with the help text whose length the header gives.
+void requireHelpEnd(const QByteArray& bytes, qsizetype fixed, qsizetype helpLen)
+{
+    if (bytes.size() != fixed + helpLen)
+        refuse("The help text is " + std::to_string(helpLen) + " bytes long, the file holds " +
+               std::to_string(bytes.size() - fixed) + " after the fixed part");
+}
+
+void requireFlag(uint8_t value, const char* name)
+{
+    if (value > 1)
+        refuse(std::string("The ") + name + " flag is " + std::to_string(value) + ", not 0 or 1");
+}
+
+} // namespace
+
+bool TTemplate::ReadFromData(const QByteArray& bytes, QString* why)
+{
     try {
-        ReadExact(buf, Magic.data(), 4, "magic");
-        Version = ReadUInt16(buf, "version");
-        Kind = ReadUInt8(buf);
-        Standard = ReadUInt8(buf);
-        OutputEnable = ReadUInt8(buf);
-        HighPrecision = ReadUInt8(buf);
-        Nonlinear = ReadUInt8(buf);
-        MultiPhase = ReadUInt8(buf);
-
-        int32_t n = ReadInt32(buf, "data count");
-        n = std::max(n, 0);
-        RequireBytes(buf, qint64(n) * SUPData::kSize, "data definitions");
-        Data.resize(size_t(n));
-        uint8_t rec[SUPData::kSize];
-        for (SUPData& d : Data) {
-            ReadExact(buf, rec, SUPData::kSize, "data definition");
-            d = SUPData::FromBytes(rec);
+        const int layout = SupportFileVersion(bytes);
+        switch (layout) {
+        case 2: readV2(bytes); break;
+        case 3: readV3(bytes); break;
+        case 4: readV4(bytes); break;
+        case 5: readV5(bytes); break;
+        case 7: readCurrent(bytes); break;
+        default:
+            if (bytes.size() < 6 || !bytes.startsWith("ZEBS"))
+                refuse("The file does not begin with a support file's mark");
+            refuse("Layout " + std::to_string(layout) + " is not a support file layout this program reads");
         }
-
-        n = std::max(ReadInt32(buf, "node count"), 0);
-        RequireBytes(buf, qint64(n) * SUPNode::kSize, "node definitions");
-        Nodes.resize(size_t(n));
-        uint8_t nrec[SUPNode::kSize];
-        for (SUPNode& nd : Nodes) {
-            ReadExact(buf, nrec, SUPNode::kSize, "node definition");
-            nd = SUPNode::FromBytes(nrec);
-        }
-
-        const std::string help = ReadAnsiStr(buf);
-        Help = QByteArray(help.data(), qsizetype(help.size()));
-        PageTexts = ReadWideStr(buf);
-        Image.LoadFromStream(buf, Version);
-    } catch (const EStreamError&) {
+        // Every later use indexes tables by the kind and treats the flags
+        // as booleans: a stray value would change the component silently.
+        if (Kind > kLastComponentKind)
+            refuse("Component kind " + std::to_string(Kind) + " is outside 0.." + std::to_string(kLastComponentKind));
+        requireFlag(Standard, "standard");
+        requireFlag(OutputEnable, "output");
+        requireFlag(HighPrecision, "high precision");
+        requireFlag(Nonlinear, "nonlinear");
+        requireFlag(MultiPhase, "multi-phase");
+    } catch (const EStreamError& e) {
+        if (why)
+            *why = QString::fromStdString(e.what());
         return false;
     }
     return true;
 }
 
-bool TTemplate::readV2(const QByteArray& bytes)
+void TTemplate::readCurrent(const QByteArray& bytes)
+{
+    QBuffer buf(const_cast<QByteArray*>(&bytes));
+    buf.open(QIODevice::ReadOnly);
+    ReadExact(buf, Magic.data(), 4, "magic");
+    Version = ReadUInt16(buf, "version");
+    Kind = ReadUInt8(buf);
+    Standard = ReadUInt8(buf);
+    OutputEnable = ReadUInt8(buf);
+    HighPrecision = ReadUInt8(buf);
+    Nonlinear = ReadUInt8(buf);
+    MultiPhase = ReadUInt8(buf);
+
+    int32_t n = ReadInt32(buf, "data count");
+    n = std::max(n, 0);
+    RequireBytes(buf, qint64(n) * SUPData::kSize, "data definitions");
+    Data.resize(size_t(n));
+    uint8_t rec[SUPData::kSize];
+    for (SUPData& d : Data) {
+        ReadExact(buf, rec, SUPData::kSize, "data definition");
+        d = SUPData::FromBytes(rec);
+    }
+
+    n = std::max(ReadInt32(buf, "node count"), 0);
+    RequireBytes(buf, qint64(n) * SUPNode::kSize, "node definitions");
+    Nodes.resize(size_t(n));
+    uint8_t nrec[SUPNode::kSize];
+    for (SUPNode& nd : Nodes) {
+        ReadExact(buf, nrec, SUPNode::kSize, "node definition");
+        nd = SUPNode::FromBytes(nrec);
+    }
+
+    const std::string help = ReadAnsiStr(buf);
+    Help = QByteArray(help.data(), qsizetype(help.size()));
+    PageTexts = ReadWideStr(buf);
+    Image.LoadFromStream(buf, Version);
+}
+
+void TTemplate::readV2(const QByteArray& bytes)
 {
     constexpr qsizetype kFixed = 2750;
-    if (bytes.size() < kFixed)
-        return false;
+    requireSize(bytes, kFixed, 2);
     const uint8_t* b = u8(bytes);
     const int dataCount = b[7], nodeCount = b[8];
-    if (dataCount > 36 || nodeCount > 12)
-        return false;
+    requireTableSizes(dataCount, nodeCount, 36, 12);
     Kind = b[6];
     OutputEnable = b[9];
     Data.assign(size_t(dataCount), SUPData{});
@@ -381,18 +427,16 @@ bool TTemplate::readV2(const QByteArray& bytes)
     Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
     Nonlinear = 0;
     Standard = (Kind == 22 || Kind == 23 || Kind == 38) ? 0 : 1;
-    return bytes.size() == kFixed + helpLen;
+    requireHelpEnd(bytes, kFixed, helpLen);
 }
 
-bool TTemplate::readV3(const QByteArray& bytes)
+void TTemplate::readV3(const QByteArray& bytes)
 {
     constexpr qsizetype kFixed = 4010;
-    if (bytes.size() < kFixed)
-        return false;
+    requireSize(bytes, kFixed, 3);
     const uint8_t* b = u8(bytes);
     const int dataCount = b[8], nodeCount = b[9];
-    if (dataCount > 36 || nodeCount > 12)
-        return false;
+    requireTableSizes(dataCount, nodeCount, 36, 12);
     Kind = b[6];
     OutputEnable = b[7];
     Data.assign(size_t(dataCount), SUPData{});
@@ -416,17 +460,16 @@ bool TTemplate::readV3(const QByteArray& bytes)
     Standard = b[2966];
     Nonlinear = b[4002];
     Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
-    return bytes.size() == kFixed + helpLen;
+    requireHelpEnd(bytes, kFixed, helpLen);
 }
 
 namespace {
 
 // The part that versions 4 and 5 share: flags, tables and the packed icon.
-bool readV4Common(TTemplate& t, const uint8_t* b, bool keepPage)
+void readV4Common(TTemplate& t, const uint8_t* b, bool keepPage)
 {
     const int dataCount = b[10], nodeCount = b[11];
-    if (dataCount > 64 || nodeCount > 32)
-        return false;
+    requireTableSizes(dataCount, nodeCount, 64, 32);
     t.Kind = b[6];
     t.OutputEnable = b[7];
     t.HighPrecision = b[8];
@@ -452,33 +495,28 @@ bool readV4Common(TTemplate& t, const uint8_t* b, bool keepPage)
     IconRecord rec;
     std::memcpy(rec.data(), b + 4749, kIconCells);
     t.Image.Icon.FromIconRecord(rec, b[4748] != 0);
-    return true;
 }
 
 } // namespace
 
-bool TTemplate::readV4(const QByteArray& bytes)
+void TTemplate::readV4(const QByteArray& bytes)
 {
     constexpr qsizetype kFixed = 8369;
-    if (bytes.size() < kFixed)
-        return false;
+    requireSize(bytes, kFixed, 4);
     const uint8_t* b = u8(bytes);
-    if (!readV4Common(*this, b, false))
-        return false;
+    readV4Common(*this, b, false);
     const qsizetype helpLen = readU16(b + 6430);
     Standard = b[8352];
     Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
-    return bytes.size() == kFixed + helpLen;
+    requireHelpEnd(bytes, kFixed, helpLen);
 }
 
-bool TTemplate::readV5(const QByteArray& bytes)
+void TTemplate::readV5(const QByteArray& bytes)
 {
     constexpr qsizetype kFixed = 6459;
-    if (bytes.size() < kFixed)
-        return false;
+    requireSize(bytes, kFixed, 5);
     const uint8_t* b = u8(bytes);
-    if (!readV4Common(*this, b, true))
-        return false;
+    readV4Common(*this, b, true);
     Standard = b[6430];
     Image.PictureOffset = QPoint(readI32(b + 6431), readI32(b + 6435));
     Image.PictureWidth = readU16(b + 6439);
@@ -489,15 +527,10 @@ bool TTemplate::readV5(const QByteArray& bytes)
     QBuffer buf(const_cast<QByteArray*>(&bytes));
     buf.open(QIODevice::ReadOnly);
     buf.seek(kFixed);
-    try {
-        const std::string help = ReadAnsiStr(buf);
-        Help = QByteArray(help.data(), qsizetype(help.size()));
-        PageTexts = ReadAnsiText(buf);
-        ReadPicture(buf, Image.PictureKind, Image.Picture);
-    } catch (const EStreamError&) {
-        return false;
-    }
-    return true;
+    const std::string help = ReadAnsiStr(buf);
+    Help = QByteArray(help.data(), qsizetype(help.size()));
+    PageTexts = ReadAnsiText(buf);
+    ReadPicture(buf, Image.PictureKind, Image.Picture);
 }
 
 QByteArray TTemplate::SaveToData() const

@@ -96,8 +96,9 @@ public:
 
     // The major version of an image: byte 5 after the magic "ZEBS", else 0.
     static int SupportFileVersion(const QByteArray& bytes);
-    // Parses a whole support-file image of any readable layout.
-    bool ReadFromData(const QByteArray& bytes);
+    // Parses a whole support-file image of any readable layout; on failure
+    // why (when given) says what is wrong.
+    bool ReadFromData(const QByteArray& bytes, QString* why = nullptr);
     // The image in the current layout.
     QByteArray SaveToData() const;
 
@@ -112,11 +113,12 @@ public:
     void AssignFromComp(const TRorazodObject* object);
 
 private:
-    bool readCurrent(const QByteArray& bytes);
-    bool readV2(const QByteArray& bytes);
-    bool readV3(const QByteArray& bytes);
-    bool readV4(const QByteArray& bytes);
-    bool readV5(const QByteArray& bytes);
+    // Each throws EStreamError saying what is wrong.
+    void readCurrent(const QByteArray& bytes);
+    void readV2(const QByteArray& bytes);
+    void readV3(const QByteArray& bytes);
+    void readV4(const QByteArray& bytes);
+    void readV5(const QByteArray& bytes);
 };
 
 // The value of the 6-byte real of the oldest support-file layout.

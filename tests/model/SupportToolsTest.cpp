@@ -44,6 +44,7 @@ TEST(SupportTools, DumpShowsTheTablesAndResaveWritesTheCurrentLayout)
 
     testsupport::writeFile(dir / "bad.sup", "ZEBS\x01");
     EXPECT_EQ(runCommand({tool("rz-sup"), "dump", (dir / "bad.sup").string()}, &out), 1);
+    EXPECT_NE(out.find("bad.sup: The file does not begin with a support file's mark"), std::string::npos) << out;
     EXPECT_EQ(runCommand({tool("rz-sup"), "show", (dir / "v5.sup").string()}, &out), 2);
 }
 

@@ -226,6 +226,41 @@ TEST_F(TemplateTest, UnreadableImagesAreRejected)
     EXPECT_EQ(TTemplate::SupportFileVersion("ZEBS\x00"), 0);
 }
 
+TEST_F(TemplateTest, RefusalsSayWhy)
+{
+    auto changed = [&](const char* file, int at, char value) {
+        QByteArray b = fixture(file);
+        b[at] = value;
+        return b;
+    };
+    struct Case {
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {QByteArray("ZEBX\x00\x07", 6), "does not begin with a support file's mark"},
+        {QByteArray("ZEBS\x00\x06", 6), "Layout 6 is not a support file layout"},
+        {fixture("v2.sup").left(2749), "Layout 2 needs 2750 bytes, the file has 2749"},
+        {fixture("v2_long.sup"), "The help text is"},
+        {changed("v3.sup", 8, 37), "Data count 37 is above this layout's 36"},
+        {changed("current_bitmap.sup", 15, 0x7F), "Stream ends inside the data definitions"},
+        {changed("current_bitmap.sup", 6, 58), "Component kind 58 is outside 0..57"},
+        {changed("current_bitmap.sup", 7, 2), "The standard flag is 2, not 0 or 1"},
+        {changed("current_bitmap.sup", 11, char(0xFF)), "The multi-phase flag is 255, not 0 or 1"},
+        {changed("v4.sup", 9, 7), "The nonlinear flag is 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TTemplate t;
+        QString why;
+        EXPECT_FALSE(t.ReadFromData(c.bytes, &why));
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+    }
+    TTemplate t;
+    QString why = "untouched";
+    EXPECT_TRUE(t.ReadFromData(changed("current_bitmap.sup", 6, 57), &why));
+    EXPECT_EQ(why, "untouched");
+}
+
 TEST_F(TemplateTest, TableAccessOutsideTheCountsReadsZeroAndGrowsOnWrite)
 {
     TTemplate t;

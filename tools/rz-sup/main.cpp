@@ -65,8 +65,9 @@ static int run(int argc, char** argv)
     const QByteArray bytes = f.readAll();
     f.close();
     TTemplate t;
-    if (!t.ReadFromData(bytes)) {
-        std::cerr << "rz-sup: " << argv[2] << ": Error in file format\n";
+    QString why;
+    if (!t.ReadFromData(bytes, &why)) {
+        std::cerr << "rz-sup: " << argv[2] << ": " << why.toStdString() << "\n";
         return 1;
     }
     if (cmd == "dump") {
