@@ -477,7 +477,10 @@ bool TRorazodComp::HitLabel(ObjectCanvas& g, QPoint p, int& index)
 void TRorazodComp::SaveToStream(QIODevice& s) const { WriteCompRecord(s, *this, Help); }
 void TRorazodComp::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*) { ReadCompRecord(s, *this, version); }
 void TRorazodComp::WriteXML(QXmlStreamWriter& w) const { WriteCompXml(*this, w); }
-void TRorazodComp::ReadXML(QXmlStreamReader& r, uint16_t version) { ReadCompXml(*this, r, version); }
+void TRorazodComp::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
+{
+    ReadCompXml(*this, r, version, report);
+}
 
 bool TRorazodComp::SameAs(const TRorazodObject& other) const
 {

@@ -96,7 +96,7 @@ public:
     void SaveToStream(QIODevice& s) const override;
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
-    void ReadXML(QXmlStreamReader& r, uint16_t version) override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     // Another component with a byte-identical component record; the fields a
     // class appends to the record are compared by that class.
     bool SameAs(const TRorazodObject& other) const override;

@@ -307,21 +307,23 @@ void TRorazodConn::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodConn::ReadXML(QXmlStreamReader& r, uint16_t)
+void TRorazodConn::ReadXML(QXmlStreamReader& r, uint16_t, XmlLoadReport& report)
 {
-    ReadBaseXmlAttributes(*this, r.attributes());
+    ReadBaseXmlAttributes(*this, r.attributes(), report);
     while (r.readNextStartElement()) {
         if (r.name() != QLatin1String("conn_content")) {
             r.skipCurrentElement();
             continue;
         }
         const QXmlStreamAttributes a = r.attributes();
-        NumPhases = uint8_t(XmlInt(a, "NumPhases", 1));
-        PhaseOffs = uint8_t(XmlInt(a, "PhaseOffs", 0));
+        const XmlIntReader in(a, QStringLiteral("conn"), report);
+        NumPhases = in.get<uint8_t>("NumPhases", 1);
+        PhaseOffs = in.get<uint8_t>("PhaseOffs", 0);
         kV = float(XmlDouble(a, "kV", 0));
-        End1 = QPoint(XmlInt(a, "Pos1X", 2500), XmlInt(a, "Pos1Y", 2500));
-        End2 = QPoint(XmlInt(a, "Pos2X", 2500), XmlInt(a, "Pos2Y", 2500));
-        Color = uint32_t(XmlInt(a, "Color", 0));
+        End1 = QPoint(in.get<int>("Pos1X", 2500), in.get<int>("Pos1Y", 2500));
+        End2 = QPoint(in.get<int>("Pos2X", 2500), in.get<int>("Pos2Y", 2500));
+        // Written as the signed 32-bit form of the colour.
+        Color = uint32_t(in.get<int>("Color", 0));
         r.skipCurrentElement();
     }
 }

@@ -112,11 +112,11 @@ void TRorazodGroup::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
     QByteArray objects;
     bool hasObjects = false;
-    ReadCompXml(*this, r, version, [&](QXmlStreamReader& child) {
+    ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& child) {
         if (child.name() == QLatin1String("objects") && !hasObjects) {
             objects = CaptureXmlElement(child);
             hasObjects = true;
@@ -137,16 +137,9 @@ void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version)
     QXmlStreamReader sub(objects);
     if (!sub.readNextStartElement())
         return;
-    XmlLoadReport report;
+    // Members left out or read with replaced attributes are named in the
+    // load's one report.
     ReadObjectListXml(Members, sub, version, nullptr, report);
-    leftOut_ << report.LeftOut;
-}
-
-QStringList TRorazodGroup::TakeLeftOut()
-{
-    QStringList l;
-    l.swap(leftOut_);
-    return l;
 }
 
 } // namespace rz

@@ -30,18 +30,11 @@ public:
     void SaveToStream(QIODevice& s) const override;
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
-    void ReadXML(QXmlStreamReader& r, uint16_t version) override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
 
     // Help text and page titles as the stream stores them, and back.
     QString StoredHelp() const;
     void SplitStoredHelp();
-
-    // Support names of members an XML read had to leave out; the list reader
-    // collects them into its report.
-    QStringList TakeLeftOut();
-
-private:
-    QStringList leftOut_;
 };
 
 // Makes CreateObject build groups (done when the object stream module loads).

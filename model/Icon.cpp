@@ -214,22 +214,35 @@ void TIconElementList::WriteXML(QXmlStreamWriter& w) const
     }
 }
 
-void TIconElementList::ReadXML(QXmlStreamReader& r)
+void TIconElementList::ReadXML(QXmlStreamReader& r, QStringList* outOfRange)
 {
     items_.clear();
+    int element = 0;
     while (r.readNextStartElement()) {
         const QString name = r.name().toString().toUpper();
         const QXmlStreamAttributes a = r.attributes();
+        ++element;
+        // One byte fields: a number beyond a byte takes the default.
+        auto byteAttr = [&](const char* attr, int def) {
+            const int v = intAttr(a, attr, def);
+            if (v >= 0 && v <= 255)
+                return uint8_t(v);
+            if (outOfRange)
+                *outOfRange << r.name().toString() + QLatin1Char(' ') + QString::number(element) +
+                                   QStringLiteral(": ") + QLatin1String(attr) + QStringLiteral("=\"") +
+                                   a.value(QLatin1String(attr)).toString() + QLatin1Char('"');
+            return uint8_t(def);
+        };
         if (name == QLatin1String("ICON_SHAPE")) {
             auto sh = std::make_unique<TIconShape>();
-            sh->Kind = uint8_t(intAttr(a, "Kind", 0));
+            sh->Kind = byteAttr("Kind", 0);
             sh->Visible = boolAttr(a, "Visible", true);
-            sh->Tag = uint8_t(intAttr(a, "Tag", 0));
+            sh->Tag = byteAttr("Tag", 0);
             sh->Color = intAttr(a, "PenColor", 0);
-            sh->PenStyle = uint8_t(intAttr(a, "PenStyle", 0));
-            sh->PenWidth = uint8_t(intAttr(a, "PenWidth", 1));
+            sh->PenStyle = byteAttr("PenStyle", 0);
+            sh->PenWidth = byteAttr("PenWidth", 1);
             sh->BrushColor = intAttr(a, "BrushColor", 0);
-            sh->BrushStyle = uint8_t(intAttr(a, "BrushStyle", 0));
+            sh->BrushStyle = byteAttr("BrushStyle", 0);
             // Every child counts as a point, whatever its name.
             while (r.readNextStartElement()) {
                 const QXmlStreamAttributes pa = r.attributes();
@@ -240,13 +253,13 @@ void TIconElementList::ReadXML(QXmlStreamReader& r)
         } else if (name == QLatin1String("ICON_TEXT")) {
             auto tx = std::make_unique<TIconText>();
             tx->Visible = boolAttr(a, "Visible", true);
-            tx->Tag = uint8_t(intAttr(a, "Tag", 0));
+            tx->Tag = byteAttr("Tag", 0);
             tx->PosX = intAttr(a, "PosX", 0);
             tx->PosY = intAttr(a, "PosY", 0);
-            tx->FontIdx = uint8_t(intAttr(a, "FontIdx", 0));
-            tx->FontSize = uint8_t(intAttr(a, "FontSize", 0));
+            tx->FontIdx = byteAttr("FontIdx", 0);
+            tx->FontSize = byteAttr("FontSize", 0);
             tx->Color = intAttr(a, "FontColor", 0);
-            tx->SetFontAttrib(uint8_t(intAttr(a, "FontAttrib", 0)));
+            tx->SetFontAttrib(byteAttr("FontAttrib", 0));
             tx->SetAngle(intAttr(a, "Angle", 0));
             tx->SetRotate(boolAttr(a, "Rotate", true));
             tx->Text = r.readElementText(QXmlStreamReader::SkipChildElements);

@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <bitset>
@@ -109,7 +110,9 @@ public:
     void WriteXML(QXmlStreamWriter& w) const;
     // Reads the children of the element the reader is positioned on, up to
     // and including its end tag.
-    void ReadXML(QXmlStreamReader& r);
+    // Integer attributes their fields cannot hold take their defaults and
+    // are noted in `outOfRange` (when given) as `element n: Name="value"`.
+    void ReadXML(QXmlStreamReader& r, QStringList* outOfRange = nullptr);
 
 private:
     std::vector<std::unique_ptr<TIconElement>> items_;

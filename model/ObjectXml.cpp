@@ -37,6 +37,18 @@ QString attr(const QXmlStreamAttributes& a, const char* name)
     return a.value(QLatin1String(name)).toString();
 }
 
+// How the load's report names an element: its tag, its support name and Id.
+QString xmlPlace(const TRorazodObject& obj, const QXmlStreamAttributes& a)
+{
+    QString place = XmlElementName(obj);
+    const QString name = attr(a, "Name"), id = attr(a, "Id");
+    if (!name.isEmpty())
+        place += QLatin1Char(' ') + name;
+    if (!id.isEmpty())
+        place += QStringLiteral(" (") + id + QLatin1Char(')');
+    return place;
+}
+
 void writeInt(QXmlStreamWriter& w, const char* name, qint64 v)
 {
     w.writeAttribute(QLatin1String(name), QString::number(v));
@@ -83,21 +95,21 @@ void writeNodeXml(const TRorazodComp& c, int n, QXmlStreamWriter& w)
     w.writeEndElement();
 }
 
-void readNodeXml(TNode& node, const QXmlStreamAttributes& a)
+void readNodeXml(TNode& node, const QXmlStreamAttributes& a, const XmlIntReader& in)
 {
     node.Name = attr(a, "Name").left(12);
     node.DeckName = attr(a, "Value").left(6);
     node.UserNamed = XmlBool(a, "UserNamed");
     node.NameOut = XmlBool(a, "NameOut");
-    node.NumPhases = uint8_t(XmlInt(a, "NumPhases", 1));
-    node.Kind = uint8_t(XmlInt(a, "Kind", 0));
-    node.Position = QPoint(XmlInt(a, "PosX", node.Position.x()), XmlInt(a, "PosY", node.Position.y()));
-    node.LabelPos = QPoint(XmlInt(a, "NamePosX", node.LabelPos.x()), XmlInt(a, "NamePosY", node.LabelPos.y()));
+    node.NumPhases = in.get<uint8_t>("NumPhases", 1);
+    node.Kind = in.get<uint8_t>("Kind", 0);
+    node.Position = QPoint(in.get<int>("PosX", node.Position.x()), in.get<int>("PosY", node.Position.y()));
+    node.LabelPos = QPoint(in.get<int>("NamePosX", node.LabelPos.x()), in.get<int>("NamePosY", node.LabelPos.y()));
     node.Enabled = !XmlBool(a, "Disabled");
-    node.Ground = uint8_t(XmlInt(a, "Ground", 0));
+    node.Ground = in.get<uint8_t>("Ground", 0);
     node.Internal = XmlBool(a, "Internal");
     node.ShortCir = XmlBool(a, "ShortCir");
-    node.Inherited = uint16_t(XmlInt(a, "Inherited", 0));
+    node.Inherited = in.get<uint16_t>("Inherited", 0);
 }
 
 void writeIconXml(const TRorazodComp& c, QXmlStreamWriter& w)
@@ -117,21 +129,24 @@ void writeIconXml(const TRorazodComp& c, QXmlStreamWriter& w)
     w.writeEndElement();
 }
 
-void readIconXml(TRorazodComp& c, QXmlStreamReader& r)
+void readIconXml(TRorazodComp& c, QXmlStreamReader& r, const QString& where, XmlLoadReport& report)
 {
     TRorazodIcon& icon = c.Image.Icon;
-    const QXmlStreamAttributes a = r.attributes();
-    icon.BRect.Top = XmlInt(a, "BRectTop", -20);
-    icon.BRect.Left = XmlInt(a, "BRectLeft", -20);
-    icon.BRect.Bottom = XmlInt(a, "BRectBottom", 20);
-    icon.BRect.Right = XmlInt(a, "BRectRight", 20);
-    icon.ExtPX = XmlInt(a, "ExtPX", 0);
-    icon.ExtPY = XmlInt(a, "ExtPY", 0);
-    if (c.Standard)
+    const XmlIntReader in(r.attributes(), where + QStringLiteral(" icon"), report);
+    icon.BRect.Top = in.get<int>("BRectTop", -20);
+    icon.BRect.Left = in.get<int>("BRectLeft", -20);
+    icon.BRect.Bottom = in.get<int>("BRectBottom", 20);
+    icon.BRect.Right = in.get<int>("BRectRight", 20);
+    icon.ExtPX = in.get<int>("ExtPX", 0);
+    icon.ExtPY = in.get<int>("ExtPY", 0);
+    if (c.Standard) {
         r.skipCurrentElement();
-    else if (icon.IsVector)
-        icon.Elements.ReadXML(r);
-    else
+    } else if (icon.IsVector) {
+        QStringList notes;
+        icon.Elements.ReadXML(r, &notes);
+        for (const QString& n : notes)
+            report.OutOfRange << where + QStringLiteral(" icon ") + n;
+    } else
         icon.HexToBitmap(r.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
 }
 
@@ -152,7 +167,7 @@ void writeNonlinXml(const TRorazodComp& c, QXmlStreamWriter& w)
     w.writeEndElement();
 }
 
-void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r)
+void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r, const QString& where, XmlLoadReport& report)
 {
     c.Nonlinear = true;
     const QXmlStreamAttributes a = r.attributes();
@@ -176,7 +191,7 @@ void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r)
         notWellFormed(r);
     if (children == 0 && !text.isEmpty())
         c.DataString = textToAnsi(text);
-    c.Nonlin.Kind = uint8_t(XmlInt(a, "Kind", 0));
+    c.Nonlin.Kind = XmlIntReader(a, where + QStringLiteral(" nonlin"), report).get<uint8_t>("Kind", 0);
     c.Nonlin.Include = XmlBool(a, "Include");
     c.Nonlin.SetPointCount(children);
     for (int k = 0; k < children; ++k) {
@@ -185,16 +200,17 @@ void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r)
     }
 }
 
-void readCompContent(TRorazodComp& c, QXmlStreamReader& r)
+void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where, XmlLoadReport& report)
 {
     const QXmlStreamAttributes a = r.attributes();
-    c.Order = XmlInt(a, "Order", 0);
-    c.Angle = uint16_t(XmlInt(a, "Angle", 0));
-    c.Pos = QPoint(XmlInt(a, "PosX", 2500), XmlInt(a, "PosY", 2500));
+    const XmlIntReader in(a, where, report);
+    c.Order = in.get<int>("Order", 0);
+    c.Angle = in.get<uint16_t>("Angle", 0);
+    c.Pos = QPoint(in.get<int>("PosX", 2500), in.get<int>("PosY", 2500));
     c.HighRes = XmlBool(a, "HighRes");
     c.FlipLR = XmlBool(a, "FlipLR");
-    c.Output = uint8_t(XmlInt(a, "Output", 0));
-    c.NumPhases = uint8_t(XmlInt(a, "NumPhases", 1));
+    c.Output = in.get<uint8_t>("Output", 0);
+    c.NumPhases = in.get<uint8_t>("NumPhases", 1);
     c.SinglePhaseIcon = XmlBool(a, "SinglePhaseIcon");
     const QString icon = attr(a, "Icon");
     if (icon.isEmpty() || icon == QLatin1String("default")) {
@@ -203,8 +219,8 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r)
         c.Standard = false;
         c.Image.Icon.SetVectorMode(icon == QLatin1String("vector"));
     }
-    c.Image.ScaleIconX = uint8_t(XmlInt(a, "ScaleIconX", 1));
-    c.Image.ScaleIconY = uint8_t(XmlInt(a, "ScaleIconY", 1));
+    c.Image.ScaleIconX = in.get<uint8_t>("ScaleIconX", 1);
+    c.Image.ScaleIconY = in.get<uint8_t>("ScaleIconY", 1);
 
     int nodeNo = 0, dataNo = 0;
     while (r.readNextStartElement()) {
@@ -214,7 +230,9 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r)
             ++nodeNo;
             if (nodeNo > c.NodeCount())
                 c.SetNodeCount(nodeNo);
-            readNodeXml(*c.Nodes.GetItem(nodeNo - 1), r.attributes());
+            const QXmlStreamAttributes na = r.attributes();
+            readNodeXml(*c.Nodes.GetItem(nodeNo - 1), na,
+                        XmlIntReader(na, where + QStringLiteral(" node ") + QString::number(nodeNo), report));
             r.skipCurrentElement();
         } else if (upper == QLatin1String("DATA")) {
             ++dataNo;
@@ -226,11 +244,13 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r)
             const QString unit = attr(da, "Unit");
             if (!unit.trimmed().isEmpty())
                 item->Unit = unit.left(12);
-            item->Inherited = XmlInt(da, "Inherited", 0);
+            item->Inherited =
+                XmlIntReader(da, where + QStringLiteral(" data ") + QString::number(dataNo), report)
+                    .get<int>("Inherited", 0);
             c.SetDataTextQuiet(dataNo, attr(da, "Value"));
             r.skipCurrentElement();
         } else if (upper == QLatin1String("ICON")) {
-            readIconXml(c, r);
+            readIconXml(c, r, where, report);
         } else if (name == QLatin1String("comment")) {
             c.Comment = r.readElementText(QXmlStreamReader::SkipChildElements).left(78);
         } else if (name == QLatin1String("helpstring")) {
@@ -242,7 +262,7 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r)
             t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
             c.DataString = textToAnsi(t);
         } else if (name == QLatin1String("nonlin")) {
-            readNonlinXml(c, r);
+            readNonlinXml(c, r, where, report);
         } else {
             r.skipCurrentElement();
         }
@@ -288,6 +308,23 @@ int XmlInt(const QXmlStreamAttributes& a, const char* name, int def)
     bool ok = false;
     const int v = attr(a, name).trimmed().toInt(&ok);
     return ok ? v : def;
+}
+
+int XmlIntReader::get(const char* name, int def, qint64 lo, qint64 hi) const
+{
+    if (!a_.hasAttribute(QLatin1String(name)))
+        return def;
+    const QString text = attr(a_, name);
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return def;
+    if (v < lo || v > hi) {
+        report_.OutOfRange << where_ + QStringLiteral(": ") + QLatin1String(name) + QStringLiteral("=\"") + text +
+                                  QLatin1Char('"');
+        return def;
+    }
+    return int(v);
 }
 
 double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def)
@@ -387,12 +424,13 @@ void WriteBaseXmlAttributes(const TRorazodObject& obj, QXmlStreamWriter& w)
     writeInt(w, "CapPosY", obj.CapPos.y());
 }
 
-void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a)
+void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a, XmlLoadReport& report)
 {
     obj.SetHidden(XmlBool(a, "Hidden"));
     obj.Caption = attr(a, "Caption");
-    obj.CapAngl = int16_t(XmlInt(a, "CapAngl", 0));
-    obj.CapPos = QPoint(XmlInt(a, "CapPosX", -10), XmlInt(a, "CapPosY", -10));
+    const XmlIntReader in(a, xmlPlace(obj, a), report);
+    obj.CapAngl = in.get<int16_t>("CapAngl", 0);
+    obj.CapPos = QPoint(in.get<int>("CapPosX", -10), in.get<int>("CapPosY", -10));
 }
 
 void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
@@ -456,19 +494,21 @@ void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
     w.writeEndElement();
 }
 
-void ReadCompXml(TRorazodComp& c, QXmlStreamReader& r, uint16_t, const std::function<void(QXmlStreamReader&)>& other)
+void ReadCompXml(TRorazodComp& c, QXmlStreamReader& r, uint16_t, XmlLoadReport& report,
+                 const std::function<void(QXmlStreamReader&)>& other)
 {
     const QXmlStreamAttributes a = r.attributes();
     c.SupportName = attr(a, "Name").toUpper();
     c.Id = attr(a, "Id");
-    ReadBaseXmlAttributes(c, a);
+    ReadBaseXmlAttributes(c, a, report);
+    const QString where = xmlPlace(c, a);
     while (r.readNextStartElement()) {
         if (r.name() == QLatin1String("comp_content")) {
             c.Protected = XmlBool(r.attributes(), "Protected");
             if (c.IsProtected())
                 r.skipCurrentElement();
             else
-                readCompContent(c, r);
+                readCompContent(c, r, where, report);
         } else if (other) {
             other(r);
         } else {
@@ -544,13 +584,11 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
         QXmlStreamReader sub(fragment);
         sub.readNextStartElement();
         try {
-            obj->ReadXML(sub, version);
+            obj->ReadXML(sub, version, report);
         } catch (const std::exception&) {
             ++report.FailedElements;
             ShowError(ui, QStringLiteral("Error reading XML file"));
         }
-        if (auto* g = dynamic_cast<TRorazodGroup*>(obj.get()))
-            report.LeftOut << g->TakeLeftOut();
         TRorazodObject* raw = obj.release();
         list.AddObject(raw);
         if (extra)
@@ -565,14 +603,21 @@ XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list
 {
     XmlLoadReport report;
     ReadObjectListXml(list, r, version, extra, report);
+    QString warning;
     if (!report.LeftOut.isEmpty()) {
         QStringList names = report.LeftOut;
         names.removeDuplicates();
-        ShowMessageBox(ui, QStringLiteral("These components were left out because their support files were not "
-                                       "found:\n") +
-                               names.join(QStringLiteral(", ")),
-                       DlgType::Warning, mbOK);
+        warning = QStringLiteral("These components were left out because their support files were not found:\n") +
+                  names.join(QStringLiteral(", "));
     }
+    if (!report.OutOfRange.isEmpty()) {
+        if (!warning.isEmpty())
+            warning += QStringLiteral("\n\n");
+        warning += QStringLiteral("These attributes were out of range and took their defaults:\n") +
+                   report.OutOfRange.join(QStringLiteral("\n"));
+    }
+    if (!warning.isEmpty())
+        ShowMessageBox(ui, warning, DlgType::Warning, mbOK);
     return report;
 }
 

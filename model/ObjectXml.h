@@ -9,10 +9,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamAttributes>
 
 #include <functional>
+#include <limits>
 
-class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -31,6 +32,34 @@ bool XmlBool(const QXmlStreamAttributes& a, const char* name, bool def = false);
 int XmlInt(const QXmlStreamAttributes& a, const char* name, int def);
 double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def);
 
+struct XmlLoadReport {
+    QStringList LeftOut;     // support names of components left out
+    int FailedElements = 0;  // elements whose reading raised
+    // `where: Name="value"` of integer attributes outside the field they
+    // fill, which took their defaults instead.
+    QStringList OutOfRange;
+};
+
+// The integer attributes of one element, each for a field of a given type:
+// a number the field cannot hold takes the attribute's default and is noted
+// in the report (a plain narrowing would store some other number).
+class XmlIntReader {
+public:
+    XmlIntReader(const QXmlStreamAttributes& a, QString where, XmlLoadReport& report)
+        : a_(a), where_(std::move(where)), report_(report) {}
+    int get(const char* name, int def, qint64 lo, qint64 hi) const;
+    template <class T>
+    T get(const char* name, T def) const
+    {
+        return T(get(name, int(def), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    }
+
+private:
+    QXmlStreamAttributes a_;
+    QString where_;
+    XmlLoadReport& report_;
+};
+
 // The current element of `r`, with everything inside it, as a document of
 // its own; `r` is left on the element's end tag.
 QByteArray CaptureXmlElement(QXmlStreamReader& r);
@@ -41,20 +70,15 @@ QString XmlElementName(const TRorazodObject& obj);
 QString CompXmlName(const TRorazodComp& comp);
 
 void WriteBaseXmlAttributes(const TRorazodObject& obj, QXmlStreamWriter& w);
-void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a);
+void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a, XmlLoadReport& report);
 // The attributes and the "comp_content" child of a component element the
 // caller has opened.
 void WriteCompXml(const TRorazodComp& comp, QXmlStreamWriter& w);
 // Reads the component element `r` is positioned on, up to its end tag.
 // Children other than "comp_content" go to `other` (which must consume them)
 // or are skipped.
-void ReadCompXml(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version,
+void ReadCompXml(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, XmlLoadReport& report,
                  const std::function<void(QXmlStreamReader&)>& other = {});
-
-struct XmlLoadReport {
-    QStringList LeftOut;     // support names of components left out
-    int FailedElements = 0;  // elements whose reading raised
-};
 
 // One child element per object, in list order.
 void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w);
@@ -63,7 +87,8 @@ void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w);
 void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
                        XmlLoadReport& report);
 // The list reader for callers that hand the circuit on: components left out
-// are named to the user in one message.
+// and attributes that took their defaults are named to the user in one
+// message.
 XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list, QXmlStreamReader& r,
                                         uint16_t version, TRorazodCustomList* extra);
 

@@ -271,7 +271,11 @@ void TRorazodObject::MoveLabel(QPoint delta, int index, bool snap)
 void TRorazodObject::SaveToStream(QIODevice& s) const { WriteBaseRecord(s, *this); }
 void TRorazodObject::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*) { ReadBaseRecord(s, *this, version); }
 void TRorazodObject::WriteXML(QXmlStreamWriter& w) const { WriteBaseXmlAttributes(*this, w); }
-void TRorazodObject::ReadXML(QXmlStreamReader& r, uint16_t) { ReadBaseXmlAttributes(*this, r.attributes()); r.skipCurrentElement(); }
+void TRorazodObject::ReadXML(QXmlStreamReader& r, uint16_t, XmlLoadReport& report)
+{
+    ReadBaseXmlAttributes(*this, r.attributes(), report);
+    r.skipCurrentElement();
+}
 
 bool TRorazodObject::SameAs(const TRorazodObject& other) const
 {

@@ -23,6 +23,7 @@ class TVariables;
 class TRorazodComp;
 class TRorazodObjectList;
 class TNodeNameList;
+struct XmlLoadReport;
 
 // Errors of the circuit model; what() and message() carry the user's text.
 class EModelError : public std::runtime_error {
@@ -143,7 +144,8 @@ public:
     virtual void SaveToStream(QIODevice& s) const;
     virtual void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames);
     virtual void WriteXML(QXmlStreamWriter& w) const;
-    virtual void ReadXML(QXmlStreamReader& r, uint16_t version);
+    // Attribute values the reader had to replace are noted in `report`.
+    virtual void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report);
     virtual bool SameAs(const TRorazodObject& other) const;
     virtual void SetSelected(bool value) { Selected = value; }
 

@@ -289,3 +289,45 @@ TEST_F(ObjectXml, GroupsNestedTooDeepAreRefusedNotRecursed)
     EXPECT_EQ(depthOf(deep.list), kMaxGroupNesting + 1);
     EXPECT_TRUE(deep.ui.messages().contains("Error reading XML file"));
 }
+
+TEST_F(ObjectXml, IntegerAttributesBeyondTheirFieldsTakeTheirDefaultsAndAreNamed)
+{
+    const QByteArray xml = R"(<circuit>
+  <comp Name="RLC" Id="R" CapAngl="-32769"><comp_content NumPhases="256" Angle="65535" PosX="3000000000" PosY="-7" Icon="vector">
+    <node Name="From" NumPhases="256" Kind="255" Ground="-1"/>
+    <icon ExtPX="5"><icon_shape PenWidth="256" Tag="9"/></icon>
+  </comp_content></comp>
+  <conn><conn_content NumPhases="300" PhaseOffs="2" Color="-1"/></conn>
+</circuit>)";
+    test::TestCircuit c;
+    const XmlLoadReport rep = fromXml(c, xml);
+    EXPECT_EQ(rep.OutOfRange.join('\n').toStdString(), R"(comp RLC (R): CapAngl="-32769"
+comp RLC (R): PosX="3000000000"
+comp RLC (R): NumPhases="256"
+comp RLC (R) node 1: NumPhases="256"
+comp RLC (R) node 1: Ground="-1"
+comp RLC (R) icon icon_shape 1: PenWidth="256"
+conn: NumPhases="300")");
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_TRUE(c.ui.messages()[0].startsWith("These attributes were out of range and took their defaults:\n"));
+    EXPECT_TRUE(c.ui.messages()[0].contains(R"(conn: NumPhases="300")"));
+    ASSERT_EQ(c.list.Count(), 2);
+    auto* r = static_cast<TRorazodComp*>(c.list.GetItem(0));
+    EXPECT_EQ(r->CapAngl, 0);
+    EXPECT_EQ(r->NumPhases, 1);
+    EXPECT_EQ(r->Angle, 65535);
+    EXPECT_EQ(r->Pos, QPoint(2500, -7));
+    EXPECT_EQ(r->GetNode(1)->NumPhases, 1);
+    EXPECT_EQ(r->GetNode(1)->Kind, 255);
+    EXPECT_EQ(r->GetNode(1)->Ground, 0);
+    EXPECT_EQ(r->Image.Icon.ExtPX, 5);
+    ASSERT_EQ(r->Image.Icon.Elements.Count(), 1);
+    const auto* sh = dynamic_cast<const TIconShape*>(r->Image.Icon.Elements.GetItem(0));
+    ASSERT_TRUE(sh);
+    EXPECT_EQ(sh->PenWidth, 1);
+    EXPECT_EQ(sh->Tag, 9);
+    auto* w = static_cast<TRorazodConn*>(c.list.GetItem(1));
+    EXPECT_EQ(w->NumPhases, 1);
+    EXPECT_EQ(w->PhaseOffs, 2);
+    EXPECT_EQ(w->Color, 0xFFFFFFFFu);
+}
