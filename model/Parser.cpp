@@ -313,7 +313,10 @@ double ParserErfInv(double y)
 
 // ---- parse tree ----------------------------------------------------------------
 struct ParseNode {
-    enum Kind { Basic, Var, UnknownVar, One, Two, N };
+    // Chain: operands joined left to right by operators of one priority, the
+    // tree of nested two-operand nodes they stand for kept flat so that its
+    // length costs no recursion.
+    enum Kind { Basic, Var, UnknownVar, One, Two, N, Chain };
     explicit ParseNode(Kind k) : kind(k) {}
     Kind kind;
     ParserValue constant = 0;
@@ -323,6 +326,7 @@ struct ParseNode {
     OneParamFunc f1 = nullptr;
     TwoParamFunc f2 = nullptr;
     NParamFunc fn = nullptr;
+    std::vector<TwoParamFunc> chainOps;  // Chain: between children k and k + 1
     std::vector<std::unique_ptr<ParseNode>> children;
 
     ParserValue value()
@@ -348,6 +352,14 @@ struct ParseNode {
             for (auto& c : children)
                 args.push_back(c->value());
             return checked(fn(args.data(), static_cast<int>(args.size())));
+        }
+        case Chain: {
+            ParserValue a = children[0]->value();
+            for (size_t k = 0; k < chainOps.size(); ++k) {
+                const ParserValue b = children[k + 1]->value();
+                a = checked(chainOps[k](a, b));
+            }
+            return a;
         }
         }
         return 0;
@@ -382,6 +394,8 @@ struct ParseNode {
     bool usesFunc(OneParamFunc a, TwoParamFunc b) const
     {
         if ((a && kind == One && f1 == a) || (b && kind == Two && f2 == b))
+            return true;
+        if (b && kind == Chain && std::find(chainOps.begin(), chainOps.end(), b) != chainOps.end())
             return true;
         for (auto& ch : children)
             if (ch->usesFunc(a, b))
@@ -510,18 +524,15 @@ public:
     using NodePtr = std::unique_ptr<ParseNode>;
 
     // Null when T matches no form; throws for a part that fails inside it.
+    // Depth counts the brackets and function calls T lies in: those are what
+    // nest; a chain of operators of one priority is built in a loop.
     NodePtr build(QString t, int offset, int depth)
     {
-        if (depth > TbcParser::MaxNesting)
-            throw EbcParserError(QStringLiteral("Expression %1 is nested deeper than %2 levels at index %3.")
-                                     .arg(upper_)
-                                     .arg(TbcParser::MaxNesting)
-                                     .arg(offset + 1),
-                                 upper_, t, offset + 1);
+        checkDepth(t, offset, depth);
         trimInPlace(t, offset);
         if (t.isEmpty())
             return nullptr;
-        while (t.size() > 2 && t.front() == u'(' && t.back() == u')') {
+        while (t.size() > 2 && t.startsWith(u'(') && t.endsWith(u')')) {
             QString inner = t.mid(1, t.size() - 2);
             int innerOffset = offset + 1;
             trimInPlace(inner, innerOffset);
@@ -529,6 +540,7 @@ public:
                 break;
             t = inner;
             offset = innerOffset;
+            checkDepth(t, offset, ++depth);
         }
         if (t.isEmpty())
             return nullptr;
@@ -551,47 +563,106 @@ public:
             return n;
         }
 
-        int opLen = 0;
-        const int op = findOperator(t, opLen);
+        std::vector<OpAt> ops;
+        const int op = findOperator(t, ops);
         if (op == 0) {
-            const QChar c = t[0];
-            OneParamFunc f = c == u'-' ? opNeg : c == u'+' ? opPlus : c == u'!' ? opNot : nullptr;
-            if (!f)
-                return nullptr;
-            return oneNode(f, part(t, 1, t.size() - 1, offset, t, depth));
-        }
-        if (op > 0) {
-            if (t[op] == u'!')
-                return nullptr;
+            const QChar c = t.at(0);
+            if (OneParamFunc f = c == u'-' ? opNeg : c == u'+' ? opPlus : c == u'!' ? opNot : nullptr)
+                return oneNode(f, part(t, 1, t.size() - 1, offset, depth));
+            // Not a prefix: a two-operand operator whose left operand is empty.
+            const OpAt& o = ops.front();
             auto n = std::make_unique<ParseNode>(ParseNode::Two);
-            n->f2 = operatorFunc(t, op, opLen);
-            n->children.push_back(part(t, 0, op, offset, t, depth));
-            n->children.push_back(part(t, op + opLen, t.size() - op - opLen, offset, t, depth));
+            n->f2 = operatorFunc(t, 0, o.len);
+            n->children.push_back(part(t, 0, 0, offset, depth));
+            n->children.push_back(part(t, o.len, t.size() - o.len, offset, depth));
             return n;
         }
-        return functionCall(t, offset, depth);
+        if (op > 0) {
+            if (t.at(op) == u'!')
+                return nullptr;
+            return chain(t, offset, depth, ops, priorityOf(t.at(op)));
+        }
+        return functionCall(t, offset, depth + 1);
     }
 
 private:
+    struct OpAt {
+        int pos;
+        int len;
+        int prio;
+    };
+
+    void checkDepth(const QString& t, int offset, int depth) const
+    {
+        if (depth > TbcParser::MaxNesting)
+            throw EbcParserError(QStringLiteral("Expression %1 is nested deeper than %2 levels at index %3.")
+                                     .arg(upper_)
+                                     .arg(TbcParser::MaxNesting)
+                                     .arg(offset + 1),
+                                 upper_, t, offset + 1);
+    }
+
+    // The split points of one priority, left to right, give the same tree
+    // as splitting at the rightmost one and the left part again (equal
+    // priorities associate to the left), and the same messages: a failing
+    // operand is named within the text up to the operator after it.
+    NodePtr chain(const QString& t, int offset, int depth, const std::vector<OpAt>& ops, int prio)
+    {
+        std::vector<const OpAt*> at;
+        for (const OpAt& o : ops)
+            if (o.pos > 0 && o.prio == prio)
+                at.push_back(&o);
+        const size_t n = at.size();
+        // The length of the text split at operator k (0-based), trimmed as a
+        // part is.
+        auto splitLength = [&](size_t k) {
+            if (k + 1 >= n)
+                return static_cast<int>(t.size());
+            int e = at[k + 1]->pos;
+            while (e > 0 && t[e - 1].isSpace())
+                --e;
+            return e;
+        };
+        auto node = std::make_unique<ParseNode>(n == 1 ? ParseNode::Two : ParseNode::Chain);
+        node->children.reserve(n + 1);
+        node->children.push_back(part(t, 0, at[0]->pos, offset, depth, splitLength(0)));
+        for (size_t k = 0; k < n; ++k) {
+            const int from = at[k]->pos + at[k]->len;
+            const int end = splitLength(k);
+            if (n == 1)
+                node->f2 = operatorFunc(t, at[k]->pos, at[k]->len);
+            else
+                node->chainOps.push_back(operatorFunc(t, at[k]->pos, at[k]->len));
+            node->children.push_back(part(t, from, end - from, offset, depth, end));
+        }
+        return node;
+    }
+
     static void trimInPlace(QString& t, int& offset)
     {
         int b = 0, e = t.size();
-        while (b < e && t[b].isSpace())
+        // Reads go through at(): the text is usually shared with the caller's
+        // and a writable access would copy it.
+        while (b < e && t.at(b).isSpace())
             ++b;
-        while (e > b && t[e - 1].isSpace())
+        while (e > b && t.at(e - 1).isSpace())
             --e;
         if (b > 0 || e < t.size())
             t = t.mid(b, e - b);
         offset += b;
     }
 
-    NodePtr part(const QString& t, int from, int len, int offset, const QString& whole, int depth)
+    // A part of T; a failure names it within the first wholeLength characters
+    // of T (all of T when negative).
+    NodePtr part(const QString& t, int from, int len, int offset, int depth, int wholeLength = -1)
     {
         const QString s = t.mid(from, len);
-        NodePtr n = build(s, offset + from, depth + 1);
-        if (!n)
+        NodePtr n = build(s, offset + from, depth);
+        if (!n) {
+            const QString whole = wholeLength < 0 ? t : t.left(wholeLength);
             throw EbcParserError(QStringLiteral("Sub expression <%1> in <%2> is not valid.").arg(s, whole), whole, s,
                                  offset + from + 1);
+        }
         return n;
     }
 
@@ -628,8 +699,9 @@ private:
     }
 
     // The 0-based split point: the rightmost operator of the lowest priority at
-    // bracket depth 0, -1 when there is none.
-    static int findOperator(const QString& t, int& opLen)
+    // bracket depth 0, -1 when there is none. Ops gets every operator that may
+    // split, left to right.
+    static int findOperator(const QString& t, std::vector<OpAt>& ops)
     {
         int depth = 0, run = 0, best = -1, bestPrio = 0;
         const int n = t.size();
@@ -657,10 +729,12 @@ private:
                 len = 2;
             if (++run >= 3)
                 return -1;
-            if (run == 1 && (best < 0 || prio <= bestPrio)) {
-                best = i;
-                bestPrio = prio;
-                opLen = len;
+            if (run == 1) {
+                ops.push_back({i, len, prio});
+                if (best < 0 || prio <= bestPrio) {
+                    best = i;
+                    bestPrio = prio;
+                }
             }
             i += len - 1;
         }
@@ -696,7 +770,7 @@ private:
             else if (t[k] == u',' && d == 1)
                 commas.push_back(k);
         }
-        auto argPart = [&](int from, int to) { return part(t, from, to - from, offset, t, depth); };
+        auto argPart = [&](int from, int to) { return part(t, from, to - from, offset, depth); };
 
         if (auto it = p_.oneParam_.find(name); it != p_.oneParam_.end())
             return oneNode(it->second, argPart(open + 1, close));

@@ -90,7 +90,11 @@ TEST(Parser, SyntaxAndBracketErrors)
         {"2 3", "Syntax error in expression 2 3", 1, nullptr},
         {"sin(x", "Missing bracket \")\" in expression SIN(X.", 5, nullptr},
         {"SIN(A))", "Bracket mismatch in expression SIN(A)) at index 7.", 7, "SIN(A))"},
-        {"1+*2", "Sub expression <*2> in <1+*2> is not valid.", 3, "*2"},
+        {"1+*2", "Sub expression <> in <*2> is not valid.", 3, ""},
+        {"*3", "Sub expression <> in <*3> is not valid.", 1, ""},
+        {"<=3", "Sub expression <> in <<=3> is not valid.", 1, ""},
+        {"1 + SIN + 2 + 3", "Sub expression < SIN> in <1 + SIN> is not valid.", 4, " SIN"},
+        {"1+2+SIN", "Sub expression <SIN> in <1+2+SIN> is not valid.", 5, "SIN"},
         {"A!B", "Syntax error in expression A!B", 1, nullptr},
         {"3*(1+)", "Sub expression <> in <1+> is not valid.", 6, ""},
         {"NOSUCH(1)", "Syntax error in expression NOSUCH(1)", 1, nullptr},
@@ -113,8 +117,7 @@ TEST(Parser, DeepNestingIsRefusedNotRecursed)
     const int n = 200000;
     const QString brackets = QString(n, u'(') + QStringLiteral("1") + QString(n, u')');
     const QString negations = QStringLiteral("-(").repeated(n) + QStringLiteral("1") + QString(n, u')');
-    const QString sum = QStringLiteral("1") + QStringLiteral("+1").repeated(5000);
-    for (const QString& text : {brackets, negations, sum}) {
+    for (const QString& text : {brackets, negations}) {
         TbcParser p;
         p.SetExpression(text);
         EXPECT_THROW(p.Evaluate(), EbcParserError);
@@ -122,6 +125,31 @@ TEST(Parser, DeepNestingIsRefusedNotRecursed)
     // Well inside the limit everything still parses.
     const QString fine = QString(100, u'(') + QStringLiteral("-2") + QString(100, u')') + QStringLiteral("+1").repeated(100);
     EXPECT_EQ(eval(fine), 98);
+}
+
+TEST(Parser, NestingCountsBracketsAndCallsNotOperators)
+{
+    // Operators of one priority, however many, nest nothing.
+    EXPECT_EQ(eval(QStringLiteral("1") + QStringLiteral("+1").repeated(501)), 502);
+    EXPECT_EQ(eval(QStringLiteral("1000000") + QStringLiteral("-1").repeated(50000)), 950000);
+    EXPECT_EQ(eval(QStringLiteral("10-2-3*2*2/4+1")), 6);  // left to right within each priority
+    EXPECT_EQ(eval(QStringLiteral("2^3^2")), 64);
+    // Every level of these has an operator chain as well as its bracket or call.
+    auto nested = [](int n, const char* open) {
+        const QString o = QString::fromLatin1(open);
+        return o.repeated(n) + QStringLiteral("1") + QString(n * o.count(u'('), u')');
+    };
+    EXPECT_EQ(eval(nested(500, "1+(")), 501);
+    EXPECT_EQ(eval(nested(100, "1|2&3=3<4+5*6^-(")), 1);
+    EXPECT_EQ(eval(nested(250, "1+ABS(1+(")), 501);
+    TbcParser p;
+    p.SetExpression(nested(501, "1+("));
+    try {
+        p.Evaluate();
+        ADD_FAILURE() << "501 levels parsed";
+    } catch (const EbcParserError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("nested deeper than 500 levels"))) << e.message().toStdString();
+    }
 }
 
 TEST(Parser, ArithmeticFaultsRaiseAndNeverYieldInfinity)
