@@ -266,6 +266,7 @@ std::string CardReal(int width, bool blankZero, bool dropZero, double x)
     } else if (x == 0) {
         text = blankZero ? "   " : "0.0";
     } else if (!std::isfinite(x)) {
+        negative = x < 0;
         text = kOverflow;
     } else {
         negative = x < 0;

@@ -291,7 +291,8 @@ TComplex GuardedDivide(TComplex a, TComplex b) {
 TComplex operator/(TComplex a, TComplex b) { return GuardedDivide(a, b); }
 
 TComplex operator/(TComplex a, double b) {
-    if (b == 0.0)
+    // A divisor this small would overflow both parts as surely as a zero.
+    if (std::fabs(b) <= 1e-300)
         throw EZeroDivide();
     return TComplex::From(a.Re / b, a.Im / b);
 }

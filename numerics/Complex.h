@@ -101,7 +101,7 @@ TComplex operator-(TComplex z);
 TComplex operator*(TComplex a, TComplex b);
 // Smith's scaled division; an exactly zero divisor gives (1e24, 0), no error.
 TComplex operator/(TComplex a, TComplex b);
-// Throws EZeroDivide for a zero divisor.
+// Throws EZeroDivide for a divisor of magnitude 1e-300 or less.
 TComplex operator/(TComplex a, double b);
 TComplex operator/(double a, TComplex b);
 

@@ -1152,6 +1152,13 @@ void ComplexHessenbergQ(int32_t n, Square_Matrix& ar, Square_Matrix& ai, Square_
     Real_Vector orti;
     complexOrthes(n, 0, n - 1, ar, ai, ortr, orti);
     complexAccumulate(n, 0, n - 1, ar, ai, ortr, orti, zr, zi);
+    // The reduction leaves its reflectors below the subdiagonal; Q holds
+    // them now, and H is Hessenberg only once they are cleared.
+    for (int32_t i = 2; i < n; ++i)
+        for (int32_t j = 0; j < i - 1; ++j) {
+            ar[i][j] = 0.0;
+            ai[i][j] = 0.0;
+        }
 }
 
 } // namespace rz::eigen

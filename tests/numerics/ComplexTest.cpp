@@ -97,6 +97,9 @@ TEST(ComplexDivision, ZeroDivisorsTakeTheDivisionByZeroPath) {
         EXPECT_STREQ(e.what(), "Division by zero");
     }
     EXPECT_THROW((void)(1.0 / TComplex(0, 0)), EZeroDivide);
+    for (double tiny : {1e-300, -1e-300, 5e-324})
+        EXPECT_THROW((void)(TComplex(2, 0) / tiny), EZeroDivide) << tiny;
+    expectParts(TComplex(2, 4) / 2e-300, 1e300, 2e300);
     expectParts(rz::CInv({0, 0}), 0, 0);
 }
 

@@ -305,7 +305,10 @@ TEST(EigenComplex, HessenbergWithUnitaryQ) {
     const Square_Matrix a0r = ar, a0i = ai;
     Square_Matrix zr = square(n), zi = square(n);
     eigen::ComplexHessenbergQ(n, ar, ai, zr, zi);
-    auto h = [&](int i, int j) { return i > j + 1 ? cd(0.0) : cd(ar[i][j], ai[i][j]); };
+    for (int i = 2; i < n; ++i)
+        for (int j = 0; j < i - 1; ++j)
+            EXPECT_EQ(cd(ar[i][j], ai[i][j]), cd(0.0)) << i << "," << j;
+    auto h = [&](int i, int j) { return cd(ar[i][j], ai[i][j]); };
     auto q = [&](int i, int j) { return cd(zr[i][j], zi[i][j]); };
     for (int i = 1; i < n; ++i)
         EXPECT_NEAR(ai[i][i - 1], 0.0, 1e-15);
