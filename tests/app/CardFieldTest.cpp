@@ -1,5 +1,4 @@
 #include "app/CardFields.h"
-#include "common/CardField.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +71,6 @@ TEST(CardField, WorkedExamples)
     for (const auto& c : cases)
         EXPECT_EQ(card(c.width, c.blankZero, c.dropZero, c.x), field(c.text))
             << "N=" << c.width << " X=" << c.x;
-}
-
-TEST(CardField, NonFiniteValuesShowTheOverflowMarkWithTheirSign)
-{
-    // The program refuses these before a card is written; the shared
-    // converter still marks them as its header says.
-    EXPECT_EQ(cardfield::CardReal(10, false, false, -HUGE_VAL), "   -XXXXXX");
-    EXPECT_EQ(cardfield::CardReal(10, false, false, HUGE_VAL), "    XXXXXX");
-    EXPECT_EQ(cardfield::CardReal(10, false, false, NAN), "    XXXXXX");
 }
 
 TEST(CardField, EdgeCases)

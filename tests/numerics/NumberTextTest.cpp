@@ -66,7 +66,8 @@ TEST(CardReal, NonFiniteAndHugeValuesGiveTheOverflowMark) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(CardReal(8, false, false, nan), "  XXXXXX");
-    EXPECT_EQ(CardReal(8, false, false, -inf), "  XXXXXX");
+    EXPECT_EQ(CardReal(8, false, false, -inf), " -XXXXXX");  // the sign, as for a finite overflow
+    EXPECT_EQ(CardReal(8, false, false, inf), "  XXXXXX");
     EXPECT_EQ(CardReal(3, false, false, nan), "XXXXXX");
     EXPECT_EQ(CardReal(3, false, false, -1E300), "-XXXXXX");
     EXPECT_EQ(General15(-inf), "-INF");
