@@ -214,9 +214,9 @@ void TRorazodBus3::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodBus3::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodBus3::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, QStringLiteral("BUS3"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("BUS3"), [this](QXmlStreamReader& e) {
         const QXmlStreamAttributes a = e.attributes();
         PQOnScreen = XmlBool(a, "PQOnScreen");
         PQOffset = PQOnScreen ? QPoint(XmlInt(a, "PQPosX", 0), XmlInt(a, "PQPosY", 0)) : QPoint();

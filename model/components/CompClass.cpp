@@ -17,11 +17,12 @@ bool RunCompDialog(TRorazodComp& comp, CompDialog dialog)
     return ctx && ctx->Editors().RunDialog(dialog, comp);
 }
 
-void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, const QString& name,
+void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, XmlLoadReport& report,
+                          const QString& name,
                           const std::function<void(QXmlStreamReader&)>& readChild)
 {
     bool found = false;
-    ReadCompXml(comp, r, version, [&](QXmlStreamReader& child) {
+    ReadCompXml(comp, r, version, report, [&](QXmlStreamReader& child) {
         if (!found && child.name() == name) {
             found = true;
             readChild(child);

@@ -36,7 +36,8 @@ bool RunCompDialog(TRorazodComp& comp, CompDialog dialog);
 // Reads the component element and its class's child element `name`, which
 // `readChild` consumes up to its end tag. A missing child fails the reading
 // of the component (EModelError).
-void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, const QString& name,
+void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, XmlLoadReport& report,
+                          const QString& name,
                           const std::function<void(QXmlStreamReader&)>& readChild);
 
 // Rebuilds a default icon in vector form from the component's own tables, as

@@ -497,9 +497,9 @@ void TRorazodLine3::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodLine3::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodLine3::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, QStringLiteral("LINE3"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("LINE3"), [this](QXmlStreamReader& e) {
         const QXmlStreamAttributes a = e.attributes();
         ScaleI = XmlDouble(a, "ScaleI", 1.0);
         ScaleS = XmlDouble(a, "ScaleS", 1.0);

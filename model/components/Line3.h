@@ -53,7 +53,7 @@ public:
     void SaveToStream(QIODevice& s) const override;
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
-    void ReadXML(QXmlStreamReader& r, uint16_t version) override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     void SetSelected(bool value) override;
     void ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching) override;
     void DrawNodes(ObjectCanvas& g, int which, int mode, int nodeSize) override;

@@ -167,10 +167,10 @@ void TRorazodModel::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodModel::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodModel::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
     QString useAs, record;
-    ReadCompXmlWithChild(*this, r, version, QStringLiteral("Model"), [&](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("Model"), [&](QXmlStreamReader& e) {
         useAs = e.attributes().value(QLatin1String("UseAs")).toString();
         record = e.readElementText(QXmlStreamReader::SkipChildElements);
     });

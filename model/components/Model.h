@@ -34,7 +34,7 @@ public:
     void SaveToStream(QIODevice& s) const override;
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
-    void ReadXML(QXmlStreamReader& r, uint16_t version) override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
 };
 
 } // namespace rz

@@ -307,9 +307,9 @@ void TRorazodProbe::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodProbe::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodProbe::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, QStringLiteral("probe"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("probe"), [this](QXmlStreamReader& e) {
         const QXmlStreamAttributes a = e.attributes();
         CaptureSteadyState = XmlBool(a, "CaptureSteadyState");
         OnScreen = uint8_t(XmlInt(a, "OnScreen", 0));

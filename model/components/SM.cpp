@@ -119,9 +119,9 @@ void TRorazodSM::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodSM::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodSM::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, QStringLiteral("SM"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("SM"), [this](QXmlStreamReader& e) {
         const int n = XmlInt(e.attributes(), "NumMasses", 0);
         std::vector<MassOutputType> flags;
         while (e.readNextStartElement()) {

@@ -48,10 +48,10 @@ void TRorazodUSP::WriteXML(QXmlStreamWriter& w) const
     w.writeEndElement();
 }
 
-void TRorazodUSP::ReadXML(QXmlStreamReader& r, uint16_t version)
+void TRorazodUSP::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
     QXmlStreamAttributes a;
-    ReadCompXmlWithChild(*this, r, version, QStringLiteral("USP"), [&a](QXmlStreamReader& child) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("USP"), [&a](QXmlStreamReader& child) {
         a = child.attributes();
         child.skipCurrentElement();
     });

@@ -6,6 +6,7 @@
 #include "model/components/SM.h"
 #include "model/components/UM.h"
 
+#include <memory>
 #include <QXmlStreamReader>
 
 #include <numbers>
@@ -120,10 +121,10 @@ TEST(SynchronousMachine, XmlMassCountMustHaveItsMassElements)
         QXmlStreamReader r(doc);
         ASSERT_TRUE(r.readNextStartElement());
         if (!ok) {
-            EXPECT_THROW(sm->ReadXML(r, kObjectStreamVersion), EModelError) << xml;
+            EXPECT_THROW(sm->ReadXML(r, kObjectStreamVersion, *std::make_unique<XmlLoadReport>()), EModelError) << xml;
             continue;
         }
-        sm->ReadXML(r, kObjectStreamVersion);
+        sm->ReadXML(r, kObjectStreamVersion, *std::make_unique<XmlLoadReport>());
         EXPECT_EQ(sm->MassCount(), masses);
         if (masses == 2) {
             EXPECT_EQ(sm->GetMassOutput(1), (MassOutputType{true, false, false}));

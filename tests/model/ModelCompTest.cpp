@@ -6,6 +6,7 @@
 #include "model/components/Model.h"
 #include "model/components/Type94.h"
 
+#include <memory>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -118,7 +119,7 @@ TEST(ModelComp, XmlKeepsRecordTextAndNameButNotTheWriteText)
     TRorazodModel back(&c.list);
     QXmlStreamReader r(xml);
     ASSERT_TRUE(r.readNextStartElement());
-    back.ReadXML(r, kObjectStreamVersion);
+    back.ReadXML(r, kObjectStreamVersion, *std::make_unique<XmlLoadReport>());
     EXPECT_EQ(back.RecordText, "V1\r\nV2");
     EXPECT_EQ(back.UseAs.text(), "writer");
     EXPECT_TRUE(back.WriteText.isEmpty());

@@ -6,6 +6,7 @@
 #include "model/components/Bus3.h"
 #include "model/components/Line3.h"
 
+#include <memory>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -240,7 +241,7 @@ TEST(Bus3, LoadLabelTextCopyAndXml)
     back.PSColor = true;
     QXmlStreamReader r(xml);
     ASSERT_TRUE(r.readNextStartElement());
-    back.ReadXML(r, kObjectStreamVersion);
+    back.ReadXML(r, kObjectStreamVersion, *std::make_unique<XmlLoadReport>());
     EXPECT_FALSE(back.PSColor);
 }
 

@@ -4,6 +4,7 @@
 #include "model/Template.h"
 #include "model/components/Probe.h"
 
+#include <memory>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -203,7 +204,7 @@ TEST(Probe, XmlMonitorChildrenSetThePhases)
                            "<probe OnScreen=\"1\"><monitor Phase=\"1\"/><monitor Phase=\"3\"/></probe></comp>";
     QXmlStreamReader r(xml);
     ASSERT_TRUE(r.readNextStartElement());
-    p->ReadXML(r, kObjectStreamVersion);
+    p->ReadXML(r, kObjectStreamVersion, *std::make_unique<XmlLoadReport>());
     EXPECT_EQ(p->PhaseCount(), 3);
     EXPECT_TRUE(p->GetMonitor(1));
     EXPECT_FALSE(p->GetMonitor(2));
