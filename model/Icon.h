@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -101,6 +102,11 @@ public:
     int Count() const { return int(items_.size()); }
     TIconElement* GetItem(int i) const { return items_.at(size_t(i)).get(); }
     void Add(std::unique_ptr<TIconElement> e) { items_.push_back(std::move(e)); }
+    // Before the 0-based position; past the end appends.
+    void Insert(int i, std::unique_ptr<TIconElement> e)
+    {
+        items_.insert(items_.begin() + std::clamp<std::ptrdiff_t>(i, 0, std::ptrdiff_t(items_.size())), std::move(e));
+    }
     void Clear() { items_.clear(); }
     void Assign(const TIconElementList& source);
 

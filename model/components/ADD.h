@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodADD : public TCompClass<TRorazodADD, TRorazodComp, ObjClass::ADD> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::AdditionalData); }
 };
 

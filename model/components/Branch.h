@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodBranch : public TCompClass<TRorazodBranch, TRorazodComp, ObjClass::Branch> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::BranchData); }
 };
 

@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodDiodeN : public TCompClass<TRorazodDiodeN, TRorazodComp, ObjClass::DiodeN> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::DiodeNData); }
 };
 

@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodLinePI : public TCompClass<TRorazodLinePI, TRorazodLine, ObjClass::LinePI> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
 };
 
 } // namespace rz

@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodLoadFlow : public TCompClass<TRorazodLoadFlow, TRorazodComp, ObjClass::LoadFlow> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
 };
 
 } // namespace rz

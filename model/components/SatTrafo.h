@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodSatTrafo : public TCompClass<TRorazodSatTrafo, TRorazodComp, ObjClass::SatTrafo> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::SatTrafoData); }
 };
 

@@ -9,6 +9,7 @@ namespace rz {
 class TRorazodSource : public TCompClass<TRorazodSource, TRorazodComp, ObjClass::Source> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override
     {
         return RunCompDialog(*this, Kind == 34 ? CompDialog::HFSSourceData : CompDialog::SourceData);

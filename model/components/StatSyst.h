@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodStatSyst : public TCompClass<TRorazodStatSyst, TRorazodComp, ObjClass::StatSyst> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::StatSystData); }
 };
 

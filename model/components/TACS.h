@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodTACS : public TCompClass<TRorazodTACS, TRorazodComp, ObjClass::TACS> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::TACSData); }
 };
 

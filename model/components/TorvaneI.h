@@ -7,6 +7,7 @@ namespace rz {
 class TRorazodTorvaneI : public TCompClass<TRorazodTorvaneI, TRorazodUM, ObjClass::TorvaneI> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
     bool EditData() override { return RunCompDialog(*this, CompDialog::TorvaneIData); }
 };
 

@@ -8,6 +8,7 @@ namespace rz {
 class TRorazodUM : public TCompClass<TRorazodUM, TRorazodComp, ObjClass::UM> {
 public:
     using TCompClass::TCompClass;
+    void UpdateIcon() override;
 
     // Given by the list's machine numbering; neither stored nor copied.
     int32_t MachineNumber = 0;
