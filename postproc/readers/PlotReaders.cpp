@@ -3,6 +3,7 @@
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leecom.h"
 #include "postproc/readers/Leep.h"
+#include "postproc/readers/Leeu.h"
 #include "postproc/readers/Testti.h"
 
 namespace pp {
@@ -18,7 +19,9 @@ ReadOutcome readPlotFile(SharedData& data, const ReaderIo& io)
 {
     switch (data.KFORM) {
     case 2: return LEEC(data, io);
+    case 3: return LEEU(data, io);
     case 5: return LEEP(data, io);
+    case 6: return LEES(data, io);
     case 9: return LEECOM(data, io);
     default: return ReadOutcome::NoReader;
     }

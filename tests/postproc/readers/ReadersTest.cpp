@@ -274,7 +274,7 @@ TEST(Readers, CodesWithoutAReaderHereLeaveTheStore)
     Reading r;
     ASSERT_EQ(r.read(fixture("clike_basic")), pp::ReadOutcome::Read);
     const std::string before = snapshot(r.data);
-    r.data.KFORM = 3;
+    r.data.KFORM = 4;
     const pp::ReaderIo io{r.console, nullptr, false, {}};
     EXPECT_EQ(pp::readPlotFile(r.data, io), pp::ReadOutcome::NoReader);
     EXPECT_EQ(snapshot(r.data), before);
