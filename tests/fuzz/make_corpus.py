@@ -22,6 +22,8 @@ PICKS = {
     "clike": ["clike_basic", "clike_power", "clike_fscan_mod3", "clike_full8", "clike_busnums", "clike_nenerg",
               "clike_ssomit"],
     "pisa": ["pisa_save", "pisa_comments", "pisa_fscan15_mod3", "pisa_full8", "pisa_nenerg", "pisa_repair"],
+    "unformatted": ["unf_basic", "unf_power", "unf_fscan_mod3", "unf_full8", "unf_busnums", "unf_nenerg"],
+    "salford": ["sal_basic", "sal_numvar63", "sal_full8", "sal_numbus0_three", "sal_power", "sal_nenerg"],
     "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
     "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
                   "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin"],
@@ -77,14 +79,15 @@ def put(harness, name, data):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else None
     with tempfile.TemporaryDirectory() as tmp:
-        for tool, sub in (("gen_pl4.py", ["all"]), ("gen_sup.py", []), ("gen_objstream.py", []),
-                          ("gen_comtrade.py", ["all"])):
+        for tool, sub in (("gen_pl4.py", ["all"]), ("gen_pl4_seq.py", ["all"]), ("gen_sup.py", []),
+                          ("gen_objstream.py", []), ("gen_comtrade.py", ["all"])):
             subprocess.run([sys.executable, os.path.join(TOOLS, tool)] + sub + [os.path.join(tmp, tool)], check=True)
         for harness, names in PICKS.items():
-            src = {"clike": "gen_pl4.py", "pisa": "gen_pl4.py", "sup": "gen_sup.py",
+            src = {"clike": "gen_pl4.py", "pisa": "gen_pl4.py", "unformatted": "gen_pl4_seq.py",
+                   "salford": "gen_pl4_seq.py", "sup": "gen_sup.py",
                    "objstream": "gen_objstream.py"}[harness]
             for n in names:
-                fn = n + ".pl4" if src == "gen_pl4.py" else n
+                fn = n + ".pl4" if src.startswith("gen_pl4") else n
                 with open(os.path.join(tmp, src, fn), "rb") as f:
                     put(harness, fn, f.read())
         # A recording is its configuration, a NUL byte and its data file.
