@@ -203,6 +203,41 @@ TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
                         }
                     }
                 }
+                // Murvain's own reader gives the plot file back within one code.
+                const bool murvainReads = !cff && (std::string(rev) == "2013" || std::string(type) == "ASCII" ||
+                                                   std::string(type) == "BINARY");
+                if (murvainReads) {
+                    pp::SharedData back;
+                    back.FILENAME = (dir / (stem + ".cfg")).string();
+                    back.KFORM = 9;
+                    const pp::ReaderIo io{sink, nullptr, false, {}};
+                    ASSERT_EQ(pp::readPlotFile(back, io), pp::ReadOutcome::Read);
+                    ASSERT_EQ(back.hdr.NPOINT, np);
+                    ASSERT_EQ(back.hdr.NUMVAR, nv);
+                    for (int k = 0; k < np; ++k) {
+                        // Uneven times read by the rate the file states, as the standard has it.
+                        if (uniform) {
+                            ASSERT_NEAR(back.curves.TPOINT[static_cast<std::size_t>(k)], T[k] - T[0],
+                                        1e-9 + 1e-7 * std::fabs(T[k] - T[0]));
+                        }
+                        for (int j = 1; j <= nv; ++j) {
+                            const double y = data.curves.y(k + 1, j);
+                            if (!std::isfinite(y))
+                                continue;
+                            const double a = back.comtrade.CHMULT[static_cast<std::size_t>(j - 1)];
+                            const double b = back.comtrade.CHOFFS[static_cast<std::size_t>(j - 1)];
+                            // Factors and FLOAT32 values beyond single precision are out of range.
+                            const double want = std::string(type) == "FLOAT32" ? static_cast<double>(static_cast<float>(y)) : y;
+                            if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(want))
+                                continue;
+                            const double tol = std::string(type) == "FLOAT32"
+                                                   ? 0.0
+                                                   : std::fabs(a) * 1.001 + 1e-6 * std::max(std::fabs(y), std::fabs(b));
+                            ASSERT_LE(std::fabs(back.curves.y(k + 1, j) - want), tol)
+                                << "sample " << k + 1 << " channel " << j;
+                        }
+                    }
+                }
             }
         }
     }

@@ -270,7 +270,8 @@ TEST(ComtradeReader, StoreDumpGoldens)
 // Recordings that no code of ours wrote; values taken by hand from the files.
 TEST(ComtradeReader, OutsideRecordings)
 {
-    const fs::path dir = "/work/shared/comtrade-samples";
+    // Beside the checkout, as the converter's tests find them.
+    const fs::path dir = sourceDir().parent_path() / "shared/comtrade-samples";
     if (!fs::exists(dir / "sample_ascii.cfg"))
         GTEST_SKIP() << "no outside recordings here";
     pp::SharedData d;
