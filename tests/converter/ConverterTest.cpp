@@ -558,3 +558,38 @@ TEST(OutsideRecordings, ReaderGivesHandCheckedValues)
 }
 
 } // namespace
+
+namespace {
+
+// Record-framed plot files written by gfortran's own sequential unformatted
+// records convert like any other plot file, with 4- and 8-byte values.
+TEST(RecordFramedFiles, GfortranWrittenFilesOfBothWidthsConvert)
+{
+    if (!fs::exists("/usr/bin/gfortran"))
+        GTEST_SKIP() << "gfortran is not installed";
+    TempDir dir;
+    const std::string exe = (dir / "write_unf").string();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({"/usr/bin/gfortran",
+                                       (testsupport::sourceDir() / "tests/postproc/readers/fortran/write_unf.f90")
+                                           .string(),
+                                       "-o", exe},
+                                      &out),
+              0)
+        << out;
+    for (const char* width : {"4", "8"}) {
+        const std::string stem = std::string("w") + width;
+        ASSERT_EQ(testsupport::runCommand({exe, (dir / (stem + ".pl4")).string(), width, "1500", "0", "0"}, &out), 0)
+            << out;
+        const Conversion r = convert(dir.path(), {stem + ".pl4"});
+        ASSERT_EQ(r.rc, 0) << r.out;
+        EXPECT_TRUE(fs::exists(dir / (stem + ".cfg"))) << stem;
+        EXPECT_TRUE(fs::exists(dir / (stem + ".dat"))) << stem;
+        EXPECT_NE(r.out.find("Reading"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(" CUSTOM PLOT FILE") != std::string::npos, std::string(width) == "8") << r.out;
+        const std::string cfg = testsupport::readFile(dir / (stem + ".cfg"));
+        EXPECT_NE(cfg.find("1500"), std::string::npos) << cfg;
+    }
+}
+
+} // namespace
