@@ -271,6 +271,11 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
 
 } // namespace
 
+QString XmlObjectPlace(const TRorazodObject& obj, const QXmlStreamAttributes& a)
+{
+    return xmlPlace(obj, a);
+}
+
 // ---------------------------------------------------------------- values
 
 QString XmlBoolText(bool v)

@@ -69,6 +69,9 @@ QString XmlElementName(const TRorazodObject& obj);
 // The "Name" attribute of a component element.
 QString CompXmlName(const TRorazodComp& comp);
 
+// How the load's report names the element of `obj` whose attributes are `a`.
+QString XmlObjectPlace(const TRorazodObject& obj, const QXmlStreamAttributes& a);
+
 void WriteBaseXmlAttributes(const TRorazodObject& obj, QXmlStreamWriter& w);
 void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a, XmlLoadReport& report);
 // The attributes and the "comp_content" child of a component element the

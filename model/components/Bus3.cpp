@@ -216,12 +216,13 @@ void TRorazodBus3::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodBus3::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("BUS3"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("BUS3"), [this, &report](QXmlStreamReader& e, const QString& where) {
         const QXmlStreamAttributes a = e.attributes();
+        const XmlIntReader in(a, where, report);
         PQOnScreen = XmlBool(a, "PQOnScreen");
-        PQOffset = PQOnScreen ? QPoint(XmlInt(a, "PQPosX", 0), XmlInt(a, "PQPosY", 0)) : QPoint();
+        PQOffset = PQOnScreen ? QPoint(in.get<int>("PQPosX", 0), in.get<int>("PQPosY", 0)) : QPoint();
         PQUser = PQOnScreen && XmlBool(a, "PQUser");
-        PQFontSize = PQOnScreen ? uint8_t(XmlInt(a, "PQFontSize", 0)) : 0;
+        PQFontSize = PQOnScreen ? in.get<uint8_t>("PQFontSize", 0) : 0;
         PSColor = PQOnScreen && XmlBool(a, "PSColor");
         PQText = e.readElementText(QXmlStreamReader::SkipChildElements);
     });

@@ -19,13 +19,14 @@ bool RunCompDialog(TRorazodComp& comp, CompDialog dialog)
 
 void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, XmlLoadReport& report,
                           const QString& name,
-                          const std::function<void(QXmlStreamReader&)>& readChild)
+                          const std::function<void(QXmlStreamReader&, const QString& where)>& readChild)
 {
+    const QString where = XmlObjectPlace(comp, r.attributes()) + QLatin1Char(' ') + name;
     bool found = false;
     ReadCompXml(comp, r, version, report, [&](QXmlStreamReader& child) {
         if (!found && child.name() == name) {
             found = true;
-            readChild(child);
+            readChild(child, where);
         } else {
             child.skipCurrentElement();
         }

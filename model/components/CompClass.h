@@ -34,11 +34,12 @@ protected:
 bool RunCompDialog(TRorazodComp& comp, CompDialog dialog);
 
 // Reads the component element and its class's child element `name`, which
-// `readChild` consumes up to its end tag. A missing child fails the reading
-// of the component (EModelError).
+// `readChild` consumes up to its end tag; it is also given how the load's
+// report names that child. A missing child fails the reading of the
+// component (EModelError).
 void ReadCompXmlWithChild(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, XmlLoadReport& report,
                           const QString& name,
-                          const std::function<void(QXmlStreamReader&)>& readChild);
+                          const std::function<void(QXmlStreamReader&, const QString& where)>& readChild);
 
 // Rebuilds a default icon in vector form from the component's own tables, as
 // the XML form keeps no icon for it.

@@ -499,23 +499,24 @@ void TRorazodLine3::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodLine3::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("LINE3"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("LINE3"), [this, &report](QXmlStreamReader& e, const QString& where) {
         const QXmlStreamAttributes a = e.attributes();
+        const XmlIntReader in(a, where, report);
         ScaleI = XmlDouble(a, "ScaleI", 1.0);
         ScaleS = XmlDouble(a, "ScaleS", 1.0);
-        Fontsize = uint8_t(XmlInt(a, "Fontsize", 1));
-        Precision = uint8_t(XmlInt(a, "Precision", 1));
+        Fontsize = in.get<uint8_t>("Fontsize", 1);
+        Precision = in.get<uint8_t>("Precision", 1);
         bool left = false, right = false;
         while (e.readNextStartElement()) {
-            const QXmlStreamAttributes c = e.attributes();
+            const XmlIntReader side(e.attributes(), where + QLatin1Char(' ') + e.name().toString(), report);
             if (e.name() == QLatin1String("Left") && !left) {
                 left = true;
-                LeftFlag = uint8_t(XmlInt(c, "Flag", 0));
-                LeftSeq = uint8_t(XmlInt(c, "Seq", 0));
+                LeftFlag = side.get<uint8_t>("Flag", 0);
+                LeftSeq = side.get<uint8_t>("Seq", 0);
             } else if (e.name() == QLatin1String("Right") && !right) {
                 right = true;
-                RightFlag = uint8_t(XmlInt(c, "Flag", 0));
-                RightSeq = uint8_t(XmlInt(c, "Seq", 0));
+                RightFlag = side.get<uint8_t>("Flag", 0);
+                RightSeq = side.get<uint8_t>("Seq", 0);
             }
             e.skipCurrentElement();
         }

@@ -170,7 +170,7 @@ void TRorazodModel::WriteXML(QXmlStreamWriter& w) const
 void TRorazodModel::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
     QString useAs, record;
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("Model"), [&](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("Model"), [&](QXmlStreamReader& e, const QString&) {
         useAs = e.attributes().value(QLatin1String("UseAs")).toString();
         record = e.readElementText(QXmlStreamReader::SkipChildElements);
     });

@@ -309,21 +309,23 @@ void TRorazodProbe::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodProbe::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("probe"), [this](QXmlStreamReader& e) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("probe"), [this, &report](QXmlStreamReader& e, const QString& where) {
         const QXmlStreamAttributes a = e.attributes();
+        const XmlIntReader in(a, where, report);
         CaptureSteadyState = XmlBool(a, "CaptureSteadyState");
-        OnScreen = uint8_t(XmlInt(a, "OnScreen", 0));
-        ScreenFormat = uint8_t(XmlInt(a, "ScreenFormat", 0));
-        ScreenShow = uint8_t(XmlInt(a, "ScreenShow", 0));
+        OnScreen = in.get<uint8_t>("OnScreen", 0);
+        ScreenFormat = in.get<uint8_t>("ScreenFormat", 0);
+        ScreenShow = in.get<uint8_t>("ScreenShow", 0);
         CurrNode = XmlBool(a, "CurrNode");
-        FontSize = uint8_t(XmlInt(a, "FontSize", 0));
-        Precision = uint8_t(XmlInt(a, "Precision", 0));
+        FontSize = in.get<uint8_t>("FontSize", 0);
+        Precision = in.get<uint8_t>("Precision", 0);
         TimeOnScreen = XmlBool(a, "TimeOnScreen");
         SetPhaseCount(NumPhases);
         for (int i = 1; i <= PhaseCount(); ++i)
             monitor_[size_t(i - 1)] = 0;
-        while (e.readNextStartElement()) {
-            SetMonitor(XmlInt(e.attributes(), "Phase", 1), true);
+        for (int m = 1; e.readNextStartElement(); ++m) {
+            const XmlIntReader monitor(e.attributes(), where + QStringLiteral(" monitor ") + QString::number(m), report);
+            SetMonitor(monitor.get<int>("Phase", 1), true);
             e.skipCurrentElement();
         }
     });

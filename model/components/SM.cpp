@@ -121,8 +121,8 @@ void TRorazodSM::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodSM::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("SM"), [this](QXmlStreamReader& e) {
-        const int n = XmlInt(e.attributes(), "NumMasses", 0);
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("SM"), [this, &report](QXmlStreamReader& e, const QString& where) {
+        const int n = XmlIntReader(e.attributes(), where, report).get<int>("NumMasses", 0);
         std::vector<MassOutputType> flags;
         while (e.readNextStartElement()) {
             const QXmlStreamAttributes a = e.attributes();

@@ -51,15 +51,17 @@ void TRorazodUSP::WriteXML(QXmlStreamWriter& w) const
 void TRorazodUSP::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
     QXmlStreamAttributes a;
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("USP"), [&a](QXmlStreamReader& child) {
+    QString where;
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("USP"), [&](QXmlStreamReader& child, const QString& w) {
         a = child.attributes();
+        where = w;
         child.skipCurrentElement();
     });
     if (Standard && Kind != 24)
         RebuildDefaultVectorIcon(*this);
     UspParams = XmlBool(a, "UspParams");
     Usp3ph5 = XmlBool(a, "Usp3ph5");
-    UspMethod = uint8_t(XmlInt(a, "UspMethod", 0));
+    UspMethod = XmlIntReader(a, where, report).get<uint8_t>("UspMethod", 0);
 }
 
 bool TRorazodUSP::SameAs(const TRorazodObject& other) const

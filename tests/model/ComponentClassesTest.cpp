@@ -252,6 +252,65 @@ TEST_F(ComponentClasses, MissingClassElementFailsTheComponent)
     }
 }
 
+TEST_F(ComponentClasses, IntegerAttributesBeyondTheirFieldsTakeTheirDefaultsAndAreNamed)
+{
+    test::TestCircuit c;
+    ASSERT_EQ(test::loadStream(gold("classes.bin"), c.list), QString());
+    openLibraryFor(c.list);
+    const QString xml = QString::fromUtf8(toXml(c.list));
+    struct Case {
+        const char* element;  // start tag whose attributes are set
+        QString attributes;   // replacing any of the same names
+        ObjClass cls;
+        std::function<int(const TRorazodObject&)> field;
+        int def;
+        const char* named;  // how the report names the attribute
+    };
+    const std::vector<Case> cases = {
+        {"USP", R"(UspMethod="256")", ObjClass::USP,
+         [](const TRorazodObject& o) { return int(dynamic_cast<const TRorazodUSP&>(o).UspMethod); }, 0,
+         R"( USP: UspMethod="256")"},
+        {"probe", R"(FontSize="-1")", ObjClass::Probe,
+         [](const TRorazodObject& o) { return int(dynamic_cast<const TRorazodProbe&>(o).FontSize); }, 0,
+         R"( probe: FontSize="-1")"},
+        {"LINE3", R"(Fontsize="256")", ObjClass::Line3,
+         [](const TRorazodObject& o) { return int(dynamic_cast<const TRorazodLine3&>(o).Fontsize); }, 1,
+         R"( LINE3: Fontsize="256")"},
+        {"Right", R"(Seq="9999")", ObjClass::Line3,
+         [](const TRorazodObject& o) { return int(dynamic_cast<const TRorazodLine3&>(o).RightSeq); }, 0,
+         R"( LINE3 Right: Seq="9999")"},
+        {"BUS3", R"(PQOnScreen="true" PQFontSize="512")", ObjClass::Bus3,
+         [](const TRorazodObject& o) { return int(dynamic_cast<const TRorazodBus3&>(o).PQFontSize); }, 0,
+         R"( BUS3: PQFontSize="512")"},
+        {"SM", R"(NumMasses="4294967296")", ObjClass::SM,
+         [](const TRorazodObject& o) { return int(dynamic_cast<const TRorazodSM&>(o).MassCount()); }, 0,
+         R"( SM: NumMasses="4294967296")"},
+    };
+    for (const Case& k : cases) {
+        // The start tag gets the case's attributes in place of any it had.
+        QString damaged = xml;
+        const QString tag = QStringLiteral("<%1 ").arg(QLatin1String(k.element));
+        static const QRegularExpression attrName(QStringLiteral(R"((\w+)=")"));
+        for (auto it = attrName.globalMatch(k.attributes); it.hasNext();)
+            damaged.replace(QRegularExpression(tag + QStringLiteral(R"(([^>]*?)\s*\b%1="[^"]*")").arg(it.next().captured(1))),
+                            tag + QStringLiteral("\\1"));
+        damaged.replace(QRegularExpression(QStringLiteral("<%1(?=[\\s/>])").arg(QLatin1String(k.element))),
+                        tag + k.attributes);
+        test::TestCircuit back;
+        const XmlLoadReport report = fromXml(back, damaged.toUtf8());
+        EXPECT_EQ(report.FailedElements, 0) << k.named;
+        ASSERT_EQ(report.OutOfRange.size(), 1) << report.OutOfRange.join('\n').toStdString();
+        EXPECT_TRUE(report.OutOfRange[0].startsWith(QStringLiteral("comp ")));
+        EXPECT_TRUE(report.OutOfRange[0].endsWith(QLatin1String(k.named))) << report.OutOfRange[0].toStdString();
+        const TRorazodObject* read = nullptr;
+        for (int i = 0; i < back.list.Count() && !read; ++i)
+            if (back.list.GetItem(i)->Class() == k.cls)
+                read = back.list.GetItem(i);
+        ASSERT_NE(read, nullptr) << k.named;
+        EXPECT_EQ(k.field(*read), k.def) << k.named;
+    }
+}
+
 TEST_F(ComponentClasses, UserSpecifiedMethodIsNoPartOfSameness)
 {
     test::TestCircuit c;
