@@ -203,27 +203,24 @@ void checkTimes(const pp::CurveStore& c, int npoint)
     }
 }
 
-// The code written for a sample that is not a finite number. Revisions from
-// 1999 on mark missing data in the integer forms; revision 1991 and FLOAT32
-// data have no mark, so such a sample refuses the conversion.
-std::int32_t missingMark(const pp::CurveStore& c, int nvar, int npoint, const ConverterOptions& opt)
+// Revisions from 1999 on mark missing data in the integer forms; revision
+// 1991 and FLOAT32 data have no mark, so there a sample that is not finite
+// refuses the conversion.
+std::string revisionOf(const ConverterOptions& opt)
 {
     const std::string rev = opt.KCFF == 1 ? "2013" : pp::rtrim(opt.REV);
-    const bool marked = opt.DTYPE != 4 && (rev == "1999" || rev == "2013");
-    if (!marked) {
-        for (int j = 1; j <= nvar; ++j) {
-            const double* col = c.YDATA.data() + static_cast<std::size_t>(j - 1) * c.npoint;
-            for (int i = 0; i < npoint; ++i)
-                if (!std::isfinite(col[i]))
-                    throw ExportError("Variable " + std::to_string(j) + " is not a finite number at point " +
-                                      std::to_string(i + 1) + ", and " +
-                                      (opt.DTYPE == 4 ? std::string("FLOAT32 data have")
-                                                      : "revision " + (rev.empty() ? std::string("1991") : rev) +
-                                                            " has") +
-                                      " no mark for a missing sample. No file was written.");
-        }
-    }
-    switch (opt.DTYPE) {
+    return rev.empty() ? "1991" : rev;
+}
+
+bool hasMissingMark(const ConverterOptions& opt)
+{
+    const std::string rev = revisionOf(opt);
+    return opt.DTYPE != 4 && (rev == "1999" || rev == "2013");
+}
+
+std::int32_t missingCode(int dtype)
+{
+    switch (dtype) {
     case 1: return 99999;
     case 2: return -32768;
     case 3: return std::numeric_limits<std::int32_t>::min();
@@ -231,14 +228,31 @@ std::int32_t missingMark(const pp::CurveStore& c, int nvar, int npoint, const Co
     }
 }
 
-void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, int dtype, ExportData& ex)
+[[noreturn]] void refuseNonFinite(int variable, int point, const ConverterOptions& opt)
 {
+    throw ExportError("Variable " + std::to_string(variable) + " is not a finite number at point " +
+                      std::to_string(point) + ", and " +
+                      (opt.DTYPE == 4 ? std::string("FLOAT32 data have") : "revision " + revisionOf(opt) + " has") +
+                      " no mark for a missing sample. No file was written.");
+}
+
+void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const ConverterOptions& opt, ExportData& ex)
+{
+    const int dtype = opt.DTYPE;
+    const bool marked = hasMissingMark(opt);
+    ex.missing = missingCode(dtype);
     ex.A.assign(static_cast<std::size_t>(nvar), 1.0);
     ex.B.assign(static_cast<std::size_t>(nvar), 0.0);
     ex.ATEXT.assign(static_cast<std::size_t>(nvar), factorText(1.0));
     ex.BTEXT.assign(static_cast<std::size_t>(nvar), factorText(0.0));
     if (dtype == 4) {
         ex.lowest = ex.highest = 0;
+        for (int j = 1; j <= nvar; ++j) {
+            const double* col = c.YDATA.data() + static_cast<std::size_t>(j - 1) * c.npoint;
+            for (int i = 0; i < npoint; ++i)
+                if (!std::isfinite(col[i]))
+                    refuseNonFinite(j, i + 1, opt);
+        }
         return;
     }
     const std::int32_t top = dtype == 3 ? std::numeric_limits<std::int32_t>::max() : 32767;
@@ -248,14 +262,20 @@ void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, int dtype, Exp
         const std::size_t k = static_cast<std::size_t>(j - 1);
         double mx = -std::numeric_limits<double>::infinity();
         double mn = std::numeric_limits<double>::infinity();
+        int firstMissing = -1;
         const double* col = c.YDATA.data() + k * c.npoint;
         for (int i = 0; i < npoint; ++i) {
             const double y = col[i];
-            if (!std::isfinite(y))
+            if (!std::isfinite(y)) {
+                if (firstMissing < 0)
+                    firstMissing = i;
                 continue;
+            }
             mx = std::max(mx, y);
             mn = std::min(mn, y);
         }
+        if (firstMissing >= 0 && !marked)
+            refuseNonFinite(j, firstMissing + 1, opt);
         if (mx < mn)
             mx = mn = 0.0; // no finite value at all
         // b is the channel's middle as its text reads back, and a covers the
@@ -329,18 +349,6 @@ void addLine(std::string& out, const std::string& line)
 
 } // namespace
 
-std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest, std::int32_t missing)
-{
-    if (!std::isfinite(y))
-        return missing;
-    const double q = std::nearbyint((y - b) / a);
-    if (!(q > static_cast<double>(lowest)))
-        return lowest;
-    if (q > static_cast<double>(highest))
-        return highest;
-    return static_cast<std::int32_t>(q);
-}
-
 std::string GETZONE()
 {
     const std::time_t now = std::time(nullptr);
@@ -381,7 +389,6 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
     ex.NA = ex.NT = nvar;
     ex.ND = 0;
     ex.npoint = npoint;
-    ex.missing = missingMark(c, nvar, npoint, opt);
     nameChannels(c, nvar, ex);
     chooseStamps(c, npoint, ex);
     const double dt = (c.TPOINT[static_cast<std::size_t>(npoint - 1)] - c.TPOINT[0]) / (npoint - 1);
@@ -389,7 +396,7 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
         throw ExportError("The times of the plot file do not advance: no sampling rate. No file was written.");
     ex.rateText = rateText(1.0 / dt);
     ex.firstDate = dateText(data.hdr.TIME19, opt.KFORM);
-    scaleChannels(c, nvar, npoint, opt.DTYPE, ex);
+    scaleChannels(c, nvar, npoint, opt, ex);
     return ex;
 }
 

@@ -51,10 +51,6 @@ extern const char* const TYPEWORD[5];
 // missing data (revision 1991 and FLOAT32 data).
 ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt);
 
-// The integer code of a value: the rounded (y - b) / a, within the codes of
-// the type; a value that is not finite gets the code `missing`.
-std::int32_t toCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest, std::int32_t missing);
-
 // Local offset from UTC as +hhhmm text ("+01h00").
 std::string GETZONE();
 

@@ -5,10 +5,37 @@
 #include "converter/Comtrade.h"
 #include "postproc/commands/session.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 
 namespace cv {
+
+// The integer code of sample y of a channel whose values are a * code + b:
+// (y - b) / a rounded to the nearest integer, halves to the even one, then
+// held within lowest..highest; a sample that is not finite gets `missing`.
+// Inline because it runs once per sample.
+inline std::int32_t sampleCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest,
+                               std::int32_t missing)
+{
+    if (!(std::fabs(y) <= std::numeric_limits<double>::max()))
+        return missing;
+    double d = (y - b) / a;
+    // Held one step outside the codes, d is small enough for the rounding
+    // below to be exact: adding and taking back 1.5 * 2^52 leaves the nearest
+    // integer, halves to even, of any value within 2^51 of zero.
+    const double below = static_cast<double>(lowest) - 1.0;
+    const double above = static_cast<double>(highest) + 1.0;
+    d = d < below ? below : (d > above ? above : d);
+    constexpr double kRound = 6755399441055744.0;
+    const double q = (d + kRound) - kRound;
+    if (!(q > static_cast<double>(lowest)))
+        return lowest;
+    if (q > static_cast<double>(highest))
+        return highest;
+    return static_cast<std::int32_t>(q);
+}
 
 // Bytes of the records that writeRecords writes.
 std::int64_t recordBytes(const ExportData& ex, int dtype);

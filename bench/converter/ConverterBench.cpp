@@ -1,13 +1,16 @@
-// Converting a 200 MB C-LIKE plot file into COMTRADE (.cfg/.dat with BINARY
-// and with ASCII data), beside copying the same bytes, each as bytes of plot
-// file per second. The plot file is read into the curve store once.
+// Converting a 200 MB C-LIKE plot file into COMTRADE (.cfg/.dat in each data
+// type), beside copying the same bytes, each as bytes of plot file per second.
+// The plot file is read into the curve store once.
 #include "bench/support/BigPlotFile.h"
 #include "converter/Comtrade.h"
+#include "converter/DataWriters.h"
 #include "postproc/readers/Leec.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -34,6 +37,7 @@ public:
         data_.hdr.NOLOG = 1;
         if (pp::LEEC(data_, pp::ReaderIo{sink, nullptr, true, {}}) != pp::ReadOutcome::Read)
             std::abort();
+        checkCodes();
     }
     ~BigPlot() { fs::remove_all(dir_); }
     const std::string& path() const { return path_; }
@@ -42,6 +46,36 @@ public:
     const pp::SharedData& data() const { return data_; }
 
 private:
+    // The writers' inline rounding against the library's nearbyint on every
+    // sample of the file, in the three integer forms: the run stops on the
+    // first difference.
+    void checkCodes() const
+    {
+        const pp::CurveStore& c = data_.curves;
+        std::int64_t checked = 0;
+        for (int dtype : {1, 2, 3}) {
+            cv::ConverterOptions opt;
+            opt.DTYPE = dtype;
+            opt.REV = "2013";
+            const cv::ExportData ex = cv::prepareExport(data_, opt);
+            for (std::size_t j = 0; j < static_cast<std::size_t>(ex.NA); ++j)
+                for (std::size_t i = 0; i < c.npoint; ++i, ++checked) {
+                    const double y = c.YDATA[j * c.npoint + i];
+                    double q = std::nearbyint((y - ex.B[j]) / ex.A[j]);
+                    const std::int32_t expected = !std::isfinite(y)         ? ex.missing
+                                                  : !(q > ex.lowest)        ? ex.lowest
+                                                  : q > ex.highest          ? ex.highest
+                                                                            : static_cast<std::int32_t>(q);
+                    if (cv::sampleCode(y, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing) != expected) {
+                        std::fprintf(stderr, "code of sample %zu of channel %zu differs\n", i + 1, j + 1);
+                        std::abort();
+                    }
+                }
+        }
+        std::fprintf(stderr, "inline codes equal the library's on all %lld samples x forms\n",
+                     static_cast<long long>(checked));
+    }
+
     fs::path dir_;
     std::string path_;
     std::int64_t size_ = 0;
@@ -75,6 +109,8 @@ void convert(benchmark::State& state, int dtype)
 }
 
 void BM_ConvertBinary(benchmark::State& state) { convert(state, 2); }
+void BM_ConvertBinary32(benchmark::State& state) { convert(state, 3); }
+void BM_ConvertFloat32(benchmark::State& state) { convert(state, 4); }
 void BM_ConvertAscii(benchmark::State& state) { convert(state, 1); }
 
 void BM_CopySameBytes(benchmark::State& state)
@@ -89,6 +125,8 @@ void BM_CopySameBytes(benchmark::State& state)
 
 BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertBinary32)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertFloat32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertAscii)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -18,8 +18,8 @@ void CurveStore::allocate(int np, int nv)
 void CurveStore::clear()
 {
     // Release, not just empty: nothing of the previous file may survive.
-    std::vector<double>().swap(YDATA);
-    std::vector<double>().swap(TPOINT);
+    Samples().swap(YDATA);
+    Samples().swap(TPOINT);
     std::vector<int>().swap(VTYPE);
     std::vector<int>().swap(LIST4);
     std::vector<int>().swap(LIST8);

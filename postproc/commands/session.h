@@ -6,10 +6,40 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pp {
+
+// An allocator that leaves elements made without a value uninitialised: a
+// reader sizes a fresh store and then writes every element, so zeroing it
+// first would only pass over the whole store once more.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    using value_type = T;
+    FillLaterAllocator() = default;
+    template <class U>
+    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The samples of a curve store; resize() leaves new elements unset.
+using Samples = std::vector<double, FillLaterAllocator<double>>;
 
 // Header state of the connected file, filled by the readers from each header.
 // Glossary: TIME19 is PLOTDATE in the plot and export code.
@@ -51,8 +81,8 @@ struct ComtradeData {
 
 // Curve store of the connected file: replaced whole by each reader.
 struct CurveStore {
-    std::vector<double> YDATA;  // NPOINT x NUMVAR; each variable's points contiguous
-    std::vector<double> TPOINT; // abscissa: seconds, Hz, or log10 Hz when IHSPL4 is 3
+    Samples YDATA;  // NPOINT x NUMVAR; each variable's points contiguous
+    Samples TPOINT; // abscissa: seconds, Hz, or log10 Hz when IHSPL4 is 3
     std::vector<int> VTYPE;     // 4, 8 or 9 per variable
     std::vector<int> LIST4;     // variable numbers of each type
     std::vector<int> LIST8;

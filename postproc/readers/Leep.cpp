@@ -245,6 +245,7 @@ void PisaReader::dataPass()
                                                   return !(isize_ >= 1 && isuma_ == isize_);
                                               });
     hdr_.NPOINT = static_cast<int>(read);
+    keepPoints(store_, read, numvar_);
     if (read > 0)
         hdr_.TMAX = store_.TPOINT[static_cast<std::size_t>(read - 1)];
     else

@@ -106,6 +106,52 @@ void readChunk(PlotFile& file, std::int64_t offset, std::vector<unsigned char>& 
     file.readField(offset, buf.data(), bytes, "data records");
 }
 
+namespace {
+
+template <std::size_t Width>
+double widen(const unsigned char* p)
+{
+    if constexpr (Width == 8)
+        return lef64(p);
+    else
+        return static_cast<double>(lef32(p));
+}
+
+// Four records at a time: four read streams running along the records, and
+// for each variable one write of four neighbouring points of its column.
+template <std::size_t Width>
+void transposeWidth(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
+{
+    const std::size_t rs = Width * (numvar + 1);
+    std::size_t r = 0;
+    for (; r + 4 <= n; r += 4) {
+        const unsigned char* a = p + r * rs + Width;
+        double* dst = y + r;
+        for (std::size_t j = 0; j < numvar; ++j) {
+            const unsigned char* v = a + j * Width;
+            double* col = dst + j * rows;
+            col[0] = widen<Width>(v);
+            col[1] = widen<Width>(v + rs);
+            col[2] = widen<Width>(v + 2 * rs);
+            col[3] = widen<Width>(v + 3 * rs);
+        }
+    }
+    for (; r < n; ++r)
+        for (std::size_t j = 0; j < numvar; ++j)
+            y[j * rows + r] = widen<Width>(p + r * rs + Width * (j + 1));
+}
+
+} // namespace
+
+void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, bool full, double* y,
+                      std::size_t rows, std::size_t row0)
+{
+    if (full)
+        transposeWidth<8>(p, n, numvar, y + row0, rows);
+    else
+        transposeWidth<4>(p, n, numvar, y + row0, rows);
+}
+
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit)
 {
     if (offset < 0 || offset > file.size())
@@ -133,10 +179,11 @@ std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t reco
 namespace {
 
 // A large store costs more in page faults than in decoding: ask for huge
-// pages on the fresh allocation before it is first touched.
-void sizeFresh(std::vector<double>& v, std::size_t n)
+// pages on the fresh allocation before it is first touched. The elements are
+// left unset: the data pass writes every one of them.
+void sizeFresh(Samples& v, std::size_t n)
 {
-    std::vector<double>().swap(v);
+    Samples().swap(v);
     v.reserve(n);
 #ifdef __linux__
     constexpr std::size_t kHuge = std::size_t(2) << 20;

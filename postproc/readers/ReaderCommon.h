@@ -93,21 +93,23 @@ void keepPoints(CurveStore& store, std::int64_t rows, int numvar);
 
 // Implementation of the template.
 void readChunk(PlotFile& file, std::int64_t offset, std::vector<unsigned char>& buf, std::size_t bytes);
+// Widens the values of n records at p (record size (numvar + 1) * width) into
+// the store columns y (rows entries each) from row row0 on.
+void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, bool full, double* y,
+                      std::size_t rows, std::size_t row0);
 
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
                              CurveStore& store, OnRecord onRecord)
 {
     const std::size_t width = full ? 8 : 4;
-    const std::size_t rs = width * (static_cast<std::size_t>(numvar) + 1);
-    const std::size_t rows = store.npoint;
-    // Records are rows in the file and columns in the store: a block of
-    // records at a time is turned around so that every column is written as
-    // one contiguous run.
-    const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(256) << 10) / rs);
+    const std::size_t nv = static_cast<std::size_t>(std::max(numvar, 0));
+    const std::size_t rs = width * (nv + 1);
+    // Large reads, but a block small enough to be turned around while it is
+    // still in the cache; records are rows in the file and columns in the store.
+    const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rs);
     std::vector<unsigned char> buf;
     double* t = store.TPOINT.data();
-    double* y = store.YDATA.data();
     std::int64_t q = 0;
     while (q < count) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - q, static_cast<std::int64_t>(perChunk)));
@@ -122,16 +124,7 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
                 break;
             }
         }
-        for (int j = 0; j < numvar; ++j) {
-            double* col = y + static_cast<std::size_t>(j) * rows + row0;
-            const unsigned char* v = p + width * (static_cast<std::size_t>(j) + 1);
-            if (full)
-                for (std::size_t r = 0; r < kept; ++r)
-                    col[r] = lef64(v + r * rs);
-            else
-                for (std::size_t r = 0; r < kept; ++r)
-                    col[r] = lef32(v + r * rs);
-        }
+        transposeRecords(p, kept, nv, full, store.YDATA.data(), store.npoint, row0);
         q += static_cast<std::int64_t>(kept);
         if (kept < n)
             return q;

@@ -2,6 +2,7 @@
 // type and form, read back by the independent COMTRADE reader and compared
 // with the plot file's own times and values; text goldens; the file choice
 // and option words; the reader itself on outside recordings.
+#include "converter/DataWriters.h"
 #include "converter/Tessiva.h"
 #include "postproc/commands/console.h"
 #include "postproc/readers/PlotReaders.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -369,6 +371,67 @@ TEST(NonFinite, TimesRefuseSamplesAreMarkedMissingWhereTheFormHasAMark)
             }
         }
     }
+}
+
+// The codes as the writers first computed them, with the library's rounding.
+std::int32_t referenceCode(double y, double a, double b, std::int32_t lowest, std::int32_t highest,
+                           std::int32_t missing)
+{
+    if (!std::isfinite(y))
+        return missing;
+    const double q = std::nearbyint((y - b) / a);
+    if (!(q > static_cast<double>(lowest)))
+        return lowest;
+    if (q > static_cast<double>(highest))
+        return highest;
+    return static_cast<std::int32_t>(q);
+}
+
+// The inline rounding gives the same code as the library's on every sample of
+// every fixture in the three integer forms, and on the hard cases: halves,
+// the ends of the code range, huge, tiny and non-finite values.
+TEST(SampleCodes, InlineRoundingGivesTheLibrarysCodes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double hard[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, 32766.5, 32767.5,
+                           -32767.5, -32768.5, 2147483646.5, 2147483647.5, -2147483647.5, -2147483648.5,
+                           4503599627370495.5, 1e300, -1e300, 5e-324, inf, -inf, std::nan("")};
+    for (const std::int32_t top : {32767, 2147483647})
+        for (const double a : {1.0, 0.1, 3.0517578125e-05, 1e-300})
+            for (const double b : {0.0, 0.25, -1e5})
+                for (const double h : hard) {
+                    const double y = std::isfinite(h) ? h * a + b : h;
+                    ASSERT_EQ(cv::sampleCode(y, a, b, -top, top, 99999), referenceCode(y, a, b, -top, top, 99999))
+                        << y << " a " << a << " b " << b;
+                    ASSERT_EQ(cv::sampleCode(h, a, b, -top, top, -7), referenceCode(h, a, b, -top, top, -7))
+                        << h << " a " << a << " b " << b;
+                }
+    std::size_t samples = 0;
+    for (const std::string& stem : fixtureNames()) {
+        pp::SharedData data;
+        data.FILENAME = (fixtureDir() / (stem + ".pl4")).string();
+        std::ostringstream sink;
+        std::string name = data.FILENAME;
+        data.KFORM = pp::TESTTI(name, nullptr);
+        if (pp::readPlotFile(data, pp::ReaderIo{sink, nullptr, true, {}}) != pp::ReadOutcome::Read ||
+            data.hdr.NPOINT < 2)
+            continue;
+        for (int dtype : {1, 2, 3}) {
+            cv::ConverterOptions opt;
+            opt.DTYPE = dtype;
+            opt.REV = "2013";
+            const cv::ExportData ex = cv::prepareExport(data, opt);
+            for (int j = 1; j <= data.hdr.NUMVAR; ++j)
+                for (int i = 1; i <= data.hdr.NPOINT; ++i, ++samples) {
+                    const double y = data.curves.y(i, j);
+                    const auto k = static_cast<std::size_t>(j - 1);
+                    ASSERT_EQ(cv::sampleCode(y, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing),
+                              referenceCode(y, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing))
+                        << stem << " point " << i << " variable " << j;
+                }
+        }
+    }
+    EXPECT_GT(samples, 1000u);
 }
 
 // In the single-file form an older configuration of the same base name is
