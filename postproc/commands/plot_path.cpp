@@ -327,7 +327,7 @@ void transforms(Session& s)
     NextPlotState& n = s.next;
     PlotArrays& p = s.shared.plot;
     const int np = s.shared.hdr.NPOINT;
-    const std::vector<double>& tp = s.shared.curves.TPOINT;
+    const Samples& tp = s.shared.curves.TPOINT;
     const double d = np >= 2 ? tp[1] - tp[0] : 0.0;
     const double fp = s.set.FPOWER;
     // Without a positive step there is no slope, integral or period: the
