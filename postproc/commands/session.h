@@ -38,8 +38,19 @@ struct FillLaterAllocator : std::allocator<T> {
     }
 };
 
-// The samples of a curve store; resize() leaves new elements unset.
-using Samples = std::vector<double, FillLaterAllocator<double>>;
+// The samples of a curve store; resize() leaves new elements unset. Filled
+// from plain vectors by copy, as a test or an import builds a store.
+class Samples : public std::vector<double, FillLaterAllocator<double>> {
+public:
+    using std::vector<double, FillLaterAllocator<double>>::vector;
+    Samples() = default;
+    Samples(const std::vector<double>& v) : std::vector<double, FillLaterAllocator<double>>(v.begin(), v.end()) {}
+    Samples& operator=(const std::vector<double>& v)
+    {
+        assign(v.begin(), v.end());
+        return *this;
+    }
+};
 
 // Header state of the connected file, filled by the readers from each header.
 // Glossary: TIME19 is PLOTDATE in the plot and export code.
