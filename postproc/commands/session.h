@@ -5,6 +5,7 @@
 // take the 1-based indexes that the routines use.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -49,6 +50,12 @@ public:
     {
         assign(v.begin(), v.end());
         return *this;
+    }
+    // A copy as a plain vector, for code that keeps or compares one.
+    operator std::vector<double>() const { return std::vector<double>(begin(), end()); }
+    friend bool operator==(const Samples& a, const std::vector<double>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 };
 

@@ -604,7 +604,7 @@ ReadOutcome LEECOM(SharedData& data, const ReaderIo& io)
     const int npoint = reader.read();
 
     // Times: by the sample number where rates are given, else by the stamps.
-    std::vector<double>& t = c.store.TPOINT;
+    Samples& t = c.store.TPOINT;
     if (!c.rates.empty()) {
         // A section starts one step of the section before after that
         // section's last sample.
