@@ -26,33 +26,6 @@ struct Record {
     bool longForm = false;
 };
 
-// The integer after the first "=" of a key record, read as one free-format
-// value: leading blanks skipped, ended by a blank, comma, slash or the end.
-bool keyValue(const std::string& text, int& value)
-{
-    auto p = text.find('=');
-    if (p == std::string::npos)
-        return false;
-    ++p;
-    while (p < text.size() && text[p] == ' ')
-        ++p;
-    std::size_t q = p;
-    const bool negative = q < text.size() && text[q] == '-';
-    if (q < text.size() && (text[q] == '+' || text[q] == '-'))
-        ++q;
-    const std::size_t digits = q;
-    long long v = 0;
-    while (q < text.size() && text[q] >= '0' && text[q] <= '9') {
-        v = v * 10 + (text[q] - '0');
-        if (v > 2147483647LL)
-            return false;
-        ++q;
-    }
-    if (q == digits || (q < text.size() && text[q] != ' ' && text[q] != ',' && text[q] != '/'))
-        return false;
-    value = static_cast<int>(negative ? -v : v);
-    return true;
-}
 
 class SeqReader : BinaryReader {
 public:

@@ -52,6 +52,35 @@ void logFlagLines(const ReaderIo& io, const PlotHeader& hdr)
                   {"NPOWER=", hdr.NPOWER}});
 }
 
+bool keyValue(const std::string& text, int& value)
+{
+    auto p = text.find('=');
+    if (p == std::string::npos)
+        return false;
+    ++p;
+    while (p < text.size() && text[p] == ' ')
+        ++p;
+    std::size_t q = p;
+    if (q < text.size() && (text[q] == '+' || text[q] == '-'))
+        ++q;
+    const std::size_t digits = q;
+    long long v = 0;
+    while (q < text.size() && text[q] >= '0' && text[q] <= '9') {
+        v = v * 10 + (text[q] - '0');
+        if (v > 2147483648LL)
+            return false;
+        ++q;
+    }
+    if (q == digits || (q < text.size() && text[q] != ' ' && text[q] != ',' && text[q] != '/'))
+        return false;
+    if (text[p] == '-')
+        v = -v;
+    if (v > 2147483647LL)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 std::string fieldValue(const char* field, long long v)
 {
     return std::string(field) + " (" + std::to_string(v) + ")";

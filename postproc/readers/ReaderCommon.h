@@ -39,6 +39,11 @@ void logFlagLines(const ReaderIo& io, const PlotHeader& hdr);
 // "field (v)", the start of a message about a count or code read from a file.
 std::string fieldValue(const char* field, long long v);
 
+// The integer after the first "=" of a key record, read as one free-format
+// value: leading blanks skipped, ended by a blank, comma, slash or the end.
+// False when there is no integer or it does not fit an int.
+bool keyValue(const std::string& text, int& value);
+
 // Console and log lines after the data size was repaired by counting.
 void sizeRepairMessage(const ReaderIo& io, const PlotHeader& hdr, std::int64_t isuma, const char* variant,
                        std::int64_t badLast);
