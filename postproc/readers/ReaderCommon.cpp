@@ -151,6 +151,9 @@ double widen(const unsigned char* p)
 template <std::size_t Width>
 void transposeWidth(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
 {
+    // Without variables the column store may hold no memory at all.
+    if (numvar == 0)
+        return;
     const std::size_t rs = Width * (numvar + 1);
     std::size_t r = 0;
     for (; r + 4 <= n; r += 4) {
