@@ -86,14 +86,14 @@ int FramePass::height(double k) const { return static_cast<int>(std::trunc(k * s
 void FramePass::opening() const
 {
     kit.winkey("RETURN");
-    if (spec.c1 != 0) {
-        kit.chawth(spec.c1);
+    if (layout.c1 != 0) {
+        kit.chawth(layout.c1);
         if (!isDisalf(set.FONTNAME))
-            kit.fixspc(spec.c2);
+            kit.fixspc(layout.c2);
     }
     kit.setvlt("SMALL");
     kit.setclr(foreground());
-    if (set.NOFRAME == 0 && spec.pageBorder)
+    if (set.NOFRAME == 0 && layout.pageBorder)
         kit.pagera();
     kit.nochek();
     FUENTES(kit, set.FONTNAME, set.FONTFILE);
@@ -101,7 +101,7 @@ void FramePass::opening() const
 
 void FramePass::titleBlock() const
 {
-    if (spec.titles == TitleRule::None)
+    if (layout.titles == TitleRule::None)
         return;
     const int h = height(55);
     kit.htitle(h);
@@ -112,30 +112,30 @@ void FramePass::titleBlock() const
         else
             kit.titlin(rtrim(texts.titles[static_cast<std::size_t>(k)]), k + 1);
     }
-    kit.vkytit(spec.titles == TitleRule::A ? -h * (1 + blanks) : -30 - 100 * blanks);
+    kit.vkytit(layout.titles == TitleRule::A ? -h * (1 + blanks) : -30 - 100 * blanks);
     kit.title();
 }
 
 void FramePass::footerLines() const
 {
-    if (spec.footer == Footer::DateAndFile && set.NODATE == 0) {
+    if (layout.footer == Footer::DateAndFile && set.NODATE == 0) {
         kit.height(30);
         kit.messag(texts.PLOTDATE, 2450, footerY);
     }
-    if (spec.footer == Footer::FileOnly) {
+    if (layout.footer == Footer::FileOnly) {
         kit.height(30);
-        kit.messag(rtrim(texts.FILENAME), spec.fileX, 2050);
-    } else if (spec.footer == Footer::DateAndFile && set.NOFILE == 0) {
+        kit.messag(rtrim(texts.FILENAME), layout.fileX, 2050);
+    } else if (layout.footer == Footer::DateAndFile && set.NOFILE == 0) {
         kit.height(30);
-        kit.messag(rtrim(texts.FILENAME), spec.fileX, footerY);
+        kit.messag(rtrim(texts.FILENAME), layout.fileX, footerY);
     }
 }
 
-std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& spec, int counter,
+std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& layout, int counter,
                           const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out)
 {
-    const std::string base = plotBaseName(spec.prefix, spec.shortPrefix, counter, spec.threeDigits);
-    const double s = isDisalf(set.FONTNAME) ? spec.disalfFactor * set.CSIZE : set.CSIZE;
+    const std::string base = plotBaseName(layout.prefix, layout.shortPrefix, counter, layout.threeDigits);
+    const double s = isDisalf(set.FONTNAME) ? layout.disalfFactor * set.CSIZE : set.CSIZE;
     const auto mode = out.recordOnly ? plotkit::Output::RecordOnly : plotkit::Output::Devices;
 
     for (int i = 1; i <= 12; ++i) {
@@ -144,34 +144,34 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec
         const auto& row = DrawingTables::DEVICES[i - 1];
         const std::string file = base + row.ext;
         plotkit::PlotKit kit(out.recorder, mode);
-        FramePass pass{kit, set, spec, texts, i, s};
+        FramePass pass{kit, set, layout, texts, i, s};
         try {
-            if (spec.page != PageSetup::Page)
+            if (layout.page != PageSetup::Page)
                 kit.setpag("DA4L");
-            if (spec.page == PageSetup::Page || spec.page == PageSetup::SetpagAndPage)
+            if (layout.page == PageSetup::Page || layout.page == PageSetup::SetpagAndPage)
                 kit.page(2970, 2100);
             kit.metafl(row.name);
             if (i != kScreenDevice)
                 kit.setfil(outputPath(con, file));
             kit.filmod("DELETE");
-            if (spec.window && set.JX != -1)
+            if (layout.window && set.JX != -1)
                 kit.window(set.JX, set.JY, set.NX, set.NY);
             if (set.NOREV == 0)
                 kit.scrmod("REVERS");
             else if (set.NOREV == 1)
                 kit.scrmod("NOREV");
-            if (spec.landscape)
+            if (layout.landscape)
                 kit.pagmod("LAND");
-            if (spec.unrotated) {
+            if (layout.unrotated) {
                 if (set.NOPDF == -1)
                     kit.pagmod("NONE");
                 if (set.NOPOST == -1)
                     kit.pagmod("NONE");
             }
             kit.disini();
-            if (spec.logticFull)
+            if (layout.logticFull)
                 kit.logtic("FULL");
-            if (spec.opening)
+            if (layout.opening)
                 pass.opening();
             draw(pass);
             pass.footerLines();
@@ -182,7 +182,7 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec
         }
     }
 
-    if (spec.convert && set.NRPCX != 0) {
+    if (layout.convert && set.NRPCX != 0) {
         const std::vector<std::string> argv{"hp2xx", outputPath(con, base + ".plt"), "-d", std::to_string(set.NRPCX),
                                             "-m", "pcx", "-f", outputPath(con, base + ".pcx")};
         const int status = con.runProgram ? con.runProgram(argv) : -1;
@@ -191,10 +191,10 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec
             con.error("The HP-GL converter hp2xx could not be started; " + base + ".pcx is not made.\n");
     }
     std::error_code ec;
-    if (spec.convert && set.NOHPGL == 1)
+    if (layout.convert && set.NOHPGL == 1)
         std::filesystem::remove(outputPath(con, base + ".plt"), ec);
-    if (spec.removeAfter)
-        std::filesystem::remove(outputPath(con, spec.removeAfter), ec);
+    if (layout.removeAfter)
+        std::filesystem::remove(outputPath(con, layout.removeAfter), ec);
     return base;
 }
 

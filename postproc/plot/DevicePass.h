@@ -100,7 +100,7 @@ class FramePass {
 public:
     plotkit::PlotKit& kit;
     const PlotSwitches& set;
-    const FrameSpec& spec;
+    const FrameSpec& layout;
     const FrameTexts& texts;
     int device;     // 1..12
     double s;       // size factor: CSIZE, times the "DISALF" factor for that font
@@ -122,7 +122,7 @@ using DrawFn = std::function<void(FramePass&)>;
 // Draws the picture on every enabled device and finishes with the PCX
 // conversion and the .plt removal. Returns the base name. A device whose file
 // cannot be written is reported in one line and the others still draw.
-std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& spec, int counter,
+std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& layout, int counter,
                           const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out = {});
 
 } // namespace pp

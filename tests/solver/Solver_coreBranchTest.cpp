@@ -61,9 +61,9 @@ double NodeV(int r, double t) {
 }
 
 // One line of currents per line of branches.
-std::vector<std::vector<double>> Oracle(const std::string& spec) {
+std::vector<std::vector<double>> Oracle(const std::string& request) {
     testsupport::TempDir dir;
-    testsupport::writeFile(dir / "branch.txt", spec);
+    testsupport::writeFile(dir / "branch.txt", request);
     std::string out;
     const int rc = testsupport::runCommand(
         {testsupport::python(), "-S", (testsupport::sourceDir() / "tests/tools/trap_branch.py").string(),
@@ -118,21 +118,21 @@ void CompareWithOracle(Rig& rig, TSolverBranch& e, const std::vector<PhaseModel>
         for (std::size_t k = 0; k < phases.size(); ++k)
             got[k].push_back(e.PhaseCurrent(static_cast<int>(k)));
     }
-    std::string spec;
+    std::string request;
     for (std::size_t k = 0; k < phases.size(); ++k) {
         const PhaseModel& p = phases[k];
-        spec += p.kind;
+        request += p.kind;
         for (double x : p.params)
-            spec += " " + Num(x);
-        spec += " " + Num(dt);
+            request += " " + Num(x);
+        request += " " + Num(dt);
         for (int n = 0; n <= steps; ++n) {
             const double va = p.a < 0 ? 0 : NodeV(p.a, n * dt);
             const double vb = p.b < 0 ? 0 : NodeV(p.b, n * dt);
-            spec += " " + Num(va - vb);
+            request += " " + Num(va - vb);
         }
-        spec += "\n";
+        request += "\n";
     }
-    const auto reference = Oracle(spec);
+    const auto reference = Oracle(request);
     ASSERT_EQ(reference.size(), phases.size()) << label;
     for (std::size_t k = 0; k < phases.size(); ++k) {
         const std::vector<double>& want = reference[k];

@@ -168,7 +168,7 @@ TEST(DevicePass, FrameTableRows)
     InFolder dir;
     struct Row {
         const char* name;
-        const pp::FrameSpec& spec;
+        const pp::FrameSpec& layout;
         const char* file;
         std::vector<std::string> present;
         std::vector<std::string> absent;
@@ -209,7 +209,7 @@ TEST(DevicePass, FrameTableRows)
             s.NOPDF = -1;  // draws the PDF too, and asks every page unrotated
         plotkit::CallLog log;
         pptest::Harness h;
-        pp::runDevicePass(h.con, s, r.spec, 7, texts(), smallPicture, {&log, true});
+        pp::runDevicePass(h.con, s, r.layout, 7, texts(), smallPicture, {&log, true});
         const auto& l = log.lines();
         EXPECT_NE(std::find(l.begin(), l.end(), "setfil(\"" + std::string(r.file) + "\")"), l.end()) << r.name;
         for (const auto& want : r.present)
@@ -219,14 +219,14 @@ TEST(DevicePass, FrameTableRows)
         EXPECT_EQ(l.back(), "disfin()");
     }
     // The "DISALF" font enlarges heights by the row's factor and skips the spacing.
-    for (const auto& [spec, h] : {std::pair{&pp::frames::BODE, 66}, std::pair{&pp::frames::FFPLOT, 60},
+    for (const auto& [layout, h] : {std::pair{&pp::frames::BODE, 66}, std::pair{&pp::frames::FFPLOT, 60},
                                   std::pair{&pp::frames::CCPLOT, 55}}) {
         pp::PlotSwitches s = allOff();
         s.NOPNG = 0;
         s.FONTNAME = "DISALF";
         plotkit::CallLog log;
         pptest::Harness hs;
-        pp::runDevicePass(hs.con, s, *spec, 1, texts(), smallPicture, {&log, true});
+        pp::runDevicePass(hs.con, s, *layout, 1, texts(), smallPicture, {&log, true});
         const auto& l = log.lines();
         EXPECT_NE(std::find(l.begin(), l.end(), "htitle(" + std::to_string(h) + ")"), l.end()) << h;
         EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.rfind("fixspc", 0) == 0; }), 0);
