@@ -63,14 +63,7 @@ struct Channels {
     }
 };
 
-std::vector<std::string> starting(const std::vector<std::string>& l, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& x : l)
-        if (x.rfind(prefix, 0) == 0)
-            out.push_back(x);
-    return out;
-}
+using plottest::starting;
 
 } // namespace
 

@@ -73,14 +73,7 @@ std::vector<double> harmonics(int count, double step = 50)
 
 double spectrum(int i, int k) { return i == 1 ? 100.0 * k : 30.0 / (i * i) + k; }
 
-std::vector<std::string> starting(const std::vector<std::string>& l, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& x : l)
-        if (x.rfind(prefix, 0) == 0)
-            out.push_back(x);
-    return out;
-}
+using plottest::starting;
 
 } // namespace
 

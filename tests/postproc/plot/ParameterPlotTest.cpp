@@ -49,14 +49,7 @@ std::vector<std::string> record(pptest::Harness& h, pp::ParameterPlot& p, const 
     return log.lines();
 }
 
-std::vector<std::string> starting(const std::vector<std::string>& l, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& x : l)
-        if (x.rfind(prefix, 0) == 0)
-            out.push_back(x);
-    return out;
-}
+using plottest::starting;
 
 // gnuplot draws the script on a text terminal and ends well; `warning` is the
 // one notice it may give (an empty data block).

@@ -4,6 +4,7 @@
 
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -62,6 +63,21 @@ inline std::string joined(const std::vector<std::string>& lines)
     for (const auto& l : lines)
         s += l + "\n";
     return s;
+}
+
+// The recorded lines that begin with `prefix`, in their order.
+inline std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& x : lines)
+        if (x.rfind(prefix, 0) == 0)
+            out.push_back(x);
+    return out;
+}
+
+inline bool has(const std::vector<std::string>& lines, const std::string& what)
+{
+    return std::find(lines.begin(), lines.end(), what) != lines.end();
 }
 
 } // namespace plottest

@@ -59,19 +59,9 @@ struct Frame {
     }
 };
 
-std::vector<std::string> starting(const std::vector<std::string>& l, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& x : l)
-        if (x.rfind(prefix, 0) == 0)
-            out.push_back(x);
-    return out;
-}
+using plottest::starting;
 
-bool has(const std::vector<std::string>& l, const std::string& what)
-{
-    return std::find(l.begin(), l.end(), what) != l.end();
-}
+using plottest::has;
 
 } // namespace
 
