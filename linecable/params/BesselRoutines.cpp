@@ -910,25 +910,27 @@ int32_t BesselOverflowTest(Cx z, double fnu, int32_t kode, int32_t ikflg, int32_
 
 // ------------------------------------------------ I for large order
 
-int32_t BesselIUniformDebye(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, int32_t& nlast, const Limits& lim) {
+namespace {
+
+// The scaled recurrence both uniform forms share: the last two members are
+// formed from the expansion, each scaled into range by one of three factors
+// chosen from the size of its exponent; a member that underflows is set to
+// zero and the order lowered, and the members left below the large-order
+// limit go back to the caller through nlast. `Form` supplies the expansion
+// (expand), its exponent, the log of its prefactor's size (logScale) and the
+// member from the expansion and its scaled exponential (value).
+template <class Form>
+int32_t UniformScaledMembers(const Form& form, Cx z, double fnu, int32_t kode, int32_t n, Cx* y, int32_t& nlast,
+                             const Limits& lim) {
     const double tol = lim.tol, elim = lim.elim, alim = lim.alim;
     int32_t nz = 0, nd = n;
     nlast = 0;
     const double cscl = 1.0 / tol, crsc = tol;
     const double css[3] = {cscl, 1.0, crsc}, csr[3] = {crsc, 1.0, cscl};
     const double bry0 = 1.0e3 * D1MACH(1) / tol;
-    // e^(ζ2−ζ1) (times e^(−x) when scaled, formed without cancellation).
-    auto exponent = [&](const DebyeResult& d, double order) {
-        if (kode == 1)
-            return d.zeta2 - d.zeta1;
-        const Cx st = z + d.zeta2;
-        const double rast = order / ComplexAbs(st);
-        return Cx{-d.zeta1.re + st.re * rast * rast, -d.zeta1.im - st.im * rast * rast + z.im};
-    };
     {
         const double fn = std::max(fnu + (nd - 1), 1.0);
-        const auto d = DebyeExpansion(z, fn, 1, 1, tol);
-        const double rs1 = exponent(d, fn).re;
+        const double rs1 = form.exponent(form.expand(fn, 1), fn).re;
         if (std::fabs(rs1) > elim) {
             if (rs1 > 0.0)
                 return -1;
@@ -944,8 +946,8 @@ int32_t BesselIUniformDebye(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, in
         double rs1 = 0.0;
         for (int32_t i = 1; i <= nn; ++i) {
             const double fn = fnu + (nd - i);
-            const auto d = DebyeExpansion(z, fn, 1, 0, tol);
-            Cx s1 = exponent(d, fn);
+            const auto e = form.expand(fn, 0);
+            const Cx s1 = form.exponent(e, fn);
             rs1 = s1.re;
             if (std::fabs(rs1) > elim) {
                 failed = true;
@@ -954,7 +956,7 @@ int32_t BesselIUniformDebye(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, in
             if (i == 1)
                 iflag = 1;
             if (std::fabs(rs1) >= alim) {
-                rs1 += std::log(ComplexAbs(d.phi));
+                rs1 += form.logScale(e);
                 if (std::fabs(rs1) > elim) {
                     failed = true;
                     break;
@@ -964,7 +966,7 @@ int32_t BesselIUniformDebye(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, in
                 if (rs1 >= 0.0 && i == 1)
                     iflag = 2;
             }
-            const Cx s2 = d.phi * d.sum * Polar(std::exp(s1.re) * css[iflag], s1.im);
+            const Cx s2 = form.value(e, fn, Polar(std::exp(s1.re) * css[iflag], s1.im));
             if (iflag == 0 && UnderflowCheck(s2, bry0, tol)) {
                 failed = true;
                 rs1 = -1.0;
@@ -995,103 +997,62 @@ int32_t BesselIUniformDebye(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, in
     }
 }
 
+}  // namespace
+
+int32_t BesselIUniformDebye(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, int32_t& nlast, const Limits& lim) {
+    struct Debye {
+        Cx z;
+        int32_t kode;
+        double tol;
+        DebyeResult expand(double order, int32_t ipmtr) const { return DebyeExpansion(z, order, 1, ipmtr, tol); }
+        // e^(ζ2−ζ1) (times e^(−x) when scaled, formed without cancellation).
+        Cx exponent(const DebyeResult& d, double order) const {
+            if (kode == 1)
+                return d.zeta2 - d.zeta1;
+            const Cx st = z + d.zeta2;
+            const double rast = order / ComplexAbs(st);
+            return Cx{-d.zeta1.re + st.re * rast * rast, -d.zeta1.im - st.im * rast * rast + z.im};
+        }
+        double logScale(const DebyeResult& d) const { return std::log(ComplexAbs(d.phi)); }
+        Cx value(const DebyeResult& d, double, Cx scaled) const { return d.phi * d.sum * scaled; }
+    };
+    return UniformScaledMembers(Debye{z, kode, lim.tol}, z, fnu, kode, n, y, nlast, lim);
+}
+
 int32_t BesselIUniformAiry(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, int32_t& nlast, const Limits& lim) {
     // I(ν, z) = e^(iπν/2)·J(ν, −iz) for Im z > 0; below the axis by
     // conjugation, so that the J argument stays in the fourth quadrant.
-    const double tol = lim.tol, elim = lim.elim, alim = lim.alim;
-    int32_t nz = 0, nd = n;
-    nlast = 0;
-    const bool lower = z.im <= 0.0;
-    const Cx zu = lower ? conj(z) : z;
-    const Cx zn{zu.im, -zu.re};
-    const double cscl = 1.0 / tol, crsc = tol;
-    const double css[3] = {cscl, 1.0, crsc}, csr[3] = {crsc, 1.0, cscl};
-    const double bry0 = 1.0e3 * D1MACH(1) / tol;
-    auto phase = [&](double order) {
-        const double m = std::trunc(order);
-        const Cx c = Polar(1.0, kHalfPi * (order - m));
-        return c * PowerOfI(static_cast<int32_t>(std::fmod(m, 4.0)));
-    };
-    auto exponent = [&](const TurningPointResult& t) {
-        Cx s = t.zeta2 - t.zeta1;
-        if (kode == 2)
-            s.re -= zu.re;
-        return s;
-    };
-    {
-        const double fn = std::max(fnu + (nd - 1), 1.0);
-        const auto t = TurningPointExpansion(zn, fn, 1, tol);
-        const double rs1 = exponent(t).re;
-        if (std::fabs(rs1) > elim) {
-            if (rs1 > 0.0)
-                return -1;
-            for (int32_t i = 0; i < n; ++i)
-                y[i] = {};
-            return n;
+    struct Airy {
+        Cx zu, zn;
+        bool lower;
+        int32_t kode;
+        const Limits& lim;
+        TurningPointResult expand(double order, int32_t ipmtr) const {
+            return TurningPointExpansion(zn, order, ipmtr, lim.tol);
         }
-    }
-    for (;;) {
-        const int32_t nn = std::min(2, nd);
-        int32_t iflag = 1;
-        bool failed = false;
-        double rs1 = 0.0;
-        for (int32_t i = 1; i <= nn; ++i) {
-            const double fn = fnu + (nd - i);
-            const auto t = TurningPointExpansion(zn, fn, 0, tol);
-            const Cx s1 = exponent(t);
-            rs1 = s1.re;
-            if (std::fabs(rs1) > elim) {
-                failed = true;
-                break;
-            }
-            if (i == 1)
-                iflag = 1;
-            if (std::fabs(rs1) >= alim) {
-                rs1 += std::log(ComplexAbs(t.phi)) - 0.25 * std::log(ComplexAbs(t.arg)) - kLn2SqrtPi;
-                if (std::fabs(rs1) > elim) {
-                    failed = true;
-                    break;
-                }
-                if (i == 1)
-                    iflag = 0;
-                if (rs1 >= 0.0 && i == 1)
-                    iflag = 2;
-            }
+        Cx exponent(const TurningPointResult& t, double) const {
+            Cx s = t.zeta2 - t.zeta1;
+            if (kode == 2)
+                s.re -= zu.re;
+            return s;
+        }
+        double logScale(const TurningPointResult& t) const {
+            return std::log(ComplexAbs(t.phi)) - 0.25 * std::log(ComplexAbs(t.arg)) - kLn2SqrtPi;
+        }
+        Cx value(const TurningPointResult& t, double order, Cx scaled) const {
             int32_t nai = 0, idum = 0, ndai = 0;
             const Cx ai = AiryAi(t.arg, 0, 2, nai, idum, lim);
             const Cx dai = AiryAi(t.arg, 1, 2, ndai, idum, lim);
             const Cx j = t.phi * (ai * t.asum + dai * t.bsum);
-            Cx s2 = j * Polar(std::exp(s1.re) * css[iflag], s1.im) * phase(fn);
-            if (iflag == 0 && UnderflowCheck(s2, bry0, tol)) {
-                failed = true;
-                rs1 = -1.0;
-                break;
-            }
-            if (lower)
-                s2 = conj(s2);
-            y[nd - i] = s2 * csr[iflag];
+            const double m = std::trunc(order);
+            const Cx phase = Polar(1.0, kHalfPi * (order - m)) * PowerOfI(static_cast<int32_t>(std::fmod(m, 4.0)));
+            const Cx s2 = j * scaled * phase;
+            return lower ? conj(s2) : s2;
         }
-        if (!failed)
-            return nz;
-        if (rs1 > 0.0)
-            return -1;
-        y[nd - 1] = {};
-        ++nz;
-        --nd;
-        if (nd == 0)
-            return nz;
-        const int32_t nuf = BesselOverflowTest(z, fnu, kode, 1, nd, y, lim);
-        if (nuf < 0)
-            return -1;
-        nd -= nuf;
-        nz += nuf;
-        if (nd == 0)
-            return nz;
-        if (fnu + (nd - 1) < lim.fnul) {
-            nlast = nd;
-            return nz;
-        }
-    }
+    };
+    const bool lower = z.im <= 0.0;
+    const Cx zu = lower ? conj(z) : z;
+    return UniformScaledMembers(Airy{zu, Cx{zu.im, -zu.re}, lower, kode, lim}, z, fnu, kode, n, y, nlast, lim);
 }
 
 int32_t BesselIUniform(Cx z, double fnu, int32_t kode, int32_t n, Cx* y, int32_t nui, int32_t& nlast,
