@@ -28,6 +28,25 @@ enum Where : int32_t {
 using Vec = std::vector<double>; // 1-based
 using Mat = std::vector<Vec>;    // 1-based [row][col]
 
+// The step along d from x that stays within the variable's bounds, no
+// longer than `step`: 0 when x already stands on the bound d points at.
+double StepWithinBounds(int32_t kind, double lower, double upper, double x, double d, double step) {
+    if (d < 0.0 && kind != kUnbounded && kind <= 2) {
+        const double room = lower - x;
+        if (room >= 0.0)
+            return 0.0;
+        if (d * step < room)
+            return room / d;
+    } else if (d > 0.0 && kind >= 2) {
+        const double room = upper - x;
+        if (room <= 0.0)
+            return 0.0;
+        if (d * step > room)
+            return room / d;
+    }
+    return step;
+}
+
 Mat newMat(int32_t rows, int32_t cols) { return Mat(static_cast<size_t>(rows) + 1, Vec(static_cast<size_t>(cols) + 1, 0.0)); }
 
 // Vector primitives over 1-based index ranges.
@@ -765,26 +784,11 @@ bool Minimizer::SubspaceStep() {
     }
     for (int32_t i = 1; i <= nsub; ++i)
         r_[i] /= theta_;
-    double alpha = 1.0, temp1 = alpha;
+    double alpha = 1.0;
     int32_t ibd = 0;
     for (int32_t i = 1; i <= nsub; ++i) {
         const int32_t k = index_[i];
-        const double dk = r_[i];
-        if (nbd_[k] == kUnbounded)
-            continue;
-        if (dk < 0.0 && nbd_[k] <= 2) {
-            const double room = l_[k] - z_[k];
-            if (room >= 0.0)
-                temp1 = 0.0;
-            else if (dk * alpha < room)
-                temp1 = room / dk;
-        } else if (dk > 0.0 && nbd_[k] >= 2) {
-            const double room = u_[k] - z_[k];
-            if (room <= 0.0)
-                temp1 = 0.0;
-            else if (dk * alpha > room)
-                temp1 = room / dk;
-        }
+        const double temp1 = StepWithinBounds(nbd_[k], l_[k], u_[k], z_[k], r_[i], alpha);
         if (temp1 < alpha) {
             alpha = temp1;
             ibd = i;
@@ -868,24 +872,8 @@ int32_t Minimizer::Run(double epsG, double epsF, double epsX, int32_t maxIts) {
             if (iter == 0) {
                 stpmax = 1.0;
             } else {
-                for (int32_t i = 1; i <= n_; ++i) {
-                    const double a1 = d_[i];
-                    if (nbd_[i] == kUnbounded)
-                        continue;
-                    if (a1 < 0.0 && nbd_[i] <= 2) {
-                        const double a2 = l_[i] - x_[i];
-                        if (a2 >= 0.0)
-                            stpmax = 0.0;
-                        else if (a1 * stpmax < a2)
-                            stpmax = a2 / a1;
-                    } else if (a1 > 0.0 && nbd_[i] >= 2) {
-                        const double a2 = u_[i] - x_[i];
-                        if (a2 <= 0.0)
-                            stpmax = 0.0;
-                        else if (a1 * stpmax > a2)
-                            stpmax = a2 / a1;
-                    }
-                }
+                for (int32_t i = 1; i <= n_; ++i)
+                    stpmax = StepWithinBounds(nbd_[i], l_[i], u_[i], x_[i], d_[i], stpmax);
             }
         }
         double stp = iter == 0 && !boxed_ ? std::min(1.0 / dnorm, stpmax) : 1.0;
