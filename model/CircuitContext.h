@@ -19,6 +19,7 @@ class TVariables;
 struct TProjectHeader;
 class UiServices;
 class CompEditors;
+class PlotChartHost;
 
 // Rectangle with the right and bottom edges outside the area (Right = Left +
 // width), as every rectangle of the circuit model is.
@@ -44,6 +45,8 @@ struct ViewOptions {
     bool ShowNodeNames = false;
     // Steady-state texts of probes and three-phase lines.
     bool ShowProbes = true;
+    // Pictures and plots.
+    bool ShowPictures = true;
 };
 
 class CircuitContext {
@@ -60,6 +63,8 @@ public:
     virtual ViewOptions View() const = 0;
     // Objects in the window's selection; a circuit without a window has none.
     virtual int SelectedCount() const { return 0; }
+    // Shows the charts of plot objects; a circuit without a window has none.
+    virtual PlotChartHost* PlotCharts() { return nullptr; }
 };
 
 // Pen modes of the drawing code: normal drawing, and the rubber band that a

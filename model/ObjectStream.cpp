@@ -6,6 +6,7 @@
 #include "model/ComponentLibrary.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
+#include "model/Plot.h"
 #include "model/Scrambler.h"
 #include "model/components/ComponentClasses.h"
 
@@ -135,6 +136,7 @@ const bool kClassesRegistered = [] {
     RegisterGroupClass();
     RegisterConnClass();
     RegisterComponentClasses();
+    RegisterPlotClass();
     return true;
 }();
 

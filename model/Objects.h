@@ -181,6 +181,9 @@ public:
 class TRorazodUnknown : public TRorazodObject {
 public:
     explicit TRorazodUnknown(TRorazodCustomList* ownerList) : TRorazodObject(ObjClass::Unknown, ownerList) {}
+    // It is never seen, so its caption cannot be dragged and it equals nothing.
+    void MoveLabel(QPoint, int, bool) override {}
+    bool SameAs(const TRorazodObject&) const override { return false; }
 };
 
 // An ordered list of objects; an owning list frees its objects when they are

@@ -155,8 +155,16 @@ TEST(ObjectStream, UnknownObjectInTheMiddleSurvives)
     EXPECT_EQ(ObjectKindOf(*c.list.GetItem(1)), 36);
     EXPECT_EQ(dynamic_cast<TRorazodComp*>(c.list.GetItem(2))->Id, "after");
     // A clone keeps the record too (undo and the clipboard clone objects).
+    // (An unknown object equals nothing by SameAs, so the records are compared.)
     auto copy = c.list.GetItem(1)->Clone();
-    EXPECT_TRUE(copy->SameAs(*c.list.GetItem(1)));
+    auto recordOf = [](const TRorazodObject& o) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        o.SaveToStream(b);
+        return b.data();
+    };
+    EXPECT_EQ(recordOf(*copy), recordOf(*c.list.GetItem(1)));
+    EXPECT_FALSE(recordOf(*copy).isEmpty());
 }
 
 TEST(ObjectStream, NestedGroupLengthsCoverTheirMembers)

@@ -166,6 +166,97 @@ def text_own():
             + u32(0xFFFFFF) + text16("note"))
 
 
+def chart_block(tag=0, title="", legend=1, axes=(("Time [s]", 1, 1, 0.0, 0.0), ("Voltage [V]", 1, 1, 0.0, 0.0),
+                                                ("Current [A]", 1, 1, 0.0, 0.0)), series=()):
+    """Our chart block: tag, layout version, X-axis choice, settings, series titles and colours."""
+    out = b"RZCHART1" + u16(1) + i32(tag) + text16(title) + u8(legend)
+    for t, vis, auto, mn, mx in axes:
+        out += text16(t) + u8(vis) + u8(auto) + f64(mn) + f64(mx)
+    out += i32(len(series))
+    for t, argb in series:
+        out += text16(t) + u32(argb)
+    return out
+
+
+def plot_rec(subs, mode, block=b"", points=(), titles=(), rect=(40, 30, 300, 200), reduced=0, caption="plot",
+             version=CURRENT, hidden=None):
+    """A plot record. subs: (name, run, scale, offset, skew, number); points: (x, [y...]).
+    Files of 7.4 and older put a length in front of the base record and store no Number."""
+    top, left, width, height = rect
+    body = i32(top) + i32(left) + i32(width) + i32(height) + u8(mode) + u8(reduced) + i32(len(subs))
+    for name, run, scale, offset, skew, number in subs:
+        body += text16(name) + i32(run) + f64(scale) + f64(offset) + f64(skew)
+        if version > OLD:
+            body += u8(number)
+    if mode != 0:
+        body += i64(len(block)) + block
+    if mode == 2:
+        body += i32(len(points))
+        for x, ys in points:
+            body += f32(x) + b"".join(f32(y) for y in ys)
+    if mode == 0:
+        body += b"".join(text16(t) for t in titles)
+    rec = base(caption=caption, version=version, hidden=hidden) + body
+    if version > OLD:
+        return frame(35, rec)
+    return u16(35) + i64(8 + len(rec)) + rec
+
+
+# A chart block of another program: opaque bytes that must come back unchanged.
+FOREIGN_CHART = b"TPF0\x06TChart\x05Chart\x00" + bytes(range(256)) + b"\x00\x00"
+
+SERIES_COLOURS = (0xFF0000FF, 0xFFFF0000, 0xFF00FF00)
+
+
+def plot_records():
+    """Plots of every save mode and one with a foreign chart block (current layout)."""
+    subs = [("v:BUS1A", 1, 1.0, 0.0, 0.0, 1), ("i:BUS1A-LOADA", 2, 1e-3, 0.5, 1e-4, 2)]
+    titles = ["v:BUS1A", "i:BUS1A-LOADA"]
+    ours = chart_block(tag=0, title="Fault", series=list(zip(titles, SERIES_COLOURS)))
+    ours_x2 = chart_block(tag=2, series=list(zip(titles, SERIES_COLOURS)))
+    pts = [(0.0, [1.0, -2.0]), (1e-4, [1.5, -1.0]), (2e-4, [0.25, 3.0])]
+    return [
+        plot_rec(subs, 0, titles=titles, caption="definitions"),
+        plot_rec(subs, 1, block=ours, reduced=1),
+        plot_rec(subs, 2, block=ours_x2, points=pts, rect=(-50, 70, 400, 250)),
+        plot_rec(subs[:1], 1, block=FOREIGN_CHART, caption="foreign"),
+    ]
+
+
+def old_plot_records(version):
+    """Plots as files of 7.4 and older store them: 9-byte hidden, no lengths in the base, no Number.
+    Before 7.4 the stored curve text is the plot-file key."""
+    old = version < OLD
+    names = ["4BUS1A", "9BUS1A LOADA"] if old else ["v:BUS1A", "i:BUS1A-LOADA"]
+    subs = [(names[0], 1, 1.0, 0.0, 0.0, 1), (names[1], 3, 2.0, 0.0, 0.0, 1)]
+    titles = ["v:BUS1A", "i:BUS1A-LOADA"]
+    hidden = old_value(0, f64(0.0))
+    ours = chart_block(series=list(zip(titles, SERIES_COLOURS)))
+    return [
+        plot_rec(subs, 0, titles=titles, version=version, hidden=hidden),
+        plot_rec(subs, 1, block=ours, version=version, hidden=hidden),
+        plot_rec(subs, 2, block=ours, points=[(0.0, [1.0, 2.0]), (1e-3, [3.0, 4.0])], version=version,
+                 hidden=hidden),
+        plot_rec(subs[:1], 1, block=FOREIGN_CHART, version=version, hidden=hidden),
+    ]
+
+
+def old_plots_as_current(version):
+    """What the current writer gives back for old_plot_records(version)."""
+    old = version < OLD
+    titles = ["v:BUS1A", "i:BUS1A-LOADA"]
+    subs = [("v:BUS1A", 1, 1.0, 0.0, 0.0, 1), ("i:BUS1A-LOADA", 3, 2.0, 0.0, 0.0, 1)]
+    ours = chart_block(series=list(zip(titles, SERIES_COLOURS)))
+    # Behind a foreign block the curve keeps the stored key as its name.
+    foreign_subs = [("4BUS1A" if old else "v:BUS1A", 1, 1.0, 0.0, 0.0, 1)]
+    return [
+        plot_rec(subs, 0, titles=titles, hidden=value(0, "0")),
+        plot_rec(subs, 1, block=ours),
+        plot_rec(subs, 2, block=ours, points=[(0.0, [1.0, 2.0]), (1e-3, [3.0, 4.0])]),
+        plot_rec(foreign_subs, 1, block=FOREIGN_CHART),
+    ]
+
+
 # ---- the component classes with fields of their own
 
 def usp_own(params=1, three=0, method=2, version=CURRENT):
@@ -384,6 +475,15 @@ def main():
     bad_sm = comp(kind=7, support="SM.SUP", data=sm_data(1), nodes=[node_rec("A"), node_rec("MASS")],
                   own=i32(0x10000000) + bytes(3))
     put("bad_sm_masses.bin", stream(CURRENT, [frame(11, bad_sm)]))
+
+    put("plots.bin", stream(CURRENT, plot_records()))
+    for v in (0x0703, OLD):
+        put("plots%x.bin" % v, stream(v, old_plot_records(v)))
+        put("plots%x_current.bin" % v, stream(CURRENT, old_plots_as_current(v)))
+    put("bad_plot_mode.bin", stream(CURRENT, [plot_rec([], 3)]))
+    bad_points = bytearray(plot_rec([("v:A", 1, 1.0, 0.0, 0.0, 1)], 2, block=chart_block(), points=[(0.0, [1.0])]))
+    bad_points[-12:-8] = i32(0x7FFFFFFF)
+    put("bad_plot_points.bin", stream(CURRENT, [bytes(bad_points)]))
 
     # Damaged streams.
     good = frame(0, comp(data=[data_rec(value(0, "1"), "R", "Ohm")]))

@@ -1,0 +1,659 @@
+#include "model/Plot.h"
+
+#include "app/ProjectHeader.h"
+#include "model/ObjectStream.h"
+
+#include <QBuffer>
+#include <QIODevice>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace rz {
+
+namespace {
+
+// Our chart block starts with this tag and a version of its layout; a block
+// without it belongs to another program and is kept as it is.
+constexpr char kChartTag[8] = {'R', 'Z', 'C', 'H', 'A', 'R', 'T', '1'};
+constexpr uint16_t kChartBlockVersion = 1;
+
+// Smallest stored subscription: an empty name, the run and three doubles.
+constexpr qint64 kMinSubscription = 4 + 4 + 3 * 8;
+
+const QColor kLime(0, 255, 0);
+const QColor kGray(128, 128, 128);
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+// The window bar's face and edge colours.
+const QColor kBarFace(0xD9, 0xE4, 0xED);
+const QColor kBarEdge(0x5E, 0x8C, 0xB0);
+
+std::unique_ptr<TRorazodObject> makePlot(TRorazodCustomList* ownerList)
+{
+    return std::make_unique<TRorazodPlot>(ownerList);
+}
+
+// Stored rectangles may be hostile: their far edges saturate instead of
+// overflowing.
+int farEdge(int32_t origin, int32_t extent)
+{
+    return int(std::clamp<int64_t>(int64_t(origin) + extent, INT_MIN, INT_MAX));
+}
+
+// Points are stored single; a value beyond the single range is stored at
+// its end, and a missing one as 0, so no infinity or NaN reaches the file.
+float storedFloat(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return float(std::clamp<double>(v, -FLT_MAX, FLT_MAX));
+}
+
+void frameRect(ObjectCanvas& g, const Rect& r)
+{
+    const QPoint box[5] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom},
+                           {r.Left, r.Top}};
+    g.DrawPolyLine(box);
+}
+
+void line(ObjectCanvas& g, int x1, int y1, int x2, int y2)
+{
+    g.MoveTo(x1, y1);
+    g.LineTo(x2, y2);
+}
+
+void writeAxis(QIODevice& s, const TPlotAxis& a)
+{
+    WriteWideStr(s, a.Title);
+    WriteBool(s, a.Visible);
+    WriteBool(s, a.Automatic);
+    WriteDouble(s, a.Minimum);
+    WriteDouble(s, a.Maximum);
+}
+
+void readAxis(QIODevice& s, TPlotAxis& a)
+{
+    a.Title = ReadWideStr(s);
+    a.Visible = ReadUInt8(s, "axis flag") != 0;
+    a.Automatic = ReadUInt8(s, "axis flag") != 0;
+    a.Minimum = ReadDouble(s, "axis minimum");
+    a.Maximum = ReadDouble(s, "axis maximum");
+}
+
+QString plotKeyOf(const QString& curveName)
+{
+    return QString::fromStdString(CurveNameToPlotKey(curveName.toUpper().toStdString())).trimmed();
+}
+
+} // namespace
+
+void RegisterPlotClass()
+{
+    RegisterObjectMaker(ObjClass::Plot, &makePlot);
+}
+
+TPlotChartSettings ChartTemplateSettings()
+{
+    TPlotChartSettings s;
+    s.LegendVisible = true;
+    s.Bottom.Title = QStringLiteral("time [s]");
+    s.Left.Title = QStringLiteral("voltage [V]");
+    return s;
+}
+
+QColor ChartSeriesColor(int index)
+{
+    static const std::array<QColor, 12> colours = {
+        QColor(0, 0, 255),     QColor(255, 0, 0),   QColor(0, 255, 0),     QColor(0, 255, 255),
+        QColor(255, 0, 255),   QColor(255, 255, 0), QColor(0, 0, 128),     QColor(128, 0, 0),
+        QColor(0, 128, 0),     QColor(135, 206, 235), QColor(128, 0, 128), QColor(128, 128, 0)};
+    return colours[size_t(std::abs(index) % int(colours.size()))];
+}
+
+// ---------------------------------------------------------------- TRorazodPlot
+
+TRorazodPlot::TRorazodPlot(TRorazodCustomList* ownerList) : TRorazodObject(ObjClass::Plot, ownerList)
+{
+    settings_ = ChartTemplateSettings();
+    settings_.Bottom.Title = QStringLiteral("Time [s]");
+    settings_.Left.Title = QStringLiteral("Voltage [V]");
+    settings_.Right.Title = QStringLiteral("Current [A]");
+    CursorWindowName = QStringLiteral("Plot") + QString::number(Left);
+}
+
+TRorazodPlot::~TRorazodPlot() = default;
+
+void TRorazodPlot::SetSubscriptionCount(int n)
+{
+    if (n < 0 || n == SubscriptionCount())
+        return;
+    SetXSeries(0);
+    const size_t old = subs_.size();
+    subs_.resize(size_t(n));
+    series_.resize(size_t(n));
+    for (size_t i = old; i < size_t(n); ++i) {
+        TPlotSeries& s = series_[i];
+        s.Color = ChartSeriesColor(int(i));
+        s.DrawAllPoints = !Reduced;
+    }
+    chartEdited();
+}
+
+TPL4Subscription TRorazodPlot::GetSubscription(int i) const
+{
+    if (i < 1 || i > SubscriptionCount())
+        return {};
+    return subs_[size_t(i - 1)];
+}
+
+void TRorazodPlot::SetSubscription(int i, const TPL4Subscription& s)
+{
+    if (i < 1)
+        return;
+    if (i > SubscriptionCount())
+        SetSubscriptionCount(i);
+    subs_[size_t(i - 1)] = s;
+}
+
+void TRorazodPlot::SetSeriesPoints(int i, QList<double> x, QList<double> y)
+{
+    if (i < 0 || i >= int(series_.size()))
+        return;
+    const qsizetype n = std::min(x.size(), y.size());
+    x.resize(n);
+    y.resize(n);
+    series_[size_t(i)].X = std::move(x);
+    series_[size_t(i)].Y = std::move(y);
+    changed();
+}
+
+void TRorazodPlot::ClearSeriesPoints()
+{
+    for (TPlotSeries& s : series_) {
+        s.X.clear();
+        s.Y.clear();
+    }
+    changed();
+}
+
+void TRorazodPlot::SetXSeries(int k)
+{
+    const int t = tag_;
+    if (k < 0 || k > SubscriptionCount() || k == t)
+        return;
+    if (k > 0) {
+        TPlotSeries& s = series_[size_t(k - 1)];
+        // Series t holds the time values that s gave away.
+        if (t > 0)
+            s.X = series_[size_t(t - 1)].X;
+        for (TPlotSeries& o : series_)
+            if (&o != &s)
+                o.X = s.Y;
+        s.Active = false;
+        if (t > 0)
+            series_[size_t(t - 1)].Active = true;
+    } else {
+        TPlotSeries& time = series_[size_t(t - 1)];
+        for (TPlotSeries& o : series_)
+            if (&o != &time)
+                o.X = time.X;
+        time.Active = true;
+    }
+    tag_ = k;
+    changed();
+}
+
+void TRorazodPlot::SetChartSettings(const TPlotChartSettings& s)
+{
+    settings_ = s;
+    chartEdited();
+}
+
+void TRorazodPlot::SetSeriesTitle(int i, const QString& title)
+{
+    if (i < 0 || i >= int(series_.size()))
+        return;
+    series_[size_t(i)].Title = title;
+    chartEdited();
+}
+
+void TRorazodPlot::SetSeriesColor(int i, QColor c)
+{
+    if (i < 0 || i >= int(series_.size()))
+        return;
+    series_[size_t(i)].Color = c;
+    chartEdited();
+}
+
+void TRorazodPlot::chartEdited()
+{
+    foreign_.clear();
+    changed();
+}
+
+void TRorazodPlot::SetPosition(QPoint p)
+{
+    Left = p.x();
+    Top = p.y();
+}
+
+// ---- geometry
+
+void TRorazodPlot::MoveBy(QPoint delta, bool snap)
+{
+    Left += delta.x();
+    Top += delta.y();
+    if (snap)
+        SnapToGrid();
+}
+
+void TRorazodPlot::MoveHandle(QPoint newPt, QPoint oldPt, int handle)
+{
+    const QPoint d = newPt - oldPt;
+    switch (handle) {
+    case 1:
+        Left += d.x();
+        Top += d.y();
+        Width -= d.x();
+        Height -= d.y();
+        break;
+    case 2:
+        Width += d.x();
+        Height += d.y();
+        break;
+    case 3:
+        Top += d.y();
+        Width += d.x();
+        Height -= d.y();
+        break;
+    case 4:
+        Left += d.x();
+        Width -= d.x();
+        Height += d.y();
+        break;
+    default: break;
+    }
+}
+
+void TRorazodPlot::SnapToGrid()
+{
+    QPoint p(Left, Top);
+    SnapPointToGrid(p, 10);
+    SetPosition(p);
+}
+
+Rect TRorazodPlot::GetBounds() const
+{
+    return {Left, Top, farEdge(Left, Width), farEdge(Top, Height)};
+}
+
+QPoint TRorazodPlot::GetPosition() const
+{
+    const Rect b = GetBounds();
+    return {int((int64_t(b.Left) + b.Right) / 2), int((int64_t(b.Top) + b.Bottom) / 2)};
+}
+
+Rect TRorazodPlot::GetLabelRect(ObjectCanvas& g, int) const
+{
+    const QFont saved = g.Font();
+    g.SetFont(Font());
+    const Rect r = g.TextRect(TopLeft() + CapPos, Caption, 100);
+    g.SetFont(saved);
+    return RotateRectSize(r, CapAngl);
+}
+
+int TRorazodPlot::HitTest(ObjectCanvas&, QPoint p, int& part, int size)
+{
+    const Rect b = GetBounds();
+    int hit = b.Contains(p) ? htObject : htMiss;
+    part = 0;
+    if (Selected) {
+        auto near = [&](int x, int y) { return std::abs(p.x() - x) <= size && std::abs(p.y() - y) <= size; };
+        if (near(b.Left, b.Top))
+            part = 1;
+        else if (near(b.Right, b.Bottom))
+            part = 2;
+    }
+    if (part != 0)
+        hit = htSpecial;
+    return hit;
+}
+
+bool TRorazodPlot::HitLabel(ObjectCanvas& g, QPoint p, int& index)
+{
+    if (Caption.trimmed().isEmpty() || !GetLabelRect(g, 0).Contains(p))
+        return false;
+    index = 0;
+    return true;
+}
+
+// ---- copies
+
+void TRorazodPlot::Assign(const TRorazodObject& source, bool deep)
+{
+    TRorazodObject::Assign(source, deep);
+    const auto* o = dynamic_cast<const TRorazodPlot*>(&source);
+    if (!o || o == this)
+        return;
+    Left = o->Left;
+    Top = o->Top;
+    Width = o->Width;
+    Height = o->Height;
+    Reduced = o->Reduced;
+    SaveMode = o->SaveMode;
+    SetSubscriptionCount(o->SubscriptionCount());
+    subs_ = o->subs_;
+    // The chart: its series, settings, X-axis choice and kept block.
+    series_ = o->series_;
+    settings_ = o->settings_;
+    foreign_ = o->foreign_;
+    tag_ = o->tag_;
+    gdiPlus_ = o->gdiPlus_;
+    changed();
+}
+
+std::unique_ptr<TRorazodObject> TRorazodPlot::Clone() const
+{
+    auto copy = std::make_unique<TRorazodPlot>(OwnerList);
+    copy->Assign(*this);
+    return copy;
+}
+
+bool TRorazodPlot::SameAs(const TRorazodObject& other) const
+{
+    const auto* o = dynamic_cast<const TRorazodPlot*>(&other);
+    if (!o)
+        return false;
+    QBuffer a, b;
+    a.open(QIODevice::WriteOnly);
+    b.open(QIODevice::WriteOnly);
+    SaveRecord(a, smSettings);
+    o->SaveRecord(b, smSettings);
+    return a.data() == b.data();
+}
+
+// ---- drawing
+
+PlotChartPeer* TRorazodPlot::peer()
+{
+    if (!peer_)
+        if (CircuitContext* ctx = Context())
+            if (PlotChartHost* host = ctx->PlotCharts())
+                peer_ = host->CreatePeer(*this);
+    return peer_.get();
+}
+
+void TRorazodPlot::drawFrame(ObjectCanvas& g, int mode)
+{
+    const QColor c = IsHidden() ? kGray : kLime;
+    g.PenColor(c);
+    g.BackColor(c);
+    g.SetPenStyle(PenStyle::Solid);
+    g.SetBrushStyle(BrushStyle::Clear);
+    g.PenWidth(1);
+    frameRect(g, GetBounds());
+    const CircuitContext* ctx = Context();
+    if (mode == pmNotXor && Selected && (!ctx || ctx->SelectedCount() <= 1))
+        for (int i = 1; i <= HandleCount(); ++i)
+            frameRect(g, GetHandleRect(i));
+}
+
+void TRorazodPlot::drawBar(ObjectCanvas& g)
+{
+    const Rect b = GetBounds();
+    const Rect bar{b.Right - kPlotBarWidth, b.Top, b.Right, b.Bottom};
+    g.SetPenStyle(PenStyle::Solid);
+    g.PenWidth(1);
+    g.PenColor(kBarFace);
+    g.BackColor(kBarFace);
+    g.SetBrushStyle(BrushStyle::Solid);
+    const QPoint face[4] = {{bar.Left, bar.Top}, {bar.Right, bar.Top}, {bar.Right, bar.Bottom}, {bar.Left, bar.Bottom}};
+    g.DrawPolygonScale(face, 1);
+    g.PenColor(kWhite);
+    line(g, bar.Left, bar.Top, bar.Right, bar.Top);
+    g.PenColor(kBarEdge);
+    const QPoint leftBottom[3] = {{bar.Left, bar.Top}, {bar.Left, bar.Bottom}, {bar.Right, bar.Bottom}};
+    g.DrawPolyLine(leftBottom);
+    line(g, bar.Right, bar.Top, bar.Right, bar.Bottom);
+    for (int dy : {2, 4, 6})
+        line(g, bar.Left + 2, bar.Top + dy, bar.Right - 2, bar.Top + dy);
+    for (int d : {2, 4, 6})
+        line(g, bar.Right - d, bar.Bottom, bar.Right, bar.Bottom - d);
+}
+
+void TRorazodPlot::Draw(ObjectCanvas& g, int, int mode)
+{
+    CircuitContext* ctx = Context();
+    if (ctx && !ctx->View().ShowPictures)
+        return;
+    g.SetPenMode(mode);
+    if (mode == pmNotXor || Highlighted) {
+        drawFrame(g, mode);
+        ChartVisible = false;
+        if (peer_)
+            peer_->Hide();
+    } else {
+        ChartEnabled = !IsHidden();
+        bool flipped = false;
+        for (size_t i = 0; i < series_.size(); ++i) {
+            const bool active = ChartEnabled && int(i) + 1 != tag_;
+            flipped |= series_[i].Active != active;
+            series_[i].Active = active;
+        }
+        if (flipped)
+            changed();
+        const Rect b = GetBounds();
+        const Rect chart{b.Left, b.Top, b.Right - kPlotBarWidth, b.Bottom};
+        PlotChartHost* host = ctx ? ctx->PlotCharts() : nullptr;
+        if (host && host->IsWindowCanvas(g)) {
+            ChartVisible = true;
+            if (PlotChartPeer* p = peer())
+                p->Show(g, chart);
+            drawBar(g);
+        } else if (PlotChartPeer* p = host ? peer() : nullptr) {
+            p->Render(g, chart);
+        }
+    }
+    DrawCaption(g, TopLeft(), 0, kBlack, mode);
+}
+
+// ---- the record
+
+void TRorazodPlot::writeChartBlock(QIODevice& s) const
+{
+    if (!foreign_.isEmpty()) {
+        WriteInt64(s, foreign_.size());
+        WriteBytes(s, foreign_.constData(), foreign_.size());
+        return;
+    }
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    WriteBytes(b, kChartTag, sizeof kChartTag);
+    WriteUInt16(b, kChartBlockVersion);
+    WriteInt32(b, tag_);
+    WriteWideStr(b, settings_.Title);
+    WriteBool(b, settings_.LegendVisible);
+    writeAxis(b, settings_.Bottom);
+    writeAxis(b, settings_.Left);
+    writeAxis(b, settings_.Right);
+    WriteInt32(b, int32_t(series_.size()));
+    for (const TPlotSeries& ser : series_) {
+        WriteWideStr(b, ser.Title);
+        WriteUInt32(b, ser.Color.rgba());
+    }
+    WriteInt64(s, b.data().size());
+    WriteBytes(s, b.data().constData(), b.data().size());
+}
+
+bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
+{
+    if (!block.startsWith(QByteArray::fromRawData(kChartTag, sizeof kChartTag)))
+        return false;
+    QBuffer b;
+    b.setData(block);
+    b.open(QIODevice::ReadOnly);
+    SkipBytes(b, sizeof kChartTag, "chart tag");
+    // Later layouts only add fields at the end.
+    if (ReadUInt16(b, "chart block version") < 1)
+        throw EStreamError("The chart block has no layout version");
+    tag = ReadInt32(b, "X-axis choice");
+    settings_.Title = ReadWideStr(b);
+    settings_.LegendVisible = ReadUInt8(b, "legend flag") != 0;
+    readAxis(b, settings_.Bottom);
+    readAxis(b, settings_.Left);
+    readAxis(b, settings_.Right);
+    const int32_t n = ReadInt32(b, "series count");
+    if (n < 0 || n > BytesLeft(b) / 8)
+        throw EStreamError("The chart block's series count " + std::to_string(n) + " does not fit the block");
+    for (int32_t i = 0; i < n; ++i) {
+        const QString title = ReadWideStr(b);
+        const QRgb colour = ReadUInt32(b, "series colour");
+        if (i < int32_t(series_.size())) {
+            series_[size_t(i)].Title = title;
+            series_[size_t(i)].Color = QColor::fromRgba(colour);
+        }
+    }
+    return true;
+}
+
+void TRorazodPlot::SaveToStream(QIODevice& s) const
+{
+    SaveRecord(s, SaveMode);
+}
+
+void TRorazodPlot::SaveRecord(QIODevice& s, uint8_t saveMode) const
+{
+    WriteBaseRecord(s, *this);
+    WriteInt32(s, Top);
+    WriteInt32(s, Left);
+    WriteInt32(s, Width);
+    WriteInt32(s, Height);
+    WriteUInt8(s, saveMode);
+    WriteBool(s, Reduced);
+    WriteInt32(s, int32_t(subs_.size()));
+    for (const TPL4Subscription& sub : subs_) {
+        WriteWideStr(s, sub.CurveName);
+        WriteInt32(s, sub.Run);
+        WriteDouble(s, sub.Scale);
+        WriteDouble(s, sub.Offset);
+        WriteDouble(s, sub.Skew);
+        WriteUInt8(s, sub.Number);
+    }
+    if (saveMode != smDefinitions)
+        writeChartBlock(s);
+    if (saveMode == smData) {
+        const TPlotSeries* timeSeries = tag_ > 0 ? &series_[size_t(tag_ - 1)] : series_.empty() ? nullptr : &series_[0];
+        const qsizetype q = series_.empty() ? 0 : series_[0].Y.size();
+        WriteInt32(s, int32_t(q));
+        auto at = [](const QList<double>& v, qsizetype i) { return i < v.size() ? v[i] : 0.0; };
+        for (qsizetype i = 0; i < q; ++i) {
+            WriteSingle(s, storedFloat(at(timeSeries->X, i)));
+            for (const TPlotSeries& ser : series_)
+                WriteSingle(s, storedFloat(at(ser.Y, i)));
+        }
+    }
+    if (saveMode == smDefinitions)
+        for (const TPlotSeries& ser : series_)
+            WriteWideStr(s, ser.Title);
+}
+
+void TRorazodPlot::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+{
+    const bool after74 = IsAfter74(version);
+    // Older files carry a plot's length in front of its base record.
+    if (!after74)
+        ReadInt64(s, "plot record length");
+    ReadBaseRecord(s, *this, version);
+    Top = ReadInt32(s, "plot top");
+    Left = ReadInt32(s, "plot left");
+    Width = ReadInt32(s, "plot width");
+    Height = ReadInt32(s, "plot height");
+    const uint8_t mode = ReadUInt8(s, "plot save mode");
+    if (mode > smData)
+        throw EStreamError("Unknown plot save mode " + std::to_string(mode));
+    Reduced = ReadUInt8(s, "plot flag") != 0;
+    const int32_t count = ReadInt32(s, "subscription count");
+    if (count < 0 || count > BytesLeft(s) / kMinSubscription)
+        throw EStreamError("The subscription count " + std::to_string(count) +
+                           " is larger than the rest of the stream can hold");
+
+    std::vector<TPL4Subscription> subs(static_cast<size_t>(count));
+    for (TPL4Subscription& sub : subs) {
+        sub.CurveName = ReadWideStr(s);
+        sub.Run = ReadInt32(s, "run number");
+        sub.Scale = ReadDouble(s, "curve scale");
+        sub.Offset = ReadDouble(s, "curve offset");
+        sub.Skew = ReadDouble(s, "curve skew");
+        sub.Number = after74 ? ReadUInt8(s, "curve number") : 1;
+    }
+    tag_ = 0;
+    subs_.clear();
+    series_.clear();
+    SaveMode = mode;
+    SetSubscriptionCount(count);
+    subs_ = std::move(subs);
+
+    int storedTag = 0;
+    bool titlesRead = false;
+    if (mode != smDefinitions) {
+        const int64_t c = ReadInt64(s, "chart block size");
+        if (c < 0 || c > BytesLeft(s))
+            throw EStreamError("The chart block size " + std::to_string(c) + " does not fit the " +
+                               std::to_string(BytesLeft(s)) + " bytes left");
+        QByteArray block(qsizetype(c), Qt::Uninitialized);
+        ReadExact(s, block.data(), c, "chart block");
+        titlesRead = readChartBlock(block, storedTag);
+        if (!titlesRead)
+            foreign_ = block;
+        if (storedTag < 0 || storedTag > count)
+            storedTag = 0;
+    }
+    if (mode == smData) {
+        const int32_t q = ReadInt32(s, "point count");
+        if (q < 0 || q > BytesLeft(s) / (4 * (int64_t(count) + 1)))
+            throw EStreamError("The point count " + std::to_string(q) +
+                               " is larger than the rest of the stream can hold");
+        QList<double> time(q);
+        std::vector<QList<double>> ys(static_cast<size_t>(count), QList<double>(qsizetype(q), 0.0));
+        for (int32_t i = 0; i < q; ++i) {
+            time[i] = ReadSingle(s, "point time");
+            for (int32_t k = 0; k < count; ++k)
+                ys[size_t(k)][i] = ReadSingle(s, "point value");
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            series_[size_t(k)].X = time;
+            series_[size_t(k)].Y = std::move(ys[size_t(k)]);
+        }
+        SetXSeries(storedTag);
+    } else {
+        tag_ = storedTag;
+    }
+    if (mode == smDefinitions) {
+        for (TPlotSeries& ser : series_)
+            ser.Title = ReadWideStr(s);
+        titlesRead = true;
+    }
+
+    CursorX = 200;
+    ChartVisible = false;
+    if (version >= 0x0704) {
+        for (TPL4Subscription& sub : subs_)
+            sub.PlotKey = plotKeyOf(sub.CurveName);
+    } else {
+        // The stored text is the plot key; the curve's name is the series
+        // title, unless the chart block was another program's.
+        for (size_t i = 0; i < subs_.size(); ++i) {
+            subs_[i].PlotKey = subs_[i].CurveName;
+            if (titlesRead)
+                subs_[i].CurveName = series_[i].Title;
+        }
+    }
+    changed();
+}
+
+} // namespace rz
