@@ -1,0 +1,230 @@
+#include "editor/gui/PlotChartView.h"
+
+#include "editor/Grafix.h"
+
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rz {
+
+namespace {
+
+struct Span {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    void add(double v)
+    {
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+};
+
+// An automatic axis spans the shown data; an empty or flat one still gets
+// a range, as a chart cannot draw a zero-width axis.
+void applyAxis(QValueAxis& axis, const TPlotAxis& a, Span data)
+{
+    QFont f = axis.labelsFont();
+    f.setPointSize(7);
+    axis.setLabelsFont(f);
+    axis.setTitleFont(f);
+    axis.setTitleText(a.Title);
+    axis.setVisible(a.Visible);
+    double lo = a.Minimum, hi = a.Maximum;
+    if (a.Automatic) {
+        lo = data.lo;
+        hi = data.hi;
+    }
+    if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        const double mid = std::isfinite(lo) ? lo : 0;
+        lo = mid - 1;
+        hi = mid + 1;
+    }
+    axis.setRange(lo, hi);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- cursor window
+
+PlotCursorWindow::PlotCursorWindow(const QString& name, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      text_(new QTextEdit(this))
+{
+    setObjectName(name);
+    setWindowTitle(QStringLiteral("Cursor"));
+    resize(100, 200);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text_);
+    text_->setReadOnly(true);
+    hide();
+}
+
+// ---------------------------------------------------------------- chart view
+
+QList<QPointF> ShownPoints(const TPlotSeries& s, int columns)
+{
+    const qsizetype n = std::min(s.X.size(), s.Y.size());
+    QList<QPointF> out;
+    columns = std::max(columns, 1);
+    if (s.DrawAllPoints || n <= 2 * qsizetype(columns)) {
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            out.append(QPointF(s.X[i], s.Y[i]));
+        return out;
+    }
+    out.reserve(2 * columns);
+    for (int c = 0; c < columns; ++c) {
+        const qsizetype from = n * c / columns, to = n * (c + 1) / columns;
+        qsizetype lo = from, hi = from;
+        for (qsizetype i = from + 1; i < to; ++i) {
+            if (s.Y[i] < s.Y[lo])
+                lo = i;
+            if (s.Y[i] > s.Y[hi])
+                hi = i;
+        }
+        const qsizetype first = std::min(lo, hi), second = std::max(lo, hi);
+        out.append(QPointF(s.X[first], s.Y[first]));
+        if (second != first)
+            out.append(QPointF(s.X[second], s.Y[second]));
+    }
+    return out;
+}
+
+PlotChartView::PlotChartView(QWidget* parent) : QChartView(new QChart, parent)
+{
+    setRenderHint(QPainter::Antialiasing, false);
+    // A chart on a circuit is small: thin margins, as the template's.
+    QChart* c = chart();
+    c->legend()->setAlignment(Qt::AlignBottom);
+    c->setMargins(QMargins(3, 3, 3, 3));
+    c->setBackgroundRoundness(0);
+    if (QGraphicsLayout* l = c->layout())
+        l->setContentsMargins(0, 0, 0, 0);
+}
+
+void PlotChartView::Sync(const TRorazodPlot& plot)
+{
+    if (plot_ == &plot && synced_ == plot.Revision())
+        return;
+    plot_ = &plot;
+    synced_ = plot.Revision();
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis* a : c->axes()) {
+        c->removeAxis(a);
+        delete a;
+    }
+    const TPlotChartSettings& s = plot.ChartSettings();
+    c->setTitle(s.Title);
+    c->legend()->setVisible(s.LegendVisible);
+    auto* x = new QValueAxis;
+    auto* y = new QValueAxis;
+    c->addAxis(x, Qt::AlignBottom);
+    c->addAxis(y, Qt::AlignLeft);
+    Span xs, ys;
+    const int columns = std::max(plot.Width - kPlotBarWidth, 1);
+    for (const TPlotSeries& ser : plot.Series()) {
+        auto* line = new QLineSeries;
+        line->setName(ser.Title);
+        line->setPen(QPen(ser.Color, 1));
+        const QList<QPointF> pts = ShownPoints(ser, columns);
+        line->replace(pts);
+        c->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+        line->setVisible(ser.Active);
+        if (ser.Active)
+            for (const QPointF& p : pts) {
+                xs.add(p.x());
+                ys.add(p.y());
+            }
+    }
+    applyAxis(*x, s.Bottom, xs);
+    applyAxis(*y, s.Left, ys);
+    setEnabled(plot.ChartEnabled);
+}
+
+void PlotChartView::RenderInto(QPainter& painter, const QRectF& target)
+{
+    const QRectF area(QPointF(0, 0), target.size());
+    QChart* c = chart();
+    const QRectF shown = c->geometry();
+    const QRectF shownScene = scene()->sceneRect();
+    c->setGeometry(area);
+    if (QGraphicsLayout* l = c->layout())
+        l->activate();
+    scene()->setSceneRect(area);
+    scene()->render(&painter, target, area, Qt::IgnoreAspectRatio);
+    // The view on the window keeps its own layout.
+    c->setGeometry(shown);
+    scene()->setSceneRect(shownScene);
+}
+
+// ---------------------------------------------------------------- host and peer
+
+bool PlotChartWidgets::IsWindowCanvas(const ObjectCanvas& g) const
+{
+    return canvas_ && &g == static_cast<const ObjectCanvas*>(canvas_);
+}
+
+std::unique_ptr<PlotChartPeer> PlotChartWidgets::CreatePeer(TRorazodPlot& plot)
+{
+    return std::make_unique<PlotChartWidgetPeer>(plot, area_, main_);
+}
+
+PlotChartWidgetPeer::PlotChartWidgetPeer(TRorazodPlot& plot, QWidget* drawingArea, QWidget* mainWindow)
+    : plot_(plot), view_(new PlotChartView(drawingArea)),
+      cursor_(new PlotCursorWindow(plot.CursorWindowName, mainWindow))
+{
+    view_->hide();
+}
+
+PlotChartWidgetPeer::~PlotChartWidgetPeer()
+{
+    delete cursor_.data();
+    delete view_.data();
+}
+
+void PlotChartWidgetPeer::Show(ObjectCanvas& g, const Rect& r)
+{
+    auto* tg = dynamic_cast<TGrafix*>(&g);
+    if (!view_ || !tg)
+        return;
+    const Rect m = tg->MapRect(r);
+    view_->setGeometry(m.Left, m.Top, std::max(m.Width(), 0), std::max(m.Height(), 0));
+    view_->Sync(plot_);
+    view_->show();
+}
+
+void PlotChartWidgetPeer::Hide()
+{
+    if (view_)
+        view_->hide();
+}
+
+void PlotChartWidgetPeer::Render(ObjectCanvas& g, const Rect& r)
+{
+    auto* tg = dynamic_cast<TGrafix*>(&g);
+    if (!view_ || !tg || !tg->Canvas())
+        return;
+    const Rect m = tg->MapRect(r);
+    if (m.Width() <= 0 || m.Height() <= 0)
+        return;
+    view_->Sync(plot_);
+    view_->RenderInto(*tg->Canvas(), QRectF(m.Left, m.Top, m.Width(), m.Height()));
+}
+
+} // namespace rz

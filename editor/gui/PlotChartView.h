@@ -1,0 +1,85 @@
+#pragma once
+// The window side of plot objects: each plot's chart is a chart view over
+// the circuit, with a small cursor window for the values under the cursor
+// line. The views follow the plot's data; for printing and export the same
+// chart renders into any painter.
+#include "model/Plot.h"
+
+#include <QChartView>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QTextEdit;
+
+namespace rz {
+
+class TGrafix;
+
+// A stay-on-top tool window captioned "Cursor" whose text box shows the
+// values under a plot's cursor line. Hidden until the cursor is switched on.
+class PlotCursorWindow : public QWidget {
+    Q_OBJECT
+public:
+    PlotCursorWindow(const QString& name, QWidget* mainWindow);
+    QTextEdit* Text() const { return text_; }
+
+private:
+    QTextEdit* text_;
+};
+
+// The chart of one plot. Sync rebuilds it only when the plot changed since.
+class PlotChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit PlotChartView(QWidget* parent = nullptr);
+    void Sync(const TRorazodPlot& plot);
+    // Paints the chart, laid out for target's size, into the painter.
+    void RenderInto(QPainter& painter, const QRectF& target);
+
+private:
+    uint64_t synced_ = ~uint64_t(0);
+    const TRorazodPlot* plot_ = nullptr;
+};
+
+// The points a series shows: all of them, or with Reduced drawing the
+// lowest and highest of each of `columns` slices, in their order.
+QList<QPointF> ShownPoints(const TPlotSeries& s, int columns);
+
+// What a circuit window gives its plots: views parented to its drawing area,
+// cursor windows parented to the main window.
+class PlotChartWidgets : public PlotChartHost {
+public:
+    PlotChartWidgets(const TGrafix* windowCanvas, QWidget* drawingArea, QWidget* mainWindow)
+        : canvas_(windowCanvas), area_(drawingArea), main_(mainWindow)
+    {
+    }
+    bool IsWindowCanvas(const ObjectCanvas& g) const override;
+    std::unique_ptr<PlotChartPeer> CreatePeer(TRorazodPlot& plot) override;
+
+private:
+    const TGrafix* canvas_;
+    QPointer<QWidget> area_;
+    QPointer<QWidget> main_;
+};
+
+// The peer the widgets make: the view and its cursor window, freed with the plot.
+class PlotChartWidgetPeer : public PlotChartPeer {
+public:
+    PlotChartWidgetPeer(TRorazodPlot& plot, QWidget* drawingArea, QWidget* mainWindow);
+    ~PlotChartWidgetPeer() override;
+    void Show(ObjectCanvas& g, const Rect& r) override;
+    void Hide() override;
+    void Render(ObjectCanvas& g, const Rect& r) override;
+
+    PlotChartView* View() const { return view_; }
+    PlotCursorWindow* CursorWindow() const { return cursor_; }
+
+private:
+    TRorazodPlot& plot_;
+    QPointer<PlotChartView> view_;
+    QPointer<PlotCursorWindow> cursor_;
+};
+
+} // namespace rz
