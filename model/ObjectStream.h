@@ -106,8 +106,8 @@ public:
     bool SameAs(const TRorazodObject& other) const override;
 };
 
-// The same for the other object classes (texts, shapes, pictures, files,
-// plots) until their modules are built.
+// The same for the other object classes (texts, shapes, pictures, files)
+// until their modules are built.
 class TRorazodKeptObject : public TRorazodPlainObject {
 public:
     TRorazodKeptObject(ObjClass cls, TRorazodCustomList* ownerList) : TRorazodPlainObject(cls, ownerList) {}

@@ -177,6 +177,20 @@ TEST(Plot, GoldenPlotsOfEverySaveModeComeBackByteForByte)
     EXPECT_EQ(data->Series()[0].Y, (QList<double>{1, 1.5, 0.25}));
 
     EXPECT_FALSE(plotAt(c, 3)->ForeignChartBlock().isEmpty());
+
+    // XML carries plots as unknown elements only, which its reader skips.
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartElement("circuit");
+    WriteObjectListXml(c.list, w);
+    w.writeEndElement();
+    EXPECT_EQ(xml.count("<unknown"), 4);
+    QXmlStreamReader r(xml);
+    r.readNextStartElement();
+    TestCircuit fromXml;
+    XmlLoadReport report;
+    ReadObjectListXml(fromXml.list, r, kObjectStreamVersion, nullptr, report);
+    EXPECT_EQ(fromXml.list.Count(), 0);
 }
 
 TEST(Plot, RecordsRoundTripForEachSaveMode)
