@@ -62,6 +62,23 @@ QByteArray chartBlockOf(const TRorazodPlot& p)
     return b.data().mid(a.data().size() - titles + 8);
 }
 
+// Writes the list as XML; the count of "unknown" elements, and the objects
+// a reader takes back from it.
+std::pair<qsizetype, int> xmlUnknownsAndReadBack(const TRorazodCustomList& list)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartElement("circuit");
+    WriteObjectListXml(list, w);
+    w.writeEndElement();
+    QXmlStreamReader r(xml);
+    r.readNextStartElement();
+    TestCircuit fromXml;
+    XmlLoadReport report;
+    ReadObjectListXml(fromXml.list, r, kObjectStreamVersion, nullptr, report);
+    return {xml.count("<unknown"), fromXml.list.Count()};
+}
+
 } // namespace
 
 TEST(Plot, NewPlotHasNoCurvesTheAxisTitlesAndTheCursorAt200)
@@ -179,18 +196,7 @@ TEST(Plot, GoldenPlotsOfEverySaveModeComeBackByteForByte)
     EXPECT_FALSE(plotAt(c, 3)->ForeignChartBlock().isEmpty());
 
     // XML carries plots as unknown elements only, which its reader skips.
-    QByteArray xml;
-    QXmlStreamWriter w(&xml);
-    w.writeStartElement("circuit");
-    WriteObjectListXml(c.list, w);
-    w.writeEndElement();
-    EXPECT_EQ(xml.count("<unknown"), 4);
-    QXmlStreamReader r(xml);
-    r.readNextStartElement();
-    TestCircuit fromXml;
-    XmlLoadReport report;
-    ReadObjectListXml(fromXml.list, r, kObjectStreamVersion, nullptr, report);
-    EXPECT_EQ(fromXml.list.Count(), 0);
+    EXPECT_EQ(xmlUnknownsAndReadBack(c.list), (std::pair<qsizetype, int>{4, 0}));
 }
 
 TEST(Plot, RecordsRoundTripForEachSaveMode)
@@ -458,16 +464,5 @@ TEST(Unknown, KeepsItsBytesInAGroupAndIsNeverSeen)
     EXPECT_EQ(u->CapPos, cap);
 
     // In XML an unknown element, which the reader skips.
-    QByteArray xml;
-    QXmlStreamWriter w(&xml);
-    w.writeStartElement("circuit");
-    WriteObjectListXml(g->Members, w);
-    w.writeEndElement();
-    EXPECT_TRUE(xml.contains("<unknown"));
-    QXmlStreamReader r(xml);
-    r.readNextStartElement();
-    TestCircuit fromXml;
-    XmlLoadReport report;
-    ReadObjectListXml(fromXml.list, r, kObjectStreamVersion, nullptr, report);
-    EXPECT_EQ(fromXml.list.Count(), 0);
+    EXPECT_EQ(xmlUnknownsAndReadBack(g->Members), (std::pair<qsizetype, int>{1, 0}));
 }
