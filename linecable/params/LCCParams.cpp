@@ -1,0 +1,233 @@
+#include "linecable/params/LCCParams.h"
+
+#include "linecable/params/ParamConstants.h"
+#include "numerics/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace rz {
+
+using namespace lccconst;
+
+namespace {
+
+void RequirePositive(double f, const std::string& name) {
+    if (!(f > 0.0))
+        throw ELCCParamsError("The frequency " + name + " = " + numtext::General15(f) +
+                              " Hz is not positive: the per-unit-length parameters need a frequency above 0.");
+}
+
+// The normalized forms carry no j·ω; each ScaleOpt multiplies them back by a
+// purely imaginary factor.
+void ScaleMatrices(TMatrix& z, TMatrix& y, double f, uint8_t scaleOpt) {
+    long double zf = 0.0L, yf = 0.0L;
+    switch (scaleOpt) {
+    case 0:
+        zf = f * Mu0;
+        yf = f * TwoPi * TwoPi * Eps0;
+        break;
+    case 1:
+        zf = f * 1000.0L * Mu0;
+        yf = f * TwoThousandPi * TwoPi * Eps0;
+        break;
+    case 2:
+        zf = 1.0L / TwoPi;
+        yf = TwoPi;
+        break;
+    default:
+        return;
+    }
+    z.MakeComplex();
+    y.MakeComplex();
+    z.ScaleComplex({0.0, static_cast<double>(zf)});
+    y.ScaleComplex({0.0, static_cast<double>(yf)});
+}
+
+} // namespace
+
+void TLCCParams::PrepareLine(const TSectionData& s) {
+    LineData.rho = s.Rho;
+    const bool metric = s.MetricUnit;
+    const double radiusUnit = metric ? 100.0 : 39.37008;
+    const double distUnit = metric ? 1.0 : 3.28084;
+    const double resUnit = metric ? 1000.0 : 1609.344;
+    // Per-mile resistance with radii in inches: the factor is kept at the
+    // value the data have always been entered against.
+    const double condNumerator = metric ? 1e7 : 2495428.383;
+
+    size_t total = 0;
+    for (const TSectionLine& row : s.Lines)
+        if (row.PhNo <= s.NumPhases)
+            total += s.AutoBundle ? std::max<int>(row.NB, 1) : 1;
+    LineData.Line.clear();
+    LineData.Line.reserve(total);
+
+    for (const TSectionLine& row : s.Lines) {
+        if (row.PhNo > s.NumPhases)
+            continue;
+        const int n = s.AutoBundle ? std::max<int>(row.NB, 1) : 1;
+        TLineCondData c;
+        c.PhNo = row.PhNo;
+        c.rin = row.Rin / radiusUnit;
+        c.rout = row.Rout / radiusUnit;
+        // With a bundle the row's resistance is that of the whole bundle.
+        c.sigma = condNumerator / (n * Pi * row.Resis * (row.Rout * row.Rout - row.Rin * row.Rin));
+        c.resis = n * row.Resis / resUnit;
+        c.react = s.SkinEffect ? 0.0 : n * row.React / (s.F * static_cast<double>(Mu0)) / resUnit;
+        const double x0 = row.Horiz / distUnit;
+        const double y0 = (row.Vtow + 2.0 * row.Vmid) / 3.0 / distUnit;
+        if (n == 1) {
+            c.x = x0;
+            c.y = y0;
+            LineData.Line.push_back(c);
+            continue;
+        }
+        const double rb = row.Separ / std::sqrt(2.0 * (1.0 - std::cos(2.0 * Pi / n))) / radiusUnit;
+        for (int k = 0; k < n; ++k) {
+            const double angle = row.Alpha * Pi / 180.0 + k * 2.0 * Pi / n;
+            c.x = x0 + rb * std::cos(angle);
+            c.y = y0 + rb * std::sin(angle);
+            LineData.Line.push_back(c);
+        }
+    }
+    LineData.numL = static_cast<int32_t>(LineData.Line.size());
+    // Ground wires first and each phase's conductors together: the reduction
+    // relies on that order. (Exchange sort as the conductor list has always
+    // been ordered; equal phases keep no particular order.)
+    auto& L = LineData.Line;
+    for (size_t i = 0; i < L.size(); ++i)
+        for (size_t j = 0; j < L.size(); ++j)
+            if (L[i].PhNo < L[j].PhNo)
+                std::swap(L[i], L[j]);
+}
+
+void TLCCParams::PrepareCables(TSectionData& s) {
+    s.SortCables();
+    int32_t n = 0;
+    for (const TSectionCable& c : s.Cables)
+        n += c.NumCond;
+    CableOrder.clear();
+    for (int kind = 1; kind <= 3; ++kind) {
+        int32_t first = 0;
+        for (const TSectionCable& c : s.Cables) {
+            if (c.NumCond >= kind)
+                CableOrder.push_back(first + kind - 1);
+            first += c.NumCond;
+        }
+    }
+    // Loop currents: within a cable each conductor's loop closes through
+    // the conductors outside it.
+    T = Matrix();
+    T2 = Matrix();
+    if (n > 0) {
+        T.SetSize(n, n, false);
+        int32_t o = 0;
+        for (const TSectionCable& c : s.Cables) {
+            for (int r = o; r < o + c.NumCond; ++r)
+                for (int col = o; col <= r; ++col)
+                    T.Re[r][col] = 1.0;
+            o += c.NumCond;
+        }
+        TransposeMatrix(T, false, T2);
+    }
+}
+
+void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, double& fss, double& TRLength,
+                              TMatrixList& Z3, TMatrixList& Y3, int32_t& NG, bool& SystemBalanced,
+                              uint8_t ScaleOpt) {
+    FLCCData = &section;
+    UsePollaczek = (section.GroundOptions & 1) != 0;
+    UseGroundCap = (section.GroundOptions & 2) != 0;
+    const bool line = section.LineCablePipe == 1;
+    if (!line && section.LineCablePipe != 2 && section.LineCablePipe != 3)
+        throw ELCCParamsError("The section type " + std::to_string(section.LineCablePipe) +
+                              " has no per-unit-length parameters of its own.");
+
+    // Every frequency is checked before anything is computed: ω divides in
+    // the overhead and MoM models.
+    const double F = section.F;
+    const bool fitted = section.ModelType >= 2;
+    RequirePositive(F, "F");
+    for (int32_t i = 0; i < f.Count; ++i)
+        RequirePositive(f.Re[i], "of list entry " + std::to_string(i + 1));
+    if (fitted) {
+        RequirePositive(section.FreqMatrix, "FreqMatrix");
+        RequirePositive(section.FreqSS, "FreqSS");
+    }
+
+    if (line) {
+        PrepareLine(section);
+        TRLength = section.Length * (section.MetricUnit ? 1000.0 : 1609.34398);
+        if (section.Transposed == 1) {
+            const bool hasPhase = std::any_of(LineData.Line.begin(), LineData.Line.end(),
+                                              [](const TLineCondData& c) { return c.PhNo > 0; });
+            const bool hasGround = std::any_of(LineData.Line.begin(), LineData.Line.end(),
+                                               [](const TLineCondData& c) { return c.PhNo == 0; });
+            if (hasGround && !hasPhase)
+                throw ELCCParamsError("Section " + section.Name +
+                                      ": a transposed line needs phase conductors besides its ground wires.");
+        }
+    } else {
+        TRLength = section.Length;
+        PrepareCables(section);
+    }
+
+    if (!fitted) {
+        if (f.Count == 0) {
+            f.SetSize(1, false);
+            f.Re[0] = F;
+        }
+        fmtx = F;
+        fss = F;
+    } else {
+        if (f.Count == 0) {
+            const int32_t n = section.IDEC * section.IPNT + 1;
+            if (n < 1)
+                throw ELCCParamsError("The fitting range of " + std::to_string(section.IDEC) + " decades and " +
+                                      std::to_string(section.IPNT) + " points per decade holds no frequency.");
+            LogSpace(n, f, F, F * std::pow(10.0, section.IDEC));
+        }
+        fmtx = section.FreqMatrix;
+        fss = section.FreqSS;
+    }
+    const int32_t listCount = f.Count;
+    if (fitted) {
+        f.SetSize(listCount + 2, false);
+        f.Re[listCount] = fmtx;
+        f.Re[listCount + 1] = fss;
+    }
+    // The list is restored on every way out, the extra two entries dropped.
+    struct Restore {
+        Vector& v;
+        int32_t n;
+        ~Restore() {
+            if (v.Count != n)
+                v.SetSize(n, v.IsComplex);
+        }
+    } restore{f, listCount};
+
+    if (section.LineCablePipe == 3) {
+        if (section.Pipe.MomC)
+            MoMPotentialCoefficients(Pmom);
+        if (section.Pipe.MomZ)
+            MoMImpedanceCorrection(Zmom, f);
+    }
+    if (!line)
+        throw ELCCParamsError("Section " + section.Name +
+                              ": the per-unit-length parameters of cable systems are not available yet.");
+
+    for (int32_t i = 0; i < f.Count; ++i) {
+        auto z = std::make_unique<TMatrix>();
+        auto y = std::make_unique<TMatrix>();
+        CalcLineZY(section.SegmGrnd, *y, f.Re[i], *z, SystemBalanced);
+        ScaleMatrices(*z, *y, f.Re[i], ScaleOpt);
+        Z3.Add(std::move(z));
+        Y3.Add(std::move(y));
+    }
+    NG = Y3.Count() > 0 ? Y3.GetItem(0).Rows : 0;
+}
+
+} // namespace rz

@@ -1,0 +1,118 @@
+#pragma once
+// Per-unit-length series impedance and shunt admittance of a line/cable
+// section over frequency. TLCCParams lives for one calculation: a fit creates
+// it, calls GetLCCParams once and drops it. Inside, the models exchange
+// normalized matrices (Z = j·f·μ0·Z′, Y = j·ω·2π·ε0·Y′); GetLCCParams scales
+// them to the units the caller asks for.
+//
+// Notices of the inner loops (coincident conductors, crossing MoM circles,
+// failing Hankel evaluations, a reduced MoM order) go in order to the message
+// sink the caller gives, so the component can show them once the calculation
+// is over. Input that makes the calculation impossible ends it with an
+// ELCCParamsError and nothing appended.
+#include "linecable/params/SectionData.h"
+#include "numerics/MatrixObjects.h"
+#include "numerics/VectorMatrix.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rz {
+
+class ELCCParamsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Collects the notices of one calculation in the order they arise.
+class TLCCMessages {
+public:
+    void Show(std::string text) { lines_.push_back(std::move(text)); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    void Clear() { lines_.clear(); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// One physical overhead conductor in SI units.
+struct TLineCondData {
+    int32_t PhNo = 0;   // 0: ground wire
+    double rin = 0.0;   // m, 0 for a solid conductor
+    double rout = 0.0;  // m
+    double sigma = 0.0; // S/m
+    double x = 0.0;     // m
+    double y = 0.0;     // m above ground (mean height over the span)
+    double resis = 0.0; // ohm/m, used with react only
+    double react = 0.0; // given internal reactance ÷ (F·μ0) per metre; 0: skin effect
+};
+
+struct TLineData {
+    int32_t numL = 0;
+    double rho = 0.0;
+    std::vector<TLineCondData> Line;
+};
+
+// One circular conductor of the MoM-SO model.
+struct TMoMConductor {
+    double r[2] = {0.0, 0.0}; // inner, outer radius; equal for a solid conductor
+    double sigma = 0.0;
+    double mur = 1.0;
+    double x = 0.0;
+    double y = 0.0;
+    bool hollow = false;
+    // Low-frequency series: row n, column i the coefficient of (κ·ro)^(2i).
+    Matrix BC1, BC2, BC3;
+};
+using TMomConductors = std::vector<TMoMConductor>;
+using Tnchoosek = std::vector<std::vector<long double>>;
+
+class TLCCParams {
+public:
+    explicit TLCCParams(TLCCMessages& messages) : messages_(messages) {}
+
+    Matrix Pmom;
+    TMatrixArray Zmom;
+    TSectionData* FLCCData = nullptr;
+    TLineData LineData;
+    bool UsePollaczek = false;
+    bool UseGroundCap = false;
+    // Cable systems: conductor order (cores, sheaths, armours) and the loop
+    // transformation T with its transpose T2, for the cable model.
+    TIndexList CableOrder;
+    Matrix T, T2;
+
+    // Z3 and Y3 receive one matrix per frequency (for model types 2 and above
+    // two more, at fmtx and fss). Throws ELCCParamsError for a frequency <= 0,
+    // a section type it cannot compute or a line it cannot transpose.
+    void GetLCCParams(TSectionData& section, Vector& f, double& fmtx, double& fss, double& TRLength,
+                      TMatrixList& Z3, TMatrixList& Y3, int32_t& NG, bool& SystemBalanced, uint8_t ScaleOpt);
+
+    // The preparations of GetLCCParams, callable on their own.
+    void PrepareLine(const TSectionData& section);
+    void PrepareCables(TSectionData& section);
+
+    // Overhead line at one frequency, normalized, reduced to the phases.
+    void CalcLineZY(bool SegmGrnd, TMatrix& Y, double f, TMatrix& Z, bool& SystemBalanced);
+    // Normalized internal impedance of one conductor.
+    static TComplex InternalImpedance(const TLineCondData& c, double omega);
+
+    void ReduceConductors(TMatrix& M, int32_t NG0, bool DropOnly);
+    static bool BalanceMatrix(TMatrix& M, int32_t BlockSize, bool SetDiagonal);
+
+    void MoMImpedanceCorrection(TMatrixArray& zmom, const Vector& f);
+    void MoMPotentialCoefficients(Matrix& P);
+    void MoMGreenBlock(const TMomConductors& conductors, const Tnchoosek& binomial, int32_t p, int32_t q,
+                       int32_t N, Matrix& Block);
+    static void BinomialTable(int32_t M, Tnchoosek& table);
+
+    void MoMSurfaceAdmittance(const TMoMConductor& C, int32_t Order, Matrix& M, double Omega);
+    static void MoMSolidSeries(TMoMConductor& C, int32_t N);
+    static void MoMTubeSeries(TMoMConductor& C, int32_t N);
+
+private:
+    TLCCMessages& messages_;
+};
+
+} // namespace rz

@@ -1,0 +1,28 @@
+#pragma once
+// A plain-text form of a section record for tools and test cases: one
+// "key value" line per section field, and one line per overhead row
+// ("line"), cable ("cable"), cable conductor ("conductor", belonging to the
+// cable above it) or pipe ("pipe"). Blank lines and lines starting with '#'
+// are skipped.
+#include "linecable/params/SectionData.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rz {
+
+class ESectionTextError : public std::runtime_error {
+public:
+    ESectionTextError(const std::string& message, int line)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+    int Line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// Throws ESectionTextError; the record is complete only on return.
+TSectionData ReadSectionText(std::string_view text);
+
+} // namespace rz

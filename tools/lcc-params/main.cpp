@@ -1,0 +1,71 @@
+// lcc-params CASE [f ...]
+// Reads a section case text and prints, per frequency, the per-unit-length
+// series impedance (ohm/km) and shunt admittance (S/km) reduced to the
+// phases, to 17 significant digits. Without frequencies the section's own
+// list is used (F, or the fitting range with FreqMatrix and FreqSS after it).
+#include "linecable/params/LCCParams.h"
+#include "linecable/params/SectionText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using namespace rz;
+
+namespace {
+
+void PrintMatrix(const char* name, const TMatrix& m) {
+    for (int32_t i = 0; i < m.Rows; ++i)
+        for (int32_t j = 0; j < m.Cols; ++j)
+            std::printf("%s %d %d %.17g %.17g\n", name, i, j, m.GetValue(i, j), m.GetImag(i, j));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: lcc-params CASE [f ...]\n");
+        return 2;
+    }
+    try {
+        std::ifstream in(argv[1], std::ios::binary);
+        if (!in)
+            throw std::runtime_error(std::string("cannot open ") + argv[1]);
+        std::ostringstream text;
+        text << in.rdbuf();
+        TSectionData section = ReadSectionText(text.str());
+
+        Vector f;
+        for (int i = 2; i < argc; ++i) {
+            char* end = nullptr;
+            const double v = std::strtod(argv[i], &end);
+            if (end == argv[i] || *end != '\0')
+                throw std::runtime_error(std::string("not a frequency: ") + argv[i]);
+            f.SetSize(f.Count + 1, false);
+            f.Re[f.Count - 1] = v;
+        }
+        TLCCMessages messages;
+        TLCCParams params(messages);
+        TMatrixList z3, y3;
+        double fmtx = 0, fss = 0, length = 0;
+        int32_t ng = 0;
+        bool balanced = false;
+        params.GetLCCParams(section, f, fmtx, fss, length, z3, y3, ng, balanced, 1);
+        for (const std::string& m : messages.Lines())
+            std::printf("message %s\n", m.c_str());
+        std::printf("TRLength %.17g\nNG %d\nSystemBalanced %d\n", length, ng, balanced ? 1 : 0);
+        for (int32_t k = 0; k < z3.Count(); ++k) {
+            const double fk = k < f.Count ? f.Re[k] : (k == f.Count ? fmtx : fss);
+            std::printf("f %.17g\n", fk);
+            PrintMatrix("Z", z3.GetItem(k));
+            PrintMatrix("Y", y3.GetItem(k));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lcc-params: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
