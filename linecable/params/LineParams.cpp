@@ -142,9 +142,10 @@ void TLCCParams::ReduceConductors(TMatrix& M, int32_t NG0, bool DropOnly) {
     M.Invert();
     int32_t k = NG0;
     for (int32_t r = NG0; r < numL;) {
+        const int32_t row = r - k;
         int32_t s = r + 1;
         for (; s < numL && L[s].PhNo == L[r].PhNo; ++s) {
-            MergeInto(M, r - k, s - k);
+            MergeInto(M, row, s - k);
             ++k;
         }
         r = s;
