@@ -6,6 +6,7 @@
 #include "numerics/NumberText.h"
 
 #include <cmath>
+#include <complex>
 
 namespace rz {
 
@@ -13,15 +14,24 @@ using namespace lccconst;
 
 namespace {
 
+// The dense systems here reach a few hundred unknowns; inline arithmetic
+// keeps their cubic cost down.
+using cplx = std::complex<double>;
+
+cplx ToStd(TComplex z) { return {z.Re, z.Im}; }
+TComplex FromStd(cplx z) { return {z.real(), z.imag()}; }
+
+cplx Reciprocal(cplx z) { return ToStd(GuardedDivide(1.0, FromStd(z))); }
+
 // Dense complex system in row-major arrays: B := A⁻¹·B (A is destroyed).
 // A vanishing pivot divides like every other complex quotient here, to the
 // large sentinel rather than an error.
-void SolveInPlace(std::vector<TComplex>& a, int32_t n, std::vector<TComplex>& b, int32_t m) {
+void SolveInPlace(std::vector<cplx>& a, int32_t n, std::vector<cplx>& b, int32_t m) {
     for (int32_t c = 0; c < n; ++c) {
         int32_t piv = c;
-        double best = CAbs(a[c * n + c]);
+        double best = std::abs(a[c * n + c]);
         for (int32_t r = c + 1; r < n; ++r)
-            if (const double v = CAbs(a[r * n + c]); v > best) {
+            if (const double v = std::abs(a[r * n + c]); v > best) {
                 best = v;
                 piv = r;
             }
@@ -31,30 +41,30 @@ void SolveInPlace(std::vector<TComplex>& a, int32_t n, std::vector<TComplex>& b,
             for (int32_t j = 0; j < m; ++j)
                 std::swap(b[c * m + j], b[piv * m + j]);
         }
-        const TComplex inv = GuardedDivide(1.0, a[c * n + c]);
+        const cplx inv = Reciprocal(a[c * n + c]);
         for (int32_t r = c + 1; r < n; ++r) {
-            const TComplex factor = a[r * n + c] * inv;
-            if (factor.Re == 0.0 && factor.Im == 0.0)
+            const cplx factor = a[r * n + c] * inv;
+            if (factor == cplx())
                 continue;
             for (int32_t j = c + 1; j < n; ++j)
-                a[r * n + j] = a[r * n + j] - factor * a[c * n + j];
+                a[r * n + j] -= factor * a[c * n + j];
             for (int32_t j = 0; j < m; ++j)
-                b[r * m + j] = b[r * m + j] - factor * b[c * m + j];
+                b[r * m + j] -= factor * b[c * m + j];
         }
     }
     for (int32_t c = n - 1; c >= 0; --c) {
-        const TComplex inv = GuardedDivide(1.0, a[c * n + c]);
+        const cplx inv = Reciprocal(a[c * n + c]);
         for (int32_t j = 0; j < m; ++j) {
-            TComplex s = b[c * m + j];
+            cplx s = b[c * m + j];
             for (int32_t k = c + 1; k < n; ++k)
-                s = s - a[c * n + k] * b[k * m + j];
+                s -= a[c * n + k] * b[k * m + j];
             b[c * m + j] = s * inv;
         }
     }
 }
 
-void InvertInPlace(std::vector<TComplex>& a, int32_t n) {
-    std::vector<TComplex> id(static_cast<size_t>(n) * n);
+void InvertInPlace(std::vector<cplx>& a, int32_t n) {
+    std::vector<cplx> id(static_cast<size_t>(n) * n);
     for (int32_t i = 0; i < n; ++i)
         id[i * n + i] = 1.0;
     SolveInPlace(a, n, id, n);
@@ -89,10 +99,10 @@ TMoMConductor PlacedConductor(const TSectionConductor& c, const TSectionCable& c
 }
 
 // The whole geometry matrix of the conductors at one order, row-major.
-std::vector<TComplex> AssembleGreen(TLCCParams& self, const TMomConductors& conductors, const Tnchoosek& binomial,
+std::vector<cplx> AssembleGreen(TLCCParams& self, const TMomConductors& conductors, const Tnchoosek& binomial,
                                     int32_t order, int32_t size) {
     const int32_t k = 2 * order + 1;
-    std::vector<TComplex> g(static_cast<size_t>(size) * size);
+    std::vector<cplx> g(static_cast<size_t>(size) * size);
     Matrix block;
     int32_t row = 0;
     for (int32_t p = 0; p < static_cast<int32_t>(conductors.size()); ++p) {
@@ -101,7 +111,7 @@ std::vector<TComplex> AssembleGreen(TLCCParams& self, const TMomConductors& cond
             self.MoMGreenBlock(conductors, binomial, p, q, order, block);
             for (int32_t i = 0; i < block.Rows; ++i)
                 for (int32_t j = 0; j < block.Cols; ++j)
-                    g[(row + i) * size + col + j] = block.GetC(i, j);
+                    g[(row + i) * size + col + j] = ToStd(block.GetC(i, j));
             col += CircleCount(conductors[q]) * k;
         }
         row += CircleCount(conductors[p]) * k;
@@ -147,7 +157,7 @@ void TLCCParams::MoMGreenBlock(const TMomConductors& conductors, const Tnchoosek
                 return;
             const bool sameCircle = p == q && s1 == s2;
             Block.PutC(R(0), Cc(0), std::log(D));
-            const TComplex u = TComplex(-dx, dy) / d;
+            const TComplex u = separate ? TComplex(-dx / d, dy / d) : TComplex();
             for (int32_t m = -N; m <= N; ++m) {
                 if (m == 0)
                     continue;
@@ -226,7 +236,7 @@ void TLCCParams::MoMImpedanceCorrection(TMatrixArray& zmom, const Vector& f) {
     for (int32_t order : {N, 0}) {
         const int32_t v = 2 * order + 1;
         const int32_t size = v * (S + H);
-        const std::vector<TComplex> g = AssembleGreen(*this, conductors, binomial, order, size);
+        const std::vector<cplx> g = AssembleGreen(*this, conductors, binomial, order, size);
         // Order-0 coefficient of every circle, column per conductor.
         std::vector<int32_t> owner(size, -1);
         {
@@ -240,7 +250,7 @@ void TLCCParams::MoMImpedanceCorrection(TMatrixArray& zmom, const Vector& f) {
             const double omega = static_cast<double>(TwoPi * f.Re[fi]);
             // Ys is block-diagonal: one harmonic couples only with itself
             // (and, in a tube, with the same harmonic of the other surface).
-            std::vector<TComplex> ysFull(static_cast<size_t>(size) * size);
+            std::vector<cplx> ysFull(static_cast<size_t>(size) * size);
             int32_t base = 0;
             for (const TMoMConductor& c : conductors) {
                 const int32_t circles = CircleCount(c);
@@ -248,30 +258,27 @@ void TLCCParams::MoMImpedanceCorrection(TMatrixArray& zmom, const Vector& f) {
                     MoMSurfaceAdmittance(c, m, ys, omega);
                     for (int32_t a = 0; a < circles; ++a)
                         for (int32_t b = 0; b < circles; ++b)
-                            ysFull[(base + a * v + m + order) * size + base + b * v + m + order] = ys.GetC(a, b);
+                            ysFull[(base + a * v + m + order) * size + base + b * v + m + order] = ToStd(ys.GetC(a, b));
                 }
                 base += circles * v;
             }
             // (I − Ys·G)·X = Ys
-            std::vector<TComplex> a(static_cast<size_t>(size) * size);
-            for (int32_t i = 0; i < size; ++i)
-                for (int32_t j = 0; j < size; ++j) {
-                    TComplex sum;
-                    for (int32_t l = 0; l < size; ++l) {
-                        const TComplex y = ysFull[i * size + l];
-                        if (y.Re != 0.0 || y.Im != 0.0)
-                            sum = sum + y * g[l * size + j];
-                    }
-                    a[i * size + j] = (i == j ? TComplex(1.0) : TComplex()) - sum;
-                }
-            std::vector<TComplex> x = ysFull;
+            std::vector<cplx> a(static_cast<size_t>(size) * size);
+            for (int32_t i = 0; i < size; ++i) {
+                a[i * size + i] = 1.0;
+                for (int32_t l = 0; l < size; ++l)
+                    if (const cplx y = ysFull[i * size + l]; y != cplx())
+                        for (int32_t j = 0; j < size; ++j)
+                            a[i * size + j] -= y * g[l * size + j];
+            }
+            std::vector<cplx> x = ysFull;
             SolveInPlace(a, size, x, size);
-            std::vector<TComplex> loop(static_cast<size_t>(S) * S);
+            std::vector<cplx> loop(static_cast<size_t>(S) * S);
             for (int32_t i = 0; i < size; ++i)
                 if (owner[i] >= 0)
                     for (int32_t j = 0; j < size; ++j)
                         if (owner[j] >= 0)
-                            loop[owner[i] * S + owner[j]] = loop[owner[i] * S + owner[j]] + x[i * size + j];
+                            loop[owner[i] * S + owner[j]] += x[i * size + j];
             InvertInPlace(loop, S);
             // The pipe carries the return current of every conductor.
             const int32_t p = S - 1;
@@ -280,7 +287,7 @@ void TLCCParams::MoMImpedanceCorrection(TMatrixArray& zmom, const Vector& f) {
                 z.SetSize(p, p, true);
             for (int32_t r = 0; r < p; ++r)
                 for (int32_t c = 0; c < p; ++c)
-                    z.PutC(r, c, loop[r * S + c] - loop[r * S + p] - loop[p * S + c] + loop[p * S + p]);
+                    z.PutC(r, c, FromStd(loop[r * S + c] - loop[r * S + p] - loop[p * S + c] + loop[p * S + p]));
             if (order == N && first) {
                 zmom[fi] = z;
             } else {
@@ -324,7 +331,7 @@ void TLCCParams::MoMPotentialCoefficients(Matrix& P) {
     const int32_t K = 2 * N + 1;
     Tnchoosek binomial;
     BinomialTable(2 * N, binomial);
-    std::vector<TComplex> g = AssembleGreen(*this, circles, binomial, N, n * K);
+    std::vector<cplx> g = AssembleGreen(*this, circles, binomial, N, n * K);
     // C·G⁻¹·D picks the order-0 rows and columns of G⁻¹.
     InvertInPlace(g, n * K);
     const int32_t cables = n - 1;
@@ -332,7 +339,7 @@ void TLCCParams::MoMPotentialCoefficients(Matrix& P) {
     b.SetSize(cables, cables, false);
     for (int32_t i = 0; i < cables; ++i)
         for (int32_t j = 0; j < cables; ++j)
-            b.Re[i][j] = -s.Pipe.eps1 * g[(i * K + N) * (n * K) + j * K + N].Re;
+            b.Re[i][j] = -s.Pipe.eps1 * g[(i * K + N) * (n * K) + j * K + N].real();
     P = Matrix();
     if (cables > 0)
         b.Inverse(P);

@@ -21,51 +21,113 @@ struct TubeValues {
 
 TComplex Div(TComplex a, TComplex b) { return GuardedDivide(a, b); }
 
-// Hankel derivative of either kind from the neighbouring order.
-TComplex HankelPrime(int32_t n, int32_t kind, TComplex z) {
-    return BesselH(n - 1, kind, z, false) - Div(TComplex(n), z) * BesselH(n, kind, z, false);
+// cot and 1/sin of arguments whose imaginary part may be far beyond the
+// range of sinh: the large-argument forms meet such arguments in good
+// conductors, where the exponentials would overflow to inf/inf.
+TComplex Cot(TComplex w) {
+    const double y = w.Im;
+    if (std::fabs(y) > 30.0) {
+        const double e = std::exp(-2.0 * std::fabs(y));
+        return {2.0 * std::sin(2.0 * w.Re) * e, y > 0 ? -(1.0 + 2.0 * std::cos(2.0 * w.Re) * e) : 1.0 + 2.0 * std::cos(2.0 * w.Re) * e};
+    }
+    return GuardedDivide(1.0, CTan(w));
 }
 
-// b·(H1'(b)·H2(a) − H2'(b)·H1(a))
-TComplex CrossN(int32_t n, TComplex a, TComplex b) {
-    return b * (HankelPrime(n, 1, b) * BesselH(n, 2, a, false) - HankelPrime(n, 2, b) * BesselH(n, 1, a, false));
+TComplex InvSin(TComplex w) {
+    const double y = w.Im;
+    if (y < -30.0)
+        return TComplex(0.0, 2.0) * TComplex(std::cos(w.Re), -std::sin(w.Re)) * std::exp(y);
+    if (y > 30.0)
+        return TComplex(0.0, -2.0) * TComplex(std::cos(w.Re), std::sin(w.Re)) * std::exp(-y);
+    return GuardedDivide(1.0, CSin(w));
 }
 
-TComplex CrossD(int32_t n, TComplex a, TComplex b) {
-    return BesselH(n, 1, a, false) * BesselH(n, 2, b, false) - BesselH(n, 1, b, false) * BesselH(n, 2, a, false);
+// Cylinder functions of order n at one argument: the two Hankel functions
+// and J, Y derived from them or computed directly, with their derivatives.
+struct Cylinder {
+    TComplex h1, h2, h1p, h2p;
+};
+
+Cylinder HankelPair(int32_t n, TComplex z) {
+    Cylinder c;
+    c.h1 = BesselH(n, 1, z, false);
+    c.h2 = BesselH(n, 2, z, false);
+    const TComplex nz = Div(TComplex(n), z);
+    c.h1p = BesselH(n - 1, 1, z, false) - nz * c.h1;
+    c.h2p = BesselH(n - 1, 2, z, false) - nz * c.h2;
+    return c;
 }
 
-// Exact tube values through Hankel functions; `store` takes each value as
-// soon as it is known so that a failure further on keeps what was stored.
+// D(a, b) = H1(a)·H2(b) − H1(b)·H2(a) and N(a, b) = b·(H1'(b)·H2(a) −
+// H2'(b)·H1(a)). For arguments small against the order, the Hankel
+// functions are dominated by Y and these cross products cancel to a few
+// digits; there the same quantities are formed from J and Y, which is exact
+// arithmetic on the same definitions: D = −2j(J(a)Y(b) − J(b)Y(a)),
+// N = 2j·b·(Y'(b)J(a) − J'(b)Y(a)).
+struct CrossProducts {
+    int32_t n;
+    bool small;
+    TComplex j[2], y[2], jp[2], yp[2];
+    Cylinder h[2];
+
+    CrossProducts(int32_t order, TComplex a, TComplex b, bool smallArgs) : n(order), small(smallArgs) {
+        const TComplex z[2] = {a, b};
+        for (int i = 0; i < 2; ++i) {
+            h[i] = HankelPair(n, z[i]);
+            if (!small)
+                continue;
+            const TComplex nz = Div(TComplex(n), z[i]);
+            j[i] = BesselJ(n, z[i], false);
+            jp[i] = BesselJ(n - 1, z[i], false) - nz * j[i];
+            y[i] = (h[i].h1 - h[i].h2) * TComplex(0.0, -0.5);
+            yp[i] = (h[i].h1p - h[i].h2p) * TComplex(0.0, -0.5);
+        }
+    }
+    TComplex D() const {
+        if (small)
+            return TComplex(0.0, -2.0) * (j[0] * y[1] - j[1] * y[0]);
+        return h[0].h1 * h[1].h2 - h[1].h1 * h[0].h2;
+    }
+    // N(u, v) with u, v indexes of the arguments (0: a, 1: b), zu, zv = v's value.
+    TComplex N(int u, int v, TComplex zv) const {
+        if (small)
+            return TComplex(0.0, 2.0) * zv * (yp[v] * j[u] - jp[v] * y[u]);
+        return zv * (h[v].h1p * h[u].h2 - h[v].h2p * h[u].h1);
+    }
+};
+
+// Exact tube values; `store` takes each value as soon as it is known so
+// that a failure further on keeps what was stored.
 template <class Store>
 void TubeExact(int32_t n, TComplex kappa, double ri, double ro, bool conductor, Store store) {
     const TComplex a = kappa * ro, b = kappa * ri;
-    const TComplex d = CrossD(n, a, b);
-    store(0, Div(CrossN(n, a, b), d));
-    store(1, Div(CrossN(n, b, a), d));
-    store(2, -Div(conductor ? CrossN(n, b, b) : CrossN(n, a, a), d));
+    const CrossProducts x(n, a, b, CAbs(a) <= n + 2.0);
+    const TComplex d = x.D();
+    store(0, Div(x.N(0, 1, b), d));
+    store(1, Div(x.N(1, 0, a), d));
+    store(2, -Div(conductor ? x.N(1, 1, b) : x.N(0, 0, a), d));
 }
 
 template <class Store>
 void TubeAsymptotic(int32_t n, TComplex kappa, double ri, double ro, bool conductor, Store store) {
     const double t = ro - ri;
     const TComplex kt = kappa * t;
-    const TComplex tn = CTan(kt);
+    const TComplex cot = Cot(kt);
     if (conductor && CAbs(kt) > 200.0) {
         // Skin depth far below the wall: the two surfaces no longer see each
         // other.
-        store(0, Div(kappa * ri, tn) + 0.5);
-        store(1, Div(kappa * ro, tn) - 0.5);
+        store(0, kappa * ri * cot + 0.5);
+        store(1, kappa * ro * cot - 0.5);
         store(2, TComplex());
         return;
     }
     const double c = (n * n - 0.25) / 2.0;
-    const TComplex sn = CSin(kt);
-    const TComplex sn2 = sn * sn;
-    store(0, Div(kappa * ri, tn) + 0.5 - Div(TComplex(c * (ri / ro - 1.0)), sn2));
-    store(1, Div(kappa * ro, tn) - 0.5 - Div(TComplex(c * (1.0 - ro / ri)), sn2));
+    const TComplex is = InvSin(kt);
+    const TComplex is2 = is * is;
+    store(0, kappa * ri * cot + 0.5 - c * (ri / ro - 1.0) * is2);
+    store(1, kappa * ro * cot - 0.5 - c * (1.0 - ro / ri) * is2);
     const double g = std::sqrt(ro * ri);
-    store(2, -Div(kappa * g + Div(TComplex((ro - ri) * (n * n - 0.25) / (2.0 * g)), tn), sn));
+    store(2, -(kappa * g + (ro - ri) * (n * n - 0.25) / (2.0 * g) * cot) * is);
 }
 
 TComplex SeriesSum(const Matrix& bc, int32_t n, TComplex x2) {
@@ -106,8 +168,8 @@ TComplex SolidF(const TMoMConductor& c, int32_t n, TComplex z) {
         return Div(z * BesselJ(n - 1, z, true), BesselJ(n, z, true)) - static_cast<double>(n);
     }
     const TComplex w = z + (1.0 - 2.0 * n) * Pi / 4.0;
-    const TComplex s = CSin(w);
-    return Div(z, CTan(w)) - 0.5 - Div(TComplex((n * n - 0.25) / 2.0), s * s);
+    const TComplex is = InvSin(w);
+    return z * Cot(w) - 0.5 - (n * n - 0.25) / 2.0 * is * is;
 }
 
 } // namespace
