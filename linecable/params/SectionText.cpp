@@ -157,14 +157,16 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
             s.Cables.push_back(c);
         };
         t["pipe"] = [](TSectionData& s, const LineReader& r) {
-            r.Count(11);
+            r.Count(15);
             TSectionPipe& p = s.Pipe;
-            double* v[] = {&p.RP1, &p.RP2, &p.RP3, &p.rho, &p.mu, &p.eps1, &p.eps2, &p.Depth};
-            for (size_t i = 0; i < 8; ++i)
+            double* v[] = {&p.RP1, &p.RP2, &p.RP3, &p.rho, &p.mu, &p.eps1, &p.eps2, &p.Depth, &p.C_P, &p.G_P};
+            for (size_t i = 0; i < 10; ++i)
                 *v[i] = r.Real(i);
-            p.MomC = r.Flag(8);
-            p.MomZ = r.Flag(9);
-            p.MomOrder = static_cast<uint8_t>(r.Int(10, 0, 255));
+            p.Infinite = r.Flag(10);
+            p.Grounded = r.Flag(11);
+            p.MomC = r.Flag(12);
+            p.MomZ = r.Flag(13);
+            p.MomOrder = static_cast<uint8_t>(r.Int(14, 0, 255));
         };
         return t;
     }();

@@ -3,7 +3,11 @@
 // "key value" line per section field, and one line per overhead row
 // ("line"), cable ("cable"), cable conductor ("conductor", belonging to the
 // cable above it) or pipe ("pipe"). Blank lines and lines starting with '#'
-// are skipped.
+// are skipped. The row lines list the record's fields in their order:
+//   line PhNo NB Rin Rout Resis React Horiz Vtow Vmid Separ Alpha
+//   cable NumCond Rout PosX PosY
+//   conductor Rin Rout rho muC muI epsI semicon1 semicon2 Cext Gext
+//   pipe RP1 RP2 RP3 rho mu eps1 eps2 Depth C_P G_P Infinite Grounded MomC MomZ MomOrder
 #include "linecable/params/SectionData.h"
 
 #include <stdexcept>

@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lcc-params CASE [f ...]\n");
         return 2;
     }
+    TLCCMessages messages;
+    auto printMessages = [&messages] {
+        for (const std::string& m : messages.Lines())
+            std::printf("message %s\n", m.c_str());
+        messages.Clear();
+    };
     try {
         std::ifstream in(argv[1], std::ios::binary);
         if (!in)
@@ -47,15 +53,13 @@ int main(int argc, char** argv) {
             f.SetSize(f.Count + 1, false);
             f.Re[f.Count - 1] = v;
         }
-        TLCCMessages messages;
         TLCCParams params(messages);
         TMatrixList z3, y3;
         double fmtx = 0, fss = 0, length = 0;
         int32_t ng = 0;
         bool balanced = false;
         params.GetLCCParams(section, f, fmtx, fss, length, z3, y3, ng, balanced, 1);
-        for (const std::string& m : messages.Lines())
-            std::printf("message %s\n", m.c_str());
+        printMessages();
         std::printf("TRLength %.17g\nNG %d\nSystemBalanced %d\n", length, ng, balanced ? 1 : 0);
         for (int32_t k = 0; k < z3.Count(); ++k) {
             const double fk = k < f.Count ? f.Re[k] : (k == f.Count ? fmtx : fss);
@@ -64,6 +68,10 @@ int main(int argc, char** argv) {
             PrintMatrix("Y", y3.GetItem(k));
         }
     } catch (const std::exception& e) {
+        // What the calculation noticed before it stopped still belongs to
+        // the answer.
+        printMessages();
+        std::fflush(stdout);
         std::fprintf(stderr, "lcc-params: %s\n", e.what());
         return 1;
     }
