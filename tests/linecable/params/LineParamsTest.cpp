@@ -178,7 +178,7 @@ TEST(LineParams, InternalImpedanceAgainstClosedForms) {
     wire.rout = 0.01;
     wire.sigma = 3.5e7;
     const double fSwitch = std::pow(400.0 / wire.rout, 2) / (2 * M_PI * kMu0 * wire.sigma);
-    const std::vector<double> fs{0.01, 50, 1e4, 1e6, fSwitch * 0.98};
+    const std::vector<double> fs{0.01, 50, 1e4, 1e6, fSwitch * 0.98, fSwitch * 1.02};
     std::vector<std::string> args{"kelvin", "0.01", "3.5e7"};
     for (double f : fs) {
         std::ostringstream s;
