@@ -1,5 +1,6 @@
 #include "postproc/commands/command_loop.h"
 
+#include "postproc/commands/file_commands.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/plot_path.h"
 #include "postproc/commands/settings.h"
@@ -258,6 +259,8 @@ CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& p
             GO(s, con, plot);
         }
     };
+    h[Cmd::File] = [&hooks](Session& s, Console& con) { fileCommand(s, con, hooks); };
+    h[Cmd::Pl4] = [&hooks](Session& s, Console& con) { pl4Command(s, con, hooks); };
     h[Cmd::Menu] = [](Session& s, Console& con) { MENU(con, s.shared.hdr.NOLOG); };
     h[Cmd::AutoScale] = [&plot](Session& s, Console& con) { autoScale(s, con, plot); };
     h[Cmd::Set] = [](Session& s, Console& con) {
