@@ -3,6 +3,7 @@
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leecom.h"
 #include "postproc/readers/Leep.h"
+#include "postproc/readers/Lees.h"
 #include "postproc/readers/Leeu.h"
 #include "postproc/readers/Testti.h"
 

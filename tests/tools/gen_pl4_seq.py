@@ -9,7 +9,9 @@ Written from the byte layouts alone, with no help from the reader code.
     gen_pl4_seq.py all OUTDIR      every named fixture into OUTDIR
     gen_pl4_seq.py faults OUTDIR   every damaged file into OUTDIR
     gen_pl4_seq.py NAME OUTDIR     one named fixture (OUTDIR/NAME.pl4)
-    gen_pl4_seq.py big MB FILE     an UNFORMATTED time file of about MB megabytes
+    gen_pl4_seq.py big MB FILE [salford]
+                                   an UNFORMATTED (or SALFORD UNF.) time file
+                                   of about MB megabytes
 """
 import os
 import struct
@@ -201,6 +203,12 @@ def sal_power():
 
 
 @fixture
+def sal_l4key():
+    # A key record asking for 8-byte values in a file of 4-byte ones.
+    return sal(["M"], [], [1, 0], 2, wave(1, 2), texts=["L4FULL=  1", "NPOWER=  0"])
+
+
+@fixture
 def sal_nenerg():
     return sal(["M"], [], [1, 0], 2, wave(1, 2), texts=["NENERG=   12"])
 
@@ -246,24 +254,27 @@ def unf_text_length_lies():
     return one(unf) + frame_u(i32(500) + b"NPOWER=0")
 
 
-def big(mb, path):
+def big(mb, path, frame=frame_u):
     """About mb megabytes of 20-variable 4-byte records, for the benchmark."""
     nvar = 20
-    rec = frame_u(reals([0.0] * (nvar + 1), False))
+    rec = frame(reals([0.0] * (nvar + 1), False))
     n = max(1, mb * 1000000 // len(rec))
     with open(path, "wb") as f:
-        f.write(unf(["A"], [], [1, 0] * nvar, 2 * nvar, [], terminator=False))
-        chunk = b"".join(frame_u(reals([q * 1e-6] + [float(k) for k in range(nvar)], False))
+        f.write(seq(frame, ["A"], [], [1, 0] * nvar, 2 * nvar, [], terminator=False))
+        chunk = b"".join(frame(reals([q * 1e-6] + [float(k) for k in range(nvar)], False))
                          for q in range(1000))
         for _ in range(n // 1000):
             f.write(chunk)
-        f.write(frame_u(reals([-9999.0] + [0.0] * nvar, False)))
-        f.write(frame_u(text_body("NPOWER=  0")))
+        f.write(frame(reals([-9999.0] + [0.0] * nvar, False)))
+        f.write(frame(text_body("NPOWER=  0")))
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "big":
-        big(int(argv[2]), argv[3])
+    if len(argv) in (4, 5) and argv[1] == "big":
+        if len(argv) == 5 and argv[4] != "salford":
+            sys.stderr.write(__doc__)
+            return 2
+        big(int(argv[2]), argv[3], frame_s if len(argv) == 5 else frame_u)
         return 0
     if len(argv) != 3:
         sys.stderr.write(__doc__)

@@ -95,7 +95,7 @@ const GoldenCase kGoldens[] = {
     {"unf_terminator_first", false}, {"unf_nenerg", false},    {"sal_basic", false},
     {"sal_basic", true},         {"sal_numvar62", false},      {"sal_numvar63", false},
     {"sal_full8", false},        {"sal_numbus0_empty", false}, {"sal_numbus0_three", false},
-    {"sal_power", false},        {"sal_nenerg", false},
+    {"sal_power", false},        {"sal_nenerg", false},        {"sal_l4key", false},
 };
 
 std::string goldenName(const GoldenCase& c)
