@@ -57,6 +57,13 @@ struct FuncRequest {
     std::array<std::vector<int>, NextPlotState::MAXCURVE> SUMLIST; // signed variables a sum adds
 };
 
+// The period a one-period analysis takes, as the FOURIER dialogue fixed it:
+// rows ICERO .. ICERO+IPOINTS-1 of the plot arrays, TIME0 to TEND seconds.
+struct FourierWindow {
+    int ICERO = 1, IPOINTS = 0;
+    double TIME0 = 0.0, TEND = 0.0;
+};
+
 struct PlotRoutines {
     using Plain = std::function<void(Session&, Console&)>;
     using Draw = std::function<void(Session&, Console&, const DrawSettings&)>;
@@ -93,6 +100,13 @@ struct PlotRoutines {
     // Sequence components replace the three curves; false stops the command.
     std::function<bool(Session&, Console&)> sequence;
     Plain shaftGo; // GO with the shaft switch on
+
+    // FOURIER on a time-domain file once its window is known, the plot
+    // arrays filled: the one-period analysis of the first curve with its
+    // spectrum, derating plot and scripts; or, with the harmonic-source
+    // switch on, every requested curve analysed silently into a card file.
+    using Fourier = std::function<void(Session&, Console&, const FourierWindow&)>;
+    Fourier fourierPeriod, fourierSources;
 };
 
 } // namespace pp

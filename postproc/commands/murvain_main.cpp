@@ -1,4 +1,5 @@
 // Murvain: the plot post-processor.
+#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     hooks.read = pp::readForMurvain;
     pp::PlotRoutines plot;
     pp::wirePlotRoutines(plot);
+    pp::wireAnalysisRoutines(plot);
     pp::CommandHandlers handlers;
     handlers[pp::Cmd::Label] = [](pp::Session& s, pp::Console& c) {
         pp::labelCommand(s, c, s.next.IXY == 1 ? s.next.NCURVE - 1 : s.next.NCURVE);

@@ -187,7 +187,9 @@ struct Settings {
 
 // Analysis results (Murvain only).
 struct AnalysisResults {
+    // Amplitude and stored phase (degrees) of harmonic k at index k.
     std::vector<double> HARMAMP, HARMPHS;
+    int NFOUREX = 0; // one-period analyses finished; the explanation shows while 0
     std::vector<double> SURFTAB;  // matrix, column-major
     int surfRows = 0, surfCols = 0;
     std::vector<double> SURFAXIS;
@@ -249,6 +251,9 @@ struct NextPlotState {
     // Counters that only grow while the program runs. Glossary: NPLOT is
     // KPLOT or PLOTNO where it counts plots; NEXPORT is NEXPO.
     int NPLOT = 0, NEXPORT = 0, NBODE = 0, NPOLAR = 0, NKIZ = 0;
+    // Harmonic-source card files; the derating plot and its script each
+    // number their own files and may drift apart.
+    int KHSRC = 0, NDERAT = 0, NGDERAT = 0;
     // Next-plot switches that start-up sets once (1 on, -1 off).
     int IZEROS = -1, IPEAKS = -1, IRELAY = -1, ICSV = -1, IMATLB = -1, ISAVE = -1, ITYPE1 = -1,
         IMCAD = -1, IMATKA = -1, IPSS = -1, IHSRC = -1, IJOIN = -1, ISHAFT = -1;

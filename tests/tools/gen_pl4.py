@@ -166,6 +166,21 @@ def two_sine():
 
 
 @fixture
+def harmonic_feeder():
+    # A 50 Hz node voltage and a branch current with harmonics, 64 points per
+    # period over three periods: the Fourier analysis driver reads it.
+    dt = 1.0 / 3200
+    rows = []
+    for q in range(200):
+        t = q * dt
+        w = 2 * math.pi * 50 * t
+        rows.append([t, 100.0 * math.sin(w) + 3.0 * math.sin(5 * w),
+                     10.0 * math.sin(w - 0.5) + 2.0 * math.sin(3 * w) + math.sin(5 * w + 1.0) + 0.25])
+    # table: 1 LOAD, 2 BUSA
+    return clike(["BUSA"], ["LOAD"], [2, 0, 2, 1], 2, rows)
+
+
+@fixture
 def clike_full8():
     first = ["N1", "N2"]
     second = []

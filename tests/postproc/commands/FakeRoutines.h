@@ -84,6 +84,10 @@ struct FakeRoutines {
                 take(s, n, {});
                 calls.back().draw = d;
             };
+        for (auto [slot, name] : {std::pair{&r.fourierPeriod, "fourierPeriod"}, {&r.fourierSources, "fourierSources"}})
+            *slot = [this, n = std::string(name)](pp::Session& s, pp::Console&, const pp::FourierWindow& w) {
+                take(s, n, std::to_string(w.ICERO) + " " + std::to_string(w.IPOINTS));
+            };
     }
 
     void take(const pp::Session& s, const std::string& name, const std::string& args)

@@ -1,0 +1,94 @@
+#include "postproc/analysis/AnalysisWiring.h"
+
+#include "postproc/analysis/Derate.h"
+#include "postproc/analysis/Dfourd.h"
+#include "postproc/analysis/Ffplot.h"
+#include "postproc/analysis/Hsource.h"
+#include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/session.h"
+#include "postproc/plot/PlotSwitches.h"
+
+namespace pp {
+
+namespace {
+
+// Type code of requested curve j (1-based); 0 when it names no variable.
+int curveType(const Session& s, int j)
+{
+    const int var = s.next.KPLOT[j - 1];
+    const auto& vt = s.shared.curves.VTYPE;
+    return var >= 1 && static_cast<std::size_t>(var) <= vt.size() ? vt[static_cast<std::size_t>(var - 1)] : 0;
+}
+
+constexpr int kBranchCurrent = 9;
+constexpr int kOrdinaryAnalysis = -1; // the THD switch outside the distortion plot
+
+} // namespace
+
+void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotOutput& out)
+{
+    PlotArrays& plot = s.shared.plot;
+    double K = 0, THD = 0;
+    const FourierStatus st = DFOURD(con, plot, s.analysis, w.ICERO, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
+                                    s.hdr().NOLOG, K, THD, kOrdinaryAnalysis);
+    if (st == FourierStatus::Refused)
+        return;
+
+    PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
+    SpectrumPlot sp;
+    sp.NH = s.set.NFORSP;
+    sp.KPLOT = s.next.NPLOT;
+    sp.titles = {s.next.SUPTIT, s.next.TITLE2, s.next.TITLE3, s.next.TITLE4};
+    const bool comtrade = s.run.KFAMILY == 2;
+    sp.legend = comtrade ? s.next.LEGCOM[0] : s.next.LEGEND[0];
+    sp.legendWidth = comtrade ? 32 : 15;
+    sp.ylabel = s.next.YLABEL;
+    sp.KFILE = s.run.KFILE;
+    sp.FILENAME = s.shared.FILENAME;
+    sp.PLOTDATE = s.hdr().TIME19;
+    FFPLOT(con, set, s.analysis.HARMAMP, sp, out);
+    s.set.NSHADF = set.NSHADF;
+    if (s.set.NOGNU != 1)
+        GFFPLOT(con, s.analysis.HARMAMP, sp, s.set.NOGRID);
+
+    if (s.set.NODERATE == 0 && curveType(s, 1) == kBranchCurrent) {
+        DERATE(con, set, plot, s.next.NDERAT, {w.ICERO, w.IPOINTS, K, 1, s.shared.FILENAME, s.hdr().TIME19}, out);
+        if (s.set.NOGNU == 0)
+            GDERATE(con, plot, s.next.NGDERAT, w.ICERO, w.IPOINTS, 1, K);
+    }
+}
+
+void fourierSources(Session& s, Console& con, const FourierWindow& w)
+{
+    PlotArrays& plot = s.shared.plot;
+    for (int j = 1; j <= s.next.NCURVE && j <= plot.cols; ++j) {
+        for (int i = 1; i <= plot.rows; ++i)
+            plot.y(i, 1) = plot.y(i, j);
+        ++s.next.KHSRC;
+        int nh = s.set.NFORSP;
+        double K = 0, THD = 0;
+        if (DFOURD(con, plot, s.analysis, w.ICERO, w.IPOINTS, nh, s.set.FREQFR, -1, K, THD, kOrdinaryAnalysis) ==
+            FourierStatus::Refused)
+            return;
+        SourceCards c;
+        c.NH = nh;
+        c.THRES = s.set.THRES;
+        c.FREQFR = s.set.FREQFR;
+        c.t0 = w.TIME0;
+        c.t1 = w.TEND;
+        c.legend = s.next.LEGEND[j - 1];
+        c.kind = curveType(s, j) == kBranchCurrent ? -1 : 1;
+        c.counter = s.next.KHSRC;
+        c.NOLOG = s.hdr().NOLOG;
+        c.FILENAME = s.shared.FILENAME;
+        HSOURCE(con, s.analysis.HARMAMP, s.analysis.HARMPHS, c);
+    }
+}
+
+void wireAnalysisRoutines(PlotRoutines& r)
+{
+    r.fourierPeriod = [](Session& s, Console& con, const FourierWindow& w) { fourierPeriod(s, con, w); };
+    r.fourierSources = fourierSources;
+}
+
+} // namespace pp
