@@ -39,6 +39,7 @@ public:
         if (mode_ == 0)
             con_.log(t, 0);
     }
+    bool silent() const { return mode_ != 0 && mode_ != 1; }
     // "<CR> to continue " and a line from the keyboard, also while commands
     // come from a command file; the end of input goes on.
     void pause()
@@ -59,6 +60,64 @@ std::string num(double v)
     char b[32];
     std::snprintf(b, sizeof b, "%g", v);
     return b;
+}
+
+// The 23 indices, the lines naming a zero base, and the explanation of the
+// first analysis of a run.
+void reportIndices(Report& rep, const FourierSeries& fs, bool explain)
+{
+    const FourierIndices& ix = fs.ix;
+    rep.screen("\nAll the values saved in murvain.log if NOLOG=0. Derived from table:\n");
+    rep.log("\n Derived from table:\n");
+    rep.both(fformat("(A,1P,E12.4,A,E12.4,A,E12.4)",
+                     {" 1) RMS   Fund. = ", ix.fund, "  Dist. = ", ix.dist, "   Total = ", ix.total}));
+    const auto valueLine = [&](const char* text, double v, const char* unit) {
+        rep.both(fformat("(A,T62,A,1P,E12.4,A)", {text, "= ", v, unit}));
+    };
+    valueLine(" 2) THD", ix.thd, " %");
+    valueLine(" 3) THD EVEN", ix.thdEven, " %");
+    valueLine(" 4) THD ODD", ix.thdOdd, " %");
+    valueLine(" 5) THD balanced", ix.thdBal, " %");
+    valueLine(" 6) THD residual", ix.thdRes, " %");
+    valueLine(" 7) K factor (for transformer derating, ANSI 57.110)", ix.K, "");
+    valueLine(" 8) Total TIF IEEE Std. 519", ix.tif, "");
+    valueLine(" 9) Balanced TIF IEEE Std. 519", ix.tifBal, "");
+    valueLine("10) Residual TIF IEEE Std. 519", ix.tifRes, "");
+    valueLine("11) Total C message index", ix.cmsg, "");
+    valueLine("12) Balanced C message index", ix.cmsgBal, "");
+    valueLine("13) Residual C message index", ix.cmsgRes, "");
+    valueLine("14) Total I.T or V.T product IEEE Std. 519", ix.it, "");
+    valueLine("15) Balanced I.T or V.T product IEEE Std. 519", ix.itBal, "");
+    valueLine("16) Residual I.T or V.T product IEEE Std. 519", ix.itRes, "");
+    valueLine("17) Distortion index DIN=THD/SQRT(1+THD**2)", ix.din, " %");
+    valueLine("18) Mean value   Vmean", ix.vmean, "");
+    rep.both(fformat("(A,1P,E12.4,A,E12.4)",
+                     {"19) Peak value         Vpeak+ = ", ix.vpeakPos, "          Vpeak- = ", ix.vpeakNeg}));
+    valueLine("20) Crest factor max Vpeak/Vrms", ix.crest, "");
+    valueLine("21) Capacitor overload factor IEC 1000-2-2-Part 2", ix.capacitor, "");
+    valueLine("22) Form factor  RMS/Vmean", ix.form, "");
+    valueLine("23) Zero frequency component", ix.zeroFreq, "");
+    for (const std::string& z : fs.zeroBases)
+        rep.both(z + "\n");
+    rep.pause();
+
+    if (explain) {
+        static const char* const kExplanation[] = {
+            "Summary statistics  RMS  and  THD  of the preceding line now will be explained",
+            "briefly this one time only (the present explanation will not be repeated).",
+            "RMS  and  THD  are acronyms for the  Root Mean Square (or effective) value",
+            "and the  Total Harmonic Distortion,  respectively.  Each of these two",
+            "statistics is produced by taking the square root of the sum of the squares of",
+            "printed entries only.  For  THD,  the column labeled  \"Fraction of fundamental\"",
+            "is used,  but the first two rows are ignored,  and the result is multiplied by",
+            "100 to convert per unit to percent.  For  RMS, every entry of the  \"Complex",
+            " amplitude\"  column is used, and the result is divided by the square root of 2.",
+            "TIF is for Telephone Influence Factor",
+            ""};
+        for (const char* l : kExplanation)
+            rep.both(std::string(l) + "\n");
+        rep.pause();
+    }
 }
 
 } // namespace
@@ -263,6 +322,8 @@ FourierStatus DFOURD(Console& con, const PlotArrays& plot, AnalysisResults& res,
         const HarmonicRow& row = fs.rows[static_cast<std::size_t>(k)];
         res.HARMAMP[static_cast<std::size_t>(k)] = row.M;
         res.HARMPHS[static_cast<std::size_t>(k)] = row.stored;
+        if (rep.silent())
+            continue;
         const std::string line =
             fformat("(1P,I8,3E18.9,0P,F14.7,F14.7)", {k, row.B, row.A, row.M, row.phase, row.fraction});
         rep.log(line);
@@ -275,58 +336,9 @@ FourierStatus DFOURD(Console& con, const PlotArrays& plot, AnalysisResults& res,
         con.print(fformat("(A,I5,A)", {"More values, up to ", nh, " in murvain.log"}));
     rep.pause();
 
+    if (!rep.silent())
+        reportIndices(rep, fs, res.NFOUREX < 1);
     const FourierIndices& ix = fs.ix;
-    rep.screen("\nAll the values saved in murvain.log if NOLOG=0. Derived from table:\n");
-    rep.log("\n Derived from table:\n");
-    rep.both(fformat("(A,1P,E12.4,A,E12.4,A,E12.4)",
-                     {" 1) RMS   Fund. = ", ix.fund, "  Dist. = ", ix.dist, "   Total = ", ix.total}));
-    const auto valueLine = [&](const char* text, double v, const char* unit) {
-        rep.both(fformat("(A,T62,A,1P,E12.4,A)", {text, "= ", v, unit}));
-    };
-    valueLine(" 2) THD", ix.thd, " %");
-    valueLine(" 3) THD EVEN", ix.thdEven, " %");
-    valueLine(" 4) THD ODD", ix.thdOdd, " %");
-    valueLine(" 5) THD balanced", ix.thdBal, " %");
-    valueLine(" 6) THD residual", ix.thdRes, " %");
-    valueLine(" 7) K factor (for transformer derating, ANSI 57.110)", ix.K, "");
-    valueLine(" 8) Total TIF IEEE Std. 519", ix.tif, "");
-    valueLine(" 9) Balanced TIF IEEE Std. 519", ix.tifBal, "");
-    valueLine("10) Residual TIF IEEE Std. 519", ix.tifRes, "");
-    valueLine("11) Total C message index", ix.cmsg, "");
-    valueLine("12) Balanced C message index", ix.cmsgBal, "");
-    valueLine("13) Residual C message index", ix.cmsgRes, "");
-    valueLine("14) Total I.T or V.T product IEEE Std. 519", ix.it, "");
-    valueLine("15) Balanced I.T or V.T product IEEE Std. 519", ix.itBal, "");
-    valueLine("16) Residual I.T or V.T product IEEE Std. 519", ix.itRes, "");
-    valueLine("17) Distortion index DIN=THD/SQRT(1+THD**2)", ix.din, " %");
-    valueLine("18) Mean value   Vmean", ix.vmean, "");
-    rep.both(fformat("(A,1P,E12.4,A,E12.4)",
-                     {"19) Peak value         Vpeak+ = ", ix.vpeakPos, "          Vpeak- = ", ix.vpeakNeg}));
-    valueLine("20) Crest factor max Vpeak/Vrms", ix.crest, "");
-    valueLine("21) Capacitor overload factor IEC 1000-2-2-Part 2", ix.capacitor, "");
-    valueLine("22) Form factor  RMS/Vmean", ix.form, "");
-    valueLine("23) Zero frequency component", ix.zeroFreq, "");
-    for (const std::string& z : fs.zeroBases)
-        rep.both(z + "\n");
-    rep.pause();
-
-    if (res.NFOUREX < 1) {
-        static const char* const kExplanation[] = {
-            "Summary statistics  RMS  and  THD  of the preceding line now will be explained",
-            "briefly this one time only (the present explanation will not be repeated).",
-            "RMS  and  THD  are acronyms for the  Root Mean Square (or effective) value",
-            "and the  Total Harmonic Distortion,  respectively.  Each of these two",
-            "statistics is produced by taking the square root of the sum of the squares of",
-            "printed entries only.  For  THD,  the column labeled  \"Fraction of fundamental\"",
-            "is used,  but the first two rows are ignored,  and the result is multiplied by",
-            "100 to convert per unit to percent.  For  RMS, every entry of the  \"Complex",
-            " amplitude\"  column is used, and the result is divided by the square root of 2.",
-            "TIF is for Telephone Influence Factor",
-            ""};
-        for (const char* l : kExplanation)
-            rep.both(std::string(l) + "\n");
-        rep.pause();
-    }
     ++res.NFOUREX;
     K = ix.K;
     THD = ix.thd;

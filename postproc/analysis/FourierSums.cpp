@@ -26,8 +26,8 @@ void harmonicSums(std::span<const double> y, int k, const TrigTable& t, double& 
     const std::size_t count = std::min<std::size_t>(y.size(), static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < count; ++i) {
         m += step;
-        if (m >= n)
-            m -= n;
+        m -= n & -static_cast<int>(m >= n); // no branch: the wrap comes at no steady rhythm
+
         sinSum += y[i] * t.sinAt(m);
         cosSum += y[i] * t.cosAt(m);
     }
