@@ -1,5 +1,7 @@
 #include "editor/Grafix.h"
 
+#include "app/FontMap.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -1066,9 +1068,14 @@ int TGrafix::zoomPercent() const
     return vdx_ == 0 ? 100 : rnd(ldx_ * 100.0 / vdx_);
 }
 
-void TGrafix::textAt(QPoint localPt, const QString& txt, int angle)
+void TGrafix::textAt(QPoint localPt, const QString& stored, int angle)
 {
-    const QFontMetrics fm(cp_->font());
+    // The painter keeps the stored family; only the glyphs come from its
+    // installed stand-in.
+    const QFont storedFont = cp_->font();
+    const QFont font = DrawingFont(storedFont);
+    const QString txt = DrawingText(storedFont.family(), stored);
+    const QFontMetrics fm(font);
     int x = 0;
     if (hAlign_ == HAlign::Center)
         x = -fm.horizontalAdvance(txt) / 2;
@@ -1080,6 +1087,7 @@ void TGrafix::textAt(QPoint localPt, const QString& txt, int angle)
     else if (vAlign_ == VAlign::Bottom)
         y = -fm.descent();
     cp_->save();
+    cp_->setFont(font);
     cp_->translate(localPt);
     cp_->rotate(-angle);
     cp_->drawText(QPoint(x, y), txt);
@@ -1137,8 +1145,8 @@ QSize TGrafix::TextSize(const QString& txt, int fs)
 {
     const QFont saved = cp_->font();
     ScaleFont(fs);
-    const QFontMetrics fm(cp_->font());
-    const QSize s(fm.horizontalAdvance(txt), fm.height());
+    const QFontMetrics fm(DrawingFont(cp_->font()));
+    const QSize s(fm.horizontalAdvance(DrawingText(cp_->font().family(), txt)), fm.height());
     cp_->setFont(saved);
     return s;
 }

@@ -152,6 +152,11 @@ public:
     static bool PtOnLine(QPoint p, QPoint p1, QPoint p2, int size);
     static int PtOnRect(QPoint pt, const Rect& r, int sX, int sY);
     static int PtOnEllipse(QPoint pt, const Rect& r, double angle, int size);
+    int HitRectOutline(QPoint pt, const Rect& r, int sX, int sY) override { return PtOnRect(pt, r, sX, sY); }
+    int HitEllipseOutline(QPoint pt, const Rect& r, double angle, int size) override
+    {
+        return PtOnEllipse(pt, r, angle, size);
+    }
     static bool PtOnBezier(QPoint pt, std::span<const QPoint> pts, int size);
     static bool PtInPoly(QPoint pt, std::span<const QPoint> pts);
     static bool RectInPoly(const Rect& tr, std::span<const QPoint> pts);
@@ -183,7 +188,7 @@ public:
     // --- pens and brushes ---
     void PenColor(QColor c) override;
     void BackColor(QColor c) override;
-    void PenBackColor(QColor pen, QColor back);
+    void PenBackColor(QColor pen, QColor back) override;
     void PenWidth(int w) override;
     void SetPenStyle(PenStyle s) override;
     void SetBrushStyle(BrushStyle s) override;
@@ -198,35 +203,35 @@ public:
     void MoveToP(QPoint p) { MoveTo(p.x(), p.y()); }
     void LineTo(int x, int y) override;
     void LineToP(QPoint p) { LineTo(p.x(), p.y()); }
-    void LineSeg(QPoint a, QPoint b);
-    void DrawRect(const Rect& r);
-    void FrameRect(const Rect& r);
+    void LineSeg(QPoint a, QPoint b) override;
+    void DrawRect(const Rect& r) override;
+    void FrameRect(const Rect& r) override;
     void DrawRoundRect(const Rect& r, int x);
     void DrawRotatedRect(const Rect& r, double angle);
-    void DrawRotRoundRect(const Rect& r, double angle, int x);
+    void DrawRotRoundRect(const Rect& r, double angle, int x) override;
     void DrawEllipse(const Rect& r, double angle) override;
     void CentralRotatedEllipse(const Rect& r, double angle);
     void DrawPolyLine(std::span<const QPoint> pts) override;
-    void DrawPolygon(std::span<const QPoint> pts);
+    void DrawPolygon(std::span<const QPoint> pts) override;
     void DrawPolygonScale(std::span<const QPoint> pts, int scale) override;
     void FramePoly(std::span<const QPoint> pts, bool close);
-    void DrawArc(std::span<const QPoint, 4> pts);
-    void DrawPie(std::span<const QPoint, 4> pts);
-    void DrawBezier(std::span<const QPoint> pts);
-    void DrawNodeConn(QPoint p1, QPoint p2);
+    void DrawArc(std::span<const QPoint, 4> pts) override;
+    void DrawPie(std::span<const QPoint, 4> pts) override;
+    void DrawBezier(std::span<const QPoint> pts) override;
+    void DrawNodeConn(QPoint p1, QPoint p2) override;
     void DrawArrow(std::span<const QPoint, 2> p, std::span<const uint8_t, 2> styles,
                    std::span<const int, 2> sizes) override;
     void PaintCircle(int x, int y, int radiusX);
     void PaintNodeDot(QPoint p, int size) override;
-    void SetPixel(int x, int y);
-    void SetPixColor(int x, int y, QColor c, bool aSetPixel);
+    void SetPixel(int x, int y) override;
+    void SetPixColor(int x, int y, QColor c, bool aSetPixel) override;
     void PaintRect(const Rect& r);
     void EraseRect(const Rect& r, bool setLcl);
-    void DrawPicture(QPoint pt, int w, const QImage& picture);
+    void DrawPicture(QPoint pt, int w, const QImage& picture) override;
     // Gradient style 0 plain, 1 horizontal, 2 vertical from the brush colour
     // to brushCol2; blended with opacity 255 - transparency, then outlined.
-    void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency);
-    void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency);
+    void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) override;
+    void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) override;
 
     // --- pictures ---
     // A new image turned by angle degrees (nearest neighbour); corners take
@@ -252,7 +257,7 @@ public:
     void DrawText(int x, int y, const QString& txt) override;
     void DrawRotatedText(QPoint p, const QString& txt, int angle) override;
     void XORText(QPoint p, const QString& txt, int angle) override;
-    QSize TextSize(const QString& txt, int fs);
+    QSize TextSize(const QString& txt, int fs) override;
     Rect TextRect(QPoint p, const QString& txt, int fs) override;
 
 private:

@@ -8,10 +8,13 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <span>
+
+class QImage;
 
 namespace rz {
 
@@ -45,8 +48,13 @@ struct ViewOptions {
     bool ShowNodeNames = false;
     // Steady-state texts of probes and three-phase lines.
     bool ShowProbes = true;
+    bool ShowTexts = true;
+    bool ShowShapes = true;
     // Pictures and plots.
     bool ShowPictures = true;
+    // The markers of icons: output requests, and statistics entries.
+    bool ShowOutput = true;
+    bool ShowStatistics = false;
 };
 
 class CircuitContext {
@@ -112,6 +120,43 @@ public:
     virtual void XORText(QPoint p, const QString& txt, int angle) = 0;
     // p is the bottom-left corner of the first line; fs the font size in percent.
     virtual Rect TextRect(QPoint p, const QString& txt, int fs) = 0;
+
+    // What icons, decorations and pictures need beyond the strokes above. A
+    // surface that only records or measures may leave them doing nothing.
+    // SetPixel sets one icon pixel in the pen colour; SetPixColor in `c`.
+    virtual void SetPixel(int x, int y) {}
+    virtual void SetPixColor(int x, int y, QColor c, bool aSetPixel) {}
+    virtual void PenBackColor(QColor pen, QColor back)
+    {
+        PenColor(pen);
+        BackColor(back);
+    }
+    virtual void LineSeg(QPoint a, QPoint b)
+    {
+        MoveTo(a.x(), a.y());
+        LineTo(b.x(), b.y());
+    }
+    virtual void DrawRect(const Rect& r) {}
+    virtual void FrameRect(const Rect& r) {}
+    virtual void DrawRotRoundRect(const Rect& r, double angle, int roundness) {}
+    virtual void DrawPolygon(std::span<const QPoint> pts) {}
+    virtual void DrawArc(std::span<const QPoint, 4> pts) {}
+    virtual void DrawPie(std::span<const QPoint, 4> pts) {}
+    virtual void DrawBezier(std::span<const QPoint> pts) {}
+    virtual void DrawNodeConn(QPoint p1, QPoint p2) { LineSeg(p1, p2); }
+    // Centred on pt, w wide, the height following the picture's aspect.
+    virtual void DrawPicture(QPoint pt, int w, const QImage& picture) {}
+    virtual void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) {}
+    virtual void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) {}
+    // Width and height of one line of text at fs percent of the font size.
+    virtual QSize TextSize(const QString& txt, int fs)
+    {
+        const Rect r = TextRect(QPoint(0, 0), txt, fs);
+        return {r.Width(), r.Height()};
+    }
+    // Outline tests of the surface: 0 miss, 1 on the outline, 2 inside.
+    virtual int HitRectOutline(QPoint pt, const Rect& r, int sX, int sY) { return 0; }
+    virtual int HitEllipseOutline(QPoint pt, const Rect& r, double angle, int size) { return 0; }
 };
 
 } // namespace rz

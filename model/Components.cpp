@@ -216,6 +216,13 @@ void TRorazodComp::Draw(ObjectCanvas& g, int nodeSize, int mode)
         DrawNodeNames(g, mode);
 }
 
+void TRorazodComp::DrawIcon(ObjectCanvas& g, int mode)
+{
+    CircuitContext* ctx = Context();
+    const ViewOptions view = ctx ? ctx->View() : ViewOptions{};
+    Image.Draw(g, Pos, view.ShowOutput, view.ShowStatistics, mode);
+}
+
 void TRorazodComp::DrawNodes(ObjectCanvas& g, int which, int mode, int nodeSize)
 {
     if (mode == pmNotXor || IsHidden())

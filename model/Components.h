@@ -162,8 +162,8 @@ public:
 protected:
     // The component records without the fields classes append.
     bool SameCompRecordAs(const TRorazodComp& other) const;
-    // Draws the icon; the icon painter hooks in here.
-    virtual void DrawIcon(ObjectCanvas& g, int mode) {}
+    // Draws the icon holder at Pos with the window's icon options.
+    virtual void DrawIcon(ObjectCanvas& g, int mode);
 
 private:
     double groupDataValue(int n) const;

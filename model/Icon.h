@@ -6,6 +6,7 @@
 // the icon a packed 1681-byte record used by older files.
 #include "app/StreamHelpers.h"
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,9 @@ class QXmlStreamReader;
 class QXmlStreamWriter;
 
 namespace rz {
+
+class ObjectCanvas;
+class TRorazodComp;
 
 constexpr int kIconCells = 1681;  // 41 x 41, column after column
 using IconBitmap = std::array<uint8_t, kIconCells>;
@@ -185,6 +189,30 @@ public:
     void SaveToStream(QIODevice& s) const;
     void LoadFromStream(QIODevice& s, uint16_t version);
     void FlipBitmap();
+
+    // Draws the picture and the icon of the owning component (Owner, a
+    // TRorazodComp) at `position`; mode 4 draws, mode 15 draws the rubber
+    // band while dragging. Without an owning component nothing is drawn.
+    void Draw(ObjectCanvas& g, QPoint position, bool showOutput, bool showStatistics, int mode);
+    // The parts of Draw; `state` is the colour that replaces the icon's own
+    // (invalid: the icon's own colours).
+    void DrawBitmap(ObjectCanvas& g, const TRorazodComp& comp, QPoint position, bool showOutput,
+                    bool showStatistics, int mode, QColor state) const;
+    void DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint position, bool showOutput, bool showStatistics,
+                    int mode, QColor state);
+    static void DrawShape(ObjectCanvas& g, QPoint position, int phaseWidth, bool setBrush, bool setPen,
+                          const TIconShape& shape, int scaleY, int scaleX, bool flip, int angle);
+    static void DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIconText& text, const QString& shown,
+                         int scaleY, int scaleX, bool flip, int angle);
+    // A point of a vector icon on the circuit: flipped, scaled, turned by
+    // the component angle and moved to `position`.
+    static QPoint MapIconPoint(QPoint p, QPoint position, int scaleX, int scaleY, bool flip, int angle);
+    // The colour that replaces the icon's own, in precedence order: drag
+    // mode lime, hidden silver, selected lime, unopened red; else invalid.
+    static QColor StateColor(const TRorazodComp& comp, int mode);
+    // "#@n" in an icon text: the Id (n = 0 or not a number) or data item n.
+    static QString ExpandText(const QString& text, const TRorazodComp& comp);
+
     // (column, row, palette index) triples 0..last into the icon's cells.
     void PutPixels(const uint8_t* table, int last);
     static void PutPixelsInto(const uint8_t* table, int last, IconBitmap& buffer);

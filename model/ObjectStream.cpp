@@ -9,6 +9,7 @@
 #include "model/Plot.h"
 #include "model/Scrambler.h"
 #include "model/components/ComponentClasses.h"
+#include "model/decorations/Decorations.h"
 
 #include <QIODevice>
 
@@ -137,6 +138,7 @@ const bool kClassesRegistered = [] {
     RegisterConnClass();
     RegisterComponentClasses();
     RegisterPlotClass();
+    RegisterDecorationClasses();
     return true;
 }();
 

@@ -12,7 +12,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev gfortran python3
-  fonts-dejavu-core fonts-liberation xvfb xauth xdotool
+  fonts-dejavu-core fonts-liberation fonts-crosextra-carlito xvfb xauth xdotool
   zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
   libreoffice-impress-nogui

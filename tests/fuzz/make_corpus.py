@@ -26,7 +26,8 @@ PICKS = {
     "salford": ["sal_basic", "sal_numvar63", "sal_full8", "sal_numbus0_three", "sal_power", "sal_nenerg"],
     "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
     "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
-                  "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin", "plots.bin", "plots703.bin"],
+                  "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin", "plots.bin", "plots703.bin",
+                  "decorations.bin", "decorations74.bin"],
 }
 
 VARIABLES = {

@@ -8,6 +8,7 @@ records (type code, record). Usage: gen_objstream.py OUTDIR
 import os
 import struct
 import sys
+import zlib
 
 CURRENT = 0x0705
 OLD = 0x0704
@@ -257,6 +258,50 @@ def old_plots_as_current(version):
     ]
 
 
+def cp1252_units(data):
+    """Bytes as the text units an attached file keeps them in: Windows-1252,
+    the five bytes the code page leaves out as the C1 controls of the same value."""
+    return "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in data)
+
+
+def png(width, height, rgb):
+    """A small truecolour PNG of one colour."""
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def shape_own(kind=2, points=((10, 20), (110, 70)), pen=0xFF0000, fill=0x00FF00, fill2=0x0000FF,
+              styles=(2, 1, 255, 0, 3, 0, 6)):
+    out = u8(kind) + i32(len(points)) + b"".join(point(*p) for p in points)
+    return out + u32(pen) + u32(fill) + u32(fill2) + bytes(styles)
+
+
+def pict_own(pos=(400, 300), width=200, flag=1, transparent=0, kind=3, data=None):
+    data = png(4, 2, (200, 30, 30)) if data is None else data
+    return point(*pos) + u16(width) + u8(flag) + u8(transparent) + u8(kind) + i64(len(data)) + data
+
+
+def file_own(name="C:\\data\\bytes.bin", data=bytes(range(256))):
+    return (pict_own(pos=(500, 100), width=28, flag=0, transparent=1, kind=3) + text16(name)
+            + i32(len(data) // 1024) + text16(cp1252_units(zlib.compress(data))))
+
+
+def decoration_records(version=CURRENT):
+    """A text, a rectangle, an arrow, a picture and an attached file."""
+    hidden = OLD_ZERO if version <= OLD else None
+    def rec(code, own, **kw):
+        body = base(version=version, hidden=hidden, **kw) + own
+        return frame(code, body) if version > OLD else u16(code) + body
+    return [rec(31, text_own(), caption="note"),
+            rec(32, shape_own(), caption="box"),
+            rec(32, shape_own(kind=4, points=((0, 0), (50, 50)), styles=(0, 0, 0, 0, 3, 0, 6))),
+            rec(33, pict_own()),
+            rec(34, file_own(), caption="bytes")]
+
+
 # ---- the component classes with fields of their own
 
 def usp_own(params=1, three=0, method=2, version=CURRENT):
@@ -436,7 +481,7 @@ def main():
         frame(19, comp(kind=42, support="XFMR.SUP", own=bytes(12995))),
         frame(23, group([frame(17, comp(kind=37, support="LCC.SUP", own=b"inner line"))])),
         frame(31, base(caption="t") + text_own()),
-        frame(32, base() + u8(1) + i32(0) + bytes(18)),
+        frame(32, base() + u8(1) + i32(0) + bytes(19)),
     ]))
 
     # Version 7.4: 9-byte values, doubles in data records, no lengths.
@@ -455,6 +500,8 @@ def main():
     put("old74_current.bin", stream(CURRENT, [frame(0, as_current)]))
 
     put("classes.bin", stream(CURRENT, [frame(code, rec) for code, rec in class_records()]))
+    put("decorations.bin", stream(CURRENT, decoration_records()))
+    put("decorations74.bin", stream(OLD, decoration_records(OLD)))
     old, as_new = old_class_records()
     put("classes74.bin", stream(OLD, old))
     put("classes74_current.bin", stream(CURRENT, as_new))

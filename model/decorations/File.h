@@ -1,0 +1,52 @@
+#pragma once
+// A file attached to the circuit: the whole file kept compressed inside the
+// project, shown as a small icon chosen by its extension.
+#include "model/decorations/Pict.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace rz {
+
+class TRorazodFile : public TRorazodPict {
+public:
+    explicit TRorazodFile(TRorazodCustomList* ownerList) : TRorazodPict(ObjClass::File, ownerList) {}
+
+    QString FileName;
+    int32_t SizeKB = 0;
+    // The zlib stream of the file, one character per byte through the
+    // Windows-1252 table.
+    QString Content;
+
+    // Throws EModelError when the file cannot be read; the object is then
+    // unchanged.
+    void ImportFile(const QString& name);
+    // Throws EModelError when the content is damaged or the file cannot be
+    // written; an existing file is then left as it was.
+    void ExportFile(const QString& name) const;
+    // The file's bytes, and the same as 8-bit text.
+    QByteArray GetBytes() const;
+    QString GetContent() const;
+    void SetBytes(const QByteArray& bytes);
+    // Redraws the icon when the extension changes or there is none yet.
+    void SetFileName(const QString& name);
+
+    // The extension with its dot, or empty; folders are not looked into.
+    static QString ExtensionOf(const QString& name);
+    // The 28 by 28 icon of a file name, on white.
+    static QImage IconOf(const QString& name);
+
+    void Assign(const TRorazodObject& source, bool deep = false) override;
+    int HandleCount() const override { return 0; }
+    Rect GetHandleRect(int) const override { return {}; }
+    void SaveToStream(QIODevice& s) const override;
+    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+};
+
+// Zlib stream bytes and the text units they are kept as, both ways.
+QString ZlibBytesToText(const QByteArray& bytes);
+QByteArray TextToZlibBytes(const QString& text);
+
+} // namespace rz
