@@ -5,6 +5,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ObjectStream.h"
+#include "model/Traversal.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -66,6 +67,12 @@ QByteArray inflateBytes(const QByteArray& in, const QString& fileName)
     return out;
 }
 
+// The position of the last folder separator of either platform, or -1.
+qsizetype folderEnd(const QString& name)
+{
+    return std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+}
+
 QString bytesToText(const QByteArray& b)
 {
     const std::u16string u = common::cp1252ToUtf16(std::string_view(b.constData(), size_t(b.size())));
@@ -95,7 +102,7 @@ QByteArray TextToZlibBytes(const QString& text)
 
 QString TRorazodFile::ExtensionOf(const QString& name)
 {
-    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash = folderEnd(name);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > slash ? name.mid(dot) : QString();
 }
@@ -173,6 +180,19 @@ void TRorazodFile::ExportFile(const QString& name) const
     } catch (const std::exception& e) {
         throw EModelError(QStringLiteral("Cannot write the file %1: %2").arg(name, QString::fromStdString(e.what())));
     }
+}
+
+bool FindAttachedFileContent(TRorazodObjectList& root, const QString& name, QString& content)
+{
+    TCircuitIterator it(root, ObjClass::File, true, false, false);
+    while (it.Next()) {
+        const auto* f = static_cast<const TRorazodFile*>(it.Current());
+        if (f->FileName.mid(folderEnd(f->FileName) + 1).compare(name, Qt::CaseInsensitive) == 0) {
+            content = f->GetContent();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TRorazodFile::Assign(const TRorazodObject& source, bool deep)

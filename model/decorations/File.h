@@ -45,6 +45,14 @@ public:
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
 };
 
+class TRorazodObjectList;
+
+// The content (GetContent) of the first shown attached file of the circuit,
+// in the circuit's ordered walk, whose file name without folder is `name`
+// without regard to case; false when none matches. A damaged content
+// throws EModelError.
+bool FindAttachedFileContent(TRorazodObjectList& root, const QString& name, QString& content);
+
 // Zlib stream bytes and the text units they are kept as, both ways.
 QString ZlibBytesToText(const QByteArray& bytes);
 QByteArray TextToZlibBytes(const QString& text);

@@ -281,6 +281,11 @@ TEST(Decorations, AttachedFileImportExportAndIcon)
     f->ExportFile(QString::fromStdString((dir.path() / "out.txt").string()));
     EXPECT_EQ(readFile(dir.path() / "out.txt"), bytes);
     EXPECT_EQ(f->GetContent().size(), 2047);
+    // The Variables' @FILEA finds it by its name without folder, in any case.
+    QString content;
+    EXPECT_TRUE(FindAttachedFileContent(c.list, QStringLiteral("DATA.TXT"), content));
+    EXPECT_EQ(content, f->GetContent());
+    EXPECT_FALSE(FindAttachedFileContent(c.list, QStringLiteral("other.txt"), content));
 
     // The icon follows the extension; the same extension keeps the icon.
     EXPECT_EQ(FileImageIndexOfExtension(TRorazodFile::ExtensionOf("C:\\a.b\\name")), 0);
