@@ -21,7 +21,10 @@ bool Enter(Cx z, double fnu, int32_t kode, int32_t n, bool zeroRefused, Limits& 
            int32_t& ierr) {
     nz = 0;
     ierr = 0;
-    if (fnu < 0.0 || (kode != 1 && kode != 2) || n < 1 || (zeroRefused && z.re == 0.0 && z.im == 0.0)) {
+    // A NaN argument passes every range test below and would reach the
+    // series counts as a NaN; it is an input error.
+    if (fnu < 0.0 || (kode != 1 && kode != 2) || n < 1 || (zeroRefused && z.re == 0.0 && z.im == 0.0) ||
+        std::isnan(z.re) || std::isnan(z.im)) {
         ierr = 1;
         return false;
     }

@@ -309,11 +309,16 @@ void TLCCParams::MoMPotentialCoefficients(Matrix& P) {
     }
     // Small cables next to large ones need more harmonics for the same
     // accuracy.
-    int32_t N = static_cast<int32_t>(std::lround(rmax / rmin)) * s.Pipe.MomOrder;
-    if (N > 50) {
+    const double wanted = std::round(rmax / rmin) * s.Pipe.MomOrder;
+    int32_t N = 0;
+    if (wanted > 50.0 || std::isnan(wanted)) {
+        const std::string text =
+            wanted < 1e15 ? std::to_string(static_cast<long long>(wanted)) : numtext::General15(wanted);
         messages_.Show("Too large differences between radiuses for full accuracy.\nNumber of MoM-orders reduced from " +
-                       std::to_string(N) + " to 50.");
+                       text + " to 50.");
         N = 50;
+    } else if (wanted > 0.0) {
+        N = static_cast<int32_t>(wanted);
     }
     TMomConductors circles;
     for (const TSectionCable& c : s.Cables) {
