@@ -107,6 +107,12 @@ struct PlotRoutines {
     // switch on, every requested curve analysed silently into a card file.
     using Fourier = std::function<void(Session&, Console&, const FourierWindow&)>;
     Fourier fourierPeriod, fourierSources;
+
+    // SLOPE with a time: the slopes of the request's curves at that time,
+    // within the window s.next.IFIRST .. s.next.ILAST.
+    std::function<void(Session&, Console&, double time)> SLOPE;
+    // SCAN PLOT: the request's curves of a frequency scan within PTMIN .. PTMAX.
+    Plain SCANPLOT;
 };
 
 } // namespace pp

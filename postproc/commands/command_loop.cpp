@@ -2,6 +2,8 @@
 
 #include "postproc/commands/file_commands.h"
 #include "postproc/commands/fortran_format.h"
+#include "postproc/commands/next_plot.h"
+#include "postproc/commands/plot_options.h"
 #include "postproc/commands/plot_path.h"
 #include "postproc/commands/settings.h"
 #include "postproc/commands/utilities.h"
@@ -279,6 +281,8 @@ CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& p
     };
     h[Cmd::OsBang] = shell;
     h[Cmd::LinuxDos] = shell;
+    addNextPlotHandlers(h, plot);
+    addPlotOptionHandlers(h, plot);
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include "postproc/commands/startup.h"
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/plot/PlotWiring.h"
+#include "postproc/plot/VariableList.h"
 #include "postproc/readers/MurvainHooks.h"
 
 #include <iostream>
@@ -23,10 +24,8 @@ int main(int argc, char** argv)
     pp::PlotRoutines plot;
     pp::wirePlotRoutines(plot);
     pp::wireAnalysisRoutines(plot);
+    hooks.CHOICE = pp::CHOICE;
     pp::CommandHandlers handlers;
-    handlers[pp::Cmd::Label] = [](pp::Session& s, pp::Console& c) {
-        pp::labelCommand(s, c, s.next.IXY == 1 ? s.next.NCURVE - 1 : s.next.NCURVE);
-    };
     pp::wireComtrade(hooks, plot, handlers);
     return pp::runMurvain(*session, con, hooks, plot, handlers);
 }

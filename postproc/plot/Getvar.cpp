@@ -94,6 +94,12 @@ void GETVAR(Console& con, const SharedData& data, std::string_view lineIn, std::
         con.message(kNoCurve, nolog);
         return;
     }
+    listRequest(con, data, kplot, ncurve);
+}
+
+void listRequest(Console& con, const SharedData& data, std::span<const int> kplot, int ncurve)
+{
+    const int nolog = data.hdr.NOLOG;
     const CurveStore& c = data.curves;
     std::string out = "\n           Request    Type   Curve    Name-1 Name-2\n";
     for (int k = 1; k <= ncurve; ++k) {

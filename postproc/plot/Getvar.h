@@ -16,4 +16,8 @@ struct SharedData;
 void GETVAR(Console& con, const SharedData& data, std::string_view line, std::span<int> kplot, int& ncurve,
             std::span<double> signc, int fileOpen);
 
+// The table of the chosen curves that a request line shows (console and,
+// unless NOLOG, the log).
+void listRequest(Console& con, const SharedData& data, std::span<const int> kplot, int ncurve);
+
 } // namespace pp

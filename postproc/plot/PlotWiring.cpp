@@ -4,6 +4,7 @@
 #include "postproc/plot/CurvePlot.h"
 #include "postproc/plot/Etique.h"
 #include "postproc/plot/Getvar.h"
+#include "postproc/plot/Multipliers.h"
 #include "postproc/plot/SingleWindowPlot.h"
 
 #include <algorithm>
@@ -100,6 +101,12 @@ void wirePlotRoutines(PlotRoutines& r)
         // An impossible logarithmic value axis stays off for the later plots.
         if (a.LOGY != d.ILOGY)
             s.next.ILOGY = a.LOGY;
+    };
+    r.AUTFACT = [](Session& s, int ncurve) { AUTFACT(ncurve, s.next.CMIN, s.next.CMAX, s.next.FACT); };
+    // The drawing path passes 1 while it keeps the log out, else 0: then
+    // the NOLOG setting decides.
+    r.AUTLIST = [](Session& s, Console& con, int quiet) {
+        AUTLIST(con, s.next.NCURVE, s.next.FACT, quiet != 0 ? 1 : s.shared.hdr.NOLOG);
     };
     r.MGGPLOT = [](Session& s, Console& con, const DrawSettings& d) {
         SignList fact = d.FACT;

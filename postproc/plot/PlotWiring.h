@@ -8,7 +8,7 @@ struct PlotRoutines;
 struct Session;
 class Console;
 
-// Fills GETVAR, MCCPLOT, COMMCCPLOT, COMPLOT and MGGPLOT.
+// Fills GETVAR, MCCPLOT, COMMCCPLOT, COMPLOT, MGGPLOT, AUTFACT and AUTLIST.
 void wirePlotRoutines(PlotRoutines& routines);
 
 // LABEL: the titles dialogue over the request's texts; `ncurves` is the
