@@ -217,7 +217,7 @@ void checkStoredValue(const TValue& v, const QString& field)
         return;
     try {
         v.GetFloat(nullptr);
-    } catch (const EConvertError& e) {
+    } catch (const EValueConvertError& e) {
         throw EObjectStreamError(field + QStringLiteral(": ") + e.message());
     }
 }

@@ -106,14 +106,14 @@ double TValue::GetFloat(TVariables* vars) const
         bool ok = false;
         const double d = t.toDouble(&ok);
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(Text));
+            throw EValueConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(Text));
         return d != 0 ? 1 : 0;
     }
     case vkInteger: {
         bool ok = false;
         const int i = Text.trimmed().toInt(&ok);
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+            throw EValueConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
         return i;
     }
     case vkExpression:

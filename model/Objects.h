@@ -50,7 +50,7 @@ public:
     using EModelError::EModelError;
 };
 // A stored kind 2 or 3 text that is no boolean or integer.
-class EConvertError : public EModelError {
+class EValueConvertError : public EModelError {
 public:
     using EModelError::EModelError;
 };

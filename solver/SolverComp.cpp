@@ -109,15 +109,16 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
     }
     if ((Kind == cnIND_RP || Kind == cnCAP_RS) && DataCount() == 1)
         SetData(2, 0.0);
-    if (options.AddNodes && Kind != cnUnknown) {
+    const int nodes = static_cast<int>(comp.Nodes.size());
+    if (options.AddNodes && (Kind != cnUnknown || options.NodesForAnyKind)) {
         if (options.LineTerminals) {
             const auto addWhere = [&](const char* a, const char* b) {
-                for (const TDrawnNode& node : comp.Nodes) {
-                    std::string t = node.Terminal;
+                for (int n = 1; n <= nodes; ++n) {
+                    std::string t = comp.Nodes[static_cast<std::size_t>(n - 1)].Terminal;
                     for (char& ch : t)
                         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
                     if (t.find(a) != std::string::npos || t.find(b) != std::string::npos)
-                        AddNodeRefs(node.PhaseNames);
+                        AddNodeRefs(comp, n);
                 }
             };
             addWhere("IN", "FROM");
@@ -125,9 +126,9 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
             for (TNodeRef* r : NodeRefs)
                 r->Count = NodeCount();
         } else {
-            for (const TDrawnNode& node : comp.Nodes)
-                if (node.Enabled)
-                    AddNodeRefs(node.PhaseNames);
+            for (int n = 1; n <= nodes; ++n)
+                if (comp.Nodes[static_cast<std::size_t>(n - 1)].Enabled)
+                    AddNodeRefs(comp, n);
         }
     }
     if (comp.HasNonlin && options.WithNonlin) {
@@ -199,6 +200,11 @@ TComplex TSolverComp::NodeComplexDiff(const TCVector& v, int a, int b) const {
 void TSolverComp::AddNodeRefs(const std::vector<std::string>& phaseNames) {
     for (const std::string& name : phaseNames)
         AddOwnRef(std::make_unique<TNodeRef>(name, 0, this, std::string{}, 1));
+}
+
+void TSolverComp::AddNodeRefs(const TDrawnData& comp, int node) {
+    if (node >= 1 && node <= static_cast<int>(comp.Nodes.size()))
+        AddNodeRefs(comp.Nodes[static_cast<std::size_t>(node - 1)].PhaseNames);
 }
 
 void TSolverComp::AddOwnRef(std::unique_ptr<TNodeRef> ref) {

@@ -73,6 +73,7 @@ struct TBuildOptions {
     bool WithNonlin = true;
     bool ConvertUnits = false; // XOPT/COPT/ZA/ZB names: branches, lines, saturable transformers
     bool LineTerminals = false; // sending end first, every terminal coupled
+    bool NodesForAnyKind = false; // control blocks: terminals also for cnUnknown
 };
 
 struct TNodeRef {
@@ -154,6 +155,8 @@ public:
 
     // Appends one terminal per phase name (blank: ground).
     void AddNodeRefs(const std::vector<std::string>& phaseNames);
+    // The terminals of drawn node `node` (1-based); nothing outside the nodes.
+    void AddNodeRefs(const TDrawnData& comp, int node);
     // Takes a reference the element made itself (an extra row).
     void AddOwnRef(std::unique_ptr<TNodeRef> ref);
 

@@ -81,9 +81,9 @@ TEST(TValue, NumbersNamesAndExpressions)
     bad.Text = QStringLiteral("abc");
     EXPECT_DOUBLE_EQ(bad.GetFloat(&c.vars), 0);
     bad.Kind = TValue::vkInteger;
-    EXPECT_THROW(bad.GetFloat(&c.vars), EConvertError);
+    EXPECT_THROW(bad.GetFloat(&c.vars), EValueConvertError);
     bad.Kind = TValue::vkBoolean;
-    EXPECT_THROW(bad.GetFloat(&c.vars), EConvertError);
+    EXPECT_THROW(bad.GetFloat(&c.vars), EValueConvertError);
     bad.Text = QStringLiteral("-1");
     EXPECT_DOUBLE_EQ(bad.GetFloat(&c.vars), 1);
 }

@@ -1,0 +1,215 @@
+#include "ElementFactory.h"
+
+#include "common/Cp1252.h"
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
+#include "model/components/Branch.h"
+#include "model/components/COMTRADE.h"
+#include "model/components/DiodeN.h"
+#include "model/components/LinePI.h"
+#include "model/components/LineRL.h"
+#include "model/components/LineZ.h"
+#include "model/components/LoadFlow.h"
+#include "model/components/Model.h"
+#include "model/components/MultiMass.h"
+#include "model/components/NLinBranch.h"
+#include "model/components/Probe.h"
+#include "model/components/SM.h"
+#include "model/components/SatTrafo.h"
+#include "model/components/Source.h"
+#include "model/components/Switch.h"
+#include "model/components/TACS.h"
+#include "model/components/TrfIdeal.h"
+#include "model/components/UM.h"
+#include "solver/elements/SolverBranch.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+namespace rz::solver {
+namespace {
+
+template <class T>
+bool Is(const TRorazodComp& c) {
+    return dynamic_cast<const T*>(&c) != nullptr;
+}
+
+bool OneOf(const std::string& name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Names reach the run log, which is written in the ANSI code page.
+std::string Ansi(const QString& s) { return common::utf16ToCp1252(s.toStdU16String()); }
+
+} // namespace
+
+const char* SolverClassName(TSolverClass cls) {
+    static constexpr std::array<const char*, 29> kNames = {
+        "",
+        "TSolverComp",
+        "TSolverBranch",
+        "TSolverNLinBranch",
+        "TSolverSwitch",
+        "TSolverSource",
+        "TSolverProbe",
+        "TSolverLineRL",
+        "TSolverLinePI",
+        "TSolverLineZ",
+        "TSolverLineLCC",
+        "TSolverTrfIdeal",
+        "TSolverDiodeN",
+        "TSolverSatTrafo",
+        "TSolverBCTRAN",
+        "TSolverXFMR",
+        "TSolverSM",
+        "TSolverUM",
+        "TSolverMultiMass",
+        "TSolverCOMTRADE",
+        "TSolverTracker",
+        "TSolverSimpleScript",
+        "TSolverPhasors",
+        "TSolverRelays",
+        "TSolverType94",
+        "TSolverModel",
+        "TSolverFortran",
+        "TSolverTACS",
+        "TSolverLoadFlow",
+    };
+    return kNames[static_cast<std::size_t>(cls)];
+}
+
+TSolverClass CreateSolverComp(const TRorazodComp* comp) {
+    using enum TSolverClass;
+    if (!comp)
+        return None;
+    const TRorazodComp& c = *comp;
+    const std::string name = BareSupportName(Ansi(c.SupportName));
+    // The line/cable component and the two transformers have no classes of
+    // their own in the model yet; a component of theirs keeps its class tag.
+    const ObjClass tag = c.Class();
+    if (Is<TRorazodBranch>(c))
+        return name == "TACSRES" ? NLinBranch : Branch;
+    if (Is<TRorazodSwitch>(c))
+        return Switch;
+    if (Is<TRorazodSource>(c))
+        return Source;
+    if (Is<TRorazodProbe>(c))
+        return Probe;
+    if (Is<TRorazodLineRL>(c))
+        return LineRL;
+    if (Is<TRorazodLinePI>(c))
+        return LinePI;
+    if (Is<TRorazodLineZ>(c))
+        return LineZ;
+    if (tag == ObjClass::LCC)
+        return LineLCC;
+    if (Is<TRorazodNLinBranch>(c))
+        return NLinBranch;
+    if (Is<TRorazodTrfIdeal>(c))
+        return TrfIdeal;
+    if (Is<TRorazodDiodeN>(c))
+        return DiodeN;
+    if (Is<TRorazodSatTrafo>(c))
+        return SatTrafo;
+    if (tag == ObjClass::BCTRAN)
+        return BCTRAN;
+    if (tag == ObjClass::XFMR)
+        return XFMR;
+    if (Is<TRorazodSM>(c))
+        return SM;
+    if (Is<TRorazodUM>(c))
+        return UM;
+    if (Is<TRorazodMultiMass>(c))
+        return MultiMass;
+    // The recorder is itself a model component.
+    if (Is<TRorazodCOMTRADE>(c))
+        return COMTRADE;
+    const bool model = Is<TRorazodModel>(c);
+    if (model && OneOf(name, {"EXTRACT1", "EXTRACT3", "WRITEMAXMIN", "WRITESCREEN", "WRITEPHASOR", "WRITEMONTECARLO"}))
+        return Tracker;
+    if (OneOf(name, {"WMETER", "ABC2RMS", "ABC2FRQ", "ABC2DQ0D", "ABC2DQ0I", "ABC2XYZ", "CAR2POL", "PACKER"}))
+        return SimpleScript;
+    if (model && OneOf(name, {"UI2PQ3", "UI2PQ", "UI2RX", "UI2RXE", "UI2RXEN", "UI2RXL", "ABC2SEQ", "ABC2PHR",
+                              "ABC2PHRF", "ABC2PHRI", "ABC2PHRH", "HARMONICS"}))
+        return Phasors;
+    if (model && OneOf(name, {"W1RELAY21C", "W1RELAY21P", "W1RELAY27", "W1RELAY51", "W1RELAY51I", "W1RELAY59",
+                              "W1RELAY67N", "W1RELAY81", "W1RELAY87L", "W1RELAY87T", "W1RELAY87TT"}))
+        return Relays;
+    if (model)
+        return c.Kind == 46 ? Type94 : Model;
+    if (Is<TRorazodTACS>(c))
+        return name == "TFORTRAN" || name == "FORTRAN1" ? Fortran : TACS;
+    if (Is<TRorazodLoadFlow>(c))
+        return LoadFlow;
+    return Comp;
+}
+
+TBuildOptions BuildOptionsFor(TSolverClass cls) {
+    using enum TSolverClass;
+    TBuildOptions o;
+    const bool line = cls == LineRL || cls == LinePI || cls == LineZ || cls == LineLCC;
+    o.ConvertUnits = line || cls == Branch || cls == SatTrafo;
+    o.LineTerminals = line;
+    o.NodesForAnyKind = cls == TACS || cls == Fortran;
+    return o;
+}
+
+TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
+    TDrawnData d;
+    d.Comp = &comp;
+    d.SupportName = Ansi(comp.SupportName);
+    d.Id = Ansi(comp.Id);
+    d.Output = comp.Output;
+    d.NumPhases = std::max<int>(comp.NumPhases, 1);
+    d.DataString = comp.DataString.toStdString();
+    const int dataCount = comp.DataCount();
+    d.Data.reserve(static_cast<std::size_t>(dataCount));
+    d.DataNames.reserve(static_cast<std::size_t>(dataCount));
+    for (int i = 1; i <= dataCount; ++i) {
+        d.Data.push_back(comp.GetDataValue(i));
+        const TData* item = comp.GetData(i);
+        d.DataNames.push_back(item ? Ansi(item->Name) : std::string());
+    }
+    for (int n = 1; n <= comp.NodeCount(); ++n) {
+        const TNode* node = comp.GetNode(n);
+        TDrawnNode dn;
+        dn.Terminal = node ? Ansi(node->Name) : std::string();
+        dn.Enabled = node && node->Enabled;
+        // A node of no phases gives no terminals.
+        for (int k = 1; k <= comp.GetNodeNumPhases(n); ++k)
+            dn.PhaseNames.push_back(Ansi(comp.GetNodeName(n, k, false)));
+        d.Nodes.push_back(std::move(dn));
+    }
+    d.HasNonlin = comp.Nonlinear;
+    d.NonlinType = comp.Nonlin.Kind;
+    // The characteristic of an inheriting component is its group's, with
+    // the group's Variables.
+    const int points = comp.Nonlin.PointCount();
+    d.Points.reserve(static_cast<std::size_t>(2 * points));
+    for (int i = 1; i <= points; ++i) {
+        d.Points.push_back(comp.Nonlin.GetX(i));
+        d.Points.push_back(comp.Nonlin.GetY(i));
+    }
+    return d;
+}
+
+std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
+    const TSolverClass cls = CreateSolverComp(&comp);
+    const TBuildOptions options = BuildOptionsFor(cls);
+    switch (cls) {
+    case TSolverClass::Comp:
+        return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Branch:
+        return std::make_unique<TSolverBranch>(run, ReadDrawnComp(comp), options);
+    default:
+        break;
+    }
+    const std::string id = Ansi(comp.Id);
+    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
+                       " (" + BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
+                       " is not available.");
+}
+
+} // namespace rz::solver

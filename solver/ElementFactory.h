@@ -1,0 +1,43 @@
+#pragma once
+// Chooses and makes the solver element of a drawn component. The circuit
+// model is read here only: the elements get plain copies of what they use,
+// so that their numerics never touch the model.
+#include "solver/SolverComp.h"
+
+#include <memory>
+
+namespace rz {
+class TRorazodComp;
+}
+
+namespace rz::solver {
+
+// The element classes a drawn component can become.
+enum class TSolverClass : uint8_t {
+    None, Comp, Branch, NLinBranch, Switch, Source, Probe, LineRL, LinePI, LineZ, LineLCC, TrfIdeal, DiodeN,
+    SatTrafo, BCTRAN, XFMR, SM, UM, MultiMass, COMTRADE, Tracker, SimpleScript, Phasors, Relays, Type94, Model,
+    Fortran, TACS, LoadFlow
+};
+
+// "TSolverBranch"; empty for None.
+const char* SolverClassName(TSolverClass cls);
+
+// The class by the component's class (descendants included, tested in a
+// fixed order) and its support name; None only for a null component.
+TSolverClass CreateSolverComp(const TRorazodComp* comp);
+
+// How the constructor for a drawn component treats one of the class:
+// which classes convert data units by item name, which order their
+// terminals as a line, which take terminals whatever their kind.
+TBuildOptions BuildOptionsFor(TSolverClass cls);
+
+// Evaluated data with the item names, the enabled nodes with their deck
+// names per phase, and the evaluated characteristic of a drawn component.
+TDrawnData ReadDrawnComp(const TRorazodComp& comp);
+
+// The element of a drawn component. A component whose element class this
+// program does not have is refused with ESolverError naming it, so that a
+// circuit is never run with that component left open.
+std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp);
+
+} // namespace rz::solver

@@ -1,0 +1,481 @@
+// Drawn components, made from support files as the editor makes them, to
+// solver classes and elements: the class of every support name, the data in
+// solver units, the terminals of the drawn nodes and the node table a small
+// circuit registers.
+#include "solver/ElementFactory.h"
+#include "solver/elements/SolverBranch.h"
+
+#include "model/ComponentLibrary.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "model/components/ComponentClasses.h"
+#include "tests/model/CircuitFixture.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace rz;
+using namespace rz::solver;
+using enum TCompName;
+
+namespace {
+
+// Support-file kinds of the component classes.
+enum : int {
+    kBranch = 0, kNLin = 2, kTrafoNLin = 3, kSwitch = 4, kSource = 5, kTrfIdeal = 6, kMachine = 7, kProbeI = 8,
+    kProbeV = 9, kProbeT = 10, kTACS = 19, kTacsFortran = 21, kModel = 22, kUSP = 23, kSatTrafo = 26, kSyst = 28,
+    kStat = 29, kProbeB = 30, kLineRL = 31, kLinePI = 32, kLineZ = 33, kUM = 36, kLCC = 37, kBCTRAN = 39,
+    kNLinInit = 40, kXFMR = 42, kProbeM = 43, kType94 = 46, kDiodeN = 47, kModelWrite = 48, kLoadFlow = 49,
+    kTorvaneI = 51, kProbeD = 52, kLCC2 = 53, kCOMTRADE = 56, kMultiMass = 57
+};
+
+struct NodeDef {
+    const char* terminal;
+    int phases;
+};
+
+struct SupportDef {
+    std::vector<const char*> data;
+    std::vector<NodeDef> nodes;
+    bool standard = false;
+    bool nonlinear = false;
+};
+
+// A circuit whose components come from support files written into a
+// scratch folder.
+class DrawnCircuit {
+public:
+    DrawnCircuit() { RegisterComponentClasses(); }
+    ~DrawnCircuit() {
+        ComponentLibrary().Close();
+        ComponentLibrary().ClearFileName();
+    }
+
+    // Writes the support file, then makes the component the editor's way:
+    // the class from the file's kind, the file applied to it.
+    TRorazodComp* Load(const std::string& file, int kind, const SupportDef& def = {}) {
+        TTemplate t;
+        t.Kind = static_cast<uint8_t>(kind);
+        t.Standard = def.standard ? 1 : 0;
+        t.Nonlinear = def.nonlinear ? 1 : 0;
+        for (std::size_t i = 0; i < def.data.size(); ++i) {
+            SUPData d;
+            d.Name.setText(QString::fromLatin1(def.data[i]));
+            t.SetData(static_cast<int>(i) + 1, d);
+        }
+        for (std::size_t i = 0; i < def.nodes.size(); ++i) {
+            SUPNode n;
+            n.Name.setText(QString::fromLatin1(def.nodes[i].terminal));
+            n.NumPhases = static_cast<uint8_t>(def.nodes[i].phases);
+            t.SetNode(static_cast<int>(i) + 1, n);
+        }
+        const QByteArray image = t.SaveToData();
+        QString name;
+        if (def.standard) {
+            // Library members: the component keeps the bare upper-case name.
+            name = QString::fromStdString(file);
+            if (!ComponentLibrary().IsOpen()) {
+                const QString lib = QString::fromStdString((dir / "Rorazod.scl").string());
+                auto a = ZipArchive::createEmpty(lib);
+                a->setData(a->add(SupportBaseName(name).toLatin1()), image);
+                a->saveToFile(lib);
+                EXPECT_TRUE(OpenComponentLibrary(lib));
+            } else {
+                ComponentLibrary().StoreSupport(name, image);
+            }
+        } else {
+            const std::filesystem::path path = dir / file;
+            std::filesystem::create_directories(path.parent_path());
+            testsupport::writeFile(path, std::string(image.constData(), static_cast<std::size_t>(image.size())));
+            name = QString::fromStdString(path.string());
+        }
+        bool ok = false;
+        const std::unique_ptr<TTemplate> read = TTemplate::CreateFromFile(circuit.ui, name, def.standard, ok);
+        EXPECT_TRUE(ok) << file;
+        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(read->Kind), &circuit.list);
+        auto* comp = dynamic_cast<TRorazodComp*>(obj.get());
+        EXPECT_NE(comp, nullptr) << file;
+        comp->LoadSupport(name, {}, false, def.standard);
+        comp->Id = QStringLiteral("C%1").arg(++made_, 4, 10, QLatin1Char('0'));
+        circuit.list.AddObject(obj.release());
+        return comp;
+    }
+
+    // Gives node n its deck name; a phase index puts the phase letters on.
+    static void Name(TRorazodComp* c, int n, const char* deck, int phaseIndex = 0) {
+        TNode* node = c->GetNode(n);
+        node->DeckName = QString::fromLatin1(deck);
+        node->PhaseIndex = static_cast<uint8_t>(phaseIndex);
+    }
+
+    std::unique_ptr<TSolverComp> Make(const TRorazodComp* c) { return MakeSolverComp(run, *c); }
+
+    testsupport::TempDir dir;
+    test::TestCircuit circuit;
+    TRunContext run;
+
+private:
+    int made_ = 0;
+};
+
+std::vector<std::string> Names(const TSolverComp& e) {
+    std::vector<std::string> out;
+    for (const TNodeRef* r : e.NodeRefs)
+        out.push_back(r->Name);
+    return out;
+}
+
+} // namespace
+
+TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
+    using enum TSolverClass;
+    struct Row {
+        const char* file;
+        int kind;
+        const char* text;
+        TSolverClass cls;
+    };
+    // Every support name on a component of the class that draws it; folder,
+    // extension and letter case of the file do not matter.
+    const Row rows[] = {
+        {"PROBE_V.SUP", kProbeV, "cnProbe_V", Probe}, {"lib/probe_i.sup", kProbeI, "cnProbe_I", Probe},
+        {"PROBE_B.sup", kProbeB, "cnProbe_B", Probe}, {"PROBE_D.sup", kProbeD, "cnProbe_D", Probe},
+        {"PROBE_M.sup", kProbeM, "cnProbe_M", Probe}, {"PROBE_T.sup", kProbeT, "cnProbe_T", Probe},
+        {"RESISTOR.sup", kBranch, "cnRESISTOR", Branch}, {"IND_RP.sup", kBranch, "cnIND_RP", Branch},
+        {"lib/inductor.sup", kBranch, "cnIND_RP", Branch}, {"CAP_RS.sup", kBranch, "cnCAP_RS", Branch},
+        {"Lib.v2/Capacito.Sup", kBranch, "cnCAP_RS", Branch}, {"RLC.sup", kBranch, "cnRLC", Branch},
+        {"x/RLC_3", kBranch, "cnRLC", Branch}, {"PQU.sup", kBranch, "cnPQU", Branch},
+        {"RLC3.sup", kBranch, "cnRLC3", Branch}, {"RLCY3.sup", kBranch, "cnRLCY3", Branch},
+        {"RLCD3.sup", kBranch, "cnRLCD3", Branch}, {"IND_I0.sup", kBranch, "cnIND_I0", Branch},
+        {"CAP_U0.sup", kBranch, "cnCAP_U0", Branch}, {"RINF.sup", kBranch, "cnRINF", Branch},
+        {"KFD.sup", kBranch, "cnKFD", Branch}, {"rlc_phasor.sup", kBranch, "cnRLC_PHASOR", Branch},
+        {"PQU_PHASOR.sup", kBranch, "cnPQU_PHASOR", Branch},
+        // A branch named TACSRES is a nonlinear element.
+        {"TACSRES.sup", kBranch, "cnTACSRES", NLinBranch}, {"TACSIND.sup", kNLin, "cnTACSIND", NLinBranch},
+        {"TACSCAP.sup", kNLin, "cnTACSCAP", NLinBranch}, {"NLINRES.sup", kNLin, "cnNLINRES", NLinBranch},
+        {"NLRES92.sup", kNLin, "cnNLRES92", NLinBranch}, {"NLINR_T.sup", kNLin, "cnNLINR_T", NLinBranch},
+        {"NLRES91.sup", kNLin, "cnNLRES91", NLinBranch}, {"NLININD.sup", kNLin, "cnNLININD", NLinBranch},
+        {"NLIND93.sup", kNLin, "cnNLIND93", NLinBranch}, {"NLIND96.sup", kNLin, "cnNLIND96", NLinBranch},
+        {"TARSK98.sup", kNLin, "cnTARSK98", NLinBranch}, {"DHM96.sup", kNLin, "cnDHM96", NLinBranch},
+        {"MOVN.sup", kNLin, "cnMOVN", NLinBranch}, {"NLIN98_I.sup", kNLinInit, "cnNLIN98_I", NLinBranch},
+        {"NLIN93_I.sup", kNLinInit, "cnNLIN93_I", NLinBranch}, {"NLIN96_I.sup", kNLinInit, "cnNLIN96_I", NLinBranch},
+        {"LINERL_1.sup", kLineRL, "cnLINERL_1", LineRL}, {"LINERL_2.sup", kLineRL, "cnLINERL_2", LineRL},
+        {"LINERL_3.sup", kLineRL, "cnLINERL_3", LineRL}, {"LINERL3S.sup", kLineRL, "cnLINERL3S", LineRL},
+        {"LINERL_4.sup", kLineRL, "cnLINERL_4", LineRL}, {"LINERL_5.sup", kLineRL, "cnLINERL_5", LineRL},
+        {"LINERL_6.sup", kLineRL, "cnLINERL_6", LineRL}, {"LINERL6S.sup", kLineRL, "cnLINERL6S", LineRL},
+        {"LINERL6N.sup", kLineRL, "cnLINERL6N", LineRL}, {"LINERL012.sup", kLineRL, "cnLINERL012", LineRL},
+        {"LINERL3F.sup", kLineRL, "cnLINERL3F", LineRL}, {"LINEPI_1.sup", kLinePI, "cnLINEPI_1", LinePI},
+        {"LINEPI_2.sup", kLinePI, "cnLINEPI_2", LinePI}, {"LINEPI_3.sup", kLinePI, "cnLINEPI_3", LinePI},
+        {"LINEPI3S.sup", kLinePI, "cnLINEPI3S", LinePI}, {"LINEPI_4.sup", kLinePI, "cnLINEPI_4", LinePI},
+        {"LINEPI_5.sup", kLinePI, "cnLINEPI_5", LinePI}, {"LINEPI_6.sup", kLinePI, "cnLINEPI_6", LinePI},
+        {"PI_CAB3S.sup", kLinePI, "cnPI_CAB3S", LinePI}, {"LINEPI6S.sup", kLinePI, "cnLINEPI6S", LinePI},
+        {"LINEZT_1.sup", kLineZ, "cnLINEZT_1", LineZ}, {"LINEZT_2.sup", kLineZ, "cnLINEZT_2", LineZ},
+        {"LINEZT_3.sup", kLineZ, "cnLINEZT_3", LineZ}, {"LINEZT_6.sup", kLineZ, "cnLINEZT_6", LineZ},
+        {"LINEZT6N.sup", kLineZ, "cnLINEZT6N", LineZ}, {"LINEZT_9.sup", kLineZ, "cnLINEZT_9", LineZ},
+        {"LINEZU_2.sup", kLineZ, "cnLINEZU_2", LineZ}, {"LINEZU_3.sup", kLineZ, "cnLINEZU_3", LineZ},
+        {"LCC.sup", kLCC, "cnLCC", LineLCC}, {"LCC_.sup", kLCC2, "cnLCC_", LineLCC},
+        {"LCC_EGM.sup", kLCC, "cnLCC_EGM", LineLCC}, {"BCTRAN3.sup", kBCTRAN, "cnBCTRAN", BCTRAN},
+        {"SATTRAFO.sup", kSatTrafo, "cnSATTRAFO", SatTrafo}, {"TRAFO_S.sup", kTrafoNLin, "cnSATTRAFO", SatTrafo},
+        {"SATTRAFO1.sup", kSatTrafo, "cnSATTRAFO", SatTrafo}, {"XFMR.sup", kXFMR, "cnXFMR", XFMR},
+        {"TRAFO_I.sup", kTrfIdeal, "cnTRFIDEAL1", TrfIdeal}, {"TRAFO_I3.sup", kTrfIdeal, "cnTRFIDEAL3", TrfIdeal},
+        {"TSWITCH.sup", kSwitch, "cnTSWITCH", Switch}, {"SWITCHTC.sup", kSwitch, "cnTSWITCH", Switch},
+        {"SWIT_3XT.sup", kSwitch, "cnSWIT_3XT", Switch}, {"SWITCH_3.sup", kSwitch, "cnSWITCH_3", Switch},
+        {"SWITCHVC.sup", kSwitch, "cnSWITCHVC", Switch}, {"DIODE.sup", kSwitch, "cnDIODE", Switch},
+        {"SW_VALVE.sup", kSwitch, "cnSW_VALVE", Switch}, {"VALVE.sup", kSwitch, "cnSW_VALVE", Switch},
+        {"TRIAC.sup", kSwitch, "cnTRIAC", Switch}, {"SW_TACS.sup", kSwitch, "cnSW_TACS", Switch},
+        {"TACSSWIT.sup", kSwitch, "cnSW_TACS", Switch}, {"SWMEAS.sup", kSwitch, "cnSWMEAS", Switch},
+        // Statistic and systematic switches are not switch components.
+        {"SW_STAT.sup", kStat, "cnSW_STAT", Comp}, {"SW_SYST.sup", kSyst, "cnSW_SYST", Comp},
+        {"DIODEN.sup", kDiodeN, "cnDIODEN", DiodeN}, {"ACSOURCE.sup", kSource, "cnACSOURCE", Source},
+        {"AC1PH.sup", kSource, "cnAC1PH", Source}, {"SAW10.sup", kSource, "cnSAW10", Source},
+        {"PULSE10.sup", kSource, "cnPULSE10", Source}, {"DC1PH.sup", kSource, "cnDC1PH", Source},
+        {"RAMP.sup", kSource, "cnRAMP", Source}, {"SLOPE_RA.sup", kSource, "cnSLOPE_RA", Source},
+        {"ACSRCMOD.sup", kSource, "cnACSRCMOD", Source}, {"TRAPCHRG.sup", kSource, "cnTRAPCHRG", Source},
+        {"SURGE.sup", kSource, "cnSURGE", Source}, {"TWOEXPF.sup", kSource, "cnTWOEXPF", Source},
+        {"HEIDLER.sup", kSource, "cnHEIDLER", Source}, {"HEIDLERF.sup", kSource, "cnHEIDLERF", Source},
+        {"STANDLER.sup", kSource, "cnSTANDLER", Source}, {"STANDLERF.sup", kSource, "cnSTANDLERF", Source},
+        {"CIGRE.sup", kSource, "cnCIGRE", Source}, {"TACSSOUR.sup", kSource, "cnTACSSOUR", Source},
+        {"CTRL_VOLT.sup", kSource, "cnCTRL_VOLT", Source}, {"DC1PHUG.sup", kSource, "cnDC1PHUG", Source},
+        {"AC1PHUG.sup", kSource, "cnAC1PHUG", Source}, {"lib/AC3PH.SUP", kSource, "cnAC3PH", Source},
+        {"SOUR_1.sup", kSource, "cnSOUR_1", Source}, {"SM.sup", kMachine, "cnSM", SM},
+        {"UM_1.sup", kUM, "cnUM", UM}, {"UM_3.sup", kUM, "cnUM", UM}, {"UM_4.sup", kUM, "cnUM", UM},
+        {"UM_6.sup", kUM, "cnUM", UM}, {"UM_8.sup", kUM, "cnUM", UM}, {"UMSYN.sup", kUM, "cnUMSYN", UM},
+        {"UMIND.sup", kUM, "cnUMIND", UM}, {"t/UM_3.sup", kTorvaneI, "cnUM", UM},
+        {"MultiMass.sup", kMultiMass, "cnMultiMass", MultiMass}, {"LF_PQ.sup", kLoadFlow, "cnLF", LoadFlow},
+        {"LF_TQ.sup", kLoadFlow, "cnLF", LoadFlow}, {"LF_UP.sup", kLoadFlow, "cnLF", LoadFlow},
+        {"EXTRACT1.sup", kModelWrite, "cnExtract", Tracker}, {"EXTRACT3.sup", kModelWrite, "cnExtract", Tracker},
+        {"WRITESCREEN.sup", kModelWrite, "cnExtract", Tracker}, {"WRITEMAXMIN.sup", kModelWrite, "cnExtract", Tracker},
+        {"WRITEPHASOR.sup", kModelWrite, "cnExtract", Tracker},
+        {"WRITEMONTECARLO.sup", kModelWrite, "cnExtract", Tracker},
+        {"WMETER.sup", kModel, "cnSimpleScript", SimpleScript}, {"ABC2RMS.sup", kModel, "cnSimpleScript", SimpleScript},
+        {"ABC2FRQ.sup", kModel, "cnSimpleScript", SimpleScript}, {"ABC2DQ0D.sup", kModel, "cnSimpleScript", SimpleScript},
+        {"ABC2DQ0I.sup", kModel, "cnSimpleScript", SimpleScript}, {"ABC2XYZ.sup", kModel, "cnSimpleScript", SimpleScript},
+        {"CAR2POL.sup", kModel, "cnSimpleScript", SimpleScript}, {"packer.sup", kModel, "cnSimpleScript", SimpleScript},
+        {"UI2PQ.sup", kModel, "cnPhasor", Phasors}, {"UI2PQ3.sup", kModel, "cnPhasor", Phasors},
+        {"UI2RX.sup", kModel, "cnPhasor", Phasors}, {"UI2RXE.sup", kModel, "cnPhasor", Phasors},
+        {"UI2RXEN.sup", kModel, "cnPhasor", Phasors}, {"UI2RXL.sup", kModel, "cnPhasor", Phasors},
+        {"ABC2SEQ.sup", kModel, "cnPhasor", Phasors}, {"ABC2PHR.sup", kModel, "cnPhasor", Phasors},
+        {"ABC2PHRF.sup", kModel, "cnPhasor", Phasors}, {"ABC2PHRI.sup", kModel, "cnPhasor", Phasors},
+        {"ABC2PHRH.sup", kModel, "cnPhasor", Phasors}, {"HARMONICS.sup", kModel, "cnPhasor", Phasors},
+        {"W1RELAY21C.sup", kModel, "cnRelay", Relays}, {"W1RELAY21P.sup", kModel, "cnRelay", Relays},
+        {"W1RELAY27.sup", kModel, "cnRelay", Relays}, {"W1RELAY51.sup", kModel, "cnRelay", Relays},
+        {"W1RELAY51I.sup", kModel, "cnRelay", Relays}, {"W1RELAY59.sup", kModel, "cnRelay", Relays},
+        {"W1RELAY67N.sup", kModel, "cnRelay", Relays}, {"W1RELAY81.sup", kModel, "cnRelay", Relays},
+        {"W1RELAY87L.sup", kModel, "cnRelay", Relays}, {"W1RELAY87T.sup", kModel, "cnRelay", Relays},
+        {"W1RELAY87TT.sup", kModel, "cnRelay", Relays},
+        // Classes decided by more than the name.
+        {"m/MYMODEL.sup", kModel, "cnUnknown", Model}, {"m94/MYMODEL.sup", kType94, "cnUnknown", Type94},
+        {"c/W1RELAY59.sup", kCOMTRADE, "cnRelay", COMTRADE}, {"t/WMETER.sup", kTACS, "cnSimpleScript", SimpleScript},
+        {"t/EXTRACT1.sup", kTACS, "cnExtract", TACS}, {"t/GAIN.sup", kTACS, "cnUnknown", TACS},
+        {"FORTRAN1.sup", kTacsFortran, "cnUnknown", Fortran}, {"tfortran.sup", kTacsFortran, "cnUnknown", Fortran},
+        {"MYUSP.sup", kUSP, "cnUnknown", Comp}, {"b/NOSUCH.sup", kBranch, "cnUnknown", Branch},
+    };
+    DrawnCircuit c;
+    EXPECT_EQ(CreateSolverComp(nullptr), None);
+    EXPECT_STREQ(SolverClassName(None), "");
+    for (const Row& row : rows) {
+        const TRorazodComp* comp = c.Load(row.file, row.kind);
+        const TDrawnData d = ReadDrawnComp(*comp);
+        EXPECT_EQ(CompNameText(SupportNameToCompName(d.SupportName)), row.text) << row.file;
+        EXPECT_EQ(CreateSolverComp(comp), row.cls) << row.file;
+        if (row.cls == Comp || row.cls == Branch) {
+            const auto e = c.Make(comp);
+            EXPECT_EQ(CompNameText(e->Kind), row.text) << row.file;
+            EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;
+            continue;
+        }
+        // Not built yet: refused by name, never made into an open circuit.
+        try {
+            c.Make(comp);
+            ADD_FAILURE() << row.file;
+        } catch (const ESolverError& err) {
+            const std::string what = err.what();
+            EXPECT_NE(what.find(d.Id), std::string::npos) << what;
+            EXPECT_NE(what.find(SolverClassName(row.cls)), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(SolverFactory, RefusalNamesTheComponent) {
+    DrawnCircuit c;
+    TRorazodComp* sw = c.Load("lib/tswitch.sup", kSwitch, {{"T-cl", "T-op"}, {{"From", 1}, {"To", 1}}, true});
+    const auto refusal = [&] {
+        try {
+            c.Make(sw);
+        } catch (const ESolverError& err) {
+            return std::string(err.what());
+        }
+        return std::string("made");
+    };
+    sw->Id = QStringLiteral("SW17");
+    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component SW17 (TSWITCH): its element TSolverSwitch is "
+                         "not available.");
+    sw->Id.clear();
+    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component (no Id) (TSWITCH): its element TSolverSwitch "
+                         "is not available.");
+}
+
+TEST(SolverFactory, DataInSolverUnitsByItemName) {
+    struct Case {
+        double xopt, copt;
+        double keyBeforeLast; // the value next to the last decides ZA and ZB
+        std::vector<double> want;
+    };
+    const double w = 2 * std::numbers::pi;
+    // Items: R, "L XOPT", "C COPT", ZA, ZB, a lower-case "l xopt", the key
+    // value, a last value.
+    const std::vector<Case> cases = {
+        {0, 0, 0, {1, 0.002, 3e-6, 0.004, 5e-6, 6, 0, 8}},
+        {50, 60, 0, {1, 2 / (w * 50), 3e-6 / (w * 60), 4 / (w * 50), 5e-6 / (w * 60), 6, 0, 8}},
+        {0, 0, 1, {1, 0.002, 3e-6, 4, 5, 6, 1, 8}},
+        {50, 60, 1, {1, 2 / (w * 50), 3e-6 / (w * 60), 4, 5, 6, 1, 8}},
+    };
+    for (const Case& k : cases) {
+        DrawnCircuit c;
+        c.run.Xopt = k.xopt;
+        c.run.Copt = k.copt;
+        const SupportDef def{{"R", "L XOPT", "C COPT", "ZA", "ZB", "l xopt", "KEY", "LAST"}, {{"A", 1}, {"B", 1}}, true};
+        TRorazodComp* rlc = c.Load("RLC.sup", kBranch, def);
+        TRorazodComp* usp = c.Load("MYUSP.sup", kUSP, def);
+        for (TRorazodComp* comp : {rlc, usp})
+            for (int i = 1; i <= 8; ++i)
+                comp->SetDataValue(i, i == 7 ? k.keyBeforeLast : i);
+        const auto e = c.Make(rlc);
+        ASSERT_EQ(e->DataCount(), 8);
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_DOUBLE_EQ(e->GetData(i), k.want[static_cast<std::size_t>(i - 1)])
+                << "item " << i << " Xopt " << k.xopt << " key " << k.keyBeforeLast;
+        // A class without unit conversion keeps the drawn values.
+        const auto plain = c.Make(usp);
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_EQ(plain->GetData(i), usp->GetDataValue(i)) << i;
+    }
+
+    // Values given by Variables are evaluated; a single-valued inductor and
+    // capacitor get a second value 0; the resistor steps only once.
+    DrawnCircuit c;
+    c.circuit.setVariables(QStringLiteral("LV=10\n"));
+    c.circuit.vars.SetUseParser(true);
+    TRorazodComp* ind = c.Load("INDUCTOR.sup", kBranch, {{"L XOPT"}, {{"A", 1}, {"B", 1}}, true});
+    ind->SetDataText(1, QStringLiteral("LV*2"));
+    const auto l = c.Make(ind);
+    EXPECT_EQ(l->Kind, cnIND_RP);
+    ASSERT_EQ(l->DataCount(), 2);
+    EXPECT_DOUBLE_EQ(l->GetData(1), 0.02);
+    EXPECT_EQ(l->GetData(2), 0.0);
+    EXPECT_TRUE(l->Dynamic);
+    TRorazodComp* cap = c.Load("CAPACITO.sup", kBranch, {{"C COPT"}, {{"A", 1}, {"B", 1}}, true});
+    cap->SetDataValue(1, 4);
+    const auto k = c.Make(cap);
+    ASSERT_EQ(k->DataCount(), 2);
+    EXPECT_DOUBLE_EQ(k->GetData(1), 4e-6);
+    TRorazodComp* res = c.Load("RESISTOR.sup", kBranch, {{"R"}, {{"A", 1}, {"B", 1}}, true});
+    res->SetDataValue(1, 10);
+    EXPECT_FALSE(c.Make(res)->Dynamic);
+}
+
+TEST(SolverFactory, TerminalsOfDrawnNodes) {
+    DrawnCircuit c;
+    // Three-phase kinds take three phases whatever the component says: a
+    // named node gives its phase letters, a blank one three grounds.
+    TRorazodComp* rlc3 = c.Load("RLC3.sup", kBranch, {{"R", "L", "C"}, {{"From", 3}, {"To", 3}}, true});
+    DrawnCircuit::Name(rlc3, 1, " bus ", 1);
+    const auto e3 = c.Make(rlc3);
+    EXPECT_EQ(e3->NumPhases, 3);
+    EXPECT_EQ(Names(*e3), (std::vector<std::string>{"BUSA", "BUSB", "BUSC", "", "", ""}));
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(e3->NodeRefs[static_cast<std::size_t>(t)]->Kind, t < 3 ? 0 : 14) << t;
+
+    // The standard RLC_3 is three-phase by its name; a node that is not
+    // enabled or has no phases gives no terminals.
+    TRorazodComp* rlc = c.Load("RLC_3.sup", kBranch, {{"R", "L", "C"}, {{"P", 3}, {"Q", 3}, {"X", 1}, {"Y", 0}}, true});
+    DrawnCircuit::Name(rlc, 1, "P", 1);
+    DrawnCircuit::Name(rlc, 2, "Q", 1);
+    DrawnCircuit::Name(rlc, 3, "X");
+    DrawnCircuit::Name(rlc, 4, "Y");
+    rlc->GetNode(3)->Enabled = false;
+    const auto e = c.Make(rlc);
+    EXPECT_EQ(e->NumPhases, 3);
+    EXPECT_EQ(Names(*e), (std::vector<std::string>{"PA", "PB", "PC", "QA", "QB", "QC"}));
+    // The node helper on its own: one reference per phase of the node.
+    const TDrawnData d = ReadDrawnComp(*rlc);
+    e->AddNodeRefs(d, 3);
+    e->AddNodeRefs(d, 4);
+    e->AddNodeRefs(d, 9);
+    e->AddNodeRefs(d, 0);
+    EXPECT_EQ(e->NodeCount(), 7);
+    EXPECT_EQ(e->GetNodeName(7), "X");
+    EXPECT_EQ(e->NodeRefs[6]->Count, 1);
+
+    // Lines: sending end first whatever the drawn order, and every terminal
+    // counts all of the line's terminals; line data convert their units.
+    TRorazodComp* line =
+        c.Load("LINERL_3.sup", kLineRL, {{"R", "L XOPT"}, {{"OUT", 3}, {"IN", 3}, {"Other", 3}}, true});
+    DrawnCircuit::Name(line, 1, "Q", 1);
+    DrawnCircuit::Name(line, 2, "P", 1);
+    DrawnCircuit::Name(line, 3, "Z", 1);
+    line->SetDataValue(2, 7);
+    const TSolverClass lineClass = CreateSolverComp(line);
+    TSolverComp l(c.run, ReadDrawnComp(*line), BuildOptionsFor(lineClass));
+    EXPECT_EQ(l.NumPhases, 3);
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"PA", "PB", "PC", "QA", "QB", "QC"}));
+    for (const TNodeRef* r : l.NodeRefs)
+        EXPECT_EQ(r->Count, 6);
+    EXPECT_DOUBLE_EQ(l.GetData(2), 0.007);
+
+    // Unknown kinds have no terminals and register nothing, except for the
+    // control blocks, which are all of one kind.
+    TRorazodComp* odd = c.Load("b/NOSUCH.sup", kBranch, {{"R"}, {{"A", 1}}, true});
+    DrawnCircuit::Name(odd, 1, "N1");
+    const auto u = c.Make(odd);
+    EXPECT_EQ(u->Kind, cnUnknown);
+    EXPECT_EQ(u->NodeCount(), 0);
+    TNodeRefList nodes;
+    u->RegisterNodes(nodes);
+    EXPECT_EQ(nodes.Count(), 0);
+    TRorazodComp* gain = c.Load("GAIN.sup", kTACS, {{"K"}, {{"IN", 1}, {"OUT", 1}}, true});
+    DrawnCircuit::Name(gain, 1, "S1");
+    DrawnCircuit::Name(gain, 2, "S2");
+    TSolverComp g(c.run, ReadDrawnComp(*gain), BuildOptionsFor(CreateSolverComp(gain)));
+    EXPECT_EQ(Names(g), (std::vector<std::string>{"S1", "S2"}));
+}
+
+TEST(SolverFactory, DrawnCharacteristic) {
+    DrawnCircuit c;
+    c.circuit.setVariables(QStringLiteral("IMAG=2\n"));
+    c.circuit.vars.SetUseParser(true);
+    TRorazodComp* nl = c.Load("NLININD.sup", kNLin, {{"I0"}, {{"From", 1}, {"To", 1}}, true, true});
+    nl->Nonlin.SetPointCount(2);
+    const char* texts[] = {"0.5", "1", "IMAG*3", "4"};
+    for (int i = 1; i <= 4; ++i)
+        nl->Nonlin.SetValueText(i, QString::fromLatin1(texts[i - 1]));
+    const TDrawnData d = ReadDrawnComp(*nl);
+    EXPECT_TRUE(d.HasNonlin);
+    EXPECT_EQ(d.NonlinType, nl->Nonlin.Kind);
+    EXPECT_EQ(d.Points, (std::vector<double>{0.5, 1, 6, 4}));
+    TSolverComp e(c.run, d, BuildOptionsFor(CreateSolverComp(nl)));
+    EXPECT_EQ(e.PointCount(), 2);
+    EXPECT_EQ(e.PointX(2), 6.0);
+    TBuildOptions without;
+    without.WithNonlin = false;
+    EXPECT_EQ(TSolverComp(c.run, d, without).PointCount(), 0);
+}
+
+TEST(SolverFactory, NodeTableOfADrawnCircuit) {
+    DrawnCircuit c;
+    // A three-phase RLC from bus P to ground, an inductor from PA to LOAD
+    // and a resistor from load (lower case) to ground.
+    TRorazodComp* rlc = c.Load("RLC_3.sup", kBranch, {{"R", "L XOPT", "C COPT"}, {{"P", 3}, {"Q", 3}}, true});
+    DrawnCircuit::Name(rlc, 1, "P", 1);
+    rlc->SetDataValue(1, 1.5);
+    rlc->SetDataValue(2, 20);
+    TRorazodComp* ind = c.Load("INDUCTOR.sup", kBranch, {{"L XOPT", "Kp"}, {{"A", 1}, {"B", 1}}, true});
+    DrawnCircuit::Name(ind, 1, "PA");
+    DrawnCircuit::Name(ind, 2, "LOAD");
+    ind->SetDataValue(1, 2);
+    TRorazodComp* res = c.Load("RESISTOR.sup", kBranch, {{"R"}, {{"A", 1}, {"B", 1}}, true});
+    DrawnCircuit::Name(res, 1, "load");
+    res->SetDataValue(1, 100);
+
+    std::vector<std::unique_ptr<TSolverComp>> elements;
+    for (const TRorazodComp* comp : {rlc, ind, res})
+        elements.push_back(c.Make(comp));
+    TNodeRefList nodes;
+    for (auto& e : elements)
+        e->RegisterNodes(nodes);
+    struct Want {
+        const char* name;
+        int kind, count;
+    };
+    const Want want[] = {{"PA", 0, 2}, {"PB", 0, 1}, {"PC", 0, 1}, {"", 14, 4}, {"LOAD", 0, 2}};
+    ASSERT_EQ(nodes.Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(nodes.Get(i)->Name, want[i].name) << i;
+        EXPECT_EQ(nodes.Get(i)->Kind, want[i].kind) << i;
+        EXPECT_EQ(nodes.Get(i)->Count, want[i].count) << i;
+        EXPECT_EQ(nodes.Get(i)->Index, -1) << i;
+    }
+    // Every element points at the shared references; the first to register
+    // a node owns it.
+    EXPECT_EQ(elements[1]->NodeRefs[0], nodes.Get(0));
+    EXPECT_EQ(elements[2]->NodeRefs[0], nodes.Get(4));
+    EXPECT_EQ(elements[2]->NodeRefs[1], nodes.Get(3));
+    EXPECT_EQ(nodes.Get(4)->Comp, elements[1].get());
+
+    for (auto& e : elements)
+        e->WriteDescription();
+    EXPECT_EQ(c.run.Log, "TSolverBranch.cnRLC created.\r\n"
+                         "  NODES:PA    PB    PC    TERRA TERRA TERRA \r\n"
+                         "  DATA:      1.5     .02     0.0\r\n"
+                         "TSolverBranch.cnIND_RP created.\r\n"
+                         "  NODES:PA    LOAD  \r\n"
+                         "  DATA:     .002     0.0\r\n"
+                         "TSolverBranch.cnRESISTOR created.\r\n"
+                         "  NODES:LOAD  TERRA \r\n"
+                         "  DATA:     100.\r\n");
+}
