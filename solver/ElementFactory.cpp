@@ -40,6 +40,32 @@ bool OneOf(const std::string& name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The line/cable component and the two transformers have no classes of
+// their own in the model yet; a component of theirs keeps its class tag.
+template <ObjClass Tag>
+bool Tagged(const TRorazodComp& c) {
+    return c.Class() == Tag;
+}
+
+struct TClassRow {
+    bool (*test)(const TRorazodComp&);
+    TSolverClass cls;
+};
+
+// The tests by class alone after the branch, in their order; the recorder is
+// itself a model component and comes before the models.
+constexpr TClassRow kByClass[] = {
+    {&Is<TRorazodSwitch>, TSolverClass::Switch},         {&Is<TRorazodSource>, TSolverClass::Source},
+    {&Is<TRorazodProbe>, TSolverClass::Probe},           {&Is<TRorazodLineRL>, TSolverClass::LineRL},
+    {&Is<TRorazodLinePI>, TSolverClass::LinePI},         {&Is<TRorazodLineZ>, TSolverClass::LineZ},
+    {&Tagged<ObjClass::LCC>, TSolverClass::LineLCC},     {&Is<TRorazodNLinBranch>, TSolverClass::NLinBranch},
+    {&Is<TRorazodTrfIdeal>, TSolverClass::TrfIdeal},     {&Is<TRorazodDiodeN>, TSolverClass::DiodeN},
+    {&Is<TRorazodSatTrafo>, TSolverClass::SatTrafo},     {&Tagged<ObjClass::BCTRAN>, TSolverClass::BCTRAN},
+    {&Tagged<ObjClass::XFMR>, TSolverClass::XFMR},       {&Is<TRorazodSM>, TSolverClass::SM},
+    {&Is<TRorazodUM>, TSolverClass::UM},                 {&Is<TRorazodMultiMass>, TSolverClass::MultiMass},
+    {&Is<TRorazodCOMTRADE>, TSolverClass::COMTRADE},
+};
+
 // Names reach the run log, which is written in the ANSI code page.
 std::string Ansi(const QString& s) { return common::utf16ToCp1252(s.toStdU16String()); }
 
@@ -86,46 +112,11 @@ TSolverClass CreateSolverComp(const TRorazodComp* comp) {
         return None;
     const TRorazodComp& c = *comp;
     const std::string name = BareSupportName(Ansi(c.SupportName));
-    // The line/cable component and the two transformers have no classes of
-    // their own in the model yet; a component of theirs keeps its class tag.
-    const ObjClass tag = c.Class();
     if (Is<TRorazodBranch>(c))
         return name == "TACSRES" ? NLinBranch : Branch;
-    if (Is<TRorazodSwitch>(c))
-        return Switch;
-    if (Is<TRorazodSource>(c))
-        return Source;
-    if (Is<TRorazodProbe>(c))
-        return Probe;
-    if (Is<TRorazodLineRL>(c))
-        return LineRL;
-    if (Is<TRorazodLinePI>(c))
-        return LinePI;
-    if (Is<TRorazodLineZ>(c))
-        return LineZ;
-    if (tag == ObjClass::LCC)
-        return LineLCC;
-    if (Is<TRorazodNLinBranch>(c))
-        return NLinBranch;
-    if (Is<TRorazodTrfIdeal>(c))
-        return TrfIdeal;
-    if (Is<TRorazodDiodeN>(c))
-        return DiodeN;
-    if (Is<TRorazodSatTrafo>(c))
-        return SatTrafo;
-    if (tag == ObjClass::BCTRAN)
-        return BCTRAN;
-    if (tag == ObjClass::XFMR)
-        return XFMR;
-    if (Is<TRorazodSM>(c))
-        return SM;
-    if (Is<TRorazodUM>(c))
-        return UM;
-    if (Is<TRorazodMultiMass>(c))
-        return MultiMass;
-    // The recorder is itself a model component.
-    if (Is<TRorazodCOMTRADE>(c))
-        return COMTRADE;
+    for (const TClassRow& row : kByClass)
+        if (row.test(c))
+            return row.cls;
     const bool model = Is<TRorazodModel>(c);
     if (model && OneOf(name, {"EXTRACT1", "EXTRACT3", "WRITEMAXMIN", "WRITESCREEN", "WRITEPHASOR", "WRITEMONTECARLO"}))
         return Tracker;

@@ -20,6 +20,7 @@ struct TSolverHeader;
 namespace rz::solver {
 
 class TSolverComp;
+class TSolverCompList;
 
 // Raised by an element whose data make the model meaningless (a zero
 // impedance); it ends the run through the run's error path.
@@ -119,8 +120,11 @@ public:
     virtual bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag);
     virtual void InitFromPhasors(const TCVector& v, double omega, double dt);
     virtual int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration);
+    virtual void AddEventElements(TSolverCompList& /*list*/) {}
     virtual bool FindStateChange(TVector& times, double stepEnd, double stepStart, double dt);
     virtual int ChangeState(int index, double dt, double t);
+    virtual void IterateNonlinear(int /*index*/, double& /*deriv*/, double /*x*/, double /*t*/, double& /*value*/,
+                                  bool /*first*/) {}
     virtual void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode);
     virtual double NodeFrequency(int i) const;
     virtual void StoreResults(int /*runNo*/) {}
@@ -197,6 +201,25 @@ protected:
 private:
     // References made but not yet merged into the run's node list.
     std::vector<std::unique_ptr<TNodeRef>> pending_;
+};
+
+// A list of elements. The run's list of all elements owns them (Adopt); its
+// other lists only point at them (Add).
+class TSolverCompList {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    // An index outside the list throws std::out_of_range.
+    TSolverComp* Get(int i) const { return items_.at(static_cast<std::size_t>(i)); }
+    void Add(TSolverComp* element) { items_.push_back(element); }
+    TSolverComp* Adopt(std::unique_ptr<TSolverComp> element) {
+        items_.push_back(element.get());
+        owned_.push_back(std::move(element));
+        return items_.back();
+    }
+
+private:
+    std::vector<TSolverComp*> items_;
+    std::vector<std::unique_ptr<TSolverComp>> owned_;
 };
 
 } // namespace rz::solver

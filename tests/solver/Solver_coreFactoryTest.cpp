@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -442,12 +443,15 @@ TEST(SolverFactory, NodeTableOfADrawnCircuit) {
     DrawnCircuit::Name(res, 1, "load");
     res->SetDataValue(1, 100);
 
-    std::vector<std::unique_ptr<TSolverComp>> elements;
+    // The run's element list owns the elements; its other lists point at them.
+    TSolverCompList elements, events;
     for (const TRorazodComp* comp : {rlc, ind, res})
-        elements.push_back(c.Make(comp));
+        events.Add(elements.Adopt(c.Make(comp)));
+    EXPECT_EQ(events.Get(2), elements.Get(2));
+    EXPECT_THROW(elements.Get(3), std::out_of_range);
     TNodeRefList nodes;
-    for (auto& e : elements)
-        e->RegisterNodes(nodes);
+    for (int i = 0; i < elements.Count(); ++i)
+        elements.Get(i)->RegisterNodes(nodes);
     struct Want {
         const char* name;
         int kind, count;
@@ -462,13 +466,21 @@ TEST(SolverFactory, NodeTableOfADrawnCircuit) {
     }
     // Every element points at the shared references; the first to register
     // a node owns it.
-    EXPECT_EQ(elements[1]->NodeRefs[0], nodes.Get(0));
-    EXPECT_EQ(elements[2]->NodeRefs[0], nodes.Get(4));
-    EXPECT_EQ(elements[2]->NodeRefs[1], nodes.Get(3));
-    EXPECT_EQ(nodes.Get(4)->Comp, elements[1].get());
+    EXPECT_EQ(elements.Get(1)->NodeRefs[0], nodes.Get(0));
+    EXPECT_EQ(elements.Get(2)->NodeRefs[0], nodes.Get(4));
+    EXPECT_EQ(elements.Get(2)->NodeRefs[1], nodes.Get(3));
+    EXPECT_EQ(nodes.Get(4)->Comp, elements.Get(1));
 
-    for (auto& e : elements)
-        e->WriteDescription();
+    for (int i = 0; i < elements.Count(); ++i)
+        elements.Get(i)->WriteDescription();
+    // Linear branches have no events and no nonlinear iteration.
+    TSolverCompList found;
+    elements.Get(0)->AddEventElements(found);
+    EXPECT_EQ(found.Count(), 0);
+    double deriv = 7, value = 9;
+    elements.Get(0)->IterateNonlinear(0, deriv, 1, 0, value, true);
+    EXPECT_EQ(deriv, 7.0);
+    EXPECT_EQ(value, 9.0);
     EXPECT_EQ(c.run.Log, "TSolverBranch.cnRLC created.\r\n"
                          "  NODES:PA    PB    PC    TERRA TERRA TERRA \r\n"
                          "  DATA:      1.5     .02     0.0\r\n"
