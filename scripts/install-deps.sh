@@ -16,7 +16,7 @@ PACKAGES=(
   zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
   libreoffice-impress-nogui
-  # numeric oracles of the numerics and Bessel tests
+  # numeric oracles of the numerics, Bessel and Fourier tests
   python3-numpy python3-scipy python3-mpmath
 )
 # The fuzz build (./test.sh --fuzz) also needs clang with its libFuzzer runtime.

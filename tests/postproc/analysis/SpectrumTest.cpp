@@ -91,6 +91,8 @@ TEST(Spectrum, StepsAndTicksByHarmonicCount)
         EXPECT_EQ(starting(l, "ticks("), (std::vector<std::string>{c.xticks, c.yticks}));
         const std::string bars = starting(l, "bars(").at(0);
         EXPECT_EQ(bars.substr(bars.rfind(", ")), ", " + std::to_string(c.nh) + ")");
+        if (c.nh != 14)
+            antest::golden("ffplot-" + std::to_string(c.nh) + ".txt", d.log.text());
     }
 }
 
