@@ -1,15 +1,15 @@
-// Shared by the analysis tests: plot arrays from sample vectors, goldens, and
-// scripts run by gnuplot.
+// Shared by the analysis tests: plot arrays from sample vectors, goldens and
+// the device switches of a recorded drawing.
 #pragma once
 
 #include "postproc/commands/session.h"
+#include "postproc/plot/PlotSwitches.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace antest {
@@ -34,17 +34,15 @@ inline void golden(const std::string& name, const std::string& text)
     EXPECT_EQ(text, testsupport::readFile(path)) << name;
 }
 
-// gnuplot draws the script on a text terminal, ends well and says nothing
-// but the script's own pause text.
-inline void runsInGnuplot(const std::string& file)
+// Files of a drawing go to the PNG device only, with both footer lines.
+inline pp::PlotSwitches pngOnly()
 {
-    if (::access("/usr/bin/gnuplot", X_OK) != 0)
-        GTEST_SKIP() << "gnuplot is not installed";
-    std::string out;
-    const int status = testsupport::runCommand(
-        {"/bin/sh", "-c", "gnuplot -e 'set term dumb' " + file + " </dev/null 2>&1 >/dev/null"}, &out);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "Send  <CR>  to end plot") << file;
+    pp::PlotSwitches s;
+    s.NOSCREEN = 1;
+    s.NOPNG = 0;
+    s.NODATE = 0;
+    s.NOFILE = 0;
+    return s;
 }
 
 } // namespace antest

@@ -15,6 +15,7 @@
 
 namespace {
 
+using antest::pngOnly;
 using plottest::starting;
 constexpr double kPi = 3.141592653589793;
 
@@ -27,15 +28,6 @@ pp::PlotArrays current(int n, const std::function<double(int)>& f)
     return antest::arrays({y});
 }
 
-pp::PlotSwitches pngOnly()
-{
-    pp::PlotSwitches s;
-    s.NOSCREEN = 1;
-    s.NOPNG = 0;
-    s.NODATE = 0;
-    s.NOFILE = 0;
-    return s;
-}
 
 std::vector<std::string> draw(pptest::Harness& h, const pp::PlotArrays& plot, int& counter, double K, int F = 1,
                               pp::PlotSwitches set = pngOnly())
@@ -127,7 +119,7 @@ TEST(DerateScript, GoldenAndGnuplot)
     EXPECT_EQ(h.out.str(), "Writing gnuplot derate plot to derate01.gnu\nDone.\n");
     const std::string text = testsupport::readFile(dir.path() / "derate01.gnu");
     antest::golden("derate01.gnu", text);
-    antest::runsInGnuplot("derate01.gnu");
+    plottest::runsInGnuplot("derate01.gnu");
     // Nine lines before 2n - 1 waveform lines, eight before the 201 derating
     // lines, one "e" after each and the two closing lines.
     std::size_t lines = 0;
@@ -137,7 +129,7 @@ TEST(DerateScript, GoldenAndGnuplot)
     // K = 1 and a flat current still draw without a warning.
     const auto flat = current(8, [](int) { return 5.0; });
     pp::GDERATE(h.con, flat, counter, 2, 8, 2, 1);
-    antest::runsInGnuplot("derate02.gnu");
+    plottest::runsInGnuplot("derate02.gnu");
     const std::string t2 = testsupport::readFile(dir.path() / "derate02.gnu");
     EXPECT_NE(t2.find("set xlabel 'Cycles at lowest frequency'"), std::string::npos);
     EXPECT_NE(t2.find("set yrange [ 0 : 100 ]"), std::string::npos);

@@ -14,6 +14,7 @@
 
 namespace {
 
+using antest::pngOnly;
 using plottest::starting;
 
 std::vector<double> amplitudes(int nh)
@@ -38,15 +39,6 @@ pp::SpectrumPlot spectrum(int nh)
     return sp;
 }
 
-pp::PlotSwitches pngOnly()
-{
-    pp::PlotSwitches s;
-    s.NOSCREEN = 1;
-    s.NOPNG = 0;
-    s.NODATE = 0;
-    s.NOFILE = 0;
-    return s;
-}
 
 struct Drawn {
     pptest::Harness h;
@@ -188,7 +180,7 @@ TEST(SpectrumScript, GoldenAndGnuplot)
     pp::GFFPLOT(h.con, amplitudes(14), sp, 0);
     EXPECT_EQ(h.out.str(), "Writing gnuplot Fourier plot to murvai07.gnu\nDone.\n");
     antest::golden("murvai07.gnu", testsupport::readFile(dir.path() / "murvai07.gnu"));
-    antest::runsInGnuplot("murvai07.gnu");
+    plottest::runsInGnuplot("murvai07.gnu");
     struct Case {
         std::array<std::string, 4> titles;
         std::string line;
@@ -204,6 +196,6 @@ TEST(SpectrumScript, GoldenAndGnuplot)
             EXPECT_EQ(text.find("set title"), std::string::npos) << text;
         else
             EXPECT_NE(text.find(c.line + "\n"), std::string::npos) << text;
-        antest::runsInGnuplot("murva100.gnu");
+        plottest::runsInGnuplot("murva100.gnu");
     }
 }

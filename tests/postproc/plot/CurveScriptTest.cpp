@@ -50,18 +50,7 @@ std::string write(Script& s, pptest::Harness& h)
     return testsupport::readFile(pp::plotBaseName("murvai", "murva", s.args.nplot) + ".gnu");
 }
 
-// gnuplot runs the script on a text terminal; it must end well and warn of nothing.
-void runsInGnuplot(const std::string& file)
-{
-    if (::access("/usr/bin/gnuplot", X_OK) != 0)
-        GTEST_SKIP() << "gnuplot is not installed";
-    std::string out;
-    const int status = testsupport::runCommand(
-        {"/bin/sh", "-c", "gnuplot -e 'set term dumb' " + file + " </dev/null 2>&1 >/dev/null"}, &out);
-    EXPECT_EQ(status, 0) << out;
-    // The pause shows its prompt there too; anything else is a warning or an error.
-    EXPECT_EQ(out, "Send  <CR>  to end plot") << file;
-}
+using plottest::runsInGnuplot;
 
 std::string pad60(const std::string& s) { return s + std::string(60 - s.size(), ' '); }
 

@@ -55,13 +55,7 @@ using plottest::starting;
 // one notice it may give (an empty data block).
 void runsInGnuplot(const std::string& file, const std::string& warning = "")
 {
-    if (::access("/usr/bin/gnuplot", X_OK) != 0)
-        GTEST_SKIP() << "gnuplot is not installed";
-    std::string out;
-    const int status = testsupport::runCommand(
-        {"/bin/sh", "-c", "gnuplot -e 'set term dumb' " + file + " </dev/null 2>&1 >/dev/null"}, &out);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, warning + "Send <CR> to end plot") << file;
+    plottest::runsInGnuplot(file, warning + "Send <CR> to end plot");
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include "tests/support/TestFiles.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace plottest {
@@ -78,6 +81,20 @@ inline std::vector<std::string> starting(const std::vector<std::string>& lines, 
 inline bool has(const std::vector<std::string>& lines, const std::string& what)
 {
     return std::find(lines.begin(), lines.end(), what) != lines.end();
+}
+
+// gnuplot runs the script on a text terminal and ends well; the pause's own
+// prompt (`says`, with any notice the caller allows before it) is all it
+// writes: anything else is a warning or an error.
+inline void runsInGnuplot(const std::string& file, const std::string& says = "Send  <CR>  to end plot")
+{
+    if (::access("/usr/bin/gnuplot", X_OK) != 0)
+        GTEST_SKIP() << "gnuplot is not installed";
+    std::string out;
+    const int status = testsupport::runCommand(
+        {"/bin/sh", "-c", "gnuplot -e 'set term dumb' " + file + " </dev/null 2>&1 >/dev/null"}, &out);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, says) << file;
 }
 
 } // namespace plottest
