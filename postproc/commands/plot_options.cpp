@@ -167,8 +167,10 @@ void timeUnits(Session& s, Console& con)
     }
     std::array<double, 1> v{};
     IW33(con, after(s.run.LINE, "time units"), v);
-    code = static_cast<int>(std::trunc(std::clamp(v[0], -1.0e6, 1.0e6)));
-    if (code == 0) {
+    const int typed = static_cast<int>(std::trunc(std::clamp(v[0], -1.0e6, 1.0e6)));
+    if (typed != 0) {
+        code = typed;
+    } else {
         con.message("TIME UNITS \n"
                     "  -1 ==> Automatic time units;\n"
                     "   1 ==> Degrees based on the power frequency;\n"

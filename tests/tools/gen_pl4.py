@@ -7,7 +7,8 @@ reader code, so that a reader fault cannot hide behind a generator sharing it.
 
     gen_pl4.py all OUTDIR          every named fixture into OUTDIR
     gen_pl4.py faults OUTDIR       every damaged file (FAULTS) into OUTDIR
-    gen_pl4.py NAME OUTDIR         one named fixture (OUTDIR/NAME.pl4)
+    gen_pl4.py NAME OUTDIR         one named fixture (OUTDIR/NAME.pl4), also those
+                                   of the command transcripts, which "all" leaves out
     gen_pl4.py list                the fixture names
     gen_pl4.py points N FILE       a C-LIKE time file of N points and 3 variables
 """
@@ -427,6 +428,35 @@ def clike_nan_sample():
     return clike(["A"], [], [1, 0], 2, [[0.0, 1.0], [1e-3, math.nan], [2e-3, 3.0]])
 
 
+# Fixtures of the Murvain command transcripts: written by name only.
+ALONE = {}
+
+
+def alone(fn):
+    ALONE[fn.__name__] = fn
+    return fn
+
+
+@alone
+def short_4ms():
+    # Two node voltages, five points 1 ms apart: the file ends at 0.004 s.
+    return clike(["P", "Q"], [], [1, 0, 2, 0], 4, wave(2, 5, dt=1e-3))
+
+
+@alone
+def names_order():
+    # Branch voltages, node voltages, branch currents, in this order. Two
+    # branch voltages join N1 and N2, written in the two directions; the
+    # node LONGN3 fills its six columns.
+    first = ["N1", "N2", "LONGN3"]
+    second = ["SW"]
+    # table: 1 SW, 2 N1, 3 N2, 4 LONGN3
+    index = [2, 3, 3, 2, 3, 4,   # 1 N1-N2, 2 N2-N1, 3 N2-LONGN3
+             2, 0, 3, 0, 4, 0,   # 4 N1, 5 N2, 6 LONGN3
+             2, 3, 4, 1]         # currents: 7 N1-N2, 8 LONGN3-SW
+    return clike(first, second, index, 12, wave(8, 4))
+
+
 def write_points(n, path):
     """A C-LIKE time file of n points and three variables, for the progress line."""
     data = clike(["A", "B"], [], [1, 0, 2, 0, 1, 2], 4, wave(3, n, dt=1e-6))
@@ -436,7 +466,7 @@ def write_points(n, path):
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "list":
-        print("\n".join(sorted(FIXTURES) + sorted(FAULTS)))
+        print("\n".join(sorted(FIXTURES) + sorted(FAULTS) + sorted(ALONE)))
         return 0
     if len(argv) == 4 and argv[1] == "points":
         write_points(int(argv[2]), argv[3])
@@ -445,7 +475,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     which, outdir = argv[1], argv[2]
-    known = dict(FIXTURES, **FAULTS)
+    known = dict(FIXTURES, **FAULTS, **ALONE)
     names = sorted(FIXTURES) if which == "all" else sorted(FAULTS) if which == "faults" else [which]
     os.makedirs(outdir, exist_ok=True)
     for n in names:
