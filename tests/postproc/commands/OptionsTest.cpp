@@ -124,3 +124,47 @@ TEST(Options, LabelLevelVectorLimitsRescale)
     // GO draws once, FACTOR answered AUTO once more.
     EXPECT_EQ(t.draws, 2);
 }
+
+TEST(Options, NamesDialogue)
+{
+    // names_order: 1 N1-N2, 2 N2-N1, 3 N2-LONGN3 (branch voltages), 4 N1,
+    // 5 N2, 6 LONGN3 (nodes), 7 N1-N2, 8 LONGN3-SW (currents).
+    Transcript t("names_order", {"NAME", "n1", "N1", "back", "N", "LONGN3", "END", "N2    N1", "5", "x", "-1",
+                                 "N2    LONGN3", "LONGN3N2", "N2     LONGN3", "end", "LONGN3SW", "END", "GO"});
+    t.run("names_order");
+    const pp::NextPlotState& n = t.s.next;
+    EXPECT_EQ(n.NCURVE, 6);
+    const std::vector<int> kplot(n.KPLOT, n.KPLOT + 6);
+    const std::vector<double> signc(n.SIGNC, n.SIGNC + 6);
+    EXPECT_EQ(kplot, (std::vector<int>{4, 6, 1, 3, 3, 8}));
+    EXPECT_EQ(signc, (std::vector<double>{1, 1, -1, 1, -1, 1}));
+    EXPECT_EQ(t.draws, 1);
+
+    // END three times chooses nothing and lists nothing; a command file
+    // answers like the keyboard.
+    Transcript none("names_order", {"NAME", "END", "END", "END", "@names.txt"});
+    none.file("names.txt", "name\nN2\nBACK\ngo\n");
+    none.run("names_none");
+    EXPECT_EQ(none.s.next.NCURVE, 1);
+    EXPECT_EQ(none.s.next.KPLOT[0], 5);
+    EXPECT_EQ(none.draws, 1);
+}
+
+TEST(Options, NamesByTypeListsAndTheTwentyFirstName)
+{
+    // clike_basic lists its node voltages first: 1 BUSA, 2 BUSB, 3 BUSA-BUSB,
+    // then the currents 4 BUSC-SW1 and 5 BUSB-LOAD.
+    Transcript t("clike_basic", {"NAME", "BUSA", "END", "BUSA  BUSB", "END", "BUSB  LOAD", "END"});
+    t.run("names_other_order");
+    const std::vector<int> kplot(t.s.next.KPLOT, t.s.next.KPLOT + t.s.next.NCURVE);
+    EXPECT_EQ(kplot, (std::vector<int>{1, 3, 5}));
+
+    std::vector<std::string> keys{"NAME"};
+    for (int k = 0; k < 21; ++k)
+        keys.push_back("N1");
+    keys.push_back("GO");
+    Transcript full("names_order", keys);
+    full.run("names_full");
+    EXPECT_EQ(full.s.next.NCURVE, 20);
+    EXPECT_EQ(full.h.keys.left(), 0u);
+}
