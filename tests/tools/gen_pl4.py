@@ -135,13 +135,17 @@ def fscan(nvar, freqs):
     return [[f] + [float(k + 1) + i * 0.25 for k in range(nvar)] for i, f in enumerate(freqs)]
 
 
-# Every fixture is a function returning the file's bytes.
+# Every fixture is a function returning the file's bytes, kept in the table
+# of its kind under its own name.
+def registry(table):
+    def add(fn):
+        table[fn.__name__] = fn
+        return fn
+    return add
+
+
 FIXTURES = {}
-
-
-def fixture(fn):
-    FIXTURES[fn.__name__] = fn
-    return fn
+fixture = registry(FIXTURES)
 
 
 @fixture
@@ -356,9 +360,7 @@ def pisa_nenerg():
 FAULTS = {}
 
 
-def fault(fn):
-    FAULTS[fn.__name__] = fn
-    return fn
+fault = registry(FAULTS)
 
 
 @fault
@@ -430,11 +432,7 @@ def clike_nan_sample():
 
 # Fixtures of the Murvain command transcripts: written by name only.
 ALONE = {}
-
-
-def alone(fn):
-    ALONE[fn.__name__] = fn
-    return fn
+alone = registry(ALONE)
 
 
 @alone
