@@ -236,6 +236,52 @@ std::int32_t missingCode(int dtype)
                       " no mark for a missing sample. No file was written.");
 }
 
+// The smallest and largest finite sample of a channel and the first sample
+// that is not finite (-1 for none). The same values a plain loop of
+// std::min/std::max would keep, a zero's sign included: that loop keeps the
+// first zero when the extreme is zero.
+struct ColumnRange {
+    double mn, mx;
+    std::ptrdiff_t firstMissing;
+};
+
+ColumnRange columnRange(const double* col, std::size_t n)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double largest = std::numeric_limits<double>::max();
+    // Four independent lanes, no branch per sample; a sample that is not
+    // finite counts as +inf for the minimum and -inf for the maximum.
+    double mn[4] = {inf, inf, inf, inf}, mx[4] = {-inf, -inf, -inf, -inf};
+    bool bad = false;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t l = 0; l < 4; ++l) {
+            const double y = col[i + l];
+            const bool finite = std::fabs(y) <= largest;
+            bad |= !finite;
+            mn[l] = std::min(mn[l], finite ? y : inf);
+            mx[l] = std::max(mx[l], finite ? y : -inf);
+        }
+    for (; i < n; ++i) {
+        const double y = col[i];
+        const bool finite = std::fabs(y) <= largest;
+        bad |= !finite;
+        mn[0] = std::min(mn[0], finite ? y : inf);
+        mx[0] = std::max(mx[0], finite ? y : -inf);
+    }
+    ColumnRange r{std::min({mn[0], mn[1], mn[2], mn[3]}), std::max({mx[0], mx[1], mx[2], mx[3]}), -1};
+    if (r.mn == 0.0 || r.mx == 0.0) {
+        const double* zero = std::find(col, col + n, 0.0);
+        if (r.mn == 0.0)
+            r.mn = *zero;
+        if (r.mx == 0.0)
+            r.mx = *zero;
+    }
+    if (bad)
+        r.firstMissing = std::find_if(col, col + n, [](double y) { return !std::isfinite(y); }) - col;
+    return r;
+}
+
 void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const ConverterOptions& opt, ExportData& ex)
 {
     const int dtype = opt.DTYPE;
@@ -248,10 +294,10 @@ void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const Converte
     if (dtype == 4) {
         ex.lowest = ex.highest = 0;
         for (int j = 1; j <= nvar; ++j) {
-            const double* col = c.YDATA.data() + static_cast<std::size_t>(j - 1) * c.npoint;
-            for (int i = 0; i < npoint; ++i)
-                if (!std::isfinite(col[i]))
-                    refuseNonFinite(j, i + 1, opt);
+            const ColumnRange range = columnRange(c.YDATA.data() + static_cast<std::size_t>(j - 1) * c.npoint,
+                                                  static_cast<std::size_t>(npoint));
+            if (range.firstMissing >= 0)
+                refuseNonFinite(j, static_cast<int>(range.firstMissing) + 1, opt);
         }
         return;
     }
@@ -260,22 +306,10 @@ void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const Converte
     ex.lowest = -top; // the most negative code means a missing sample
     for (int j = 1; j <= nvar; ++j) {
         const std::size_t k = static_cast<std::size_t>(j - 1);
-        double mx = -std::numeric_limits<double>::infinity();
-        double mn = std::numeric_limits<double>::infinity();
-        int firstMissing = -1;
-        const double* col = c.YDATA.data() + k * c.npoint;
-        for (int i = 0; i < npoint; ++i) {
-            const double y = col[i];
-            if (!std::isfinite(y)) {
-                if (firstMissing < 0)
-                    firstMissing = i;
-                continue;
-            }
-            mx = std::max(mx, y);
-            mn = std::min(mn, y);
-        }
-        if (firstMissing >= 0 && !marked)
-            refuseNonFinite(j, firstMissing + 1, opt);
+        const ColumnRange range = columnRange(c.YDATA.data() + k * c.npoint, static_cast<std::size_t>(npoint));
+        double mx = range.mx, mn = range.mn;
+        if (range.firstMissing >= 0 && !marked)
+            refuseNonFinite(j, static_cast<int>(range.firstMissing) + 1, opt);
         if (mx < mn)
             mx = mn = 0.0; // no finite value at all
         // b is the channel's middle as its text reads back, and a covers the

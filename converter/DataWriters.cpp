@@ -8,14 +8,21 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cv {
 
 namespace {
 
-// Output goes to the file in pieces of this size.
+// Output goes to the file in pieces of at least this size.
 constexpr std::size_t kChunk = std::size_t(4) << 20;
-// Samples are turned from columns into records this many points at a time.
+// Records are built this many points at a time, channel by channel, so each
+// channel's samples are read in one run.
 constexpr std::size_t kBlock = 256;
+// An ASCII field: a number right-aligned in 14 columns and a comma.
+constexpr std::size_t kField = 15;
 
 inline void put16(unsigned char* p, std::uint16_t v)
 {
@@ -31,111 +38,93 @@ inline void put32(unsigned char* p, std::uint32_t v)
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// An integer right-aligned in 14 columns followed by a comma.
-inline char* putField(char* p, std::int64_t v)
+// The eight decimal digits of u < 10^8 (leading zeros included), the first
+// digit in the lowest byte: both halves of four digits are split at once
+// in one word, then into pairs, then into single digits.
+inline std::uint64_t eightDigits(std::uint32_t u)
 {
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    const std::size_t n = static_cast<std::size_t>(r.ptr - digits);
-    if (n < 14) {
-        std::memset(p, ' ', 14 - n);
-        p += 14 - n;
-    }
-    std::memcpy(p, digits, n);
-    p += n;
-    *p++ = ',';
-    return p;
-}
-
-// The values of one block, record by record: rows of `width` numbers, each
-// the code (or the single-precision value) of one channel at one point.
-class BlockRows {
-public:
-    BlockRows(const pp::CurveStore& curves, const ExportData& ex, int dtype)
-        : y_(curves.YDATA.data()), rows_(curves.npoint), ex_(ex), dtype_(dtype),
-          na_(static_cast<std::size_t>(ex.NA))
-    {
-        if (dtype == 4)
-            floats_.resize(kBlock * na_);
-        else
-            codes_.resize(kBlock * na_);
-    }
-
-    // Fills the rows of points i0 .. i0 + m - 1 (0-based), channel by
-    // channel, so each channel's samples are read in one run.
-    void fill(std::size_t i0, std::size_t m)
-    {
-        for (std::size_t j = 0; j < na_; ++j) {
-            const double* col = y_ + j * rows_ + i0;
-            if (dtype_ == 4) {
-                float* dst = floats_.data() + j;
-                for (std::size_t r = 0; r < m; ++r)
-                    dst[r * na_] = static_cast<float>(col[r]);
-            } else {
-                const double a = ex_.A[j], b = ex_.B[j];
-                std::int32_t* dst = codes_.data() + j;
-                for (std::size_t r = 0; r < m; ++r)
-                    dst[r * na_] = sampleCode(col[r], a, b, ex_.lowest, ex_.highest, ex_.missing);
-            }
-        }
-    }
-
-    const std::int32_t* codes(std::size_t r) const { return codes_.data() + r * na_; }
-    const float* floats(std::size_t r) const { return floats_.data() + r * na_; }
-
-private:
-    const double* y_;
-    std::size_t rows_;
-    const ExportData& ex_;
-    int dtype_;
-    std::size_t na_;
-    std::vector<std::int32_t> codes_;
-    std::vector<float> floats_;
-};
-
-// Writes the values of one record at p; returns the end.
-unsigned char* putValues(unsigned char* p, const BlockRows& block, std::size_t r, std::size_t na, int dtype)
-{
-    if (dtype == 1) {
-        char* c = reinterpret_cast<char*>(p);
-        const std::int32_t* v = block.codes(r);
-        for (std::size_t j = 0; j < na; ++j)
-            c = putField(c, v[j]);
-        *c++ = '\r';
-        *c++ = '\n';
-        return reinterpret_cast<unsigned char*>(c);
-    }
-    if (dtype == 2) {
-        const std::int32_t* v = block.codes(r);
-        for (std::size_t j = 0; j < na; ++j)
-            put16(p + 2 * j, static_cast<std::uint16_t>(v[j]));
-        return p + 2 * na;
-    }
-    if (dtype == 3) {
-        const std::int32_t* v = block.codes(r);
-        if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(p, v, 4 * na);
-        else
-            for (std::size_t j = 0; j < na; ++j)
-                put32(p + 4 * j, static_cast<std::uint32_t>(v[j]));
-        return p + 4 * na;
-    }
-    const float* v = block.floats(r);
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(p, v, 4 * na);
-    else
-        for (std::size_t j = 0; j < na; ++j)
-            put32(p + 4 * j, std::bit_cast<std::uint32_t>(v[j]));
-    return p + 4 * na;
+    const std::uint64_t x = std::uint64_t(u / 10000) | (std::uint64_t(u % 10000) << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((x - 100 * hundreds) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((pairs - 10 * tens) << 8);
 }
 
 } // namespace
+
+char* putField(char* p, std::int64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (v > -10000000 && v < 100000000) {
+            const std::uint32_t u = static_cast<std::uint32_t>(v < 0 ? -v : v);
+            const std::uint64_t digits = eightDigits(u);
+            // Leading zero digits become blanks (all but the last for 0),
+            // and the blank before the first digit a minus sign.
+            const int lead = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+            const std::uint64_t blanks = (std::uint64_t(1) << (8 * lead)) - 1;
+            std::uint64_t text = ((digits + 0x3030303030303030ULL) & ~blanks) | (0x2020202020202020ULL & blanks);
+            if (v < 0)
+                text ^= std::uint64_t('-' ^ ' ') << (8 * (lead - 1));
+            const std::uint64_t spaces = 0x2020202020202020ULL;
+            std::memcpy(p, &spaces, 8);
+            std::memcpy(p + 6, &text, 8);
+            p[14] = ',';
+            return p + kField;
+        }
+    }
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    const std::size_t n = static_cast<std::size_t>(r.ptr - digits);
+    char* q = p;
+    if (n < 14) {
+        std::memset(q, ' ', 14 - n);
+        q += 14 - n;
+    }
+    std::memcpy(q, digits, n);
+    q += n;
+    *q++ = ',';
+    return q;
+}
+
+void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_t lowest, std::int32_t highest,
+                 std::int32_t missing, std::int32_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The steps of sampleCode without branches: the clamps are min and max
+    // (equal where sampleCode's comparisons differ only for NaN, and a NaN
+    // comes only from a sample that is not finite, which gets `missing`).
+    const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b);
+    const __m128d below = _mm_set1_pd(static_cast<double>(lowest) - 1.0);
+    const __m128d above = _mm_set1_pd(static_cast<double>(highest) + 1.0);
+    const __m128d lo = _mm_set1_pd(static_cast<double>(lowest)), hi = _mm_set1_pd(static_cast<double>(highest));
+    const __m128d mark = _mm_set1_pd(static_cast<double>(missing));
+    const __m128d round = _mm_set1_pd(6755399441055744.0);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    auto two = [&](const double* p) {
+        const __m128d v = _mm_loadu_pd(p);
+        const __m128d finite = _mm_cmple_pd(_mm_and_pd(v, magnitude), largest);
+        __m128d d = _mm_div_pd(_mm_sub_pd(v, vb), va);
+        d = _mm_min_pd(_mm_max_pd(d, below), above);
+        const __m128d q = _mm_sub_pd(_mm_add_pd(d, round), round);
+        const __m128d code = _mm_min_pd(_mm_max_pd(q, lo), hi);
+        return _mm_cvttpd_epi32(_mm_or_pd(_mm_and_pd(finite, code), _mm_andnot_pd(finite, mark)));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i c = _mm_unpacklo_epi64(two(y + i), two(y + i + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = sampleCode(y[i], a, b, lowest, highest, missing);
+}
 
 std::int64_t recordBytes(const ExportData& ex, int dtype)
 {
     const std::int64_t n = ex.npoint;
     switch (dtype) {
-    case 1: return n * (15LL * (ex.NA + 2) + 2);
+    case 1: return n * (static_cast<std::int64_t>(kField) * (ex.NA + 2) + 2);
     case 2: return n * (8LL + 2LL * ex.NA);
     default: return n * (8LL + 4LL * ex.NA);
     }
@@ -146,37 +135,67 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
 {
     const std::size_t na = static_cast<std::size_t>(ex.NA);
     const std::size_t npoint = static_cast<std::size_t>(ex.npoint);
-    const std::size_t recMax = dtype == 1 ? 15 * (na + 2) + 2 : 8 + 4 * na;
-    std::vector<unsigned char> buf(std::max(kChunk, recMax) + recMax);
+    // Every record of a form has the same size: the sample number and the
+    // stamp fit their fields in every form, and so does every code.
+    const std::size_t rec = dtype == 1 ? kField * (na + 2) + 2 : dtype == 2 ? 8 + 2 * na : 8 + 4 * na;
+    const std::size_t blockBytes = kBlock * rec;
+    // The last field of a block writes one byte past its comma.
+    std::vector<unsigned char> buf(std::max(kChunk, blockBytes) + blockBytes + 1);
+    std::vector<std::int32_t> codes(kBlock);
     std::size_t used = 0;
     const char* t1 = dtype == 4 ? "Writing " : "Writing";
     const char* t2 = dtype == 4 ? " points" : "points";
-    BlockRows block(curves, ex, dtype);
+    const double* y = curves.YDATA.data();
     for (std::size_t i0 = 0; i0 < npoint; i0 += kBlock) {
         const std::size_t m = std::min(kBlock, npoint - i0);
-        block.fill(i0, m);
+        unsigned char* base = buf.data() + used;
         for (std::size_t r = 0; r < m; ++r) {
+            unsigned char* p = base + r * rec;
             const std::size_t i = i0 + r;
-            const int n = static_cast<int>(i + 1);
-            unsigned char* p = buf.data() + used;
+            const std::int32_t n = static_cast<std::int32_t>(i + 1);
             if (dtype == 1) {
-                char* c = reinterpret_cast<char*>(p);
-                c = putField(c, n);
-                c = putField(c, ex.STAMP[i]);
-                p = reinterpret_cast<unsigned char*>(c);
+                char* c = putField(reinterpret_cast<char*>(p), n);
+                putField(c, ex.STAMP[i]);
             } else {
                 put32(p, static_cast<std::uint32_t>(n));
                 put32(p + 4, static_cast<std::uint32_t>(ex.STAMP[i]));
-                p += 8;
             }
-            p = putValues(p, block, r, na, dtype);
-            used = static_cast<std::size_t>(p - buf.data());
-            if (used >= kChunk) {
-                out.write(buf.data(), used);
-                used = 0;
+        }
+        for (std::size_t j = 0; j < na; ++j) {
+            const double* col = y + j * curves.npoint + i0;
+            if (dtype == 4) {
+                unsigned char* p = base + 8 + 4 * j;
+                for (std::size_t r = 0; r < m; ++r, p += rec)
+                    put32(p, std::bit_cast<std::uint32_t>(static_cast<float>(col[r])));
+                continue;
             }
+            columnCodes(col, m, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing, codes.data());
+            if (dtype == 1) {
+                char* p = reinterpret_cast<char*>(base) + kField * (j + 2);
+                for (std::size_t r = 0; r < m; ++r, p += rec)
+                    putField(p, codes[r]);
+            } else if (dtype == 2) {
+                unsigned char* p = base + 8 + 2 * j;
+                for (std::size_t r = 0; r < m; ++r, p += rec)
+                    put16(p, static_cast<std::uint16_t>(codes[r]));
+            } else {
+                unsigned char* p = base + 8 + 4 * j;
+                for (std::size_t r = 0; r < m; ++r, p += rec)
+                    put32(p, static_cast<std::uint32_t>(codes[r]));
+            }
+        }
+        if (dtype == 1)
+            for (std::size_t r = 0; r < m; ++r)
+                std::memcpy(base + (r + 1) * rec - 2, "\r\n", 2);
+        for (std::size_t r = 0; r < m; ++r) {
+            const int n = static_cast<int>(i0 + r + 1);
             if (n % 1000 == 0)
                 pp::TEXFIX(console, t1, t2, 0.0f, n, 1);
+        }
+        used += m * rec;
+        if (used >= kChunk) {
+            out.write(buf.data(), used);
+            used = 0;
         }
     }
     if (used)

@@ -6,6 +6,7 @@
 #include "postproc/commands/session.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -36,6 +37,16 @@ inline std::int32_t sampleCode(double y, double a, double b, std::int32_t lowest
         return highest;
     return static_cast<std::int32_t>(q);
 }
+
+// The codes of n samples of one channel into out, each exactly
+// sampleCode(y[i], a, b, lowest, highest, missing); two at a time where the
+// processor has the vector instructions for it.
+void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_t lowest, std::int32_t highest,
+                 std::int32_t missing, std::int32_t* out);
+
+// Writes v right-aligned in 14 columns and a comma at p; returns the end.
+// Writes one byte beyond the comma, which the caller writes over afterwards.
+char* putField(char* p, std::int64_t v);
 
 // Bytes of the records that writeRecords writes.
 std::int64_t recordBytes(const ExportData& ex, int dtype);

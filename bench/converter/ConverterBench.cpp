@@ -1,7 +1,9 @@
 // Converting a 200 MB C-LIKE plot file into COMTRADE (.cfg/.dat in each data
-// type), beside copying the same bytes, each as bytes of plot file per second.
+// type), beside copying the same bytes (plainly, and flushed to disk and
+// renamed as the converter writes), each as bytes of plot file per second.
 // The plot file is read into the curve store once.
 #include "bench/support/BigPlotFile.h"
+#include "common/AtomicFile.h"
 #include "converter/Comtrade.h"
 #include "converter/DataWriters.h"
 #include "postproc/readers/Leec.h"
@@ -12,10 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,19 +50,23 @@ public:
     const pp::SharedData& data() const { return data_; }
 
 private:
-    // The writers' inline rounding against the library's nearbyint on every
-    // sample of the file, in the three integer forms: the run stops on the
-    // first difference.
+    // The writers' codes (one sample at a time and a whole channel at once)
+    // against the library's nearbyint on every sample of the file in the
+    // three integer forms, and the ASCII fields against the general
+    // formatter: the run stops on the first difference.
     void checkCodes() const
     {
         const pp::CurveStore& c = data_.curves;
         std::int64_t checked = 0;
+        std::vector<std::int32_t> column(c.npoint);
         for (int dtype : {1, 2, 3}) {
             cv::ConverterOptions opt;
             opt.DTYPE = dtype;
             opt.REV = "2013";
             const cv::ExportData ex = cv::prepareExport(data_, opt);
-            for (std::size_t j = 0; j < static_cast<std::size_t>(ex.NA); ++j)
+            for (std::size_t j = 0; j < static_cast<std::size_t>(ex.NA); ++j) {
+                cv::columnCodes(c.YDATA.data() + j * c.npoint, c.npoint, ex.A[j], ex.B[j], ex.lowest, ex.highest,
+                                ex.missing, column.data());
                 for (std::size_t i = 0; i < c.npoint; ++i, ++checked) {
                     const double y = c.YDATA[j * c.npoint + i];
                     double q = std::nearbyint((y - ex.B[j]) / ex.A[j]);
@@ -66,14 +74,31 @@ private:
                                                   : !(q > ex.lowest)        ? ex.lowest
                                                   : q > ex.highest          ? ex.highest
                                                                             : static_cast<std::int32_t>(q);
-                    if (cv::sampleCode(y, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing) != expected) {
+                    if (cv::sampleCode(y, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing) != expected ||
+                        column[i] != expected) {
                         std::fprintf(stderr, "code of sample %zu of channel %zu differs\n", i + 1, j + 1);
                         std::abort();
                     }
+                    if (dtype == 1 && !sameField(expected)) {
+                        std::fprintf(stderr, "ASCII field of sample %zu of channel %zu differs\n", i + 1, j + 1);
+                        std::abort();
+                    }
                 }
+            }
         }
-        std::fprintf(stderr, "inline codes equal the library's on all %lld samples x forms\n",
+        std::fprintf(stderr, "inline and channel codes equal the library's, ASCII fields the formatter's, on all "
+                             "%lld samples x forms\n",
                      static_cast<long long>(checked));
+    }
+
+    // The field as the general formatter writes it.
+    static bool sameField(std::int64_t v)
+    {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%14lld,", static_cast<long long>(v));
+        char got[32];
+        const char* end = cv::putField(got, v);
+        return end - got == 15 && std::memcmp(got, expected, 15) == 0;
     }
 
     fs::path dir_;
@@ -123,7 +148,27 @@ void BM_CopySameBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * p.size());
 }
 
+// The copy written the way the converter writes its files: into a temporary
+// file that is flushed to disk and renamed over the target, so both sides of
+// the comparison do the same I/O.
+void BM_CopySameBytesSynced(benchmark::State& state)
+{
+    BigPlot& p = bigPlot();
+    const fs::path target = p.dir() / "copy.bin";
+    std::vector<char> buf(std::size_t(4) << 20);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(p.path().c_str(), "rb");
+        common::AtomicFileWriter out(target);
+        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+            out.write(buf.data(), n);
+        std::fclose(in);
+        out.commit();
+    }
+    state.SetBytesProcessed(state.iterations() * p.size());
+}
+
 BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopySameBytesSynced)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertBinary32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertFloat32)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -406,6 +406,21 @@ TEST(SampleCodes, InlineRoundingGivesTheLibrarysCodes)
                     ASSERT_EQ(cv::sampleCode(h, a, b, -top, top, -7), referenceCode(h, a, b, -top, top, -7))
                         << h << " a " << a << " b " << b;
                 }
+    // A whole channel at once: every hard case in every position of the
+    // vector steps and the tail.
+    std::vector<double> channel;
+    for (const double h : hard)
+        channel.insert(channel.end(), {h, h * 0.1 + 0.25, -h});
+    std::vector<std::int32_t> codes(channel.size());
+    for (const std::int32_t top : {32767, 2147483647})
+        for (const double a : {1.0, 0.1, 1e-300})
+            for (std::size_t from = 0; from < 4; ++from) {
+                cv::columnCodes(channel.data() + from, channel.size() - from, a, 0.25, -top, top, 99999,
+                                codes.data());
+                for (std::size_t i = from; i < channel.size(); ++i)
+                    ASSERT_EQ(codes[i - from], referenceCode(channel[i], a, 0.25, -top, top, 99999))
+                        << channel[i] << " a " << a;
+            }
     std::size_t samples = 0;
     for (const std::string& stem : fixtureNames()) {
         pp::SharedData data;
@@ -421,17 +436,98 @@ TEST(SampleCodes, InlineRoundingGivesTheLibrarysCodes)
             opt.DTYPE = dtype;
             opt.REV = "2013";
             const cv::ExportData ex = cv::prepareExport(data, opt);
-            for (int j = 1; j <= data.hdr.NUMVAR; ++j)
+            std::vector<std::int32_t> column(static_cast<std::size_t>(data.hdr.NPOINT));
+            for (int j = 1; j <= data.hdr.NUMVAR; ++j) {
+                const auto k = static_cast<std::size_t>(j - 1);
+                cv::columnCodes(&data.curves.y(1, j), column.size(), ex.A[k], ex.B[k], ex.lowest, ex.highest,
+                                ex.missing, column.data());
                 for (int i = 1; i <= data.hdr.NPOINT; ++i, ++samples) {
                     const double y = data.curves.y(i, j);
-                    const auto k = static_cast<std::size_t>(j - 1);
-                    ASSERT_EQ(cv::sampleCode(y, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing),
-                              referenceCode(y, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing))
+                    const std::int32_t expected = referenceCode(y, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing);
+                    ASSERT_EQ(cv::sampleCode(y, ex.A[k], ex.B[k], ex.lowest, ex.highest, ex.missing), expected)
+                        << stem << " point " << i << " variable " << j;
+                    ASSERT_EQ(column[static_cast<std::size_t>(i - 1)], expected)
                         << stem << " point " << i << " variable " << j;
                 }
+            }
         }
     }
     EXPECT_GT(samples, 1000u);
+}
+
+// A channel's offset comes from the extremes of a plain running minimum and
+// maximum, whatever the position of the samples among the scan's lanes; a
+// sample that is not finite is left out and the first one is reported.
+TEST(SampleCodes, ChannelRangeAsAPlainScan)
+{
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> channels{
+        {-0.0, -1.0, 0.0, -2.0, -0.0}, {0.0, -0.0, 1.0, 0.0, 2.0}, {-1.0, -2.0, 0.0, -0.0, -3.0, -0.0, -1.0},
+        {3.0, 1.0, -0.0, 0.0, 2.0, 0.0, 5.0}, {-0.0, 0.0, -0.0, 0.0, -0.0}, {0.0, -0.0},
+        {1.0, 2.0, nan, 4.0, -1.0, nan, 0.5}, {-5.0, 0.25, 7.0, -0.0, 1e300, -1e300, 3.0, 2.0, 1.0}};
+    for (std::size_t shift = 0; shift < 4; ++shift)
+        for (const auto& base : channels) {
+            std::vector<double> channel(shift, 7.5); // a value inside every range but the zero ones
+            if (base[0] == 0.0)
+                channel.clear();
+            channel.insert(channel.end(), base.begin(), base.end());
+            pp::SharedData data;
+            data.hdr.NPOINT = static_cast<int>(channel.size());
+            data.hdr.NUMVAR = 1;
+            data.curves.npoint = channel.size();
+            data.curves.YDATA = channel;
+            std::vector<double> t(channel.size());
+            for (std::size_t i = 0; i < t.size(); ++i)
+                t[i] = 1e-6 * static_cast<double>(i);
+            data.curves.TPOINT = t;
+            double mn = std::numeric_limits<double>::infinity(), mx = -mn;
+            std::size_t firstMissing = 0;
+            for (std::size_t i = 0; i < channel.size(); ++i) {
+                if (!std::isfinite(channel[i])) {
+                    firstMissing = firstMissing ? firstMissing : i + 1;
+                    continue;
+                }
+                mx = std::max(mx, channel[i]);
+                mn = std::min(mn, channel[i]);
+            }
+            cv::ConverterOptions opt;
+            opt.DTYPE = 2;
+            opt.REV = "2013";
+            const cv::ExportData ex = cv::prepareExport(data, opt);
+            const double b = ex.B[0];
+            SCOPED_TRACE("shift " + std::to_string(shift) + " first " + std::to_string(base[0]));
+            EXPECT_EQ(b, mn / 2 + mx / 2) << ex.BTEXT[0];
+            if (firstMissing) {
+                opt.REV = "1991";
+                try {
+                    (void)cv::prepareExport(data, opt);
+                    ADD_FAILURE() << "a sample that is not finite was not refused";
+                } catch (const cv::ExportError& e) {
+                    EXPECT_NE(std::string(e.what()).find("at point " + std::to_string(firstMissing) + ","),
+                              std::string::npos)
+                        << e.what();
+                }
+            }
+        }
+}
+
+// The ASCII field writer gives the general formatter's text: every width of
+// number, both signs, and the numbers too wide for its quick path.
+TEST(AsciiFields, SameTextAsTheFormatter)
+{
+    std::vector<long long> values{0, 2147483647LL, -2147483648LL, 99999999999999LL, -9999999999999LL};
+    for (long long p = 1; p <= 1000000000LL; p *= 10)
+        for (long long v : {p - 1, p, p + 1, 7 * p / 3})
+            values.insert(values.end(), {v, -v});
+    for (long long v = -40000; v <= 100000; ++v)
+        values.push_back(v);
+    for (const long long v : values) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%14lld,", v);
+        char got[32];
+        ASSERT_EQ(cv::putField(got, v) - got, 15) << v;
+        ASSERT_EQ(std::string(got, 15), expected) << v;
+    }
 }
 
 // In the single-file form an older configuration of the same base name is
