@@ -50,9 +50,8 @@ inline std::uint64_t eightDigits(std::uint32_t u)
     return tens | ((pairs - 10 * tens) << 8);
 }
 
-} // namespace
-
-char* putField(char* p, std::int64_t v)
+// putField, inline for the writer's loop over every sample.
+inline char* field(char* p, std::int64_t v)
 {
     if constexpr (std::endian::native == std::endian::little) {
         if (v > -10000000 && v < 100000000) {
@@ -84,6 +83,13 @@ char* putField(char* p, std::int64_t v)
     q += n;
     *q++ = ',';
     return q;
+}
+
+} // namespace
+
+char* putField(char* p, std::int64_t v)
+{
+    return field(p, v);
 }
 
 void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_t lowest, std::int32_t highest,
@@ -154,8 +160,8 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             const std::size_t i = i0 + r;
             const std::int32_t n = static_cast<std::int32_t>(i + 1);
             if (dtype == 1) {
-                char* c = putField(reinterpret_cast<char*>(p), n);
-                putField(c, ex.STAMP[i]);
+                char* c = field(reinterpret_cast<char*>(p), n);
+                field(c, ex.STAMP[i]);
             } else {
                 put32(p, static_cast<std::uint32_t>(n));
                 put32(p + 4, static_cast<std::uint32_t>(ex.STAMP[i]));
@@ -173,7 +179,7 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             if (dtype == 1) {
                 char* p = reinterpret_cast<char*>(base) + kField * (j + 2);
                 for (std::size_t r = 0; r < m; ++r, p += rec)
-                    putField(p, codes[r]);
+                    field(p, codes[r]);
             } else if (dtype == 2) {
                 unsigned char* p = base + 8 + 2 * j;
                 for (std::size_t r = 0; r < m; ++r, p += rec)
