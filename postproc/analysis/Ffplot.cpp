@@ -17,8 +17,6 @@ namespace {
 
 int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 int xStepOf(int nh)
 {
     if (nh > 1000)
@@ -147,17 +145,10 @@ void GFFPLOT(Console& con, const std::vector<double>& HARMAMP, const SpectrumPlo
     g.line("set style data boxes");
     g.line("set boxwidth 0.75");
     g.line(fformat("(A,E10.4,A,E10.4,A)", {"set xrange [ ", 0.0, " : ", static_cast<float>(sp.NH), " ]"}));
-    const std::string t1 = rtrim(sp.titles[0]), t2 = rtrim(sp.titles[1]), t3 = rtrim(sp.titles[2]);
     // Several title lines stay one text; the backslash between them is kept
-    // as it stands. A blank line 1, or a blank line 2 before line 3, gives none.
-    if (!blank(t1) && !(blank(t2) && !blank(t3))) {
-        std::string title = t1;
-        if (!blank(t2))
-            title += "\\" + t2;
-        if (!blank(t3))
-            title += "\\" + t3;
-        g.line("set title " + gnuQuote(title));
-    }
+    // as it stands.
+    if (const std::string title = gnuJoinedTitle(sp.titles[0], sp.titles[1], sp.titles[2]); !title.empty())
+        g.line(title);
     g.line("unset logscale x");
     if (NOGRID == 0)
         g.line("set grid");

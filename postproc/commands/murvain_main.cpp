@@ -5,6 +5,7 @@
 #include "postproc/commands/session.h"
 #include "postproc/commands/startup.h"
 #include "postproc/exports/ComtradeWiring.h"
+#include "postproc/multirun/Dice.h"
 #include "postproc/plot/PlotWiring.h"
 #include "postproc/plot/VariableList.h"
 #include "postproc/readers/MurvainHooks.h"
@@ -27,5 +28,6 @@ int main(int argc, char** argv)
     hooks.CHOICE = pp::CHOICE;
     pp::CommandHandlers handlers;
     pp::wireComtrade(hooks, plot, handlers);
+    pp::wireMultirun(handlers);
     return pp::runMurvain(*session, con, hooks, plot, handlers);
 }

@@ -201,6 +201,14 @@ struct AnalysisResults {
 struct StudyTables {
     std::vector<double> AGFTAB, AGFVEC;      // fitting results of AGFPLOT
     std::vector<std::vector<double>> STATS;  // statistics of DICE (eight vectors)
+    // The statistics table DICE read last, row i at index i-1, kept until the
+    // next DICE; the plots draw it and the probability plot turns TABPCT into
+    // ordinates in place.
+    struct StatisticsTable {
+        std::vector<double> TABX, TABPU, TABVAL, TABFRQ, TABPCT;
+        int n = 0;
+    } DICETAB;
+    std::string DICEPREV; // listing line before the last header DICE offered
     std::vector<std::vector<double>> PHASORS;    // phasor tables of HFASOR
     std::vector<std::vector<std::string>> PHNAMES;
 };

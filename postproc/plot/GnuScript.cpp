@@ -35,6 +35,19 @@ std::string gnuQuote(std::string_view text)
     return out;
 }
 
+std::string gnuJoinedTitle(std::string_view t1, std::string_view t2, std::string_view t3)
+{
+    const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
+    if (blank(t1) || (blank(t2) && !blank(t3)))
+        return {};
+    std::string title = rtrim(t1);
+    if (!blank(t2))
+        title += "\\" + rtrim(t2);
+    if (!blank(t3))
+        title += "\\" + rtrim(t3);
+    return "set title " + gnuQuote(title);
+}
+
 std::string gnuE16(double v)
 {
     std::string s = fmtE(v, 16, 8);

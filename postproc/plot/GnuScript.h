@@ -18,6 +18,10 @@ std::string gnuQuote(std::string_view text);
 // value back.
 std::string gnuE16(double v);
 
+// "set title" with the three title lines as one text, a backslash kept
+// between them; empty when line 1 is blank, or line 2 blank before line 3.
+std::string gnuJoinedTitle(std::string_view t1, std::string_view t2, std::string_view t3);
+
 class GnuScript {
 public:
     void line(std::string_view text)
