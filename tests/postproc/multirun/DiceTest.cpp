@@ -144,8 +144,9 @@ TEST(Dice, SettingsChangeStatisticsAndDrawings)
         const std::string out = r.screen();
         EXPECT_EQ(r.s.next.NPLOT, c.plots) << c.set;
         EXPECT_EQ(out.find("Grouped data") != std::string::npos, c.block) << c.set;
-        if (c.block)
+        if (c.block) {
             EXPECT_NE(out.find(std::string(c.variance) + "\n"), std::string::npos) << c.set << out;
+        }
         EXPECT_EQ(fs::exists(r.dir / "murvai01.gnu"), c.scripts) << c.set;
     }
 }
