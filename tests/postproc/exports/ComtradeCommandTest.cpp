@@ -1,0 +1,42 @@
+// The COMTRADE command in the command loop: the first one announces and the
+// next plot request writes the files instead of drawing; COMTRADE ALL writes
+// every variable at once and leaves nothing pending, so the next request draws.
+#include "postproc/commands/startup.h"
+#include "postproc/exports/ComtradeWiring.h"
+#include "postproc/readers/MurvainHooks.h"
+#include "tests/postproc/commands/FakeRoutines.h"
+#include "tests/postproc/commands/Harness.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+TEST(ComtradeCommand, PendingExportAndAllThenADrawing)
+{
+    testsupport::TempDir dir;
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
+                                       "two_sine", dir.path().string()},
+                                      &out),
+              0)
+        << out;
+    pptest::Harness h;
+    h.con.workDir = dir.path();
+    h.con.programFolder = dir.path().string() + "/";
+    h.con.args = {"murvain", "two_sine.pl4"};
+    // A blank answer to the export's tags writes files beside the plot file.
+    for (const char* k : {"COMTRADE", "#1", "GO", "", "COMTRADE ALL", "", "#1 2", "GO"})
+        h.keys.push(k);
+    pp::Session s;
+    pp::ReaderHooks hooks;
+    hooks.TESTTI = pp::testtiForMurvain;
+    hooks.read = pp::readForMurvain;
+    pptest::FakeRoutines f;
+    pp::CommandHandlers handlers;
+    pp::wireComtrade(hooks, f.r, handlers);
+    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, handlers), 0);
+    EXPECT_EQ(f.names(), "GETVAR GETVAR COMPLOT"); // only the request after COMTRADE ALL draws
+    EXPECT_EQ(f.last("COMPLOT").draw.NCURVE, 2);
+    EXPECT_EQ(s.next.ICOMTR, -1);
+    EXPECT_EQ(h.keys.left(), 0u);
+    EXPECT_EQ(h.count("   ---  Instead, the next plot will be sent to IEEE PES-compatible disk files."), 2);
+}
