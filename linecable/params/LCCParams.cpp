@@ -215,14 +215,21 @@ void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, do
         if (section.Pipe.MomZ)
             MoMImpedanceCorrection(Zmom, f);
     }
-    if (!line)
-        throw ELCCParamsError("Section " + section.Name +
-                              ": the per-unit-length parameters of cable systems are not available yet.");
+    if (!line) {
+        CheckCableSection(section);
+        if (section.LineCablePipe == 3)
+            throw ELCCParamsError("Section " + section.Name +
+                                  ": the per-unit-length parameters of pipe-type cable systems are not available yet.");
+    }
 
     for (int32_t i = 0; i < f.Count; ++i) {
         auto z = std::make_unique<TMatrix>();
         auto y = std::make_unique<TMatrix>();
-        CalcLineZY(section.SegmGrnd, *y, f.Re[i], *z, SystemBalanced);
+        if (line)
+            CalcLineZY(section.SegmGrnd, *y, f.Re[i], *z, SystemBalanced);
+        else
+            CalcCableZY(T, T2, CableOrder, static_cast<uint8_t>(std::clamp(section.NumPhases, 0, 255)), i,
+                        section.Rho, f.Re[i], *y, *z, SystemBalanced);
         ScaleMatrices(*z, *y, f.Re[i], ScaleOpt);
         Z3.Add(std::move(z));
         Y3.Add(std::move(y));

@@ -98,6 +98,14 @@ public:
     // Normalized internal impedance of one conductor.
     static TComplex InternalImpedance(const TLineCondData& c, double omega);
 
+    // Cable system at one frequency, normalized, reduced to Phases
+    // conductors (cores, sheaths, armours in that order).
+    void CalcCableZY(const Matrix& T, const Matrix& T2, const TIndexList& Order, uint8_t Phases, int32_t FreqIndex,
+                     double Rho, double f, TMatrix& Y, TMatrix& Z, bool& SystemBalanced);
+    // Refuses, before any frequency, a cable section whose values would
+    // divide by zero or leave an earth-return term undefined.
+    void CheckCableSection(const TSectionData& s);
+
     void ReduceConductors(TMatrix& M, int32_t NG0, bool DropOnly);
     static bool BalanceMatrix(TMatrix& M, int32_t BlockSize, bool SetDiagonal);
 

@@ -33,6 +33,13 @@ struct TSectionCable {
     double Rout = 0.0;
     double PosX = 0.0;
     double PosY = 0.0;
+
+    // Relative permittivity of the insulation outside conductor i (1-based).
+    // WithSemicon counts the semiconducting layers on either side of it as
+    // conductive: the insulation between them must give the capacitance of
+    // the whole gap. Never fails: where that correction is undefined the
+    // stored value holds.
+    double GetEpsI(int32_t i, bool WithSemicon) const;
 };
 
 struct TSectionLine {

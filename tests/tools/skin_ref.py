@@ -49,7 +49,10 @@ def carson(hsum, x, rho, f, nterms=40):
         q = c(1) / (s2 * a) - c(3) / (s2 * a ** 3) + 3 * c(5) / (s2 * a ** 5) + 45 * c(7) / (s2 * a ** 7)
     else:
         b = {1: math.sqrt(2) / 6, 2: 1 / 16}
-        cc = {2: 1.3659315}
+        # Carson printed his constants rounded: 1.3659315 and -0.0386 are
+        # 5/4 + ln 2 - gamma and (1/2 - gamma)/2.
+        gamma = 0.57721566490153286
+        cc = {2: 1.25 + math.log(2) - gamma}
         for i in range(3, nterms + 1):
             sign = 1 if ((i - 1) // 4) % 2 == 0 else -1
             # b_i takes the sign of its group of four: + for i = 1..4, - for 5..8, ...
@@ -57,7 +60,7 @@ def carson(hsum, x, rho, f, nterms=40):
         for i in range(4, nterms + 1, 2):
             cc[i] = cc[i - 2] + 1 / i + 1 / (i + 2)
         p = math.pi / 8
-        q = -0.0386 + 0.5 * math.log(2 / a)
+        q = 0.5 * (0.5 - gamma) + 0.5 * math.log(2 / a)
         la = math.log(a)
         for i in range(1, nterms + 1):
             ai, ci, si = a ** i, math.cos(i * th), math.sin(i * th)
