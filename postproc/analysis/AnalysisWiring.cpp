@@ -1,5 +1,6 @@
 #include "postproc/analysis/AnalysisWiring.h"
 
+#include "postproc/analysis/Bode.h"
 #include "postproc/analysis/Derate.h"
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/analysis/Ffplot.h"
@@ -7,6 +8,8 @@
 #include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/session.h"
 #include "postproc/plot/PlotSwitches.h"
+
+#include <memory>
 
 namespace pp {
 
@@ -21,6 +24,11 @@ int curveType(const Session& s, int j)
 }
 
 constexpr int kBranchCurrent = 9;
+BodePlot bodePlot(const DrawSettings& d)
+{
+    return {d.IFIRST, d.ILAST, {d.SUPTIT, d.TITLE2, d.TITLE3, d.TITLE4}, d.LEGEND[0], d.FILENAME, d.TIME19};
+}
+
 constexpr int kOrdinaryAnalysis = -1; // the THD switch outside the distortion plot
 
 } // namespace
@@ -89,6 +97,17 @@ void wireAnalysisRoutines(PlotRoutines& r)
 {
     r.fourierPeriod = [](Session& s, Console& con, const FourierWindow& w) { fourierPeriod(s, con, w); };
     r.fourierSources = fourierSources;
+    // A refused Bode plot leaves magnitudes that its script cannot take:
+    // the script slot skips that request.
+    auto refused = std::make_shared<bool>(false);
+    r.BODE = [refused](Session& s, Console& con, const DrawSettings& d) {
+        const PlotSwitches set = plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG);
+        *refused = BODE(con, set, s.shared.plot, d.NPLOT, bodePlot(d)) == BodeStatus::Refused;
+    };
+    r.GBODE = [refused](Session& s, Console& con, const DrawSettings& d) {
+        if (!*refused)
+            GBODE(con, s.shared.plot, d.NPLOT, bodePlot(d), d.set.NOGRID);
+    };
 }
 
 } // namespace pp

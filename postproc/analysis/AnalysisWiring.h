@@ -23,7 +23,7 @@ void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
 // that KHSRC numbers.
 void fourierSources(Session& s, Console& con, const FourierWindow& w);
 
-// Fills fourierPeriod and fourierSources.
+// Fills fourierPeriod, fourierSources, BODE and GBODE.
 void wireAnalysisRoutines(PlotRoutines& routines);
 
 } // namespace pp
