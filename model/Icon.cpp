@@ -27,20 +27,28 @@ void TIconShape::SetPointCount(int n)
     Points.resize(size_t(n));
 }
 
+QPoint PointAt(const std::vector<QPoint>& pts, int i)
+{
+    return i >= 1 && size_t(i) <= pts.size() ? pts[size_t(i - 1)] : QPoint();
+}
+
+void SetPointAt(std::vector<QPoint>& pts, int i, QPoint p)
+{
+    if (i < 1)
+        return;
+    if (size_t(i) > pts.size())
+        pts.resize(size_t(i));
+    pts[size_t(i - 1)] = p;
+}
+
 QPoint TIconShape::GetPoint(int i) const
 {
-    if (i < 1 || i > PointCount())
-        return {};
-    return Points[size_t(i - 1)];
+    return PointAt(Points, i);
 }
 
 void TIconShape::SetPoint(int i, QPoint p)
 {
-    if (i < 1)
-        return;
-    if (i > PointCount())
-        Points.resize(size_t(i));
-    Points[size_t(i - 1)] = p;
+    SetPointAt(Points, i, p);
 }
 
 QString TIconText::GetFontName()

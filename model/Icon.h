@@ -40,6 +40,11 @@ extern const char* const IconFontNames[9];
 extern const char* const OutputMarkerTexts[5];
 extern const char* const OldRequestLabels[13];
 
+// 1-based point lists of shapes: reading past the end gives (0, 0), writing
+// past it grows the list; indices below 1 are ignored.
+QPoint PointAt(const std::vector<QPoint>& pts, int i);
+void SetPointAt(std::vector<QPoint>& pts, int i, QPoint p);
+
 class TIconElement {
 public:
     enum class Type : uint8_t { Shape = 1, Text = 2 };

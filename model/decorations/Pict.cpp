@@ -224,10 +224,7 @@ int TRorazodPict::HitTest(ObjectCanvas&, QPoint p, int& part, int size)
 
 bool TRorazodPict::HitLabel(ObjectCanvas& g, QPoint p, int& index)
 {
-    if (Caption.trimmed().isEmpty() || !GetLabelRect(g, 0).Contains(p))
-        return false;
-    index = 0;
-    return true;
+    return HitCaptionLabel(*this, g, p, index);
 }
 
 void TRorazodPict::SaveToStream(QIODevice& s) const

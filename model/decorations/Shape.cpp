@@ -1,6 +1,7 @@
 #include "model/decorations/Shape.h"
 
 #include "model/Connections.h"
+#include "model/Icon.h"
 #include "model/ObjectStream.h"
 #include "model/decorations/Decorations.h"
 
@@ -36,16 +37,12 @@ void TRorazodShape::SetPointCount(int n)
 
 void TRorazodShape::SetPoint(int i, QPoint p)
 {
-    if (i < 1)
-        return;
-    if (i > PointCount())
-        Points.resize(size_t(i));
-    Points[size_t(i - 1)] = p;
+    SetPointAt(Points, i, p);
 }
 
 QPoint TRorazodShape::GetPoint(int i) const
 {
-    return i >= 1 && i <= PointCount() ? Points[size_t(i - 1)] : QPoint();
+    return PointAt(Points, i);
 }
 
 void TRorazodShape::SquareCorner(int corner, QPoint& p) const
@@ -264,12 +261,17 @@ int TRorazodShape::HitTest(ObjectCanvas& g, QPoint p, int& part, int size)
     return hit;
 }
 
-bool TRorazodShape::HitLabel(ObjectCanvas& g, QPoint p, int& index)
+bool HitCaptionLabel(TRorazodObject& obj, ObjectCanvas& g, QPoint p, int& index)
 {
-    if (Caption.trimmed().isEmpty() || !GetLabelRect(g, 0).Contains(p))
+    if (obj.Caption.trimmed().isEmpty() || !obj.GetLabelRect(g, 0).Contains(p))
         return false;
     index = 0;
     return true;
+}
+
+bool TRorazodShape::HitLabel(ObjectCanvas& g, QPoint p, int& index)
+{
+    return HitCaptionLabel(*this, g, p, index);
 }
 
 void TRorazodShape::SaveToStream(QIODevice& s) const

@@ -54,5 +54,7 @@ public:
 void DrawSelectionHandles(const TRorazodObject& obj, ObjectCanvas& g);
 // The caption rectangle at `anchor` + CapPos, turned by CapAngl.
 Rect CaptionRect(const TRorazodObject& obj, ObjectCanvas& g, QPoint anchor);
+// A caption that is not blank and whose rectangle (GetLabelRect) holds p.
+bool HitCaptionLabel(TRorazodObject& obj, ObjectCanvas& g, QPoint p, int& index);
 
 } // namespace rz

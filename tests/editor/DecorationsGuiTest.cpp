@@ -6,7 +6,7 @@
 #include "model/decorations/File.h"
 #include "model/decorations/Shape.h"
 #include "model/decorations/Text.h"
-#include "tests/model/CircuitFixture.h"
+#include "tests/model/ComponentFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QBuffer>
@@ -23,54 +23,20 @@ using namespace testsupport;
 
 namespace {
 
-const std::filesystem::path& goldDir()
-{
-    static TempDir dir;
-    static bool made = [] {
-        std::string out;
-        const int rc = runCommand({python(), (sourceDir() / "tests/tools/gen_objstream.py").string(),
-                                   dir.path().string()},
-                                  &out);
-        EXPECT_EQ(rc, 0) << out;
-        return true;
-    }();
-    (void)made;
-    return dir.path();
-}
-
-QByteArray gold(const char* name)
-{
-    const std::string b = readFile(goldDir() / name);
-    return QByteArray(b.data(), qsizetype(b.size()));
-}
+using test::gold;
 
 // Loads a stream (version, count, records); false with the message on failure.
 bool load(const QByteArray& bytes, TRorazodObjectList& list, QString* message = nullptr)
 {
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
-    const uint16_t version = ReadUInt16(b);
-    const int32_t count = ReadInt32(b);
-    TNodeNameList names;
-    try {
-        LoadObjectList(b, list, count, nullptr, &names, version);
-        return true;
-    } catch (const EObjectStreamError& e) {
-        if (message)
-            *message = e.message();
-        return false;
-    }
+    const QString error = test::loadStream(bytes, list);
+    if (message)
+        *message = error;
+    return error.isEmpty();
 }
 
 QByteArray save(const TRorazodCustomList& list)
 {
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    WriteUInt16(b, kObjectStreamVersion);
-    WriteInt32(b, list.Count());
-    SaveObjectList(b, list);
-    return b.data();
+    return test::saveStream(list);
 }
 
 QByteArray pngOf(int w, int h)
