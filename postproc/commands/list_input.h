@@ -28,6 +28,10 @@ public:
     enum class Got { Value, Null, End };
 
     explicit ListInput(std::string_view text) : s_(text) {}
+    // A line that goes on with the values of a read begun on an earlier line:
+    // a comma at its start follows the previous value's separator, so it
+    // gives an empty value only as a second comma.
+    ListInput(std::string_view text, bool continued) : s_(text), atStart_(!continued) {}
 
     Got read(double& v);
     Got read(float& v);

@@ -9,6 +9,7 @@
 #include "postproc/plot/PlotWiring.h"
 #include "postproc/plot/VariableList.h"
 #include "postproc/readers/MurvainHooks.h"
+#include "postproc/readers/ReaderCommands.h"
 
 #include <iostream>
 #include <memory>
@@ -29,5 +30,6 @@ int main(int argc, char** argv)
     pp::CommandHandlers handlers;
     pp::wireComtrade(hooks, plot, handlers);
     pp::wireMultirun(handlers);
+    pp::wireReaderCommands(handlers);
     return pp::runMurvain(*session, con, hooks, plot, handlers);
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Reader of the WIDE plot-file variant: one fixed-width column per output
+// under three heading lines, one free-format step per line, an end marker
+// and a trailer of key lines.
+#include "postproc/commands/session.h"
+#include "postproc/readers/ReaderIo.h"
+
+namespace pp {
+
+// As LEEF: a fresh store put in place only when the whole file was read; a
+// short or malformed file throws PlotFileError naming the file and the line.
+ReadOutcome LEEW(SharedData& data, const ReaderIo& io);
+
+} // namespace pp
