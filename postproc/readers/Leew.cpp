@@ -102,16 +102,27 @@ void WideReader::headings()
 void WideReader::countSteps()
 {
     std::vector<double> step(static_cast<std::size_t>(numvar_) + 1);
+    std::string_view line;
     for (;;) {
+        // The marker is a line whose first value is -9999, whatever follows it.
         const auto at = file_.tell();
-        const TextFile::Got g = file_.readValues(step.data(), step.size());
-        if (g == TextFile::Got::Nothing)
+        bool filled = false;
+        while (!filled && file_.next(line))
+            filled = line.find_first_not_of(" \t") != std::string_view::npos;
+        if (!filled)
             file_.fail("the file ends before the end marker (-9999) of the data, after " + std::to_string(npoint_) +
                        " steps");
-        if (g == TextFile::Got::Partial)
+        double first = 0.0;
+        try {
+            ListInput in(line);
+            if (in.read(first) == ListInput::Got::Value && first == -9999.0)
+                break;
+        } catch (const ListInputError& e) {
+            file_.fail(std::string("data step ") + std::to_string(npoint_ + 1) + ": " + e.what());
+        }
+        file_.seek(at);
+        if (file_.readValues(step.data(), step.size()) != TextFile::Got::Full)
             file_.failAtLine(at.second + 1, "the file ends inside data step " + std::to_string(npoint_ + 1));
-        if (step[0] == -9999.0)
-            break;
         ++npoint_;
     }
     if (npoint_ > INT_MAX)

@@ -4,10 +4,13 @@
 //
 //   pp-storedump [--nolog] FILE
 //
+// A name ending in ".adf" is read as the ADF command reads it.
+//
 // Sections: the console lines of the variant test and the reader, the log
 // lines, then the header state and the store. Exit status 1 when the file was
 // refused as damaged (the message goes to standard error), 2 on bad usage.
 #include "postproc/commands/session.h"
+#include "postproc/readers/Leea.h"
 #include "postproc/readers/PlotReaders.h"
 #include "postproc/readers/Testti.h"
 
@@ -110,7 +113,11 @@ static int run(int argc, char** argv)
         data.KFORM = pp::variantOf(name, &log);
         data.FILENAME = name;
         const pp::ReaderIo io{console, &log, false, {}};
-        switch (pp::readPlotFile(data, io)) {
+        // ASCII data files are read by their command, not by their variant code.
+        const bool adf = file.size() > 4 && (file.compare(file.size() - 4, 4, ".adf") == 0 ||
+                                             file.compare(file.size() - 4, 4, ".ADF") == 0);
+        std::vector<std::string> names;
+        switch (adf ? pp::readAdf(data, io, name, false, names) : pp::readPlotFile(data, io)) {
         case pp::ReadOutcome::Read: outcome = "read"; break;
         case pp::ReadOutcome::MultiRun: outcome = "refused: several statistics runs"; break;
         case pp::ReadOutcome::NoReader: outcome = "no reader for this variant"; break;
