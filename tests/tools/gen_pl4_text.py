@@ -43,6 +43,11 @@ def num(v):
     return "%.8E" % v
 
 
+def as_written(rows):
+    """The rows as a reader gets them back from num()."""
+    return [[float(num(v)) for v in r] for r in rows]
+
+
 def lines(*ls):
     return "".join(l + "\n" for l in ls)
 
@@ -107,7 +112,6 @@ KEYS = ["IHSPL4=  0", "L4FULL=  0", "JGABOR=  7", "LSHOT1=  3", "NEWPL4=  1", "N
 @fixture("pl4")
 def fmt_basic():
     # Steps over two lines each, a comment in the trailer, and the keys.
-    ROWS["fmt_basic"] = wave(5, 4)
     return formatted(FIRST, SECOND, INDEX, 6, wave(5, 4), per_line=4,
                      texts=["   A remark after the data"] + KEYS)
 
@@ -326,7 +330,7 @@ CSV_KEYS = ["IHSPL4,    0", "MODHFS,    0", "JGABOR,    5", "LSHOT1,    2", "L4F
 
 @fixture("csv")
 def csv_full():
-    ROWS["csv_full"] = wave(7, 9)
+    ROWS["csv_full"] = as_written(wave(7, 9))
     header = ["Type, V-node, V-bran, I-bran, Real, Imag., Amplitude, Phase",
               "Time, BUSA, BUSA, SW1, X1, X2, X3, X4",
               "seconds, , BUSB, LOAD, Y1, , Y3, Y4"]
@@ -335,7 +339,7 @@ def csv_full():
 
 @fixture("csv")
 def csv_noheader():
-    ROWS["csv_noheader"] = wave(2, 3)
+    ROWS["csv_noheader"] = as_written(wave(2, 3))
     return lines(*(csv_rows(wave(2, 3)) + ["-9999"]))
 
 
