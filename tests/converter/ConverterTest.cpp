@@ -752,3 +752,35 @@ TEST(RecordFramedFiles, GfortranWrittenFilesOfBothWidthsConvert)
 }
 
 } // namespace
+
+namespace {
+
+// The text variants go through the same readers: each converts, and the
+// COMTRADE file holds the text file's own points.
+TEST(TextInput, FormattedWidePssAndCsvConvert)
+{
+    TempDir gen;
+    std::string log;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/gen_pl4_text.py").string(), "all",
+                                       gen.path().string()},
+                                      &log),
+              0)
+        << log;
+    for (const std::string file : {"fmt_basic.pl4", "wide_time13.pl4", "pss_25.pss", "csv_full.csv"}) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        fs::copy_file(gen / file, dir / file);
+        const Conversion r = convert(dir.path(), {file, "ASCII", "1999"});
+        ASSERT_EQ(r.rc, 0) << r.out;
+        const std::string stem = file.substr(0, file.find('.'));
+        const ReadBack rb = readBack(dir / (stem + ".cfg"));
+        ASSERT_EQ(rb.head.count("error"), 0u) << rb.raw.substr(0, 400);
+        const std::size_t points = file == "pss_25.pss" ? 2 : file == "csv_full.csv" ? 9 : file == "fmt_basic.pl4" ? 4 : 3;
+        ASSERT_EQ(rb.S.size(), points);
+        // The second sample's first channel: the fixtures' values are 10.5 + point - 1 in column 1.
+        EXPECT_NEAR(std::strtod(rb.S[1][5].c_str(), nullptr), 11.5, 1e-3);
+    }
+}
+
+} // namespace

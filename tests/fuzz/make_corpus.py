@@ -24,6 +24,11 @@ PICKS = {
     "pisa": ["pisa_save", "pisa_comments", "pisa_fscan15_mod3", "pisa_full8", "pisa_nenerg", "pisa_repair"],
     "unformatted": ["unf_basic", "unf_power", "unf_fscan_mod3", "unf_full8", "unf_busnums", "unf_nenerg"],
     "salford": ["sal_basic", "sal_numvar63", "sal_full8", "sal_numbus0_three", "sal_power", "sal_nenerg"],
+    "formatted": ["fmt_basic.pl4", "fmt_power.pl4", "fmt_modhfs.pl4", "fmt_busnums.pl4", "fmt_nenerg.pl4"],
+    "wide": ["wide_time13.pl4", "wide_freq.pl4", "wide_key_after_npower.pl4"],
+    "adf": ["adf_comment_time.adf", "adf_step.adf", "adf_names.adf"],
+    "pss": ["pss_5.pss", "pss_25.pss", "pss_12_9.pss"],
+    "csv": ["csv_full.csv", "csv_power.csv", "csv_hertz.csv", "csv_blank_lines.csv"],
     "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
     "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
                   "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin", "plots.bin", "plots703.bin",
@@ -81,14 +86,14 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else None
     with tempfile.TemporaryDirectory() as tmp:
         for tool, sub in (("gen_pl4.py", ["all"]), ("gen_pl4_seq.py", ["all"]), ("gen_sup.py", []),
-                          ("gen_objstream.py", []), ("gen_comtrade.py", ["all"])):
+                          ("gen_objstream.py", []), ("gen_comtrade.py", ["all"]), ("gen_pl4_text.py", ["all"])):
             subprocess.run([sys.executable, os.path.join(TOOLS, tool)] + sub + [os.path.join(tmp, tool)], check=True)
         for harness, names in PICKS.items():
             src = {"clike": "gen_pl4.py", "pisa": "gen_pl4.py", "unformatted": "gen_pl4_seq.py",
                    "salford": "gen_pl4_seq.py", "sup": "gen_sup.py",
-                   "objstream": "gen_objstream.py"}[harness]
+                   "objstream": "gen_objstream.py"}.get(harness, "gen_pl4_text.py")
             for n in names:
-                fn = n + ".pl4" if src.startswith("gen_pl4") else n
+                fn = n + ".pl4" if src in ("gen_pl4.py", "gen_pl4_seq.py") else n
                 with open(os.path.join(tmp, src, fn), "rb") as f:
                     put(harness, fn, f.read())
         # A recording is its configuration, a NUL byte and its data file.
@@ -121,6 +126,9 @@ def main():
     put("request", "lines.txt", b"# 3 -5 7\n$4-8\nPLOT 1,2;3\n#5-30 9\n# 1.2.3\nBLANK\nEND\n")
     put("request", "titles.txt", b"/ 1E1 -2.9 0 13\nCASE 1\n\nTime(s)\nend here\n")
     put("objxml", "hand.xml", HAND_XML)
+    # Free-format oddities: repeats, empty values, slashes, quotes, D exponents.
+    put("csv", "forms.csv", b"Type, 'V-node', \"I-bran\"\n0, 2*1.5\n1d-3,,/\n2*2e-3\n-9999\nNPOWER, 1\n2,\n3\n")
+    put("adf", "forms.adf", b"1D-3 // x\n  a                    b\n3*1 ,\n,2 /\n")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,8 @@
+// WIDE plot files.
+#include "tests/fuzz/PlotHarness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::readPlot(1, data, size);
+    return 0;
+}
