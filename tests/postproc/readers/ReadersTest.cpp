@@ -274,10 +274,13 @@ TEST(Readers, CodesWithoutAReaderHereLeaveTheStore)
     Reading r;
     ASSERT_EQ(r.read(fixture("clike_basic")), pp::ReadOutcome::Read);
     const std::string before = snapshot(r.data);
-    r.data.KFORM = 4;
     const pp::ReaderIo io{r.console, nullptr, false, {}};
-    EXPECT_EQ(pp::readPlotFile(r.data, io), pp::ReadOutcome::NoReader);
-    EXPECT_EQ(snapshot(r.data), before);
+    // 0 is no variant; 7 (an ASCII data file) is read by the ADF command only.
+    for (const int kform : {0, 7}) {
+        r.data.KFORM = kform;
+        EXPECT_EQ(pp::readPlotFile(r.data, io), pp::ReadOutcome::NoReader);
+        EXPECT_EQ(snapshot(r.data), before);
+    }
 }
 
 } // namespace
