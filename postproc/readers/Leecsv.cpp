@@ -55,7 +55,6 @@ private:
     int numvar_ = 0;
     std::int64_t npoint_ = 0;
     std::vector<std::string> buffer_;
-    std::vector<int> power_;
 };
 
 ReadOutcome CsvReader::run()
@@ -67,13 +66,10 @@ ReadOutcome CsvReader::run()
     keyBlock();
     names();
     fill();
-    logKeys(0);
-    logCounts();
-    log9("WIDTH =", 0);
-    markPower(power_);
     io_.console << '\n';
     io_.console.flush();
-    return adopt();
+    // The file has no column width: "WIDTH =" logs 0.
+    return finish(0, 0);
 }
 
 bool CsvReader::nextFilled(std::string_view& line)
@@ -141,10 +137,7 @@ void CsvReader::keyBlock()
     std::string_view whole;
     while (file_.next(whole) && !isBlankLine(whole)) {
         const std::string_view line = whole.substr(0, 80);
-        int key = -1;
-        for (int i = 0; i < 7 && key < 0; ++i)
-            if (line.find(keys[i]) != std::string_view::npos)
-                key = i;
+        const int key = findKey(line, keys);
         if (key < 0)
             continue;
         int value = 0;

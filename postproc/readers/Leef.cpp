@@ -53,7 +53,7 @@ private:
     std::int32_t ntot_ = 0, nv_ = 0, nc_ = 0, maxbus_ = 0, numbus_ = 0;
     std::string format_;
     std::vector<std::string> first_, second_;
-    std::vector<int> busnums_, index_, power_;
+    std::vector<int> busnums_, index_;
     bool ssomit_ = false;
     int copies_ = 1;
     int numvar_ = 0;
@@ -94,13 +94,10 @@ ReadOutcome FormattedReader::run()
     io_.console << '\n';
     if (!trailer())
         return ReadOutcome::MultiRun;
-    logKeys(ssomit_ ? 0 : 1);
-    logCounts();
-    markPower(power_);
     if (hdr_.NOLOG == 0)
         io_.console << '\n';
     io_.console.flush();
-    return adopt();
+    return finish(ssomit_ ? 0 : 1, -1);
 }
 
 int FormattedReader::keyValue(std::string_view text, std::size_t from, const char* key)
@@ -320,10 +317,7 @@ bool FormattedReader::trailer()
     std::string_view whole;
     while (file_.next(whole)) {
         const std::string_view line = whole.substr(0, 80);
-        int key = -1;
-        for (int i = 0; i < 7 && key < 0; ++i)
-            if (line.find(keys[i]) != std::string_view::npos)
-                key = i;
+        const int key = findKey(line, keys);
         const auto eq = line.find('=');
         if (key < 0 || eq == std::string_view::npos) {
             if (line.find("NEWPL4") == std::string_view::npos)

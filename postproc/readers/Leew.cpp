@@ -44,7 +44,6 @@ private:
     int numvar_ = 0;
     std::pair<std::size_t, std::size_t> data_{};
     std::int64_t npoint_ = 0;
-    std::vector<int> power_;
 };
 
 ReadOutcome WideReader::run()
@@ -57,13 +56,9 @@ ReadOutcome WideReader::run()
     countSteps();
     trailer();
     fill();
-    logKeys(0);
-    logCounts();
-    log9("WIDTH =", static_cast<long long>(width_));
-    markPower(power_);
     io_.console << '\n';
     io_.console.flush();
-    return adopt();
+    return finish(0, static_cast<long long>(width_));
 }
 
 void WideReader::headings()
@@ -138,10 +133,7 @@ void WideReader::trailer()
     std::string_view whole;
     while (file_.next(whole)) {
         const std::string_view line = whole.substr(0, 80);
-        int key = -1;
-        for (int i = 0; i < 7 && key < 0; ++i)
-            if (line.find(keys[i]) != std::string_view::npos)
-                key = i;
+        const int key = findKey(line, keys);
         if (key < 0)
             continue;
         int value = 0;

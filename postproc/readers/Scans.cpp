@@ -63,19 +63,29 @@ void showAndDelete(Console& con, const std::filesystem::path& path, const std::s
     std::filesystem::remove(path, ec);
 }
 
-} // namespace
-
-void SCANPL4(Console& con, const SharedData& data, double first, double last)
+// Writes a dump through `write` into a file of its own, pages it and deletes it.
+template <class Write>
+void dump(Console& con, const SharedData& data, const std::string& stem, Write write)
 {
     con.print("Wait a moment, please...\n");
     con.flush();
     std::filesystem::path path;
     {
-        File f = createDump(con, "SCANPL4", path);
+        File f = createDump(con, stem, path);
         if (!f) {
             con.print("The scan file cannot be made in the working folder.\n");
             return;
         }
+        write(f.get());
+    }
+    showAndDelete(con, path, data.OSNAME);
+}
+
+} // namespace
+
+void SCANPL4(Console& con, const SharedData& data, double first, double last)
+{
+    dump(con, data, "SCANPL4", [&](std::FILE* f) {
         const CurveStore& c = data.curves;
         const int numvar = data.hdr.NUMVAR;
         std::int64_t steps = 0;
@@ -93,28 +103,18 @@ void SCANPL4(Console& con, const SharedData& data, double first, double last)
                 if (j % 6 == 0 || j == numvar)
                     block += '\n';
             }
-            put(f.get(), block);
+            put(f, block);
         }
-        std::fflush(f.get());
-    }
-    showAndDelete(con, path, data.OSNAME);
+    });
 }
 
 void SCANPLOT(Console& con, const SharedData& data, const std::vector<int>& curves, double first, double last)
 {
-    con.print("Wait a moment, please...\n");
-    con.flush();
-    std::filesystem::path path;
-    {
-        File f = createDump(con, "SCANPLOT", path);
-        if (!f) {
-            con.print("The scan file cannot be made in the working folder.\n");
-            return;
-        }
+    dump(con, data, "SCANPLOT", [&](std::FILE* f) {
         const CurveStore& c = data.curves;
         const int npoint = data.hdr.NPOINT;
         for (std::size_t n = 0; n < curves.size(); ++n) {
-            put(f.get(), "        *** Begin next curve number  = " + fmtI(static_cast<long long>(n) + 1, 3) + "\n");
+            put(f, "        *** Begin next curve number  = " + fmtI(static_cast<long long>(n) + 1, 3) + "\n");
             const int var = std::abs(curves[n]);
             // A request names variables of the store it was made on.
             if (var < 1 || var > data.hdr.NUMVAR)
@@ -128,11 +128,10 @@ void SCANPLOT(Console& con, const SharedData& data, const std::vector<int>& curv
                 std::string line;
                 for (int q = 4 * k - 3; q <= 4 * k; ++q)
                     line += fmt1PE(c.TPOINT[static_cast<std::size_t>(q - 1)], 9, 2) + fmt1PE(c.y(q, var), 11, 4);
-                put(f.get(), line + "\n");
+                put(f, line + "\n");
             }
         }
-    }
-    showAndDelete(con, path, data.OSNAME);
+    });
 }
 
 } // namespace pp

@@ -193,6 +193,16 @@ void TextReader::readSteps(std::int64_t npoint, int numvar)
     setTimeRange();
 }
 
+ReadOutcome TextReader::finish(int newpl4, long long width)
+{
+    logKeys(newpl4);
+    logCounts();
+    if (width >= 0)
+        log9("WIDTH =", width);
+    markPower(power_);
+    return adopt();
+}
+
 void TextReader::setTimeRange()
 {
     if (store_.TPOINT.empty()) {

@@ -62,6 +62,17 @@ private:
 // what a line is: true when the first value reads as a number (or is empty).
 bool firstValueIsNumber(std::string_view line);
 
+// Index of the first of `keys` that the line contains, in the order given; -1
+// when it holds none.
+template <std::size_t N>
+int findKey(std::string_view line, const char* const (&keys)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (line.find(keys[i]) != std::string_view::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
 // A readable message for a value of the line that is not what was needed.
 std::string listErrorText(const ListInputError& e);
 
@@ -106,6 +117,10 @@ protected:
     // new line. The counting pass has found every step whole. Then TMIN, TMAX.
     void readSteps(std::int64_t npoint, int numvar);
 
+    // The closing log blocks (with "WIDTH =" when width >= 0), the power
+    // marks, and the new store put in place.
+    ReadOutcome finish(int newpl4, long long width);
+
     // TMIN and TMAX from the points kept (both 0 for a file without points).
     void setTimeRange();
 
@@ -114,6 +129,7 @@ protected:
     TextFile file_;
     PlotHeader hdr_;
     CurveStore store_;
+    std::vector<int> power_; // the trailer's power entries
 };
 
 // ---- implementation of the template ----
