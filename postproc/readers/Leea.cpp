@@ -195,7 +195,11 @@ ReadOutcome readAdf(SharedData& data, const ReaderIo& io, const std::string& pat
 bool LEEA(Session& s, Console& con)
 {
     std::string name = rtrim(s.shared.FILENAME);
-    if (name.empty()) {
+    // The file named is read at once when it was chosen as an ASCII data
+    // file; a plot or curve file of another kind open at the time is not
+    // read as one (it would give nonsense or a refusal with no way out):
+    // the user is asked instead.
+    if (name.empty() || s.shared.KFORM != 7) {
         name = askForFile(s, con);
     } else if (!exists(con, name)) {
         con.message("THE FILE " + name + " DOESN'T EXIST!\n", 0);

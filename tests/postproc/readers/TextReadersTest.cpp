@@ -327,6 +327,7 @@ TEST(AdfDialogue, EndLeavesEverythingAsItWas)
     ASSERT_EQ(r.read(fixture("fmt_basic")), pp::ReadOutcome::Read);
     d.s->shared = r.data;
     d.s->shared.FILENAME = "missing.adf";
+    d.s->shared.KFORM = 7; // named as an ASCII data file
     const std::string before = snapshot(d.s->shared);
     EXPECT_FALSE(pp::LEEA(*d.s, d.con));
     EXPECT_EQ(snapshot(d.s->shared), before);
@@ -339,6 +340,10 @@ TEST(AdfDialogue, EndLeavesEverythingAsItWas)
 TEST(AdfDialogue, AskedFileFillsTheFirstTwentyLegends)
 {
     Dialogue d;
+    // The open plot file is not read as ASCII data: the user is asked.
+    testsupport::writeFile(d.dir / "open.pl4", "not ascii data\n");
+    d.s->shared.FILENAME = "open.pl4";
+    d.s->shared.KFORM = 2;
     std::string text = "// 25 columns\nt";
     std::string row = "0";
     for (int k = 1; k <= 25; ++k) {
@@ -351,7 +356,7 @@ TEST(AdfDialogue, AskedFileFillsTheFirstTwentyLegends)
     EXPECT_TRUE(pp::LEEA(*d.s, d.con));
     const auto& h = d.s->shared.hdr;
     EXPECT_EQ(h.NUMVAR, 25);
-    EXPECT_EQ(h.JGABOR, 1); // FILENAME was blank: the file was asked for
+    EXPECT_EQ(h.JGABOR, 0); // FILENAME was not blank
     EXPECT_EQ(d.s->shared.FILENAME, "wide.adf");
     EXPECT_EQ(d.s->next.LEGEND[0], std::string("column1xyz   ") + std::string(2, '\0'));
     EXPECT_EQ(d.s->next.LEGEND[19], std::string("column20xyz  ") + std::string(2, '\0'));
