@@ -30,6 +30,6 @@ int main(int argc, char** argv)
     pp::CommandHandlers handlers;
     pp::wireComtrade(hooks, plot, handlers);
     pp::wireMultirun(handlers);
-    pp::wireReaderCommands(handlers);
+    pp::wireReaderCommands(plot, handlers);
     return pp::runMurvain(*session, con, hooks, plot, handlers);
 }

@@ -7,7 +7,7 @@
 
 namespace pp {
 
-void wireReaderCommands(CommandHandlers& handlers)
+void wireReaderCommands(PlotRoutines& plot, CommandHandlers& handlers)
 {
     handlers[Cmd::Adf] = [](Session& s, Console& con) {
         if (!LEEA(s, con))
@@ -26,10 +26,9 @@ void wireReaderCommands(CommandHandlers& handlers)
         s.next.PTMIN = s.shared.hdr.TMIN;
         s.next.PTMAX = s.shared.hdr.TMAX;
     };
-    handlers[Cmd::ScanPlot] = [](Session& s, Console& con) {
+    // The command runs it only when the request holds a curve.
+    plot.SCANPLOT = [](Session& s, Console& con) {
         const NextPlotState& n = s.next;
-        if (n.NCURVE <= 0)
-            return;
         const int count = std::min(n.NCURVE, NextPlotState::MAXCURVE);
         SCANPLOT(con, s.shared, std::vector<int>(n.KPLOT, n.KPLOT + count), n.PTMIN, n.PTMAX);
     };

@@ -1,10 +1,12 @@
 #pragma once
 // The commands that read a text data file or dump the store: ADF, SCAN PL4
 // and SCAN PLOT.
+#include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/dispatch.h"
 
 namespace pp {
 
-void wireReaderCommands(CommandHandlers& handlers);
+// ADF and SCAN PL4 as handlers; SCAN PLOT through the plot routines' slot.
+void wireReaderCommands(PlotRoutines& plot, CommandHandlers& handlers);
 
 } // namespace pp
