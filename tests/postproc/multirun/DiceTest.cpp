@@ -204,3 +204,53 @@ TEST(Dice, OneRowIsWidenedToThreeBars)
     EXPECT_EQ(plottest::starting(log.lines(), "disfin(").size(), 2u);
     EXPECT_EQ(s.next.NPLOT, 2);
 }
+
+TEST(Dice, NamesAndShotCounts)
+{
+    plottest::InFolder dir;
+    fs::create_directories(dir.path() / "d");
+    fs::create_directories(dir.path() / "w");
+    generate(dir.path() / "d");
+    // A listing without any shot-count line.
+    std::string text = testsupport::readFile(dir.path() / "d/case.lis");
+    text.erase(text.find("  The case involves"), text.find('\n', text.find("  The case involves")) + 1 -
+                                                       text.find("  The case involves"));
+    testsupport::writeFile(dir.path() / "d/noshots.lis", text);
+    struct Case {
+        const char* line;
+        std::vector<std::string> answers;
+        const char* legend; // legend title of the first histogram; "" for none drawn
+    } cases[] = {
+        {"DICE ../d/case.lis", {"", "ABORT"}, "   200 Shots"},
+        {"DICE", {"../d/case.xyz", "", "ABORT"}, "   200 Shots"},
+        {"DICE", {"../d/case", "", "ABORT"}, "   200 Shots"},
+        {"dice   ../d/build.lis  ", {"", "ABORT"}, "   150 Shots"},
+        {"DICE ../d/noshots.lis", {"", "ABORT"}, "     0 Shots"},
+        {"DICE", {"end"}, ""},
+        {"DICE", {}, ""}, // the answers end at the file prompt
+        {"DICE ../d/case.lis", {}, ""}, // ... or at the table prompt
+    };
+    for (const Case& c : cases) {
+        pptest::Harness h;
+        h.con.workDir = dir.path() / "w";
+        pp::Session s;
+        s.set.NOSCREEN = 1;
+        s.set.NOPNG = 0;
+        s.run.LASTCMD = c.line;
+        s.run.KFILE = 1;
+        pp::ScriptedLineSource answers;
+        for (const auto& a : c.answers)
+            answers.push(a);
+        h.con.setCommandFile(&answers);
+        plotkit::CallLog log;
+        pp::DICE(s, h.con, {&log, true});
+        const auto titles = plottest::starting(log.lines(), "legtit(");
+        if (*c.legend == 0) {
+            EXPECT_TRUE(titles.empty()) << c.line;
+        } else {
+            ASSERT_FALSE(titles.empty()) << c.line << h.out.str();
+            EXPECT_EQ(titles[0], std::string("legtit(\"") + c.legend + "\")") << c.line;
+        }
+        EXPECT_EQ(answers.left(), 0u) << c.line;
+    }
+}
