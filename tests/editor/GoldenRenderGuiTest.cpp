@@ -3,6 +3,7 @@
 // allowed; a wrong colour, place or shape is not. RZ_UPDATE_GOLDEN=1 writes
 // new pictures into the source tree for review.
 #include "editor/Grafix.h"
+#include "editor/gui/PlotChartView.h"
 #include "model/Icon.h"
 #include "model/decorations/File.h"
 #include "model/decorations/Shape.h"
@@ -13,9 +14,11 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace rz;
@@ -225,4 +228,38 @@ TEST(GoldenRender, TextsShapesPicturesAndFiles)
     for (int i = 0; i < c.list.Count(); ++i)
         c.list.GetItem(i)->Draw(*s.g, 100, pmCopy);
     compareWithGolden(s.done(), "decorations.png");
+}
+
+TEST(GoldenRender, PlotObjectPaintedIntoAnotherContext)
+{
+    // The window the chart views belong to; the page is another context, so
+    // the chart is painted into it.
+    struct WindowCircuit : test::TestCircuit {
+        QWidget mainWindow;
+        QWidget* area = new QWidget(&mainWindow);
+        QImage screen{320, 220, QImage::Format_RGB32};
+        QPainter painter{&screen};
+        TGrafix canvas{&painter, 320, 220};
+        PlotChartWidgets host{&canvas, area, &mainWindow};
+        PlotChartHost* PlotCharts() override { return &host; }
+    } c;
+    auto* p = new TRorazodPlot(&c.list);
+    c.list.AddObject(p);
+    p->SetPosition({10, 10});
+    p->Width = 296;
+    p->Height = 196;
+    p->SetSubscriptionCount(2);
+    p->SetSeriesTitle(0, "v:BUSA");
+    p->SetSeriesTitle(1, "i:BUSA-LOAD");
+    QList<double> t, v, i;
+    for (int k = 0; k <= 100; ++k) {
+        t.push_back(k * 2e-4);
+        v.push_back(std::sin(2 * M_PI * 50 * t.back()));
+        i.push_back(0.5 * std::cos(2 * M_PI * 50 * t.back()));
+    }
+    p->SetSeriesPoints(0, t, v);
+    p->SetSeriesPoints(1, t, i);
+    Surface s(320, 220);
+    p->Draw(*s.g, 100, pmCopy);
+    compareWithGolden(s.done(), "plot.png");
 }
