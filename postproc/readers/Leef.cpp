@@ -43,7 +43,7 @@ private:
     std::vector<int> readInts(int count, const char* what);
     void expand();
     bool tableName(std::int64_t i, std::string& name) const;
-    bool busName(std::int64_t pos, std::string& name) const;
+    NameLists names() const { return {first_, second_, busnums_, ntot_, maxbus_}; }
     void buildVariables();
     bool countSteps();
     void fill();
@@ -53,7 +53,7 @@ private:
     std::int32_t ntot_ = 0, nv_ = 0, nc_ = 0, maxbus_ = 0, numbus_ = 0;
     std::string format_;
     std::vector<std::string> first_, second_;
-    std::vector<int> busnums_, index_;
+    std::vector<std::int32_t> busnums_, index_;
     bool ssomit_ = false;
     int copies_ = 1;
     int numvar_ = 0;
@@ -216,33 +216,7 @@ void FormattedReader::expand()
 
 bool FormattedReader::tableName(std::int64_t i, std::string& name) const
 {
-    const std::int64_t ntot = ntot_, maxbus = maxbus_;
-    if (i >= 1 && i <= ntot) {
-        name = second_[static_cast<std::size_t>(i - 1)];
-        return true;
-    }
-    if (i > ntot && i <= ntot + maxbus) {
-        name = first_[static_cast<std::size_t>(i - ntot - 1)];
-        return true;
-    }
-    // Past both lists the table repeats the first list from its first bus number on.
-    const std::int64_t b = busnums_.empty() ? 0 : busnums_[0];
-    const std::int64_t at = b + (i - ntot - maxbus) - 1;
-    if (i <= ntot + maxbus || b < 1 || at > maxbus)
-        return false;
-    name = first_[static_cast<std::size_t>(at - 1)];
-    return true;
-}
-
-bool FormattedReader::busName(std::int64_t pos, std::string& name) const
-{
-    if (pos < 1 || pos > static_cast<std::int64_t>(busnums_.size()))
-        return false;
-    const std::int64_t bus = busnums_[static_cast<std::size_t>(pos - 1)];
-    if (bus < 1 || bus > maxbus_)
-        return false;
-    name = first_[static_cast<std::size_t>(bus - 1)];
-    return true;
+    return names().entry(i, name);
 }
 
 void FormattedReader::buildVariables()
@@ -258,7 +232,7 @@ void FormattedReader::buildVariables()
         std::string& b2 = store_.BUS2[static_cast<std::size_t>(k - 1)];
         bool ok;
         if (a > listed && b > listed)
-            ok = busName(a - listed, b1) && busName(b - listed, b2);
+            ok = names().byBusNumber(a - listed, b1) && names().byBusNumber(b - listed, b2);
         else
             ok = tableName(a, b1) && (b == 0 || tableName(b, b2));
         if (!ok)

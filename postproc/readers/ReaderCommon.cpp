@@ -265,4 +265,36 @@ void keepPoints(CurveStore& store, std::int64_t rows, int numvar)
     store.YDATA.resize(keep * static_cast<std::size_t>(std::max(numvar, 0)));
 }
 
+bool NameLists::entry(std::int64_t i, std::string& name) const
+{
+    if (i < 1)
+        return false;
+    if (i <= ntot) {
+        name = second[static_cast<std::size_t>(i - 1)];
+        return true;
+    }
+    if (i <= ntot + maxbus) {
+        name = first[static_cast<std::size_t>(i - ntot - 1)];
+        return true;
+    }
+    if (busnums.empty())
+        return false;
+    const std::int64_t pos = busnums[0] + (i - ntot - maxbus) - 1;
+    if (busnums[0] < 1 || pos > maxbus)
+        return false;
+    name = first[static_cast<std::size_t>(pos - 1)];
+    return true;
+}
+
+bool NameLists::byBusNumber(std::int64_t pos, std::string& name) const
+{
+    if (pos < 1 || pos > static_cast<std::int64_t>(busnums.size()))
+        return false;
+    const std::int64_t bus = busnums[static_cast<std::size_t>(pos - 1)];
+    if (bus < 1 || bus > maxbus)
+        return false;
+    name = first[static_cast<std::size_t>(bus - 1)];
+    return true;
+}
+
 } // namespace pp

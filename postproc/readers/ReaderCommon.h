@@ -137,4 +137,18 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
     return q;
 }
 
+// The name table of a plot file: entry i >= 1 is the second list (NTOT
+// names), then the first list (MAXBUS names), then the first list again from
+// the first bus number on. False when the table holds no entry i.
+struct NameLists {
+    const std::vector<std::string>& first;
+    const std::vector<std::string>& second;
+    const std::vector<std::int32_t>& busnums;
+    std::int64_t ntot, maxbus;
+
+    bool entry(std::int64_t i, std::string& name) const;
+    // First-list name at the bus number of bus-number entry `pos` (from 1).
+    bool byBusNumber(std::int64_t pos, std::string& name) const;
+};
+
 } // namespace pp

@@ -248,38 +248,11 @@ void SeqReader::expand()
 
 bool SeqReader::nameOf(std::int64_t i, std::string& name) const
 {
-    const std::int64_t ntot = ntot_, maxbus = maxbus_;
     if (i <= 0) {
         name.assign(6, ' ');
         return true;
     }
-    if (i <= ntot) {
-        name = second_[static_cast<std::size_t>(i - 1)];
-        return true;
-    }
-    if (i <= ntot + maxbus) {
-        name = first_[static_cast<std::size_t>(i - ntot - 1)];
-        return true;
-    }
-    // Entries above the two lists repeat the first list from the first bus number on.
-    if (busnums_.empty())
-        return false;
-    const std::int64_t pos = busnums_[0] + (i - ntot - maxbus) - 1;
-    if (busnums_[0] < 1 || pos > maxbus)
-        return false;
-    name = first_[static_cast<std::size_t>(pos - 1)];
-    return true;
-}
-
-bool SeqReader::byBusNumber(std::int64_t pos, std::string& name) const
-{
-    if (pos < 1 || pos > static_cast<std::int64_t>(busnums_.size()))
-        return false;
-    const std::int64_t bus = busnums_[static_cast<std::size_t>(pos - 1)];
-    if (bus < 1 || bus > maxbus_)
-        return false;
-    name = first_[static_cast<std::size_t>(bus - 1)];
-    return true;
+    return names().entry(i, name);
 }
 
 void SeqReader::buildVariables()
@@ -294,7 +267,7 @@ void SeqReader::buildVariables()
         const std::int64_t j = index_[2 * pair + 1];
         std::string& b1 = store_.BUS1[static_cast<std::size_t>(k - 1)];
         std::string& b2 = store_.BUS2[static_cast<std::size_t>(k - 1)];
-        const bool ok = i > listed && j > listed ? byBusNumber(i - listed, b1) && byBusNumber(j - listed, b2)
+        const bool ok = i > listed && j > listed ? names().byBusNumber(i - listed, b1) && names().byBusNumber(j - listed, b2)
                                                  : nameOf(i, b1) && nameOf(j, b2);
         if (!ok)
             file_.fail("the index list (NC) names no name for variable " + std::to_string(k) + " (" +

@@ -72,7 +72,7 @@ protected:
 private:
     std::string intLine(const char* label, long long v) const;
     bool nameOf(std::int64_t i, std::string& name) const;
-    bool byBusNumber(std::int64_t pos, std::string& name) const;
+    NameLists names() const { return {first_, second_, busnums_, ntot_, maxbus_}; }
 
     // A key record's L4FULL: logged, but the width of the values is what
     // their records hold, whatever the key says.
