@@ -1,27 +1,37 @@
 #pragma once
-// Plot-file fixtures made by tests/tools/gen_pl4.py into one folder per test
-// program run.
+// Plot-file fixtures made by the generators in tests/tools into one folder per
+// test program run, reading them into a store, and the pp-storedump goldens.
+#include "postproc/readers/Leea.h"
+#include "postproc/readers/PlotReaders.h"
 #include "tests/support/TestFiles.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace readertest {
 
-// `set` is "all" (the fixtures that read) or "faults" (the damaged files).
-inline std::filesystem::path generate(const char* set, std::unique_ptr<testsupport::TempDir>& dir)
+// `set` is "all" (the fixtures that read) or "faults" (the damaged files);
+// `script` the generator in tests/tools.
+inline std::filesystem::path generate(const char* set, std::unique_ptr<testsupport::TempDir>& dir,
+                                      const char* script = "gen_pl4.py")
 {
     if (!dir) {
         dir = std::make_unique<testsupport::TempDir>();
         std::string out;
         const int rc = testsupport::runCommand(
-            {testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(), set,
+            {testsupport::python(), (testsupport::sourceDir() / "tests/tools" / script).string(), set,
              dir->path().string()},
             &out);
         if (rc != 0)
-            throw std::runtime_error("gen_pl4.py failed: " + out);
+            throw std::runtime_error(std::string(script) + " failed: " + out);
     }
     return dir->path();
 }
@@ -43,6 +53,82 @@ inline std::string faultFile(const std::string& name)
     static std::unique_ptr<testsupport::TempDir> dir;
     static const std::filesystem::path path = generate("faults", dir);
     return (path / (name + ".pl4")).string();
+}
+
+// A store and its console, log and pauses, read the way Murvain reads a file
+// (an ".adf" file as the ADF command reads a named one).
+struct Reading {
+    std::ostringstream console, log;
+    pp::SharedData data;
+    std::vector<double> waits;
+
+    pp::ReadOutcome read(const std::string& path, bool converter = false)
+    {
+        const pp::ReaderIo io{console, &log, converter, [this](double s) { waits.push_back(s); }};
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".adf") == 0) {
+            std::vector<std::string> names;
+            return pp::readAdf(data, io, path, false, names);
+        }
+        std::string name = path;
+        data.KFORM = pp::variantOf(name, nullptr);
+        data.FILENAME = name;
+        return pp::readPlotFile(data, io);
+    }
+};
+
+// Everything a later command can see of the store and header state.
+inline std::string snapshot(const pp::SharedData& d)
+{
+    std::ostringstream s;
+    const auto& h = d.hdr;
+    s << h.NPOINT << ' ' << h.NUMVAR << ' ' << h.NTYPE4 << ' ' << h.NTYPE8 << ' ' << h.NTYPE9 << ' ' << h.IHSPL4
+      << ' ' << h.MODHFS << ' ' << h.JGABOR << ' ' << h.NPOWER << ' ' << h.LSHOT1 << ' ' << h.NENERG << ' '
+      << h.L4FULL << ' ' << h.NOLOG << ' ' << h.TMIN << ' ' << h.TMAX << " [" << h.TIME19 << "]";
+    const auto& c = d.curves;
+    for (double v : c.TPOINT)
+        s << ' ' << v;
+    for (double v : c.YDATA)
+        s << ' ' << v;
+    for (const auto* l : {&c.VTYPE, &c.LIST4, &c.LIST8, &c.LIST9})
+        for (int v : *l)
+            s << ' ' << v;
+    for (const auto& n : c.BUS1)
+        s << n;
+    for (const auto& n : c.BUS2)
+        s << n;
+    return s.str();
+}
+
+// One pp-storedump golden: the fixture, with or without the log.
+struct GoldenCase {
+    const char* fixture;
+    bool nolog;
+};
+
+inline std::string goldenName(const GoldenCase& c)
+{
+    return std::string(c.fixture) + (c.nolog ? "_nolog" : "");
+}
+
+inline void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << goldenName(c);
+}
+
+// pp-storedump of `file` against golden/<name>.txt (RZ_UPDATE_GOLDEN=1
+// rewrites it).
+inline void expectStoreDumpGolden(const GoldenCase& c, const std::string& file)
+{
+    std::vector<std::string> argv{(testsupport::binaryDir() / "tools/pp-storedump/pp-storedump").string()};
+    if (c.nolog)
+        argv.push_back("--nolog");
+    argv.push_back(file);
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(argv, &out, false), 0);
+    const auto path = testsupport::sourceDir() / "tests/postproc/readers/golden" / (goldenName(c) + ".txt");
+    if (std::getenv("RZ_UPDATE_GOLDEN"))
+        testsupport::writeFile(path, out);
+    EXPECT_EQ(out, testsupport::readFile(path)) << goldenName(c);
 }
 
 } // namespace readertest

@@ -14,43 +14,8 @@ namespace {
 
 using readertest::fixture;
 
-struct Reading {
-    std::ostringstream console, log;
-    pp::SharedData data;
-    std::vector<double> waits;
-
-    pp::ReadOutcome read(const std::string& path, bool converter = false)
-    {
-        std::string name = path;
-        data.KFORM = pp::variantOf(name, nullptr);
-        data.FILENAME = name;
-        const pp::ReaderIo io{console, &log, converter, [this](double s) { waits.push_back(s); }};
-        return pp::readPlotFile(data, io);
-    }
-};
-
-// Everything a later command can see of the store and header state.
-std::string snapshot(const pp::SharedData& d)
-{
-    std::ostringstream s;
-    const auto& h = d.hdr;
-    s << h.NPOINT << ' ' << h.NUMVAR << ' ' << h.NTYPE4 << ' ' << h.NTYPE8 << ' ' << h.NTYPE9 << ' ' << h.IHSPL4
-      << ' ' << h.MODHFS << ' ' << h.JGABOR << ' ' << h.NPOWER << ' ' << h.LSHOT1 << ' ' << h.NENERG << ' '
-      << h.L4FULL << ' ' << h.NOLOG << ' ' << h.TMIN << ' ' << h.TMAX << " [" << h.TIME19 << "]";
-    const auto& c = d.curves;
-    for (double v : c.TPOINT)
-        s << ' ' << v;
-    for (double v : c.YDATA)
-        s << ' ' << v;
-    for (const auto* l : {&c.VTYPE, &c.LIST4, &c.LIST8, &c.LIST9})
-        for (int v : *l)
-            s << ' ' << v;
-    for (const auto& n : c.BUS1)
-        s << n;
-    for (const auto& n : c.BUS2)
-        s << n;
-    return s.str();
-}
+using readertest::Reading;
+using readertest::snapshot;
 
 TEST(Readers, RefusedMultiRunFilesLeaveThePreviousStore)
 {

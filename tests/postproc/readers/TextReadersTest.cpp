@@ -7,6 +7,7 @@
 #include "postproc/readers/Leea.h"
 #include "postproc/readers/PlotReaders.h"
 #include "postproc/readers/TextReader.h"
+#include "tests/postproc/readers/Fixtures.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +26,7 @@ using testsupport::sourceDir;
 std::filesystem::path generated(const char* set)
 {
     static std::unique_ptr<testsupport::TempDir> dirs[2];
-    auto& dir = dirs[std::string(set) == "all" ? 0 : 1];
-    if (!dir) {
-        dir = std::make_unique<testsupport::TempDir>();
-        std::string out;
-        const int rc = runCommand({testsupport::python(), (sourceDir() / "tests/tools/gen_pl4_text.py").string(),
-                                   set, dir->path().string()},
-                                  &out);
-        if (rc != 0)
-            throw std::runtime_error("gen_pl4_text.py failed: " + out);
-    }
-    return dir->path();
+    return readertest::generate(set, dirs[std::string(set) == "all" ? 0 : 1], "gen_pl4_text.py");
 }
 
 // The fixture's file, whatever its extension.
@@ -50,53 +41,13 @@ std::string find(const std::filesystem::path& dir, const std::string& name)
 std::string fixture(const std::string& name) { return find(generated("all"), name); }
 std::string faultFile(const std::string& name) { return find(generated("faults"), name); }
 
-struct Reading {
-    std::ostringstream console, log;
-    pp::SharedData data;
-    std::vector<double> waits;
-
-    pp::ReadOutcome read(const std::string& path)
-    {
-        const pp::ReaderIo io{console, &log, false, [this](double s) { waits.push_back(s); }};
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".adf") == 0) {
-            std::vector<std::string> names;
-            return pp::readAdf(data, io, path, false, names);
-        }
-        std::string name = path;
-        data.KFORM = pp::variantOf(name, nullptr);
-        data.FILENAME = name;
-        return pp::readPlotFile(data, io);
-    }
-};
-
-std::string snapshot(const pp::SharedData& d)
-{
-    std::ostringstream s;
-    const auto& h = d.hdr;
-    s << h.NPOINT << ' ' << h.NUMVAR << ' ' << h.NTYPE4 << ' ' << h.NTYPE8 << ' ' << h.NTYPE9
-      << ' ' << h.IHSPL4 << ' ' << h.MODHFS << ' ' << h.JGABOR << ' ' << h.NPOWER << ' ' << h.LSHOT1 << ' '
-      << h.NENERG << ' ' << h.L4FULL << ' ' << h.TMIN << ' ' << h.TMAX << " [" << h.TIME19 << "]";
-    const auto& c = d.curves;
-    for (double v : c.TPOINT)
-        s << ' ' << v;
-    for (double v : c.YDATA)
-        s << ' ' << v;
-    for (const auto* l : {&c.VTYPE, &c.LIST4, &c.LIST8, &c.LIST9})
-        for (int v : *l)
-            s << ' ' << v;
-    for (const auto& n : c.BUS1)
-        s << n;
-    for (const auto& n : c.BUS2)
-        s << n;
-    return s.str();
-}
+using readertest::Reading;
+using readertest::snapshot;
 
 // ---- goldens: one table over every reader's edge cases ----
 
-struct GoldenCase {
-    const char* fixture;
-    bool nolog;
-};
+using readertest::GoldenCase;
+using readertest::goldenName;
 
 const GoldenCase kGoldens[] = {
     {"fmt_basic", false},         {"fmt_basic", true},        {"fmt_lists_12_0", false},
@@ -114,31 +65,11 @@ const GoldenCase kGoldens[] = {
     {"csv_hertz", false},
 };
 
-std::string goldenName(const GoldenCase& c)
-{
-    return std::string(c.fixture) + (c.nolog ? "_nolog" : "");
-}
-
-void PrintTo(const GoldenCase& c, std::ostream* os)
-{
-    *os << goldenName(c);
-}
-
 class TextStoreDump : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(TextStoreDump, MatchesGolden)
 {
-    const GoldenCase& c = GetParam();
-    std::vector<std::string> argv{(binaryDir() / "tools/pp-storedump/pp-storedump").string()};
-    if (c.nolog)
-        argv.push_back("--nolog");
-    argv.push_back(fixture(c.fixture));
-    std::string out;
-    EXPECT_EQ(runCommand(argv, &out, false), 0);
-    const auto path = sourceDir() / "tests/postproc/readers/golden" / (goldenName(c) + ".txt");
-    if (std::getenv("RZ_UPDATE_GOLDEN"))
-        testsupport::writeFile(path, out);
-    EXPECT_EQ(out, readFile(path)) << goldenName(c);
+    readertest::expectStoreDumpGolden(GetParam(), fixture(GetParam().fixture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextStoreDump, ::testing::ValuesIn(kGoldens),
