@@ -99,6 +99,24 @@ inline std::string snapshot(const pp::SharedData& d)
     return s.str();
 }
 
+// Reads `good`, then `bad`, which must be refused, leaving the store as `good`
+// left it. Gives the refusal's message ("" when `bad` was read).
+inline std::string refusalLeavingStore(const std::string& good, const std::string& bad)
+{
+    Reading r;
+    EXPECT_EQ(r.read(good), pp::ReadOutcome::Read) << good;
+    const std::string before = snapshot(r.data);
+    std::string what;
+    try {
+        r.read(bad);
+        ADD_FAILURE() << bad << " was read";
+    } catch (const pp::PlotFileError& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(snapshot(r.data), before) << bad;
+    return what;
+}
+
 // One pp-storedump golden: the fixture, with or without the log.
 struct GoldenCase {
     const char* fixture;

@@ -100,18 +100,12 @@ const FaultCase kFaults[] = {
 TEST(SeqReaders, DamagedFilesAreRefusedNamingFileAndRecord)
 {
     for (const auto& c : kFaults) {
-        Reading r;
-        ASSERT_EQ(r.read(fixture("unf_power")), pp::ReadOutcome::Read);
-        const std::string before = snapshot(r.data);
         const std::string path = faultFile(c.file);
-        try {
-            r.read(path);
-            ADD_FAILURE() << c.file << " was read";
-        } catch (const pp::PlotFileError& e) {
-            EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.file << ": " << e.what();
-        }
-        EXPECT_EQ(snapshot(r.data), before) << c.file;
+        const std::string what = readertest::refusalLeavingStore(fixture("unf_power"), path);
+        if (what.empty())
+            continue;
+        EXPECT_NE(what.find(path + ": "), std::string::npos) << what;
+        EXPECT_NE(what.find(c.expected), std::string::npos) << c.file << ": " << what;
     }
 }
 

@@ -129,19 +129,12 @@ const FaultCase kFaults[] = {
 TEST(TextReaders, DamagedFilesAreRefusedNamingFileAndLine)
 {
     for (const auto& c : kFaults) {
-        Reading r;
-        ASSERT_EQ(r.read(fixture("fmt_power")), pp::ReadOutcome::Read);
-        const std::string before = snapshot(r.data);
         const std::string path = faultFile(c.file);
-        try {
-            r.read(path);
-            ADD_FAILURE() << c.file << " was read";
-        } catch (const pp::PlotFileError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind(path + ": ", 0), 0u) << what;
-            EXPECT_NE(what.find(c.expected), std::string::npos) << c.file << ": " << what;
-        }
-        EXPECT_EQ(snapshot(r.data), before) << c.file;
+        const std::string what = readertest::refusalLeavingStore(fixture("fmt_power"), path);
+        if (what.empty())
+            continue;
+        EXPECT_EQ(what.rfind(path + ": ", 0), 0u) << what;
+        EXPECT_NE(what.find(c.expected), std::string::npos) << c.file << ": " << what;
     }
 }
 
