@@ -17,8 +17,6 @@ namespace {
 constexpr int kMaxHarmonics = 3000;
 constexpr int kScreenRows = 128; // the screen lists harmonics up to this one
 constexpr double kPi = 3.141592653589793;
-// Content below this fraction of the period's peak is rounding, not signal.
-constexpr double kRoundingLevel = 1e-12;
 
 // Where a report mode sends its lines: 0 screen and log, 1 screen, -1 nowhere.
 class Report {

@@ -14,6 +14,9 @@ class Console;
 struct AnalysisResults;
 struct PlotArrays;
 
+// Content below this fraction of the period's peak is rounding, not signal.
+inline constexpr double kRoundingLevel = 1e-12;
+
 // What a ratio is worth when its divisor is zero: 0 (never inf or NaN).
 inline double ratioOrZero(double num, double den) { return den == 0.0 ? 0.0 : num / den; }
 

@@ -50,6 +50,12 @@ int yTicksOf(double step)
 void FFPLOT(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP, const SpectrumPlot& sp,
             const PlotOutput& out)
 {
+    harmonicBarPlot(con, set, HARMAMP, sp, frames::FFPLOT, out);
+}
+
+void harmonicBarPlot(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP, const SpectrumPlot& sp,
+                     const FrameSpec& layout, const PlotOutput& out)
+{
     const int nh = std::max(0, std::min(sp.NH, static_cast<int>(HARMAMP.size())));
     std::vector<double> xs(static_cast<std::size_t>(nh)), tops(static_cast<std::size_t>(nh)),
         bottoms(static_cast<std::size_t>(nh), 0.0);
@@ -134,7 +140,7 @@ void FFPLOT(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP,
             kit.legend(buf, 3);
             pass.footerY = y0 + 150;
         };
-        runDevicePass(con, set, frames::FFPLOT, sp.KPLOT, texts, draw, out);
+        runDevicePass(con, set, layout, sp.KPLOT, texts, draw, out);
     }
 }
 

@@ -30,6 +30,11 @@ struct SpectrumPlot {
 void FFPLOT(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP, const SpectrumPlot& plot,
             const PlotOutput& out = {});
 
+// The same bar chart and peak dialogue under another frame row (the Hartley
+// amplitudes are drawn alike).
+void harmonicBarPlot(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP, const SpectrumPlot& plot,
+                     const FrameSpec& layout, const PlotOutput& out = {});
+
 // murvaiNN.gnu (same counter as the plot).
 void GFFPLOT(Console& con, const std::vector<double>& HARMAMP, const SpectrumPlot& plot, int NOGRID);
 
