@@ -39,14 +39,7 @@ Axis verticalAxis(const std::vector<double>& v, int& ticks)
     return a;
 }
 
-// E14.4, keeping the "E" of a three-digit exponent so that gnuplot reads it.
-std::string gnuE14(double v)
-{
-    std::string s = fmtE(v, 14, 4);
-    if (s.find('E') == std::string::npos && s.find('*') == std::string::npos)
-        s = fmtE(v, 14, 4, 0, 3);
-    return s;
-}
+std::string gnuE14(double v) { return gnuE(v, 14, 4); }
 
 std::string labelOf(const BodePlot& b) { return rtrim(fixedText(b.label, 15)); }
 

@@ -123,7 +123,8 @@ void FramePass::footerLines() const
         kit.messag(texts.PLOTDATE, 2450, footerY);
     }
     if (layout.footer == Footer::FileOnly) {
-        kit.height(30);
+        // The file-only line stands alone and takes the picture's own size.
+        kit.height(height(40));
         kit.messag(rtrim(texts.FILENAME), layout.fileX, 2050);
     } else if (layout.footer == Footer::DateAndFile && set.NOFILE == 0) {
         kit.height(30);

@@ -44,7 +44,7 @@ std::string plotBaseName(std::string_view prefix, std::string_view shortPrefix, 
 // a routine that sets the page once before its loop gets it in each pass.
 enum class PageSetup { Setpag, Page, SetpagAndPage };
 enum class TitleRule { None, A, B };               // four-line title block: shift -h(1+b) or -30-100b
-enum class Footer { None, DateAndFile, FileOnly };
+enum class Footer { None, DateAndFile, FileOnly };  // FileOnly: height 40 at the size factor
 
 // What one drawing routine's frame looks like.
 struct FrameSpec {

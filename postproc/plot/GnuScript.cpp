@@ -48,13 +48,15 @@ std::string gnuJoinedTitle(std::string_view t1, std::string_view t2, std::string
     return "set title " + gnuQuote(title);
 }
 
-std::string gnuE16(double v)
+std::string gnuE(double v, int w, int d)
 {
-    std::string s = fmtE(v, 16, 8);
+    std::string s = fmtE(v, w, d);
     if (s.find('E') == std::string::npos && s.find('*') == std::string::npos)
-        s = fmtE(v, 16, 8, 0, 3);
+        s = fmtE(v, w, d, 0, 3);
     return s;
 }
+
+std::string gnuE16(double v) { return gnuE(v, 16, 8); }
 
 bool GnuScript::write(Console& con, std::string_view announcement, const std::string& fileName) const
 {

@@ -14,6 +14,9 @@ class Console;
 // dropped, so nothing in a title or a curve name leaves the string.
 std::string gnuQuote(std::string_view text);
 
+// Ew.d, keeping the "E" for three-digit exponents.
+std::string gnuE(double v, int w, int d);
+
 // E16.8, keeping the "E" for three-digit exponents so that gnuplot reads the
 // value back.
 std::string gnuE16(double v);

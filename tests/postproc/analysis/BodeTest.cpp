@@ -189,7 +189,8 @@ TEST(BodeScript, TitleCasesGoldenAndGnuplot)
     for (const auto& [file, t] : cases) {
         pp::BodePlot b = request(1, 3);
         b.titles = {t[0], t[1], t[2], "ignored"};
-        pp::GBODE(h.con, plot, ++counter, b, counter % 2);
+        ++counter;
+        pp::GBODE(h.con, plot, counter, b, (counter - 1) % 2);
         const std::string text = testsupport::readFile(dir.path() / file);
         antest::golden(file, text);
         // The scale lines stand once before each graph.
