@@ -36,4 +36,17 @@ TComplex EarthMutualImpedance(const TEarthContext& ctx, int32_t side, double yi,
 TComplex EarthIntegral(TEarthKind kind, double tol, double yA, double yB, double xA, double xB, double mu,
                        double rho, double omega);
 
+// Pipe-type systems. Inside the pipe a cable sits at the angle θ (degrees)
+// and the distance d from the pipe centre; ri is its outer radius. R1 and R2
+// are the pipe's inner and outer radii; an infinite pipe has no outer
+// surface.
+TComplex PipeInnerImpedance(const TTubeContext& ctx, bool mutual, bool infinite, bool momZ, double theta, double dj,
+                            double di, double ri, double R2, double R1, double mu, double sigma);
+double PipePotentialCoefficient(bool mutual, double theta, double dj, double di, double ri, double R, double eps);
+TComplex PipeOuterLoopImpedance(const TTubeContext& tube, const TEarthContext& earth, int32_t side, double rho,
+                                double depth, double RP3, double RP2, double RP1, double mu, double sigma);
+// Coefficient Gn of the proximity series of an eccentric cable, with
+// x = m·R1, y = m·R2 and k = R2/R1. 0 when its Bessel functions fail.
+TComplex PipeSeriesCoefficient(int32_t n, TComplex x, TComplex y, double mu, double k);
+
 } // namespace rz

@@ -89,75 +89,15 @@ bool Balanced(const TMatrix& M) {
     return true;
 }
 
-} // namespace
-
-void TLCCParams::CheckCableSection(const TSectionData& s) {
-    const int32_t side = s.InAirGrnd;
-    for (int32_t i = 0; i < s.CableCount(); ++i) {
-        const TSectionCable& cable = s.Cables[i];
-        if (cable.NumCond < 1 || cable.NumCond > 3)
-            throw ELCCParamsError("Section " + s.Name + ", cable " + std::to_string(i + 1) + ": " +
-                                  std::to_string(cable.NumCond) + " conductors; a cable has 1, 2 or 3.");
-        for (int32_t k = 0; k < cable.NumCond; ++k) {
-            const TSectionConductor& c = cable.Conductors[k];
-            if (c.rho == 0.0)
-                throw ELCCParamsError(ConductorName(s, i, k) + ": the resistivity is 0.");
-            if (c.muC == 0.0)
-                throw ELCCParamsError(ConductorName(s, i, k) + ": the relative permeability is 0.");
-            if (k > 0 && c.Rin == 0.0)
-                throw ELCCParamsError(ConductorName(s, i, k) + ": the inner radius is 0; a " +
-                                      (k == 1 ? "sheath" : "armour") + " must be a tube.");
-        }
-        const TSectionConductor& last = cable.Conductors[cable.NumCond - 1];
-        if (cable.NumCond > 1 && cable.Rout == last.Rout)
-            throw ELCCParamsError(ConductorName(s, i, cable.NumCond - 1) +
-                                  ": the outermost insulation has zero thickness (cable radius = conductor radius).");
-        if (s.LineCablePipe != 3 && side != 0 && cable.PosY == 0.0)
-            throw ELCCParamsError("Section " + s.Name + ", cable " + std::to_string(i + 1) +
-                                  ": PosY 0 lies on the surface line; with the cables " +
-                                  (side == 1 ? "in air" : "in the ground") +
-                                  " it has no earth-return impedance.");
-    }
-    if (s.Rho == 0.0)
-        throw ELCCParamsError("Section " + s.Name + ": the earth resistivity is 0.");
-}
-
-void TLCCParams::CalcCableZY(const Matrix& T_, const Matrix& T2_, const TIndexList& Order, uint8_t Phases,
-                             int32_t FreqIndex, double Rho, double f, TMatrix& Y, TMatrix& Z, bool& SystemBalanced) {
-    (void)FreqIndex;
-    const TSectionData& s = *FLCCData;
-    if (s.LineCablePipe == 3)
-        throw ELCCParamsError("Section " + s.Name +
-                              ": the per-unit-length parameters of pipe-type cable systems are not available yet.");
-    const double omega = static_cast<double>(TwoPi * f);
-    const TTubeContext tube{omega, &messages_};
-    const TEarthContext earth{omega, UsePollaczek};
-    const TComplex G = UseGroundCap ? GuardedDivide(TComplex(0.0, static_cast<double>(omega * Eps0)),
-                                                    TComplex(1.0 / Rho, static_cast<double>(omega * Eps0)))
-                                    : TComplex();
-
+// Earth return of the outermost loops and the ground's share of the
+// potentials, for cables lying in the earth, on it or in air.
+void AddEarthTerms(const TSectionData& s, const TEarthContext& earth, double Rho, bool groundCap,
+                   const std::vector<int32_t>& first, const std::vector<int32_t>& outer, TMatrix& Zl, TMatrix& P) {
+    const double omega = earth.omega;
+    const TComplex G = groundCap ? GuardedDivide(TComplex(0.0, static_cast<double>(omega * Eps0)),
+                                                 TComplex(1.0 / Rho, static_cast<double>(omega * Eps0)))
+                                 : TComplex();
     const int32_t mCables = s.CableCount();
-    std::vector<int32_t> first(mCables), outer(mCables);
-    int32_t N = 0;
-    for (int32_t i = 0; i < mCables; ++i) {
-        first[i] = N;
-        N += s.Cables[i].NumCond;
-        outer[i] = N - 1;
-    }
-    TMatrix Zl(N, true);
-    Z.SetSize(0, 0, true);
-    Y.SetSize(0, 0, true);
-    Y.SetSize(N, N, true);
-    TMatrix block;
-    for (int32_t i = 0; i < mCables; ++i) {
-        const int32_t n = s.Cables[i].NumCond;
-        LoopBlock(s.Cables[i], tube, block);
-        Zl.CopyBlock(block, 0, 0, first[i], first[i], n, n);
-        PotentialBlock(s.Cables[i], s.ExtraCG, omega, block);
-        Y.CopyBlock(block, 0, 0, first[i], first[i], n, n);
-    }
-
-    // Earth terms of the outermost loops.
     const int32_t side = s.InAirGrnd;
     const bool snaking = s.Transposed != 0 && mCables > 1;
     TComplex sSelf, sMut;
@@ -210,14 +150,99 @@ void TLCCParams::CalcCableZY(const Matrix& T_, const Matrix& T2_, const TIndexLi
             }
             for (int32_t a = first[i]; a <= outer[i]; ++a)
                 for (int32_t b = first[j]; b <= outer[j]; ++b)
-                    Y.SetComplex(a, b, Y.GetComplex(a, b) + v);
+                    P.SetComplex(a, b, P.GetComplex(a, b) + v);
         }
+}
+
+} // namespace
+
+void TLCCParams::CheckCableSection(const TSectionData& s) {
+    const int32_t side = s.InAirGrnd;
+    for (int32_t i = 0; i < s.CableCount(); ++i) {
+        const TSectionCable& cable = s.Cables[i];
+        if (cable.NumCond < 1 || cable.NumCond > 3)
+            throw ELCCParamsError("Section " + s.Name + ", cable " + std::to_string(i + 1) + ": " +
+                                  std::to_string(cable.NumCond) + " conductors; a cable has 1, 2 or 3.");
+        for (int32_t k = 0; k < cable.NumCond; ++k) {
+            const TSectionConductor& c = cable.Conductors[k];
+            if (c.rho == 0.0)
+                throw ELCCParamsError(ConductorName(s, i, k) + ": the resistivity is 0.");
+            if (c.muC == 0.0)
+                throw ELCCParamsError(ConductorName(s, i, k) + ": the relative permeability is 0.");
+            if (k > 0 && c.Rin == 0.0)
+                throw ELCCParamsError(ConductorName(s, i, k) + ": the inner radius is 0; a " +
+                                      (k == 1 ? "sheath" : "armour") + " must be a tube.");
+        }
+        const TSectionConductor& last = cable.Conductors[cable.NumCond - 1];
+        if (cable.NumCond > 1 && cable.Rout == last.Rout)
+            throw ELCCParamsError(ConductorName(s, i, cable.NumCond - 1) +
+                                  ": the outermost insulation has zero thickness (cable radius = conductor radius).");
+        if (s.LineCablePipe != 3 && side != 0 && cable.PosY == 0.0)
+            throw ELCCParamsError("Section " + s.Name + ", cable " + std::to_string(i + 1) +
+                                  ": PosY 0 lies on the surface line; with the cables " +
+                                  (side == 1 ? "in air" : "in the ground") +
+                                  " it has no earth-return impedance.");
+    }
+    const TSectionPipe& pipe = s.Pipe;
+    const bool isPipe = s.LineCablePipe == 3;
+    const bool wall = pipe.RP1 < pipe.RP2;
+    if (isPipe && wall) {
+        if (pipe.rho == 0.0)
+            throw ELCCParamsError("Section " + s.Name + ", pipe: the resistivity is 0.");
+        if (pipe.mu == 0.0)
+            throw ELCCParamsError("Section " + s.Name + ", pipe: the relative permeability is 0.");
+    }
+    // The pipe's own loop returns through the earth only when it has a
+    // finite wall; in air its potential needs the height in any case.
+    const bool pipeEarthReturn = isPipe && !pipe.Infinite && ((wall && side != 0) || side == 1);
+    if (pipeEarthReturn && pipe.Depth == 0.0)
+        throw ELCCParamsError("Section " + s.Name + ", pipe: Depth 0 lies on the surface line; with the pipe " +
+                              (side == 1 ? "in air" : "in the ground") + " it has no earth-return impedance.");
+    // A pipe of infinite thickness shields the cables from the earth.
+    const bool earthUsed = !isPipe || !(wall && pipe.Infinite);
+    if (earthUsed && s.Rho == 0.0)
+        throw ELCCParamsError("Section " + s.Name + ": the earth resistivity is 0.");
+}
+
+void TLCCParams::CalcCableZY(const Matrix& T_, const Matrix& T2_, const TIndexList& Order, uint8_t Phases,
+                             int32_t FreqIndex, double Rho, double f, TMatrix& Y, TMatrix& Z, bool& SystemBalanced) {
+    const TSectionData& s = *FLCCData;
+    const bool isPipe = s.LineCablePipe == 3;
+    const double omega = static_cast<double>(TwoPi * f);
+    const TTubeContext tube{omega, &messages_};
+    const TEarthContext earth{omega, UsePollaczek};
+
+    const int32_t mCables = s.CableCount();
+    std::vector<int32_t> first(mCables), outer(mCables);
+    int32_t N = 0;
+    for (int32_t i = 0; i < mCables; ++i) {
+        first[i] = N;
+        N += s.Cables[i].NumCond;
+        outer[i] = N - 1;
+    }
+    TMatrix Zl(N, true);
+    Z.SetSize(0, 0, true);
+    Y.SetSize(0, 0, true);
+    Y.SetSize(N, N, true);
+    TMatrix block;
+    for (int32_t i = 0; i < mCables; ++i) {
+        const int32_t n = s.Cables[i].NumCond;
+        LoopBlock(s.Cables[i], tube, block);
+        Zl.CopyBlock(block, 0, 0, first[i], first[i], n, n);
+        PotentialBlock(s.Cables[i], s.ExtraCG, omega, block);
+        Y.CopyBlock(block, 0, 0, first[i], first[i], n, n);
+    }
+
+    if (!isPipe)
+        AddEarthTerms(s, earth, Rho, UseGroundCap, first, outer, Zl, Y);
 
     TMatrix T(N, false), T2(N, false);
     T.AssignMatrix(T_);
     T2.AssignMatrix(T2_);
     Z.Multiply(T2, Zl);
     Z.MultiplyBy(T, false);
+    if (isPipe)
+        AddPipeTerms(Z, Y, FreqIndex, Rho, omega);
 
     Z.Permute(Order);
     Y.Permute(Order);

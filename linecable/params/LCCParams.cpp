@@ -209,17 +209,13 @@ void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, do
         }
     } restore{f, listCount};
 
+    if (!line)
+        CheckCableSection(section);
     if (section.LineCablePipe == 3) {
         if (section.Pipe.MomC)
             MoMPotentialCoefficients(Pmom);
         if (section.Pipe.MomZ)
             MoMImpedanceCorrection(Zmom, f);
-    }
-    if (!line) {
-        CheckCableSection(section);
-        if (section.LineCablePipe == 3)
-            throw ELCCParamsError("Section " + section.Name +
-                                  ": the per-unit-length parameters of pipe-type cable systems are not available yet.");
     }
 
     for (int32_t i = 0; i < f.Count; ++i) {

@@ -120,6 +120,11 @@ public:
     static void MoMTubeSeries(TMoMConductor& C, int32_t N);
 
 private:
+    // The pipe's share of a pipe-type system at one frequency: the cables'
+    // loops through the pipe, the potentials inside it and, for a pipe of
+    // finite thickness, the pipe as the last conductor.
+    void AddPipeTerms(TMatrix& Z, TMatrix& P, int32_t FreqIndex, double Rho, double omega);
+
     TLCCMessages& messages_;
 };
 

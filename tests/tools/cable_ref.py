@@ -3,6 +3,13 @@
 
 Usage: cable_ref.py CASE... / F...
        cable_ref.py earth KIND HA HB X RHO F...   (KIND air, earth or mixed)
+       cable_ref.py pipe-g MU XRE XIM YRE YIM N...
+
+pipe-g prints, per order n, "n Gre Gim Lre Lim": the coefficient G_n of the
+proximity series of a cable inside a pipe wall between the radii R1 and R2
+(x = m R1, y = m R2, m the wall's wave number, MU its relative permeability)
+and L_n = 1/Q1, its limit for an infinitely thick wall, from the modified
+Bessel functions (kve and ive with their scale factors put back).
 
 Reads the same case texts as lcc-params (LineCablePipe 2) and prints, per case,
 "case PATH" then per frequency "f F", "Z i j re im" (ohm/km) and "Y i j re im"
@@ -184,7 +191,25 @@ def earth_integral(kind, hA, hB, X, rho, f):
     return Q
 
 
+def pipe_g(n, mu, x, y):
+    """(G_n, its thick-wall limit) of a wall with inner argument x, outer y."""
+    Kx, Ky = sp.kve(n, x), sp.kve(n, y)
+    Ix, Iy = sp.ive(n, x), sp.ive(n, y)
+    # K(z) = kve(z) exp(-z), I(z) = ive(z) exp(|Re z|).
+    P1 = (n * (mu - 1) * Ky / y - sp.kve(n - 1, y)) / Kx * np.exp(x - y)
+    P2 = (n * (mu - 1) * Iy / y + sp.ive(n - 1, y)) / Ix * np.exp(y.real - x.real)
+    Q1 = n * (mu + 1) / x + sp.kve(n - 1, x) / Kx
+    Q2 = n * (mu + 1) / x - sp.ive(n - 1, x) / Ix
+    return (P1 - P2) / (P1 * Q2 - P2 * Q1), 1 / Q1
+
+
 def main():
+    if sys.argv[1] == "pipe-g":
+        mu, xr, xi, yr, yi = (float(v) for v in sys.argv[2:7])
+        for n in sys.argv[7:]:
+            g, lim = pipe_g(int(n), mu, complex(xr, xi), complex(yr, yi))
+            print("%s %.17g %.17g %.17g %.17g" % (n, g.real, g.imag, lim.real, lim.imag))
+        return
     if sys.argv[1] == "earth":
         kind = sys.argv[2]
         hA, hB, X, rho = (float(v) for v in sys.argv[3:7])

@@ -362,6 +362,7 @@ TEST(CableParams, RefusedBeforeAnyFrequency) {
     };
     const std::string head = "Name K\nLineCablePipe 2\nNumPhases 1\nF 50\nRho 100\n";
     const std::string two = "conductor 0 0.01 1.7e-8 1 1 2.5 0 0 0 0\n";
+    const std::string pipeHead = "Name K\nLineCablePipe 3\nNumPhases 1\nF 50\ncable 1 0.02 0 0.05\n" + two;
     const Row rows[] = {
         {"zero-thickness outer layer",
          head + "cable 2 0.03 0 1\n" + two + "conductor 0.02 0.03 2.8e-8 1 1 2.3 0 0 0 0\n",
@@ -375,6 +376,14 @@ TEST(CableParams, RefusedBeforeAnyFrequency) {
         {"on the surface line", head + "cable 1 0.02 0 0\n" + two, "Section K, cable 1: PosY 0 lies on the surface"},
         {"earth resistivity 0", "Name K\nLineCablePipe 2\nNumPhases 1\nF 50\nRho 0\ncable 1 0.02 0 1\n" + two,
          "Section K: the earth resistivity is 0."},
+        {"pipe resistivity 0", pipeHead + "pipe 0.1 0.11 0.12 0 100 1 1 1 0 0 0 0 0 0 1\n",
+         "Section K, pipe: the resistivity is 0."},
+        {"pipe permeability 0", pipeHead + "pipe 0.1 0.11 0.12 1e-7 0 1 1 1 0 0 0 0 0 0 1\n",
+         "Section K, pipe: the relative permeability is 0."},
+        {"pipe in air at height 0", "InAirGrnd 1\n" + pipeHead + "pipe 0.1 0.11 0.12 1e-7 100 1 1 0 0 0 0 0 0 0 1\n",
+         "Section K, pipe: Depth 0 lies on the surface line; with the pipe in air"},
+        {"pipe, earth resistivity 0", "Rho 0\n" + pipeHead + "pipe 0.11 0.1 0.12 1e-7 100 1 1 1 0 0 1 0 0 0 1\n",
+         "Section K: the earth resistivity is 0."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -383,4 +392,10 @@ TEST(CableParams, RefusedBeforeAnyFrequency) {
     }
     // On the surface (side 0) a cable at PosY 0 is fine.
     EXPECT_EQ(Error("LineCablePipe 2\nNumPhases 1\nF 50\nRho 100\nInAirGrnd 0\ncable 1 0.02 0 0\n" + two), "");
+    // A pipe of infinite thickness never reaches the earth: neither its
+    // depth nor the earth's resistivity matter; nor does a cable at the
+    // pipe centre.
+    EXPECT_EQ(Error("Rho 0\nLineCablePipe 3\nNumPhases 1\nF 50\ncable 1 0.02 0 0\n" + two +
+                    "pipe 0.1 0.11 0.12 1e-7 100 1 1 0 0 0 1 0 0 0 1\n"),
+              "");
 }

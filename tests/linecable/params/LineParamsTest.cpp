@@ -279,11 +279,12 @@ TEST(LineParams, NoticesAndErrors) {
         {"ground wires only", "Name L1\n" + Header(1, "Transposed 1\n") + "line 0 1 0 1 0.1 0 0 10 10 0 0\n",
          {},
          "Section L1: a transposed line needs phase conductors besides its ground wires."},
-        {"pipe-type cables",
+        {"pipe on the surface line",
          "Name C1\nLineCablePipe 3\nNumPhases 1\ncable 1 0.02 0 0.05\nconductor 0 0.01 1.7e-8 1 1 2.3 0 0 0 0\n"
-         "pipe 0.1 0.11 0.12 1e-7 100 1 1 1 0 0 0 0 0 0 1\n",
+         "pipe 0.1 0.11 0.12 1e-7 100 1 1 0 0 0 0 0 0 0 1\n",
          {},
-         "Section C1: the per-unit-length parameters of pipe-type cable systems are not available yet."},
+         "Section C1, pipe: Depth 0 lies on the surface line; with the pipe in the ground it has no earth-return "
+         "impedance."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
