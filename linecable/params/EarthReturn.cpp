@@ -129,6 +129,11 @@ TComplex EarthIntegral(TEarthKind kind, double tol, double yA, double yB, double
     return mu * Q;
 }
 
+// The acceptance test compares at 1e-12 an estimate scaled by tol/1e-16, so
+// the tolerance asked for is met only to about 1e4·tol: the self terms run at
+// the mutual terms' 1e-12, which keeps every earth term within 1e-6.
+constexpr double kSelfTolerance = 1e-12;
+
 TComplex EarthSelfImpedance(const TEarthContext& ctx, int32_t side, double y, double r, double mu, double rho) {
     const TComplex m = EarthWaveNumber(ctx.omega, mu, rho);
     const double h = std::fabs(y);
@@ -136,12 +141,12 @@ TComplex EarthSelfImpedance(const TEarthContext& ctx, int32_t side, double y, do
         return mu * CLn(GuardedDivide(2.0 * r + GuardedDivide(2.0, m), r));
     if (IsDepth(side, y)) {
         if (ctx.pollaczek)
-            return EarthIntegral(TEarthKind::Earth, 1e-6, h, h, r, 0.0, mu, rho, ctx.omega);
+            return EarthIntegral(TEarthKind::Earth, kSelfTolerance, h, h, r, 0.0, mu, rho, ctx.omega);
         return mu * (BesselK(0, m * r, false) +
                      GuardedDivide(2.0 * CExp(-(2.0 * m * h)), 4.0 + m * m * (r * r)));
     }
     if (ctx.pollaczek)
-        return EarthIntegral(TEarthKind::Air, 1e-6, h, h, r, 0.0, mu, rho, ctx.omega);
+        return EarthIntegral(TEarthKind::Air, kSelfTolerance, h, h, r, 0.0, mu, rho, ctx.omega);
     return mu * CLn(GuardedDivide(2.0 * h + GuardedDivide(2.0, m), r));
 }
 

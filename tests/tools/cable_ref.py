@@ -20,7 +20,8 @@ Everything is in physical units from the published forms:
   functions, taken exponentially scaled so that large arguments stay finite);
 - insulation j*w*mu0*muI/(2 pi) ln(b/a) and ln(b/a)/(2 pi eps0 eps);
 - earth return: closed forms (Wedepohl's buried form, the complex-depth form
-  in air) or, with GroundOptions bit 0, Pollaczek's and Carson's integrals by
+  in air, for a pair across the surface the complex-depth form attenuated
+  over the buried cable's depth) or, with GroundOptions bit 0, Pollaczek's and Carson's integrals by
   scipy.integrate.quad over lambda from 0 to infinity;
 - the conductor equations follow from the loop equations by substitution:
   loop voltages are differences of conductor voltages (V_k - V_k+1, the last
@@ -99,6 +100,12 @@ def earth(s, f, ci, cj):
     if buried(ci) and buried(cj):
         return jw * (sp.kv(0, m * d) + 2 * np.exp(-m * (hi + hj)) / (4 + (m * X) ** 2))
     p = 1 / m   # complex depth
+    if buried(ci) != buried(cj):
+        # One cable in air, one buried (their distance is then D): the
+        # complex-depth image of the pair, attenuated over the buried
+        # cable's depth.
+        hb = hi if buried(ci) else hj
+        return jw * np.exp(-m * hb) * np.log(np.sqrt((hi + hj + 2 * p) ** 2 + X * X) / D)
     if self_term:
         return jw * np.log(2 * (hi + p) / ci["Rout"])
     return jw * np.log(np.sqrt((hi + hj + 2 * p) ** 2 + X * X) / d)

@@ -65,7 +65,7 @@ std::filesystem::path Case(const char* name) {
 }
 
 const char* const kCases[] = {"cable_solid_buried", "cable_cs_earth", "cable_cs_air", "cable_cs_flat",
-                              "cable_csa_trefoil"};
+                              "cable_csa_trefoil", "cable_mixed"};
 
 std::string Error(const std::string& text) {
     try {
@@ -101,9 +101,6 @@ TEST(CableParams, AgainstReferenceClosedForms) {
 }
 
 TEST(CableParams, AgainstReferenceIntegrals) {
-    // The self terms run at the coarse tolerance 1e-6 of the acceptance rule,
-    // which leaves about 2e-3 of the earth term at 1 MHz; the mutual terms
-    // (tolerance 1e-12) are checked tighter on their own below.
     testsupport::TempDir dir;
     std::vector<std::filesystem::path> cases;
     for (const char* c : kCases) {
@@ -119,7 +116,7 @@ TEST(CableParams, AgainstReferenceIntegrals) {
         const Result got = RunText(testsupport::readFile(cases[c]), kFreqs);
         for (size_t k = 0; k < kFreqs.size(); ++k) {
             SCOPED_TRACE(kFreqs[k]);
-            EXPECT_LT(RelativeDifference(got.z[k], ref[c].z[k]), 5e-3);
+            EXPECT_LT(RelativeDifference(got.z[k], ref[c].z[k]), 1e-6);
             EXPECT_LT(RelativeDifference(got.y[k], ref[c].y[k]), 1e-9);
         }
     }
@@ -168,7 +165,8 @@ TEST(CableParams, EarthReturnForms) {
     EXPECT_LT(std::abs(C(EarthMutualImpedance(closed, -1, h, h, 0, d, 1, rho)) - expect), 1e-12 * std::abs(expect));
 
     // Closed forms against the integrals: buried pairs within the closed
-    // forms' accuracy, air pairs (complex-depth image) within a few percent.
+    // forms' accuracy, air pairs (complex-depth image) within a few percent,
+    // a pair across the surface (attenuated image) within about 1 %.
     struct Row {
         const char* what;
         int side;
@@ -179,6 +177,7 @@ TEST(CableParams, EarthReturnForms) {
         {"buried pair apart", -1, 1.0, 1.5, 2.0, 0.02},
         {"air pair", 1, 8.0, 9.0, 2.0, 0.05},
         {"air self", 1, 8.0, 8.0, 0.0, 0.05},
+        {"riser over a buried cable", -1, 0.8, -0.4, 0.6, 0.02},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
