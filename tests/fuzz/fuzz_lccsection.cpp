@@ -1,7 +1,7 @@
 // Line/cable section case text: the reader, and for small sections the whole
 // per-unit-length calculation (overhead lines, single-core cable systems with
-// closed forms or earth integrals, the MoM-SO corrections of a pipe-type
-// section) on whatever numbers the text holds.
+// closed forms or earth integrals, pipe-type systems with their proximity
+// series and MoM-SO corrections) on whatever numbers the text holds.
 #include "linecable/params/LCCParams.h"
 #include "linecable/params/SectionText.h"
 
