@@ -1,6 +1,7 @@
 #include "postproc/analysis/AnalysisWiring.h"
 
 #include "postproc/analysis/Bode.h"
+#include "postproc/analysis/Ccplot.h"
 #include "postproc/analysis/Derate.h"
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/analysis/Ffplot.h"
@@ -27,6 +28,30 @@ constexpr int kBranchCurrent = 9;
 BodePlot bodePlot(const DrawSettings& d)
 {
     return {d.IFIRST, d.ILAST, {d.SUPTIT, d.TITLE2, d.TITLE3, d.TITLE4}, d.LEGEND[0], d.FILENAME, d.TIME19};
+}
+
+// A one-frame plot request as the script of the analysis curves takes it.
+AnalysisPlot scriptRequest(const DrawSettings& d)
+{
+    AnalysisPlot a;
+    a.IFIRST = d.IFIRST;
+    a.ILAST = d.ILAST;
+    a.NCURV = d.NCURVE;
+    a.KPLOT = d.NPLOT;
+    a.titles = {d.SUPTIT, d.TITLE2, d.TITLE3, d.TITLE4};
+    a.legends.assign(d.LEGEND.begin(), d.LEGEND.end());
+    a.xtitle = d.XAXTIT;
+    a.ytitle = d.YLABEL;
+    a.IXY = d.IXY;
+    a.ILOGF = d.ILOGF;
+    a.IFREQ = d.IFREQ;
+    a.LOGX = d.ILOGX;
+    a.LOGY = d.ILOGY;
+    a.XLIM1 = d.PTMIN;
+    a.XLIM2 = d.PTMAX;
+    a.YLIM1 = d.YMIN;
+    a.YLIM2 = d.YMAX;
+    return a;
 }
 
 constexpr int kOrdinaryAnalysis = -1; // the THD switch outside the distortion plot
@@ -103,6 +128,9 @@ void wireAnalysisRoutines(PlotRoutines& r)
     r.BODE = [refused](Session& s, Console& con, const DrawSettings& d) {
         const PlotSwitches set = plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG);
         *refused = BODE(con, set, s.shared.plot, d.NPLOT, bodePlot(d)) == BodeStatus::Refused;
+    };
+    r.GGPLOT = [](Session& s, Console& con, const DrawSettings& d) {
+        GGPLOT(con, plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG), scriptRequest(d), s.shared.plot);
     };
     r.GBODE = [refused](Session& s, Console& con, const DrawSettings& d) {
         if (!*refused)

@@ -23,7 +23,7 @@ void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
 // that KHSRC numbers.
 void fourierSources(Session& s, Console& con, const FourierWindow& w);
 
-// Fills fourierPeriod, fourierSources, BODE and GBODE.
+// Fills fourierPeriod, fourierSources, BODE, GBODE and GGPLOT.
 void wireAnalysisRoutines(PlotRoutines& routines);
 
 } // namespace pp

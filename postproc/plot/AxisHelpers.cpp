@@ -2,6 +2,7 @@
 
 #include "postproc/plotkit/PlotKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -78,6 +79,42 @@ double ROUNDE(double x, double step)
     if (x > 0)
         q += 1;
     return q * step;
+}
+
+ValueAxis curveValueAxis(double dmin, double dmax, double lim1, double lim2, int nosymm)
+{
+    ValueAxis y;
+    double lo = dmin, hi = dmax;
+    if (lo == 0 && hi == 0) {
+        lo = -1;
+        hi = 1;
+    } else if (lo == hi) {
+        lo = 0;
+    }
+    if (lo > hi)
+        std::swap(lo, hi);
+    y.step = ESCALA(lo, hi, y.ticks);
+    y.lo = ROUNDD(lo, y.step);
+    y.hi = ROUNDE(hi, y.step);
+    const double ru = dmax == 0 ? 1 : (y.hi - dmax) / std::fabs(dmax);
+    const double rl = dmin == 0 ? -1 : (y.lo - dmin) / std::fabs(dmin);
+    if (rl > -1e-12)
+        y.lo -= y.step;
+    if (ru < 1e-6)
+        y.hi += y.step;
+    if (lim1 != lim2) {
+        y.lo = std::min(lim1, lim2);
+        y.hi = std::max(lim1, lim2);
+        double l = y.lo, h = y.hi;
+        y.step = ESCALA(l, h, y.ticks);
+    }
+    if (nosymm == 0) {
+        double l = -std::max(std::fabs(y.lo), std::fabs(y.hi)), h = -l;
+        y.step = ESCALA(l, h, y.ticks);
+        y.lo = ROUNDD(l, y.step);
+        y.hi = ROUNDE(h, y.step);
+    }
+    return y;
 }
 
 void DIGIX(double, double, int& digits) { digits = -2; }

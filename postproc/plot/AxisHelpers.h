@@ -23,6 +23,16 @@ double ESCALA(double& a, double& b, int& ticks);
 double ROUNDD(double x, double step);
 double ROUNDE(double x, double step);
 
+// The value axis of a curve plot over the data extremes dmin..dmax: both 0
+// become -1..1, equal ones start at 0; the rounded ends get one more step
+// where the data would touch them. Given limits (lim1 != lim2) replace those
+// ends; NOSYMM 0 makes the axis symmetric about 0.
+struct ValueAxis {
+    double lo = 0, hi = 1, step = 1;
+    int ticks = 5;
+};
+ValueAxis curveValueAxis(double dmin, double dmax, double lim1, double lim2, int nosymm);
+
 // Decade exponents of a logarithmic abscissa over the points first..last
 // (1-based). A first abscissa of 0 becomes half the second, in place, so that
 // every device and a script see the same points; points that are not positive

@@ -102,37 +102,12 @@ Axis valueAxis(const PlotArrays& p, const SinglePlotArgs& a, int nosymm, double&
         dmin = std::min(dmin, mn);
         dmax = std::max(dmax, mx);
     }
+    const ValueAxis v = curveValueAxis(dmin, dmax, a.ywin1, a.ywin2, nosymm);
     Axis y;
-    double lo = dmin, hi = dmax;
-    if (lo == 0 && hi == 0) {
-        lo = -1;
-        hi = 1;
-    } else if (lo == hi) {
-        lo = 0;
-    }
-    if (lo > hi)
-        std::swap(lo, hi);
-    y.step = ESCALA(lo, hi, y.ticks);
-    y.lo = ROUNDD(lo, y.step);
-    y.hi = ROUNDE(hi, y.step);
-    const double ru = dmax == 0 ? 1 : (y.hi - dmax) / std::fabs(dmax);
-    const double rl = dmin == 0 ? -1 : (y.lo - dmin) / std::fabs(dmin);
-    if (rl > -1e-12)
-        y.lo -= y.step;
-    if (ru < 1e-6)
-        y.hi += y.step;
-    if (a.ywin1 != a.ywin2) {
-        y.lo = std::min(a.ywin1, a.ywin2);
-        y.hi = std::max(a.ywin1, a.ywin2);
-        double l = y.lo, h = y.hi;
-        y.step = ESCALA(l, h, y.ticks);
-    }
-    if (nosymm == 0) {
-        double l = -std::max(std::fabs(y.lo), std::fabs(y.hi)), h = -l;
-        y.step = ESCALA(l, h, y.ticks);
-        y.lo = ROUNDD(l, y.step);
-        y.hi = ROUNDE(h, y.step);
-    }
+    y.lo = v.lo;
+    y.hi = v.hi;
+    y.step = v.step;
+    y.ticks = v.ticks;
     return y;
 }
 
