@@ -83,7 +83,7 @@ TEST(AnalysisCurves, MillisecondAxisGoldenKeepsXplot)
 TEST(AnalysisCurves, VerticalRanges)
 {
     struct Case {
-        const char* name;
+        const char* name; // also names the golden recording
         std::function<double(int)> f;
         int nosymm;
         double ylim1, ylim2;
@@ -91,9 +91,9 @@ TEST(AnalysisCurves, VerticalRanges)
     };
     const Case cases[] = {
         // -1..3 rounds to -2..4, then to the symmetric -6..6 in steps of 2.
-        {"symmetric", [](int i) { return -1.0 + (i - 1) * 0.4; }, 0, 0, 0, "graf(0, 12, 0, 2, -6, 6, -6, 2)"},
-        {"zero curve", [](int) { return 0.0; }, 1, 0, 0, "graf(0, 12, 0, 2, -1.2000000000000002, 1.2000000000000002, -1.2000000000000002, 0.4)"},
-        {"limits", [](int i) { return i * 1.0; }, 1, 5, -3, "graf(0, 12, 0, 2, -3, 5, -3, 2)"},
+        {"ccplot-symmetric", [](int i) { return -1.0 + (i - 1) * 0.4; }, 0, 0, 0, "graf(0, 12, 0, 2, -6, 6, -6, 2)"},
+        {"ccplot-zero", [](int) { return 0.0; }, 1, 0, 0, "graf(0, 12, 0, 2, -1.2000000000000002, 1.2000000000000002, -1.2000000000000002, 0.4)"},
+        {"ccplot-ylimits", [](int i) { return i * 1.0; }, 1, 5, -3, "graf(0, 12, 0, 2, -3, 5, -3, 2)"},
     };
     for (const Case& c : cases) {
         Drawn d;
@@ -104,6 +104,7 @@ TEST(AnalysisCurves, VerticalRanges)
         a.YLIM2 = c.ylim2;
         d.run(a, p);
         EXPECT_EQ(d.graf(), c.graf) << c.name;
+        antest::golden(std::string(c.name) + ".txt", d.log.text());
     }
 }
 
@@ -120,6 +121,7 @@ TEST(AnalysisCurves, RefusedLogAxisCrossedAxesAndLimits)
     EXPECT_EQ(d.h.waits, (std::vector<double>{3.0}));
     EXPECT_EQ(a.LOGY, -1);
     EXPECT_TRUE(starting(d.lines(), "axsscl(").empty());
+    antest::golden("ccplot-logy-refused.txt", d.log.text());
     // Positive values, 1.08 to 2321: the decades 10^0 to 10^4.
     Drawn l;
     auto pos = arrays(11, 1, 0, 1, [](int i) { return 0.5 * std::pow(10.0, i / 3.0); });
@@ -138,6 +140,7 @@ TEST(AnalysisCurves, RefusedLogAxisCrossedAxesAndLimits)
     EXPECT_EQ(z.h.count("No origin found for crossed axis system. Changed to normal axis.\nExtrema follow: "), 1);
     EXPECT_EQ(z.h.waits, (std::vector<double>{3.0}));
     EXPECT_FALSE(has(z.lines(), "axstyp(\"CROSS\")"));
+    antest::golden("ccplot-off-zero.txt", z.log.text());
     Drawn o;
     o.set.NOZERO = 0;
     auto at0 = arrays(11, 1, 0, 1, [](int i) { return i - 5.0; });
@@ -159,6 +162,8 @@ TEST(AnalysisCurves, RefusedLogAxisCrossedAxesAndLimits)
         e.run(r, ms);
         EXPECT_EQ(e.graf().substr(0, c.graf.size()), c.graf);
         EXPECT_LE(r.XLIM1, r.XLIM2);
+        if (c.x1 == c.x2)
+            antest::golden("ccplot-equal-limits.txt", e.log.text());
     }
 }
 
@@ -177,6 +182,8 @@ TEST(AnalysisCurves, CrowdedFactorLegendsAndXyAbscissa)
         ASSERT_NE(at, l.end());
         EXPECT_EQ(*(at - 1), "height(" + std::to_string(height) + ")") << curves;
         EXPECT_EQ(starting(l, "legtit(\"FACTOR & OFFSET\")").size(), 1u);
+        if (curves == 20)
+            antest::golden("ccplot-20-curves.txt", d.log.text());
     }
     // X-Y: the abscissa's own factor and offset beside the curves' legend.
     Drawn d;
@@ -191,6 +198,7 @@ TEST(AnalysisCurves, CrowdedFactorLegendsAndXyAbscissa)
     EXPECT_TRUE(has(l, "messag(\"2.000E+00  5.000E-01\", 2400, 1790)"));
     EXPECT_EQ(starting(l, "leglin(\"1.00E+00 0.00E+00\"").size(), 1u);
     EXPECT_EQ(starting(l, "leglin(\"4.00E+00-1.00E+00\"").size(), 1u);
+    antest::golden("ccplot-xy.txt", d.log.text());
 }
 
 namespace {
