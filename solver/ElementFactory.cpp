@@ -22,6 +22,8 @@
 #include "model/components/TrfIdeal.h"
 #include "model/components/UM.h"
 #include "solver/elements/SolverBranch.h"
+#include "solver/elements/SolverProbe.h"
+#include "solver/elements/SolverSource.h"
 
 #include <algorithm>
 #include <array>
@@ -183,6 +185,12 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         d.Points.push_back(comp.Nonlin.GetX(i));
         d.Points.push_back(comp.Nonlin.GetY(i));
     }
+    if (const auto* probe = dynamic_cast<const TRorazodProbe*>(&comp)) {
+        d.IsProbe = true;
+        d.CaptureSteadyState = probe->CaptureSteadyState;
+        for (int k = 1; k <= probe->PhaseCount(); ++k)
+            d.Monitor.push_back(probe->GetMonitor(k));
+    }
     return d;
 }
 
@@ -194,6 +202,10 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Branch:
         return std::make_unique<TSolverBranch>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Source:
+        return std::make_unique<TSolverSource>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Probe:
+        return std::make_unique<TSolverProbe>(run, ReadDrawnComp(comp), options);
     default:
         break;
     }

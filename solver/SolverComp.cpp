@@ -35,6 +35,22 @@ TNodeRef::TNodeRef(std::string name, uint8_t kind, TSolverComp* comp, std::strin
         Kind = 14;
 }
 
+void TNodeRefList::Reorder(const std::vector<int32_t>& order) {
+    std::vector<char> seen(items_.size(), 0);
+    if (order.size() != items_.size())
+        throw std::invalid_argument("node order is not a permutation");
+    for (int32_t i : order) {
+        if (i < 0 || static_cast<std::size_t>(i) >= items_.size() || seen[static_cast<std::size_t>(i)])
+            throw std::invalid_argument("node order is not a permutation");
+        seen[static_cast<std::size_t>(i)] = 1;
+    }
+    std::vector<std::unique_ptr<TNodeRef>> sorted;
+    sorted.reserve(items_.size());
+    for (int32_t i : order)
+        sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
+    items_ = std::move(sorted);
+}
+
 TSolverComp::TSolverComp(TRunContext& run) : Thread(&run), WorkSpace(run.WorkSpace) {}
 
 TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)

@@ -29,8 +29,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What goes back to the drawn components after a run. It is applied on the
+// thread that owns the drawing, never by the run thread.
+class TDrawingWriteBack {
+public:
+    virtual ~TDrawingWriteBack() = default;
+    // Phases 1-based; angle in degrees.
+    virtual void SetProbeValues(const TRorazodComp* comp, int phase, double magnitude, double angle, double active,
+                                double reactive) = 0;
+    virtual void UpdateProbeText(const TRorazodComp* comp) = 0;
+};
+
 // What an element reaches of its run; the run thread owns and fills it.
 struct TRunContext {
+    TDrawingWriteBack* WriteBack = nullptr;
     std::string Log;
     TWorkSpace* WorkSpace = nullptr;
     const TSolverHeader* Header = nullptr;
@@ -65,6 +77,10 @@ struct TDrawnData {
     bool HasNonlin = false;
     uint8_t NonlinType = 0;
     std::vector<double> Points;
+    // Of a drawn probe: its first option and the phases it records.
+    bool IsProbe = false;
+    bool CaptureSteadyState = false;
+    std::vector<bool> Monitor;
 };
 
 // How the base constructor treats a drawn component.
@@ -96,6 +112,8 @@ public:
     TNodeRef* Get(int i) const { return items_.at(static_cast<std::size_t>(i)).get(); }
     int32_t NodeIndex(int i) const { return i >= 0 && i < Count() ? Get(i)->Index : -1; }
     void Append(std::unique_ptr<TNodeRef> ref) { items_.push_back(std::move(ref)); }
+    // Puts the references in the order of `order` (old positions by new).
+    void Reorder(const std::vector<int32_t>& order);
 
 private:
     std::vector<std::unique_ptr<TNodeRef>> items_;

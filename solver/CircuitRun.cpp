@@ -1,0 +1,180 @@
+#include "CircuitRun.h"
+
+#include "app/ProjectHeader.h"
+#include "common/AtomicFile.h"
+#include "model/Components.h"
+#include "model/Traversal.h"
+#include "model/components/Probe.h"
+#include "solver/ElementFactory.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace rz::solver {
+namespace {
+
+constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void PutInt(std::string& s, std::size_t at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int b = 0; b < 4; ++b)
+        s[at + static_cast<std::size_t>(b)] = static_cast<char>((u >> (8 * b)) & 0xFF);
+}
+
+void PutFloat(std::string& s, std::size_t at, float v) {
+    int32_t bits;
+    std::memcpy(&bits, &v, 4);
+    PutInt(s, at, bits);
+}
+
+void AppendFloat(std::string& s, float v) {
+    s.resize(s.size() + 4);
+    PutFloat(s, s.size() - 4, v);
+}
+
+// Puts the drawn probe's steady-state values back after the run.
+class TProbeWriteBack : public TDrawingWriteBack {
+public:
+    void SetProbeValues(const TRorazodComp* comp, int phase, double magnitude, double angle, double active,
+                        double reactive) override {
+        if (TRorazodProbe* p = Probe(comp)) {
+            p->SetMagnitude(phase, magnitude);
+            p->SetAngle(phase, angle);
+            p->SetActivePower(phase, active);
+            p->SetReactivePower(phase, reactive);
+        }
+    }
+    void UpdateProbeText(const TRorazodComp* comp) override {
+        if (TRorazodProbe* p = Probe(comp))
+            p->UpdateScreenText();
+    }
+
+private:
+    // The elements see their drawn components read-only; this is the one
+    // place that writes them, on the thread that owns the drawing.
+    static TRorazodProbe* Probe(const TRorazodComp* comp) {
+        return dynamic_cast<TRorazodProbe*>(const_cast<TRorazodComp*>(comp));
+    }
+};
+
+} // namespace
+
+TRunSettings SettingsFromHeader(const TSolverHeader& h) {
+    TRunSettings s;
+    s.Timestep = h.DeltaT;
+    s.Tmax = h.Tmax;
+    s.SysFreq = h.SysFreq;
+    s.SwitchRes = h.SwitchRes;
+    s.InterpolTol = h.InterpolTol;
+    s.PrintSystemAt = h.PrintSystemAt;
+    s.Fmin = h.Fmin;
+    s.Fmax = h.Fmax;
+    s.Fdf = h.Fdf;
+    s.Xopt = h.Xopt;
+    s.Copt = h.Copt;
+    s.IPLOT = std::max<int>(h.IPlot, 1);
+    s.KSSOUT = h.KssOut;
+    s.Fnpd = h.Fnpd;
+    s.SimType = h.SimType;
+    s.Output = h.OutputCode;
+    s.PrintSwitchTimes = h.PrintSwitchTimes;
+    s.PrintNonlinTimes = h.PrintNonlinTimes;
+    s.PrintInterpolTimes = h.PrintInterpolTimes;
+    s.IterateTACS = h.IterateTACS;
+    s.ShowDebugWindow = h.ShowDebugWindow;
+    s.IterateNonlin = h.IterateNonlin;
+    s.Interpolate = h.Interpolate;
+    s.ScatterRemoval = h.ScatterRemoval;
+    return s;
+}
+
+std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
+                                             const std::string& fileName, int runNo) {
+    auto run = std::make_unique<TSolverThread>(settings, fileName, runNo);
+    TCompScan scan(circuit);
+    while (TRorazodComp* comp = scan.Next()) {
+        if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||
+            InheritsFrom(comp->Class(), ObjClass::ThreePhase))
+            continue;
+        run->AddElement(MakeSolverComp(run->Context(), *comp));
+    }
+    run->Build();
+    return run;
+}
+
+std::filesystem::path SimulationFileName(const std::filesystem::path& base, int runNo) {
+    if (runNo <= 1)
+        return base;
+    return base.parent_path() / std::to_string(runNo - 1) / base.filename();
+}
+
+std::string Pl4Bytes(const TSolverThread& run) {
+    const TRunSettings& s = run.Settings;
+    const int c = run.OutputCount;
+    const int m = c;
+    const int n = static_cast<int>(std::nearbyint(s.Tmax / s.Timestep / s.IPLOT)) + 1;
+    const int p = 81 + 16 * m;
+    std::string out(80, '\0');
+    std::time_t now = s.Now ? s.Now : std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[32];
+    std::snprintf(date, sizeof date, "%02d-%s-%02d  %02d.%02d.%02d", tm.tm_mday, kShortMonths[tm.tm_mon],
+                  tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    out[0] = static_cast<char>(0x84);
+    std::memcpy(&out[1], date, std::min<std::size_t>(std::strlen(date), 19));
+    PutInt(out, 20, 15);
+    PutInt(out, 24, 0);
+    PutInt(out, 28, 1);
+    PutInt(out, 32, 0);
+    PutFloat(out, 36, static_cast<float>(s.Tmax));
+    PutFloat(out, 40, static_cast<float>(s.IPLOT * s.Timestep));
+    PutInt(out, 44, 0);
+    PutInt(out, 48, 2 * c);
+    PutInt(out, 52, p);
+    PutInt(out, 56, p + 4 * (c + 1) * n);
+    for (std::size_t at = 60; at < 80; at += 4)
+        PutInt(out, at, 0);
+    for (int j = 0; j < m; ++j) {
+        std::string name = j < static_cast<int>(run.OutputNames.size()) ? run.OutputNames[static_cast<std::size_t>(j)]
+                                                                        : std::string{};
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        std::string field = "   " + CurveNameToPlotKey(name);
+        field.resize(16, ' ');
+        out += field;
+    }
+    out.reserve(out.size() + static_cast<std::size_t>(4 * (c + 1) * n));
+    const auto rows = static_cast<std::size_t>(run.ResultRows);
+    for (int r = 0; r < n; ++r) {
+        AppendFloat(out, static_cast<float>(s.IPLOT * s.Timestep * r));
+        for (int j = 0; j < c; ++j) {
+            // Rows the run did not reach stay 0.
+            const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(c) + static_cast<std::size_t>(j);
+            AppendFloat(out, static_cast<std::size_t>(r) < rows && at < run.Results.size() ? run.Results[at] : 0.0f);
+        }
+    }
+    return out;
+}
+
+void WritePl4File(const TSolverThread& run, const std::filesystem::path& file) {
+    common::writeFileAtomically(file, Pl4Bytes(run));
+}
+
+void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
+    common::writeFileAtomically(file, run.Log());
+}
+
+void StoreResults(TSolverThread& run) {
+    TProbeWriteBack writeBack;
+    run.Context().WriteBack = &writeBack;
+    for (int i = 0; i < run.Elements.Count(); ++i)
+        run.Elements.Get(i)->StoreResults(run.RunNo);
+    run.Context().WriteBack = nullptr;
+}
+
+} // namespace rz::solver

@@ -1,0 +1,812 @@
+#include "SolverThread.h"
+
+#include "common/CardField.h"
+#include "numerics/FillReducingOrder.h"
+#include "solver/elements/SolverSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace rz::solver {
+namespace {
+
+constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+
+int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+bool IsNetworkKind(uint8_t kind) { return kind <= 4; }
+bool IsControlKind(uint8_t kind) { return kind >= 8 && kind <= 12; }
+
+std::tm LocalDate(std::time_t now) {
+    if (now == 0)
+        now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
+} // namespace
+
+std::string GeneralFloat(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15G", x);
+    return buf;
+}
+
+TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName, int runNo)
+    : Settings(settings), FileName(std::move(fileName)), RunNo(runNo), started_(std::chrono::steady_clock::now()) {
+    if (Settings.IPLOT < 1)
+        Settings.IPLOT = 1;
+    Dt = Settings.Timestep;
+    TMax = Settings.Tmax;
+    Omega = Settings.SysFreq * 2 * std::numbers::pi;
+    WorkSpace.Frequencies.SetValue(0, Settings.SysFreq);
+    WorkSpace.SysFreq = Settings.SysFreq;
+    WorkSpace.Dt = Dt;
+    WorkSpace.TMax = TMax;
+    run_.WorkSpace = &WorkSpace;
+    run_.InternalNodeCounter = 0;
+    run_.Xopt = Settings.Xopt;
+    run_.Copt = Settings.Copt;
+    run_.PlotEvery = Settings.IPLOT;
+}
+
+TSolverThread::~TSolverThread() {
+    Terminate();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void TSolverThread::LogLine(const std::string& text) {
+    run_.Log += text;
+    run_.Log += "\r\n";
+}
+
+void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
+    TSolverComp* e = element.get();
+    owned_.push_back(std::move(element));
+    if (dynamic_cast<TSolverLoadFlowBus*>(e)) {
+        loadFlow_.push_back(e);
+        LoadFlowElements.Add(e);
+    } else if (dynamic_cast<TSolverCustomScript*>(e)) {
+        ScriptElements.Add(e);
+    } else if (auto* block = dynamic_cast<TSolverTACS*>(e)) {
+        switch (block->Group) {
+        case 0: ControlList0.Add(e); break;
+        case 1: ControlList1.Add(e); break;
+        case 3: ControlList3.Add(e); break;
+        default: ControlList2.Add(e); break;
+        }
+    } else if (e->Dynamic) {
+        dynamic_.push_back(e);
+    } else {
+        Elements.Add(e);
+    }
+    if (e->HasEvents)
+        e->AddEventElements(EventElements);
+    if (e->Compensated)
+        CompensatedElements.Add(e);
+    if (e->Recorded)
+        RecordedElements.Add(e);
+    if (e->Kind == TCompName::cnIND_I0 || e->Kind == TCompName::cnCAP_U0)
+        InitialValueElements.Add(e);
+}
+
+void TSolverThread::Build() {
+    // Step order: static elements first, they take part in the first step only.
+    StaticCount = Elements.Count();
+    for (TSolverComp* e : dynamic_)
+        Elements.Add(e);
+    for (TSolverComp* e : loadFlow_)
+        Elements.Add(e);
+    for (int i = 0; i < Elements.Count(); ++i)
+        NetworkElements.Add(Elements.Get(i));
+    for (const TSolverCompList* list : {&ControlList2, &ControlList0, &ControlList1, &ControlList3, &ScriptElements})
+        for (int i = 0; i < list->Count(); ++i)
+            Elements.Add(list->Get(i));
+
+    int q = 0;
+    for (int i = 0; i < CompensatedElements.Count(); ++i)
+        q += CompensatedElements.Get(i)->NumPhases;
+    if (q > 0) {
+        CompMatrix.SetSize(q, q, false);
+        CompVector.SetSize(q, false);
+    }
+
+    for (int i = 0; i < Elements.Count(); ++i)
+        Elements.Get(i)->RegisterNodes(NodeList);
+    SortAndNumberNodes();
+
+    BranchNodeCount = Kind0Count + Kind1Count;
+    ExtraRows = SourceRows + SwitchRows;
+    NetDim = BranchNodeCount + SourceRows + SwitchRows;
+    PhasorDim = NetDim + PhasorOnlyRows;
+
+    const auto capacity = [](int32_t n) { return std::max<int32_t>(20 * n, 20); };
+    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, capacity(PhasorDim), this);
+    PhasorI.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
+    PhasorV.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
+    Y = std::make_unique<TSparseMatrix>(NetDim, NetDim, capacity(NetDim), this);
+    B.SetSize(NetDim, false);
+    X.SetSize(NetDim, false);
+    XOld.SetSize(NetDim, false);
+    Signals.SetSize(SignalCount, false);
+    SignalsOld.SetSize(SignalCount, false);
+    ControlOut.SetSize(SignalCount - Kind12Count, false);
+    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), this);
+    ControlB.SetSize(ControlDim, false);
+    WorkSpace.X = &X;
+    WorkSpace.B = &B;
+    WorkSpace.XOld = &XOld;
+    WorkSpace.Signals = &Signals;
+    WorkSpace.SignalsOld = &SignalsOld;
+    WorkSpace.ControlB = &ControlB;
+    WorkSpace.ControlOut = &ControlOut;
+    WorkSpace.PhasorI = &PhasorI;
+    WorkSpace.PhasorV = &PhasorV;
+    WorkSpace.Y = Y.get();
+    WorkSpace.ControlMatrix = ControlMatrix.get();
+    WorkSpace.PhasorY = PhasorY.get();
+
+    const std::tm date = LocalDate(Settings.Now);
+    LogLine("Rorazod Solver " + std::string(kMonths[date.tm_mon]) + ", " + std::to_string(date.tm_mday) + ", " +
+            std::to_string(date.tm_year + 1900) + ". Solving " + FileName);
+    LogLine("Number of branch nodes:" + std::to_string(BranchNodeCount) + ". Number of voltage soures: " +
+            std::to_string(SourceRows) + ". Number of Switches: " + std::to_string(SwitchRows));
+    LogLine("Total dimension:" + std::to_string(NetDim));
+    for (int i = 0; i < Elements.Count(); ++i) {
+        Elements.Get(i)->WriteDescription();
+        Elements.Get(i)->Prepare();
+    }
+}
+
+void TSolverThread::SortAndNumberNodes() {
+    const int n = NodeList.Count();
+    std::unordered_map<const TNodeRef*, int32_t> position;
+    position.reserve(static_cast<std::size_t>(n));
+    std::vector<int32_t> groups(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        position[NodeList.Get(i)] = i;
+        groups[static_cast<std::size_t>(i)] = NodeList.Get(i)->Kind;
+    }
+    // The nodes an element touches are coupled in its stamps: that is the
+    // pattern the fill-reducing order works on.
+    std::vector<std::pair<int32_t, int32_t>> links;
+    for (int e = 0; e < Elements.Count(); ++e) {
+        std::vector<int32_t> mine;
+        for (const TNodeRef* r : Elements.Get(e)->NodeRefs) {
+            const auto it = position.find(r);
+            if (it != position.end() && IsNetworkKind(r->Kind))
+                mine.push_back(it->second);
+        }
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        for (std::size_t a = 0; a < mine.size(); ++a)
+            for (std::size_t b = a + 1; b < mine.size(); ++b)
+                links.emplace_back(mine[a], mine[b]);
+    }
+    NodeList.Reorder(FillReducingOrder(n, links, groups));
+
+    int32_t before8 = 0;
+    for (int j = 0; j < n; ++j)
+        if (NodeList.Get(j)->Kind < 8)
+            ++before8;
+    WorkSpace.RowNames.clear();
+    WorkSpace.SignalNames.clear();
+    rowRefs_.clear();
+    for (int j = 0; j < n; ++j) {
+        TNodeRef* r = NodeList.Get(j);
+        r->Index = -1;
+        switch (r->Kind) {
+        case 0: ++Kind0Count; break;
+        case 1: ++Kind1Count; break;
+        case 2: ++SourceRows; break;
+        case 3: ++SwitchRows; break;
+        case 4: ++PhasorOnlyRows; break;
+        case 5: ++Kind5Count; break;
+        case 7: ++Kind7Count; break;
+        case 12: ++Kind12Count; break;
+        default: break;
+        }
+        if (IsNetworkKind(r->Kind)) {
+            r->Index = j;
+            WorkSpace.RowNames.push_back(r->Name);
+            rowRefs_.push_back(r);
+        } else if (IsControlKind(r->Kind)) {
+            r->Index = j - before8;
+            WorkSpace.SignalNames.push_back(r->Name);
+            ++SignalCount;
+            if (r->Kind <= 9)
+                ++ControlDim;
+        }
+    }
+    // Machine rows would follow here; their elements add them.
+}
+
+std::string TSolverThread::NodeName(int32_t matrixRow) const {
+    return matrixRow >= 0 && static_cast<std::size_t>(matrixRow) < rowRefs_.size()
+               ? rowRefs_[static_cast<std::size_t>(matrixRow)]->Name
+               : std::string{};
+}
+
+int64_t TSolverThread::ElapsedTicks() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started_).count() /
+           100;
+}
+
+void TSolverThread::RecordTiming() {
+    if (static_cast<std::size_t>(TimingCount) < Timings.size())
+        Timings[static_cast<std::size_t>(TimingCount)] = ElapsedTicks();
+    ++TimingCount;
+}
+
+void TSolverThread::Start() {
+    worker_ = std::jthread([this] { Execute(); });
+}
+
+void TSolverThread::Join() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void TSolverThread::Terminate() { terminate_.store(true); }
+
+void TSolverThread::HandleException(const std::string& what) {
+    Failed = true;
+    Messages.push_back(what);
+    LogLine(what);
+}
+
+void TSolverThread::Execute() {
+    ScatterState = 0;
+    TimingCount = 0;
+    try {
+        if (Settings.SimType == 0)
+            SteadyState();
+        if (Settings.SimType == 1)
+            throw ESolverError("The frequency scan is not available in this solver.");
+        TimeLoop();
+    } catch (const std::exception& e) {
+        HandleException(e.what());
+    }
+}
+
+void TSolverThread::FindSubnetworks() {
+    const int32_t n = PhasorDim;
+    TUniqueIdxList all(n);
+    TUniqueIdxList current(n);
+    int32_t i = 0;
+    int k = 0;
+    while (i < n) {
+        PhasorY->CollectConnected(current, i);
+        if (current.Count() == 0) {
+            Messages.push_back("Empty starting row in matrix.");
+            LogLine("Empty starting row in matrix.");
+            break;
+        }
+        // The starting row belongs to its subnetwork even when no column of
+        // the subnetwork leads back to it.
+        current.Add(i);
+        if (current.Count() < n) {
+            for (int32_t c = 0; c < current.Count(); ++c) {
+                const int32_t row = current.Get(c);
+                if (row >= 0 && static_cast<std::size_t>(row) < rowRefs_.size())
+                    rowRefs_[static_cast<std::size_t>(row)]->Subnet = k;
+            }
+            all.AddList(current);
+            // The first row not yet in any subnetwork.
+            i = 0;
+            for (int32_t c = 0; c < all.Count() && all.Get(c) == i; ++c)
+                ++i;
+            current.Clear();
+        } else {
+            i = n;
+        }
+        ++k;
+    }
+    WorkSpace.Frequencies.SetSize(0, false);
+    WorkSpace.Frequencies.SetSize(std::max(k, 1), false);
+}
+
+void TSolverThread::SubnetFrequencies() {
+    WorkSpace.Frequencies.Clear();
+    for (int e = 0; e < NetworkElements.Count(); ++e) {
+        const auto* source = dynamic_cast<const TSolverSource*>(NetworkElements.Get(e));
+        if (!source || !source->IsSinusoidal() || source->NodeRefs.empty())
+            continue;
+        const double f = source->SteadyStateFrequency();
+        // A source that starts after zero is no part of the steady state and
+        // says nothing about its subnetwork's frequency.
+        if (f == 0)
+            continue;
+        const TNodeRef* first = source->NodeRefs.front();
+        const int s = first->Subnet;
+        if (s < 0 || s >= WorkSpace.Frequencies.Count) {
+            Messages.push_back("Subcircuit identification error");
+            LogLine("Subcircuit identification error");
+            continue;
+        }
+        const double have = WorkSpace.Frequencies.GetValue(s);
+        if (have == 0)
+            WorkSpace.Frequencies.SetValue(s, f);
+        else if (have != f)
+            LogLine("ERROR/ERROR/ERROR Different subcircuit frequencies " + GeneralFloat(f) + " and " +
+                    GeneralFloat(have) + " related to node " + first->Name);
+    }
+    for (int s = 0; s < WorkSpace.Frequencies.Count; ++s)
+        if (WorkSpace.Frequencies.GetValue(s) == 0)
+            WorkSpace.Frequencies.SetValue(s, Settings.SysFreq);
+}
+
+void TSolverThread::SteadyState() {
+    bool anySource = false;
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        anySource = NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, Settings.SysFreq, false) || anySource;
+    FindSubnetworks();
+    SubnetFrequencies();
+    std::fill(PhasorI.begin(), PhasorI.end(), TComplex{});
+    PhasorY->Reset();
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        anySource = NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, Settings.SysFreq, false) || anySource;
+    if (anySource) {
+        PhasorY->Solve(PhasorI, PhasorV, 0);
+        for (const TComplex& v : PhasorV)
+            if (!std::isfinite(v.Re) || !std::isfinite(v.Im))
+                throw ESolverError("Non-finite steady-state solution");
+        if (LoadFlowElements.Count() > 0)
+            LoadFlow();
+        LogLine("Steady-state solution.");
+        if (Settings.KSSOUT == 1)
+            WritePhasorReport(*PhasorY, PhasorV, Settings.SysFreq);
+    }
+    for (int e = 0; e < InitialValueElements.Count(); ++e) {
+        TSolverComp* c = InitialValueElements.Get(e);
+        if (c->Kind != TCompName::cnCAP_U0)
+            continue;
+        for (int t = 0; t < 2; ++t) {
+            const int32_t row = c->NodeIndex(t);
+            if (row >= 0 && row < PhasorDim)
+                PhasorV[static_cast<std::size_t>(row)] = TComplex{c->GetData(2 + t), 0};
+        }
+    }
+    if (anySource || InitialValueElements.Count() > 0) {
+        for (int e = 0; e < Elements.Count(); ++e)
+            Elements.Get(e)->InitFromPhasors(PhasorV, Omega, Dt);
+        for (int32_t j = 0; j < NetDim; ++j)
+            X.SetValue(j, PhasorV[static_cast<std::size_t>(j)].Re);
+    }
+    ScriptStep(true, 0, Dt);
+}
+
+void TSolverThread::LoadFlow() {
+    const int n = LoadFlowElements.Count();
+    LogLine("Load flow started. " + std::to_string(n) + " constraints involved.");
+    for (int k = 0;; ++k) {
+        LogLine("Iteration " + std::to_string(k) + ".");
+        double sum = 0;
+        std::string line;
+        const double factor = (1 - k / 1000.0) * (1 - k / 1000.0);
+        for (int b = 0; b < n; ++b) {
+            auto* bus = static_cast<TSolverLoadFlowBus*>(LoadFlowElements.Get(b));
+            sum += bus->CorrectSources(PhasorV, PhasorI, Settings.SysFreq, factor, false);
+            line += GeneralFloat(sum) + " ";
+        }
+        LogLine(line);
+        PhasorY->Solve(PhasorI, PhasorV, kNoRowChanged);
+        if (sum < 1e-5 || k >= 100)
+            break;
+    }
+}
+
+void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double freq) {
+    LogLine("Sinusoidal steady-state phasor solution, branch by branch.   All flows are away from a bus,  and the "
+            "real part,  magnitude,  or  \"P\"");
+    LogLine("is printed above the imaginary part,  the angle,  or  \"Q\".   The first solution frequency  =  " +
+            cardfield::CardReal(14, false, false, freq) + "  Hertz.");
+    LogLine("Bus K                        Phasor  node  voltage              Phasor  branch  current               "
+            "Power flow       Power loss");
+    LogLine("           Bus M         Rectangular            Polar          Rectangular            Polar            "
+            "P  and  Q        P  and  Q");
+    LogLine("");
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        NetworkElements.Get(e)->ReportPhasors(v, freq);
+    LogLine("Total network loss  P-loss  by summing injections");
+}
+
+void TSolverThread::CheckFinite(const TVector& v, double t) const {
+    for (int32_t i = 0; i < v.Count; ++i)
+        if (!std::isfinite(v.Re[static_cast<std::size_t>(i)]))
+            throw ESolverError("Floating-point error: the solution is not finite at time " + GeneralFloat(t) +
+                               " (node " + NodeName(i) + ")");
+}
+
+void TSolverThread::BlendBack(double fraction) {
+    X.Blend(XOld, fraction);
+    if (ControlDim > 0)
+        BlendRange(Signals, SignalsOld, 0, ControlDim, fraction);
+    for (int e = 0; e < Elements.Count(); ++e)
+        Elements.Get(e)->Interpolate(fraction);
+}
+
+void TSolverThread::RecordRow(int row, double t) {
+    std::size_t col = static_cast<std::size_t>(row) * static_cast<std::size_t>(OutputCount);
+    const std::size_t end = col + static_cast<std::size_t>(OutputCount);
+    for (int e = 0; e < RecordedElements.Count(); ++e) {
+        TSolverComp* c = RecordedElements.Get(e);
+        c->RecordOutputs(&OutputNames, false, t, Dt, 0);
+        for (float v : c->RecordBuffer) {
+            if (col >= end)
+                break;
+            if (std::isnan(v))
+                throw ESolverError("Floating-point error: a recorded value is not a number at time " +
+                                   GeneralFloat(t));
+            Results[col++] = std::clamp(v, -1e20f, 1e20f);
+        }
+    }
+}
+
+void TSolverThread::TimeLoop() {
+    const int steps = RoundHalfEven(TMax / Dt);
+    Timings.assign(static_cast<std::size_t>(std::max(steps + 2, 0)), 0);
+    OutputNames.clear();
+    OutputCount = 0;
+    std::vector<float> first;
+    for (int e = 0; e < RecordedElements.Count(); ++e) {
+        TSolverComp* c = RecordedElements.Get(e);
+        c->RecordOutputs(&OutputNames, true, 0, Dt, 0);
+        first.insert(first.end(), c->RecordBuffer.begin(), c->RecordBuffer.end());
+    }
+    OutputCount = static_cast<int>(first.size());
+    ResultRows = RoundHalfEven(TMax / Dt / Settings.IPLOT) + 1;
+    Results.assign(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount), 0.0f);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (std::isnan(first[i]))
+            throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
+        Results[i] = std::clamp(first[i], -1e20f, 1e20f);
+    }
+    LogLine("Number of recorded plots: " + std::to_string(OutputCount));
+    LogLine("Number of timesteps: " + std::to_string(steps));
+    LogLine("Plot frequency: " + std::to_string(Settings.IPLOT));
+
+    double stepPos = 0;
+    double t = 0;
+    bool firstStep = true;
+    bool cont = true;
+    double rest = 1;
+    double fraction = 0;
+    bool refactor = false;
+    bool interpolationPending = false;
+    TVector prev;
+    RecordTiming();
+    XOld.Assign(X);
+    SignalsOld.Assign(Signals);
+
+    while (RoundHalfEven(stepPos) < steps && cont) {
+        stepPos += 1;
+        t = stepPos * Dt;
+        int iteration = 0;
+        bool needIteration = false;
+        B.Clear();
+        double mismatch = 1;
+        while (mismatch > 1e-5 && iteration < 100) {
+            if (!refactor)
+                NetworkRow = kNoRowChanged;
+            const int from = firstStep ? 0 : StaticCount;
+            for (int e = from; e < NetworkElements.Count(); ++e)
+                NetworkRow = std::min(NetworkRow, NetworkElements.Get(e)->TimeStep(firstStep, iteration, stepPos, Dt,
+                                                                                   fraction, needIteration));
+            refactor = refactor || NetworkRow < kNoRowChanged;
+            ++iteration;
+            if (Settings.IterateNonlin)
+                prev.Assign(X);
+            XOld.Assign(X);
+            SignalsOld.Assign(Signals);
+            Y->Solve(B, X, firstStep ? 0 : NetworkRow);
+            CheckFinite(X, t);
+            ControlStep(firstStep, Settings.IterateTACS, t, Dt);
+            mismatch = 0;
+            if (Settings.IterateNonlin && needIteration) {
+                for (int32_t i = 0; i < NetDim; ++i) {
+                    const double p = prev.GetValue(i);
+                    const double x = X.GetValue(i);
+                    if (p != x)
+                        mismatch += x == 0 ? 1 : (p / x - 1) * (p / x - 1);
+                }
+                mismatch /= std::max(NetDim, 1);
+            }
+        }
+        if (iteration > 1)
+            LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
+        if (CompensatedElements.Count() > 0) {
+            SolveCompensation(*Y, XOld, X, B, t, refactor || firstStep);
+            CheckFinite(X, t);
+        }
+        if (ScatterState < 3) {
+            refactor = FindEvents(fraction, stepPos, rest);
+            if (refactor)
+                ScatterState = 0;
+        }
+        if (Settings.Interpolate) {
+            if (refactor && ScatterState == 0) {
+                if (std::fabs(fraction - rest) <= 1e-8) {
+                    rest = 1;
+                    stepPos = RoundHalfEven(stepPos - 1 + fraction);
+                    interpolationPending = false;
+                    ScatterState = 1;
+                } else {
+                    if (Settings.PrintInterpolTimes)
+                        LogLine("Interpolate at time: " + GeneralFloat((stepPos - 1 + fraction) * Dt));
+                    BlendBack(fraction);
+                    interpolationPending = true;
+                    stepPos = stepPos - 1 + fraction;
+                    rest = rest - fraction;
+                }
+            } else if (interpolationPending) {
+                BlendBack(rest);
+                interpolationPending = false;
+                refactor = false;
+                ScatterState = 1;
+                stepPos = RoundHalfEven(stepPos - 1 + rest);
+                if (Settings.PrintInterpolTimes)
+                    LogLine("Interpolate back at time: " + GeneralFloat(stepPos * Dt));
+                rest = 1;
+            }
+        }
+        if (Settings.ScatterRemoval && ScatterState != 0) {
+            if (ScatterState > 1) {
+                if (Settings.PrintInterpolTimes)
+                    LogLine("Scatter removal at time: " + GeneralFloat(t - Dt / 2));
+                fraction = 0.5;
+                BlendBack(0.5);
+                stepPos -= 0.5;
+                if (ScatterState == 3)
+                    stepPos = RoundHalfEven(stepPos);
+            }
+            ScatterState = static_cast<uint8_t>((ScatterState + 1) % 4);
+        } else {
+            ScatterState = 0;
+        }
+        if (!interpolationPending && ScatterState < 3) {
+            const int tenth = RoundHalfEven(t * 10 / TMax);
+            if (tenth > ProgressTenth.load()) {
+                ProgressTenth.store(tenth);
+                if (OnProgress)
+                    OnProgress(*this);
+            }
+            if (terminate_.load())
+                break;
+            for (int e = 0; e < ControlList0.Count(); ++e)
+                static_cast<TSolverTACS*>(ControlList0.Get(e))->EndOfStep();
+            const int stepNo = RoundHalfEven(stepPos);
+            cont = ScriptStep(false, stepNo * Dt, Dt);
+            if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows)
+                RecordRow(stepNo / Settings.IPLOT, t);
+            if (Settings.PrintSystemAt > 0 && !SystemPrinted && t >= Settings.PrintSystemAt - 1e-6 * Dt) {
+                PrintSystem(t);
+                SystemPrinted = true;
+            }
+            if (Settings.ShowDebugWindow)
+                RecordTiming();
+        }
+        firstStep = false;
+    }
+    RecordTiming();
+    const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
+                             ? Timings[static_cast<std::size_t>(TimingCount - 1)]
+                             : ElapsedTicks();
+    run_.Log += "Number of seconds used: " + GeneralFloat(static_cast<double>(last) / 1e7);
+}
+
+void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double dt) {
+    int pass = 0;
+    bool needIteration = iterateTACS;
+    for (;;) {
+        int row = kNoRowChanged;
+        for (const TSolverCompList* list : {&ControlList2, &ControlList0})
+            for (int i = 0; i < list->Count(); ++i)
+                list->Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+        for (int i = 0; i < ControlList1.Count(); ++i)
+            row = std::min(row, ControlList1.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration));
+        row = std::min(row, ControlRow);
+        if (ControlDim > 0)
+            ControlMatrix->Solve(ControlB, Signals, first ? 0 : row);
+        ++pass;
+        if (!(needIteration && pass != 2 && ControlDim > 0))
+            break;
+    }
+    for (int i = 0; i < ControlList3.Count(); ++i)
+        ControlList3.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+}
+
+bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
+    fraction = 1;
+    Events.Clear();
+    NetworkRow = kNoRowChanged;
+    ControlRow = kNoRowChanged;
+    for (int e = 0; e < EventElements.Count(); ++e) {
+        TSolverComp* element = EventElements.Get(e);
+        Times.SetSize(0, false);
+        if (!element->FindStateChange(Times, RoundHalfEven(stepPos - 1 + rest), stepPos - 1, Dt))
+            continue;
+        for (int i = 0; i < Times.Count; ++i) {
+            const double f = Times.GetValue(i);
+            if (!((f < rest || std::fabs(f - rest) <= 1e-8) && f > 0))
+                continue;
+            if (Settings.Interpolate && Events.Count() > 0) {
+                const double f0 = Events.Get(0).Time;
+                const double w = Settings.InterpolTol;
+                if (f > f0 + w)
+                    continue;
+                if (f < f0 - w)
+                    Events.Clear();
+            }
+            Events.AddSorted(TSubscriptionObject{element, i, f});
+        }
+    }
+    if (Events.Count() > 0) {
+        fraction = Events.Get(Events.Count() - 1).Time;
+        for (int k = 0; k < Events.Count(); ++k) {
+            const TSubscriptionObject& ev = Events.Get(k);
+            const int row = ev.Element->ChangeState(ev.Index, Dt, (stepPos - 1 + ev.Time) * Dt);
+            if (dynamic_cast<TSolverTACS*>(ev.Element))
+                ControlRow = std::min(ControlRow, row);
+            else
+                NetworkRow = std::min(NetworkRow, row);
+        }
+    }
+    return NetworkRow < kNoRowChanged || ControlRow < kNoRowChanged;
+}
+
+void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t,
+                                      bool refresh) {
+    struct Phase {
+        TSolverComp* element;
+        int k;
+        int32_t a, b;
+    };
+    std::vector<Phase> phases;
+    for (int e = 0; e < CompensatedElements.Count(); ++e) {
+        TSolverComp* c = CompensatedElements.Get(e);
+        for (int k = 0; k < c->NumPhases; ++k)
+            phases.push_back({c, k, c->NodeIndex(k), c->NodeIndex(k + c->NumPhases)});
+    }
+    const int q = static_cast<int>(phases.size());
+    const auto inject = [](TVector& v, int32_t a, int32_t bRow, double value) {
+        if (a >= 0)
+            v.SetValue(a, v.GetValue(a) - value);
+        if (bRow >= 0)
+            v.SetValue(bRow, v.GetValue(bRow) + value);
+    };
+    const auto across = [](const TVector& v, const Phase& p) { return v.GetValue(p.a) - v.GetValue(p.b); };
+    Vector vv;
+    vv.SetSize(q, false);
+    TVector d, e;
+    for (int r = 0; r < q; ++r) {
+        const Phase& p = phases[static_cast<std::size_t>(r)];
+        if (refresh) {
+            d.SetSize(0, false);
+            d.SetSize(NetDim, false);
+            inject(d, p.a, p.b, -1);
+            y.Solve(d, e, kNoRowChanged);
+            for (int c = 0; c < q; ++c)
+                CompMatrix.Put(c, r, across(e, phases[static_cast<std::size_t>(c)]));
+        }
+        CompVector.Put(r, across(x, p));
+        vv.Put(r, across(xOld, p));
+    }
+    std::vector<double> current(static_cast<std::size_t>(q)), slope(static_cast<std::size_t>(q));
+    Vector f, qv, corr;
+    f.SetSize(q, false);
+    qv.SetSize(q, false);
+    Matrix z;
+    for (int iter = 0; iter <= 100; ++iter) {
+        z.Assign(CompMatrix);
+        for (int r = 0; r < q; ++r) {
+            const Phase& p = phases[static_cast<std::size_t>(r)];
+            double deriv = 0, value = 0;
+            p.element->IterateNonlinear(p.k, deriv, vv.Get(r), t, value, iter == 0);
+            current[static_cast<std::size_t>(r)] = value;
+            slope[static_cast<std::size_t>(r)] = deriv;
+            if (std::fabs(deriv) <= 1e-12) {
+                qv.Put(r, 0);
+            } else {
+                z.Put(r, r, z.Get(r, r) + 1 / deriv);
+                qv.Put(r, 1 / deriv);
+            }
+        }
+        for (int r = 0; r < q; ++r) {
+            double s = 0;
+            for (int c = 0; c < q; ++c)
+                s += CompMatrix.Get(r, c) * current[static_cast<std::size_t>(c)];
+            f.Put(r, CompVector.Get(r) - vv.Get(r) - s);
+        }
+        double change = 0;
+        double qNorm = 0;
+        for (int r = 0; r < q; ++r)
+            qNorm += qv.Get(r) * qv.Get(r);
+        if (std::sqrt(qNorm) <= 1e-24) {
+            for (int r = 0; r < q; ++r) {
+                vv.Put(r, vv.Get(r) + f.Get(r));
+                change += f.Get(r) * f.Get(r);
+            }
+        } else {
+            corr.SetSize(q, false);
+            z.Solve(f, corr, true);
+            for (int r = 0; r < q; ++r) {
+                const double dv = qv.Get(r) * corr.Get(r);
+                vv.Put(r, vv.Get(r) + dv);
+                change += dv * dv;
+            }
+        }
+        double norm = 0;
+        for (int r = 0; r < q; ++r)
+            norm += vv.Get(r) * vv.Get(r);
+        const double ratio = norm == 0 ? 0 : std::sqrt(change) / std::sqrt(norm);
+        if (!std::isfinite(ratio))
+            throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t));
+        if (ratio < 0.001)
+            break;
+    }
+    for (int r = 0; r < q; ++r) {
+        const Phase& p = phases[static_cast<std::size_t>(r)];
+        double deriv = 0, value = 0;
+        p.element->IterateNonlinear(p.k, deriv, vv.Get(r), t, value, false);
+        inject(b, p.a, p.b, value);
+    }
+    y.Solve(b, x, kNoRowChanged);
+}
+
+bool TSolverThread::ScriptStep(bool first, double t, double dt) {
+    bool result = true;
+    for (int i = 0; i < ScriptElements.Count(); ++i) {
+        auto* s = static_cast<TSolverCustomScript*>(ScriptElements.Get(i));
+        bool ok = true;
+        if (s->SubSteps <= 1) {
+            if (RoundHalfEven(t / dt) % std::max(s->Decimation, 1) == 0)
+                ok = s->RunStep(first, t, dt, t, 0);
+        } else {
+            const int m = s->SubSteps;
+            for (int k = 1; k <= m; ++k)
+                ok = s->RunStep(first && k == 1, t - dt * (1 - static_cast<double>(k) / m), dt, t,
+                                static_cast<double>(k) / m);
+        }
+        result = result && ok;
+    }
+    return result;
+}
+
+void TSolverThread::PrintSystem(double t) {
+    LogLine("System description and solution at time: " + GeneralFloat(t));
+    const auto field = [](double x) { return cardfield::CardReal(8, false, true, x); };
+    for (int32_t row = 0; row < NetDim; ++row) {
+        const TNodeRef* r = static_cast<std::size_t>(row) < rowRefs_.size() ? rowRefs_[static_cast<std::size_t>(row)]
+                                                                              : nullptr;
+        std::string label;
+        if (r) {
+            if (r->Kind <= 1)
+                label = "b:" + r->Name + "-";
+            else if (r->Kind == 2)
+                label = "v:" + r->Name + "-" + r->Name2;
+            else if (r->Kind == 3)
+                label = "s:" + r->Name + "-" + r->Name2;
+        }
+        label.resize(std::max<std::size_t>(label.size(), 15), ' ');
+        std::string line = label + "|";
+        for (int32_t c = 0; c < NetDim; ++c)
+            line += field(Y->GetValue(row, c));
+        line += "| |" + field(B.GetValue(row)) + "|";
+        LogLine(line);
+    }
+    for (std::size_t i = 0; i < WorkSpace.RowNames.size(); ++i)
+        LogLine(WorkSpace.RowNames[i] + "=" + GeneralFloat(X.GetValue(static_cast<int32_t>(i))));
+    for (std::size_t i = 0; i < WorkSpace.SignalNames.size(); ++i)
+        LogLine(WorkSpace.SignalNames[i] + "=" + GeneralFloat(Signals.GetValue(static_cast<int32_t>(i))));
+}
+
+} // namespace rz::solver

@@ -1,0 +1,204 @@
+#pragma once
+// One simulation of the built-in solver: the elements sorted into their
+// lists, the numbered nodes, the matrices, the steady state and the time
+// loop, with the results and the run log it leaves behind.
+//
+// The run is built on the calling thread (AddElement, Build) and stepped on
+// a worker (Start) or on the caller (Execute). The worker never waits for
+// anyone: progress is posted through a callback, errors go to the run's
+// message list and its log, and a stop request is honoured after the next
+// accepted time step.
+#include "solver/SolverComp.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rz::solver {
+
+// The settings a run reads; the run-command layer fills it from its header.
+struct TRunSettings {
+    double Timestep = 1e-6;
+    double Tmax = 1e-3;
+    double SysFreq = 50;
+    double SwitchRes = 1e-6;
+    double InterpolTol = 0.001;
+    // 0 or negative: no system print.
+    double PrintSystemAt = 0;
+    double Fmin = 0;
+    double Fmax = 0;
+    double Fdf = 0;
+    double Xopt = 0;
+    double Copt = 0;
+    int IPLOT = 1;
+    int KSSOUT = 0;
+    int Fnpd = 0;
+    uint8_t SimType = 0;
+    uint8_t Output = 0;
+    bool PrintSwitchTimes = true;
+    bool PrintNonlinTimes = true;
+    bool PrintInterpolTimes = false;
+    bool IterateTACS = true;
+    bool ShowDebugWindow = true;
+    bool IterateNonlin = false;
+    bool Interpolate = true;
+    bool ScatterRemoval = true;
+    // The date of the log head and the plot file; 0 takes the clock.
+    std::time_t Now = 0;
+};
+
+// A script element: run once per step (or in sub-steps) after the network
+// and the control system; false from RunStep ends the run after the step.
+class TSolverCustomScript : public TSolverComp {
+public:
+    using TSolverComp::TSolverComp;
+    int SubSteps = 1;
+    int Decimation = 1;
+    virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
+};
+
+// A control block, stepped in its step group: 0, 1, 2 (also 6) or 3.
+class TSolverTACS : public TSolverComp {
+public:
+    using TSolverComp::TSolverComp;
+    uint8_t Group = 0;
+    // The end-of-step update of group-0 blocks.
+    virtual void EndOfStep() {}
+};
+
+// A load-flow bus: corrects its linked sources towards its constraint and
+// answers its remaining mismatch.
+class TSolverLoadFlowBus : public TSolverComp {
+public:
+    using TSolverComp::TSolverComp;
+    virtual double CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool flag) = 0;
+};
+
+class TSolverThread : public SparseOwner {
+public:
+    TSolverThread(const TRunSettings& settings, std::string fileName, int runNo);
+    ~TSolverThread() override;
+    TSolverThread(const TSolverThread&) = delete;
+    TSolverThread& operator=(const TSolverThread&) = delete;
+
+    // What elements made for this run are built with.
+    TRunContext& Context() { return run_; }
+
+    // Takes one element, in the order of the circuit's component scan, and
+    // puts it in its lists by its class and role flags.
+    void AddElement(std::unique_ptr<TSolverComp> element);
+    // Forms the step order, numbers the nodes, sizes the matrices and
+    // writes the log head and the element descriptions. Element errors
+    // (ESolverError) leave the run unbuilt and travel to the caller.
+    void Build();
+
+    // Steady state and time loop on the calling thread; every exception
+    // ends the run through HandleException.
+    void Execute();
+    // The same on a worker thread.
+    void Start();
+    void Join();
+    // Ends the time loop after the next accepted step.
+    void Terminate();
+    bool Terminated() const { return terminate_.load(); }
+
+    void FindSubnetworks();
+    void SubnetFrequencies();
+    void WritePhasorReport(TCSparseMatrix& y, const TCVector& v, double freq);
+    bool FindEvents(double& fraction, double stepPos, double rest);
+    void ControlStep(bool first, bool iterateTACS, double t, double dt);
+    bool ScriptStep(bool first, double t, double dt);
+    void SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t, bool refresh);
+    void PrintSystem(double t);
+
+    // Called on the worker when the tenth of the run grows; must not block.
+    std::function<void(const TSolverThread&)> OnProgress;
+
+    // --- what the run holds, read after it ends ---
+    TRunSettings Settings;
+    std::string FileName;
+    int RunNo = 1;
+    std::string& Log() { return run_.Log; }
+    const std::string& Log() const { return run_.Log; }
+    // Errors that ended or disturbed the run, for the results window.
+    std::vector<std::string> Messages;
+    bool Failed = false;
+
+    TSolverCompList Elements;
+    TSolverCompList NetworkElements;
+    TSolverCompList EventElements;
+    TSolverCompList CompensatedElements;
+    TSolverCompList LoadFlowElements;
+    TSolverCompList InitialValueElements;
+    TSolverCompList ScriptElements;
+    TSolverCompList ControlList0, ControlList1, ControlList2, ControlList3;
+    TSolverCompList RecordedElements;
+    TNodeRefList NodeList;
+    TSubscriptionList Events;
+
+    std::atomic<int> ProgressTenth{0};
+    int TimingCount = 0;
+    // Recorded rows of OutputCount values each, row after row.
+    std::vector<float> Results;
+    int ResultRows = 0;
+    int OutputCount = 0;
+    std::vector<std::string> OutputNames;
+    std::vector<int64_t> Timings; // stopwatch ticks of 100 ns
+    bool SystemPrinted = false;
+
+    double Dt = 0, TMax = 0, Omega = 0;
+    int32_t BranchNodeCount = 0, NetDim = 0, PhasorDim = 0;
+    int32_t Kind12Count = 0, ControlDim = 0, SignalCount = 0, Kind5Count = 0, Kind7Count = 0;
+    int32_t StaticCount = 0;
+    int32_t ControlRow = kNoRowChanged, NetworkRow = kNoRowChanged;
+    int32_t SwitchRows = 0, SourceRows = 0, PhasorOnlyRows = 0, Kind0Count = 0, Kind1Count = 0, ExtraRows = 0;
+    uint8_t ScatterState = 0;
+
+    std::unique_ptr<TSparseMatrix> Y, ControlMatrix;
+    std::unique_ptr<TCSparseMatrix> PhasorY;
+    TVector B, X, XOld, ControlB, Signals, SignalsOld, ControlOut;
+    TCVector PhasorI, PhasorV;
+    TVector Times;
+    Matrix CompMatrix;
+    Vector CompVector;
+    TWorkSpace WorkSpace;
+
+    // SparseOwner: the matrices' warnings go to the log.
+    void WriteString(std::string_view text) override { run_.Log += text; }
+    std::string NodeName(int32_t matrixRow) const override;
+
+private:
+    void SortAndNumberNodes();
+    void SteadyState();
+    void LoadFlow();
+    void TimeLoop();
+    void RecordRow(int row, double t);
+    void RecordTiming();
+    void HandleException(const std::string& what);
+    void LogLine(const std::string& text);
+    void CheckFinite(const TVector& v, double t) const;
+    // Moves the solution a fraction of the step back towards XOld.
+    void BlendBack(double fraction);
+    int64_t ElapsedTicks() const;
+
+    TRunContext run_;
+    std::atomic<bool> terminate_{false};
+    std::chrono::steady_clock::time_point started_;
+    std::vector<TNodeRef*> rowRefs_; // per phasor row, the node reference
+    std::jthread worker_;
+    // Elements made before Build, kept apart by role until the step order
+    // is formed.
+    std::vector<TSolverComp*> dynamic_, loadFlow_;
+    std::vector<std::unique_ptr<TSolverComp>> owned_;
+};
+
+// The text a log line gives a number in the general float format.
+std::string GeneralFloat(double x);
+
+} // namespace rz::solver

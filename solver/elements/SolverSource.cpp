@@ -1,0 +1,387 @@
+#include "SolverSource.h"
+
+#include "solver/Stamps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace rz::solver {
+
+using enum TCompName;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double Poly(const double (&c)[8], double x) {
+    double y = 0;
+    for (int i = 7; i >= 0; --i)
+        y = y * x + c[i];
+    return y;
+}
+
+// Coefficients c0 .. c7 of n, tf, t1, t2 for peaks up to 20 kA (a) and above (b).
+constexpr double kCigreA[4][8] = {
+    {94.21573369501516, -31.916160103034247, 6.804662450515715, -0.885794268125266, 0.070767019456579,
+     -0.003382690340015, 8.865283957722753e-05, -9.785658528320045e-07},
+    {2.886415027884927, 0.479091731470749, -0.063163555033111, 0.005600462999586, -0.0003018647329110674,
+     8.860220245583759e-06, -1.084123183339974e-07, 0},
+    {107.6082515488103, -0.762958594884393, 0.095671024325164, -0.008438336407583, 0.0004540165309994984,
+     -1.331550903043252e-05, 1.628519408023343e-07, 0},
+    {0.00272349488653, 0.006465779072929, -0.00013770931240096, 5.025829505064651e-06, -7.891636098260851e-08, 0, 0,
+     0},
+};
+constexpr double kCigreB[4][8] = {
+    {14.516368539536973, -0.267588639975511, 0.00489165280846, -5.688398243180905e-05, 4.034367395327669e-07,
+     -1.688828610714432e-09, 3.82490596870366e-12, -3.607134286101775e-15},
+    {2.937490571750612, 0.136259607219329, -0.001541302469041, 1.256166091287131e-05, -6.088127693236126e-08,
+     1.57238334340878e-10, -1.661885056117593e-13, 0},
+    {107.2237272698165, -0.226459857617895, 0.002485564580908, -2.016843473645088e-05, 9.758190713629808e-08,
+     -2.518152996590496e-10, 2.660243577835085e-13, 0},
+    {0.031137658892672, 0.004167775245576, -2.818535438746023e-05, 2.155207743586006e-07, -1.016321435155638e-09,
+     2.587561321066735e-12, -2.711546927717989e-15, 0},
+};
+
+double Frac(double x) { return x - std::trunc(x); }
+
+} // namespace
+
+std::array<double, 8> CigreParameters(double peak) {
+    const double i = std::fabs(peak);
+    const double x = i / 1000;
+    const bool small = i <= 20000;
+    const auto& c = small ? kCigreA : kCigreB;
+    const double n = Poly(c[0], x);
+    const double tf = Poly(c[1], x) * 1e-6;
+    const double t1 = Poly(c[2], x) * 1e-6;
+    const double t2 = Poly(c[3], x) * 1e-6;
+    const double sm = small ? 12e9 * std::pow(x, 0.171) : 6.5e9 * std::pow(x, 0.376);
+    const double a = (0.9 * i * n / tf - sm) / (n - 1);
+    const double b = 0.001 * (sm * tf - 0.9 * i) / ((n - 1) * std::pow(1e6 * tf, n));
+    const double i1 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t2);
+    const double i2 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t1);
+    return {a, b, i1, i2, t1, t2, n, tf};
+}
+
+TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
+    : TSolverComp(run, comp, options) {
+    if (Kind == cnAC3PH)
+        NumPhases = 3;
+    ReadParameters();
+    const int n = NumPhases;
+    const int drawn = NodeCount();
+    const int after = Floating ? 2 * n : n;
+    if (Kind == cnACSRCMOD) {
+        // The drawn inputs after the terminals carry the modulating signal.
+        modBase_ = after < drawn ? after : -1;
+        for (int p = after; p < drawn; ++p)
+            NodeRefs[static_cast<std::size_t>(p)]->Kind = 7;
+    }
+    if (Kind == cnTACSSOUR || Kind == cnCTRL_VOLT) {
+        controlBase_ = NodeCount();
+        for (int k = 0; k < n; ++k)
+            AddOwnRef(std::make_unique<TNodeRef>(GetNodeName(k + 1), 7, this, std::string{}, 1));
+    }
+    if (IsVoltageSource()) {
+        rowBase_ = NodeCount();
+        for (int k = 0; k < n; ++k) {
+            const double start = StartTime[static_cast<std::size_t>(k)];
+            AddOwnRef(std::make_unique<TNodeRef>(GetNodeName(k + 1), 2, this,
+                                                 Floating ? GetNodeName(n + k + 1) : std::string{},
+                                                 start < 0 ? 1 : 0));
+        }
+    }
+    const double end = WorkSpace ? 2 * WorkSpace->TMax : 0;
+    for (double& stop : StopTime)
+        if (stop == 0)
+            stop = end;
+    Dynamic = true;
+}
+
+void TSolverSource::ReadParameters() {
+    const int n = NumPhases;
+    PhaseOn.assign(static_cast<std::size_t>(n), false);
+    StartTime.assign(static_cast<std::size_t>(n), 0.0);
+    StopTime.assign(static_cast<std::size_t>(n), 0.0);
+    const auto window = [&](int start, int stop) {
+        for (int k = 0; k < n; ++k) {
+            StartTime[static_cast<std::size_t>(k)] = GetData(start);
+            StopTime[static_cast<std::size_t>(k)] = GetData(stop);
+        }
+    };
+    const auto round = [](double x) { return std::nearbyint(x); };
+    switch (Kind) {
+    case cnACSOURCE:
+    case cnACSRCMOD: {
+        Floating = round(GetData(20)) > 0;
+        Frequency = GetData(5);
+        const bool balanced = round(GetData(18)) == 1;
+        const bool seconds = round(GetData(17)) != 0;
+        const double unit = round(GetData(19));
+        for (int u = 0; u < n && u < 3; ++u) {
+            const auto uu = static_cast<std::size_t>(u);
+            const double shift = balanced ? 2 * u * kPi / 3 : 0;
+            const double angle = balanced ? GetData(6) : GetData(6 + u);
+            Angle[uu] = (seconds ? angle * 2 * kPi * Frequency : angle * kPi / 180) - shift;
+            double amp = balanced ? GetData(2) : GetData(2 + u);
+            if (unit > 0)
+                amp *= std::sqrt(2.0);
+            if (unit == 2)
+                amp /= std::sqrt(3.0);
+            Amplitude[uu] = amp;
+            const bool individual = round(GetData(18)) == 2;
+            StartTime[uu] = individual ? GetData(11 + u) : GetData(11);
+            StopTime[uu] = individual ? GetData(14 + u) : GetData(14);
+        }
+        break;
+    }
+    case cnAC1PH:
+        Frequency = GetData(3);
+        Angle[0] = round(GetData(5)) != 0 ? GetData(4) * 2 * kPi * Frequency : GetData(4) * kPi / 180;
+        Amplitude[0] = GetData(2);
+        window(6, 7);
+        break;
+    case cnAC1PHUG:
+        Floating = true;
+        Frequency = GetData(2);
+        Angle[0] = round(GetData(4)) != 0 ? GetData(3) * 2 * kPi * Frequency : GetData(3) * kPi / 180;
+        Amplitude[0] = GetData(1);
+        window(5, 6);
+        break;
+    case cnAC3PH:
+        Frequency = GetData(3);
+        for (int j = 0; j < 3 && j < n; ++j) {
+            Amplitude[static_cast<std::size_t>(j)] = GetData(2);
+            Angle[static_cast<std::size_t>(j)] = round(GetData(5)) != 0 ? GetData(4) - 2 * j * kPi / 3
+                                                                         : (GetData(4) - 120.0 * j) * kPi / 180;
+        }
+        window(6, 7);
+        break;
+    case cnDC1PH: window(3, 4); break;
+    case cnDC1PHUG:
+        Floating = true;
+        window(2, 3);
+        break;
+    case cnRAMP: window(4, 5); break;
+    case cnSLOPE_RA: window(6, 7); break;
+    case cnSAW10: window(4, 5); break;
+    case cnPULSE10: window(5, 6); break;
+    case cnSURGE: window(5, 6); break;
+    case cnTWOEXPF: window(6, 7); break;
+    case cnHEIDLER: window(6, 7); break;
+    case cnHEIDLERF: window(7, 8); break;
+    case cnSTANDLER: window(5, 6); break;
+    case cnSTANDLERF: window(6, 7); break;
+    case cnCIGRE: window(6, 7); break;
+    case cnTACSSOUR: window(2, 3); break;
+    case cnCTRL_VOLT:
+        Floating = true;
+        window(1, 2);
+        break;
+    default: break;
+    }
+    Omega = 2 * kPi * Frequency;
+}
+
+bool TSolverSource::IsVoltageSource() const {
+    if (Kind == cnCTRL_VOLT || Kind == cnDC1PHUG || Kind == cnAC1PHUG)
+        return true;
+    return GetData(1) >= 0;
+}
+
+bool TSolverSource::IsSinusoidal() const {
+    return Kind == cnACSOURCE || Kind == cnAC1PH || Kind == cnACSRCMOD || Kind == cnAC1PHUG || Kind == cnAC3PH;
+}
+
+bool TSolverSource::PhaseStartsBeforeZero(int phase) const {
+    return phase >= 0 && phase < static_cast<int>(StartTime.size()) && StartTime[static_cast<std::size_t>(phase)] < 0;
+}
+
+double TSolverSource::SteadyStateFrequency() const {
+    return !StartTime.empty() && StartTime.back() < 0 ? Frequency : 0.0;
+}
+
+bool TSolverSource::OwnsRow(int k) const {
+    return rowBase_ >= 0 && NodeRefs[static_cast<std::size_t>(rowBase_ + k)]->Comp == this;
+}
+
+double TSolverSource::Control(int position) const {
+    const int32_t row = NodeIndex(position);
+    return row >= 0 && WorkSpace && WorkSpace->Signals ? WorkSpace->Signals->GetValue(row) : 0.0;
+}
+
+void TSolverSource::Prepare() {
+    if (Kind == cnCIGRE)
+        CigreParams = CigreParameters(GetData(2));
+}
+
+double TSolverSource::Value(int k, double t) const {
+    const auto kk = static_cast<std::size_t>(k);
+    const double start = StartTime[kk];
+    if (t < start || t >= StopTime[kk])
+        return 0;
+    const double s = t - start;
+    switch (Kind) {
+    case cnACSOURCE:
+    case cnAC1PH:
+    case cnACSRCMOD:
+    case cnAC1PHUG:
+    case cnAC3PH: {
+        const std::size_t u = std::min<std::size_t>(kk, 2);
+        double v = Amplitude[u] * std::cos(Omega * (t - std::max(start, 0.0)) + Angle[u]);
+        if (Kind == cnACSRCMOD && modBase_ >= 0) {
+            const int at = std::min(modBase_ + k, NodeCount() - 1);
+            if (NodeIndex(at) >= 0)
+                v *= Control(at);
+        }
+        return v;
+    }
+    case cnDC1PH: return GetData(2);
+    case cnDC1PHUG: return GetData(1);
+    case cnRAMP: return GetData(2) * std::min(s / GetData(3), 1.0);
+    case cnSLOPE_RA: {
+        const double a1 = GetData(2), t1 = GetData(3), a2 = GetData(4), t2 = GetData(5);
+        return a1 / t1 * s + std::max(s - t1, 0.0) * (a2 - a1 * t2 / t1) / (t2 - t1);
+    }
+    case cnSAW10: return GetData(2) * Frac(s / GetData(3));
+    case cnPULSE10: return Frac(s / GetData(3)) < GetData(4) ? GetData(2) : 0.0;
+    case cnSURGE: return GetData(2) * (std::exp(GetData(3) * s) - std::exp(GetData(4) * s));
+    case cnTWOEXPF: return GetData(2) / GetData(10) * (std::exp(GetData(8) * s) - std::exp(GetData(9) * s));
+    case cnHEIDLER:
+    case cnHEIDLERF: {
+        const double i = GetData(2);
+        const double n = GetData(5);
+        const double tau1 = Kind == cnHEIDLER ? GetData(3) : GetData(9);
+        const double tau2 = Kind == cnHEIDLER ? GetData(4) : GetData(10);
+        const double h = std::pow(s / tau1, n);
+        const double k2 = 1 / (n * tau2 / tau1 - 1);
+        return i * (1 + k2) * std::exp(tau1 / tau2) * h / (k2 + h) * std::exp(-s / tau2);
+    }
+    case cnSTANDLER: {
+        const double tau = GetData(3);
+        return GetData(2) * std::pow(s / tau, GetData(4)) * std::exp(-s / tau);
+    }
+    case cnSTANDLERF: {
+        const double tau = GetData(9);
+        return GetData(2) / GetData(10) * std::pow(s / tau, GetData(8)) * std::exp(-s / tau);
+    }
+    case cnCIGRE: {
+        const auto& [a, b, i1, i2, t1, t2, n, tf] = CigreParams;
+        const double v = s <= tf ? a * s + 1000 * b * std::pow(1e6 * s, n)
+                                 : i1 * std::exp(-(s - tf) / t1) - i2 * std::exp(-(s - tf) / t2);
+        return GetData(2) < 0 ? -v : v;
+    }
+    case cnTACSSOUR:
+    case cnCTRL_VOLT:
+        return controlBase_ >= 0 ? Control(controlBase_ + k) : 0.0;
+    default:
+        return 0;
+    }
+}
+
+bool TSolverSource::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) {
+    bool result = false;
+    const bool sinus = IsSinusoidal();
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const bool on = sinus && StartTime[kk] < 0;
+        const std::size_t u = std::min<std::size_t>(kk, 2);
+        const TComplex phasor =
+            on ? TComplex{Amplitude[u] * std::cos(Angle[u]), Amplitude[u] * std::sin(Angle[u])} : TComplex{};
+        if (on) {
+            PhaseOn[kk] = true;
+            result = true;
+        }
+        const int32_t a = Terminal(k);
+        const int32_t b = SecondTerminal(k);
+        if (IsVoltageSource()) {
+            const int32_t c = Row(k);
+            if (c < 0)
+                continue;
+            if (OwnsRow(k)) {
+                y.SetValue(a, c, TComplex{1.0});
+                y.SetValue(b, c, TComplex{-1.0});
+            }
+            if (on) {
+                // Also undoes an earlier switched-off stamp of a source sharing the row.
+                y.SetValue(c, a, TComplex{1.0});
+                y.SetValue(c, b, TComplex{-1.0});
+                y.SetValue(c, c, TComplex{});
+                i[static_cast<std::size_t>(c)] = i[static_cast<std::size_t>(c)] + phasor;
+            } else if (OwnsRow(k) && !(a >= 0 && y.GetValue(c, a).Re != 0) && !(b >= 0 && y.GetValue(c, b).Re != 0)) {
+                // No source on this row is on: its current is 0.
+                y.SetValue(c, a, TComplex{});
+                y.SetValue(c, b, TComplex{});
+                y.SetValue(c, c, TComplex{1.0});
+            }
+        } else if (on) {
+            if (a >= 0)
+                i[static_cast<std::size_t>(a)] = i[static_cast<std::size_t>(a)] + phasor;
+            if (b >= 0)
+                i[static_cast<std::size_t>(b)] = i[static_cast<std::size_t>(b)] - phasor;
+        }
+    }
+    return result;
+}
+
+int TSolverSource::TimeStep(bool first, int pass, double stepNo, double dt, double, bool&) {
+    if (pass > 0)
+        return kNoRowChanged;
+    const double t = stepNo * dt;
+    int result = kNoRowChanged;
+    TSparseMatrix& g = *WorkSpace->Y;
+    TVector& inj = *WorkSpace->B;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (first && StartTime[kk] < 0)
+            PhaseOn[kk] = true;
+        const double value = Value(k, t);
+        const int32_t a = Terminal(k);
+        const int32_t b = SecondTerminal(k);
+        if (!IsVoltageSource()) {
+            InjectCurrent(inj, a, Kind == cnTACSSOUR ? -1 : b, -value);
+            continue;
+        }
+        const int32_t l = Row(k);
+        if (l < 0)
+            continue;
+        TNodeRef& row = *NodeRefs[static_cast<std::size_t>(rowBase_ + k)];
+        if (first && OwnsRow(k)) {
+            g.SetValue(a, l, 1.0);
+            g.SetValue(b, l, -1.0);
+        }
+        bool report = false;
+        if (StartTime[kk] <= t && t < StopTime[kk]) {
+            if (!PhaseOn[kk])
+                ++row.Count;
+            if (first || !PhaseOn[kk]) {
+                g.SetValue(l, a, 1.0);
+                g.SetValue(l, b, -1.0);
+                // A row switched off before holds 1 on its diagonal.
+                g.SetValue(l, l, 0.0);
+                PhaseOn[kk] = true;
+                report = true;
+            }
+        } else {
+            const bool wasOn = PhaseOn[kk];
+            if (wasOn)
+                --row.Count;
+            // Rewritten once when the last source of the row goes off, not
+            // at every step while it stays off.
+            if (row.Count <= 0 && (wasOn || first)) {
+                g.SetValue(l, a, 0.0);
+                g.SetValue(l, b, 0.0);
+                g.SetValue(l, l, 1.0);
+                report = true;
+            }
+            PhaseOn[kk] = false;
+        }
+        if (report)
+            result = std::min(result, g.FactorPlace(l));
+        inj.SetValue(l, inj.GetValue(l) + value);
+    }
+    return result;
+}
+
+} // namespace rz::solver

@@ -1,0 +1,57 @@
+#pragma once
+// Every drawn source: sinusoidal of one or three phases, direct current,
+// ramps, sawtooth and pulse trains, impulse waveforms and control-driven
+// sources. A voltage-source phase is a further unknown with a row of its
+// own; a current-source phase injects its value.
+#include "solver/SolverComp.h"
+
+#include <array>
+#include <vector>
+
+namespace rz::solver {
+
+class TSolverSource : public TSolverComp {
+public:
+    TSolverSource(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
+
+    const char* ClassName() const override { return "TSolverSource"; }
+
+    void Prepare() override;
+    bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
+    int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
+    bool IsSinusoidal() const override;
+    bool PhaseStartsBeforeZero(int phase) const override;
+
+    bool IsVoltageSource() const;
+    double SteadyStateFrequency() const;
+    // The value of phase k (0-based) at time t; 0 outside its window.
+    double Value(int k, double t) const;
+
+    std::vector<bool> PhaseOn;
+    bool Floating = false;
+    double Omega = 0;
+    double Frequency = 0;
+    std::array<double, 3> Amplitude{};
+    std::array<double, 3> Angle{};
+    std::vector<double> StartTime;
+    std::vector<double> StopTime;
+    // A, B, I1, I2, t1, t2, n, tf.
+    std::array<double, 8> CigreParams{};
+
+private:
+    void ReadParameters();
+    int32_t Terminal(int k) const { return NodeIndex(k); }
+    int32_t SecondTerminal(int k) const { return Floating ? NodeIndex(NumPhases + k) : -1; }
+    int32_t Row(int k) const { return NodeIndex(rowBase_ + k); }
+    bool OwnsRow(int k) const;
+    double Control(int position) const;
+
+    int rowBase_ = -1;     // first source-row reference, -1 for current sources
+    int controlBase_ = -1; // first control-value reference
+    int modBase_ = -1;     // first modulating input
+};
+
+// The CIGRE front and tail parameters of a peak current (A, sign ignored).
+std::array<double, 8> CigreParameters(double peak);
+
+} // namespace rz::solver

@@ -1,0 +1,69 @@
+#pragma once
+// Small networks for run tests, written once as text: the same text builds
+// the solver's elements, feeds the reference in tests/tools/trap_network.py
+// and becomes an ngspice netlist.
+#include "solver/SolverThread.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace solvertest {
+
+using namespace rz;
+using namespace rz::solver;
+
+// Node names per drawn node, one name a phase; blank is ground.
+TDrawnData Drawn(const std::string& support, std::vector<double> data, std::vector<std::vector<std::string>> nodes);
+
+// Records the solution after every accepted step, and can end the run.
+class TCapture : public TSolverCustomScript {
+public:
+    explicit TCapture(TRunContext& run) : TSolverCustomScript(run) {}
+    bool RunStep(bool first, double t, double, double, double) override {
+        if (!first || Times.empty()) {
+            Times.push_back(t);
+            Values.emplace_back(WorkSpace->X->Re.begin(), WorkSpace->X->Re.begin() + WorkSpace->X->Count);
+        }
+        return StopAfter < 0 || static_cast<int>(Times.size()) <= StopAfter;
+    }
+    std::vector<double> Times;
+    std::vector<std::vector<double>> Values;
+    int StopAfter = -1;
+};
+
+// dt, tmax and freq lines of a netlist.
+TRunSettings SettingsOf(const std::string& netlist, TRunSettings base = {});
+// Appends the elements of the netlist's element lines to `run`.
+void AddNetlist(TSolverThread& run, const std::string& netlist);
+
+struct NetRun {
+    std::unique_ptr<TSolverThread> run;
+    TCapture* capture = nullptr;
+    int32_t Row(const std::string& node) const;
+};
+// Built and not yet executed; `extra` elements go in after the netlist's.
+NetRun MakeNetRun(const std::string& netlist, TRunSettings base = {},
+                  std::vector<std::unique_ptr<TSolverComp>> (*extra)(TRunContext&) = nullptr);
+
+struct OracleResult {
+    std::vector<std::string> nodes;
+    std::map<std::string, TComplex> phasors;
+    std::vector<double> times;
+    std::vector<std::vector<double>> values; // per step, per node in `nodes`
+};
+OracleResult RunOracle(const std::string& netlist);
+
+// What pp-storedump prints of a plot file: names (BUS1/BUS2 per variable)
+// and the points.
+struct StoreDump {
+    std::vector<std::string> bus1, bus2;
+    std::vector<int> types;
+    std::vector<double> t;
+    std::vector<std::vector<double>> y;
+    std::string text;
+};
+StoreDump DumpPlotFile(const std::string& file);
+
+} // namespace solvertest
