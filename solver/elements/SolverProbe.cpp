@@ -243,7 +243,7 @@ void TSolverProbe::Capture(double t) {
 }
 
 void TSolverProbe::StoreResults(int) {
-    if ((Kind != cnProbe_V && Kind != cnProbe_I) || !Thread || !Thread->WriteBack || !DrawComp)
+    if ((Kind != cnProbe_V && Kind != cnProbe_I) || !Thread || !Thread->WriteBack)
         return;
     for (int k = 1; k <= PhaseCount(); ++k)
         Thread->WriteBack->SetProbeValues(DrawComp, k, GetMagnitude(k), GetAngle(k), GetActivePower(k),
