@@ -16,6 +16,8 @@ PACKAGES=(
   zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
   libreoffice-impress-nogui
+  # circuit simulator beside the built-in solver in its tests and benchmark
+  ngspice
   # numeric oracles of the numerics, Bessel and Fourier tests
   python3-numpy python3-scipy python3-mpmath
 )

@@ -1,0 +1,198 @@
+// The RLC circuits beside ngspice: its AC analysis against the steady state
+// and the probes' steady-state values, its transient analysis (maximum step
+// Δt, values interpolated to the grid) against the time loop.
+#include "Solver_runFixture.h"
+
+#include "solver/elements/SolverProbe.h"
+
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <map>
+#include <sstream>
+
+using namespace solvertest;
+
+namespace {
+
+struct Circuit {
+    const char* name;
+    const char* netlist;
+};
+
+// Steady state: sources on before zero.
+const Circuit kAc[] = {
+    {"SeriesRlc", "dt 1e-5\ntmax 1e-3\nfreq 50\nV N1 0 100 30 50 -1\nR N1 N2 10\nL N2 N3 0.1\nC N3 0 1e-5\n"},
+    {"RlcBranch", "dt 1e-5\ntmax 1e-3\nfreq 60\nV N1 0 10 -20 60 -1\nRLC N1 N2 5 0.02 2e-5\nR N2 0 50\n"},
+    {"ParallelRlc", "dt 1e-5\ntmax 1e-3\nfreq 50\nI N1 0 3 10 50 -1\nR N1 0 40\nL N1 0 0.05\nC N1 0 2e-4\n"},
+};
+
+// From rest: sources start at zero as sines.
+const Circuit kTran[] = {
+    {"SeriesRlc", "dt 1e-5\ntmax 0.02\nfreq 50\nV N1 0 100 -90 50 0\nR N1 N2 10\nL N2 N3 0.1\nC N3 0 1e-5\n"},
+    {"RlcBranch", "dt 1e-5\ntmax 0.02\nfreq 60\nV N1 0 10 -90 60 0\nRLC N1 N2 5 0.02 2e-5\nR N2 0 50\n"},
+    {"ParallelRlc", "dt 1e-5\ntmax 0.02\nfreq 50\nI N1 0 3 -90 50 0\nR N1 0 40\nL N1 0 0.05\nC N1 0 2e-4\n"},
+};
+
+// The elements as ngspice cards; `ac` writes AC sources, else sines.
+std::string SpiceCards(const std::string& netlist, bool ac, std::vector<std::string>& nodes) {
+    std::istringstream in(netlist);
+    std::ostringstream out;
+    out << "circuit\n";
+    int k = 0;
+    const auto node = [&](const std::string& n) {
+        if (n != "0" && std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+            nodes.push_back(n);
+        return n;
+    };
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string kind, a, b;
+        if (!(f >> kind >> a >> b) || kind == "dt" || kind == "tmax" || kind == "freq")
+            continue;
+        std::vector<double> p;
+        for (double x; f >> x;)
+            p.push_back(x);
+        ++k;
+        node(a);
+        node(b);
+        const std::string id = std::to_string(k);
+        if (kind == "R" || kind == "L" || kind == "C")
+            out << kind << id << ' ' << a << ' ' << b << ' ' << p[0] << '\n';
+        else if (kind == "RLC")
+            out << "R" << id << ' ' << a << " x" << id << "a " << p[0] << "\nL" << id << " x" << id << "a x" << id
+                << "b " << p[1] << "\nC" << id << " x" << id << "b " << b << ' ' << p[2] << '\n';
+        else {
+            // A current source drives its value into its first node.
+            const std::string ends = kind == "V" ? a + " " + b : b + " " + a;
+            if (ac)
+                out << kind << id << ' ' << ends << " dc 0 ac " << p[0] << ' ' << p[1] << '\n';
+            else
+                out << kind << id << ' ' << ends << " sin(0 " << p[0] << ' ' << p[2] << " 0 0 " << p[1] + 90 << ")\n";
+        }
+    }
+    return out.str();
+}
+
+// Rows of numbers that ngspice's wrdata writes of `vectors` after `analysis`.
+std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::string& analysis,
+                                         const std::vector<std::string>& nodes) {
+    testsupport::TempDir dir;
+    const std::string data = (dir / "out.txt").string();
+    std::string vectors;
+    for (const std::string& n : nodes)
+        vectors += " v(" + n + ")";
+    testsupport::writeFile(dir / "deck.cir", deck + ".options interp\n.control\nset wr_singlescale\n" + analysis +
+                                                  "\nwrdata " + data + vectors + "\n.endc\n.end\n");
+    std::string log;
+    // A batch run without print cards answers 1 even when it succeeded.
+    testsupport::runCommand({"ngspice", "-b", (dir / "deck.cir").string()}, &log, true);
+    EXPECT_TRUE(std::filesystem::exists(data)) << log;
+    std::vector<std::vector<double>> rows;
+    std::istringstream s(testsupport::readFile(dir / "out.txt"));
+    for (std::string line; std::getline(s, line);) {
+        std::istringstream ls(line);
+        std::vector<double> row;
+        for (double x; ls >> x;)
+            row.push_back(x);
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string ProbesFor(const std::vector<std::string>& nodes) {
+    std::string s;
+    for (const std::string& n : nodes)
+        s += "PV " + n + " 0\n";
+    return s;
+}
+
+} // namespace
+
+class NgspiceAc : public ::testing::TestWithParam<Circuit> {};
+
+TEST_P(NgspiceAc, SteadyStateAndProbeValuesMatchTheAcAnalysis) {
+    const Circuit& c = GetParam();
+    std::vector<std::string> nodes;
+    const std::string deck = SpiceCards(c.netlist, true, nodes);
+    const double f = SettingsOf(c.netlist).SysFreq;
+    const auto rows = Ngspice(deck, "ac lin 1 " + std::to_string(f) + " " + std::to_string(f), nodes);
+    ASSERT_EQ(rows.size(), 1u);
+    // The frequency, then per node the real and imaginary parts.
+    ASSERT_EQ(rows[0].size(), 1 + 2 * nodes.size());
+    // Probes with the steady-state option, one per node.
+    NetRun r = MakeNetRun(c.netlist, {}, [](TRunContext& run) {
+        std::vector<std::unique_ptr<TSolverComp>> v;
+        for (const char* n : {"N1", "N2", "N3"}) {
+            TDrawnData d = Drawn("PROBE_V", {0, 0, 0}, {{n}});
+            d.IsProbe = true;
+            d.CaptureSteadyState = true;
+            d.Monitor = {true};
+            v.push_back(std::make_unique<TSolverProbe>(run, d, TBuildOptions{}));
+        }
+        return v;
+    });
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const TComplex want{rows[0][2 * k + 1], rows[0][2 * k + 2]};
+        const double mag = CAbs(want);
+        const int32_t row = r.Row(nodes[k]);
+        ASSERT_GE(row, 0) << nodes[k];
+        const TComplex got = r.run->PhasorV[static_cast<std::size_t>(row)];
+        EXPECT_NEAR(got.Re, want.Re, 1e-6 * mag) << nodes[k];
+        EXPECT_NEAR(got.Im, want.Im, 1e-6 * mag) << nodes[k];
+        for (int e = 0; e < r.run->Elements.Count(); ++e) {
+            auto* p = dynamic_cast<TSolverProbe*>(r.run->Elements.Get(e));
+            if (!p || p->GetNodeName(1) != nodes[k])
+                continue;
+            EXPECT_NEAR(p->GetMagnitude(1), mag, 1e-6 * mag) << nodes[k];
+            EXPECT_NEAR(p->GetAngle(1), std::atan2(want.Im, want.Re) * 180 / std::numbers::pi, 1e-6 * 180)
+                << nodes[k];
+        }
+    }
+}
+
+class NgspiceTran : public ::testing::TestWithParam<Circuit> {};
+
+TEST_P(NgspiceTran, GridPointsMatchTheTransientAnalysis) {
+    const Circuit& c = GetParam();
+    std::vector<std::string> nodes;
+    const std::string deck = SpiceCards(c.netlist, false, nodes);
+    const TRunSettings s = SettingsOf(c.netlist);
+    std::ostringstream analysis;
+    analysis << "tran " << s.Timestep << ' ' << s.Tmax << " 0 " << s.Timestep << " uic";
+    const auto rows = Ngspice(deck, analysis.str(), nodes);
+    ASSERT_GT(rows.size(), 100u);
+    NetRun r = MakeNetRun(c.netlist);
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    double peak = 0;
+    for (const auto& row : rows)
+        for (std::size_t k = 0; k < nodes.size(); ++k)
+            peak = std::max(peak, std::fabs(row[k + 1]));
+    int compared = 0;
+    for (const auto& row : rows) {
+        // With wr_singlescale the first column is the time.
+        const double t = row[0];
+        const long n = std::lround(t / s.Timestep);
+        if (std::fabs(t - n * s.Timestep) > 1e-3 * s.Timestep || n >= static_cast<long>(r.capture->Values.size()))
+            continue;
+        for (std::size_t k = 0; k < nodes.size(); ++k)
+            ASSERT_NEAR(r.capture->Values[static_cast<std::size_t>(n)][static_cast<std::size_t>(r.Row(nodes[k]))],
+                        row[k + 1], 1e-3 * peak)
+                << nodes[k] << " at " << t;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceAc, ::testing::ValuesIn(kAc),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceTran, ::testing::ValuesIn(kTran),
+                         [](const auto& info) { return std::string(info.param.name); });
