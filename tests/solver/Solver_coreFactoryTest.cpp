@@ -244,7 +244,7 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const TDrawnData d = ReadDrawnComp(*comp);
         EXPECT_EQ(CompNameText(SupportNameToCompName(d.SupportName)), row.text) << row.file;
         EXPECT_EQ(CreateSolverComp(comp), row.cls) << row.file;
-        if (row.cls == Comp || row.cls == Branch) {
+        if (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe) {
             const auto e = c.Make(comp);
             EXPECT_EQ(CompNameText(e->Kind), row.text) << row.file;
             EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;
