@@ -4,6 +4,7 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/utilities.h"
+#include "postproc/multirun/Lee54.h"
 #include "postproc/multirun/StatPlots.h"
 #include "postproc/plot/FixedText.h"
 #include "postproc/plot/PlotSwitches.h"
@@ -418,6 +419,7 @@ void DICE(Session& s, Console& con, const PlotOutput& out)
 void wireMultirun(CommandHandlers& handlers)
 {
     handlers[Cmd::Dice] = [](Session& s, Console& con) { DICE(s, con); };
+    wireSplit(handlers);
 }
 
 } // namespace pp
