@@ -35,6 +35,10 @@ PICKS = {
                   "decorations.bin", "decorations74.bin"],
 }
 
+# Multi-run studies of every variant for the splitters (gen_pl4_split.py).
+SPLIT = ["clike4", "pisa8", "pisa_nc10_grouped", "pisa_comments", "salford", "unf4", "unf_falling", "formatted",
+         "wide", "wide_w11_leading"]
+
 VARIABLES = {
     "study.var": open(os.path.join(ROOT, "examples", "breaker-study.var"), "rb").read(),
     "forms.var": b"K=7\r\nA=@[1, 2.5, x]\r\nB=@LIN,0,10\r\nC=@LOG,1,100\r\nD=@POW,0,10,2\r\n"
@@ -96,6 +100,11 @@ def main():
                 fn = n + ".pl4" if src in ("gen_pl4.py", "gen_pl4_seq.py") else n
                 with open(os.path.join(tmp, src, fn), "rb") as f:
                     put(harness, fn, f.read())
+        split = os.path.join(tmp, "gen_pl4_split.py")
+        subprocess.run([sys.executable, os.path.join(TOOLS, "gen_pl4_split.py"), "all", split], check=True)
+        for n in SPLIT:
+            with open(os.path.join(split, n, "case.pl4"), "rb") as f:
+                put("split", n + ".pl4", f.read())
         # A recording is its configuration, a NUL byte and its data file.
         rec = os.path.join(tmp, "gen_comtrade.py")
         for n in ("rev1991", "rev1999", "rev2013", "bin3a20d", "split", "float250", "bin32"):

@@ -354,3 +354,33 @@ TEST(Split, ShortWideLineEndsTheReadingAndSaysSo)
     EXPECT_EQ(sp.runFiles(), (std::set<std::string>{"case.001", "case.002"})) << sp.h.out.str();
     EXPECT_NE(sp.h.out.str().find("holds fewer than 6 numbers"), std::string::npos) << sp.h.out.str();
 }
+
+TEST(Split, GfortranUnformattedStudy)
+{
+    std::string compiler;
+    for (const char* p : {"/usr/bin/gfortran", "/usr/local/bin/gfortran"})
+        if (fs::exists(p))
+            compiler = p;
+    if (compiler.empty())
+        GTEST_SKIP() << "gfortran is not installed";
+    testsupport::TempDir build;
+    const std::string exe = (build / "write_unf_runs").string();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand(
+                  {compiler, (testsupport::sourceDir() / "tests/postproc/multirun/fortran/write_unf_runs.f90").string(),
+                   "-o", exe},
+                  &out),
+              0)
+        << out;
+    // The program writes the generator's UNFORMATTED study: the same runs.
+    for (const char* width : {"4", "8"}) {
+        Split sp;
+        ASSERT_EQ(testsupport::runCommand({exe, (sp.dir / "case.pl4").string(), width}, &out), 0) << out;
+        sp.run("54321 case.pl4");
+        EXPECT_EQ(sp.runFiles().size(), 3u) << sp.h.out.str();
+        const fs::path expect = generated("all") / (std::string("unf") + width);
+        for (const char* k : {"001", "002", "003"})
+            EXPECT_EQ(contents(sp.dir / (std::string("case.") + k)), contents(expect / (std::string("expect.") + k)))
+                << width << " " << k;
+    }
+}
