@@ -11,6 +11,8 @@ reader code, so that a reader fault cannot hide behind a generator sharing it.
                                    of the command transcripts, which "all" leaves out
     gen_pl4.py list                the fixture names
     gen_pl4.py points N FILE       a C-LIKE time file of N points and 3 variables
+    gen_pl4.py split ...           multi-run studies in all six variants with each
+                                   run alone as the expected split (gen_pl4_split.py)
 """
 import math
 import os
@@ -463,6 +465,9 @@ def write_points(n, path):
 
 
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "split":
+        import gen_pl4_split
+        return gen_pl4_split.main(argv[1:])
     if len(argv) >= 2 and argv[1] == "list":
         print("\n".join(sorted(FIXTURES) + sorted(FAULTS) + sorted(ALONE)))
         return 0
