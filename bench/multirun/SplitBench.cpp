@@ -147,7 +147,7 @@ void BM_CpOfTheStudy(benchmark::State& state)
     state.counters["cp_peak_MiB"] = peakMiB(RUSAGE_CHILDREN);
 }
 
-BENCHMARK(BM_CpOfTheStudy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SplitClike10Runs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CpOfTheStudy)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SplitClike10Runs)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace

@@ -48,26 +48,6 @@ private:
     BinaryInput& in_;
 };
 
-std::vector<std::string> names6(const std::vector<unsigned char>& b, std::int32_t count, const std::string& file,
-                                const char* field)
-{
-    checkCount(file, field, count, 6, static_cast<std::int64_t>(b.size()));
-    std::vector<std::string> v(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i].assign(reinterpret_cast<const char*>(b.data()) + 6 * i, 6);
-    return v;
-}
-
-std::vector<std::int32_t> ints(const std::vector<unsigned char>& b, std::int32_t count, const std::string& file,
-                               const char* field)
-{
-    checkCount(file, field, count, 4, static_cast<std::int64_t>(b.size()));
-    std::vector<std::int32_t> v(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = decode32(b.data() + 4 * i);
-    return v;
-}
-
 } // namespace
 
 void LEE54S(const std::string& file, SplitIo& io)
@@ -75,25 +55,8 @@ void LEE54S(const std::string& file, SplitIo& io)
     BinaryInput in(file);
     LeadRecords records(in);
     std::vector<unsigned char> b;
-    records.need(b, "the header record");
-    if (b.size() < 43)
-        in.fail("the header record holds " + std::to_string(b.size()) + " bytes, not 43");
-    ListedNames names;
     RunFileSpec spec;
-    spec.time19.assign(reinterpret_cast<const char*>(b.data()), 19);
-    names.ntot = decode32(b.data() + 19);
-    names.nv = decode32(b.data() + 23);
-    names.nc = decode32(b.data() + 27);
-    names.maxbus = decode32(b.data() + 31);
-    names.numbus = decode32(b.data() + 35);
-    records.need(b, "the bus-name record");
-    names.bus = names6(b, names.maxbus, file, "MAXBUS");
-    records.need(b, "the node-name record");
-    names.node = names6(b, names.ntot, file, "NTOT");
-    records.need(b, "the bus index record");
-    names.busnums = ints(b, std::max(names.numbus, 0), file, "NUMBUS");
-    records.need(b, "the index-pair record");
-    names.index = ints(b, names.nc, file, "NC");
+    const ListedNames names = readListedRecords(records, in, spec.time19, true);
     spec.table = names.table(file);
     spec.single = true;
     spec.echo = false;

@@ -55,6 +55,26 @@ void checkCount(const std::string& file, const char* field, std::int64_t count, 
         throw SplitError(file + ": " + field + " (" + std::to_string(count) + ") asks for more than the file holds");
 }
 
+std::vector<std::string> namesIn(const std::vector<unsigned char>& b, std::int32_t count, const std::string& file,
+                                const char* field)
+{
+    checkCount(file, field, count, 6, static_cast<std::int64_t>(b.size()));
+    std::vector<std::string> v(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i].assign(reinterpret_cast<const char*>(b.data()) + 6 * i, 6);
+    return v;
+}
+
+std::vector<std::int32_t> intsIn(const std::vector<unsigned char>& b, std::int32_t count, const std::string& file,
+                               const char* field)
+{
+    checkCount(file, field, count, 4, static_cast<std::int64_t>(b.size()));
+    std::vector<std::int32_t> v(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = decode32(b.data() + 4 * i);
+    return v;
+}
+
 Splitter splitterOf(int variant)
 {
     switch (variant) {

@@ -55,4 +55,43 @@ void readPositionedRuns(BinaryInput& in, RunCollector& runs, int width, std::int
 void checkCount(const std::string& file, const char* field, std::int64_t count, std::int64_t bytesEach,
                 std::int64_t available);
 
+// The first `count` names (6 characters) or 4-byte integers of a record's
+// contents; a count that the record cannot hold is damage.
+std::vector<std::string> namesIn(const std::vector<unsigned char>& b, std::int32_t count, const std::string& file,
+                                 const char* field);
+std::vector<std::int32_t> intsIn(const std::vector<unsigned char>& b, std::int32_t count, const std::string& file,
+                                 const char* field);
+
+// The header record (date text and counts) and the name, bus index and
+// index-pair records of the record-framed variants; the bus index record is
+// there always in SALFORD files, only for NUMBUS 0 or more in UNFORMATTED
+// ones. `Records::need(contents, what)` gives the next record.
+template <class Records>
+ListedNames readListedRecords(Records& records, BinaryInput& in, std::string& time19, bool busRecordAlways)
+{
+    const std::string& file = in.name();
+    std::vector<unsigned char> b;
+    records.need(b, "the header record");
+    if (b.size() < 43)
+        in.fail("the header record holds " + std::to_string(b.size()) + " bytes, not 43");
+    ListedNames names;
+    time19.assign(reinterpret_cast<const char*>(b.data()), 19);
+    names.ntot = decode32(b.data() + 19);
+    names.nv = decode32(b.data() + 23);
+    names.nc = decode32(b.data() + 27);
+    names.maxbus = decode32(b.data() + 31);
+    names.numbus = decode32(b.data() + 35);
+    records.need(b, "the bus-name record");
+    names.bus = namesIn(b, names.maxbus, file, "MAXBUS");
+    records.need(b, "the node-name record");
+    names.node = namesIn(b, names.ntot, file, "NTOT");
+    if (busRecordAlways || names.numbus >= 0) {
+        records.need(b, "the bus index record");
+        names.busnums = intsIn(b, names.numbus < 0 ? 0 : names.numbus, file, "NUMBUS");
+    }
+    records.need(b, "the index-pair record");
+    names.index = intsIn(b, names.nc, file, "NC");
+    return names;
+}
+
 } // namespace pp

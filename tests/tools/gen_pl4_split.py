@@ -526,6 +526,11 @@ def clike_nenerg_0():
 
 
 @fault
+def clike_nenerg_10000():
+    return clike_multi(basic(), full=True, nenerg=10000)
+
+
+@fault
 def clike_nenerg_lies():
     return clike_multi(basic(), full=True, nenerg=4)
 
