@@ -5,6 +5,7 @@
 #include "postproc/analysis/Derate.h"
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/analysis/Ffplot.h"
+#include "postproc/analysis/Hartley.h"
 #include "postproc/analysis/Hsource.h"
 #include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/session.h"
@@ -89,6 +90,25 @@ void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
         if (s.set.NOGNU == 0)
             GDERATE(con, plot, s.next.NGDERAT, w.ICERO, w.IPOINTS, 1, K);
     }
+}
+
+void hartleyPeriod(Session& s, Console& con, const FourierWindow& w, const PlotOutput& out)
+{
+    if (HARTLEY(con, s.shared.plot, s.analysis, w.ICERO, w.IPOINTS, s.set.NFORSP, s.set.FREQFR, s.hdr().NOLOG) !=
+        FourierStatus::Done)
+        return;
+    PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
+    SpectrumPlot sp;
+    sp.NH = s.set.NFORSP;
+    sp.KPLOT = s.next.NPLOT;
+    sp.titles = {s.next.SUPTIT, s.next.TITLE2, s.next.TITLE3, s.next.TITLE4};
+    sp.legend = s.next.LEGEND[0];
+    sp.ylabel = s.next.YLABEL;
+    sp.KFILE = s.run.KFILE;
+    sp.FILENAME = s.shared.FILENAME;
+    sp.PLOTDATE = s.hdr().TIME19;
+    HHPLOT(con, set, s.analysis.HARMAMP, sp, out);
+    s.set.NSHADF = set.NSHADF;
 }
 
 void fourierSources(Session& s, Console& con, const FourierWindow& w)

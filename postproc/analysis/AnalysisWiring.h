@@ -18,6 +18,12 @@ class Console;
 // refused window.
 void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotOutput& out = {});
 
+// HARTLEY on column 1 over the window, then its bar plot with the general
+// plot counter (NPLOT) and the request's titles, first legend and y title.
+// NFORSP may be lowered and NSHADF cleared for good. Nothing is drawn after
+// a refused window.
+void hartleyPeriod(Session& s, Console& con, const FourierWindow& w, const PlotOutput& out = {});
+
 // Harmonic-source mode: each requested curve copied into column 1, analysed
 // silently with copies of NFORSP and FREQFR, and written to the card file
 // that KHSRC numbers.

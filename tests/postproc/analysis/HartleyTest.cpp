@@ -1,7 +1,9 @@
 // The Hartley analysis against numpy's FFT, the Part's cosine, sine and
 // constant periods, the harmonic limit, the refused window, and the bar plot
 // with its top dialogue.
+#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Hartley.h"
+#include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/plotkit/PlotKit.h"
@@ -228,4 +230,33 @@ TEST(HartleyPlot, GoldenRecordingsAndTopDialogue)
         EXPECT_EQ(starting(log.lines(), "graf("), c.grafs);
         EXPECT_EQ(h.keys.taken(), c.taken);
     }
+}
+
+TEST(HartleyPlot, SessionRunsAnalysisThenPlot)
+{
+    using plottest::starting;
+    pptest::Harness h;
+    pp::Session s;
+    s.shared.plot = curve(0, 40, [](int k) { return 7 * std::cos(2 * kPi * (k - 1) / 40); });
+    s.shared.hdr.NOLOG = -1;
+    s.set.NFORSP = 5000;
+    s.set.NSHADF = 30;
+    s.set.NOSCREEN = 1;
+    s.set.NOPNG = 0;
+    s.next.NPLOT = 3;
+    s.next.LEGEND[0] = "BUSA  -BUSB";
+    h.keys.push("END");
+    h.keys.push("");
+    h.keys.push("END");
+    plotkit::CallLog log;
+    pp::hartleyPeriod(s, h.con, {1, 40, 0, 0.02}, {&log, true});
+    EXPECT_EQ(s.set.NFORSP, 3000);
+    EXPECT_EQ(s.set.NSHADF, 0);
+    EXPECT_NEAR(s.analysis.HARMAMP[1], 7, 1e-12);
+    EXPECT_EQ(log.lines().size(), 0u); // END at once: nothing drawn
+    // A refused window draws nothing and asks nothing.
+    pp::hartleyPeriod(s, h.con, {30, 40, 0, 0.02}, {&log, true});
+    EXPECT_EQ(h.keys.taken(), 1u);
+    pp::hartleyPeriod(s, h.con, {1, 40, 0, 0.02}, {&log, true});
+    EXPECT_EQ(starting(log.lines(), "setfil(").at(0), "setfil(\"murvai03.png\")");
 }
