@@ -55,6 +55,24 @@ AnalysisPlot scriptRequest(const DrawSettings& d)
     return a;
 }
 
+// The bar plot of the harmonics just analysed: the general plot counter, the
+// request's titles, its first legend (a COMTRADE channel's long one) and y title.
+SpectrumPlot spectrumRequest(const Session& s)
+{
+    SpectrumPlot sp;
+    sp.NH = s.set.NFORSP;
+    sp.KPLOT = s.next.NPLOT;
+    sp.titles = {s.next.SUPTIT, s.next.TITLE2, s.next.TITLE3, s.next.TITLE4};
+    const bool comtrade = s.run.KFAMILY == 2;
+    sp.legend = comtrade ? s.next.LEGCOM[0] : s.next.LEGEND[0];
+    sp.legendWidth = comtrade ? 32 : 15;
+    sp.ylabel = s.next.YLABEL;
+    sp.KFILE = s.run.KFILE;
+    sp.FILENAME = s.shared.FILENAME;
+    sp.PLOTDATE = s.shared.hdr.TIME19;
+    return sp;
+}
+
 constexpr int kOrdinaryAnalysis = -1; // the THD switch outside the distortion plot
 
 } // namespace
@@ -69,17 +87,7 @@ void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
         return;
 
     PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
-    SpectrumPlot sp;
-    sp.NH = s.set.NFORSP;
-    sp.KPLOT = s.next.NPLOT;
-    sp.titles = {s.next.SUPTIT, s.next.TITLE2, s.next.TITLE3, s.next.TITLE4};
-    const bool comtrade = s.run.KFAMILY == 2;
-    sp.legend = comtrade ? s.next.LEGCOM[0] : s.next.LEGEND[0];
-    sp.legendWidth = comtrade ? 32 : 15;
-    sp.ylabel = s.next.YLABEL;
-    sp.KFILE = s.run.KFILE;
-    sp.FILENAME = s.shared.FILENAME;
-    sp.PLOTDATE = s.hdr().TIME19;
+    const SpectrumPlot sp = spectrumRequest(s);
     FFPLOT(con, set, s.analysis.HARMAMP, sp, out);
     s.set.NSHADF = set.NSHADF;
     if (s.set.NOGNU != 1)
@@ -98,16 +106,7 @@ void hartleyPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
         FourierStatus::Done)
         return;
     PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
-    SpectrumPlot sp;
-    sp.NH = s.set.NFORSP;
-    sp.KPLOT = s.next.NPLOT;
-    sp.titles = {s.next.SUPTIT, s.next.TITLE2, s.next.TITLE3, s.next.TITLE4};
-    sp.legend = s.next.LEGEND[0];
-    sp.ylabel = s.next.YLABEL;
-    sp.KFILE = s.run.KFILE;
-    sp.FILENAME = s.shared.FILENAME;
-    sp.PLOTDATE = s.hdr().TIME19;
-    HHPLOT(con, set, s.analysis.HARMAMP, sp, out);
+    HHPLOT(con, set, s.analysis.HARMAMP, spectrumRequest(s), out);
     s.set.NSHADF = set.NSHADF;
 }
 
