@@ -11,7 +11,8 @@ proximity series of a cable inside a pipe wall between the radii R1 and R2
 and L_n = 1/Q1, its limit for an infinitely thick wall, from the modified
 Bessel functions (kve and ive with their scale factors put back).
 
-Reads the same case texts as lcc-params (LineCablePipe 2) and prints, per case,
+Reads the same case texts as lcc-params (LineCablePipe 2, or 3 with a pipe of
+infinite thickness) and prints, per case,
 "case PATH" then per frequency "f F", "Z i j re im" (ohm/km) and "Y i j re im"
 (S/km), in the conductor order cores, sheaths, armours, reduced to NumPhases.
 
@@ -26,6 +27,9 @@ Everything is in physical units from the published forms:
 - the conductor equations follow from the loop equations by substitution:
   loop voltages are differences of conductor voltages (V_k - V_k+1, the last
   against the earth), loop currents the sums of the currents inside;
+- inside a pipe of infinite thickness the outermost loops close through the
+  pipe's inner surface instead (Ametani's pipe formulas, the proximity series
+  summed to convergence);
 - conductors beyond NumPhases are grounded (zero voltage) and eliminated.
 """
 import math
@@ -52,6 +56,10 @@ def read_case(path):
         elif w[0] == "conductor":
             keys = ["Rin", "Rout", "rho", "muC", "muI", "epsI", "s1", "s2", "Cext", "Gext"]
             s["cables"][-1]["cond"].append(dict(zip(keys, [float(x) for x in w[1:]])))
+        elif w[0] == "pipe":
+            keys = ["RP1", "RP2", "RP3", "rho", "mu", "eps1", "eps2", "Depth", "C_P", "G_P", "Infinite", "Grounded",
+                    "MomC", "MomZ", "MomOrder"]
+            s["pipe"] = dict(zip(keys, [float(x) for x in w[1:]]))
         elif w[0] != "Name":
             s[w[0]] = float(w[1])
     return s
@@ -111,6 +119,39 @@ def earth(s, f, ci, cj):
     return jw * np.log(np.sqrt((hi + hj + 2 * p) ** 2 + X * X) / d)
 
 
+def pipe_interior(s, f, i, j):
+    """Impedance (ohm/m) and potential coefficient (m/F) of the loops of
+    cables i and j closing through the inner surface of a pipe of infinite
+    thickness (Ametani): the surface term mu K0(x)/(x K1(x)), the logarithm
+    of the pair and the series of the wall's proximity effect, summed until
+    its terms vanish; the potential from the image of a line charge in a
+    conducting cylinder."""
+    p = s["pipe"]
+    w = 2 * math.pi * f
+    R, mu = p["RP1"], p["mu"]
+    x = np.sqrt(1j * w * MU0 * mu / p["rho"]) * R
+    ci, cj = s["cables"][i], s["cables"][j]
+    di, dj = ci["y"], cj["y"]
+    th = math.radians(ci["x"] - cj["x"])
+    q = di * dj / (R * R)
+    if i == j:
+        lg = math.log(R / ci["Rout"])
+        pot = math.log(R / ci["Rout"] * (1 - (di / R) ** 2))
+    else:
+        D = math.sqrt(di * di + dj * dj - 2 * di * dj * math.cos(th))
+        lg = math.log(R / D)
+        pot = math.log(math.sqrt(di * di * dj * dj + R ** 4 - 2 * di * dj * R * R * math.cos(th)) / (R * D))
+    series = 0
+    for n in range(1, 400):
+        qn = q ** n * math.cos(n * th)
+        t = 2 * mu * qn / (n * (1 + mu) + x * sp.kve(n - 1, x) / sp.kve(n, x)) - qn / n
+        series += t
+        if abs(t) < 1e-18:
+            break
+    z = 1j * w * MU0 / (2 * math.pi) * (mu * sp.kve(0, x) / (x * sp.kve(1, x)) + lg + series)
+    return z, pot / (2 * math.pi * EPS0 * p["eps1"])
+
+
 def matrices(s, f):
     w = 2 * math.pi * f
     cables = s["cables"]
@@ -146,8 +187,16 @@ def matrices(s, f):
         o += n
     side = int(s["InAirGrnd"])
     inair = lambda c: (side == 1 and c["y"] > 0) or (side == -1 and c["y"] < 0)
+    pipe = int(s.get("LineCablePipe", 2)) == 3
+    if pipe and not (s["pipe"]["Infinite"] and s["pipe"]["RP1"] < s["pipe"]["RP2"]):
+        raise SystemExit("only pipes of infinite thickness")
     for i, ci in enumerate(cables):
         for j, cj in enumerate(cables):
+            if pipe:
+                z, pot = pipe_interior(s, f, i, j)
+                Zl[outer[i], outer[j]] += z
+                Pl[outer[i], outer[j]] += pot
+                continue
             Zl[outer[i], outer[j]] += earth(s, f, ci, cj)
             if inair(ci) and inair(cj):
                 if i == j:

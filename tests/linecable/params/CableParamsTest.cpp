@@ -122,6 +122,20 @@ TEST(CableParams, AgainstReferenceIntegrals) {
     }
 }
 
+TEST(CableParams, PipeAgainstReference) {
+    // Three cables in a pipe of infinite thickness. The proximity series
+    // stops at terms of 1e-6 of the sum; the reference sums it out.
+    const auto ref = Reference({Case("pipe_infinite")});
+    ASSERT_EQ(ref.size(), 1u);
+    const Result got = RunText(testsupport::readFile(Case("pipe_infinite")), kFreqs);
+    ASSERT_EQ(ref[0].z.size(), kFreqs.size());
+    for (size_t k = 0; k < kFreqs.size(); ++k) {
+        SCOPED_TRACE(kFreqs[k]);
+        EXPECT_LT(RelativeDifference(got.z[k], ref[0].z[k]), 1e-6);
+        EXPECT_LT(RelativeDifference(got.y[k], ref[0].y[k]), 1e-9);
+    }
+}
+
 TEST(CableParams, EarthIntegralsAgainstQuad) {
     struct Row {
         const char* kind;
