@@ -47,7 +47,41 @@ void AtomicFileWriter::write(const void* data, size_t size)
         }
         p += n;
         size -= static_cast<size_t>(n);
+        written_ += n;
     }
+    if (streaming_)
+        pushWritten();
+}
+
+void AtomicFileWriter::pushWritten()
+{
+#ifdef __linux__
+    constexpr long long kWindow = 8LL << 20;
+    auto failed = [&] {
+        // Where the file system cannot do this, the bytes simply wait for
+        // commit(); any other failure is a write error, and must be reported
+        // here: waiting on the range consumes it, so fsync would not see it.
+        if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP) {
+            streaming_ = false;
+            return;
+        }
+        std::string why = errnoText();
+        abandon();
+        throw FileWriteError("Cannot write " + target_.string() + ": " + why);
+    };
+    for (; written_ - started_ >= kWindow; started_ += kWindow)
+        if (::sync_file_range(fd_, started_, kWindow, SYNC_FILE_RANGE_WRITE) != 0)
+            return failed();
+    // One window stays in flight while the next one is written.
+    for (; started_ - dropped_ >= 2 * kWindow; dropped_ += kWindow) {
+        if (::sync_file_range(fd_, dropped_, kWindow,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+            return failed();
+        ::posix_fadvise(fd_, dropped_, kWindow, POSIX_FADV_DONTNEED);
+    }
+#else
+    streaming_ = false;
+#endif
 }
 
 void AtomicFileWriter::commit()

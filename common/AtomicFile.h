@@ -26,6 +26,11 @@ public:
 
     void write(const void* data, size_t size);
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+    // For a large file that nobody reads back soon: from here on, written
+    // ranges go to disk while the writing goes on and then leave the page
+    // cache. The cache then keeps reusing a few warm pages instead of taking
+    // fresh memory for every byte, and commit() finds little left to flush.
+    void streamToDisk() { streaming_ = true; }
     // Flushes, syncs and renames; throws FileWriteError on any failure (the
     // target then keeps its old content).
     void commit();
@@ -37,7 +42,13 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    void pushWritten();
+
     int fd_ = -1;
+    bool streaming_ = false;
+    long long written_ = 0;  // bytes written so far
+    long long started_ = 0;  // up to here the bytes are on their way to disk
+    long long dropped_ = 0;  // up to here they are on disk and out of the cache
     bool failed_ = false;
     std::string error_;
 };

@@ -139,6 +139,8 @@ std::int64_t recordBytes(const ExportData& ex, int dtype)
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
                   std::ostream& console)
 {
+    // The records are the bulk of the file and are not read back here.
+    out.streamToDisk();
     const std::size_t na = static_cast<std::size_t>(ex.NA);
     const std::size_t npoint = static_cast<std::size_t>(ex.npoint);
     // Every record of a form has the same size: the sample number and the

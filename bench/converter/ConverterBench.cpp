@@ -159,6 +159,7 @@ void BM_CopySameBytesSynced(benchmark::State& state)
     for (auto _ : state) {
         std::FILE* in = std::fopen(p.path().c_str(), "rb");
         common::AtomicFileWriter out(target);
+        out.streamToDisk();
         for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
             out.write(buf.data(), n);
         std::fclose(in);

@@ -51,3 +51,33 @@ TEST(AtomicFile, MissingFolderIsReported)
     TempDir dir;
     EXPECT_THROW(writeFileAtomically(dir / "no" / "x", "y"), FileWriteError);
 }
+
+// A streamed file spans several of the ranges sent ahead to disk and dropped
+// from the cache, in pieces that do not line up with them: the bytes must
+// come back whole, and an abandoned stream must leave the old content.
+TEST(AtomicFile, StreamedLargeFileKeepsEveryByte)
+{
+    TempDir dir;
+    auto target = dir / "big.dat";
+    std::string bytes(std::size_t(25) << 20, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    {
+        AtomicFileWriter w(target);
+        w.streamToDisk();
+        for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 7 % 3000017 + 1)
+            w.write(std::string_view(bytes).substr(at, piece));
+        w.commit();
+    }
+    EXPECT_TRUE(testsupport::readFile(target) == bytes);
+
+    {
+        AtomicFileWriter w(target);
+        w.streamToDisk();
+        w.write(std::string(std::size_t(20) << 20, 'x'));
+    }
+    EXPECT_TRUE(testsupport::readFile(target) == bytes);
+}
