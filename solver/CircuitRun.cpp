@@ -2,6 +2,7 @@
 
 #include "app/ProjectHeader.h"
 #include "common/AtomicFile.h"
+#include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
@@ -175,6 +176,39 @@ void StoreResults(TSolverThread& run) {
     for (int i = 0; i < run.Elements.Count(); ++i)
         run.Elements.Get(i)->StoreResults(run.RunNo);
     run.Context().WriteBack = nullptr;
+}
+
+std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
+                                       const std::string& suffix) {
+    const std::filesystem::path deck(deckName);
+    return resultDir / (deck.stem().string() + suffix + deck.extension().string());
+}
+
+TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const TProjectHeader& project,
+                                      const TSolverHeader& solverSettings, const std::filesystem::path& resultDir,
+                                      const std::string& deckName, std::time_t now) {
+    TSolverHeader header = MakeSolverHeader(project, solverSettings);
+    header.IterateNonlin = false;
+    TRunSettings settings = SettingsFromHeader(header);
+    settings.Now = now;
+    const std::filesystem::path base =
+        SolverResultName(resultDir, deckName, common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
+    auto run = MakeSolverRun(circuit, settings, base.string(), 1);
+    run->Execute();
+    const std::filesystem::path file = SimulationFileName(base, 1);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec || !std::filesystem::is_directory(file.parent_path()))
+        throw ESolverError("Path " + file.parent_path().string() + "/ not allowed!");
+    TSolverCommandResult result;
+    result.Pl4 = std::filesystem::path(file).replace_extension(".pl4");
+    result.Lis = std::filesystem::path(file).replace_extension(".lis");
+    WritePl4File(*run, result.Pl4);
+    WriteLisFile(*run, result.Lis);
+    StoreResults(*run);
+    result.Messages = run->Messages;
+    result.Failed = run->Failed;
+    return result;
 }
 
 } // namespace rz::solver

@@ -11,6 +11,7 @@
 
 namespace rz {
 class TRorazodCustomList;
+struct TProjectHeader;
 struct TSolverHeader;
 } // namespace rz
 
@@ -39,5 +40,27 @@ void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file);
 // Applies what the elements hand back to the drawing; call on the thread
 // that owns the circuit once the run has ended.
 void StoreResults(TSolverThread& run);
+
+// The base name of a run's result files as the circuit window's solver
+// command forms it: the result folder, the deck's name without its
+// extension, the suffix, then the deck's extension.
+std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
+                                       const std::string& suffix);
+
+struct TSolverCommandResult {
+    std::filesystem::path Pl4, Lis;
+    // Errors of the run (it may still have written its files).
+    std::vector<std::string> Messages;
+    bool Failed = false;
+};
+
+// Simulation 1 of `circuit` as the circuit window's solver command runs it:
+// the header from the project and the solver settings (never iterating the
+// nonlinear elements), the run, its plot and listing files, then the
+// write-back into the drawing. A circuit that cannot be built, or a folder
+// that cannot be made, raises ESolverError and writes nothing.
+TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const TProjectHeader& project,
+                                      const TSolverHeader& solverSettings, const std::filesystem::path& resultDir,
+                                      const std::string& deckName, std::time_t now = 0);
 
 } // namespace rz::solver

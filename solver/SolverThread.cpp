@@ -43,6 +43,12 @@ TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName,
     : Settings(settings), FileName(std::move(fileName)), RunNo(runNo), started_(std::chrono::steady_clock::now()) {
     if (Settings.IPLOT < 1)
         Settings.IPLOT = 1;
+    // A step that is not a positive number would give a non-finite matrix.
+    if (!(Settings.Timestep > 0) || !std::isfinite(Settings.Timestep))
+        throw ESolverError("The time step " + GeneralFloat(Settings.Timestep) + " is not a positive number.");
+    if (!(Settings.Tmax >= 0) || !std::isfinite(Settings.Tmax) || Settings.Tmax / Settings.Timestep > 2e9)
+        throw ESolverError("The end time " + GeneralFloat(Settings.Tmax) + " does not fit the time step " +
+                           GeneralFloat(Settings.Timestep) + ".");
     Dt = Settings.Timestep;
     TMax = Settings.Tmax;
     Omega = Settings.SysFreq * 2 * std::numbers::pi;

@@ -10,6 +10,7 @@
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
 #include "tests/model/CircuitFixture.h"
+#include "tests/solver/DrawnCircuit.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,106 +24,9 @@
 using namespace rz;
 using namespace rz::solver;
 using enum TCompName;
+using namespace drawn;
 
 namespace {
-
-// Support-file kinds of the component classes.
-enum : int {
-    kBranch = 0, kNLin = 2, kTrafoNLin = 3, kSwitch = 4, kSource = 5, kTrfIdeal = 6, kMachine = 7, kProbeI = 8,
-    kProbeV = 9, kProbeT = 10, kTACS = 19, kTacsFortran = 21, kModel = 22, kUSP = 23, kSatTrafo = 26, kSyst = 28,
-    kStat = 29, kProbeB = 30, kLineRL = 31, kLinePI = 32, kLineZ = 33, kUM = 36, kLCC = 37, kBCTRAN = 39,
-    kNLinInit = 40, kXFMR = 42, kProbeM = 43, kType94 = 46, kDiodeN = 47, kModelWrite = 48, kLoadFlow = 49,
-    kTorvaneI = 51, kProbeD = 52, kLCC2 = 53, kCOMTRADE = 56, kMultiMass = 57
-};
-
-struct NodeDef {
-    const char* terminal;
-    int phases;
-};
-
-struct SupportDef {
-    std::vector<const char*> data;
-    std::vector<NodeDef> nodes;
-    bool standard = false;
-    bool nonlinear = false;
-};
-
-// A circuit whose components come from support files written into a
-// scratch folder.
-class DrawnCircuit {
-public:
-    DrawnCircuit() { RegisterComponentClasses(); }
-    ~DrawnCircuit() {
-        ComponentLibrary().Close();
-        ComponentLibrary().ClearFileName();
-    }
-
-    // Writes the support file, then makes the component the editor's way:
-    // the class from the file's kind, the file applied to it.
-    TRorazodComp* Load(const std::string& file, int kind, const SupportDef& def = {}) {
-        TTemplate t;
-        t.Kind = static_cast<uint8_t>(kind);
-        t.Standard = def.standard ? 1 : 0;
-        t.Nonlinear = def.nonlinear ? 1 : 0;
-        for (std::size_t i = 0; i < def.data.size(); ++i) {
-            SUPData d;
-            d.Name.setText(QString::fromLatin1(def.data[i]));
-            t.SetData(static_cast<int>(i) + 1, d);
-        }
-        for (std::size_t i = 0; i < def.nodes.size(); ++i) {
-            SUPNode n;
-            n.Name.setText(QString::fromLatin1(def.nodes[i].terminal));
-            n.NumPhases = static_cast<uint8_t>(def.nodes[i].phases);
-            t.SetNode(static_cast<int>(i) + 1, n);
-        }
-        const QByteArray image = t.SaveToData();
-        QString name;
-        if (def.standard) {
-            // Library members: the component keeps the bare upper-case name.
-            name = QString::fromStdString(file);
-            if (!ComponentLibrary().IsOpen()) {
-                const QString lib = QString::fromStdString((dir / "Rorazod.scl").string());
-                auto a = ZipArchive::createEmpty(lib);
-                a->setData(a->add(SupportBaseName(name).toLatin1()), image);
-                a->saveToFile(lib);
-                EXPECT_TRUE(OpenComponentLibrary(lib));
-            } else {
-                ComponentLibrary().StoreSupport(name, image);
-            }
-        } else {
-            const std::filesystem::path path = dir / file;
-            std::filesystem::create_directories(path.parent_path());
-            testsupport::writeFile(path, std::string(image.constData(), static_cast<std::size_t>(image.size())));
-            name = QString::fromStdString(path.string());
-        }
-        bool ok = false;
-        const std::unique_ptr<TTemplate> read = TTemplate::CreateFromFile(circuit.ui, name, def.standard, ok);
-        EXPECT_TRUE(ok) << file;
-        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(read->Kind), &circuit.list);
-        auto* comp = dynamic_cast<TRorazodComp*>(obj.get());
-        EXPECT_NE(comp, nullptr) << file;
-        comp->LoadSupport(name, {}, false, def.standard);
-        comp->Id = QStringLiteral("C%1").arg(++made_, 4, 10, QLatin1Char('0'));
-        circuit.list.AddObject(obj.release());
-        return comp;
-    }
-
-    // Gives node n its deck name; a phase index puts the phase letters on.
-    static void Name(TRorazodComp* c, int n, const char* deck, int phaseIndex = 0) {
-        TNode* node = c->GetNode(n);
-        node->DeckName = QString::fromLatin1(deck);
-        node->PhaseIndex = static_cast<uint8_t>(phaseIndex);
-    }
-
-    std::unique_ptr<TSolverComp> Make(const TRorazodComp* c) { return MakeSolverComp(run, *c); }
-
-    testsupport::TempDir dir;
-    test::TestCircuit circuit;
-    TRunContext run;
-
-private:
-    int made_ = 0;
-};
 
 std::vector<std::string> Names(const TSolverComp& e) {
     std::vector<std::string> out;
