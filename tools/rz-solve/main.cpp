@@ -76,8 +76,10 @@ int main(int argc, char** argv) {
     if (args.size() != 1)
         return usage();
 
-    TSettings settings;
-    const TSolverHeader solverSettings = LoadAllSettings(settings) ? settings.SolverSettings : TSolverHeader{};
+    // Without a settings file the program's defaults stay in place.
+    TSettings& settings = ProgramSettings();
+    LoadAllSettings(settings);
+    const TSolverHeader solverSettings = settings.SolverSettings;
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
     try {
