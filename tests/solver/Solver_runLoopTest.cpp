@@ -321,3 +321,54 @@ TEST(RunLoop, WorkerThreadStopsAfterAnAcceptedStep) {
     EXPECT_LT(r.capture->Times.back(), 10.0);
     EXPECT_NE(r.run->Log().find("Number of seconds used: "), std::string::npos);
 }
+
+namespace {
+
+// A bus whose mismatch falls by a factor each iteration.
+class TFakeBus : public TSolverLoadFlowBus {
+public:
+    TFakeBus(TRunContext& run, double first, double factor) : TSolverLoadFlowBus(run), next_(first), factor_(factor) {
+        Kind = TCompName::cnLF;
+        Dynamic = true;
+    }
+    double CorrectSources(TCVector&, TCVector&, double, double relaxation, bool) override {
+        Relaxations.push_back(relaxation);
+        const double m = next_;
+        next_ *= factor_;
+        return m;
+    }
+    std::vector<double> Relaxations;
+
+private:
+    double next_, factor_;
+};
+
+double g_first, g_factor;
+
+} // namespace
+
+TEST(RunLoop, LoadFlowIteratesUntilTheMismatchIsSmall) {
+    struct Row {
+        double first, factor;
+        int iterations;
+    };
+    for (const Row& row : {Row{1e-6, 1, 1}, Row{1.0, 0.01, 4}, Row{1.0, 1.0, 101}}) {
+        g_first = row.first;
+        g_factor = row.factor;
+        NetRun r = MakeNetRun(kDivider, {}, [](TRunContext& run) {
+            std::vector<std::unique_ptr<TSolverComp>> v;
+            v.push_back(std::make_unique<TFakeBus>(run, g_first, g_factor));
+            return v;
+        });
+        r.run->Execute();
+        const std::string& log = r.run->Log();
+        EXPECT_NE(log.find("Load flow started. 1 constraints involved.\r\nIteration 0.\r\n"), std::string::npos) << log;
+        EXPECT_EQ(Count(log, "Iteration "), row.iterations) << log;
+        auto* bus = static_cast<TFakeBus*>(r.run->LoadFlowElements.Get(0));
+        ASSERT_EQ(static_cast<int>(bus->Relaxations.size()), row.iterations);
+        EXPECT_EQ(bus->Relaxations[0], 1.0);
+        if (row.iterations > 1)
+            EXPECT_DOUBLE_EQ(bus->Relaxations[1], 0.999 * 0.999);
+        EXPECT_LT(log.find("Load flow started."), log.find("Steady-state solution."));
+    }
+}
