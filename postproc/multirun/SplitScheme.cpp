@@ -33,16 +33,25 @@ void putFloat(std::string& out, double v)
 
 void putDouble(char* p, double v)
 {
-    const auto u = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 8);
+    } else {
+        const auto u = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i)
+            p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    }
 }
 
 void putSingle(char* p, double v)
 {
-    const auto u = std::bit_cast<std::uint32_t>(static_cast<float>(v));
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    const float f = static_cast<float>(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &f, 4);
+    } else {
+        const auto u = std::bit_cast<std::uint32_t>(f);
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    }
 }
 
 std::string fixed6(const std::string& s)
