@@ -27,8 +27,11 @@ bool startsWord(const std::string& answer, const char* word)
 }
 
 // The file the user names; empty when the command ends.
-std::string chooseFile(Console& con, const std::string& line, int kfile)
+std::string chooseFile(Console& con, const std::string& typed, int kfile)
 {
+    // The command line as typed (the loop's working line is lower-cased,
+    // which would change the name), without the comment after "{".
+    const std::string line = typed.substr(0, typed.find('{'));
     if (line.find('.') != std::string::npos) {
         const std::string t = trim(line);
         const auto blank = t.find(' ');

@@ -4,7 +4,10 @@
 // header checked field by field by tests/tools/check_runfile.py; damaged
 // inputs; the dialogue.
 #include "postproc/commands/session.h"
+#include "postproc/commands/startup.h"
+#include "postproc/multirun/Dice.h"
 #include "postproc/multirun/Lee54.h"
+#include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/PlotReaders.h"
 #include "postproc/readers/Testti.h"
 #include "tests/postproc/commands/Harness.h"
@@ -276,6 +279,7 @@ TEST(Split, DialogueNamesTheFile)
     };
     const Case cases[] = {
         {"54321 case.pl4", {}, true},
+        {"54321 case.pl4 { the study", {}, true},
         {"CMCP", {"case"}, true},
         {"cmcp", {"case.xyz"}, true},
         {"54321", {"END"}, false},
@@ -383,4 +387,36 @@ TEST(Split, GfortranUnformattedStudy)
             EXPECT_EQ(contents(sp.dir / (std::string("case.") + k)), contents(expect / (std::string("expect.") + k)))
                 << width << " " << k;
     }
+}
+
+TEST(Split, CommandLoopHandsOverTheLineAndTheCommandFile)
+{
+    // Murvain over a plot file of one run, commands and answers from a
+    // command file: the line names the file, then CMCP takes its answer from
+    // the command file.
+    testsupport::TempDir dir;
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(), "two_sine",
+                                       dir.path().string()},
+                                      &out),
+              0)
+        << out;
+    fs::copy_file(generated("all") / "clike8" / "case.pl4", dir / "Case.pl4");
+    fs::copy_file(generated("all") / "unf8" / "case.pl4", dir / "other.pl4");
+    testsupport::writeFile(dir / "split.txt", "54321 Case.pl4\nCMCP\nother\n");
+    pptest::Harness h;
+    pp::Session s;
+    pp::ReaderHooks hooks;
+    pp::CommandHandlers handlers;
+    h.con.workDir = dir.path();
+    h.con.programFolder = dir.path().string() + "/";
+    h.con.args = {"murvain", "two_sine.pl4"};
+    h.keys.push("@split.txt");
+    hooks.TESTTI = pp::testtiForMurvain;
+    hooks.read = pp::readForMurvain;
+    pp::wireMultirun(handlers);
+    pp::runMurvain(s, h.con, hooks, {}, handlers);
+    for (const char* f : {"Case.001", "Case.003", "other.001", "other.003"})
+        EXPECT_TRUE(fs::exists(dir / f)) << f << "\n" << h.out.str();
 }
