@@ -57,23 +57,31 @@ ZipArchive::~ZipArchive()
         zip_discard(zip_);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::createEmpty(const QString& fileName)
+std::unique_ptr<ZipArchive> ZipArchive::createEmpty(const QString& fileName, const QString& label)
 {
     std::unique_ptr<ZipArchive> a(new ZipArchive);
     a->fileName_ = fileName;
+    a->label_ = label;
     return a;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName)
+std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName, const QString& label)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw LibraryError(QStringLiteral("Cannot open library archive %1: %2").arg(fileName, f.errorString()).toStdString());
+        throw LibraryError(QStringLiteral("Cannot open %1 %2: %3").arg(label.toLower(), fileName, f.errorString()).toStdString());
+    QByteArray image = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw LibraryError(QStringLiteral("Cannot read %1 %2: %3").arg(label.toLower(), fileName, f.errorString()).toStdString());
+    return loadFromImage(std::move(image), fileName, label);
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QString& fileName, const QString& label)
+{
     std::unique_ptr<ZipArchive> a(new ZipArchive);
     a->fileName_ = fileName;
-    a->image_ = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw LibraryError(QStringLiteral("Cannot read library archive %1: %2").arg(fileName, f.errorString()).toStdString());
+    a->label_ = label;
+    a->image_ = std::move(image);
 
     zip_error_t err;
     zip_error_init(&err);
@@ -86,7 +94,7 @@ std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName)
             zip_source_free(src);
     }
     if (!a->zip_) {
-        QString msg = QStringLiteral("Library archive %1 is not a readable ZIP archive: %2").arg(fileName, zipErrorText(&err));
+        QString msg = QStringLiteral("%1 %2 is not a readable ZIP archive: %3").arg(label, fileName, zipErrorText(&err));
         zip_error_fini(&err);
         throw LibraryError(msg.toStdString());
     }
@@ -98,7 +106,7 @@ std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName)
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(a->zip_, zip_uint64_t(i), 0, &st) != 0)
-            throw LibraryError(QStringLiteral("Library archive %1: entry %2 is damaged").arg(fileName).arg(i + 1).toStdString());
+            throw LibraryError(QStringLiteral("%1 %2: entry %3 is damaged").arg(label, fileName).arg(i + 1).toStdString());
         Entry e;
         const char* raw = zip_get_name(a->zip_, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         e.name = raw ? QByteArray(raw) : QByteArray();
@@ -125,8 +133,8 @@ int ZipArchive::indexOf(const QString& n) const
 
 void ZipArchive::fail(const Entry& e, const QString& what) const
 {
-    throw LibraryError(QStringLiteral("Library archive %1: entry %2 is damaged (%3).")
-                           .arg(fileName_, fromLatin8(e.name), what)
+    throw LibraryError(QStringLiteral("%1 %2: entry %3 is damaged (%4).")
+                           .arg(label_, fileName_, fromLatin8(e.name), what)
                            .toStdString());
 }
 
@@ -253,7 +261,7 @@ QByteArray ZipArchive::buildImage() const
         throw LibraryError(msg.toStdString());
     }
     auto abandon = [&](const QString& what) {
-        QString msg = QStringLiteral("Cannot build library archive %1: %2").arg(fileName_, what);
+        QString msg = QStringLiteral("Cannot build %1 %2: %3").arg(label_.toLower(), fileName_, what);
         zip_discard(za);
         cleanup();
         throw LibraryError(msg.toStdString());
@@ -263,13 +271,15 @@ QByteArray ZipArchive::buildImage() const
         zip_source_t* s = zip_source_buffer(za, contents[i].constData(), zip_uint64_t(contents[i].size()), 0);
         if (!s)
             abandon(QString::fromUtf8(zip_strerror(za)));
-        zip_int64_t idx = zip_file_add(za, e.name.constData(), s, ZIP_FL_ENC_GUESS);
+        // Names are 8-bit texts stored as they are: no UTF-8 flag is set.
+        zip_int64_t idx = zip_file_add(za, e.name.constData(), s, ZIP_FL_ENC_CP437);
         if (idx < 0) {
             zip_source_free(s);
             abandon(QStringLiteral("entry %1: %2").arg(fromLatin8(e.name), QString::fromUtf8(zip_strerror(za))));
         }
         if (zip_set_file_compression(za, zip_uint64_t(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
-            zip_file_set_mtime(za, zip_uint64_t(idx), e.mtime, 0) != 0)
+            zip_file_set_mtime(za, zip_uint64_t(idx), e.mtime, 0) != 0 ||
+            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_DOS, 0) != 0)
             abandon(QString::fromUtf8(zip_strerror(za)));
     }
     if (zip_close(za) != 0)
@@ -287,7 +297,7 @@ QByteArray ZipArchive::buildImage() const
     }
     cleanup();
     if (!ok)
-        throw LibraryError(QStringLiteral("Cannot build library archive %1").arg(fileName_).toStdString());
+        throw LibraryError(QStringLiteral("Cannot build %1 %2").arg(label_.toLower(), fileName_).toStdString());
     return image;
 }
 
@@ -299,8 +309,8 @@ void ZipArchive::saveToFile(const QString& fileName) const
         w.write(image.constData(), size_t(image.size()));
         w.commit();
     } catch (const std::exception& ex) {
-        throw LibraryError(QStringLiteral("Cannot write library archive %1: %2")
-                               .arg(fileName, QString::fromUtf8(ex.what()))
+        throw LibraryError(QStringLiteral("Cannot write %1 %2: %3")
+                               .arg(label_.toLower(), fileName, QString::fromUtf8(ex.what()))
                                .toStdString());
     }
 }

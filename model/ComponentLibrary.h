@@ -36,9 +36,15 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // An empty archive that has never been on disk.
-    static std::unique_ptr<ZipArchive> createEmpty(const QString& fileName);
-    // Reads the archive's directory; throws LibraryError when it is no ZIP archive.
-    static std::unique_ptr<ZipArchive> load(const QString& fileName);
+    static std::unique_ptr<ZipArchive> createEmpty(const QString& fileName,
+                                                   const QString& label = QStringLiteral("Library archive"));
+    // Reads the archive's directory; throws LibraryError when it is no ZIP
+    // archive. `label` names the kind of archive in messages.
+    static std::unique_ptr<ZipArchive> load(const QString& fileName,
+                                            const QString& label = QStringLiteral("Library archive"));
+    // The same for an archive image already in memory; `fileName` names it.
+    static std::unique_ptr<ZipArchive> loadFromImage(QByteArray image, const QString& fileName,
+                                                     const QString& label = QStringLiteral("Library archive"));
 
     const QString& fileName() const { return fileName_; }
     int count() const { return int(entries_.size()); }
@@ -52,7 +58,8 @@ public:
     QByteArray data(int index) const;
     // Replaces the entry's bytes; they are deflated when the archive is saved.
     void setData(int index, const QByteArray& bytes);
-    // A new empty entry at the end, dated now; returns its index.
+    // A new empty entry at the end, dated now; returns its index. The name
+    // is stored as given (8-bit), with no flags and attributes 0.
     int add(const QByteArray& rawName);
     // Removes the entry; false when there is none of that name.
     bool remove(const QString& name);
@@ -60,6 +67,8 @@ public:
     // Writes the whole archive to a temporary file beside `fileName` and
     // renames it over it. Throws LibraryError (the old file stays as it was).
     void saveToFile(const QString& fileName) const;
+    // The archive file as saveToFile would write it.
+    QByteArray image() const { return buildImage(); }
 
 private:
     ZipArchive() = default;
@@ -75,6 +84,7 @@ private:
     [[noreturn]] void fail(const Entry& e, const QString& what) const;
 
     QString fileName_;
+    QString label_ = QStringLiteral("Library archive");
     QByteArray image_;       // the loaded archive file, which zip_ reads from
     zip* zip_ = nullptr;
     std::vector<Entry> entries_;

@@ -1,0 +1,103 @@
+#include "editor/CircuitDocument.h"
+
+#include "model/Components.h"
+#include "model/Traversal.h"
+#include "model/decorations/File.h"
+
+#include <atomic>
+
+namespace rz {
+
+bool CircuitDocument::AutoSaveMode = false;
+
+namespace {
+std::atomic<int> nextSerial{1};
+}
+
+CircuitDocument::CircuitDocument(UiServices& ui, DocumentSettings settings)
+    : RootList(nullptr, true, nullptr, this), Vars(ui, this), Settings(std::move(settings)), ui_(ui),
+      serial_(nextSerial++)
+{
+}
+
+CircuitDocument::~CircuitDocument()
+{
+    SelectList.Clear();
+    RootList.Clear();
+}
+
+void CircuitDocument::addRunMessage(const QString&) {}
+
+bool CircuitDocument::attachedFileContent(const QString& fileName, QString& content) const
+{
+    return FindAttachedFileContent(const_cast<TRorazodObjectList&>(RootList), fileName, content);
+}
+
+QStringList CircuitDocument::variableReferenceNames() const
+{
+    QStringList names;
+    TCompScan scan(RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (!c->IsHidden())
+            c->AddVarRefNames(names);
+    return names;
+}
+
+void CircuitDocument::SetUseParser(bool value)
+{
+    useParser_ = value;
+    Vars.SetUseParser(value);
+}
+
+void CircuitDocument::UpdateAllComponents()
+{
+    TCompScan scan(RootList);
+    while (TRorazodComp* c = scan.Next()) {
+        if (!c->IsHidden())
+            c->UpdateVarRefs(0);
+        c->UpdateIcon();
+    }
+}
+
+namespace {
+
+// A group's member list knows its parent list and circuit from when it was
+// made; moving the group takes both along.
+void Relink(TRorazodObject* obj, TRorazodObjectList& list)
+{
+    TRorazodObjectList* members = MemberListOf(obj);
+    if (!members)
+        return;
+    members->Parent = &list;
+    members->Owner = list.Owner ? list.Owner : list.Context();
+    for (int i = 0; i < members->Count(); ++i)
+        Relink(members->GetItem(i), *members);
+}
+
+} // namespace
+
+void CircuitDocument::MoveObjects(TRorazodObjectList& from, TRorazodObjectList& to, TRorazodCustomList* also)
+{
+    while (from.Count() > 0) {
+        TRorazodObject* o = from.ExtractObject(from.GetItem(0));
+        to.AddObject(o);
+        Relink(o, to);
+        if (also)
+            also->AddObject(o);
+    }
+}
+
+void CircuitDocument::adopt(CircuitDocument& fresh)
+{
+    SelectList.Clear();
+    RootList.Clear();
+    ActiveList = &RootList;
+    MoveObjects(fresh.RootList, RootList, nullptr);
+    Header = fresh.Header;
+    Vars.Assign(fresh.Vars);
+    Vars.Evaluate(1, false, -1, -1);
+    StreamVersion = fresh.StreamVersion;
+    ViewTopLeft = fresh.ViewTopLeft;
+}
+
+} // namespace rz

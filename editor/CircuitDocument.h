@@ -1,0 +1,146 @@
+#pragma once
+// One open project without its window: the circuit's object lists, project
+// header, Variables and file name, and the project files it is read from
+// and saved to (the compressed container, the binary project stream and the
+// XML form). The circuit window shows one of these and forwards its file
+// commands to it.
+#include "app/ProjectHeader.h"
+#include "app/UiServices.h"
+#include "model/CompEditors.h"
+#include "model/Objects.h"
+#include "model/Variables.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QIODevice;
+class QXmlStreamReader;
+
+namespace rz {
+
+class TRorazodComp;
+class ZipArchive;
+
+// What a document needs of the program's settings.
+struct DocumentSettings {
+    bool BackupFile = false;   // "CreateBackupFile"
+    QString ProjectsDir;       // where an unnamed circuit's auto-save copy goes, with a path delimiter
+    QString ResultDir;         // ends in a path delimiter
+};
+
+// The three forms an existing file may have, told apart by its first bytes.
+enum class ProjectFileForm { Zip, OldCircuit, Xml, Unknown };
+ProjectFileForm DetectProjectFileForm(const QByteArray& head);
+
+// The archive entry name of a project file: the file name without folder,
+// its extension replaced by ".$$$".
+QString ProjectEntryName(const QString& fileName);
+
+class CircuitDocument : public CircuitContext, public VariablesOwner {
+public:
+    CircuitDocument(UiServices& ui, DocumentSettings settings = {});
+    ~CircuitDocument() override;
+    CircuitDocument(const CircuitDocument&) = delete;
+    CircuitDocument& operator=(const CircuitDocument&) = delete;
+
+    // While set, saving writes the auto-save copy (".$qc") of every circuit
+    // instead of its project file; set by the auto-save timer and the
+    // unhandled-exception handler around their saves.
+    static bool AutoSaveMode;
+
+    TRorazodObjectList RootList;
+    TRorazodObjectList* ActiveList = &RootList;
+    TRorazodCustomList SelectList{false};
+    TProjectHeader Header;
+    TVariables Vars;
+    QString FileName = QStringLiteral("Noname.qcp");
+    // Set when the project came from an older program's stream; the next
+    // save moves the old file to its ".~q5" name.
+    bool OldVersion = false;
+    uint16_t StreamVersion = CurrentVersion;
+    QPoint ViewTopLeft;   // top-left of the view rectangle, virtual coordinates
+    int EditMode = 0;
+    DocumentSettings Settings;
+
+    // --- CircuitContext / VariablesOwner ---
+    TVariables& Variables() override { return Vars; }
+    TProjectHeader& ProjectHeader() override { return Header; }
+    QString ResultDir() const override { return Settings.ResultDir; }
+    UiServices& Ui() override { return ui_; }
+    CompEditors& Editors() override { return editors_; }
+    QFont CaptionFont() const override { return captionFont_; }
+    ViewOptions View() const override { return view_; }
+    int SelectedCount() const override { return SelectList.Count(); }
+    void addRunMessage(const QString& line) override;
+    QString resultDir() const override { return Settings.ResultDir; }
+    bool attachedFileContent(const QString& fileName, QString& content) const override;
+    QStringList variableReferenceNames() const override;
+
+    // --- the window's Variables switches ---
+    void SetUseParser(bool value);
+    bool GetUseParser() const { return Vars.UseParser(); }
+    // Simulations a run command carries out.
+    int GetRunCount() const { return Vars.UseParser() ? Vars.NumSim() : 1; }
+    void SetTmax(double tmax) { Header.Tmax = tmax; }
+    void ScrollToView(QPoint topLeft) { ViewTopLeft = topLeft; }
+
+    // --- project container ---
+    // Opens a project file of any form (compressed, old circuit or XML) as
+    // chosen by its first bytes.
+    bool OpenProjectFile(const QString& fileName);
+    bool ReadProjectFile(bool newCir, bool keepNames, const QString& fileName);
+    // The same for a container already in memory (the clipboard's image).
+    bool ReadProjectImage(bool newCir, bool keepNames, const QByteArray& image, const QString& fileName);
+    bool WriteProjectFile(const QString& fileName, bool selectedOnly);
+    bool BackupAndSave();
+    // The name the next BackupAndSave writes to.
+    QString SaveTarget() const;
+
+    // --- project stream ---
+    void FillProjectHeader(bool selectedOnly);
+    void WriteProjectStream(QIODevice& s, bool selectedOnly);
+    // Throws EStreamError (or a model error) when the stream is damaged;
+    // the document is then as it was before.
+    bool ReadProjectStream(QIODevice& s, bool newCir, bool keepNames);
+
+    // --- XML project ---
+    // Throws EModelError when the file cannot be written.
+    bool WriteXmlProject(const QString& fileName, bool selectedOnly);
+    QByteArray XmlProjectText(bool selectedOnly);
+    // False, after a message naming the file and line, for a document that
+    // is not well formed or whose view position is not a number.
+    bool ReadXmlProject(const QString& fileName, bool newCir);
+    bool ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir);
+
+    // Rebuilds every visible component's variable references and every
+    // component's icon, into groups.
+    void UpdateAllComponents();
+    // Objects whose list moved (a group's member list follows its group).
+    static void MoveObjects(TRorazodObjectList& from, TRorazodObjectList& to, TRorazodCustomList* also);
+
+private:
+    struct VariablesPart;
+    static void readVariablesPart(QIODevice& s, uint16_t version, VariablesPart& part);
+    void applyVariablesPart(const VariablesPart& part, bool newCir);
+    void rescaleXoptCopt(const TProjectHeader& read, double& xoptFactor, ModalResult& answer, double& coptFactor);
+    void rescaleComponent(TRorazodComp& comp, double xoptFactor, double coptFactor, ModalResult& answer);
+    void adopt(CircuitDocument& fresh);
+    bool readContainer(const ZipArchive& zip, bool newCir, bool keepNames);
+    void readXmlDocument(QXmlStreamReader& r, bool newCir);
+    bool writeProjectFileAs(const QString& fileName, const QString& writeTo, bool selectedOnly);
+    bool writeXmlProjectTo(const QString& writeTo, bool selectedOnly);
+
+    UiServices& ui_;
+    CompEditors editors_;
+    QFont captionFont_;
+    ViewOptions view_;
+    bool useParser_ = false;
+    int serial_;
+};
+
+} // namespace rz

@@ -1,0 +1,227 @@
+// Opening and saving a project file as a whole: the form by the first bytes,
+// the ZIP container around the project stream, backup and auto-save copies.
+#include "editor/CircuitDocument.h"
+
+#include "app/MsgBoxes.h"
+#include "app/StreamHelpers.h"
+#include "common/Cp1252.h"
+#include "model/ComponentLibrary.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace rz {
+
+namespace {
+
+const QString kContainerLabel = QStringLiteral("Project file");
+constexpr int kStreamHeadSize = 6;  // magic and version word
+
+QString withExtension(const QString& fileName, const QString& ext)
+{
+    const QFileInfo fi(fileName);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot >= 0 ? name.left(dot) : name;
+    const QString folder = fileName.left(fileName.size() - name.size());
+    return folder + stem + ext;
+}
+
+QString extensionOf(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+QByteArray toCp1252(const QString& s)
+{
+    return QByteArray::fromStdString(common::utf16ToCp1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()))));
+}
+
+} // namespace
+
+ProjectFileForm DetectProjectFileForm(const QByteArray& head)
+{
+    if (head.startsWith("ZEBC"))
+        return ProjectFileForm::OldCircuit;
+    if (head.startsWith("PK"))
+        return ProjectFileForm::Zip;
+    // An XML document starts with its declaration or an element, perhaps
+    // after a byte-order mark and blanks.
+    qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    if (i < head.size() && head[i] == '<')
+        return ProjectFileForm::Xml;
+    return ProjectFileForm::Unknown;
+}
+
+QString ProjectEntryName(const QString& fileName)
+{
+    return withExtension(QFileInfo(fileName).fileName(), QStringLiteral(".$$$"));
+}
+
+bool CircuitDocument::OpenProjectFile(const QString& fileName)
+{
+    QFile f(fileName);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly))
+        head = f.read(64);
+    f.close();
+    if (DetectProjectFileForm(head) == ProjectFileForm::Xml)
+        return ReadXmlProject(fileName, true);
+    return ReadProjectFile(true, true, fileName);
+}
+
+bool CircuitDocument::ReadProjectFile(bool newCir, bool keepNames, const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        UpdateAllComponents();
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, f.errorString());
+        return false;
+    }
+    QByteArray image = f.readAll();
+    f.close();
+    return ReadProjectImage(newCir, keepNames, image, fileName);
+}
+
+bool CircuitDocument::ReadProjectImage(bool newCir, bool keepNames, const QByteArray& image, const QString& fileName)
+{
+    bool result = false;
+    try {
+        if (image.startsWith("ZEBC")) {
+            const uint16_t version =
+                image.size() >= 6 ? uint16_t(uint8_t(image[4]) | (uint8_t(image[5]) << 8)) : uint16_t(0);
+            if (version != 512 && version != 256)
+                ShowError(ui_, QStringLiteral("Incompatible project or circuit file format."));
+        } else {
+            std::unique_ptr<ZipArchive> zip;
+            try {
+                zip = ZipArchive::loadFromImage(image, fileName, kContainerLabel);
+            } catch (const LibraryError&) {
+                // Not an archive at all: no project entry in it.
+            }
+            if (!zip) {
+                ShowError(ui_, QStringLiteral("Illegal project file format."));
+            } else {
+                result = readContainer(*zip, newCir, keepNames);
+            }
+        }
+    } catch (const std::exception& e) {
+        UpdateAllComponents();
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, QString::fromUtf8(e.what()));
+        return false;
+    }
+    UpdateAllComponents();
+    return result;
+}
+
+bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool keepNames)
+{
+    int index = -1;
+    for (int i = 0; i < zip.count() && index < 0; ++i)
+        if (extensionOf(zip.name(i)).compare(QStringLiteral(".$$$"), Qt::CaseInsensitive) == 0)
+            index = i;
+    QByteArray stream;
+    if (index >= 0)
+        stream = zip.data(index);
+    // Fewer bytes than magic and version word hold no stream.
+    if (stream.size() < kStreamHeadSize) {
+        ShowError(ui_, QStringLiteral("Illegal project file format."));
+        return false;
+    }
+    const uint16_t version = uint16_t(uint8_t(stream[4]) | (uint8_t(stream[5]) << 8));
+    if (version <= 1280)
+        throw EStreamError(QStringLiteral("The project was saved by program version %1.%2; "
+                                          "projects of version 5.0 and older cannot be read yet.")
+                               .arg(version >> 8)
+                               .arg(version & 0xFF)
+                               .toStdString());
+    QBuffer in(&stream);
+    in.open(QIODevice::ReadOnly);
+    return ReadProjectStream(in, newCir, keepNames);
+}
+
+bool CircuitDocument::WriteProjectFile(const QString& fileName, bool selectedOnly)
+{
+    return writeProjectFileAs(fileName, fileName, selectedOnly);
+}
+
+bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString& writeTo, bool selectedOnly)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QStringLiteral(".xml"))
+        return writeXmlProjectTo(writeTo, selectedOnly);
+    if (ext == QStringLiteral(".qd5"))
+        throw EModelError(QStringLiteral("Saving in the version 5 form (.qd5) is not available yet."));
+    QByteArray stream;
+    QBuffer out(&stream);
+    out.open(QIODevice::WriteOnly);
+    WriteProjectStream(out, selectedOnly);
+    out.close();
+    try {
+        auto zip = ZipArchive::createEmpty(writeTo, kContainerLabel);
+        zip->setData(zip->add(toCp1252(ProjectEntryName(fileName))), stream);
+        zip->saveToFile(writeTo);
+        return true;
+    } catch (const LibraryError&) {
+        return false;
+    }
+}
+
+QString CircuitDocument::SaveTarget() const
+{
+    if (!AutoSaveMode)
+        return FileName;
+    // An unnamed circuit has no folder of its own: its copy goes to the
+    // projects folder under a name no other window uses.
+    if (QFileInfo(FileName).fileName() == FileName &&
+        FileName.compare(QStringLiteral("Noname.qcp"), Qt::CaseInsensitive) == 0)
+        return Settings.ProjectsDir + QStringLiteral("Noname-%1-%2.$qc")
+                                          .arg(QCoreApplication::applicationPid())
+                                          .arg(serial_);
+    return withExtension(FileName, QStringLiteral(".$qc"));
+}
+
+bool CircuitDocument::BackupAndSave()
+{
+    const QString target = SaveTarget();
+    if (!AutoSaveMode && (Settings.BackupFile || OldVersion)) {
+        const QString backup = withExtension(FileName, OldVersion ? QStringLiteral(".~q5") : QStringLiteral(".~qc"));
+        OldVersion = false;
+        if (backup != FileName && QFileInfo::exists(FileName)) {
+            // The old file is moved aside only once the new one is complete,
+            // so a failed save never costs the last good copy.
+            const QString temp = FileName + QStringLiteral(".saving");
+            QFile::remove(temp);
+            bool written = false;
+            try {
+                written = writeProjectFileAs(FileName, temp, false);
+            } catch (...) {
+                QFile::remove(temp);
+                throw;
+            }
+            if (!written) {
+                QFile::remove(temp);
+                return false;
+            }
+            QFile::remove(backup);
+            QFile::rename(FileName, backup);
+            if (QFile::exists(FileName))
+                QFile::remove(FileName);
+            if (!QFile::rename(temp, FileName)) {
+                QFile::remove(temp);
+                return false;
+            }
+            return true;
+        }
+    }
+    return WriteProjectFile(target, false);
+}
+
+} // namespace rz

@@ -1,0 +1,411 @@
+// The XML form of a project: the header's simulation and output settings,
+// the object elements and the Variables.
+#include "editor/CircuitDocument.h"
+
+#include "app/MsgBoxes.h"
+#include "common/AtomicFile.h"
+#include "model/Components.h"
+#include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace rz {
+
+namespace {
+
+constexpr int kUniversalMachine = 36;
+constexpr int kMachineFitting = 51;
+constexpr int kAdditional = 44;
+constexpr int kLoadFlow = 49;
+
+// The shortest general form that reads back to the same double: fixed
+// notation from 1E-5 up to 15 integer digits, else a mantissa and an
+// exponent without padding ("1E-6"). Values of up to 15 significant digits
+// take no more.
+QString GeneralText(double v)
+{
+    if (!std::isfinite(v))
+        return XmlDoubleText(v);
+    if (v == 0)
+        return QStringLiteral("0");
+    char buf[40];
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+    const QString e = QString::fromLatin1(buf);
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    QString mantissa = e.left(ePos);
+    const bool negative = mantissa.startsWith(QLatin1Char('-'));
+    if (negative)
+        mantissa.remove(0, 1);
+    QString sig = mantissa;
+    sig.remove(QLatin1Char('.'));
+    while (sig.size() > 1 && sig.endsWith(QLatin1Char('0')))
+        sig.chop(1);
+    QString out;
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0) {
+            out = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + sig;
+        } else if (sig.size() <= exponent + 1) {
+            out = sig + QString(exponent + 1 - sig.size(), QLatin1Char('0'));
+        } else {
+            out = sig.left(exponent + 1) + QLatin1Char('.') + sig.mid(exponent + 1);
+        }
+    } else {
+        out = sig.left(1);
+        if (sig.size() > 1)
+            out += QLatin1Char('.') + sig.mid(1);
+        out += QLatin1Char('E') + QString::number(exponent);
+    }
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+class AttrWriter {
+public:
+    explicit AttrWriter(QXmlStreamWriter& w) : w_(w) {}
+    AttrWriter& real(const char* name, double v)
+    {
+        w_.writeAttribute(QLatin1String(name), GeneralText(v));
+        return *this;
+    }
+    AttrWriter& integer(const char* name, qint64 v)
+    {
+        w_.writeAttribute(QLatin1String(name), QString::number(v));
+        return *this;
+    }
+    AttrWriter& boolean(const char* name, bool v)
+    {
+        w_.writeAttribute(QLatin1String(name), XmlBoolText(v));
+        return *this;
+    }
+
+private:
+    QXmlStreamWriter& w_;
+};
+
+bool AdditionalOfKind(const TRorazodComp& c, int value)
+{
+    return c.Kind == kAdditional && std::nearbyint(c.GetDataValue(1)) == value;
+}
+
+// Integer attributes whose fields are narrower than int: a number the field
+// cannot hold takes the attribute's default, as a missing one does.
+template <class T>
+T Narrow(const QXmlStreamAttributes& a, const char* name, T def)
+{
+    const int v = XmlInt(a, name, int(def));
+    if (v < int(std::numeric_limits<T>::min()) || v > int(std::numeric_limits<T>::max()))
+        return def;
+    return T(v);
+}
+
+class EXmlProject : public EModelError {
+public:
+    using EModelError::EModelError;
+};
+
+// Reads the children of the current element, handing each child element to
+// `child` (which must consume it up to its end tag).
+void ForEachChild(QXmlStreamReader& r, const std::function<void(QXmlStreamReader&)>& child)
+{
+    while (r.readNextStartElement())
+        child(r);
+}
+
+int RequiredInt(QXmlStreamReader& r, const char* name)
+{
+    bool ok = false;
+    const int v = r.attributes().value(QLatin1String(name)).toString().trimmed().toInt(&ok);
+    if (!ok)
+        throw EXmlProject(QStringLiteral("The header's %1 is not a whole number").arg(QLatin1String(name)));
+    return v;
+}
+
+} // namespace
+
+QByteArray CircuitDocument::XmlProjectText(bool selectedOnly)
+{
+    QByteArray text("<?xml version=\"1.0\"?>\n");
+    QXmlStreamWriter w(&text);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartElement(QStringLiteral("project"));
+    w.writeAttribute(QStringLiteral("Application"), QStringLiteral("Rorazod"));
+    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("7"));
+    w.writeAttribute(QStringLiteral("VersionXML"), QStringLiteral("1"));
+
+    FillProjectHeader(selectedOnly);
+    const TProjectHeader& h = Header;
+    w.writeStartElement(QStringLiteral("header"));
+    AttrWriter a(w);
+    a.real("Timestep", h.DeltaT).real("Tmax", h.Tmax).real("XOPT", h.Xopt).real("COPT", h.Copt);
+    a.real("EPSILN", h.Epsiln).real("SysFreq", h.SysFreq).integer("TopLeftX", h.TopLeftX).integer("TopLeftY", h.TopLeftY);
+    w.writeStartElement(QStringLiteral("header_output"));
+    a.integer("IOUT", h.IOut).integer("IPLOT", h.IPlot).integer("ICAT", h.ICat).integer("MEMSAVE", h.MemSave);
+    a.boolean("AutoError", h.AutoError).integer("AutoCode", h.AutoErrorCode).integer("IDOUBLE", h.IDouble);
+    a.integer("KSSOUT", h.KssOut).integer("MAXOUT", h.MaxOut);
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("header_format"));
+    a.boolean("SORT_C", h.SortByCard).boolean("SORT_O", h.SortByGroup).boolean("SORT_X", h.SortByXpos);
+    a.boolean("FORCE_V", h.HighResolution).boolean("AutoPath", h.AutoPath).integer("AutoCode", h.AutoErrorCode);
+    a.boolean("ExactPE", h.ExactPE).boolean("PL4Comments", h.PL4Comments).boolean("TACSHybrid", h.TACSHybrid);
+    w.writeEndElement();
+    if (h.SimType != 0) {
+        w.writeStartElement(QStringLiteral("header_freqscan"));
+        a.integer("SimType", h.SimType).real("Fmin", h.Fmin).real("Fmax", h.Fmax).real("Fdf", h.Fdf);
+        a.integer("Fnpd", h.Fnpd).integer("Output", h.OutputCode);
+        w.writeEndElement();
+    }
+    if (h.Nenerg != 0) {
+        w.writeStartElement(QStringLiteral("header_statsyst"));
+        a.integer("NENERG", h.Nenerg).integer("ISW", h.ISW).integer("ITEST", h.ITEST).integer("IDIST", h.IDIST);
+        a.integer("IMAX", h.IMAX).integer("IDICE", h.IDICE).integer("KSTOUT", h.KSTOUT).integer("NSEED", h.NSEED);
+        w.writeEndElement();
+    }
+    // Only the top level counts: machines inside groups do not ask for the
+    // machine header.
+    const TRorazodCustomList& list = selectedOnly ? SelectList : static_cast<const TRorazodCustomList&>(RootList);
+    bool um = false, loadFlow = false;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TRorazodObject* o = list.GetItem(i);
+        if (!IsComponentClass(o->Class()))
+            continue;
+        const auto& c = static_cast<const TRorazodComp&>(*o);
+        um = um || c.Kind == kUniversalMachine || c.Kind == kMachineFitting || AdditionalOfKind(c, 11);
+        loadFlow = loadFlow || c.Kind == kLoadFlow || AdditionalOfKind(c, 9);
+    }
+    if (um) {
+        w.writeStartElement(QStringLiteral("header_um"));
+        a.integer("INITUM", h.INITUM).integer("INPU", h.INPU).integer("ICOMP", h.ICOMP);
+        w.writeEndElement();
+    }
+    if (loadFlow) {
+        w.writeStartElement(QStringLiteral("header_loadflow"));
+        a.boolean("CLF", h.CLF).boolean("NNNOUT", h.NNNOUT).boolean("NPRINT", h.NPRINT);
+        a.integer("NITERA", h.NITERA).integer("NFLOUT", h.NFLOUT).real("RALCHK", h.RALCHK);
+        a.real("CFITEV", h.CFITEV).real("CFITEA", h.CFITEA).real("VSCALE", h.VSCALE).real("KTAPER", h.KTAPER);
+        w.writeEndElement();
+    }
+    w.writeEndElement();  // header
+
+    w.writeStartElement(QStringLiteral("objects"));
+    WriteObjectListXml(list, w);
+    w.writeEndElement();
+
+    w.writeStartElement(QStringLiteral("variables"));
+    a.integer("NumSim", Vars.NumSim()).integer("IOPCVP", Vars.IOPCVP).boolean("UseParser", Vars.UseParser());
+    w.writeCharacters(Vars.GetText());
+    w.writeEndElement();
+
+    w.writeEndElement();  // project
+    w.writeEndDocument();
+    return text;
+}
+
+bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly)
+{
+    return writeXmlProjectTo(fileName, selectedOnly);
+}
+
+bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly)
+{
+    const QByteArray text = XmlProjectText(selectedOnly);
+    try {
+        common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
+    } catch (const std::exception& e) {
+        throw EModelError(QStringLiteral("Cannot write %1: %2").arg(writeTo, QString::fromUtf8(e.what())));
+    }
+    return true;
+}
+
+bool CircuitDocument::ReadXmlProject(const QString& fileName, bool newCir)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, f.errorString());
+        return false;
+    }
+    return ReadXmlProjectText(f.readAll(), fileName, newCir);
+}
+
+void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
+{
+    // The project element among the top-level nodes; a document without one
+    // is an empty circuit.
+    if (!r.readNextStartElement())
+        return;
+    if (r.name() != QLatin1String("project")) {
+        r.skipCurrentElement();
+        return;
+    }
+    ForEachChild(r, [&](QXmlStreamReader& r) {
+        const auto name = r.name();
+        if (name == QLatin1String("header")) {
+            const QXmlStreamAttributes a = r.attributes();
+            TProjectHeader& h = Header;
+            h.DeltaT = XmlDouble(a, "Timestep", 1e-6);
+            SetTmax(XmlDouble(a, "Tmax", 0.001));
+            h.Xopt = XmlDouble(a, "XOPT", 0);
+            h.Copt = XmlDouble(a, "COPT", 0);
+            h.Epsiln = XmlDouble(a, "EPSILN", 0);
+            h.SysFreq = XmlDouble(a, "SysFreq", 50);
+            if (newCir) {
+                const int x = RequiredInt(r, "TopLeftX");
+                const int y = RequiredInt(r, "TopLeftY");
+                ScrollToView(QPoint(x, y));
+            }
+            ForEachChild(r, [&](QXmlStreamReader& r) {
+                const QXmlStreamAttributes a = r.attributes();
+                const auto child = r.name();
+                if (child == QLatin1String("header_output")) {
+                    h.IOut = Narrow<uint16_t>(a, "IOUT", 0);
+                    h.IPlot = Narrow<uint16_t>(a, "IPLOT", 0);
+                    h.ICat = Narrow<int16_t>(a, "ICAT", 0);
+                    h.MemSave = Narrow<int16_t>(a, "MEMSAVE", 0);
+                    h.AutoError = XmlBool(a, "AutoError", true);
+                    h.AutoErrorCode = Narrow<uint8_t>(a, "AutoCode", 1);
+                    h.IDouble = Narrow<int16_t>(a, "IDOUBLE", 0);
+                    h.KssOut = Narrow<int16_t>(a, "KSSOUT", 0);
+                    h.MaxOut = Narrow<int16_t>(a, "MAXOUT", 0);
+                } else if (child == QLatin1String("header_format")) {
+                    h.SortByCard = XmlBool(a, "SORT_C", true);
+                    h.SortByGroup = XmlBool(a, "SORT_O", false);
+                    h.SortByXpos = XmlBool(a, "SORT_X", false);
+                    h.HighResolution = XmlBool(a, "FORCE_V", false);
+                    h.AutoPath = XmlBool(a, "AutoPath", true);
+                    h.ExactPE = XmlBool(a, "ExactPE", false);
+                    h.PL4Comments = XmlBool(a, "PL4Comments", false);
+                    h.TACSHybrid = XmlBool(a, "TACSHybrid", false);
+                } else if (child == QLatin1String("header_freqscan")) {
+                    h.SimType = Narrow<uint8_t>(a, "SimType", 1);
+                    h.Fmin = XmlDouble(a, "Fmin", 1);
+                    h.Fmax = XmlDouble(a, "Fmax", 6);
+                    h.Fdf = XmlDouble(a, "Fdf", 0);
+                    h.Fnpd = Narrow<int16_t>(a, "Fnpd", 10);
+                    h.OutputCode = Narrow<uint8_t>(a, "Output", 0);
+                } else if (child == QLatin1String("header_statsyst")) {
+                    h.Nenerg = Narrow<int16_t>(a, "NENERG", 0);
+                    h.ISW = Narrow<int16_t>(a, "ISW", 0);
+                    h.ITEST = Narrow<int16_t>(a, "ITEST", 0);
+                    h.IDIST = Narrow<int16_t>(a, "IDIST", 0);
+                    h.IMAX = Narrow<int16_t>(a, "IMAX", 0);
+                    h.IDICE = Narrow<int16_t>(a, "IDICE", 0);
+                    h.KSTOUT = Narrow<int16_t>(a, "KSTOUT", 0);
+                    h.NSEED = Narrow<int16_t>(a, "NSEED", 0);
+                } else if (child == QLatin1String("header_um")) {
+                    h.INITUM = Narrow<uint8_t>(a, "INITUM", 0);
+                    h.INPU = Narrow<uint8_t>(a, "INPU", 0);
+                    h.ICOMP = Narrow<uint8_t>(a, "ICOMP", 0);
+                } else if (child == QLatin1String("header_loadflow")) {
+                    h.CLF = XmlBool(a, "CLF", false);
+                    h.NNNOUT = XmlBool(a, "NNNOUT", false);
+                    h.NPRINT = XmlBool(a, "NPRINT", false);
+                    h.NITERA = Narrow<uint16_t>(a, "NITERA", 500);
+                    h.NFLOUT = Narrow<uint16_t>(a, "NFLOUT", 20);
+                    h.RALCHK = XmlDouble(a, "RALCHK", 0.01);
+                    h.CFITEV = XmlDouble(a, "CFITEV", 0.1);
+                    h.CFITEA = XmlDouble(a, "CFITEA", 2.5);
+                    h.VSCALE = XmlDouble(a, "VSCALE", 1.4142135623730951);
+                    h.KTAPER = XmlDouble(a, "KTAPER", 2);
+                }
+                r.skipCurrentElement();
+            });
+        } else if (name == QLatin1String("objects")) {
+            ReadObjectListXmlReported(ui_, RootList, r, kObjectStreamVersion, nullptr);
+        } else if (name == QLatin1String("variables")) {
+            const QXmlStreamAttributes a = r.attributes();
+            if (newCir)
+                Vars.SetNumSim(XmlInt(a, "NumSim", 0));
+            Vars.IOPCVP = Narrow<uint16_t>(a, "IOPCVP", 0);
+            Vars.SetUseParser(XmlBool(a, "UseParser", false));
+            // Text alone is the written form; child elements are the older
+            // form with one element per variable.
+            QString text;
+            std::vector<std::pair<QString, QString>> perVariable;
+            bool elements = false;
+            while (!r.atEnd()) {
+                const auto t = r.readNext();
+                if (t == QXmlStreamReader::EndElement)
+                    break;
+                if (t == QXmlStreamReader::Characters) {
+                    text += r.text();
+                } else if (t == QXmlStreamReader::StartElement) {
+                    elements = true;
+                    const QXmlStreamAttributes va = r.attributes();
+                    perVariable.emplace_back(va.value(QLatin1String("Name")).toString().left(6),
+                                             va.value(QLatin1String("Expr")).toString().left(80));
+                    r.skipCurrentElement();
+                }
+            }
+            if (!elements) {
+                Vars.SetText(text.trimmed());
+            } else {
+                for (const auto& [n, e] : perVariable)
+                    Vars.AddVariable(n, e, newCir);
+                Vars.RebuildText();
+            }
+            Vars.Evaluate(1, false, -1, -1);
+        } else {
+            r.skipCurrentElement();
+        }
+    });
+}
+
+bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir)
+{
+    QXmlStreamReader r(text);
+    // A new circuit is read into a fresh document and taken over whole; an
+    // insertion changes this one only once the document read completely.
+    CircuitDocument fresh(ui_, Settings);
+    fresh.useParser_ = useParser_;
+    fresh.Header = Header;
+    if (!newCir)
+        fresh.Vars.Assign(Vars);
+    try {
+        fresh.readXmlDocument(r, newCir);
+        if (!r.hasError()) {
+            while (!r.atEnd())
+                r.readNext();
+        }
+    } catch (const EXmlProject& e) {
+        ShowError2(ui_, QStringLiteral("Cannot open file %1 (line %2)").arg(fileName).arg(r.lineNumber()),
+                   e.message());
+        return false;
+    } catch (const EModelError& e) {
+        if (!r.hasError()) {
+            ShowError2(ui_, QStringLiteral("Cannot open file %1 (line %2)").arg(fileName).arg(r.lineNumber()),
+                       e.message());
+            return false;
+        }
+    }
+    if (r.hasError()) {
+        ShowError2(ui_, QStringLiteral("Cannot open file %1 (line %2)").arg(fileName).arg(r.lineNumber()),
+                   r.errorString());
+        return false;
+    }
+    if (newCir) {
+        adopt(fresh);
+    } else {
+        Header = fresh.Header;
+        Vars.Assign(fresh.Vars);
+        Vars.Evaluate(1, false, -1, -1);
+        MoveObjects(fresh.RootList, *ActiveList, &SelectList);
+    }
+    UpdateAllComponents();
+    return true;
+}
+
+} // namespace rz
