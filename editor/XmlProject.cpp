@@ -138,8 +138,9 @@ int RequiredInt(QXmlStreamReader& r, const char* name)
 
 QByteArray CircuitDocument::XmlProjectText(bool selectedOnly)
 {
-    QByteArray text("<?xml version=\"1.0\"?>\n");
-    QXmlStreamWriter w(&text);
+    // The declaration names the version alone; the writer's own would add the encoding.
+    QByteArray body;
+    QXmlStreamWriter w(&body);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     w.writeStartElement(QStringLiteral("project"));
@@ -212,7 +213,7 @@ QByteArray CircuitDocument::XmlProjectText(bool selectedOnly)
 
     w.writeEndElement();  // project
     w.writeEndDocument();
-    return text;
+    return QByteArray("<?xml version=\"1.0\"?>") + body;
 }
 
 bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly)

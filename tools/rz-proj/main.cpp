@@ -1,0 +1,117 @@
+// rz-proj convert IN OUT [--library FILE] | dump IN [--library FILE]
+// Opens a project file of any form and saves it under OUT in the form its
+// extension asks for (".xml" the XML form, anything else the compressed
+// form), or prints the project's header, objects and Variables. Messages the
+// program would show go to stderr; a project that cannot be read or written
+// ends with status 1.
+#include "app/ScriptedUiServices.h"
+#include "editor/CircuitDocument.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
+#include "model/Traversal.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+
+using namespace rz;
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: rz-proj convert IN OUT [--library FILE]\n"
+                 "       rz-proj dump IN [--library FILE]\n";
+    return 2;
+}
+
+void printMessages(const ScriptedUiServices& ui)
+{
+    for (const QString& m : ui.messages())
+        std::cerr << m.toStdString() << "\n";
+}
+
+void dumpList(const TRorazodCustomList& list, int depth)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        const TRorazodObject* o = list.GetItem(i);
+        std::cout << std::string(size_t(depth) * 2, ' ') << ObjClassName(o->Class()).toStdString();
+        if (IsComponentClass(o->Class())) {
+            const auto* c = static_cast<const TRorazodComp*>(o);
+            std::cout << " kind=" << int(c->Kind) << " support=" << c->SupportName.toStdString()
+                      << " id=" << c->Id.toStdString() << " pos=" << c->Pos.x() << "," << c->Pos.y();
+            for (int n = 1; n <= c->DataCount(); ++n)
+                std::cout << " " << c->GetData(n)->Name.toStdString() << "=" << c->GetDataText(n).toStdString();
+        }
+        if (!o->Caption.isEmpty())
+            std::cout << " caption=\"" << o->Caption.toStdString() << "\"";
+        std::cout << "\n";
+        if (const TRorazodObjectList* members = MemberListOf(const_cast<TRorazodObject*>(o)))
+            dumpList(*members, depth + 1);
+    }
+}
+
+void dump(CircuitDocument& doc)
+{
+    const TProjectHeader& h = doc.Header;
+    std::printf("version 0x%04X\nobjects %d\ntopleft %d %d\n", unsigned(doc.StreamVersion), doc.RootList.Count(),
+                doc.ViewTopLeft.x(), doc.ViewTopLeft.y());
+    std::printf("DeltaT %.17g\nTmax %.17g\nXOPT %.17g\nCOPT %.17g\nSysFreq %.17g\nEPSILN %.17g\n", h.DeltaT, h.Tmax,
+                h.Xopt, h.Copt, h.SysFreq, h.Epsiln);
+    std::printf("IOUT %u IPLOT %u KSSOUT %d ICAT %d NENERG %d SimType %u\n", h.IOut, h.IPlot, h.KssOut, h.ICat,
+                h.Nenerg, unsigned(h.SimType));
+    dumpList(doc.RootList, 0);
+    std::printf("variables %d NumSim %d IOPCVP %u UseParser %d\n", doc.Vars.Count(), doc.Vars.NumSim(),
+                unsigned(doc.Vars.IOPCVP), int(doc.Vars.UseParser()));
+    std::cout << doc.Vars.GetText().toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const qsizetype lib = args.indexOf(QStringLiteral("--library"));
+    if (lib >= 0) {
+        if (lib + 1 >= args.size())
+            return usage();
+        if (!OpenComponentLibrary(args[lib + 1])) {
+            std::cerr << "cannot open the component library " << args[lib + 1].toStdString() << "\n";
+            return 1;
+        }
+        args.remove(lib, 2);
+    }
+    if (args.size() < 2)
+        return usage();
+    const QString cmd = args[0];
+    if (!((cmd == QStringLiteral("convert") && args.size() == 3) || (cmd == QStringLiteral("dump") && args.size() == 2)))
+        return usage();
+
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    try {
+        if (!doc.OpenProjectFile(args[1])) {
+            printMessages(ui);
+            return 1;
+        }
+        printMessages(ui);
+        ui.clear();
+        if (cmd == QStringLiteral("dump")) {
+            dump(doc);
+            return 0;
+        }
+        doc.FileName = args[2];
+        if (!doc.WriteProjectFile(args[2], false)) {
+            std::cerr << "cannot write " << args[2].toStdString() << "\n";
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        printMessages(ui);
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
