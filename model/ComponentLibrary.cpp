@@ -21,6 +21,7 @@ namespace rz {
 namespace {
 
 constexpr quint16 kMethodShrink = 1;
+constexpr zip_uint32_t kDeflateLevel = 6;
 // Support files are a few kilobytes; a declared size far beyond anything the
 // program stores is taken for damage rather than allocated.
 constexpr zip_uint64_t kMaxEntrySize = 256u * 1024u * 1024u;
@@ -277,7 +278,10 @@ QByteArray ZipArchive::buildImage() const
             zip_source_free(s);
             abandon(QStringLiteral("entry %1: %2").arg(fromLatin8(e.name), QString::fromUtf8(zip_strerror(za))));
         }
-        if (zip_set_file_compression(za, zip_uint64_t(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
+        // zlib's default level: the archive's own default is the maximum,
+        // which also marks the entry's flags.
+        if (zip_set_file_compression(za, zip_uint64_t(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     e.stored ? 0 : kDeflateLevel) != 0 ||
             zip_file_set_mtime(za, zip_uint64_t(idx), e.mtime, 0) != 0 ||
             zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_DOS, 0) != 0)
             abandon(QString::fromUtf8(zip_strerror(za)));

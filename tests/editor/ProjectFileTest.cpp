@@ -1,0 +1,649 @@
+// Project files: the ZIP container, the binary project stream (against
+// streams written by our own encoder from the record layouts), saving with
+// backups, inserting with XOPT/COPT rescaling, and the XML form.
+#include "app/ScriptedUiServices.h"
+#include "app/StreamHelpers.h"
+#include "editor/CircuitDocument.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "model/Groups.h"
+#include "model/ObjectXml.h"
+#include "model/Template.h"
+#include "model/components/Probe.h"
+#include "tests/support/TestFiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+QString qs(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+QByteArray supportImage(uint8_t kind, const char* unit)
+{
+    TTemplate t;
+    t.Kind = kind;
+    t.Standard = 1;
+    SUPData d;
+    d.Name.setText("L");
+    d.Units.setText(unit);
+    d.Default = 1;
+    t.SetData(1, d);
+    SUPNode n;
+    n.Name.setText("From");
+    n.NumPhases = 1;
+    n.PosX = -20;
+    t.SetNode(1, n);
+    return t.SaveToData();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray streamOf(CircuitDocument& doc, bool selectedOnly = false)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    doc.WriteProjectStream(b, selectedOnly);
+    return bytes;
+}
+
+class ProjectFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString lib = qs(dir / "Rorazod.scl");
+        auto a = ZipArchive::createEmpty(lib);
+        const struct {
+            const char* name;
+            uint8_t kind;
+            const char* unit;
+        } sups[] = {{"RLC.sup", 0, "XOPT"},    {"CAP.sup", 0, "COPT"}, {"GROUP.sup", 38, "Ohm"},
+                    {"PROBE_V.sup", 9, ""},    {"UM.sup", 36, "Ohm"},  {"ADD.sup", 44, ""},
+                    {"LOADFLOW.sup", 49, ""}};
+        for (const auto& s : sups)
+            a->setData(a->add(s.name), supportImage(s.kind, s.unit));
+        a->saveToFile(lib);
+        ASSERT_TRUE(OpenComponentLibrary(lib));
+    }
+    void TearDown() override
+    {
+        CircuitDocument::AutoSaveMode = false;
+        ComponentLibrary().Close();
+        ComponentLibrary().ClearFileName();
+    }
+
+    static TRorazodComp* place(TRorazodObjectList& list, const char* sup, QPoint at = {300, 400})
+    {
+        TTemplate t;
+        std::unique_ptr<TRorazodObject> o = CreateObject(ObjClass::Comp, &list);
+        auto* c = static_cast<TRorazodComp*>(o.release());
+        c->LoadSupport(QString::fromLatin1(sup), at, false, true);
+        if (c->Class() != ClassOfSupportKind(c->Kind)) {
+            auto typed = CreateObject(ClassOfSupportKind(c->Kind), &list);
+            auto* tc = static_cast<TRorazodComp*>(typed.release());
+            delete c;
+            tc->LoadSupport(QString::fromLatin1(sup), at, false, true);
+            c = tc;
+        }
+        list.AddObject(c);
+        return c;
+    }
+
+    // A circuit with a component, a group holding one, and Variables.
+    void sample(CircuitDocument& doc)
+    {
+        TRorazodComp* r = place(doc.RootList, "RLC.sup");
+        r->Id = QStringLiteral("R1");
+        r->SetDataValue(1, 10);
+        auto* g = static_cast<TRorazodGroup*>(place(doc.RootList, "GROUP.sup", {600, 400}));
+        place(g->Members, "RLC.sup", {700, 500})->Id = QStringLiteral("INNER");
+        doc.Header.Tmax = 0.02;
+        doc.Header.Xopt = 50;
+        doc.Vars.SetText(QStringLiteral("A=1\r\nB=A*3\r\n"));
+        doc.Vars.SetNumSim(2);
+        doc.Vars.Evaluate(1, false, -1, -1);
+        doc.ViewTopLeft = QPoint(100, 50);
+    }
+
+    QString path(const char* name) const { return qs(dir / name); }
+
+    std::filesystem::path generated()
+    {
+        const auto out = dir / "gen";
+        std::string log;
+        EXPECT_EQ(runCommand({python(), (sourceDir() / "tests/tools/gen_project.py").string(), out.string()}, &log),
+                  0)
+            << log;
+        return out;
+    }
+
+    ScriptedUiServices ui;
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ProjectFiles, EncodedStreamsReadAndWriteBackByteForByte)
+{
+    const auto gen = generated();
+    for (const char* name : {"current", "empty", "old74", "future"}) {
+        SCOPED_TRACE(name);
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadProjectFile(true, true, qs(gen / (std::string(name) + ".qcp"))));
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+        const QByteArray expect = fileBytes(qs(gen / (std::string(name) + ".expect")));
+        const QByteArray written = streamOf(doc);
+        EXPECT_EQ(written.size(), expect.size());
+        EXPECT_TRUE(written == expect);
+    }
+    // 7.4 Variables take the window's own UseParser flag.
+    CircuitDocument doc(ui);
+    doc.SetUseParser(true);
+    ASSERT_TRUE(doc.ReadProjectFile(true, true, qs(gen / "old74.qcp")));
+    EXPECT_TRUE(doc.GetUseParser());
+    EXPECT_EQ(doc.Vars.Count(), 3);
+    EXPECT_EQ(doc.GetRunCount(), 2);
+    EXPECT_EQ(doc.StreamVersion, 0x0704);
+}
+
+TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)
+{
+    CircuitDocument doc(ui);
+    sample(doc);
+    const QByteArray bytes = streamOf(doc, true);
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    TProjectHeader h;
+    ReadProjectHeader(b, h);
+    EXPECT_EQ(h.ObjectCount, 0);
+    EXPECT_EQ(ReadInt32(b), 2);  // the Variables in full
+    EXPECT_EQ(ReadInt32(b), 2);
+    ReadUInt16(b);
+    ReadBool(b);
+    EXPECT_EQ(ReadWideStr(b), QStringLiteral("A=1\r\nB=A*3\r\n"));
+    EXPECT_EQ(BytesLeft(b), 0);
+}
+
+TEST_F(ProjectFiles, WrittenArchiveIsOneDeflatedEntry)
+{
+    CircuitDocument doc(ui);
+    sample(doc);
+    ASSERT_TRUE(doc.WriteProjectFile(path("case1.qcp"), false));
+    std::string out;
+    EXPECT_EQ(runCommand({"unzip", "-t", (dir / "case1.qcp").string()}, &out), 0) << out;
+    ASSERT_EQ(runCommand({"zipinfo", "-v", (dir / "case1.qcp").string()}, &out), 0) << out;
+    for (const char* line : {"minimum software version required to extract:   2.0", "compression method:",
+                             "deflated", "length of extra field:                          0 bytes",
+                             "non-MSDOS external file attributes:             000000 hex",
+                             "MS-DOS file attributes (00 hex):                none", "case1.$$$"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(out.find("Central directory entry #1:"), std::string::npos);
+    EXPECT_EQ(out.find("Central directory entry #2:"), std::string::npos);
+    // Python's zipfile reads the entry to the same stream.
+    const std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "names = z.namelist()\n"
+        "assert names == ['case1.$$$'], names\n"
+        "i = z.getinfo('case1.$$$')\n"
+        "assert i.compress_type == zipfile.ZIP_DEFLATED and i.flag_bits == 0 and i.extra == b'' "
+        "and i.external_attr == 0, (i.flag_bits, i.extra, i.external_attr)\n"
+        "sys.stdout.buffer.write(z.read('case1.$$$'))\n";
+    ASSERT_EQ(runCommand({python(), "-c", script, (dir / "case1.qcp").string()}, &out, false), 0) << out;
+    EXPECT_TRUE(QByteArray::fromStdString(out) == streamOf(doc));
+
+    EXPECT_EQ(ProjectEntryName(QStringLiteral("/x/y/case")), QStringLiteral("case.$$$"));
+    EXPECT_EQ(ProjectEntryName(QStringLiteral("/x/a.b/c.d.qcp")), QStringLiteral("c.d.$$$"));
+}
+
+TEST_F(ProjectFiles, ArchiveMadeByZipIsReadFromItsProjectEntry)
+{
+    const auto gen = generated();
+    QFile::copy(qs(gen / "current.stream"), path("proj.$$$"));
+    putFile(path("readme.txt"), "not a project\n");
+    std::string out;
+    // The text file first; the project entry stored rather than deflated.
+    ASSERT_EQ(runCommand({"zip", "-X", "-0", (dir / "both.zip").string(), (dir / "readme.txt").string(),
+                          (dir / "proj.$$$").string(), "-j"},
+                         &out),
+              0)
+        << out;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(doc.ReadProjectFile(true, true, path("both.zip")));
+    EXPECT_EQ(doc.RootList.Count(), 3);
+    EXPECT_EQ(doc.Vars.Count(), 3);
+}
+
+TEST_F(ProjectFiles, RefusedFilesChangeNothing)
+{
+    const auto gen = generated();
+    const QByteArray good = fileBytes(qs(gen / "current.stream"));
+    auto zipOf = [](const QByteArray& entry, const char* name = "x.$$$") {
+        auto z = ZipArchive::createEmpty(QStringLiteral("x"));
+        z->setData(z->add(name), entry);
+        return z->image();
+    };
+    // A stored entry whose data no longer match its CRC.
+    QByteArray badCrc;
+    {
+        auto z = ZipArchive::createEmpty(QStringLiteral("x"));
+        z->setData(z->add("x.$$$"), good);
+        badCrc = z->image();
+        const qsizetype at = badCrc.indexOf("ZEBP");
+        if (at < 0) {  // deflated: damage the compressed bytes
+            badCrc[60] = char(badCrc[60] ^ 0x55);
+        } else {
+            badCrc[at + 20] = char(badCrc[at + 20] ^ 0x55);
+        }
+    }
+    QByteArray v1280 = good;
+    v1280[4] = 0x00;
+    v1280[5] = 0x05;
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* message;  // start of the one message shown; null for none
+    } cases[] = {
+        {"three bytes", "PK\x03", "Illegal project file format."},
+        {"not an archive", "hello world, no archive here", "Illegal project file format."},
+        {"no project entry", zipOf(good, "notes.txt"), "Illegal project file format."},
+        {"entry under six bytes", zipOf("ZEBP\x05"), "Illegal project file format."},
+        {"bad CRC", badCrc, "Cannot open file "},
+        {"truncated stream", zipOf(good.left(good.size() - 7)), "Cannot open file "},
+        {"version 1280", zipOf(v1280), "Cannot open file "},
+        {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", nullptr},
+        {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), nullptr},
+        {"old circuit 300", QByteArray("ZEBC\x2c\x01", 6), "Incompatible project or circuit file format."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(path("bad.qcp"), c.file);
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        sample(doc);
+        const QByteArray before = streamOf(doc);
+        EXPECT_FALSE(doc.ReadProjectFile(true, true, path("bad.qcp")));
+        EXPECT_FALSE(doc.ReadProjectFile(false, true, path("bad.qcp")));
+        EXPECT_TRUE(streamOf(doc) == before);
+        if (c.message) {
+            ASSERT_EQ(u.messages().size(), 2);
+            EXPECT_TRUE(u.messages()[0].startsWith(QLatin1String(c.message))) << u.messages()[0].toStdString();
+        } else {
+            EXPECT_TRUE(u.messages().isEmpty());
+        }
+    }
+}
+
+TEST_F(ProjectFiles, SaveFormFollowsTheExtension)
+{
+    const struct {
+        const char* name;
+        ProjectFileForm form;
+    } cases[] = {{"a.xml", ProjectFileForm::Xml}, {"b.qcp", ProjectFileForm::Zip}, {"c.qdp", ProjectFileForm::Zip},
+                 {"d.XML", ProjectFileForm::Zip}, {"e.QD5", ProjectFileForm::Zip}, {"f", ProjectFileForm::Zip}};
+    for (const auto& c : cases) {
+        CircuitDocument doc(ui);
+        sample(doc);
+        ASSERT_TRUE(doc.WriteProjectFile(path(c.name), false)) << c.name;
+        EXPECT_EQ(DetectProjectFileForm(fileBytes(path(c.name))), c.form) << c.name;
+        // Opening picks the reader by the first bytes, whatever the name.
+        CircuitDocument back(ui);
+        ASSERT_TRUE(back.OpenProjectFile(path(c.name))) << c.name;
+        EXPECT_EQ(back.RootList.Count(), 2) << c.name;
+    }
+    CircuitDocument doc(ui);
+    EXPECT_THROW(doc.WriteProjectFile(path("g.qd5"), false), EModelError);
+    EXPECT_FALSE(QFile::exists(path("g.qd5")));
+}
+
+TEST_F(ProjectFiles, BackupsAndAutoSave)
+{
+    CircuitDocument doc(ui, {false, qs(dir / "projects") + QLatin1Char('/'), {}});
+    sample(doc);
+    doc.FileName = path("case.qcp");
+    ASSERT_TRUE(doc.BackupAndSave());
+    const QByteArray first = fileBytes(doc.FileName);
+    EXPECT_FALSE(QFile::exists(path("case.~qc")));
+
+    // After an old-version project: ".~q5" once, even with backups off.
+    doc.OldVersion = true;
+    doc.Header.Tmax = 0.5;
+    ASSERT_TRUE(doc.BackupAndSave());
+    EXPECT_TRUE(fileBytes(path("case.~q5")) == first);
+    EXPECT_FALSE(doc.OldVersion);
+    ASSERT_TRUE(doc.BackupAndSave());
+    EXPECT_FALSE(QFile::exists(path("case.~qc")));
+
+    doc.Settings.BackupFile = true;
+    const QByteArray second = fileBytes(doc.FileName);
+    doc.Header.Tmax = 0.7;
+    ASSERT_TRUE(doc.BackupAndSave());
+    EXPECT_TRUE(fileBytes(path("case.~qc")) == second);
+    EXPECT_TRUE(fileBytes(path("case.~q5")) == first);
+    EXPECT_EQ(QDir(qs(dir.path())).entryList({QStringLiteral("*.saving")}, QDir::Files), QStringList());
+
+    // A project named like its own backup is saved without a move.
+    doc.FileName = path("same.~qc");
+    ASSERT_TRUE(doc.BackupAndSave());
+    ASSERT_TRUE(doc.BackupAndSave());
+    EXPECT_TRUE(QFile::exists(path("same.~qc")));
+
+    // Auto-save leaves the project alone and writes the current form.
+    doc.FileName = path("case.xml");
+    const QByteArray projectBefore = fileBytes(path("case.qcp"));
+    CircuitDocument::AutoSaveMode = true;
+    ASSERT_TRUE(doc.BackupAndSave());
+    EXPECT_FALSE(QFile::exists(path("case.xml")));
+    EXPECT_EQ(DetectProjectFileForm(fileBytes(path("case.$qc"))), ProjectFileForm::Zip);
+    // An unnamed circuit's copy goes to the projects folder, not the working folder.
+    QDir().mkpath(qs(dir / "projects"));
+    CircuitDocument unnamed(ui, doc.Settings);
+    ASSERT_TRUE(unnamed.BackupAndSave());
+    EXPECT_TRUE(unnamed.SaveTarget().startsWith(qs(dir / "projects") + QStringLiteral("/Noname-")));
+    EXPECT_TRUE(QFile::exists(unnamed.SaveTarget()));
+    EXPECT_NE(unnamed.SaveTarget(), doc.SaveTarget());
+    EXPECT_FALSE(QFile::exists(QStringLiteral("Noname.$qc")));
+    CircuitDocument::AutoSaveMode = false;
+    EXPECT_TRUE(fileBytes(path("case.qcp")) == projectBefore);
+}
+
+TEST_F(ProjectFiles, SteadyStateProbeSetsKssout)
+{
+    CircuitDocument doc(ui);
+    auto* probe = static_cast<TRorazodProbe*>(place(doc.RootList, "PROBE_V.sup"));
+    ASSERT_EQ(probe->Class(), ObjClass::Probe);
+    doc.Header.KssOut = 0;
+    doc.FillProjectHeader(false);
+    EXPECT_EQ(doc.Header.KssOut, 0);
+    probe->CaptureSteadyState = true;
+    doc.FillProjectHeader(false);
+    EXPECT_EQ(doc.Header.KssOut, 1);
+    doc.RootList.RemoveObject(probe);
+    doc.FillProjectHeader(false);
+    EXPECT_EQ(doc.Header.KssOut, 1);
+}
+
+TEST_F(ProjectFiles, InsertingRescalesXoptAndCoptData)
+{
+    // The inserted circuit counts inductances in mH (XOPT 0) and
+    // capacitances at COPT 50.
+    CircuitDocument source(ui);
+    place(source.RootList, "RLC.sup")->SetDataValue(1, 10);
+    place(source.RootList, "CAP.sup", {500, 400})->SetDataValue(1, 2);
+    source.Header.Copt = 50;
+    source.Vars.SetText(QStringLiteral("A=5\r\nN=1\r\n"));
+    source.ViewTopLeft = QPoint(0, 0);
+    ASSERT_TRUE(source.WriteProjectFile(path("part.qcp"), false));
+
+    struct Case {
+        ModalResult first;
+        std::vector<ModalResult> perValue;
+        double l, c;
+    };
+    const double twoPi = 6.283185307179586;
+    const Case cases[] = {
+        {ModalResult::YesToAll, {}, 3.141592653589793, 2 / (50 * twoPi)},
+        {ModalResult::Yes, {ModalResult::No, ModalResult::Yes}, 10, 2 / (50 * twoPi)},
+        {ModalResult::Yes, {ModalResult::YesToAll}, 3.141592653589793, 2 / (50 * twoPi)},
+        {ModalResult::Cancel, {}, 10, 2},
+        {ModalResult::No, {}, 10, 2},
+    };
+    for (const Case& c : cases) {
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        doc.Header.Xopt = 50;
+        doc.Header.Copt = 0;
+        doc.ViewTopLeft = QPoint(1000, 2000);
+        doc.Vars.SetText(QStringLiteral("A=1\r\n"));
+        doc.Vars.Evaluate(1, false, -1, -1);
+        u.queueResult(c.first);
+        for (ModalResult r : c.perValue)
+            u.queueResult(r);
+        ASSERT_TRUE(doc.ReadProjectFile(false, true, path("part.qcp")));
+        ASSERT_EQ(doc.RootList.Count(), 2);
+        ASSERT_EQ(doc.SelectList.Count(), 2);
+        auto* l = static_cast<TRorazodComp*>(doc.RootList.GetItem(0));
+        auto* cap = static_cast<TRorazodComp*>(doc.RootList.GetItem(1));
+        // Data values keep 15 significant digits.
+        EXPECT_NEAR(l->GetDataValue(1), c.l, 1e-14);
+        EXPECT_NEAR(cap->GetDataValue(1), c.c, 1e-16);
+        EXPECT_EQ(l->Pos, QPoint(1300, 2400));  // moved by the view offset
+        EXPECT_EQ(doc.Header.Xopt, 50);         // the window keeps its header
+        EXPECT_EQ(doc.Vars.GetText(), QStringLiteral("A=1\r\nN=1\r\n"));
+        ASSERT_GE(u.messages().size(), 1);
+        EXPECT_EQ(u.messages()[0].toStdString(),
+                  "Xopt=0 and Copt=50 in the imported circuit.\nScale all data having XOPT/COPT units?");
+        if (c.first == ModalResult::Yes) {
+            ASSERT_GE(u.messages().size(), 2);
+            EXPECT_EQ(u.messages()[1].toStdString(), "RLC, Data #1, Name=L, Value=10.\nReplace with Value=3.141593");
+        }
+    }
+    // A value 10 in XOPT units at 0 into 50: exactly the Part's figure.
+    {
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        doc.Header.Xopt = 50;
+        u.queueResult(ModalResult::YesToAll);
+        ASSERT_TRUE(doc.ReadProjectFile(false, false, path("part.qcp")));
+        EXPECT_EQ(static_cast<TRorazodComp*>(doc.RootList.GetItem(0))->GetDataText(1).toStdString(),
+                  "3.14159265358979");
+    }
+    // Opening as a new circuit never asks.
+    ScriptedUiServices u;
+    CircuitDocument fresh(u);
+    fresh.Header.Xopt = 60;
+    ASSERT_TRUE(fresh.ReadProjectFile(true, true, path("part.qcp")));
+    EXPECT_TRUE(u.messages().isEmpty());
+    EXPECT_EQ(fresh.Header.Copt, 50);
+}
+
+TEST_F(ProjectFiles, InsertingOldVariablesKeepsExistingNames)
+{
+    const auto gen = generated();
+    CircuitDocument doc(ui);
+    doc.Vars.SetText(QStringLiteral("B=9\r\n"));
+    doc.Vars.Evaluate(1, false, -1, -1);
+    ASSERT_TRUE(doc.ReadProjectFile(false, true, qs(gen / "old74.qcp")));
+    // A=1, B (kept as 9), the repeated A not added again.
+    EXPECT_EQ(doc.Vars.GetText().toStdString(), "B=9\r\nA=1\r\n");
+    ASSERT_TRUE(doc.ReadProjectFile(false, true, qs(gen / "future.qcp")));
+    EXPECT_EQ(doc.Vars.GetText().toStdString(), "B=9\r\nA=1\r\nK=7\r\n");
+}
+
+TEST_F(ProjectFiles, XmlProjectRoundTrip)
+{
+    CircuitDocument doc(ui);
+    sample(doc);
+    doc.Header.SysFreq = 16.7;
+    doc.Header.DeltaT = 1e-6;
+    doc.Header.Epsiln = 1.0 / 3;
+    doc.Header.IOut = 250;
+    doc.Header.AutoErrorCode = 7;
+    doc.Vars.IOPCVP = 3;
+    doc.Vars.SetUseParser(true);
+    ASSERT_TRUE(doc.WriteProjectFile(path("p.xml"), false));
+    std::string out;
+    EXPECT_EQ(runCommand({"xmllint", "--noout", (dir / "p.xml").string()}, &out), 0) << out;
+    const QByteArray xml = fileBytes(path("p.xml"));
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\"?>\n<project Application=\"Rorazod\" Version=\"7\" VersionXML=\"1\">"));
+    EXPECT_TRUE(xml.contains("Timestep=\"1E-6\" Tmax=\"0.02\" XOPT=\"50\""));
+
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.ReadXmlProject(path("p.xml"), true));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(back.RootList.Count(), 2);
+    EXPECT_EQ(back.Header.SysFreq, 16.7);
+    EXPECT_EQ(back.Header.Epsiln, 1.0 / 3);
+    EXPECT_EQ(back.Header.IOut, 250);
+    EXPECT_EQ(back.Header.AutoErrorCode, 7);
+    EXPECT_EQ(back.ViewTopLeft, QPoint(100, 50));
+    EXPECT_EQ(back.Vars.GetText(), doc.Vars.GetText());
+    EXPECT_EQ(back.Vars.NumSim(), 2);
+    EXPECT_EQ(back.Vars.IOPCVP, 3);
+    EXPECT_TRUE(back.GetUseParser());
+    // qcp to xml to qcp: the fields the XML carries are equal.
+    ASSERT_TRUE(doc.WriteProjectFile(path("p.qcp"), false));
+    CircuitDocument fromQcp(ui);
+    ASSERT_TRUE(fromQcp.ReadProjectFile(true, true, path("p.qcp")));
+    EXPECT_TRUE(fromQcp.XmlProjectText(false) == back.XmlProjectText(false));
+}
+
+TEST_F(ProjectFiles, XmlHeaderElementsOnlyWhenAskedFor)
+{
+    const std::string check = (sourceDir() / "tests/editor/check_project_xml.py").string();
+    const struct {
+        const char* what;
+        std::function<void(CircuitDocument&)> build;
+        const char* children;
+    } cases[] = {
+        {"plain", [](CircuitDocument&) {}, "header_output header_format"},
+        {"frequency scan", [](CircuitDocument& d) { d.Header.SimType = 1; },
+         "header_output header_format header_freqscan"},
+        {"statistics", [](CircuitDocument& d) { d.Header.Nenerg = -3; },
+         "header_output header_format header_statsyst"},
+        {"universal machine", [](CircuitDocument& d) { place(d.RootList, "UM.sup"); },
+         "header_output header_format header_um"},
+        {"machine in a group",
+         [](CircuitDocument& d) {
+             auto* g = static_cast<TRorazodGroup*>(place(d.RootList, "GROUP.sup"));
+             place(g->Members, "UM.sup");
+         },
+         "header_output header_format"},
+        {"additional 11", [](CircuitDocument& d) { place(d.RootList, "ADD.sup")->SetDataValue(1, 11); },
+         "header_output header_format header_um"},
+        {"additional 9", [](CircuitDocument& d) { place(d.RootList, "ADD.sup")->SetDataValue(1, 9.2); },
+         "header_output header_format header_loadflow"},
+        {"load flow", [](CircuitDocument& d) { place(d.RootList, "LOADFLOW.sup"); },
+         "header_output header_format header_loadflow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CircuitDocument doc(ui);
+        c.build(doc);
+        ASSERT_TRUE(doc.WriteProjectFile(path("h.xml"), false));
+        std::string out;
+        ASSERT_EQ(runCommand({python(), check, (dir / "h.xml").string()}, &out, false), 0) << out;
+        QStringList lines = QString::fromStdString(out).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeLast().toStdString(), "variables IOPCVP=0 NumSim=0 UseParser=false");
+        EXPECT_EQ(lines.join(' ').toStdString(), c.children);
+    }
+}
+
+TEST_F(ProjectFiles, XmlMissingAttributesTakeTheirDefaults)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<project><header TopLeftX=\"5\" TopLeftY=\"-7\">"
+                           "<header_output/><header_format/><header_freqscan/><header_statsyst/><header_um/>"
+                           "<header_loadflow/></header><variables>X=2</variables></project>";
+    CircuitDocument doc(ui);
+    doc.Header.Fnpd = 99;
+    ASSERT_TRUE(doc.ReadXmlProjectText(xml, QStringLiteral("d.xml"), true));
+    const TProjectHeader& h = doc.Header;
+    EXPECT_EQ(h.DeltaT, 1e-6);
+    EXPECT_EQ(h.Tmax, 0.001);
+    EXPECT_EQ(h.SysFreq, 50);
+    EXPECT_EQ(doc.ViewTopLeft, QPoint(5, -7));
+    EXPECT_EQ(h.IOut, 0);
+    EXPECT_EQ(h.KssOut, 0);
+    EXPECT_TRUE(h.AutoError);
+    EXPECT_EQ(h.AutoErrorCode, 1);
+    EXPECT_TRUE(h.SortByCard);
+    EXPECT_FALSE(h.SortByGroup);
+    EXPECT_TRUE(h.AutoPath);
+    EXPECT_EQ(h.SimType, 1);
+    EXPECT_EQ(h.Fmin, 1);
+    EXPECT_EQ(h.Fmax, 6);
+    EXPECT_EQ(h.Fnpd, 10);
+    EXPECT_EQ(h.ISW, 0);
+    EXPECT_EQ(h.NITERA, 500);
+    EXPECT_EQ(h.NFLOUT, 20);
+    EXPECT_EQ(h.RALCHK, 0.01);
+    EXPECT_EQ(h.CFITEV, 0.1);
+    EXPECT_EQ(h.CFITEA, 2.5);
+    EXPECT_EQ(h.VSCALE, 1.4142135623730951);
+    EXPECT_EQ(h.KTAPER, 2);
+    EXPECT_EQ(doc.Vars.GetText(), QStringLiteral("X=2\r\n"));
+
+    // Without header_freqscan the frequency fields stay as they were.
+    CircuitDocument keep(ui);
+    keep.Header.Fnpd = 99;
+    ASSERT_TRUE(keep.ReadXmlProjectText("<project><header TopLeftX=\"0\" TopLeftY=\"0\"/></project>",
+                                        QStringLiteral("k.xml"), true));
+    EXPECT_EQ(keep.Header.Fnpd, 99);
+    EXPECT_EQ(keep.Header.SimType, 0);
+}
+
+TEST_F(ProjectFiles, XmlVariablesInEitherForm)
+{
+    const char* forms[] = {
+        "<project><variables NumSim=\"3\">A=1\nB=2</variables></project>",
+        "<project><variables NumSim=\"3\">\n  <v Name=\"a\" Expr=\"1\"/>\n  <v Name=\"B\" Expr=\"2\"/>\n"
+        "</variables></project>",
+    };
+    for (const char* f : forms) {
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadXmlProjectText(f, QStringLiteral("v.xml"), true));
+        EXPECT_EQ(doc.Vars.GetText().toStdString(), "A=1\r\nB=2\r\n") << f;
+        EXPECT_EQ(doc.Vars.NumSim(), 3);
+    }
+    // A single child element is the per-variable form, with its widths.
+    CircuitDocument one(ui);
+    ASSERT_TRUE(one.ReadXmlProjectText("<project><variables><v Name=\"LONGNAME\" Expr=\"3\"/></variables></project>",
+                                       QStringLiteral("v.xml"), true));
+    EXPECT_EQ(one.Vars.GetText().toStdString(), "LONGNA=3\r\n");
+}
+
+TEST_F(ProjectFiles, XmlRefusalsNameFileAndLine)
+{
+    const struct {
+        const char* what;
+        const char* xml;
+        const char* message;
+        bool result;
+    } cases[] = {
+        {"not well formed", "<project>\n<header TopLeftX=\"0\" TopLeftY=\"0\">\n</project>", "Cannot open file bad.xml (line 3)", false},
+        {"bad TopLeftX", "<project>\n<header TopLeftX=\"1.5\" TopLeftY=\"0\"/>\n</project>",
+         "Cannot open file bad.xml (line 2)", false},
+        {"missing TopLeftY", "<project><header TopLeftX=\"1\"/></project>", "Cannot open file bad.xml (line 1)", false},
+        {"other root", "<circuit><objects/></circuit>", nullptr, true},
+        {"empty project", "<project/>", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        sample(doc);
+        const QByteArray before = streamOf(doc);
+        EXPECT_EQ(doc.ReadXmlProjectText(c.xml, QStringLiteral("bad.xml"), true), c.result);
+        if (c.message) {
+            ASSERT_EQ(u.messages().size(), 1);
+            EXPECT_TRUE(u.messages()[0].startsWith(QLatin1String(c.message))) << u.messages()[0].toStdString();
+            EXPECT_TRUE(streamOf(doc) == before);
+        } else {
+            EXPECT_TRUE(u.messages().isEmpty());
+            EXPECT_EQ(doc.RootList.Count(), 0);
+        }
+    }
+}
