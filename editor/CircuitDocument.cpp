@@ -1,5 +1,6 @@
 #include "editor/CircuitDocument.h"
 
+#include "app/settings/Settings.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/decorations/File.h"
@@ -9,6 +10,11 @@
 namespace rz {
 
 bool CircuitDocument::AutoSaveMode = false;
+
+DocumentSettings DocumentSettingsFrom(const TSettings& s)
+{
+    return {s.BackupFile, s.ProFileDir, s.ZodFileDir};
+}
 
 namespace {
 std::atomic<int> nextSerial{1};

@@ -33,6 +33,10 @@ struct DocumentSettings {
     QString ResultDir;         // ends in a path delimiter
 };
 
+class TSettings;
+// The document's share of the program settings.
+DocumentSettings DocumentSettingsFrom(const TSettings& s);
+
 // The three forms an existing file may have, told apart by its first bytes.
 enum class ProjectFileForm { Zip, OldCircuit, Xml, Unknown };
 ProjectFileForm DetectProjectFileForm(const QByteArray& head);

@@ -87,8 +87,9 @@ public:
     {
         if (!in_)
             return out_->WriteString(section_, key, IniRealText(v, true));
+        // A number beyond single precision does not fit: the default stays.
         double x = 0;
-        if (IniTextToReal(in_->ReadString(section_, key, QStringLiteral("ERROR")), x))
+        if (IniTextToReal(in_->ReadString(section_, key, QStringLiteral("ERROR")), x) && std::isfinite(float(x)))
             v = double(float(x));
     }
     void string(const QString& key, QString& v, std::optional<QString> fixed = {})

@@ -214,6 +214,15 @@ TEST_F(ProjectFiles, WrittenArchiveIsOneDeflatedEntry)
     ASSERT_EQ(runCommand({python(), "-c", script, (dir / "case1.qcp").string()}, &out, false), 0) << out;
     EXPECT_TRUE(QByteArray::fromStdString(out) == streamOf(doc));
 
+    // Entry names are stored in the 8-bit code page, without the UTF-8 flag.
+    ASSERT_TRUE(doc.WriteProjectFile(path("K\u00e4se.qcp"), false));
+    auto z = ZipArchive::load(path("K\u00e4se.qcp"));
+    ASSERT_EQ(z->count(), 1);
+    EXPECT_EQ(z->rawName(0), QByteArray("K\xe4se.$$$"));
+    CircuitDocument back(ui);
+    EXPECT_TRUE(back.ReadProjectFile(true, true, path("K\u00e4se.qcp")));
+    EXPECT_EQ(back.RootList.Count(), 2);
+
     EXPECT_EQ(ProjectEntryName(QStringLiteral("/x/y/case")), QStringLiteral("case.$$$"));
     EXPECT_EQ(ProjectEntryName(QStringLiteral("/x/a.b/c.d.qcp")), QStringLiteral("c.d.$$$"));
 }
@@ -646,4 +655,30 @@ TEST_F(ProjectFiles, XmlRefusalsNameFileAndLine)
             EXPECT_EQ(doc.RootList.Count(), 0);
         }
     }
+}
+
+TEST_F(ProjectFiles, ConvertAndDumpTool)
+{
+    const auto gen = generated();
+    const std::string tool = (binaryDir() / "tools/rz-proj/rz-proj").string();
+    const std::string lib = (dir / "Rorazod.scl").string();
+    std::string out;
+    ASSERT_EQ(runCommand({tool, "convert", (gen / "current.qcp").string(), (dir / "c.xml").string(), "--library", lib},
+                         &out),
+              0)
+        << out;
+    ASSERT_EQ(runCommand({tool, "convert", (dir / "c.xml").string(), (dir / "c.qcp").string(), "--library", lib},
+                         &out),
+              0)
+        << out;
+    ASSERT_EQ(runCommand({tool, "dump", (dir / "c.qcp").string(), "--library", lib}, &out), 0) << out;
+    for (const char* line : {"version 0x0705", "objects 3", "topleft 120 -40", "XOPT 50", "IOUT 1000 IPLOT 5",
+                             "kind=0 support=RLC id=R1 pos=100,200 L=10", "  TRorazodConn",
+                             "variables 3 NumSim 4 IOPCVP 1 UseParser 1", "LONGNAME=SQRT(B)"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // A damaged file ends with status 1 and the reason.
+    putFile(path("bad.qcp"), "PK\x03\x04 broken");
+    EXPECT_EQ(runCommand({tool, "dump", (dir / "bad.qcp").string()}, &out), 1);
+    EXPECT_NE(out.find("Illegal project file format."), std::string::npos) << out;
+    EXPECT_EQ(runCommand({tool, "frobnicate"}, &out), 2);
 }

@@ -6,11 +6,13 @@ the object-stream fixtures.
 
 usage: make_corpus.py [BUILD_DIR]
 """
+import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -79,6 +81,86 @@ HAND_XML = b"""<circuit>
 """
 
 
+HAND_PROJECT_XML = b"""<?xml version="1.0"?>
+<project Application="Rorazod" Version="7" VersionXML="1">
+  <header Timestep="1E-6" Tmax="0.02" XOPT="50" TopLeftX="10" TopLeftY="-20">
+    <header_output IOUT="300000" AutoCode="999"/>
+    <header_freqscan SimType="2" Fmin="x"/>
+    <header_loadflow NITERA="-1" VSCALE="1e400"/>
+    <header_um/>
+  </header>
+  <objects>
+    <comp Name="RLC" Id="R1"><comp_content PosX="100" PosY="200"><data Name="R" Value="A*2"/></comp_content></comp>
+    <comp Name="GROUP"><objects><conn><conn_content Pos1X="1" Pos2X="40"/></conn></objects></comp>
+  </objects>
+  <variables NumSim="3" IOPCVP="70000" UseParser="2">
+    <v Name="TOOLONGNAME" Expr="1"/>
+    <v Name="A" Expr="TOOLON+1"/>
+  </variables>
+</project>
+"""
+
+ROR_INI = b"""[Rorazod]
+AutoSaveInterval=-1
+SaveToolbarState=yes
+StyleName=Caf\xe9
+[Preferences]
+UndoBuffers=250
+BackgroundColor=#FF00
+[View Options]
+Vmin2= 4.8E+0001
+Vmax2=1e39
+Color3=Red
+CircuitFontSize=$7FFFFFFF
+[Zod Settings]
+DeltaT=1.0E-0006
+IOut=70000
+Var.Count=3
+Var1.Name=a
+Var1.Value=1
+Var3.Name=c
+Var3.Value=@LIN,0,10
+BatchJob2.Name=Two
+BatchJob2.Parameter=300
+[Objects]
+Toolbar=Off
+[Reload]
+Reload1=/Home/U/Case.QCP
+[EnvVar]
+A=1
+ B = 2
+[Solver]
+InterpolTol=nan
+[Other]
+x=y
+"""
+
+
+def project_seeds(tmp, build):
+    """The project-file harnesses' seeds: encoded project files, a foreign
+    archive, an old circuit header; with the build folder, the XML form."""
+    gen = os.path.join(tmp, "gen_project.py")
+    subprocess.run([sys.executable, os.path.join(TOOLS, "gen_project.py"), gen], check=True)
+    for n in ("current", "empty", "old74", "future"):
+        with open(os.path.join(gen, n + ".qcp"), "rb") as f:
+            put("project", n + ".qcp", f.read())
+    with open(os.path.join(gen, "current.stream"), "rb") as f:
+        stream = f.read()
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr(zipfile.ZipInfo("readme.txt", (2026, 1, 1, 0, 0, 0)), b"text first\n")
+        z.writestr(zipfile.ZipInfo("case.$$$", (2026, 1, 1, 0, 0, 0)), stream)
+    put("project", "text_first.zip", buf.getvalue())
+    put("project", "circuit.cir", b"ZEBC\x00\x02" + bytes(20))
+    put("xmlproject", "hand.xml", HAND_PROJECT_XML)
+    if build:
+        tool = os.path.join(build, "tools", "rz-proj", "rz-proj")
+        out = os.path.join(tmp, "current.xml")
+        subprocess.run([tool, "convert", os.path.join(gen, "current.qcp"), out], check=True)
+        with open(out, "rb") as f:
+            put("xmlproject", "current.xml", f.read())
+
+
 def put(harness, name, data):
     d = os.path.join(HERE, "corpus", harness)
     os.makedirs(d, exist_ok=True)
@@ -112,6 +194,7 @@ def main():
                 cfg = f.read()
             with open(os.path.join(rec, n + ".dat"), "rb") as f:
                 put("comtrade", n + ".rec", cfg + b"\0" + f.read())
+        project_seeds(tmp, build)
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")
             for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin", "classes.bin"):
@@ -132,6 +215,9 @@ def main():
     for name, data in VARIABLES.items():
         put("variables", name, data)
     put("settings", "murvain.ini", settings_text())
+    put("rzsettings", "edges.ini", ROR_INI)
+    with open(os.path.join(ROOT, "tests", "app", "settings", "golden", "Rorazod.ini"), "rb") as f:
+        put("rzsettings", "golden.ini", f.read())
     put("request", "lines.txt", b"# 3 -5 7\n$4-8\nPLOT 1,2;3\n#5-30 9\n# 1.2.3\nBLANK\nEND\n")
     put("request", "titles.txt", b"/ 1E1 -2.9 0 13\nCASE 1\n\nTime(s)\nend here\n")
     put("objxml", "hand.xml", HAND_XML)

@@ -19,8 +19,8 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_all
 # Longest input per harness: a few times the largest seed, small for texts.
 max_len() {
   case "$1" in
-    sup|libarchive|objstream) echo 32768 ;;
-    clike|pisa|objxml) echo 8192 ;;
+    sup|libarchive|objstream|project) echo 32768 ;;
+    clike|pisa|objxml|xmlproject) echo 8192 ;;
     *) echo 4096 ;;
   esac
 }

@@ -111,6 +111,7 @@ TEST(SettingsFile, GoldenFile)
     ScriptedUiServices ui;
     TSettings want(ui, kProgDir);
     fillSample(want);
+    want.DefaultHeader.TimeStamp = back.s.DefaultHeader.TimeStamp;  // not stored
     EXPECT_EQ(back.s.DefaultHeader, want.DefaultHeader);
     EXPECT_EQ(back.s.SolverSettings, want.SolverSettings);
     EXPECT_EQ(back.s.BatchJobs, want.BatchJobs);
@@ -206,6 +207,8 @@ TEST(SettingsFile, EdgeCasesOfReading)
              EXPECT_EQ(s.PSColors[1].Vmin, 47.5);
              EXPECT_FALSE(s.LabelOn);
          }},
+        // Beyond single precision: the band keeps its limit.
+        {"[View Options]\nVmax2=1e39\n", [](const TSettings& s) { EXPECT_EQ(s.PSColors[1].Vmax, 150); }},
         // Not UTF-8: the older files' code page.
         {"[Rorazod]\nStyleName=Caf\xe9\n",
          [](const TSettings& s) { EXPECT_EQ(s.StyleName, QString::fromUtf8("Caf\xc3\xa9")); }},
