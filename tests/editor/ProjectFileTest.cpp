@@ -243,6 +243,18 @@ TEST_F(ProjectFiles, ArchiveMadeByZipIsReadFromItsProjectEntry)
     ASSERT_TRUE(doc.ReadProjectFile(true, true, path("both.zip")));
     EXPECT_EQ(doc.RootList.Count(), 3);
     EXPECT_EQ(doc.Vars.Count(), 3);
+
+    // A stored entry is checked against its CRC-32 as well.
+    QByteArray bytes = fileBytes(path("both.zip"));
+    const qsizetype at = bytes.indexOf(QByteArray("L\0O\0N\0G", 7));  // the Variables text, UTF-16
+    ASSERT_GT(at, 0);
+    bytes[at] = 'X';
+    putFile(path("both.zip"), bytes);
+    ScriptedUiServices u;
+    CircuitDocument damaged(u);
+    EXPECT_FALSE(damaged.ReadProjectFile(true, true, path("both.zip")));
+    ASSERT_EQ(u.messages().size(), 1);
+    EXPECT_NE(u.messages()[0].indexOf(QStringLiteral("CRC")), -1) << u.messages()[0].toStdString();
 }
 
 TEST_F(ProjectFiles, RefusedFilesChangeNothing)
@@ -254,18 +266,12 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
         z->setData(z->add(name), entry);
         return z->image();
     };
-    // A stored entry whose data no longer match its CRC.
-    QByteArray badCrc;
-    {
-        auto z = ZipArchive::createEmpty(QStringLiteral("x"));
-        z->setData(z->add("x.$$$"), good);
-        badCrc = z->image();
-        const qsizetype at = badCrc.indexOf("ZEBP");
-        if (at < 0) {  // deflated: damage the compressed bytes
-            badCrc[60] = char(badCrc[60] ^ 0x55);
-        } else {
-            badCrc[at + 20] = char(badCrc[at + 20] ^ 0x55);
-        }
+    // A deflated entry whose stored CRC-32 no longer matches its data (both
+    // copies of the field changed, so only the CRC comparison can tell).
+    QByteArray badCrc = zipOf(good);
+    for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+        const qsizetype at = badCrc.indexOf(sig) + (sig[2] == 3 ? 14 : 16);
+        badCrc[at] = char(badCrc[at] ^ 0x01);
     }
     QByteArray v1280 = good;
     v1280[4] = 0x00;
