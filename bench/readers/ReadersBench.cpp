@@ -2,9 +2,11 @@
 // fread of the same bytes, both reported in bytes per second.
 #include "bench/support/BigPlotFile.h"
 #include "postproc/readers/Leec.h"
+#include "postproc/readers/ReaderCommon.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -73,7 +75,34 @@ void BM_PlainFread(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 
+// The least any reader of the file must do besides reading it: a fresh store
+// of the same shape, every element written once. Beside the two above it
+// shows how much of the reader's time is the store itself.
+void BM_FreshStoreFill(benchmark::State& state)
+{
+    BigFile& file = bigFile();
+    std::ostringstream console, log;
+    pp::SharedData data;
+    data.FILENAME = file.path();
+    data.KFORM = 2;
+    data.hdr.NOLOG = 1;
+    if (pp::LEEC(data, pp::ReaderIo{console, &log, false, {}}) != pp::ReadOutcome::Read)
+        state.SkipWithError("the file was not read");
+    const auto rows = static_cast<std::int64_t>(data.curves.npoint);
+    for (auto _ : state) {
+        pp::CurveStore store;
+        pp::allocatePoints(store, rows, data.hdr.NUMVAR);
+        std::fill(store.TPOINT.begin(), store.TPOINT.end(), 1.0);
+        std::fill(store.YDATA.begin(), store.YDATA.end(), 1.0);
+        benchmark::DoNotOptimize(store.YDATA.data());
+        // Replaced like the reader's store: the old one goes after the new one is made.
+        data.curves = std::move(store);
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LeecReadStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FreshStoreFill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
