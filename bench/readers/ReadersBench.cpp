@@ -43,21 +43,25 @@ BigFile& bigFile()
     return file;
 }
 
-void BM_LeecReadStore(benchmark::State& state)
+// Reads the big file into data's store, without log or progress lines.
+void readBigFile(benchmark::State& state, pp::SharedData& data)
 {
-    BigFile& file = bigFile();
     std::ostringstream console, log;
-    pp::SharedData data;
-    data.FILENAME = file.path();
+    data.FILENAME = bigFile().path();
     data.KFORM = 2;
     data.hdr.NOLOG = 1;
+    if (pp::LEEC(data, pp::ReaderIo{console, &log, false, {}}) != pp::ReadOutcome::Read)
+        state.SkipWithError("the file was not read");
+}
+
+void BM_LeecReadStore(benchmark::State& state)
+{
+    pp::SharedData data;
     for (auto _ : state) {
-        const pp::ReaderIo io{console, &log, false, {}};
-        if (pp::LEEC(data, io) != pp::ReadOutcome::Read)
-            state.SkipWithError("the file was not read");
+        readBigFile(state, data);
         benchmark::DoNotOptimize(data.curves.YDATA.data());
     }
-    state.SetBytesProcessed(state.iterations() * file.size());
+    state.SetBytesProcessed(state.iterations() * bigFile().size());
 }
 
 void BM_PlainFread(benchmark::State& state)
@@ -80,14 +84,8 @@ void BM_PlainFread(benchmark::State& state)
 // shows how much of the reader's time is the store itself.
 void BM_FreshStoreFill(benchmark::State& state)
 {
-    BigFile& file = bigFile();
-    std::ostringstream console, log;
     pp::SharedData data;
-    data.FILENAME = file.path();
-    data.KFORM = 2;
-    data.hdr.NOLOG = 1;
-    if (pp::LEEC(data, pp::ReaderIo{console, &log, false, {}}) != pp::ReadOutcome::Read)
-        state.SkipWithError("the file was not read");
+    readBigFile(state, data);
     const auto rows = static_cast<std::int64_t>(data.curves.npoint);
     for (auto _ : state) {
         pp::CurveStore store;
@@ -98,7 +96,7 @@ void BM_FreshStoreFill(benchmark::State& state)
         // Replaced like the reader's store: the old one goes after the new one is made.
         data.curves = std::move(store);
     }
-    state.SetBytesProcessed(state.iterations() * file.size());
+    state.SetBytesProcessed(state.iterations() * bigFile().size());
 }
 
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
