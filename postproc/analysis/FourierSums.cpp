@@ -57,4 +57,26 @@ void DFOUR1(const PlotArrays& plot, int p, int n, int k, double& c)
     c = std::sqrt(S * S + C * C);
 }
 
+void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im, const TrigTable& t)
+{
+    re = im = 0.0;
+    if (n < 1 || p < 1 || p + n - 1 > plot.rows || j < 1 || j > plot.cols || t.size() != n)
+        return;
+    const auto y = periodOf(plot, p, n, j);
+    double sa = 0.0;
+    for (double v : y)
+        sa += std::fabs(v);
+    if (sa == 0.0)
+        return;
+    double s, co;
+    harmonicSums(y, k, t, s, co);
+    re = s / (1.5 * n);
+    im = -co / (1.5 * n);
+}
+
+void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im)
+{
+    DFOUR2(plot, p, n, k, j, re, im, TrigTable(n));
+}
+
 } // namespace pp

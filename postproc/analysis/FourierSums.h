@@ -34,4 +34,12 @@ std::span<const double> periodOf(const PlotArrays& plot, int p, int n, int col =
 // rows p..p+n-1 of column 1; 0 for a period whose samples are all zero.
 void DFOUR1(const PlotArrays& plot, int p, int n, int k, double& c);
 
+// One third of the phasor of harmonic k of rows p..p+n-1 of column j:
+// re = S/(1.5 n), im = C/(1.5 n) with S the sine sum and C minus the cosine
+// sum, ready to be added into symmetrical components; both 0 for a period
+// whose samples are all zero or a window outside the arrays. `t` must hold n
+// angles.
+void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im, const TrigTable& t);
+void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im);
+
 } // namespace pp

@@ -100,6 +100,8 @@ struct PlotRoutines {
     // Sequence components replace the three curves; false stops the command.
     std::function<bool(Session&, Console&)> sequence;
     Plain shaftGo; // GO with the shaft switch on
+    // The shaft loss-of-life study of one curve's values within the window.
+    std::function<void(Session&, Console&, const std::vector<double>& values, int KFILE)> SHAFT;
 
     // FOURIER on a time-domain file once its window is known, the plot
     // arrays filled: the one-period analysis of the first curve with its

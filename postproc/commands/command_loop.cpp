@@ -6,6 +6,7 @@
 #include "postproc/commands/plot_options.h"
 #include "postproc/commands/plot_path.h"
 #include "postproc/commands/settings.h"
+#include "postproc/commands/study_commands.h"
 #include "postproc/commands/utilities.h"
 
 #include <array>
@@ -283,6 +284,7 @@ CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& p
     h[Cmd::LinuxDos] = shell;
     addNextPlotHandlers(h, plot);
     addPlotOptionHandlers(h, plot);
+    addStudyHandlers(h);
     return h;
 }
 

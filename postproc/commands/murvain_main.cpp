@@ -4,8 +4,10 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/startup.h"
+#include "postproc/commands/study_commands.h"
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/multirun/Dice.h"
+#include "postproc/plot/CurveWiring.h"
 #include "postproc/plot/PlotWiring.h"
 #include "postproc/plot/VariableList.h"
 #include "postproc/readers/MurvainHooks.h"
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     hooks.read = pp::readForMurvain;
     pp::PlotRoutines plot;
     pp::wirePlotRoutines(plot);
+    pp::wireCurveComputations(plot);
+    pp::wireStudies(plot);
     pp::wireAnalysisRoutines(plot);
     hooks.CHOICE = pp::CHOICE;
     pp::CommandHandlers handlers;

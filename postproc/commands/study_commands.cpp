@@ -1,0 +1,256 @@
+#include "postproc/commands/study_commands.h"
+
+#include "common/AtomicFile.h"
+#include "postproc/analysis/FourierSums.h"
+#include "postproc/commands/fortran_format.h"
+#include "postproc/commands/utilities.h"
+#include "postproc/exports/D2cw.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+
+namespace pp {
+
+namespace {
+
+using Phasor = std::complex<double>;
+
+constexpr const char* kQuantities[4] = {"Real  ", "Imag  ", "Amplit", "Phase "};
+constexpr const char* kPrefix[3] = {"0 ", "1 ", "2 "};
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
+
+// A header line: its first field, then twelve texts of 6 characters, each
+// right-aligned in the column width and followed by a comma but the last.
+std::string headerLine(std::string first, const std::string* texts, int width)
+{
+    for (int q = 0; q < 12; ++q) {
+        std::string t = texts[q];
+        t.resize(6, ' ');
+        first += blanks(width - 6) + t;
+        if (q < 11)
+            first += ',';
+    }
+    return first + "\n";
+}
+
+class SequenceFile {
+public:
+    SequenceFile(Console& con, const std::string& name, int width) : path_(con.resolve(name)), width_(width)
+    {
+        writer_.emplace(path_);
+    }
+    void header(const NextPlotState& n)
+    {
+        std::string words[12];
+        for (int q = 0; q < 12; ++q)
+            words[q] = kQuantities[q % 4];
+        text_ += headerLine(blanks(width_ - 4) + "Time,", words, width_);
+        text_ += headerLine(blanks(width_ - 4) + "  in,", n.SEQNAM1, width_);
+        text_ += headerLine(blanks(width_ - 7) + "seconds,", n.SEQNAM2, width_);
+    }
+    void line(double t, const double* values)
+    {
+        text_ += field(t);
+        for (int q = 0; q < 12; ++q)
+            text_ += ',' + field(values[q]);
+        text_ += '\n';
+        if (text_.size() > (1u << 20))
+            flush();
+    }
+    void commit()
+    {
+        flush();
+        writer_->commit();
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::string field(double v) const { return D2CW(v, width_); }
+    void flush()
+    {
+        writer_->write(text_);
+        text_.clear();
+    }
+    std::filesystem::path path_;
+    int width_;
+    std::optional<common::AtomicFileWriter> writer_;
+    std::string text_;
+};
+
+// The twelve numbers of a file line: per component the real part, the
+// negated imaginary part, the magnitude and the conjugate's angle in degrees.
+void fileValues(const Phasor (&S)[3], double* out)
+{
+    for (int c = 0; c < 3; ++c) {
+        out[4 * c] = S[c].real();
+        out[4 * c + 1] = -S[c].imag();
+        out[4 * c + 2] = std::abs(S[c]);
+        out[4 * c + 3] = std::atan2(-S[c].imag(), S[c].real()) * 180.0 / 3.141592653589793;
+    }
+}
+
+void prefixLegends(NextPlotState& n)
+{
+    for (int m = 0; m < 3; ++m) {
+        std::string& l = n.LEGEND[m];
+        if (l.compare(0, 2, kPrefix[m]) != 0)
+            l = (kPrefix[m] + l).substr(0, 15);
+    }
+}
+
+} // namespace
+
+std::string sequenceFileName(int nplot)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, nplot >= 0 && nplot <= 99 ? "%02d" : "%03d", nplot);
+    return std::string("sequence") + digits + ".csv";
+}
+
+bool sequenceComponents(Session& s, Console& con)
+{
+    NextPlotState& n = s.next;
+    const int nolog = s.shared.hdr.NOLOG;
+    if (n.NCURVE != 3) {
+        con.print("No, I cannot calculate sequence values with " + fmtI(n.NCURVE, 3) + " variables\n");
+        WAIT(con, 3.0);
+        return false;
+    }
+    PlotArrays& p = s.shared.plot;
+    const Samples& tp = s.shared.curves.TPOINT;
+    const int np = std::min<int>({s.shared.hdr.NPOINT, p.rows, static_cast<int>(tp.size())});
+    const double f = s.set.FREQFR;
+    const double dt = np >= 2 ? tp[1] - tp[0] : 0.0;
+    const double per = dt > 0 && f > 0 ? 1.0 / (f * dt) + 0.5 : 0.0;
+    const int P = per >= 1.0 && per < 2.0e9 ? static_cast<int>(per) : 0;
+    if (P < 1 || np < P + 1 || p.cols < 3) {
+        con.message("No, the curves do not span one period of " + rtrim(fmtF(f, 12, 3)) +
+                        " Hz: sequence values are not calculated.\n",
+                    nolog);
+        return false;
+    }
+    con.print("\nWait a moment, please. I am working...\n");
+    prefixLegends(n);
+
+    std::optional<SequenceFile> file;
+    const Settings& st = s.set;
+    try {
+        if (st.NCSV > 6 && st.NOCSV == 0) {
+            file.emplace(con, sequenceFileName(n.NPLOT), st.NCSV);
+            file->header(n);
+        }
+    } catch (const common::FileWriteError& e) {
+        con.message(std::string("The sequence file cannot be written: ") + e.what() + "\n", nolog);
+        file.reset();
+    }
+
+    const int W = np - P;
+    const int order = std::max(std::abs(n.KSEQ), 1);
+    const bool rms = n.KSEQIN < 0;
+    const TrigTable table(P);
+    const Phasor a(-0.5, 0.8660254037844386), b(-0.5, -0.8660254037844386);
+    std::vector<double> out(static_cast<std::size_t>(W) * 3);
+    double last[12] = {};
+    for (int k = 1; k <= W; ++k) {
+        // The progress line only now and then: a long curve has a window per point.
+        if (k == 1 || k == W || k % 1000 == 0)
+            con.print("\rProcessed " + fmtI(k, 6) + " cycles of " + fmtI(W, 6));
+        Phasor V[3];
+        for (int m = 0; m < 3; ++m) {
+            double re, im;
+            DFOUR2(p, k, P, order, m + 1, re, im, table);
+            V[m] = Phasor(static_cast<float>(re), static_cast<float>(im));
+        }
+        const Phasor S[3] = {V[0] + V[1] + V[2], V[0] + b * V[1] + a * V[2], V[0] + a * V[1] + b * V[2]};
+        if (file) {
+            fileValues(S, last);
+            file->line(tp[static_cast<std::size_t>(k - 1)], last);
+        }
+        for (int m = 0; m < 3; ++m)
+            out[static_cast<std::size_t>(m) * W + static_cast<std::size_t>(k - 1)] =
+                rms ? std::abs(S[m]) * 0.7071067811865475 : -S[m].imag();
+    }
+    con.print("\n");
+    if (file) {
+        try {
+            file->line(-9999.0, last);
+            file->commit();
+        } catch (const common::FileWriteError& e) {
+            con.message(std::string("The sequence file cannot be written: ") + e.what() + "\n", nolog);
+        }
+    }
+    prefixLegends(n);
+    n.IFIRST = 1;
+    n.ILAST = s.shared.hdr.NPOINT;
+    for (int m = 1; m <= 3; ++m) {
+        for (int i = 1; i <= P; ++i)
+            p.y(i, m) = 0.0;
+        for (int k = 1; k <= W; ++k)
+            p.y(k + P, m) = out[static_cast<std::size_t>(m - 1) * W + static_cast<std::size_t>(k - 1)];
+    }
+    return true;
+}
+
+void shaftWindow(Session& s, Console& con, const PlotRoutines& r)
+{
+    const NextPlotState& n = s.next;
+    if (n.NCURVE != 1) {
+        con.print("  ---- graph is being aborted for lack of curves.\n  (Select using # or NAME command after CHOICE).\n");
+        return;
+    }
+    const PlotHeader& h = s.shared.hdr;
+    const CurveStore& c = s.shared.curves;
+    const int k = n.KPLOT[0];
+    const int np = std::min<int>(h.NPOINT, static_cast<int>(c.TPOINT.size()));
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::max(np, 0)));
+    if (k >= 1 && k <= h.NUMVAR)
+        for (int i = 1; i <= np; ++i) {
+            const double t = c.TPOINT[static_cast<std::size_t>(i - 1)];
+            if (t >= h.TMIN && t <= h.TMAX)
+                values.push_back(c.y(i, k));
+        }
+    if (r.SHAFT)
+        r.SHAFT(s, con, values, s.run.KFILE);
+}
+
+std::vector<std::string> typeArgv(const std::string& name)
+{
+    return {"less", !name.empty() && name[0] == '-' ? "./" + name : name};
+}
+
+void addStudyHandlers(CommandHandlers& h)
+{
+    h[Cmd::Shaft] = [](Session& s, Console& con) {
+        int& sw = s.next.ISHAFT;
+        sw = sw == 1 ? -1 : 1;
+        con.message(sw == 1 ? "  ---- Ok, begin shaft loss-of-life estimation.\n"
+                            : "  ---- Ok, cancel shaft loss-of-life estimation.\n",
+                    s.shared.hdr.NOLOG);
+    };
+    h[Cmd::Type] = [](Session& s, Console& con) {
+        // The name keeps the case it was typed in.
+        std::string typed = ltrim(s.run.LASTCMD);
+        if (const std::size_t brace = typed.find('{'); brace != std::string::npos)
+            typed.resize(brace);
+        std::string name = typed.size() > 4 ? rtrim(ltrim(typed.substr(4))) : std::string();
+        if (name.empty()) {
+            con.print("FILE TO SEE : ");
+            con.log("FILE TO SEE : \n", s.shared.hdr.NOLOG);
+            name = rtrim(ltrim(con.keyboardLine().value_or("")));
+        }
+        if (!name.empty() && con.runProgram)
+            con.runProgram(typeArgv(name));
+        CLS(con, s.shared.OSNAME);
+    };
+}
+
+void wireStudies(PlotRoutines& r)
+{
+    r.sequence = sequenceComponents;
+    r.shaftGo = [&r](Session& s, Console& con) { shaftWindow(s, con, r); };
+}
+
+} // namespace pp
