@@ -267,3 +267,24 @@ TEST(FileCommand, HostileNamesCreateNothing)
     EXPECT_TRUE(r.shows("    ?? ?? ??  Defective file name: x;touch pwned.pl4\n"));
     EXPECT_TRUE(r.shows("    ?? ?? ??  Defective file name: $(touch z)\n"));
 }
+
+TEST(FileCommand, ExportCounterRestartsForFileOnly)
+{
+    // FILE numbers the exports of the new file from 1 again, chosen or not;
+    // PL4 keeps counting.
+    for (const char* line : {"FILE case.pl4", "FILE"}) {
+        FileRun r({"END"});
+        r.s.next.NEXPORT = 5;
+        r.s.run.LINE = line;
+        r.s.run.LASTCMD = line;
+        pp::fileCommand(r.s, r.h.con, r.hooks);
+        EXPECT_EQ(r.s.next.NEXPORT, 0) << line;
+    }
+    FileRun p({});
+    p.s.next.NEXPORT = 5;
+    p.s.run.LINE = "pl4 case.pl4";
+    p.s.run.LASTCMD = "PL4 case.pl4";
+    pp::pl4Command(p.s, p.h.con, p.hooks);
+    EXPECT_EQ(p.s.next.NEXPORT, 5);
+    EXPECT_EQ(p.read, std::vector<std::string>{"case.pl4 3"});
+}

@@ -1,6 +1,7 @@
 // Plot requests and GO against recording fakes; the values of the derived
 // curves come from plot_oracle.py, written on its own from the rules.
 #include "postproc/commands/plot_path.h"
+#include "postproc/plot/CurveWiring.h"
 #include "tests/postproc/commands/FakeRoutines.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
@@ -448,4 +449,29 @@ TEST(PlotPath, JoinHalvesAndImpedance)
     EXPECT_EQ(d.ILAST, z.s.shared.hdr.NPOINT);
     EXPECT_EQ(d.VARLAB[0], "Resistance");
     EXPECT_EQ(d.VARLAB[1], "Mine");
+}
+
+TEST(PlotPath, FunctionRequestThroughTheParserMatchesTheOracle)
+{
+    for (const char* name : {"func", "func_ms", "func_t1"}) {
+        SCOPED_TRACE(name);
+        Rig g;
+        const Oracle o = g.oracle(name);
+        pp::wireCurveComputations(g.f.r); // the real request parser
+        if (std::string(name) == "func_ms")
+            g.s.set.NTIME = 4;
+        g.request("#rms(1) der(1) int(1) i2t(1) egy(1 2) sum(1 2 -3)");
+        ASSERT_EQ(g.s.next.NCURVE, 6);
+        g.go();
+        const pptest::Call& d = g.f.last("COMPLOT");
+        expectColumn(d.x, o.x, "XPLOT");
+        for (std::size_t j = 0; j < o.cols.size(); ++j)
+            expectColumn(d.cols.at(j), o.cols.at(j), "curve " + std::to_string(j + 1));
+        const std::vector<double>& r = d.cols.at(0);
+        for (std::size_t i = 100; i < r.size(); ++i) // one period of 100 points
+            ASSERT_NEAR(r[i], 100.0 / std::sqrt(2.0), 1e-6) << i;
+        EXPECT_EQ(d.cols.at(1).back(), d.cols.at(1).at(d.cols.at(1).size() - 2)); // DER's last point repeats
+        for (std::size_t j : {2u, 3u, 4u})
+            EXPECT_EQ(d.cols.at(j).front(), 0.0) << "INT, I2T and ENERGY start at 0";
+    }
 }
