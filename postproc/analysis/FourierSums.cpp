@@ -57,26 +57,57 @@ void DFOUR1(const PlotArrays& plot, int p, int n, int k, double& c)
     c = std::sqrt(S * S + C * C);
 }
 
-void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im, const TrigTable& t)
+PhasorKernel::PhasorKernel(int n, int k)
+{
+    const TrigTable t(n);
+    const int step = t.size() == 0 ? 0 : static_cast<int>(((static_cast<long long>(k) % n) + n) % n);
+    sin_.resize(static_cast<std::size_t>(t.size()));
+    cos_.resize(static_cast<std::size_t>(t.size()));
+    int m = 0;
+    for (std::size_t i = 0; i < sin_.size(); ++i) {
+        m = (m + step) % n;
+        sin_[i] = t.sinAt(m);
+        cos_[i] = t.cosAt(m);
+    }
+}
+
+void PhasorKernel::sums(const double* y, double& sinSum, double& cosSum, double& absSum) const
+{
+    // Four running sums each: the additions of one sum do not wait on each other.
+    double s[4] = {}, c[4] = {}, a[4] = {};
+    const std::size_t n = sin_.size(), body = n - n % 4;
+    for (std::size_t i = 0; i < body; i += 4)
+        for (std::size_t q = 0; q < 4; ++q) {
+            s[q] += y[i + q] * sin_[i + q];
+            c[q] += y[i + q] * cos_[i + q];
+            a[q] += std::fabs(y[i + q]);
+        }
+    for (std::size_t i = body; i < n; ++i) {
+        s[0] += y[i] * sin_[i];
+        c[0] += y[i] * cos_[i];
+        a[0] += std::fabs(y[i]);
+    }
+    sinSum = (s[0] + s[1]) + (s[2] + s[3]);
+    cosSum = (c[0] + c[1]) + (c[2] + c[3]);
+    absSum = (a[0] + a[1]) + (a[2] + a[3]);
+}
+
+void DFOUR2(const PlotArrays& plot, int p, int n, int j, double& re, double& im, const PhasorKernel& kernel)
 {
     re = im = 0.0;
-    if (n < 1 || p < 1 || p + n - 1 > plot.rows || j < 1 || j > plot.cols || t.size() != n)
+    if (n < 1 || p < 1 || p + n - 1 > plot.rows || j < 1 || j > plot.cols || kernel.size() != n)
         return;
-    const auto y = periodOf(plot, p, n, j);
-    double sa = 0.0;
-    for (double v : y)
-        sa += std::fabs(v);
+    double s, co, sa;
+    kernel.sums(periodOf(plot, p, n, j).data(), s, co, sa);
     if (sa == 0.0)
         return;
-    double s, co;
-    harmonicSums(y, k, t, s, co);
     re = s / (1.5 * n);
     im = -co / (1.5 * n);
 }
 
 void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im)
 {
-    DFOUR2(plot, p, n, k, j, re, im, TrigTable(n));
+    DFOUR2(plot, p, n, j, re, im, PhasorKernel(n, k));
 }
 
 } // namespace pp

@@ -34,12 +34,26 @@ std::span<const double> periodOf(const PlotArrays& plot, int p, int n, int col =
 // rows p..p+n-1 of column 1; 0 for a period whose samples are all zero.
 void DFOUR1(const PlotArrays& plot, int p, int n, int k, double& c);
 
+// The sines and cosines of one harmonic over a window of n samples, laid out
+// sample by sample: a routine that slides the same window along a curve
+// forms its sums as plain dot products.
+class PhasorKernel {
+public:
+    PhasorKernel(int n, int k);
+    int size() const { return static_cast<int>(sin_.size()); }
+    // Σ y(i)·sin, Σ y(i)·cos and Σ |y(i)| over the n samples from y[0].
+    void sums(const double* y, double& sinSum, double& cosSum, double& absSum) const;
+
+private:
+    std::vector<double> sin_, cos_;
+};
+
 // One third of the phasor of harmonic k of rows p..p+n-1 of column j:
 // re = S/(1.5 n), im = C/(1.5 n) with S the sine sum and C minus the cosine
 // sum, ready to be added into symmetrical components; both 0 for a period
-// whose samples are all zero or a window outside the arrays. `t` must hold n
-// angles.
-void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im, const TrigTable& t);
+// whose samples are all zero or a window outside the arrays. The kernel
+// must be made for n and k.
+void DFOUR2(const PlotArrays& plot, int p, int n, int j, double& re, double& im, const PhasorKernel& kernel);
 void DFOUR2(const PlotArrays& plot, int p, int n, int k, int j, double& re, double& im);
 
 } // namespace pp

@@ -149,7 +149,7 @@ bool sequenceComponents(Session& s, Console& con)
     const int W = np - P;
     const int order = std::max(std::abs(n.KSEQ), 1);
     const bool rms = n.KSEQIN < 0;
-    const TrigTable table(P);
+    const PhasorKernel kernel(P, order);
     const Phasor a(-0.5, 0.8660254037844386), b(-0.5, -0.8660254037844386);
     std::vector<double> out(static_cast<std::size_t>(W) * 3);
     double last[12] = {};
@@ -160,7 +160,7 @@ bool sequenceComponents(Session& s, Console& con)
         Phasor V[3];
         for (int m = 0; m < 3; ++m) {
             double re, im;
-            DFOUR2(p, k, P, order, m + 1, re, im, table);
+            DFOUR2(p, k, P, m + 1, re, im, kernel);
             V[m] = Phasor(static_cast<float>(re), static_cast<float>(im));
         }
         const Phasor S[3] = {V[0] + V[1] + V[2], V[0] + b * V[1] + a * V[2], V[0] + a * V[1] + b * V[2]};

@@ -1,8 +1,11 @@
 // Plot request lines and LABEL answers as a command file brings them: every
-// line is a request, and the same lines answer the titles dialogue.
+// line is a request (plain and derived-curve), and the same lines answer the
+// titles dialogue.
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
+#include "postproc/commands/PlotRoutines.h"
 #include "postproc/plot/Etique.h"
+#include "postproc/plot/Getfunc.h"
 #include "postproc/plot/Getvar.h"
 
 #include <array>
@@ -33,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int ncurve = 0;
     while (std::getline(in, line)) {
         pp::GETVAR(con, store, line, kplot, ncurve, signc, 1);
+        pp::FuncRequest req;
+        pp::GETFUNC(con, line, req, store.hdr.NUMVAR, 1);
         file.push(line);
     }
     std::string sup, t2, t3, t4, x, y;

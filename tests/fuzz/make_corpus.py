@@ -219,6 +219,8 @@ def main():
     with open(os.path.join(ROOT, "tests", "app", "settings", "golden", "Rorazod.ini"), "rb") as f:
         put("rzsettings", "golden.ini", f.read())
     put("request", "lines.txt", b"# 3 -5 7\n$4-8\nPLOT 1,2;3\n#5-30 9\n# 1.2.3\nBLANK\nEND\n")
+    put("request", "functions.txt", b"#rms(1) var(1 2)\n#var(1)rms(2)\n#pow(-1 2) egy(3)\n#der 3 12)\n"
+                                    b"#sum(1 2 -3) integral(4\n#var(1 2e 4)\n")
     put("request", "titles.txt", b"/ 1E1 -2.9 0 13\nCASE 1\n\nTime(s)\nend here\n")
     put("objxml", "hand.xml", HAND_XML)
     # Free-format oddities: repeats, empty values, slashes, quotes, D exponents.

@@ -317,3 +317,32 @@ TEST(Fourier, SingleHarmonicKernel)
     pp::DFOUR1(zero, 1, 10, 1, c);
     EXPECT_EQ(c, 0);
 }
+
+TEST(Fourier, Dfour2IsOneThirdOfThePhasor)
+{
+    // y(i) = A cos(2π h i/n + φ): re = -A sin φ / 3, im = -A cos φ / 3.
+    const int n = 64;
+    for (int h : {1, 5}) {
+        for (double phi : {0.0, 0.7, -2.0}) {
+            std::vector<double> y;
+            for (int i = 1; i <= n; ++i)
+                y.push_back(90.0 * std::cos(2 * M_PI * h * i / n + phi));
+            std::vector<double> lead(3, 0.0); // the window starts at row 4
+            lead.insert(lead.end(), y.begin(), y.end());
+            const pp::PlotArrays p = antest::arrays({std::vector<double>(lead.size(), 1.0), lead});
+            double re, im;
+            pp::DFOUR2(p, 4, n, h, 2, re, im);
+            EXPECT_NEAR(re, -30.0 * std::sin(phi), 1e-12) << h << " " << phi;
+            EXPECT_NEAR(im, -30.0 * std::cos(phi), 1e-12) << h << " " << phi;
+        }
+    }
+    // A zero period and a window beyond the arrays give 0.
+    const pp::PlotArrays z = antest::arrays({std::vector<double>(8, 0.0)});
+    double re = 1, im = 1;
+    pp::DFOUR2(z, 1, 8, 1, 1, re, im);
+    EXPECT_EQ(re, 0.0);
+    EXPECT_EQ(im, 0.0);
+    re = im = 1;
+    pp::DFOUR2(z, 2, 8, 1, 1, re, im);
+    EXPECT_EQ(re + im, 0.0);
+}

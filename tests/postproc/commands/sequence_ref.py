@@ -60,7 +60,9 @@ def case(name):
     elif name == "rms":
         amps, phases, rms = [100.0, 80.0, 30.0], [10.0, -100.0, 200.0], True
     elif name == "small":
+        # Every component well above rounding: the file's digits stay put.
         dt, n = 1e-3, 25
+        amps, phases = [100.0, 80.0, 30.0], [10.0, -100.0, 200.0]
     elif name != "positive":
         raise SystemExit("unknown case " + name)
     t = t0 + dt * np.arange(n)
