@@ -1,6 +1,7 @@
 // The one-period analysis of 4096 samples with 2048 harmonics, silent, and
 // numpy's rfft of the same samples timed by Python in the same run (the
 // interpreter's start is not counted: it times the call itself).
+#include "bench/support/PythonTiming.h"
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
@@ -9,17 +10,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -82,30 +78,13 @@ double numpyRfftSeconds(Fixture& f)
             o << b;
         }
     }
-    const auto result = f.dir / "rfft.txt";
     const std::string code =
         "import sys, timeit, numpy as np\n"
         "y = np.loadtxt(sys.argv[1])\n"
         "n = 2000\n"
         "t = min(timeit.repeat(lambda: np.fft.rfft(y), number=n, repeat=5)) / n\n"
         "open(sys.argv[2], 'w').write(repr(t))\n";
-    const std::string program = "/usr/bin/python3";
-    std::vector<std::string> args{program, "-c", code, samples.string(), result.string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    std::ifstream in(result);
-    double t = -1;
-    in >> t;
-    return t;
+    return benchsupport::pythonSeconds(code, {samples.string()});
 }
 
 void BM_NumpyRfft4096(benchmark::State& state)

@@ -2,6 +2,7 @@
 // period (999,800 one-period windows), and numpy's convolve over the same
 // windows (sine and cosine sums of each curve) timed by Python in the same
 // run; the interpreter's start is not counted.
+#include "bench/support/PythonTiming.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/study_commands.h"
@@ -9,15 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -89,25 +83,7 @@ double numpyConvolveSeconds()
         "        np.convolve(np.abs(y), np.ones(p), mode='valid')\n"
         "    best = min(best, time.perf_counter() - t0)\n"
         "open(sys.argv[1], 'w').write(repr(best))\n";
-    const std::string result = "/tmp/sequence-bench-" + std::to_string(::getpid()) + ".txt";
-    const std::string program = "/usr/bin/python3";
-    std::vector<std::string> args{program, "-c", code, result};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double t = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        std::ifstream in(result);
-        in >> t;
-    }
-    std::remove(result.c_str());
-    return t;
+    return benchsupport::pythonSeconds(code);
 }
 
 void BM_NumpyConvolve3x1M(benchmark::State& state)

@@ -113,22 +113,14 @@ TEST(Dispatch, HelpTopicsRunNothingThroughTheStandInPager)
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "murvain.hlp", "FOURIER: the analysis\n");
     const std::string record = (dir / "pager.txt").string();
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const std::string standins = (testsupport::sourceDir() / "tests/standins/pager").string();
-    ::setenv("PATH", (standins + ":" + path).c_str(), 1);
-    ::setenv("PAGER_RECORD", record.c_str(), 1);
-    char here[4096];
-    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-
-    Harness h;
-    h.con.runProgram = pp::runArgv; // the real start, through PATH
     const std::string xdir = dir.path().string() + "/";
-    EXPECT_EQ(pp::HELP(h.con, "? \"; touch x; \"", xdir, "linux", 2), 2);
-    EXPECT_EQ(pp::HELP(h.con, "help $(touch x)", xdir, "linux", 1), 1);
-
-    EXPECT_EQ(::chdir(here), 0);
-    ::setenv("PATH", path.c_str(), 1);
+    {
+        const pptest::StandInPager pager(testsupport::sourceDir() / "tests/standins/pager", dir.path(), record);
+        Harness h;
+        h.con.runProgram = pp::runArgv; // the real start, through PATH
+        EXPECT_EQ(pp::HELP(h.con, "? \"; touch x; \"", xdir, "linux", 2), 2);
+        EXPECT_EQ(pp::HELP(h.con, "help $(touch x)", xdir, "linux", 1), 1);
+    }
     EXPECT_EQ(testsupport::readFile(record), "-p\n\"; TOUCH X; \":\n" + xdir + "murvain.hlp\n"
                                              "-p\n$(TOUCH X):\n" + xdir + "murvain.hlp\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));

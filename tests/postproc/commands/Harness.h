@@ -4,6 +4,8 @@
 
 #include "postproc/commands/console.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,31 @@ struct Harness {
             ++n;
         return n;
     }
+};
+
+// While it lives: the stand-in pager of tests/standins/pager comes first on
+// PATH and records its arguments in `record`, and the process works in
+// `folder` (where a shell run by mistake would leave its files).
+class StandInPager {
+public:
+    StandInPager(const std::filesystem::path& standins, const std::filesystem::path& folder, const std::string& record)
+        : path_(std::getenv("PATH") ? std::getenv("PATH") : ""), here_(std::filesystem::current_path())
+    {
+        ::setenv("PATH", (standins.string() + ":" + path_).c_str(), 1);
+        ::setenv("PAGER_RECORD", record.c_str(), 1);
+        std::filesystem::current_path(folder);
+    }
+    ~StandInPager()
+    {
+        std::filesystem::current_path(here_);
+        ::setenv("PATH", path_.c_str(), 1);
+    }
+    StandInPager(const StandInPager&) = delete;
+    StandInPager& operator=(const StandInPager&) = delete;
+
+private:
+    std::string path_;
+    std::filesystem::path here_;
 };
 
 } // namespace pptest

@@ -4,6 +4,7 @@
 #include "postproc/plot/CurveWiring.h"
 #include "tests/postproc/commands/FakeRoutines.h"
 #include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/commands/OracleSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -35,52 +36,13 @@ struct Rig {
     // A curve store of `nvar` variables named N1.. (node voltages).
     void store(const std::vector<double>& t, const std::vector<std::vector<double>>& vars)
     {
-        const int np = static_cast<int>(t.size()), nv = static_cast<int>(vars.size());
-        s.shared.hdr.NPOINT = np;
-        s.shared.hdr.NUMVAR = nv;
-        s.shared.curves.allocate(np, nv);
-        s.shared.curves.TPOINT = t;
-        for (int k = 1; k <= nv; ++k) {
-            s.shared.curves.VTYPE[static_cast<std::size_t>(k - 1)] = 4;
-            s.shared.curves.BUS1[static_cast<std::size_t>(k - 1)] = "N" + std::to_string(k);
-            for (int i = 1; i <= np; ++i)
-                s.shared.curves.y(i, k) = vars[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i - 1)];
-        }
-        s.shared.hdr.TMIN = t.front();
-        s.shared.hdr.TMAX = t.back();
+        pptest::storeCurves(s, t, vars, [](int k) { return "N" + std::to_string(k); });
     }
     Oracle oracle(const std::string& name)
     {
-        std::string out;
-        const int rc = testsupport::runCommand(
-            {testsupport::python(), (testsupport::sourceDir() / "tests/postproc/commands/plot_oracle.py").string(), name},
-            &out);
-        if (rc != 0)
-            throw std::runtime_error(out);
-        std::istringstream in(out);
-        std::string line, tag;
-        std::vector<double> t;
-        std::vector<std::vector<double>> vars;
-        Oracle o;
-        while (std::getline(in, line)) {
-            std::istringstream ls(line);
-            ls >> tag;
-            if (tag == "var" || tag == "col")
-                ls >> tag; // the number: lines come in order
-            std::vector<double> v;
-            for (double d; ls >> d;)
-                v.push_back(d);
-            if (line.rfind("t ", 0) == 0)
-                t = v;
-            else if (line.rfind("var ", 0) == 0)
-                vars.push_back(v);
-            else if (line.rfind("x ", 0) == 0)
-                o.x = v;
-            else if (line.rfind("col ", 0) == 0)
-                o.cols.push_back(v);
-        }
-        store(t, vars);
-        return o;
+        pptest::OracleRows rows = pptest::runOracle("plot_oracle.py", name);
+        store(rows["t"].at(0), rows["var"]);
+        return {rows["x"].at(0), rows["col"]};
     }
     void request(const std::string& line) { pp::plotRequest(s, h.con, f.r, line); }
     void go() { pp::GO(s, h.con, f.r); }

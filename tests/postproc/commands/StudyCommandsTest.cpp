@@ -6,6 +6,7 @@
 #include "postproc/commands/study_commands.h"
 #include "tests/postproc/commands/FakeRoutines.h"
 #include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/commands/OracleSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
 
 using pptest::FakeRoutines;
 using pptest::Harness;
@@ -36,50 +36,14 @@ struct Rig {
     }
     void store(const std::vector<double>& t, const std::vector<std::vector<double>>& vars)
     {
-        const int np = static_cast<int>(t.size()), nv = static_cast<int>(vars.size());
-        s.shared.hdr.NPOINT = np;
-        s.shared.hdr.NUMVAR = nv;
-        s.shared.curves.allocate(np, nv);
-        s.shared.curves.TPOINT = t;
-        for (int k = 1; k <= nv; ++k) {
-            s.shared.curves.VTYPE[static_cast<std::size_t>(k - 1)] = 4;
-            s.shared.curves.BUS1[static_cast<std::size_t>(k - 1)] = "PH" + std::string(1, static_cast<char>('A' + k - 1));
-            for (int i = 1; i <= np; ++i)
-                s.shared.curves.y(i, k) = vars[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i - 1)];
-        }
-        s.shared.hdr.TMIN = t.front();
-        s.shared.hdr.TMAX = t.back();
+        pptest::storeCurves(s, t, vars, [](int k) { return "PH" + std::string(1, static_cast<char>('A' + k - 1)); });
     }
     void reference(const std::string& name)
     {
-        std::string out;
-        const int rc = testsupport::runCommand(
-            {testsupport::python(), (testsupport::sourceDir() / "tests/postproc/commands/sequence_ref.py").string(), name},
-            &out);
-        if (rc != 0)
-            throw std::runtime_error(out);
-        std::istringstream in(out);
-        std::string line, tag;
-        std::vector<double> t;
-        std::vector<std::vector<double>> vars;
-        while (std::getline(in, line)) {
-            std::istringstream ls(line);
-            ls >> tag;
-            if (tag == "var" || tag == "col")
-                ls >> line;
-            std::vector<double> v;
-            for (double d; ls >> d;)
-                v.push_back(d);
-            if (tag == "t")
-                t = v;
-            else if (tag == "var")
-                vars.push_back(v);
-            else if (tag == "col")
-                want.push_back(v);
-            else if (tag == "last")
-                last = v;
-        }
-        store(t, vars);
+        pptest::OracleRows rows = pptest::runOracle("sequence_ref.py", name);
+        want = rows["col"];
+        last = rows["last"].at(0);
+        store(rows["t"].at(0), rows["var"]);
     }
     void sequence(int order)
     {
@@ -240,29 +204,21 @@ TEST(Type, PagerGetsTheNameAsOneArgument)
 
     testsupport::TempDir dir;
     const std::string record = (dir / "pager.txt").string();
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const std::string standins = (testsupport::sourceDir() / "tests/standins/pager").string();
-    ::setenv("PATH", (standins + ":" + path).c_str(), 1);
-    ::setenv("PAGER_RECORD", record.c_str(), 1);
-    char here[4096];
-    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-
     Harness h;
-    h.con.runProgram = pp::runArgv; // the real start, through PATH
-    pp::Session s;
-    pp::CommandHandlers handlers;
-    pp::addStudyHandlers(handlers);
-    s.run.LASTCMD = "  TYPE $(touch x) {a comment";
-    handlers.at(pp::Cmd::Type)(s, h.con);
-    s.run.LASTCMD = "type `touch y`; touch z";
-    handlers.at(pp::Cmd::Type)(s, h.con);
-    s.run.LASTCMD = "TYPE";
-    h.keys.push("Notes.TXT");
-    handlers.at(pp::Cmd::Type)(s, h.con);
-
-    EXPECT_EQ(::chdir(here), 0);
-    ::setenv("PATH", path.c_str(), 1);
+    {
+        const pptest::StandInPager pager(testsupport::sourceDir() / "tests/standins/pager", dir.path(), record);
+        h.con.runProgram = pp::runArgv; // the real start, through PATH
+        pp::Session s;
+        pp::CommandHandlers handlers;
+        pp::addStudyHandlers(handlers);
+        s.run.LASTCMD = "  TYPE $(touch x) {a comment";
+        handlers.at(pp::Cmd::Type)(s, h.con);
+        s.run.LASTCMD = "type `touch y`; touch z";
+        handlers.at(pp::Cmd::Type)(s, h.con);
+        s.run.LASTCMD = "TYPE";
+        h.keys.push("Notes.TXT");
+        handlers.at(pp::Cmd::Type)(s, h.con);
+    }
     EXPECT_EQ(testsupport::readFile(record), "$(touch x)\n`touch y`; touch z\nNotes.TXT\n");
     EXPECT_EQ(h.out.str(), "FILE TO SEE : ");
     for (const char* f : {"x", "y", "z"})

@@ -3,6 +3,7 @@
 #include "postproc/commands/session.h"
 #include "postproc/plot/Polar.h"
 #include "postproc/plotkit/Recorder.h"
+#include "tests/postproc/analysis/AnalysisTestSupport.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/postproc/plot/PlotTestSupport.h"
 
@@ -14,16 +15,7 @@ namespace {
 
 using plottest::starting;
 
-pp::PlotArrays arrays(const std::vector<double>& re, const std::vector<double>& im)
-{
-    pp::PlotArrays p;
-    p.allocate(static_cast<int>(re.size()), 2);
-    for (std::size_t i = 0; i < re.size(); ++i) {
-        p.y(static_cast<int>(i + 1), 1) = re[i];
-        p.y(static_cast<int>(i + 1), 2) = im[i];
-    }
-    return p;
-}
+pp::PlotArrays arrays(const std::vector<double>& re, const std::vector<double>& im) { return antest::arrays({re, im}); }
 
 pp::PlotSwitches pngOnly()
 {
