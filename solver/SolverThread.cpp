@@ -197,7 +197,21 @@ void TSolverThread::SortAndNumberNodes() {
             for (std::size_t b = a + 1; b < mine.size(); ++b)
                 links.emplace_back(mine[a], mine[b]);
     }
-    NodeList.Reorder(FillReducingOrder(n, links, groups));
+    // Network rows in the fill-reducing order inside each kind; the other
+    // kinds after them in registration order, so runs are reproducible.
+    std::vector<int32_t> order;
+    order.reserve(static_cast<std::size_t>(n));
+    for (int32_t i : FillReducingOrder(n, links, groups))
+        if (IsNetworkKind(NodeList.Get(i)->Kind))
+            order.push_back(i);
+    std::vector<int32_t> rest;
+    for (int32_t i = 0; i < n; ++i)
+        if (!IsNetworkKind(NodeList.Get(i)->Kind))
+            rest.push_back(i);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](int32_t a, int32_t b) { return NodeList.Get(a)->Kind < NodeList.Get(b)->Kind; });
+    order.insert(order.end(), rest.begin(), rest.end());
+    NodeList.Reorder(order);
 
     int32_t before8 = 0;
     for (int j = 0; j < n; ++j)

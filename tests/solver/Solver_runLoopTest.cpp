@@ -372,3 +372,24 @@ TEST(RunLoop, LoadFlowIteratesUntilTheMismatchIsSmall) {
         EXPECT_LT(log.find("Load flow started."), log.find("Steady-state solution."));
     }
 }
+
+TEST(RunLoop, NodesNumberedByKindThenSignalsInRegistrationOrder) {
+    NetRun r = MakeNetRun(kDivider, {}, [](TRunContext& run) {
+        std::vector<std::unique_ptr<TSolverComp>> v;
+        auto e = std::make_unique<TSolverComp>(run);
+        e->Kind = TCompName::cnTACS;
+        for (const char* name : {"SIGB", "SIGA", "SIGC"})
+            e->AddOwnRef(std::make_unique<TNodeRef>(name, name[3] == 'C' ? 8 : 10, e.get(), "", 1));
+        v.push_back(std::move(e));
+        return v;
+    });
+    const auto& ws = r.run->WorkSpace;
+    // Kind 8 before kind 10; among equals the order they came in.
+    EXPECT_EQ(ws.SignalNames, (std::vector<std::string>{"SIGC", "SIGB", "SIGA"}));
+    EXPECT_EQ(r.run->SignalCount, 3);
+    EXPECT_EQ(r.run->ControlDim, 1);
+    // Branch nodes first, then the source row.
+    ASSERT_EQ(ws.RowNames.size(), 3u);
+    EXPECT_EQ(r.run->NodeList.Get(2)->Kind, 2);
+    EXPECT_EQ(r.run->NetDim, 3);
+}
