@@ -1,0 +1,148 @@
+// tools/rz-solve on a project file: the RLC example is written as a project
+// with its components in a library archive, run by the tool, and its plot
+// file read back by the plot-file reader; the listing head against the
+// command's golden file. Needs the project-file reader of the circuit
+// document; without it the tool is not built and the test is skipped.
+#include "Solver_runFixture.h"
+
+#include "tests/solver/DrawnCircuit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+
+#if __has_include("editor/CircuitDocument.h")
+#include "app/ScriptedUiServices.h"
+#include "editor/CircuitDocument.h"
+#include "model/components/Probe.h"
+#define RZ_HAVE_PROJECT_FILES 1
+#endif
+
+using namespace drawn;
+using solvertest::DumpPlotFile;
+using solvertest::StoreDump;
+
+namespace {
+
+const std::filesystem::path kExample = testsupport::sourceDir() / "examples/rlc.qcp";
+const std::filesystem::path kExampleLibrary = testsupport::sourceDir() / "examples/rlc.scl";
+
+std::filesystem::path Tool() { return testsupport::binaryDir() / "tools/rz-solve/rz-solve"; }
+
+// Runs the tool; its exit status, standard output and error.
+int RunTool(const std::vector<std::string>& args, std::string& out) {
+    std::vector<std::string> argv{Tool().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::runCommand(argv, &out, true);
+}
+
+// The plot file holds the probed node N2 of the example: half the source.
+void CheckPlotFile(const std::filesystem::path& pl4) {
+    const StoreDump d = DumpPlotFile(pl4.string());
+    ASSERT_EQ(d.bus1.size(), 1u) << d.text;
+    EXPECT_EQ(d.types[0], 4);
+    EXPECT_EQ(d.bus1[0], "N2    ");
+    ASSERT_EQ(d.t.size(), 21u) << d.text;
+    for (std::size_t n = 0; n < d.t.size(); ++n) {
+        const double t = 1e-4 * static_cast<double>(n);
+        EXPECT_NEAR(d.y[n][0], 50 * std::cos(2 * std::numbers::pi * 50 * t + std::numbers::pi / 6), 1e-4) << n;
+    }
+}
+
+// The listing up to its timing line, the result name and date masked.
+std::string ListingHead(const std::filesystem::path& lis, const std::filesystem::path& base) {
+    std::string text = testsupport::readFile(lis);
+    const std::string name = base.string();
+    const auto at = text.find(name);
+    if (at != std::string::npos)
+        text.replace(at, name.size(), "<RESULT>");
+    const auto date = text.find("Rorazod Solver ");
+    const auto dot = text.find(". Solving ", date);
+    if (date == 0 && dot != std::string::npos)
+        text.replace(15, dot - 15, "December, 14, 2026");
+    return text.substr(0, text.find("Number of seconds used: "));
+}
+
+} // namespace
+
+TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
+#ifndef RZ_HAVE_PROJECT_FILES
+    GTEST_SKIP() << "projects cannot be read yet";
+#else
+    testsupport::TempDir dir;
+    {
+        // The example: the circuit of the solver command test, its
+        // components from a library archive.
+        DrawnCircuit c;
+        const auto standard = [](SupportDef d) {
+            d.standard = true;
+            return d;
+        };
+        TRorazodComp* src = c.Load("AC1PH", kSource,
+                                   standard({{"TYPE", "AMP", "FREQ", "ANGLE", "UNIT", "TSTART", "TSTOP"}, {{"N", 1}}}));
+        const double srcData[] = {0, 100, 50, 30, 0, -1, 0};
+        for (int i = 0; i < 7; ++i)
+            src->SetDataValue(i + 1, srcData[i]);
+        DrawnCircuit::Name(src, 1, "N1");
+        for (const char* far : {"N2", ""}) {
+            TRorazodComp* r = c.Load("RESISTOR", kBranch, standard({{"R"}, {{"From", 1}, {"To", 1}}}));
+            r->SetDataValue(1, 10);
+            DrawnCircuit::Name(r, 1, *far ? "N1" : "N2");
+            if (*far)
+                DrawnCircuit::Name(r, 2, far);
+        }
+        TRorazodComp* p = c.Load("PROBE_V", kProbeV, standard({{"D1", "FREQ", "TIME"}, {{"N", 1}}}));
+        DrawnCircuit::Name(p, 1, "N2");
+        auto* probe = dynamic_cast<TRorazodProbe*>(p);
+        ASSERT_NE(probe, nullptr);
+        probe->SetMonitor(1, true);
+        probe->CaptureSteadyState = true;
+
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        CircuitDocument::MoveObjects(c.circuit.list, doc.RootList, nullptr);
+        doc.Header.DeltaT = 1e-4;
+        doc.Header.Tmax = 2e-3;
+        doc.Header.SysFreq = 50;
+        doc.Header.IntegerDT = false;
+        const QString file = QString::fromStdString((dir / "rlc.qcp").string());
+        doc.FileName = file;
+        ASSERT_TRUE(doc.WriteProjectFile(file, false));
+        std::filesystem::copy_file(c.dir / "Rorazod.scl", dir / "rlc.scl");
+    }
+    if (std::getenv("RZ_UPDATE_GOLDEN")) {
+        std::filesystem::copy_file(dir / "rlc.qcp", kExample, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(dir / "rlc.scl", kExampleLibrary, std::filesystem::copy_options::overwrite_existing);
+    }
+    const auto golden = testsupport::readFile(testsupport::sourceDir() / "tests/solver/golden/rlc.lis.head");
+    // The fresh project and the shipped example give the same files.
+    for (const auto& [project, library] :
+         {std::pair{dir / "rlc.qcp", dir / "rlc.scl"}, std::pair{kExample, kExampleLibrary}}) {
+        testsupport::TempDir out;
+        std::string log;
+        ASSERT_EQ(RunTool({"--library", library.string(), "--out", out.path().string(), project.string()}, log), 0)
+            << log;
+        EXPECT_NE(log.find((out / "rlcI.pl4").string()), std::string::npos) << log;
+        CheckPlotFile(out / "rlcI.pl4");
+        EXPECT_EQ(ListingHead(out / "rlcI.lis", out / "rlcI.zod"), golden);
+    }
+#endif
+}
+
+TEST(RzSolve, RefusesWhatItCannotRead) {
+#ifndef RZ_HAVE_PROJECT_FILES
+    GTEST_SKIP() << "projects cannot be read yet";
+#else
+    testsupport::TempDir dir;
+    std::string log;
+    EXPECT_EQ(RunTool({}, log), 2);
+    EXPECT_EQ(RunTool({(dir / "missing.qcp").string()}, log), 1);
+    EXPECT_FALSE(log.empty());
+    testsupport::writeFile(dir / "bad.qcp", "PK\x03\x04 not a zip");
+    EXPECT_EQ(RunTool({"--out", dir.path().string(), (dir / "bad.qcp").string()}, log), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "badI.pl4"));
+#endif
+}
