@@ -28,7 +28,12 @@ using solvertest::StoreDump;
 namespace {
 
 const std::filesystem::path kExample = testsupport::sourceDir() / "examples/rlc.qcp";
-const std::filesystem::path kExampleLibrary = testsupport::sourceDir() / "examples/rlc.scl";
+
+// A node the user named keeps its name through saving and opening.
+void UserName(TRorazodComp* c, int n, const char* deck) {
+    DrawnCircuit::Name(c, n, deck);
+    c->GetNode(n)->UserNamed = true;
+}
 
 std::filesystem::path Tool() { return testsupport::binaryDir() / "tools/rz-solve/rz-solve"; }
 
@@ -86,16 +91,16 @@ TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
         const double srcData[] = {0, 100, 50, 30, 0, -1, 0};
         for (int i = 0; i < 7; ++i)
             src->SetDataValue(i + 1, srcData[i]);
-        DrawnCircuit::Name(src, 1, "N1");
+        UserName(src, 1, "N1");
         for (const char* far : {"N2", ""}) {
             TRorazodComp* r = c.Load("RESISTOR", kBranch, standard({{"R"}, {{"From", 1}, {"To", 1}}}));
             r->SetDataValue(1, 10);
-            DrawnCircuit::Name(r, 1, *far ? "N1" : "N2");
+            UserName(r, 1, *far ? "N1" : "N2");
             if (*far)
-                DrawnCircuit::Name(r, 2, far);
+                UserName(r, 2, far);
         }
         TRorazodComp* p = c.Load("PROBE_V", kProbeV, standard({{"D1", "FREQ", "TIME"}, {{"N", 1}}}));
-        DrawnCircuit::Name(p, 1, "N2");
+        UserName(p, 1, "N2");
         auto* probe = dynamic_cast<TRorazodProbe*>(p);
         ASSERT_NE(probe, nullptr);
         probe->SetMonitor(1, true);
@@ -113,18 +118,19 @@ TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
         ASSERT_TRUE(doc.WriteProjectFile(file, false));
         std::filesystem::copy_file(c.dir / "Rorazod.scl", dir / "rlc.scl");
     }
-    if (std::getenv("RZ_UPDATE_GOLDEN")) {
+    if (std::getenv("RZ_UPDATE_GOLDEN"))
         std::filesystem::copy_file(dir / "rlc.qcp", kExample, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(dir / "rlc.scl", kExampleLibrary, std::filesystem::copy_options::overwrite_existing);
-    }
     const auto golden = testsupport::readFile(testsupport::sourceDir() / "tests/solver/golden/rlc.lis.head");
-    // The fresh project and the shipped example give the same files.
-    for (const auto& [project, library] :
-         {std::pair{dir / "rlc.qcp", dir / "rlc.scl"}, std::pair{kExample, kExampleLibrary}}) {
+    // The fresh project with its library, and the shipped example alone (the
+    // project holds all the solver reads), give the same files.
+    using Args = std::vector<std::string>;
+    for (const Args& args : {Args{"--library", (dir / "rlc.scl").string(), (dir / "rlc.qcp").string()},
+                             Args{kExample.string()}}) {
         testsupport::TempDir out;
+        Args withOut{"--out", out.path().string()};
+        withOut.insert(withOut.end(), args.begin(), args.end());
         std::string log;
-        ASSERT_EQ(RunTool({"--library", library.string(), "--out", out.path().string(), project.string()}, log), 0)
-            << log;
+        ASSERT_EQ(RunTool(withOut, log), 0) << log;
         EXPECT_NE(log.find((out / "rlcI.pl4").string()), std::string::npos) << log;
         CheckPlotFile(out / "rlcI.pl4");
         EXPECT_EQ(ListingHead(out / "rlcI.lis", out / "rlcI.zod"), golden);
