@@ -1,8 +1,7 @@
 // tools/rz-solve on a project file: the RLC example is written as a project
 // with its components in a library archive, run by the tool, and its plot
 // file read back by the plot-file reader; the listing head against the
-// command's golden file. Needs the project-file reader of the circuit
-// document; without it the tool is not built and the test is skipped.
+// command's golden file.
 #include "Solver_runFixture.h"
 
 #include "tests/solver/DrawnCircuit.h"
@@ -14,12 +13,9 @@
 #include <numbers>
 #include <sstream>
 
-#if __has_include("editor/CircuitDocument.h")
 #include "app/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/components/Probe.h"
-#define RZ_HAVE_PROJECT_FILES 1
-#endif
 
 using namespace drawn;
 using solvertest::DumpPlotFile;
@@ -74,9 +70,6 @@ std::string ListingHead(const std::filesystem::path& lis, const std::filesystem:
 } // namespace
 
 TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
-#ifndef RZ_HAVE_PROJECT_FILES
-    GTEST_SKIP() << "projects cannot be read yet";
-#else
     testsupport::TempDir dir;
     {
         // The example: the circuit of the solver command test, its
@@ -135,13 +128,9 @@ TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
         CheckPlotFile(out / "rlcI.pl4");
         EXPECT_EQ(ListingHead(out / "rlcI.lis", out / "rlcI.zod"), golden);
     }
-#endif
 }
 
 TEST(RzSolve, RefusesWhatItCannotRead) {
-#ifndef RZ_HAVE_PROJECT_FILES
-    GTEST_SKIP() << "projects cannot be read yet";
-#else
     testsupport::TempDir dir;
     std::string log;
     EXPECT_EQ(RunTool({}, log), 2);
@@ -150,5 +139,4 @@ TEST(RzSolve, RefusesWhatItCannotRead) {
     testsupport::writeFile(dir / "bad.qcp", "PK\x03\x04 not a zip");
     EXPECT_EQ(RunTool({"--out", dir.path().string(), (dir / "bad.qcp").string()}, log), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "badI.pl4"));
-#endif
 }
