@@ -67,7 +67,7 @@ const FrameSpec PLOTZZ{.prefix = "filtp", .shortPrefix = "filtp", .threeDigits =
                        .page = PageSetup::SetpagAndPage, .landscape = false, .unrotated = false,
                        .opening = false, .window = false, .convert = false};
 const FrameSpec WTHD{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .landscape = false,
-                     .pageBorder = false, .removeAfter = "SURFACE.BIN"};
+                     .pageBorder = false};
 const FrameSpec HISTPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
 const FrameSpec PROBPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
 // clang-format on
