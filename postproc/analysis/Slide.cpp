@@ -81,8 +81,9 @@ std::string windowRow(const Window& w, double T)
 }
 
 // The plot inputs the curve plots of SLIDE leave in the caller's request.
-void curveInputs(AnalysisPlot& a, int W, bool clearsUpperLimit)
+void curveInputs(AnalysisPlot& a, int W, int KPLOT, bool clearsUpperLimit)
 {
+    a.KPLOT = KPLOT;
     a.IXY = 0;
     a.ILOGF = 0;
     a.IFREQ = 0;
@@ -181,7 +182,7 @@ SlideOutcome component(Console& con, const PlotSwitches& set, SlideCall& c, Plot
                 nolog);
     }
     // The component keeps the caller's vertical limits and value axis.
-    curveInputs(c.plot, W, false);
+    curveInputs(c.plot, W, c.KPLOT, false);
     drawCurve(con, set, c, plot, out);
     return {W, true};
 }
@@ -334,7 +335,7 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
         c.plot.ytitle = "THD (%)";
         c.plot.YLIM1 = 0.0;
         c.plot.LOGY = -1;
-        curveInputs(c.plot, W, true);
+        curveInputs(c.plot, W, c.KPLOT, true);
         drawCurve(con, set, c, plot, out);
         r.drew = true;
     } else {
