@@ -209,6 +209,9 @@ void fillCurves(Session& s)
         if (x <= n.PTMAX)
             n.ILAST = i;
     }
+    // ENERGY steps in seconds like the other running functions, so a plot in
+    // ms gives the same joules; single precision as the step has always been.
+    const double egyStep = np >= 2 ? static_cast<double>(static_cast<float>(c.TPOINT[1] - c.TPOINT[0])) : 0.0;
     for (int j = 1; j <= n.NCURVE; ++j) {
         const int k = n.KPLOT[j - 1];
         const int k2 = n.KPLOT2[j - 1];
@@ -224,7 +227,7 @@ void fillCurves(Session& s)
                 v = y * y2 * f + o;
             } else if (code == 6) {
                 if (i > 1)
-                    e += y * y2 * static_cast<double>(n.DELTAT);
+                    e += y * y2 * egyStep;
                 v = e * f + o;
             } else if (code == 7) {
                 double sum = 0.0;

@@ -85,7 +85,7 @@ def case(name):
         t = grid(401, dt)
         v = sines(t, [100.0, 5.0])
         x = list(t)
-        delt = f32(x[1] - x[0])
+        delt = f32(t[1] - t[0])
         e = 0.0
         col = []
         for i in range(len(t)):
@@ -96,14 +96,14 @@ def case(name):
     if name in ("func", "func_ms", "func_t1"):
         # "#rms(1) der(1) int(1) i2t(1) egy(1 2) sum(1 2 -3)": RMS over a
         # 100-point window (50 Hz at 0.2 ms), the running functions stepping
-        # in seconds, ENERGY in the display unit's single-precision step.
+        # in seconds, ENERGY too with its single-precision step.
         t0 = 1.0 if name == "func_t1" else 0.0
         t = grid(301, 2e-4, t0)
         v = sines(t, [100.0, 5.0, 7.0])
         scale = 1000.0 if name == "func_ms" else 1.0
         x = [a * scale for a in t]
         d = t[1] - t[0]
-        delt = f32(x[1] - x[0])
+        delt = f32(t[1] - t[0])
         e, egy = 0.0, []
         for i in range(len(t)):
             if i > 0:
