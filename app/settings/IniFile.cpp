@@ -35,9 +35,10 @@ TRorazodINI::TRorazodINI(const QByteArray& bytes)
 {
     const QString text = DecodeText(bytes);
     std::vector<Line>* target = &preamble_;
-    for (QString raw : text.split(QLatin1Char('\n'))) {
-        if (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
+    // CR, LF and CR LF each end a line, so no value can hold a line break.
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& raw : unified.split(QLatin1Char('\n'))) {
         const QString t = raw.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.size() - 2).trimmed();

@@ -207,6 +207,11 @@ TEST(SettingsFile, EdgeCasesOfReading)
              EXPECT_EQ(s.PSColors[1].Vmin, 47.5);
              EXPECT_FALSE(s.LabelOn);
          }},
+        // A lone CR ends a line as well.
+        {"[Rorazod]\rStyleName=Mac\rAutoSave=On\r", [](const TSettings& s) {
+             EXPECT_EQ(s.StyleName, QStringLiteral("Mac"));
+             EXPECT_TRUE(s.AutoSave);
+         }},
         // Beyond single precision: the band keeps its limit.
         {"[View Options]\nVmax2=1e39\n", [](const TSettings& s) { EXPECT_EQ(s.PSColors[1].Vmax, 150); }},
         // Not UTF-8: the older files' code page.
