@@ -155,7 +155,8 @@ FilterDesign DSINZET(Console& con, std::string_view branchList, int& NFILTER, co
         const double w2 = w0sq[static_cast<std::size_t>(i)];
         b.C = w2 != 0 ? 1 / (w2 * b.L) : 0;
         const double xi = b.C != 0 ? wr * b.L - 1 / (wr * b.C) : wr * b.L;
-        if (!usable(xi))
+        // A branch tuned to the base frequency cancels down to rounding noise.
+        if (!usable(xi) || std::fabs(xi) <= 1e-9 * std::fabs(wr * b.L))
             return d.refuse("Branch " + std::to_string(i + 1) + " has no reactance at the base frequency");
         sum += 1 / xi;
     }

@@ -30,7 +30,7 @@ GaussCodes GAUSS(Console& con, int n, const GaussMatrix& a, const GaussVector& b
         return codes;
     // Work storage of this call only: two solves can never share it.
     GaussMatrix w;
-    std::array<int, kGaussMax> order{};
+    std::array<int, kGaussMax>& order = codes.order;
     GaussVector scale{};
     const auto report = [&](int code) {
         SING(con, code);

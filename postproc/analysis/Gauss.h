@@ -20,6 +20,7 @@ using GaussVector = std::array<double, kGaussMax>;
 struct GaussCodes {
     bool zeroRow = false;
     bool singular = false;
+    std::array<int, kGaussMax> order{}; // final row order, 0-based rows
     bool any() const { return zeroRow || singular; }
 };
 

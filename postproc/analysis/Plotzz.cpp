@@ -35,6 +35,9 @@ bool quantities(const std::vector<FilterBranch>& branches, double f, int kind, b
         a = z.real();
         b = z.imag();
     }
+    // A lossless cancellation leaves -0, which would print with its sign.
+    a += 0.0;
+    b += 0.0;
     return true;
 }
 
@@ -96,10 +99,12 @@ std::string impedanceFileBase(int kind, int nfilter)
 void PLOTZZ(Console& con, const PlotSwitches& set, const std::vector<FilterBranch>& branches, const ImpedancePlot& p,
             const PlotOutput& out)
 {
+    const std::string xname = "Frequency (Hz)";
+    const std::string yname = p.kind == 1 ? "Impedance - Phase" : "Resistance - Reactance";
     if (p.XAXTIT)
-        *p.XAXTIT = "Frequency (Hz)";
+        *p.XAXTIT = xname;
     if (p.YLABEL)
-        *p.YLABEL = p.kind == 1 ? "Impedance - Phase" : "Resistance - Reactance";
+        *p.YLABEL = yname;
 
     std::vector<double> F, A, B;
     const int np = std::max(p.NP, 0);
@@ -142,8 +147,6 @@ void PLOTZZ(Console& con, const PlotSwitches& set, const std::vector<FilterBranc
         const int n = static_cast<int>(F.size());
         const int y0 = static_cast<int>(1848 - (1 - set.PROP) * 0.5 * 2100);
         const int ylen = static_cast<int>(0.72 * static_cast<int>(2100 * set.PROP));
-        const std::string xname = p.XAXTIT ? *p.XAXTIT : "Frequency (Hz)";
-        const std::string yname = p.YLABEL ? *p.YLABEL : "";
 
         FrameSpec spec = frames::PLOTZZ;
         if (p.kind != 1)

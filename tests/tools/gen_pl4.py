@@ -437,6 +437,41 @@ ALONE = {}
 alone = registry(ALONE)
 
 
+# A known network of three parallel branches (R ohm, L H, C F; C 0 for none):
+# an inductive path and two tuned branches, whose driving-point impedance the
+# filter design scans from 1 to 1000 Hz in steps of 1 Hz.
+FILTER_NETWORK = [(0.5, 20e-3, 0.0), (0.2, 8e-3, 1 / ((2 * math.pi * 250) ** 2 * 8e-3)),
+                  (0.3, 5e-3, 1 / ((2 * math.pi * 350) ** 2 * 5e-3))]
+
+
+def filter_scan(polar):
+    rows = []
+    for q in range(1, 1001):
+        f = float(q)
+        w = 2 * math.pi * f
+        y = 0j
+        for r, l, c in FILTER_NETWORK:
+            x = w * l - (1 / (w * c) if c else 0.0)
+            y += 1 / complex(r, x)
+        z = 1 / y
+        if polar:
+            rows.append([f, abs(z), math.degrees(math.atan2(z.imag, z.real))])
+        else:
+            rows.append([f, z.real, z.imag])
+    return clike(["BUSF"], [], [1, 0], 2, rows, full=True,
+                 texts=["IHSPL4=2", "MODHFS=%d" % (1 if polar else 2), "L4FULL= 1"])
+
+
+@alone
+def filter_scan_polar():
+    return filter_scan(True)
+
+
+@alone
+def filter_scan_rect():
+    return filter_scan(False)
+
+
 @alone
 def short_4ms():
     # Two node voltages, five points 1 ms apart: the file ends at 0.004 s.
