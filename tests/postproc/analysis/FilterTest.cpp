@@ -496,7 +496,7 @@ TEST(FilterImpedance, SimpleNetworksAndRecordings)
                   8);
         const bool one = ye > 0.1 && ye <= 1 && ya >= -1 && ya < -0.1;
         oneDecimal += one;
-        if (one)
+        if (one && oneDecimal == 1)
             antest::golden("filtr010-one-decimal.txt", plottest::joined(rec));
         EXPECT_EQ(starting(rec, "labdig(").at(1), one ? "labdig(1, \"Y\")" : "labdig(-2, \"Y\")") << f0 << " " << ya << " " << ye;
     }
