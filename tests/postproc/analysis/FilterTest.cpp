@@ -510,3 +510,206 @@ TEST(FilterImpedance, SimpleNetworksAndRecordings)
     rec = plot({{1, 0, 0}}, {50, 50, 10, "x", 12, 1});
     EXPECT_EQ(starting(rec, "graf(").size(), 1u);
 }
+
+// ---------------------------------------------------------------- FILTER's first stage
+
+namespace {
+
+// The network of gen_pl4.py's filter scans: R ohm, L H, C F.
+std::complex<double> knownNetwork(double f)
+{
+    const double w = kTwoPi * f;
+    const double c2 = 1 / (std::pow(kTwoPi * 250, 2) * 8e-3), c3 = 1 / (std::pow(kTwoPi * 350, 2) * 5e-3);
+    const std::complex<double> y = 1.0 / std::complex<double>(0.5, w * 20e-3) +
+                                   1.0 / std::complex<double>(0.2, w * 8e-3 - 1 / (w * c2)) +
+                                   1.0 / std::complex<double>(0.3, w * 5e-3 - 1 / (w * c3));
+    return 1.0 / y;
+}
+
+// Local maxima of |Z| and minima of R on a fine grid.
+void fineResonances(std::vector<double>& poles, std::vector<double>& zeros)
+{
+    std::vector<double> f, m, r;
+    for (int q = 100; q <= 100000; ++q) {
+        f.push_back(q * 0.01);
+        const auto z = knownNetwork(f.back());
+        m.push_back(std::abs(z));
+        r.push_back(z.real());
+    }
+    for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+        if (m[i] > m[i - 1] && m[i] > m[i + 1])
+            poles.push_back(f[i]);
+        if (r[i] < r[i - 1] && r[i] < r[i + 1])
+            zeros.push_back(f[i]);
+    }
+}
+
+struct Scan {
+    std::vector<double> f, a, b; // the pair of columns 1 and 2
+};
+
+pp::FilterRun runFilter(Design& d, Scan s, int modhfs, int& code, double freqfr = 50)
+{
+    pp::PlotArrays plot = antest::arrays({s.a, s.b});
+    plot.XPLOT = s.f;
+    return pp::XFILTER(d.h.con, plot, static_cast<int>(s.f.size()), freqfr, modhfs, d.nfilter, code, d.ctx);
+}
+
+// Real-imaginary scan from resistances and reactances at 10, 20, ... Hz.
+Scan rect(const std::vector<double>& r, const std::vector<double>& x)
+{
+    Scan s{{}, r, x};
+    for (std::size_t i = 0; i < r.size(); ++i)
+        s.f.push_back(10.0 * static_cast<double>(i + 1));
+    return s;
+}
+
+} // namespace
+
+TEST(FilterCommand, ClosedLoopOnScansOfAKnownNetwork)
+{
+    std::vector<double> poles, zeros;
+    fineResonances(poles, zeros);
+    ASSERT_EQ(poles.size(), 2u);
+    for (const char* fixture : {"filter_scan_polar", "filter_scan_rect"}) {
+        Design d;
+        std::string out;
+        ASSERT_EQ(testsupport::runCommand({testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
+                                           fixture, d.dir.path().string()},
+                                          &out),
+                  0)
+            << out;
+        // The plot arrays as FILTER finds them after GO: the pair in columns 1 and 2.
+        pp::Session s;
+        s.shared.FILENAME = (d.dir / (std::string(fixture) + ".pl4")).string();
+        pp::readForMurvain(s, d.h.con, 2);
+        ASSERT_EQ(s.hdr().NPOINT, 1000) << fixture;
+        ASSERT_EQ(s.hdr().IHSPL4, 2) << fixture;
+        auto& p = s.shared.plot;
+        p.allocate(s.hdr().NPOINT, 2);
+        p.XPLOT.assign(s.curves().TPOINT.begin(), s.curves().TPOINT.end());
+        for (int i = 1; i <= p.rows; ++i)
+            for (int k = 1; k <= 2; ++k)
+                p.y(i, k) = s.curves().y(i, k);
+        int code = 3;
+        d.nfilter = 1;
+        const auto run = pp::XFILTER(d.h.con, p, s.hdr().NPOINT, 50, s.hdr().MODHFS, d.nfilter, code, d.ctx);
+
+        // The arrays widened to four columns: magnitude, angle, resistance, reactance.
+        ASSERT_EQ(p.cols, 4);
+        const auto z = knownNetwork(100);
+        EXPECT_NEAR(p.y(100, 1), std::abs(z), 1e-9);
+        EXPECT_NEAR(p.y(100, 2), std::arg(z) * 57.29577951308232, 1e-7);
+        EXPECT_NEAR(p.y(100, 3), z.real(), 1e-9);
+        EXPECT_NEAR(p.y(100, 4), z.imag(), 1e-9);
+
+        const auto& found = run.found;
+        ASSERT_EQ(found.FPOLE.size(), poles.size()) << fixture;
+        for (std::size_t k = 0; k < poles.size(); ++k)
+            EXPECT_NEAR(found.FPOLE[k], poles[k], 1.0) << fixture;
+        // An inductive start: the path at zero frequency, then the resistance minima.
+        ASSERT_EQ(found.FZERO.size(), zeros.size() + 1) << fixture;
+        EXPECT_EQ(found.FZERO[0], 0);
+        for (std::size_t k = 0; k < zeros.size(); ++k)
+            EXPECT_NEAR(found.FZERO[k + 1], zeros[k], 1.0) << fixture;
+        EXPECT_NEAR(found.REAC, knownNetwork(50).imag(), 1e-9);
+
+        EXPECT_EQ(d.file("filter01.dat"), run.branchList);
+        const pp::BranchList list = pp::readBranchList(run.branchList);
+        EXPECT_EQ(list.FMAX, 1000);
+        EXPECT_EQ(list.BUS2, "TO    ");
+        EXPECT_NEAR(list.REAC, found.REAC, 1e-6 * std::fabs(found.REAC));
+        ASSERT_EQ(run.design.status, pp::DesignStatus::Designed) << d.h.out.str();
+        EXPECT_NEAR(reactance(run.design.branches, 50), list.REAC, 1e-9);
+        EXPECT_EQ(d.nfilter, 2);
+        EXPECT_TRUE(d.has("filter01.out") && d.has("filter01.pch") && d.has("filtp002.adf") && d.has("filtr002.adf"));
+        // The command adds one before the next design: filter03.
+        ++d.nfilter;
+        pp::XFILTER(d.h.con, p, s.hdr().NPOINT, 50, 1, d.nfilter, code, d.ctx);
+        EXPECT_TRUE(d.has("filter03.dat") && d.has("filter03.pch") && d.has("filtp004.adf"));
+    }
+}
+
+TEST(FilterCommand, BranchListEdgeCases)
+{
+    struct Case {
+        const char* what;
+        Scan scan;
+        int modhfs;
+        std::vector<std::vector<double>> lines; // R, F0, Foo of each branch line read
+    };
+    const std::vector<Case> cases{
+        // Two series resonances with one parallel resonance between: no closing line.
+        {"one pole", rect({5, 1, 5, 9, 5, 1, 5}, {0, 0, 0, 0, 0, 0, 0}), 2, {{1, 20, 40}, {1, 60, 0}}},
+        // A second pole above the last series resonance adds the closing line.
+        {"closing line", rect({5, 1, 5, 9, 5, 1, 5, 9, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0}), 2,
+         {{1, 20, 40}, {1, 60, 80}, {4, 90, 0}}},
+        // Equal neighbours form no resonance.
+        {"equal neighbours", rect({5, 1, 1, 5, 9, 9, 5, 2, 5}, {0, 0, 0, 0, 0, 0, 0, 0, 0}), 2, {{2, 80, 0}}},
+        // Inductive start: the first resistance lies below the second angle.
+        {"inductive start", {{10, 20, 30, 40}, {1, 2, 0.5, 2}, {80, 85, 0, 0}}, 1,
+         {{std::cos(80 / 57.29577951308232), 0, 20}, {2, 40, 0}}},
+        // Capacitive start: no branch at zero frequency.
+        {"capacitive start", {{10, 20, 30, 40}, {1, 2, 0.5, 2}, {-80, -60, 0, -60}}, 1, {{0.5, 30, 20}, {1, 40, 0}}},
+    };
+    for (const Case& c : cases) {
+        Design d;
+        int code = 2;
+        const auto run = runFilter(d, c.scan, c.modhfs, code);
+        EXPECT_EQ(code, 1) << c.what;
+        const pp::BranchList list = pp::readBranchList(run.branchList);
+        EXPECT_EQ(lines(run.branchList).at(1).substr(60), "FROM") << c.what;
+        EXPECT_EQ(list.FMIN, 0.001);
+        EXPECT_EQ(list.ANP, 10000);
+        EXPECT_EQ(list.FREF, 0);
+        ASSERT_EQ(list.branches.size(), c.lines.size()) << c.what << "\n" << run.branchList;
+        for (std::size_t k = 0; k < c.lines.size(); ++k) {
+            EXPECT_NEAR(list.branches[k].R, c.lines[k][0], 1e-6) << c.what;
+            EXPECT_EQ(list.branches[k].F0, c.lines[k][1]) << c.what;
+            EXPECT_EQ(list.branches[k].Foo, c.lines[k][2]) << c.what;
+        }
+        EXPECT_EQ(lines(run.branchList).back(), "END");
+    }
+
+    // Network codes: 1 and 3 stay, anything else becomes 1.
+    for (const auto& [given, want] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {0, 1}, {3, 3}, {-4, 1}}) {
+        Design d;
+        int code = given;
+        const auto run = runFilter(d, rect({5, 1, 5}, {0, 0, 0}), 2, code);
+        EXPECT_EQ(code, want);
+        EXPECT_EQ(lines(run.branchList).at(1).substr(60), want == 3 ? "FROM  TO" : "FROM");
+    }
+
+    // The fundamental: 50.4 Hz lies within 1 % of 50 Hz, 50.6 Hz does not; no
+    // such point (or no fundamental) leaves REAC 0 and the design is refused.
+    struct Fund {
+        double f, freqfr, reac;
+    };
+    for (const Fund& c : std::vector<Fund>{{50.4, 50, 7}, {50.6, 50, 0}, {50.4, 0, 0}, {50.4, -50, 0}}) {
+        Design d;
+        int code = 1;
+        const auto run = runFilter(d, {{10, c.f, 90}, {5, 1, 5}, {3, 7, 3}}, 2, code, c.freqfr);
+        EXPECT_EQ(run.found.REAC, c.reac) << c.f << " " << c.freqfr;
+        if (c.reac == 0) {
+            EXPECT_EQ(run.design.status, pp::DesignStatus::Refused);
+            EXPECT_NE(d.h.out.str().find("Incompatible data with filter calculation"), std::string::npos);
+            EXPECT_EQ(d.nfilter, 1);
+            EXPECT_TRUE(d.has("filter01.dat"));
+            EXPECT_FALSE(d.has("filter01.out") || d.has("filter01.pch"));
+        }
+    }
+
+    // No series resonance: the branch list has no branch line and only it stays on disk.
+    Design none;
+    int code = 1;
+    const auto run = runFilter(none, rect({1, 2, 3, 4}, {-5, -5, -5, -5}), 2, code);
+    EXPECT_TRUE(run.found.FZERO.empty());
+    EXPECT_EQ(run.design.status, pp::DesignStatus::Refused);
+    EXPECT_EQ(std::distance(fs::directory_iterator(none.dir.path()), fs::directory_iterator()), 1);
+
+    // Filter numbers above 99 widen the name.
+    Design wide;
+    wide.nfilter = 101;
+    runFilter(wide, rect({5, 1, 5}, {0, 0, 0}), 2, code);
+    EXPECT_TRUE(wide.has("filter101.dat"));
+}
