@@ -84,8 +84,11 @@ FilterDesign DSINZET(Console& con, std::string_view branchList, int& NFILTER, co
         return d.refuse("Reference reactance negative");
     if (list.branches.empty())
         return d.refuse("The branch list holds no branch");
-    if (list.ANP >= kMaxPlotPoints)
+    if (list.ANP >= kMaxPlotPoints || !std::isfinite(list.ANP))
         return d.refuse("Too many plot points");
+    // The data files take a line every 10 Hz up to FMAX.
+    if (list.FMAX >= 10 * kMaxPlotPoints || !std::isfinite(list.FMAX))
+        return d.refuse("Too many lines of impedance data");
 
     FilterDesign r;
     const bool homopolar = list.BUS2.find_first_not_of(' ') == std::string::npos;

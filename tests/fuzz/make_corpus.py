@@ -225,6 +225,14 @@ def main():
     put("objxml", "hand.xml", HAND_XML)
     # Free-format oddities: repeats, empty values, slashes, quotes, D exponents.
     put("csv", "forms.csv", b"Type, 'V-node', \"I-bran\"\n0, 2*1.5\n1d-3,,/\n2*2e-3\n-9999\nNPOWER, 1\n2,\n3\n")
+    ruler = b"REAC-----+FREAC----+FREF-----+-FMIN----+FMAX-----+ANP------+BUS1-+BUS2-+\n"
+    branches = b"R--------+F0-------+Foo------+\n"
+    put("filterlist", "filter01.dat", ruler + b" -1.236918       50.       0.0      .001     1000.    10000.FROM  TO\n" +
+        branches + b"      .4999       0.0      108.\n .20112371      227.      295.\n 1.1093641     1000.       0.0\nEND\n")
+    put("filterlist", "twentythree.dat", ruler + b"       30.       50.       0.0        1.     2000.       50.FROM\n" +
+        branches + b"".join(b"%10.2f%10.1f%10.1f\n" % (0.01 * i, 100.0 * i, 100.0 * i + 50) for i in range(1, 24)))
+    put("filterlist", "end_first.dat", ruler + b"      10.0      50.0   1.2E+01  1.5-03FROM  TO\r\n" + branches + b"END\n")
+    put("filterlist", "closed.dat", b"END\n")
     put("adf", "forms.adf", b"1D-3 // x\n  a                    b\n3*1 ,\n,2 /\n")
 
 
