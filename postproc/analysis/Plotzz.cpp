@@ -181,18 +181,20 @@ void PLOTZZ(Console& con, const PlotSwitches& set, const std::vector<FilterBranc
             kit.graf(xa, xe, xa, xstep, ya, ye, ya, ystep);
             if (set.NOSYMBOL == 0)
                 kit.incmrk(p.NP < 10 ? 0 : p.NP / 10);
-            if (set.NOSYMBOL == 0)
-                kit.marker(1);
-            kit.setclr(2);
-            if (set.NODASH != 1)
-                kit.lintyp(1);
-            kit.curve(F.data(), A.data(), n);
-            kit.setclr(3);
-            if (set.NOSYMBOL == 0)
-                kit.marker(2);
-            if (set.NODASH != 1)
-                kit.lintyp(2);
-            kit.curve(F.data(), B.data(), n);
+            // Curve k in colour k + 1 with marker and line type k; the first
+            // takes its marker before its colour, the second after.
+            const auto quantity = [&](int k, const std::vector<double>& y) {
+                if (k == 1 && set.NOSYMBOL == 0)
+                    kit.marker(1);
+                kit.setclr(k + 1);
+                if (k == 2 && set.NOSYMBOL == 0)
+                    kit.marker(2);
+                if (set.NODASH != 1)
+                    kit.lintyp(k);
+                kit.curve(F.data(), y.data(), n);
+            };
+            quantity(1, A);
+            quantity(2, B);
             kit.setclr(1);
             if (set.NOFRAME == 0)
                 kit.pagera();
