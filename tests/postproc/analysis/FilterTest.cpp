@@ -255,6 +255,10 @@ TEST(FilterSynthesis, OneBranchAndZeroFrequencyBranch)
     EXPECT_EQ(lines(d.file("filtp002.adf")).size(), 2u + 99u);
     EXPECT_EQ(r.NP, 100);
     EXPECT_TRUE(d.has("filter01.out") && d.has("filter01.pch") && d.has("filtr002.adf"));
+    // FREF 0: the table says so and its XL and BC columns are zero.
+    const auto table = lines(d.file("filter01.out"));
+    EXPECT_EQ(table.at(11), std::string(57, ' ') + "AT    0.0000 Hz");
+    EXPECT_EQ(table.at(13).substr(47), "        0.0000        0.0000");
     EXPECT_EQ(d.xaxtit, "Frequency (Hz)");
     EXPECT_EQ(d.ylabel, "Resistance - Reactance");
 
