@@ -11,6 +11,7 @@
 #include "postproc/commands/session.h"
 #include "postproc/plot/PlotSwitches.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace pp {
@@ -135,6 +136,85 @@ void fourierSources(Session& s, Console& con, const FourierWindow& w)
         c.FILENAME = s.shared.FILENAME;
         HSOURCE(con, s.analysis.HARMAMP, s.analysis.HARMPHS, c);
     }
+}
+
+ScanOutcome scanSession(Session& s, Console& con, int rows, int noderate, const PlotOutput& out)
+{
+    NextPlotState& n = s.next;
+    ScanRequest r;
+    r.first = 1;
+    r.last = rows;
+    r.KPLOT = n.NPLOT;
+    r.titles = {n.SUPTIT, n.TITLE2, n.TITLE3, n.TITLE4};
+    r.legend = n.LEGEND[0];
+    r.NODERATE = noderate;
+    r.NOGNU = s.set.NOGNU;
+    r.IFOUR = s.set.IFOUR;
+    r.FREQFR = s.set.FREQFR;
+    r.ylabel = n.YLABEL;
+    r.FILENAME = s.shared.FILENAME;
+    r.PLOTDATE = s.hdr().TIME19;
+    r.NDERAT = n.NDERAT;
+    r.NGDERAT = n.NGDERAT;
+    const PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
+    ScanOutcome o = IDFOURD(con, set, r, s.shared.plot, out);
+    n.NDERAT = r.NDERAT;
+    n.NGDERAT = r.NGDERAT;
+    return o;
+}
+
+SlideOutcome slideSession(Session& s, Console& con, double& FREQ0, int& ISTEP, int ITHD, const Bin2Txt& bin2txt,
+                          const PlotOutput& out)
+{
+    NextPlotState& n = s.next;
+    const double toSeconds = n.TSCALE != 0 ? 1.0 / n.TSCALE : 1.0;
+    SlideCall c;
+    c.NPLOT = s.shared.plot.rows;
+    c.TEND = n.PTMAX * toSeconds;
+    c.FREQ0 = FREQ0;
+    c.FREQFR = s.set.FREQFR;
+    c.NFORSP = s.set.NFORSP;
+    c.KPLOT = n.NPLOT;
+    c.ITHD = ITHD;
+    c.ISTEP = ISTEP;
+    c.NOGNU = s.set.NOGNU;
+    c.NOSAVE = s.set.NOSAVE;
+    AnalysisPlot& a = c.plot;
+    a.titles = {n.SUPTIT, n.TITLE2, n.TITLE3, n.TITLE4};
+    const bool comtrade = s.run.KFAMILY == 2;
+    for (int j = 0; j < std::max(n.NCURVE, 1) && j < NextPlotState::MAXCURVE; ++j) {
+        a.legends.push_back(comtrade ? n.LEGCOM[j] : n.LEGEND[j]);
+        a.FACT.push_back(n.FACT[j]);
+        a.OFFS.push_back(n.OFFS[j]);
+    }
+    a.xtitle = n.XAXTIT;
+    a.ytitle = n.YLABEL;
+    a.IXY = n.IXY;
+    a.ILOGF = n.ILOGF;
+    a.IFREQ = n.IFREQ;
+    a.LOGY = n.ILOGY;
+    a.XLIM1 = n.PTMIN * toSeconds;
+    a.XLIM2 = n.PTMAX * toSeconds;
+    a.YLIM1 = n.YMIN;
+    a.YLIM2 = n.YMAX;
+    a.FILENAME = s.shared.FILENAME;
+    a.PLOTDATE = s.hdr().TIME19;
+
+    const PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
+    const SlideOutcome o = SLIDE(con, set, c, s.shared.plot, s.analysis, bin2txt, out);
+    FREQ0 = c.FREQ0;
+    ISTEP = c.ISTEP;
+    s.set.NFORSP = c.NFORSP;
+    n.IXY = a.IXY;
+    n.ILOGF = a.ILOGF;
+    n.IFREQ = a.IFREQ;
+    n.ILOGY = a.LOGY;
+    n.YMIN = a.YLIM1;
+    n.YMAX = a.YLIM2;
+    n.FACT[0] = a.FACT[0];
+    n.OFFS[0] = a.OFFS[0];
+    n.YLABEL = a.ytitle;
+    return o;
 }
 
 void wireAnalysisRoutines(PlotRoutines& r)

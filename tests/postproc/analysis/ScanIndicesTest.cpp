@@ -3,6 +3,7 @@
 // the three synthesis modes, telephone weights at table frequencies), the
 // report's golden, the refusals, and the derating and curve branches through
 // the recording backend with the curve's script run by gnuplot.
+#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Idfourd.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
@@ -180,4 +181,22 @@ TEST(ScanIndices, DeratingAndCurveBranches)
     EXPECT_EQ(d.req.NDERAT, 1);
     EXPECT_EQ(d.o.plot.ytitle, "Current (A)");
     antest::golden("idfourd-derate.txt", calls(d.log.lines()));
+}
+
+TEST(ScanIndices, SessionCountersAndRequest)
+{
+    pp::Session s;
+    s.shared.plot = scan(kHarmonics);
+    s.set.NOSCREEN = 1;
+    s.set.NOPNG = 0;
+    s.next.NDERAT = 4;
+    s.next.NPLOT = 3;
+    s.next.YLABEL = "Current (A)";
+    s.hdr().NOLOG = 1;
+    pptest::Harness h;
+    plotkit::CallLog log;
+    const pp::ScanOutcome o = pp::scanSession(s, h.con, 4, 0, {&log, true});
+    EXPECT_EQ(o.status, pp::ScanStatus::Done);
+    EXPECT_EQ(s.next.NDERAT, 5);
+    EXPECT_TRUE(plottest::has(log.lines(), "setfil(\"derate05.png\")"));
 }

@@ -3,6 +3,7 @@
 // on at 0.1 s against numpy's FFT of the same windows, what a run leaves in
 // the plot arrays and the request, the text export's call, the progress line,
 // and the scripts of each analysis run by gnuplot.
+#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Slide.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
@@ -297,4 +298,39 @@ TEST(Slide, PureSineDrawsNothing)
     for (int l = 1; l <= hr.res.surfRows; ++l)
         EXPECT_EQ(hr.res.SURFTAB[std::size_t(l - 1)], 0.0);
     EXPECT_GT(hr.res.SURFTAB[std::size_t(359) * std::size_t(hr.res.surfRows) + 1], 90.0);
+}
+
+TEST(Slide, SessionLimitsInSecondsAndInputsKept)
+{
+    pp::Session s;
+    s.shared.plot = curve(401, 5e-4, stepped);
+    s.next.TSCALE = 1000; // the display unit is ms
+    s.next.PTMIN = 0;
+    s.next.PTMAX = 200;
+    s.next.NCURVE = 1;
+    s.next.FACT[0] = 4;
+    s.next.OFFS[0] = 1;
+    s.next.YMIN = -3;
+    s.next.YMAX = 3;
+    s.next.YLABEL = "Current (A)";
+    s.next.NPLOT = 5;
+    s.set.NOSCREEN = 1;
+    s.set.NOPNG = 0;
+    s.set.NFORSP = 10;
+    pptest::Harness h;
+    plotkit::CallLog log;
+    double freq0 = 50;
+    int istep = 1;
+    const pp::SlideOutcome o = pp::slideSession(s, h.con, freq0, istep, 1, {}, {&log, true});
+    EXPECT_EQ(o.W, 360);
+    EXPECT_TRUE(o.drew);
+    EXPECT_EQ(plottest::starting(log.lines(), "graf(").at(0).rfind("graf(0, 0.2, 0, ", 0), 0u)
+        << plottest::starting(log.lines(), "graf(").at(0);
+    EXPECT_EQ(s.next.FACT[0], 1.0);
+    EXPECT_EQ(s.next.OFFS[0], 0.0);
+    EXPECT_EQ(s.next.YMIN, 0.0);
+    EXPECT_EQ(s.next.YMAX, 0.0);
+    EXPECT_EQ(s.next.ILOGY, -1);
+    EXPECT_EQ(s.next.YLABEL, "Current (A)");
+    EXPECT_NEAR(s.shared.plot.y(360, 1), 20.0, 1e-9);
 }
