@@ -2,6 +2,7 @@
 
 #include "postproc/analysis/Derate.h"
 #include "postproc/analysis/Dfourd.h"
+#include "postproc/analysis/FourierSums.h"
 #include "postproc/analysis/Hartif.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
@@ -20,15 +21,6 @@ constexpr double kSqrt2 = 1.4142135623730951;
 constexpr int kSynthesisSteps = kScanRows - 1;
 constexpr int kOneCycle = 1000;
 
-// The last row at exactly `f` Hz, 0 when there is none.
-int lastRowAt(const PlotArrays& plot, int first, int R, double f)
-{
-    for (int j = R; j >= 1; --j)
-        if (plot.y(first + j - 1, 1) == f)
-            return j;
-    return 0;
-}
-
 std::string pair(const char* a, double x, const char* b, double y, const char* unit = "")
 {
     return fformat("(A,1P,E12.4,A,A,E12.4,A)", {a, x, unit, b, y, unit});
@@ -45,6 +37,15 @@ std::string blankIs(const std::string& s, const char* fallback)
 }
 
 } // namespace
+
+int fundamentalRow(std::span<const double> f, double FREQFR)
+{
+    for (const double target : {FREQFR, 50.0, 60.0})
+        for (std::size_t j = f.size(); j >= 1; --j)
+            if (f[j - 1] == target)
+                return static_cast<int>(j);
+    return 0;
+}
 
 std::string scanReport(const ScanIndices& x)
 {
@@ -94,11 +95,7 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     if (!(f(1) > 0))
         return refuse("The first row of the scan is not above 0 Hz, so no waveform can be synthesised.");
 
-    int F = lastRowAt(plot, r.first, R, r.FREQFR);
-    if (F == 0)
-        F = lastRowAt(plot, r.first, R, 50.0);
-    if (F == 0)
-        F = lastRowAt(plot, r.first, R, 60.0);
+    const int F = fundamentalRow(periodOf(plot, r.first, R), r.FREQFR);
     if (F == 0) {
         con.print("\n\nWARNING!, No fundamental found\nReview freqfr in murvain.ini, or in your SET command line\n\n\n");
         o.status = ScanStatus::NoFundamental;

@@ -9,6 +9,7 @@
 #include "postproc/plot/PlotSwitches.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 namespace pp {
@@ -49,6 +50,10 @@ struct ScanOutcome {
     // What the curve plot got: its axis titles, multiplier 1 and offset 0.
     AnalysisPlot plot;
 };
+
+// Row (1-based) of the fundamental among scanned frequencies: the last one at
+// exactly FREQFR, else at 50 Hz, else at 60 Hz; 0 when there is none.
+int fundamentalRow(std::span<const double> f, double FREQFR);
 
 // The 18 indices as the report lists them (every line ends with '\n').
 std::string scanReport(const ScanIndices& ix);

@@ -1,5 +1,6 @@
 #include "postproc/analysis/Wthd.h"
 
+#include "postproc/analysis/Idfourd.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/session.h"
@@ -19,15 +20,6 @@ constexpr int kPercentages = 8;
 constexpr int kCurvePoints = 100;
 
 std::string dashes(int n) { return std::string(std::size_t(n), '-') + "\n"; }
-
-// The last row at exactly `f` Hz, 0 when there is none.
-int lastRowAt(const std::vector<double>& axis, int n, double f)
-{
-    for (int k = n; k >= 1; --k)
-        if (axis[std::size_t(k - 1)] == f)
-            return k;
-    return 0;
-}
 
 // The statistics lines under a table of `n` quantities from `first`.
 std::string statisticsLines(const SeriesStatistics& s, int first, int n, int width)
@@ -122,11 +114,7 @@ SeriesStatistics WTHD(Console& con, const PlotSwitches& set, const AnalysisResul
     auto x = [&](int k, int j) {
         return res.SURFTAB[std::size_t(j - 1) * std::size_t(res.surfRows) + std::size_t(k - 1)];
     };
-    int R = lastRowAt(f, N, r.FREQFR);
-    if (R == 0)
-        R = lastRowAt(f, N, 50.0);
-    if (R == 0)
-        R = lastRowAt(f, N, 60.0);
+    const int R = fundamentalRow(std::span<const double>(f).first(std::size_t(N)), r.FREQFR);
     if (R == 0) {
         con.print("\n\nWARNING!, No fundamental found\nReview freqfr in murvain.ini, or in your SET command line\n\n\n");
         return s;
