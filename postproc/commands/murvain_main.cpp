@@ -6,6 +6,7 @@
 #include "postproc/commands/startup.h"
 #include "postproc/commands/study_commands.h"
 #include "postproc/exports/ComtradeWiring.h"
+#include "postproc/exports/CurveExports.h"
 #include "postproc/multirun/Dice.h"
 #include "postproc/plot/CurveWiring.h"
 #include "postproc/plot/PlotWiring.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     hooks.CHOICE = pp::CHOICE;
     pp::CommandHandlers handlers;
     pp::wireComtrade(hooks, plot, handlers);
+    pp::wireCurveExports(plot);
     pp::wireMultirun(handlers);
     pp::wireReaderCommands(plot, handlers);
     return pp::runMurvain(*session, con, hooks, plot, handlers);

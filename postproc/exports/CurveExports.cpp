@@ -1,0 +1,611 @@
+#include "postproc/exports/CurveExports.h"
+
+#include "common/AtomicFile.h"
+#include "postproc/commands/fortran_format.h"
+#include "postproc/commands/utilities.h"
+#include "postproc/exports/D2cu.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace pp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixed(std::string s, std::size_t n)
+{
+    s.resize(n, ' ');
+    return s;
+}
+
+// An integer right-aligned in `width` columns, wider when it needs more.
+std::string widened(long long v, int width)
+{
+    return fmtI(v, std::max(width, static_cast<int>(std::to_string(v).size())));
+}
+
+bool negativeEntry(const std::vector<int>& list, int count, int var)
+{
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), list.size());
+    return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n), -var) !=
+           list.begin() + static_cast<std::ptrdiff_t>(n);
+}
+
+// What the exports write of one variable.
+struct Var {
+    int v = 0;
+    int type = 0;       // 4, 8, 9 or another code
+    bool power = false; // a power (type 8) or an energy (type 9)
+    std::string bus1, bus2;
+};
+
+Var describe(const Session& s, int v)
+{
+    const CurveStore& c = s.shared.curves;
+    const PlotHeader& h = s.shared.hdr;
+    const auto j = static_cast<std::size_t>(v - 1);
+    Var r;
+    r.v = v;
+    r.type = j < c.VTYPE.size() ? c.VTYPE[j] : 0;
+    r.power = (r.type == 8 && negativeEntry(c.LIST8, h.NTYPE8, v)) ||
+              (r.type == 9 && negativeEntry(c.LIST9, h.NTYPE9, v));
+    if (s.run.KFAMILY == 2) {
+        // A recording has channel names only: they give both names.
+        const std::string name = fixed(j < s.shared.comtrade.CHNAME.size() ? s.shared.comtrade.CHNAME[j] : "", 12);
+        r.bus1 = name.substr(0, 6);
+        r.bus2 = name.substr(6, 6);
+    } else {
+        r.bus1 = fixed(j < c.BUS1.size() ? c.BUS1[j] : "", 6);
+        r.bus2 = fixed(j < c.BUS2.size() ? c.BUS2[j] : "", 6);
+    }
+    return r;
+}
+
+// Curves by type: node voltages, then branch voltages, then branch currents,
+// each in request order; other types have no column.
+std::vector<std::size_t> typeOrder(const std::vector<Var>& vars)
+{
+    std::vector<std::size_t> order;
+    for (int type : {4, 8, 9})
+        for (std::size_t k = 0; k < vars.size(); ++k)
+            if (vars[k].type == type)
+                order.push_back(k);
+    return order;
+}
+
+// The power count and its list as the text readers take them: pairs of
+// column numbers counted with the abscissa as column 1.
+struct PowerList {
+    int count = 0;
+    std::string line; // empty when the count is 0
+};
+
+PowerList powerList(const std::vector<Var>& vars, const std::vector<std::size_t>& order)
+{
+    std::vector<int> cols;
+    for (std::size_t j = 0; j < order.size(); ++j)
+        if (vars[order[j]].power)
+            cols.push_back(static_cast<int>(j) + 2);
+    PowerList p;
+    if (cols.empty())
+        return p;
+    if (cols.size() % 2 == 1)
+        cols.push_back(cols.back());
+    p.count = static_cast<int>(cols.size() / 2);
+    for (std::size_t e = 0; e < cols.size(); ++e) {
+        if (e > 0 && e % 999 == 0)
+            p.line += "\r\n";
+        p.line += fmtI(cols[e], 5);
+    }
+    p.line += "\r\n";
+    return p;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+// Asks for the output name. nullopt when the input ends (the export is then
+// abandoned) or when the name is that of a file the export reads.
+std::optional<fs::path> askName(Session& s, Console& con, const std::string& prompt, const std::string& fallback,
+                                const std::vector<std::string>& inputs, bool addPl4 = false)
+{
+    const int nolog = s.shared.hdr.NOLOG;
+    con.message(prompt, nolog);
+    const std::optional<std::string> line = con.answer(s.run.KFILE);
+    if (!line) {
+        con.message("\n No file name: nothing written.\n", nolog);
+        return std::nullopt;
+    }
+    std::string name = rtrim(line->substr(0, std::min<std::size_t>(line->size(), 254)));
+    if (name.find_first_not_of(' ') == std::string::npos)
+        name = fallback;
+    else if (addPl4 && name.find('.') == std::string::npos)
+        name += ".pl4";
+    const fs::path path = con.resolve(name);
+    for (const std::string& in : inputs)
+        if (!in.empty() && sameFile(con.resolve(in), path)) {
+            con.message("\n " + name + " is an input of this export: nothing written.\n", nolog);
+            return std::nullopt;
+        }
+    return path;
+}
+
+// Streams the text of one file into its temporary name in large pieces.
+class Output {
+public:
+    explicit Output(const fs::path& p) : w_(p) { buf_.reserve(kChunk + 4096); }
+    void put(std::string_view t)
+    {
+        buf_ += t;
+        if (buf_.size() >= kChunk)
+            flush();
+    }
+    void line(std::string_view t)
+    {
+        put(t);
+        put("\r\n");
+    }
+    void bytes(const void* p, std::size_t n) { put(std::string_view(static_cast<const char*>(p), n)); }
+    // True when the whole file is in place.
+    bool commit(Console& con, int nolog)
+    {
+        try {
+            flush();
+            w_.commit();
+            return true;
+        } catch (const common::FileWriteError& e) {
+            con.message(std::string("\n ") + e.what() + ": nothing written.\n", nolog);
+            return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    void flush()
+    {
+        if (!buf_.empty())
+            w_.write(buf_);
+        buf_.clear();
+    }
+    common::AtomicFileWriter w_;
+    std::string buf_;
+};
+
+// The closing lines and the program's own listing of the written file.
+void closing(Session& s, Console& con, const fs::path& path, long long points, const char* service, bool blanks)
+{
+    const int nolog = s.shared.hdr.NOLOG;
+    con.message(std::string(blanks ? "\n\n" : "\n") + "  --- Done creating special output file of " +
+                    fmtI(points, 6) + " time steps.\n",
+                nolog);
+    con.message(std::string("      Complete  \"") + service + "\"  service with  DIR  to show the output file ...\n",
+                nolog);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    con.print(fmtI(ec ? 0 : static_cast<long long>(size), 14) + "  " + path.filename().string() + "\n");
+}
+
+void le32(Output& out, std::int32_t v)
+{
+    unsigned char b[4];
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<unsigned char>(u >> (8 * i));
+    out.bytes(b, 4);
+}
+
+void lef(Output& out, double v)
+{
+    const float f = static_cast<float>(v);
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    le32(out, static_cast<std::int32_t>(u));
+}
+
+std::string saveCode(const Var& x)
+{
+    int code = 0;
+    if (x.type == 9)
+        code = x.power ? 7 : 9;
+    if (x.type == 8)
+        code = x.power ? 6 : 8;
+    if (x.type == 4)
+        code = 4;
+    const auto starts = [&](const char* p) { return x.bus1.compare(0, std::strlen(p), p) == 0; };
+    if (starts("SM-"))
+        code = 1;
+    if (starts("TACS"))
+        code = 2;
+    if (starts("MODELS"))
+        code = 3;
+    if (starts("UM-"))
+        code = 5;
+    return "   " + std::to_string(code);
+}
+
+std::vector<Var> describeAll(const Session& s, const std::vector<int>& vars)
+{
+    std::vector<Var> r;
+    r.reserve(vars.size());
+    for (int v : vars)
+        r.push_back(describe(s, v));
+    return r;
+}
+
+// The files an export must not replace: the loaded file.
+std::vector<std::string> loaded(const Session& s)
+{
+    return {rtrim(s.shared.FILENAME)};
+}
+
+// The seven key lines of the CSV files.
+void csvKeys(Output& out, const Session& s, int w, const PowerList& p)
+{
+    const PlotHeader& h = s.shared.hdr;
+    const std::pair<const char*, int> keys[] = {{"IHSPL4", h.IHSPL4}, {"MODHFS", h.MODHFS}, {"NENERG", h.NENERG},
+                                                {"LSHOT1", h.LSHOT1}, {"JGABOR", h.JGABOR}, {"L4FULL", h.L4FULL},
+                                                {"NPOWER", p.count}};
+    for (const auto& [key, value] : keys)
+        out.line(std::string(key) + std::string(static_cast<std::size_t>(w - 5), ' ') + "," + widened(value, w - 1));
+    out.put(p.line);
+}
+
+// One CSV header field: the text right-aligned to end one column before the comma.
+std::string csvField(const std::string& text, int w)
+{
+    return std::string(static_cast<std::size_t>(w - 5), ' ') + text;
+}
+
+const char* typeLabel(int type)
+{
+    return type == 4 ? "V-node" : type == 8 ? "V-bran" : "I-bran";
+}
+
+const char* scanLabel(int modhfs, int v)
+{
+    static const char* const pair1[] = {"Angle ", "Mag   "};
+    static const char* const pair2[] = {"Imag. ", "Real  "};
+    static const char* const quad[] = {"Imag. ", "Mag   ", "Angle ", "Real  "};
+    if (modhfs == 1)
+        return pair1[v % 2];
+    if (modhfs == 2)
+        return pair2[v % 2];
+    return quad[v % 4];
+}
+
+// Source of the values of a CSV file: abscissa and value of column k at row i.
+struct CsvSource {
+    std::function<double(int)> x;
+    std::function<double(int, std::size_t)> y;
+    int first = 1, last = 0;
+};
+
+bool writeCsv(Session& s, Console& con, const fs::path& path, const std::vector<Var>& vars, int w,
+              const CsvSource& src)
+{
+    const PlotHeader& h = s.shared.hdr;
+    const int notit = s.set.NOTIT;
+    const std::vector<std::size_t> order = typeOrder(vars);
+    const PowerList power = powerList(vars, order);
+    Output out(path);
+    if (notit == 0) {
+        const bool freq = h.IHSPL4 == 2;
+        std::string l1 = std::string(static_cast<std::size_t>(w - 3), ' ') + (freq ? "Freq," : "Time,");
+        std::string l2 = std::string(static_cast<std::size_t>(w - 1), ' ') + "in,";
+        std::string l3 = freq ? std::string(static_cast<std::size_t>(w - 4), ' ') + "Hertz,"
+                              : std::string(static_cast<std::size_t>(w - 5), ' ') + "second,";
+        std::string l4 = std::string(static_cast<std::size_t>(w + 1), ' ') + ",";
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            const Var& x = vars[order[j]];
+            const char* sep = j + 1 < order.size() ? "," : "";
+            l1 += csvField(typeLabel(x.type), w) + sep;
+            l2 += csvField(x.bus1, w) + sep;
+            l3 += csvField(x.bus2, w) + sep;
+            if (h.MODHFS != 0)
+                l4 += csvField(scanLabel(h.MODHFS, x.v), w) + sep;
+        }
+        out.line(l1);
+        out.line(l2);
+        out.line(l3);
+        if (h.MODHFS != 0)
+            out.line(l4);
+    }
+    std::string row;
+    for (int i = src.first; i <= src.last; ++i) {
+        row = D2CU(src.x(i), w) + " ";
+        for (std::size_t k : order)
+            row += ", " + D2CU(src.y(i, k), w);
+        out.line(row);
+    }
+    if (row.empty()) {
+        row = std::string(static_cast<std::size_t>(w), ' ') + " ";
+        for (std::size_t j = 0; j < order.size(); ++j)
+            row += ", " + D2CU(0.0, w);
+    }
+    out.line(D2CU(-9999.0, w) + row.substr(static_cast<std::size_t>(w)));
+    csvKeys(out, s, w, power);
+    return out.commit(con, h.NOLOG);
+}
+
+// The first half of a join.
+} // namespace
+
+struct JoinHalf {
+    std::vector<Var> vars;
+    std::vector<double> time;   // the first file's abscissa
+    std::vector<double> values; // point-major: m1 values per point
+    double tEnd = 0.0;
+    fs::path out;
+    std::string input;
+};
+
+namespace {
+
+std::vector<double> pointMajor(const Session& s, const std::vector<Var>& vars)
+{
+    const CurveStore& c = s.shared.curves;
+    const int np = s.shared.hdr.NPOINT;
+    std::vector<double> r;
+    r.reserve(static_cast<std::size_t>(np) * vars.size());
+    for (int i = 1; i <= np; ++i)
+        for (const Var& x : vars)
+            r.push_back(c.y(i, x.v));
+    return r;
+}
+
+const char* joinWord(int type)
+{
+    return type == 4 ? "       V-node" : type == 8 ? "       V-bran" : "       I-bran";
+}
+
+} // namespace
+
+std::vector<int> requestedVariables(const Session& s)
+{
+    std::vector<int> vars;
+    const NextPlotState& n = s.next;
+    if (n.IALL == 1) {
+        for (int v = 1; v <= s.shared.hdr.NUMVAR; ++v)
+            vars.push_back(v);
+        return vars;
+    }
+    for (int k = 0; k < n.NCURVE && k < NextPlotState::MAXCURVE; ++k)
+        if (n.KPLOT[k] != 0 && std::abs(n.KPLOT[k]) <= s.shared.hdr.NUMVAR)
+            vars.push_back(std::abs(n.KPLOT[k]));
+    return vars;
+}
+
+std::tm localNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm r{};
+    localtime_r(&t, &r);
+    return r;
+}
+
+std::string time19(const std::tm& t)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%2d-%s-%02d  %02d.%02d.%02d", std::clamp(t.tm_mday, 0, 99),
+                  months[std::clamp(t.tm_mon, 0, 11)], ((t.tm_year % 100) + 100) % 100, std::clamp(t.tm_hour, 0, 99),
+                  std::clamp(t.tm_min, 0, 99), std::clamp(t.tm_sec, 0, 99));
+    return buf;
+}
+
+void SAVE(Session& s, Console& con, const std::vector<int>& request, const std::tm& now)
+{
+    const std::optional<fs::path> path =
+        askName(s, con, " SEND DISK FILE NAME FOR OUTPUT  [ SAVE.PL4 ] : ", "save.pl4", loaded(s));
+    if (!path)
+        return;
+    const PlotHeader& h = s.shared.hdr;
+    const CurveStore& c = s.shared.curves;
+    const std::vector<Var> vars = describeAll(s, request);
+    const auto m = static_cast<std::int32_t>(vars.size());
+    const int np = h.NPOINT;
+    const double t1 = np > 0 ? c.TPOINT[0] : 0.0;
+    const double dt = np > 1 ? c.TPOINT[1] - t1 : 0.0;
+    const double tmax = np > 0 ? c.TPOINT[static_cast<std::size_t>(np - 1)] - 0.5 * dt : 0.0;
+    const std::int64_t lfirst = 81 + 16 * static_cast<std::int64_t>(m);
+    const std::int64_t llast = lfirst + 4 * (static_cast<std::int64_t>(m) + 1) * np;
+
+    Output out(*path);
+    const unsigned char marker = 0x84;
+    out.bytes(&marker, 1);
+    out.put(fixed(time19(now), 19));
+    for (std::int32_t v : {15, 0, 1, 0})
+        le32(out, v);
+    lef(out, tmax);
+    lef(out, dt);
+    le32(out, 2 * (h.NTYPE4 + h.NTYPE8));
+    le32(out, 2 * m);
+    le32(out, static_cast<std::int32_t>(std::min<std::int64_t>(lfirst, INT32_MAX)));
+    // Past 2 GB the reader counts the points from the file's size.
+    le32(out, llast > INT32_MAX ? 0 : static_cast<std::int32_t>(llast));
+    for (std::int32_t v : {h.IHSPL4, h.MODHFS, 0, 0, 0})
+        le32(out, v);
+    for (const Var& x : vars)
+        out.put(saveCode(x) + x.bus1 + x.bus2);
+    std::vector<float> rec(vars.size() + 1);
+    for (int i = 1; i <= np; ++i) {
+        rec[0] = static_cast<float>(c.TPOINT[static_cast<std::size_t>(i - 1)]);
+        for (std::size_t k = 0; k < vars.size(); ++k)
+            rec[k + 1] = static_cast<float>(c.y(i, vars[k].v));
+        if constexpr (std::endian::native == std::endian::little)
+            out.bytes(rec.data(), rec.size() * 4);
+        else
+            for (float f : rec)
+                lef(out, f);
+    }
+    if (out.commit(con, h.NOLOG))
+        closing(s, con, *path, np, "SAVE", true);
+}
+
+void CSV(Session& s, Console& con, const std::vector<int>& request)
+{
+    const std::optional<fs::path> path =
+        askName(s, con, " SEND DISK FILE NAME FOR OUTPUT  [ CSV.CSV ] : ", "csv.csv", loaded(s));
+    if (!path)
+        return;
+    const CurveStore& c = s.shared.curves;
+    const std::vector<Var> vars = describeAll(s, request);
+    CsvSource src;
+    src.x = [&c](int i) { return c.TPOINT[static_cast<std::size_t>(i - 1)]; };
+    src.y = [&c, &vars](int i, std::size_t k) { return c.y(i, vars[k].v); };
+    src.last = s.shared.hdr.NPOINT;
+    if (writeCsv(s, con, *path, vars, std::clamp(s.next.KCSV, 7, 21), src))
+        closing(s, con, *path, src.last, "CSV", false);
+}
+
+void WRITECSV(Session& s, Console& con, const DrawSettings& d)
+{
+    con.print(" Wait, I am writing your file...\n");
+    const int plot = d.NPLOT;
+    const std::string name = (plot <= 99 ? "murvai" + fmtI(plot, 2, 2) : "murva" + fmtI(plot, 3, 3)) + ".csv";
+    const fs::path path = con.resolve(name);
+    for (const std::string& in : loaded(s))
+        if (sameFile(con.resolve(in), path)) {
+            con.message("\n " + name + " is the loaded file: nothing written.\n", s.shared.hdr.NOLOG);
+            return;
+        }
+    const PlotArrays& p = s.shared.plot;
+    std::vector<int> request;
+    for (int k = 0; k < d.NCURVE && k < NextPlotState::MAXCURVE; ++k)
+        request.push_back(std::abs(s.next.KPLOT[k]));
+    std::vector<Var> vars = describeAll(s, request);
+    CsvSource src;
+    src.x = [&p](int i) { return p.XPLOT[static_cast<std::size_t>(i - 1)]; };
+    src.y = [&p](int i, std::size_t k) { return p.y(i, static_cast<int>(k) + 1); };
+    src.first = std::max(1, d.IFIRST);
+    src.last = std::min(d.ILAST, std::min(p.rows, static_cast<int>(p.XPLOT.size())));
+    if (p.cols < static_cast<int>(vars.size()))
+        vars.resize(static_cast<std::size_t>(std::max(p.cols, 0)));
+    if (writeCsv(s, con, path, vars, std::max(7, s.set.NCSV), src))
+        closing(s, con, path, d.ILAST - d.IFIRST, "CSV", false);
+}
+
+void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& request, int phase)
+{
+    const PlotHeader& h = s.shared.hdr;
+    const CurveStore& c = s.shared.curves;
+    const int nolog = h.NOLOG;
+    const int np = h.NPOINT;
+    if (phase == 1) {
+        auto half = std::make_shared<JoinHalf>();
+        half->vars = describeAll(s, request);
+        half->input = rtrim(s.shared.FILENAME);
+        const std::optional<fs::path> path =
+            askName(s, con, " SEND DISK FILE NAME FOR OUTPUT  [ join.pl4  ] : ", "join.pl4", {half->input}, true);
+        if (!path) {
+            mem.first.reset();
+            s.next.IJOIN = -1;
+            return;
+        }
+        half->out = *path;
+        half->time.assign(c.TPOINT.begin(), c.TPOINT.begin() + std::max(np, 0));
+        half->values = pointMajor(s, half->vars);
+        half->tEnd = np > 0 ? c.TPOINT[static_cast<std::size_t>(np - 1)] : 0.0;
+        mem.first = half;
+        con.message("\n   Ok, 1st .PL4 has been loaded, so now connect a 2nd.\n", nolog);
+        return;
+    }
+    const std::shared_ptr<JoinHalf> first = std::move(mem.first);
+    mem.first.reset();
+    if (!first)
+        return;
+    for (const std::string& in : {first->input, rtrim(s.shared.FILENAME)})
+        if (sameFile(con.resolve(in), first->out)) {
+            con.message("\n " + first->out.filename().string() + " is an input of this join: nothing written.\n",
+                        nolog);
+            return;
+        }
+    std::vector<Var> all = first->vars;
+    const std::vector<Var> second = describeAll(s, request);
+    all.insert(all.end(), second.begin(), second.end());
+    const std::size_t m1 = first->vars.size();
+    const std::vector<std::size_t> order = typeOrder(all);
+    const PowerList power = powerList(all, order);
+    const double t2 = np > 0 ? c.TPOINT[static_cast<std::size_t>(np - 1)] : 0.0;
+    const double tEnd = std::min(first->tEnd, t2);
+
+    Output out(first->out);
+    const bool time = h.IHSPL4 == 0;
+    std::string l1 = time ? "          Time " : "          Freq ";
+    std::string l2 = "           in ";
+    std::string l3 = time ? "        second" : "         Hertz";
+    for (std::size_t k : order) {
+        l1 += std::string(joinWord(all[k].type)) + " ";
+        l2 += "        " + all[k].bus1;
+        l3 += "        " + all[k].bus2;
+    }
+    out.line(l1);
+    out.line(l2);
+    out.line(l3);
+    std::vector<double> last(all.size(), 0.0);
+    const std::size_t n1 = first->time.size();
+    const std::size_t rows = std::min(n1, static_cast<std::size_t>(std::max(np, 0)));
+    std::string row;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double t = first->time[i];
+        if (t > tEnd)
+            break;
+        for (std::size_t k = 0; k < m1; ++k)
+            last[k] = first->values[i * m1 + k];
+        for (std::size_t k = 0; k < second.size(); ++k)
+            last[m1 + k] = c.y(static_cast<int>(i) + 1, second[k].v);
+        row = fmtE(t, 14, 6);
+        for (std::size_t k : order)
+            row += fmtE(last[k], 14, 6);
+        out.line(row);
+    }
+    row = fmtE(-9999.0, 14, 6);
+    for (std::size_t k : order)
+        row += fmtE(last[k], 14, 6);
+    out.line(row);
+    const std::pair<const char*, int> keys[] = {{"017IHSPL4 =", h.IHSPL4}, {"017MODHFS =", h.MODHFS},
+                                                {"017NENERG =", h.NENERG}, {"017LSHOT1 =", h.LSHOT1},
+                                                {"017JGABOR =", h.JGABOR}, {"017L4FULL =", h.L4FULL},
+                                                {"017NPOWER =", power.count}};
+    for (const auto& [key, value] : keys)
+        out.line(std::string(key) + widened(value, 2));
+    out.put(power.line);
+    if (!out.commit(con, nolog))
+        return;
+    s.shared.hdr.TMAX = tEnd;
+    con.message("\n Time spans [sec] as actually used to build signals for the output  .PL4 file:\n", nolog);
+    con.message("      1st  .PL4 T-span =  " + fmtE(tEnd, 12, 6) + "      2nd  .PL4 T-span =  " + fmtE(tEnd, 12, 6) +
+                    "\n",
+                nolog);
+    con.message("  --- Done creating special output file of " + fmtI(np, 6) + " time steps.\n", nolog);
+    con.message("       Complete  \"JOIN\"  service with  DIR  to show the output file ...\n", nolog);
+    std::error_code ec;
+    const auto size = fs::file_size(first->out, ec);
+    con.print(fmtI(ec ? 0 : static_cast<long long>(size), 14) + "  " + first->out.filename().string() + "\n");
+}
+
+void wireCurveExports(PlotRoutines& plot, ExportClock clock)
+{
+    plot.SAVE = [clock](Session& s, Console& con) { SAVE(s, con, requestedVariables(s), clock()); };
+    plot.CSV = [](Session& s, Console& con) { CSV(s, con, requestedVariables(s)); };
+    plot.WRITECSV = [](Session& s, Console& con, const DrawSettings& d) { WRITECSV(s, con, d); };
+    auto memory = std::make_shared<JoinMemory>();
+    plot.JOIN = [memory](Session& s, Console& con) {
+        JOIN(s, con, *memory, requestedVariables(s), s.next.KJOIN);
+    };
+}
+
+} // namespace pp

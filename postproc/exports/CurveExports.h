@@ -1,0 +1,42 @@
+#pragma once
+// The curve exports armed by a command: the PISA plot file (SAVE), the CSV
+// file of stored curves (CSV) and of the plot just drawn (WRITECSV), and the
+// WIDE file joining the curves of two plot files (JOIN). Each writes its file
+// whole under a temporary name or leaves nothing.
+#include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/console.h"
+#include "postproc/commands/session.h"
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pp {
+
+// The request of an export: curve k is variable vars[k-1].
+std::vector<int> requestedVariables(const Session& s);
+
+// The date and time of writing; a seam so that tests fix the clock.
+using ExportClock = std::function<std::tm()>;
+std::tm localNow();
+
+// "DD-MMM-YY  HH.MM.SS" of a calendar time.
+std::string time19(const std::tm& t);
+
+void SAVE(Session& s, Console& con, const std::vector<int>& vars, const std::tm& now);
+void CSV(Session& s, Console& con, const std::vector<int>& vars);
+void WRITECSV(Session& s, Console& con, const DrawSettings& d);
+
+// The first half of a join, kept in memory until the second.
+struct JoinHalf;
+struct JoinMemory {
+    std::shared_ptr<JoinHalf> first;
+};
+// Phase `phase` (1 or 2) of a join of the requested curves.
+void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& vars, int phase);
+
+// Puts the exports into their slots of the command loop.
+void wireCurveExports(PlotRoutines& plot, ExportClock clock = localNow);
+
+} // namespace pp
