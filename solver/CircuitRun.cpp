@@ -115,9 +115,19 @@ std::filesystem::path SimulationFileName(const std::filesystem::path& base, int 
 
 std::string Pl4Bytes(const TSolverThread& run) {
     const TRunSettings& s = run.Settings;
+    // Type 2 records a time run; only a frequency scan has scan rows.
+    const bool scan = s.SimType == 1;
+    const bool logScan = scan && s.Fnpd >= 1;
+    const int a = scan ? ScanValuesPerOutput(s.Output) : 1;
     const int c = run.OutputCount;
+    // One name record per value column: the readers pair names with
+    // columns one to one.
     const int m = c;
-    const int n = static_cast<int>(std::nearbyint(s.Tmax / s.Timestep / s.IPLOT)) + 1;
+    int n = 0;
+    if (!scan)
+        n = static_cast<int>(std::nearbyint(s.Tmax / s.Timestep / s.IPLOT)) + 1;
+    else
+        n = static_cast<int>(ScanFrequencies(s).size());
     const int p = 81 + 16 * m;
     std::string out(80, '\0');
     std::time_t now = s.Now ? s.Now : std::time(nullptr);
@@ -132,17 +142,25 @@ std::string Pl4Bytes(const TSolverThread& run) {
     PutInt(out, 24, 0);
     PutInt(out, 28, 1);
     PutInt(out, 32, 0);
-    PutFloat(out, 36, static_cast<float>(s.Tmax));
-    PutFloat(out, 40, static_cast<float>(s.IPLOT * s.Timestep));
+    if (!scan) {
+        PutFloat(out, 36, static_cast<float>(s.Tmax));
+        PutFloat(out, 40, static_cast<float>(s.IPLOT * s.Timestep));
+    } else {
+        PutFloat(out, 36, static_cast<float>(s.Fmax));
+        PutFloat(out, 40, static_cast<float>(logScan ? -std::pow(10.0, 1.0 / s.Fnpd) : s.Fdf));
+    }
     PutInt(out, 44, 0);
     PutInt(out, 48, 2 * c);
     PutInt(out, 52, p);
     PutInt(out, 56, p + 4 * (c + 1) * n);
-    for (std::size_t at = 60; at < 80; at += 4)
-        PutInt(out, at, 0);
+    PutInt(out, 60, scan ? (logScan ? 3 : 2) : 0);
+    PutInt(out, 64, scan ? s.Output : 0);
+    PutInt(out, 68, scan ? a : 0);
+    PutInt(out, 72, 0);
+    PutInt(out, 76, 0);
     for (int j = 0; j < m; ++j) {
-        std::string name = j < static_cast<int>(run.OutputNames.size()) ? run.OutputNames[static_cast<std::size_t>(j)]
-                                                                        : std::string{};
+        const auto at = static_cast<std::size_t>(j / a);
+        std::string name = at < run.OutputNames.size() ? run.OutputNames[at] : std::string{};
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
         std::string field = "   " + CurveNameToPlotKey(name);
@@ -151,8 +169,15 @@ std::string Pl4Bytes(const TSolverThread& run) {
     }
     out.reserve(out.size() + static_cast<std::size_t>(4 * (c + 1) * n));
     const auto rows = static_cast<std::size_t>(run.ResultRows);
+    float x = logScan ? static_cast<float>(std::log10(s.Fmin)) : static_cast<float>(s.Fmin);
+    const float dx = logScan ? static_cast<float>(1.0 / s.Fnpd) : static_cast<float>(s.Fdf);
     for (int r = 0; r < n; ++r) {
-        AppendFloat(out, static_cast<float>(s.IPLOT * s.Timestep * r));
+        if (scan) {
+            AppendFloat(out, x);
+            x = x + dx;
+        } else {
+            AppendFloat(out, static_cast<float>(s.IPLOT * s.Timestep * r));
+        }
         for (int j = 0; j < c; ++j) {
             // Rows the run did not reach stay 0.
             const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(c) + static_cast<std::size_t>(j);

@@ -289,11 +289,140 @@ void TSolverThread::Execute() {
     try {
         if (Settings.SimType == 0)
             SteadyState();
-        if (Settings.SimType == 1)
-            throw ESolverError("The frequency scan is not available in this solver.");
+        if (Settings.SimType == 1) {
+            FrequencyScan(*PhasorY, PhasorI, PhasorV);
+            return;
+        }
         TimeLoop();
     } catch (const std::exception& e) {
         HandleException(e.what());
+    }
+}
+
+std::vector<double> ScanFrequencies(const TRunSettings& s) {
+    std::vector<double> f;
+    if (s.Fnpd < 1) {
+        if (!(s.Fdf > 0) || !(s.Fmax >= s.Fmin))
+            throw ESolverError("The linear frequency scan needs Fdf > 0 and Fmax >= Fmin.");
+        const int c = RoundHalfEven((s.Fmax - s.Fmin) / s.Fdf) + 1;
+        f.resize(static_cast<std::size_t>(c));
+        f[0] = s.Fmin;
+        for (std::size_t i = 1; i < f.size(); ++i)
+            f[i] = f[i - 1] + s.Fdf;
+    } else {
+        if (!(s.Fmin > 0) || !(s.Fmax >= s.Fmin))
+            throw ESolverError("The logarithmic frequency scan needs 0 < Fmin <= Fmax.");
+        const double q = std::pow(10.0, 1.0 / s.Fnpd);
+        const int c = RoundHalfEven(std::log10(s.Fmax / s.Fmin) * s.Fnpd) + 1;
+        f.resize(static_cast<std::size_t>(c));
+        f[0] = s.Fmin;
+        for (std::size_t i = 1; i < f.size(); ++i)
+            f[i] = f[i - 1] * q;
+    }
+    return f;
+}
+
+int ScanValuesPerOutput(uint8_t output) {
+    switch (output) {
+    case 0: return 1;
+    case 3: return 4;
+    default: return 2;
+    }
+}
+
+void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
+    if (Settings.ShowDebugWindow)
+        started_ = std::chrono::steady_clock::now();
+    bool anySource = false;
+    const std::vector<double> freqs = ScanFrequencies(Settings);
+    const int c = static_cast<int>(freqs.size());
+    Timings.assign(static_cast<std::size_t>(c), 0);
+    TimingCount = 0;
+    OutputNames.clear();
+    Results.clear();
+    ResultRows = 0;
+    OutputCount = 0;
+    bool first = true;
+    std::vector<float> re, im;
+    for (int row = 0; row < c && !Terminated(); ++row) {
+        const double f = freqs[static_cast<std::size_t>(row)];
+        std::fill(i.begin(), i.end(), TComplex{});
+        y.Reset();
+        for (int e = 0; e < NetworkElements.Count(); ++e) {
+            for (int s = 0; s < WorkSpace.Frequencies.Count; ++s)
+                WorkSpace.Frequencies.SetValue(s, f);
+            anySource = NetworkElements.Get(e)->StampPhasor(y, i, f, true) || anySource;
+        }
+        if (anySource) {
+            y.Solve(i, v, 0);
+            for (const TComplex& z : v)
+                if (!std::isfinite(z.Re) || !std::isfinite(z.Im))
+                    throw ESolverError("Floating-point error: the phasor solution is not finite at " +
+                                       GeneralFloat(f) + " Hz");
+        }
+        for (int32_t k = 0; k < NetDim && static_cast<std::size_t>(k) < v.size(); ++k)
+            X.SetValue(k, v[static_cast<std::size_t>(k)].Re);
+        ScriptStep(true, f, f);
+        if (first && Settings.ShowDebugWindow)
+            PrintPhasorSystem(y, i);
+        std::vector<float> values;
+        for (int e = 0; e < RecordedElements.Count(); ++e) {
+            TSolverComp* el = RecordedElements.Get(e);
+            el->RecordOutputs(&OutputNames, first, 0, 0, 1);
+            re = el->RecordBuffer;
+            el->RecordOutputs(&OutputNames, false, 0, 0, 2);
+            im = el->RecordBuffer;
+            for (std::size_t k = 0; k < re.size() && k < im.size(); ++k) {
+                const double x = re[k], z = im[k];
+                if (Settings.Output != 2)
+                    values.push_back(static_cast<float>(std::hypot(x, z)));
+                if (Settings.Output == 1 || Settings.Output == 3)
+                    values.push_back(static_cast<float>(std::atan2(z, x) * 180 / std::numbers::pi));
+                if (Settings.Output >= 2) {
+                    values.push_back(static_cast<float>(x));
+                    values.push_back(static_cast<float>(z));
+                }
+            }
+        }
+        if (first) {
+            OutputCount = static_cast<int>(values.size());
+            Results.assign(static_cast<std::size_t>(c) * values.size(), 0.0f);
+            ResultRows = c;
+        }
+        std::copy_n(values.begin(), std::min<std::size_t>(values.size(), static_cast<std::size_t>(OutputCount)),
+                    Results.begin() + static_cast<std::ptrdiff_t>(row) * OutputCount);
+        first = false;
+        if (Settings.ShowDebugWindow)
+            RecordTiming();
+        const int tenth = (row + 1) * 10 / c;
+        if (tenth != ProgressTenth.load()) {
+            ProgressTenth.store(tenth);
+            if (OnProgress)
+                OnProgress(*this);
+        }
+    }
+}
+
+void TSolverThread::PrintPhasorSystem(TCSparseMatrix& y, const TCVector& i) {
+    for (int32_t r = 0; r < NetDim; ++r) {
+        // Source and switch rows are numbered among their own kind; rows are
+        // ordered by kind, so the first row of a kind gives the offset.
+        std::string label = NodeName(r);
+        const TNodeRef* ref = static_cast<std::size_t>(r) < rowRefs_.size() ? rowRefs_[static_cast<std::size_t>(r)] : nullptr;
+        if (ref && (ref->Kind == 2 || ref->Kind == 3)) {
+            int32_t first = r;
+            while (first > 0 && rowRefs_[static_cast<std::size_t>(first - 1)]->Kind == ref->Kind)
+                --first;
+            label = (ref->Kind == 2 ? "Volt" : "Swit") + std::to_string(r - first);
+        }
+        if (label.size() < 8)
+            label.resize(8, ' ');
+        std::string line = label + "|";
+        for (int32_t col = 0; col < NetDim; ++col)
+            line += y.GetValue(r, col).ToString();
+        line += "| |" + (static_cast<std::size_t>(r) < i.size() ? i[static_cast<std::size_t>(r)] : TComplex{}).ToString() +
+                "|";
+        LogLine(line);
     }
 }
 

@@ -116,6 +116,10 @@ public:
     bool ScriptStep(bool first, double t, double dt);
     void SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t, bool refresh);
     void PrintSystem(double t);
+    // In place of the steady state and the time loop: the phasor system
+    // solved at every frequency of the header, one row of Results each.
+    void FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v);
+    void PrintPhasorSystem(TCSparseMatrix& y, const TCVector& i);
 
     // Called on the worker when the tenth of the run grows; must not block.
     std::function<void(const TSolverThread&)> OnProgress;
@@ -197,6 +201,11 @@ private:
     std::vector<TSolverComp*> dynamic_, loadFlow_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
 };
+
+// The frequencies a scan visits; settings that give none raise ESolverError.
+std::vector<double> ScanFrequencies(const TRunSettings& settings);
+// Values each recorded output gives a scan row by the Output setting.
+int ScanValuesPerOutput(uint8_t output);
 
 // The text a log line gives a number in the general float format.
 std::string GeneralFloat(double x);

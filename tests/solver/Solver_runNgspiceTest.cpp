@@ -196,3 +196,63 @@ INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceAc, ::testing::ValuesIn(kAc),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceTran, ::testing::ValuesIn(kTran),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Frequency scans of the same circuits beside ngspice's linear and decade
+// AC sweeps: every frequency, every probed node, Output 3 (magnitude,
+// angle, real and imaginary part).
+struct Sweep {
+    const char* name;
+    double fmin, fmax, fdf;
+    int fnpd;
+    const char* analysis;
+    std::size_t count;
+};
+
+const Sweep kSweeps[] = {
+    {"Linear", 50, 500, 50, 0, "ac lin 10 50 500", 10},
+    {"Decade", 10, 1000, 0, 10, "ac dec 10 10 1000", 21},
+};
+
+class NgspiceScan : public ::testing::TestWithParam<std::tuple<Circuit, Sweep>> {};
+
+TEST_P(NgspiceScan, ScanMatchesTheAcSweep) {
+    const auto& [c, sw] = GetParam();
+    std::vector<std::string> nodes;
+    const std::string deck = SpiceCards(c.netlist, true, nodes);
+    const auto rows = Ngspice(deck, sw.analysis, nodes);
+    ASSERT_EQ(rows.size(), sw.count);
+    TRunSettings base;
+    base.SimType = 1;
+    base.Output = 3;
+    base.Fmin = sw.fmin;
+    base.Fmax = sw.fmax;
+    base.Fdf = sw.fdf;
+    base.Fnpd = sw.fnpd;
+    base.ShowDebugWindow = false;
+    NetRun r = MakeNetRun(c.netlist + ProbesFor(nodes), base);
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    ASSERT_EQ(r.run->OutputCount, static_cast<int>(4 * nodes.size()));
+    ASSERT_EQ(r.run->ResultRows, static_cast<int>(sw.count));
+    ASSERT_EQ(r.run->OutputNames.size(), nodes.size());
+    const std::vector<double> freqs = ScanFrequencies(r.run->Settings);
+    for (std::size_t i = 0; i < sw.count; ++i) {
+        // ngspice prints nine significant digits.
+        EXPECT_NEAR(freqs[i], rows[i][0], 1e-8 * rows[i][0]);
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const TComplex want{rows[i][2 * k + 1], rows[i][2 * k + 2]};
+            const double mag = CAbs(want);
+            const float* got = &r.run->Results[i * static_cast<std::size_t>(r.run->OutputCount) + 4 * k];
+            EXPECT_NEAR(got[0], mag, 1e-6 * mag) << nodes[k] << " at " << freqs[i];
+            EXPECT_NEAR(got[1], std::atan2(want.Im, want.Re) * 180 / std::numbers::pi, 1e-6 * 180)
+                << nodes[k] << " at " << freqs[i];
+            EXPECT_NEAR(got[2], want.Re, 1e-6 * mag);
+            EXPECT_NEAR(got[3], want.Im, 1e-6 * mag);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceScan, ::testing::Combine(::testing::ValuesIn(kAc), ::testing::ValuesIn(kSweeps)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
