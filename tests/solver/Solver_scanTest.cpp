@@ -155,7 +155,7 @@ TEST_P(ScanPlotFile, HeaderNamesAbscissaeAndValues) {
     ASSERT_EQ(b.size(), static_cast<std::size_t>(p - 1 + 4 * (c + 1) * n));
     // Each output's name on every one of its columns.
     for (int j = 0; j < c; ++j)
-        EXPECT_EQ(b.substr(80 + 16 * static_cast<std::size_t>(j), 16), j < f.a ? "   V: N1        " : "   V: N2        ")
+        EXPECT_EQ(b.substr(80 + 16 * static_cast<std::size_t>(j), 16), j < f.a ? "   4N1          " : "   4N2          ")
             << j;
     for (int row = 0; row < n; ++row) {
         const std::size_t at = static_cast<std::size_t>(p - 1 + 4 * (c + 1) * row);
