@@ -4,6 +4,7 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
+#include "postproc/exports/D2cw.h"
 
 #include <algorithm>
 #include <bit>
@@ -339,6 +340,75 @@ bool writeCsv(Session& s, Console& con, const fs::path& path, const std::vector<
     return out.commit(con, h.NOLOG);
 }
 
+// The seven key lines of the WIDE files, then the power list.
+void wideKeys(Output& out, const PlotHeader& h, const PowerList& p)
+{
+    const std::pair<const char*, int> keys[] = {{"017IHSPL4 =", h.IHSPL4}, {"017MODHFS =", h.MODHFS},
+                                                {"017NENERG =", h.NENERG}, {"017LSHOT1 =", h.LSHOT1},
+                                                {"017JGABOR =", h.JGABOR}, {"017L4FULL =", h.L4FULL},
+                                                {"017NPOWER =", p.count}};
+    for (const auto& [key, value] : keys)
+        out.line(std::string(key) + widened(value, 2));
+    out.put(p.line);
+}
+
+bool writeRelay(Session& s, Console& con, const fs::path& path, std::vector<Var> vars, int w)
+{
+    const PlotHeader& h = s.shared.hdr;
+    const CurveStore& c = s.shared.curves;
+    // A type-1 curve goes out as a branch current; the store keeps its type.
+    for (Var& x : vars)
+        if (x.type == 1)
+            x.type = 9;
+    const std::vector<std::size_t> order = typeOrder(vars);
+    const PowerList power = powerList(vars, order);
+    const auto pad = [w](int less) { return std::string(static_cast<std::size_t>(std::max(w - less, 0)), ' '); };
+    Output out(path);
+    if (s.set.NOTIT == 0) {
+        const bool freq = h.IHSPL4 == 2;
+        std::string l1 = pad(4) + (freq ? "Freq" : "Time");
+        std::string l2 = pad(2) + "in";
+        std::string l3 = pad(6) + (freq ? " Hertz" : "second");
+        for (std::size_t k : order) {
+            l1 += pad(6) + typeLabel(vars[k].type);
+            l2 += pad(6) + vars[k].bus1;
+            l3 += pad(6) + vars[k].bus2;
+        }
+        out.line(l1);
+        out.line(l2);
+        out.line(l3);
+        if (h.MODHFS != 0) {
+            std::string l4;
+            for (std::size_t i = 1; i <= vars.size(); ++i) {
+                l4.resize(i * static_cast<std::size_t>(w) + 4, ' ');
+                l4 += scanLabel(h.MODHFS, vars[i - 1].v);
+            }
+            out.line(rtrim(l4));
+        }
+    }
+    std::string row;
+    for (int i = 1; i <= h.NPOINT; ++i) {
+        double t = c.TPOINT[static_cast<std::size_t>(i - 1)];
+        row = D2CW(t, w) + " ";
+        for (std::size_t k : order) {
+            double y = c.y(i, vars[k].v);
+            row += D2CW(y, w);
+        }
+        out.line(row);
+    }
+    if (row.empty()) {
+        row = std::string(static_cast<std::size_t>(w) + 1, ' ');
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            double zero = 0.0;
+            row += D2CW(zero, w);
+        }
+    }
+    double end = -9999.0;
+    out.line(D2CW(end, w) + row.substr(static_cast<std::size_t>(w)));
+    wideKeys(out, h, power);
+    return out.commit(con, h.NOLOG);
+}
+
 // The first half of a join.
 } // namespace
 
@@ -471,6 +541,16 @@ void CSV(Session& s, Console& con, const std::vector<int>& request)
         closing(s, con, *path, src.last, "CSV", false);
 }
 
+void RELAY(Session& s, Console& con, const std::vector<int>& request)
+{
+    const std::optional<fs::path> path =
+        askName(s, con, " SEND DISK FILE NAME FOR OUTPUT  [ RELAY.LIS ] : ", "relay.lis", loaded(s));
+    if (!path)
+        return;
+    if (writeRelay(s, con, *path, describeAll(s, request), std::clamp(s.next.KRELAY, 7, 21)))
+        closing(s, con, *path, s.shared.hdr.NPOINT, "RELAY", false);
+}
+
 void WRITECSV(Session& s, Console& con, const DrawSettings& d)
 {
     con.print(" Wait, I am writing your file...\n");
@@ -576,13 +656,7 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
     for (std::size_t k : order)
         row += fmtE(last[k], 14, 6);
     out.line(row);
-    const std::pair<const char*, int> keys[] = {{"017IHSPL4 =", h.IHSPL4}, {"017MODHFS =", h.MODHFS},
-                                                {"017NENERG =", h.NENERG}, {"017LSHOT1 =", h.LSHOT1},
-                                                {"017JGABOR =", h.JGABOR}, {"017L4FULL =", h.L4FULL},
-                                                {"017NPOWER =", power.count}};
-    for (const auto& [key, value] : keys)
-        out.line(std::string(key) + widened(value, 2));
-    out.put(power.line);
+    wideKeys(out, h, power);
     if (!out.commit(con, nolog))
         return;
     s.shared.hdr.TMAX = tEnd;
@@ -601,6 +675,7 @@ void wireCurveExports(PlotRoutines& plot, ExportClock clock)
 {
     plot.SAVE = [clock](Session& s, Console& con) { SAVE(s, con, requestedVariables(s), clock()); };
     plot.CSV = [](Session& s, Console& con) { CSV(s, con, requestedVariables(s)); };
+    plot.RELAY = [](Session& s, Console& con) { RELAY(s, con, requestedVariables(s)); };
     plot.WRITECSV = [](Session& s, Console& con, const DrawSettings& d) { WRITECSV(s, con, d); };
     auto memory = std::make_shared<JoinMemory>();
     plot.JOIN = [memory](Session& s, Console& con) {

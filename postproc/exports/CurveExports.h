@@ -1,5 +1,6 @@
 #pragma once
-// The curve exports armed by a command: the PISA plot file (SAVE), the CSV
+// The curve exports armed by a command: the PISA plot file (SAVE), the relay
+// test file (RELAY, a WIDE plot file), the CSV
 // file of stored curves (CSV) and of the plot just drawn (WRITECSV), and the
 // WIDE file joining the curves of two plot files (JOIN). Each writes its file
 // whole under a temporary name or leaves nothing.
@@ -26,6 +27,7 @@ std::string time19(const std::tm& t);
 
 void SAVE(Session& s, Console& con, const std::vector<int>& vars, const std::tm& now);
 void CSV(Session& s, Console& con, const std::vector<int>& vars);
+void RELAY(Session& s, Console& con, const std::vector<int>& vars);
 void WRITECSV(Session& s, Console& con, const DrawSettings& d);
 
 // The first half of a join, kept in memory until the second.

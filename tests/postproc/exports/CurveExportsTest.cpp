@@ -3,6 +3,7 @@
 // with the power and energy marks; and the name question's refusals.
 #include "postproc/exports/CurveExports.h"
 #include "postproc/exports/D2cu.h"
+#include "postproc/exports/D2cw.h"
 #include "postproc/readers/PlotReaders.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
@@ -267,4 +268,38 @@ TEST_F(CurveExports, NameAnswersAreFileNamesOnlyAndInputsAreKept)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 3u);
+}
+
+TEST_F(CurveExports, RelayReadsBackAsWideAtEveryWidth)
+{
+    fill(s, 21, 0.0, 1e-4, 123.456);
+    s.shared.curves.VTYPE[1] = 1; // goes out as a branch current, stays 1 in the store
+    // Width 21 puts "Time" past the 20 columns where the WIDE reader looks for it.
+    for (int w : {7, 10, 18}) {
+        s.next.KRELAY = w;
+        h.keys.push("relay" + std::to_string(w) + ".lis");
+        pp::RELAY(s, h.con, {2, 1, 3, 4});
+        const fs::path p = dir.path() / ("relay" + std::to_string(w) + ".lis");
+        std::istringstream in(testsupport::readFile(p));
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first.substr(0, static_cast<std::size_t>(2 * w)),
+                  std::string(static_cast<std::size_t>(w - 4), ' ') + "Time" +
+                      std::string(static_cast<std::size_t>(w - 6), ' ') + "V-node");
+        Read r;
+        ASSERT_TRUE(r.read(p)) << w << r.console.str() << h.out.str();
+        ASSERT_EQ(r.data.hdr.NPOINT, 21);
+        const int order[] = {1, 3, 2, 4};
+        for (int k = 1; k <= 4; ++k)
+            for (int i : {1, 7, 21}) {
+                double v = s.shared.curves.y(i, order[k - 1]);
+                pp::D2CW(v, w);
+                EXPECT_NEAR(r.data.curves.y(i, k), v, 1e-12 * std::fabs(v)) << "w " << w << " k " << k << " i " << i;
+            }
+        EXPECT_EQ(r.data.curves.VTYPE, (std::vector<int>{4, 8, 9, 9}));
+        EXPECT_EQ(r.data.hdr.NPOWER, 1);
+        EXPECT_EQ(r.data.curves.LIST8[0], -2);
+        EXPECT_EQ(r.data.curves.LIST9[1], -4);
+    }
+    EXPECT_EQ(s.shared.curves.VTYPE[1], 1);
 }
