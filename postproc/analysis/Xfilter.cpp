@@ -106,4 +106,17 @@ FilterRun XFILTER(Console& con, PlotArrays& plot, int NPOINT, double FREQFR, int
     return run;
 }
 
+FilterRun filterFromSession(Session& s, Console& con, int& KFILT, int& NFILT, const PlotOutput& out)
+{
+    FilterContext ctx;
+    ctx.set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
+    ctx.XAXTIT = &s.next.XAXTIT;
+    ctx.YLABEL = &s.next.YLABEL;
+    ctx.ILOGX = s.next.ILOGX;
+    ctx.ILOGY = s.next.ILOGY;
+    ctx.FILENAME = s.shared.FILENAME;
+    ctx.out = out;
+    return XFILTER(con, s.shared.plot, s.hdr().NPOINT, s.set.FREQFR, s.hdr().MODHFS, KFILT, NFILT, ctx);
+}
+
 } // namespace pp

@@ -12,6 +12,7 @@ namespace pp {
 
 class Console;
 struct PlotArrays;
+struct Session;
 
 // The resonances one design found; FZERO 0 stands for a branch without
 // capacitor, RZERO is the scan's resistance at each series resonance.
@@ -32,5 +33,10 @@ struct FilterRun {
 // four columns when narrower). A code other than 1 or 3 becomes 1.
 FilterRun XFILTER(Console& con, PlotArrays& plot, int NPOINT, double FREQFR, int MODHFS, int& NFILTER, int& code,
                   const FilterContext& ctx);
+
+// FILTER once the command has checked the scan and counted the run: the
+// session's plot arrays, settings, label texts and plot file, with the run
+// counter (advanced by a finished design) and the network code.
+FilterRun filterFromSession(Session& s, Console& con, int& KFILT, int& NFILT, const PlotOutput& out = {});
 
 } // namespace pp

@@ -597,7 +597,9 @@ TEST(FilterCommand, ClosedLoopOnScansOfAKnownNetwork)
                 p.y(i, k) = s.curves().y(i, k);
         int code = 3;
         d.nfilter = 1;
-        const auto run = pp::XFILTER(d.h.con, p, s.hdr().NPOINT, 50, s.hdr().MODHFS, d.nfilter, code, d.ctx);
+        const auto run = pp::filterFromSession(s, d.h.con, d.nfilter, code, {&d.log, true});
+        EXPECT_EQ(s.next.XAXTIT, "Frequency (Hz)");
+        EXPECT_EQ(s.next.YLABEL, "Resistance - Reactance");
 
         // The arrays widened to four columns: magnitude, angle, resistance, reactance.
         ASSERT_EQ(p.cols, 4);
