@@ -272,9 +272,12 @@ CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& p
         SETTER(s, con);
         afterSet(s);
         if (s.run.KREREAD == 1) {
+            s.run.LINE = s.run.LASTCMD = "SET (EDIT)";
             loadSettings(s, con);
             s.run.KREREAD = 0;
             afterSet(s);
+            // The keyboard prompt follows the reread, as at start.
+            s.run.KFILE = 0;
         }
     };
     const CommandHandler shell = [](Session& s, Console& con) {

@@ -1,6 +1,10 @@
 // Murvain: the plot post-processor.
 #include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/StudyRoutines.h"
+#include "postproc/commands/frame_cache.h"
+#include "postproc/commands/harmonic_commands.h"
+#include "postproc/commands/control_commands.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/startup.h"
@@ -37,5 +41,10 @@ int main(int argc, char** argv)
     pp::wireCurveExports(plot);
     pp::wireMultirun(handlers);
     pp::wireReaderCommands(plot, handlers);
+    pp::StudyRoutines study;
+    pp::wireStudyRoutines(study);
+    pp::addHarmonicHandlers(handlers, plot, study);
+    pp::addControlHandlers(handlers, study, hooks);
+    pp::addCacheHandler(handlers, plot);
     return pp::runMurvain(*session, con, hooks, plot, handlers);
 }

@@ -84,6 +84,8 @@ void comtradeLegends(Session& s)
         n.LEGCOM[i - 1] = pad(pad(name(n.KPLOT[i - 1]), L) + "  " + unit(n.KPLOT[i - 1]), 32);
 }
 
+} // namespace
+
 DrawSettings drawSettings(const Session& s, int ifirst, int ilast, int ncurve, int nplot)
 {
     const NextPlotState& n = s.next;
@@ -127,6 +129,8 @@ DrawSettings drawSettings(const Session& s, int ifirst, int ilast, int ncurve, i
     d.NOLOG = s.shared.hdr.NOLOG;
     return d;
 }
+
+namespace {
 
 template <class F, class... A>
 void call(const F& f, A&&... a)

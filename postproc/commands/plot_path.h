@@ -17,6 +17,9 @@ void plotRequest(Session& s, Console& con, const PlotRoutines& r, std::string li
 // A request line in X-Y mode: the first curve is the abscissa.
 void xyRequest(Session& s, Console& con, const PlotRoutines& r, std::string line);
 
+// The arguments of a drawing of the plot arrays as the request state holds them.
+DrawSettings drawSettings(const Session& s, int ifirst, int ilast, int ncurve, int nplot);
+
 // GO (also the continuation of TIME and ALL TIME).
 void GO(Session& s, Console& con, const PlotRoutines& r);
 // AUTO SCALE, and the AUTO answer of FACTOR.

@@ -277,6 +277,18 @@ struct NextPlotState {
     void reset();
 };
 
+// Counters and values of the harmonic, study and frame-cache commands.
+// Glossary: NCACHE (in NextPlotState) is NFRAME in the frame routines.
+struct CommandState {
+    int KTRV = 0, KAGF = 0, KFILT = 0, NFILT = 1;
+    int ITHD = -1;      // 1 only while THD runs its analysis
+    int KSTEP = 0;      // step of the sliding-window analysis in points
+    double TIME0 = 0.0; // start of the last analysis window
+    double FREQ = 0.0;  // frequency of the last FOURIER or HARTLEY dialogue; 0 before any
+    int NCURFR[99] = {};    // curve count of each frame
+    int FRAMELIST[99] = {}; // frame numbers of the last PLOT or KILL request
+};
+
 // The whole program-wide data of one Murvain run.
 struct Session {
     SharedData shared;
@@ -286,6 +298,7 @@ struct Session {
     StudyTables study;
     DrawingTables drawing;
     NextPlotState next;
+    CommandState cmds;
 
     PlotHeader& hdr() { return shared.hdr; }
     CurveStore& curves() { return shared.curves; }

@@ -68,6 +68,8 @@ const FrameSpec PLOTZZ{.prefix = "filtp", .shortPrefix = "filtp", .threeDigits =
                        .opening = false, .window = false, .convert = false};
 const FrameSpec WTHD{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .landscape = false,
                      .pageBorder = false};
+// The surface sets up its own 3-D frame after disini.
+const FrameSpec WSURF{.disalfFactor = double(1.1f), .landscape = false, .opening = false};
 const FrameSpec HISTPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
 const FrameSpec PROBPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
 // clang-format on

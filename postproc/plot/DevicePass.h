@@ -78,6 +78,7 @@ extern const FrameSpec WPLOT;
 extern const FrameSpec HHPLOT;
 extern const FrameSpec PLOTZZ;
 extern const FrameSpec WTHD;
+extern const FrameSpec WSURF;
 extern const FrameSpec HISTPLO;
 extern const FrameSpec PROBPLO;
 } // namespace frames
