@@ -1,5 +1,6 @@
 #include "postproc/commands/control_commands.h"
 
+#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Hartley.h"
 #include "postproc/analysis/Wplot.h"
 #include "postproc/commands/utilities.h"
@@ -73,6 +74,13 @@ void stopCommand(Session& s, Console& con)
 void wireStudyRoutines(StudyRoutines& r)
 {
     wireSurface(r);
+    r.IDFOURD = [](Session& s, Console& con, int rows, int derate) { scanSession(s, con, rows, derate); };
+    r.SLIDE = [](Session& s, Console& con, const SlideArgs& a) {
+        double freq = a.freq;
+        int step = a.KSTEP;
+        // The surface table's text file has no writer yet.
+        slideSession(s, con, freq, step, a.ITHD, [](int, int, int, int) {});
+    };
     // A refused window leaves nothing for the bar plot to draw.
     auto refused = std::make_shared<bool>(false);
     r.HARTLEY = [refused](Session& s, Console& con, const FourierWindow& w) {

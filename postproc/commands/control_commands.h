@@ -14,7 +14,8 @@ void pcvpCommand(Session& s, Console& con, const StudyRoutines& study, const Rea
 // STOP: the log lines, the frame files of this run deleted, the end.
 [[noreturn]] void stopCommand(Session& s, Console& con);
 
-// Fills the slots whose routines exist: HARTLEY, HHPLOT, WSURF, GWPLOT.
+// Fills the slots whose routines exist: IDFOURD, SLIDE, HARTLEY, HHPLOT,
+// WSURF, GWPLOT.
 void wireStudyRoutines(StudyRoutines& routines);
 
 // The handlers of AGFPLOT, PARAM, DIBCLP, PHASOR, SSO, CMCP/54321 (where
