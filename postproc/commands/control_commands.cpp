@@ -2,6 +2,7 @@
 
 #include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Hartley.h"
+#include "postproc/analysis/Xfilter.h"
 #include "postproc/analysis/Wplot.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/plot/FrameFile.h"
@@ -81,6 +82,7 @@ void wireStudyRoutines(StudyRoutines& r)
         // The surface table's text file has no writer yet.
         slideSession(s, con, freq, step, a.ITHD, [](int, int, int, int) {});
     };
+    r.XFILTER = [](Session& s, Console& con) { filterFromSession(s, con, s.cmds.KFILT, s.cmds.NFILT); };
     // A refused window leaves nothing for the bar plot to draw.
     auto refused = std::make_shared<bool>(false);
     r.HARTLEY = [refused](Session& s, Console& con, const FourierWindow& w) {

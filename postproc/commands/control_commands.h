@@ -15,7 +15,7 @@ void pcvpCommand(Session& s, Console& con, const StudyRoutines& study, const Rea
 [[noreturn]] void stopCommand(Session& s, Console& con);
 
 // Fills the slots whose routines exist: IDFOURD, SLIDE, HARTLEY, HHPLOT,
-// WSURF, GWPLOT.
+// XFILTER, WSURF, GWPLOT.
 void wireStudyRoutines(StudyRoutines& routines);
 
 // The handlers of AGFPLOT, PARAM, DIBCLP, PHASOR, SSO, CMCP/54321 (where
