@@ -2,7 +2,8 @@
 // The curve exports armed by a command: the PISA plot file (SAVE), the relay
 // test file (RELAY, a WIDE plot file), the CSV
 // file of stored curves (CSV) and of the plot just drawn (WRITECSV), and the
-// WIDE file joining the curves of two plot files (JOIN). Each writes its file
+// WIDE file joining the curves of two plot files (JOIN), the PSS curve file
+// (WRITEPSS) and the type-1 source cards (TYPE1). Each writes its file
 // whole under a temporary name or leaves nothing.
 #include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
@@ -28,6 +29,13 @@ std::string time19(const std::tm& t);
 void SAVE(Session& s, Console& con, const std::vector<int>& vars, const std::tm& now);
 void CSV(Session& s, Console& con, const std::vector<int>& vars);
 void RELAY(Session& s, Console& con, const std::vector<int>& vars);
+void TYPE1(Session& s, Console& con, const std::vector<int>& vars);
+// Named by the loaded file and the export counter NEXPORT.
+void WRITEPSS(Session& s, Console& con, const std::vector<int>& vars);
+// The loaded file's folder and stem, an 8-character stem cut to 6 and a
+// 7-character one to 5; and the counter as the exports number their files.
+std::string exportBase(const std::string& loadedName);
+std::string exportNumber(int n);
 void WRITECSV(Session& s, Console& con, const DrawSettings& d);
 
 // The first half of a join, kept in memory until the second.
