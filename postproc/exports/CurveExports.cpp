@@ -184,7 +184,15 @@ private:
     std::string buf_;
 };
 
-// The closing lines and the program's own listing of the written file.
+// The program's own listing of a written file: its size and name.
+void listFile(Console& con, const fs::path& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    con.print(fmtI(ec ? 0 : static_cast<long long>(size), 14) + "  " + path.filename().string() + "\n");
+}
+
+// The closing lines and the listing of the written file.
 void closing(Session& s, Console& con, const fs::path& path, long long points, const char* service, bool blanks)
 {
     const int nolog = s.shared.hdr.NOLOG;
@@ -193,9 +201,7 @@ void closing(Session& s, Console& con, const fs::path& path, long long points, c
                 nolog);
     con.message(std::string("      Complete  \"") + service + "\"  service with  DIR  to show the output file ...\n",
                 nolog);
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    con.print(fmtI(ec ? 0 : static_cast<long long>(size), 14) + "  " + path.filename().string() + "\n");
+    listFile(con, path);
 }
 
 void le32(Output& out, std::int32_t v)
@@ -648,9 +654,7 @@ void WRITEPSS(Session& s, Console& con, const std::vector<int>& request)
         return;
     con.message("\n   ---  Done creating PSSPLT output file of " + fmtI(np, 7) + " time steps.\n", nolog);
     con.message(" Complete  PSS  service with  DIR  to show the output file: \n", nolog);
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    con.print(fmtI(ec ? 0 : static_cast<long long>(size), 14) + "  " + path.filename().string() + "\n");
+    listFile(con, path);
 }
 
 void WRITECSV(Session& s, Console& con, const DrawSettings& d)
@@ -768,9 +772,7 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
                 nolog);
     con.message("  --- Done creating special output file of " + fmtI(np, 6) + " time steps.\n", nolog);
     con.message("       Complete  \"JOIN\"  service with  DIR  to show the output file ...\n", nolog);
-    std::error_code ec;
-    const auto size = fs::file_size(first->out, ec);
-    con.print(fmtI(ec ? 0 : static_cast<long long>(size), 14) + "  " + first->out.filename().string() + "\n");
+    listFile(con, first->out);
 }
 
 void wireCurveExports(PlotRoutines& plot, ExportClock clock)
