@@ -17,6 +17,7 @@
 #include "postproc/plot/VariableList.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/ReaderCommands.h"
+#include "postproc/studies/Param.h"
 
 #include <iostream>
 #include <memory>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     pp::wireCurveExports(plot);
     pp::wireMultirun(handlers);
     pp::wireReaderCommands(plot, handlers);
+    pp::wireStudyListings(handlers); // before the hand-overs, which keep a wired handler
     pp::StudyRoutines study;
     pp::wireStudyRoutines(study);
     pp::addHarmonicHandlers(handlers, plot, study);

@@ -1,0 +1,37 @@
+// PARAM: finds the kind of a line or cable constants listing by its first
+// marker line and hands the open listing to that kind's reader.
+#pragma once
+
+#include "postproc/commands/dispatch.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pp {
+
+class Console;
+class ListingSource;
+class ModalPlotter;
+
+// The readers PARAM hands a listing to: each gets it set back to its first
+// line, the listing's name and the NOGNU switch of the session's settings.
+struct ListingReaders {
+    using Reader = std::function<void(ListingSource&, const std::string& name, int nognu, Console&, ModalPlotter&)>;
+    Reader CABLEC, CABLEL, LINEC, CABLEP, JMARTI, SEMLYEN;
+};
+ListingReaders standardListingReaders();
+
+// The listing's name from the command line or the dialogue; nothing when
+// the user ends the command. kfile 1 takes the answer from the command file.
+std::optional<std::string> paramListingName(const std::string& commandLine, Console& con, int kfile);
+
+// The whole command for the command line as typed.
+void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, ModalPlotter& plotter,
+           const ListingReaders& readers);
+
+// The PARAM handler of the command loop; the plot-file counters run over
+// the program run.
+void wireStudyListings(CommandHandlers& handlers);
+
+} // namespace pp
