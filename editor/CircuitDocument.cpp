@@ -93,6 +93,12 @@ void CircuitDocument::MoveObjects(TRorazodObjectList& from, TRorazodObjectList& 
     }
 }
 
+void CircuitDocument::AdoptObject(TRorazodObjectList& to, TRorazodObject* obj)
+{
+    to.AddObject(obj);
+    Relink(obj, to);
+}
+
 void CircuitDocument::adopt(CircuitDocument& fresh)
 {
     SelectList.Clear();

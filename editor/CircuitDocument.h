@@ -126,6 +126,9 @@ public:
     void UpdateAllComponents();
     // Objects whose list moved (a group's member list follows its group).
     static void MoveObjects(TRorazodObjectList& from, TRorazodObjectList& to, TRorazodCustomList* also);
+    // Appends an object that no list holds any more to `to`, taking a group's
+    // member list along.
+    static void AdoptObject(TRorazodObjectList& to, TRorazodObject* obj);
 
 private:
     struct VariablesPart;

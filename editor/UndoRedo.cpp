@@ -1,0 +1,498 @@
+#include "editor/UndoRedo.h"
+
+#include "editor/CircuitDocument.h"
+#include "model/Components.h"
+#include "model/Groups.h"
+#include "model/decorations/Text.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace rz {
+
+namespace {
+
+const char* const kCaptions[kUndoKindCount] = {
+    " New Component", " New Connection", " New Shape", " New Picture", " New Information file", " New Plot",
+    " Rotate", " Overlap", " Unselect", " Move", " Move Label", " Resize Component", " Resize Object",
+    " Open Component", " Open Group", " Hide object(s)", " Insert", " Delete", " Compress", " Extract",
+    " Open Connection", " Open Shape", " Open Text", " Open Picture", " Open File", " Open Plot",
+    " Edit Label", " Flip", " Recompress"};
+
+bool IsNewKind(int kind) { return (kind >= ukNewComponent && kind <= ukNewPlot) || kind == ukInsert; }
+
+// The kinds whose entry keeps a clone of every object as it was.
+bool IsOpenKind(int kind)
+{
+    switch (kind) {
+    case ukOpenComponent: case ukOpenGroup: case ukHide: case ukRecompress:
+        return true;
+    default:
+        return kind >= ukOpenConnection && kind <= ukOpenPlot;
+    }
+}
+
+std::vector<const TRorazodObject*> Pointers(const TRorazodCustomList& list)
+{
+    std::vector<const TRorazodObject*> v;
+    v.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        v.push_back(list.GetItem(i));
+    return v;
+}
+
+std::vector<TRorazodObject*> Items(const TRorazodCustomList& list)
+{
+    std::vector<TRorazodObject*> v;
+    v.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        v.push_back(list.GetItem(i));
+    return v;
+}
+
+void ClearSelection(TRorazodCustomList& sel)
+{
+    for (int i = 0; i < sel.Count(); ++i)
+        sel.GetItem(i)->SetSelected(false);
+    sel.Clear();
+}
+
+void Select(TRorazodCustomList& sel, TRorazodObject* obj)
+{
+    obj->SetSelected(true);
+    sel.AddObject(obj);
+}
+
+// Puts `list` back into the order it had, fetching from `spare` what the
+// failed step had moved there.
+void RestoreOrder(TRorazodObjectList& list, const std::vector<TRorazodObject*>& order, TRorazodObjectList& spare)
+{
+    for (TRorazodObject* o : order) {
+        if (list.ExtractObject(o) || spare.ExtractObject(o))
+            CircuitDocument::AdoptObject(list, o);
+    }
+}
+
+} // namespace
+
+TUndoRedoBuffer::TUndoRedoBuffer() : Clones(nullptr, true, nullptr, nullptr), Objects(false) {}
+
+bool TUndoRedoBuffer::RefersTo(const std::vector<const TRorazodObject*>& objs) const
+{
+    for (int i = 0; i < Objects.Count(); ++i)
+        if (std::find(objs.begin(), objs.end(), Objects.GetItem(i)) != objs.end())
+            return true;
+    return false;
+}
+
+TUndoRedo::TUndoRedo(UndoCircuit& circuit, BeforePerform before, AfterPerform after, int depth)
+    : circuit_(circuit), before_(std::move(before)), after_(std::move(after))
+{
+    SetDepth(depth);
+}
+
+TUndoRedo::~TUndoRedo() = default;
+
+void TUndoRedo::SetDepth(int depth) { depth_ = std::clamp(depth, 1, 100); }
+
+uint8_t TUndoRedo::InverseKindOf(int kind)
+{
+    if (IsNewKind(kind))
+        return ukDelete;
+    switch (kind) {
+    case ukDelete: return ukInsert;
+    case ukCompress: return ukExtract;
+    case ukExtract: return ukCompress;
+    default: return uint8_t(kind);
+    }
+}
+
+void TUndoRedo::takeOut(TRorazodObject* obj, TRorazodObjectList& into)
+{
+    if (circuit_.UndoActiveList().ExtractObject(obj))
+        CircuitDocument::AdoptObject(into, obj);
+}
+
+void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, int32_t value1, int32_t value2,
+                       int32_t value3)
+{
+    if (current_)
+        release(std::move(current_));
+    auto e = std::make_unique<TUndoRedoBuffer>();
+    e->Zoom = circuit_.UndoZoom();
+    e->Modified = circuit_.UndoModified();
+    e->Value1 = value1;
+    e->Value2 = value2;
+    e->Value3 = value3;
+    if (list) {
+        for (int i = 0; i < list->Count(); ++i)
+            e->Objects.AddObject(list->GetItem(i));
+    } else if (obj) {
+        e->Objects.AddObject(obj);
+    }
+    e->Kind = uint8_t(kind);
+    e->InverseKind = InverseKindOf(kind);
+    if (kind == ukRotate) {
+        e->Value1 = 360 - (std::abs(value1) % 360);
+    } else if (kind == ukMove || kind == ukMoveLabel || kind == ukResizeObject) {
+        e->Offset = QPoint(value1, value2);
+    } else if (IsOpenKind(kind)) {
+        for (int i = 0; i < e->Objects.Count(); ++i)
+            e->Clones.AddObject(e->Objects.GetItem(i)->Clone());
+    } else if (kind == ukDelete) {
+        if (list) {
+            for (TRorazodObject* o : Items(*list)) {
+                takeOut(o, e->Clones);
+                list->ExtractObject(o);
+            }
+            circuit_.SetUndoModified(true);
+        } else if (obj) {
+            takeOut(obj, e->Clones);
+            circuit_.SetUndoModified(true);
+        }
+    } else if (kind == ukCompress) {
+        if (obj)
+            e->Clones.AddObject(obj->Clone());
+    } else if (kind == ukExtract) {
+        if (obj)
+            takeOut(obj, e->Clones);
+        e->Objects.Clear();
+    } else if (kind == ukEditLabel && e->Objects.Count() > 0) {
+        TRorazodObject* o = e->Objects.GetItem(0);
+        if (auto* c = dynamic_cast<TRorazodComp*>(o))
+            e->Text = value1 != 0 ? c->GetNodeRawName(value1) : c->Caption;
+        else if (o->Class() == ObjClass::Conn)
+            e->Text = o->Caption;
+        else if (auto* t = dynamic_cast<TRorazodText*>(o))
+            e->Text = t->Text;
+    }
+    current_ = std::move(e);
+}
+
+void TUndoRedo::RecordAndCommit(int kind, TRorazodCustomList* list, TRorazodObject* obj, int32_t value1,
+                                int32_t value2, int32_t value3)
+{
+    Record(kind, list, obj, value1, value2, value3);
+    Commit();
+}
+
+void TUndoRedo::AddObject(TRorazodObject* obj, bool withClone)
+{
+    if (!current_ || !obj)
+        return;
+    current_->Objects.AddObject(obj);
+    if (withClone)
+        current_->Clones.AddObject(obj->Clone());
+}
+
+bool TUndoRedo::FirstCloneDiffers(const TRorazodObject& obj) const
+{
+    if (!current_ || current_->Clones.Count() == 0)
+        return false;
+    return !current_->Clones.GetItem(0)->SameAs(obj);
+}
+
+void TUndoRedo::Commit()
+{
+    if (busy_) {
+        Cancel();
+        return;
+    }
+    if (!current_)
+        return;
+    undo_.insert(undo_.begin(), std::move(current_));
+    if (int(undo_.size()) > depth_) {
+        Entry dropped = std::move(undo_[size_t(depth_)]);
+        undo_.erase(undo_.begin() + depth_);
+        release(std::move(dropped));
+    }
+    UpdateActions();
+}
+
+void TUndoRedo::Cancel()
+{
+    if (current_)
+        release(std::move(current_));
+}
+
+void TUndoRedo::Clear()
+{
+    if (busy_)
+        return;
+    current_.reset();
+    undo_.clear();
+    redo_.clear();
+    UpdateActions();
+}
+
+void TUndoRedo::release(Entry entry)
+{
+    std::vector<Entry> doomed;
+    doomed.push_back(std::move(entry));
+    std::vector<const TRorazodObject*> freed = Pointers(doomed.front()->Clones);
+    // Freeing an entry may free objects that older entries point to; follow
+    // the chain before anything is freed, so pointers are compared while valid.
+    bool changed = !freed.empty();
+    while (changed) {
+        changed = false;
+        for (auto* list : {&undo_, &redo_}) {
+            for (auto it = list->begin(); it != list->end();) {
+                if ((*it)->RefersTo(freed)) {
+                    const auto more = Pointers((*it)->Clones);
+                    freed.insert(freed.end(), more.begin(), more.end());
+                    doomed.push_back(std::move(*it));
+                    it = list->erase(it);
+                    changed = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    // Entries that own an object go before the ones that only point to it.
+    doomed.clear();
+}
+
+void TUndoRedo::Undo()
+{
+    if (!undo_.empty())
+        perform(undo_, redo_);
+}
+
+void TUndoRedo::Redo()
+{
+    if (!redo_.empty())
+        perform(redo_, undo_);
+}
+
+void TUndoRedo::DropLastUndo()
+{
+    if (undo_.empty())
+        return;
+    Entry head = std::move(undo_.front());
+    undo_.erase(undo_.begin());
+    release(std::move(head));
+    UpdateActions();
+}
+
+void TUndoRedo::perform(std::vector<Entry>& from, std::vector<Entry>& to)
+{
+    TUndoRedoBuffer& h = *from.front();
+    busy_ = true;
+    auto n = std::make_unique<TUndoRedoBuffer>();
+    n->Kind = h.InverseKind;
+    n->InverseKind = h.Kind;
+    n->Zoom = h.Zoom;
+    n->Value3 = h.Value3;
+    n->Offset = -h.Offset;
+    n->Modified = circuit_.UndoModified();
+    for (int i = 0; i < h.Objects.Count(); ++i)
+        n->Objects.AddObject(h.Objects.GetItem(i));
+    if (current_)
+        release(std::move(current_));
+    current_ = std::move(n);
+    if (before_) {
+        before_(*this, h.Kind, busy_);
+        if (!busy_)
+            return;
+    }
+    TUndoRedoBuffer& nn = *current_;
+    TRorazodObjectList& active = circuit_.UndoActiveList();
+    const std::vector<TRorazodObject*> order = Items(active);
+    const std::vector<TRorazodObject*> hClones = Items(h.Clones);
+    std::vector<std::unique_ptr<TRorazodObject>> placedCopies;
+    try {
+        carryOut(h, nn);
+        // The copies an extraction placed go only once the step has succeeded.
+        if (h.Kind == ukExtract) {
+            for (int i = 0; i < h.Objects.Count(); ++i) {
+                TRorazodObject* o = h.Objects.GetItem(i);
+                if (active.ExtractObject(o)) {
+                    circuit_.UndoSelectList().ExtractObject(o);
+                    placedCopies.emplace_back(o);
+                }
+            }
+        }
+    } catch (...) {
+        // Put back what the step had moved, then forget the inverse entry.
+        RestoreOrder(active, order, nn.Clones);
+        if (h.Kind == ukDelete || h.Kind == ukExtract) {
+            for (TRorazodObject* o : hClones)
+                if (active.ExtractObject(o) || h.Clones.ExtractObject(o))
+                    CircuitDocument::AdoptObject(h.Clones, o);
+        }
+        if (IsOpenKind(h.Kind))
+            for (int i = 0; i < nn.Clones.Count() && i < nn.Objects.Count(); ++i)
+                nn.Objects.GetItem(i)->Assign(*nn.Clones.GetItem(i));
+        for (int i = active.Count() - 1; i >= 0; --i)
+            if (std::find(order.begin(), order.end(), active.GetItem(i)) == order.end())
+                active.RemoveObject(active.GetItem(i));
+        // The inverse entry owns nothing the circuit still holds any more.
+        current_.reset();
+        busy_ = false;
+        UpdateActions();
+        return;
+    }
+    if (after_)
+        after_(*this, h.Kind, nn.Objects, h.Zoom, 0, h.Modified);
+    Entry head = std::move(from.front());
+    from.erase(from.begin());
+    to.insert(to.begin(), std::move(current_));
+    release(std::move(head));
+    if (!placedCopies.empty()) {
+        auto placed = std::make_unique<TUndoRedoBuffer>();
+        for (auto& o : placedCopies)
+            CircuitDocument::AdoptObject(placed->Clones, o.release());
+        release(std::move(placed));
+    }
+    busy_ = false;
+    UpdateActions();
+}
+
+void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
+{
+    TRorazodObjectList& active = circuit_.UndoActiveList();
+    TRorazodCustomList& sel = circuit_.UndoSelectList();
+    TRorazodObject* first = h.Objects.FirstObject();
+    const int kind = h.Kind;
+    if (IsNewKind(kind)) {
+        for (TRorazodObject* o : Items(h.Objects))
+            takeOut(o, n.Clones);
+        ClearSelection(sel);
+    } else if (kind == ukRotate) {
+        n.Value1 = (h.Value1 + 180) % 360;
+        circuit_.RotateSelection(h.Value1 / 90);
+    } else if (kind == ukOverlap || kind == ukUnselect || kind == ukMove) {
+        for (TRorazodObject* o : Items(h.Objects))
+            o->MoveBy(n.Offset, false);
+    } else if (kind == ukMoveLabel) {
+        if (first)
+            first->MoveLabel(n.Offset, h.Value3, false);
+    } else if (kind == ukResizeComponent) {
+        if (auto* c = dynamic_cast<TRorazodComp*>(first)) {
+            n.Value1 = c->Image.ScaleIconX;
+            n.Value2 = c->Image.ScaleIconY;
+            c->Image.ScaleIconX = uint8_t(h.Value1 & 0xFF);
+            c->Image.ScaleIconY = uint8_t(h.Value2 & 0xFF);
+        }
+    } else if (kind == ukResizeObject) {
+        if (first)
+            first->MoveHandle(n.Offset, QPoint(0, 0), h.Value3);
+    } else if (kind == ukHide) {
+        for (int i = 0; i < h.Objects.Count() && i < h.Clones.Count(); ++i) {
+            TRorazodObject* o = h.Objects.GetItem(i);
+            n.Clones.AddObject(o->Clone());
+            o->SetHidden(h.Clones.GetItem(i)->IsHidden());
+        }
+    } else if (IsOpenKind(kind)) {
+        for (int i = 0; i < h.Objects.Count() && i < h.Clones.Count(); ++i) {
+            TRorazodObject* o = h.Objects.GetItem(i);
+            n.Clones.AddObject(o->Clone());
+            o->Assign(*h.Clones.GetItem(i), true);
+        }
+    } else if (kind == ukDelete) {
+        while (h.Clones.Count() > 0) {
+            TRorazodObject* o = h.Clones.ExtractObject(h.Clones.GetItem(0));
+            CircuitDocument::AdoptObject(active, o);
+        }
+    } else if (kind == ukCompress) {
+        auto* g = dynamic_cast<TRorazodGroup*>(first);
+        if (!g)
+            return;
+        takeOut(g, n.Clones);
+        sel.ExtractObject(g);
+        n.Objects.Clear();
+        for (int i = 0; i < g->MemberCount(); ++i) {
+            std::unique_ptr<TRorazodObject> copy = g->GetMember(i)->Clone();
+            if (auto* c = dynamic_cast<TRorazodComp*>(copy.get()))
+                c->ClearInheritance();
+            TRorazodObject* raw = copy.release();
+            CircuitDocument::AdoptObject(active, raw);
+            n.Objects.AddObject(raw);
+        }
+    } else if (kind == ukExtract) {
+        TRorazodObject* g = h.Clones.FirstObject();
+        if (!g)
+            return;
+        n.Objects.Clear();
+        n.Objects.AddObject(g);
+        ClearSelection(sel);
+        h.Clones.ExtractObject(g);
+        CircuitDocument::AdoptObject(active, g);
+        Select(sel, g);
+    } else if (kind == ukEditLabel) {
+        n.Value1 = h.Value1;
+        if (auto* c = dynamic_cast<TRorazodComp*>(first)) {
+            TNode* node = h.Value1 != 0 ? c->GetNode(h.Value1) : nullptr;
+            if (node) {
+                n.Text = c->GetNodeRawName(h.Value1);
+                node->DeckName = h.Text.left(6);
+            } else if (h.Value1 == 0) {
+                n.Text = c->Caption;
+                c->Caption = h.Text;
+            }
+        } else if (first && first->Class() == ObjClass::Conn) {
+            n.Text = first->Caption;
+            first->Caption = h.Text;
+        } else if (auto* t = dynamic_cast<TRorazodText*>(first)) {
+            n.Text = t->Text;
+            t->Text = h.Text;
+        }
+    } else if (kind == ukFlip) {
+        // Flipping is its own inverse: the command is repeated.
+        n.Value1 = h.Value1 == 1 ? 0 : 1;
+        if (auto* c = dynamic_cast<TRorazodComp*>(first))
+            circuit_.FlipComponent(*c);
+    }
+}
+
+void TUndoRedo::ActionCaption(int kind, QString& s)
+{
+    if (kind >= 0 && kind < kUndoKindCount)
+        s += QLatin1String(kCaptions[kind]);
+}
+
+QString TUndoRedo::UndoCaption() const
+{
+    QString s = QStringLiteral("Undo");
+    if (!undo_.empty())
+        ActionCaption(undo_.front()->Kind, s);
+    return s;
+}
+
+QString TUndoRedo::RedoCaption() const
+{
+    QString s = QStringLiteral("Redo");
+    if (!redo_.empty())
+        ActionCaption(redo_.front()->InverseKind, s);
+    return s;
+}
+
+void TUndoRedo::UpdateActions()
+{
+    if (OnActionsChanged)
+        OnActionsChanged(UndoState(), RedoState());
+}
+
+void UndoAfterPerform(UndoCircuit& circuit, UndoWindowState& window, int kind, const TRorazodCustomList& objects,
+                      double zoom, int mode, bool modified)
+{
+    circuit.SetUndoModified(modified);
+    if (kind == ukOverlap || kind == ukUnselect || kind == ukMove || kind == ukCompress) {
+        TRorazodCustomList& sel = circuit.UndoSelectList();
+        ClearSelection(sel);
+        for (int i = 0; i < objects.Count(); ++i)
+            Select(sel, objects.GetItem(i));
+    }
+    if (window.Zoom && *window.Zoom != zoom) {
+        *window.Zoom = zoom;
+        if (window.ZoomChanged)
+            window.ZoomChanged();
+    }
+    if (window.EditMode)
+        *window.EditMode = mode;
+    if (window.Repaint)
+        window.Repaint();
+}
+
+} // namespace rz

@@ -1,0 +1,393 @@
+// The undo history: kinds and captions, depth, each kind carried out both
+// ways, ownership when entries are dropped, and random edit sequences that
+// must come back byte for byte.
+#include "app/ScriptedUiServices.h"
+#include "editor/CircuitDocument.h"
+#include "editor/UndoRedo.h"
+#include "model/Components.h"
+#include "model/Groups.h"
+#include "model/decorations/Text.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace rz;
+
+namespace {
+
+struct FakeWindow : UndoCircuit {
+    ScriptedUiServices ui;
+    CircuitDocument doc{ui};
+    double zoom = 1;
+    bool modified = false;
+    int editMode = 0;
+    std::vector<int> rotations;
+    int flips = 0;
+    UndoWindowState window{&zoom, &editMode, {}, {}};
+    TUndoRedo undo{*this, nullptr,
+                   [this](TUndoRedo&, int kind, const TRorazodCustomList& objs, double z, int mode, bool mod) {
+                       UndoAfterPerform(*this, window, kind, objs, z, mode, mod);
+                   },
+                   10};
+
+    TRorazodObjectList& UndoActiveList() override { return *doc.ActiveList; }
+    TRorazodCustomList& UndoSelectList() override { return doc.SelectList; }
+    double UndoZoom() const override { return zoom; }
+    bool UndoModified() const override { return modified; }
+    void SetUndoModified(bool v) override { modified = v; }
+    void RotateSelection(int q) override { rotations.push_back(q); }
+    void FlipComponent(TRorazodComp& c) override { c.FlipLR = !c.FlipLR; ++flips; }
+
+    TRorazodText* addText(const QString& text, QPoint p)
+    {
+        auto* t = new TRorazodText(doc.ActiveList);
+        t->Text = text;
+        t->Position = p;
+        doc.ActiveList->AddObject(t);
+        return t;
+    }
+    void select(std::initializer_list<TRorazodObject*> objs)
+    {
+        for (int i = 0; i < doc.SelectList.Count(); ++i)
+            doc.SelectList.GetItem(i)->SetSelected(false);
+        doc.SelectList.Clear();
+        for (auto* o : objs) {
+            o->SetSelected(true);
+            doc.SelectList.AddObject(o);
+        }
+    }
+    QByteArray stream()
+    {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        doc.WriteProjectStream(b, false);
+        return b.data();
+    }
+    QString texts() const
+    {
+        QStringList l;
+        for (int i = 0; i < doc.ActiveList->Count(); ++i)
+            if (auto* t = dynamic_cast<TRorazodText*>(doc.ActiveList->GetItem(i)))
+                l << QStringLiteral("%1@%2,%3").arg(t->Text).arg(t->Position.x()).arg(t->Position.y());
+        return l.join(' ');
+    }
+};
+
+TEST(UndoRedo, KindsCaptionsAndInverses)
+{
+    const struct { int kind; const char* caption; int inverse; } table[] = {
+        {0, " New Component", 17}, {3, " New Picture", 17}, {4, " New Information file", 17},
+        {5, " New Plot", 17}, {6, " Rotate", 6}, {8, " Unselect", 8}, {15, " Hide object(s)", 15},
+        {16, " Insert", 17}, {17, " Delete", 16}, {18, " Compress", 19}, {19, " Extract", 18},
+        {26, " Edit Label", 26}, {27, " Flip", 27}, {28, " Recompress", 28}};
+    for (const auto& row : table) {
+        QString s = "Undo";
+        TUndoRedo::ActionCaption(row.kind, s);
+        EXPECT_EQ(s, QString("Undo") + row.caption);
+        EXPECT_EQ(TUndoRedo::InverseKindOf(row.kind), row.inverse) << row.kind;
+    }
+    QString s = "Undo";
+    TUndoRedo::ActionCaption(29, s);
+    EXPECT_EQ(s, "Undo");
+}
+
+TEST(UndoRedo, DepthThreeDropsTheOldest)
+{
+    FakeWindow w;
+    w.undo.SetDepth(3);
+    auto* t = w.addText("a", {0, 0});
+    for (int i = 0; i < 4; ++i) {
+        t->MoveBy({10, 0}, false);
+        w.undo.RecordAndCommit(ukMove, nullptr, t, 10, 0);
+    }
+    EXPECT_EQ(w.undo.UndoCount(), 3);
+    for (int i = 0; i < 5; ++i)
+        w.undo.Undo();
+    EXPECT_EQ(t->Position, QPoint(10, 0));
+    EXPECT_EQ(w.undo.RedoCount(), 3);
+}
+
+TEST(UndoRedo, DeleteAndMoveBothWays)
+{
+    FakeWindow w;
+    auto* a = w.addText("a", {0, 0});
+    auto* b = w.addText("b", {10, 0});
+    auto* c = w.addText("c", {20, 0});
+    w.select({a, c});
+    w.undo.RecordAndCommit(ukDelete, &w.doc.SelectList, nullptr);
+    EXPECT_EQ(w.doc.SelectList.Count(), 0);
+    EXPECT_EQ(w.texts(), "b@10,0");
+    EXPECT_TRUE(w.modified);
+    EXPECT_EQ(w.undo.UndoCaption(), "Undo Delete");
+    w.undo.Undo();
+    EXPECT_EQ(w.texts(), "b@10,0 a@0,0 c@20,0");
+    EXPECT_FALSE(w.modified);
+    EXPECT_EQ(w.undo.RedoCaption(), "Redo Delete");
+    w.undo.Redo();
+    EXPECT_EQ(w.texts(), "b@10,0");
+    EXPECT_EQ(w.doc.SelectList.Count(), 0);
+    EXPECT_TRUE(w.modified);
+
+    w.undo.Undo();
+    w.select({a, b});
+    a->MoveBy({5, 7}, false);
+    b->MoveBy({5, 7}, false);
+    w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 5, 7);
+    w.select({});
+    w.undo.Undo();
+    EXPECT_EQ(w.texts(), "b@10,0 a@0,0 c@20,0");
+    EXPECT_EQ(w.doc.SelectList.Count(), 2);
+    EXPECT_TRUE(a->Selected && b->Selected);
+    EXPECT_EQ(w.undo.RedoCaption(), "Redo Move");
+    w.undo.Redo();
+    EXPECT_EQ(w.texts(), "b@15,7 a@5,7 c@20,0");
+}
+
+TEST(UndoRedo, RotationRecordsTheReverseTurn)
+{
+    FakeWindow w;
+    const struct { int angle, recorded, undoQuarters, redoQuarters; } table[] = {
+        {90, 270, 3, 1}, {270, 90, 1, 3}, {-90, 270, 3, 1}};
+    for (const auto& row : table) {
+        w.rotations.clear();
+        w.undo.RecordAndCommit(ukRotate, &w.doc.SelectList, nullptr, row.angle);
+        EXPECT_EQ(w.undo.UndoHead()->Value1, row.recorded);
+        w.undo.Undo();
+        w.undo.Redo();
+        EXPECT_EQ(w.rotations, (std::vector<int>{row.undoQuarters, row.redoQuarters}));
+    }
+}
+
+TEST(UndoRedo, OpenEntriesCommitOnlyWhenChanged)
+{
+    FakeWindow w;
+    auto* t = w.addText("old", {0, 0});
+    w.undo.Record(ukOpenText, nullptr, t);
+    EXPECT_FALSE(w.undo.FirstCloneDiffers(*t));
+    w.undo.Cancel();
+    EXPECT_EQ(w.undo.UndoCount(), 0);
+    w.undo.Record(ukOpenText, nullptr, t);
+    t->Text = "new";
+    ASSERT_TRUE(w.undo.FirstCloneDiffers(*t));
+    w.undo.Commit();
+    w.undo.Undo();
+    EXPECT_EQ(t->Text, "old");
+    EXPECT_EQ(w.doc.ActiveList->GetItem(0), t);
+    w.undo.Redo();
+    EXPECT_EQ(t->Text, "new");
+}
+
+TEST(UndoRedo, CompressUndoneGivesIndependentCopies)
+{
+    FakeWindow w;
+    auto* a = w.addText("a", {0, 0});
+    auto* g = new TRorazodGroup(w.doc.ActiveList);
+    w.doc.ActiveList->AddObject(g);
+    w.doc.ActiveList->ExtractObject(a);
+    CircuitDocument::AdoptObject(g->Members, a);
+    w.undo.RecordAndCommit(ukCompress, nullptr, g);
+    w.undo.Undo();
+    ASSERT_EQ(w.doc.ActiveList->Count(), 1);
+    auto* copy = dynamic_cast<TRorazodText*>(w.doc.ActiveList->GetItem(0));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(copy->Text, "a");
+    EXPECT_TRUE(copy->Selected);
+    EXPECT_EQ(w.undo.RedoCaption(), "Redo Compress");
+    w.undo.Redo();
+    ASSERT_EQ(w.doc.ActiveList->Count(), 1);
+    EXPECT_EQ(w.doc.ActiveList->GetItem(0), g);
+    EXPECT_EQ(w.doc.SelectList.Count(), 1);
+    EXPECT_EQ(w.doc.SelectList.GetItem(0), g);
+    EXPECT_EQ(g->MemberCount(), 1);
+}
+
+TEST(UndoRedo, ClearAfterSaveAndModifiedFlag)
+{
+    FakeWindow w;
+    std::vector<std::pair<UndoActionState, UndoActionState>> seen;
+    w.undo.OnActionsChanged = [&](const UndoActionState& u, const UndoActionState& r) { seen.push_back({u, r}); };
+    auto* t = w.addText("a", {0, 0});
+    w.undo.RecordAndCommit(ukNewShape, nullptr, t);
+    w.modified = true;
+    w.undo.Undo();
+    EXPECT_FALSE(w.modified);
+    EXPECT_EQ(w.doc.ActiveList->Count(), 0);
+    w.undo.Redo();
+    EXPECT_TRUE(w.modified);
+    EXPECT_EQ(w.doc.ActiveList->Count(), 1);
+    w.undo.Clear();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FALSE(seen.back().first.Enabled);
+    EXPECT_FALSE(seen.back().second.Enabled);
+    EXPECT_EQ(seen.back().first.Caption, "Undo");
+    EXPECT_EQ(seen.back().second.Caption, "Redo");
+}
+
+TEST(UndoRedo, NoEntryOutlivesAnObjectTheHistoryFrees)
+{
+    FakeWindow w;
+    w.undo.SetDepth(1);
+    auto* t = w.addText("a", {0, 0});
+    w.undo.RecordAndCommit(ukMove, nullptr, t, 1, 1);
+    w.undo.Undo();  // the redo list now points to t
+    ASSERT_EQ(w.undo.RedoCount(), 1);
+    w.select({t});
+    w.undo.RecordAndCommit(ukDelete, &w.doc.SelectList, nullptr);
+    EXPECT_EQ(w.undo.RedoCount(), 1);  // commits leave the redo list alone
+    auto* u = w.addText("b", {0, 0});
+    w.undo.RecordAndCommit(ukNewShape, nullptr, u);  // the Delete entry and t go
+    EXPECT_EQ(w.undo.RedoCount(), 0);
+    w.undo.Redo();  // must not reach the freed object
+    EXPECT_EQ(w.texts(), "b@0,0");
+}
+
+TEST(UndoRedo, FlipAndEditLabelAreTheirOwnInverse)
+{
+    FakeWindow w;
+    auto* c = new TRorazodComp(w.doc.ActiveList);
+    c->Caption = "R1";
+    w.doc.ActiveList->AddObject(c);
+    c->FlipLR = true;
+    w.undo.RecordAndCommit(ukFlip, nullptr, c, 1, 0, c->Angle);
+    w.undo.Undo();
+    EXPECT_FALSE(c->FlipLR);
+    w.undo.Redo();
+    EXPECT_TRUE(c->FlipLR);
+    w.undo.Record(ukEditLabel, nullptr, c, 0);
+    c->Caption = "R2";
+    w.undo.Commit();
+    w.undo.Undo();
+    EXPECT_EQ(c->Caption, "R1");
+    w.undo.Redo();
+    EXPECT_EQ(c->Caption, "R2");
+}
+
+// Random edit sequences over texts: undo all gives the first stream back,
+// redo all the last one, and the modified flag follows.
+TEST(UndoRedo, RandomSequencesComeBackByteForByte)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        FakeWindow w;
+        w.undo.SetDepth(100);
+        std::mt19937 rng(seed);
+        for (int i = 0; i < 4; ++i)
+            w.addText(QString("t%1").arg(i), {i * 10, 0});
+        const QByteArray start = w.stream();
+        const bool startModified = w.modified;
+        int steps = 0;
+        for (int step = 0; step < 30; ++step) {
+            auto& list = *w.doc.ActiveList;
+            auto pick = [&]() -> TRorazodObject* {
+                return list.Count() ? list.GetItem(int(rng() % unsigned(list.Count()))) : nullptr;
+            };
+            TRorazodObject* o = pick();
+            switch (rng() % 6) {
+            case 0: {
+                auto* t = w.addText(QString("n%1").arg(step), {int(rng() % 100), 5});
+                w.undo.RecordAndCommit(ukNewShape, nullptr, t);
+                break;
+            }
+            case 1:
+                if (!o) continue;
+                w.select({o});
+                o->MoveBy({3, -4}, false);
+                w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 3, -4);
+                break;
+            case 2:
+                // Undo puts deleted objects back at the end of the level,
+                // so only the last keeps the stream's order.
+                if (!o) continue;
+                o = list.GetItem(list.Count() - 1);
+                w.select({o});
+                w.undo.RecordAndCommit(ukDelete, &w.doc.SelectList, nullptr);
+                break;
+            case 3:
+                if (!o) continue;
+                w.undo.Record(ukHide, nullptr, o);
+                o->SetHidden(!o->IsHidden());
+                w.undo.Commit();
+                break;
+            case 4:
+                if (!o) continue;
+                w.undo.Record(ukOpenText, nullptr, o);
+                static_cast<TRorazodText*>(o)->Text += "x";
+                w.undo.Commit();
+                break;
+            case 5:
+                if (!o) continue;
+                w.undo.Record(ukEditLabel, nullptr, o);
+                static_cast<TRorazodText*>(o)->Text = QString("e%1").arg(step);
+                w.undo.Commit();
+                break;
+            }
+            w.modified = true;
+            w.select({});
+            ++steps;
+        }
+        const QByteArray end = w.stream();
+        ASSERT_EQ(w.undo.UndoCount(), steps);
+        while (w.undo.CanUndo())
+            w.undo.Undo();
+        w.select({});
+        EXPECT_EQ(w.stream(), start) << seed;
+        EXPECT_EQ(w.modified, startModified);
+        while (w.undo.CanRedo())
+            w.undo.Redo();
+        w.select({});
+        EXPECT_EQ(w.stream(), end) << seed;
+        EXPECT_TRUE(w.modified);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct ThrowingWindow : FakeWindow {
+    void RotateSelection(int) override { throw EModelError("no room"); }
+};
+
+TEST(UndoRedo, FailedStepKeepsBothListsAndTheCircuit)
+{
+    ThrowingWindow w;
+    auto* t = w.addText("a", {0, 0});
+    w.undo.RecordAndCommit(ukMove, nullptr, t, 0, 0);
+    w.undo.RecordAndCommit(ukRotate, &w.doc.SelectList, nullptr, 90);
+    const QByteArray before = w.stream();
+    w.undo.Undo();
+    EXPECT_FALSE(w.undo.IsBusy());
+    EXPECT_EQ(w.undo.UndoCount(), 2);
+    EXPECT_EQ(w.undo.RedoCount(), 0);
+    EXPECT_EQ(w.undo.Current(), nullptr);
+    EXPECT_EQ(w.stream(), before);
+}
+
+TEST(UndoRedo, ExtractUndoneFreesThePlacedCopies)
+{
+    FakeWindow w;
+    auto* g = new TRorazodGroup(w.doc.ActiveList);
+    w.doc.ActiveList->AddObject(g);
+    CircuitDocument::AdoptObject(g->Members, new TRorazodText(&g->Members));
+    // Extract: the group leaves the level, a copy of its member is placed.
+    w.undo.Record(ukExtract, nullptr, g);
+    auto* copy = w.addText("copy", {0, 0});
+    w.undo.AddObject(copy, false);
+    w.undo.Commit();
+    w.undo.RecordAndCommit(ukMove, nullptr, copy, 1, 1);
+    w.undo.Undo();  // the Move; its redo entry points to the copy
+    w.undo.Undo();  // the Extract frees the copy and the redo entry pointing to it
+    ASSERT_EQ(w.doc.ActiveList->Count(), 1);
+    EXPECT_EQ(w.doc.ActiveList->GetItem(0), g);
+    EXPECT_TRUE(g->Selected);
+    EXPECT_EQ(w.undo.RedoCount(), 1);
+    EXPECT_EQ(w.undo.RedoCaption(), "Redo Extract");
+    w.undo.Redo();
+    EXPECT_EQ(w.doc.ActiveList->Count(), 1);
+    EXPECT_NE(w.doc.ActiveList->GetItem(0), g);
+}
+
+} // namespace
