@@ -5,6 +5,8 @@
 #include "model/Traversal.h"
 #include "model/decorations/File.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 
 namespace rz {
@@ -110,6 +112,71 @@ void CircuitDocument::adopt(CircuitDocument& fresh)
     Vars.Evaluate(1, false, -1, -1);
     StreamVersion = fresh.StreamVersion;
     ViewTopLeft = fresh.ViewTopLeft;
+}
+
+} // namespace rz
+
+namespace rz {
+
+namespace {
+
+// Icons that follow a header value are chosen again when it changes.
+void UpdateIconsOf(TRorazodObjectList& root, ObjClass cls)
+{
+    TCompScan scan(root);
+    while (TRorazodComp* c = scan.Next())
+        if (c->Class() == cls)
+            c->UpdateIcon();
+}
+
+} // namespace
+
+void CircuitDocument::SetTmax(double tmax)
+{
+    if (Header.Tmax == tmax)
+        return;
+    Header.Tmax = tmax;
+    UpdateIconsOf(RootList, ObjClass::Switch);
+}
+
+void CircuitDocument::SetINITUM(uint8_t value)
+{
+    if (Header.INITUM == value)
+        return;
+    Header.INITUM = value;
+    UpdateIconsOf(RootList, ObjClass::UM);
+}
+
+int32_t CircuitDocument::GetKCHG(int i) const { return i >= 1 && i <= 4 ? Header.KCHG[size_t(i - 1)] : 0; }
+void CircuitDocument::SetKCHG(int i, int32_t value)
+{
+    if (i >= 1 && i <= 4)
+        Header.KCHG[size_t(i - 1)] = value;
+}
+int32_t CircuitDocument::GetMULT(int i) const { return i >= 1 && i <= 4 ? Header.MULT[size_t(i - 1)] : 0; }
+void CircuitDocument::SetMULT(int i, int32_t value)
+{
+    if (i >= 1 && i <= 4)
+        Header.MULT[size_t(i - 1)] = value;
+}
+
+double CircuitDocument::GetStatGroupValue(int group) const
+{
+    return group >= 0 && group < ScalingGroupCount ? Header.Scaling[size_t(group)] : 0;
+}
+void CircuitDocument::SetStatGroupValue(int group, double value)
+{
+    if (group >= 0 && group < ScalingGroupCount)
+        Header.Scaling[size_t(group)] = value;
+}
+
+void CircuitDocument::InitResultFolder(bool resInPrj, const QString& zodFileDir)
+{
+    QString& dir = Settings.ResultDir;
+    if (dir.isEmpty())
+        dir = resInPrj ? QFileInfo(FileName).absolutePath() : zodFileDir;
+    if (!dir.endsWith('/') && !dir.endsWith('\\'))
+        dir += '/';
 }
 
 } // namespace rz

@@ -90,7 +90,24 @@ public:
     bool GetUseParser() const { return Vars.UseParser(); }
     // Simulations a run command carries out.
     int GetRunCount() const { return Vars.UseParser() ? Vars.NumSim() : 1; }
-    void SetTmax(double tmax) { Header.Tmax = tmax; }
+    // --- the window's state of the project ---
+    bool IsModified = false;
+    double ZoomFactor = 1;
+    void SetModified(bool value) { IsModified = value; }
+    // Switches choose their icon by Tmax, universal machines by INITUM.
+    void SetTmax(double tmax);
+    void SetINITUM(uint8_t value);
+    // Elements 1..4; 0 and no change outside.
+    int32_t GetKCHG(int i) const;
+    void SetKCHG(int i, int32_t value);
+    int32_t GetMULT(int i) const;
+    void SetMULT(int i, int32_t value);
+    // Statistics groups 0..255; a group outside reads 0 and is not stored.
+    double GetStatGroupValue(int group) const;
+    void SetStatGroupValue(int group, double value);
+    // An empty result folder becomes the project's folder (resInPrj) or
+    // the deck folder; it always ends in a path delimiter.
+    void InitResultFolder(bool resInPrj, const QString& zodFileDir);
     void ScrollToView(QPoint topLeft) { ViewTopLeft = topLeft; }
 
     // --- project container ---
