@@ -315,7 +315,7 @@ bool PL4FILE(Session& s, Console& con, const ReaderHooks& hooks)
 
 void fileCommand(Session& s, Console& con, const ReaderHooks& hooks)
 {
-    s.next.NEXPORT = 0;
+    // The export counter keeps growing so that a reloaded file's exports never overwrite earlier ones.
     connectChosen(s, con, hooks, FILES(s, con, hooks));
 }
 

@@ -268,17 +268,17 @@ TEST(FileCommand, HostileNamesCreateNothing)
     EXPECT_TRUE(r.shows("    ?? ?? ??  Defective file name: $(touch z)\n"));
 }
 
-TEST(FileCommand, ExportCounterRestartsForFileOnly)
+TEST(FileCommand, ExportCounterKeepsCountingOverFileChoices)
 {
-    // FILE numbers the exports of the new file from 1 again, chosen or not;
-    // PL4 keeps counting.
+    // Neither FILE nor PL4 restarts the export numbers: a reloaded file's
+    // exports must not overwrite the earlier ones.
     for (const char* line : {"FILE case.pl4", "FILE"}) {
         FileRun r({"END"});
         r.s.next.NEXPORT = 5;
         r.s.run.LINE = line;
         r.s.run.LASTCMD = line;
         pp::fileCommand(r.s, r.h.con, r.hooks);
-        EXPECT_EQ(r.s.next.NEXPORT, 0) << line;
+        EXPECT_EQ(r.s.next.NEXPORT, 5) << line;
     }
     FileRun p({});
     p.s.next.NEXPORT = 5;
