@@ -1,5 +1,7 @@
-// Reading a 200 MB BINARY COMTRADE data file into the curve store, beside a
-// plain fread of the same bytes, both reported in bytes per second.
+// Reading a 200 MB BINARY COMTRADE data file into the curve store, as a
+// .cfg/.dat pair and as one .cff file, beside a plain fread of the same
+// bytes, all reported in bytes per second.
+#include "postproc/readers/Leecff.h"
 #include "postproc/readers/Leecom.h"
 
 #include <benchmark/benchmark.h>
@@ -50,18 +52,27 @@ public:
             d.write(reinterpret_cast<const char*>(rec.data()), record);
         }
         size_ = n * record;
+        d.close();
+        c.close();
+        cff_ = stem + ".cff";
+        std::ofstream f(cff_, std::ios::binary);
+        std::ifstream cfgIn(cfg_, std::ios::binary), datIn(dat_, std::ios::binary);
+        f << "--- file type: CFG ---\r\n" << cfgIn.rdbuf() << "--- file type: INF ---\r\n--- file type: HDR ---\r\n"
+          << "--- file type: DAT BINARY: " << size_ << " ---\r\n" << datIn.rdbuf();
     }
     ~Recording()
     {
         std::filesystem::remove(cfg_);
         std::filesystem::remove(dat_);
+        std::filesystem::remove(cff_);
     }
     const std::string& cfg() const { return cfg_; }
     const std::string& dat() const { return dat_; }
+    const std::string& cff() const { return cff_; }
     std::int64_t size() const { return size_; }
 
 private:
-    std::string cfg_, dat_;
+    std::string cfg_, dat_, cff_;
     std::int64_t size_ = 0;
 };
 
@@ -87,6 +98,23 @@ void BM_LeecomBinaryReadStore(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * r.size());
 }
 
+void BM_LeecffBinaryReadStore(benchmark::State& state)
+{
+    Recording& r = recording();
+    std::ostringstream console, log;
+    pp::SharedData data;
+    data.FILENAME = r.cff();
+    data.hdr.NOLOG = 1;
+    for (auto _ : state) {
+        console.str({});
+        const pp::ReaderIo io{console, &log, false, {}};
+        if (pp::LEECFF(data, io) != pp::ReadOutcome::Read)
+            state.SkipWithError("the recording was not read");
+        benchmark::DoNotOptimize(data.curves.YDATA.data());
+    }
+    state.SetBytesProcessed(state.iterations() * r.size());
+}
+
 void BM_ComtradeFreadOnly(benchmark::State& state)
 {
     Recording& r = recording();
@@ -105,4 +133,5 @@ void BM_ComtradeFreadOnly(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LeecomBinaryReadStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LeecffBinaryReadStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ComtradeFreadOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);

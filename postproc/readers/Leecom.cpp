@@ -1,5 +1,7 @@
 #include "postproc/readers/Leecom.h"
 
+#include "postproc/readers/ComtradeCore.h"
+
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/readers/ConsoleLines.h"
@@ -100,69 +102,68 @@ bool readInteger(std::string_view text, long long& v)
     return r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
-// The configuration as a sequence of numbered lines.
-class CfgLines {
-public:
-    explicit CfgLines(const std::string& name) : name_(name), in_(name, std::ios::binary)
-    {
-        if (!in_)
-            throw PlotFileError("The file " + name + " cannot be opened");
-    }
-    // The next line cut to `maxLen` characters; false at the end of the file.
-    bool next(std::string& out, std::size_t maxLen = 254)
-    {
-        if (!std::getline(in_, out))
+bool exists(const std::string& name)
+{
+    std::error_code ec;
+    return fs::is_regular_file(name, ec);
+}
+
+} // namespace
+
+namespace comtrade {
+
+CfgLines::CfgLines(std::string name, std::vector<std::string> lines, int firstLine, bool cutLong)
+    : name_(std::move(name)), lines_(std::move(lines)), line_(firstLine - 1), cut_(cutLong)
+{
+}
+
+CfgLines CfgLines::fromFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        throw PlotFileError("The file " + name + " cannot be opened");
+    std::vector<std::string> lines;
+    std::string l;
+    while (std::getline(in, l))
+        lines.push_back(std::move(l));
+    return CfgLines(name, std::move(lines), 1, true);
+}
+
+bool CfgLines::next(std::string& out, std::size_t maxLen)
+{
+    if (pos_ >= lines_.size())
+        return false;
+    out = lines_[pos_++];
+    ++line_;
+    while (!out.empty() && (out.back() == '\r' || out.back() == '\x1a'))
+        out.pop_back();
+    // An end-of-file mark ends the text where it stands.
+    if (const std::size_t sub = out.find('\x1a'); sub != std::string::npos) {
+        out.resize(sub);
+        if (out.empty())
             return false;
+    }
+    if (cut_ && out.size() > maxLen)
+        out.resize(maxLen);
+    return true;
+}
+
+std::string CfgLines::need(const char* what, std::size_t maxLen)
+{
+    std::string l;
+    if (!next(l, maxLen)) {
         ++line_;
-        while (!out.empty() && (out.back() == '\r' || out.back() == '\x1a'))
-            out.pop_back();
-        // An end-of-file mark ends the text where it stands.
-        if (const std::size_t sub = out.find('\x1a'); sub != std::string::npos) {
-            out.resize(sub);
-            if (out.empty())
-                return false;
-        }
-        if (out.size() > maxLen)
-            out.resize(maxLen);
-        return true;
+        fail(std::string("the configuration ends before the ") + what);
     }
-    std::string need(const char* what, std::size_t maxLen = 254)
-    {
-        std::string l;
-        if (!next(l, maxLen)) {
-            ++line_;
-            fail(std::string("the configuration ends before the ") + what);
-        }
-        return l;
-    }
-    [[noreturn]] void fail(const std::string& what) const
-    {
-        throw PlotFileError(name_ + ", line " + std::to_string(line_) + ": " + what);
-    }
+    return l;
+}
 
-private:
-    std::string name_;
-    std::ifstream in_;
-    int line_ = 0;
-};
+void CfgLines::fail(const std::string& what) const
+{
+    throw PlotFileError(name_ + ", line " + std::to_string(line_) + ": " + what);
+}
 
-enum class Form { Ascii, Binary, Binary32, Float32 };
-
-struct RateSection {
-    double samp = 0.0;
-    long long endsamp = 0;
-};
-
-struct Config {
-    bool rev2013 = false;
-    int na = 0, nd = 0, tt = 0;
-    ComtradeData com;
-    CurveStore store; // names, types and lists; the data arrays come later
-    int ntype8 = 0, ntype9 = 0;
-    std::vector<RateSection> rates;
-    double stampBase = 1e-6;
-    Form form = Form::Ascii;
-};
+namespace {
 
 int revisionOf(CfgLines& cfg)
 {
@@ -209,13 +210,14 @@ bool contains(const std::string& s, const char* what)
 void readAnalog(CfgLines& cfg, Config& c, int k)
 {
     std::string line = cfg.need("analog channel lines");
+    const std::string raw = line;
     NOBLANK(line);
     const std::size_t given = splitCommas(line).size();
     if (given < 10)
         cfg.fail("an analog channel line needs at least 10 fields, this one has " + std::to_string(given));
     std::vector<std::string> f = splitCommas(line + ",,,,,,,");
     for (std::size_t i = 0; i < 13; ++i) {
-        const bool narrow = c.rev2013 && (i == 0 || i == 2 || i == 3 || i == 4 || i == 12);
+        const bool narrow = c.dialect.rev2013 && (i == 0 || i == 2 || i == 3 || i == 4 || i == 12);
         f[i] = cut(f[i], narrow ? 6 : 20);
     }
     const auto i = static_cast<std::size_t>(k - 1);
@@ -238,11 +240,12 @@ void readAnalog(CfgLines& cfg, Config& c, int k)
         list.push_back(entry);
         ++count;
     };
-    if (contains(line, "V-branch") || contains(unit, "V") || contains(unit, "v"))
+    const bool words = c.dialect.typeWords;
+    if (contains(line, "V-branch") || (words && contains(raw, "Type 8")) || contains(unit, "V") || contains(unit, "v"))
         enter(c.store.LIST8, c.ntype8, 8, k);
     if (contains(unit, "W") || contains(unit, "w"))
         enter(c.store.LIST8, c.ntype8, 8, -k);
-    if (contains(line, "I-branch") || contains(unit, "A") || contains(unit, "a"))
+    if (contains(line, "I-branch") || (words && contains(raw, "Type 9")) || contains(unit, "A") || contains(unit, "a"))
         enter(c.store.LIST9, c.ntype9, 9, k);
     if (contains(unit, "J") || contains(unit, "j"))
         enter(c.store.LIST9, c.ntype9, 9, -k);
@@ -250,7 +253,7 @@ void readAnalog(CfgLines& cfg, Config& c, int k)
         enter(c.store.LIST9, c.ntype9, 9, k);
     if (contains(unit, "rad"))
         enter(c.store.LIST9, c.ntype9, 9, k);
-    if (c.rev2013 && contains(unit, "Hz_s"))
+    if (c.dialect.rev2013 && contains(unit, "Hz_s"))
         enter(c.store.LIST9, c.ntype9, 9, k);
 }
 
@@ -296,10 +299,12 @@ double stampBaseOf(const std::string& stamp)
     return digits >= 9 ? 1e-9 : 1e-6;
 }
 
-Config readConfiguration(CfgLines& cfg, int year)
+} // namespace
+
+Config readConfiguration(CfgLines& cfg, const Dialect& dialect)
 {
     Config c;
-    c.rev2013 = year == 2013;
+    c.dialect = dialect;
     readCounts(cfg, c);
     c.com.NCHANNEL = c.tt;
     c.com.NANALOG = c.na;
@@ -356,35 +361,28 @@ Config readConfiguration(CfgLines& cfg, int year)
     std::string ft;
     if (!cfg.next(ft, 8))
         cfg.fail("the configuration has no file type line");
-    std::string type = upper(trimmed(ft));
-    if (type == "ASCII")
-        c.form = Form::Ascii;
-    else if (type == "BINARY")
-        c.form = Form::Binary;
-    else if (c.rev2013 && type == "BINARY32")
-        c.form = Form::Binary32;
-    else if (c.rev2013 && type == "FLOAT32")
-        c.form = Form::Float32;
-    else
-        cfg.fail("the file type \"" + trimmed(ft) + "\" is not read in a " + (c.rev2013 ? "2013" : "1999") +
+    if (!formOfWord(trimmed(ft), c.form) || (formInfo(c.form).rev2013 && !dialect.rev2013))
+        cfg.fail("the file type \"" + trimmed(ft) + "\" is not read in a " + (dialect.rev2013 ? "2013" : "1999") +
                  " recording");
-    // A missing or unreadable multiplier is 1.
+    // A missing, unreadable or zero multiplier is 1.
     c.com.TIMEMULT = 1.0;
     std::string tm;
     if (cfg.next(tm)) {
         const std::vector<std::string> t = tokens(tm);
         double v = 0.0;
-        if (!t.empty() && readNumber(t[0], v))
+        if (!t.empty() && readNumber(t[0], v) && v != 0.0)
             c.com.TIMEMULT = v;
     }
     return c;
 }
 
+namespace {
+
 // The data file read into the store's arrays.
 class DataReader {
 public:
-    DataReader(Config& c, const std::string& dat, const ReaderIo& io, const PlotHeader& hdr)
-        : c_(c), dat_(dat), io_(io), hdr_(hdr)
+    DataReader(Config& c, const DataSection& sec, const ReaderIo& io, const PlotHeader& hdr)
+        : c_(c), sec_(sec), dat_(sec.file), io_(io), hdr_(hdr)
     {
     }
 
@@ -397,7 +395,7 @@ public:
 private:
     void progress(int i)
     {
-        if (c_.rev2013 && (c_.form == Form::Binary32 || c_.form == Form::Float32)) {
+        if (formInfo(c_.form).rev2013) {
             if (i % 1000 == 0)
                 TEXFIX(io_.console, "Reading", "points", 0.0f, i, 1);
         } else {
@@ -423,19 +421,21 @@ private:
     int readAscii()
     {
         const int n = c_.com.ENDSAMP;
-        const std::uintmax_t size = fs::file_size(dat_);
+        const auto whole = static_cast<std::int64_t>(fs::file_size(dat_));
+        const std::int64_t rest = std::max<std::int64_t>(0, whole - sec_.offset);
+        const auto size = static_cast<std::uintmax_t>(sec_.length < 0 ? rest : std::min(rest, sec_.length));
         // Every value needs at least its separator.
         if (static_cast<std::uintmax_t>(n) * static_cast<std::uintmax_t>(c_.tt + 2) > size + 1)
             throw PlotFileError(dat_ + ": " + std::to_string(size) + " bytes cannot hold the " + std::to_string(n) +
                                 " samples of the configuration");
         std::ifstream in(dat_, std::ios::binary);
-        if (!in)
+        if (!in || !in.seekg(sec_.offset))
             throw PlotFileError("The file " + dat_ + " cannot be opened");
         allocate(n);
         const std::size_t fields = static_cast<std::size_t>(c_.tt) + 2;
         std::vector<long long> value(fields, 0); // an empty field repeats the sample before
         std::string line;
-        long long lineNo = 0;
+        long long lineNo = sec_.firstLine - 1;
         auto fail = [&](const std::string& what) {
             throw PlotFileError(dat_ + ", line " + std::to_string(lineNo) + ": " + what);
         };
@@ -488,11 +488,13 @@ private:
         const int words = c_.nd > 0 ? (c_.nd - 1) / 16 + 1 : 0;
         const std::int64_t rs = 8 + std::int64_t(c_.na) * width + 2 * std::int64_t(words);
         PlotFile file(dat_);
-        const std::int64_t whole = file.size() / rs;
+        const std::int64_t rest = std::max<std::int64_t>(0, file.size() - sec_.offset);
+        const std::int64_t bytes = sec_.length < 0 ? rest : std::min(rest, sec_.length);
+        const std::int64_t whole = bytes / rs;
         int n = c_.com.ENDSAMP;
         if (whole < n) {
-            if (c_.form != Form::Float32)
-                throw PlotFileError(dat_ + ": " + std::to_string(file.size()) + " bytes cannot hold the " +
+            if (c_.form != Form::Float32 || sec_.strict)
+                throw PlotFileError(dat_ + ": " + std::to_string(bytes) + " bytes cannot hold the " +
                                     std::to_string(n) + " samples of " + std::to_string(rs) +
                                     " bytes that the configuration announces (the data end at sample " +
                                     std::to_string(whole + 1) + ")");
@@ -507,7 +509,7 @@ private:
         double* y = c_.store.YDATA.data();
         for (int q = 0; q < n;) {
             const int cnt = static_cast<int>(std::min<std::int64_t>(n - q, static_cast<std::int64_t>(perChunk)));
-            readChunk(file, std::int64_t(q) * rs, buf, static_cast<std::size_t>(cnt) * static_cast<std::size_t>(rs));
+            readChunk(file, sec_.offset + std::int64_t(q) * rs, buf, static_cast<std::size_t>(cnt) * static_cast<std::size_t>(rs));
             const unsigned char* p = buf.data();
             for (int r = 0; r < cnt; ++r)
                 stamps[static_cast<std::size_t>(q + r)] = le32(p + std::size_t(r) * std::size_t(rs) + 4);
@@ -550,57 +552,41 @@ private:
     }
 
     Config& c_;
+    const DataSection& sec_;
     std::string dat_;
     const ReaderIo& io_;
     const PlotHeader& hdr_;
 };
 
-bool exists(const std::string& name)
-{
-    std::error_code ec;
-    return fs::is_regular_file(name, ec);
-}
+constexpr FormInfo kForms[] = {
+    {Form::Ascii, "ASCII", 0, true, false},
+    {Form::Binary, "BINARY", 2, true, false},
+    {Form::Binary32, "BINARY32", 4, true, true},
+    {Form::Float32, "FLOAT32", 4, false, true},
+};
 
 } // namespace
 
-ComtradePair comtradePair(const std::string& cfgName)
+const FormInfo& formInfo(Form f)
 {
-    const std::string name = rtrim(cfgName);
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot < start ? name : name.substr(0, dot);
-    ComtradePair p;
-    p.cfg = dot == std::string::npos || dot < start ? name + ".cfg" : name;
-    p.dat = stem + ".dat";
-    if (!exists(p.dat) && exists(stem + ".DAT"))
-        p.dat = stem + ".DAT";
-    return p;
+    return kForms[static_cast<int>(f)];
 }
 
-ReadOutcome LEECOM(SharedData& data, const ReaderIo& io)
+bool formOfWord(const std::string& word, Form& f)
 {
-    const ComtradePair pair = comtradePair(data.FILENAME);
-    for (const std::string* n : {&pair.cfg, &pair.dat})
-        if (!exists(*n))
-            throw PlotFileError("The file " + *n + " does not exist");
+    const std::string w = upper(word);
+    for (const FormInfo& k : kForms)
+        if (w == k.word) {
+            f = k.form;
+            return true;
+        }
+    return false;
+}
 
-    int year = 0;
-    {
-        CfgLines probe(pair.cfg);
-        year = revisionOf(probe);
-    }
-    const std::string processing = "Processing files " + pair.cfg + " and " + pair.dat + "\n";
-    io.console << processing;
-    if (io.log)
-        *io.log << processing;
-
-    CfgLines cfg(pair.cfg);
-    (void)cfg.need("station line", 80);
-    Config c = readConfiguration(cfg, year);
-
+void decodeRecording(SharedData& data, Config& c, const DataSection& section, const ReaderIo& io)
+{
     PlotHeader hdr = data.hdr;
-    DataReader reader(c, pair.dat, io, hdr);
+    DataReader reader(c, section, io, hdr);
     const int npoint = reader.read();
 
     // Times: by the sample number where rates are given, else by the stamps.
@@ -626,9 +612,13 @@ ReadOutcome LEECOM(SharedData& data, const ReaderIo& io)
         for (int i = 0; i < npoint; ++i)
             t[static_cast<std::size_t>(i)] = reader.stamps[static_cast<std::size_t>(i)] * unit;
     }
-    c.com.DTCOM = c.com.SAMP != 0.0f ? 1.0f / c.com.SAMP
-                                     : (npoint > 1 ? static_cast<float>(t[1] - t[0]) : 0.0f);
-    if (c.rev2013)
+    const double step = c.com.SAMP != 0.0f ? 1.0 / static_cast<double>(c.com.SAMP) : (npoint > 1 ? t[1] - t[0] : 0.0);
+    c.com.DTCOM = static_cast<float>(step);
+    // The step in stamp units.
+    const double stampUnit = c.com.TIMEMULT * c.stampBase;
+    const double units = stampUnit != 0.0 ? std::round(step / stampUnit) : 0.0;
+    c.com.ITSTEP = std::isfinite(units) && std::fabs(units) < 2.0e9 ? static_cast<int>(units) : 0;
+    if (c.dialect.rev2013)
         for (std::string& u : c.com.CHUNIT)
             if (const std::size_t us = u.find('_'); us != std::string::npos)
                 u[us] = '/';
@@ -649,13 +639,56 @@ ReadOutcome LEECOM(SharedData& data, const ReaderIo& io)
     hdr.TMAX = t[static_cast<std::size_t>(npoint - 1)];
 
     if (npoint != c.com.ENDSAMP)
-        io.console << "The number of samples after .cfg (" << fmtI(c.com.ENDSAMP, 8) << ")"
+        io.console << "The number of samples after " << (section.strict ? ".cff" : ".cfg") << " (" << fmtI(c.com.ENDSAMP, 8) << ")"
                    << " differs of the number of samples read (" << fmtI(npoint, 8) << ")\n";
     io.console << "\n";
 
     data.hdr = std::move(hdr);
     data.curves = std::move(c.store);
     data.comtrade = std::move(c.com);
+}
+
+} // namespace comtrade
+
+ComtradePair comtradePair(const std::string& cfgName)
+{
+    const std::string name = rtrim(cfgName);
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot < start ? name : name.substr(0, dot);
+    ComtradePair p;
+    p.cfg = dot == std::string::npos || dot < start ? name + ".cfg" : name;
+    p.dat = stem + ".dat";
+    if (!exists(p.dat) && exists(stem + ".DAT"))
+        p.dat = stem + ".DAT";
+    return p;
+}
+
+ReadOutcome LEECOM(SharedData& data, const ReaderIo& io)
+{
+    using namespace comtrade;
+    const ComtradePair pair = comtradePair(data.FILENAME);
+    for (const std::string* n : {&pair.cfg, &pair.dat})
+        if (!exists(*n))
+            throw PlotFileError("The file " + *n + " does not exist");
+
+    CfgLines cfg = CfgLines::fromFile(pair.cfg);
+    Dialect dialect;
+    {
+        CfgLines probe = cfg;
+        dialect.rev2013 = revisionOf(probe) == 2013;
+    }
+    const std::string processing = "Processing files " + pair.cfg + " and " + pair.dat + "\n";
+    io.console << processing;
+    if (io.log)
+        *io.log << processing;
+
+    (void)cfg.need("station line", 80);
+    Config c = readConfiguration(cfg, dialect);
+    DataSection section;
+    section.file = pair.dat;
+    decodeRecording(data, c, section, io);
     return ReadOutcome::Read;
 }
 

@@ -1,6 +1,7 @@
 #include "postproc/readers/PlotReaders.h"
 
 #include "postproc/readers/Leec.h"
+#include "postproc/readers/Leecff.h"
 #include "postproc/readers/Leecom.h"
 #include "postproc/readers/Leecsv.h"
 #include "postproc/readers/Leef.h"
@@ -31,6 +32,7 @@ ReadOutcome readPlotFile(SharedData& data, const ReaderIo& io)
     case 6: return LEES(data, io);
     case 8: return LEEPSS(data, io);
     case 9: return LEECOM(data, io);
+    case 10: return LEECFF(data, io);
     case 11: return LEECSV(data, io);
     default: return ReadOutcome::NoReader;
     }

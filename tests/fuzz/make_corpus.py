@@ -194,6 +194,11 @@ def main():
                 cfg = f.read()
             with open(os.path.join(rec, n + ".dat"), "rb") as f:
                 put("comtrade", n + ".rec", cfg + b"\0" + f.read())
+        cff = os.path.join(tmp, "gen_comtrade_cff")
+        subprocess.run([sys.executable, os.path.join(TOOLS, "gen_comtrade.py"), "cff", cff], check=True)
+        for n in ("mix", "units", "rates", "float"):
+            with open(os.path.join(cff, n + ".cff"), "rb") as f:
+                put("cff", n + ".cff", f.read())
         project_seeds(tmp, build)
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")

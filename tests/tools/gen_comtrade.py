@@ -5,6 +5,8 @@
     gen_comtrade.py all OUTDIR      the recordings that read
     gen_comtrade.py faults OUTDIR   recordings that must be refused
     gen_comtrade.py big OUTDIR MB   one BINARY recording of about MB megabytes
+    gen_comtrade.py cff OUTDIR      single-file recordings (.cff), each also
+                                    written as a 2013 .cfg/.dat pair
 """
 import math
 import os
@@ -181,6 +183,55 @@ def gen_big(outdir, megabytes):
         f.write(block)
 
 
+def cff(outdir, stem, cfg, dat, word, *, eol="\r\n", inf=(), hdr=(), count=True):
+    """The four sections of a single file; the pair beside it reads alike."""
+    write(outdir, stem, cfg, dat)
+    data = dat if isinstance(dat, bytes) else dat.encode()
+    mark = "DAT %s: %d" % (word, len(data)) if count else "DAT %s" % word
+    text = ["--- file type: CFG ---"] + cfg.rstrip("\r\n").split("\r\n")
+    text += ["--- file type: INF ---"] + list(inf) + ["--- file type: HDR ---"] + list(hdr)
+    text += ["--- file type: %s ---" % mark]
+    with open(os.path.join(outdir, stem + ".cff"), "wb") as f:
+        f.write((eol.join(text) + eol).encode() + data)
+
+
+def gen_cff(outdir):
+    # LF ends, "4,3a,1d", "IA phase/1", a ten-field line, nine decimals, the
+    # stamps alone (SAMP 0) with multiplier 2, lines in INF and HDR, 40000 and
+    # -32768 read whole, empty fields repeat the sample before.
+    analog = [("IA phase/1", "A", "", "kA", 0.5, 0.0, -99999, 99999),
+              ("VB", "B", "", "kV", 0.001, 1.0, -99999, 99999, True), ("P", "", "", "MW", 2.0, 0.0, -99999, 99999)]
+    cfg = cfg_text("MIX", "2013", [a[:8] for a in analog], ["TRIP"], None, "ASCII", 2,
+                   start="01/02/2020,10:20:30.000000000", count_line="4,3a,1d")
+    cfg = cfg.replace("2,VB,B,,kV,0.001,1.0,0,-99999,99999,1,1,P", "2,VB,B,,kV,0.001,1.0,0,-99999,99999")
+    extra_endsamp[0] = 4
+    dat = "1,0,40000,-32768,7,1\r\n2,5,,1,,0\r\n3,12,-40000,2,9,\r\n4,20,1,2,3,1\r\n"
+    cff(outdir, "mix", cfg, dat, "ASCII", eol="\n", inf=["[Public Record_Information]", "Source=gen"],
+        hdr=["a header line", "another"], count=False)
+
+    # CR LF; every unit of the classification; 17 status channels; SAMP 3000.
+    units = ["kV", "MW", "kA", "MJ", "Hz", "rad", "Hz/s", "VA", "pu"]
+    analog = [("C%d" % (k + 1), "", "", u, 0.25, -1.0, -32767, 32767) for k, u in enumerate(units)]
+    digital = ["S%d" % (k + 1) for k in range(17)]
+    rows = [(i, (i - 1) * 333, [(-32768 if k == 0 and i == 2 else wave(k, i)) for k in range(9)],
+             [(i + b) % 2 for b in range(17)]) for i in range(1, 7)]
+    cff(outdir, "units", cfg_text("U", "2013", analog, digital, [(3000, 6)], "BINARY", 1e-6),
+        binary_rows(rows, 9, 17), "BINARY")
+
+    # Two rate lines (the last counts), 50 Hz, BINARY32, 3 status channels.
+    analog = [("I", "", "", "A", 0.001, 0.0, -2147483647, 2147483647)]
+    rows = [(i, (i - 1) * 20000, [-2 ** 31 if i == 3 else (-1) ** i * 3000000 * i], [1, 0, i % 2])
+            for i in range(1, 5)]
+    cff(outdir, "rates", cfg_text("R", "2013", analog, ["A", "B", "C"], [(1000, 2), (50, 4)], "BINARY32", 1e-6),
+        binary_rows(rows, 1, 3, "i"), "BINARY32")
+
+    # FLOAT32 under a lower-case type word and marker, SAMP 50.
+    analog = [("Q", "", "", "Mvar", 1.0, 0.0, 0, 0)]
+    rows = [(i, (i - 1) * 20, [i * 0.5], []) for i in range(1, 4)]
+    cff(outdir, "float", cfg_text("F", "2013", analog, [], [(50, 3)], "float32", 1e-3),
+        binary_rows(rows, 1, 0, "f"), "float32")
+
+
 if __name__ == "__main__":
     what, outdir = sys.argv[1], sys.argv[2]
     os.makedirs(outdir, exist_ok=True)
@@ -188,6 +239,8 @@ if __name__ == "__main__":
         gen_all(outdir)
     elif what == "faults":
         gen_faults(outdir)
+    elif what == "cff":
+        gen_cff(outdir)
     elif what == "big":
         gen_big(outdir, float(sys.argv[3]))
     else:
