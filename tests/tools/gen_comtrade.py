@@ -201,10 +201,10 @@ def gen_cff(outdir):
     # -32768 read whole, empty fields repeat the sample before.
     analog = [("IA phase/1", "A", "", "kA", 0.5, 0.0, -99999, 99999),
               ("VB", "B", "", "kV", 0.001, 1.0, -99999, 99999, True), ("P", "", "", "MW", 2.0, 0.0, -99999, 99999)]
+    extra_endsamp[0] = 4
     cfg = cfg_text("MIX", "2013", [a[:8] for a in analog], ["TRIP"], None, "ASCII", 2,
                    start="01/02/2020,10:20:30.000000000", count_line="4,3a,1d")
     cfg = cfg.replace("2,VB,B,,kV,0.001,1.0,0,-99999,99999,1,1,P", "2,VB,B,,kV,0.001,1.0,0,-99999,99999")
-    extra_endsamp[0] = 4
     dat = "1,0,40000,-32768,7,1\r\n2,5,,1,,0\r\n3,12,-40000,2,9,\r\n4,20,1,2,3,1\r\n"
     cff(outdir, "mix", cfg, dat, "ASCII", eol="\n", inf=["[Public Record_Information]", "Source=gen"],
         hdr=["a header line", "another"], count=False)
@@ -215,20 +215,20 @@ def gen_cff(outdir):
     digital = ["S%d" % (k + 1) for k in range(17)]
     rows = [(i, (i - 1) * 333, [(-32768 if k == 0 and i == 2 else wave(k, i)) for k in range(9)],
              [(i + b) % 2 for b in range(17)]) for i in range(1, 7)]
-    cff(outdir, "units", cfg_text("U", "2013", analog, digital, [(3000, 6)], "BINARY", 1e-6),
+    cff(outdir, "units", cfg_text("U", "2013", analog, digital, [(3000, 6)], "BINARY", 1),
         binary_rows(rows, 9, 17), "BINARY")
 
     # Two rate lines (the last counts), 50 Hz, BINARY32, 3 status channels.
     analog = [("I", "", "", "A", 0.001, 0.0, -2147483647, 2147483647)]
     rows = [(i, (i - 1) * 20000, [-2 ** 31 if i == 3 else (-1) ** i * 3000000 * i], [1, 0, i % 2])
             for i in range(1, 5)]
-    cff(outdir, "rates", cfg_text("R", "2013", analog, ["A", "B", "C"], [(1000, 2), (50, 4)], "BINARY32", 1e-6),
+    cff(outdir, "rates", cfg_text("R", "2013", analog, ["A", "B", "C"], [(1000, 2), (50, 4)], "BINARY32", 1),
         binary_rows(rows, 1, 3, "i"), "BINARY32")
 
     # FLOAT32 under a lower-case type word and marker, SAMP 50.
     analog = [("Q", "", "", "Mvar", 1.0, 0.0, 0, 0)]
     rows = [(i, (i - 1) * 20, [i * 0.5], []) for i in range(1, 4)]
-    cff(outdir, "float", cfg_text("F", "2013", analog, [], [(50, 3)], "float32", 1e-3),
+    cff(outdir, "float", cfg_text("F", "2013", analog, [], [(50, 3)], "float32", 1),
         binary_rows(rows, 1, 0, "f"), "float32")
 
 

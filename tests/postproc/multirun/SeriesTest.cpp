@@ -77,14 +77,16 @@ void expectRestored(const Series& se)
 TEST(Series, ColumnJHoldsRunJsVariableWithItsOwnSign)
 {
     Series se(5);
-    se.run(-3);
-    ASSERT_EQ(se.files, 5);
+    const int m = se.s.shared.hdr.NUMVAR; // the last variable, asked for with a minus sign
+    ASSERT_GE(m, 2);
+    se.run(-m);
+    ASSERT_EQ(se.files, 5) << se.h.out.str();
     const pp::SharedData first = readFile(se.dir / "case.001");
     ASSERT_EQ(se.points, first.hdr.NPOINT);
     for (int j = 1; j <= 5; ++j) {
         const pp::SharedData run = readFile(se.dir / ("case.00" + std::to_string(j)));
         for (int k = 1; k <= se.points; ++k) {
-            EXPECT_EQ(se.table(k, j), run.curves.y(k, 3)) << "run " << j << " point " << k;
+            EXPECT_EQ(se.table(k, j), run.curves.y(k, m)) << "run " << j << " point " << k;
             EXPECT_EQ(se.s.analysis.SURFAXIS[static_cast<std::size_t>(k - 1)], run.curves.TPOINT[k - 1]);
         }
     }

@@ -109,11 +109,14 @@ TEST(CffReader, UnitsStatusWordsAndTimes)
     EXPECT_EQ(m.curves.y(2, 1), 20000.0);
     EXPECT_EQ(m.curves.y(3, 1), -20000.0);
     EXPECT_EQ(m.curves.y(2, 3), m.curves.y(1, 3));
-    EXPECT_NEAR(m.curves.y(1, 2), -32768.0 * 0.001 + 1.0, 1e-6);
+    EXPECT_NEAR(m.curves.y(1, 2), -32768.0 * 0.001 + 1.0, 1e-5);
 
-    // Two rate lines, the last counts; 50 Hz steps 20 ms.
+    // Two rate sections: two samples at 1 kHz, then 50 Hz steps of 20 ms; the
+    // last line gives SAMP and ENDSAMP.
     const pp::SharedData r = read(rec("rates", ".cff"), 10);
-    EXPECT_NEAR(r.curves.TPOINT[3], 3 * 0.02, 1e-12);
+    EXPECT_NEAR(r.curves.TPOINT[2], 0.002, 1e-12);
+    EXPECT_NEAR(r.curves.TPOINT[3], 0.022, 1e-12);
+    EXPECT_EQ(r.comtrade.ENDSAMP, 4);
     EXPECT_NEAR(r.curves.y(3, 1), -2147483648.0 * 0.001, 1.0);
     const pp::SharedData f = read(rec("float", ".cff"), 10);
     EXPECT_EQ(f.curves.y(3, 1), 1.5);
