@@ -82,37 +82,32 @@ Recording& recording()
     return r;
 }
 
-void BM_LeecomBinaryReadStore(benchmark::State& state)
+void readStore(benchmark::State& state, const std::string& name,
+               pp::ReadOutcome (*reader)(pp::SharedData&, const pp::ReaderIo&))
 {
     Recording& r = recording();
     std::ostringstream console, log;
     pp::SharedData data;
-    data.FILENAME = r.cfg();
+    data.FILENAME = name;
     data.hdr.NOLOG = 1;
     for (auto _ : state) {
+        console.str({});
         const pp::ReaderIo io{console, &log, false, {}};
-        if (pp::LEECOM(data, io) != pp::ReadOutcome::Read)
+        if (reader(data, io) != pp::ReadOutcome::Read)
             state.SkipWithError("the recording was not read");
         benchmark::DoNotOptimize(data.curves.YDATA.data());
     }
     state.SetBytesProcessed(state.iterations() * r.size());
 }
 
+void BM_LeecomBinaryReadStore(benchmark::State& state)
+{
+    readStore(state, recording().cfg(), pp::LEECOM);
+}
+
 void BM_LeecffBinaryReadStore(benchmark::State& state)
 {
-    Recording& r = recording();
-    std::ostringstream console, log;
-    pp::SharedData data;
-    data.FILENAME = r.cff();
-    data.hdr.NOLOG = 1;
-    for (auto _ : state) {
-        console.str({});
-        const pp::ReaderIo io{console, &log, false, {}};
-        if (pp::LEECFF(data, io) != pp::ReadOutcome::Read)
-            state.SkipWithError("the recording was not read");
-        benchmark::DoNotOptimize(data.curves.YDATA.data());
-    }
-    state.SetBytesProcessed(state.iterations() * r.size());
+    readStore(state, recording().cff(), pp::LEECFF);
 }
 
 void BM_ComtradeFreadOnly(benchmark::State& state)

@@ -614,10 +614,6 @@ void decodeRecording(SharedData& data, Config& c, const DataSection& section, co
     }
     const double step = c.com.SAMP != 0.0f ? 1.0 / static_cast<double>(c.com.SAMP) : (npoint > 1 ? t[1] - t[0] : 0.0);
     c.com.DTCOM = static_cast<float>(step);
-    // The step in stamp units.
-    const double stampUnit = c.com.TIMEMULT * c.stampBase;
-    const double units = stampUnit != 0.0 ? std::round(step / stampUnit) : 0.0;
-    c.com.ITSTEP = std::isfinite(units) && std::fabs(units) < 2.0e9 ? static_cast<int>(units) : 0;
     if (c.dialect.rev2013)
         for (std::string& u : c.com.CHUNIT)
             if (const std::size_t us = u.find('_'); us != std::string::npos)

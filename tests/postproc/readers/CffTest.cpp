@@ -71,7 +71,6 @@ TEST(CffReader, ReadsAsItsPairReads)
         EXPECT_EQ(a.curves.LIST9, b.curves.LIST9) << stem;
         EXPECT_EQ(a.comtrade.CHNAME, b.comtrade.CHNAME) << stem;
         EXPECT_EQ(a.comtrade.CHUNIT, b.comtrade.CHUNIT) << stem;
-        EXPECT_EQ(a.comtrade.ITSTEP, b.comtrade.ITSTEP) << stem;
         EXPECT_EQ(a.comtrade.DTCOM, b.comtrade.DTCOM) << stem;
         EXPECT_EQ(a.hdr.NTYPE8, b.hdr.NTYPE8) << stem;
         EXPECT_EQ(a.hdr.NTYPE9, b.hdr.NTYPE9) << stem;
@@ -89,7 +88,7 @@ TEST(CffReader, UnitsStatusWordsAndTimes)
     EXPECT_EQ(std::vector<int>(u.curves.VTYPE.begin(), u.curves.VTYPE.begin() + 10),
               (std::vector<int>{8, 8, 9, 9, 9, 9, 9, 9, 8, 0}));
     EXPECT_EQ(u.comtrade.CHUNIT[6], "Hz/s  ");
-    EXPECT_EQ(u.comtrade.ITSTEP, 333);
+    EXPECT_NEAR(u.comtrade.DTCOM, 1.0 / 3000.0, 1e-9);
     EXPECT_NEAR(u.curves.TPOINT[5], 5.0 / 3000.0, 1e-12);
     EXPECT_EQ(u.curves.y(2, 1), -32768.0 * 0.25 - 1.0); // a reserved code scaled like any value
     for (int i = 1; i <= 6; ++i) {
