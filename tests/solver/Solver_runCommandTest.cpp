@@ -23,38 +23,6 @@ namespace {
 
 constexpr std::time_t kNoon = 1797249600; // 14 December 2026, 12:00 UTC
 
-// A 100 V, 30° source at N1, 10 Ω to N2, 10 Ω to ground, a voltage probe
-// at N2 that captures its steady state.
-struct Rlc {
-    DrawnCircuit c;
-    TRorazodProbe* probe = nullptr;
-
-    Rlc() {
-        TRorazodComp* src = c.Load("AC1PH.sup", kSource,
-                                   {{"TYPE", "AMP", "FREQ", "ANGLE", "UNIT", "TSTART", "TSTOP"}, {{"N", 1}}});
-        const double src_data[] = {0, 100, 50, 30, 0, -1, 0};
-        for (int i = 0; i < 7; ++i)
-            src->SetDataValue(i + 1, src_data[i]);
-        DrawnCircuit::Name(src, 1, "N1");
-        TRorazodComp* r1 = c.Load("RESISTOR.sup", kBranch, {{"R"}, {{"From", 1}, {"To", 1}}});
-        r1->SetDataValue(1, 10);
-        DrawnCircuit::Name(r1, 1, "N1");
-        DrawnCircuit::Name(r1, 2, "N2");
-        TRorazodComp* r2 = c.Load("RESISTOR.sup", kBranch, {{"R"}, {{"From", 1}, {"To", 1}}});
-        r2->SetDataValue(1, 10);
-        DrawnCircuit::Name(r2, 1, "N2");
-        TRorazodComp* p = c.Load("PROBE_V.sup", kProbeV, {{"D1", "FREQ", "TIME"}, {{"N", 1}}});
-        DrawnCircuit::Name(p, 1, "N2");
-        probe = dynamic_cast<TRorazodProbe*>(p);
-        probe->SetMonitor(1, true);
-        probe->CaptureSteadyState = true;
-        c.circuit.header.DeltaT = 1e-4;
-        c.circuit.header.Tmax = 2e-3;
-        c.circuit.header.SysFreq = 50;
-        c.circuit.header.IntegerDT = false;
-    }
-};
-
 } // namespace
 
 TEST(RunCommand, ResultNameAndSimulationFolders) {

@@ -1,6 +1,6 @@
 // rz-solve PROJECT [--out DIR] [--library FILE]
-// Runs simulation 1 of a project with the built-in solver, as the circuit
-// window's solver command does: the run header from the project and the
+// Runs every simulation of a project with the built-in solver, all at once,
+// as the circuit window's solver command does (Ctrl-C stops them all): the run header from the project and the
 // solver options of the settings file (the program's defaults without
 // one), the result name from the result folder (DIR, else the project's
 // folder), the deck name and the file-name suffix. Writes the .pl4 and .lis
@@ -17,6 +17,13 @@
 #include "model/ObjectKinds.h"
 #include "model/Traversal.h"
 #include "solver/CircuitRun.h"
+#include "solver/SolverController.h"
+#include "common/Cp1252.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,9 +40,12 @@ int usage() {
     return 2;
 }
 
+// Prints the messages not printed yet.
 void printMessages(const ScriptedUiServices& ui) {
-    for (const QString& m : ui.messages())
-        std::cerr << m.toStdString() << "\n";
+    static qsizetype printed = 0;
+    const QStringList all = ui.messages();
+    for (; printed < all.size(); ++printed)
+        std::cerr << all[printed].toStdString() << "\n";
 }
 
 // Nodes that will be ground because nobody named them.
@@ -52,6 +62,10 @@ void listUnnamedNodes(const TRorazodCustomList& circuit) {
         }
     }
 }
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int) { g_interrupted.store(true); }
 
 } // namespace
 
@@ -94,11 +108,38 @@ int main(int argc, char** argv) {
         const std::filesystem::path resultDir =
             (outDir.isEmpty() ? project.absolutePath() : outDir).toStdString();
         const std::string deck = project.completeBaseName().toStdString() + ".zod";
-        const auto result = solver::RunSolverCommand(doc.RootList, doc.Header, solverSettings, resultDir, deck);
-        std::cout << result.Pl4.string() << "\n" << result.Lis.string() << "\n";
-        for (const std::string& m : result.Messages)
-            std::cerr << m << "\n";
-        return result.Failed ? 1 : 0;
+        TSolverHeader header = MakeSolverHeader(doc.Header, solverSettings);
+        header.IterateNonlin = false;
+        const std::filesystem::path base = solver::SolverResultName(
+            resultDir, deck, common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
+        bool failed = false;
+        solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
+            failed = failed || run.Failed;
+            if (run.RunNo == 1)
+                solver::StoreResults(run);
+        });
+        // A project whose Variables name no simulation count still has its
+        // one simulation.
+        TVariables* vars = doc.Vars.NumSim() >= 1 ? &doc.Vars : nullptr;
+        if (!controller.Run(base, doc.RootList, vars, header)) {
+            printMessages(ui);
+            return 1;
+        }
+        std::signal(SIGINT, onInterrupt);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (g_interrupted.exchange(false))
+                controller.StopAll();
+            if (controller.Finished >= controller.NumSim)
+                app.quit();
+        });
+        poll.start(20);
+        if (controller.Finished < controller.NumSim)
+            app.exec();
+        for (const std::filesystem::path& f : controller.Written)
+            std::cout << f.string() << "\n";
+        printMessages(ui);
+        return failed ? 1 : 0;
     } catch (const std::exception& e) {
         printMessages(ui);
         std::cerr << e.what() << "\n";

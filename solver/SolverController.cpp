@@ -1,0 +1,159 @@
+#include "SolverController.h"
+
+#include "app/MsgBoxes.h"
+#include "common/AtomicFile.h"
+#include "model/Components.h"
+#include "model/Traversal.h"
+#include "model/Variables.h"
+#include "solver/CircuitRun.h"
+
+#include <algorithm>
+#include <set>
+
+namespace rz::solver {
+
+std::string CheckRunHeader(const TRunSettings& s) {
+    if (s.SimType == 1) {
+        try {
+            ScanFrequencies(s);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+    if (!(s.Timestep > 0))
+        return "The time step must be greater than 0.";
+    if (s.IPLOT < 1)
+        return "The plot frequency must be at least 1.";
+    return {};
+}
+
+TSolverController::TSolverController(UiServices& ui, std::function<void(const TSolverThread&)> onProgress,
+                                     std::function<void(TSolverThread&)> onDone)
+    : ui_(ui), onProgress_(std::move(onProgress)), onDone_(std::move(onDone)), context_(std::make_unique<QObject>()) {}
+
+TSolverController::~TSolverController() {
+    // Every worker ends before the context goes, so none posts to a dead
+    // one; completions not yet delivered are dropped with the context and
+    // every run is finished here instead.
+    StopAll();
+    for (auto& e : threads_)
+        if (e->worker.joinable())
+            e->worker.join();
+    context_.reset();
+    while (!threads_.empty()) {
+        TSolverThread* run = threads_.front()->run.get();
+        ThreadDone(run, true);
+    }
+}
+
+bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazodCustomList& circuit, TVariables* vars,
+                            const TSolverHeader& header) {
+    if (!threads_.empty()) {
+        ShowError(ui_, QStringLiteral("The solver is still running."));
+        return false;
+    }
+    TRunSettings settings = SettingsFromHeader(header);
+    settings.Now = Now;
+    if (header.IPlot < 1 && settings.SimType != 1)
+        settings.IPLOT = 0;
+    if (const std::string why = CheckRunHeader(settings); !why.empty()) {
+        ShowError(ui_, QString::fromStdString(why));
+        return false;
+    }
+    FileName = fileName;
+    NumSim = vars ? vars->NumSim() : 1;
+    Running = 0;
+    Finished = 0;
+    Header = header;
+    const std::filesystem::path folder = fileName.parent_path();
+    for (int k = 1; k <= NumSim; ++k) {
+        if (k > 1 && vars)
+            vars->Evaluate(k, false, -1, -1);
+        const std::filesystem::path runName = SimulationFileName(fileName, k);
+        if (OnPrepare) {
+            OnPrepare(folder, k - 1);
+        } else {
+            TCompScan scan(circuit);
+            while (TRorazodComp* c = scan.Next())
+                c->PrepareRun(QString::fromStdString(folder.string() + "/"), k - 1, false, false);
+        }
+        // A run that cannot be built leaves the ones already started going.
+        auto entry = std::make_unique<Entry>();
+        entry->run = MakeSolverRun(circuit, settings, runName.string(), k);
+        TSolverThread* run = entry->run.get();
+        run->OnProgress = onProgress_;
+        QObject* context = context_.get();
+        threads_.push_back(std::move(entry));
+        ++Running;
+        threads_.back()->worker = std::jthread([this, run, context] {
+            run->Execute();
+            QMetaObject::invokeMethod(context, [this, run] { ThreadDone(run, false); }, Qt::QueuedConnection);
+        });
+    }
+    return true;
+}
+
+void TSolverController::StopAll() {
+    for (auto& e : threads_)
+        e->run->Terminate();
+}
+
+void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
+    const std::filesystem::path file(run.FileName);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec || !std::filesystem::is_directory(file.parent_path())) {
+        if (!quiet)
+            ShowError(ui_, QString::fromStdString("Path " + file.parent_path().string() + "/ not allowed!"));
+        return;
+    }
+    const auto pl4 = std::filesystem::path(file).replace_extension(".pl4");
+    const auto lis = std::filesystem::path(file).replace_extension(".lis");
+    std::string failure;
+    try {
+        WritePl4File(run, pl4);
+        Written.push_back(pl4);
+    } catch (const std::exception& e) {
+        failure = "The plot file " + pl4.string() + " was not written: " + e.what();
+    }
+    try {
+        WriteLisFile(run, lis);
+        Written.push_back(lis);
+    } catch (const std::exception& e) {
+        failure += (failure.empty() ? "" : "\n") + std::string("The listing file ") + lis.string() +
+                   " was not written: " + e.what();
+    }
+    if (!failure.empty() && !quiet)
+        ShowError(ui_, QString::fromStdString(failure));
+}
+
+void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
+    const auto it = std::find_if(threads_.begin(), threads_.end(), [run](const auto& e) { return e->run.get() == run; });
+    if (it == threads_.end())
+        return;
+    std::unique_ptr<Entry> entry = std::move(*it);
+    threads_.erase(it);
+    if (entry->worker.joinable())
+        entry->worker.join();
+    --Running;
+    ++Finished;
+    WriteFiles(*run, quiet);
+    if (quiet)
+        return;
+    std::set<std::string> shown;
+    for (const std::string& m : run->Messages)
+        if (shown.insert(m).second)
+            ShowError(ui_, QString::fromStdString(m));
+    if (run->RunNo == 1 && Header.ShowDebugWindow && OnFill) {
+        try {
+            OnFill(*run);
+        } catch (const std::exception&) {
+            ShowError(ui_, QStringLiteral("Error in plotting"));
+        }
+    }
+    if (onDone_)
+        onDone_(*run);
+}
+
+} // namespace rz::solver

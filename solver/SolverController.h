@@ -1,0 +1,78 @@
+#pragma once
+// The built-in solver's entry point for a circuit window: one run per
+// simulation number, all running at once, and as each ends its plot and
+// listing files, its messages and the owner's completion call, on the
+// thread that owns the controller (the runs reach it by queued calls).
+#include "app/ProjectHeader.h"
+#include "solver/SolverThread.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rz {
+class TRorazodCustomList;
+class TVariables;
+class UiServices;
+} // namespace rz
+
+namespace rz::solver {
+
+class TSolverController {
+public:
+    TSolverController(UiServices& ui, std::function<void(const TSolverThread&)> onProgress,
+                      std::function<void(TSolverThread&)> onDone);
+    // Stops and joins every run still going and writes its files; the
+    // window and the owner hear nothing more.
+    ~TSolverController();
+    TSolverController(const TSolverController&) = delete;
+    TSolverController& operator=(const TSolverController&) = delete;
+
+    // Starts one run per simulation of `vars` (one without Variables).
+    // False, with a message and nothing changed, while an earlier run's
+    // threads live or when the header cannot give a run.
+    bool Run(const std::filesystem::path& fileName, const TRorazodCustomList& circuit, TVariables* vars,
+             const TSolverHeader& header);
+    void StopAll();
+
+    // Fills the results window from simulation 1 when the debug window is on.
+    std::function<void(TSolverThread&)> OnFill;
+    // Where the folder of every simulation is prepared: the base folder and
+    // k - 1. Default: every component's PrepareRun.
+    std::function<void(const std::filesystem::path& folder, int index)> OnPrepare;
+
+    TSolverHeader Header;
+    std::filesystem::path FileName;
+    int NumSim = 0;
+    int Running = 0;
+    int Finished = 0;
+    // Plot-file and log dates; 0 takes the clock.
+    std::time_t Now = 0;
+    // Every file written, in the order written.
+    std::vector<std::filesystem::path> Written;
+
+private:
+    struct Entry {
+        std::unique_ptr<TSolverThread> run;
+        std::jthread worker;
+    };
+    void ThreadDone(TSolverThread* run, bool quiet);
+    void WriteFiles(TSolverThread& run, bool quiet);
+
+    UiServices& ui_;
+    std::function<void(const TSolverThread&)> onProgress_;
+    std::function<void(TSolverThread&)> onDone_;
+    std::vector<std::unique_ptr<Entry>> threads_;
+    // Target of the runs' queued calls; pending calls die with it.
+    std::unique_ptr<QObject> context_;
+};
+
+// Why a header cannot give a run, or empty.
+std::string CheckRunHeader(const TRunSettings& settings);
+
+} // namespace rz::solver

@@ -1,0 +1,155 @@
+// The controller on a core application with scripted UI services: several
+// simulations at once with their folders and files, stopping, a second run
+// refused while one lives, refused headers, and a controller destroyed
+// while its runs go on. Waits are hang guards, not timings.
+#include "solver/SolverController.h"
+#include "tests/solver/DrawnCircuit.h"
+
+#include "app/ScriptedUiServices.h"
+#include "model/Variables.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace drawn;
+
+namespace {
+
+// The test main makes no application; the queued completions need one.
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Spins the event loop until `done` or the guard runs out.
+bool WaitFor(const std::function<bool()>& done, int guardMs = 60000) {
+    App();
+    QEventLoop loop;
+    QTimer poll, guard;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    guard.setSingleShot(true);
+    guard.start(guardMs);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+TSolverHeader HeaderOf(const TProjectHeader& project) { return MakeSolverHeader(project, TSolverHeader{}); }
+
+// Variables that only count simulations.
+struct Simulations {
+    ScriptedUiServices ui;
+    TVariables vars{ui};
+    explicit Simulations(int n) { vars.SetNumSim(n); }
+    TVariables* operator&() { return &vars; }
+};
+
+} // namespace
+
+TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    App();
+    ScriptedUiServices ui;
+    std::map<int, int> done;
+    TSolverController c(ui, nullptr, [&](TSolverThread& run) { ++done[run.RunNo]; });
+    std::vector<std::pair<std::filesystem::path, int>> prepared;
+    c.OnPrepare = [&](const std::filesystem::path& folder, int k) { prepared.emplace_back(folder, k); };
+    Simulations vars(3);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == 3; }));
+    EXPECT_EQ(c.Running, 0);
+    EXPECT_EQ(prepared, (std::vector<std::pair<std::filesystem::path, int>>{{dir.path(), 0}, {dir.path(), 1},
+                                                                              {dir.path(), 2}}));
+    EXPECT_EQ(done, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+    for (const auto& f : {dir / "case.pl4", dir / "case.lis", dir / "1/case.pl4", dir / "1/case.lis",
+                          dir / "2/case.pl4", dir / "2/case.lis"})
+        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    EXPECT_EQ(testsupport::readFile(dir / "case.pl4").substr(20), testsupport::readFile(dir / "2/case.pl4").substr(20));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+}
+
+TEST(Solver_controller, StopAllEndsEveryRunAndASecondRunIsRefused) {
+    Rlc rlc;
+    rlc.c.circuit.header.DeltaT = 1e-4;
+    rlc.c.circuit.header.Tmax = 1e3; // far longer than any test may wait
+    rlc.c.circuit.header.IPlot = 1000;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    int done = 0;
+    App();
+    TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+    Simulations vars(5);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    EXPECT_EQ(c.Running, 5);
+    // Refused while the runs live: nothing of the controller changes.
+    Simulations one(1);
+    EXPECT_FALSE(c.Run(dir / "other.zod", rlc.c.circuit.list, &one, HeaderOf(rlc.c.circuit.header)));
+    EXPECT_EQ(c.FileName, dir / "case.zod");
+    EXPECT_EQ(c.NumSim, 5);
+    EXPECT_EQ(ui.messages().size(), 1);
+    c.StopAll();
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == 5; }));
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(c.Running, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "4/case.pl4"));
+}
+
+TEST(Solver_controller, RefusedHeadersStartNothing) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    int done = 0;
+    App();
+    TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+    std::vector<TSolverHeader> bad(5, HeaderOf(rlc.c.circuit.header));
+    bad[0].DeltaT = 0;
+    bad[1].IPlot = 0;
+    bad[2].SimType = 1, bad[2].Fnpd = 0, bad[2].Fdf = 0, bad[2].Fmin = 50, bad[2].Fmax = 500;
+    bad[3].SimType = 1, bad[3].Fnpd = 0, bad[3].Fdf = 50, bad[3].Fmin = 500, bad[3].Fmax = 50;
+    bad[4].SimType = 1, bad[4].Fnpd = 10, bad[4].Fmin = 0, bad[4].Fmax = 1000;
+    for (const TSolverHeader& h : bad)
+        EXPECT_FALSE(c.Run(dir / "case.zod", rlc.c.circuit.list, nullptr, h));
+    EXPECT_EQ(ui.messages().size(), 5);
+    EXPECT_EQ(c.NumSim, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // No simulations: nothing starts, nothing is written, no completion.
+    Simulations none(0);
+    EXPECT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &none, HeaderOf(rlc.c.circuit.header)));
+    App().processEvents();
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Solver_controller, DestroyedWhileRunningStopsJoinsAndWritesFiles) {
+    Rlc rlc;
+    rlc.c.circuit.header.DeltaT = 1e-4;
+    rlc.c.circuit.header.Tmax = 1e3;
+    rlc.c.circuit.header.IPlot = 1000;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    int done = 0;
+    App();
+    {
+        TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+        Simulations vars(3);
+        ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    }
+    App().processEvents();
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "case.lis"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "2/case.pl4"));
+}
