@@ -3,7 +3,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/utilities.h"
-#include "postproc/studies/CableModes.h"
+#include "postproc/studies/ModalListing.h"
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
 
@@ -84,10 +84,10 @@ const Marker* markerOf(const std::string& line)
     return nullptr;
 }
 
-ListingReaders::Reader cableReader(CableKind kind)
+ListingReaders::Reader modalReader(ModalKind kind)
 {
     return [kind](ListingSource& lis, const std::string& name, int nognu, Console& con, ModalPlotter& p) {
-        readCableModes(kind, lis, name, nognu, con, p);
+        readModalListing(kind, lis, name, nognu, con, p);
     };
 }
 
@@ -96,9 +96,10 @@ ListingReaders::Reader cableReader(CableKind kind)
 ListingReaders standardListingReaders()
 {
     ListingReaders r;
-    r.CABLEC = cableReader(CableKind::Cable);
-    r.CABLEL = cableReader(CableKind::OverheadLine);
-    r.CABLEP = cableReader(CableKind::Parameters);
+    r.CABLEC = modalReader(ModalKind::Cable);
+    r.CABLEL = modalReader(ModalKind::OverheadLine);
+    r.CABLEP = modalReader(ModalKind::CableParameters);
+    r.LINEC = modalReader(ModalKind::LineConstants);
     return r;
 }
 

@@ -1,7 +1,7 @@
 // Line and cable constants listings: PARAM's marker scan over the input, and
-// each cable reader over it directly, plots captured and dropped.
+// each modal reader over it directly, plots captured and dropped.
 #include "postproc/commands/console.h"
-#include "postproc/studies/CableModes.h"
+#include "postproc/studies/ModalListing.h"
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
 #include "postproc/studies/Param.h"
@@ -33,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pp::Console con(out, err, keys);
     Drop drop;
     pp::PARAM("PARAM fuzz.lis", 0, 0, con, drop, pp::standardListingReaders());
-    for (pp::CableKind k : {pp::CableKind::Cable, pp::CableKind::OverheadLine, pp::CableKind::Parameters}) {
+    for (pp::ModalKind k : {pp::ModalKind::Cable, pp::ModalKind::OverheadLine, pp::ModalKind::CableParameters,
+                            pp::ModalKind::LineConstants}) {
         pp::ListingSource lis(text);
-        pp::readCableModes(k, lis, "fuzz.lis", 0, con, drop);
+        pp::readModalListing(k, lis, "fuzz.lis", 0, con, drop);
     }
     return 0;
 }

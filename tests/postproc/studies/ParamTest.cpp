@@ -1,7 +1,7 @@
-// PARAM's name dialogue and marker scan, and the cable constants readers,
+// PARAM's name dialogue and marker scan, and the modal listing readers,
 // over listings laid out here by column; every plot is captured.
 #include "postproc/commands/console.h"
-#include "postproc/studies/CableModes.h"
+#include "postproc/studies/ModalListing.h"
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
 #include "postproc/studies/Param.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using pp::CableKind;
+using pp::ModalKind;
 
 struct Capture : pp::ModalPlotter {
     struct Call {
@@ -54,21 +54,21 @@ std::string num(double v, int width)
 
 // A cable constants listing (cable, overhead line or cable parameters).
 struct CableListing {
-    CableKind kind;
+    ModalKind kind;
     std::string text;
 
     void frequency(double f)
     {
         std::string l;
-        if (kind == CableKind::Cable)
+        if (kind == ModalKind::Cable)
             l = place(place("", 53, "frequency"), 62, num(f, 16));
-        else if (kind == CableKind::OverheadLine)
+        else if (kind == ModalKind::OverheadLine)
             l = place(place("", 61, "frequency"), 71, num(f, 16));
         else
             l = place(place("", 14, "Frequency"), 23, num(f, 15));
         text += l + "\n";
     }
-    void header() { text += place("", kind == CableKind::Parameters ? 3 : 2, "Mode") + "\n ----\n"; }
+    void header() { text += place("", kind == ModalKind::CableParameters ? 3 : 2, "Mode") + "\n ----\n"; }
     // values: the numbers of the row in order (nine or ten).
     void row(int k, const std::vector<double>& v, const std::string& bad = {})
     {
@@ -76,7 +76,7 @@ struct CableListing {
                                             {75, 89}, {90, 103}, {104, 118}, {119, 131}};
         static const std::size_t cp[][2] = {{6, 18}, {19, 28}, {29, 41}, {42, 54}, {55, 67},
                                             {68, 80}, {81, 91}, {92, 101}, {102, 114}, {115, 127}};
-        const bool p = kind == CableKind::Parameters;
+        const bool p = kind == ModalKind::CableParameters;
         char kb[8];
         std::snprintf(kb, sizeof kb, p ? "%5d" : "%4d", k);
         std::string l = kb;
@@ -93,13 +93,13 @@ struct CableListing {
 
 // Numbers of mode k at frequency i: distinct, positive, with the impedance
 // parts where the kind puts them.
-std::vector<double> rowValues(CableKind kind, int i, int k, double zr = 3, double zi = -4)
+std::vector<double> rowValues(ModalKind kind, int i, int k, double zr = 3, double zi = -4)
 {
     std::vector<double> v;
-    const int count = kind == CableKind::Parameters ? 10 : 9;
+    const int count = kind == ModalKind::CableParameters ? 10 : 9;
     for (int j = 1; j <= count; ++j)
         v.push_back(100.0 * i + 10.0 * k + j);
-    const int r = kind == CableKind::Parameters ? 6 : 5;
+    const int r = kind == ModalKind::CableParameters ? 6 : 5;
     v[static_cast<std::size_t>(r)] = zr;
     v[static_cast<std::size_t>(r + 1)] = zi;
     return v;
@@ -110,24 +110,24 @@ struct ReaderRun {
     pp::ScriptedLineSource keys;
     pp::Console con{out, err, keys};
     Capture cap;
-    void read(CableKind kind, const std::string& text, int nognu = 0)
+    void read(ModalKind kind, const std::string& text, int nognu = 0)
     {
         pp::ListingSource lis(text);
-        pp::readCableModes(kind, lis, "case.lis", nognu, con, cap);
+        pp::readModalListing(kind, lis, "case.lis", nognu, con, cap);
     }
 };
 
-std::string kindName(const ::testing::TestParamInfo<CableKind>& info)
+std::string kindName(const ::testing::TestParamInfo<ModalKind>& info)
 {
     const char* n[] = {"Cable", "OverheadLine", "Parameters"};
     return n[static_cast<int>(info.param)];
 }
 
-class CableKinds : public ::testing::TestWithParam<CableKind> {};
+class ModalKinds : public ::testing::TestWithParam<ModalKind> {};
 
-TEST_P(CableKinds, TwoFrequenciesThreeModesMakeSixPlots)
+TEST_P(ModalKinds, TwoFrequenciesThreeModesMakeSixPlots)
 {
-    const CableKind kind = GetParam();
+    const ModalKind kind = GetParam();
     CableListing lis{kind, {}};
     for (int i = 1; i <= 2; ++i) {
         lis.frequency(50.0 * i);
@@ -139,12 +139,12 @@ TEST_P(CableKinds, TwoFrequenciesThreeModesMakeSixPlots)
     ReaderRun r;
     r.read(kind, lis.text);
     ASSERT_EQ(r.cap.calls.size(), 6u);
-    const char* title1 = kind == CableKind::Cable          ? "CABLE CONSTANTS"
-                         : kind == CableKind::OverheadLine ? "CABLE CONSTANTS (LINES)"
+    const char* title1 = kind == ModalKind::Cable          ? "CABLE CONSTANTS"
+                         : kind == ModalKind::OverheadLine ? "CABLE CONSTANTS (LINES)"
                                                            : "CABLE PARAMETERS";
     const char* t2[] = {"ATENNUATION", "SPEED", "CHARACTERISTIC IMPEDANCE", "MODAL RESISTANCE", "MODAL REACTANCE",
                         "MODAL SUSCEPTANCE"};
-    const char* y[] = {"dB/km", kind == CableKind::Parameters ? "m/us" : "m/s", "Ohm", "Ohm/m", "Ohm/m", "S/m"};
+    const char* y[] = {"dB/km", kind == ModalKind::CableParameters ? "m/us" : "m/s", "Ohm", "Ohm/m", "Ohm/m", "S/m"};
     const int legend[] = {6, 6, 7, 6, 6, 6};
     for (std::size_t p = 0; p < 6; ++p) {
         const auto& c = r.cap.calls[p];
@@ -161,32 +161,32 @@ TEST_P(CableKinds, TwoFrequenciesThreeModesMakeSixPlots)
     }
     // |3 - 4j| = 5; the susceptance is the kind's own number.
     EXPECT_DOUBLE_EQ(r.cap.calls[2].plot.curves[1][0], 5.0);
-    const double susc = kind == CableKind::Parameters ? 6 : 5;
+    const double susc = kind == ModalKind::CableParameters ? 6 : 5;
     EXPECT_DOUBLE_EQ(r.cap.calls[5].plot.curves[2][1], 200 + 30 + susc);
     EXPECT_DOUBLE_EQ(r.cap.calls[1].plot.curves[0][1], 200 + 10 + 2);
-    EXPECT_NE(r.out.str().find(kind == CableKind::OverheadLine ? "IT IS A OH LINE" : "IT IS A CABLE"),
+    EXPECT_NE(r.out.str().find(kind == ModalKind::OverheadLine ? "IT IS A OH LINE" : "IT IS A CABLE"),
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, CableKinds,
-                         ::testing::Values(CableKind::Cable, CableKind::OverheadLine, CableKind::Parameters),
+INSTANTIATE_TEST_SUITE_P(Twins, ModalKinds,
+                         ::testing::Values(ModalKind::Cable, ModalKind::OverheadLine, ModalKind::CableParameters),
                          kindName);
 
 TEST(CableModes, LastModeRowDecidesTheCountAndMissingCellsStayEmpty)
 {
-    CableListing lis{CableKind::Cable, {}};
+    CableListing lis{ModalKind::Cable, {}};
     lis.frequency(50);
     lis.header();
     for (int k = 1; k <= 3; ++k)
-        lis.row(k, rowValues(CableKind::Cable, 1, k));
+        lis.row(k, rowValues(ModalKind::Cable, 1, k));
     lis.end();
     lis.frequency(60);
     lis.header();
-    lis.row(1, rowValues(CableKind::Cable, 2, 1));
-    lis.row(2, rowValues(CableKind::Cable, 2, 2));
+    lis.row(1, rowValues(ModalKind::Cable, 2, 1));
+    lis.row(2, rowValues(ModalKind::Cable, 2, 2));
     lis.end();
     ReaderRun r;
-    r.read(CableKind::Cable, lis.text, 1);
+    r.read(ModalKind::Cable, lis.text, 1);
     ASSERT_EQ(r.cap.calls.size(), 6u);
     EXPECT_EQ(r.cap.calls[0].plot.curves.size(), 2u);
     EXPECT_FALSE(r.cap.calls[0].gnu);
@@ -194,15 +194,15 @@ TEST(CableModes, LastModeRowDecidesTheCountAndMissingCellsStayEmpty)
 
 TEST(CableModes, NegativeValueGetsLinearAxisThenLogAgain)
 {
-    CableListing lis{CableKind::Cable, {}};
+    CableListing lis{ModalKind::Cable, {}};
     lis.frequency(50);
     lis.header();
-    auto v = rowValues(CableKind::Cable, 1, 1);
+    auto v = rowValues(ModalKind::Cable, 1, 1);
     v[3] = -2.5; // reactance
     lis.row(1, v);
     lis.end();
     ReaderRun r;
-    r.read(CableKind::Cable, lis.text);
+    r.read(ModalKind::Cable, lis.text);
     ASSERT_EQ(r.cap.calls.size(), 6u);
     EXPECT_EQ(r.cap.calls[4].plot.yScale, 1);
     EXPECT_EQ(r.cap.calls[5].yScaleIn, -1);
@@ -210,17 +210,17 @@ TEST(CableModes, NegativeValueGetsLinearAxisThenLogAgain)
 
 TEST(CableModes, UnreadableRowsEndTheirTableUnstored)
 {
-    CableListing lis{CableKind::Parameters, {}};
+    CableListing lis{ModalKind::CableParameters, {}};
     lis.header(); // before any frequency: ignored
-    lis.row(1, rowValues(CableKind::Parameters, 9, 1));
+    lis.row(1, rowValues(ModalKind::CableParameters, 9, 1));
     lis.end();
     lis.frequency(50);
     lis.header();
-    lis.row(1, rowValues(CableKind::Parameters, 1, 1));
-    lis.row(2, rowValues(CableKind::Parameters, 1, 2), "abc");
-    lis.row(3, rowValues(CableKind::Parameters, 1, 3));
+    lis.row(1, rowValues(ModalKind::CableParameters, 1, 1));
+    lis.row(2, rowValues(ModalKind::CableParameters, 1, 2), "abc");
+    lis.row(3, rowValues(ModalKind::CableParameters, 1, 3));
     ReaderRun r;
-    r.read(CableKind::Parameters, lis.text);
+    r.read(ModalKind::CableParameters, lis.text);
     ASSERT_EQ(r.cap.calls.size(), 6u);
     EXPECT_EQ(r.cap.calls[0].plot.curves.size(), 1u);
     EXPECT_DOUBLE_EQ(r.cap.calls[0].plot.curves[0][0], 111);
@@ -230,7 +230,7 @@ TEST(CableModes, NothingToPlotGivesANoticeAndNoCall)
 {
     for (const std::string text : {std::string(), place("", 53, "frequency") + "      50.0\n"}) {
         ReaderRun r;
-        r.read(CableKind::Cable, text);
+        r.read(ModalKind::Cable, text);
         EXPECT_TRUE(r.cap.calls.empty());
         EXPECT_NE(r.out.str().find("Nothing to plot in case.lis"), std::string::npos);
     }
@@ -238,11 +238,12 @@ TEST(CableModes, NothingToPlotGivesANoticeAndNoCall)
 
 TEST(CableModes, CutAnywhereNeverCrashes)
 {
-    CableListing lis{CableKind::Parameters, {}};
+    CableListing lis{ModalKind::CableParameters, {}};
     lis.frequency(50);
     lis.header();
-    lis.row(1, rowValues(CableKind::Parameters, 1, 1));
-    for (CableKind k : {CableKind::Cable, CableKind::OverheadLine, CableKind::Parameters})
+    lis.row(1, rowValues(ModalKind::CableParameters, 1, 1));
+    for (ModalKind k : {ModalKind::Cable, ModalKind::OverheadLine, ModalKind::CableParameters,
+                        ModalKind::LineConstants})
         for (std::size_t n = 0; n <= lis.text.size(); n += 7) {
             ReaderRun r;
             r.read(k, lis.text.substr(0, n));
@@ -368,6 +369,86 @@ TEST(Param, AloneInACommandFileTakesTheNextLine)
     r.run("PARAM", 1);
     EXPECT_EQ(r.seen, std::vector<std::string>{"CABLEP case.lis at first line"});
     EXPECT_EQ(r.cmdFile.left(), 0u);
+}
+
+// A line constants listing: seven plots, the impedance from numbers 4 and 5.
+std::string lineConstants(const std::vector<std::vector<std::vector<double>>>& scans)
+{
+    std::string text;
+    int i = 0;
+    for (const auto& modes : scans) {
+        ++i;
+        text += place(place("", 1, "Modal parameters at frequency"), 38, num(60.0 * i, 15)) + "\n";
+        text += place("", 2, "Mode") + "\n ----\n";
+        int k = 0;
+        for (const auto& v : modes) {
+            char kb[8];
+            std::snprintf(kb, sizeof kb, "%5d", ++k);
+            std::string l = kb;
+            for (std::size_t j = 0; j < v.size(); ++j)
+                l = place(l, 6 + 14 * j, num(v[j], 14));
+            text += l + "\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<double> lineRow(int i, int k)
+{
+    std::vector<double> v;
+    for (int j = 1; j <= 9; ++j)
+        v.push_back(100.0 * i + 10.0 * k + j);
+    v[3] = 300;
+    v[4] = -400;
+    return v;
+}
+
+TEST(LineConstants, SevenPlotsOfSixModes)
+{
+    std::vector<std::vector<std::vector<double>>> scans(2);
+    for (int i = 1; i <= 2; ++i)
+        for (int k = 1; k <= 6; ++k)
+            scans[static_cast<std::size_t>(i - 1)].push_back(lineRow(i, k));
+    ReaderRun r;
+    r.read(ModalKind::LineConstants, lineConstants(scans));
+    ASSERT_EQ(r.cap.calls.size(), 7u);
+    EXPECT_EQ(r.out.str(), ""); // no banner of its own
+    const char* t2[] = {"ATENNUATION", "MODAL SPEED WITHOUT LOSSES", "MODAL SPEED WITH LOSSES",
+                        "CHARACTERISTIC MODAL IMPEDANCE", "MODAL RESISTANCE", "MODAL REACTANCE", "MODAL SUSCEPTANCE"};
+    const char* y[] = {"Neper/km", "km/s", "km/s", "Ohm", "Ohm/km", "Ohm/km", "S/km"};
+    const int legend[] = {6, 6, 7, 7, 6, 6, 6};
+    const double first[] = {119, 118, 117, 500, 111, 112, 113}; // mode 1, frequency 1
+    for (std::size_t p = 0; p < 7; ++p) {
+        const auto& c = r.cap.calls[p];
+        EXPECT_EQ(c.plot.title1, "LINE CONSTANTS");
+        EXPECT_EQ(c.plot.title2, t2[p]);
+        EXPECT_EQ(c.plot.yName, y[p]);
+        EXPECT_EQ(c.plot.legendPos, legend[p]);
+        ASSERT_EQ(c.plot.curves.size(), 6u);
+        EXPECT_EQ(c.plot.curves[0].size(), 2u);
+        EXPECT_DOUBLE_EQ(c.plot.curves[0][0], first[p]) << p;
+    }
+}
+
+TEST(LineConstants, LinearYAxisCarriesIntoPlotsSixAndSeven)
+{
+    const struct {
+        int number; // 1 resistance, 2 reactance
+        std::vector<int> yScaleIn;
+    } cases[] = {
+        {2, {-1, -1, -1, -1, -1, -1, 1}},
+        {1, {-1, -1, -1, -1, -1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        auto v = lineRow(1, 1);
+        v[static_cast<std::size_t>(c.number - 1)] = -5;
+        ReaderRun r;
+        r.read(ModalKind::LineConstants, lineConstants({{v}}));
+        ASSERT_EQ(r.cap.calls.size(), 7u);
+        for (std::size_t p = 0; p < 7; ++p)
+            EXPECT_EQ(r.cap.calls[p].yScaleIn, c.yScaleIn[p]) << c.number << " plot " << p + 1;
+    }
 }
 
 } // namespace
