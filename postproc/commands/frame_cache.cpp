@@ -4,6 +4,7 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/plot_path.h"
 #include "postproc/commands/utilities.h"
+#include "postproc/commands/utilities.h"
 #include "postproc/plot/FrameFile.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ namespace pp {
 namespace {
 
 constexpr int MAXC = NextPlotState::MAXCURVE;
-
-std::string pad(std::string_view s, std::size_t n)
-{
-    std::string r(s.substr(0, std::min(n, s.size())));
-    r.resize(n, ' ');
-    return r;
-}
 
 bool holds(const std::string& line, const char* up, const char* low)
 {

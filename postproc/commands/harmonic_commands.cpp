@@ -15,13 +15,6 @@ namespace {
 constexpr double kDegrees = 57.29577951308232;
 constexpr int kBranchCurrent = 9;
 
-std::string pad(std::string_view s, std::size_t n)
-{
-    std::string r(s.substr(0, std::min(n, s.size())));
-    r.resize(n, ' ');
-    return r;
-}
-
 bool validVar(const Session& s, int k) { return k >= 1 && k <= s.shared.hdr.NUMVAR; }
 
 std::string legendOf(const Session& s, int k)

@@ -13,13 +13,6 @@ namespace {
 
 constexpr int MAXC = NextPlotState::MAXCURVE;
 
-std::string pad(std::string_view s, std::size_t n)
-{
-    std::string r(s.substr(0, std::min(n, s.size())));
-    r.resize(n, ' ');
-    return r;
-}
-
 bool validVar(const Session& s, int k) { return k >= 1 && k <= s.shared.hdr.NUMVAR; }
 
 std::string bus1(const Session& s, int k) { return validVar(s, k) ? pad(s.shared.curves.BUS1[k - 1], 6) : pad("", 6); }

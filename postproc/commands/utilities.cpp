@@ -3,6 +3,7 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/list_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <vector>
@@ -297,5 +298,12 @@ void OSLIN(Console& con, std::string_view lineIn, std::string_view osname, int n
 }
 
 std::string GETSYSOP() { return "linux"; }
+
+std::string pad(std::string_view s, std::size_t n)
+{
+    std::string r(s.substr(0, std::min(n, s.size())));
+    r.resize(n, ' ');
+    return r;
+}
 
 } // namespace pp

@@ -32,6 +32,9 @@ void QUITAL(std::string& text);
 // Curve-number range after "#": fills the list and returns the count.
 int LEEDOR(Console& con, std::string_view line, int p, std::array<int, 20>& list);
 
+// The first n characters of s, blank-padded to n.
+std::string pad(std::string_view s, std::size_t n);
+
 void LOWSTR(std::string& text);
 void NOBLANK(std::string& text);
 

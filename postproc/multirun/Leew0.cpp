@@ -1,6 +1,7 @@
 #include "postproc/multirun/Leew0.h"
 
 #include "postproc/commands/fortran_format.h"
+#include "postproc/readers/Leew.h"
 #include "postproc/readers/ReaderCommon.h"
 #include "postproc/readers/TextReader.h"
 
@@ -11,20 +12,6 @@
 namespace pp {
 
 namespace {
-
-std::size_t within20(std::string_view line, const char* word)
-{
-    const auto p = line.substr(0, 20).find(word);
-    return p == std::string_view::npos ? 0 : p + 1;
-}
-
-std::string label(std::string_view line, std::size_t end)
-{
-    const std::size_t at = end - 6;
-    std::string s = at < line.size() ? std::string(line.substr(at, 6)) : std::string();
-    s.resize(6, ' ');
-    return s;
-}
 
 bool has(std::string_view s, const char* what)
 {
@@ -102,8 +89,8 @@ void SeriesWide::headings()
         if (!file_.next(h))
             file_.fail("the file ends inside its three heading lines");
     const std::string_view title = heading[0];
-    hdr_.IHSPL4 = within20(title, "Freq") != 0 ? 1 : 0;
-    const std::size_t t = within20(title, "Time"), s = within20(title, "Second"), f = within20(title, "Freq");
+    hdr_.IHSPL4 = headingColumn(title, "Freq") != 0 ? 1 : 0;
+    const std::size_t t = headingColumn(title, "Time"), s = headingColumn(title, "Second"), f = headingColumn(title, "Freq");
     width_ = s > t ? s + 5 : f > t ? f + 3 : t + 3;
     const auto last = title.find_last_not_of(' ');
     const std::int64_t l = last == std::string_view::npos ? 0 : static_cast<std::int64_t>(last) + 1;
@@ -134,9 +121,9 @@ void SeriesWide::headings()
     for (int k = 1; k <= numvar_; ++k) {
         const std::size_t end = (static_cast<std::size_t>(k) + 1) * width_;
         const auto i = static_cast<std::size_t>(k - 1);
-        store_.BUS1[i] = label(heading[1], end);
-        store_.BUS2[i] = label(heading[2], end);
-        const std::string type = label(title, end);
+        store_.BUS1[i] = headingLabel(heading[1], end);
+        store_.BUS2[i] = headingLabel(heading[2], end);
+        const std::string type = headingLabel(title, end);
         enterType(k, type == "V-node" ? 4 : type == "V-bran" ? 8 : type == "I-bran" ? 9 : 0);
     }
     countPoints();

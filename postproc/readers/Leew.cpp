@@ -9,23 +9,21 @@
 
 namespace pp {
 
-namespace {
-
-// Position (from 1) of `word` in the first 20 columns, 0 when absent.
-std::size_t within20(std::string_view line, const char* word)
+std::size_t headingColumn(std::string_view line, const char* word)
 {
     const auto p = line.substr(0, 20).find(word);
     return p == std::string_view::npos ? 0 : p + 1;
 }
 
-// Six columns ending at column `end` (from 1), blank-padded.
-std::string label(std::string_view line, std::size_t end)
+std::string headingLabel(std::string_view line, std::size_t end)
 {
     const std::size_t at = end - 6;
     std::string s = at < line.size() ? std::string(line.substr(at, 6)) : std::string();
     s.resize(6, ' ');
     return s;
 }
+
+namespace {
 
 class WideReader : TextReader {
 public:
@@ -80,7 +78,7 @@ void WideReader::headings()
     data_ = file_.tell();
 
     const std::string_view first = heading_[0];
-    const std::size_t t = within20(first, "Time"), s = within20(first, "Second"), f = within20(first, "Freq");
+    const std::size_t t = headingColumn(first, "Time"), s = headingColumn(first, "Second"), f = headingColumn(first, "Freq");
     std::size_t p = t;
     if (f > t)
         p = f;
@@ -160,9 +158,9 @@ void WideReader::fill()
     for (int k = 1; k <= numvar_; ++k) {
         const std::size_t end = (static_cast<std::size_t>(k) + 1) * width_;
         const auto i = static_cast<std::size_t>(k - 1);
-        store_.BUS1[i] = label(heading_[1], end);
-        store_.BUS2[i] = label(heading_[2], end);
-        const std::string type = label(heading_[0], end);
+        store_.BUS1[i] = headingLabel(heading_[1], end);
+        store_.BUS2[i] = headingLabel(heading_[2], end);
+        const std::string type = headingLabel(heading_[0], end);
         enterType(k, type == "V-node" ? 4 : type == "V-bran" ? 8 : type == "I-bran" ? 9 : 0);
     }
 

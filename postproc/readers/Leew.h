@@ -11,4 +11,10 @@ namespace pp {
 // short or malformed file throws PlotFileError naming the file and the line.
 ReadOutcome LEEW(SharedData& data, const ReaderIo& io);
 
+// Heading columns shared with the series reader: the position (from 1) of
+// `word` in the first 20 columns, 0 when absent; the six columns ending at
+// column `end` (from 1), blank-padded.
+std::size_t headingColumn(std::string_view line, const char* word);
+std::string headingLabel(std::string_view line, std::size_t end);
+
 } // namespace pp
