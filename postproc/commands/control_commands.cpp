@@ -119,11 +119,13 @@ void addControlHandlers(CommandHandlers& h, const StudyRoutines& study, const Re
                                               {Cmd::Dibclp, &StudyRoutines::DIBCLP},   {Cmd::Phasor, &StudyRoutines::HFASOR},
                                               {Cmd::Sso, &StudyRoutines::SSO},         {Cmd::Split, &StudyRoutines::LEE54}};
     // A study module that wires its own command keeps its handler.
-    for (const auto& [cmd, slot] : handOvers)
-        h.try_emplace(cmd, [st, slot](Session& s, Console& con) {
+    for (const auto& hand : handOvers) {
+        const Slot slot = hand.second;
+        h.try_emplace(hand.first, [st, slot](Session& s, Console& con) {
             if (st->*slot)
                 (st->*slot)(s, con);
         });
+    }
     h[Cmd::Trv] = [st](Session& s, Console& con) { trvCommand(s, con, *st); };
     h[Cmd::Pcvp] = [st, hk](Session& s, Console& con) { pcvpCommand(s, con, *st, *hk); };
     h[Cmd::Stop] = [](Session& s, Console& con) { stopCommand(s, con); };
