@@ -54,7 +54,7 @@ void FFPLOT(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP,
 }
 
 void harmonicBarPlot(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP, const SpectrumPlot& sp,
-                     const FrameSpec& layout, const PlotOutput& out)
+                     const FrameLayout& layout, const PlotOutput& out)
 {
     const int nh = std::max(0, std::min(sp.NH, static_cast<int>(HARMAMP.size())));
     std::vector<double> xs(static_cast<std::size_t>(nh)), tops(static_cast<std::size_t>(nh)),

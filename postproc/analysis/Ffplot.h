@@ -33,7 +33,7 @@ void FFPLOT(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP,
 // The same bar chart and peak dialogue under another frame row (the Hartley
 // amplitudes are drawn alike).
 void harmonicBarPlot(Console& con, PlotSwitches& set, const std::vector<double>& HARMAMP, const SpectrumPlot& plot,
-                     const FrameSpec& layout, const PlotOutput& out = {});
+                     const FrameLayout& layout, const PlotOutput& out = {});
 
 // murvaiNN.gnu (same counter as the plot).
 void GFFPLOT(Console& con, const std::vector<double>& HARMAMP, const SpectrumPlot& plot, int NOGRID);

@@ -148,9 +148,9 @@ void PLOTZZ(Console& con, const PlotSwitches& set, const std::vector<FilterBranc
         const int y0 = static_cast<int>(1848 - (1 - set.PROP) * 0.5 * 2100);
         const int ylen = static_cast<int>(0.72 * static_cast<int>(2100 * set.PROP));
 
-        FrameSpec spec = frames::PLOTZZ;
+        FrameLayout plan = frames::PLOTZZ;
         if (p.kind != 1)
-            spec.prefix = spec.shortPrefix = "filtr";
+            plan.prefix = plan.shortPrefix = "filtr";
         const FrameTexts texts{};
         const auto draw = [&](FramePass& pass) {
             plotkit::PlotKit& kit = pass.kit;
@@ -207,7 +207,7 @@ void PLOTZZ(Console& con, const PlotSwitches& set, const std::vector<FilterBranc
             kit.vkytit(-static_cast<int>(150 * set.CSIZE));
             kit.title();
         };
-        runDevicePass(con, set, spec, p.NFILTER, texts, draw, out);
+        runDevicePass(con, set, plan, p.NFILTER, texts, draw, out);
     }
     writeDataFile(con, branches, p);
 }

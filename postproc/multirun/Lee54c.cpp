@@ -141,14 +141,14 @@ void LEE54C(const std::string& file, SplitIo& io)
         in.fail("NENERG (" + std::to_string(nenerg) + ") is not a number of runs from 1 to " +
                 std::to_string(kMaxRuns));
 
-    RunFileSpec spec;
-    spec.time19 = time19;
-    spec.table = names.table(file);
-    classifyByNames(spec.table, pairs);
+    RunFilePlan plan;
+    plan.time19 = time19;
+    plan.table = names.table(file);
+    classifyByNames(plan.table, pairs);
 
     RunCollector runs(names.nvar());
     readPositionedRuns(in, runs, l4full == 1 ? 8 : 4, n1 - 1, n2 - 1, nenerg, npower > 0 ? lshot1 - 1 : -1, false);
-    runs.writeRunFiles(file, spec, io);
+    runs.writeRunFiles(file, plan, io);
 }
 
 } // namespace pp

@@ -129,10 +129,10 @@ void FormattedSplit::run()
     if (names_.numbus >= 0)
         names_.busnums = fixedInts(names_.numbus, "NUMBUS");
     names_.index = fixedInts(names_.nc, "NC");
-    RunFileSpec spec;
-    spec.time19 = time19_;
-    spec.laterTime19 = kLaterTime19;
-    spec.table = names_.table(file);
+    RunFilePlan plan;
+    plan.time19 = time19_;
+    plan.laterTime19 = kLaterTime19;
+    plan.table = names_.table(file);
 
     RunCollector runs(names_.nvar());
     std::vector<double>& p = runs.point();
@@ -183,8 +183,8 @@ void FormattedSplit::run()
         if (npower != 0)
             pairs = pairList(npower, "the pair list after run " + std::to_string(r));
     }
-    classifyByNames(spec.table, pairs);
-    runs.writeRunFiles(file, spec, io_);
+    classifyByNames(plan.table, pairs);
+    runs.writeRunFiles(file, plan, io_);
 }
 
 } // namespace

@@ -33,14 +33,14 @@ void LEE54P(const std::string& file, SplitIo& io)
     const std::int64_t nvar = nc / 2;
     const std::int64_t entries = (nvar + group - 1) / group;
     checkCount(file, "the variable table of NC", entries, 16, in.left());
-    RunFileSpec spec;
-    spec.time19 = time19;
-    spec.table.resize(static_cast<std::size_t>(nvar));
+    RunFilePlan plan;
+    plan.time19 = time19;
+    plan.table.resize(static_cast<std::size_t>(nvar));
     char e[16];
     for (std::int64_t r = 0; r < entries; ++r) {
         in.read(e, 16, "entry " + std::to_string(r + 1) + " of the variable table");
         for (std::int64_t c = 0; c < group && r * group + c < nvar; ++c) {
-            VariableEntry& v = spec.table[static_cast<std::size_t>(r * group + c)];
+            VariableEntry& v = plan.table[static_cast<std::size_t>(r * group + c)];
             v.code.assign(e, 4);
             v.name1.assign(e + 4, 6);
             v.name2.assign(e + 10, 6);
@@ -76,7 +76,7 @@ void LEE54P(const std::string& file, SplitIo& io)
 
     RunCollector runs(static_cast<int>(nvar));
     readPositionedRuns(in, runs, l4full == 1 ? 8 : 4, lfirst - 1, llast - 1, nenerg, -1, true);
-    runs.writeRunFiles(file, spec, io);
+    runs.writeRunFiles(file, plan, io);
 }
 
 } // namespace pp

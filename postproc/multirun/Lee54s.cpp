@@ -55,11 +55,11 @@ void LEE54S(const std::string& file, SplitIo& io)
     BinaryInput in(file);
     LeadRecords records(in);
     std::vector<unsigned char> b;
-    RunFileSpec spec;
-    const ListedNames names = readListedRecords(records, in, spec.time19, true);
-    spec.table = names.table(file);
-    spec.single = true;
-    spec.echo = false;
+    RunFilePlan plan;
+    const ListedNames names = readListedRecords(records, in, plan.time19, true);
+    plan.table = names.table(file);
+    plan.single = true;
+    plan.echo = false;
 
     // Run 1 ends where the time falls; each later run is opened by the point
     // whose time fell and ends at the next fall; the end record ends the data.
@@ -97,7 +97,7 @@ void LEE54S(const std::string& file, SplitIo& io)
             in.fail("no point of run 1 has the time " + std::to_string(t2) + " at which run 2 begins");
         runs.fixShared(k2 - 1);
     }
-    runs.writeRunFiles(file, spec, io);
+    runs.writeRunFiles(file, plan, io);
 }
 
 } // namespace pp

@@ -43,9 +43,9 @@ void LEE54U(const std::string& file, SplitIo& io)
     BinaryInput in(file);
     FramedRecords records(in);
     std::vector<unsigned char> b;
-    RunFileSpec spec;
-    const ListedNames names = readListedRecords(records, in, spec.time19, false);
-    spec.table = names.table(file);
+    RunFilePlan plan;
+    const ListedNames names = readListedRecords(records, in, plan.time19, false);
+    plan.table = names.table(file);
 
     // Runs end at an end point (time -9999, then seven trailer records and the
     // pair list) or where the time falls, the falling point opening the next
@@ -112,9 +112,9 @@ void LEE54U(const std::string& file, SplitIo& io)
             in.fail("run 1 ends with the file, without an end point");
         runs.dropLastLater();
     }
-    classifyByNames(spec.table, pairs);
+    classifyByNames(plan.table, pairs);
     io.screen << '\n';
-    runs.writeRunFiles(file, spec, io);
+    runs.writeRunFiles(file, plan, io);
 }
 
 } // namespace pp

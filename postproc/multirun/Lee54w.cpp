@@ -36,12 +36,12 @@ void LEE54W(const std::string& file, SplitIo& io)
     const std::size_t w = c + 6;  // the column of the time ends with "second"
     const std::int64_t nvar = static_cast<std::int64_t>(trimmedRight(h1).size() / w) - 1;
 
-    RunFileSpec spec;
-    spec.time19 = kNoDate;
-    spec.table.resize(static_cast<std::size_t>(std::max<std::int64_t>(nvar, 0)));
+    RunFilePlan plan;
+    plan.time19 = kNoDate;
+    plan.table.resize(static_cast<std::size_t>(std::max<std::int64_t>(nvar, 0)));
     for (std::int64_t j = 1; j <= nvar; ++j) {
         const std::size_t last = static_cast<std::size_t>(j + 1) * w;
-        VariableEntry& e = spec.table[static_cast<std::size_t>(j - 1)];
+        VariableEntry& e = plan.table[static_cast<std::size_t>(j - 1)];
         const std::string kind = field6(h1, last);
         e.code = kind == "V-node" ? "   4" : kind == "I-bran" ? "   9" : kind == "V-bran" ? "   8" : "   0";
         e.name1 = field6(h2, last);
@@ -121,8 +121,8 @@ void LEE54W(const std::string& file, SplitIo& io)
     // Points after the last end line are a run that the file cuts off.
     if (ended > 0 && runOpen)
         runs.dropLastLater();
-    classifyByNames(spec.table, pairs, '1');
-    runs.writeRunFiles(file, spec, io);
+    classifyByNames(plan.table, pairs, '1');
+    runs.writeRunFiles(file, plan, io);
 }
 
 } // namespace pp

@@ -261,12 +261,12 @@ std::int64_t RunCollector::firstRun1PointAt(double t)
     return 0;
 }
 
-void RunCollector::writeRunFiles(const std::string& input, const RunFileSpec& spec, SplitIo& io)
+void RunCollector::writeRunFiles(const std::string& input, const RunFilePlan& plan, SplitIo& io)
 {
     const int nrun = runs();
     const std::int64_t nv1 = nvar_ + 1;
-    const std::int64_t width = spec.single ? 4 : 8;
-    const std::int64_t lfirst = 16 * static_cast<std::int64_t>(spec.table.size()) + 81;
+    const std::int64_t width = plan.single ? 4 : 8;
+    const std::int64_t lfirst = 16 * static_cast<std::int64_t>(plan.table.size()) + 81;
 
     // Everything that could stop a run file is settled before the first one.
     if (npts1() == 0)
@@ -301,7 +301,7 @@ void RunCollector::writeRunFiles(const std::string& input, const RunFileSpec& sp
             const std::size_t at = block.size();
             block.resize(at + pointBytes);
             for (std::int64_t v = 0; v < nv1; ++v) {
-                if (spec.single)
+                if (plan.single)
                     putSingle(block.data() + at + 4 * v, point_[static_cast<std::size_t>(v)]);
                 else
                     putDouble(block.data() + at + 8 * v, point_[static_cast<std::size_t>(v)]);
@@ -323,11 +323,11 @@ void RunCollector::writeRunFiles(const std::string& input, const RunFileSpec& sp
                 tlast = r.last;
         }
         const std::string name = runFileName(input, k, nrun);
-        if (spec.echo)
+        if (plan.echo)
             io.screen << ' ' << runFileName(io.shownAs.empty() ? input : io.shownAs, k, nrun) << '\n';
         auto out = io.open ? io.open(name) : std::make_unique<FileOutput>(name);
-        const std::string time19 = k >= 2 && !spec.laterTime19.empty() ? spec.laterTime19 : spec.time19;
-        const std::string head = pisaHead(time19, spec.table, shared + own, tlast, spec.single);
+        const std::string time19 = k >= 2 && !plan.laterTime19.empty() ? plan.laterTime19 : plan.time19;
+        const std::string head = pisaHead(time19, plan.table, shared + own, tlast, plan.single);
         out->write(head.data(), head.size());
         run1_.rewind();
         copyPoints(run1_, shared, *out);

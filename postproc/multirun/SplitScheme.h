@@ -85,7 +85,7 @@ private:
 };
 
 // The header values and table that the run files of one split share.
-struct RunFileSpec {
+struct RunFilePlan {
     std::string time19;       // every run file's date text
     std::string laterTime19;  // runs 2 and on, when it differs (else empty)
     std::vector<VariableEntry> table;
@@ -128,7 +128,7 @@ public:
     // Writes run 1 and then every later run, each file whole, after checking
     // that none would replace the input and that every position fits its
     // 4-byte field.
-    void writeRunFiles(const std::string& input, const RunFileSpec& spec, SplitIo& io);
+    void writeRunFiles(const std::string& input, const RunFilePlan& plan, SplitIo& io);
 
 private:
     struct Later {

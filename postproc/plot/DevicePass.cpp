@@ -53,25 +53,25 @@ std::string plotBaseName(std::string_view prefix, std::string_view shortPrefix, 
 
 namespace frames {
 // clang-format off
-const FrameSpec MCCPLOT{.opening = false};
-const FrameSpec BODE{.prefix = "bodepl", .shortPrefix = "bodep", .disalfFactor = double(1.2f), .c1 = 0.7, .c2 = 0.8,
+const FrameLayout MCCPLOT{.opening = false};
+const FrameLayout BODE{.prefix = "bodepl", .shortPrefix = "bodep", .disalfFactor = double(1.2f), .c1 = 0.7, .c2 = 0.8,
                      .logticFull = true, .titles = TitleRule::A, .footer = Footer::DateAndFile};
-const FrameSpec FFPLOT{.disalfFactor = double(1.1f), .titles = TitleRule::B, .footer = Footer::DateAndFile};
-const FrameSpec DERATE{.prefix = "derate", .shortPrefix = "derat", .disalfFactor = double(1.1f), .pageBorder = false,
+const FrameLayout FFPLOT{.disalfFactor = double(1.1f), .titles = TitleRule::B, .footer = Footer::DateAndFile};
+const FrameLayout DERATE{.prefix = "derate", .shortPrefix = "derat", .disalfFactor = double(1.1f), .pageBorder = false,
                        .footer = Footer::DateAndFile};
-const FrameSpec CCPLOT{.titles = TitleRule::A, .footer = Footer::DateAndFile};
-const FrameSpec WPLOT{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .pageBorder = false,
+const FrameLayout CCPLOT{.titles = TitleRule::A, .footer = Footer::DateAndFile};
+const FrameLayout WPLOT{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .pageBorder = false,
                       .footer = Footer::FileOnly, .fileX = 10};
-const FrameSpec HHPLOT{.disalfFactor = double(1.1f), .titles = TitleRule::B, .footer = Footer::DateAndFile};
-const FrameSpec PLOTZZ{.prefix = "filtp", .shortPrefix = "filtp", .threeDigits = true, .c1 = 0,
+const FrameLayout HHPLOT{.disalfFactor = double(1.1f), .titles = TitleRule::B, .footer = Footer::DateAndFile};
+const FrameLayout PLOTZZ{.prefix = "filtp", .shortPrefix = "filtp", .threeDigits = true, .c1 = 0,
                        .page = PageSetup::SetpagAndPage, .landscape = false, .unrotated = false,
                        .opening = false, .window = false, .convert = false};
-const FrameSpec WTHD{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .landscape = false,
+const FrameLayout WTHD{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .landscape = false,
                      .pageBorder = false};
 // The surface sets up its own 3-D frame after disini.
-const FrameSpec WSURF{.disalfFactor = double(1.1f), .landscape = false, .opening = false};
-const FrameSpec HISTPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
-const FrameSpec PROBPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
+const FrameLayout WSURF{.disalfFactor = double(1.1f), .landscape = false, .opening = false};
+const FrameLayout HISTPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
+const FrameLayout PROBPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .titles = TitleRule::A};
 // clang-format on
 } // namespace frames
 
@@ -134,7 +134,7 @@ void FramePass::footerLines() const
     }
 }
 
-std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& layout, int counter,
+std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameLayout& layout, int counter,
                           const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out)
 {
     const std::string base = plotBaseName(layout.prefix, layout.shortPrefix, counter, layout.threeDigits);

@@ -2,7 +2,7 @@
 // plot-file formats, then the screen), the HP-GL file turned into a PCX
 // picture, and an HP-GL file nobody asked for removed again. Every drawing
 // routine of the post-processor goes through here; what differs between them
-// is a FrameSpec, and the picture itself is a callback.
+// is a FrameLayout, and the picture itself is a callback.
 #pragma once
 
 #include "postproc/plot/PlotSwitches.h"
@@ -47,7 +47,7 @@ enum class TitleRule { None, A, B };               // four-line title block: shi
 enum class Footer { None, DateAndFile, FileOnly };  // FileOnly: height 40 at the size factor
 
 // What one drawing routine's frame looks like.
-struct FrameSpec {
+struct FrameLayout {
     const char* prefix = "murvai";
     const char* shortPrefix = "murva";
     bool threeDigits = false;
@@ -69,18 +69,18 @@ struct FrameSpec {
 
 // Frame rows of the post-processor's drawing routines.
 namespace frames {
-extern const FrameSpec MCCPLOT;  // curves in separate windows: opening and footer drawn per window
-extern const FrameSpec BODE;
-extern const FrameSpec FFPLOT;
-extern const FrameSpec DERATE;
-extern const FrameSpec CCPLOT;
-extern const FrameSpec WPLOT;
-extern const FrameSpec HHPLOT;
-extern const FrameSpec PLOTZZ;
-extern const FrameSpec WTHD;
-extern const FrameSpec WSURF;
-extern const FrameSpec HISTPLO;
-extern const FrameSpec PROBPLO;
+extern const FrameLayout MCCPLOT;  // curves in separate windows: opening and footer drawn per window
+extern const FrameLayout BODE;
+extern const FrameLayout FFPLOT;
+extern const FrameLayout DERATE;
+extern const FrameLayout CCPLOT;
+extern const FrameLayout WPLOT;
+extern const FrameLayout HHPLOT;
+extern const FrameLayout PLOTZZ;
+extern const FrameLayout WTHD;
+extern const FrameLayout WSURF;
+extern const FrameLayout HISTPLO;
+extern const FrameLayout PROBPLO;
 } // namespace frames
 
 // Texts of the title block and footer.
@@ -101,7 +101,7 @@ class FramePass {
 public:
     plotkit::PlotKit& kit;
     const PlotSwitches& set;
-    const FrameSpec& layout;
+    const FrameLayout& layout;
     const FrameTexts& texts;
     int device;     // 1..12
     double s;       // size factor: CSIZE, times the "DISALF" factor for that font
@@ -123,7 +123,7 @@ using DrawFn = std::function<void(FramePass&)>;
 // Draws the picture on every enabled device and finishes with the PCX
 // conversion and the .plt removal. Returns the base name. A device whose file
 // cannot be written is reported in one line and the others still draw.
-std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameSpec& layout, int counter,
+std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameLayout& layout, int counter,
                           const FrameTexts& texts, const DrawFn& draw, const PlotOutput& out = {});
 
 } // namespace pp

@@ -17,7 +17,7 @@ namespace pp {
 
 namespace {
 
-const FrameSpec kFrame{.prefix = "parame", .shortPrefix = "param", .page = PageSetup::Page, .opening = false};
+const FrameLayout kFrame{.prefix = "parame", .shortPrefix = "param", .page = PageSetup::Page, .opening = false};
 
 int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
 

@@ -13,7 +13,7 @@ namespace pp {
 
 namespace frames {
 // clang-format off
-const FrameSpec POLAR{.prefix = "polar", .shortPrefix = "polar", .threeDigits = true, .disalfFactor = double(1.2f),
+const FrameLayout POLAR{.prefix = "polar", .shortPrefix = "polar", .threeDigits = true, .disalfFactor = double(1.2f),
                       .c1 = 0.7, .c2 = 0.8, .opening = false, .titles = TitleRule::A};
 // clang-format on
 } // namespace frames

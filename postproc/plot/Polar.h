@@ -14,7 +14,7 @@ class Console;
 struct PlotArrays;
 
 namespace frames {
-extern const FrameSpec POLAR; // polar001, polar012, polar1000
+extern const FrameLayout POLAR; // polar001, polar012, polar1000
 }
 
 struct PolarPlot {

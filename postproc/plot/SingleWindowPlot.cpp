@@ -18,7 +18,7 @@ namespace pp {
 
 namespace {
 
-const FrameSpec kFrame{.opening = false};
+const FrameLayout kFrame{.opening = false};
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 

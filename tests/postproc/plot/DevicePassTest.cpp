@@ -168,7 +168,7 @@ TEST(DevicePass, FrameTableRows)
     InFolder dir;
     struct Row {
         const char* name;
-        const pp::FrameSpec& layout;
+        const pp::FrameLayout& layout;
         const char* file;
         std::vector<std::string> present;
         std::vector<std::string> absent;
