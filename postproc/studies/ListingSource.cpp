@@ -1,5 +1,7 @@
 #include "postproc/studies/ListingSource.h"
 
+#include "postproc/commands/list_input.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -41,6 +43,35 @@ void ListingSource::unread()
 {
     if (pos_ > 0)
         --pos_;
+}
+
+std::optional<double> realAt(const std::string& line, Span s)
+{
+    try {
+        return readFixedReal(cols(line, s.a, s.b));
+    } catch (const ListInputError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> intAt(const std::string& line, Span s)
+{
+    try {
+        return readFixedInt(cols(line, s.a, s.b));
+    } catch (const ListInputError&) {
+        return std::nullopt;
+    }
+}
+
+bool readAll(const std::string& line, const Span* spans, std::size_t count, double* out)
+{
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::optional<double> v = realAt(line, spans[j]);
+        if (!v)
+            return false;
+        out[j] = *v;
+    }
+    return true;
 }
 
 } // namespace pp

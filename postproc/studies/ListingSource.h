@@ -3,6 +3,7 @@
 // and one line of look-back.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,5 +35,17 @@ inline std::string_view cols(const std::string& line, std::size_t a, std::size_t
 {
     return std::string_view(line).substr(a - 1, b - a + 1);
 }
+
+// A fixed field of a listing line, columns a..b from 1.
+struct Span {
+    std::size_t a, b;
+};
+
+// The number in a field, or nothing when it does not read.
+std::optional<double> realAt(const std::string& line, Span s);
+std::optional<int> intAt(const std::string& line, Span s);
+
+// Reads every field into out; false as soon as one does not read.
+bool readAll(const std::string& line, const Span* spans, std::size_t count, double* out);
 
 } // namespace pp

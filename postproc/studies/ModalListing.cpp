@@ -1,7 +1,6 @@
 #include "postproc/studies/ModalListing.h"
 
 #include "postproc/commands/console.h"
-#include "postproc/commands/list_input.h"
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
 
@@ -11,10 +10,6 @@
 
 namespace pp {
 namespace {
-
-struct Span {
-    std::size_t a, b;
-};
 
 // A plotted quantity: number `source` of a mode row (from 1), or, for 0,
 // the magnitude of the characteristic impedance from its two parts.
@@ -99,24 +94,6 @@ const ModalLayout& layoutOf(ModalKind k)
     }
 }
 
-std::optional<double> realAt(const std::string& line, Span s)
-{
-    try {
-        return readFixedReal(cols(line, s.a, s.b));
-    } catch (const ListInputError&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<int> intAt(const std::string& line, Span s)
-{
-    try {
-        return readFixedInt(cols(line, s.a, s.b));
-    } catch (const ListInputError&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 void readModalListing(ModalKind kind, ListingSource& lis, const std::string& listingName, int nognu, Console& con,
@@ -147,14 +124,7 @@ void readModalListing(ModalKind kind, ListingSource& lis, const std::string& lis
             if (!k || *k == 0 || freq.empty())
                 break;
             std::array<double, 10> v{};
-            bool ok = true;
-            for (int j = 0; j < L.count && ok; ++j) {
-                const std::optional<double> x = realAt(*row, L.numbers[static_cast<std::size_t>(j)]);
-                ok = x.has_value();
-                if (ok)
-                    v[static_cast<std::size_t>(j)] = *x;
-            }
-            if (!ok)
+            if (!readAll(*row, L.numbers.data(), static_cast<std::size_t>(L.count), v.data()))
                 break;
             if (*k < 1 || *k > kMaxModes) {
                 outOfRange = true;
@@ -171,9 +141,9 @@ void readModalListing(ModalKind kind, ListingSource& lis, const std::string& lis
         }
     }
     if (outOfRange)
-        con.print(" Mode numbers outside 1 to 20 in " + listingName + " are left out.\n");
+        modesLeftOut(con, listingName);
     if (freq.empty() || modes == 0) {
-        con.print(" Nothing to plot in " + listingName + ": no modal quantities.\n");
+        nothingToPlot(con, listingName, "no modal quantities");
         return;
     }
 
@@ -181,17 +151,10 @@ void readModalListing(ModalKind kind, ListingSource& lis, const std::string& lis
     int yScale = -1;
     for (int p = 0; p < L.plotCount; ++p) {
         const ModalPlotRow& r = L.plots[static_cast<std::size_t>(p)];
-        ParameterPlot plot;
-        plot.freq = freq;
-        plot.curves = tables[static_cast<std::size_t>(p)].curves(freq.size(), modes);
-        plot.title1 = L.title1;
-        plot.title2 = r.title2;
-        plot.xName = "Frequency (Hz)";
-        plot.yName = r.yName;
-        plot.names = names;
-        plot.xScale = -1;
-        plot.yScale = r.keepYScale ? yScale : -1;
-        plot.legendPos = r.legend;
+        ParameterPlot plot = modalPlot(freq, tables[static_cast<std::size_t>(p)].curves(freq.size(), modes), L.title1,
+                                       r.title2, r.yName, names, r.legend);
+        if (r.keepYScale)
+            plot.yScale = yScale;
         plotter.draw(plot, nognu == 0);
         yScale = plot.yScale;
     }

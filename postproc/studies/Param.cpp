@@ -3,9 +3,11 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/utilities.h"
+#include "postproc/studies/JMartiListing.h"
 #include "postproc/studies/ModalListing.h"
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
+#include "postproc/studies/SemlyenListing.h"
 
 #include <filesystem>
 #include <memory>
@@ -100,6 +102,8 @@ ListingReaders standardListingReaders()
     r.CABLEL = modalReader(ModalKind::OverheadLine);
     r.CABLEP = modalReader(ModalKind::CableParameters);
     r.LINEC = modalReader(ModalKind::LineConstants);
+    r.JMARTI = readJMarti;
+    r.SEMLYEN = readSemlyen;
     return r;
 }
 

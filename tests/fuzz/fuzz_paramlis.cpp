@@ -1,10 +1,13 @@
-// Line and cable constants listings: PARAM's marker scan over the input, and
-// each modal reader over it directly, plots captured and dropped.
+// Line and cable constants listings and JMarti and Semlyen set-ups: PARAM's
+// marker scan over the input, and each reader over it directly; every plot
+// must hold points and one name per curve.
 #include "postproc/commands/console.h"
+#include "postproc/studies/JMartiListing.h"
 #include "postproc/studies/ModalListing.h"
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
 #include "postproc/studies/Param.h"
+#include "postproc/studies/SemlyenListing.h"
 
 #include <cstdint>
 #include <fstream>
@@ -14,6 +17,8 @@ namespace {
 struct Drop : pp::ModalPlotter {
     void draw(pp::ParameterPlot& p, bool) override
     {
+        if (p.freq.empty() || p.curves.empty() || p.curves.size() != p.names.size())
+            __builtin_trap();
         for (const auto& c : p.curves)
             if (c.size() != p.freq.size())
                 __builtin_trap();
@@ -38,5 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pp::ListingSource lis(text);
         pp::readModalListing(k, lis, "fuzz.lis", 0, con, drop);
     }
+    pp::ListingSource lis(text);
+    pp::readJMarti(lis, "fuzz.lis", 0, con, drop);
+    pp::readSemlyen(lis, "fuzz.lis", 0, con, drop);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "postproc/studies/ListingSource.h"
 #include "postproc/studies/ModalPlots.h"
 #include "postproc/studies/Param.h"
+#include "tests/postproc/studies/Capture.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,7 @@
 namespace {
 
 using pp::ModalKind;
-
-struct Capture : pp::ModalPlotter {
-    struct Call {
-        pp::ParameterPlot plot;
-        int yScaleIn;
-        bool gnu;
-    };
-    std::vector<Call> calls;
-    void draw(pp::ParameterPlot& p, bool gnu) override
-    {
-        const int in = p.yScale;
-        // As CPPLOT does: a linear axis where a drawn value is not positive.
-        for (const auto& c : p.curves)
-            for (double v : c)
-                if (!std::isnan(v) && v <= 0)
-                    p.yScale = 1;
-        calls.push_back({p, in, gnu});
-    }
-};
+using studytest::Capture;
 
 std::string place(std::string line, std::size_t col, const std::string& text)
 {
