@@ -156,6 +156,16 @@ def put(line, span, text):
     return place(line, a, text.rjust(b - a + 1))
 
 
+def fields(num, line, spans, values):
+    """Writes the values into their fields; gives the line and the values read back."""
+    read = []
+    for span, x in zip(spans, values):
+        t, v = num.text(x, span[1] - span[0] + 1)
+        line = put(line, span, t)
+        read.append(v)
+    return line, read
+
+
 def num_or_none(v):
     return None if v is None or (isinstance(v, float) and math.isnan(v)) else v
 
@@ -362,12 +372,7 @@ class JMartiListing:
         if end == "unread":
             self.lines.append("   no points")
         for t, f, h in rows:
-            line = ""
-            vals = []
-            for span, x in zip(((1, 10), (11, 22), (23, 34)), (t, f, h)):
-                s, v = self.num.text(x, span[1] - span[0] + 1)
-                line = put(line, span, s)
-                vals.append(v)
+            line, vals = fields(self.num, "", ((1, 10), (11, 22), (23, 34)), (t, f, h))
             self.lines.append(line)
             theory.append(vals[0]), fitted.append(vals[1]), freq.append(vals[2])
         if end == "blank":
@@ -401,11 +406,7 @@ class JMartiListing:
             else:
                 self.c += 1
         for j, numbers in enumerate(rows, start=1):
-            line, vals = "", []
-            for span, x in zip(spans, numbers):
-                s, v = self.num.text(x, span[1] - span[0] + 1)
-                line = put(line, span, s)
-                vals.append(v)
+            line, vals = fields(self.num, "", spans, numbers)
             self.lines.append(line)
             if not reading:
                 continue
@@ -498,12 +499,8 @@ class SemlyenListing:
         self.imp_exact = not self.imp_exact
         self.lines.append(place(" Mode", 8, "R (ohm/len)  X (ohm/len)  G (S/len)  B (S/len)"))
         for m, (r, x, g, b) in rows:
-            line = put("", (1, 4), str(m))
-            vals = []
-            for span, val in zip(((6, 18), (19, 30), (31, 43), (44, 55)), (r, x, g, b)):
-                s, v = self.num.text(val, span[1] - span[0] + 1)
-                line = put(line, span, s)
-                vals.append(v)
+            line, vals = fields(self.num, put("", (1, 4), str(m)), ((6, 18), (19, 30), (31, 43), (44, 55)),
+                                (r, x, g, b))
             self.lines.append(line)
             i = len(self.freq)
             for q, v in zip(("R", "X", "B"), (vals[0], vals[1], vals[3])):
@@ -525,12 +522,8 @@ class SemlyenListing:
         if variant == "exact" and self.unit is None:
             self.unit = unit
         for m, (a, b, att, sp) in rows:
-            line = put("", (1, 12), str(m))
-            vals = []
-            for span, val in zip(((13, 37), (38, 62), (63, 87), (88, 112)), (a, b, att, sp)):
-                s, v = self.num.text(val, span[1] - span[0] + 1)
-                line = put(line, span, s)
-                vals.append(v)
+            line, vals = fields(self.num, put("", (1, 12), str(m)), ((13, 37), (38, 62), (63, 87), (88, 112)),
+                                (a, b, att, sp))
             self.lines.append(line)
             i = len(self.freq)
             for q, v in zip(("alfa", "beta", "att", "speed"), vals):
