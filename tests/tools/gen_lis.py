@@ -233,6 +233,7 @@ class ModalListing:
         self.freq = []
         self.cells = {}  # (frequency number, mode) -> numbers of the row
         self.modes = 0
+        self.outside = False
 
     def frequency(self, f):
         (a, b), text = self.L["marker"]
@@ -265,7 +266,9 @@ class ModalListing:
             self.lines.append(line)
             if values is None or not self.freq:
                 reading = False
-            if reading:
+            if reading and not 1 <= mode <= 20:
+                self.outside = True  # the row is left out; the table goes on
+            elif reading:
                 self.cells[(len(self.freq), mode)] = values
                 self.modes = mode
         self.lines.append("")
@@ -292,7 +295,10 @@ class ModalListing:
             plot = expected_plot(L["title1"], title2, yname, mode_names(m), self.freq, curves, legend, yscale)
             yscale = plot["yScaleOut"]
             plots.append(plot)
-        return {"listing": self.name + ".lis", "notices": [[b] for b in L["banner"]], "plots": plots}
+        notices = [[b] for b in L["banner"]]
+        if self.outside:
+            notices.append([self.name + ".lis", "outside 1 to 20"])
+        return {"listing": self.name + ".lis", "notices": notices, "plots": plots}
 
 
 def modal_row(i, k, count, zc=None, at=None, set_to=None):
@@ -320,7 +326,8 @@ def cable_case(name, kind):
         lis.frequency(50.0)
         lis.table([(k, modal_row(1, k, count)) for k in (1, 2, 3)])
         lis.frequency(5000.0)
-        lis.table([(k, modal_row(2, k, count)) for k in (1, 2)])
+        # A mode beyond the 20 curves of a plot is left out, the table goes on.
+        lis.table([(k, modal_row(2, k, count)) for k in (1, 21, 2)])
     else:
         # Rows before the first frequency line; text in a number field.
         lis.table([(k, modal_row(9, k, count)) for k in (1, 2)])
@@ -463,12 +470,17 @@ def jmarti_case(name):
         jm.modal("Zc", jm_modal(5, 7, 2), "Plot end")
         jm.modal("A1", jm_modal(3, 10, 2), "Plot end")
         jm.lines.append("Total of the set-up")
-    else:
-        # Comparison tables without a readable row; SACAZAT stops at "Total".
+    elif name == "jmarti_total":
+        # Comparison tables without a readable row, an A1 table drawn first
+        # (its curves named all the same); SACAZAT stops at "Total".
         jm.comparison("Zc", [], "unread")
+        jm.comparison("A1", jm_rows(3, 0.7), "blank")
         jm.comparison("A1", [], "unread")
         jm.modal("Zc", jm_modal(3, 7, 1), "Total time of the set-up")
         jm.modal("A1", jm_modal(3, 10, 1), "Plot end")
+    else:
+        # The marker and no table at all.
+        jm.lines.append("  The set-up printed no tables.")
     return jm
 
 
@@ -485,6 +497,7 @@ class SemlyenListing:
         self.tables = {"exact": {}, "approx": {}}  # quantity -> {(i, m): value}
         self.M = self.P = 0
         self.unit = None  # the first exact propagation header naming one decides
+        self.outside = False
 
     def frequency(self, f):
         t, v = self.num.text(f, 15)
@@ -502,6 +515,9 @@ class SemlyenListing:
             line, vals = fields(self.num, put("", (1, 4), str(m)), ((6, 18), (19, 30), (31, 43), (44, 55)),
                                 (r, x, g, b))
             self.lines.append(line)
+            if not 1 <= m <= 20:
+                self.outside = True
+                continue
             i = len(self.freq)
             for q, v in zip(("R", "X", "B"), (vals[0], vals[1], vals[3])):
                 self._store(variant, q, i, m, v)
@@ -538,6 +554,10 @@ class SemlyenListing:
         title1 = "SEMLYEN SETUP (CABLE)" if self.unit == "m" else "SEMLYEN SETUP (LINE)"
         n, M = len(self.freq), self.M
         Mc = min(M, 10)
+        notices = [[self.name + ".lis", "outside 1 to 20"]] if self.outside else []
+        if n == 0 or M == 0:
+            return {"listing": self.name + ".lis", "notices": notices + [["Nothing to plot in " + self.name + ".lis"]],
+                    "plots": []}
 
         def curves(variant, q, modes):
             cells = self.tables[variant].get(q, {})
@@ -575,7 +595,6 @@ class SemlyenListing:
             else:
                 c, names = curves(variant, q, M), mode_names(M)
             plots.append(expected_plot(title1, title2, yname, names, self.freq, c, 8))
-        notices = []
         if M > 10:
             notices.append([self.name + ".lis", "modes 1 to 10"])
         return {"listing": self.name + ".lis", "notices": notices, "plots": plots}
@@ -619,15 +638,19 @@ def semlyen_case(name):
             sem.propagation([(m, sem_prop(i, m, 1e-6 if (i, m) == (1, 1) else None,
                                           2e8 if (i, m) == (1, 1) else 2.5e8)) for m in range(1, modes + 1)], "m")
             sem.propagation([(m, sem_prop(i, m, speed=2.4e8, approx=True)) for m in range(1, modes + 1)], "m")
-    else:
+    elif name == "semlyen_noprop":
         # No propagation tables; twelve modes; a third impedance table
-        # overwrites the exact values of its frequency.
+        # overwrites the exact values of its frequency; a mode beyond 20.
         modes = 12
         for i, f in enumerate((60.0, 600.0), start=1):
             sem.frequency(f)
             sem.impedance([(m, sem_imp(i, m)) for m in range(1, modes + 1)])
             sem.impedance([(m, sem_imp(i, m)) for m in range(1, modes + 1)])
-        sem.impedance([(m, sem_imp(7, m)) for m in range(1, modes + 1)])
+        sem.impedance([(m, sem_imp(7, m)) for m in list(range(1, modes + 1)) + [25]])
+    else:
+        # A frequency and no table: nothing to plot.
+        sem.frequency(60.0)
+        sem.lines.append("  No modal tables were asked for.")
     return sem
 
 
@@ -640,9 +663,11 @@ MODAL_CASES = {
     "linec_r": lambda: line_case("linec_r", negative=1),
     "jmarti": lambda: jmarti_case("jmarti"),
     "jmarti_total": lambda: jmarti_case("jmarti_total"),
+    "jmarti_empty": lambda: jmarti_case("jmarti_empty"),
     "semlyen_mile": lambda: semlyen_case("semlyen_mile"),
     "semlyen_metre": lambda: semlyen_case("semlyen_metre"),
     "semlyen_noprop": lambda: semlyen_case("semlyen_noprop"),
+    "semlyen_empty": lambda: semlyen_case("semlyen_empty"),
 }
 
 

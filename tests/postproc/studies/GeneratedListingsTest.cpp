@@ -103,7 +103,7 @@ bool shown(const std::string& screen, const jsontest::Value& notice)
 TEST(GeneratedListings, CapturedPlotsEqualTheGeneratorsJson)
 {
     const Generated& g = generated();
-    ASSERT_EQ(g.names.size(), 11u);
+    ASSERT_EQ(g.names.size(), 13u);
     for (const std::string& name : g.names) {
         const jsontest::Value want = jsontest::parse(testsupport::readFile(g.dir / (name + ".json")));
         for (int nognu : {0, 1}) {
