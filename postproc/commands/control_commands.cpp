@@ -2,8 +2,10 @@
 
 #include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Hartley.h"
-#include "postproc/analysis/Xfilter.h"
 #include "postproc/analysis/Wplot.h"
+#include "postproc/analysis/Wthd.h"
+#include "postproc/analysis/Xfilter.h"
+#include "postproc/exports/Bin2txt.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/plot/FrameFile.h"
 #include "postproc/plot/Wsurf.h"
@@ -72,6 +74,21 @@ void stopCommand(Session& s, Console& con)
     throw ProgramStop(0);
 }
 
+namespace {
+
+// The sliding window's harmonics table as text beside the other outputs; a
+// failed write is reported and the analysis goes on to its plot.
+void surfaceText(Session& s, Console& con, int n, int m, int axis, int nn)
+{
+    try {
+        BIN2TXT(s.analysis, n, m, axis, nn, con.workDir);
+    } catch (const std::exception& e) {
+        con.error(std::string("The surface table was not written as text: ") + e.what() + "\n");
+    }
+}
+
+} // namespace
+
 void wireStudyRoutines(StudyRoutines& r)
 {
     wireSurface(r);
@@ -79,8 +96,8 @@ void wireStudyRoutines(StudyRoutines& r)
     r.SLIDE = [](Session& s, Console& con, const SlideArgs& a) {
         double freq = a.freq;
         int step = a.KSTEP;
-        // The surface table's text file has no writer yet.
-        slideSession(s, con, freq, step, a.ITHD, [](int, int, int, int) {});
+        slideSession(s, con, freq, step, a.ITHD,
+                     [&s, &con](int n, int m, int axis, int nn) { surfaceText(s, con, n, m, axis, nn); });
     };
     r.XFILTER = [](Session& s, Console& con) { filterFromSession(s, con, s.cmds.KFILT, s.cmds.NFILT); };
     // A refused window leaves nothing for the bar plot to draw.
@@ -104,6 +121,10 @@ void wireStudyRoutines(StudyRoutines& r)
         sp.PLOTDATE = s.hdr().TIME19;
         HHPLOT(con, set, s.analysis.HARMAMP, sp);
         s.set.NSHADF = set.NSHADF;
+    };
+    r.WTHD = [](Session& s, Console& con, const SurfaceArgs& a) {
+        WTHD(con, plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG), s.analysis,
+             {a.points, a.runs, a.NPLOT, a.legend, a.last});
     };
     r.GWPLOT = [](Session& s, Console& con, const SurfaceArgs& a) {
         GWPLOT(con, s.analysis, s.shared.plot, s.hdr().IHSPL4, {a.points, a.runs, a.NPLOT, a.legend, s.shared.FILENAME});

@@ -41,7 +41,9 @@ void NextPlotState::reset()
 {
     IBODE = IPOLAR = IAVER = ISLOPE = II2T = IRMS = IINTEG = IKIZIL = ILOGX = ILOGY = ISEQ = IIMPED =
         ICOMTR = IEXTR = ILEVEL = IAUTO = IADF = -1;
-    IFREQ = IALL = NCURVE = NCACHE = 0;
+    // NCACHE stays: the frames saved from the earlier file are still on disk,
+    // and a reset would let the next SAVE overwrite them and STOP leave them.
+    IFREQ = IALL = NCURVE = 0;
     TSCALE = 1.0;
     for (int k = 0; k < MAXCURVE; ++k) {
         FACT[k] = SIGNC[k] = 1.0;

@@ -1,0 +1,257 @@
+// FOURIER on a scan, the sliding window, THD and FILTER through the program's
+// own wiring: a generated plot file, a command file, and the routines the
+// program calls (no recording fakes).
+#include "postproc/analysis/AnalysisWiring.h"
+#include "postproc/analysis/Idfourd.h"
+#include "postproc/analysis/Wthd.h"
+#include "postproc/commands/control_commands.h"
+#include "postproc/commands/frame_cache.h"
+#include "postproc/commands/harmonic_commands.h"
+#include "postproc/commands/startup.h"
+#include "postproc/plot/PlotWiring.h"
+#include "postproc/readers/MurvainHooks.h"
+#include "tests/postproc/commands/Harness.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program over a scratch folder holding one generated plot file; the
+// commands come from "run.txt", after which the keyboard ends the program.
+struct WiredRun {
+    testsupport::TempDir dir;
+    pptest::Harness h;
+    pp::Session s;
+    pp::ReaderHooks hooks;
+    pp::PlotRoutines plot;
+    pp::StudyRoutines study;
+    pp::CommandHandlers handlers;
+    int rc = -1;
+
+    // `adjust` may replace routines that are not built yet.
+    WiredRun(const std::string& fixture, const std::string& commands,
+             const std::function<void(pp::StudyRoutines&)>& adjust = {})
+    {
+        std::string out;
+        if (testsupport::runCommand({testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
+                                     fixture, dir.path().string()},
+                                    &out) != 0)
+            throw std::runtime_error(out);
+        testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
+        h.con.workDir = dir.path();
+        h.con.programFolder = dir.path().string() + "/";
+        h.con.args = {"murvain", fixture + ".pl4"};
+        h.keys.push("@run.txt");
+        hooks.TESTTI = pp::testtiForMurvain;
+        hooks.read = pp::readForMurvain;
+        pp::wirePlotRoutines(plot);
+        pp::wireAnalysisRoutines(plot);
+        pp::wireStudyRoutines(study);
+        if (adjust)
+            adjust(study);
+        pp::addHarmonicHandlers(handlers, plot, study);
+        pp::addControlHandlers(handlers, study, hooks);
+        pp::addCacheHandler(handlers, plot);
+        rc = pp::runMurvain(s, h.con, hooks, plot, handlers);
+    }
+    std::string screen() const { return h.out.str(); }
+    std::string log()
+    {
+        h.con.flush();
+        return file("murvain.log");
+    }
+    bool has(const std::string& name) const { return fs::exists(dir / name); }
+    std::string file(const std::string& name) const { return testsupport::readFile(dir / name); }
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> r;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        r.push_back(l);
+    return r;
+}
+
+// Field k (0-based) of a line of 16-character fields.
+double field16(const std::string& line, std::size_t k) { return std::stod(line.substr(16 * k, 16)); }
+
+} // namespace
+
+TEST(HarmonicSession, ScanFourierReportsTheIndicesOfTheRequestedPair)
+{
+    // Magnitude and angle of the scanned impedance, 1 to 1000 Hz; a node
+    // voltage, so the bar plot follows rather than the derating plot.
+    WiredRun r("filter_scan_polar", "#1 2\nFOURIER\n\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+
+    // The same table handed to the routine directly: the report must match.
+    pp::Session direct;
+    direct.shared.FILENAME = (r.dir / "filter_scan_polar.pl4").string();
+    pptest::Harness h;
+    pp::readForMurvain(direct, h.con, 2);
+    const int np = direct.hdr().NPOINT;
+    ASSERT_EQ(np, 1000);
+    pp::PlotArrays table;
+    table.allocate(pp::kScanRows, 4);
+    for (int i = 1; i <= np; ++i) {
+        table.XPLOT[std::size_t(i - 1)] = table.y(i, 1) = direct.curves().TPOINT[std::size_t(i - 1)];
+        table.y(i, 2) = direct.curves().y(i, 1);
+        table.y(i, 3) = direct.curves().y(i, 2);
+    }
+    pp::ScanRequest req;
+    req.last = np;
+    req.FREQFR = 50;
+    h.keys.push("");
+    const pp::ScanOutcome want = pp::IDFOURD(h.con, {}, req, table);
+    ASSERT_EQ(want.status, pp::ScanStatus::Done) << h.out.str();
+    EXPECT_NE(r.screen().find(pp::scanReport(want.ix)), std::string::npos) << r.screen();
+    EXPECT_EQ(r.s.next.KPLOT[1], 2);
+}
+
+TEST(HarmonicSession, SlidingWindowWritesItsHarmonicsTableAsText)
+{
+    // Variable 1: 100 sin(wt) + 3 sin(5wt) at 50 Hz, 64 points a period.
+    for (const int nosave : {0, 1}) {
+        WiredRun r("harmonic_feeder", "SET NOSAVE = " + std::to_string(nosave) + "\n#1\nGO\nFOURIER\n-1 50 4\n");
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        // GO counted plot 1, FOURIER plot 2: the tables are numbered 002.
+        EXPECT_EQ(r.has("srfce002.txt"), nosave == 0) << r.screen();
+        EXPECT_EQ(r.has("extre002.txt"), nosave == 0);
+        if (nosave != 0)
+            continue;
+        const auto rows = lines(r.file("srfce002.txt"));
+        const auto extremes = lines(r.file("extre002.txt"));
+        // int(64 (TEND - T) / T / 4) windows: TEND 199/3200 s, T 0.02 s.
+        ASSERT_EQ(rows.size(), 33u);
+        ASSERT_EQ(extremes.size(), rows.size());
+        // Harmonic 0, 1, 2 ... per row, peak amplitudes. The file's times are
+        // single precision, so some windows find one point more or less than
+        // a period; the first, from 0 s, holds exactly 64.
+        EXPECT_NEAR(field16(rows[0], 1), 100.0, 1e-3);
+        EXPECT_NEAR(field16(rows[0], 5), 3.0, 1e-3);
+        EXPECT_NEAR(field16(rows[0], 2), 0.0, 1e-3);
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            EXPECT_NEAR(field16(rows[j], 1), 100.0, 1.0) << j;
+            EXPECT_NEAR(field16(rows[j], 5), 3.0, 0.5) << j;
+            EXPECT_EQ(extremes[j].substr(22, 16), rows[j].substr(16, 16)) << j;
+        }
+    }
+}
+
+TEST(HarmonicSession, ThdSlidesAtTheSettingWithItsStep)
+{
+    // THD before any dialogue runs at the setting (50 Hz), 8 points a step.
+    WiredRun r("harmonic_feeder", "#1\nGO\nTHD 8\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+    ASSERT_NE(r.screen().find("OK, next plot is THD plot."), std::string::npos) << r.screen();
+    EXPECT_EQ(r.s.cmds.ITHD, -1);
+    EXPECT_EQ(r.s.next.IGO, 0);
+    // The plot arrays hold the THD of each window against its start, 8
+    // points on. The signal has 3 %; a window is int(T / DT) points, one
+    // short of the period with the file's single-precision times, which
+    // lets the fundamental leak into the other orders.
+    ASSERT_NE(r.screen().find("Minimum THD"), std::string::npos);
+    const pp::PlotArrays& p = r.s.shared.plot;
+    ASSERT_GE(p.rows, 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_GT(p.y(k, 1), 2.5) << k;
+        EXPECT_LT(p.y(k, 1), 5.0) << k;
+    }
+    EXPECT_NEAR(p.XPLOT[1] - p.XPLOT[0], 8.0 / 3200, 1e-9);
+    EXPECT_NEAR(p.XPLOT[2] - p.XPLOT[1], 8.0 / 3200, 1e-9);
+    EXPECT_FALSE(r.has("srfce002.txt"));
+}
+
+TEST(HarmonicSession, FilterDesignsAreNumberedOneThreeFive)
+{
+    // Each command adds one and each finished design one more; a design the
+    // synthesis refuses (no point within 1 % of a 5 kHz fundamental, so no
+    // reactance) adds only the command's one.
+    WiredRun r("filter_scan_polar", "#1 2\nGO\nFILTER 3\n#1 2\nGO\nFILTER\nSET FREQFR = 5000\n#1 2\nGO\nFILTER\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+    for (const char* f : {"filter01.dat", "filter01.out", "filter01.pch", "filtp002.adf", "filtr002.adf",
+                          "filter03.dat", "filter03.out", "filter03.pch", "filtp004.adf", "filter05.dat"})
+        EXPECT_TRUE(r.has(f)) << f << "\n" << r.screen();
+    for (const char* f : {"filter02.dat", "filter04.dat", "filtp006.adf", "filter05.pch"})
+        EXPECT_FALSE(r.has(f)) << f;
+    EXPECT_EQ(r.s.cmds.KFILT, 5);
+    EXPECT_EQ(r.s.cmds.NFILT, 1);
+    // Code 3 names both buses, a bare FILTER the homopolar one.
+    EXPECT_NE(r.file("filter01.dat").find("FROM  TO"), std::string::npos);
+    EXPECT_EQ(r.file("filter03.dat").find("FROM  TO"), std::string::npos);
+    EXPECT_NE(r.screen().find("Incompatible data with filter calculation"), std::string::npos);
+}
+
+TEST(FrameCacheSession, FramesOfAnEarlierFileSurviveTheNextFile)
+{
+    // Connecting a file again must not restart the frame numbers: the second
+    // SAVE writes save02.bin beside the first, and STOP removes both.
+    const std::string commands = "#1 2\nGO\nCACHE\nSAVE\nEND\nFILE filter_scan_polar.pl4\n#1\nGO\nCACHE\nSAVE\nEND\n";
+    for (const bool stop : {false, true}) {
+        WiredRun r("filter_scan_polar", commands + (stop ? "STOP\n" : ""));
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        if (stop) {
+            EXPECT_FALSE(r.has("save01.bin") || r.has("save02.bin")) << r.screen();
+            continue;
+        }
+        ASSERT_TRUE(r.has("save01.bin") && r.has("save02.bin")) << r.screen();
+        EXPECT_EQ(r.s.next.NCACHE, 2);
+        // Field n (curves) at offset 12: two, then one.
+        const auto curves = [&](const char* name) { return static_cast<unsigned char>(r.file(name)[12]); };
+        EXPECT_EQ(curves("save01.bin"), 2);
+        EXPECT_EQ(curves("save02.bin"), 1);
+    }
+}
+
+TEST(HarmonicSession, PcvpOnAScanSeriesGivesTheDistortionStatistics)
+{
+    // Three runs of a spectrum at 25, 50, 100 and 150 Hz in the surface
+    // table, as the series reader leaves it (that reader is not wired here).
+    const std::vector<double> freqs{25, 50, 100, 150};
+    const auto fill = [&](pp::AnalysisResults& res) {
+        res.surfRows = 4;
+        res.surfCols = 3;
+        res.SURFAXIS = freqs;
+        res.SURFTAB.clear();
+        for (int j = 1; j <= 3; ++j)
+            for (const double a : {1.0, 100.0, 4.0 + j, 2.0})
+                res.SURFTAB.push_back(a);
+    };
+    WiredRun r("filter_scan_polar", "#1 2\nGO\nPCVP\n", [&](pp::StudyRoutines& st) {
+        st.LEE00 = [&](pp::Session& s, pp::Console&, int variable, int& files, int& points) {
+            EXPECT_EQ(variable, 1);
+            fill(s.analysis);
+            files = 3;
+            points = 4;
+            return true;
+        };
+    });
+    ASSERT_EQ(r.rc, 0) << r.screen();
+
+    // The same series handed to the routine directly writes the same tables.
+    pptest::Harness h;
+    testsupport::TempDir dir;
+    h.con.openLog(dir / "direct.log");
+    pp::AnalysisResults res;
+    fill(res);
+    pp::PlotSwitches set;
+    set.NOSCREEN = 1;
+    const pp::SeriesStatistics want =
+        pp::WTHD(h.con, set, res, {4, 3, r.s.next.NPLOT, r.s.next.LEGEND[0], 50.0});
+    ASSERT_EQ(want.R, 2);
+    h.con.flush();
+    const std::string tables = testsupport::readFile(dir / "direct.log");
+    ASSERT_FALSE(tables.empty());
+    EXPECT_NE(r.log().find(tables), std::string::npos) << r.log();
+    // The open file is read again and a new request is needed.
+    EXPECT_EQ(r.s.next.NCURVE, 0);
+    EXPECT_EQ(r.s.hdr().NPOINT, 1000);
+}
