@@ -20,6 +20,8 @@ PACKAGES=(
   ngspice
   # numeric oracles of the numerics, Bessel and Fourier tests
   python3-numpy python3-scipy python3-mpmath
+  # loads the MATLAB export's text matrices in the exports tests
+  octave
 )
 # The fuzz build (./test.sh --fuzz) also needs clang with its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then

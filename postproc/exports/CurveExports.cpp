@@ -1,6 +1,8 @@
 #include "postproc/exports/CurveExports.h"
 
-#include "common/AtomicFile.h"
+#include "postproc/exports/ExportFiles.h"
+#include "postproc/exports/MathcadExport.h"
+#include "postproc/exports/MatrixExports.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
@@ -17,6 +19,13 @@
 namespace pp {
 
 namespace fs = std::filesystem;
+using exports::Output;
+using exports::Var;
+using exports::describeAll;
+using exports::sameFile;
+using exports::typeLabel;
+using exports::typeOrder;
+using exports::widened;
 
 namespace {
 
@@ -24,61 +33,6 @@ std::string fixed(std::string s, std::size_t n)
 {
     s.resize(n, ' ');
     return s;
-}
-
-// An integer right-aligned in `width` columns, wider when it needs more.
-std::string widened(long long v, int width)
-{
-    return fmtI(v, std::max(width, static_cast<int>(std::to_string(v).size())));
-}
-
-bool negativeEntry(const std::vector<int>& list, int count, int var)
-{
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), list.size());
-    return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n), -var) !=
-           list.begin() + static_cast<std::ptrdiff_t>(n);
-}
-
-// What the exports write of one variable.
-struct Var {
-    int v = 0;
-    int type = 0;       // 4, 8, 9 or another code
-    bool power = false; // a power (type 8) or an energy (type 9)
-    std::string bus1, bus2;
-};
-
-Var describe(const Session& s, int v)
-{
-    const CurveStore& c = s.shared.curves;
-    const PlotHeader& h = s.shared.hdr;
-    const auto j = static_cast<std::size_t>(v - 1);
-    Var r;
-    r.v = v;
-    r.type = j < c.VTYPE.size() ? c.VTYPE[j] : 0;
-    r.power = (r.type == 8 && negativeEntry(c.LIST8, h.NTYPE8, v)) ||
-              (r.type == 9 && negativeEntry(c.LIST9, h.NTYPE9, v));
-    if (s.run.KFAMILY == 2) {
-        // A recording has channel names only: they give both names.
-        const std::string name = fixed(j < s.shared.comtrade.CHNAME.size() ? s.shared.comtrade.CHNAME[j] : "", 12);
-        r.bus1 = name.substr(0, 6);
-        r.bus2 = name.substr(6, 6);
-    } else {
-        r.bus1 = fixed(j < c.BUS1.size() ? c.BUS1[j] : "", 6);
-        r.bus2 = fixed(j < c.BUS2.size() ? c.BUS2[j] : "", 6);
-    }
-    return r;
-}
-
-// Curves by type: node voltages, then branch voltages, then branch currents,
-// each in request order; other types have no column.
-std::vector<std::size_t> typeOrder(const std::vector<Var>& vars)
-{
-    std::vector<std::size_t> order;
-    for (int type : {4, 8, 9})
-        for (std::size_t k = 0; k < vars.size(); ++k)
-            if (vars[k].type == type)
-                order.push_back(k);
-    return order;
 }
 
 // The power count and its list as the text readers take them: pairs of
@@ -109,14 +63,6 @@ PowerList powerList(const std::vector<Var>& vars, const std::vector<std::size_t>
     return p;
 }
 
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec))
-        return fs::equivalent(a, b, ec);
-    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
-}
-
 // Asks for the output name. nullopt when the input ends (the export is then
 // abandoned) or when the name is that of a file the export reads.
 std::optional<fs::path> askName(Session& s, Console& con, const std::string& prompt, const std::string& fallback,
@@ -142,47 +88,6 @@ std::optional<fs::path> askName(Session& s, Console& con, const std::string& pro
         }
     return path;
 }
-
-// Streams the text of one file into its temporary name in large pieces.
-class Output {
-public:
-    explicit Output(const fs::path& p) : w_(p) { buf_.reserve(kChunk + 4096); }
-    void put(std::string_view t)
-    {
-        buf_ += t;
-        if (buf_.size() >= kChunk)
-            flush();
-    }
-    void line(std::string_view t)
-    {
-        put(t);
-        put("\r\n");
-    }
-    void bytes(const void* p, std::size_t n) { put(std::string_view(static_cast<const char*>(p), n)); }
-    // True when the whole file is in place.
-    bool commit(Console& con, int nolog)
-    {
-        try {
-            flush();
-            w_.commit();
-            return true;
-        } catch (const common::FileWriteError& e) {
-            con.message(std::string("\n ") + e.what() + ": nothing written.\n", nolog);
-            return false;
-        }
-    }
-
-private:
-    static constexpr std::size_t kChunk = 1 << 20;
-    void flush()
-    {
-        if (!buf_.empty())
-            w_.write(buf_);
-        buf_.clear();
-    }
-    common::AtomicFileWriter w_;
-    std::string buf_;
-};
 
 // The program's own listing of a written file: its size and name.
 void listFile(Console& con, const fs::path& path)
@@ -242,15 +147,6 @@ std::string saveCode(const Var& x)
     return "   " + std::to_string(code);
 }
 
-std::vector<Var> describeAll(const Session& s, const std::vector<int>& vars)
-{
-    std::vector<Var> r;
-    r.reserve(vars.size());
-    for (int v : vars)
-        r.push_back(describe(s, v));
-    return r;
-}
-
 // The files an export must not replace: the loaded file.
 std::vector<std::string> loaded(const Session& s)
 {
@@ -275,21 +171,11 @@ std::string csvField(const std::string& text, int w)
     return std::string(static_cast<std::size_t>(w - 5), ' ') + text;
 }
 
-const char* typeLabel(int type)
-{
-    return type == 4 ? "V-node" : type == 8 ? "V-bran" : "I-bran";
-}
-
+// The scan label of a CSV or relay column, 6 columns.
 const char* scanLabel(int modhfs, int v)
 {
-    static const char* const pair1[] = {"Angle ", "Mag   "};
-    static const char* const pair2[] = {"Imag. ", "Real  "};
-    static const char* const quad[] = {"Imag. ", "Mag   ", "Angle ", "Real  "};
-    if (modhfs == 1)
-        return pair1[v % 2];
-    if (modhfs == 2)
-        return pair2[v % 2];
-    return quad[v % 4];
+    static const char* const labels[] = {"Mag   ", "Angle ", "Real  ", "Imag. "};
+    return labels[static_cast<int>(exports::scanPart(modhfs, v))];
 }
 
 // Source of the values of a CSV file: abscissa and value of column k at row i.
@@ -588,16 +474,16 @@ void TYPE1(Session& s, Console& con, const std::vector<int>& request)
     out.commit(con, s.shared.hdr.NOLOG);
 }
 
-std::string exportBase(const std::string& loadedName)
+std::string exportBase(const std::string& loadedName, bool shorten)
 {
     const std::string name = rtrim(loadedName);
     const std::size_t slash = name.find_last_of('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = name.find('.', start);
     std::string stem = dot == std::string::npos ? std::string() : name.substr(start, dot - start);
-    if (stem.size() == 8)
+    if (shorten && stem.size() == 8)
         stem.resize(6);
-    else if (stem.size() == 7)
+    else if (shorten && stem.size() == 7)
         stem.resize(5);
     return name.substr(0, start) + stem;
 }
@@ -612,11 +498,8 @@ void WRITEPSS(Session& s, Console& con, const std::vector<int>& request)
     const int nolog = s.shared.hdr.NOLOG;
     const std::string name = exportBase(s.shared.FILENAME) + exportNumber(s.next.NEXPORT) + ".pss";
     const fs::path path = con.resolve(name);
-    for (const std::string& in : loaded(s))
-        if (sameFile(con.resolve(in), path)) {
-            con.message("\n " + name + " is the loaded file: nothing written.\n", nolog);
-            return;
-        }
+    if (exports::isLoadedFile(s, con, path, name))
+        return;
     const CurveStore& c = s.shared.curves;
     const std::vector<Var> vars = describeAll(s, request);
     const auto n = static_cast<long long>(vars.size());
@@ -663,11 +546,8 @@ void WRITECSV(Session& s, Console& con, const DrawSettings& d)
     const int plot = d.NPLOT;
     const std::string name = (plot <= 99 ? "murvai" + fmtI(plot, 2, 2) : "murva" + fmtI(plot, 3, 3)) + ".csv";
     const fs::path path = con.resolve(name);
-    for (const std::string& in : loaded(s))
-        if (sameFile(con.resolve(in), path)) {
-            con.message("\n " + name + " is the loaded file: nothing written.\n", s.shared.hdr.NOLOG);
-            return;
-        }
+    if (exports::isLoadedFile(s, con, path, name))
+        return;
     const PlotArrays& p = s.shared.plot;
     std::vector<int> request;
     for (int k = 0; k < d.NCURVE && k < NextPlotState::MAXCURVE; ++k)
@@ -781,6 +661,9 @@ void wireCurveExports(PlotRoutines& plot, ExportClock clock)
     plot.CSV = [](Session& s, Console& con) { CSV(s, con, requestedVariables(s)); };
     plot.RELAY = [](Session& s, Console& con) { RELAY(s, con, requestedVariables(s)); };
     plot.TYPE1 = [](Session& s, Console& con) { TYPE1(s, con, requestedVariables(s)); };
+    plot.MATLAB = [clock](Session& s, Console& con) { MATLAB(s, con, requestedVariables(s), clock()); };
+    plot.MATKA = [](Session& s, Console& con) { MATKA(s, con, requestedVariables(s)); };
+    plot.MATHCAD = [](Session& s, Console& con) { MATHCAD(s, con, requestedVariables(s)); };
     plot.WRITEPSS = [](Session& s, Console& con) { WRITEPSS(s, con, requestedVariables(s)); };
     plot.WRITECSV = [](Session& s, Console& con, const DrawSettings& d) { WRITECSV(s, con, d); };
     auto memory = std::make_shared<JoinMemory>();

@@ -4,7 +4,9 @@
 // file of stored curves (CSV) and of the plot just drawn (WRITECSV), and the
 // WIDE file joining the curves of two plot files (JOIN), the PSS curve file
 // (WRITEPSS) and the type-1 source cards (TYPE1). Each writes its file
-// whole under a temporary name or leaves nothing.
+// whole under a temporary name or leaves nothing. wireCurveExports also puts
+// the matrix and MATHCAD exports (MatrixExports.h, MathcadExport.h) in their
+// slots.
 #include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
@@ -32,9 +34,10 @@ void RELAY(Session& s, Console& con, const std::vector<int>& vars);
 void TYPE1(Session& s, Console& con, const std::vector<int>& vars);
 // Named by the loaded file and the export counter NEXPORT.
 void WRITEPSS(Session& s, Console& con, const std::vector<int>& vars);
-// The loaded file's folder and stem, an 8-character stem cut to 6 and a
-// 7-character one to 5; and the counter as the exports number their files.
-std::string exportBase(const std::string& loadedName);
+// The loaded file's folder and stem (up to the stem's first point), an
+// 8-character stem cut to 6 and a 7-character one to 5 unless `shorten` is
+// false; and the counter as the exports number their files.
+std::string exportBase(const std::string& loadedName, bool shorten = true);
 std::string exportNumber(int n);
 void WRITECSV(Session& s, Console& con, const DrawSettings& d);
 
