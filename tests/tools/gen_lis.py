@@ -616,28 +616,26 @@ def sem_prop(i, m, alfa=None, speed=None, approx=False):
 
 def semlyen_case(name):
     sem = SemlyenListing(name)
-    if name == "semlyen_mile":
-        modes = 3
-        for i, f in enumerate((60.0, 6.0e3), start=1):
+    if name in ("semlyen_mile", "semlyen_metre"):
+        # The values the unit rulings name stand at frequency 1, mode 1.
+        mile = name == "semlyen_mile"
+        unit, modes, freqs = ("mi", 3, (60.0, 6.0e3)) if mile else ("m", 6, (50.0, 5.0e4))
+        alfa, speed = (0.0016093, 180000.0) if mile else (1e-6, 2e8)
+        for i, f in enumerate(freqs, start=1):
+            first = lambda m: (i, m) == (1, 1)
             sem.frequency(f)
-            sem.impedance([(m, sem_imp(i, m)) for m in range(1, modes + 1)])
-            sem.impedance([(m, sem_imp(i, m)) for m in range(1, modes + 1)])
-            sem.propagation([(m, sem_prop(i, m, 0.0016093 if (i, m) == (1, 1) else None,
-                                          180000.0 if (i, m) == (1, 1) else None)) for m in range(1, modes + 1)],
-                            "mi")
-            sem.propagation([(m, sem_prop(i, m, approx=True)) for m in range(1, modes + 1)], "mi")
-    elif name == "semlyen_metre":
-        modes = 6
-        for i, f in enumerate((50.0, 5.0e4), start=1):
-            sem.frequency(f)
-            # The first impedance rows stand before any propagation header.
-            sem.impedance([(m, sem_imp(i, m, 1e-4 if (i, m) == (1, 1) else None)) for m in range(1, modes + 1)],
-                          blank_after=(i == 1))
-            # At the second frequency each header right after the rows ends the table before it.
-            sem.impedance([(m, sem_imp(i, m)) for m in range(1, modes + 1)], blank_after=(i == 1))
-            sem.propagation([(m, sem_prop(i, m, 1e-6 if (i, m) == (1, 1) else None,
-                                          2e8 if (i, m) == (1, 1) else 2.5e8)) for m in range(1, modes + 1)], "m")
-            sem.propagation([(m, sem_prop(i, m, speed=2.4e8, approx=True)) for m in range(1, modes + 1)], "m")
+            # Per metre: the first impedance rows stand before any propagation
+            # header, and at the second frequency each header right after the
+            # rows ends the table before it.
+            blank = mile or i == 1
+            sem.impedance([(m, sem_imp(i, m, 1e-4 if not mile and first(m) else None)) for m in range(1, modes + 1)],
+                          blank_after=blank)
+            sem.impedance([(m, sem_imp(i, m)) for m in range(1, modes + 1)], blank_after=blank)
+            sem.propagation([(m, sem_prop(i, m, alfa if first(m) else None,
+                                          speed if first(m) else None if mile else 2.5e8))
+                             for m in range(1, modes + 1)], unit)
+            sem.propagation([(m, sem_prop(i, m, speed=None if mile else 2.4e8, approx=True))
+                             for m in range(1, modes + 1)], unit)
     elif name == "semlyen_noprop":
         # No propagation tables; twelve modes; a third impedance table
         # overwrites the exact values of its frequency; a mode beyond 20.
