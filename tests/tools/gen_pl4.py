@@ -492,6 +492,33 @@ def names_order():
     return clike(first, second, index, 12, wave(8, 4))
 
 
+@alone
+def exports_source():
+    # The exports' round trips: a node voltage, a branch current and a power
+    # and energy pair, with values over many magnitudes and both signs.
+    # table: 1 BUSB, 2 LOAD, 3 BUSA, 4 GEN
+    rows = []
+    for q in range(201):
+        t = q * 5e-5
+        w = 2 * math.pi * 50 * t
+        rows.append([t, 1.5e5 * math.sin(w), -2.5e6 * math.sin(w) ** 2 + 1e-3 * q,
+                     12.25 * math.cos(w + 0.3), 1e-7 * q * q])
+    return clike(["BUSA", "GEN"], ["BUSB", "LOAD"], [3, 0, 4, 2, 3, 1, 4, 2], 4, rows,
+                 texts=["NPOWER= 1"], power=[3, 5])
+
+
+@alone
+def exports_scan():
+    # A frequency scan of magnitude/angle pairs: a node voltage and a branch
+    # current, 10 to 500 Hz.
+    rows = []
+    for q in range(50):
+        f = 10.0 * (q + 1)
+        rows.append([f, 1e3 / (1 + f / 100.0), -math.degrees(math.atan(f / 100.0)),
+                     2.5e-4 * f, 90.0 - 0.1 * f])
+    return clike(["N1", "N2"], [], [1, 0, 1, 2], 2, rows, texts=["IHSPL4=2", "MODHFS=1"])
+
+
 def write_points(n, path):
     """A C-LIKE time file of n points and three variables, for the progress line."""
     data = clike(["A", "B"], [], [1, 0, 2, 0, 1, 2], 4, wave(3, n, dt=1e-6))
