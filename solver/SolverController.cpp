@@ -80,7 +80,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         }
         // A run that cannot be built leaves the ones already started going.
         auto entry = std::make_unique<Entry>();
-        entry->run = MakeSolverRun(circuit, settings, runName.string(), k);
+        entry->run = OnBuild ? OnBuild(settings, runName.string(), k) : MakeSolverRun(circuit, settings, runName.string(), k);
         TSolverThread* run = entry->run.get();
         run->OnProgress = onProgress_;
         QObject* context = context_.get();
@@ -154,6 +154,8 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
     }
     if (onDone_)
         onDone_(*run);
+    if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
+        OnShow();
 }
 
 } // namespace rz::solver

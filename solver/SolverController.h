@@ -42,9 +42,15 @@ public:
 
     // Fills the results window from simulation 1 when the debug window is on.
     std::function<void(TSolverThread&)> OnFill;
+    // Shows the results window once every simulation has ended, when the
+    // debug window is on.
+    std::function<void()> OnShow;
     // Where the folder of every simulation is prepared: the base folder and
     // k - 1. Default: every component's PrepareRun.
     std::function<void(const std::filesystem::path& folder, int index)> OnPrepare;
+    // Builds the run of one simulation from the settings, its file name and
+    // number. Default: the drawn circuit's elements.
+    std::function<std::unique_ptr<TSolverThread>(const TRunSettings&, const std::string& fileName, int runNo)> OnBuild;
 
     TSolverHeader Header;
     std::filesystem::path FileName;

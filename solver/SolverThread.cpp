@@ -41,6 +41,7 @@ std::string GeneralFloat(double x) {
 
 TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName, int runNo)
     : Settings(settings), FileName(std::move(fileName)), RunNo(runNo), started_(std::chrono::steady_clock::now()) {
+    run_.Sink = this;
     if (Settings.IPLOT < 1)
         Settings.IPLOT = 1;
     // A step that is not a positive number would give a non-finite matrix.

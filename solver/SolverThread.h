@@ -80,7 +80,7 @@ public:
     virtual double CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool flag) = 0;
 };
 
-class TSolverThread : public SparseOwner {
+class TSolverThread : public SparseOwner, public TMessageSink {
 public:
     TSolverThread(const TRunSettings& settings, std::string fileName, int runNo);
     ~TSolverThread() override;
@@ -176,6 +176,9 @@ public:
     // SparseOwner: the matrices' warnings go to the log.
     void WriteString(std::string_view text) override { run_.Log += text; }
     std::string NodeName(int32_t matrixRow) const override;
+    // Elements' warnings wait in Messages until the run ends: the worker
+    // never opens a box, and the owner shows each distinct text once.
+    void Message(std::string_view text) override { Messages.emplace_back(text); }
 
 private:
     void SortAndNumberNodes();

@@ -1,7 +1,9 @@
 // The controller on a core application with scripted UI services: several
 // simulations at once with their folders and files, stopping, a second run
 // refused while one lives, refused headers, and a controller destroyed
-// while its runs go on. Waits are hang guards, not timings.
+// while its runs go on, a folder that cannot be made, and a warning raised
+// every step shown once after the run. Waits are hang guards, not timings.
+#include "Solver_runFixture.h"
 #include "solver/SolverController.h"
 #include "tests/solver/DrawnCircuit.h"
 
@@ -152,4 +154,91 @@ TEST(Solver_controller, DestroyedWhileRunningStopsJoinsAndWritesFiles) {
     EXPECT_EQ(done, 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "case.lis"));
     EXPECT_TRUE(std::filesystem::exists(dir / "2/case.pl4"));
+}
+
+TEST(Solver_controller, AFolderThatCannotBeMadeSkipsOnlyItsFiles) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    // A file where simulation 2's folder would go.
+    testsupport::writeFile(dir / "1", "");
+    ScriptedUiServices ui;
+    int done = 0, filled = 0, shown = 0;
+    App();
+    TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+    c.OnFill = [&](TSolverThread& run) {
+        EXPECT_EQ(run.RunNo, 1);
+        ++filled;
+        throw std::runtime_error("no chart");
+    };
+    c.OnShow = [&] {
+        EXPECT_EQ(c.Finished, 3);
+        ++shown;
+    };
+    Simulations vars(3);
+    TSolverHeader h = HeaderOf(rlc.c.circuit.header);
+    h.ShowDebugWindow = true;
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, h));
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == 3; }));
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(shown, 1);
+    const QStringList m = ui.messages();
+    EXPECT_EQ(m.count(QString::fromStdString("Path " + (dir / "1").string() + "/ not allowed!")), 1) << m.join("\n").toStdString();
+    EXPECT_EQ(m.count("Error in plotting"), 1);
+    EXPECT_EQ(m.size(), 2);
+    EXPECT_TRUE(std::filesystem::exists(dir / "case.pl4"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "2/case.lis"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "1"));
+}
+
+namespace {
+
+ScriptedUiServices* g_ui = nullptr;
+std::atomic<int> g_seenDuring{-1};
+
+// Reads a delay far longer than its buffer at every step, and notes how many
+// messages the user has seen meanwhile.
+class TTooLongDelay : public TSolverCustomScript {
+public:
+    explicit TTooLongDelay(TRunContext& run) : TSolverCustomScript(run), buffer_(3, 1e-4, run.Sink) {}
+    bool RunStep(bool, double, double, double, double) override {
+        buffer_.Delayed(1, 1.0);
+        g_seenDuring = std::max(g_seenDuring.load(), static_cast<int>(g_ui->questions().size()));
+        return true;
+    }
+
+private:
+    TRingBuffer buffer_;
+};
+
+std::vector<std::unique_ptr<TSolverComp>> TooLongDelay(TRunContext& run) {
+    std::vector<std::unique_ptr<TSolverComp>> v;
+    v.push_back(std::make_unique<TTooLongDelay>(run));
+    return v;
+}
+
+} // namespace
+
+TEST(Solver_controller, AWarningOfEveryStepIsShownOnceAfterTheRun) {
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    g_ui = &ui;
+    App();
+    Rlc rlc;
+    TSolverController c(ui, nullptr, nullptr);
+    c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) {
+        TRunSettings base = s;
+        base.Tmax = 2e-3;
+        solvertest::NetRun r = solvertest::MakeNetRun(
+            "dt 1e-4\ntmax 2e-3\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 10\n", base, TooLongDelay);
+        r.run->FileName = file;
+        r.run->RunNo = runNo;
+        return std::move(r.run);
+    };
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, nullptr, HeaderOf(rlc.c.circuit.header)));
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == 1; }));
+    EXPECT_EQ(g_seenDuring.load(), 0);
+    EXPECT_EQ(ui.messages(), QStringList{"Too long time delay"});
+    EXPECT_TRUE(std::filesystem::exists(dir / "case.lis"));
+    g_ui = nullptr;
 }

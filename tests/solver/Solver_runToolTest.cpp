@@ -67,50 +67,56 @@ std::string ListingHead(const std::filesystem::path& lis, const std::filesystem:
     return text.substr(0, text.find("Number of seconds used: "));
 }
 
+// The RLC example as a project with `numSim` simulations, its components
+// in the library archive written beside it as stem + ".scl".
+void WriteRlcProject(const std::filesystem::path& dir, const std::string& stem, int numSim) {
+    // The example: the circuit of the solver command test, its
+    // components from a library archive.
+    DrawnCircuit c;
+    const auto standard = [](SupportDef d) {
+        d.standard = true;
+        return d;
+    };
+    TRorazodComp* src = c.Load("AC1PH", kSource,
+                               standard({{"TYPE", "AMP", "FREQ", "ANGLE", "UNIT", "TSTART", "TSTOP"}, {{"N", 1}}}));
+    const double srcData[] = {0, 100, 50, 30, 0, -1, 0};
+    for (int i = 0; i < 7; ++i)
+        src->SetDataValue(i + 1, srcData[i]);
+    UserName(src, 1, "N1");
+    for (const char* far : {"N2", ""}) {
+        TRorazodComp* r = c.Load("RESISTOR", kBranch, standard({{"R"}, {{"From", 1}, {"To", 1}}}));
+        r->SetDataValue(1, 10);
+        UserName(r, 1, *far ? "N1" : "N2");
+        if (*far)
+            UserName(r, 2, far);
+    }
+    TRorazodComp* p = c.Load("PROBE_V", kProbeV, standard({{"D1", "FREQ", "TIME"}, {{"N", 1}}}));
+    UserName(p, 1, "N2");
+    auto* probe = dynamic_cast<TRorazodProbe*>(p);
+    ASSERT_NE(probe, nullptr);
+    probe->SetMonitor(1, true);
+    probe->CaptureSteadyState = true;
+
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    CircuitDocument::MoveObjects(c.circuit.list, doc.RootList, nullptr);
+    doc.Header.DeltaT = 1e-4;
+    doc.Header.Tmax = 2e-3;
+    doc.Header.SysFreq = 50;
+    doc.Header.IntegerDT = false;
+    if (numSim > 0)
+        doc.Vars.SetNumSim(numSim);
+    const QString file = QString::fromStdString((dir / (stem + ".qcp")).string());
+    doc.FileName = file;
+    ASSERT_TRUE(doc.WriteProjectFile(file, false));
+    std::filesystem::copy_file(c.dir / "Rorazod.scl", dir / (stem + ".scl"));
+}
+
 } // namespace
 
 TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
     testsupport::TempDir dir;
-    {
-        // The example: the circuit of the solver command test, its
-        // components from a library archive.
-        DrawnCircuit c;
-        const auto standard = [](SupportDef d) {
-            d.standard = true;
-            return d;
-        };
-        TRorazodComp* src = c.Load("AC1PH", kSource,
-                                   standard({{"TYPE", "AMP", "FREQ", "ANGLE", "UNIT", "TSTART", "TSTOP"}, {{"N", 1}}}));
-        const double srcData[] = {0, 100, 50, 30, 0, -1, 0};
-        for (int i = 0; i < 7; ++i)
-            src->SetDataValue(i + 1, srcData[i]);
-        UserName(src, 1, "N1");
-        for (const char* far : {"N2", ""}) {
-            TRorazodComp* r = c.Load("RESISTOR", kBranch, standard({{"R"}, {{"From", 1}, {"To", 1}}}));
-            r->SetDataValue(1, 10);
-            UserName(r, 1, *far ? "N1" : "N2");
-            if (*far)
-                UserName(r, 2, far);
-        }
-        TRorazodComp* p = c.Load("PROBE_V", kProbeV, standard({{"D1", "FREQ", "TIME"}, {{"N", 1}}}));
-        UserName(p, 1, "N2");
-        auto* probe = dynamic_cast<TRorazodProbe*>(p);
-        ASSERT_NE(probe, nullptr);
-        probe->SetMonitor(1, true);
-        probe->CaptureSteadyState = true;
-
-        ScriptedUiServices ui;
-        CircuitDocument doc(ui);
-        CircuitDocument::MoveObjects(c.circuit.list, doc.RootList, nullptr);
-        doc.Header.DeltaT = 1e-4;
-        doc.Header.Tmax = 2e-3;
-        doc.Header.SysFreq = 50;
-        doc.Header.IntegerDT = false;
-        const QString file = QString::fromStdString((dir / "rlc.qcp").string());
-        doc.FileName = file;
-        ASSERT_TRUE(doc.WriteProjectFile(file, false));
-        std::filesystem::copy_file(c.dir / "Rorazod.scl", dir / "rlc.scl");
-    }
+    WriteRlcProject(dir.path(), "rlc", 0);
     if (std::getenv("RZ_UPDATE_GOLDEN"))
         std::filesystem::copy_file(dir / "rlc.qcp", kExample, std::filesystem::copy_options::overwrite_existing);
     const auto golden = testsupport::readFile(testsupport::sourceDir() / "tests/solver/golden/rlc.lis.head");
@@ -139,4 +145,25 @@ TEST(RzSolve, RefusesWhatItCannotRead) {
     testsupport::writeFile(dir / "bad.qcp", "PK\x03\x04 not a zip");
     EXPECT_EQ(RunTool({"--out", dir.path().string(), (dir / "bad.qcp").string()}, log), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "badI.pl4"));
+}
+
+TEST(RzSolve, RunsEverySimulationOfAThreeSimulationProject) {
+    testsupport::TempDir dir;
+    WriteRlcProject(dir.path(), "rlc3", 3);
+    const std::filesystem::path example = testsupport::sourceDir() / "examples/rlc3.qcp";
+    if (std::getenv("RZ_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(dir / "rlc3.qcp", example, std::filesystem::copy_options::overwrite_existing);
+    testsupport::TempDir out;
+    std::string log;
+    ASSERT_EQ(RunTool({"--out", out.path().string(), example.string()}, log), 0) << log;
+    // Simulation k > 1 one folder deeper, in the folder named k - 1.
+    for (const char* sub : {"", "1/", "2/"}) {
+        for (const char* ext : {".pl4", ".lis"}) {
+            const std::filesystem::path f = out / (std::string(sub) + "rlc3I" + ext);
+            EXPECT_NE(log.find(f.string()), std::string::npos) << log;
+            EXPECT_TRUE(std::filesystem::exists(f)) << f;
+        }
+        CheckPlotFile(out / (std::string(sub) + "rlc3I.pl4"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "3"));
 }

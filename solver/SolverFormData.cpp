@@ -1,0 +1,123 @@
+#include "SolverFormData.h"
+
+#include "common/AtomicFile.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rz::solver {
+
+TResultCurves ResultCurves(const TSolverThread& run) {
+    const TRunSettings& s = run.Settings;
+    TResultCurves out;
+    std::vector<double> x;
+    int perOutput = 1;
+    if (s.SimType == 1) {
+        out.BottomTitle = QStringLiteral("Frequency [Hz]");
+        perOutput = ScanValuesPerOutput(s.Output);
+        x = ScanFrequencies(s);
+        if (s.Fnpd >= 1) {
+            out.LogAxis = true;
+            out.AxisMin = s.Fmin;
+            out.AxisMax = s.Fmax;
+        }
+    } else {
+        // Type 2 runs the time loop, so it is shown as the time run it is.
+        out.BottomTitle = QStringLiteral("Time [ms]");
+        const int iplot = std::max(s.IPLOT, 1);
+        const double n = std::nearbyint(s.Tmax / s.Timestep / iplot);
+        const int c = std::isfinite(n) && n >= 0 ? static_cast<int>(std::min(n, 1e9)) + 1 : 1;
+        x.resize(static_cast<std::size_t>(c));
+        x[0] = 0;
+        for (std::size_t i = 1; i < x.size(); ++i)
+            x[i] = x[i - 1] + s.Timestep * 1000 * iplot;
+    }
+
+    const int cols = run.OutputCount;
+    const std::size_t rows = cols > 0 ? std::min<std::size_t>(x.size(), run.Results.size() / static_cast<std::size_t>(cols)) : 0;
+    out.Curves.resize(static_cast<std::size_t>(std::max(cols, 0)));
+    for (int j = 0; j < cols; ++j) {
+        TResultCurve& curve = out.Curves[static_cast<std::size_t>(j)];
+        const std::size_t name = static_cast<std::size_t>(j / perOutput);
+        if (name < run.OutputNames.size())
+            curve.Title = QString::fromStdString(run.OutputNames[name]);
+        curve.Points.reserve(static_cast<qsizetype>(rows));
+        for (std::size_t i = 0; i < rows; ++i)
+            curve.Points.append(QPointF(x[i], run.Results[i * static_cast<std::size_t>(cols) + static_cast<std::size_t>(j)]));
+    }
+
+    // The stopwatch readings become the time each step took; the first
+    // reading has no step before it and is not shown.
+    const std::size_t readings = std::min(run.Timings.size(), static_cast<std::size_t>(std::max(run.TimingCount, 0)));
+    for (std::size_t j = 1; j < readings; ++j)
+        out.Timings.append(QPointF(static_cast<double>(j) * s.Timestep,
+                                   static_cast<double>(run.Timings[j] - run.Timings[j - 1]) / 10.0));
+    return out;
+}
+
+QStringList CsvLines(const std::vector<TSeriesView>& series) {
+    QStringList lines;
+    bool first = true;
+    for (const TSeriesView& s : series) {
+        if (!s.Active || !s.Points)
+            continue;
+        if (first) {
+            first = false;
+            lines.reserve(s.Points->size());
+            for (const QPointF& p : *s.Points)
+                lines.append(QString::number(p.x(), 'g', 15) + u',' + QString::number(p.y(), 'g', 15));
+            continue;
+        }
+        // A longer later series has no line for its extra points.
+        const qsizetype n = std::min(lines.size(), s.Points->size());
+        for (qsizetype i = 0; i < n; ++i)
+            lines[i] += u',' + QString::number((*s.Points)[i].y(), 'g', 15);
+    }
+    return lines;
+}
+
+void WriteCsvFile(const std::filesystem::path& file, const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& l : lines) {
+        bytes += l.toLatin1();
+        bytes += "\r\n";
+    }
+    common::writeFileAtomically(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+int CursorPointIndex(const QList<QPointF>& firstSeries, double v) {
+    const auto it = std::find_if(firstSeries.begin(), firstSeries.end(), [v](const QPointF& p) { return !(p.x() < v); });
+    return it == firstSeries.end() ? 0 : static_cast<int>(it - firstSeries.begin());
+}
+
+QString CursorNumber(double v) {
+    return QString::number(v, 'g', 6);
+}
+
+std::vector<TCursorLine> CursorLines(const std::vector<TSeriesView>& series, double v) {
+    std::vector<TCursorLine> out;
+    if (series.empty() || !series.front().Points || series.front().Points->isEmpty())
+        return out;
+    const QList<QPointF>& first = *series.front().Points;
+    const int c = CursorPointIndex(first, v);
+    out.push_back({-1, QStringLiteral("x:") + CursorNumber(first[c].x())});
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const TSeriesView& s = series[k];
+        if (s.Active && s.Points && c < s.Points->size())
+            out.push_back({static_cast<int>(k), CursorNumber((*s.Points)[c].y())});
+    }
+    return out;
+}
+
+double AxisLimit(const QString& text) {
+    bool ok = false;
+    const QString t = text.trimmed();
+    double v = QLocale().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(t, &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+} // namespace rz::solver

@@ -1,0 +1,70 @@
+#pragma once
+// What the "Solver" results window shows and exports, kept apart from its
+// widgets: the curves of a finished run, the timing curve, the values under
+// the cursor line and the lines of a text export.
+#include "solver/SolverThread.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <vector>
+
+namespace rz::solver {
+
+struct TResultCurve {
+    QString Title;
+    QList<QPointF> Points;
+};
+
+struct TResultCurves {
+    QString BottomTitle;
+    // A logarithmic scan: the bottom axis is logarithmic from Fmin to Fmax.
+    bool LogAxis = false;
+    double AxisMin = 0, AxisMax = 0;
+    // One curve per result column; a scan's A columns of an output share its name.
+    std::vector<TResultCurve> Curves;
+    // Microseconds per step against time in seconds.
+    QList<QPointF> Timings;
+};
+
+// The curves of a finished run. Only the rows Results holds are shown: a
+// stopped run gives shorter curves, never values from beyond the table.
+TResultCurves ResultCurves(const TSolverThread& run);
+
+// One series as the chart holds it.
+struct TSeriesView {
+    bool Active = true;
+    const QList<QPointF>* Points = nullptr;
+};
+
+// The export: the first active series gives x and y per point, every later
+// active one appends its y to the line of the same point index. Numbers with
+// '.' whatever the locale, so other programs read the file alike everywhere.
+QStringList CsvLines(const std::vector<TSeriesView>& series);
+// Writes the lines (each ended by CR LF) in one piece; an empty list gives an
+// empty file. Throws common::FileWriteError.
+void WriteCsvFile(const std::filesystem::path& file, const QStringList& lines);
+
+// The point of the first series the cursor stands on: the first whose x is
+// not below v, 0 when every point lies below.
+int CursorPointIndex(const QList<QPointF>& firstSeries, double v);
+
+// A line of the cursor window; Series -1 is the x line (black).
+struct TCursorLine {
+    int Series = -1;
+    QString Text;
+};
+// "x:" and the x of point c of the first series, then the y of point c of
+// every active series that has points, in series order.
+std::vector<TCursorLine> CursorLines(const std::vector<TSeriesView>& series, double v);
+
+// A number as the cursor window shows it: general format, 6 digits.
+QString CursorNumber(double v);
+
+// An axis limit typed by the user: the user's locale, else '.', else 0.
+double AxisLimit(const QString& text);
+
+} // namespace rz::solver

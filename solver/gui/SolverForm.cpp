@@ -1,0 +1,619 @@
+#include "solver/gui/SolverForm.h"
+
+#include "app/MsgBoxes.h"
+#include "app/UiServices.h"
+#include "common/AtomicFile.h"
+#include "common/Cp1252.h"
+#include "editor/gui/PlotChartView.h"
+#include "solver/SolverController.h"
+#include "solver/SolverFormData.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QLogValueAxis>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rz::solver {
+
+namespace {
+
+QLineEdit* addLimit(QFormLayout* form, const QString& label) {
+    auto* e = new QLineEdit(QStringLiteral("0"));
+    form->addRow(label, e);
+    return e;
+}
+
+QSpinBox* addFont(QFormLayout* form) {
+    auto* s = new QSpinBox;
+    s->setRange(1, 72);
+    s->setValue(8);
+    form->addRow(QStringLiteral("Font"), s);
+    return s;
+}
+
+std::vector<TSeriesView> seriesViews(const std::vector<QLineSeries*>& series, std::vector<QList<QPointF>>& store) {
+    store.clear();
+    store.reserve(series.size());
+    std::vector<TSeriesView> views;
+    for (QLineSeries* s : series) {
+        store.push_back(s->points());
+        views.push_back({s->isVisible(), &store.back()});
+    }
+    return views;
+}
+
+// A range a chart can draw: never empty, never flat.
+void widen(double& lo, double& hi) {
+    if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        const double mid = std::isfinite(lo) ? lo : 0;
+        lo = mid - 1;
+        hi = mid + 1;
+    }
+}
+
+// The small editor behind "Edit chart": axis titles and, per series,
+// whether it shows and its colour.
+class ChartEditDialog : public QDialog {
+public:
+    ChartEditDialog(QChart& chart, QWidget* parent) : QDialog(parent), chart_(chart) {
+        setWindowTitle(QStringLiteral("Edit chart"));
+        auto* layout = new QVBoxLayout(this);
+        auto* titles = new QFormLayout;
+        const auto h = chart.axes(Qt::Horizontal);
+        const auto v = chart.axes(Qt::Vertical);
+        bottom_ = new QLineEdit(h.isEmpty() ? QString() : h.front()->titleText());
+        left_ = new QLineEdit(v.isEmpty() ? QString() : v.front()->titleText());
+        titles->addRow(QStringLiteral("Bottom axis title"), bottom_);
+        titles->addRow(QStringLiteral("Left axis title"), left_);
+        layout->addLayout(titles);
+        list_ = new QListWidget;
+        for (QAbstractSeries* s : chart.series()) {
+            auto* item = new QListWidgetItem(s->name(), list_);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(s->isVisible() ? Qt::Checked : Qt::Unchecked);
+            if (auto* line = qobject_cast<QXYSeries*>(s))
+                item->setData(Qt::DecorationRole, line->color());
+        }
+        layout->addWidget(list_);
+        auto* colour = new QPushButton(QStringLiteral("Colour..."));
+        connect(colour, &QPushButton::clicked, this, [this] {
+            QListWidgetItem* item = list_->currentItem();
+            if (!item)
+                return;
+            const QColor c = QColorDialog::getColor(item->data(Qt::DecorationRole).value<QColor>(), this);
+            if (c.isValid())
+                item->setData(Qt::DecorationRole, c);
+        });
+        layout->addWidget(colour);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+
+    void Apply() {
+        const auto h = chart_.axes(Qt::Horizontal);
+        const auto v = chart_.axes(Qt::Vertical);
+        if (!h.isEmpty())
+            h.front()->setTitleText(bottom_->text());
+        if (!v.isEmpty())
+            v.front()->setTitleText(left_->text());
+        const auto series = chart_.series();
+        for (int i = 0; i < series.size() && i < list_->count(); ++i) {
+            series[i]->setVisible(list_->item(i)->checkState() == Qt::Checked);
+            if (auto* line = qobject_cast<QXYSeries*>(series[i]))
+                line->setColor(list_->item(i)->data(Qt::DecorationRole).value<QColor>());
+        }
+    }
+
+private:
+    QChart& chart_;
+    QLineEdit* bottom_;
+    QLineEdit* left_;
+    QListWidget* list_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- views
+
+TSolverChartView::TSolverChartView(QChart* chart, TSolverForm& form) : QChartView(chart), form_(form) {
+    setRubberBand(QChartView::RectangleRubberBand);
+    setMouseTracking(true);
+}
+
+void TSolverChartView::mousePressEvent(QMouseEvent* e) {
+    form_.Chart1MouseDown(e->position().toPoint());
+    // The right button opens the popup, so it never zooms out here.
+    if (!form_.Dragging && e->button() != Qt::RightButton)
+        QChartView::mousePressEvent(e);
+}
+
+void TSolverChartView::mouseMoveEvent(QMouseEvent* e) {
+    form_.Chart1MouseMove(e->position().toPoint());
+    if (!form_.Dragging)
+        QChartView::mouseMoveEvent(e);
+}
+
+void TSolverChartView::mouseReleaseEvent(QMouseEvent* e) {
+    const bool dragged = form_.Dragging;
+    if (!dragged && e->button() != Qt::RightButton)
+        QChartView::mouseReleaseEvent(e);
+    form_.Chart1MouseUp(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
+}
+
+TCursorShape::TCursorShape(QWidget* parent, TSolverForm& form) : QFrame(parent), form_(form) {
+    setFrameShape(QFrame::VLine);
+    setStyleSheet(QStringLiteral("background: black"));
+    setCursor(Qt::SizeHorCursor);
+    hide();
+}
+
+void TCursorShape::mousePressEvent(QMouseEvent* e) {
+    form_.Chart1MouseDown(QPoint(e->position().toPoint().x() + form_.CursorX, y() + e->position().toPoint().y()));
+}
+
+void TCursorShape::mouseMoveEvent(QMouseEvent* e) {
+    form_.Chart1MouseMove(QPoint(e->position().toPoint().x() + form_.CursorX, y() + e->position().toPoint().y()));
+}
+
+void TCursorShape::mouseReleaseEvent(QMouseEvent*) {
+    form_.Dragging = false;
+}
+
+// ---------------------------------------------------------------- form
+
+TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
+    setWindowTitle(QStringLiteral("Solver"));
+    resize(900, 600);
+    auto* layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget;
+    layout->addWidget(PageControl1);
+    ExitBtn = new QPushButton(QStringLiteral("Exit"));
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addStretch();
+    bottomRow->addWidget(ExitBtn);
+    layout->addLayout(bottomRow);
+    connect(ExitBtn, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
+
+    // "Plot": the chart and its tools beside it.
+    auto* plotPage = new QWidget;
+    auto* plotLayout = new QHBoxLayout(plotPage);
+    Chart1 = new QChart;
+    Chart1View = new TSolverChartView(Chart1, *this);
+    plotLayout->addWidget(Chart1View, 1);
+    auto* tools = new QVBoxLayout;
+    plotLayout->addLayout(tools);
+
+    auto* leftGroup = new QGroupBox(QStringLiteral("Left axis"));
+    auto* leftForm = new QFormLayout(leftGroup);
+    LeftAuto = new QCheckBox(QStringLiteral("Auto size"));
+    LeftAuto->setChecked(true);
+    leftForm->addRow(LeftAuto);
+    LeftMin = addLimit(leftForm, QStringLiteral("Min"));
+    LeftMax = addLimit(leftForm, QStringLiteral("Max"));
+    leLeftFont = addFont(leftForm);
+    tools->addWidget(leftGroup);
+
+    auto* bottomGroup = new QGroupBox(QStringLiteral("Bottom axis"));
+    auto* bottomForm = new QFormLayout(bottomGroup);
+    Bottomauto = new QCheckBox(QStringLiteral("Auto size"));
+    Bottomauto->setChecked(true);
+    bottomForm->addRow(Bottomauto);
+    BottomMin = addLimit(bottomForm, QStringLiteral("Min"));
+    BottomMax = addLimit(bottomForm, QStringLiteral("Max"));
+    leBottomFont = addFont(bottomForm);
+    tools->addWidget(bottomGroup);
+
+    SelectBtn = new QPushButton(QStringLiteral("Unselect all"));
+    tools->addWidget(SelectBtn);
+    auto* legendGroup = new QGroupBox(QStringLiteral("Legend"));
+    auto* legendLayout = new QVBoxLayout(legendGroup);
+    rgLegend = new QButtonGroup(this);
+    const QStringList legendItems{QStringLiteral("All series"), QStringLiteral("Active only"), QStringLiteral("None")};
+    for (int i = 0; i < legendItems.size(); ++i) {
+        auto* b = new QRadioButton(legendItems[i]);
+        rgLegend->addButton(b, i);
+        legendLayout->addWidget(b);
+    }
+    rgLegend->button(0)->setChecked(true);
+    tools->addWidget(legendGroup);
+    cbCursorOn = new QCheckBox(QStringLiteral("Cursor"));
+    tools->addWidget(cbCursorOn);
+    tools->addStretch();
+    PageControl1->addTab(plotPage, QStringLiteral("Plot"));
+
+    ErrorLog = new QPlainTextEdit(QStringLiteral("ErrorLog"));
+    ErrorLog->setReadOnly(true);
+    PageControl1->addTab(ErrorLog, QStringLiteral("Diagnosis"));
+
+    Chart2 = new QChart;
+    Chart2View = new QChartView(Chart2);
+    PageControl1->addTab(Chart2View, QStringLiteral("Time"));
+    PageControl1->setCurrentIndex(0);
+
+    // Axes: Chart1's bottom axis turns logarithmic for a logarithmic scan.
+    SetBottomAxis(false);
+    left_ = new QValueAxis;
+    Chart1->addAxis(left_, Qt::AlignLeft);
+    TimingSeries = new QLineSeries;
+    TimingSeries->setName(QStringLiteral("ticks"));
+    Chart2->addSeries(TimingSeries);
+    auto* timeAxis = new QValueAxis;
+    timeAxis->setTitleText(QStringLiteral("Time [s]"));
+    auto* tickAxis = new QValueAxis;
+    tickAxis->setTitleText(QStringLiteral("Microseconds per timestep [us]"));
+    Chart2->addAxis(timeAxis, Qt::AlignBottom);
+    Chart2->addAxis(tickAxis, Qt::AlignLeft);
+    TimingSeries->attachAxis(timeAxis);
+    TimingSeries->attachAxis(tickAxis);
+
+    ChartPopup = new QMenu(this);
+    miSaveToFile = ChartPopup->addAction(QStringLiteral("Save to csv-file"));
+    miEditChart = ChartPopup->addAction(QStringLiteral("Edit chart"));
+    miCopyMetaFile = ChartPopup->addAction(QStringLiteral("Copy metafile"));
+    miCopybitmap = ChartPopup->addAction(QStringLiteral("Copy bitmap"));
+    connect(miSaveToFile, &QAction::triggered, this, [this] { miSaveToFileClick(); });
+    connect(miEditChart, &QAction::triggered, this, [this] { miEditChartClick(); });
+    connect(miCopyMetaFile, &QAction::triggered, this, [this] { miCopyMetaFileClick(); });
+    connect(miCopybitmap, &QAction::triggered, this, [this] { miCopybitmapClick(); });
+
+    sCursor = new TCursorShape(Chart1View, *this);
+    // A name unique per window, so two windows' cursor windows never clash.
+    CursorForm = new PlotCursorWindow(QStringLiteral("Plot") + QString::number(x()), this);
+
+    connect(LeftAuto, &QCheckBox::clicked, this, [this] { AxisAutoClick(LeftAuto); });
+    connect(Bottomauto, &QCheckBox::clicked, this, [this] { AxisAutoClick(Bottomauto); });
+    for (QLineEdit* e : {LeftMin, LeftMax, BottomMin, BottomMax})
+        connect(e, &QLineEdit::textChanged, this, [this] { AxisChange(); });
+    connect(leLeftFont, &QSpinBox::valueChanged, this, [this] { leLeftFontChange(); });
+    connect(leBottomFont, &QSpinBox::valueChanged, this, [this] { leBottomFontChange(); });
+    connect(rgLegend, &QButtonGroup::idClicked, this, [this] { rgLegendClick(); });
+    connect(SelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
+    connect(cbCursorOn, &QCheckBox::clicked, this, [this] { cbCursorOnClick(); });
+}
+
+TSolverForm::~TSolverForm() = default;
+
+void TSolverForm::SetBottomAxis(bool logarithmic) {
+    const bool isLog = qobject_cast<QLogValueAxis*>(bottom_) != nullptr;
+    if (bottom_ && isLog == logarithmic)
+        return;
+    if (bottom_) {
+        Chart1->removeAxis(bottom_);
+        delete bottom_;
+    }
+    if (logarithmic) {
+        auto* axis = new QLogValueAxis;
+        axis->setBase(10);
+        axis->setLabelFormat(QStringLiteral("%g"));
+        bottom_ = axis;
+    } else {
+        bottom_ = new QValueAxis;
+    }
+    bottom_->setTitleText(QStringLiteral("Time [ms]"));
+    Chart1->addAxis(bottom_, Qt::AlignBottom);
+    for (QLineSeries* s : LineSeries)
+        s->attachAxis(bottom_);
+    leBottomFontChange();
+}
+
+void TSolverForm::Fill(const TSolverThread& run) {
+    const TResultCurves curves = ResultCurves(run);
+    ErrorLog->setPlainText(QString::fromStdString(common::cp1252ToUtf8(run.Log())).replace(QStringLiteral("\r\n"),
+                                                                                          QStringLiteral("\n")));
+    ResultFolder = QString::fromStdString(std::filesystem::path(run.FileName).parent_path().string());
+
+    SetBottomAxis(curves.LogAxis);
+    bottom_->setTitleText(curves.BottomTitle);
+
+    TimingSeries->replace(curves.Timings);
+    double tLo = std::numeric_limits<double>::infinity(), tHi = -tLo, uLo = tLo, uHi = -tLo;
+    for (const QPointF& p : curves.Timings) {
+        tLo = std::min(tLo, p.x());
+        tHi = std::max(tHi, p.x());
+        uLo = std::min(uLo, p.y());
+        uHi = std::max(uHi, p.y());
+    }
+    widen(tLo, tHi);
+    widen(uLo, uHi);
+    Chart2->axes(Qt::Horizontal).front()->setRange(tLo, tHi);
+    Chart2->axes(Qt::Vertical).front()->setRange(uLo, uHi);
+
+    // Existing curves are reused; the chart is not repainted per point.
+    Chart1View->setUpdatesEnabled(false);
+    while (LineSeries.size() > curves.Curves.size()) {
+        Chart1->removeSeries(LineSeries.back());
+        delete LineSeries.back();
+        LineSeries.pop_back();
+    }
+    xLo_ = std::numeric_limits<double>::infinity();
+    xHi_ = -xLo_;
+    yLo_ = xLo_;
+    yHi_ = -xLo_;
+    for (std::size_t j = 0; j < curves.Curves.size(); ++j) {
+        if (j == LineSeries.size()) {
+            auto* s = new QLineSeries;
+            Chart1->addSeries(s);
+            s->attachAxis(bottom_);
+            s->attachAxis(left_);
+            LineSeries.push_back(s);
+        }
+        QLineSeries* s = LineSeries[j];
+        s->setName(curves.Curves[j].Title);
+        s->replace(curves.Curves[j].Points);
+        for (const QPointF& p : curves.Curves[j].Points) {
+            if (std::isfinite(p.x())) {
+                xLo_ = std::min(xLo_, p.x());
+                xHi_ = std::max(xHi_, p.x());
+            }
+            if (std::isfinite(p.y())) {
+                yLo_ = std::min(yLo_, p.y());
+                yHi_ = std::max(yHi_, p.y());
+            }
+        }
+    }
+    if (curves.LogAxis) {
+        xLo_ = curves.AxisMin;
+        xHi_ = curves.AxisMax;
+        if (!(xLo_ < xHi_))
+            xHi_ = xLo_ * 10;
+    } else {
+        widen(xLo_, xHi_);
+    }
+    widen(yLo_, yHi_);
+    ApplyAutoRanges();
+    ConnectMarkers();
+    rgLegendClick();
+    Chart1View->setUpdatesEnabled(true);
+}
+
+void TSolverForm::ApplyAutoRanges() {
+    if (LeftAuto->isChecked())
+        left_->setRange(yLo_, yHi_);
+    if (Bottomauto->isChecked())
+        bottom_->setRange(xLo_, xHi_);
+    AxisChange();
+}
+
+void TSolverForm::ConnectMarkers() {
+    // A click on a legend entry shows or hides its curve.
+    for (QLegendMarker* m : Chart1->legend()->markers())
+        connect(m, &QLegendMarker::clicked, this, &TSolverForm::MarkerClicked, Qt::UniqueConnection);
+}
+
+void TSolverForm::MarkerClicked() {
+    if (auto* m = qobject_cast<QLegendMarker*>(sender())) {
+        m->series()->setVisible(!m->series()->isVisible());
+        m->setVisible(true);
+        rgLegendClick();
+    }
+}
+
+void TSolverForm::ExitBtnClick() {
+    hide();
+}
+
+void TSolverForm::hideEvent(QHideEvent* e) {
+    for (QLineSeries* s : LineSeries) {
+        Chart1->removeSeries(s);
+        delete s;
+    }
+    LineSeries.clear();
+    cbCursorOn->setChecked(false);
+    cbCursorOnClick();
+    QDialog::hideEvent(e);
+}
+
+void TSolverForm::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    cbCursorOnClick();
+}
+
+void TSolverForm::AxisAutoClick(QCheckBox* sender) {
+    if (!sender->isChecked()) {
+        AxisChange();
+        return;
+    }
+    if (sender == LeftAuto)
+        left_->setRange(yLo_, yHi_);
+    else
+        bottom_->setRange(xLo_, xHi_);
+}
+
+void TSolverForm::AxisChange() {
+    if (!LeftAuto->isChecked())
+        left_->setRange(AxisLimit(LeftMin->text()), AxisLimit(LeftMax->text()));
+    if (!Bottomauto->isChecked())
+        bottom_->setRange(AxisLimit(BottomMin->text()), AxisLimit(BottomMax->text()));
+}
+
+void TSolverForm::leLeftFontChange() {
+    QFont f = left_->labelsFont();
+    f.setPointSize(leLeftFont->value());
+    left_->setLabelsFont(f);
+}
+
+void TSolverForm::leBottomFontChange() {
+    if (!leBottomFont)
+        return;
+    QFont f = bottom_->labelsFont();
+    f.setPointSize(leBottomFont->value());
+    bottom_->setLabelsFont(f);
+    QFont t = bottom_->titleFont();
+    t.setPointSize(leBottomFont->value());
+    bottom_->setTitleFont(t);
+}
+
+void TSolverForm::rgLegendClick() {
+    const int mode = rgLegend->checkedId();
+    Chart1->legend()->setVisible(mode != 2);
+    for (QLegendMarker* m : Chart1->legend()->markers())
+        m->setVisible(mode == 0 || m->series()->isVisible());
+}
+
+void TSolverForm::SelectBtnClick() {
+    for (QAbstractSeries* s : Chart1->series())
+        s->setVisible(false);
+    rgLegendClick();
+}
+
+QRect TSolverForm::PlotRect() const {
+    const QRectF scene = Chart1->mapRectToScene(Chart1->plotArea());
+    return Chart1View->mapFromScene(scene).boundingRect();
+}
+
+void TSolverForm::cbCursorOnClick() {
+    if (!cbCursorOn || !CursorForm)
+        return;
+    const bool on = cbCursorOn->isChecked();
+    CursorForm->setVisible(on);
+    sCursor->setVisible(on);
+    const QRect plot = PlotRect();
+    sCursor->setGeometry(CursorX - 1, plot.top(), 2, std::max(plot.height(), 1));
+}
+
+void TSolverForm::Chart1MouseMove(QPoint pos) {
+    resizeCursor_ = cbCursorOn->isChecked() && std::abs(pos.x() - CursorX + 1) < 5;
+    if (resizeCursor_)
+        Chart1View->setCursor(Qt::SizeHorCursor);
+    else
+        Chart1View->unsetCursor();
+    if (!Dragging)
+        return;
+    const QRect plot = PlotRect();
+    CursorX = std::clamp(pos.x(), plot.left(), std::max(plot.left(), plot.right()));
+    sCursor->move(CursorX - 1, sCursor->y());
+    QTextEdit* text = CursorForm->Text();
+    text->clear();
+    if (LineSeries.empty())
+        return;
+    const QPointF scene = Chart1View->mapToScene(QPoint(CursorX, plot.center().y()));
+    const double v = Chart1->mapToValue(Chart1->mapFromScene(scene), LineSeries.front()).x();
+    std::vector<QList<QPointF>> store;
+    for (const TCursorLine& line : CursorLines(seriesViews(LineSeries, store), v)) {
+        text->setTextColor(line.Series < 0 ? QColor(Qt::black) : LineSeries[static_cast<std::size_t>(line.Series)]->color());
+        text->append(line.Text);
+    }
+}
+
+void TSolverForm::Chart1MouseDown(QPoint pos) {
+    DownX = pos.x();
+    DownY = pos.y();
+    if (resizeCursor_)
+        Dragging = true;
+    Chart1View->setRubberBand(Dragging ? QChartView::NoRubberBand : QChartView::RectangleRubberBand);
+}
+
+void TSolverForm::Chart1MouseUp(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
+    Dragging = false;
+    if (button == Qt::RightButton && std::abs(DownX - pos.x()) <= 1 && std::abs(DownY - pos.y()) <= 1) {
+        PopupChart = Chart1;
+        ChartPopup->popup(globalPos);
+    }
+}
+
+void TSolverForm::miSaveToFileClick() {
+    const QString folder = ResultFolder.endsWith(u'/') ? ResultFolder.chopped(1) : ResultFolder;
+    QString file = ui_.saveFileName(QStringLiteral("Export to MatLab"), folder + QStringLiteral("/Fitting.txt"),
+                                    QStringLiteral("Text file (*.txt)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    std::vector<QList<QPointF>> store;
+    try {
+        WriteCsvFile(file.toStdString(), CsvLines(seriesViews(LineSeries, store)));
+    } catch (const std::exception& e) {
+        ShowError(ui_, QString::fromStdString(e.what()));
+    }
+}
+
+void TSolverForm::miEditChartClick() {
+    QChart* chart = PopupChart ? PopupChart : Chart1;
+    ChartEditDialog dialog(*chart, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        dialog.Apply();
+        if (chart == Chart1)
+            rgLegendClick();
+    }
+}
+
+void TSolverForm::CopyChart(bool asSvg) {
+    QChart* chart = PopupChart ? PopupChart : Chart1;
+    QChartView* view = chart == Chart1 ? static_cast<QChartView*>(Chart1View) : Chart2View;
+    // A white, frameless chart on paper; the window keeps its own look.
+    const QBrush brush = chart->backgroundBrush();
+    const QPen pen = chart->backgroundPen();
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundPen(Qt::NoPen);
+    const bool cursorShown = sCursor->isVisible() && chart == Chart1;
+    sCursor->hide();
+    auto* mime = new QMimeData;
+    if (asSvg) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(view->size());
+        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
+        svg.setTitle(QStringLiteral("Solver"));
+        {
+            QPainter p(&svg);
+            view->render(&p);
+        }
+        mime->setData(QStringLiteral("image/svg+xml"), buffer.data());
+    } else {
+        mime->setImageData(view->grab().toImage());
+    }
+    QApplication::clipboard()->setMimeData(mime);
+    if (cursorShown)
+        sCursor->show();
+    chart->setBackgroundBrush(brush);
+    chart->setBackgroundPen(pen);
+}
+
+void TSolverForm::miCopyMetaFileClick() {
+    CopyChart(true);
+}
+
+void TSolverForm::miCopybitmapClick() {
+    CopyChart(false);
+}
+
+void ConnectSolverForm(TSolverController& controller, TSolverForm& form) {
+    controller.OnFill = [&form](TSolverThread& run) { form.Fill(run); };
+    controller.OnShow = [&form] { form.exec(); };
+}
+
+} // namespace rz::solver

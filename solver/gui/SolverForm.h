@@ -1,0 +1,156 @@
+#pragma once
+// The "Solver" results window: the curves of the first simulation, the run
+// log and the time per step, with viewing tools only (axis ranges and fonts,
+// legend, hiding curves, a measuring cursor, copying and text export). What
+// it shows and exports is worked out by solver/SolverFormData.
+#include <QChartView>
+#include <QDialog>
+#include <QFrame>
+
+#include <vector>
+
+class QAbstractAxis;
+class QButtonGroup;
+class QChart;
+class QCheckBox;
+class QLineEdit;
+class QLineSeries;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace rz {
+class PlotCursorWindow;
+class UiServices;
+} // namespace rz
+
+namespace rz::solver {
+
+class TSolverController;
+class TSolverForm;
+class TSolverThread;
+
+// Chart1's view: hands the mouse to the form's cursor and popup handling
+// before the view's own zooming.
+class TSolverChartView : public QChartView {
+    Q_OBJECT
+public:
+    TSolverChartView(QChart* chart, TSolverForm& form);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TSolverForm& form_;
+};
+
+// The cursor line over the chart; dragging it drags the cursor.
+class TCursorShape : public QFrame {
+    Q_OBJECT
+public:
+    TCursorShape(QWidget* parent, TSolverForm& form);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TSolverForm& form_;
+};
+
+class TSolverForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSolverForm(UiServices& ui, QWidget* parent = nullptr);
+    ~TSolverForm() override;
+
+    // The controller's filling from simulation 1: log, curves, timing.
+    void Fill(const TSolverThread& run);
+
+    // Handlers, public so the controller and tests reach them as the
+    // window's own controls do.
+    void ExitBtnClick();
+    void AxisAutoClick(QCheckBox* sender);
+    void AxisChange();
+    void leLeftFontChange();
+    void leBottomFontChange();
+    void rgLegendClick();
+    void SelectBtnClick();
+    void cbCursorOnClick();
+    void Chart1MouseDown(QPoint pos);
+    void Chart1MouseMove(QPoint pos);
+    void Chart1MouseUp(Qt::MouseButton button, QPoint pos, QPoint globalPos);
+    void miSaveToFileClick();
+    void miEditChartClick();
+    void miCopyMetaFileClick();
+    void miCopybitmapClick();
+
+    // The chart's plot rectangle in the view's pixels.
+    QRect PlotRect() const;
+
+    QPushButton* ExitBtn = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QChart* Chart1 = nullptr;
+    TSolverChartView* Chart1View = nullptr;
+    TCursorShape* sCursor = nullptr;
+    QCheckBox* LeftAuto = nullptr;
+    QLineEdit* LeftMin = nullptr;
+    QLineEdit* LeftMax = nullptr;
+    QSpinBox* leLeftFont = nullptr;
+    QCheckBox* Bottomauto = nullptr;
+    QLineEdit* BottomMin = nullptr;
+    QLineEdit* BottomMax = nullptr;
+    QSpinBox* leBottomFont = nullptr;
+    QPushButton* SelectBtn = nullptr;
+    QButtonGroup* rgLegend = nullptr;
+    QCheckBox* cbCursorOn = nullptr;
+    QPlainTextEdit* ErrorLog = nullptr;
+    QChart* Chart2 = nullptr;
+    QChartView* Chart2View = nullptr;
+    QMenu* ChartPopup = nullptr;
+    QAction* miSaveToFile = nullptr;
+    QAction* miEditChart = nullptr;
+    QAction* miCopyMetaFile = nullptr;
+    QAction* miCopybitmap = nullptr;
+
+    std::vector<QLineSeries*> LineSeries;
+    QLineSeries* TimingSeries = nullptr;
+    bool Dragging = false;
+    int CursorX = 200;
+    int DownX = 0, DownY = 0;
+    PlotCursorWindow* CursorForm = nullptr;
+    // Where the export dialog starts: the folder of the run's results.
+    QString ResultFolder;
+    // The chart the popup menu was opened on.
+    QChart* PopupChart = nullptr;
+
+protected:
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void SetBottomAxis(bool logarithmic);
+    void ApplyAutoRanges();
+    void ConnectMarkers();
+    void MarkerClicked();
+    void CopyChart(bool asSvg);
+
+    UiServices& ui_;
+    QAbstractAxis* bottom_ = nullptr;
+    QAbstractAxis* left_ = nullptr;
+    // The ranges of the data, for the automatic axes.
+    double xLo_ = 0, xHi_ = 1, yLo_ = 0, yHi_ = 1;
+    bool resizeCursor_ = false;
+};
+
+// The controller fills the form from simulation 1 and shows it modally when
+// every simulation has ended.
+void ConnectSolverForm(TSolverController& controller, TSolverForm& form);
+
+} // namespace rz::solver

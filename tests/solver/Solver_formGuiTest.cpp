@@ -1,0 +1,309 @@
+// The "Solver" results window and the "Internal solver settings" dialog on
+// the offscreen platform: filling from a time run and from a logarithmic
+// scan of every value kind, the text export, the cursor readout, and the
+// dialog's OK and Cancel with the fields it keeps.
+#include "solver/SolverFormData.h"
+#include "solver/SolverSettingsEdit.h"
+#include "solver/gui/SolverForm.h"
+#include "solver/gui/SolverSettingsForm.h"
+
+#include "app/ScriptedUiServices.h"
+#include "editor/gui/PlotChartView.h"
+#include "tests/support/TestFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QChart>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace rz;
+using namespace rz::solver;
+
+namespace {
+
+// A finished run as the controller hands it over: two outputs recorded.
+std::unique_ptr<TSolverThread> TimeRun(int rows) {
+    TRunSettings s;
+    s.Timestep = 1e-4;
+    s.Tmax = 1e-3;
+    s.IPLOT = 1;
+    auto run = std::make_unique<TSolverThread>(s, "/tmp/r/case.pl4", 1);
+    run->Log() = "Rorazod Solver \x84ok\r\nNumber of timesteps: 10\r\n";
+    run->OutputCount = 2;
+    run->OutputNames = {"V:N1", "V:N2"};
+    for (int i = 0; i < rows; ++i) {
+        run->Results.push_back(static_cast<float>(i));
+        run->Results.push_back(static_cast<float>(1 - 0.5 * i));
+    }
+    run->ResultRows = rows;
+    run->Timings = {1000, 1300, 1700, 0};
+    run->TimingCount = 3;
+    return run;
+}
+
+// Output 3 (magnitude, angle, real, imaginary) of two outputs, 10 to 1000 Hz
+// at 10 points a decade.
+std::unique_ptr<TSolverThread> ScanRun() {
+    TRunSettings s;
+    s.SimType = 1;
+    s.Fmin = 10;
+    s.Fmax = 1000;
+    s.Fnpd = 10;
+    s.Output = 3;
+    auto run = std::make_unique<TSolverThread>(s, "/tmp/r/scan.pl4", 1);
+    run->OutputCount = 8;
+    run->OutputNames = {"V:N1", "V:N2"};
+    for (int i = 0; i < 21; ++i)
+        for (int j = 0; j < 8; ++j)
+            run->Results.push_back(static_cast<float>(100 * i + j));
+    run->ResultRows = 21;
+    return run;
+}
+
+std::vector<QString> Titles(const TSolverForm& f) {
+    std::vector<QString> t;
+    for (QLineSeries* s : f.LineSeries)
+        t.push_back(s->name());
+    return t;
+}
+
+} // namespace
+
+TEST(Solver_form, FillsFromATimeRunAndFreesTheCurvesWhenHidden) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    EXPECT_EQ(form.windowTitle(), "Solver");
+    EXPECT_EQ(form.ErrorLog->toPlainText(), "ErrorLog");
+    auto run = TimeRun(11);
+    form.Fill(*run);
+    EXPECT_EQ(form.ErrorLog->toPlainText(), QString::fromUtf8("Rorazod Solver \u201Eok\nNumber of timesteps: 10\n"));
+    EXPECT_EQ(form.Chart1->axes(Qt::Horizontal).front()->titleText(), "Time [ms]");
+    ASSERT_EQ(form.LineSeries.size(), 2u);
+    EXPECT_EQ(Titles(form), (std::vector<QString>{"V:N1", "V:N2"}));
+    const QList<QPointF> p = form.LineSeries[1]->points();
+    ASSERT_EQ(p.size(), 11);
+    EXPECT_NEAR(p[10].x(), 1.0, 1e-12); // milliseconds
+    EXPECT_EQ(p[10].y(), -4.0);
+    // Per-step durations in microseconds (ticks of 100 ns); the first
+    // reading has no step before it.
+    EXPECT_EQ(form.TimingSeries->name(), "ticks");
+    EXPECT_EQ(form.TimingSeries->points(), (QList<QPointF>{{1e-4, 30}, {2e-4, 40}}));
+    EXPECT_EQ(form.Chart2->axes(Qt::Vertical).front()->titleText(), "Microseconds per timestep [us]");
+
+    // A stopped run shows the rows it holds, no more; the curves are reused.
+    QLineSeries* first = form.LineSeries[0];
+    auto shortRun = TimeRun(4);
+    form.Fill(*shortRun);
+    EXPECT_EQ(form.LineSeries[0], first);
+    EXPECT_EQ(form.LineSeries[0]->points().size(), 4);
+
+    form.show();
+    form.cbCursorOn->setChecked(true);
+    form.cbCursorOnClick();
+    EXPECT_TRUE(form.CursorForm->isVisible());
+    form.ExitBtnClick();
+    EXPECT_TRUE(form.LineSeries.empty());
+    EXPECT_TRUE(form.Chart1->series().isEmpty());
+    EXPECT_FALSE(form.cbCursorOn->isChecked());
+    EXPECT_FALSE(form.CursorForm->isVisible());
+    form.Fill(*run);
+    EXPECT_EQ(form.LineSeries.size(), 2u);
+}
+
+TEST(Solver_form, FillsFromALogarithmicScanOfEveryValueKind) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    auto run = ScanRun();
+    form.Fill(*run);
+    auto* axis = qobject_cast<QLogValueAxis*>(form.Chart1->axes(Qt::Horizontal).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->titleText(), "Frequency [Hz]");
+    EXPECT_DOUBLE_EQ(axis->min(), 10);
+    EXPECT_DOUBLE_EQ(axis->max(), 1000);
+    // Each output's name on all four of its curves.
+    EXPECT_EQ(Titles(form), (std::vector<QString>{"V:N1", "V:N1", "V:N1", "V:N1", "V:N2", "V:N2", "V:N2", "V:N2"}));
+    const QList<QPointF> p = form.LineSeries[5]->points();
+    ASSERT_EQ(p.size(), 21);
+    EXPECT_DOUBLE_EQ(p[0].x(), 10);
+    EXPECT_NEAR(p[20].x(), 1000, 1e-9);
+    EXPECT_EQ(p[20].y(), 2005);
+    // A time run after it gets the linear time axis back.
+    auto time = TimeRun(11);
+    form.Fill(*time);
+    EXPECT_NE(qobject_cast<QValueAxis*>(form.Chart1->axes(Qt::Horizontal).front()), nullptr);
+    EXPECT_EQ(form.LineSeries.size(), 2u);
+}
+
+TEST(Solver_form, TextExport) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    auto run = TimeRun(3);
+    run->Results[1] = 0.25f;
+    form.Fill(*run);
+    testsupport::TempDir dir;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        const char* name;
+        std::vector<bool> shown;
+        std::string want;
+    };
+    const std::vector<Case> cases{
+        {"both", {true, true}, "0,0,0.25\r\n0.1,1,0.5\r\n0.2,2,0\r\n"},
+        {"firstHidden", {false, true}, "0,0.25\r\n0.1,0.5\r\n0.2,0\r\n"},
+        {"noneShown", {false, false}, ""},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t k = 0; k < c.shown.size(); ++k)
+            form.LineSeries[k]->setVisible(c.shown[k]);
+        ui.queueFileName(QString::fromStdString((dir / c.name).string()));
+        form.miSaveToFileClick();
+        EXPECT_EQ(testsupport::readFile(dir / (std::string(c.name) + ".txt")), c.want) << c.name;
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(ui.questions().front().text, "Export to MatLab");
+    // Cancelled: nothing written.
+    form.miSaveToFileClick();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(Solver_form, CursorReadout) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    form.resize(900, 600);
+    form.show();
+    auto run = TimeRun(11);
+    form.Fill(*run);
+    QApplication::processEvents();
+    form.cbCursorOn->setChecked(true);
+    form.cbCursorOnClick();
+    const QRect plot = form.PlotRect();
+    ASSERT_GT(plot.width(), 50);
+    EXPECT_EQ(form.sCursor->x(), form.CursorX - 1);
+
+    const auto drag = [&](int x) {
+        form.Chart1MouseMove({form.CursorX - 1, plot.center().y()});
+        form.Chart1MouseDown({form.CursorX - 1, plot.center().y()});
+        EXPECT_TRUE(form.Dragging);
+        form.Chart1MouseMove({x, plot.center().y()});
+        form.Chart1MouseUp(Qt::LeftButton, {x, plot.center().y()}, {});
+        EXPECT_FALSE(form.Dragging);
+        return form.CursorForm->Text()->toPlainText();
+    };
+    // Far right is held at the plot's edge, the last point: 1 ms.
+    EXPECT_EQ(drag(plot.right() + 500), "x:1\n10\n-4");
+    EXPECT_EQ(form.CursorX, plot.right());
+    // Hidden curves give no line; between points the next one is read.
+    form.LineSeries[0]->setVisible(false);
+    const QPointF at = form.Chart1->mapToScene(form.Chart1->mapToPosition(QPointF(0.45, 0), form.LineSeries[1]));
+    EXPECT_EQ(drag(form.Chart1View->mapFromScene(at).x()), "x:0.5\n-1.5");
+    // An axis reaching past the data: beyond the last point reads point 0.
+    form.LineSeries[0]->setVisible(true);
+    form.Bottomauto->setChecked(false);
+    form.BottomMin->setText("0");
+    form.BottomMax->setText("5");
+    EXPECT_EQ(drag(plot.right()), "x:0\n0\n1");
+    // Away from the line a press zooms, it does not drag.
+    form.Chart1MouseMove({form.CursorX + 50, plot.center().y()});
+    form.Chart1MouseDown({form.CursorX + 50, plot.center().y()});
+    EXPECT_FALSE(form.Dragging);
+    form.hide();
+}
+
+TEST(Solver_form, CursorIndexAndAxisLimits) {
+    const QList<QPointF> pts{{0, 1}, {1, 2}, {2, 3}};
+    EXPECT_EQ(CursorPointIndex(pts, -1), 0);
+    EXPECT_EQ(CursorPointIndex(pts, 0.5), 1);
+    EXPECT_EQ(CursorPointIndex(pts, 2), 2);
+    EXPECT_EQ(CursorPointIndex(pts, 2.5), 0);
+    EXPECT_EQ(CursorPointIndex({}, 1), 0);
+    EXPECT_EQ(AxisLimit("1.5"), 1.5);
+    EXPECT_EQ(AxisLimit("abc"), 0);
+    EXPECT_EQ(AxisLimit(""), 0);
+}
+
+namespace {
+
+// Runs the dialog on `h`, edits it through `edit` once shown, then presses
+// `press`.
+bool RunDialog(TSolverHeader& h, const std::function<void(TSolverSettingsForm&)>& edit, bool ok) {
+    TSolverSettingsForm form;
+    QTimer::singleShot(0, &form, [&] {
+        edit(form);
+        (ok ? form.Button1 : form.Button2)->click();
+    });
+    return form.ShowSolverSettings(h);
+}
+
+void ChangeEverything(TSolverSettingsForm& f) {
+    for (QCheckBox* c : {f.cbInterpolate, f.cbScatterRemoval, f.cbIterateNonlin, f.cbIterateTACS, f.cbShowDebug,
+                         f.cbSwitchInfo, f.cbNonlinInfo, f.cbInterpolInfo})
+        c->setChecked(!c->isChecked());
+    f.leMergeSwitching->setText("0.5");
+    f.leSwitchResistance->setText("2");
+    f.lePrintSystemAt->setText("0.01");
+    f.leFileNameSuffix->setText("X");
+}
+
+} // namespace
+
+TEST(Solver_settingsDialog, ShowsTheRecordAndCancelKeepsIt) {
+    TSolverHeader h;
+    h.InterpolTol = 0.002;
+    h.FilenameSuffix = "  I  ";
+    const TSolverHeader before = h;
+    bool seen = false;
+    EXPECT_FALSE(RunDialog(h, [&](TSolverSettingsForm& f) {
+        seen = true;
+        EXPECT_EQ(f.windowTitle(), "Internal solver settings");
+        EXPECT_EQ(f.leMergeSwitching->text(), "0.002");
+        EXPECT_EQ(f.leSwitchResistance->text(), "1e-06");
+        EXPECT_EQ(f.leFileNameSuffix->text(), "I");
+        EXPECT_EQ(f.cbShowDebug->isChecked(), h.ShowDebugWindow);
+        EXPECT_EQ(f.cbInterpolInfo->isChecked(), h.PrintInterpolTimes);
+        ChangeEverything(f);
+    }, false));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(h, before);
+}
+
+TEST(Solver_settingsDialog, OkStoresEveryFieldThatReads) {
+    TSolverHeader h;
+    const TSolverHeader before = h;
+    EXPECT_TRUE(RunDialog(h, [](TSolverSettingsForm& f) {
+        ChangeEverything(f);
+        f.leMergeSwitching->setText("abc");
+        f.leFileNameSuffix->setText("  run 2  ");
+    }, true));
+    EXPECT_EQ(h.InterpolTol, before.InterpolTol);
+    EXPECT_EQ(h.SwitchRes, 2);
+    EXPECT_EQ(h.PrintSystemAt, 0.01);
+    EXPECT_EQ(h.FilenameSuffix, "run 2");
+    EXPECT_EQ(h.Interpolate, !before.Interpolate);
+    EXPECT_EQ(h.IterateNonlin, !before.IterateNonlin);
+    EXPECT_EQ(h.PrintInterpolTimes, !before.PrintInterpolTimes);
+
+    // Suffixes: blanks only become empty; one that leaves the folder is refused.
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    for (const Case c : {Case{"   ", ""}, Case{"../up", "keep"}, Case{"a/b", "keep"}, Case{"a\\b", "keep"},
+                         Case{"..", "keep"}, Case{"v1.2", "v1.2"}}) {
+        TSolverHeader s;
+        s.FilenameSuffix = "keep";
+        EXPECT_TRUE(RunDialog(s, [&](TSolverSettingsForm& f) { f.leFileNameSuffix->setText(c.typed); }, true));
+        EXPECT_EQ(s.FilenameSuffix, c.stored) << c.typed;
+    }
+}
