@@ -13,9 +13,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QChart>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QLogValueAxis>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -201,13 +204,17 @@ TEST(Solver_form, CursorReadout) {
         EXPECT_FALSE(form.Dragging);
         return form.CursorForm->Text()->toPlainText();
     };
-    // Far right is held at the plot's edge, the last point: 1 ms.
-    EXPECT_EQ(drag(plot.right() + 500), "x:1\n10\n-4");
-    EXPECT_EQ(form.CursorX, plot.right());
-    // Hidden curves give no line; between points the next one is read.
+    const auto pixelOf = [&](double x) {
+        const QPointF at = form.Chart1->mapToScene(form.Chart1->mapToPosition(QPointF(x, 0), form.LineSeries[1]));
+        return form.Chart1View->mapFromScene(at).x();
+    };
+    EXPECT_EQ(drag(pixelOf(0.995)), "x:1\n10\n-4");
+    // Between points the next one is read; hidden curves give no line.
     form.LineSeries[0]->setVisible(false);
-    const QPointF at = form.Chart1->mapToScene(form.Chart1->mapToPosition(QPointF(0.45, 0), form.LineSeries[1]));
-    EXPECT_EQ(drag(form.Chart1View->mapFromScene(at).x()), "x:0.5\n-1.5");
+    EXPECT_EQ(drag(pixelOf(0.45)), "x:0.5\n-1.5");
+    // Dragged far right, the line is held at the plot's edge.
+    drag(plot.right() + 500);
+    EXPECT_EQ(form.CursorX, plot.right());
     // An axis reaching past the data: beyond the last point reads point 0.
     form.LineSeries[0]->setVisible(true);
     form.Bottomauto->setChecked(false);
@@ -219,6 +226,50 @@ TEST(Solver_form, CursorReadout) {
     form.Chart1MouseDown({form.CursorX + 50, plot.center().y()});
     EXPECT_FALSE(form.Dragging);
     form.hide();
+}
+
+TEST(Solver_form, CopiesTheChartAsSvgAndAsAnImage) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    form.resize(600, 400);
+    form.show();
+    auto run = TimeRun(11);
+    form.Fill(*run);
+    const QBrush look = form.Chart1->backgroundBrush();
+    form.miCopyMetaFileClick();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime->hasFormat("image/svg+xml"));
+    EXPECT_TRUE(mime->data("image/svg+xml").contains("<svg"));
+    EXPECT_EQ(form.Chart1->backgroundBrush(), look);
+    form.miCopybitmapClick();
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+    form.hide();
+}
+
+TEST(Solver_form, EditChartSetsTitlesVisibilityAndColour) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    auto run = TimeRun(11);
+    form.Fill(*run);
+    QTimer::singleShot(0, &form, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Edit chart");
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        EXPECT_EQ(edits[0]->text(), "Time [ms]");
+        edits[1]->setText("Volts");
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_EQ(list->count(), 2);
+        list->item(1)->setCheckState(Qt::Unchecked);
+        list->item(0)->setData(Qt::DecorationRole, QColor(Qt::red));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form.miEditChartClick();
+    EXPECT_EQ(form.Chart1->axes(Qt::Vertical).front()->titleText(), "Volts");
+    EXPECT_TRUE(form.LineSeries[0]->isVisible());
+    EXPECT_FALSE(form.LineSeries[1]->isVisible());
+    EXPECT_EQ(form.LineSeries[0]->color(), QColor(Qt::red));
 }
 
 TEST(Solver_form, CursorIndexAndAxisLimits) {

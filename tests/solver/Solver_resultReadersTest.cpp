@@ -72,6 +72,7 @@ TEST_P(PythonReader, NamesTypesScanFieldsAbscissaeAndValues) {
     TRunSettings s = f.settings;
     s.Now = kWhen;
     NetRun r = MakeNetRun(kRc, s);
+    r.run->Settings.Now = kWhen;
     r.run->Execute();
     ASSERT_FALSE(r.run->Failed) << r.run->Log();
     testsupport::TempDir dir;
@@ -133,6 +134,7 @@ TEST(Solver_resultReaders, TessivaConvertsATimeFileWithTheRunsDate) {
     TRunSettings s = Time();
     s.Now = kWhen;
     NetRun r = MakeNetRun(kRc, s);
+    r.run->Settings.Now = kWhen;
     r.run->Execute();
     ASSERT_FALSE(r.run->Failed) << r.run->Log();
     testsupport::TempDir dir;
