@@ -47,18 +47,22 @@ namespace rz::solver {
 
 namespace {
 
-QLineEdit* addLimit(QFormLayout* form, const QString& label) {
-    auto* e = new QLineEdit(QStringLiteral("0"));
-    form->addRow(label, e);
-    return e;
-}
-
-QSpinBox* addFont(QFormLayout* form) {
-    auto* s = new QSpinBox;
-    s->setRange(1, 72);
-    s->setValue(8);
-    form->addRow(QStringLiteral("Font"), s);
-    return s;
+// An axis group: "Auto size", the limits and the label font size.
+QGroupBox* AxisGroup(const QString& title, QCheckBox*& autoSize, QLineEdit*& min, QLineEdit*& max, QSpinBox*& font) {
+    auto* group = new QGroupBox(title);
+    auto* form = new QFormLayout(group);
+    autoSize = new QCheckBox(QStringLiteral("Auto size"));
+    autoSize->setChecked(true);
+    form->addRow(autoSize);
+    for (QLineEdit** e : {&min, &max}) {
+        *e = new QLineEdit(QStringLiteral("0"));
+        form->addRow(e == &min ? QStringLiteral("Min") : QStringLiteral("Max"), *e);
+    }
+    font = new QSpinBox;
+    font->setRange(1, 72);
+    font->setValue(8);
+    form->addRow(QStringLiteral("Font"), font);
+    return group;
 }
 
 std::vector<TSeriesView> seriesViews(const std::vector<QLineSeries*>& series, std::vector<QList<QPointF>>& store) {
@@ -172,25 +176,6 @@ void TSolverChartView::mouseReleaseEvent(QMouseEvent* e) {
     form_.Chart1MouseUp(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
 }
 
-TCursorShape::TCursorShape(QWidget* parent, TSolverForm& form) : QFrame(parent), form_(form) {
-    setFrameShape(QFrame::VLine);
-    setStyleSheet(QStringLiteral("background: black"));
-    setCursor(Qt::SizeHorCursor);
-    hide();
-}
-
-void TCursorShape::mousePressEvent(QMouseEvent* e) {
-    form_.Chart1MouseDown(QPoint(e->position().toPoint().x() + form_.CursorX, y() + e->position().toPoint().y()));
-}
-
-void TCursorShape::mouseMoveEvent(QMouseEvent* e) {
-    form_.Chart1MouseMove(QPoint(e->position().toPoint().x() + form_.CursorX, y() + e->position().toPoint().y()));
-}
-
-void TCursorShape::mouseReleaseEvent(QMouseEvent*) {
-    form_.Dragging = false;
-}
-
 // ---------------------------------------------------------------- form
 
 TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
@@ -215,25 +200,8 @@ TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_
     auto* tools = new QVBoxLayout;
     plotLayout->addLayout(tools);
 
-    auto* leftGroup = new QGroupBox(QStringLiteral("Left axis"));
-    auto* leftForm = new QFormLayout(leftGroup);
-    LeftAuto = new QCheckBox(QStringLiteral("Auto size"));
-    LeftAuto->setChecked(true);
-    leftForm->addRow(LeftAuto);
-    LeftMin = addLimit(leftForm, QStringLiteral("Min"));
-    LeftMax = addLimit(leftForm, QStringLiteral("Max"));
-    leLeftFont = addFont(leftForm);
-    tools->addWidget(leftGroup);
-
-    auto* bottomGroup = new QGroupBox(QStringLiteral("Bottom axis"));
-    auto* bottomForm = new QFormLayout(bottomGroup);
-    Bottomauto = new QCheckBox(QStringLiteral("Auto size"));
-    Bottomauto->setChecked(true);
-    bottomForm->addRow(Bottomauto);
-    BottomMin = addLimit(bottomForm, QStringLiteral("Min"));
-    BottomMax = addLimit(bottomForm, QStringLiteral("Max"));
-    leBottomFont = addFont(bottomForm);
-    tools->addWidget(bottomGroup);
+    tools->addWidget(AxisGroup(QStringLiteral("Left axis"), LeftAuto, LeftMin, LeftMax, leLeftFont));
+    tools->addWidget(AxisGroup(QStringLiteral("Bottom axis"), Bottomauto, BottomMin, BottomMax, leBottomFont));
 
     SelectBtn = new QPushButton(QStringLiteral("Unselect all"));
     tools->addWidget(SelectBtn);
@@ -288,7 +256,12 @@ TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_
     connect(miCopyMetaFile, &QAction::triggered, this, [this] { miCopyMetaFileClick(); });
     connect(miCopybitmap, &QAction::triggered, this, [this] { miCopybitmapClick(); });
 
-    sCursor = new TCursorShape(Chart1View, *this);
+    sCursor = new QFrame(Chart1View);
+    sCursor->setFrameShape(QFrame::VLine);
+    sCursor->setStyleSheet(QStringLiteral("background: black"));
+    sCursor->setCursor(Qt::SizeHorCursor);
+    sCursor->hide();
+    sCursor->installEventFilter(this);
     // A name unique per window, so two windows' cursor windows never clash.
     CursorForm = new PlotCursorWindow(QStringLiteral("Plot") + QString::number(x()), this);
 
@@ -417,6 +390,29 @@ void TSolverForm::MarkerClicked() {
         m->series()->setVisible(!m->series()->isVisible());
         m->setVisible(true);
         rgLegendClick();
+    }
+}
+
+bool TSolverForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != sCursor)
+        return QDialog::eventFilter(watched, e);
+    // The line's own position plus CursorX stands for the chart's position.
+    const auto chartPos = [this, e] {
+        const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+        return QPoint(p.x() + CursorX, sCursor->y() + p.y());
+    };
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        Chart1MouseDown(chartPos());
+        return true;
+    case QEvent::MouseMove:
+        Chart1MouseMove(chartPos());
+        return true;
+    case QEvent::MouseButtonRelease:
+        Dragging = false;
+        return true;
+    default:
+        return QDialog::eventFilter(watched, e);
     }
 }
 

@@ -49,21 +49,6 @@ private:
     TSolverForm& form_;
 };
 
-// The cursor line over the chart; dragging it drags the cursor.
-class TCursorShape : public QFrame {
-    Q_OBJECT
-public:
-    TCursorShape(QWidget* parent, TSolverForm& form);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    TSolverForm& form_;
-};
-
 class TSolverForm : public QDialog {
     Q_OBJECT
 public:
@@ -98,7 +83,8 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QChart* Chart1 = nullptr;
     TSolverChartView* Chart1View = nullptr;
-    TCursorShape* sCursor = nullptr;
+    // The cursor line over the chart; dragging it drags the cursor.
+    QFrame* sCursor = nullptr;
     QCheckBox* LeftAuto = nullptr;
     QLineEdit* LeftMin = nullptr;
     QLineEdit* LeftMax = nullptr;
@@ -131,6 +117,7 @@ public:
     QChart* PopupChart = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 

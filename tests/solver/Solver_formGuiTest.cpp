@@ -81,6 +81,20 @@ std::vector<QString> Titles(const TSolverForm& f) {
     return t;
 }
 
+// A shown window filled from an 11-row time run.
+struct ShownForm {
+    ScriptedUiServices ui;
+    TSolverForm form{ui};
+    std::unique_ptr<TSolverThread> run = TimeRun(11);
+    explicit ShownForm(QSize size) {
+        form.resize(size);
+        form.show();
+        form.Fill(*run);
+        QApplication::processEvents();
+    }
+    ~ShownForm() { form.hide(); }
+};
+
 } // namespace
 
 TEST(Solver_form, FillsFromATimeRunAndFreesTheCurvesWhenHidden) {
@@ -182,13 +196,8 @@ TEST(Solver_form, TextExport) {
 }
 
 TEST(Solver_form, CursorReadout) {
-    ScriptedUiServices ui;
-    TSolverForm form(ui);
-    form.resize(900, 600);
-    form.show();
-    auto run = TimeRun(11);
-    form.Fill(*run);
-    QApplication::processEvents();
+    ShownForm shown({900, 600});
+    TSolverForm& form = shown.form;
     form.cbCursorOn->setChecked(true);
     form.cbCursorOnClick();
     const QRect plot = form.PlotRect();
@@ -225,16 +234,11 @@ TEST(Solver_form, CursorReadout) {
     form.Chart1MouseMove({form.CursorX + 50, plot.center().y()});
     form.Chart1MouseDown({form.CursorX + 50, plot.center().y()});
     EXPECT_FALSE(form.Dragging);
-    form.hide();
 }
 
 TEST(Solver_form, CopiesTheChartAsSvgAndAsAnImage) {
-    ScriptedUiServices ui;
-    TSolverForm form(ui);
-    form.resize(600, 400);
-    form.show();
-    auto run = TimeRun(11);
-    form.Fill(*run);
+    ShownForm shown({600, 400});
+    TSolverForm& form = shown.form;
     const QBrush look = form.Chart1->backgroundBrush();
     form.miCopyMetaFileClick();
     const QMimeData* mime = QApplication::clipboard()->mimeData();
@@ -243,7 +247,6 @@ TEST(Solver_form, CopiesTheChartAsSvgAndAsAnImage) {
     EXPECT_EQ(form.Chart1->backgroundBrush(), look);
     form.miCopybitmapClick();
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
-    form.hide();
 }
 
 TEST(Solver_form, EditChartSetsTitlesVisibilityAndColour) {

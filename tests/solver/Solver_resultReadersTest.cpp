@@ -28,22 +28,23 @@ const char* const kRc = "dt 1e-4\ntmax 0.01\nfreq 50\nV N1 0 10 0 50 -1\nR N1 N2
 // 14 Dec 2026, 03:04:05 UTC.
 constexpr std::time_t kWhen = 1797217445;
 
-TRunSettings Scan(double fmin, double fmax, double fdf, int fnpd, uint8_t output) {
-    TRunSettings s;
-    s.SimType = 1;
-    s.Fmin = fmin;
-    s.Fmax = fmax;
-    s.Fdf = fdf;
-    s.Fnpd = fnpd;
-    s.Output = output;
-    s.ShowDebugWindow = false;
-    return s;
-}
-
 TRunSettings Time() {
     TRunSettings s;
     s.IPLOT = 2;
     return s;
+}
+
+// The RC network run with `s` on the fixed date, its plot file written as
+// dir/case.pl4.
+NetRun WriteRcFile(TRunSettings s, const std::filesystem::path& dir) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    NetRun r = MakeNetRun(kRc, s);
+    r.run->Settings.Now = kWhen;
+    r.run->Execute();
+    EXPECT_FALSE(r.run->Failed) << r.run->Log();
+    WritePl4File(*r.run, dir / "case.pl4");
+    return r;
 }
 
 QJsonObject ReadWithPython(const std::filesystem::path& file) {
@@ -66,17 +67,10 @@ class PythonReader : public ::testing::TestWithParam<Form> {};
 } // namespace
 
 TEST_P(PythonReader, NamesTypesScanFieldsAbscissaeAndValues) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     const Form& f = GetParam();
-    TRunSettings s = f.settings;
-    s.Now = kWhen;
-    NetRun r = MakeNetRun(kRc, s);
-    r.run->Settings.Now = kWhen;
-    r.run->Execute();
-    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    const TRunSettings& s = f.settings;
     testsupport::TempDir dir;
-    WritePl4File(*r.run, dir / "case.pl4");
+    NetRun r = WriteRcFile(s, dir.path());
     const QJsonObject j = ReadWithPython(dir / "case.pl4");
     const int c = r.run->OutputCount;
     const bool scan = s.SimType == 1;
@@ -122,23 +116,15 @@ TEST_P(PythonReader, NamesTypesScanFieldsAbscissaeAndValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PythonReader,
-                         ::testing::Values(Form{"Time", Time(), 0}, Form{"LinearAbs", Scan(50, 500, 50, 0, 0), 2},
-                                           Form{"LinearAbsAng", Scan(50, 500, 50, 0, 1), 2},
-                                           Form{"LogReIm", Scan(10, 1000, 0, 10, 2), 3},
-                                           Form{"LogAll", Scan(10, 1000, 0, 10, 3), 3}),
+                         ::testing::Values(Form{"Time", Time(), 0}, Form{"LinearAbs", ScanSettings(50, 500, 50, 0, 0), 2},
+                                           Form{"LinearAbsAng", ScanSettings(50, 500, 50, 0, 1), 2},
+                                           Form{"LogReIm", ScanSettings(10, 1000, 0, 10, 2), 3},
+                                           Form{"LogAll", ScanSettings(10, 1000, 0, 10, 3), 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Solver_resultReaders, TessivaConvertsATimeFileWithTheRunsDate) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    TRunSettings s = Time();
-    s.Now = kWhen;
-    NetRun r = MakeNetRun(kRc, s);
-    r.run->Settings.Now = kWhen;
-    r.run->Execute();
-    ASSERT_FALSE(r.run->Failed) << r.run->Log();
     testsupport::TempDir dir;
-    WritePl4File(*r.run, dir / "case.pl4");
+    WriteRcFile(Time(), dir.path());
     std::string out;
     ASSERT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "converter/tessiva").string(),
                                        (dir / "case.pl4").string(), "ASCII", "1999"},

@@ -83,6 +83,18 @@ int32_t NetRun::Row(const std::string& node) const {
     return -1;
 }
 
+TRunSettings ScanSettings(double fmin, double fmax, double fdf, int fnpd, uint8_t output) {
+    TRunSettings s;
+    s.SimType = 1;
+    s.Fmin = fmin;
+    s.Fmax = fmax;
+    s.Fdf = fdf;
+    s.Fnpd = fnpd;
+    s.Output = output;
+    s.ShowDebugWindow = false;
+    return s;
+}
+
 NetRun MakeNetRun(const std::string& netlist, TRunSettings base,
                   std::vector<std::unique_ptr<TSolverComp>> (*extra)(TRunContext&)) {
     NetRun r;

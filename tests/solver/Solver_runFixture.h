@@ -33,6 +33,9 @@ public:
     int StopAfter = -1;
 };
 
+// The settings of a frequency scan (no debug window).
+TRunSettings ScanSettings(double fmin, double fmax, double fdf, int fnpd, uint8_t output);
+
 // dt, tmax and freq lines of a netlist.
 TRunSettings SettingsOf(const std::string& netlist, TRunSettings base = {});
 // Appends the elements of the netlist's element lines to `run`.

@@ -31,52 +31,40 @@ float FloatAt(const std::string& b, std::size_t at) {
     return v;
 }
 
-TRunSettings Scan(double fmin, double fmax, double fdf, int fnpd, uint8_t output) {
-    TRunSettings s;
-    s.SimType = 1;
-    s.Fmin = fmin;
-    s.Fmax = fmax;
-    s.Fdf = fdf;
-    s.Fnpd = fnpd;
-    s.Output = output;
-    s.ShowDebugWindow = false;
-    return s;
-}
-
 } // namespace
 
 TEST(Solver_scan, FrequencyListsAndRefusedSettings) {
-    const auto lin = ScanFrequencies(Scan(50, 500, 50, 0, 0));
+    const auto lin = ScanFrequencies(ScanSettings(50, 500, 50, 0, 0));
     ASSERT_EQ(lin.size(), 10u);
     for (std::size_t i = 0; i < lin.size(); ++i)
         EXPECT_DOUBLE_EQ(lin[i], 50.0 * static_cast<double>(i + 1));
-    const auto dec = ScanFrequencies(Scan(10, 1000, 0, 10, 0));
+    const auto dec = ScanFrequencies(ScanSettings(10, 1000, 0, 10, 0));
     ASSERT_EQ(dec.size(), 21u);
     EXPECT_DOUBLE_EQ(dec.front(), 10);
     EXPECT_NEAR(dec.back(), 1000, 1e-9);
     for (std::size_t i = 1; i < dec.size(); ++i)
         EXPECT_NEAR(dec[i] / dec[i - 1], std::pow(10.0, 0.1), 1e-12);
-    for (const TRunSettings& bad : {Scan(50, 500, 0, 0, 0), Scan(500, 50, 50, 0, 0), Scan(0, 1000, 0, 10, 0),
-                                    Scan(100, 10, 0, 10, 0)})
+    for (const TRunSettings& bad : {ScanSettings(50, 500, 0, 0, 0), ScanSettings(500, 50, 50, 0, 0), ScanSettings(0, 1000, 0, 10, 0),
+                                    ScanSettings(100, 10, 0, 10, 0)})
         EXPECT_THROW(ScanFrequencies(bad), ESolverError);
 }
 
 TEST(Solver_scan, NoSourceGivesZerosAndBadSettingsEndTheRun) {
-    NetRun r = MakeNetRun("dt 1e-4\ntmax 0.01\nR N1 0 10\nPV N1 0\n", Scan(50, 500, 50, 0, 3));
+    NetRun r = MakeNetRun("dt 1e-4\ntmax 0.01\nR N1 0 10\nPV N1 0\n", ScanSettings(50, 500, 50, 0, 3));
     r.run->Execute();
     ASSERT_FALSE(r.run->Failed) << r.run->Log();
     ASSERT_EQ(r.run->OutputCount, 4);
     ASSERT_EQ(r.run->ResultRows, 10);
     for (float v : r.run->Results)
         EXPECT_EQ(v, 0.0f);
-    NetRun bad = MakeNetRun(kRc, Scan(50, 500, 0, 0, 0));
+    NetRun bad = MakeNetRun(kRc, ScanSettings(50, 500, 0, 0, 0));
     bad.run->Execute();
     EXPECT_TRUE(bad.run->Failed);
     EXPECT_EQ(bad.run->OutputCount, 0);
 }
 
 TEST(Solver_scan, MatrixPrintOfTheFirstFrequencyOnly) {
-    TRunSettings s = Scan(50, 500, 50, 0, 1);
+    TRunSettings s = ScanSettings(50, 500, 50, 0, 1);
     s.ShowDebugWindow = true;
     NetRun r = MakeNetRun(kRc, s);
     r.run->Execute();
@@ -175,15 +163,15 @@ TEST_P(ScanPlotFile, HeaderNamesAbscissaeAndValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ScanPlotFile,
-                         ::testing::Values(ScanFile{"LinearAbs", Scan(50, 500, 50, 0, 0), 2, 1},
-                                           ScanFile{"LinearAbsAng", Scan(50, 500, 50, 0, 1), 2, 2},
-                                           ScanFile{"LogReIm", Scan(10, 1000, 0, 10, 2), 3, 2},
-                                           ScanFile{"LogAll", Scan(10, 1000, 0, 10, 3), 3, 4}),
+                         ::testing::Values(ScanFile{"LinearAbs", ScanSettings(50, 500, 50, 0, 0), 2, 1},
+                                           ScanFile{"LinearAbsAng", ScanSettings(50, 500, 50, 0, 1), 2, 2},
+                                           ScanFile{"LogReIm", ScanSettings(10, 1000, 0, 10, 2), 3, 2},
+                                           ScanFile{"LogAll", ScanSettings(10, 1000, 0, 10, 3), 3, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Solver_scan, RunWithoutOutputsWritesTheAbscissaOnly) {
     // A run that ended before recording: no names, n rows of the abscissa.
-    for (TRunSettings s : {TRunSettings{}, Scan(50, 500, 50, 0, 3)}) {
+    for (TRunSettings s : {TRunSettings{}, ScanSettings(50, 500, 50, 0, 3)}) {
         s.Timestep = 1e-4;
         s.Tmax = 0.01;
         TSolverThread run(s, "x", 1);
