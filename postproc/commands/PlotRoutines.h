@@ -15,9 +15,18 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pp {
+
+// Calls a slot when it is wired; an empty slot does nothing.
+template <class F, class... A>
+void callSlot(const F& f, A&&... a)
+{
+    if (f)
+        f(std::forward<A>(a)...);
+}
 
 using CurveList = std::array<int, NextPlotState::MAXCURVE>;
 using SignList = std::array<double, NextPlotState::MAXCURVE>;

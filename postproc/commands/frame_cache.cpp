@@ -22,13 +22,6 @@ bool holds(const std::string& line, const char* up, const char* low)
     return line.find(up) != std::string::npos || line.find(low) != std::string::npos;
 }
 
-template <class F, class... A>
-void call(const F& f, A&&... a)
-{
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
 // A frame found on disk for a PLOT request.
 struct Found {
     std::filesystem::path path;
@@ -285,20 +278,20 @@ void plotFrames(Session& s, Console& con, const PlotRoutines& r)
     const bool oneFrame = s.set.NOWINDO == 1 || total == 1 || total >= 10;
     const DrawSettings d = drawSettings(s, n.IFIRST, n.ILAST, total, n.NPLOT);
     if (oneFrame)
-        call(r.COMPLOT, s, con, d);
+        callSlot(r.COMPLOT, s, con, d);
     else if (s.run.KFAMILY == 2)
-        call(r.COMMCCPLOT, s, con, d);
+        callSlot(r.COMMCCPLOT, s, con, d);
     else
-        call(r.MCCPLOT, s, con, d);
+        callSlot(r.MCCPLOT, s, con, d);
     if (ntime == 7)
         arr.XPLOT = stored;
     if (paused && s.set.TAFTER > 0.0)
         WAIT(con, s.set.TAFTER);
     if (s.set.NOGNU == 0) {
         if (oneFrame)
-            call(r.GGPLOT, s, con, d);
+            callSlot(r.GGPLOT, s, con, d);
         else if (total >= 2 && total <= 5)
-            call(r.MGGPLOT, s, con, d);
+            callSlot(r.MGGPLOT, s, con, d);
     }
     if (xy) {
         n.PTMIN = keepMin;

@@ -125,22 +125,15 @@ DrawSettings drawSettings(const Session& s, int ifirst, int ilast, int ncurve, i
 
 namespace {
 
-template <class F, class... A>
-void call(const F& f, A&&... a)
-{
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
 // The tables of the auto-scaling pass go to the console only.
 void autoScaleTables(Session& s, Console& con, const PlotRoutines& r)
 {
-    call(r.AUTFACT, s, s.next.NCURVE);
+    callSlot(r.AUTFACT, s, s.next.NCURVE);
     int& nolog = s.shared.hdr.NOLOG;
     const int keep = nolog;
     nolog = 1;
-    call(r.EXTREMA, s, con);
-    call(r.AUTLIST, s, con, 1);
+    callSlot(r.EXTREMA, s, con);
+    callSlot(r.AUTLIST, s, con, 1);
     nolog = keep;
 }
 
@@ -428,7 +421,7 @@ bool oneShot(Session& s, Console& con, const PlotRoutines& r)
             else
                 fillCurves(s);
         }
-        call(f, s, con, bus1(s, n.KPLOT[0]), bus2(s, n.KPLOT[0]));
+        callSlot(f, s, con, bus1(s, n.KPLOT[0]), bus2(s, n.KPLOT[0]));
     };
     struct Row {
         int& sw;
@@ -447,14 +440,14 @@ bool oneShot(Session& s, Console& con, const PlotRoutines& r)
         switch (row.which) {
         case 0: firstCurveList(r.ZEROES); break;
         case 1: firstCurveList(r.PEAKS); break;
-        case 2: call(r.RELAY, s, con); break;
-        case 3: call(r.CSV, s, con); break;
-        case 4: call(r.MATLAB, s, con); break;
-        case 5: call(r.SAVE, s, con); break;
-        case 6: call(r.TYPE1, s, con); break;
-        case 7: call(r.MATHCAD, s, con); break;
-        case 8: call(r.MATKA, s, con); break;
-        default: call(r.WRITEPSS, s, con); break;
+        case 2: callSlot(r.RELAY, s, con); break;
+        case 3: callSlot(r.CSV, s, con); break;
+        case 4: callSlot(r.MATLAB, s, con); break;
+        case 5: callSlot(r.SAVE, s, con); break;
+        case 6: callSlot(r.TYPE1, s, con); break;
+        case 7: callSlot(r.MATHCAD, s, con); break;
+        case 8: callSlot(r.MATKA, s, con); break;
+        default: callSlot(r.WRITEPSS, s, con); break;
         }
         return true;
     }
@@ -467,26 +460,26 @@ void afterDrawing(Session& s, Console& con, const PlotRoutines& r, const DrawSet
     const Settings& st = s.set;
     const int nolog = s.shared.hdr.NOLOG;
     if (st.NCSV > 6 && st.NOCSV == 0)
-        call(r.WRITECSV, s, con, d);
+        callSlot(r.WRITECSV, s, con, d);
     if (s.run.KFILE == 1 && st.NOSCREEN == 0 && st.TAFTER > 0.0)
         WAIT(con, st.TAFTER);
     if (st.NOGNU == 0) {
         if (oneFrame)
-            call(r.GGPLOT, s, con, d);
+            callSlot(r.GGPLOT, s, con, d);
         else if (d.NCURVE >= 2 && d.NCURVE <= 5)
-            call(r.MGGPLOT, s, con, d);
+            callSlot(r.MGGPLOT, s, con, d);
     }
     const bool xy = n.IXY == 1;
     if (xy)
         n.NCURVE = n.NCURM1 + 1;
     if (wasReplot) {
         con.message("===  The EXTREMA  switch is being toggled to off. Curve sizes now are known.\n", nolog);
-        call(r.EXTREMA, s, con);
-        call(r.AUTLIST, s, con, 0);
+        callSlot(r.EXTREMA, s, con);
+        callSlot(r.AUTLIST, s, con, 0);
         n.IAUTO = -1;
     }
     if (n.IEXTR == 1 && !xy)
-        call(r.EXTREMA, s, con);
+        callSlot(r.EXTREMA, s, con);
     if (n.ILEVEL == 1 && !xy)
         levelTable(s, con);
 }
@@ -508,7 +501,7 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                 return;
             }
             if (n.IHSRC == 1) {
-                call(r.harmonicSources, s, con);
+                callSlot(r.harmonicSources, s, con);
                 return;
             }
             n.IGO = 1;
@@ -584,30 +577,30 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
             if (n.IBODE == 1) {
                 ++n.NBODE;
                 const DrawSettings d = drawSettings(s, n.IFIRST, n.ILAST, n.NCURVE, n.NBODE);
-                call(r.BODE, s, con, d);
+                callSlot(r.BODE, s, con, d);
                 if (s.set.NOGNU == 0)
-                    call(r.GBODE, s, con, d);
+                    callSlot(r.GBODE, s, con, d);
             } else {
                 ++n.NPOLAR;
-                call(r.POLAR, s, con, drawSettings(s, n.IFIRST, n.ILAST, n.NCURVE, n.NPOLAR));
+                callSlot(r.POLAR, s, con, drawSettings(s, n.IFIRST, n.ILAST, n.NCURVE, n.NPOLAR));
             }
             return;
         }
         // C18: join, fitter input, COMTRADE export.
         if (n.IJOIN == 1) {
             ++n.KJOIN;
-            call(r.JOIN, s, con);
+            callSlot(r.JOIN, s, con);
             if (n.KJOIN == 2)
                 n.IJOIN = -1;
             return;
         }
         if (n.IKIZIL == 1) {
             ++n.NKIZ;
-            call(r.KIZIL, s, con);
+            callSlot(r.KIZIL, s, con);
             return;
         }
         if (n.ICOMTR == 1) {
-            call(r.comtradeExport, s, con);
+            callSlot(r.comtradeExport, s, con);
             return;
         }
         // C19.
@@ -650,15 +643,15 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         if (n.ISEQ == 1 && r.sequence && !r.sequence(s, con))
             return;
         if (n.IIMPED == 1) {
-            call(r.IMPED, s, con);
+            callSlot(r.IMPED, s, con);
             if (rtrim(n.VARLAB[0]).empty())
                 n.VARLAB[0] = "Resistance";
             if (rtrim(n.VARLAB[1]).empty())
                 n.VARLAB[1] = "Reactance ";
             const DrawSettings d = drawSettings(s, 1, h.NPOINT, 2, n.NPLOT);
-            call(r.MCCPLOT, s, con, d);
+            callSlot(r.MCCPLOT, s, con, d);
             if (s.set.NOGNU == 0)
-                call(r.MGGPLOT, s, con, d);
+                callSlot(r.MGGPLOT, s, con, d);
             return;
         }
         if (n.IAVER == 1)
@@ -667,11 +660,11 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         const bool oneFrame = s.set.NOWINDO == 1 || n.NCURVE == 1 || n.NCURVE >= 10;
         const DrawSettings d = drawSettings(s, n.IFIRST, n.ILAST, n.NCURVE, n.NPLOT);
         if (oneFrame)
-            call(r.COMPLOT, s, con, d);
+            callSlot(r.COMPLOT, s, con, d);
         else if (s.run.KFAMILY == 2)
-            call(r.COMMCCPLOT, s, con, d);
+            callSlot(r.COMMCCPLOT, s, con, d);
         else
-            call(r.MCCPLOT, s, con, d);
+            callSlot(r.MCCPLOT, s, con, d);
         afterDrawing(s, con, r, d, oneFrame, wasReplot);
         return;
     }
