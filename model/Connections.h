@@ -27,6 +27,11 @@ public:
     bool End2Dot = false;
     float kV = 0;               // system voltage, 0 none
     std::array<uint8_t, 12> ConnReserved{};
+    // What the last compile left on the wire (not stored): its node name,
+    // empty for an automatically named node, and its index in the compile's
+    // node list, -1 when the wire lay inside another and was dropped.
+    QString NodeName;
+    int32_t CompiledNode = -1;
 
     void Draw(ObjectCanvas& g, int nodeSize, int mode) override;
     void Assign(const TRorazodObject& source, bool deep = false) override;

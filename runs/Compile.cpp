@@ -1,0 +1,601 @@
+#include "runs/Compile.h"
+
+#include "app/CardFields.h"
+#include "app/MsgBoxes.h"
+#include "editor/CircuitDocument.h"
+#include "model/Components.h"
+#include "model/Connections.h"
+#include "model/Groups.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace rz {
+
+namespace {
+
+constexpr int kSplitter = 12;
+constexpr int kFirstTransposition = 13;
+constexpr int kLastTransposition = 16;
+constexpr int kRefABC = 17;
+constexpr int kRefDEF = 18;
+constexpr int kBus3 = 54;
+
+// Automatic names run from X0001 to Z9999; internal names to 9999.
+constexpr int kAutomaticNameLimit = 30000;
+constexpr int kInternalNameLimit = 10000;
+
+bool isTransposition(int kind)
+{
+    return kind >= kFirstTransposition && kind <= kLastTransposition;
+}
+
+TRorazodComp* visibleComp(TRorazodObject* obj)
+{
+    auto* c = dynamic_cast<TRorazodComp*>(obj);
+    return c && !c->IsHidden() ? c : nullptr;
+}
+
+// Names that several unconnected nodes may carry without a question.
+bool isReservedName(const QString& name)
+{
+    static const QStringList reserved = {QStringLiteral("ZERO"), QStringLiteral("UNITY"), QStringLiteral("TRUE"),
+                                         QStringLiteral("FALSE")};
+    return name == GroundName || reserved.contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+int phaseField(uint8_t seq, int phase)
+{
+    return (seq >> (2 * (phase - 1))) & 3;
+}
+
+uint8_t makeSequence(int f1, int f2, int f3)
+{
+    return uint8_t(f1 | (f2 << 2) | (f3 << 4));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sequences
+
+uint8_t TCompiler::PermuteSequence(int code, uint8_t seq)
+{
+    const int f1 = phaseField(seq, 1), f2 = phaseField(seq, 2), f3 = phaseField(seq, 3);
+    switch (code) {
+    case 1: return makeSequence(f2, f3, f1);
+    case 2: return makeSequence(f3, f1, f2);
+    case 3: return makeSequence(f3, f2, f1);
+    case 4: return makeSequence(f1, f3, f2);
+    case 5: return makeSequence(f2, f1, f3);
+    default: return makeSequence(f1, f2, f3);
+    }
+}
+
+uint8_t TCompiler::TranspositionPermutation(const TRorazodComp& t, int direction, uint8_t seq)
+{
+    const bool turned = t.Angle == 90 || t.Angle == 180;
+    if (turned)
+        direction = direction == 1 ? 2 : direction == 2 ? 1 : direction;
+    int code;
+    switch (t.Kind) {
+    case 13: code = direction == 2 ? 2 : 1; break;
+    case 14: code = direction == 2 ? 1 : 2; break;
+    case 15: code = 3; break;
+    default: code = turned ? 5 : 4; break;
+    }
+    return PermuteSequence(code, seq);
+}
+
+void TCompiler::RelativeSequence(uint8_t ref, uint8_t& seq)
+{
+    if (ref == 0)
+        return;
+    int f[3];
+    for (int i = 0; i < 3; ++i) {
+        const int v = phaseField(seq, i + 1);
+        f[i] = 0;
+        for (int j = 1; j <= 3; ++j)
+            if (phaseField(ref, j) == v) {
+                f[i] = j;
+                break;
+            }
+    }
+    seq = makeSequence(f[0], f[1], f[2]);
+}
+
+void TCompiler::ApplyTransposition(TRorazodComp& t, int a, int b)
+{
+    TRorazodNodeList& list = *FNodeList;
+    TRorazodNode& na = *list.GetItem(a);
+    TRorazodNode& nb = *list.GetItem(b);
+    const bool bothTransposed = na.nTransp && nb.nTransp;
+    int target = a, source = b, direction = 2;
+    if (na.nTransp) {
+        target = b;
+        source = a;
+        direction = 1;
+        if (nb.nTransp && TranspositionPermutation(t, 1, na.nSeq) != nb.nSeq &&
+            ShowMessageBox2(owner_.Ui(), QStringLiteral("Circular transposition found!"),
+                            QStringLiteral("Hide transposition object?"), DlgType::Warning,
+                            mbYes | mbNo) == ModalResult::Yes)
+            t.SetHidden(true);
+    }
+    const TRorazodNode& tn = *list.GetItem(target);
+    const TRorazodNode& sn = *list.GetItem(source);
+    bool named = true;
+    QString name;
+    if (tn.nUserNamed)
+        name = tn.nName;
+    else if (sn.nUserNamed)
+        name = sn.nName;
+    else
+        named = false;
+
+    const int32_t targetCir = tn.nCirNo, sourceCir = sn.nCirNo;
+    const int32_t targetNode = tn.nNode, sourceNode = sn.nNode;
+    const uint8_t seq = TranspositionPermutation(t, direction, sn.nSeq);
+    if (!bothTransposed) {
+        for (int i = 0; i < list.Count(); ++i) {
+            TRorazodNode& n = *list.GetItem(i);
+            if (n.nCirNo == targetCir) {
+                n.nCirNo = sourceCir;
+                n.nSeq = seq;
+            }
+        }
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.GetItem(i)->nCirNo == sourceCir)
+                list.GetItem(i)->nTransp = true;
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodNode& n = *list.GetItem(i);
+        if (n.nNode != targetNode && n.nNode != sourceNode)
+            continue;
+        n.nNode = sourceNode;
+        if (named)
+            n.nName = name;
+        n.nTransp = true;
+    }
+}
+
+// ---------------------------------------------------------------- compile
+
+bool TCompiler::CompileCircuit(TRorazodObjectList& list, int& nodeNumOffs, bool recurse, int& internalCount)
+{
+    try {
+        userNames_.clear();
+        collectUserNames(list);
+        const bool ok = compileLevel(list, nodeNumOffs, recurse, internalCount);
+        FNodeList.reset();
+        return ok;
+    } catch (const std::exception&) {
+        FNodeList.reset();
+        return false;
+    }
+}
+
+void TCompiler::collectUserNames(const TRorazodObjectList& list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        auto* comp = dynamic_cast<TRorazodComp*>(list.GetItem(i));
+        if (!comp)
+            continue;
+        for (int n = 0; n < comp->Nodes.Count(); ++n) {
+            const TNode& t = *comp->Nodes.GetItem(n);
+            if (t.UserNamed && !t.DeckName.trimmed().isEmpty())
+                userNames_.insert(t.DeckName.trimmed().toUpper());
+        }
+        if (auto* g = dynamic_cast<TRorazodGroup*>(comp))
+            collectUserNames(g->Members);
+    }
+}
+
+bool TCompiler::compileLevel(TRorazodObjectList& list, int& nodeNumOffs, bool recurse, int& internalCount)
+{
+    FNodeList = std::make_unique<TRorazodNodeList>(4 * list.Count(), nodeNumOffs);
+    TRorazodNodeList& nodes = *FNodeList;
+    bound_.clear();
+
+    int transpositions = 0;
+    std::vector<TRorazodComp*> splitters;
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodComp* comp = visibleComp(list.GetItem(i));
+        if (!comp)
+            continue;
+        if (isTransposition(comp->Kind))
+            ++transpositions;
+        comp->Highlighted = false;
+        if (comp->Kind == kSplitter && comp->NodeCount() >= 4) {
+            nodes.AddSplit(*comp, splitters);
+            splitters.push_back(comp);
+            for (int c = 0; c < 4; ++c)
+                bound_.insert(comp->Nodes.GetItem(c));
+        }
+    }
+    const int splitterCount = nodes.Count();
+
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodComp* comp = visibleComp(list.GetItem(i));
+        if (!comp || (comp->Kind >= kSplitter && comp->Kind <= kRefDEF))
+            continue;
+        nodes.AddComp(*comp);
+        for (int c = 0; c < comp->Nodes.Count(); ++c)
+            if (comp->Nodes.GetItem(c)->CompiledNode >= 0 && comp->Nodes.GetItem(c)->Enabled &&
+                !comp->Nodes.GetItem(c)->Internal)
+                bound_.insert(comp->Nodes.GetItem(c));
+    }
+
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodObject* obj = list.GetItem(i);
+        if (obj->IsHidden())
+            continue;
+        if (obj->Class() == ObjClass::Conn)
+            nodes.AddConn(*obj);
+        else if (auto* comp = dynamic_cast<TRorazodComp*>(obj); comp && comp->Kind == kBus3)
+            nodes.AddConn(*comp);
+    }
+
+    joinTerminals(splitterCount);
+    processTranspositions(list, transpositions);
+    if (!checkNames())
+        return false;
+    if (!giveAutomaticNames(nodeNumOffs))
+        return false;
+    applyReferences(list);
+    if (!writeBack(list, internalCount))
+        return false;
+    FNodeList.reset();
+
+    if (!recurse)
+        return true;
+    bool ok = true;
+    for (int i = 0; i < list.Count(); ++i)
+        if (auto* g = dynamic_cast<TRorazodGroup*>(list.GetItem(i)))
+            if (!compileLevel(g->Members, nodeNumOffs, true, internalCount))
+                ok = false;
+    return ok;
+}
+
+void TCompiler::joinTerminals(int splitterCount)
+{
+    TRorazodNodeList& list = *FNodeList;
+    for (int c = 0; c < list.FNumCompNodes; ++c) {
+        TRorazodNode& cn = *list.GetItem(c);
+        std::vector<int> conns;
+        for (int k = 1; k <= cn.NumSub(); ++k)
+            for (int j : list.ConnsAt(cn.GetPos(k)))
+                conns.push_back(j);
+        std::sort(conns.begin(), conns.end());
+        conns.erase(std::unique(conns.begin(), conns.end()), conns.end());
+
+        for (int j : conns) {
+            int s;
+            if (!list.HitConn(c, j, s))
+                continue;
+            TRorazodNode& kn = *list.GetItem(j);
+            ++cn.nRefCount;
+            list.RelabelCircuit(cn.nCirNo, kn.nCirNo);
+            if (cn.nUsed) {
+                const int32_t old = kn.nNode;
+                for (int i = 0; i < list.Count(); ++i) {
+                    TRorazodNode& n = *list.GetItem(i);
+                    if (n.nNode != old)
+                        continue;
+                    n.nNode = cn.nNode;
+                    n.nUsed = true;
+                    if (n.nName.isEmpty())
+                        n.nName = cn.nName;
+                    if (i < splitterCount || n.GetPhaIdx(1) != 0)
+                        continue;
+                    if (cn.nType == TNodeType::ntSplit && n.GetNumPha(1) == cn.GetNumPha(s))
+                        n.SetPhaIdx(1, cn.GetPhaIdx(s));
+                    else if ((n.nType == TNodeType::ntComp && n.GetNumPha(1) == kn.GetNumPha(1)) ||
+                             (n.nType == TNodeType::ntConn && n.GetNumPha(1) == cn.GetNumPha(s)))
+                        n.SetPhaIdx(1, std::max(kn.GetPhaIdx(1), cn.GetPhaIdx(s)));
+                }
+                continue;
+            }
+            cn.nNode = kn.nNode;
+            if (!cn.nName.isEmpty())
+                kn.nName = cn.nName;
+            else
+                cn.nName = kn.nName;
+            if (cn.nType != TNodeType::ntSplit || kn.GetPhaIdx(1) != 0) {
+                if (cn.GetNumPha(s) == kn.GetNumPha(1))
+                    cn.SetPhaIdx(s, kn.GetPhaIdx(1));
+            } else {
+                kn.SetPhaIdx(1, cn.GetPhaIdx(s));
+                kn.SetPhaIdx(2, cn.GetPhaIdx(s));
+            }
+        }
+    }
+}
+
+int TCompiler::transpositionEnd(QPoint p) const
+{
+    int k;
+    const int hit = FNodeList->FindNodeAt(p, k);
+    if (hit >= 0 && hit < FNodeList->FNumCompNodes)
+        return hit;
+    const std::vector<int> conns = FNodeList->ConnsAt(p);
+    return conns.empty() ? -1 : conns.front();
+}
+
+void TCompiler::processTranspositions(TRorazodObjectList& list, int count)
+{
+    std::unordered_set<const TRorazodComp*> handled;
+    while (int(handled.size()) < count) {
+        TRorazodComp* candidate = nullptr;
+        int candA = -1, candB = -1;
+        bool scanned = false;
+        for (int i = 0; i < list.Count(); ++i) {
+            TRorazodComp* t = visibleComp(list.GetItem(i));
+            if (!t || !isTransposition(t->Kind) || handled.count(t) != 0)
+                continue;
+            scanned = true;
+            const int a = t->NodeCount() >= 2 ? transpositionEnd(t->GetNodePos(1)) : -1;
+            const int b = t->NodeCount() >= 2 ? transpositionEnd(t->GetNodePos(2)) : -1;
+            if (a < 0 || b < 0) {
+                if (ShowMessageBox2(owner_.Ui(), QStringLiteral("Serial transpositions or dead end!"),
+                                    QStringLiteral("Hide transposition object?"), DlgType::Warning,
+                                    mbYes | mbNo) == ModalResult::Yes)
+                    t->SetHidden(true);
+                handled.insert(t);
+                break;
+            }
+            t->Nodes.GetItem(0)->CompiledNode = a;
+            t->Nodes.GetItem(1)->CompiledNode = b;
+            bound_.insert(t->Nodes.GetItem(0));
+            bound_.insert(t->Nodes.GetItem(1));
+            if (FNodeList->GetItem(a)->nTransp || FNodeList->GetItem(b)->nTransp) {
+                ApplyTransposition(*t, a, b);
+                handled.insert(t);
+                candidate = nullptr;
+                break;
+            }
+            candidate = t;
+            candA = a;
+            candB = b;
+        }
+        if (candidate) {
+            ApplyTransposition(*candidate, candA, candB);
+            handled.insert(candidate);
+        }
+        if (!scanned)
+            break;  // the rest were hidden on the way
+    }
+}
+
+bool TCompiler::checkNames()
+{
+    TRorazodNodeList& list = *FNodeList;
+    const TProjectHeader& header = owner_.Header;
+    const int count = list.FNumCompNodes;
+    for (int p = 0; p < count; ++p) {
+        TRorazodNode& pn = *list.GetItem(p);
+        if (pn.nName.isEmpty())
+            continue;
+        const bool skipDuplicate = header.CompileSkip1;
+        const bool skipSame = header.CompileSkip2;
+        bool allDuplicate = false, allSame = false;
+        for (int q = 0; q < count; ++q) {
+            TRorazodNode& qn = *list.GetItem(q);
+            if (qn.nNode == pn.nNode) {
+                QString chosen = pn.nName;
+                if (!qn.nName.isEmpty() && qn.nName != pn.nName) {
+                    if (pn.nRefNode && qn.nRefNode) {
+                        ShowError3(owner_.Ui(), QStringLiteral("Illegal duplicate node name situation in group!"),
+                                   qn.nName + QStringLiteral(" and ") + pn.nName,
+                                   QStringLiteral("Nodes inheriting external names are connected."));
+                        pn.Error = qn.Error = 1;
+                        return false;
+                    }
+                    if (qn.nName == GroundName)
+                        chosen = GroundName;
+                    if (p < q && !skipDuplicate && !allDuplicate) {
+                        const ModalResult r = ShowMessageBox3(
+                            owner_.Ui(),
+                            QStringLiteral("Duplicate node name ") + quoted(pn.nName) + QStringLiteral(" and ") +
+                                quoted(qn.nName),
+                            quoted(chosen) + QStringLiteral(" will be chosen."), QStringLiteral("Accept?"),
+                            DlgType::Confirmation, mbOK | mbAbort | mbAll);
+                        if (r == ModalResult::Abort) {
+                            pn.Error = qn.Error = 1;
+                            return false;
+                        }
+                        if (r == ModalResult::All)
+                            allDuplicate = true;
+                    }
+                }
+                // Unnamed terminals of a named node take its name too, so
+                // no node ends with two names.
+                if (pn.nName != chosen)
+                    pn.nUserNamed = false;
+                if (qn.nName != chosen)
+                    qn.nUserNamed = false;
+                pn.nName = chosen;
+                qn.nName = chosen;
+                continue;
+            }
+            if (p < q && !(pn.nRefNode && qn.nRefNode) && qn.nName == pn.nName && !isReservedName(pn.nName) &&
+                pn.GetPhaIdx(1) == qn.GetPhaIdx(1) && !skipSame && !allSame) {
+                const ModalResult r = ShowMessageBox2(
+                    owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
+                    QStringLiteral("Accept?"), DlgType::Confirmation, mbOK | mbAbort | mbAll);
+                if (r == ModalResult::Abort) {
+                    pn.Error = qn.Error = 2;
+                    return false;
+                }
+                if (r == ModalResult::All)
+                    allSame = true;
+            }
+        }
+    }
+    return true;
+}
+
+bool TCompiler::nameTaken(const QString& name) const
+{
+    if (userNames_.contains(name))
+        return true;
+    // A five-character name gets a phase letter in the deck.
+    if (name.size() == 5)
+        for (char c = 'A'; c <= 'Z'; ++c)
+            if (userNames_.contains(name + QLatin1Char(c)))
+                return true;
+    return false;
+}
+
+bool TCompiler::giveAutomaticNames(int& nodeNumOffs)
+{
+    TRorazodNodeList& list = *FNodeList;
+    std::vector<std::pair<int32_t, int>> unnamed;
+    for (int i = 0; i < list.FNumCompNodes; ++i)
+        if (list.GetItem(i)->nName.isEmpty())
+            unnamed.emplace_back(list.GetItem(i)->nNode, i);
+    std::sort(unnamed.begin(), unnamed.end());
+
+    const auto multiPhase = [](const TRorazodNode& n) {
+        for (int k = 1; k <= n.NumSub(); ++k)
+            if (n.GetNumPha(k) > 1 || n.GetPhaIdx(k) != 0)
+                return true;
+        return false;
+    };
+    for (size_t first = 0; first < unnamed.size();) {
+        size_t last = first;
+        while (last < unnamed.size() && unnamed[last].first == unnamed[first].first)
+            ++last;
+        QString shortName, longName;
+        for (;;) {
+            ++nodeNumOffs;
+            if (nodeNumOffs >= kAutomaticNameLimit) {
+                ShowError2(owner_.Ui(), QStringLiteral("Too many nodes for automatic node names."),
+                           QStringLiteral("Automatic node names end at Z9999."));
+                return false;
+            }
+            shortName = QChar(88 + nodeNumOffs / 10000) + IntToZeroPadded(nodeNumOffs % 10000, 4);
+            longName = QLatin1Char('X') + shortName;
+            bool taken = false;
+            for (size_t u = first; u < last && !taken; ++u)
+                taken = nameTaken(multiPhase(*list.GetItem(unnamed[u].second)) ? shortName : longName);
+            if (!taken)
+                break;
+        }
+        for (size_t u = first; u < last; ++u) {
+            TRorazodNode& n = *list.GetItem(unnamed[u].second);
+            n.nName = multiPhase(n) ? shortName : longName;
+        }
+        first = last;
+    }
+    ++nodeNumOffs;  // the pass that finds no unnamed node counts as well
+    return true;
+}
+
+void TCompiler::applyReferences(TRorazodObjectList& list)
+{
+    TRorazodNodeList& nodes = *FNodeList;
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodComp* ref = visibleComp(list.GetItem(i));
+        if (!ref || (ref->Kind != kRefABC && ref->Kind != kRefDEF) || ref->NodeCount() < 1)
+            continue;
+        int s;
+        const int hit = nodes.FindNodeAt(ref->GetNodePos(1), s);
+        if (hit < 0)
+            continue;
+        TRorazodNode& rn = *nodes.GetItem(hit);
+        const uint8_t r = rn.nSeq;
+        const int32_t cir = rn.nCirNo;
+        for (int j = 0; j < nodes.Count(); ++j) {
+            TRorazodNode& n = *nodes.GetItem(j);
+            if (n.nCirNo != cir)
+                continue;
+            RelativeSequence(r, n.nSeq);
+            if (ref->Kind == kRefDEF)
+                n.nSeq = uint8_t((n.nSeq & 63) | 64);
+        }
+        TNode& t = *ref->Nodes.GetItem(0);
+        t.DeckName = rn.nName;
+        t.PhaseOrder = rn.nSeq;
+        t.PhaseIndex = uint8_t(s);
+    }
+}
+
+bool TCompiler::writeBack(TRorazodObjectList& list, int& internalCount)
+{
+    TRorazodNodeList& nodes = *FNodeList;
+    // Internal names first: running out of them must leave every terminal
+    // of the level as it was.
+    std::vector<std::pair<TNode*, QString>> internalNames;
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodComp* comp = visibleComp(list.GetItem(i));
+        if (!comp)
+            continue;
+        for (int c = 0; c < comp->Nodes.Count(); ++c) {
+            TNode* t = comp->Nodes.GetItem(c);
+            if (!t->Enabled || !t->Internal)
+                continue;
+            ++internalCount;
+            if (t->UserNamed) {
+                internalNames.emplace_back(t, QString());
+                continue;
+            }
+            const QString prefix = t->NumPhases < 2 ? QStringLiteral("IX") : QStringLiteral("I");
+            QString name;
+            for (;;) {
+                if (internalCount >= kInternalNameLimit) {
+                    ShowError2(owner_.Ui(), QStringLiteral("Too many internal nodes."),
+                               QStringLiteral("Internal node names end at 9999."));
+                    return false;
+                }
+                name = prefix + IntToZeroPadded(internalCount, 4);
+                if (!nameTaken(name))
+                    break;
+                ++internalCount;
+            }
+            internalNames.emplace_back(t, name);
+        }
+    }
+    for (auto& [t, name] : internalNames) {
+        if (!t->UserNamed)
+            t->DeckName = name;
+        t->PhaseIndex = t->NumPhases != 1 ? 1 : 0;
+    }
+
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodObject* obj = list.GetItem(i);
+        if (obj->IsHidden())
+            continue;
+        if (auto* conn = dynamic_cast<TRorazodConn*>(obj)) {
+            if (const TRorazodNode* n = nodes.GetItem(conn->CompiledNode))
+                conn->NodeName = n->nName;
+            continue;
+        }
+        auto* comp = dynamic_cast<TRorazodComp*>(obj);
+        if (!comp)
+            continue;
+        for (int c = 1; c <= comp->NodeCount(); ++c) {
+            TNode& t = *comp->Nodes.GetItem(c - 1);
+            if (!t.Enabled || t.Internal || bound_.count(&t) == 0)
+                continue;
+            const TRorazodNode* n = nodes.GetItem(t.CompiledNode);
+            if (!n)
+                continue;
+            const QPoint p = comp->GetNodePos(c);
+            t.Referenced = n->nRefCount > 0;
+            t.DeckName = n->nName;
+            t.PhaseIndex = uint8_t(nodes.GetPhaseOffset(p, t.CompiledNode));
+            t.Error = n->Error != 0;
+            int k;
+            t.PhaseOrder = nodes.HitNode(p, t.CompiledNode, k) && n->GetNumPha(k) == 3 ? n->nSeq : 0;
+        }
+    }
+    return true;
+}
+
+} // namespace rz

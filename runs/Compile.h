@@ -1,0 +1,75 @@
+#pragma once
+// The circuit compiler: turns the drawing of one circuit into electrical
+// nodes before a deck is written. It finds which terminals, connections,
+// bus bars and splitters meet, names every node (the user's name, a name
+// inherited from the enclosing group, ground or an automatic name), carries
+// three-phase sequences through transpositions and reference objects, asks
+// the user about name conflicts, and writes the names and phase attributes
+// back into the terminals and connections. Group member lists are compiled
+// after their level, so members find the names their group's terminals got.
+#include "runs/CompileNodes.h"
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+namespace rz {
+
+class CircuitDocument;
+class TRorazodComp;
+class TRorazodObjectList;
+class TNode;
+
+class TCompiler {
+public:
+    explicit TCompiler(CircuitDocument& owner) : owner_(owner) {}
+
+    // Compiles `list` and, with `recurse`, the member list of every group
+    // below it. nodeNumOffs counts automatic names and internalCount
+    // internal names (the window passes one variable for both). False when
+    // the user aborted at a name question, a name conflict cannot be
+    // settled, names ran out, or anything failed on the way.
+    bool CompileCircuit(TRorazodObjectList& list, int& nodeNumOffs, bool recurse, int& internalCount);
+
+    // The three phase fields of `seq` reordered by permutation code 1..5;
+    // bits 6-7 cleared.
+    static uint8_t PermuteSequence(int code, uint8_t seq);
+    // The sequence seen across transposition `t` in `direction` (1: from
+    // terminal 1's side, 2: from terminal 2's side).
+    static uint8_t TranspositionPermutation(const TRorazodComp& t, int direction, uint8_t seq);
+    // `seq` as seen from a node whose sequence is `ref`: each phase field
+    // becomes the phase of `ref` holding that letter. Ref 0 leaves it as is.
+    static void RelativeSequence(uint8_t ref, uint8_t& seq);
+
+    // Joins the nodes at both ends of transposition `t` (node indexes of the
+    // level being compiled).
+    void ApplyTransposition(TRorazodComp& t, int a, int b);
+
+    // The node list of the level being compiled; null between compiles.
+    const TRorazodNodeList* NodeList() const { return FNodeList.get(); }
+
+private:
+    bool compileLevel(TRorazodObjectList& list, int& nodeNumOffs, bool recurse, int& internalCount);
+    void joinTerminals(int splitterCount);
+    void processTranspositions(TRorazodObjectList& list, int count);
+    int transpositionEnd(QPoint p) const;
+    bool checkNames();
+    bool giveAutomaticNames(int& nodeNumOffs);
+    void applyReferences(TRorazodObjectList& list);
+    bool writeBack(TRorazodObjectList& list, int& internalCount);
+    bool nameTaken(const QString& name) const;
+    void collectUserNames(const TRorazodObjectList& list);
+
+    CircuitDocument& owner_;
+    std::unique_ptr<TRorazodNodeList> FNodeList;
+    // Terminals joined to a node by the level being compiled.
+    std::unordered_set<const TNode*> bound_;
+    // Names users gave anywhere in the circuit, upper case: automatic and
+    // internal names step over them.
+    QSet<QString> userNames_;
+};
+
+} // namespace rz
