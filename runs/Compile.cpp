@@ -138,19 +138,16 @@ void TCompiler::ApplyTransposition(TRorazodComp& t, int a, int b)
     else
         named = false;
 
-    const int32_t targetCir = tn.nCirNo, sourceCir = sn.nCirNo;
+    const int32_t targetCir = list.CirNo(target), sourceCir = list.CirNo(source);
     const int32_t targetNode = tn.nNode, sourceNode = sn.nNode;
     const uint8_t seq = TranspositionPermutation(t, direction, sn.nSeq);
     if (!bothTransposed) {
-        for (int i = 0; i < list.Count(); ++i) {
-            TRorazodNode& n = *list.GetItem(i);
-            if (n.nCirNo == targetCir) {
-                n.nCirNo = sourceCir;
-                n.nSeq = seq;
-            }
-        }
         for (int i = 0; i < list.Count(); ++i)
-            if (list.GetItem(i)->nCirNo == sourceCir)
+            if (list.CirNo(i) == targetCir)
+                list.GetItem(i)->nSeq = seq;
+        list.RelabelCircuit(targetCir, sourceCir);
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.CirNo(i) == sourceCir)
                 list.GetItem(i)->nTransp = true;
     }
     for (int i = 0; i < list.Count(); ++i) {
@@ -280,7 +277,7 @@ void TCompiler::joinTerminals(int splitterCount)
                 continue;
             TRorazodNode& kn = *list.GetItem(j);
             ++cn.nRefCount;
-            list.RelabelCircuit(cn.nCirNo, kn.nCirNo);
+            list.RelabelCircuit(list.CirNo(c), list.CirNo(j));
             if (cn.nUsed) {
                 const int32_t old = kn.nNode;
                 for (int i = 0; i < list.Count(); ++i) {
@@ -510,10 +507,10 @@ void TCompiler::applyReferences(TRorazodObjectList& list)
             continue;
         TRorazodNode& rn = *nodes.GetItem(hit);
         const uint8_t r = rn.nSeq;
-        const int32_t cir = rn.nCirNo;
+        const int32_t cir = nodes.CirNo(hit);
         for (int j = 0; j < nodes.Count(); ++j) {
             TRorazodNode& n = *nodes.GetItem(j);
-            if (n.nCirNo != cir)
+            if (nodes.CirNo(j) != cir)
                 continue;
             RelativeSequence(r, n.nSeq);
             if (ref->Kind == kRefDEF)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rz {
 
@@ -127,7 +128,7 @@ TRorazodNodeList::TRorazodNodeList(int capacity, int nodeOffs) : FNodeNumberOffs
     firstAt_.reserve(size_t(std::max(capacity, 0)));
 }
 
-int TRorazodNodeList::append(std::unique_ptr<TRorazodNode> node)
+int TRorazodNodeList::append(std::unique_ptr<TRorazodNode> node, int32_t cirNo)
 {
     const int i = Count();
     nodes_.push_back(std::move(node));
@@ -136,7 +137,57 @@ int TRorazodNodeList::append(std::unique_ptr<TRorazodNode> node)
         indexPoint(n.GetPos(k), i);
     if (n.nType == TNodeType::ntConn)
         indexConn(i);
+    cirParent_.push_back(i);
+    cirSize_.push_back(1);
+    cirOfRoot_.push_back(cirNo);
+    if (const auto it = rootOfCir_.find(cirNo); it != rootOfCir_.end())
+        cirJoin(i, it->second, cirNo);
+    else
+        rootOfCir_.emplace(cirNo, i);
     return i;
+}
+
+int TRorazodNodeList::cirFind(int i) const
+{
+    int root = i;
+    while (cirParent_[size_t(root)] != root)
+        root = cirParent_[size_t(root)];
+    while (cirParent_[size_t(i)] != root)
+        i = std::exchange(cirParent_[size_t(i)], root);
+    return root;
+}
+
+// Joins the circuits of roots a and b under number cirNo.
+void TRorazodNodeList::cirJoin(int a, int b, int32_t cirNo)
+{
+    if (cirSize_[size_t(a)] > cirSize_[size_t(b)])
+        std::swap(a, b);
+    cirParent_[size_t(a)] = b;
+    cirSize_[size_t(b)] += cirSize_[size_t(a)];
+    cirOfRoot_[size_t(b)] = cirNo;
+    rootOfCir_[cirNo] = b;
+}
+
+int32_t TRorazodNodeList::CirNo(int i) const
+{
+    return i >= 0 && i < Count() ? cirOfRoot_[size_t(cirFind(i))] : -1;
+}
+
+void TRorazodNodeList::RelabelCircuit(int32_t from, int32_t to)
+{
+    if (from == to)
+        return;
+    const auto f = rootOfCir_.find(from);
+    if (f == rootOfCir_.end())
+        return;
+    const int root = f->second;
+    rootOfCir_.erase(f);
+    if (const auto t = rootOfCir_.find(to); t != rootOfCir_.end())
+        cirJoin(root, t->second, to);
+    else {
+        cirOfRoot_[size_t(root)] = to;
+        rootOfCir_.emplace(to, root);
+    }
 }
 
 void TRorazodNodeList::indexPoint(QPoint p, int i)
@@ -151,13 +202,28 @@ void TRorazodNodeList::indexConn(int i)
     const TRorazodNode& n = *nodes_[size_t(i)];
     const QPoint a = n.GetPos(1), b = n.GetPos(2);
     if (a.x() == b.x())
-        vertical_[a.x()].push_back(i);
+        vertical_[a.x()].add(a.y(), b.y(), i);
     else if (a.y() == b.y())
-        horizontal_[a.y()].push_back(i);
+        horizontal_[a.y()].add(a.x(), b.x(), i);
     else {
         slantedEnds_[a].push_back(i);
         slantedEnds_[b].push_back(i);
     }
+}
+
+void TRorazodNodeList::LineIndex::add(int from, int to, int node)
+{
+    byStart.emplace(std::min(from, to), node);
+    maxLength = std::max(maxLength, std::abs(to - from));
+}
+
+void TRorazodNodeList::LineIndex::collect(int lo, int hi, std::vector<int>& out) const
+{
+    // Nothing longer than maxLength can start further back and still reach lo.
+    const int64_t first = int64_t(lo) - maxLength;
+    for (auto it = byStart.lower_bound(int(std::max<int64_t>(first, std::numeric_limits<int>::min())));
+         it != byStart.end() && it->first <= hi; ++it)
+        out.push_back(it->second);
 }
 
 void TRorazodNodeList::rebuildPointIndex()
@@ -203,20 +269,19 @@ int TRorazodNodeList::FindNodeAt(QPoint p, int& k) const
 
 std::vector<int> TRorazodNodeList::ConnsAt(QPoint p) const
 {
-    std::vector<int> out;
-    const auto test = [&](const std::vector<int>& candidates) {
-        for (int j : candidates) {
-            const TRorazodNode& c = *nodes_[size_t(j)];
-            if (PointOnSegment(p, c.GetPos(1), c.GetPos(2)))
-                out.push_back(j);
-        }
-    };
+    std::vector<int> candidates;
     if (const auto v = vertical_.find(p.x()); v != vertical_.end())
-        test(v->second);
+        v->second.collect(p.y(), p.y(), candidates);
     if (const auto h = horizontal_.find(p.y()); h != horizontal_.end())
-        test(h->second);
+        h->second.collect(p.x(), p.x(), candidates);
     if (const auto s = slantedEnds_.find(p); s != slantedEnds_.end())
-        test(s->second);
+        candidates.insert(candidates.end(), s->second.begin(), s->second.end());
+    std::vector<int> out;
+    for (int j : candidates) {
+        const TRorazodNode& c = *nodes_[size_t(j)];
+        if (PointOnSegment(p, c.GetPos(1), c.GetPos(2)))
+            out.push_back(j);
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -288,8 +353,7 @@ void TRorazodNodeList::AddSplit(TRorazodComp& comp, std::vector<TRorazodComp*>& 
             n->nName = GroundName;
         holder = Count();
         n->nNode = holder;
-        n->nCirNo = holder;
-        append(std::move(n));
+        append(std::move(n), holder);
         ++FNumCompNodes;
     } else if (u < 0 || t == u) {
         TRorazodNode& n = *nodes_[size_t(t)];
@@ -337,9 +401,19 @@ void TRorazodNodeList::mergeSplitNodes(int keep, int drop, std::vector<TRorazodC
             term.CompiledNode = renumber(term.CompiledNode);
         }
     nodes_.erase(nodes_.begin() + drop);
-    for (auto& n : nodes_) {
+    for (auto& n : nodes_)
         n->nNode = renumber(n->nNode);
-        n->nCirNo = renumber(n->nCirNo);
+    // Until the components come every splitter node is a circuit of its own,
+    // numbered by its place.
+    const size_t count = nodes_.size();
+    cirParent_.resize(count);
+    cirSize_.assign(count, 1);
+    cirOfRoot_.resize(count);
+    rootOfCir_.clear();
+    for (size_t i = 0; i < count; ++i) {
+        cirParent_[i] = int(i);
+        cirOfRoot_[i] = int32_t(i);
+        rootOfCir_.emplace(int32_t(i), int(i));
     }
     --FNumCompNodes;
     rebuildPointIndex();
@@ -387,10 +461,11 @@ void TRorazodNodeList::AddComp(TRorazodComp& comp)
                 n.nRefNode = true;
             }
             if (!control) {
-                if (scratch < 0 || scratch == n.nCirNo)
-                    spreadCircuit(comp, c, n.nCirNo);
+                const int32_t cir = CirNo(hit);
+                if (scratch < 0 || scratch == cir)
+                    spreadCircuit(comp, c, cir);
                 else
-                    RelabelCircuit(n.nCirNo, scratch);
+                    RelabelCircuit(cir, scratch);
             }
             t.CompiledNode = hit;
             ++n.nRefCount;
@@ -427,62 +502,49 @@ void TRorazodNodeList::AddComp(TRorazodComp& comp)
         }
         const int i = Count();
         n->nNode = i;
-        if (scratch >= 0)
-            n->nCirNo = scratch;
-        else {
-            n->nCirNo = i;
-            if (!control)
-                spreadCircuit(comp, c, i);
-        }
-        append(std::move(n));
+        if (scratch < 0 && !control)
+            spreadCircuit(comp, c, i);
+        append(std::move(n), scratch >= 0 ? scratch : i);
         ++FNumCompNodes;
         t.CompiledNode = i;
     }
-}
-
-void TRorazodNodeList::RelabelCircuit(int32_t from, int32_t to)
-{
-    if (from == to)
-        return;
-    for (auto& n : nodes_)
-        if (n->nCirNo == from)
-            n->nCirNo = to;
 }
 
 // ---------------------------------------------------------------- connections
 
 std::vector<int> TRorazodNodeList::connEndsOn(QPoint a, QPoint b) const
 {
-    // Connections with an end on segment a-b: on an axis-parallel segment
-    // only lines along it or across it can end there; a slanted one is
-    // touched at its ends alone.
-    std::vector<int> out;
-    const auto test = [&](const std::vector<int>& candidates) {
-        for (int j : candidates) {
-            const TRorazodNode& c = *nodes_[size_t(j)];
-            if (PointOnSegment(c.GetPos(1), a, b) || PointOnSegment(c.GetPos(2), a, b))
-                out.push_back(j);
-        }
-    };
-    const auto lines = [&](const std::map<int, std::vector<int>>& m, int lo, int hi) {
-        for (auto it = m.lower_bound(lo); it != m.end() && it->first <= hi; ++it)
-            test(it->second);
-    };
-    if (a.x() == b.x() || a.y() == b.y()) {
-        lines(vertical_, std::min(a.x(), b.x()), std::max(a.x(), b.x()));
-        lines(horizontal_, std::min(a.y(), b.y()), std::max(a.y(), b.y()));
-        for (const auto& [p, list] : slantedEnds_)
-            if (PointOnSegment(p, a, b))
-                test(list);
+    // Connections with an end on segment a-b. Such an end is a point of a-b,
+    // so along an axis-parallel segment the connections through its points
+    // are the candidates; a slanted one is touched at its ends alone.
+    std::vector<int> candidates;
+    if (a.x() == b.x()) {
+        const int lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
+        if (const auto v = vertical_.find(a.x()); v != vertical_.end())
+            v->second.collect(lo, hi, candidates);
+        for (auto it = horizontal_.lower_bound(lo); it != horizontal_.end() && it->first <= hi; ++it)
+            it->second.collect(a.x(), a.x(), candidates);
+    } else if (a.y() == b.y()) {
+        const int lo = std::min(a.x(), b.x()), hi = std::max(a.x(), b.x());
+        if (const auto h = horizontal_.find(a.y()); h != horizontal_.end())
+            h->second.collect(lo, hi, candidates);
+        for (auto it = vertical_.lower_bound(lo); it != vertical_.end() && it->first <= hi; ++it)
+            it->second.collect(a.y(), a.y(), candidates);
     } else {
         for (const QPoint e : {a, b}) {
             const std::vector<int> at = ConnsAt(e);
-            for (int j : at) {
-                const TRorazodNode& c = *nodes_[size_t(j)];
-                if (c.GetPos(1) == e || c.GetPos(2) == e)
-                    out.push_back(j);
-            }
+            candidates.insert(candidates.end(), at.begin(), at.end());
         }
+    }
+    if (a.x() == b.x() || a.y() == b.y())
+        for (const auto& [p, list] : slantedEnds_)
+            if (PointOnSegment(p, a, b))
+                candidates.insert(candidates.end(), list.begin(), list.end());
+    std::vector<int> out;
+    for (int j : candidates) {
+        const TRorazodNode& c = *nodes_[size_t(j)];
+        if (PointOnSegment(c.GetPos(1), a, b) || PointOnSegment(c.GetPos(2), a, b))
+            out.push_back(j);
     }
     return out;
 }
@@ -518,7 +580,7 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
     node->nSeq = kIdentitySequence;
     const int i = Count();
     node->nNode = i;
-    node->nCirNo = i;
+    int32_t cir = i;
 
     const QPoint a = node->GetPos(1), b = node->GetPos(2);
     std::vector<int> candidates = ConnsAt(a);
@@ -543,7 +605,7 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
         }
         if (!merged) {
             node->nNode = kn.nNode;
-            node->nCirNo = kn.nCirNo;
+            cir = CirNo(j);
             if (node->GetNumPha(1) == kn.GetNumPha(1)) {
                 if (node->GetPhaIdx(1) == 0)
                     for (int k = 1; k <= 2; ++k)
@@ -558,18 +620,19 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
         const int32_t old = kn.nNode;
         if (old == node->nNode && node->GetPhaIdx(1) == 0)
             continue;
+        // Connection nodes of one net share one circuit until terminals join.
+        RelabelCircuit(CirNo(j), cir);
         for (int m = FNumCompNodes; m < i; ++m) {
             TRorazodNode& o = *nodes_[size_t(m)];
             if (o.nType != TNodeType::ntConn || o.nNode != old)
                 continue;
             o.nNode = node->nNode;
-            o.nCirNo = node->nCirNo;
             if (o.GetNumPha(1) == node->GetNumPha(1) && o.GetPhaIdx(1) == 0)
                 for (int k = 1; k <= 2; ++k)
                     o.SetPhaIdx(k, node->GetPhaIdx(1));
         }
     }
-    append(std::move(node));
+    append(std::move(node), cir);
     if (conn)
         conn->CompiledNode = i;
     return true;

@@ -37,7 +37,6 @@ public:
     TNodeType nType = TNodeType::ntComp;
     int32_t nNode = 0;
     QString nName;          // empty: not named yet
-    int32_t nCirNo = 0;     // shared by every node of one galvanically connected phase system
     uint8_t nSeq = 0;       // 2-bit letter index per phase, letter offset in bits 6-7
     bool nUserNamed = false;
     int32_t nRefCount = 0;
@@ -67,7 +66,11 @@ private:
 };
 
 // Splitter nodes first, then component nodes (FNumCompNodes counts both),
-// then connection nodes.
+// then connection nodes. The list also keeps each node's circuit number
+// (shared by every node of one galvanically connected phase system; it
+// starts as the index of the system's first node): circuits are sets whose
+// root carries the number, so moving a whole circuit to another number
+// never walks the list.
 class TRorazodNodeList {
 public:
     TRorazodNodeList(int capacity, int nodeOffs);
@@ -97,6 +100,8 @@ public:
 
     // The connection nodes whose segment holds P, in list order.
     std::vector<int> ConnsAt(QPoint p) const;
+    // The circuit number of node i.
+    int32_t CirNo(int i) const;
     // Every node of circuit `from` moves to circuit `to`.
     void RelabelCircuit(int32_t from, int32_t to);
 
@@ -107,7 +112,9 @@ private:
             return std::hash<uint64_t>()((uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y()));
         }
     };
-    int append(std::unique_ptr<TRorazodNode> node);
+    int append(std::unique_ptr<TRorazodNode> node, int32_t cirNo);
+    int cirFind(int i) const;
+    void cirJoin(int a, int b, int32_t cirNo);
     void indexPoint(QPoint p, int i);
     void indexConn(int i);
     void mergeSplitNodes(int keep, int drop, std::vector<TRorazodComp*>& splitters);
@@ -115,12 +122,24 @@ private:
     std::vector<int> connEndsOn(QPoint a, QPoint b) const;
 
     std::vector<std::unique_ptr<TRorazodNode>> nodes_;
+    mutable std::vector<int> cirParent_;
+    std::vector<int> cirSize_;
+    std::vector<int32_t> cirOfRoot_;
+    std::unordered_map<int32_t, int> rootOfCir_;
     // The first node holding each sub-position: list order stays the order
     // of every hit, so the index only saves the scan.
     std::unordered_map<QPoint, int, PointHash> firstAt_;
+    // The axis-parallel connections along one grid line, by where they start.
+    struct LineIndex {
+        std::multimap<int, int> byStart;
+        int maxLength = 0;
+        void add(int from, int to, int node);
+        // The connections that may overlap [lo, hi].
+        void collect(int lo, int hi, std::vector<int>& out) const;
+    };
     // Connection nodes by the line they lie on: vertical ones by X, the
     // horizontal ones by Y, and slanted ones by their two ends.
-    std::map<int, std::vector<int>> vertical_, horizontal_;
+    std::map<int, LineIndex> vertical_, horizontal_;
     std::unordered_map<QPoint, std::vector<int>, PointHash> slantedEnds_;
 };
 
