@@ -566,3 +566,39 @@ TEST(Compiler, HiddenObjectsTakeNoPart)
     EXPECT_NE(CompileCircuit::deck(a, 1), CompileCircuit::deck(b, 1));
     EXPECT_EQ(hidden->GetNode(1)->DeckName, "H");
 }
+
+// ---------------------------------------------------------------- splitters
+
+TEST(Compiler, SplitterGivesEachSinglePhaseTerminalItsLetter)
+{
+    const struct {
+        int angle;
+        const char* letters;  // of the single-phase sides at terminals 2, 3, 4
+    } cases[] = {{0, "ABC"}, {90, "CBA"}, {180, "CBA"}, {270, "ABC"}};
+    for (const auto& k : cases) {
+        CompileCircuit cc;
+        auto* three = cc.comp(kBranch, {{{0, 0}, 3}});
+        cc.comp(12, {{{0, 0}, 3}, {{20, -10}, 1}, {{20, 0}, 1}, {{20, 10}, 1}}, nullptr, k.angle);
+        TRorazodComp* single[3];
+        for (int i = 0; i < 3; ++i)
+            single[i] = cc.comp(kBranch, {{{20, -10 + 10 * i}, 1}});
+        ASSERT_TRUE(cc.compile()) << k.angle;
+        EXPECT_EQ(letters(three), "ABC");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(CompileCircuit::deck(single[i], 1), QStringLiteral("X0001") + QLatin1Char(k.letters[i]))
+                << k.angle << " terminal " << i + 2;
+    }
+}
+
+TEST(Compiler, SplittersBackToBackJoinTheirThreePhaseSides)
+{
+    CompileCircuit cc;
+    auto* left = cc.comp(kBranch, {{{0, 0}, 3}});
+    auto* right = cc.comp(kBranch, {{{40, 0}, 3}});
+    cc.comp(12, {{{0, 0}, 3}, {{20, -10}, 1}, {{20, 0}, 1}, {{20, 10}, 1}});
+    cc.comp(12, {{{40, 0}, 3}, {{20, -10}, 1}, {{20, 0}, 1}, {{20, 10}, 1}});
+    ASSERT_TRUE(cc.compile());
+    EXPECT_EQ(left->GetNode(1)->DeckName, "X0001");
+    EXPECT_EQ(right->GetNode(1)->DeckName, "X0001");
+    EXPECT_EQ(letters(right), "ABC");
+}
