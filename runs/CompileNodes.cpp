@@ -71,31 +71,31 @@ void TRorazodNode::SetNumSub(int n)
     phaIdx_.resize(size_t(n));
 }
 
-void TRorazodNode::SetPos(int i, QPoint p)
+bool TRorazodNode::reach(int i)
 {
     if (i < 1)
-        return;
+        return false;
     if (i > NumSub())
         SetNumSub(i);
-    pos_[size_t(i - 1)] = p;
+    return true;
+}
+
+void TRorazodNode::SetPos(int i, QPoint p)
+{
+    if (reach(i))
+        pos_[size_t(i - 1)] = p;
 }
 
 void TRorazodNode::SetNumPha(int i, int n)
 {
-    if (i < 1)
-        return;
-    if (i > NumSub())
-        SetNumSub(i);
-    numPha_[size_t(i - 1)] = n;
+    if (reach(i))
+        numPha_[size_t(i - 1)] = n;
 }
 
 void TRorazodNode::SetPhaIdx(int i, int k)
 {
-    if (i < 1)
-        return;
-    if (i > NumSub())
-        SetNumSub(i);
-    phaIdx_[size_t(i - 1)] = k;
+    if (reach(i))
+        phaIdx_[size_t(i - 1)] = k;
 }
 
 QPoint TRorazodNode::GetPos(int i) const

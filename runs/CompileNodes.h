@@ -60,6 +60,8 @@ public:
 
 private:
     bool inRange(int i) const { return i >= 1 && i <= NumSub(); }
+    // Grows the node to sub-position i; false for i below 1.
+    bool reach(int i);
     std::vector<QPoint> pos_;
     std::vector<int> numPha_;
     std::vector<int> phaIdx_;

@@ -343,6 +343,13 @@ QString duplicate(const char* p, const char* q)
 
 const QString kSameN = QStringLiteral("Same name on different nodes: \"N\".\nAccept?");
 
+bool compileAnswering(CompileCircuit& cc, const std::vector<ModalResult>& answers)
+{
+    for (ModalResult r : answers)
+        cc.ui.queueResult(r);
+    return cc.compile();
+}
+
 } // namespace
 
 TEST(Compiler, DuplicateNameQuestions)
@@ -359,9 +366,7 @@ TEST(Compiler, DuplicateNameQuestions)
     };
     for (const Case& k : cases) {
         ThreeNamesOnOneNode cc;
-        for (ModalResult r : k.answers)
-            cc.ui.queueResult(r);
-        EXPECT_EQ(cc.compile(), k.result);
+        EXPECT_EQ(compileAnswering(cc, k.answers), k.result);
         EXPECT_EQ(askedTexts(cc.ui), k.asked);
         for (const auto& q : cc.ui.questions()) {
             EXPECT_EQ(q.type, DlgType::Confirmation);
@@ -394,12 +399,11 @@ TEST(Compiler, SameNameQuestions)
     };
     for (const Case& k : cases) {
         ThreeEqualNames cc;
-        for (ModalResult r : k.answers)
-            cc.ui.queueResult(r);
-        EXPECT_EQ(cc.compile(), k.result);
+        EXPECT_EQ(compileAnswering(cc, k.answers), k.result);
         EXPECT_EQ(askedTexts(cc.ui), QStringList(k.asked, kSameN));
-        if (k.result)
+        if (k.result) {
             EXPECT_EQ(CompileCircuit::deck(cc.c, 1), "N");
+        }
     }
 }
 
@@ -547,8 +551,9 @@ TEST(Compiler, NamesRunningOutEndTheCompile)
         EXPECT_EQ(cc.compile(), k.ok) << k.what;
         EXPECT_EQ(c->GetNode(n)->DeckName, k.name) << k.what;
         EXPECT_EQ(cc.ui.questions().size(), k.ok ? 0 : 1) << k.what;
-        if (k.internal && !k.ok)
+        if (k.internal && !k.ok) {
             EXPECT_EQ(c->GetNode(1)->DeckName, "OLD1") << "nothing of the level is written";
+        }
     }
 }
 
