@@ -113,6 +113,16 @@ struct Geometry {
     int NPP = 0;
 };
 
+// Plot-file times are single precision, so a period of whole steps gives a
+// T/DT a hair below the whole count; truncating it would drop a point of
+// every window and distort each spectrum. Within rounding the count is meant.
+int pointsPerPeriod(double T, double DT)
+{
+    const double x = std::min(T / DT, 2e9);
+    const double whole = std::round(x);
+    return static_cast<int>(std::fabs(x - whole) <= 1e-6 * whole ? whole : std::floor(x));
+}
+
 // Windows k = 1.. from t0 = 0, t0 advancing by DT * ISTEP, as long as `fits`
 // accepts them and at most `wanted`.
 template <class Fits>
@@ -227,7 +237,7 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
         const double step = 1.0 / (8.0 * g.DT * c.FREQ0);
         c.ISTEP = step < 2e9 ? static_cast<int>(step) : 2000000000;
     }
-    g.NPP = static_cast<int>(std::min(g.T / g.DT, 2e9));
+    g.NPP = pointsPerPeriod(g.T, g.DT);
     con.print("\nWait a moment, please. I am working...\n");
 
     // Each window writes one row of the plot arrays.

@@ -170,6 +170,16 @@ TEST(Slide, WindowArithmeticAndRefusals)
     SlideRun z(zero, p);
     EXPECT_EQ(zero.FREQ0, 50);
     EXPECT_EQ(zero.ISTEP, 2);
+
+    // Times stored in single precision, as a plot file holds them, still give
+    // 20 points a period: 180 windows, and a pure sine shows no distortion.
+    pp::PlotArrays f = curve(201, 1e-3, sine);
+    for (double& t : f.XPLOT)
+        t = double(float(t));
+    pp::SlideCall fc = call(201, 0.2, 1);
+    SlideRun fr(fc, f);
+    EXPECT_EQ(fr.o.W, 180);
+    EXPECT_FALSE(fr.o.drew);
 }
 
 TEST(Slide, TwentyThousandWindowsRefusedForHarmonicsRunForThd)
