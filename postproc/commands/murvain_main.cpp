@@ -18,6 +18,7 @@
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/ReaderCommands.h"
 #include "postproc/studies/Param.h"
+#include "postproc/studies/StudyWiring.h"
 
 #include <iostream>
 #include <memory>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     pp::wireStudyListings(handlers); // before the hand-overs, which keep a wired handler
     pp::StudyRoutines study;
     pp::wireStudyRoutines(study);
+    pp::wireFittingAndShaft(plot, study);
     pp::addHarmonicHandlers(handlers, plot, study);
     pp::addControlHandlers(handlers, study, hooks);
     pp::addCacheHandler(handlers, plot);

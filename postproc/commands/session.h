@@ -199,7 +199,21 @@ struct AnalysisResults {
 
 // Study tables (Murvain only); the Parts that fill them give their layouts.
 struct StudyTables {
-    std::vector<double> AGFTAB, AGFVEC;      // fitting results of AGFPLOT
+    // The data group AGF: the plot AGFPLOT is making, AGFX(k) and AGFY(k, c)
+    // (rows x cols, each column contiguous), re-made before every plot.
+    struct FittingArrays {
+        std::vector<double> AGFX, AGFY;
+        int rows = 0, cols = 0;
+        void allocate(int nrows, int ncols)
+        {
+            rows = nrows;
+            cols = ncols;
+            AGFX.assign(static_cast<std::size_t>(nrows), 0.0);
+            AGFY.assign(static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols), 0.0);
+        }
+        double& y(int k, int c) { return AGFY[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(k - 1)]; }
+        double y(int k, int c) const { return AGFY[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(k - 1)]; }
+    } AGF;
     std::vector<std::vector<double>> STATS;  // statistics of DICE (eight vectors)
     // The statistics table DICE read last, row i at index i-1, kept until the
     // next DICE; the plots draw it and the probability plot turns TABPCT into

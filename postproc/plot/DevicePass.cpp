@@ -152,7 +152,7 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameLayo
             if (layout.page != PageSetup::Page)
                 kit.setpag("DA4L");
             if (layout.page == PageSetup::Page || layout.page == PageSetup::SetpagAndPage)
-                kit.page(2970, 2100);
+                kit.page(layout.pageWidth, layout.pageHeight);
             kit.metafl(row.name);
             if (i != kScreenDevice)
                 kit.setfil(outputPath(con, file));

@@ -54,6 +54,7 @@ struct FrameLayout {
     double disalfFactor = 1.0;  // size factor when the font is "DISALF" (1 for none)
     double c1 = 0.72, c2 = 0.85; // chawth and fixspc of the opening; c1 0 makes neither call
     PageSetup page = PageSetup::Setpag;
+    int pageWidth = 2970, pageHeight = 2100;  // the size page() is given
     bool landscape = true;      // pagmod("LAND")
     bool unrotated = true;      // pagmod("NONE") for NOPDF or NOPOST -1
     bool pageBorder = true;     // pagera when NOFRAME is 0

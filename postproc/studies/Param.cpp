@@ -31,11 +31,11 @@ std::size_t nameDot(const std::string& s, std::size_t from = 0)
     return s.find('.', start);
 }
 
-std::optional<std::string> nameFromDialogue(Console& con, int kfile)
+std::optional<std::string> nameFromDialogue(Console& con, int kfile, const std::string& ext)
 {
     for (;;) {
-        DSP_FILE(con, "lis");
-        con.print("SEND .lis FILENAME [ DIR, END ] ");
+        DSP_FILE(con, ext);
+        con.print("SEND ." + ext + " FILENAME [ DIR, END ] ");
         const std::optional<std::string> got = con.answer(kfile);
         if (!got)
             return std::nullopt; // input closed: nothing to open
@@ -47,13 +47,13 @@ std::optional<std::string> nameFromDialogue(Console& con, int kfile)
         const std::size_t dot = nameDot(answer);
         if (dot != std::string::npos)
             answer.resize(dot);
-        const std::string name = rtrimmed(answer) + ".lis";
+        const std::string name = rtrimmed(answer) + "." + ext;
         head = answer.substr(0, 4);
         head.resize(4, ' ');
         if (head == "DIR " || head == "dir ") {
             std::string choice = "dir";
-            std::string ext = "lis";
-            SEL_FILE(con, choice, ext);
+            std::string choiceExt = ext;
+            SEL_FILE(con, choice, choiceExt);
             if (choice.find("DIR") == std::string::npos && choice.find("dir") == std::string::npos)
                 return choice;
             continue;
@@ -109,11 +109,16 @@ ListingReaders standardListingReaders()
 
 std::optional<std::string> paramListingName(const std::string& commandLine, Console& con, int kfile)
 {
+    return studyFileName(commandLine, con, kfile, "lis");
+}
+
+std::optional<std::string> studyFileName(const std::string& commandLine, Console& con, int kfile, const std::string& ext)
+{
     if (commandLine.find('.') == std::string::npos)
-        return nameFromDialogue(con, kfile);
+        return nameFromDialogue(con, kfile, ext);
     const std::size_t blank = commandLine.find(' ');
     if (blank == std::string::npos)
-        return nameFromDialogue(con, kfile); // a dotted word and no name after it
+        return nameFromDialogue(con, kfile, ext); // a dotted word and no name after it
     const std::size_t start = blank + 1;
     std::string rest = commandLine.substr(start);
     const std::size_t dot = nameDot(rest);

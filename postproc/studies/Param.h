@@ -25,6 +25,10 @@ ListingReaders standardListingReaders();
 // The listing's name from the command line or the dialogue; nothing when
 // the user ends the command. kfile 1 takes the answer from the command file.
 std::optional<std::string> paramListingName(const std::string& commandLine, Console& con, int kfile);
+// The same for a file of extension `ext`: the name after the command word up
+// to three characters after the first "." of its last path component, else
+// the "SEND .ext FILENAME [ DIR, END ] " dialogue.
+std::optional<std::string> studyFileName(const std::string& commandLine, Console& con, int kfile, const std::string& ext);
 
 // The whole command for the command line as typed.
 void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, ModalPlotter& plotter,

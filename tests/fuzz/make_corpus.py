@@ -37,6 +37,9 @@ PICKS = {
                   "decorations.bin", "decorations74.bin"],
 }
 
+# Fitter result files of every block kind, and two damaged ones (gen_agf.py).
+AGF = ["vd_step", "ca_blocks", "vd_then_ca", "kizilcay", "unstable_blank", "step_first", "truncated", "lying"]
+
 # Multi-run studies of every variant for the splitters (gen_pl4_split.py).
 SPLIT = ["clike4", "pisa8", "pisa_nc10_grouped", "pisa_comments", "salford", "unf4", "unf_falling", "formatted",
          "wide", "wide_w11_leading"]
@@ -199,6 +202,11 @@ def main():
         for n in ("mix", "units", "rates", "float"):
             with open(os.path.join(cff, n + ".cff"), "rb") as f:
                 put("cff", n + ".cff", f.read())
+        agf = os.path.join(tmp, "gen_agf.py")
+        subprocess.run([sys.executable, os.path.join(TOOLS, "gen_agf.py"), "all", agf], check=True)
+        for n in AGF:
+            with open(os.path.join(agf, n + ".agf"), "rb") as f:
+                put("agf", n + ".agf", f.read())
         project_seeds(tmp, build)
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")
@@ -238,6 +246,7 @@ def main():
         branches + b"".join(b"%10.2f%10.1f%10.1f\n" % (0.01 * i, 100.0 * i, 100.0 * i + 50) for i in range(1, 24)))
     put("filterlist", "end_first.dat", ruler + b"      10.0      50.0   1.2E+01  1.5-03FROM  TO\r\n" + branches + b"END\n")
     put("filterlist", "closed.dat", b"END\n")
+    put("agf", "shaft.dat", b"GEN-LP\nMETRIC \n  689.4757\n      0.50\n      0.10\n       2.0\n       1.2\n       1.1\n")
     put("adf", "forms.adf", b"1D-3 // x\n  a                    b\n3*1 ,\n,2 /\n")
 
 

@@ -468,6 +468,15 @@ def filter_scan_polar():
 
 
 @alone
+def shaft_torque():
+    # One shaft torque (MN m) ringing down about its mean under a steady
+    # ripple: the shaft study's command transcripts read it.
+    rows = [[q * 1e-3, 1.0 + 0.8 * math.exp(-q / 80.0) * math.sin(2 * math.pi * q / 9.5)
+             + 0.25 * math.sin(2 * math.pi * q / 3.1)] for q in range(240)]
+    return clike(["TORQUE"], [], [1, 0], 2, rows)
+
+
+@alone
 def filter_scan_rect():
     return filter_scan(False)
 

@@ -1,0 +1,66 @@
+// Shared by the fitting tests: generated fixtures in a scratch folder, a
+// plotter that writes every page it gets as text, and golden comparison
+// (RZ_UPDATE_GOLDEN=1 rewrites the goldens).
+#pragma once
+
+#include "postproc/studies/Agfplot.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fittest {
+
+inline void generate(const std::string& tool, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{testsupport::python(), (testsupport::sourceDir() / "tests/tools" / tool).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    if (testsupport::runCommand(argv, &out) != 0)
+        throw std::runtime_error(out);
+}
+
+inline void golden(const std::string& name, const std::string& text)
+{
+    const auto path = testsupport::sourceDir() / "tests/postproc/studies/golden" / name;
+    if (std::getenv("RZ_UPDATE_GOLDEN")) {
+        testsupport::writeFile(path, text);
+        return;
+    }
+    EXPECT_EQ(text, testsupport::readFile(path)) << name;
+}
+
+inline std::string g(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
+
+// Every page as text: its number, texts, modes and data.
+struct PageLog : pp::FittedPlotter {
+    std::string text;
+    std::vector<pp::FittedPage> pages;
+    void draw(pp::FittedPage& p, const pp::FittingArrays& agf, int counter) override
+    {
+        pages.push_back(p);
+        text += "page " + std::to_string(counter) + (p.step ? " step" : " two") + " NC " + std::to_string(p.curves) +
+                " modes " + std::to_string(p.xMode) + " " + std::to_string(p.yUpperMode) + " " +
+                std::to_string(p.yLowerMode) + "\n";
+        text += " [" + p.title + "] [" + p.subtitle + "] [" + p.blockName + "] [" + p.xLabel + "] [" + p.yUpper +
+                "] [" + p.yLower + "] [" + p.legend1 + "] [" + p.legend2 + "]\n";
+        for (int k = 1; k <= agf.rows; ++k) {
+            text += " " + g(agf.AGFX[static_cast<std::size_t>(k - 1)]);
+            for (int c = 1; c <= agf.cols; ++c)
+                text += " " + g(agf.y(k, c));
+            text += "\n";
+        }
+    }
+};
+
+} // namespace fittest

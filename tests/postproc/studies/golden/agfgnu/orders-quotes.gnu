@@ -1,0 +1,33 @@
+set style data linespoints
+set multiplot
+set size 1.0, 0.5
+set origin 0.0, 0.5
+set key top left
+set ylabel 'Module'
+set grid
+unset logscale x
+unset logscale y
+set format '%5.2E'
+set title 'Voltage Deformation matrix [H], it''s "A"'
+set xlabel 'ORDER'
+plot '-' title ' '
+    0.1000E+01    0.5000E+00
+    0.2000E+01    0.2500E+00
+    0.3000E+01    0.1250E+00
+e
+set style data linespoints
+set origin 0.0, 0.0
+set key top left
+set ylabel 'Phase'
+set grid
+unset logscale x
+unset logscale y
+set title 'DT= 0.1000E-04 TAU= 0.3000E-03'
+set xlabel 'ORDER'
+plot '-' title ' '
+    0.1000E+01    0.4000E+02
+    0.2000E+01    0.3150E+02
+    0.3000E+01    0.3025E+02
+e
+unset multiplot
+pause -1 'Send  <CR>  to end plot'
