@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace pp {
@@ -312,38 +313,30 @@ std::string AGFP1(Console& con, const PlotSwitches& set, const FittingArrays& ag
 void GAGFP2(Console& con, const FittingArrays& agf, const FittedPage& page, int nogrid, int counter)
 {
     GnuScript g;
-    const auto half = [&](int c0) {
+    // One diagram: its opening lines, then the plot of columns c0 .. c0+NC-1.
+    const auto half = [&](std::initializer_list<const char*> opening, const char* ylabel, int yMode, bool format,
+                          const std::string& title, int c0) {
+        for (const char* l : opening)
+            g.line(l);
+        g.line("set key top left");
+        g.line(std::string("set ylabel '") + ylabel + "'");
+        if (nogrid == 0)
+            g.line("set grid");
+        scaleLines(g, page.xMode, yMode, false);
+        if (format)
+            g.line("set format '%5.2E'");
+        g.line("set title " + gnuQuote(rtrim(title)));
+        g.line("set xlabel " + gnuQuote(rtrim(page.xLabel)));
+        g.line(plotLine(page));
         for (int c = c0; c < c0 + page.curves; ++c) {
             for (int k = 1; k <= agf.rows; ++k)
                 g.line(gnuE(agf.AGFX[static_cast<std::size_t>(k - 1)], 14, 4) + gnuE(agf.y(k, c), 14, 4));
             g.line("e");
         }
     };
-    g.line("set style data linespoints");
-    g.line("set multiplot");
-    g.line("set size 1.0, 0.5");
-    g.line("set origin 0.0, 0.5");
-    g.line("set key top left");
-    g.line("set ylabel 'Module'");
-    if (nogrid == 0)
-        g.line("set grid");
-    scaleLines(g, page.xMode, page.yUpperMode, false);
-    g.line("set format '%5.2E'");
-    g.line("set title " + gnuQuote(rtrim(page.title)));
-    g.line("set xlabel " + gnuQuote(rtrim(page.xLabel)));
-    g.line(plotLine(page));
-    half(1);
-    g.line("set style data linespoints");
-    g.line("set origin 0.0, 0.0");
-    g.line("set key top left");
-    g.line("set ylabel 'Phase'");
-    if (nogrid == 0)
-        g.line("set grid");
-    scaleLines(g, page.xMode, page.yLowerMode, false);
-    g.line("set title " + gnuQuote(rtrim(page.subtitle)));
-    g.line("set xlabel " + gnuQuote(rtrim(page.xLabel)));
-    g.line(plotLine(page));
-    half(3);
+    half({"set style data linespoints", "set multiplot", "set size 1.0, 0.5", "set origin 0.0, 0.5"}, "Module",
+         page.yUpperMode, true, page.title, 1);
+    half({"set style data linespoints", "set origin 0.0, 0.0"}, "Phase", page.yLowerMode, false, page.subtitle, 3);
     g.line("unset multiplot");
     g.line("pause -1 " + gnuQuote("Send  <CR>  to end plot"));
     g.write(con, "Writing gnuplot plot to ", scriptName(counter));

@@ -3,7 +3,16 @@
 // (RZ_UPDATE_GOLDEN=1 rewrites the goldens).
 #pragma once
 
+#include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/StudyRoutines.h"
+#include "postproc/commands/control_commands.h"
+#include "postproc/commands/startup.h"
+#include "postproc/commands/study_commands.h"
+#include "postproc/plot/PlotWiring.h"
+#include "postproc/readers/MurvainHooks.h"
 #include "postproc/studies/Agfplot.h"
+#include "postproc/studies/StudyWiring.h"
+#include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +69,46 @@ struct PageLog : pp::FittedPlotter {
                 text += " " + g(agf.y(k, c));
             text += "\n";
         }
+    }
+};
+
+// The program over a scratch folder with the fitting and shaft routines
+// wired as in murvain: `plotFile` is connected, the commands come from
+// run.txt, then the keyboard ends the program.
+struct ProgramRun {
+    pptest::Harness h;
+    pp::Session s;
+    pp::ReaderHooks hooks;
+    pp::PlotRoutines plot;
+    pp::StudyRoutines study;
+    pp::CommandHandlers handlers;
+    std::filesystem::path dir;
+
+    ProgramRun(const std::filesystem::path& folder, const std::string& plotFile, const std::string& commands)
+        : dir(folder)
+    {
+        testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
+        h.con.workDir = dir;
+        h.con.programFolder = dir.string() + "/";
+        h.con.args = {"murvain", plotFile};
+        h.keys.push("@run.txt");
+        hooks.TESTTI = pp::testtiForMurvain;
+        hooks.read = pp::readForMurvain;
+        pp::wirePlotRoutines(plot);
+        pp::wireStudies(plot);
+        pp::wireFittingAndShaft(plot, study);
+        pp::addStudyHandlers(handlers);
+        pp::addControlHandlers(handlers, study, hooks);
+        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);
+    }
+    // The screen with the folder's name as <dir>.
+    std::string screen() const
+    {
+        std::string text = h.out.str();
+        const std::string d = dir.string();
+        for (std::size_t p = text.find(d); p != std::string::npos; p = text.find(d, p))
+            text.replace(p, d.size(), "<dir>");
+        return text;
     }
 };
 

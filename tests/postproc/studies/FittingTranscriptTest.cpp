@@ -2,13 +2,6 @@
 // amplitude and the phase, the fitter stand-in started with an argument
 // vector on the written file, and AGFPLOT of its result; the screens and the
 // scripts against goldens (RZ_UPDATE_GOLDEN=1 rewrites them).
-#include "postproc/commands/StudyRoutines.h"
-#include "postproc/commands/control_commands.h"
-#include "postproc/commands/startup.h"
-#include "postproc/plot/PlotWiring.h"
-#include "postproc/readers/MurvainHooks.h"
-#include "postproc/studies/StudyWiring.h"
-#include "tests/postproc/commands/Harness.h"
 #include "tests/postproc/studies/FittingSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +12,7 @@ namespace {
 
 std::string runProgram(const fs::path& dir, const std::string& commands)
 {
-    testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\nSET NOGNU = 0\n" + commands);
-    pptest::Harness h;
-    pp::Session s;
-    pp::ReaderHooks hooks;
-    pp::PlotRoutines plot;
-    pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
-    h.con.workDir = dir;
-    h.con.programFolder = dir.string() + "/";
-    h.con.args = {"murvain", "filter_scan_polar.pl4"};
-    h.keys.push("@run.txt");
-    hooks.TESTTI = pp::testtiForMurvain;
-    hooks.read = pp::readForMurvain;
-    pp::wirePlotRoutines(plot);
-    pp::wireFittingAndShaft(plot, study);
-    pp::addControlHandlers(handlers, study, hooks);
-    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);
-    std::string text = h.out.str();
-    const std::string d = dir.string();
-    for (std::size_t p = text.find(d); p != std::string::npos; p = text.find(d, p))
-        text.replace(p, d.size(), "<dir>");
-    return text;
+    return fittest::ProgramRun(dir, "filter_scan_polar.pl4", "SET NOGNU = 0\n" + commands).screen();
 }
 
 } // namespace

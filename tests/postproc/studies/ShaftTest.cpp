@@ -2,20 +2,14 @@
 // the S-N curve's corners, the loss of life against a script written from
 // the study's steps, METRIC and ENGLISH reports against goldens, and the
 // program going on after a study that counts no cycle or breaks the shaft.
-#include "postproc/commands/StudyRoutines.h"
-#include "postproc/commands/startup.h"
-#include "postproc/commands/study_commands.h"
-#include "postproc/plot/PlotWiring.h"
-#include "postproc/readers/MurvainHooks.h"
 #include "postproc/studies/Shaft.h"
-#include "postproc/studies/StudyWiring.h"
-#include "tests/postproc/commands/Harness.h"
 #include "tests/postproc/studies/FittingSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -126,36 +120,21 @@ TEST(ShaftStudy, LossOfLifeOfADecayingTorqueAgainstTheStepsScript)
     EXPECT_LE(std::fabs(100 * d.D - want), 1e-12 * want) << 100 * d.D << " against " << want;
 }
 
-// The program over the generated torque with a shaft data file; the
+// The program over the generated torque with shaft data files; the
 // commands come from run.txt.
 struct ShaftRun {
     testsupport::TempDir dir;
-    pptest::Harness h;
-    pp::Session s;
-    pp::ReaderHooks hooks;
-    pp::PlotRoutines plot;
-    pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
+    std::optional<fittest::ProgramRun> run;
 
     ShaftRun(const std::string& commands, const std::vector<std::pair<std::string, std::string>>& files)
     {
         fittest::generate("gen_pl4.py", {"shaft_torque", dir.path().string()});
         for (const auto& [name, body] : files)
             testsupport::writeFile(dir / name, body);
-        testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
-        h.con.workDir = dir.path();
-        h.con.programFolder = dir.path().string() + "/";
-        h.con.args = {"murvain", "shaft_torque.pl4"};
-        h.keys.push("@run.txt");
-        hooks.TESTTI = pp::testtiForMurvain;
-        hooks.read = pp::readForMurvain;
-        pp::wirePlotRoutines(plot);
-        pp::wireStudies(plot);
-        pp::wireFittingAndShaft(plot, study);
-        pp::addStudyHandlers(handlers);
-        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);
+        run.emplace(dir.path(), "shaft_torque.pl4", commands);
     }
-    std::string screen() const { return h.out.str(); }
+    std::string screen() const { return run->h.out.str(); }
+    const pp::Session& session() const { return run->s; }
 };
 
 TEST(ShaftStudy, MetricAndEnglishReports)
@@ -182,7 +161,7 @@ TEST(ShaftStudy, NoCycleOrABreakingCycleEndOnlyTheStudy)
                {{"thin.dat", thin}, {"thin2.dat", thin}});
     const std::string screen = r.screen();
     EXPECT_NE(screen.find(" causes the break of the shaft."), std::string::npos) << screen;
-    EXPECT_EQ(r.s.set.NOGNU, 0) << screen; // the command after the studies ran
+    EXPECT_EQ(r.session().set.NOGNU, 0) << screen; // the command after the studies ran
     const std::string report = testsupport::readFile(r.dir / "thin.out");
     EXPECT_NE(report.find(" Cycle parameters:"), std::string::npos) << report;
     EXPECT_NE(screen.find("THE FILE noname"), std::string::npos) << screen;
@@ -192,7 +171,7 @@ TEST(ShaftStudy, NoCycleOrABreakingCycleEndOnlyTheStudy)
                  {{"flat.dat", "FLAT\nMETRIC \n 100\n 0.1\n 0.2\n 1\n 1\n 1\n"}});
     EXPECT_NE(bad.screen().find("does not read"), std::string::npos) << bad.screen();
     EXPECT_FALSE(fs::exists(bad.dir / "flat.out"));
-    EXPECT_EQ(bad.s.set.NOGNU, 0);
+    EXPECT_EQ(bad.session().set.NOGNU, 0);
     EXPECT_EQ(pp::shaftOutputName("a.b.dat"), "a.b.out");
     EXPECT_EQ(pp::shaftOutputName("shaftdata"), "shaftdata.out");
 }
