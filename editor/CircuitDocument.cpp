@@ -2,6 +2,7 @@
 
 #include "app/settings/Settings.h"
 #include "model/Components.h"
+#include "model/Groups.h"
 #include "model/Traversal.h"
 #include "model/decorations/File.h"
 
@@ -15,7 +16,7 @@ bool CircuitDocument::AutoSaveMode = false;
 
 DocumentSettings DocumentSettingsFrom(const TSettings& s)
 {
-    return {s.BackupFile, s.ProFileDir, s.ZodFileDir};
+    return {s.BackupFile, s.ProFileDir, s.ZodFileDir, s.UndoRedoSize};
 }
 
 namespace {
@@ -26,6 +27,7 @@ CircuitDocument::CircuitDocument(UiServices& ui, DocumentSettings settings)
     : RootList(nullptr, true, nullptr, this), Vars(ui, this), Settings(std::move(settings)), ui_(ui),
       serial_(nextSerial++)
 {
+    UndoRedo = newHistory();
 }
 
 CircuitDocument::~CircuitDocument()

@@ -6,16 +6,21 @@
 // commands to it.
 #include "app/ProjectHeader.h"
 #include "app/UiServices.h"
+#include "editor/SelectList.h"
+#include "editor/UndoRedo.h"
 #include "model/CompEditors.h"
 #include "model/Objects.h"
 #include "model/Variables.h"
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -24,13 +29,42 @@ class QXmlStreamReader;
 namespace rz {
 
 class TRorazodComp;
+class TRorazodGroup;
+class TCircuitIterator;
 class ZipArchive;
+
+// What the select dialog returned: an order number and/or a support name.
+struct SelectChoice {
+    bool ByOrder = false;
+    bool ByName = false;
+    int Order = 0;
+    QString Name;
+};
+
+// The dialogs and services the editing commands call that live in other
+// modules; the default answers are those of a window without them.
+class EditorServices {
+public:
+    virtual ~EditorServices() = default;
+    // Joins terminals into nodes and names them.
+    virtual void CompileCircuit(TRorazodObjectList& root) {}
+    // The group dialog.
+    virtual bool GroupDialogVisible() const { return false; }
+    virtual void PickComponent(TRorazodComp& comp) {}
+    virtual void OpenGroup(TRorazodGroup& group, bool recompress) {}
+    // The select dialog; false on Cancel.
+    virtual bool SelectGroup(const QStringList& orders, const QStringList& names, SelectChoice& choice)
+    {
+        return false;
+    }
+};
 
 // What a document needs of the program's settings.
 struct DocumentSettings {
     bool BackupFile = false;   // "CreateBackupFile"
     QString ProjectsDir;       // where an unnamed circuit's auto-save copy goes, with a path delimiter
     QString ResultDir;         // ends in a path delimiter
+    int UndoBuffers = 10;      // "UndoBuffers": entries each level's history keeps
 };
 
 class TSettings;
@@ -45,7 +79,7 @@ ProjectFileForm DetectProjectFileForm(const QByteArray& head);
 // its extension replaced by ".$$$".
 QString ProjectEntryName(const QString& fileName);
 
-class CircuitDocument : public CircuitContext, public VariablesOwner {
+class CircuitDocument : public CircuitContext, public VariablesOwner, public UndoCircuit {
 public:
     CircuitDocument(UiServices& ui, DocumentSettings settings = {});
     ~CircuitDocument() override;
@@ -59,7 +93,11 @@ public:
 
     TRorazodObjectList RootList;
     TRorazodObjectList* ActiveList = &RootList;
-    TRorazodCustomList SelectList{false};
+    TRorazodSelectList SelectList{*this};
+    // The history of the active level, and those of the levels around it
+    // while a group level is edited.
+    std::unique_ptr<TUndoRedo> UndoRedo;
+    TUndoRedoStack UndoStack;
     TProjectHeader Header;
     TVariables Vars;
     QString FileName = QStringLiteral("Noname.qcp");
@@ -68,6 +106,7 @@ public:
     bool OldVersion = false;
     uint16_t StreamVersion = CurrentVersion;
     QPoint ViewTopLeft;   // top-left of the view rectangle, virtual coordinates
+    QSize ViewSize{800, 600};  // the view's size in virtual units, as the window last reported it
     int EditMode = 0;
     DocumentSettings Settings;
 
@@ -109,6 +148,73 @@ public:
     // the deck folder; it always ends in a path delimiter.
     void InitResultFolder(bool resInPrj, const QString& zodFileDir);
     void ScrollToView(QPoint topLeft) { ViewTopLeft = topLeft; }
+    QPoint GetViewCentre() const;
+    // Where the next new object goes: the place point when set, else the
+    // view centre, on the grid.
+    QPoint GetPlacePoint() const;
+
+    // --- editing state the window's commands share ---
+    bool RubberBands = false;
+    // Where the next new object goes; (0, 0) = not set.
+    QPoint PlacePoint;
+    // The object and part of the last context-menu click.
+    TRorazodObject* PopupObject = nullptr;
+    int PopupIndex = 0;
+    // What the find commands found last.
+    TRorazodComp* FoundComp = nullptr;
+    QString FindText;
+    // Dialogs of other modules; null: none (see EditorServices).
+    EditorServices* Services = nullptr;
+    // Drawing requests; the window turns them into repaints.
+    std::function<void()> OnRepaint;
+    int RepaintRequests = 0;
+    void Repaint();
+    void SetEditMode(int mode) { EditMode = mode; }
+
+    // --- selection and editing commands ---
+    void SelectAll(bool repaint);
+    bool UnselectAll();
+    void SelectComponent(TRorazodObject* obj, bool toDialog);
+    bool SelectionOverlaps() const;
+    void SelectOverlapped();
+    bool SelectByProperties();
+    bool CanCompress() const;
+    bool CanEditGroup() const;
+    void RotateSelection(int angle);
+    void RotateObjects(int quarterTurns, TRorazodCustomList& list, Rect& frame);
+    void FlipComponent();
+    void DeleteSelection();
+    void ToggleHideSelection();
+    bool IsPopupObjectHidden() const;
+    bool CutSelection();
+    bool CopySelection();
+    bool DuplicateSelection();
+    bool PasteClipboard(bool keepNames);
+    void SendConnectionsBack();
+    void CompressSelection();
+    void ExtractGroup();
+    void FindNode();
+    void FindNextNode();
+    void FindVariable();
+    void FindNextVariable();
+
+    // --- group levels ---
+    void EditGroup();
+    void EditCircuit();
+    void CompressAccepted(TRorazodGroup& group, bool recompress);
+    void CompressCancelled(TRorazodGroup& group, bool recompress);
+    void ShowObject(TRorazodComp* comp);
+    void Undo() { UndoRedo->Undo(); }
+    void Redo() { UndoRedo->Redo(); }
+
+    // --- UndoCircuit ---
+    TRorazodObjectList& UndoActiveList() override { return *ActiveList; }
+    TRorazodCustomList& UndoSelectList() override { return SelectList; }
+    double UndoZoom() const override { return ZoomFactor; }
+    bool UndoModified() const override { return IsModified; }
+    void SetUndoModified(bool value) override { SetModified(value); }
+    void UndoRotateSelection(int quarterTurns) override;
+    void UndoFlipComponent(TRorazodComp& comp) override;
 
     // --- project container ---
     // Opens a project file of any form (compressed, old circuit or XML) as
@@ -148,6 +254,14 @@ public:
     static void AdoptObject(TRorazodObjectList& to, TRorazodObject* obj);
 
 private:
+    std::unique_ptr<TUndoRedo> newHistory();
+    EditorServices& services();
+    void flip(TRorazodComp& comp);
+    void centreViewOn(QPoint centre);
+    void enterLevel(TRorazodObjectList& level);
+    void leaveGroupLevel(TRorazodGroup& group);
+    void popHistory();
+
     struct VariablesPart;
     static void readVariablesPart(QIODevice& s, uint16_t version, VariablesPart& part);
     void applyVariablesPart(const VariablesPart& part, bool newCir);
@@ -165,6 +279,11 @@ private:
     ViewOptions view_;
     bool useParser_ = false;
     int serial_;
+    // The find commands' walk; kept between Find and Find Next.
+    std::unique_ptr<TCircuitIterator> nodeWalk_;
+    int variableWalk_ = -1;
+    // A group being made: in no list until the group dialog is accepted.
+    std::unique_ptr<TRorazodGroup> pendingGroup_;
 };
 
 } // namespace rz

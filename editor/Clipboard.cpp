@@ -79,7 +79,11 @@ bool InsertFromClipboard(CircuitDocument& doc, bool keepNames)
         if (stream.size() >= kStreamHead) {
             const uint16_t version = uint16_t(uint8_t(stream[4]) | (uint8_t(stream[5]) << 8));
             // Streams of the old form need the old-version reader, not built yet.
+            // The selection goes only once the archive is known to be good,
+            // so a clipboard that cannot be read changes nothing.
             if (version > 1280) {
+                if (!doc.UnselectAll())
+                    return false;
                 QBuffer in(&stream);
                 in.open(QIODevice::ReadOnly);
                 ok = doc.ReadProjectStream(in, false, keepNames);
@@ -99,6 +103,7 @@ bool PasteFromClipboard(CircuitDocument& doc, TUndoRedo& undo, bool keepNames)
     if (!InsertFromClipboard(doc, keepNames))
         return false;
     undo.RecordAndCommit(ukInsert, &doc.SelectList, nullptr);
+    doc.SetModified(true);
     return true;
 }
 

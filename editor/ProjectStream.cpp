@@ -236,7 +236,10 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
         o->SetSelected(false);
     }
     StreamVersion = version;
+    SelectList.Building = true;
     MoveObjects(incoming, *ActiveList, &SelectList);
+    SelectList.Building = false;
+    SelectList.UpdateFrame();
     applyVariablesPart(part, false);
 
     double xoptFactor = 1, coptFactor = 1;
@@ -244,6 +247,7 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
     rescaleXoptCopt(read, xoptFactor, answer, coptFactor);
 
     const QPoint offset = ViewTopLeft - QPoint(read.TopLeftX, read.TopLeftY);
+    SelectList.OffsetFrame(offset);
     EditMode = 0;
     for (int i = 0; i < SelectList.Count(); ++i) {
         TRorazodObject* o = SelectList.GetItem(i);

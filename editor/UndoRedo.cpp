@@ -3,6 +3,7 @@
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/Traversal.h"
 #include "model/decorations/Text.h"
 
 #include <algorithm>
@@ -61,6 +62,20 @@ void Select(TRorazodCustomList& sel, TRorazodObject* obj)
 {
     obj->SetSelected(true);
     sel.AddObject(obj);
+}
+
+// Pairs every object of a clone's tree with the one it was made from, the
+// members of groups included.
+void PairTrees(TRorazodObject* original, TRorazodObject* copy, std::vector<TRorazodObject*>& from,
+               std::vector<TRorazodObject*>& to)
+{
+    from.push_back(original);
+    to.push_back(copy);
+    const TRorazodObjectList* a = MemberListOf(original);
+    const TRorazodObjectList* b = MemberListOf(copy);
+    if (a && b)
+        for (int i = 0; i < a->Count() && i < b->Count(); ++i)
+            PairTrees(a->GetItem(i), b->GetItem(i), from, to);
 }
 
 // Puts `list` back into the order it had, fetching from `spare` what the
@@ -154,6 +169,9 @@ void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, 
         if (obj)
             e->Clones.AddObject(obj->Clone());
     } else if (kind == ukExtract) {
+        // The shift that centred the copies, so that redoing the extraction
+        // puts them where it did.
+        e->Offset = QPoint(value1, value2);
         if (obj)
             takeOut(obj, e->Clones);
         e->Objects.Clear();
@@ -253,6 +271,17 @@ void TUndoRedo::release(Entry entry)
     doomed.clear();
 }
 
+void TUndoRedo::retarget(const std::vector<TRorazodObject*>& from, const std::vector<TRorazodObject*>& to)
+{
+    for (auto* list : {&undo_, &redo_})
+        for (Entry& e : *list)
+            for (int i = 0; i < e->Objects.Count(); ++i) {
+                const auto it = std::find(from.begin(), from.end(), e->Objects.GetItem(i));
+                if (it != from.end())
+                    e->Objects.PutItem(i, to[size_t(it - from.begin())]);
+            }
+}
+
 void TUndoRedo::Undo()
 {
     if (!undo_.empty())
@@ -340,6 +369,15 @@ void TUndoRedo::perform(std::vector<Entry>& from, std::vector<Entry>& to)
     to.insert(to.begin(), std::move(current_));
     release(std::move(head));
     if (!placedCopies.empty()) {
+        // Entries that name a copy mean the group member it was made from
+        // until a redo places copies again.
+        if (auto* g = dynamic_cast<TRorazodGroup*>(to.front()->Objects.FirstObject());
+            g && g->MemberCount() == int(placedCopies.size())) {
+            std::vector<TRorazodObject*> copies, members;
+            for (int i = 0; i < g->MemberCount(); ++i)
+                PairTrees(placedCopies[size_t(i)].get(), g->GetMember(i), copies, members);
+            retarget(copies, members);
+        }
         auto placed = std::make_unique<TUndoRedoBuffer>();
         for (auto& o : placedCopies)
             CircuitDocument::AdoptObject(placed->Clones, o.release());
@@ -361,7 +399,7 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         ClearSelection(sel);
     } else if (kind == ukRotate) {
         n.Value1 = (h.Value1 + 180) % 360;
-        circuit_.RotateSelection(h.Value1 / 90);
+        circuit_.UndoRotateSelection(h.Value1 / 90);
     } else if (kind == ukOverlap || kind == ukUnselect || kind == ukMove) {
         for (TRorazodObject* o : Items(h.Objects))
             o->MoveBy(n.Offset, false);
@@ -402,14 +440,19 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         takeOut(g, n.Clones);
         sel.ExtractObject(g);
         n.Objects.Clear();
+        std::vector<TRorazodObject*> members, copies;
         for (int i = 0; i < g->MemberCount(); ++i) {
             std::unique_ptr<TRorazodObject> copy = g->GetMember(i)->Clone();
+            copy->MoveBy(n.Offset, false);
             if (auto* c = dynamic_cast<TRorazodComp*>(copy.get()))
                 c->ClearInheritance();
             TRorazodObject* raw = copy.release();
             CircuitDocument::AdoptObject(active, raw);
             n.Objects.AddObject(raw);
+            PairTrees(g->GetMember(i), raw, members, copies);
         }
+        // Older entries that name a member now mean the copy in its place.
+        retarget(members, copies);
     } else if (kind == ukExtract) {
         TRorazodObject* g = h.Clones.FirstObject();
         if (!g)
@@ -442,7 +485,7 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         // Flipping is its own inverse: the command is repeated.
         n.Value1 = h.Value1 == 1 ? 0 : 1;
         if (auto* c = dynamic_cast<TRorazodComp*>(first))
-            circuit_.FlipComponent(*c);
+            circuit_.UndoFlipComponent(*c);
     }
 }
 
@@ -472,6 +515,15 @@ void TUndoRedo::UpdateActions()
 {
     if (OnActionsChanged)
         OnActionsChanged(UndoState(), RedoState());
+}
+
+std::unique_ptr<TUndoRedo> TUndoRedoStack::Pop()
+{
+    if (items_.empty())
+        return nullptr;
+    std::unique_ptr<TUndoRedo> top = std::move(items_.back());
+    items_.pop_back();
+    return top;
 }
 
 void UndoAfterPerform(UndoCircuit& circuit, UndoWindowState& window, int kind, const TRorazodCustomList& objects,

@@ -31,10 +31,10 @@ public:
     virtual bool UndoModified() const = 0;
     virtual void SetUndoModified(bool value) = 0;
     // Turns the current selection by quarter turns about the centre of its frame.
-    virtual void RotateSelection(int quarterTurns) = 0;
+    virtual void UndoRotateSelection(int quarterTurns) = 0;
     // The window's Flip command on one component: flag toggled, icon turned
     // over, left edge of the bounds kept.
-    virtual void FlipComponent(TRorazodComp& comp) = 0;
+    virtual void UndoFlipComponent(TRorazodComp& comp) = 0;
 };
 
 enum UndoKind : uint8_t {
@@ -128,6 +128,8 @@ private:
     // Frees an entry and, with it, every entry that pointed to what it owned.
     void release(Entry entry);
     void takeOut(TRorazodObject* obj, TRorazodObjectList& into);
+    // Every entry that names from[i] names to[i] instead.
+    void retarget(const std::vector<TRorazodObject*>& from, const std::vector<TRorazodObject*>& to);
 
     UndoCircuit& circuit_;
     BeforePerform before_;
@@ -136,6 +138,18 @@ private:
     Entry current_;
     std::vector<Entry> undo_, redo_;
     bool busy_ = false;
+};
+
+// The histories of the levels around the group level being edited.
+class TUndoRedoStack {
+public:
+    void Push(std::unique_ptr<TUndoRedo> history) { items_.push_back(std::move(history)); }
+    std::unique_ptr<TUndoRedo> Pop();
+    int Count() const { return int(items_.size()); }
+    bool Empty() const { return items_.empty(); }
+
+private:
+    std::vector<std::unique_ptr<TUndoRedo>> items_;
 };
 
 // The circuit window's after-perform handling: modified flag, reselection

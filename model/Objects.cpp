@@ -383,6 +383,8 @@ void TRorazodCustomList::Clear()
 {
     std::vector<TRorazodObject*> items;
     items.swap(items_);
+    for (TRorazodObject* o : items)
+        Notify(o, false);
     if (owns_)
         for (TRorazodObject* o : items)
             delete o;
@@ -425,6 +427,7 @@ TRorazodObject* TRorazodCustomList::ExtractObject(TRorazodObject* obj)
     if (i < 0)
         return nullptr;
     items_.erase(items_.begin() + i);
+    Notify(obj, false);
     return obj;
 }
 

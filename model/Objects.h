@@ -204,6 +204,8 @@ public:
     void AddObject(std::unique_ptr<TRorazodObject> obj) { AddObject(obj.release()); }
     int IndexOf(const TRorazodObject* obj) const;
     // Removes without freeing; the caller takes over what the list owned.
+    // Removals are notified like additions, so a list that marks its
+    // objects can unmark them.
     TRorazodObject* ExtractObject(TRorazodObject* obj);
     // Removes, freeing it when the list owns it.
     void RemoveObject(TRorazodObject* obj);
@@ -228,6 +230,8 @@ public:
     CircuitContext* Owner = nullptr;
     TRorazodComp* Group = nullptr;
     TRorazodObjectList* Parent = nullptr;
+    // Where the view stood when the level was last left; (0, 0): never shown.
+    QPoint SavedTopLeft;
 
     CircuitContext* Context() const override;
     QPoint GetCenter(bool allObjects) const;

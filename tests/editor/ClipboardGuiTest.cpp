@@ -31,8 +31,8 @@ struct Window : UndoCircuit {
     double UndoZoom() const override { return 1; }
     bool UndoModified() const override { return modified; }
     void SetUndoModified(bool v) override { modified = v; }
-    void RotateSelection(int) override {}
-    void FlipComponent(TRorazodComp&) override {}
+    void UndoRotateSelection(int) override {}
+    void UndoFlipComponent(TRorazodComp&) override {}
 
     TRorazodText* addText(const QString& text, QPoint p, bool selected)
     {
@@ -80,6 +80,49 @@ TEST(Clipboard, CopyInOneDocumentPasteInAnother)
     EXPECT_EQ(b.undo.UndoCaption(), "Undo Insert");
     b.undo.Undo();
     EXPECT_EQ(b.doc.ActiveList->Count(), 1);
+}
+
+TEST(Clipboard, CutCopyAndDuplicateCommands)
+{
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    EXPECT_FALSE(doc.CopySelection());
+    EXPECT_FALSE(doc.CutSelection());
+    auto add = [&](const QString& s, QPoint p) {
+        auto* t = new TRorazodText(doc.ActiveList);
+        t->Text = s;
+        t->Position = p;
+        doc.ActiveList->AddObject(t);
+        return t;
+    };
+    auto* a = add("a", {10, 10});
+    auto* b = add("b", {100, 100});
+
+    doc.SelectList.Add(a);
+    ASSERT_TRUE(doc.CopySelection());
+    EXPECT_EQ(doc.SelectList.Count(), 0);
+    EXPECT_EQ(doc.UndoRedo->UndoCaption(), "Undo Unselect");
+
+    // The view has not moved: the copy lies exactly over the original.
+    doc.SelectList.Add(a);
+    ASSERT_TRUE(doc.DuplicateSelection());
+    ASSERT_EQ(doc.ActiveList->Count(), 3);
+    ASSERT_EQ(doc.SelectList.Count(), 1);
+    auto* copy = static_cast<TRorazodText*>(doc.SelectList.GetItem(0));
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(copy->Position, a->Position);
+    EXPECT_EQ(doc.UndoRedo->UndoCaption(), "Undo Insert");
+    EXPECT_TRUE(doc.IsModified);
+
+    doc.UnselectAll();
+    doc.SelectList.Add(b);
+    ASSERT_TRUE(doc.CutSelection());
+    EXPECT_EQ(doc.ActiveList->IndexOf(b), -1);
+    EXPECT_EQ(doc.UndoRedo->UndoCaption(), "Undo Delete");
+    ASSERT_TRUE(doc.PasteClipboard(true));
+    ASSERT_EQ(doc.SelectList.Count(), 1);
+    EXPECT_EQ(static_cast<TRorazodText*>(doc.SelectList.GetItem(0))->Text, "b");
+    EXPECT_EQ(static_cast<TRorazodText*>(doc.SelectList.GetItem(0))->Position, QPoint(100, 100));
 }
 
 TEST(Clipboard, ZeroBytesAfterTheArchiveAreIgnored)

@@ -38,8 +38,8 @@ struct FakeWindow : UndoCircuit {
     double UndoZoom() const override { return zoom; }
     bool UndoModified() const override { return modified; }
     void SetUndoModified(bool v) override { modified = v; }
-    void RotateSelection(int q) override { rotations.push_back(q); }
-    void FlipComponent(TRorazodComp& c) override { c.FlipLR = !c.FlipLR; ++flips; }
+    void UndoRotateSelection(int q) override { rotations.push_back(q); }
+    void UndoFlipComponent(TRorazodComp& c) override { c.FlipLR = !c.FlipLR; ++flips; }
 
     TRorazodText* addText(const QString& text, QPoint p)
     {
@@ -133,9 +133,9 @@ TEST(UndoRedo, DeleteAndMoveBothWays)
 
     w.undo.Undo();
     w.select({a, b});
-    a->MoveBy({5, 7}, false);
-    b->MoveBy({5, 7}, false);
-    w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 5, 7);
+    a->MoveBy({5, 10}, false);
+    b->MoveBy({5, 10}, false);
+    w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 5, 10);
     w.select({});
     w.undo.Undo();
     EXPECT_EQ(w.texts(), "b@10,0 a@0,0 c@20,0");
@@ -143,7 +143,7 @@ TEST(UndoRedo, DeleteAndMoveBothWays)
     EXPECT_TRUE(a->Selected && b->Selected);
     EXPECT_EQ(w.undo.RedoCaption(), "Redo Move");
     w.undo.Redo();
-    EXPECT_EQ(w.texts(), "b@15,7 a@5,7 c@20,0");
+    EXPECT_EQ(w.texts(), "b@15,10 a@5,10 c@20,0");
 }
 
 TEST(UndoRedo, RotationRecordsTheReverseTurn)
@@ -287,15 +287,15 @@ TEST(UndoRedo, RandomSequencesComeBackByteForByte)
             TRorazodObject* o = pick();
             switch (rng() % 6) {
             case 0: {
-                auto* t = w.addText(QString("n%1").arg(step), {int(rng() % 100), 5});
+                auto* t = w.addText(QString("n%1").arg(step), {int(rng() % 20) * 5, 5});
                 w.undo.RecordAndCommit(ukNewShape, nullptr, t);
                 break;
             }
             case 1:
                 if (!o) continue;
                 w.select({o});
-                o->MoveBy({3, -4}, false);
-                w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 3, -4);
+                o->MoveBy({5, -10}, false);
+                w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 5, -10);
                 break;
             case 2:
                 // Undo puts deleted objects back at the end of the level,
@@ -348,7 +348,7 @@ TEST(UndoRedo, RandomSequencesComeBackByteForByte)
 namespace {
 
 struct ThrowingWindow : FakeWindow {
-    void RotateSelection(int) override { throw EModelError("no room"); }
+    void UndoRotateSelection(int) override { throw EModelError("no room"); }
 };
 
 TEST(UndoRedo, FailedStepKeepsBothListsAndTheCircuit)
@@ -377,17 +377,23 @@ TEST(UndoRedo, ExtractUndoneFreesThePlacedCopies)
     auto* copy = w.addText("copy", {0, 0});
     w.undo.AddObject(copy, false);
     w.undo.Commit();
-    w.undo.RecordAndCommit(ukMove, nullptr, copy, 1, 1);
+    w.undo.RecordAndCommit(ukMove, nullptr, copy, 5, 5);
     w.undo.Undo();  // the Move; its redo entry points to the copy
-    w.undo.Undo();  // the Extract frees the copy and the redo entry pointing to it
+    w.undo.Undo();  // the Extract frees the copy; the Move entry now names the member
     ASSERT_EQ(w.doc.ActiveList->Count(), 1);
     EXPECT_EQ(w.doc.ActiveList->GetItem(0), g);
     EXPECT_TRUE(g->Selected);
-    EXPECT_EQ(w.undo.RedoCount(), 1);
+    EXPECT_EQ(w.undo.RedoCount(), 2);
     EXPECT_EQ(w.undo.RedoCaption(), "Redo Extract");
     w.undo.Redo();
-    EXPECT_EQ(w.doc.ActiveList->Count(), 1);
-    EXPECT_NE(w.doc.ActiveList->GetItem(0), g);
+    ASSERT_EQ(w.doc.ActiveList->Count(), 1);
+    auto* again = dynamic_cast<TRorazodText*>(w.doc.ActiveList->GetItem(0));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, g->GetMember(0));
+    // The Move entry follows the new copy.
+    w.undo.Redo();
+    EXPECT_EQ(again->Position, QPoint(5, 5));
+    EXPECT_EQ(g->GetMember(0)->GetPosition(), QPoint(0, 0));
 }
 
 } // namespace

@@ -155,6 +155,7 @@ def project_seeds(tmp, build):
         z.writestr(zipfile.ZipInfo("case.$$$", (2026, 1, 1, 0, 0, 0)), stream)
     put("project", "text_first.zip", buf.getvalue())
     put("project", "circuit.cir", b"ZEBC\x00\x02" + bytes(20))
+    clipboard_seeds(stream)
     put("xmlproject", "hand.xml", HAND_PROJECT_XML)
     if build:
         tool = os.path.join(build, "tools", "rz-proj", "rz-proj")
@@ -162,6 +163,21 @@ def project_seeds(tmp, build):
         subprocess.run([tool, "convert", os.path.join(gen, "current.qcp"), out], check=True)
         with open(out, "rb") as f:
             put("xmlproject", "current.xml", f.read())
+
+
+def clipboard_seeds(stream):
+    """Clipboard contents: the project stream packed as the one deflated
+    entry the program writes, with zero bytes after it, and an old version."""
+    def packed(data):
+        buf = io.BytesIO()
+        with zipfile.ZipFile(buf, "w") as z:
+            info = zipfile.ZipInfo("Rorazod project on clipboard.$$$", (2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data)
+        return buf.getvalue()
+    put("clipboard", "selection.zip", packed(stream))
+    put("clipboard", "trailing_zeros.zip", packed(stream) + bytes(64))
+    put("clipboard", "version1280.zip", packed(b"ZEBP\x00\x05" + bytes(200)))
 
 
 def put(harness, name, data):
