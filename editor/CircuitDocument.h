@@ -213,7 +213,7 @@ public:
     double UndoZoom() const override { return ZoomFactor; }
     bool UndoModified() const override { return IsModified; }
     void SetUndoModified(bool value) override { SetModified(value); }
-    void UndoRotateSelection(int quarterTurns) override;
+    void UndoRotateSelection(int quarterTurns, QPoint centre) override;
     void UndoFlipComponent(TRorazodComp& comp) override;
 
     // --- project container ---

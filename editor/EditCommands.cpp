@@ -286,15 +286,27 @@ void CircuitDocument::RotateSelection(int angle)
     const int quarters = std::abs(angle) / 90;
     if (SelectList.Count() == 0 || quarters == 0)
         return;
+    const Rect& f = SelectList.FrameRect;
+    // The entry keeps the centre, which the frame may not have by the time
+    // the turn is undone.
+    const QPoint centre((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2);
     RotateObjects(quarters, SelectList, SelectList.FrameRect);
-    UndoRedo->RecordAndCommit(ukRotate, &SelectList, nullptr, angle);
+    UndoRedo->RecordAndCommit(ukRotate, &SelectList, nullptr, angle, centre.x(), centre.y());
     SetModified(true);
     Repaint();
 }
 
-void CircuitDocument::UndoRotateSelection(int quarterTurns)
+void CircuitDocument::UndoRotateSelection(int quarterTurns, QPoint centre)
 {
-    RotateObjects(quarterTurns, SelectList, SelectList.FrameRect);
+    Rect about{centre.x(), centre.y(), centre.x(), centre.y()};
+    RotateObjects(quarterTurns, SelectList, about);
+    Rect frame;
+    for (size_t i = 0; i < SelectList.FramePoly.size(); ++i) {
+        const QPoint p = SelectList.FramePoly[i];
+        const Rect r{p.x(), p.y(), p.x(), p.y()};
+        frame = i == 0 ? r : frame.United(r);
+    }
+    SelectList.FrameRect = frame;
 }
 
 void CircuitDocument::flip(TRorazodComp& comp)

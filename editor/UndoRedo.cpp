@@ -399,7 +399,15 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         ClearSelection(sel);
     } else if (kind == ukRotate) {
         n.Value1 = (h.Value1 + 180) % 360;
-        circuit_.UndoRotateSelection(h.Value1 / 90);
+        n.Value2 = h.Value2;
+        // Redoing an Unselect selects its objects again, so the selection
+        // need not be what was turned: the entry's objects are.
+        if (Pointers(sel) != Pointers(h.Objects)) {
+            ClearSelection(sel);
+            for (TRorazodObject* o : Items(h.Objects))
+                Select(sel, o);
+        }
+        circuit_.UndoRotateSelection(h.Value1 / 90, QPoint(h.Value2, h.Value3));
     } else if (kind == ukOverlap || kind == ukUnselect || kind == ukMove) {
         for (TRorazodObject* o : Items(h.Objects))
             o->MoveBy(n.Offset, false);

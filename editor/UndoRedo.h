@@ -30,8 +30,9 @@ public:
     virtual double UndoZoom() const = 0;
     virtual bool UndoModified() const = 0;
     virtual void SetUndoModified(bool value) = 0;
-    // Turns the current selection by quarter turns about the centre of its frame.
-    virtual void UndoRotateSelection(int quarterTurns) = 0;
+    // Turns the current selection by quarter turns about `centre`, the
+    // centre its frame had when the rotation was recorded.
+    virtual void UndoRotateSelection(int quarterTurns, QPoint centre) = 0;
     // The window's Flip command on one component: flag toggled, icon turned
     // over, left edge of the bounds kept.
     virtual void UndoFlipComponent(TRorazodComp& comp) = 0;

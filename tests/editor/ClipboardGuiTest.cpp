@@ -31,7 +31,7 @@ struct Window : UndoCircuit {
     double UndoZoom() const override { return 1; }
     bool UndoModified() const override { return modified; }
     void SetUndoModified(bool v) override { modified = v; }
-    void UndoRotateSelection(int) override {}
+    void UndoRotateSelection(int, QPoint) override {}
     void UndoFlipComponent(TRorazodComp&) override {}
 
     TRorazodText* addText(const QString& text, QPoint p, bool selected)

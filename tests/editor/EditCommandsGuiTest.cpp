@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 using namespace rz;
@@ -102,14 +103,15 @@ TEST(EditCommands, RubberRectangleAndEndFlags)
     } table[] = {
         {"one end, rubber bands off", false, true, {-10, -10, 50, 10}, false, false, false},
         {"one end, rubber bands on", true, true, {-10, -10, 50, 10}, true, true, false},
-        {"other end, rubber bands on", true, true, {50, -10, 110, 10}, true, false, true},
-        {"both ends, rubber bands off", false, true, {-10, -10, 110, 10}, true, true, true},
-        {"one end by bounds", true, false, {-10, -10, 50, 10}, false, false, false},
-        {"both ends by bounds", false, false, {-10, -10, 110, 10}, true, true, true},
+        {"other end, rubber bands on", true, true, {50, 30, 110, 50}, true, false, true},
+        {"both ends, rubber bands off", false, true, {-10, -10, 110, 50}, true, true, true},
+        // Without the end rule the wire's bounds decide, and it moves whole.
+        {"bounds met", false, false, {-10, -10, 50, 10}, true, true, true},
+        {"bounds missed", true, false, {200, 200, 300, 300}, false, false, false},
     };
     for (const auto& row : table) {
         Circuit c;
-        auto* w = c.conn({0, 0}, {100, 0});
+        auto* w = c.conn({0, 0}, {100, 40});
         c.doc.RubberBands = row.rubber;
         c.doc.SelectList.ByEnds = row.byEnds;
         c.doc.SelectList.SelectInRect(row.rect);
@@ -123,7 +125,7 @@ TEST(EditCommands, RubberRectangleAndEndFlags)
         EXPECT_EQ(w->End2Selected, row.end2) << row.name;
         w->MoveBy({0, 10}, false);
         EXPECT_EQ(w->End1, QPoint(0, row.end1 ? 10 : 0)) << row.name;
-        EXPECT_EQ(w->End2, QPoint(100, row.end2 ? 10 : 0)) << row.name;
+        EXPECT_EQ(w->End2, QPoint(100, row.end2 ? 50 : 40)) << row.name;
     }
 }
 
@@ -196,6 +198,7 @@ TEST(EditCommands, FlipKeepsTheLeftEdgeAndUndoes)
 {
     Circuit c;
     auto* r = c.comp({200, 100});
+    r->Image.Icon.SetVectorMode(true);
     r->Image.Icon.BRect = {-10, -20, 30, 20};
     c.doc.SelectComponent(r, false);
     const QByteArray before = c.stream();
@@ -522,6 +525,7 @@ TEST(EditCommands, PlacePointAndGroupEntryView)
 // stream back, redo all the last, and the modified flag follows.
 TEST(EditCommands, RandomCommandSequencesComeBackByteForByte)
 {
+    std::array<int, 8> ran{};
     for (unsigned seed = 1; seed <= 12; ++seed) {
         Circuit c;
         std::mt19937 rng(seed);
@@ -538,7 +542,8 @@ TEST(EditCommands, RandomCommandSequencesComeBackByteForByte)
             TRorazodObject* last = level.GetItem(level.Count() - 1);
             TRorazodObject* any = level.GetItem(int(rng() % unsigned(level.Count())));
             auto* comp = dynamic_cast<TRorazodComp*>(any);
-            switch (rng() % 8) {
+            const unsigned command = rng() % 8;
+            switch (command) {
             case 0: {
                 auto* t = c.text(QString("n%1").arg(step), {int(rng() % 20) * 10, 300});
                 c.doc.UndoRedo->RecordAndCommit(ukNewShape, nullptr, t);
@@ -591,6 +596,7 @@ TEST(EditCommands, RandomCommandSequencesComeBackByteForByte)
                 break;
             }
             ++step;
+            ++ran[command];
         }
         c.doc.PopupObject = nullptr;
         c.doc.UnselectAll();
@@ -607,6 +613,8 @@ TEST(EditCommands, RandomCommandSequencesComeBackByteForByte)
         EXPECT_EQ(c.stream(), end) << seed;
         EXPECT_EQ(c.doc.IsModified, endModified) << seed;
     }
+    for (int n : ran)
+        EXPECT_GT(n, 0);
 }
 
 } // namespace

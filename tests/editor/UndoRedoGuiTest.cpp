@@ -38,7 +38,7 @@ struct FakeWindow : UndoCircuit {
     double UndoZoom() const override { return zoom; }
     bool UndoModified() const override { return modified; }
     void SetUndoModified(bool v) override { modified = v; }
-    void UndoRotateSelection(int q) override { rotations.push_back(q); }
+    void UndoRotateSelection(int q, QPoint) override { rotations.push_back(q); }
     void UndoFlipComponent(TRorazodComp& c) override { c.FlipLR = !c.FlipLR; ++flips; }
 
     TRorazodText* addText(const QString& text, QPoint p)
@@ -348,7 +348,7 @@ TEST(UndoRedo, RandomSequencesComeBackByteForByte)
 namespace {
 
 struct ThrowingWindow : FakeWindow {
-    void UndoRotateSelection(int) override { throw EModelError("no room"); }
+    void UndoRotateSelection(int, QPoint) override { throw EModelError("no room"); }
 };
 
 TEST(UndoRedo, FailedStepKeepsBothListsAndTheCircuit)
@@ -393,7 +393,7 @@ TEST(UndoRedo, ExtractUndoneFreesThePlacedCopies)
     // The Move entry follows the new copy.
     w.undo.Redo();
     EXPECT_EQ(again->Position, QPoint(5, 5));
-    EXPECT_EQ(g->GetMember(0)->GetPosition(), QPoint(0, 0));
+    EXPECT_EQ(static_cast<TRorazodText*>(g->GetMember(0))->Position, QPoint(0, 0));
 }
 
 } // namespace
