@@ -19,15 +19,6 @@ namespace rz {
 
 namespace {
 
-std::vector<TRorazodObject*> ItemsOf(const TRorazodCustomList& list)
-{
-    std::vector<TRorazodObject*> v;
-    v.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i)
-        v.push_back(list.GetItem(i));
-    return v;
-}
-
 TRorazodComp* AsComp(TRorazodObject* o)
 {
     return o && IsComponentClass(o->Class()) ? static_cast<TRorazodComp*>(o) : nullptr;
@@ -110,7 +101,7 @@ void CircuitDocument::SelectAll(bool repaint)
         return;
     // One frame for the whole level, not one per object.
     SelectList.Building = true;
-    for (TRorazodObject* o : ItemsOf(*ActiveList))
+    for (TRorazodObject* o : ListItems(*ActiveList))
         SelectList.Add(o);
     SelectList.Building = false;
     SelectList.UpdateFrame();
@@ -164,14 +155,14 @@ void CircuitDocument::SelectComponent(TRorazodObject* obj, bool toDialog)
         for (int n = 1; n <= comp->NodeCount(); ++n)
             nodes.push_back(comp->GetNodePos(n));
         const auto touches = [&](QPoint p) { return std::find(nodes.begin(), nodes.end(), p) != nodes.end(); };
-        for (TRorazodObject* o : ItemsOf(*ActiveList))
+        for (TRorazodObject* o : ListItems(*ActiveList))
             if (auto* w = dynamic_cast<TRorazodConn*>(o); w && !w->Selected) {
                 const bool e1 = touches(w->End1), e2 = touches(w->End2);
                 if (e1 || e2)
                     AddWithEnds(SelectList, w, e1, e2);
             }
         if (comp->Class() != ObjClass::Line3)
-            for (TRorazodObject* o : ItemsOf(*ActiveList))
+            for (TRorazodObject* o : ListItems(*ActiveList))
                 if (auto* l = dynamic_cast<TRorazodLine3*>(o); l && !l->Selected) {
                     const bool e1 = touches(l->GetEndPoint(1)), e2 = touches(l->GetEndPoint(2));
                     if (e1 || e2)
@@ -183,7 +174,7 @@ void CircuitDocument::SelectComponent(TRorazodObject* obj, bool toDialog)
 
 void CircuitDocument::SelectOverlapped()
 {
-    for (TRorazodObject* o : ItemsOf(*ActiveList))
+    for (TRorazodObject* o : ListItems(*ActiveList))
         if (TRorazodComp* c = AsComp(o); c && c->Highlighted)
             SelectComponent(c, false);
 }
@@ -192,7 +183,7 @@ bool CircuitDocument::SelectByProperties()
 {
     QStringList orders, names;
     std::vector<TRorazodComp*> comps;
-    for (TRorazodObject* o : ItemsOf(*ActiveList))
+    for (TRorazodObject* o : ListItems(*ActiveList))
         if (TRorazodComp* c = AsComp(o)) {
             comps.push_back(c);
             if (!names.contains(c->SupportName))
@@ -240,7 +231,7 @@ void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, 
     const int n = quarterTurns;
     for (int turn = 1; turn <= n; ++turn) {
         const bool last = turn == n;
-        for (TRorazodObject* o : ItemsOf(list)) {
+        for (TRorazodObject* o : ListItems(list)) {
             if (TRorazodComp* c = AsComp(o)) {
                 if (auto* line = dynamic_cast<TRorazodLine3*>(c)) {
                     if (line->End1Selected)
@@ -341,7 +332,7 @@ void CircuitDocument::DeleteSelection()
 {
     if (SelectList.Count() == 0)
         return;
-    for (TRorazodObject* o : ItemsOf(SelectList)) {
+    for (TRorazodObject* o : ListItems(SelectList)) {
         TRorazodComp* c = AsComp(o);
         if (!c || !c->HasInheritance())
             continue;
@@ -373,7 +364,7 @@ void CircuitDocument::ToggleHideSelection()
     const bool hidden = IsPopupObjectHidden();
     UndoRedo->RecordAndCommit(ukHide, &SelectList, nullptr);
     bool changed = false;
-    for (TRorazodObject* o : ItemsOf(SelectList)) {
+    for (TRorazodObject* o : ListItems(SelectList)) {
         changed = changed || o->HiddenOwnValue() == hidden;
         o->SetHidden(!hidden);
     }
@@ -413,7 +404,7 @@ bool CircuitDocument::PasteClipboard(bool keepNames)
 
 void CircuitDocument::SendConnectionsBack()
 {
-    for (TRorazodObject* o : ItemsOf(*ActiveList))
+    for (TRorazodObject* o : ListItems(*ActiveList))
         if (o->Class() == ObjClass::Conn) {
             ActiveList->ExtractObject(o);
             ActiveList->AddObject(o);

@@ -73,12 +73,7 @@ void CircuitDocument::CompressSelection()
         g = pendingGroup_.get();
         g->LoadSupport(QStringLiteral("GroupDef.sup"), GetPlacePoint(), false, true);
         g->Standard = false;
-        const std::vector<TRorazodObject*> members = [this] {
-            std::vector<TRorazodObject*> v;
-            for (int i = 0; i < SelectList.Count(); ++i)
-                v.push_back(SelectList.GetItem(i));
-            return v;
-        }();
+        const std::vector<TRorazodObject*> members = ListItems(SelectList);
         SelectList.Clear();
         for (TRorazodObject* o : members)
             if (ActiveList->ExtractObject(o))

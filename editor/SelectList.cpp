@@ -8,6 +8,15 @@
 
 namespace rz {
 
+std::vector<TRorazodObject*> ListItems(const TRorazodCustomList& list)
+{
+    std::vector<TRorazodObject*> v;
+    v.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        v.push_back(list.GetItem(i));
+    return v;
+}
+
 Rect GetListBounds(const TRorazodCustomList& list)
 {
     Rect r;

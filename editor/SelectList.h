@@ -14,6 +14,8 @@ namespace rz {
 
 class CircuitDocument;
 
+// A list's objects as they stand, for walks that change the list.
+std::vector<TRorazodObject*> ListItems(const TRorazodCustomList& list);
 // The union of the bounds of a list's objects; (0, 0, 0, 0) for none.
 Rect GetListBounds(const TRorazodCustomList& list);
 // One counter-clockwise quarter turn on the screen (y grows downwards)

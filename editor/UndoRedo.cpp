@@ -42,15 +42,6 @@ std::vector<const TRorazodObject*> Pointers(const TRorazodCustomList& list)
     return v;
 }
 
-std::vector<TRorazodObject*> Items(const TRorazodCustomList& list)
-{
-    std::vector<TRorazodObject*> v;
-    v.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i)
-        v.push_back(list.GetItem(i));
-    return v;
-}
-
 void ClearSelection(TRorazodCustomList& sel)
 {
     for (int i = 0; i < sel.Count(); ++i)
@@ -156,7 +147,7 @@ void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, 
             e->Clones.AddObject(e->Objects.GetItem(i)->Clone());
     } else if (kind == ukDelete) {
         if (list) {
-            for (TRorazodObject* o : Items(*list)) {
+            for (TRorazodObject* o : ListItems(*list)) {
                 takeOut(o, e->Clones);
                 list->ExtractObject(o);
             }
@@ -327,8 +318,8 @@ void TUndoRedo::perform(std::vector<Entry>& from, std::vector<Entry>& to)
     }
     TUndoRedoBuffer& nn = *current_;
     TRorazodObjectList& active = circuit_.UndoActiveList();
-    const std::vector<TRorazodObject*> order = Items(active);
-    const std::vector<TRorazodObject*> hClones = Items(h.Clones);
+    const std::vector<TRorazodObject*> order = ListItems(active);
+    const std::vector<TRorazodObject*> hClones = ListItems(h.Clones);
     std::vector<std::unique_ptr<TRorazodObject>> placedCopies;
     try {
         carryOut(h, nn);
@@ -394,7 +385,7 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
     TRorazodObject* first = h.Objects.FirstObject();
     const int kind = h.Kind;
     if (IsNewKind(kind)) {
-        for (TRorazodObject* o : Items(h.Objects))
+        for (TRorazodObject* o : ListItems(h.Objects))
             takeOut(o, n.Clones);
         ClearSelection(sel);
     } else if (kind == ukRotate) {
@@ -404,12 +395,12 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         // need not be what was turned: the entry's objects are.
         if (Pointers(sel) != Pointers(h.Objects)) {
             ClearSelection(sel);
-            for (TRorazodObject* o : Items(h.Objects))
+            for (TRorazodObject* o : ListItems(h.Objects))
                 Select(sel, o);
         }
         circuit_.UndoRotateSelection(h.Value1 / 90, QPoint(h.Value2, h.Value3));
     } else if (kind == ukOverlap || kind == ukUnselect || kind == ukMove) {
-        for (TRorazodObject* o : Items(h.Objects))
+        for (TRorazodObject* o : ListItems(h.Objects))
             o->MoveBy(n.Offset, false);
     } else if (kind == ukMoveLabel) {
         if (first)
