@@ -1,0 +1,38 @@
+#pragma once
+// Modal routines shared by the line model fits: the fixed transformation of a
+// transposed section, keeping the mode order of eigenvectors across a
+// frequency sweep, the minimum-phase angle of a sampled propagation function,
+// starting poles for vector fitting and phase-domain residues from modal ones.
+// None of them keeps state between calls.
+#include "linecable/fitting/FitServices.h"
+#include "numerics/MatrixObjects.h"
+#include "numerics/VectorMatrix.h"
+
+#include <cstdint>
+
+namespace rz {
+
+// T (n × n, zero on entry) and Lambda of the fixed transformation that suits
+// the section's transposition Mode and its phase count n = T.Rows.
+void CalcTransformationMatrix(const TMatrix& z, const TMatrix& y, TMatrix& t, uint8_t mode, TVector& lambda);
+
+// Reorders the columns of T and the elements of Lambda so that each column of
+// TPrev, in order, finds its best remaining match. With `resolve` a poor match
+// is repaired from A's near-null columns, and an unresolved one is reported.
+void TrackEigenvalues(TMatrix& t, const TMatrix& tPrev, const TMatrix& a, double freq, int32_t index, bool resolve,
+                      TVector& lambda, FitServices& services);
+
+// Phase in radians at freq[index] of the minimum-phase function whose
+// magnitude is |H| on the log-spaced ascending grid `freq`.
+double MinimumPhaseAngle(const Vector& h, const Vector& freq, int32_t index);
+
+// N complex starting poles between fMin and fMax: a real one first when N is
+// odd, then conjugate pairs by ascending frequency.
+void StartingPoles(int32_t n, Vector& poles, double fMin, double fMax);
+
+// P (n² × K, sized by the caller): column c is T·diag(R(:, c))·Ti flattened by
+// rows, or with the reciprocal residues when `invert`. Throws EZeroDivide for
+// a residue of (nearly) zero modulus when inverting.
+void ModalToPhaseResidues(const TMatrix& t, const TMatrix& ti, const Matrix& r, bool invert, Matrix& p);
+
+} // namespace rz
