@@ -2,6 +2,7 @@
 
 #include "numerics/MatrixFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rz {
@@ -86,6 +87,62 @@ void SolveScaled(Matrix& aa, const Vector& bb, bool triangular, Vector& x) {
         x.Re[c] *= escale[c];
 }
 
+// Householder triangularization in place (R in the upper triangle of A),
+// applying the same reflections to every right side so that each becomes
+// Qᵀ·v. Only a block of R and the transformed right sides are needed, so the
+// orthogonal factor itself is never formed.
+void Triangularize(Matrix& a, std::vector<std::vector<double>>& rhs) {
+    const int rows = a.Rows, cols = a.Cols;
+    std::vector<double> h(rows);
+    for (int j = 0; j < std::min(rows - 1, cols); ++j) {
+        double norm = 0.0;
+        for (int i = j; i < rows; ++i)
+            norm += a.Re[i][j] * a.Re[i][j];
+        norm = std::sqrt(norm);
+        if (norm == 0.0)
+            continue;
+        const double alpha = a.Re[j][j] > 0.0 ? -norm : norm;
+        for (int i = j; i < rows; ++i)
+            h[i] = a.Re[i][j];
+        h[j] -= alpha;
+        double hh = 0.0;
+        for (int i = j; i < rows; ++i)
+            hh += h[i] * h[i];
+        if (hh == 0.0)
+            continue;
+        for (int c = j; c < cols; ++c) {
+            double dot = 0.0;
+            for (int i = j; i < rows; ++i)
+                dot += h[i] * a.Re[i][c];
+            const double f = 2.0 * dot / hh;
+            for (int i = j; i < rows; ++i)
+                a.Re[i][c] -= f * h[i];
+        }
+        for (std::vector<double>& v : rhs) {
+            double dot = 0.0;
+            for (int i = j; i < rows; ++i)
+                dot += h[i] * v[i];
+            const double f = 2.0 * dot / hh;
+            for (int i = j; i < rows; ++i)
+                v[i] -= f * h[i];
+        }
+    }
+}
+
+// Least-squares solution from a triangularized system: back substitution on
+// the leading square block (−1e16 for a zero pivot, as the library does).
+void SolveTriangular(const Matrix& r, const std::vector<double>& qtb, std::vector<double>& x) {
+    const int n = r.Cols;
+    x.assign(n, 0.0);
+    for (int i = n - 1; i >= 0; --i) {
+        double sum = qtb[i];
+        for (int j = i + 1; j < n; ++j)
+            sum -= r.Re[i][j] * x[j];
+        const double d = i < r.Rows ? r.Re[i][i] : 0.0;
+        x[i] = d == 0.0 ? -1e16 : sum / d;
+    }
+}
+
 bool PoleBefore(Cx p, Cx q) {
     const bool pReal = std::fabs(p.Im) <= 1e-18, qReal = std::fabs(q.Im) <= 1e-18;
     if (pReal && q.Im != 0.0)
@@ -149,7 +206,7 @@ std::vector<Cx> RelocatePoles(const Problem& pb, const std::vector<Cx>& poles, c
     double d = 0.0;
     bool haveD = false;
     if (opt.Relax != 0) {
-        Matrix aa, q, rr, an;
+        Matrix aa, an;
         Vector bb;
         aa.SetSize((n + 1) * nc, n + 1, false);
         bb.SetSize((n + 1) * nc, false);
@@ -166,13 +223,16 @@ std::vector<Cx> RelocatePoles(const Problem& pb, const std::vector<Cx>& poles, c
                         sum += phi[m][k].Re;
                     an.Re[2 * ns][n + offs + m] = scale * sum;
                 }
-            QRDecompose(an, q, rr);
+            // Qᵀ·e_last gives the last row of Q, the right side of the integral condition.
+            std::vector<std::vector<double>> lastRow(1, std::vector<double>(an.Rows, 0.0));
+            lastRow[0].back() = 1.0;
+            Triangularize(an, lastRow);
             for (int i = 0; i <= n; ++i)
-                for (int j = 0; j <= n; ++j)
-                    aa.Re[(n + 1) * r + i][j] = rr.Get(n + offs + i, n + offs + j);
+                for (int j = i; j <= n; ++j)
+                    aa.Re[(n + 1) * r + i][j] = an.Get(n + offs + i, n + offs + j);
             if (lastResp)
                 for (int i = 0; i <= n; ++i)
-                    bb.Re[(n + 1) * r + i] = ns * scale * q.Get(an.Rows - 1, n + offs + i);
+                    bb.Re[(n + 1) * r + i] = ns * scale * lastRow[0][n + offs + i];
         }
         SolveScaled(aa, bb, nc == 1, x);
         d = x.Get(n);
@@ -187,11 +247,12 @@ std::vector<Cx> RelocatePoles(const Problem& pb, const std::vector<Cx>& poles, c
             else if (ad > 1e18)
                 dnew = std::copysign(1e18, d);
         }
-        Matrix aa, q, rr, an;
+        Matrix aa, an;
         Vector bb;
         aa.SetSize(n * nc, n, false);
         bb.SetSize(n * nc, false);
-        std::vector<double> b(2 * ns);
+        std::vector<std::vector<double>> rhs(1, std::vector<double>(2 * ns));
+        std::vector<double>& b = rhs[0];
         for (int r = 0; r < nc; ++r) {
             an.SetSize(2 * ns, 2 * n + offs, false);
             an.Fill(0.0);
@@ -202,14 +263,11 @@ std::vector<Cx> RelocatePoles(const Problem& pb, const std::vector<Cx>& poles, c
                 b[k] = dnew * w[k] * pb.f[r][k].Re;
                 b[ns + k] = dnew * w[k] * pb.f[r][k].Im;
             }
-            QRDecompose(an, q, rr);
+            Triangularize(an, rhs);
             for (int i = 0; i < n; ++i) {
-                for (int j = 0; j < n; ++j)
-                    aa.Re[n * r + i][j] = rr.Get(n + offs + i, n + offs + j);
-                double sum = 0.0;
-                for (int k = 0; k < 2 * ns; ++k)
-                    sum += q.Get(k, n + offs + i) * b[k];
-                bb.Re[n * r + i] = sum;
+                for (int j = i; j < n; ++j)
+                    aa.Re[n * r + i][j] = an.Get(n + offs + i, n + offs + j);
+                bb.Re[n * r + i] = b[n + offs + i];
             }
         }
         SolveScaled(aa, bb, nc == 1, x);
@@ -295,27 +353,38 @@ void IdentifyResidues(const Problem& pb, const std::vector<Cx>& poles, const CxT
         }
         return escale;
     };
-    auto solveOne = [&](const Matrix& a, const std::vector<double>& escale, int r) {
+    // Right sides [Re; Im] of w ⊙ F(r, :), one per response.
+    auto rightSide = [&](int r) {
         const auto& w = pb.W(r);
-        Vector b, x;
-        b.SetSize(2 * ns, false);
+        std::vector<double> b(2 * ns);
         for (int k = 0; k < ns; ++k) {
-            b.Re[k] = w[k] * pb.f[r][k].Re;
-            b.Re[ns + k] = w[k] * pb.f[r][k].Im;
+            b[k] = w[k] * pb.f[r][k].Re;
+            b[ns + k] = w[k] * pb.f[r][k].Im;
         }
-        SolveLeastSquares(b, a, x);
+        return b;
+    };
+    auto store = [&](const Matrix& a, const std::vector<double>& escale, const std::vector<double>& qtb, int r) {
+        std::vector<double> x;
+        SolveTriangular(a, qtb, x);
         for (int c = 0; c < cols; ++c)
-            res.Re[r][c] = x.Get(c) / escale[c];
+            res.Re[r][c] = x[c] / escale[c];
     };
     Matrix a;
     if (pb.common) {
+        // One factorization serves every response.
         const std::vector<double> escale = build(a, nullptr);
+        std::vector<std::vector<double>> rhs;
         for (int r = 0; r < nc; ++r)
-            solveOne(a, escale, r);
+            rhs.push_back(rightSide(r));
+        Triangularize(a, rhs);
+        for (int r = 0; r < nc; ++r)
+            store(a, escale, rhs[r], r);
     } else {
         for (int r = 0; r < nc; ++r) {
             const std::vector<double> escale = build(a, &pb.w[r]);
-            solveOne(a, escale, r);
+            std::vector<std::vector<double>> rhs(1, rightSide(r));
+            Triangularize(a, rhs);
+            store(a, escale, rhs[0], r);
         }
     }
 
@@ -454,18 +523,13 @@ bool VectorFit(const Matrix& f, const Matrix& weight, const Matrix& factors, Mat
                 g[m][k] = factors.GetC(m, k);
         IdentifyResidues(pb, p, g, options, fit, rmsErr, ser);
     } else {
-        for (Matrix* m : {&ser.C})
-            for (int r = 0; r < m->Rows; ++r)
-                for (int c = 0; c < m->Cols; ++c)
-                    m->PutC(r, c, Cx(0.0));
+        for (int r = 0; r < ser.C.Rows; ++r)
+            for (int c = 0; c < ser.C.Cols; ++c)
+                ser.C.PutC(r, c, Cx(0.0));
         ser.D.Fill(0.0);
         ser.E.Fill(0.0);
         rmsErr = 0.0;
     }
-    Vector diag;
-    diag.SetSize(pb.n, true);
-    for (int i = 0; i < pb.n; ++i)
-        diag.PutC(i, p[i]);
     ser.A.SetSize(pb.n, pb.n, true);
     ser.A.Fill(0.0);
     for (int i = 0; i < pb.n; ++i)
