@@ -120,11 +120,21 @@ double readNumberText(const std::string& text)
 NumberCandidates numberCandidates(double value, int w)
 {
     NumberCandidates c;
-    for (int d = 0; d <= w; ++d) {
-        const std::string s = fixedText(value, d);
-        if (static_cast<int>(s.size()) > w)
+    // The text grows with the decimals (a carry into a new integer digit at
+    // fewer decimals never makes it shorter), so the widest fixed form that
+    // fits has the most decimals that fit. With i integer characters (sign
+    // included, no "0" before the point) it has at most w - 1 - i decimals,
+    // and one less when rounding carries into another digit.
+    const double whole = std::floor(std::fabs(value));
+    int integer = value < 0 ? 1 : 0;
+    if (whole >= 1.0)
+        integer += static_cast<int>(fixedText(whole, 0).size()) - 1;
+    for (int d = std::min(w - 1 - integer, w); d >= 0; --d) {
+        std::string s = fixedText(value, d);
+        if (static_cast<int>(s.size()) <= w) {
+            c.fixed = std::move(s);
             break;
-        c.fixed = s;
+        }
     }
     if (!c.fixed.empty()) {
         while (c.fixed.back() == '0')
