@@ -3,6 +3,7 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
+#include "postproc/exports/ExportFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -65,34 +66,27 @@ struct Channel {
     double a = 0.0, b = 0.0;
 };
 
-bool isNegativeEntry(const std::vector<int>& list, int count, int var)
-{
-    const auto n = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), list.size()));
-    return std::find(list.begin(), list.begin() + n, -var) != list.begin() + n;
-}
-
 Channel describe(const Session& s, int var)
 {
-    const CurveStore& c = s.shared.curves;
-    const PlotHeader& h = s.shared.hdr;
+    const exports::Var x = exports::describe(s, var);
     const auto j = static_cast<std::size_t>(var - 1);
     Channel ch;
     ch.var = var;
-    ch.type = j < c.VTYPE.size() ? c.VTYPE[j] : 0;
-    const std::string b1 = fixed(j < c.BUS1.size() ? c.BUS1[j] : "", 6);
-    const std::string b2 = fixed(j < c.BUS2.size() ? c.BUS2[j] : "", 6);
+    ch.type = x.type;
+    const std::string& b1 = x.bus1;
+    const std::string& b2 = x.bus2;
     // The variable's own list entry tells power from voltage and energy from current.
     if (ch.type == 4) {
         ch.name = b1 + "          V-node";
         ch.kind = "v";
         ch.unit = "V";
     } else if (ch.type == 8) {
-        const bool neg = isNegativeEntry(c.LIST8, h.NTYPE8, var);
+        const bool neg = x.power;
         ch.name = b1 + " " + b2 + (neg ? " P-branch" : " V-branch");
         ch.kind = neg ? "p" : "v";
         ch.unit = neg ? "W" : "V";
     } else if (ch.type == 9) {
-        const bool neg = isNegativeEntry(c.LIST9, h.NTYPE9, var);
+        const bool neg = x.power;
         ch.name = b1 + " " + b2 + (neg ? " E-branch" : " I-branch");
         if (b1 == "TACS  ")
             ch.name = b1 + " " + b2 + " TACS";

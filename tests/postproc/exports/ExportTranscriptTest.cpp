@@ -7,6 +7,7 @@
 #include "postproc/plot/PlotWiring.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/exports/FixedClock.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::tm saturday()
-{
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 8;
-    t.tm_mday = 5;
-    t.tm_hour = 10;
-    t.tm_min = 5;
-    return t;
-}
+using exporttest::saturday;
 
 struct ExportRun {
     testsupport::TempDir dir;

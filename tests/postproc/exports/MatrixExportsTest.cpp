@@ -8,6 +8,7 @@
 #include "postproc/exports/MathcadExport.h"
 #include "postproc/exports/MatrixExports.h"
 #include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/exports/FixedClock.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -69,18 +70,7 @@ struct MatrixExports : ::testing::Test {
     std::string text(const std::string& name) const { return testsupport::readFile(dir.path() / name); }
 };
 
-// Saturday 5 September 2026, 10:05:00.
-std::tm saturday()
-{
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 8;
-    t.tm_mday = 5;
-    t.tm_hour = 10;
-    t.tm_min = 5;
-    t.tm_sec = 0;
-    return t;
-}
+using exporttest::saturday;
 
 std::string crlf(const std::vector<std::string>& lines)
 {
