@@ -317,7 +317,7 @@ TEST_F(CurveExports, PssNamesAndReadsBack)
         EXPECT_EQ(pp::exportBase(n.loaded) + pp::exportNumber(n.nexport), n.name) << n.loaded;
 
     fill(s, 7, 0.0, 1e-3);
-    for (int curves : {5, 12}) {
+    for (int curves : {5, 10, 12}) {
         std::vector<int> req;
         for (int k = 0; k < curves; ++k)
             req.push_back(k % 4 + 1);
