@@ -12,6 +12,7 @@
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/exports/CurveExports.h"
 #include "postproc/multirun/Dice.h"
+#include "postproc/multirun/Lee00.h"
 #include "postproc/plot/CurveWiring.h"
 #include "postproc/plot/PlotWiring.h"
 #include "postproc/plot/VariableList.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     pp::StudyRoutines study;
     pp::wireStudyRoutines(study);
     pp::wireFittingAndShaft(plot, study);
+    pp::wireSeries(study);
     pp::addHarmonicHandlers(handlers, plot, study);
     pp::addControlHandlers(handlers, study, hooks);
     pp::addCacheHandler(handlers, plot);

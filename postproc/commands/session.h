@@ -95,6 +95,7 @@ struct ComtradeData {
     int ENDSAMP = 0;                 // samples the configuration announces
     double TIMEMULT = 1.0;           // time-stamp multiplier
     float DTCOM = 0.0f;              // time step of the recording
+    int ITSTEP = 0;                  // that step in time-stamp units, rounded
 };
 
 // Curve store of the connected file: replaced whole by each reader.

@@ -1,6 +1,9 @@
 #include "postproc/multirun/Lee00.h"
 
+#include "common/AtomicFile.h"
+#include "postproc/commands/StudyRoutines.h"
 #include "postproc/commands/utilities.h"
+#include "postproc/exports/Bin2txt.h"
 #include "postproc/multirun/Leew0.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/PlotReaders.h"
@@ -131,6 +134,22 @@ void LEE00(Session& s, Console& con, int curve, int& points, int& files)
     res.SURFAXIS = std::move(axis);
     if (files > 0 && npoint0 > 0)
         d.hdr.TMAX = res.SURFAXIS.back();
+}
+
+void wireSeries(StudyRoutines& r)
+{
+    r.LEE00 = [](Session& s, Console& con, int variable, int& files, int& points) {
+        LEE00(s, con, variable, points, files);
+        return files > 0;
+    };
+    // The series' table under its time axis, numbered as the plot it goes with.
+    r.BIN2TXT = [](Session& s, Console& con, int points) {
+        try {
+            BIN2TXT(s.analysis, points, s.analysis.surfCols, 1, s.next.NPLOT, con.workDir);
+        } catch (const common::FileWriteError& e) {
+            con.message(std::string("\n ") + e.what() + ": nothing written.\n", s.shared.hdr.NOLOG);
+        }
+    };
 }
 
 } // namespace pp

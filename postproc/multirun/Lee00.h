@@ -8,6 +8,8 @@
 
 namespace pp {
 
+struct StudyRoutines;
+
 // Name of file i of the series of `open`: its folder and the last
 // component up to its first ".", then "." and i in `digits` digits.
 std::string seriesName(const std::string& open, int i, int digits);
@@ -26,5 +28,8 @@ int seriesDigits(const Console& con, const std::string& open, int nenerg);
 // and NOLOG are the open file's again on return; the store holds the last
 // file read.
 void LEE00(Session& s, Console& con, int curve, int& points, int& files);
+
+// Hands PCVP's series and its text tables to LEE00 and BIN2TXT.
+void wireSeries(StudyRoutines& routines);
 
 } // namespace pp

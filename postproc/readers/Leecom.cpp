@@ -299,6 +299,16 @@ double stampBaseOf(const std::string& stamp)
     return digits >= 9 ? 1e-9 : 1e-6;
 }
 
+// A step in stamp units, rounded; a step beyond an int (a tiny multiplier,
+// a huge rate gap) saturates instead of overflowing.
+int stampSteps(double step, double unit)
+{
+    const double n = unit > 0.0 ? std::round(step / unit) : 0.0;
+    if (std::isnan(n))
+        return 0;
+    return static_cast<int>(std::clamp(n, -2147483647.0, 2147483647.0));
+}
+
 } // namespace
 
 Config readConfiguration(CfgLines& cfg, const Dialect& dialect)
@@ -614,6 +624,7 @@ void decodeRecording(SharedData& data, Config& c, const DataSection& section, co
     }
     const double step = c.com.SAMP != 0.0f ? 1.0 / static_cast<double>(c.com.SAMP) : (npoint > 1 ? t[1] - t[0] : 0.0);
     c.com.DTCOM = static_cast<float>(step);
+    c.com.ITSTEP = stampSteps(step, c.com.TIMEMULT * c.stampBase);
     if (c.dialect.rev2013)
         for (std::string& u : c.com.CHUNIT)
             if (const std::size_t us = u.find('_'); us != std::string::npos)

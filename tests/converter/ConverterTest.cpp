@@ -206,21 +206,23 @@ TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
                     }
                 }
                 // Murvain's own reader gives the plot file back within one code.
-                const bool murvainReads = !cff && (std::string(rev) == "2013" || std::string(type) == "ASCII" ||
-                                                   std::string(type) == "BINARY");
+                const bool murvainReads = cff || std::string(rev) == "2013" || std::string(type) == "ASCII" ||
+                                          std::string(type) == "BINARY";
                 if (murvainReads) {
                     pp::SharedData back;
-                    back.FILENAME = (dir / (stem + ".cfg")).string();
-                    back.KFORM = 9;
+                    back.FILENAME = (dir / (stem + (cff ? ".cff" : ".cfg"))).string();
+                    back.KFORM = cff ? 10 : 9;
                     const pp::ReaderIo io{sink, nullptr, false, {}};
                     ASSERT_EQ(pp::readPlotFile(back, io), pp::ReadOutcome::Read);
                     ASSERT_EQ(back.hdr.NPOINT, np);
                     ASSERT_EQ(back.hdr.NUMVAR, nv);
                     for (int k = 0; k < np; ++k) {
                         // Uneven times read by the rate the file states, as the standard has it.
+                        // The single file's rate reads to 1e-9 s; the pair's keeps the
+                        // older reader's single-precision rate.
                         if (uniform) {
                             ASSERT_NEAR(back.curves.TPOINT[static_cast<std::size_t>(k)], T[k] - T[0],
-                                        1e-9 + 1e-7 * std::fabs(T[k] - T[0]));
+                                        cff ? 1e-9 : 1e-9 + 1e-7 * std::fabs(T[k] - T[0]));
                         }
                         for (int j = 1; j <= nv; ++j) {
                             const double y = data.curves.y(k + 1, j);

@@ -64,7 +64,7 @@ void dumpState(std::ostream& out, const pp::SharedData& d)
     if (d.KFORM == 9 || d.KFORM == 10) {
         out << "NCHANNEL=" << m.NCHANNEL << " NANALOG=" << m.NANALOG << " NDIGITAL=" << m.NDIGITAL << " SAMP="
             << num(m.SAMP) << " ENDSAMP=" << m.ENDSAMP << " TIMEMULT=" << num(m.TIMEMULT) << " DTCOM=" << num(m.DTCOM)
-            << '\n';
+            << " ITSTEP=" << m.ITSTEP << '\n';
         for (int k = 1; k <= m.NCHANNEL && k <= static_cast<int>(m.CHNAME.size()); ++k) {
             const auto i = static_cast<std::size_t>(k - 1);
             out << "CHANNEL " << k << " CHNAME=" << quoted(m.CHNAME[i]) << " CHUNIT=" << quoted(m.CHUNIT[i]);

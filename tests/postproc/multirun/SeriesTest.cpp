@@ -1,16 +1,21 @@
 // A series of plot files collected into the surface table: the run files of
 // the multi-run split (a C-LIKE study of several runs split by 54321), then
 // the WIDE series reader over hand-written files.
+#include "postproc/commands/control_commands.h"
 #include "postproc/commands/session.h"
+#include "postproc/commands/startup.h"
 #include "postproc/multirun/Lee00.h"
 #include "postproc/multirun/Lee54.h"
 #include "postproc/multirun/Leew0.h"
+#include "postproc/plot/PlotWiring.h"
+#include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/PlotReaders.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -140,6 +145,79 @@ TEST(Series, FourDigitNamesWhenThreeAreMissingOrNenergPasses999)
     EXPECT_EQ(pp::seriesName("../d/run.a.pl4", 7, 3), "../d/run.007");
     EXPECT_EQ(pp::seriesName("d.x/case", 12, 4), "d.x/case.0012");
     EXPECT_EQ(pp::seriesDigits(se.h.con, "case.pl4", 1000), 4);
+}
+
+// PCVP as a user runs it: the program opened on case.001 of a split study,
+// the request and the command from a command file, the routines wired as
+// the program wires them.
+TEST(Series, PcvpFromACommandFileWritesTheTableAndReopensTheFile)
+{
+    Series se(4);
+    const int m = se.s.shared.hdr.NUMVAR;
+    pptest::Harness h;
+    pp::Session s;
+    h.con.workDir = se.dir.path();
+    h.con.programFolder = se.dir.path().string() + "/";
+    h.con.args = {"murvain", "case.001"};
+    testsupport::writeFile(se.dir / "pcvp.txt", "SET NOSCREEN = 1\nSET NOSAVE = 0\nSET NOGNU = 0\n#-" +
+                                                     std::to_string(m) + "\nPCVP\n");
+    h.keys.push("@pcvp.txt");
+    pp::ReaderHooks hooks;
+    hooks.TESTTI = pp::testtiForMurvain;
+    hooks.read = pp::readForMurvain;
+    pp::PlotRoutines plot;
+    pp::wirePlotRoutines(plot);
+    pp::StudyRoutines study;
+    pp::wireStudyRoutines(study);
+    pp::wireSeries(study);
+    pp::CommandHandlers handlers;
+    pp::addControlHandlers(handlers, study, hooks);
+    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);
+    const std::string screen = h.out.str();
+    EXPECT_NE(screen.find("PROCESSING MULTIPLE FILES OF PCVP"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("=== Ok, ready to connect"), std::string::npos);
+
+    // srfce001: the axis line, then one line per run; extre001: each run's
+    // extremes. Read back as numbers, they are the runs' own values.
+    auto numbers = [](const std::string& line, std::size_t from, std::size_t width) {
+        std::vector<double> v;
+        for (std::size_t p = from; p + width <= line.size(); p += width)
+            v.push_back(std::strtod(line.substr(p, width).c_str(), nullptr));
+        return v;
+    };
+    std::istringstream srfce(testsupport::readFile(se.dir / "srfce001.txt"));
+    std::istringstream extre(testsupport::readFile(se.dir / "extre001.txt"));
+    std::string line;
+    ASSERT_TRUE(std::getline(srfce, line));
+    const pp::SharedData first = readFile(se.dir / "case.001");
+    const int np = first.hdr.NPOINT;
+    ASSERT_EQ(line.size(), 16u * static_cast<std::size_t>(np) + 1) << line; // and its CR
+    const std::vector<double> axis = numbers(line, 0, 16);
+    for (int k = 1; k <= np; ++k)
+        EXPECT_NEAR(axis[static_cast<std::size_t>(k - 1)], first.curves.TPOINT[k - 1], 5e-10) << k;
+    for (int j = 1; j <= 4; ++j) {
+        const pp::SharedData run = readFile(se.dir / ("case.00" + std::to_string(j)));
+        ASSERT_TRUE(std::getline(srfce, line)) << j;
+        const std::vector<double> row = numbers(line, 0, 16);
+        double lo = 1e300, hi = -1e300;
+        for (int k = 1; k <= np; ++k) {
+            const double y = run.curves.y(k, m);
+            EXPECT_NEAR(row[static_cast<std::size_t>(k - 1)], y, 5e-6 * (1 + std::fabs(y))) << j << " " << k;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        ASSERT_TRUE(std::getline(extre, line)) << j;
+        EXPECT_EQ(std::stoi(line.substr(0, 6)), j);
+        const std::vector<double> ends = numbers(line, 6, 16);
+        EXPECT_NEAR(ends[0], lo, 5e-6 * (1 + std::fabs(lo)));
+        EXPECT_NEAR(ends[1], hi, 5e-6 * (1 + std::fabs(hi)));
+    }
+    EXPECT_FALSE(std::getline(srfce, line));
+    EXPECT_NE(screen.find("Writing gnuplot plot to "), std::string::npos); // the surface's script
+    // The open file is back in the store.
+    EXPECT_EQ(pp::rtrim(s.shared.FILENAME).substr(pp::rtrim(s.shared.FILENAME).size() - 8), "case.001");
+    EXPECT_EQ(s.shared.curves.YDATA, std::vector<double>(first.curves.YDATA));
+    EXPECT_EQ(s.next.NPLOT, 1);
 }
 
 namespace {

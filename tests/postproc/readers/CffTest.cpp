@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -72,8 +74,41 @@ TEST(CffReader, ReadsAsItsPairReads)
         EXPECT_EQ(a.comtrade.CHNAME, b.comtrade.CHNAME) << stem;
         EXPECT_EQ(a.comtrade.CHUNIT, b.comtrade.CHUNIT) << stem;
         EXPECT_EQ(a.comtrade.DTCOM, b.comtrade.DTCOM) << stem;
+        EXPECT_EQ(a.comtrade.ITSTEP, b.comtrade.ITSTEP) << stem;
         EXPECT_EQ(a.hdr.NTYPE8, b.hdr.NTYPE8) << stem;
         EXPECT_EQ(a.hdr.NTYPE9, b.hdr.NTYPE9) << stem;
+    }
+}
+
+// pp-storedump over each recording: the .cff's dump is its golden, and from
+// the reader's outcome on it is the pair's dump but for the variant code.
+TEST(CffReader, StoreDumpGoldensEqualThePairs)
+{
+    auto dump = [](const std::string& file) {
+        std::string out;
+        EXPECT_EQ(runCommand({(testsupport::binaryDir() / "tools/pp-storedump/pp-storedump").string(), file}, &out,
+                             false),
+                  0)
+            << file;
+        // The dump names the files by their place; keep only their own names.
+        const std::string dir = recordings().string() + "/";
+        for (std::size_t p; (p = out.find(dir)) != std::string::npos;)
+            out.erase(p, dir.size());
+        return out;
+    };
+    auto store = [](const std::string& dump) {
+        std::string s = dump.substr(std::min(dump.find("=== outcome"), dump.size()));
+        if (const std::size_t k = s.find("KFORM="); k != std::string::npos)
+            s.erase(k, s.find('\n', k) - k + 1);
+        return s;
+    };
+    for (const char* stem : {"mix", "units", "rates", "float"}) {
+        const std::string cff = dump(rec(stem, ".cff"));
+        EXPECT_EQ(store(cff), store(dump(rec(stem, ".cfg")))) << stem;
+        const fs::path golden = sourceDir() / "tests/postproc/readers/golden" / ("cff_" + std::string(stem) + ".txt");
+        if (std::getenv("RZ_UPDATE_GOLDEN"))
+            testsupport::writeFile(golden, cff);
+        EXPECT_EQ(cff, testsupport::readFile(golden)) << stem;
     }
 }
 
@@ -89,6 +124,7 @@ TEST(CffReader, UnitsStatusWordsAndTimes)
               (std::vector<int>{8, 8, 9, 9, 9, 9, 9, 9, 8, 0}));
     EXPECT_EQ(u.comtrade.CHUNIT[6], "Hz/s  ");
     EXPECT_NEAR(u.comtrade.DTCOM, 1.0 / 3000.0, 1e-9);
+    EXPECT_EQ(u.comtrade.ITSTEP, 333); // 1/3000 s in microseconds, rounded
     EXPECT_NEAR(u.curves.TPOINT[5], 5.0 / 3000.0, 1e-12);
     EXPECT_EQ(u.curves.y(2, 1), -32768.0 * 0.25 - 1.0); // a reserved code scaled like any value
     for (int i = 1; i <= 6; ++i) {
@@ -104,6 +140,7 @@ TEST(CffReader, UnitsStatusWordsAndTimes)
     const double t[] = {0.0, 10e-9, 24e-9, 40e-9};
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(m.curves.TPOINT[i], t[i], 1e-18);
+    EXPECT_EQ(m.comtrade.ITSTEP, 5); // SAMP 0: the first step, 10 ns, in units of 2 ns
     EXPECT_EQ(m.curves.y(1, 1), 20000.0);
     EXPECT_EQ(m.curves.y(2, 1), 20000.0);
     EXPECT_EQ(m.curves.y(3, 1), -20000.0);

@@ -47,7 +47,7 @@ void read(pp::SharedData& d, const std::string& cfg, std::string* console = null
 {
     std::ostringstream out, log;
     d.FILENAME = cfg;
-    d.KFORM = 9;
+    d.KFORM = cfg.size() > 4 && cfg.compare(cfg.size() - 4, 4, ".cff") == 0 ? 10 : 9;
     const pp::ReaderIo io{out, &log, false, {}};
     pp::readPlotFile(d, io);
     if (console)
@@ -209,6 +209,9 @@ TEST(ComtradeReader, PythonReaderAgrees)
 {
     for (const char* name : {"rev1991", "year1991", "rev1999", "rev2013", "bin3a20d", "bin32"})
         expectPythonAgrees(rec(name), 1e-6);
+    // The single files: by their rates, or by the stamps alone ("mix").
+    for (const char* name : {"mix", "units", "rates", "float"})
+        expectPythonAgrees((recordings("cff") / (std::string(name) + ".cff")).string(), 1e-6);
 }
 
 TEST(ComtradeReader, RefusalsKeepTheEarlierStore)
