@@ -23,7 +23,8 @@ Prints tab-separated lines:
     codes   TIMECODE LOCALCODE      (2013)
     S       n  stamp  t_stamp  t_rate  v1 .. vNA  s1 .. sND
 t_stamp is stamp x timemult x base; t_rate the time the sampling rates give
-(empty when the file gives none); a missing analog sample prints nan.
+(empty when the file gives none); a missing sample (an empty field, or a
+reserved code) prints nan.
 """
 import math
 import re
@@ -164,7 +165,7 @@ def parse_ascii(cfg, text):
                 r = float(t)
                 raw.append(r)
                 vals.append(ch["a"] * r + ch["b"])
-        status = [int(t) for t in f[2 + na:]]
+        status = [int(t) if t else None for t in f[2 + na:]]
         out.append((n, stamp, vals, status, raw))
     return out
 
@@ -291,7 +292,7 @@ def main(argv):
         ts = None if stamp is None else stamp * unit
         w("S\t%d\t%s\t%s\t%s\t%s\n" % (n, "" if stamp is None else stamp, fmt(ts),
                                        fmt(rt[i]) if rt else "",
-                                       "\t".join([fmt(v) for v in vals] + [str(s) for s in status])))
+                                       "\t".join([fmt(v) for v in vals] + ["nan" if s is None else str(s) for s in status])))
     return 0
 
 
