@@ -218,8 +218,8 @@ TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
                     ASSERT_EQ(back.hdr.NUMVAR, nv);
                     for (int k = 0; k < np; ++k) {
                         // Uneven times read by the rate the file states, as the standard has it.
-                        // The single file's rate reads to 1e-9 s; the pair's keeps the
-                        // older reader's single-precision rate.
+                        // The single file within 1e-9 s; the pairs within their earlier,
+                        // partly relative bound.
                         if (uniform) {
                             ASSERT_NEAR(back.curves.TPOINT[static_cast<std::size_t>(k)], T[k] - T[0],
                                         cff ? 1e-9 : 1e-9 + 1e-7 * std::fabs(T[k] - T[0]));
