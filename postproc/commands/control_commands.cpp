@@ -74,21 +74,6 @@ void stopCommand(Session& s, Console& con)
     throw ProgramStop(0);
 }
 
-namespace {
-
-// The sliding window's harmonics table as text beside the other outputs; a
-// failed write is reported and the analysis goes on to its plot.
-void surfaceText(Session& s, Console& con, int n, int m, int axis, int nn)
-{
-    try {
-        BIN2TXT(s.analysis, n, m, axis, nn, con.workDir);
-    } catch (const std::exception& e) {
-        con.error(std::string("The surface table was not written as text: ") + e.what() + "\n");
-    }
-}
-
-} // namespace
-
 void wireStudyRoutines(StudyRoutines& r)
 {
     wireSurface(r);
@@ -97,7 +82,7 @@ void wireStudyRoutines(StudyRoutines& r)
         double freq = a.freq;
         int step = a.KSTEP;
         slideSession(s, con, freq, step, a.ITHD,
-                     [&s, &con](int n, int m, int axis, int nn) { surfaceText(s, con, n, m, axis, nn); });
+                     [&s, &con](int n, int m, int axis, int nn) { writeSurfaceText(con, s.analysis, n, m, axis, nn); });
     };
     r.XFILTER = [](Session& s, Console& con) { filterFromSession(s, con, s.cmds.KFILT, s.cmds.NFILT); };
     // A refused window leaves nothing for the bar plot to draw.

@@ -48,4 +48,13 @@ void BIN2TXT(const AnalysisResults& res, int n, int m, int axis, int nn, const s
     extre.commit();
 }
 
+void writeSurfaceText(Console& con, const AnalysisResults& res, int n, int m, int axis, int nn)
+{
+    try {
+        BIN2TXT(res, n, m, axis, nn, con.workDir);
+    } catch (const std::exception& e) {
+        con.error(std::string("The surface table was not written as text: ") + e.what() + "\n");
+    }
+}
+
 } // namespace pp

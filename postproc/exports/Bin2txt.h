@@ -1,6 +1,7 @@
 #pragma once
 // The surface table as text: srfceNNN.txt holds the table (after its axis
 // line when asked), extreNNN.txt the smallest and largest value of each row.
+#include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 
 #include <filesystem>
@@ -13,5 +14,9 @@ namespace pp {
 // all; a table smaller than n by m throws std::invalid_argument and writes
 // nothing.
 void BIN2TXT(const AnalysisResults& res, int n, int m, int axis, int nn, const std::filesystem::path& folder = {});
+
+// BIN2TXT into the working folder for a command: a table that cannot be
+// written is reported and the command goes on to its plots.
+void writeSurfaceText(Console& con, const AnalysisResults& res, int n, int m, int axis, int nn);
 
 } // namespace pp

@@ -1,6 +1,5 @@
 #include "postproc/multirun/Lee00.h"
 
-#include "common/AtomicFile.h"
 #include "postproc/commands/StudyRoutines.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/Bin2txt.h"
@@ -144,11 +143,7 @@ void wireSeries(StudyRoutines& r)
     };
     // The series' table under its time axis, numbered as the plot it goes with.
     r.BIN2TXT = [](Session& s, Console& con, int points) {
-        try {
-            BIN2TXT(s.analysis, points, s.analysis.surfCols, 1, s.next.NPLOT, con.workDir);
-        } catch (const common::FileWriteError& e) {
-            con.message(std::string("\n ") + e.what() + ": nothing written.\n", s.shared.hdr.NOLOG);
-        }
+        writeSurfaceText(con, s.analysis, points, s.analysis.surfCols, 1, s.next.NPLOT);
     };
 }
 
