@@ -64,10 +64,13 @@ inline char* field(char* p, std::int64_t v)
             std::uint64_t text = ((digits + 0x3030303030303030ULL) & ~blanks) | (0x2020202020202020ULL & blanks);
             if (v < 0)
                 text ^= std::uint64_t('-' ^ ' ') << (8 * (lead - 1));
-            const std::uint64_t spaces = 0x2020202020202020ULL;
-            std::memcpy(p, &spaces, 8);
-            std::memcpy(p + 6, &text, 8);
-            p[14] = ',';
+            // Six blanks, the eight places and the comma in one 16-byte
+            // store; its last byte is the next field's (or the line end's),
+            // written after this one.
+            const std::uint64_t low = 0x0000202020202020ULL | (text << 48);
+            const std::uint64_t high = (text >> 16) | 0x202C000000000000ULL;
+            std::memcpy(p, &low, 8);
+            std::memcpy(p + 8, &high, 8);
             return p + kField;
         }
     }

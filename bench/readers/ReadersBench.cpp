@@ -79,9 +79,10 @@ void BM_PlainFread(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 
-// The least any reader of the file must do besides reading it: a fresh store
-// of the same shape, every element written once. Beside the two above it
-// shows how much of the reader's time is the store itself.
+// The least any reader of the file must do besides reading it: a new store
+// of the same shape (from the same sample memory as the reader's), every
+// element written once. Beside the two above it shows how much of the
+// reader's time is the store itself.
 void BM_FreshStoreFill(benchmark::State& state)
 {
     pp::SharedData data;

@@ -5,6 +5,8 @@
 // take the 1-based indexes that the routines use.
 #pragma once
 
+#include "postproc/commands/sample_memory.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -18,7 +20,8 @@ namespace pp {
 
 // An allocator that leaves elements made without a value uninitialised: a
 // reader sizes a fresh store and then writes every element, so zeroing it
-// first would only pass over the whole store once more.
+// first would only pass over the whole store once more. Its memory comes
+// from the sample memory (large arrays reuse the last ones given back).
 template <class T>
 struct FillLaterAllocator : std::allocator<T> {
     using value_type = T;
@@ -27,6 +30,13 @@ struct FillLaterAllocator : std::allocator<T> {
     FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
     {
     }
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(takeSampleMemory(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { giveBackSampleMemory(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {

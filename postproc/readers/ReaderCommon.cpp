@@ -2,10 +2,12 @@
 
 #include "postproc/readers/ConsoleLines.h"
 
+#include <cstdint>
 #include <cstring>
 
-#ifdef __linux__
-#include <sys/mman.h>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace pp {
@@ -146,14 +148,11 @@ double widen(const unsigned char* p)
         return static_cast<double>(lef32(p));
 }
 
-// Four records at a time: four read streams running along the records, and
-// for each variable one write of four neighbouring points of its column.
+// The plain form: four records at a time, four read streams running along
+// the records, and for each variable one write of four neighbouring points.
 template <std::size_t Width>
-void transposeWidth(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
+void transposePlain(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
 {
-    // Without variables the column store may hold no memory at all.
-    if (numvar == 0)
-        return;
     const std::size_t rs = Width * (numvar + 1);
     std::size_t r = 0;
     for (; r + 4 <= n; r += 4) {
@@ -173,15 +172,140 @@ void transposeWidth(const unsigned char* p, std::size_t n, std::size_t numvar, d
             y[j * rows + r] = widen<Width>(p + r * rs + Width * (j + 1));
 }
 
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(PP_PLAIN_TRANSPOSE)
+
+// Points of one column written two at a time with streaming stores: the
+// store is far larger than any cache, and a plain store would first read
+// every line it fills. A column that starts between two 16-byte units gets
+// its first point alone and every pair shifted by one point.
+class ColumnWriter {
+public:
+    explicit ColumnWriter(double* c) : c_(c), odd_((reinterpret_cast<std::uintptr_t>(c) & 15) != 0) {}
+
+    // Points r and r + 1 of the column (r even).
+    void put(std::size_t r, __m128d v)
+    {
+        if (!odd_) {
+            _mm_stream_pd(c_ + r, v);
+            return;
+        }
+        if (r == 0)
+            _mm_store_sd(c_, v);
+        else
+            _mm_stream_pd(c_ + r - 1, _mm_shuffle_pd(carry_, v, 1));
+        carry_ = v;
+    }
+    // After the points 0 .. count - 1 were put (count even).
+    void finish(std::size_t count)
+    {
+        if (odd_ && count > 0)
+            _mm_storeh_pd(c_ + count - 1, carry_);
+    }
+
+private:
+    double* c_;
+    bool odd_;
+    __m128d carry_ = _mm_setzero_pd();
+};
+
+const float* floats(const unsigned char* p)
+{
+    return reinterpret_cast<const float*>(p);
+}
+
+const double* doubles(const unsigned char* p)
+{
+    return reinterpret_cast<const double*>(p);
+}
+
+// Single precision: four variables of four records turned around in
+// registers, widened, and written as pairs of points.
+void transposeFloats(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
+{
+    const std::size_t rs = 4 * (numvar + 1);
+    const std::size_t whole = n & ~std::size_t(3);
+    std::size_t j = 0;
+    for (; j + 4 <= numvar; j += 4) {
+        ColumnWriter c[4] = {ColumnWriter(y + j * rows), ColumnWriter(y + (j + 1) * rows),
+                             ColumnWriter(y + (j + 2) * rows), ColumnWriter(y + (j + 3) * rows)};
+        const unsigned char* a = p + 4 * (j + 1);
+        for (std::size_t r = 0; r < whole; r += 4) {
+            __m128 v0 = _mm_loadu_ps(floats(a + r * rs));
+            __m128 v1 = _mm_loadu_ps(floats(a + (r + 1) * rs));
+            __m128 v2 = _mm_loadu_ps(floats(a + (r + 2) * rs));
+            __m128 v3 = _mm_loadu_ps(floats(a + (r + 3) * rs));
+            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            const __m128 v[4] = {v0, v1, v2, v3};
+            for (int k = 0; k < 4; ++k) {
+                c[k].put(r, _mm_cvtps_pd(v[k]));
+                c[k].put(r + 2, _mm_cvtps_pd(_mm_movehl_ps(v[k], v[k])));
+            }
+        }
+        for (ColumnWriter& w : c)
+            w.finish(whole);
+    }
+    for (; j < numvar; ++j) {
+        ColumnWriter c(y + j * rows);
+        const unsigned char* a = p + 4 * (j + 1);
+        for (std::size_t r = 0; r < whole; r += 2)
+            c.put(r, _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(floats(a + r * rs)),
+                                                  _mm_load_ss(floats(a + (r + 1) * rs)))));
+        c.finish(whole);
+    }
+    transposePlain<4>(p + whole * rs, n - whole, numvar, y + whole, rows);
+    _mm_sfence();
+}
+
+// Double precision: two variables of two records per step.
+void transposeDoubles(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
+{
+    const std::size_t rs = 8 * (numvar + 1);
+    const std::size_t whole = n & ~std::size_t(1);
+    std::size_t j = 0;
+    for (; j + 2 <= numvar; j += 2) {
+        ColumnWriter c0(y + j * rows), c1(y + (j + 1) * rows);
+        const unsigned char* a = p + 8 * (j + 1);
+        for (std::size_t r = 0; r < whole; r += 2) {
+            const __m128d u = _mm_loadu_pd(doubles(a + r * rs));
+            const __m128d v = _mm_loadu_pd(doubles(a + (r + 1) * rs));
+            c0.put(r, _mm_unpacklo_pd(u, v));
+            c1.put(r, _mm_unpackhi_pd(u, v));
+        }
+        c0.finish(whole);
+        c1.finish(whole);
+    }
+    for (; j < numvar; ++j) {
+        ColumnWriter c(y + j * rows);
+        const unsigned char* a = p + 8 * (j + 1);
+        for (std::size_t r = 0; r < whole; r += 2)
+            c.put(r, _mm_loadh_pd(_mm_load_sd(doubles(a + r * rs)), doubles(a + (r + 1) * rs)));
+        c.finish(whole);
+    }
+    transposePlain<8>(p + whole * rs, n - whole, numvar, y + whole, rows);
+    _mm_sfence();
+}
+
+#endif
+
 } // namespace
 
 void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, bool full, double* y,
                       std::size_t rows, std::size_t row0)
 {
+    // Without variables the column store may hold no memory at all.
+    if (numvar == 0)
+        return;
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(PP_PLAIN_TRANSPOSE)
     if (full)
-        transposeWidth<8>(p, n, numvar, y + row0, rows);
+        transposeDoubles(p, n, numvar, y + row0, rows);
     else
-        transposeWidth<4>(p, n, numvar, y + row0, rows);
+        transposeFloats(p, n, numvar, y + row0, rows);
+#else
+    if (full)
+        transposePlain<8>(p, n, numvar, y + row0, rows);
+    else
+        transposePlain<4>(p, n, numvar, y + row0, rows);
+#endif
 }
 
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit)
@@ -210,23 +334,10 @@ std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t reco
 
 namespace {
 
-// A large store costs more in page faults than in decoding: ask for huge
-// pages on the fresh allocation before it is first touched. The elements are
-// left unset: the data pass writes every one of them.
+// The elements are left unset: the data pass writes every one of them.
 void sizeFresh(Samples& v, std::size_t n)
 {
     Samples().swap(v);
-    v.reserve(n);
-#ifdef __linux__
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    if (n * sizeof(double) >= 4 * kHuge) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-        const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
-        const std::uintptr_t to = (begin + n * sizeof(double)) & ~(kHuge - 1);
-        if (to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-#endif
     v.resize(n);
 }
 

@@ -111,8 +111,10 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
     const std::size_t nv = static_cast<std::size_t>(std::max(numvar, 0));
     const std::size_t rs = width * (nv + 1);
     // Large reads, but a block small enough to be turned around while it is
-    // still in the cache; records are rows in the file and columns in the store.
-    const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / rs);
+    // still in the cache; records are rows in the file and columns in the
+    // store. Whole groups of four records per block leave the few records
+    // turned around one by one to the last block.
+    const std::size_t perChunk = std::max<std::size_t>(4, (std::size_t(1) << 19) / rs / 4 * 4);
     std::vector<unsigned char> buf;
     double* t = store.TPOINT.data();
     std::int64_t q = 0;

@@ -3,12 +3,18 @@
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leep.h"
 #include "postproc/readers/PlotReaders.h"
+#include "postproc/readers/ReaderCommon.h"
 #include "tests/postproc/readers/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -246,6 +252,104 @@ TEST(Readers, CodesWithoutAReaderHereLeaveTheStore)
         EXPECT_EQ(pp::readPlotFile(r.data, io), pp::ReadOutcome::NoReader);
         EXPECT_EQ(snapshot(r.data), before);
     }
+}
+
+// The records-to-columns step against a plain loop, bit for bit: every
+// variable count around the step's groups, record counts around its pairs
+// and fours, columns starting on and between 16-byte units, a block in the
+// middle of the store; nothing outside the block's points is written.
+TEST(Readers, RecordsTurnIntoColumnsAsAPlainLoopGivesThem)
+{
+    for (const bool full : {false, true})
+        for (const std::size_t numvar : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u})
+            for (const std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 38u})
+                for (const std::size_t row0 : {0u, 1u, 2u, 3u})
+                    for (const std::size_t extra : {0u, 1u, 2u})
+                        for (const std::size_t shift : {0u, 1u}) {
+                            SCOPED_TRACE(testing::Message() << "full " << full << " numvar " << numvar << " n " << n
+                                                            << " row0 " << row0 << " extra " << extra << " shift "
+                                                            << shift);
+                            const std::size_t width = full ? 8 : 4;
+                            const std::size_t rs = width * (numvar + 1);
+                            const std::size_t rows = row0 + n + extra;
+                            std::vector<unsigned char> recs(n * rs);
+                            for (std::size_t r = 0; r < n; ++r)
+                                for (std::size_t j = 0; j <= numvar; ++j) {
+                                    unsigned char* at = recs.data() + r * rs + width * j;
+                                    // Distinct values, with a negative zero and a NaN payload among them.
+                                    const std::uint64_t bits =
+                                        (r + 3 * j) % 11 == 5 ? 0x7ff4000000000123ULL
+                                                                : (r + 3 * j) % 11 == 7 ? 0x8000000000000000ULL : 0;
+                                    if (full) {
+                                        const double d = bits ? std::bit_cast<double>(bits) : 1000.0 * r + j + 0.25;
+                                        std::memcpy(at, &d, 8);
+                                    } else {
+                                        const float f = bits ? std::bit_cast<float>(static_cast<std::uint32_t>(
+                                                                   bits == 0x8000000000000000ULL ? 0x80000000u
+                                                                                                 : 0x7fa00123u))
+                                                             : 1000.0f * static_cast<float>(r) + static_cast<float>(j) + 0.25f;
+                                        std::memcpy(at, &f, 4);
+                                    }
+                                }
+                            // One double of slack in front moves every column by half a 16-byte unit.
+                            std::vector<double> store(shift + rows * numvar + 1, -7.5);
+                            std::vector<double> expect = store;
+                            double* y = store.data() + shift;
+                            for (std::size_t r = 0; r < n; ++r)
+                                for (std::size_t j = 0; j < numvar; ++j) {
+                                    const unsigned char* at = recs.data() + r * rs + width * (j + 1);
+                                    double v;
+                                    if (full) {
+                                        std::memcpy(&v, at, 8);
+                                    } else {
+                                        float f;
+                                        std::memcpy(&f, at, 4);
+                                        v = static_cast<double>(f);
+                                    }
+                                    expect[shift + j * rows + row0 + r] = v;
+                                }
+                            pp::transposeRecords(recs.data(), n, numvar, full, y, rows, row0);
+                            ASSERT_EQ(std::memcmp(store.data(), expect.data(), store.size() * sizeof(double)), 0);
+                        }
+}
+
+// Large sample arrays come back for the next store: each is whole and
+// writable, whatever was given back before and in what order.
+TEST(Readers, SampleMemoryKeptForTheNextStoreIsWhole)
+{
+    const std::size_t mb = std::size_t(1) << 20;
+    // Below the mapped size, one huge page, several, a smaller one that a
+    // kept block serves, one too small for it, and a larger one.
+    const std::size_t sizes[] = {mb, 2 * mb, 2 * mb + 8, 5 * mb, 4 * mb, 2 * mb, 7 * mb, 5 * mb};
+    std::vector<std::pair<unsigned char*, std::size_t>> live;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::size_t bytes : sizes) {
+            auto* p = static_cast<unsigned char*>(pp::takeSampleMemory(bytes));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+            std::memset(p, round + 1, bytes);
+            live.emplace_back(p, bytes);
+            // Give back every other one at once, the rest at the end of the round.
+            if (live.size() % 2 == 0) {
+                EXPECT_EQ(live.front().first[live.front().second - 1], round + 1);
+                pp::giveBackSampleMemory(live.front().first, live.front().second);
+                live.erase(live.begin());
+            }
+        }
+        for (auto it = live.rbegin(); it != live.rend(); ++it) {
+            EXPECT_EQ(it->first[0], round + 1);
+            EXPECT_EQ(it->first[it->second - 1], round + 1);
+            pp::giveBackSampleMemory(it->first, it->second);
+        }
+        live.clear();
+    }
+    // A store read twice keeps its content through the allocator's reuse.
+    pp::Samples a(mb / 2, 1.5);
+    pp::Samples b(mb / 2, 2.5);
+    a = pp::Samples();
+    pp::Samples c(mb / 2 - 100, 4.0);
+    EXPECT_EQ(b.back(), 2.5);
+    EXPECT_EQ(c.front(), 4.0);
+    EXPECT_EQ(c.back(), 4.0);
 }
 
 } // namespace
