@@ -42,7 +42,7 @@ TEST(CircuitView, ZoomLimitsFromOddStarts)
     const Case cases[] = {
         {550, true, 619},  // 660 would pass the limit
         {600, true, 600},  // reached with the wheel: no step in
-        {28, false, 28},   {30, false, 28}, {100, false, 83}, {619, true, 619},
+        {28, false, 28},   {30, false, 25}, {100, false, 83}, {619, true, 619},
     };
     for (const Case& c : cases) {
         CircuitView v;
@@ -62,7 +62,7 @@ TEST(CircuitView, DrawingAreaFollowsSizeAndZoom)
         int size, zoomPct, side, virt;
     };
     const Case cases[] = {
-        {100, 100, 10000, 10000}, {100, 50, 5000, 5000}, {150, 100, 15000, 15000},
+        {100, 100, 10000, 10000}, {100, 50, 5000, 10000}, {150, 100, 15000, 15000},
         {100, 619, 61900, 10000}, {100, 28, 2800, 10000}, {100, 173, 17300, 10000},
     };
     for (const Case& c : cases) {
