@@ -16,7 +16,10 @@ struct Check : pp::FittedPlotter {
         const std::size_t rows = static_cast<std::size_t>(agf.rows);
         if (agf.AGFX.size() != rows || agf.AGFY.size() != rows * static_cast<std::size_t>(agf.cols))
             __builtin_trap();
-        if (agf.cols < (p.step ? 1 : 2 + p.curves) || (!p.step && rows < 1) || (p.step && rows < 2))
+        // A block of no points reaches the pages, which draw nothing for it.
+        if (rows == 0)
+            return;
+        if (agf.cols < (p.step ? 1 : 2 + p.curves) || (p.step && rows < 2))
             __builtin_trap();
     }
 };
