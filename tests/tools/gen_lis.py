@@ -617,7 +617,7 @@ def sem_prop(i, m, alfa=None, speed=None, approx=False):
 def semlyen_case(name):
     sem = SemlyenListing(name)
     if name in ("semlyen_mile", "semlyen_metre"):
-        # The values the unit rulings name stand at frequency 1, mode 1.
+        # The unit checks read their values at frequency 1, mode 1.
         mile = name == "semlyen_mile"
         unit, modes, freqs = ("mi", 3, (60.0, 6.0e3)) if mile else ("m", 6, (50.0, 5.0e4))
         alfa, speed = (0.0016093, 180000.0) if mile else (1e-6, 2e8)
