@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pp::comtrade {
@@ -47,6 +48,8 @@ struct FormInfo {
 const FormInfo& formInfo(Form f);
 // The form of a data-type word in any case; false when it names none.
 bool formOfWord(const std::string& word, Form& f);
+// A field without its leading and trailing blanks and tabs.
+std::string trimmed(std::string_view s);
 
 struct RateSection {
     double samp = 0.0;

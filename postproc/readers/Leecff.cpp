@@ -15,21 +15,11 @@ namespace pp {
 
 namespace {
 
-std::string trim(std::string_view s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t'))
-        ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
-
 // A section marker: "--- file type: WHAT ---"; `what` gets the text between,
 // trimmed.
 bool markerOf(const std::string& line, std::string& what)
 {
-    const std::string t = trim(line);
+    const std::string t = comtrade::trimmed(line);
     const std::string u = upper(t);
     static const std::string open = "--- FILE TYPE:";
     if (u.compare(0, open.size(), open) != 0)
@@ -38,7 +28,7 @@ bool markerOf(const std::string& line, std::string& what)
     const std::size_t close = rest.rfind("---");
     if (close == std::string::npos)
         return false;
-    what = trim(rest.substr(0, close));
+    what = comtrade::trimmed(rest.substr(0, close));
     return true;
 }
 
@@ -53,11 +43,11 @@ bool dataMarkerOf(const std::string& what, DataMarker& m, std::string& why)
     const std::string u = upper(what);
     if (u.compare(0, 3, "DAT") != 0 || (u.size() > 3 && u[3] != ' ' && u[3] != '\t'))
         return false;
-    std::string rest = trim(what.substr(3));
+    std::string rest = comtrade::trimmed(what.substr(3));
     const std::size_t colon = rest.find(':');
-    m.word = trim(rest.substr(0, colon));
+    m.word = comtrade::trimmed(rest.substr(0, colon));
     if (colon != std::string::npos) {
-        const std::string n = trim(rest.substr(colon + 1));
+        const std::string n = comtrade::trimmed(rest.substr(colon + 1));
         if (!n.empty()) {
             long long v = 0;
             const auto r = std::from_chars(n.data(), n.data() + n.size(), v);
@@ -171,7 +161,7 @@ ReadOutcome LEECFF(SharedData& data, const ReaderIo& io)
             }
             continue;
         }
-        if (section == 0 && !trim(line).empty())
+        if (section == 0 && !comtrade::trimmed(line).empty())
             fail(lineNo, "the file does not start with the configuration marker");
         if (section == 'C')
             cfgLines.push_back(line);

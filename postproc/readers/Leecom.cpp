@@ -22,6 +22,7 @@ namespace pp {
 namespace {
 
 namespace fs = std::filesystem;
+using comtrade::trimmed;
 
 // The channel tables hold this many entries at most.
 constexpr int kMaxChannels = 2000;
@@ -37,16 +38,6 @@ std::string padTo(std::string s, std::size_t n)
 {
     s.resize(n, ' ');
     return s;
-}
-
-std::string trimmed(std::string_view s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t'))
-        ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
-        --b;
-    return std::string(s.substr(a, b - a));
 }
 
 std::vector<std::string> splitCommas(const std::string& s)
@@ -580,6 +571,16 @@ constexpr FormInfo kForms[] = {
 const FormInfo& formInfo(Form f)
 {
     return kForms[static_cast<int>(f)];
+}
+
+std::string trimmed(std::string_view s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+        --b;
+    return std::string(s.substr(a, b - a));
 }
 
 bool formOfWord(const std::string& word, Form& f)
