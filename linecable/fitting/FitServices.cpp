@@ -2,6 +2,10 @@
 
 namespace rz {
 
+void FitServices::ShowFitResults(const Matrix&, const Matrix&, const Vector&, const std::string&) {}
+
+void FitServices::ShowZYMatrices(const Vector&, const TMatrixList&, const TMatrixList&, bool) {}
+
 void RecordingFitServices::Status(const std::string& text, int percent) {
     calls_.push_back({"status", text, percent});
 }
@@ -11,12 +15,32 @@ void RecordingFitServices::ErrorMessage(const std::string& text) { calls_.push_b
 void RecordingFitServices::InfoMessage(const std::string& text) { calls_.push_back({"info", text, 0}); }
 
 bool RecordingFitServices::Cancelled() {
+    ++questions_;
     if (cancelAfter_ < 0)
         return false;
     if (cancelAfter_ == 0)
         return true;
     --cancelAfter_;
     return false;
+}
+
+void RecordingFitServices::ShowFitResults(const Matrix& f, const Matrix& fit, const Vector& s,
+                                          const std::string& title) {
+    calls_.push_back({"fit", title, 0});
+    fits_.push_back({title, f, fit, s});
+}
+
+void RecordingFitServices::ShowZYMatrices(const Vector& freq, const TMatrixList& z, const TMatrixList& y,
+                                          bool yAsC) {
+    calls_.push_back({"zy", "", 0});
+    ShownMatrices shown;
+    shown.Freq = freq;
+    shown.YAsC = yAsC;
+    for (int32_t i = 0; i < z.Count(); ++i)
+        shown.Z.push_back(z.GetItem(i));
+    for (int32_t i = 0; i < y.Count(); ++i)
+        shown.Y.push_back(y.GetItem(i));
+    matrices_.push_back(std::move(shown));
 }
 
 std::vector<std::string> RecordingFitServices::Texts(const std::string& kind) const {

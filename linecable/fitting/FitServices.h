@@ -1,8 +1,12 @@
 #pragma once
 // What a model fit needs from its surroundings: progress in the status line,
-// the error and information boxes, and the user's request to stop. The fit
-// routines stay free of any window so the console tools and the tests can
-// drive them; the editor passes an implementation that shows the boxes.
+// the error and information boxes, the windows that show fitted curves and
+// per-unit-length matrices, and the user's request to stop. The fit routines
+// stay free of any window so the console tools and the tests can drive them;
+// the editor passes an implementation that shows the boxes.
+#include "numerics/MatrixObjects.h"
+#include "numerics/VectorMatrix.h"
+
 #include <string>
 #include <vector>
 
@@ -17,31 +21,59 @@ public:
     virtual void InfoMessage(const std::string& text) = 0;
     // Read between steps: a fit that sees it abandons its work unchanged.
     virtual bool Cancelled() = 0;
+    // Data rows against their fits over frequency: F and Fit complex, one
+    // row per curve, one column per entry of S (Hz). The fit waits until the
+    // display is closed. Without a window nothing is shown.
+    virtual void ShowFitResults(const Matrix& f, const Matrix& fit, const Vector& s, const std::string& title);
+    // Series impedance and shunt admittance matrices over frequency; with
+    // yAsC, Y holds one capacitance matrix for every frequency.
+    virtual void ShowZYMatrices(const Vector& freq, const TMatrixList& z, const TMatrixList& y, bool yAsC);
 };
 
 // Keeps every call in order, for tests and for the console tool's dump.
 class RecordingFitServices : public FitServices {
 public:
     struct Call {
-        std::string Kind; // "status", "error" or "info"
-        std::string Text;
+        std::string Kind; // "status", "error", "info", "fit" or "zy"
+        std::string Text; // the fit display's title
         int Percent = 0;
+    };
+    // What a fit display was given.
+    struct ShownFit {
+        std::string Title;
+        Matrix F, Fit;
+        Vector S;
+    };
+    // What a matrix display was given (copies).
+    struct ShownMatrices {
+        Vector Freq;
+        std::vector<TMatrix> Z, Y;
+        bool YAsC = false;
     };
 
     void Status(const std::string& text, int percent) override;
     void ErrorMessage(const std::string& text) override;
     void InfoMessage(const std::string& text) override;
     bool Cancelled() override;
+    void ShowFitResults(const Matrix& f, const Matrix& fit, const Vector& s, const std::string& title) override;
+    void ShowZYMatrices(const Vector& freq, const TMatrixList& z, const TMatrixList& y, bool yAsC) override;
 
     // Cancels once this many further Cancelled() questions have been answered
     // (negative: never).
     void CancelAfter(int questions) { cancelAfter_ = questions; }
+    // How often Cancelled() was asked.
+    int Questions() const { return questions_; }
     const std::vector<Call>& Calls() const { return calls_; }
     std::vector<std::string> Texts(const std::string& kind) const;
+    const std::vector<ShownFit>& Fits() const { return fits_; }
+    const std::vector<ShownMatrices>& Matrices() const { return matrices_; }
 
 private:
     std::vector<Call> calls_;
+    std::vector<ShownFit> fits_;
+    std::vector<ShownMatrices> matrices_;
     int cancelAfter_ = -1;
+    int questions_ = 0;
 };
 
 } // namespace rz
