@@ -44,9 +44,15 @@ void CircuitView::SetCircuitSize(int percent)
 
 void CircuitView::SetZoomPercent(int percent)
 {
-    if (percent <= 0)
+    if (percent > 0)
+        SetZoomFactor(percent / 100.0);
+}
+
+void CircuitView::SetZoomFactor(double factor)
+{
+    if (factor <= 0)
         return;
-    zoom_ = percent / 100.0;
+    zoom_ = factor;
     UpdateDrawingArea();
 }
 

@@ -44,6 +44,8 @@ public:
     void SetCircuitSize(int percent);
     // Nothing for percent <= 0; otherwise the factor is percent / 100.
     void SetZoomPercent(int percent);
+    // The factor outright (an undo step's or the wheel's); nothing for <= 0.
+    void SetZoomFactor(double factor);
     // One step by 1.2 within the limits; only the factor changes. The main
     // window shows RoundedZoomPercent and applies it back, so every step
     // ends on a whole percentage.

@@ -1,0 +1,150 @@
+#pragma once
+// The drawing surface of a circuit window: a scroll area whose scroll bars
+// span the whole square drawing area while only the viewport is ever painted
+// (at the largest zoom the area is over 60,000 pixels a side). It owns the
+// document it shows and the view arithmetic, paints the active level, the
+// grid, the selection and an overlay, and leaves mouse and keys to whatever
+// event filter is installed on its viewport.
+#include "editor/CircuitDocument.h"
+#include "editor/CircuitView.h"
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+namespace rz {
+
+class TGrafix;
+
+// The overview map as the circuit window drives it; the default does
+// nothing, as when no map window is open.
+class CircuitMap {
+public:
+    virtual ~CircuitMap() = default;
+    // Draws or removes the frame of the view (drawn twice it is gone).
+    virtual void DrawRect() {}
+    // Redraws the whole map.
+    virtual void RefreshMap() {}
+};
+
+class CircuitCanvas : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CircuitCanvas(std::unique_ptr<CircuitDocument> doc, QWidget* parent = nullptr);
+    ~CircuitCanvas() override;
+
+    CircuitDocument& document() { return *doc_; }
+    const CircuitDocument& document() const { return *doc_; }
+    CircuitView& view() { return view_; }
+    const CircuitView& view() const { return view_; }
+
+    // --- what the mouse and keyboard handling drives ---
+    // Repaints the part of the viewport that shows r (virtual units).
+    void repaintVirtual(const Rect& r);
+    void repaintAll();
+    // The scroll bars' positions: the drawing-area pixel at the viewport's
+    // top-left corner.
+    QPoint scrollPos() const;
+    // Scrolls so that the drawing-area pixel p is at the top-left (limited
+    // to the scroll ranges); the view follows.
+    void scrollTo(QPoint p);
+    void scrollByPixels(int dx, int dy);
+    // Feedback drawn after everything else, in virtual coordinates; the
+    // canvas repaints when it is set or cleared. A figure that changes
+    // calls updateOverlay.
+    void setOverlay(std::function<void(TGrafix&)> overlay);
+    void clearOverlay() { setOverlay({}); }
+    void updateOverlay() { repaintAll(); }
+    bool hasOverlay() const { return bool(overlay_); }
+    // Viewport pixels to virtual units and back.
+    QPoint viewportToVirtual(QPoint p) const;
+    QPoint virtualToViewport(QPoint v) const;
+    // A drawing context mapped like the painted one, on a scratch surface:
+    // for hit tests and text measures outside painting.
+    TGrafix& measureGrafix();
+
+    // --- view state ---
+    int nodeSize() const { return nodeSizePct_; }
+    void setNodeSize(int percent);
+    bool gridOn() const { return gridOn_; }
+    void setGridOn(bool on);
+    QColor background() const { return back_; }
+    void setBackground(QColor c);
+    void setCircuitSize(int percent);
+    void setZoomPercent(int percent);
+    void setZoomFactor(double factor);
+    // One step each, ending on a whole percentage as the zoom box applies it.
+    void zoomIn();
+    void zoomOut();
+    // Scrolls so that the centre of the active level's objects is in the
+    // middle of the view.
+    void centreCircuit();
+    // Centres the view on the middle of the circuit area (a new window).
+    void centreArea();
+    // Painting requests are ignored while set.
+    void setNoPaint(bool on) { noPaint_ = on; }
+    bool noPaint() const { return noPaint_; }
+    // The selection is painted with the circuit (off while a file is inserted).
+    void setDrawSelection(bool on) { drawSelection_ = on; }
+    void setMap(CircuitMap* map) { map_ = map; }
+
+    // Paints the viewport's part `exposed` (viewport pixels) onto p as the
+    // paint event does; p starts at the viewport's top-left.
+    void paintViewport(QPainter& p, const QRect& exposed);
+    // The objects of `list` cut to r (virtual, limited to the circuit area)
+    // as an SVG picture of r's size with `description`.
+    // The objects of `list` drawn with copy mode onto p, r (virtual) filling
+    // p's device from its origin at one unit a pixel.
+    void drawListToCanvas(const TRorazodCustomList& list, QPainter& p, const Rect& r);
+    QByteArray makeMetafile(const TRorazodCustomList& list, Rect r, const QString& description);
+    // The selection within its frame as SVG and PNG on the clipboard; false
+    // for an empty selection.
+    bool copyGraphics(const QString& description);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
+
+private:
+    // The drawing context of the whole drawing area on a painter that the
+    // caller has shifted so that the area's origin is where it belongs.
+    void mapGrafix(TGrafix& g) const;
+    void paintCircuit(TGrafix& g, const QRect& exposedLocal);
+    void drawGrid(QPainter& p, const QRect& exposedLocal);
+    void drawObjects(TGrafix& g, TRorazodCustomList& list, bool erasePhase, int mode);
+    bool selectionFrameShown() const;
+    // After the drawing area changed: scroll ranges, then the scroll bars to
+    // the view's corner.
+    void layoutScrollBars();
+    void syncScrollBarsToView();
+    // The document keeps the view's corner and size for its own commands.
+    void pushViewToDocument();
+    // The document moved the view or changed the zoom (undo, levels, find).
+    void pullViewFromDocument();
+
+    std::unique_ptr<CircuitDocument> doc_;
+    CircuitView view_;
+    std::function<void(TGrafix&)> overlay_;
+    CircuitMap defaultMap_;
+    CircuitMap* map_ = &defaultMap_;
+    QColor back_ = Qt::white;
+    int nodeSizePct_ = 100;
+    bool gridOn_ = false;
+    bool noPaint_ = false;
+    bool mapInSync_ = true;
+    bool drawSelection_ = true;
+    bool syncing_ = false;
+    QImage measureSurface_;
+    std::unique_ptr<QPainter> measurePainter_;
+    std::unique_ptr<TGrafix> measureGrafix_;
+};
+
+} // namespace rz
