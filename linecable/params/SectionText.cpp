@@ -51,6 +51,7 @@ public:
         return v;
     }
     bool Flag(size_t i) const { return Int(i, 0, 1) != 0; }
+    size_t Values() const { return w_.size() - 1; }
     void Count(size_t n) const {
         if (w_.size() != n + 1)
             throw ESectionTextError(std::string(w_[0]) + " takes " + std::to_string(n) + " value(s), not " +
@@ -136,6 +137,14 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
         t["IPNT"] = [](TSectionData& s, const LineReader& r) {
             r.Count(1);
             s.IPNT = static_cast<int32_t>(r.Int(0, 0, 1000));
+        };
+        // Entries from 1 on, as many as given; the rest keep their values.
+        t["FittingData"] = [](TSectionData& s, const LineReader& r) {
+            const size_t n = r.Values();
+            if (n < 1 || n >= s.FittingData.size())
+                r.Count(n < 1 ? 1 : s.FittingData.size() - 1);
+            for (size_t i = 0; i < n; ++i)
+                s.FittingData[i + 1] = r.Real(i);
         };
         t["line"] = [](TSectionData& s, const LineReader& r) {
             r.Count(11);

@@ -8,6 +8,7 @@
 //   cable NumCond Rout PosX PosY
 //   conductor Rin Rout rho muC muI epsI semicon1 semicon2 Cext Gext
 //   pipe RP1 RP2 RP3 rho mu eps1 eps2 Depth C_P G_P Infinite Grounded MomC MomZ MomOrder
+// "FittingData v1 v2 …" sets FittingData[1], [2], … (1 to 30 values).
 #include "linecable/params/SectionData.h"
 
 #include <stdexcept>

@@ -53,8 +53,13 @@ TEST(SectionText, ReadsEveryKindOfLine) {
                                            "conductor 0 0.01 1.7e-8 1 1 2.3 0 0 0 0\n"
                                            "conductor 0.015 0.02 2.8e-8 2 1 3.5 0.001 0.002 1e-9 2e-9\n"
                                            "pipe 0.1 0.11 0.12 1.8e-7 100 1.5 2 1 0 0 0 0 1 1 4\n"
-                                           "line 0 1 0 0.5 0.9 0 -4 30 24 0 0\n");
+                                           "line 0 1 0 0.5 0.9 0 -4 30 24 0 0\n"
+                                           "FittingData 6 16 6 15 0.1\n");
     EXPECT_EQ(s.Name, "P7");
+    EXPECT_EQ(s.FittingData[1], 6);
+    EXPECT_EQ(s.FittingData[4], 15);
+    EXPECT_EQ(s.FittingData[5], 0.1);
+    EXPECT_EQ(s.FittingData[6], 0);
     EXPECT_EQ(s.LineCablePipe, 3);
     EXPECT_EQ(s.NumPhases, 2);
     EXPECT_EQ(s.PhaseConductors, (std::vector<int32_t>{1, 2}));
@@ -86,6 +91,9 @@ TEST(SectionText, ErrorsNameTheLine) {
         {"F 50 60\n", "line 1: F takes 1 value(s), not 2"},
         {"SkinEffect 2\n", "line 1: SkinEffect 2 is outside 0 .. 1"},
         {"IDEC 1.5\n", "line 1: \"1.5\" is not an integer"},
+        {"FittingData\n", "line 1: FittingData takes 1 value(s), not 0"},
+        {"FittingData 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31\n",
+         "line 1: FittingData takes 30 value(s), not 31"},
         {"conductor 0 1 1 1 1 1 0 0 0 0\n", "line 1: a conductor line needs a cable line above it"},
         {"line 1 1 0 1\n", "line 1: line takes 11 value(s), not 4"},
         {"cable 1 0.02 0 0\nconductor 0 0.01 1 1 1 1 0 0 0 0\nconductor 0 0.01 1 1 1 1 0 0 0 0\n"

@@ -1,0 +1,619 @@
+#include "linecable/fitting/FitULM.h"
+
+#include "linecable/fitting/ModalDecomposition.h"
+#include "linecable/fitting/VectorFit.h"
+#include "linecable/params/LCCParams.h"
+#include "numerics/MatrixFunctions.h"
+#include "numerics/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace rz {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The products are scaled by (kScale/f)² before a square root or an
+// eigen-decomposition so that the routines see values near 1.
+constexpr double kScale = 47746.0;
+
+// Thrown between steps when the user asked to stop.
+class ECancelled : public std::runtime_error {
+public:
+    ECancelled() : std::runtime_error("Fit cancelled.") {}
+};
+
+void CheckCancel(FitServices& services) {
+    if (services.Cancelled())
+        throw ECancelled();
+}
+
+[[noreturn]] void Refuse(FitServices& services, const std::string& text) {
+    services.ErrorMessage(text);
+    throw EFitRefused(text);
+}
+
+int32_t RoundCount(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+
+Vector LaplaceVariable(const Vector& f) {
+    Vector s;
+    s.SetSize(f.Count, true);
+    for (int32_t m = 0; m < f.Count; ++m)
+        s.PutC(m, {0.0, kTwoPi * f.Get(m)});
+    return s;
+}
+
+Matrix OnesRow(int32_t count) {
+    Matrix w;
+    w.SetSize(1, count, false);
+    w.Fill(1.0);
+    return w;
+}
+
+TVFOptions Options(uint8_t asymp, uint8_t skipPole, uint8_t skipRes) {
+    TVFOptions o;
+    o.Asymp = asymp;
+    o.SkipPole = skipPole;
+    o.SkipRes = skipRes;
+    o.Relax = 1;
+    o.Stable = 1;
+    o.RealPoles = 0;
+    return o;
+}
+
+// One vector-fitting call whose size mismatch ends the fit (the message is
+// vector fitting's own).
+void Fit(const Matrix& f, const Matrix& weight, const Matrix* factors, Matrix& fit, const Vector& s, Vector& poles,
+         double& rmsErr, TSER& ser, const TVFOptions& options, FitServices& services) {
+    const bool ok = factors ? VectorFit(f, weight, *factors, fit, s, poles, rmsErr, ser, options, services)
+                            : VectorFitPlain(f, weight, fit, s, poles, rmsErr, ser, options, services);
+    if (!ok)
+        throw EFitRefused("Vector fitting failed.");
+}
+
+// Nitr − 1 relocations without residues, then one with: the error of the
+// last call. Each call starts from the poles the one before relocated.
+double RelocateAndFit(const Matrix& f, const Matrix& weight, const Vector& s, Vector& poles, int32_t nitr,
+                      uint8_t asymp, Matrix& fit, TSER& ser, FitServices& services) {
+    double err = 0.0;
+    for (int32_t i = 0; i < nitr - 1; ++i)
+        Fit(f, weight, nullptr, fit, s, poles, err, ser, Options(asymp, 0, 1), services);
+    Fit(f, weight, nullptr, fit, s, poles, err, ser, Options(asymp, 0, 0), services);
+    return err;
+}
+
+int32_t TriangleSize(int32_t n) { return n * (n + 1) / 2; }
+
+// Upper-triangle elements (i ≤ k, row by row) of a list of matrices as the
+// rows of a data matrix over the list.
+void UpperTriangleRows(const TMatrixList& list, int32_t count, int32_t n, Matrix& data) {
+    data.SetSize(TriangleSize(n), count, true);
+    for (int32_t m = 0; m < count; ++m) {
+        const TMatrix& a = list.GetItem(m);
+        int32_t row = 0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = i; k < n; ++k)
+                data.PutC(row++, m, a.GetComplex(i, k));
+    }
+}
+
+// A symmetric matrix from the rational model of its upper triangle at s.
+std::unique_ptr<TMatrix> EvaluateSymmetric(const TSER& ser, const Vector& poles, TComplex s, int32_t n) {
+    auto out = std::make_unique<TMatrix>(n, true);
+    std::vector<TComplex> h(poles.Count);
+    for (int32_t p = 0; p < poles.Count; ++p)
+        h[p] = 1.0 / (s - poles.GetC(p));
+    int32_t row = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = i; k < n; ++k, ++row) {
+            TComplex v(ser.D.Get(row), 0.0);
+            for (int32_t p = 0; p < poles.Count; ++p)
+                v = v + ser.C.GetC(row, p) * h[p];
+            out->SetComplex(i, k, v);
+            out->SetComplex(k, i, v);
+        }
+    return out;
+}
+
+// Resamples imported matrices onto the fitting frequencies.
+void Resample(const TMatrixList& list, const Vector& fd, const Vector& f, int32_t n, bool weightByReal, bool show,
+              const std::string& title, TMatrixList& out, FitServices& services) {
+    Matrix data, weight, fit;
+    UpperTriangleRows(list, fd.Count, n, data);
+    weight.SetSize(data.Rows, data.Cols, false);
+    for (int32_t r = 0; r < data.Rows; ++r)
+        for (int32_t m = 0; m < data.Cols; ++m) {
+            const TComplex v = data.GetC(r, m);
+            weight.Put(r, m, 1.0 / (weightByReal ? std::fabs(v.Re) : v.Modulus()));
+        }
+    const Vector sd = LaplaceVariable(fd);
+    Vector poles;
+    StartingPoles(std::min(fd.Count - 1, 8), poles, fd.Get(0), fd.Get(fd.Count - 1));
+    TSER ser;
+    RelocateAndFit(data, weight, sd, poles, 5, 1, fit, ser, services);
+    if (show)
+        services.ShowFitResults(data, fit, fd, title);
+    for (int32_t m = 0; m < f.Count; ++m)
+        out.Add(EvaluateSymmetric(ser, poles, {0.0, kTwoPi * f.Get(m)}, n));
+}
+
+void AddCapacitance(const TMatrix& c, const Vector& f, TMatrixList& out) {
+    for (int32_t m = 0; m < f.Count; ++m) {
+        auto y = std::make_unique<TMatrix>(c);
+        y->ScaleComplex({0.0, kTwoPi * f.Get(m)});
+        out.Add(std::move(y));
+    }
+}
+
+Matrix ToMatrix(const TMatrix& m) {
+    Matrix out;
+    MatrixFromTMatrix(out, m);
+    out.MakeComplex();
+    return out;
+}
+
+// The working data of one fit, freed with it.
+struct ULMWork {
+    int32_t n = 0, nf = 0;
+    double length = 0.0; // km
+    Vector f, s;
+    double fmtx = 0.0, fss = 0.0;
+    bool balanced = false;
+    TMatrixList zList, yList;
+    std::vector<Matrix> yc, h;
+    std::vector<double> tau;           // per group
+    std::vector<Vector> groupFunction; // per group, delay taken out
+};
+
+void PerUnitLength(TSectionData& section, const TMatrixData& imported, bool show, ULMWork& w, FitServices& services) {
+    double trLength = 0.0;
+    int32_t ng = 0;
+    w.f.Clear();
+    w.f.SetSize(0, false);
+    if (section.LineCablePipe == 4) {
+        GetImportedZY(section, imported, w.f, w.fmtx, w.fss, trLength, w.zList, w.yList, ng, show, w.balanced,
+                      services);
+    } else {
+        // The calculation's notices are shown even when it stops.
+        TLCCMessages messages;
+        auto showNotices = [&] {
+            for (const std::string& m : messages.Lines())
+                services.InfoMessage(m);
+        };
+        try {
+            TLCCParams params(messages);
+            params.GetLCCParams(section, w.f, w.fmtx, w.fss, trLength, w.zList, w.yList, ng, w.balanced, 1);
+        } catch (...) {
+            showNotices();
+            throw;
+        }
+        showNotices();
+    }
+    if (w.zList.Count() == 0 || w.f.Count == 0)
+        Refuse(services, "Parameters not calculated.");
+    if (w.zList.Count() < w.f.Count || w.yList.Count() < w.f.Count)
+        Refuse(services, "Parameters not calculated.");
+    if (section.LineCablePipe != 4 && show)
+        services.ShowZYMatrices(w.f, w.zList, w.yList, false);
+    w.n = ng;
+    w.nf = w.f.Count;
+    w.length = trLength / 1000.0;
+    w.s = LaplaceVariable(w.f);
+}
+
+// Yc and H at every fitting frequency, with the discharge conductance added
+// to the working Y matrices.
+void CharacteristicMatrices(const TULMSettings& cfg, ULMWork& w) {
+    std::vector<double> g(w.n);
+    const TMatrix& y1 = w.yList.GetItem(0);
+    for (int32_t k = 0; k < w.n; ++k)
+        g[k] = y1.GetImag(k, k) / (kTwoPi * w.f.Get(0)) / cfg.DischargeTime;
+    w.yc.resize(w.nf);
+    w.h.resize(w.nf);
+    for (int32_t m = 0; m < w.nf; ++m) {
+        TMatrix& y = w.yList.GetItem(m);
+        y.MakeComplex();
+        for (int32_t k = 0; k < w.n; ++k)
+            y.SetValue(k, k, y.GetValue(k, k) + g[k]);
+        const double fm = w.f.Get(m);
+        const double up = kScale / fm;
+        Matrix p, root;
+        MultiplyTMatrices(y, w.zList.GetItem(m), p);
+        p.Scale(up * up);
+        MatrixSqrt(p, root);
+        root.Scale(fm / kScale);
+        Matrix e;
+        Matrix::MulReal(root, -w.length, e);
+        MatrixExp(e, w.h[m]);
+        w.h[m].MakeComplex();
+        root.SolveMatrix(ToMatrix(y), w.yc[m], true);
+    }
+}
+
+// Modal delays and group functions of H.
+void ModalGroups(const TSectionData& section, const TULMSettings& cfg, ULMWork& w) {
+    const int32_t n = w.n;
+    int32_t iStar = w.nf - 1;
+    for (int32_t m = 0; m < w.nf; ++m)
+        if (w.f.Get(m) >= w.fmtx) {
+            iStar = m;
+            break;
+        }
+    const double fi = w.f.Get(iStar);
+    TMatrix t(n, true);
+    TVector lambda;
+    if (w.balanced) {
+        CalcTransformationMatrix(w.zList.GetItem(iStar), w.yList.GetItem(iStar), t, section.Transposed, lambda);
+    } else {
+        Matrix l;
+        MultiplyTMatrices(w.yList.GetItem(iStar), w.zList.GetItem(iStar), l);
+        l.Scale((kScale / fi) * (kScale / fi));
+        TMatrix lo;
+        lo.AssignMatrix(l);
+        lo.MakeComplex();
+        lo.EigenComplex(lambda, &t);
+        lambda.Scale((fi / kScale) * (fi / kScale));
+    }
+    t.MakeComplex();
+    Matrix tm = ToMatrix(t), ti;
+    tm.Inverse(ti);
+
+    std::vector<double> tau(n);
+    std::vector<Vector> modal(n);
+    for (int32_t k = 0; k < n; ++k) {
+        tau[k] = w.length * TComplex::Sqrt(lambda.GetComplex(k)).Im / (kTwoPi * fi);
+        modal[k].SetSize(w.nf, true);
+    }
+    for (int32_t m = 0; m < w.nf; ++m) {
+        Matrix a, b;
+        Matrix::Multiply(ti, w.h[m], a);
+        Matrix::Multiply(a, tm, b);
+        for (int32_t k = 0; k < n; ++k)
+            modal[k].PutC(m, b.GetC(k, k));
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        tau[k] += MinimumPhaseAngle(modal[k], w.f, iStar) / (kTwoPi * fi);
+        for (int32_t m = 0; m < w.nf; ++m)
+            modal[k].PutC(m, modal[k].GetC(m) * TComplex::Exp(w.s.GetC(m) * tau[k]));
+    }
+
+    Vector sorted;
+    sorted.FromArray(tau);
+    TIndexList order;
+    sorted.Sort(order);
+    const double threshold = cfg.EpsDeg * (std::numbers::pi / 180.0) / w.f.Get(w.nf - 1);
+    w.tau.clear();
+    w.groupFunction.clear();
+    std::vector<int32_t> members;
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t k = order[j];
+        if (j == 0 || std::fabs(tau[k] - w.tau.back()) > threshold) {
+            w.tau.push_back(tau[k]);
+            w.groupFunction.push_back(modal[k]);
+            members.push_back(1);
+        } else {
+            Vector& sum = w.groupFunction.back();
+            for (int32_t m = 0; m < w.nf; ++m)
+                sum.PutC(m, sum.GetC(m) + modal[k].GetC(m));
+            ++members.back();
+        }
+    }
+    for (size_t g = 0; g < w.groupFunction.size(); ++g)
+        w.groupFunction[g].Scale(1.0 / members[g]);
+}
+
+void FitYc(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFitSummary& summary,
+           FitServices& services) {
+    const int32_t n = w.n, nf = w.nf;
+    Matrix trace, traceWeight, fit;
+    trace.SetSize(1, nf, true);
+    traceWeight.SetSize(1, nf, false);
+    for (int32_t m = 0; m < nf; ++m) {
+        TComplex t(0.0, 0.0);
+        for (int32_t k = 0; k < n; ++k)
+            t = t + w.yc[m].GetC(k, k);
+        trace.PutC(0, m, t);
+        traceWeight.Put(0, m, 1.0 / std::fabs(t.Re));
+    }
+    int32_t count = cfg.YMin - 2;
+    double err = 1e99;
+    Vector poles;
+    TSER ser;
+    while (err > cfg.EpsY / 100.0 && count < cfg.YMax) {
+        CheckCancel(services);
+        count += 2;
+        summary.CountsY.push_back(count);
+        StartingPoles(count, poles, w.f.Get(0), w.f.Get(nf - 1));
+        err = RelocateAndFit(trace, traceWeight, w.s, poles, cfg.Nitr, 1, fit, ser, services);
+    }
+    summary.TraceErrorY = err;
+
+    Matrix elements, weights;
+    elements.SetSize(TriangleSize(n), nf, true);
+    weights.SetSize(TriangleSize(n), nf, false);
+    for (int32_t m = 0; m < nf; ++m) {
+        int32_t row = 0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = i; k < n; ++k, ++row) {
+                const TComplex v = w.yc[m].GetC(i, k);
+                elements.PutC(row, m, v);
+                weights.Put(row, m, 1.0 / v.Modulus());
+            }
+    }
+    Fit(elements, weights, nullptr, fit, w.s, poles, summary.AccuracyY, ser, Options(1, 1, 0), services);
+    out.NumPhases = n;
+    out.PolesY = count;
+    out.YcPoles = poles;
+    out.YcResidues = ser.C;
+    out.YcD = ser.D;
+    if (show)
+        services.ShowFitResults(elements, fit, w.f, " Characteristic admittance, Yc");
+}
+
+void FitH(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFitSummary& summary,
+          FitServices& services) {
+    const int32_t n = w.n, nf = w.nf;
+    const int32_t groups = static_cast<int32_t>(w.tau.size());
+    const Matrix ones = OnesRow(nf);
+    std::vector<Vector> groupPoles(groups);
+    Matrix groupData, groupFits;
+    groupData.SetSize(groups, nf, true);
+    groupFits.SetSize(groups, nf, true);
+    summary.CountsH.assign(groups, {});
+    summary.GroupErrorsH.assign(groups, 0.0);
+    out.GroupPoles.assign(groups, 0);
+    for (int32_t g = 0; g < groups; ++g) {
+        Matrix data, fit;
+        data.SetSize(1, nf, true);
+        data.PutRow(w.groupFunction[g], 0);
+        int32_t count = cfg.HMin - 2;
+        double err = 1e99;
+        TSER ser;
+        Vector& poles = groupPoles[g];
+        while (err > cfg.EpsH / 100.0 && count < cfg.HMax) {
+            CheckCancel(services);
+            count += 2;
+            summary.CountsH[g].push_back(count);
+            Vector fr;
+            LogSpace(count, fr, w.f.Get(0), 10000.0 / w.tau[g]);
+            poles.SetSize(count, true);
+            for (int32_t p = 0; p < count; ++p)
+                poles.PutC(p, {-kTwoPi * fr.Get(p), 0.0});
+            err = RelocateAndFit(data, ones, w.s, poles, cfg.Nitr, 0, fit, ser, services);
+        }
+        out.GroupPoles[g] = count;
+        summary.GroupErrorsH[g] = err;
+        for (int32_t m = 0; m < nf; ++m) {
+            groupData.PutC(g, m, data.GetC(0, m));
+            groupFits.PutC(g, m, fit.GetC(0, m));
+        }
+    }
+    if (show)
+        services.ShowFitResults(groupData, groupFits, w.f, " Modal propagation functions Hm0");
+
+    CheckCancel(services);
+    services.Status("Fit H", 80);
+    int32_t total = 0;
+    for (const Vector& p : groupPoles)
+        total += p.Count;
+    Vector all;
+    all.SetSize(total, true);
+    Matrix factors;
+    factors.SetSize(std::max(total, 1), nf, true);
+    int32_t at = 0;
+    for (int32_t g = 0; g < groups; ++g)
+        for (int32_t p = 0; p < groupPoles[g].Count; ++p, ++at) {
+            all.PutC(at, groupPoles[g].GetC(p));
+            for (int32_t m = 0; m < nf; ++m)
+                factors.PutC(at, m, TComplex::Exp(w.s.GetC(m) * -w.tau[g]));
+        }
+    Matrix data, fit;
+    data.SetSize(n * n, nf, true);
+    for (int32_t m = 0; m < nf; ++m)
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k)
+                data.PutC(i * n + k, m, w.h[m].GetC(i, k));
+    TSER ser;
+    Fit(data, ones, &factors, fit, w.s, all, summary.AccuracyH, ser, Options(0, 1, 0), services);
+    if (show)
+        services.ShowFitResults(data, fit, w.f, "Propagation function, H");
+    out.NumPhases = n;
+    out.PolesH = total;
+    out.ModesH = groups;
+    out.HPoles = all;
+    out.HResidues = ser.C;
+    out.Tau.FromArray(w.tau);
+}
+
+} // namespace
+
+TULMSettings ULMSettings(const TSectionData& section) {
+    TULMSettings s;
+    if (section.DefFitting)
+        return s;
+    const auto& d = section.FittingData;
+    s.HMin = RoundCount(d[1]);
+    s.HMax = RoundCount(d[2]);
+    s.YMin = RoundCount(d[3]);
+    s.YMax = RoundCount(d[4]);
+    s.EpsH = d[5];
+    s.EpsY = d[6];
+    s.EpsDeg = d[7];
+    s.Nitr = RoundCount(d[8]);
+    s.DischargeTime = d[9];
+    return s;
+}
+
+std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary) {
+    std::string counts;
+    for (size_t g = 0; g < ulm.GroupPoles.size(); ++g)
+        counts += (g ? "-" : "") + std::to_string(ulm.GroupPoles[g]);
+    return "Universal Line Model fitting:\nPoles H: " + counts + "\nAccuracy H :" +
+           numtext::General15(summary.AccuracyH) + "\nPoles Y: " + std::to_string(ulm.PolesY) +
+           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY);
+}
+
+bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitServices& services, TULMData& ulm,
+            TULMFitSummary& summary, std::string& failure) {
+    TULMFitSummary report;
+    TULMData model;
+    try {
+        services.Status("Calc. Y, Z", 0);
+        const TULMSettings cfg = ULMSettings(section);
+        if (!(cfg.DischargeTime > 0.0))
+            Refuse(services, "Disch. T [s] must be greater than 0.");
+        // Below these the pole-count loops would not run and the model would
+        // claim poles it does not have.
+        if (cfg.YMin < 1 || cfg.YMin - 2 >= cfg.YMax)
+            Refuse(services, "YMin must be at least 1 and not above YMax + 1.");
+        if (cfg.HMin < 1 || cfg.HMin - 2 >= cfg.HMax)
+            Refuse(services, "HMin must be at least 1 and not above HMax + 1.");
+        ULMWork w;
+        PerUnitLength(section, imported, show, w, services);
+        CheckCancel(services);
+
+        services.Status("Calc. Yc, H", 5);
+        CharacteristicMatrices(cfg, w);
+        ModalGroups(section, cfg, w);
+        CheckCancel(services);
+
+        services.Status("Fit Yc", 15);
+        FitYc(cfg, show, w, model, report, services);
+        CheckCancel(services);
+
+        services.Status("Fit Hm", 50);
+        FitH(cfg, show, w, model, report, services);
+        CheckCancel(services);
+
+        ULMSteadyState(model, w.fss);
+        report.Frequencies = w.f;
+        report.FreqMatrix = w.fmtx;
+        report.FreqSS = w.fss;
+        report.LengthKm = w.length;
+        if (show)
+            services.InfoMessage(ULMSummaryText(model, report));
+        services.Status("Finished", 100);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return false;
+    }
+    model.TimeStep = ulm.TimeStep;
+    ulm = std::move(model);
+    summary = std::move(report);
+    return true;
+}
+
+void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vector& f, double& fmtx, double& fss,
+                   double& trLength, TMatrixList& z3, TMatrixList& y3, int32_t& ng, bool show, bool& systemBalanced,
+                   FitServices& services) {
+    const Vector& fd = imported.Frequencies;
+    const int32_t nd = fd.Count;
+    int32_t match = -1;
+    if (section.ModelType >= 2) {
+        LogSpace(section.IDEC * section.IPNT + 1, f, section.F, section.F * std::pow(10.0, section.IDEC));
+        bool same = f.Count == nd;
+        for (int32_t m = 0; same && m < nd; ++m)
+            same = f.Get(m) == fd.Get(m);
+        if (same)
+            match = 0;
+    } else {
+        f.SetSize(1, false);
+        f.Put(0, section.F);
+        for (int32_t k = 0; k < nd; ++k)
+            if (fd.Get(k) == section.F)
+                match = k;
+    }
+    trLength = section.Length * 1000.0;
+    ng = section.NumPhases;
+    fmtx = section.FreqMatrix;
+    fss = section.FreqSS;
+    systemBalanced = false;
+
+    // The lists must carry one matrix per frequency (Y one capacitance
+    // matrix), each of the phase count, before any of them is read.
+    bool consistent = imported.ZMatrices.Count() == nd &&
+                      (imported.YIsCapacitance ? imported.YMatrices.Count() >= 1 : imported.YMatrices.Count() == nd);
+    for (const TMatrixList* list : {&imported.ZMatrices, &imported.YMatrices})
+        for (int32_t i = 0; consistent && i < list->Count(); ++i)
+            consistent = list->GetItem(i).Rows == ng && list->GetItem(i).Cols == ng;
+    if (!consistent)
+        Refuse(services, "The imported matrices do not match their frequencies or the phase count.");
+    if (nd == 0)
+        return;
+
+    if (match >= 0) {
+        const int32_t first = section.ModelType >= 2 ? 0 : match;
+        for (int32_t m = 0; m < f.Count; ++m)
+            z3.Add(imported.ZMatrices.GetItem(first + m).Clone());
+        if (imported.YIsCapacitance)
+            AddCapacitance(imported.YMatrices.GetItem(0), f, y3);
+        else
+            for (int32_t m = 0; m < f.Count; ++m)
+                y3.Add(imported.YMatrices.GetItem(first + m).Clone());
+        return;
+    }
+    if (nd < 2)
+        Refuse(services, "Imported matrices of fewer than two frequencies cannot be resampled.");
+    Resample(imported.ZMatrices, fd, f, ng, true, show, "Fitted series impedance for resampling, Z", z3, services);
+    if (imported.YIsCapacitance)
+        AddCapacitance(imported.YMatrices.GetItem(0), f, y3);
+    else
+        Resample(imported.YMatrices, fd, f, ng, false, show, "Fitted shunt admittance for resampling, Y", y3,
+                 services);
+}
+
+void ULMSteadyState(TULMData& ulm, double freq) {
+    const int32_t n = ulm.NumPhases;
+    const double omega = kTwoPi * freq;
+    const TComplex jw(0.0, omega);
+    std::vector<TComplex> h(ulm.PolesH);
+    int32_t p = 0;
+    for (int32_t g = 0; g < ulm.ModesH && g < static_cast<int32_t>(ulm.GroupPoles.size()); ++g) {
+        const TComplex delay = TComplex::Exp({0.0, -omega * ulm.Tau.Get(g)});
+        for (int32_t q = 0; q < ulm.GroupPoles[g] && p < ulm.PolesH; ++q, ++p) {
+            const TComplex d = jw - ulm.HPoles.GetC(p);
+            h[p] = TComplex::AbsSqr(d) <= 1e-300 ? TComplex(1e24, 0.0) : delay / d;
+        }
+    }
+    Matrix hm, yc;
+    hm.SetSize(n, n, true);
+    yc.SetSize(n, n, true);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k) {
+            TComplex v(0.0, 0.0);
+            for (int32_t q = 0; q < ulm.PolesH; ++q)
+                v = v + ulm.HResidues.GetC(i * n + k, q) * h[q];
+            hm.PutC(i, k, v);
+        }
+    std::vector<TComplex> y(ulm.PolesY);
+    for (int32_t q = 0; q < ulm.PolesY; ++q)
+        y[q] = 1.0 / (jw - ulm.YcPoles.GetC(q));
+    int32_t row = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = i; k < n; ++k, ++row) {
+            TComplex v(ulm.YcD.Get(row), 0.0);
+            for (int32_t q = 0; q < ulm.PolesY; ++q)
+                v = v + ulm.YcResidues.GetC(row, q) * y[q];
+            yc.PutC(i, k, v);
+            yc.PutC(k, i, v);
+        }
+
+    Matrix h2, minus, plus, inv, a, b;
+    Matrix::Multiply(hm, hm, h2);
+    Matrix identity;
+    identity.SetSize(n, n, true);
+    identity.SetIdentity(n);
+    identity.MakeComplex();
+    Matrix::Subtract(identity, h2, minus);
+    Matrix::Add(identity, h2, plus);
+    minus.Inverse(inv);
+    Matrix::Multiply(inv, plus, a);
+    Matrix::Multiply(a, yc, ulm.SteadyY);
+    Matrix::Multiply(inv, hm, a);
+    Matrix::Multiply(a, yc, b);
+    Matrix::MulReal(b, -2.0, ulm.SteadyInv);
+    ulm.SteadyYc = yc;
+}
+
+} // namespace rz

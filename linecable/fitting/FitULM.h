@@ -1,0 +1,76 @@
+#pragma once
+// The universal line model fitted inside the program: rational
+// approximations of the characteristic admittance Yc(s) and of the
+// propagation function H(s), the latter as modal groups with their own
+// delays, from the per-unit-length matrices of a section over frequency.
+#include "linecable/fitting/FitData.h"
+#include "linecable/fitting/FitServices.h"
+#include "linecable/params/SectionData.h"
+#include "numerics/MatrixObjects.h"
+#include "numerics/VectorMatrix.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rz {
+
+// Input a fit refuses; the message has been shown already.
+class EFitRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fitting parameters of the section, or the built-in ones with
+// DefFitting (Yc poles then up to 16, not the dialog's 12).
+struct TULMSettings {
+    int32_t HMin = 6;
+    int32_t HMax = 16;
+    int32_t YMin = 6;
+    int32_t YMax = 16;
+    double EpsH = 0.1;   // percent
+    double EpsY = 0.01;  // percent
+    double EpsDeg = 10.0; // degrees at the highest frequency
+    int32_t Nitr = 4;
+    double DischargeTime = 1.0; // s
+};
+TULMSettings ULMSettings(const TSectionData& section);
+
+// What the summary and the model texts need beside the model itself.
+struct TULMFitSummary {
+    double AccuracyY = 0.0; // RmsErr of the Yc element fit
+    double AccuracyH = 0.0; // RmsErr of the phase-domain H fit
+    double TraceErrorY = 0.0;          // RmsErr of the last Yc trace fit
+    std::vector<double> GroupErrorsH;  // RmsErr of each group's last fit
+    std::vector<int32_t> CountsY;              // Yc pole counts, in the order tried
+    std::vector<std::vector<int32_t>> CountsH; // per group
+    Vector Frequencies;                        // the fitting frequencies (Hz)
+    double FreqMatrix = 0.0;
+    double FreqSS = 0.0;
+    double LengthKm = 0.0;
+};
+
+// Fits the model of `section` (its imported matrices in `imported` for a
+// "Matrix Import" section). On success `ulm` is replaced and true returned;
+// otherwise `failure` says why and `ulm` is untouched. With `show` the
+// matrices, the fits and a summary go to the services.
+bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitServices& services, TULMData& ulm,
+            TULMFitSummary& summary, std::string& failure);
+
+// The summary text of a finished fit.
+std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary);
+
+// Per-unit-length matrices (ohm/km, S/km) of a "Matrix Import" section on the
+// section's fitting frequencies, copied when the imported frequencies are
+// those, else resampled by vector fitting. Throws EFitRefused for data that
+// cannot give them.
+void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vector& f, double& fmtx, double& fss,
+                   double& trLength, TMatrixList& z3, TMatrixList& y3, int32_t& ng, bool show, bool& systemBalanced,
+                   FitServices& services);
+
+// SteadyYc, SteadyY and SteadyInv of the model at freq (Hz). Throws
+// EZeroDivide for a Yc pole at j·2π·freq.
+void ULMSteadyState(TULMData& ulm, double freq);
+
+} // namespace rz
