@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -25,6 +27,7 @@ CircuitCanvas::CircuitCanvas(std::unique_ptr<CircuitDocument> doc, QWidget* pare
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAcceptDrops(true);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
     // Qt's rounding of halves differs from the drawing context's; the view
@@ -147,7 +150,7 @@ void CircuitCanvas::resizeEvent(QResizeEvent* e)
     QAbstractScrollArea::resizeEvent(e);
     map_->DrawRect();
     view_.SetClientSize(viewport()->size());
-    view_.ClampViewRect(false);
+    view_.ClampViewRect(centrePending_);
     view_.ScrollToView(view_.ViewRect());
     layoutScrollBars();
     map_->DrawRect();
@@ -180,6 +183,7 @@ void CircuitCanvas::pullViewFromDocument()
         syncScrollBarsToView();
     }
     repaintAll();
+    emit documentChanged();
 }
 
 // ---------------------------------------------------------------- view state
@@ -239,18 +243,21 @@ void CircuitCanvas::zoomOut()
     setZoomPercent(view_.RoundedZoomPercent());
 }
 
-void CircuitCanvas::centreCircuit()
+void CircuitCanvas::centreOn(QPoint v)
 {
-    view_.CentreOn(doc_->ActiveList->GetCenter(true));
-    map_->RefreshMap();
+    view_.CentreOn(v);
+    if (mapInSync_)
+        map_->RefreshMap();
     syncScrollBarsToView();
 }
+
+void CircuitCanvas::centreCircuit() { centreOn(doc_->ActiveList->GetCenter(true)); }
 
 void CircuitCanvas::centreArea()
 {
     const int s = view_.VirtualSize();
-    view_.CentreOn(QPoint(s / 2, s / 2));
-    syncScrollBarsToView();
+    centreOn(QPoint(s / 2, s / 2));
+    centrePending_ = true;
 }
 
 // ---------------------------------------------------------------- painting
@@ -262,6 +269,30 @@ bool CircuitCanvas::viewportEvent(QEvent* e)
     if (e->type() == QEvent::Wheel)
         return false;
     return QAbstractScrollArea::viewportEvent(e);
+}
+
+void CircuitCanvas::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void CircuitCanvas::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void CircuitCanvas::dropEvent(QDropEvent* e)
+{
+    QStringList files;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile())
+            files.append(u.toLocalFile());
+    if (files.isEmpty())
+        return;
+    e->acceptProposedAction();
+    emit filesDropped(files, e->position().toPoint());
 }
 
 void CircuitCanvas::paintEvent(QPaintEvent* e)
@@ -279,6 +310,7 @@ void CircuitCanvas::paintEvent(QPaintEvent* e)
             mapInSync_ = true;
     }
     drawSelection_ = true;
+    centrePending_ = false;
     paintViewport(p, e->rect());
 }
 

@@ -85,8 +85,11 @@ public:
     // Scrolls so that the centre of the active level's objects is in the
     // middle of the view.
     void centreCircuit();
-    // Centres the view on the middle of the circuit area (a new window).
+    // Centres the view on the middle of the circuit area (a new window);
+    // it stays centred through the resizes before the first paint.
     void centreArea();
+    // Scrolls so that v (virtual) is in the middle of the view.
+    void centreOn(QPoint v);
     // Painting requests are ignored while set.
     void setNoPaint(bool on) { noPaint_ = on; }
     bool noPaint() const { return noPaint_; }
@@ -107,7 +110,16 @@ public:
     // for an empty selection.
     bool copyGraphics(const QString& description);
 
+signals:
+    // The document asked for a repaint: its flag, mode or view may have changed.
+    void documentChanged();
+    // Files dropped at `at` (viewport pixels).
+    void filesDropped(const QStringList& files, QPoint at);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -142,6 +154,7 @@ private:
     bool mapInSync_ = true;
     bool drawSelection_ = true;
     bool syncing_ = false;
+    bool centrePending_ = false;
     QImage measureSurface_;
     std::unique_ptr<QPainter> measurePainter_;
     std::unique_ptr<TGrafix> measureGrafix_;

@@ -1,0 +1,403 @@
+#include "editor/gui/CircuitWindow.h"
+
+#include "app/MsgBoxes.h"
+#include "app/TextFileHelpers.h"
+#include "app/settings/Settings.h"
+#include "model/Components.h"
+#include "model/decorations/File.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+
+#include <array>
+
+namespace rz {
+
+namespace {
+
+const QString kNoname = QStringLiteral("Noname.qcp");
+
+// The settings keep colours in the original platform's numbering: 0x00BBGGRR,
+// or a system colour with the top byte set (the window colour: white).
+QColor colourOf(uint32_t c)
+{
+    if (c & 0xFF000000u)
+        return Qt::white;
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QString withSuffixOf(const QString& name, const QString& suffixFrom)
+{
+    const QString base = QFileInfo(name).completeBaseName();
+    const QString ext = QFileInfo(suffixFrom).suffix();
+    return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
+}
+
+QString folderOf(const QString& path)
+{
+    QString dir = QFileInfo(path).absolutePath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+} // namespace
+
+CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings& settings, QWidget* parent)
+    : QMdiSubWindow(parent), host_(host), ui_(ui), settings_(settings)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto doc = std::make_unique<CircuitDocument>(ui, DocumentSettingsFrom(settings));
+    doc->Settings.ResultDir.clear();
+    doc->Header = settings.DefaultHeader;
+    doc->Header.TimeStamp = DateTimeToDayCount(QDateTime::currentDateTime());
+    doc->Header.Scaling.fill(0);
+    doc->Vars.Assign(settings.Variables);
+    doc->ZoomFactor = settings.ZoomSize / 100.0;
+    canvas_ = new CircuitCanvas(std::move(doc), this);
+    setWidget(canvas_);
+    canvas_->setBackground(colourOf(settings.Back));
+    canvas_->setNodeSize(settings.NodeSize);
+    canvas_->setGridOn(settings.GridOn);
+    canvas_->setCircuitSize(settings.WorldScale);
+    connect(canvas_, &CircuitCanvas::documentChanged, this, [this] { documentChanged(); });
+    connect(canvas_, &CircuitCanvas::filesDropped, this,
+            [this](const QStringList& files, QPoint at) { DropFiles(files, at); });
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
+        if (now.testFlag(Qt::WindowActive) && !was.testFlag(Qt::WindowActive))
+            Activate();
+        else if (was.testFlag(Qt::WindowActive) && !now.testFlag(Qt::WindowActive))
+            Deactivate();
+    });
+    zodNames_ = {withSuffixOf(kNoname, QStringLiteral("x.zod"))};
+    setWindowTitle(kNoname);
+    document().EditMode = 0;
+}
+
+CircuitWindow::~CircuitWindow() = default;
+
+bool CircuitWindow::isLastWindow() const
+{
+    const QMdiArea* area = mdiArea();
+    return !area || area->subWindowList().size() <= 1;
+}
+
+// ---------------------------------------------------------------- state
+
+void CircuitWindow::SetModified(bool value)
+{
+    document().IsModified = value;
+    if (value != shownModified_) {
+        shownModified_ = value;
+        host_.SetModifiedLabel(value);
+    }
+}
+
+void CircuitWindow::SetEditMode(int mode)
+{
+    CircuitDocument& doc = document();
+    doc.EditMode = mode;
+    shownMode_ = mode;
+    const bool groupDialog = doc.Services && doc.Services->GroupDialogVisible();
+    host_.SetModeLabel(mode == 0 && groupDialog ? 8 : mode);
+}
+
+void CircuitWindow::documentChanged()
+{
+    // Document commands change the flag and the mode directly; the labels
+    // follow at their next repaint request.
+    const CircuitDocument& doc = document();
+    if (doc.IsModified != shownModified_)
+        SetModified(doc.IsModified);
+    if (doc.EditMode != shownMode_ && shownMode_ != 255)
+        SetEditMode(doc.EditMode);
+    host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
+}
+
+void CircuitWindow::Activate()
+{
+    raise();
+    const CircuitDocument& doc = document();
+    host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
+    SetEditMode(doc.EditMode);
+    host_.SetModifiedLabel(doc.IsModified);
+    shownModified_ = doc.IsModified;
+    host_.ShowZoomAndNode(canvas_->view().RoundedZoomPercent(), canvas_->nodeSize());
+    host_.SettingsToSideBar(*this);
+    host_.RefreshMap();
+}
+
+void CircuitWindow::Deactivate() { host_.SideBarToSettings(*this); }
+
+void CircuitWindow::showEvent(QShowEvent* e)
+{
+    QMdiSubWindow::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    if (const QMdiArea* area = mdiArea()) {
+        const QSize client = area->viewport()->size();
+        resize(client.width() / 5 * 3, client.height() / 5 * 3);
+    }
+    if (isLastWindow()) {
+        move(0, 0);
+        host_.CircuitWindowsOpen(true);
+    }
+    canvas_->centreArea();
+}
+
+// ---------------------------------------------------------------- file names
+
+void CircuitWindow::setFileName(const QString& fileName)
+{
+    document().FileName = fileName;
+    settings_.ProFileDir = folderOf(fileName);
+    zodNames_[0] = withSuffixOf(fileName, zodNames_[0]);
+    setWindowTitle(fileName);
+}
+
+// ---------------------------------------------------------------- project commands
+
+bool CircuitWindow::OpenProject(const QString& fileName)
+{
+    CircuitDocument& doc = document();
+    canvas_->setNoPaint(true);
+    doc.FileName = fileName;
+    SetModified(false);
+    doc.InitResultFolder(settings_.ResInPrj, settings_.ZodFileDir);
+    doc.Vars.Clear();
+    // The reader goes by what the file holds, whatever its extension.
+    bool ok = false;
+    try {
+        ok = doc.OpenProjectFile(fileName);
+    } catch (const std::exception& e) {
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, QString::fromUtf8(e.what()));
+    }
+    canvas_->setNoPaint(false);
+    if (ok) {
+        setFileName(fileName);
+        SetModified(false);
+        host_.RefreshMap();
+        doc.Repaint();
+    } else {
+        // Only this file's entry goes: it is the one that failed.
+        host_.DropRecentFile(fileName);
+        openFailed_ = true;
+        close();
+    }
+    host_.SettingsToSideBar(*this);
+    host_.ShowZoomAndNode(canvas_->view().RoundedZoomPercent(), canvas_->nodeSize());
+    return ok;
+}
+
+void CircuitWindow::SaveProject()
+{
+    CircuitDocument& doc = document();
+    if (doc.FileName == kNoname) {
+        SaveProjectAs();
+        return;
+    }
+    bool ok = false;
+    try {
+        ok = doc.BackupAndSave();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    saveResult_ = ok;
+    if (ok) {
+        SetModified(false);
+        iconsReloaded_ = false;
+        doc.UndoRedo->Clear();
+        host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
+    } else {
+        ShowError2(ui_, QStringLiteral("Unable to save circuit! File access denied."),
+                   QStringLiteral("Use File|Save As or check out the file properties."));
+    }
+}
+
+void CircuitWindow::SaveProjectAs()
+{
+    const QString current = document().FileName;
+    const QString start = current == kNoname ? settings_.ProFileDir + kNoname : current;
+    QString chosen = ui_.saveFileName(
+        QStringLiteral("Save As"), start,
+        QStringLiteral("Project file (*.qcp)|*.qcp|Version 5/6 compatible (*.qd5)|*.qd5|XML text format|*.xml"));
+    saveResult_ = !chosen.isEmpty();
+    if (!saveResult_)
+        return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".qcp");
+    setFileName(chosen);
+    SaveProject();
+    host_.UpdateReload(chosen);
+}
+
+bool CircuitWindow::insertProject(const QString& fileName, bool keepNames)
+{
+    CircuitDocument& doc = document();
+    canvas_->setDrawSelection(false);
+    bool ok = false;
+    try {
+        ok = doc.ReadProjectFile(false, keepNames, fileName);
+    } catch (const std::exception& e) {
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, QString::fromUtf8(e.what()));
+    }
+    if (ok) {
+        doc.UndoRedo->RecordAndCommit(ukInsert, &doc.SelectList, nullptr);
+        SetModified(true);
+    }
+    canvas_->setDrawSelection(true);
+    canvas_->repaintAll();
+    return ok;
+}
+
+void CircuitWindow::ImportProject()
+{
+    if (!document().UnselectAll())
+        return;
+    const QString file = ui_.openFileName(
+        QStringLiteral("Import Project"), settings_.ProFileDir,
+        QStringLiteral("Project file (*.qcp; *.qd5; *.qdp)|*.qcp; *.qd5; *.qdp|Any file (*.*)|*.*"));
+    if (file.isEmpty())
+        return;
+    const bool keep = ShowMessageBox(ui_, QStringLiteral("Keep node names?"), DlgType::Confirmation, mbYesNo) ==
+                      ModalResult::Yes;
+    insertProject(file, keep);
+}
+
+void CircuitWindow::InsertFile(const QString& fileName)
+{
+    if (document().UnselectAll())
+        insertProject(fileName, false);
+}
+
+void CircuitWindow::InsertFileAtView(const QString& fileName)
+{
+    CircuitDocument& doc = document();
+    if (!doc.UnselectAll())
+        return;
+    if (insertProject(fileName, false)) {
+        const Rect b = GetListBounds(doc.SelectList);
+        canvas_->centreOn(QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    }
+}
+
+void CircuitWindow::DropFiles(const QStringList& files, QPoint at)
+{
+    CircuitDocument& doc = document();
+    if (!doc.UnselectAll())
+        return;
+    const QPoint origin = canvas_->viewportToVirtual(at);
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& file = files[i];
+        if (QFileInfo(file).suffix().toUpper() == QLatin1String("QCP")) {
+            const bool keep = ShowMessageBox(ui_, QStringLiteral("Keep node names?"), DlgType::Confirmation,
+                                             mbYesNo) == ModalResult::Yes;
+            insertProject(file, keep);
+            continue;
+        }
+        auto obj = std::make_unique<TRorazodFile>(doc.ActiveList);
+        obj->Position = origin + QPoint(40 * i, 0);
+        obj->CapPos = QPoint(-20, -20);
+        try {
+            obj->ImportFile(file);
+        } catch (const EModelError& e) {
+            ShowError(ui_, QString::fromUtf8(e.what()));
+            continue;
+        }
+        obj->Caption = QString::fromStdString(ExtractBaseName(file.toStdString()));
+        TRorazodFile* placed = obj.get();
+        doc.ActiveList->AddObject(obj.release());
+        doc.SelectList.Add(placed);
+        doc.UndoRedo->RecordAndCommit(ukNewFile, nullptr, placed);
+        SetModified(true);
+    }
+    canvas_->repaintAll();
+}
+
+void CircuitWindow::ShowObject(TRorazodComp* comp)
+{
+    // The modified flag stays as it is: showing changes nothing to save.
+    CircuitDocument& doc = document();
+    doc.ShowObject(comp);
+    host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
+    host_.RefreshMap();
+}
+
+// ---------------------------------------------------------------- closing
+
+bool CircuitWindow::QueryClose()
+{
+    if (host_.IsActiveCircuit(*this))
+        host_.SideBarToSettings(*this);
+    ModalResult answer = ModalResult::No;
+    if (document().IsModified)
+        answer = ShowMessageBox(ui_, QStringLiteral("Save changes to ") + document().FileName + QStringLiteral("?"),
+                                DlgType::Confirmation, mbYesNoCancel);
+    else if (iconsReloaded_)
+        answer = ShowMessageBox2(ui_, QStringLiteral("Component icons have been reloaded."),
+                                 QStringLiteral("Do you want to save circuit ") + windowTitle() +
+                                     QStringLiteral(" before closing?"),
+                                 DlgType::Confirmation, mbYesNoCancel);
+    switch (answer) {
+    case ModalResult::Yes:
+        SaveProject();
+        return saveResult_;
+    case ModalResult::No: return true;
+    default: return false;
+    }
+}
+
+void CircuitWindow::RecordWrittenFile(const QString& path)
+{
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    if (!writtenFiles_.contains(abs))
+        writtenFiles_.append(abs);
+}
+
+void CircuitWindow::deleteRunFiles()
+{
+    const QString dir = document().ResultDir();
+    if (dir.isEmpty())
+        return;
+    // Only what this window's runs wrote: the folder may hold other
+    // projects' results under the same masks.
+    static const std::array<const char*, 9> masks = {"*.zod", "*.lib", "*.lis", "*.pl4", "*.dat",
+                                                     "*.pch", "*.bin", "*.gnu", "*.dbg"};
+    const QString folder = QDir(dir).absolutePath();
+    for (const QString& path : writtenFiles_) {
+        const QFileInfo fi(path);
+        if (fi.absolutePath() != folder)
+            continue;
+        const std::string name = fi.fileName().toStdString();
+        for (const char* m : masks)
+            if (MatchesMask(name, m)) {
+                QFile::remove(path);
+                break;
+            }
+    }
+    QFile::remove(QDir(dir).filePath(QFileInfo(zodNames_[0]).completeBaseName() + QStringLiteral(".log")));
+}
+
+void CircuitWindow::closeEvent(QCloseEvent* e)
+{
+    if (!openFailed_ && !QueryClose()) {
+        e->ignore();
+        return;
+    }
+    if (isLastWindow()) {
+        SetEditMode(255);
+        SetModified(false);
+        host_.ShowZoomAndNode(100, 100);
+        host_.CircuitWindowsOpen(false);
+    }
+    if (settings_.DelResExit && !openFailed_)
+        deleteRunFiles();
+    QMdiSubWindow::closeEvent(e);
+}
+
+} // namespace rz

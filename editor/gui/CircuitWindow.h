@@ -1,0 +1,113 @@
+#pragma once
+// The window of one open project inside the main window's workspace: it
+// holds the canvas (and through it the document), carries the file names of
+// the project and its deck, and runs the project commands, the close
+// question and the clean-up of run files when it closes.
+#include "editor/gui/CircuitCanvas.h"
+
+#include <QMdiSubWindow>
+#include <QStringList>
+
+namespace rz {
+
+class CircuitWindow;
+class TSettings;
+struct UndoActionState;
+
+// What a circuit window asks of the main window: its status bar, zoom and
+// node boxes, side bar, recent files and actions. The defaults do nothing,
+// as for a window without a main window.
+class CircuitWindowHost {
+public:
+    virtual ~CircuitWindowHost() = default;
+    virtual void SetModifiedLabel(bool modified) {}
+    // 255: no circuit window, no mode shown.
+    virtual void SetModeLabel(int mode) {}
+    // The zoom box's and the node box's texts.
+    virtual void ShowZoomAndNode(int zoomPercent, int nodeSize) {}
+    // The recent-file menu with this file first.
+    virtual void UpdateReload(const QString& fileName) {}
+    // The recent-file entry of a file that failed to open.
+    virtual void DropRecentFile(const QString& fileName) {}
+    virtual void SettingsToSideBar(CircuitWindow& w) {}
+    virtual void SideBarToSettings(CircuitWindow& w) {}
+    virtual bool IsActiveCircuit(const CircuitWindow& w) const { return false; }
+    virtual void UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo) {}
+    // The first circuit window opened, or the last one closed: the map
+    // action, the help shortcut, the side bar's defaults and the map window.
+    virtual void CircuitWindowsOpen(bool open) {}
+    // The map window was asked to redraw.
+    virtual void RefreshMap() {}
+};
+
+class CircuitWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // The window starts as an unnamed project with the settings' zoom,
+    // node size, circuit size, grid, header and Variables.
+    CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings& settings, QWidget* parent = nullptr);
+    ~CircuitWindow() override;
+
+    CircuitCanvas& canvas() { return *canvas_; }
+    CircuitDocument& document() { return canvas_->document(); }
+    const CircuitDocument& document() const { return canvas_->document(); }
+    QString fileName() const { return document().FileName; }
+    // Element 0: the deck of the case (no folder); k: the deck of run k.
+    QStringList& zodNames() { return zodNames_; }
+    bool saveResult() const { return saveResult_; }
+    bool iconsReloaded() const { return iconsReloaded_; }
+    void setIconsReloaded(bool v) { iconsReloaded_ = v; }
+
+    // --- state shown by the main window ---
+    void SetModified(bool value);
+    void SetEditMode(int mode);
+    void Activate();
+    void Deactivate();
+
+    // --- project commands ---
+    bool OpenProject(const QString& fileName);
+    void SaveProject();
+    void SaveProjectAs();
+    void ImportProject();
+    void InsertFile(const QString& fileName);
+    void InsertFileAtView(const QString& fileName);
+    // Files dropped at `at` (viewport pixels): project files are inserted,
+    // any other file becomes an attached-file object.
+    void DropFiles(const QStringList& files, QPoint at);
+    void ShowObject(TRorazodComp* comp);
+
+    // --- closing ---
+    // The close question; false keeps the window open.
+    bool QueryClose();
+    // Result files that this window's runs wrote, for the clean-up on close.
+    void RecordWrittenFile(const QString& path);
+    const QStringList& writtenFiles() const { return writtenFiles_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // Reads a project file into the active level with its objects selected
+    // and recorded as one insertion.
+    bool insertProject(const QString& fileName, bool keepNames);
+    void setFileName(const QString& fileName);
+    void deleteRunFiles();
+    void documentChanged();
+    bool isLastWindow() const;
+
+    CircuitWindowHost& host_;
+    UiServices& ui_;
+    TSettings& settings_;
+    CircuitCanvas* canvas_;
+    QStringList zodNames_;
+    QStringList writtenFiles_;
+    bool saveResult_ = false;
+    bool iconsReloaded_ = false;
+    bool shownModified_ = false;
+    int shownMode_ = -1;
+    bool shown_ = false;
+    bool openFailed_ = false;
+};
+
+} // namespace rz

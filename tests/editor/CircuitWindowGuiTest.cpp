@@ -1,0 +1,221 @@
+// The circuit window as a container, with scripted answers and a recording
+// main window: names of a new window, Save As renaming the deck, the close
+// question, opening by content, dropped files and the clean-up of run files.
+#include "app/ScriptedUiServices.h"
+#include "app/settings/Settings.h"
+#include "editor/gui/CircuitWindow.h"
+#include "model/decorations/File.h"
+#include "model/decorations/Text.h"
+#include "tests/support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+struct RecordingHost : CircuitWindowHost {
+    QList<bool> modifiedLabels;
+    QList<int> modeLabels;
+    QList<QPair<int, int>> boxes;
+    QStringList reloaded, dropped;
+    QList<bool> windowsOpen;
+    void SetModifiedLabel(bool m) override { modifiedLabels.append(m); }
+    void SetModeLabel(int mode) override { modeLabels.append(mode); }
+    void ShowZoomAndNode(int z, int n) override { boxes.append({z, n}); }
+    void UpdateReload(const QString& f) override { reloaded.append(f); }
+    void DropRecentFile(const QString& f) override { dropped.append(f); }
+    void CircuitWindowsOpen(bool open) override { windowsOpen.append(open); }
+};
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+struct Fixture {
+    TempDir dir;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    RecordingHost host;
+    QPointer<CircuitWindow> w;
+    Fixture()
+    {
+        settings.ProFileDir = q(dir.path()) + QLatin1Char('/');
+        w = new CircuitWindow(host, ui, settings);
+        w->resize(500, 400);
+        w->show();
+    }
+    ~Fixture() { delete w.data(); }
+
+    TRorazodText* addText(const QString& text)
+    {
+        CircuitDocument& doc = w->document();
+        auto* t = new TRorazodText(doc.ActiveList);
+        t->Position = {5000, 5000};
+        t->Text = text;
+        doc.ActiveList->AddObject(t);
+        return t;
+    }
+    void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+} // namespace
+
+TEST(CircuitWindow, NewWindowIsUnnamedAndSaveAsRenamesTheDeck)
+{
+    Fixture f;
+    EXPECT_EQ(f.w->fileName(), QStringLiteral("Noname.qcp"));
+    EXPECT_EQ(f.w->zodNames(), QStringList{QStringLiteral("Noname.zod")});
+    EXPECT_EQ(f.w->windowTitle(), QStringLiteral("Noname.qcp"));
+    EXPECT_EQ(f.host.windowsOpen, QList<bool>{true});
+
+    f.addText(QStringLiteral("kept"));
+    f.w->SetModified(true);
+    EXPECT_EQ(f.host.modifiedLabels, QList<bool>{true});
+    // Save on an unnamed window asks for a name first; a name without an
+    // extension gets the project one.
+    const QString target = q(f.dir / "net");
+    f.ui.queueFileName(target);
+    f.w->SaveProject();
+    ASSERT_TRUE(f.w->saveResult());
+    EXPECT_EQ(f.ui.questions().last().kind, ScriptedUiServices::Question::Kind::SaveFile);
+    EXPECT_EQ(f.w->fileName(), target + QStringLiteral(".qcp"));
+    EXPECT_EQ(f.w->zodNames()[0], QStringLiteral("net.zod"));
+    EXPECT_EQ(f.w->windowTitle(), target + QStringLiteral(".qcp"));
+    EXPECT_EQ(f.host.reloaded, QStringList{target + QStringLiteral(".qcp")});
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".qcp")));
+    EXPECT_FALSE(f.w->document().IsModified);
+    EXPECT_EQ(f.host.modifiedLabels, (QList<bool>{true, false}));
+    EXPECT_EQ(f.settings.ProFileDir, q(f.dir.path()) + QLatin1Char('/'));
+
+    // A cancelled Save As changes nothing.
+    f.w->SaveProjectAs();
+    EXPECT_FALSE(f.w->saveResult());
+    EXPECT_EQ(f.w->fileName(), target + QStringLiteral(".qcp"));
+}
+
+TEST(CircuitWindow, CloseQuestionAnswers)
+{
+    struct Case {
+        const char* name;
+        bool modified;
+        bool iconsReloaded;
+        ModalResult answer;
+        bool writable;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"unmodified closes without a question", false, false, ModalResult::None, true, true, false},
+        {"Cancel keeps the window", true, false, ModalResult::Cancel, true, false, false},
+        {"No closes without saving", true, false, ModalResult::No, true, true, false},
+        {"Yes saves and closes", true, false, ModalResult::Yes, true, true, true},
+        {"Yes with a failed save stays open", true, false, ModalResult::Yes, false, false, false},
+        {"reloaded icons ask too", false, true, ModalResult::Cancel, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const QString file = c.writable ? q(f.dir / "case.qcp") : q(f.dir / "missing" / "case.qcp");
+        f.w->document().FileName = file;
+        f.w->SetModified(c.modified);
+        f.w->setIconsReloaded(c.iconsReloaded);
+        if (c.answer != ModalResult::None)
+            f.ui.queueResult(c.answer);
+        EXPECT_EQ(f.w->QueryClose(), c.closes);
+        const QStringList asked = f.ui.messages();
+        if (c.modified)
+            EXPECT_EQ(asked.value(0), QStringLiteral("Save changes to ") + file + QStringLiteral("?"));
+        else if (c.iconsReloaded)
+            EXPECT_TRUE(asked.value(0).startsWith(QStringLiteral("Component icons have been reloaded.")));
+        else
+            EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(file), c.saved);
+        if (c.answer == ModalResult::Yes && !c.writable)
+            EXPECT_EQ(asked.value(1), QStringLiteral("Unable to save circuit! File access denied.\n"
+                                                     "Use File|Save As or check out the file properties."));
+    }
+}
+
+TEST(CircuitWindow, OpenPicksTheReaderByContentAndAFailureDropsThatFile)
+{
+    Fixture f;
+    f.addText(QStringLiteral("from xml"));
+    // XML content under a project extension, and upper-case XML.
+    const QString xmlAsQcp = q(f.dir / "odd.qcp");
+    ASSERT_TRUE(f.w->document().WriteXmlProject(xmlAsQcp, false));
+    const QString upper = q(f.dir / "CASE.XML");
+    ASSERT_TRUE(f.w->document().WriteXmlProject(upper, false));
+    for (const QString& file : {xmlAsQcp, upper}) {
+        Fixture g;
+        ASSERT_TRUE(g.w->OpenProject(file)) << file.toStdString();
+        EXPECT_EQ(g.w->document().RootList.Count(), 1);
+        EXPECT_EQ(g.w->windowTitle(), file);
+        EXPECT_EQ(g.w->zodNames()[0], QFileInfo(file).completeBaseName() + QStringLiteral(".zod"));
+        EXPECT_FALSE(g.w->document().IsModified);
+    }
+
+    Fixture g;
+    const QString missing = q(f.dir / "gone.qcp");
+    EXPECT_FALSE(g.w->OpenProject(missing));
+    EXPECT_EQ(g.host.dropped, QStringList{missing});
+    g.flushDeletes();
+    EXPECT_TRUE(g.w.isNull());
+}
+
+TEST(CircuitWindow, DroppedFilesBecomeAttachmentsFortyUnitsApart)
+{
+    Fixture f;
+    QStringList files;
+    for (const char* name : {"a.txt", "b.csv", "c.dat"}) {
+        writeFile(f.dir / name, "data");
+        files << q(f.dir / name);
+    }
+    const QPoint at(100, 50);
+    const QPoint v = f.w->canvas().viewportToVirtual(at);
+    f.w->DropFiles(files, at);
+    CircuitDocument& doc = f.w->document();
+    ASSERT_EQ(doc.ActiveList->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* file = dynamic_cast<TRorazodFile*>(doc.ActiveList->GetItem(i));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Position, v + QPoint(40 * i, 0));
+        EXPECT_EQ(file->Caption, QString(QChar('a' + i)));
+        EXPECT_TRUE(file->Selected);
+    }
+    EXPECT_EQ(doc.UndoRedo->UndoCount(), 3);
+    EXPECT_TRUE(doc.IsModified);
+}
+
+TEST(CircuitWindow, ClosingDeletesOnlyRecordedRunFilesAndTheDeckLog)
+{
+    Fixture f;
+    f.settings.DelResExit = true;
+    const std::filesystem::path res = f.dir / "res";
+    std::filesystem::create_directories(res);
+    f.w->document().Settings.ResultDir = q(res) + QLatin1Char('/');
+    for (const char* name : {"mine.pl4", "mine.lis", "other.pl4", "notes.txt", "Noname.log", "Noname.zod"})
+        writeFile(res / name, "x");
+    f.w->RecordWrittenFile(q(res / "mine.pl4"));
+    f.w->RecordWrittenFile(q(res / "mine.lis"));
+    f.w->RecordWrittenFile(q(res / "notes.txt"));
+    f.w->RecordWrittenFile(q(f.dir / "elsewhere.pl4"));
+    writeFile(f.dir / "elsewhere.pl4", "x");
+    f.w->close();
+    f.flushDeletes();
+    EXPECT_TRUE(f.w.isNull());
+    EXPECT_FALSE(std::filesystem::exists(res / "mine.pl4"));
+    EXPECT_FALSE(std::filesystem::exists(res / "mine.lis"));
+    EXPECT_FALSE(std::filesystem::exists(res / "Noname.log"));
+    EXPECT_TRUE(std::filesystem::exists(res / "other.pl4"));
+    EXPECT_TRUE(std::filesystem::exists(res / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(res / "Noname.zod"));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "elsewhere.pl4"));
+    // The last window gone: no mode, boxes back to 100.
+    EXPECT_EQ(f.host.modeLabels.last(), 255);
+    EXPECT_EQ(f.host.boxes.last(), (QPair<int, int>{100, 100}));
+    EXPECT_EQ(f.host.windowsOpen.last(), false);
+}
