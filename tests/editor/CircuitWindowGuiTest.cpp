@@ -219,3 +219,24 @@ TEST(CircuitWindow, ClosingDeletesOnlyRecordedRunFilesAndTheDeckLog)
     EXPECT_EQ(f.host.boxes.last(), (QPair<int, int>{100, 100}));
     EXPECT_EQ(f.host.windowsOpen.last(), false);
 }
+
+TEST(CircuitWindow, InsertFileAtViewCentresOnTheInsertedObjects)
+{
+    Fixture f;
+    f.addText(QStringLiteral("far away"))->Position = {8000, 7000};
+    const QString file = q(f.dir / "plugin.qcp");
+    ASSERT_TRUE(f.w->document().WriteProjectFile(file, false));
+
+    Fixture g;
+    g.w->InsertFileAtView(file);
+    CircuitDocument& doc = g.w->document();
+    ASSERT_EQ(doc.ActiveList->Count(), 1);
+    ASSERT_EQ(doc.UndoRedo->UndoCount(), 1);
+    EXPECT_EQ(doc.UndoRedo->UndoHead()->Kind, ukInsert);
+    EXPECT_TRUE(doc.IsModified);
+    const Rect b = doc.ActiveList->GetItem(0)->GetBounds();
+    const QPoint centre = g.w->canvas().view().ViewCentre();
+    EXPECT_NEAR(centre.x(), (b.Left + b.Right) / 2, 1);
+    EXPECT_NEAR(centre.y(), (b.Top + b.Bottom) / 2, 1);
+    EXPECT_EQ(doc.ViewTopLeft, QPoint(g.w->canvas().view().ViewRect().Left, g.w->canvas().view().ViewRect().Top));
+}
