@@ -440,7 +440,9 @@ QByteArray CircuitCanvas::makeMetafile(const TRorazodCustomList& list, Rect r, c
     svg.setSize(QSize(w, h));
     svg.setViewBox(QRect(0, 0, w, h));
     svg.setTitle(QStringLiteral("Rorazod"));
-    svg.setDescription(description);
+    // The generator writes the text as it is: a caption with '&' or '<'
+    // would make the file unreadable.
+    svg.setDescription(description.toHtmlEscaped());
     QPainter p(&svg);
     p.setClipRect(QRect(0, 0, w, h));
     drawListToCanvas(list, p, r);
