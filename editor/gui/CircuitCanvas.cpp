@@ -16,6 +16,7 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <vector>
 
 namespace rz {
 
@@ -329,6 +330,34 @@ void CircuitCanvas::paintViewport(QPainter& p, const QRect& exposed)
     p.restore();
 }
 
+namespace {
+
+// How far a component's node dots, node names and markers may reach past its
+// icon, and the room one caption character may take (virtual units).
+constexpr int kReach = 80;
+constexpr int kCaptionChar = 24;
+
+// Painting the whole level for every exposed strip costs most at large
+// zooms, where little of it is in view. Components are left out when
+// nothing of theirs can reach the exposed part; every other object is
+// always drawn, since its drawing may lie anywhere.
+bool outsideOf(const TRorazodObject& o, const Rect& exposed)
+{
+    if (!IsComponentClass(o.Class()))
+        return false;
+    const auto& c = static_cast<const TRorazodComp&>(o);
+    const Rect e = c.GetExtent().Normalized();
+    Rect r{e.Left - kReach, e.Top - kReach, e.Right + kReach, e.Bottom + kReach};
+    if (!c.Caption.isEmpty()) {
+        const QPoint p = c.Pos + c.CapPos;
+        const int w = kReach + kCaptionChar * int(c.Caption.size());
+        r = r.United(Rect{p.x() - w, p.y() - w, p.x() + w, p.y() + w});
+    }
+    return !r.Intersects(exposed);
+}
+
+} // namespace
+
 void CircuitCanvas::paintCircuit(TGrafix& g, const QRect& exposedLocal)
 {
     g.SetPenMode(pmCopy);
@@ -336,15 +365,21 @@ void CircuitCanvas::paintCircuit(TGrafix& g, const QRect& exposedLocal)
         drawGrid(*g.Canvas(), exposedLocal);
     TRorazodObjectList& list = *doc_->ActiveList;
     const int n = list.Count();
+    const QPoint tl = view_.ToVirtual(exposedLocal.topLeft());
+    const QPoint br = view_.ToVirtual(exposedLocal.bottomRight() + QPoint(1, 1));
+    const Rect exposed{tl.x(), tl.y(), br.x(), br.y()};
+    // Which components lie wholly outside, decided once for the three passes.
+    std::vector<char> skip(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         TRorazodObject* o = list.GetItem(i);
-        if (!o->Selected)
+        skip[size_t(i)] = o->Selected || outsideOf(*o, exposed);
+        if (!skip[size_t(i)])
             o->Draw(g, nodeSizePct_, pmCopy);
     }
     for (int pass = 1; pass <= 2; ++pass)
         for (int i = 0; i < n; ++i) {
             TRorazodObject* o = list.GetItem(i);
-            if (!o->Selected && IsComponentClass(o->Class()))
+            if (!skip[size_t(i)] && IsComponentClass(o->Class()))
                 static_cast<TRorazodComp*>(o)->DrawNodes(g, pass, pmCopy, nodeSizePct_);
         }
     // The selection keeps its inverting look, the feedback of every drag.
