@@ -4,12 +4,14 @@
 #include "app/ScriptedUiServices.h"
 #include "app/settings/Settings.h"
 #include "editor/gui/CircuitWindow.h"
+#include "model/Groups.h"
 #include "model/decorations/File.h"
 #include "model/decorations/Text.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -239,4 +241,51 @@ TEST(CircuitWindow, InsertFileAtViewCentresOnTheInsertedObjects)
     EXPECT_NEAR(centre.x(), (b.Left + b.Right) / 2, 1);
     EXPECT_NEAR(centre.y(), (b.Top + b.Bottom) / 2, 1);
     EXPECT_EQ(doc.ViewTopLeft, QPoint(g.w->canvas().view().ViewRect().Left, g.w->canvas().view().ViewRect().Top));
+}
+
+TEST(CircuitWindow, ShowObjectEntersItsLevelCentredAndKeepsTheModifiedFlag)
+{
+    Fixture f;
+    CircuitDocument& doc = f.w->document();
+    auto* g = new TRorazodGroup(doc.ActiveList);
+    g->Pos = {500, 500};
+    doc.ActiveList->AddObject(g);
+    auto* inner = new TRorazodComp(&g->Members);
+    inner->Pos = {7000, 6000};
+    CircuitDocument::AdoptObject(g->Members, inner);
+    f.w->SetModified(true);
+
+    f.w->ShowObject(inner);
+    EXPECT_EQ(doc.ActiveList, &g->Members);
+    EXPECT_TRUE(doc.IsModified);
+    EXPECT_EQ(f.host.modifiedLabels, QList<bool>{true});
+    const QPoint centre = f.w->canvas().view().ViewCentre();
+    EXPECT_NEAR(centre.x(), 7000, 1);
+    EXPECT_NEAR(centre.y(), 6000, 1);
+    EXPECT_EQ(f.w->canvas().scrollPos(), f.w->canvas().view().ToPixels(doc.ViewTopLeft));
+}
+
+TEST(CircuitWindow, ShownInTheWorkspaceAtThreeFifthsCentredAndActivated)
+{
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    settings.ZoomSize = 150;
+    settings.NodeSize = 80;
+    RecordingHost host;
+    QMdiArea area;
+    area.resize(1000, 500);
+    area.show();
+    auto* w = new CircuitWindow(host, ui, settings);
+    area.addSubWindow(w);
+    w->show();
+    const QSize client = area.viewport()->size();
+    EXPECT_EQ(w->size(), QSize(client.width() / 5 * 3, client.height() / 5 * 3));
+    EXPECT_EQ(w->pos(), QPoint(0, 0));
+    const QPoint centre = w->canvas().view().ViewCentre();
+    EXPECT_NEAR(centre.x(), 5000, 1);
+    EXPECT_NEAR(centre.y(), 5000, 1);
+    w->Activate();
+    EXPECT_EQ(host.boxes.last(), (QPair<int, int>{150, 80}));
+    EXPECT_EQ(host.modeLabels.last(), 0);
+    EXPECT_EQ(host.modifiedLabels.last(), false);
 }
