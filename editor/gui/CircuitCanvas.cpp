@@ -129,6 +129,15 @@ void CircuitCanvas::scrollTo(QPoint p)
     verticalScrollBar()->setValue(p.y());
 }
 
+void CircuitCanvas::scrollToVirtual(QPoint v)
+{
+    const Rect r = view_.ViewRect();
+    view_.ScrollToView(Rect{v.x(), v.y(), v.x() + r.Width(), v.y() + r.Height()});
+    if (mapInSync_)
+        map_->RefreshMap();
+    syncScrollBarsToView();
+}
+
 void CircuitCanvas::scrollByPixels(int dx, int dy) { scrollTo(scrollPos() + QPoint(dx, dy)); }
 
 void CircuitCanvas::scrollContentsBy(int, int)
@@ -176,13 +185,8 @@ void CircuitCanvas::pullViewFromDocument()
         noPaint_ = was;
     }
     const Rect v = view_.ViewRect();
-    if (doc_->ViewTopLeft != QPoint(v.Left, v.Top)) {
-        view_.ScrollToView(Rect{doc_->ViewTopLeft.x(), doc_->ViewTopLeft.y(), doc_->ViewTopLeft.x() + v.Width(),
-                                doc_->ViewTopLeft.y() + v.Height()});
-        if (mapInSync_)
-            map_->RefreshMap();
-        syncScrollBarsToView();
-    }
+    if (doc_->ViewTopLeft != QPoint(v.Left, v.Top))
+        scrollToVirtual(doc_->ViewTopLeft);
     repaintAll();
     emit documentChanged();
 }
@@ -263,15 +267,6 @@ void CircuitCanvas::centreArea()
 
 // ---------------------------------------------------------------- painting
 
-bool CircuitCanvas::viewportEvent(QEvent* e)
-{
-    // Mouse and keys belong to the event filter installed on the viewport;
-    // the scroll area itself would scroll on the wheel.
-    if (e->type() == QEvent::Wheel)
-        return false;
-    return QAbstractScrollArea::viewportEvent(e);
-}
-
 void CircuitCanvas::dragEnterEvent(QDragEnterEvent* e)
 {
     if (e->mimeData()->hasUrls())
@@ -324,9 +319,10 @@ void CircuitCanvas::paintViewport(QPainter& p, const QRect& exposed)
     p.translate(-sp);
     TGrafix g(&p, view_.DrawAreaSide(), view_.DrawAreaSide());
     mapGrafix(g);
+    const bool was = noPaint_;
     noPaint_ = true;
     paintCircuit(g, exposed.translated(sp));
-    noPaint_ = false;
+    noPaint_ = was;
     p.restore();
 }
 

@@ -55,6 +55,9 @@ public:
     // to the scroll ranges); the view follows.
     void scrollTo(QPoint p);
     void scrollByPixels(int dx, int dy);
+    // Moves the view's top-left to v (virtual units), its size kept; the
+    // scroll bars stop at their ends and the view follows them.
+    void scrollToVirtual(QPoint v);
     // Feedback drawn after everything else, in virtual coordinates; the
     // canvas repaints when it is set or cleared. A figure that changes
     // calls updateOverlay.
@@ -123,7 +126,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent* e) override;
 
 private:
     // The drawing context of the whole drawing area on a painter that the

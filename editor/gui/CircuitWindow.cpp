@@ -328,6 +328,13 @@ void CircuitWindow::ShowObject(TRorazodComp* comp)
     host_.RefreshMap();
 }
 
+QByteArray CircuitWindow::MakeMetafile(const TRorazodCustomList& list, const Rect& r)
+{
+    return canvas_->makeMetafile(list, r, windowTitle());
+}
+
+bool CircuitWindow::CopyGraphics() { return canvas_->copyGraphics(windowTitle()); }
+
 // ---------------------------------------------------------------- closing
 
 bool CircuitWindow::QueryClose()

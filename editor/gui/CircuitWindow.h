@@ -75,6 +75,9 @@ public:
     // any other file becomes an attached-file object.
     void DropFiles(const QStringList& files, QPoint at);
     void ShowObject(TRorazodComp* comp);
+    // The picture of a list within r, described by the window's caption.
+    QByteArray MakeMetafile(const TRorazodCustomList& list, const Rect& r);
+    bool CopyGraphics();
 
     // --- closing ---
     // The close question; false keeps the window open.

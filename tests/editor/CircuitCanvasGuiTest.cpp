@@ -54,6 +54,10 @@ TEST(CircuitCanvas, ScrollRangesSpanTheDrawingAreaAndTheViewFollows)
     cv.scrollTo({20000, 0});
     EXPECT_EQ(cv.view().ViewRect().Right, 10000);
 
+    cv.scrollToVirtual({-50, 700});
+    EXPECT_EQ(cv.scrollPos(), QPoint(0, 700));
+    EXPECT_EQ(cv.view().ViewRect().Left, 0);
+
     // At 200 % two pixels make one unit.
     cv.setZoomPercent(200);
     EXPECT_EQ(cv.horizontalScrollBar()->maximum(), 20000 - vp.width());
