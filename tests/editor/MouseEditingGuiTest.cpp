@@ -1,0 +1,571 @@
+// Mouse and keyboard editing of a circuit window: the hit test on a fixture
+// circuit, and event scripts played on a viewport through the event filter:
+// dragging past the edge, label drags, rotating, wire clicks, rubber
+// rectangle and lasso, the wheel, the click after a drawing and the
+// information box.
+#include "app/ScriptedUiServices.h"
+#include "editor/CircuitDocument.h"
+#include "editor/CircuitView.h"
+#include "editor/Grafix.h"
+#include "editor/gui/CircuitMouse.h"
+#include "model/Components.h"
+#include "model/Connections.h"
+#include "model/decorations/Text.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+// A drawing that ends when the button goes up, as drawing a shape does: the
+// click that ended it comes again as a mouse-down, so it leaves mode 7.
+struct FakeDrawing : MouseTracker {
+    CircuitDocument& doc;
+    explicit FakeDrawing(CircuitDocument& d) : doc(d) {}
+    bool Feed(const PointerInput& e) override
+    {
+        if (e.Kind == PointerInput::Type::Release && e.Buttons == Qt::NoButton) {
+            doc.SetEditMode(7);
+            return false;
+        }
+        return true;
+    }
+};
+
+struct Calls : EditingCalls {
+    CircuitDocument* doc = nullptr;
+    struct Draw {
+        int tool;
+        QPoint start;
+        int phases;
+    };
+    std::vector<Draw> draws;
+    std::vector<std::pair<TRorazodObject*, int>> opened, labelEdits;
+    int selectionMenus = 0;
+    std::unique_ptr<MouseTracker> TrackDrawTool(int tool, QPoint start, int phases) override
+    {
+        draws.push_back({tool, start, phases});
+        return std::make_unique<FakeDrawing>(*doc);
+    }
+    void OpenObject(TRorazodObject* obj, int part) override { opened.push_back({obj, part}); }
+    void BeginLabelEdit(TRorazodObject* obj, int index) override { labelEdits.push_back({obj, index}); }
+    void SelectionMenu(QPoint) override { ++selectionMenus; }
+};
+
+// A circuit shown at 100 % in an 800 x 600 viewport at the top-left of the
+// circuit area, so viewport pixels are virtual units.
+struct Window {
+    ScriptedUiServices ui;
+    CircuitDocument doc{ui, [] {
+                            DocumentSettings s;
+                            s.UndoBuffers = 100;
+                            return s;
+                        }()};
+    CircuitView view;
+    QWidget viewport;
+    Calls calls;
+    std::unique_ptr<CircuitMouse> mouse;
+
+    Window()
+    {
+        calls.doc = &doc;
+        viewport.resize(800, 600);
+        view.SetClientSize({800, 600});
+        view.SetCircuitSize(100);
+        mouse = std::make_unique<CircuitMouse>(&viewport, &viewport, doc, view, calls, CircuitMouse::Hooks{});
+        mouse->SetDoubleClickInterval(40);
+    }
+    MouseEditor& editor() { return mouse->Editor(); }
+
+    // A two-terminal component with its nodes 20 to the left and right.
+    TRorazodComp* comp(QPoint pos, const QString& caption = {})
+    {
+        auto* c = new TRorazodComp(doc.ActiveList);
+        c->Pos = pos;
+        c->Caption = caption;
+        c->CapPos = {-10, -25};
+        c->SetNodeCount(2);
+        c->GetNode(1)->Position = {-20, 0};
+        c->GetNode(2)->Position = {20, 0};
+        c->GetNode(1)->Enabled = c->GetNode(2)->Enabled = true;
+        doc.ActiveList->AddObject(c);
+        return c;
+    }
+    TRorazodConn* wire(QPoint a, QPoint b, int phases = 1)
+    {
+        auto* w = new TRorazodConn(doc.ActiveList);
+        w->End1 = a;
+        w->End2 = b;
+        w->NumPhases = uint8_t(phases);
+        doc.ActiveList->AddObject(w);
+        return w;
+    }
+
+    // Moves the pointer with no button down and the given keys held.
+    void hover(QPoint pos, Qt::KeyboardModifiers mods = {})
+    {
+        QMouseEvent e(QEvent::MouseMove, pos, viewport.mapToGlobal(pos), Qt::NoButton, Qt::NoButton, mods);
+        QApplication::sendEvent(&viewport, &e);
+    }
+    void wheel(int delta, Qt::KeyboardModifiers mods)
+    {
+        QWheelEvent e(QPointF(400, 300), viewport.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewport, &e);
+    }
+    // Lets the double-click interval run out, so a click counts as single.
+    void settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (editor().ClickPending() && t.elapsed() < 2000)
+            QTest::qWait(5);
+    }
+    // A press held and dragged over the given points, released at the last.
+    void drag(QPoint from, std::initializer_list<QPoint> path, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(&viewport, Qt::LeftButton, mods, from);
+        QPoint last = from;
+        for (QPoint p : path) {
+            QMouseEvent e(QEvent::MouseMove, p, viewport.mapToGlobal(p), Qt::NoButton, Qt::LeftButton, mods);
+            QApplication::sendEvent(&viewport, &e);
+            last = p;
+        }
+        QTest::mouseRelease(&viewport, Qt::LeftButton, mods, last);
+    }
+};
+
+QPoint centreOf(const Rect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+TEST(MouseEditing, LocateOnFixtureCircuit)
+{
+    Window w;
+    TRorazodComp* r1 = w.comp({100, 100}, QStringLiteral("R1"));
+    w.comp({300, 100});
+    TRorazodComp* r3 = w.comp({310, 100});  // overlaps r2 from the right
+    TRorazodComp* named = w.comp({500, 100});
+    named->GetNode(1)->UserNamed = true;
+    TRorazodComp* under = w.comp({700, 100});
+    w.comp({740, 100});  // its left node lies on `under`'s right node
+    TRorazodConn* wire = w.wire({100, 300}, {300, 300});
+    TRorazodComp* chosen = w.comp({500, 400});
+    w.doc.SelectComponent(chosen, false);
+    ObjectCanvas& g = w.mouse->Measure();
+    const QPoint caption = centreOf(r1->GetLabelRect(g, 0));
+
+    const struct {
+        const char* name;
+        int mode;
+        QPoint p;
+        bool ignoreSelection;
+        int result, part;
+        TRorazodObject* obj;
+    } table[] = {
+        {"empty place", 0, {50, 500}, false, 0, 0, nullptr},
+        {"body", 0, {100, 110}, false, 2, 0, r1},
+        {"node", 0, {80, 100}, false, 2, 1, r1},
+        {"caption in mode 0", 0, caption, false, 5, 0, r1},
+        {"caption in mode 2", 2, caption, false, 5, 0, r1},
+        {"caption ignored in mode 1", 1, caption, false, 0, 0, nullptr},
+        {"later body replaces an earlier body", 0, {305, 110}, false, 2, 0, r3},
+        {"user-named node stops the scan", 0, {480, 100}, false, 2, 1, named},
+        {"an earlier node is kept against a later body", 0, {720, 100}, false, 2, 2, under},
+        {"wire", 0, {200, 301}, false, 2, 0, wire},
+        {"wire end", 0, {300, 300}, false, 2, 2, wire},
+        {"inside the selection frame", 0, {505, 405}, false, 1, 0, chosen},
+        {"selection ignored", 0, {505, 405}, true, 1, 0, chosen},
+    };
+    for (const auto& row : table) {
+        int part = -9;
+        TRorazodObject* obj = nullptr;
+        EXPECT_EQ(Locate(w.doc, g, 100, row.mode, row.p, row.ignoreSelection, part, obj), row.result) << row.name;
+        EXPECT_EQ(part, row.part) << row.name;
+        EXPECT_EQ(obj, row.obj) << row.name;
+    }
+}
+
+TEST(MouseEditing, SelectedWireReportsTheEndUnderThePointer)
+{
+    Window w;
+    TRorazodConn* wire = w.wire({100, 300}, {300, 300});
+    w.doc.SelectComponent(wire, false);
+    int part = 0;
+    TRorazodObject* obj = nullptr;
+    ObjectCanvas& g = w.mouse->Measure();
+    // The frame of a flat wire has no height, so only its ends' tolerance
+    // circles can find it through the object scan.
+    EXPECT_EQ(Locate(w.doc, g, 100, 0, {300, 302}, false, part, obj), 1);
+    EXPECT_EQ(part, 2);
+    EXPECT_EQ(obj, wire);
+    // A larger node size widens the tolerance.
+    EXPECT_EQ(Locate(w.doc, g, 300, 0, {312, 300}, false, part, obj), 1);
+    EXPECT_EQ(Locate(w.doc, g, 100, 0, {312, 300}, false, part, obj), 0);
+}
+
+TEST(MouseEditing, DragPastTheLeftEdgeIsPulledBackAndRecorded)
+{
+    Window w;
+    TRorazodComp* c = w.comp({100, 300});
+    w.drag({100, 300}, {{60, 300}, {-200, 300}});
+    EXPECT_FALSE(w.editor().Tracking());
+    ASSERT_EQ(w.doc.SelectList.Count(), 1);
+    EXPECT_EQ(w.doc.SelectList.FrameRect.Left, 0);
+    EXPECT_EQ(c->GetBounds().Left, 0);
+    const TUndoRedoBuffer* head = w.doc.UndoRedo->UndoHead();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->Kind, ukMove);
+    // Dragged 300 to the left, pushed 220 back in.
+    EXPECT_EQ(head->Offset, QPoint(-80, 0));
+    EXPECT_TRUE(w.doc.IsModified);
+    // Undo brings it back where it was.
+    w.doc.Undo();
+    EXPECT_EQ(c->Pos, QPoint(100, 300));
+}
+
+TEST(MouseEditing, EscapeInADragPutsTheSelectionBack)
+{
+    Window w;
+    TRorazodComp* c = w.comp({100, 300});
+    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {100, 300});
+    QMouseEvent e(QEvent::MouseMove, QPointF(250, 320), w.viewport.mapToGlobal(QPointF(250, 320)), Qt::NoButton,
+                  Qt::LeftButton, {});
+    QApplication::sendEvent(&w.viewport, &e);
+    EXPECT_EQ(c->Pos, QPoint(250, 320));
+    QTest::keyClick(&w.viewport, Qt::Key_Escape);
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {250, 320});
+    EXPECT_EQ(c->Pos, QPoint(100, 300));
+    EXPECT_EQ(w.doc.UndoRedo->UndoCount(), 0);
+    EXPECT_FALSE(w.doc.IsModified);
+}
+
+TEST(MouseEditing, LabelDragMovesOnTheGridAndEscapeLeavesIt)
+{
+    for (bool escape : {false, true}) {
+        Window w;
+        TRorazodComp* c = w.comp({200, 200}, QStringLiteral("LOAD"));
+        const QPoint from = centreOf(c->GetLabelRect(w.mouse->Measure(), 0));
+        const QPoint capBefore = c->CapPos;
+        const int entries = w.doc.UndoRedo->UndoCount();
+        QTest::mousePress(&w.viewport, Qt::LeftButton, {}, from);
+        const QPoint to = from + QPoint(33, 41);
+        QMouseEvent e(QEvent::MouseMove, to, w.viewport.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&w.viewport, &e);
+        EXPECT_TRUE(w.editor().Tracking());
+        EXPECT_EQ(w.viewport.cursor().shape(), Qt::BlankCursor);
+        if (escape)
+            QTest::keyClick(&w.viewport, Qt::Key_Escape);
+        QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, to);
+        EXPECT_FALSE(w.editor().Tracking());
+        EXPECT_NE(w.viewport.cursor().shape(), Qt::BlankCursor);
+        if (escape) {
+            EXPECT_EQ(c->CapPos, capBefore);
+            EXPECT_EQ(w.doc.UndoRedo->UndoCount(), entries);
+            EXPECT_FALSE(w.doc.IsModified);
+        } else {
+            // Snapped to 5: 33 and 41 become 35 and 40.
+            EXPECT_EQ(c->CapPos, capBefore + QPoint(35, 40));
+            ASSERT_EQ(w.doc.UndoRedo->UndoCount(), entries + 1);
+            EXPECT_EQ(w.doc.UndoRedo->UndoHead()->Kind, ukMoveLabel);
+            w.doc.Undo();
+            EXPECT_EQ(c->CapPos, capBefore);
+        }
+    }
+}
+
+TEST(MouseEditing, ShiftRightClickTurnsTheSelectionBy270)
+{
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    TRorazodComp* other = w.comp({500, 300});
+    w.doc.SelectComponent(c, false);
+    // On an unselected object as well: the selection turns.
+    QTest::mouseClick(&w.viewport, Qt::RightButton, Qt::ShiftModifier, {500, 305});
+    EXPECT_EQ(c->Angle, 270);
+    EXPECT_EQ(other->Angle, 0);
+    EXPECT_EQ(w.doc.UndoRedo->UndoHead()->Kind, ukRotate);
+    // Without Shift the unselected object opens instead.
+    QTest::mouseClick(&w.viewport, Qt::RightButton, {}, {500, 305});
+    EXPECT_EQ(c->Angle, 270);
+    ASSERT_EQ(w.calls.opened.size(), 1u);
+    EXPECT_EQ(w.calls.opened[0].first, other);
+}
+
+TEST(MouseEditing, ClickOnAStraightWireStartsABranch)
+{
+    const struct {
+        const char* name;
+        QPoint a, b, click;
+        bool draws;
+        QPoint start;
+    } table[] = {
+        {"horizontal", {100, 200}, {400, 200}, {233, 202}, true, {230, 200}},
+        {"vertical", {300, 100}, {300, 500}, {302, 246}, true, {300, 250}},
+        {"diagonal", {100, 100}, {400, 400}, {250, 250}, false, {}},
+    };
+    for (const auto& row : table) {
+        Window w;
+        TRorazodConn* wire = w.wire(row.a, row.b, 3);
+        QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, row.click);
+        w.settle();
+        ASSERT_EQ(w.calls.draws.size(), row.draws ? 1u : 0u) << row.name;
+        if (row.draws) {
+            EXPECT_EQ(w.calls.draws[0].tool, 0) << row.name;
+            EXPECT_EQ(w.calls.draws[0].start, row.start) << row.name;
+            EXPECT_EQ(w.calls.draws[0].phases, 3) << row.name;
+        }
+        EXPECT_FALSE(wire->Selected) << row.name;
+    }
+}
+
+TEST(MouseEditing, ClickOnANodeOrAWireEndStartsAConnection)
+{
+    Window w;
+    TRorazodComp* c = w.comp({200, 200});
+    c->GetNode(2)->NumPhases = 3;
+    w.wire({400, 100}, {400, 300}, 2);
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {221, 201});
+    w.settle();
+    w.doc.SetEditMode(0);  // as the drawing would leave it
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {401, 299});
+    w.settle();
+    ASSERT_EQ(w.calls.draws.size(), 2u);
+    EXPECT_EQ(w.calls.draws[0].start, QPoint(220, 200));
+    EXPECT_EQ(w.calls.draws[0].phases, 3);
+    EXPECT_EQ(w.calls.draws[1].start, QPoint(400, 300));
+    EXPECT_EQ(w.calls.draws[1].phases, 2);
+}
+
+TEST(MouseEditing, RubberRectangleWithAndWithoutCtrl)
+{
+    for (bool ctrl : {false, true}) {
+        Window w;
+        TRorazodComp* inside = w.comp({300, 300});
+        // Its centre lies outside the rectangle, a corner of its bounds in it.
+        TRorazodComp* edge = w.comp({425, 300});
+        TRorazodComp* outside = w.comp({700, 300});
+        const Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        w.drag({250, 250}, {{300, 280}, {410, 350}}, mods);
+        EXPECT_FALSE(w.editor().Tracking());
+        EXPECT_TRUE(inside->Selected) << ctrl;
+        // Without Ctrl a component counts by its centre; with Ctrl by its bounds.
+        EXPECT_EQ(edge->Selected, ctrl);
+        EXPECT_FALSE(outside->Selected);
+    }
+}
+
+TEST(MouseEditing, CtrlPressedDuringTheRubberRectangleIsRemembered)
+{
+    Window w;
+    TRorazodComp* edge = w.comp({425, 300});
+    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {250, 250});
+    QMouseEvent m(QEvent::MouseMove, QPointF(410, 350), w.viewport.mapToGlobal(QPointF(410, 350)), Qt::NoButton,
+                  Qt::LeftButton, {});
+    QApplication::sendEvent(&w.viewport, &m);
+    QTest::keyPress(&w.viewport, Qt::Key_Control);
+    QTest::keyRelease(&w.viewport, Qt::Key_Control);
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {410, 350});
+    EXPECT_TRUE(edge->Selected);
+}
+
+TEST(MouseEditing, ShiftClickOnEmptySpaceKeepsTheSelection)
+{
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    TRorazodComp* d = w.comp({600, 300});
+    w.doc.SelectComponent(c, false);
+    w.drag({100, 500}, {{200, 560}}, Qt::ShiftModifier);
+    EXPECT_FALSE(w.editor().Tracking());
+    EXPECT_TRUE(c->Selected);
+    // Shift-clicking an unselected object adds it.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, Qt::ShiftModifier, {600, 305});
+    w.settle();
+    EXPECT_TRUE(c->Selected);
+    EXPECT_TRUE(d->Selected);
+}
+
+void doubleClick(Window& w, QPoint p)
+{
+    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(&w.viewport, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, p);
+}
+
+TEST(MouseEditing, LassoAfterADoubleClickOnEmptySpace)
+{
+    Window w;
+    TRorazodComp* in = w.comp({300, 300});
+    TRorazodComp* out = w.comp({600, 300});
+    doubleClick(w, {200, 200});
+    ASSERT_TRUE(w.editor().Tracking());
+    EXPECT_EQ(w.viewport.cursor().shape(), Qt::ArrowCursor);
+    w.hover({400, 200});
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {400, 200});
+    w.hover({400, 400});
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {400, 400});
+    w.hover({200, 400});
+    EXPECT_FALSE(in->Selected);
+    QTest::mouseClick(&w.viewport, Qt::RightButton, {}, {200, 400});
+    EXPECT_FALSE(w.editor().Tracking());
+    EXPECT_TRUE(in->Selected);
+    EXPECT_FALSE(out->Selected);
+    EXPECT_EQ(w.doc.EditMode, 0);
+    const std::vector<QPoint> polygon{{200, 200}, {400, 200}, {400, 400}, {200, 400}};
+    EXPECT_EQ(w.doc.SelectList.FramePoly, polygon);
+}
+
+TEST(MouseEditing, LassoEndsWithoutSelectingOnEscapeOrWithoutVertices)
+{
+    for (bool escape : {false, true}) {
+        Window w;
+        TRorazodComp* in = w.comp({300, 300});
+        doubleClick(w, {200, 200});
+        w.hover({400, 200});
+        if (escape) {
+            QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {400, 200});
+            w.hover({400, 400});
+            QTest::keyClick(&w.viewport, Qt::Key_Escape);
+        } else {
+            w.hover({400, 400});
+            QTest::mouseClick(&w.viewport, Qt::RightButton, {}, {400, 400});
+        }
+        EXPECT_FALSE(w.editor().Tracking());
+        EXPECT_FALSE(in->Selected);
+        EXPECT_EQ(w.doc.SelectList.Count(), 0);
+    }
+}
+
+TEST(MouseEditing, DoubleClickOnEmptySpaceWithASelectionOnlyClearsIt)
+{
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    w.doc.SelectComponent(c, false);
+    doubleClick(w, {600, 500});
+    EXPECT_FALSE(w.editor().Tracking());
+    EXPECT_FALSE(c->Selected);
+}
+
+TEST(MouseEditing, CtrlWheelZoomsAndTheWheelScrolls)
+{
+    const struct {
+        int percent, delta, expected;
+    } table[] = {{100, 120, 106}, {590, 120, 600}, {600, 120, 600}, {100, -120, 94}, {21, -120, 20}};
+    for (const auto& row : table) {
+        Window w;
+        w.view.SetZoomPercent(row.percent);
+        w.wheel(row.delta, Qt::ControlModifier);
+        EXPECT_EQ(w.view.RoundedZoomPercent(), row.expected) << row.percent;
+    }
+    Window w;
+    w.view.ScrollToView(Rect{0, 1000, 800, 1600});
+    w.wheel(120, Qt::NoModifier);  // 120 div 8 units up
+    EXPECT_EQ(w.view.ViewRect().Top, 985);
+    w.view.SetZoomPercent(200);
+    const int top = w.view.ViewRect().Top;
+    w.wheel(-120, Qt::NoModifier);  // 120 div 16 units down
+    EXPECT_EQ(w.view.ViewRect().Top, top + 7);
+}
+
+TEST(MouseEditing, TheMouseDownAfterADrawingIsSwallowed)
+{
+    Window w;
+    TRorazodComp* c = w.comp({500, 300});
+    w.doc.SetEditMode(1);
+    w.drag({100, 100}, {{200, 150}});
+    ASSERT_EQ(w.calls.draws.size(), 1u);
+    EXPECT_EQ(w.calls.draws[0].tool, 1);
+    EXPECT_EQ(w.calls.draws[0].start, QPoint(100, 100));
+    EXPECT_EQ(w.doc.EditMode, 7);
+    // The click that ended the drawing comes again: nothing happens.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {500, 305});
+    w.settle();
+    EXPECT_EQ(w.doc.EditMode, 0);
+    EXPECT_FALSE(c->Selected);
+    EXPECT_EQ(w.calls.draws.size(), 1u);
+    // The next one selects.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {500, 305});
+    w.settle();
+    EXPECT_TRUE(c->Selected);
+}
+
+TEST(MouseEditing, RightButtonOrEscapeLeavesADrawingMode)
+{
+    Window w;
+    w.doc.SetEditMode(3);
+    QTest::mouseClick(&w.viewport, Qt::RightButton, {}, {100, 100});
+    EXPECT_EQ(w.doc.EditMode, 0);
+    EXPECT_TRUE(w.calls.draws.empty());
+    w.doc.SetEditMode(4);
+    QTest::keyClick(&w.viewport, Qt::Key_Escape);
+    EXPECT_EQ(w.doc.EditMode, 0);
+}
+
+TEST(MouseEditing, InformationBoxOnlyWithCtrl)
+{
+    Window w;
+    w.editor().DragInfo = true;
+    TRorazodComp* c = w.comp({300, 300});
+    c->SupportName = QStringLiteral("RLC");
+    c->SetDataCount(2);
+    c->GetData(1)->Name = QStringLiteral("R");
+    c->GetData(1)->Value.Text = QStringLiteral("10");
+    c->GetData(2)->Name = QStringLiteral("L");
+    c->GetData(2)->Value.Text = QStringLiteral("0.5");
+    QPlainTextEdit* memo = w.mouse->InfoMemo();
+
+    w.hover({305, 305});
+    EXPECT_EQ(w.editor().InfoObject, c);
+    EXPECT_FALSE(memo->isVisibleTo(&w.viewport));
+    EXPECT_EQ(w.viewport.toolTip(), QStringLiteral("Component name:'RLC', Num nodes:2, Num data:2"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("R=10\nL=0.5"));
+
+    w.hover({100, 100});
+    EXPECT_EQ(w.editor().InfoObject, nullptr);
+    EXPECT_TRUE(w.viewport.toolTip().isEmpty());
+
+    w.hover({305, 305}, Qt::ControlModifier);
+    EXPECT_TRUE(memo->isVisibleTo(&w.viewport));
+    EXPECT_GE(memo->geometry().top(), 305 - 30);
+
+    // On a node the hint names the node.
+    w.hover({100, 100});
+    w.hover({281, 300}, Qt::ControlModifier);
+    EXPECT_TRUE(w.viewport.toolTip().startsWith(QStringLiteral("Node name:'")));
+
+    // Off: nothing at all.
+    w.hover({100, 100});
+    w.editor().DragInfo = false;
+    w.hover({305, 305}, Qt::ControlModifier);
+    EXPECT_EQ(w.editor().InfoObject, nullptr);
+}
+
+TEST(MouseEditing, HoverCursorsOverTheOneSelectedObject)
+{
+    Window w;
+    TRorazodConn* wire = w.wire({100, 100}, {300, 200});
+    w.doc.SelectComponent(wire, false);
+    const QPoint end2 = centreOf(wire->GetHandleRect(2));
+    w.hover(end2);
+    EXPECT_EQ(w.editor().Cursor(), -8);
+    EXPECT_EQ(w.editor().ActiveHandle(), 2);
+    w.hover({200, 150});
+    EXPECT_EQ(w.editor().Cursor(), -12);
+    w.hover({200, 400});
+    EXPECT_EQ(w.editor().Cursor(), 0);
+    // Dragging the handle moves that end and records a resize.
+    w.hover(end2);
+    w.drag(end2, {{end2 + QPoint(40, 60)}});
+    EXPECT_EQ(wire->End2, QPoint(340, 260));
+    EXPECT_EQ(w.doc.UndoRedo->UndoHead()->Kind, ukResizeObject);
+    EXPECT_EQ(w.doc.SelectList.Count(), 0);
+}
+
+} // namespace
