@@ -85,11 +85,17 @@ MouseEditor::MouseEditor(MouseEditHost& host, EditingCalls& calls) : host_(host)
 
 MouseEditor::~MouseEditor() = default;
 
-QPoint MouseEditor::ToVirtual(QPoint pos)
+QPoint MouseEditHost::ViewportToVirtual(QPoint pos)
 {
-    const Rect v = host_.View().ViewRect();
-    return QPoint(v.Left, v.Top) + host_.View().ToVirtual(pos);
+    return View().ToVirtual(pos + View().LastScrollPos());
 }
+
+QPoint MouseEditHost::VirtualToViewport(QPoint v)
+{
+    return View().ToPixels(v) - View().LastScrollPos();
+}
+
+QPoint MouseEditor::ToVirtual(QPoint pos) { return host_.ViewportToVirtual(pos); }
 
 QPoint MouseEditor::Confine(QPoint pos) const
 {
@@ -308,7 +314,7 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
     }
     int part = 0;
     TRorazodObject* obj = nullptr;
-    const int r = Locate(doc, host_.Measure(), NodeSizePct, 0, p, shift, part, obj);
+    const int r = Locate(doc, host_.Measure(), host_.NodeSizePct(), 0, p, shift, part, obj);
     switch (r) {
     case 0:
         if (kind == kDouble && sel.Count() == 0 && !CircuitLocked) {
@@ -386,7 +392,7 @@ void MouseEditor::rightMode0(const PointerInput& press, QPoint p, bool shift)
     CircuitDocument& doc = host_.Document();
     int part = 0;
     TRorazodObject* obj = nullptr;
-    const int r = Locate(doc, host_.Measure(), NodeSizePct, 0, p, false, part, obj);
+    const int r = Locate(doc, host_.Measure(), host_.NodeSizePct(), 0, p, false, part, obj);
     const QPoint global = host_.ToGlobal(press.Pos);
     if (r == 0) {
         calls_.SelectionMenu(global);
@@ -409,7 +415,7 @@ void MouseEditor::textMode(const PointerInput& press, QPoint p, int kind)
     SetCursor(0);
     int part = 0;
     TRorazodObject* obj = nullptr;
-    const int r = Locate(doc, host_.Measure(), NodeSizePct, 2, p, false, part, obj);
+    const int r = Locate(doc, host_.Measure(), host_.NodeSizePct(), 2, p, false, part, obj);
     if (r == 0) {
         if (calls_.LabelEditorShowing()) {
             calls_.EndLabelEdit(LabelObject, LabelIndex);
@@ -470,7 +476,7 @@ void MouseEditor::mouseMove(const PointerInput& e)
     int part = 0;
     TRorazodObject* obj = nullptr;
     ObjectCanvas& g = host_.Measure();
-    const int r = Locate(doc, g, NodeSizePct, 0, p, false, part, obj);
+    const int r = Locate(doc, g, host_.NodeSizePct(), 0, p, false, part, obj);
     if (r != 2 && InfoObject) {
         hideInfo();
         return;
@@ -498,11 +504,10 @@ void MouseEditor::mouseMove(const PointerInput& e)
         box.Lines << comp->GetData(i)->Name.left(12) + QLatin1Char('=') + comp->GetDataText(i);
     if (!box.Lines.isEmpty()) {
         Rect r100 = g.TextRect(p, box.Lines.join(QLatin1Char('\n')), 100);
-        // Client pixels of the text's corner, its size unzoomed.
-        const Rect v = host_.View().ViewRect();
-        const QPoint corner = host_.View().ToPixels(QPoint(r100.Left - v.Left, r100.Top - v.Top));
-        const int h = r100.Height() + 8;
-        box.Geometry = QRect(corner.x(), corner.y() + 8, r100.Width() + 12, std::min(h, 120));
+        const QPoint a = host_.VirtualToViewport(QPoint(r100.Left, r100.Top));
+        const QPoint b = host_.VirtualToViewport(QPoint(r100.Right, r100.Bottom));
+        const int h = b.y() - a.y() + 8;
+        box.Geometry = QRect(a.x(), a.y() + 8, b.x() - a.x() + 12, std::min(h, 120));
         box.ScrollBar = h > 120;
         box.Visible = ctrl;
     }

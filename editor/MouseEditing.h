@@ -59,6 +59,11 @@ public:
     virtual ObjectCanvas& Measure() = 0;
     // The viewport's visible client area in its own pixels.
     virtual QRect ClientArea() const = 0;
+    // Viewport pixels to virtual units and back.
+    virtual QPoint ViewportToVirtual(QPoint pos);
+    virtual QPoint VirtualToViewport(QPoint v);
+    // "NodeSizePct": the hit tolerance grows with it.
+    virtual int NodeSizePct() const { return 100; }
     virtual void Repaint() = 0;
     // Rubber bands drawn over the circuit, redrawn on every repaint; an
     // empty function removes them.
@@ -141,7 +146,6 @@ public:
     // The window's copies of "DragInfo" and "CircuitLocked".
     bool DragInfo = false;
     bool CircuitLocked = false;
-    int NodeSizePct = 100;
     // The label a click picked, and whether the text being edited is new.
     TRorazodObject* LabelObject = nullptr;
     int LabelIndex = 0;

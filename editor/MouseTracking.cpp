@@ -104,8 +104,7 @@ public:
             auto* shape = dynamic_cast<TRorazodShape*>(obj_);
             if (shape && e.Mods.testFlag(Qt::ShiftModifier)) {
                 shape->SquareCorner(handle_, p);
-                const Rect v = ed_.Host().View().ViewRect();
-                ed_.Host().MovePointer(ed_.Host().View().ToPixels(p - QPoint(v.Left, v.Top)));
+                ed_.Host().MovePointer(ed_.Host().VirtualToViewport(p));
             }
             if (p != last_) {
                 obj_->MoveHandle(p, last_, handle_);

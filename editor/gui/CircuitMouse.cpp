@@ -3,6 +3,7 @@
 #include "editor/CircuitDocument.h"
 #include "editor/CircuitView.h"
 #include "editor/Grafix.h"
+#include "editor/gui/CircuitCanvas.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -43,73 +44,41 @@ Qt::KeyboardModifiers modifiersNow(Qt::KeyboardModifiers fromEvent)
 
 } // namespace
 
-CircuitMouse::CircuitMouse(QWidget* viewport, QWidget* keySource, CircuitDocument& doc, CircuitView& view,
-                           EditingCalls& calls, Hooks hooks)
-    : QObject(viewport), viewport_(viewport), keySource_(keySource), doc_(doc), view_(view), hooks_(std::move(hooks)),
-      editor_(std::make_unique<MouseEditor>(*this, calls)), measureImage_(1, 1, QImage::Format_ARGB32_Premultiplied)
+CircuitMouse::CircuitMouse(CircuitCanvas& canvas, EditingCalls& calls)
+    : QObject(&canvas), canvas_(canvas), viewport_(canvas.viewport()),
+      editor_(std::make_unique<MouseEditor>(*this, calls))
 {
-    viewport->installEventFilter(this);
-    viewport->setMouseTracking(true);
-    if (keySource && keySource != viewport)
-        keySource->installEventFilter(this);
+    viewport_->installEventFilter(this);
+    viewport_->setMouseTracking(true);
+    canvas.installEventFilter(this);
     clickTimer_.setSingleShot(true);
     connect(&clickTimer_, &QTimer::timeout, this, [this] { editor_->ClickTimeout(); });
     repeatTimer_.setInterval(25);
     connect(&repeatTimer_, &QTimer::timeout, this, [this] { editor_->RepeatTick(); });
-    info_ = new QPlainTextEdit(viewport);
+    info_ = new QPlainTextEdit(viewport_);
     info_->setReadOnly(true);
     info_->setFocusPolicy(Qt::NoFocus);
     info_->setVisible(false);
-    measurePainter_ = std::make_unique<QPainter>(&measureImage_);
-    measure_ = std::make_unique<TGrafix>(measurePainter_.get(), 1, 1);
 }
 
-CircuitMouse::~CircuitMouse()
-{
-    measure_.reset();
-    measurePainter_.reset();
-}
+// Qt removes the filters when this object goes; the viewport may be gone
+// already when the canvas frees its children.
+CircuitMouse::~CircuitMouse() = default;
 
-ObjectCanvas& CircuitMouse::Measure()
-{
-    measure_->SetVirtualRect(Rect{0, 0, 1, 1});
-    return *measure_;
-}
-
-QRect CircuitMouse::ClientArea() const
-{
-    return viewport_ ? viewport_->rect() : QRect();
-}
-
-void CircuitMouse::Repaint()
-{
-    if (hooks_.Repaint)
-        hooks_.Repaint();
-    else if (viewport_)
-        viewport_->update();
-}
-
-void CircuitMouse::SetFeedback(std::function<void(TGrafix&)> draw)
-{
-    if (hooks_.SetOverlay)
-        hooks_.SetOverlay(std::move(draw));
-    Repaint();
-}
-
-void CircuitMouse::ScrollTo(QPoint topLeft)
-{
-    if (hooks_.ScrollTo) {
-        hooks_.ScrollTo(topLeft);
-        return;
-    }
-    const Rect v = view_.ViewRect();
-    view_.ScrollToView(Rect{topLeft.x(), topLeft.y(), topLeft.x() + v.Width(), topLeft.y() + v.Height()});
-    Repaint();
-}
+CircuitDocument& CircuitMouse::Document() { return canvas_.document(); }
+CircuitView& CircuitMouse::View() { return canvas_.view(); }
+ObjectCanvas& CircuitMouse::Measure() { return canvas_.measureGrafix(); }
+QRect CircuitMouse::ClientArea() const { return viewport_->rect(); }
+QPoint CircuitMouse::ViewportToVirtual(QPoint pos) { return canvas_.viewportToVirtual(pos); }
+QPoint CircuitMouse::VirtualToViewport(QPoint v) { return canvas_.virtualToViewport(v); }
+int CircuitMouse::NodeSizePct() const { return canvas_.nodeSize(); }
+void CircuitMouse::Repaint() { canvas_.repaintAll(); }
+void CircuitMouse::SetFeedback(std::function<void(TGrafix&)> draw) { canvas_.setOverlay(std::move(draw)); }
+void CircuitMouse::ScrollTo(QPoint topLeft) { canvas_.scrollTo(canvas_.view().ToPixels(topLeft)); }
 
 void CircuitMouse::Grab(bool on)
 {
-    if (!viewport_ || on == grabbed_)
+    if (on == grabbed_)
         return;
     grabbed_ = on;
     if (on) {
@@ -123,8 +92,6 @@ void CircuitMouse::Grab(bool on)
 
 void CircuitMouse::SetCursor(int cursor)
 {
-    if (!viewport_)
-        return;
     if (cursor == 0)
         viewport_->unsetCursor();
     else
@@ -133,8 +100,7 @@ void CircuitMouse::SetCursor(int cursor)
 
 void CircuitMouse::MovePointer(QPoint pos)
 {
-    if (viewport_)
-        QCursor::setPos(viewport_->mapToGlobal(pos));
+    QCursor::setPos(viewport_->mapToGlobal(pos));
 }
 
 void CircuitMouse::StartClickTimer(int ms)
@@ -162,26 +128,21 @@ int CircuitMouse::DragDistance() const { return QGuiApplication::styleHints()->s
 
 void CircuitMouse::ShowZoomPercent(int percent)
 {
-    if (hooks_.ShowZoomPercent) {
-        hooks_.ShowZoomPercent(percent);
-        return;
-    }
-    view_.SetZoomPercent(percent);
-    doc_.ZoomFactor = view_.ZoomFactor();
-    Repaint();
+    if (OnZoomPercent)
+        OnZoomPercent(percent);
+    else
+        canvas_.setZoomPercent(percent);
 }
 
 void CircuitMouse::ShowInfo(const InfoBox& box)
 {
-    if (!viewport_)
-        return;
     viewport_->setToolTip(box.Hint);
     info_->setPlainText(box.Lines.join(QLatin1Char('\n')));
     if (box.Lines.isEmpty() || !box.Visible) {
         info_->setVisible(false);
         return;
     }
-    info_->setFont(measure_->Font());
+    info_->setFont(canvas_.measureGrafix().Font());
     info_->setVerticalScrollBarPolicy(box.ScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     // The geometry is the client area; the frame goes around it.
     const int f = info_->frameWidth();
@@ -190,18 +151,9 @@ void CircuitMouse::ShowInfo(const InfoBox& box)
     info_->raise();
 }
 
-void CircuitMouse::FocusCanvas()
-{
-    if (keySource_)
-        keySource_->setFocus(Qt::MouseFocusReason);
-    else if (viewport_)
-        viewport_->setFocus(Qt::MouseFocusReason);
-}
+void CircuitMouse::FocusCanvas() { canvas_.setFocus(Qt::MouseFocusReason); }
 
-QPoint CircuitMouse::ToGlobal(QPoint pos) const
-{
-    return viewport_ ? viewport_->mapToGlobal(pos) : pos;
-}
+QPoint CircuitMouse::ToGlobal(QPoint pos) const { return viewport_->mapToGlobal(pos); }
 
 bool CircuitMouse::eventFilter(QObject* watched, QEvent* event)
 {
@@ -233,8 +185,7 @@ bool CircuitMouse::eventFilter(QObject* watched, QEvent* event)
         in.Key = ke->key();
         in.Mods = ke->modifiers();
         in.Buttons = QGuiApplication::mouseButtons();
-        if (viewport_)
-            in.Pos = viewport_->mapFromGlobal(QCursor::pos());
+        in.Pos = viewport_->mapFromGlobal(QCursor::pos());
         const bool tracking = editor_->Tracking();
         editor_->HandleEvent(in);
         // Keys the editing uses are its own; the rest go on.

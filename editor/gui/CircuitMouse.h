@@ -5,10 +5,7 @@
 // shows the cursors and the information box.
 #include "editor/MouseEditing.h"
 
-#include <QImage>
 #include <QObject>
-#include <QPainter>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -19,38 +16,32 @@ class QWidget;
 
 namespace rz {
 
-class CircuitDocument;
-class CircuitView;
+class CircuitCanvas;
 
 class CircuitMouse : public QObject, public MouseEditHost {
     Q_OBJECT
 public:
-    // What the canvas does for the editing; unset hooks do nothing.
-    struct Hooks {
-        std::function<void()> Repaint;
-        std::function<void(std::function<void(TGrafix&)>)> SetOverlay;
-        // Scrolls so that the view's top-left is this virtual point.
-        std::function<void(QPoint)> ScrollTo;
-        // The zoom box of the main window shows and applies the percentage.
-        std::function<void(int)> ShowZoomPercent;
-    };
-
-    // `keySource` also gets its key events watched (the scroll area, which
-    // holds the keyboard focus of a canvas).
-    CircuitMouse(QWidget* viewport, QWidget* keySource, CircuitDocument& doc, CircuitView& view,
-                 EditingCalls& calls, Hooks hooks);
+    // Installs itself on the canvas's viewport (mouse, wheel, keys) and on
+    // the canvas (keys: the scroll area holds the keyboard focus).
+    CircuitMouse(CircuitCanvas& canvas, EditingCalls& calls);
     ~CircuitMouse() override;
 
     MouseEditor& Editor() { return *editor_; }
     // The information box, for the window and for tests.
     QPlainTextEdit* InfoMemo() const { return info_; }
     void SetDoubleClickInterval(int ms) { dblClickMs_ = ms; }
+    // The main window's zoom box: shows the wheel's percentage and applies
+    // it. Unset, the canvas takes it directly.
+    std::function<void(int)> OnZoomPercent;
 
     // --- MouseEditHost ---
-    CircuitDocument& Document() override { return doc_; }
-    CircuitView& View() override { return view_; }
+    CircuitDocument& Document() override;
+    CircuitView& View() override;
     ObjectCanvas& Measure() override;
     QRect ClientArea() const override;
+    QPoint ViewportToVirtual(QPoint pos) override;
+    QPoint VirtualToViewport(QPoint v) override;
+    int NodeSizePct() const override;
     void Repaint() override;
     void SetFeedback(std::function<void(TGrafix&)> draw) override;
     void ScrollTo(QPoint topLeft) override;
@@ -70,21 +61,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<QWidget> viewport_;
-    QPointer<QWidget> keySource_;
-    CircuitDocument& doc_;
-    CircuitView& view_;
-    Hooks hooks_;
+    CircuitCanvas& canvas_;
+    QWidget* viewport_;
     std::unique_ptr<MouseEditor> editor_;
     QTimer clickTimer_;
     QTimer repeatTimer_;
     QPlainTextEdit* info_ = nullptr;
     int dblClickMs_ = -1;
     bool grabbed_ = false;
-    // What hit tests measure texts on.
-    QImage measureImage_;
-    std::unique_ptr<QPainter> measurePainter_;
-    std::unique_ptr<TGrafix> measure_;
 };
 
 } // namespace rz

@@ -7,6 +7,7 @@
 #include "editor/CircuitDocument.h"
 #include "editor/CircuitView.h"
 #include "editor/Grafix.h"
+#include "editor/gui/CircuitCanvas.h"
 #include "editor/gui/CircuitMouse.h"
 #include "model/Components.h"
 #include "model/Connections.h"
@@ -60,27 +61,27 @@ struct Calls : EditingCalls {
     void SelectionMenu(QPoint) override { ++selectionMenus; }
 };
 
-// A circuit shown at 100 % in an 800 x 600 viewport at the top-left of the
+// A circuit shown at 100 % on a canvas scrolled to the top-left of the
 // circuit area, so viewport pixels are virtual units.
 struct Window {
     ScriptedUiServices ui;
-    CircuitDocument doc{ui, [] {
-                            DocumentSettings s;
-                            s.UndoBuffers = 100;
-                            return s;
-                        }()};
-    CircuitView view;
-    QWidget viewport;
+    CircuitCanvas canvas{std::make_unique<CircuitDocument>(ui, [] {
+        DocumentSettings s;
+        s.UndoBuffers = 100;
+        return s;
+    }())};
+    CircuitDocument& doc = canvas.document();
+    CircuitView& view = canvas.view();
+    QWidget& viewport = *canvas.viewport();
     Calls calls;
-    std::unique_ptr<CircuitMouse> mouse;
+    CircuitMouse* mouse = new CircuitMouse(canvas, calls);
 
     Window()
     {
         calls.doc = &doc;
-        viewport.resize(800, 600);
-        view.SetClientSize({800, 600});
-        view.SetCircuitSize(100);
-        mouse = std::make_unique<CircuitMouse>(&viewport, &viewport, doc, view, calls, CircuitMouse::Hooks{});
+        canvas.resize(840, 640);
+        canvas.show();
+        canvas.scrollTo({0, 0});
         mouse->SetDoubleClickInterval(40);
     }
     MouseEditor& editor() { return mouse->Editor(); }
@@ -460,15 +461,15 @@ TEST(MouseEditing, CtrlWheelZoomsAndTheWheelScrolls)
     } table[] = {{100, 120, 106}, {590, 120, 600}, {600, 120, 600}, {100, -120, 94}, {21, -120, 20}};
     for (const auto& row : table) {
         Window w;
-        w.view.SetZoomPercent(row.percent);
+        w.canvas.setZoomPercent(row.percent);
         w.wheel(row.delta, Qt::ControlModifier);
         EXPECT_EQ(w.view.RoundedZoomPercent(), row.expected) << row.percent;
     }
     Window w;
-    w.view.ScrollToView(Rect{0, 1000, 800, 1600});
+    w.canvas.scrollTo({0, 1000});
     w.wheel(120, Qt::NoModifier);  // 120 div 8 units up
     EXPECT_EQ(w.view.ViewRect().Top, 985);
-    w.view.SetZoomPercent(200);
+    w.canvas.setZoomPercent(200);
     const int top = w.view.ViewRect().Top;
     w.wheel(-120, Qt::NoModifier);  // 120 div 16 units down
     EXPECT_EQ(w.view.ViewRect().Top, top + 7);
