@@ -50,6 +50,7 @@ struct Calls : EditingCalls {
     };
     std::vector<Draw> draws;
     std::vector<std::pair<TRorazodObject*, int>> opened, labelEdits;
+    std::vector<TRorazodComp*> helped;
     int selectionMenus = 0;
     std::unique_ptr<MouseTracker> TrackDrawTool(int tool, QPoint start, int phases) override
     {
@@ -59,6 +60,7 @@ struct Calls : EditingCalls {
     void OpenObject(TRorazodObject* obj, int part) override { opened.push_back({obj, part}); }
     void BeginLabelEdit(TRorazodObject* obj, int index) override { labelEdits.push_back({obj, index}); }
     void SelectionMenu(QPoint) override { ++selectionMenus; }
+    void ComponentHelp(TRorazodComp* comp) override { helped.push_back(comp); }
 };
 
 // A circuit shown at 100 % on a canvas scrolled to the top-left of the
@@ -567,6 +569,114 @@ TEST(MouseEditing, HoverCursorsOverTheOneSelectedObject)
     EXPECT_EQ(wire->End2, QPoint(340, 260));
     EXPECT_EQ(w.doc.UndoRedo->UndoHead()->Kind, ukResizeObject);
     EXPECT_EQ(w.doc.SelectList.Count(), 0);
+}
+
+TEST(MouseEditing, DraggingAVectorIconCornerScalesItAndEscapeResetsTheScale)
+{
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    c->Image.Icon.IsVector = true;
+    c->Image.Icon.BRect = {-20, -10, 20, 10};
+    w.doc.SelectComponent(c, false);
+    const QPoint corner = centreOf(c->GetHandleRect(2));
+    EXPECT_EQ(corner, QPoint(320, 310));
+    w.hover(corner);
+    EXPECT_EQ(w.editor().Cursor(), -8);
+    w.drag(corner, {{330, 320}, {340, 330}});
+    // Twice the distance over the icon's extent: 80 / 40 and 60 / 20.
+    EXPECT_EQ(c->Image.ScaleIconX, 2);
+    EXPECT_EQ(c->Image.ScaleIconY, 3);
+    EXPECT_EQ(w.doc.UndoRedo->UndoHead()->Kind, ukResizeComponent);
+    EXPECT_TRUE(w.doc.IsModified);
+    w.doc.Undo();
+    EXPECT_EQ(c->Image.ScaleIconX, 1);
+    EXPECT_EQ(c->Image.ScaleIconY, 1);
+    w.doc.Redo();
+    EXPECT_EQ(c->Image.ScaleIconY, 3);
+
+    // Escape in edit mode brings the icon back to 1 x 1 without an entry.
+    const int entries = w.doc.UndoRedo->UndoCount();
+    QTest::keyClick(&w.canvas, Qt::Key_Escape);
+    EXPECT_EQ(c->Image.ScaleIconX, 1);
+    EXPECT_EQ(c->Image.ScaleIconY, 1);
+    EXPECT_EQ(w.doc.UndoRedo->UndoCount(), entries);
+}
+
+TEST(MouseEditing, CtrlF1AsksForTheHelpOfTheOneSelectedComponent)
+{
+    Window w;
+    const auto& helped = w.calls.helped;
+    TRorazodComp* c = w.comp({300, 300});
+    QTest::keyClick(&w.canvas, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_TRUE(helped.empty());
+    w.doc.SelectComponent(c, false);
+    QTest::keyClick(&w.canvas, Qt::Key_F1);
+    QTest::keyClick(&w.canvas, Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(helped.empty());
+    QTest::keyClick(&w.canvas, Qt::Key_F1, Qt::ControlModifier);
+    ASSERT_EQ(helped.size(), 1u);
+    EXPECT_EQ(helped[0], c);
+}
+
+TEST(MouseEditing, ClicksOnLabelsAndInTextMode)
+{
+    Window w;
+    TRorazodComp* c = w.comp({200, 200}, QStringLiteral("LOAD"));
+    const QPoint label = centreOf(c->GetLabelRect(w.mouse->Measure(), 0));
+    // A single click on a label edits it in place and enters text mode.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, label);
+    w.settle();
+    ASSERT_EQ(w.calls.labelEdits.size(), 1u);
+    EXPECT_EQ(w.calls.labelEdits[0], std::make_pair(static_cast<TRorazodObject*>(c), 0));
+    EXPECT_EQ(w.doc.EditMode, 5);
+    // In text mode a click on an empty place starts a new text on the grid of 5.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {403, 417});
+    w.settle();
+    ASSERT_EQ(w.doc.ActiveList->Count(), 2);
+    auto* text = dynamic_cast<TRorazodText*>(w.doc.ActiveList->GetItem(1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Position, QPoint(405, 415));
+    EXPECT_EQ(text->Text, QStringLiteral(" "));
+    EXPECT_TRUE(w.editor().NewText);
+    EXPECT_EQ(w.calls.labelEdits.back().first, text);
+    // Escape leaves text mode.
+    QTest::keyClick(&w.canvas, Qt::Key_Escape);
+    EXPECT_EQ(w.doc.EditMode, 0);
+    // Alt turns a click into a text-mode click; a double click opens the object.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, Qt::AltModifier, {100, 500});
+    w.settle();
+    EXPECT_EQ(w.doc.EditMode, 5);
+    EXPECT_EQ(w.doc.ActiveList->Count(), 3);
+    w.doc.SetEditMode(0);
+    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {200, 205});
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {200, 205});
+    QTest::mouseDClick(&w.viewport, Qt::LeftButton, {}, {200, 205});
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {200, 205});
+    ASSERT_EQ(w.calls.opened.size(), 1u);
+    EXPECT_EQ(w.calls.opened[0].first, c);
+}
+
+TEST(MouseEditing, DraggingBeyondTheViewScrollsIt)
+{
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    const int bottom = w.view.ViewRect().Bottom;
+    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {300, 300});
+    const QPoint below(300, w.viewport.height() + 80);
+    QMouseEvent e(QEvent::MouseMove, below, w.viewport.mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&w.viewport, &e);
+    // A quarter of the overshoot per step, the pointer resting where it is.
+    const int first = w.view.ViewRect().Top;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(first, (below.y() - bottom) / 4);
+    // The selection follows the pointer, then the view scrolls on.
+    const int under = w.canvas.viewportToVirtual(below).y();
+    w.editor().RepeatTick();
+    EXPECT_EQ(c->Pos.y(), under);
+    EXPECT_GT(w.view.ViewRect().Top, first);
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, below);
+    EXPECT_FALSE(w.editor().Tracking());
+    EXPECT_EQ(w.doc.UndoRedo->UndoHead()->Kind, ukMove);
 }
 
 } // namespace
