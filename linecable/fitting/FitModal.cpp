@@ -1,0 +1,583 @@
+#include "linecable/fitting/FitModal.h"
+
+#include "linecable/fitting/FitULM.h"
+#include "linecable/fitting/ModalDecomposition.h"
+#include "linecable/fitting/VectorFit.h"
+#include "linecable/params/LCCParams.h"
+#include "numerics/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace rz {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586477;
+// The products are scaled by kScale/f (or its square) before an
+// eigen-decomposition so that the routine sees values near 1.
+constexpr double kScale = 47746.0;
+
+class ECancelled : public std::runtime_error {
+public:
+    ECancelled() : std::runtime_error("Fit cancelled.") {}
+};
+
+void CheckCancel(FitServices& services) {
+    if (services.Cancelled())
+        throw ECancelled();
+}
+
+[[noreturn]] void Refuse(FitServices& services, const std::string& text) {
+    services.ErrorMessage(text);
+    throw EFitRefused(text);
+}
+
+// A quotient whose divisor is (nearly) zero stands at 1e24 instead of failing.
+TComplex ModalQuotient(TComplex a, TComplex b) {
+    if (b.Re * b.Re + b.Im * b.Im <= 1e-300)
+        return {kComplexDivByZero, 0.0};
+    return a / b;
+}
+
+TMatrix Transposed(const TMatrix& m) {
+    TMatrix t = m;
+    t.Transpose(false);
+    return t;
+}
+
+TMatrix Inverse(const TMatrix& m) {
+    TMatrix i = m;
+    i.Invert();
+    return i;
+}
+
+TMatrix Product(const TMatrix& a, const TMatrix& b) {
+    TMatrix c;
+    c.Multiply(a, b);
+    return c;
+}
+
+// Q·diag(d)·Tᵀ·(rhs when given).
+TMatrix ModalBack(const TMatrix& q, const std::vector<TComplex>& d, const TMatrix& tt, const TMatrix* rhs) {
+    TMatrix qd = q;
+    qd.MakeComplex();
+    for (int32_t c = 0; c < qd.Cols; ++c)
+        qd.ScaleColumnComplex(c, d[c]);
+    TMatrix m = Product(qd, tt);
+    return rhs ? Product(m, *rhs) : m;
+}
+
+// Everything the two passes over frequency share.
+struct ModalWork {
+    Vector f, s;
+    double fmtx = 0.0, fss = 0.0, length = 0.0; // length in km
+    TMatrixList z, y;
+    int32_t n = 0, nf = 0;
+    bool balanced = false;
+    Matrix gamma; // n × nf propagation constants per km
+    Matrix hm;    // n × nf modal propagation functions
+    std::vector<TMatrix> ycPhase, hPhase; // shown fits only
+};
+
+void PerUnitLength(TSectionData& section, const TMatrixData* imported, bool show, ModalWork& w,
+                   FitServices& services) {
+    double trLength = 0.0;
+    w.f.Clear();
+    w.f.SetSize(0, false);
+    if (section.LineCablePipe == 4 && imported) {
+        GetImportedZY(section, *imported, w.f, w.fmtx, w.fss, trLength, w.z, w.y, w.n, show, w.balanced, services);
+    } else {
+        // The calculation's notices are shown even when it stops.
+        TLCCMessages messages;
+        auto showNotices = [&] {
+            for (const std::string& m : messages.Lines())
+                services.InfoMessage(m);
+        };
+        try {
+            TLCCParams params(messages);
+            params.GetLCCParams(section, w.f, w.fmtx, w.fss, trLength, w.z, w.y, w.n, w.balanced, 1);
+        } catch (...) {
+            showNotices();
+            throw;
+        }
+        showNotices();
+    }
+    // A section without phases yields empty matrices: as good as none.
+    if (w.z.Count() == 0 || w.f.Count == 0 || w.z.Count() < w.f.Count || w.y.Count() < w.f.Count || w.n < 1)
+        Refuse(services, "Parameters not calculated.");
+    w.nf = w.f.Count;
+    w.length = trLength / 1000.0;
+    w.s.SetSize(w.nf, true);
+    for (int32_t i = 0; i < w.nf; ++i)
+        w.s.PutC(i, {0.0, kTwoPi * w.f.Get(i)});
+    w.gamma.SetSize(w.n, w.nf, true);
+    w.hm.SetSize(w.n, w.nf, true);
+}
+
+// The transformation made as real as one rotation per column allows, or
+// left as it is (an overhead line that keeps its complex matrix).
+TMatrix TransformToWrite(const TMatrix& q, const TSectionData& section) {
+    TMatrix n = q;
+    if (section.LineCablePipe != 1 || section.RealMtrx)
+        n.RealizeColumns(true);
+    return n;
+}
+
+TVFOptions Options(uint8_t asymp, uint8_t skipPole, uint8_t skipRes, uint8_t relax, uint8_t realPoles) {
+    TVFOptions o;
+    o.Asymp = asymp;
+    o.SkipPole = skipPole;
+    o.SkipRes = skipRes;
+    o.Relax = relax;
+    o.Stable = 1;
+    o.RealPoles = realPoles;
+    return o;
+}
+
+// How one modal curve is fitted: real poles log-spaced from the first
+// frequency to `fTop` (rad/s through −2π·f), `relocations` pole
+// relocations with real poles before the final residue fit on fixed poles;
+// the count grows by two from `first` while the error misses `goal` and the
+// count is below `max`.
+struct CurveFit {
+    int32_t first = 6;
+    int32_t max = 30;
+    double goal = 0.1;
+    double fTop = 0.0;
+    uint8_t asymp = 0;
+    int32_t relocations = 0;
+    uint8_t finalRelax = 1;
+};
+
+struct CurveResult {
+    Vector poles;
+    TSER ser;
+    Matrix fit;
+    double rms = 1e99;
+    std::vector<int32_t> counts;
+};
+
+void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, const CurveFit& cfg, CurveResult& out,
+              FitServices& services) {
+    int32_t count = cfg.first - 2;
+    out.rms = 1e99;
+    while ((out.rms > cfg.goal || std::isnan(out.rms)) && count < cfg.max) {
+        CheckCancel(services);
+        count += 2;
+        out.counts.push_back(count);
+        Vector fr;
+        LogSpace(count, fr, w.f.Get(0), cfg.fTop);
+        out.poles.SetSize(count, true);
+        for (int32_t i = 0; i < count; ++i)
+            out.poles.PutC(i, {-kTwoPi * fr.Get(i), 0.0});
+        bool ok = true;
+        for (int32_t r = 0; r < cfg.relocations && ok; ++r)
+            ok = VectorFitPlain(data, weight, out.fit, w.s, out.poles, out.rms, out.ser,
+                                Options(cfg.asymp, 0, 1, 1, 1), services);
+        ok = ok && VectorFitPlain(data, weight, out.fit, w.s, out.poles, out.rms, out.ser,
+                                  Options(cfg.asymp, 1, 0, cfg.finalRelax, 0), services);
+        if (!ok)
+            throw EFitRefused("Vector fitting failed.");
+    }
+}
+
+void StoreMode(const CurveResult& charFit, const CurveResult& hFit, TModeFit& mode) {
+    mode.CharPoles = charFit.poles;
+    charFit.ser.C.GetSubRow(0, 0, mode.CharResidues);
+    mode.CharConstant = charFit.ser.D.Get(0);
+    mode.CharRms = charFit.rms;
+    mode.CharCounts = charFit.counts;
+    mode.HPoles = hFit.poles;
+    hFit.ser.C.GetSubRow(0, 0, mode.HResidues);
+    mode.HRms = hFit.rms;
+    mode.HCounts = hFit.counts;
+}
+
+Matrix Row(const Matrix& m, int32_t row) {
+    Matrix r;
+    r.SetSize(1, m.Cols, true);
+    for (int32_t i = 0; i < m.Cols; ++i)
+        r.PutC(0, i, m.GetC(row, i));
+    return r;
+}
+
+// The phase-domain matrices of every frequency as rows r·n + c, one column
+// per frequency.
+Matrix PhaseRows(const std::vector<TMatrix>& list, int32_t n) {
+    Matrix m;
+    m.SetSize(n * n, static_cast<int32_t>(list.size()), true);
+    for (size_t i = 0; i < list.size(); ++i)
+        for (int32_t r = 0; r < n; ++r)
+            for (int32_t c = 0; c < n; ++c)
+                m.PutC(r * n + c, static_cast<int32_t>(i), list[i].GetComplex(r, c));
+    return m;
+}
+
+double RmsDifference(const Matrix& a, const Matrix& b) {
+    double sum = 0.0;
+    for (int32_t r = 0; r < a.Rows; ++r)
+        for (int32_t c = 0; c < a.Cols; ++c)
+            {
+                const double d = TComplex::Abs(a.GetC(r, c) - b.GetC(r, c));
+                sum += d * d;
+            }
+    return a.Rows * a.Cols > 0 ? std::sqrt(sum / (a.Rows * a.Cols)) : 0.0;
+}
+
+// The four windows and the summary of either fit: the modal data against
+// their fits, then Yc and H rebuilt in phase quantities against the
+// matrices of the first pass.
+struct ShowPlan {
+    const char* charTitle;
+    Matrix charFit, hFit;
+    const TMatrix* ycT;
+    const TMatrix* ycTi;
+    bool ycInvert;
+    const TMatrix* hT;
+    const TMatrix* hTi;
+};
+
+void ShowModalFits(const ShowPlan& plan, const ModalWork& w, TModalModel& model, FitServices& services) {
+    const int32_t n = w.n;
+    services.ShowFitResults(model.CharData, plan.charFit, w.f, plan.charTitle);
+    services.ShowFitResults(model.HData, plan.hFit, w.f, "Modal propagation function, H0m");
+    Matrix ycData = PhaseRows(w.ycPhase, n), ycFit;
+    ycFit.SetSize(n * n, w.nf, true);
+    ModalToPhaseResidues(*plan.ycT, *plan.ycTi, plan.charFit, plan.ycInvert, ycFit);
+    model.AccuracyY = RmsDifference(ycFit, ycData);
+    services.ShowFitResults(ycData, ycFit, w.f, "Characteristic admittance, Yc");
+    Matrix hData = PhaseRows(w.hPhase, n), hFit;
+    hFit.SetSize(n * n, w.nf, true);
+    ModalToPhaseResidues(*plan.hT, *plan.hTi, w.hm, false, hFit);
+    model.AccuracyH = RmsDifference(hFit, hData);
+    services.ShowFitResults(hData, hFit, w.f, "Propagation function, H");
+    services.InfoMessage(ModalSummaryText(model));
+}
+
+std::string JoinedCounts(const TModalModel& model, bool characteristic) {
+    std::string text;
+    for (size_t k = 0; k < model.Modes.size(); ++k) {
+        if (k > 0)
+            text += ", ";
+        const TModeFit& m = model.Modes[k];
+        text += std::to_string(characteristic ? m.CharPoleCount() : m.HPolesCount());
+    }
+    return text;
+}
+
+void CheckNorMax(int32_t norMax, const char* name, FitServices& services) {
+    // Below one pole the count loop would not run and the mode would have
+    // no fit at all.
+    if (norMax < 1)
+        Refuse(services, std::string(name) + " must be at least 1.");
+}
+
+} // namespace
+
+Matrix SemlyenYcWeights(const Matrix& yc) {
+    Matrix w;
+    w.SetSize(1, yc.Cols, false);
+    for (int32_t i = 0; i < yc.Cols; ++i)
+        w.Put(0, i, 1.0 / std::max(TComplex::Abs(yc.GetC(0, i)), 1e-8));
+    return w;
+}
+
+std::string ModalSummaryText(const TModalModel& model) {
+    return "Fitting Zc with poles (" + JoinedCounts(model, true) + ") and accuracy " +
+           numtext::General15(model.AccuracyY) + "\nFitting H with poles (" + JoinedCounts(model, false) +
+           ") and accuracy " + numtext::General15(model.AccuracyH);
+}
+
+bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, FitServices& services,
+               TModalModel& model, std::string& failure) {
+    TModalModel result;
+    try {
+        const bool def = section.DefFitting;
+        const double epsZc = def ? 0.1 : section.FittingData[5];
+        const int32_t norZc = def ? 30 : static_cast<int32_t>(std::nearbyint(section.FittingData[6]));
+        const double epsA1 = def ? 0.1 : section.FittingData[12];
+        const int32_t norA1 = def ? 30 : static_cast<int32_t>(std::nearbyint(section.FittingData[13]));
+        CheckNorMax(norZc, "NorMax(Zc)", services);
+        CheckNorMax(norA1, "NorMax(A1)", services);
+
+        ModalWork w;
+        PerUnitLength(section, &imported, show, w, services);
+        CheckCancel(services);
+        const int32_t n = w.n, nf = w.nf;
+
+        // First pass: modal values, delays and the transformation.
+        TMatrix t, tPrev, q;
+        TVector lambda;
+        std::vector<int32_t> delayIndex(n, 0);
+        std::vector<double> tau(n, 0.0);
+        bool haveN = false;
+        for (int32_t i = 0; i < nf; ++i) {
+            const TMatrix& zi = w.z.GetItem(i);
+            const TMatrix& yi = w.y.GetItem(i);
+            const double fi = w.f.Get(i);
+            if (w.balanced) {
+                t.SetSize(0, 0, true);
+                t.SetSize(n, n, true);
+                CalcTransformationMatrix(zi, yi, t, section.Transposed, lambda);
+            } else {
+                TMatrix p = Product(zi, yi);
+                p.MakeComplex();
+                p.Scale((kScale / fi) * (kScale / fi));
+                p.EigenComplex(lambda, &t);
+                lambda.Scale((fi / kScale) * (fi / kScale));
+                if (i > 0)
+                    TrackEigenvalues(t, tPrev, p, fi, i, false, lambda, services);
+            }
+            tPrev = t;
+            std::vector<TComplex> invGamma(n), hmi(n);
+            for (int32_t k = 0; k < n; ++k) {
+                const TComplex g = CSqrt(lambda.GetComplex(k));
+                w.gamma.PutC(k, i, g);
+                hmi[k] = CExp(-g * w.length);
+                w.hm.PutC(k, i, hmi[k]);
+                const double mag = TComplex::Abs(hmi[k]);
+                if (delayIndex[k] == 0 && (mag < 0.01 || std::isnan(mag) || i == nf - 1)) {
+                    delayIndex[k] = i;
+                    tau[k] = g.Im * w.length / (kTwoPi * fi);
+                }
+            }
+            const bool needQ = show || (!haveN && (fi >= w.fmtx || i == nf - 1));
+            if (needQ)
+                q = w.balanced ? t : Inverse(Transposed(t));
+            if (show) {
+                for (int32_t k = 0; k < n; ++k)
+                    invGamma[k] = 1.0 / w.gamma.GetC(k, i);
+                const TMatrix tt = Transposed(t);
+                w.ycPhase.push_back(ModalBack(q, invGamma, tt, &yi));
+                w.hPhase.push_back(ModalBack(q, hmi, tt, nullptr));
+            }
+            // Above the last fitting frequency the last one stands for it.
+            if (!haveN && (fi >= w.fmtx || i == nf - 1)) {
+                result.N = TransformToWrite(q, section);
+                haveN = true;
+            }
+        }
+        CheckCancel(services);
+
+        // The minimum-phase part of each mode's lag belongs to its rational
+        // fit, not to the delay.
+        for (int32_t k = 0; k < n; ++k) {
+            Vector row;
+            w.hm.GetSubRow(k, 0, row);
+            tau[k] += MinimumPhaseAngle(row, w.f, delayIndex[k]) / (kTwoPi * w.f.Get(delayIndex[k]));
+            if (!(tau[k] > 0.0) || !std::isfinite(tau[k]))
+                Refuse(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
+        }
+
+        // Second pass: the modal characteristic impedances and the
+        // propagation functions without their delays.
+        const TMatrix& nMat = result.N;
+        TMatrix a, b;
+        if (w.balanced) {
+            a = nMat;
+            b = Transposed(nMat);
+        } else {
+            b = Inverse(nMat);
+            a = Transposed(b);
+        }
+        result.CharData.SetSize(n, nf, true);
+        result.HData.SetSize(n, nf, true);
+        for (int32_t i = 0; i < nf; ++i) {
+            const TMatrix ym = Product(Product(b, w.y.GetItem(i)), a);
+            for (int32_t k = 0; k < n; ++k) {
+                result.HData.PutC(k, i, w.hm.GetC(k, i) * CExp(w.s.GetC(i) * tau[k]));
+                result.CharData.PutC(k, i, ModalQuotient(w.gamma.GetC(k, i), ym.GetComplex(k, k)));
+            }
+        }
+        CheckCancel(services);
+
+        result.NumPhases = n;
+        result.U = section.Transposed == 0 || section.LineCablePipe == 3;
+        result.Modes.resize(n);
+        Matrix charFits, hFits;
+        charFits.SetSize(n, nf, true);
+        hFits.SetSize(n, nf, true);
+        for (int32_t k = 0; k < n; ++k) {
+            const Matrix zc = Row(result.CharData, k), h0 = Row(result.HData, k);
+            Matrix zcWeight, ones;
+            zcWeight.SetSize(1, nf, false);
+            ones.SetSize(1, nf, false);
+            ones.Fill(1.0);
+            for (int32_t i = 0; i < nf; ++i)
+                zcWeight.Put(0, i, 1.0 / TComplex::Abs(zc.GetC(0, i)));
+
+            CurveResult zcFit, hFit;
+            CurveFit zcCfg{std::min(norZc, 6), norZc, epsZc, w.f.Get(nf - 1), 1, 4, 1};
+            FitCurve(zc, zcWeight, w, zcCfg, zcFit, services);
+            CurveFit hCfg{std::min(norA1, 6), norA1, epsA1 / 10.0, 10000.0 / tau[k], 0, 4, 1};
+            FitCurve(h0, ones, w, hCfg, hFit, services);
+
+            TModeFit& mode = result.Modes[k];
+            StoreMode(zcFit, hFit, mode);
+            mode.Tau = tau[k];
+            mode.DelayIndex = delayIndex[k];
+            for (int32_t i = 0; i < nf; ++i) {
+                charFits.PutC(k, i, zcFit.fit.GetC(0, i));
+                hFits.PutC(k, i, hFit.fit.GetC(0, i));
+                // The fitted propagation with its delay, for the phase view.
+                w.hm.PutC(k, i, CExp(-w.s.GetC(i) * tau[k]) * hFit.fit.GetC(0, i));
+            }
+        }
+        result.Frequencies = w.f;
+        result.FreqMatrix = w.fmtx;
+        result.FreqSS = w.fss;
+        result.LengthKm = w.length;
+
+        if (show) {
+            const TMatrix nt = Transposed(nMat);
+            const TMatrix hTi = w.balanced ? nt : Inverse(nMat);
+            ShowPlan plan{"Modal characteristic impedance, Zcm", charFits, hFits, &nMat, &nt, true, &nMat, &hTi};
+            // Only the display can fail from here on, and the model stands
+            // by then.
+            model = result;
+            ShowModalFits(plan, w, model, services);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return false;
+    }
+    model = std::move(result);
+    return true;
+}
+
+bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalModel& model, std::string& failure) {
+    constexpr int32_t kFirstCount = 4, kMaxCount = 20;
+    constexpr double kGoal = 1e-4;
+    TModalModel result;
+    try {
+        if (section.LineCablePipe == 4)
+            Refuse(services, "The Semlyen model needs computed parameters; it cannot be fitted to imported matrices.");
+        ModalWork w;
+        PerUnitLength(section, nullptr, show, w, services);
+        CheckCancel(services);
+        const int32_t n = w.n, nf = w.nf;
+        // The steady-state matrices follow the fitting ones (after those at
+        // fmtx); without them the fss frequency's own stand in.
+        const int32_t ssIndex = w.z.Count() > nf + 1 && w.y.Count() > nf + 1 ? nf + 1 : -1;
+
+        TMatrix t, tPrev;
+        TVector lambda;
+        std::vector<double> tau(n, 0.0);
+        bool haveSS = false, haveN = false;
+        result.zSS.SetSize(n, true);
+        result.ySS.SetSize(n, true);
+        for (int32_t i = 0; i < nf; ++i) {
+            const TMatrix& zi = w.z.GetItem(i);
+            const TMatrix& yi = w.y.GetItem(i);
+            const double fi = w.f.Get(i);
+            TMatrix p = Product(zi, yi);
+            p.Scale(kScale / fi);
+            p.EigenReal(lambda, &t);
+            lambda.Scale(fi / kScale);
+            if (i > 0)
+                TrackEigenvalues(t, tPrev, p, fi, i, true, lambda, services);
+            tPrev = t;
+            std::vector<TComplex> invGamma(n), hmi(n);
+            for (int32_t k = 0; k < n; ++k) {
+                const TComplex g = CSqrt(lambda.GetComplex(k));
+                w.gamma.PutC(k, i, g);
+                hmi[k] = CExp(-g * w.length);
+                w.hm.PutC(k, i, hmi[k]);
+                if (i == nf - 1)
+                    tau[k] = g.Im * w.length / (kTwoPi * fi);
+            }
+            const TMatrix tt = Transposed(t);
+            if (show) {
+                for (int32_t k = 0; k < n; ++k)
+                    invGamma[k] = 1.0 / w.gamma.GetC(k, i);
+                const TMatrix q = Inverse(tt);
+                w.ycPhase.push_back(ModalBack(q, invGamma, tt, &yi));
+                w.hPhase.push_back(ModalBack(q, hmi, tt, nullptr));
+            }
+            // Above the last fitting frequency the last one stands for fss
+            // and fmtx.
+            if (!haveSS && (fi >= w.fss || i == nf - 1)) {
+                const TMatrix& zss = ssIndex >= 0 ? w.z.GetItem(ssIndex) : zi;
+                const TMatrix& yss = ssIndex >= 0 ? w.y.GetItem(ssIndex) : yi;
+                const TMatrix ti = Inverse(t);
+                const TMatrix zm = Product(Product(ti, zss), Transposed(ti));
+                const TMatrix ym = Product(Product(tt, yss), t);
+                for (int32_t k = 0; k < n; ++k) {
+                    result.zSS.SetComplex(k, zm.GetComplex(k, k));
+                    result.ySS.SetComplex(k, ym.GetComplex(k, k));
+                }
+                haveSS = true;
+            }
+            if (!haveN && (fi >= w.fmtx || i == nf - 1)) {
+                result.N = TransformToWrite(t, section);
+                haveN = true;
+            }
+        }
+        CheckCancel(services);
+        for (int32_t k = 0; k < n; ++k)
+            if (!(tau[k] > 0.0) || !std::isfinite(tau[k]))
+                Refuse(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
+
+        const TMatrix& nMat = result.N;
+        const TMatrix nt = Transposed(nMat);
+        result.CharData.SetSize(n, nf, true);
+        result.HData.SetSize(n, nf, true);
+        for (int32_t i = 0; i < nf; ++i) {
+            const TMatrix ym = Product(Product(nt, w.y.GetItem(i)), nMat);
+            for (int32_t k = 0; k < n; ++k) {
+                result.HData.PutC(k, i, w.hm.GetC(k, i) * CExp(w.s.GetC(i) * tau[k]));
+                result.CharData.PutC(k, i, ModalQuotient(ym.GetComplex(k, k), w.gamma.GetC(k, i)));
+            }
+        }
+        CheckCancel(services);
+
+        result.NumPhases = n;
+        result.U = section.Transposed == 0;
+        result.Modes.resize(n);
+        Matrix charFits, hFits, ones;
+        charFits.SetSize(n, nf, true);
+        hFits.SetSize(n, nf, true);
+        ones.SetSize(1, nf, false);
+        ones.Fill(1.0);
+        for (int32_t k = 0; k < n; ++k) {
+            const Matrix yc = Row(result.CharData, k), h0 = Row(result.HData, k);
+            CurveResult hFit, ycFit;
+            CurveFit hCfg{kFirstCount, kMaxCount, kGoal, 100.0 * w.f.Get(nf - 1), 0, 0, 0};
+            FitCurve(h0, ones, w, hCfg, hFit, services);
+            const Matrix ycWeight = SemlyenYcWeights(yc);
+            CurveFit ycCfg{kFirstCount, kMaxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
+            FitCurve(yc, ycWeight, w, ycCfg, ycFit, services);
+
+            TModeFit& mode = result.Modes[k];
+            StoreMode(ycFit, hFit, mode);
+            mode.Tau = tau[k];
+            mode.DelayIndex = nf - 1;
+            for (int32_t i = 0; i < nf; ++i) {
+                charFits.PutC(k, i, ycFit.fit.GetC(0, i));
+                hFits.PutC(k, i, hFit.fit.GetC(0, i));
+                w.hm.PutC(k, i, CExp(-w.s.GetC(i) * tau[k]) * hFit.fit.GetC(0, i));
+            }
+        }
+        result.Frequencies = w.f;
+        result.FreqMatrix = w.fmtx;
+        result.FreqSS = w.fss;
+        result.LengthKm = w.length;
+
+        if (show) {
+            const TMatrix nit = Inverse(nt), ni = Inverse(nMat);
+            ShowPlan plan{"Modal characteristic admittance, Ycm", charFits, hFits, &nit, &ni, false, &nit, &nt};
+            model = result;
+            ShowModalFits(plan, w, model, services);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return false;
+    }
+    model = std::move(result);
+    return true;
+}
+
+} // namespace rz
