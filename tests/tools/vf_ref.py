@@ -16,6 +16,8 @@ problems follow each other, each starting with its options):
   f  ...            one line per response
   w  ...            one weight line (common) or one per response (real)
   poles ...         starting poles
+  then A SP SR RX ST RP   (optional) one more call with these options after
+                    the iterations, as the fits make their last one
 Output of fit, after the last iteration:
   poles ... / rms x / C ... (one line per response) / D ... / end
 
@@ -236,6 +238,8 @@ def read_problems(path):
             p[key].append(complex_values(rest) if key == "f" else np.array([float(x) for x in rest]))
         elif key == "poles":
             p["poles"] = complex_values(rest)
+        elif key == "then":
+            p["then"] = dict(zip(names, (int(x) for x in rest)))
     return problems
 
 
@@ -252,8 +256,10 @@ def main():
         return 2
     if sys.argv[1] == "fit":
         for p in read_problems(sys.argv[2]):
-            poles, c, d, rms = iterate(np.array(p["f"]), np.array(p["w"]), p["s"], p["poles"], p["opt"],
-                                       p["iterations"])
+            f, w = np.array(p["f"]), np.array(p["w"])
+            poles, c, d, rms = iterate(f, w, p["s"], p["poles"], p["opt"], p["iterations"])
+            if "then" in p:
+                poles, c, d, rms = iterate(f, w, p["s"], poles, p["then"], 1)
             print(line("poles", poles))
             print("rms %.17g" % rms)
             for row in c:

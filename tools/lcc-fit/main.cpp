@@ -9,6 +9,7 @@
 // frequencies) and "Z i j re im" / "Y i j re im" per matrix; "fit TITLE"
 // followed by "size ROWS COLS", "s k F", "data r k re im", "fitted r k re im".
 // Then "result ok" or "result failed TEXT" and the model.
+#include "linecable/fitting/FitModal.h"
 #include "linecable/fitting/FitULM.h"
 #include "linecable/params/SectionText.h"
 
@@ -113,6 +114,40 @@ void PrintULM(const TULMData& u, const TULMFitSummary& s) {
     std::printf("FreqMatrix %.17g\nFreqSS %.17g\nLengthKm %.17g\n", s.FreqMatrix, s.FreqSS, s.LengthKm);
 }
 
+void PrintCounts(const char* name, size_t mode, const std::vector<int32_t>& counts) {
+    std::printf("%s %zu", name, mode);
+    for (int32_t c : counts)
+        std::printf(" %d", c);
+    std::printf("\n");
+}
+
+// Per mode "Mode k Tau DelayIndex CharConstant CharRms HRms", the counts
+// tried, then the poles and residues as "NAME k i re im".
+void PrintModal(const TModalModel& m) {
+    std::printf("NumPhases %d\nU %d\n", m.NumPhases, m.U ? 1 : 0);
+    for (size_t k = 0; k < m.Modes.size(); ++k) {
+        const TModeFit& mode = m.Modes[k];
+        std::printf("Mode %zu %.17g %d %.17g %.17g %.17g\n", k, mode.Tau, mode.DelayIndex, mode.CharConstant,
+                    mode.CharRms, mode.HRms);
+        PrintCounts("CharCounts", k, mode.CharCounts);
+        PrintCounts("HCounts", k, mode.HCounts);
+        const std::string key = " " + std::to_string(k);
+        PrintVector(("CharPoles" + key).c_str(), mode.CharPoles);
+        PrintVector(("CharResidues" + key).c_str(), mode.CharResidues);
+        PrintVector(("HPoles" + key).c_str(), mode.HPoles);
+        PrintVector(("HResidues" + key).c_str(), mode.HResidues);
+    }
+    PrintTMatrix("N", m.N);
+    for (int32_t k = 0; k < m.zSS.Count; ++k)
+        std::printf("zSS %d %.17g %.17g\nySS %d %.17g %.17g\n", k, m.zSS.GetValue(k), m.zSS.GetImag(k), k,
+                    m.ySS.GetValue(k), m.ySS.GetImag(k));
+    PrintMatrix("CharData", m.CharData);
+    PrintMatrix("HData", m.HData);
+    std::printf("AccuracyY %.17g\nAccuracyH %.17g\n", m.AccuracyY, m.AccuracyH);
+    PrintVector("freq", m.Frequencies);
+    std::printf("FreqMatrix %.17g\nFreqSS %.17g\nLengthKm %.17g\n", m.FreqMatrix, m.FreqSS, m.LengthKm);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: lcc-fit CASE --model ulm|jmarti|semlyen [--show]\n");
     return 2;
@@ -136,11 +171,7 @@ int main(int argc, char** argv) {
     }
     if (!casePath || model.empty())
         return Usage();
-    if (model == "jmarti" || model == "semlyen") {
-        std::fprintf(stderr, "lcc-fit: model %s: not available\n", model.c_str());
-        return 1;
-    }
-    if (model != "ulm")
+    if (model != "ulm" && model != "jmarti" && model != "semlyen")
         return Usage();
 
     TSectionData section;
@@ -155,20 +186,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lcc-fit: %s\n", e.what());
         return 1;
     }
-    section.ModelType = 5;
-    PrintSettings(ULMSettings(section));
     PrintingFitServices services;
     TMatrixData imported;
     TULMData ulm;
     TULMFitSummary summary;
+    TModalModel modal;
     std::string failure;
-    if (!FitULM(section, imported, show, services, ulm, summary, failure)) {
+    bool ok = false;
+    if (model == "ulm") {
+        section.ModelType = 5;
+        PrintSettings(ULMSettings(section));
+        ok = FitULM(section, imported, show, services, ulm, summary, failure);
+    } else if (model == "jmarti") {
+        section.ModelType = 2;
+        ok = FitJMarti(section, imported, show, services, modal, failure);
+    } else {
+        section.ModelType = 4;
+        ok = FitSemlyen(section, show, services, modal, failure);
+    }
+    if (!ok) {
         std::printf("result failed %s\n", OneLine(failure).c_str());
         std::fflush(stdout);
         std::fprintf(stderr, "lcc-fit: %s\n", failure.c_str());
         return 1;
     }
     std::printf("result ok\n");
-    PrintULM(ulm, summary);
+    if (model == "ulm")
+        PrintULM(ulm, summary);
+    else
+        PrintModal(modal);
     return 0;
 }

@@ -236,6 +236,120 @@ TEST(FitModal, NearlyLosslessDelaysAreLengthOverVelocity) {
     }
 }
 
+// Every final fit of a mode done again by tests/tools/vf_ref.py from the same
+// starting poles with the same calls: same poles, same error. The JMarti H
+// relocations are the exception: a relocated pair becomes two real poles
+// 0.02 apart, whose basis functions all but coincide (condition 1e11 to
+// 1e13), so there the two solvers part and only the size of the error
+// compares.
+TEST(FitModal, ModeFitsMatchNumpyReference) {
+    if (testsupport::runCommand({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+        GTEST_SKIP() << "/usr/bin/python3 has no numpy";
+    struct Problem {
+        const Vector* poles;
+        double rms;
+        bool exact;
+    };
+    for (const Model model : {Model::JMarti, Model::Semlyen}) {
+        SCOPED_TRACE(model == Model::JMarti ? "JMarti" : "Semlyen");
+        const TModalModel m = MustFit(model, LoadCase("three_phase.case", model, 100.0));
+        const int32_t nf = m.Frequencies.Count;
+        const double f0 = m.Frequencies.Get(0), fLast = m.Frequencies.Get(nf - 1);
+        std::ostringstream in;
+        in.precision(17);
+        std::vector<Problem> problems;
+        auto add = [&](const char* options, int iterations, const char* then, const Matrix& data, int32_t row,
+                       const Matrix& weight, int32_t count, double fTop, const TModeFit& mode, bool characteristic) {
+            in << "options " << options << "\niterations " << iterations << "\n";
+            if (then)
+                in << "then " << then << "\n";
+            in << "s";
+            for (int32_t i = 0; i < nf; ++i)
+                in << " 0 " << kTwoPi * m.Frequencies.Get(i);
+            in << "\nf";
+            for (int32_t i = 0; i < nf; ++i)
+                in << ' ' << data.Get(row, i) << ' ' << data.GetIm(row, i);
+            in << "\nw";
+            for (int32_t i = 0; i < nf; ++i)
+                in << ' ' << weight.Get(0, i);
+            in << "\npoles";
+            Vector grid;
+            LogSpace(count, grid, f0, fTop);
+            for (int32_t i = 0; i < count; ++i)
+                in << ' ' << -kTwoPi * grid.Get(i) << " 0";
+            in << '\n';
+            const bool exact = characteristic || model == Model::Semlyen;
+            problems.push_back(characteristic ? Problem{&mode.CharPoles, mode.CharRms, exact}
+                                              : Problem{&mode.HPoles, mode.HRms, exact});
+        };
+        for (int32_t k = 0; k < m.NumPhases; ++k) {
+            const TModeFit& mode = m.Modes[k];
+            Matrix ones, charWeight;
+            ones.SetSize(1, nf, false);
+            ones.Fill(1.0);
+            charWeight.SetSize(1, nf, false);
+            for (int32_t i = 0; i < nf; ++i)
+                charWeight.Put(0, i, 1.0 / TComplex::Abs(m.CharData.GetC(k, i)));
+            if (model == Model::JMarti) {
+                add("1 0 1 1 1 1", 4, "1 1 0 1 1 0", m.CharData, k, charWeight, mode.CharPoleCount(), fLast, mode,
+                    true);
+                add("0 0 1 1 1 1", 4, "0 1 0 1 1 0", m.HData, k, ones, mode.HPolesCount(), 10000.0 / mode.Tau, mode,
+                    false);
+            } else {
+                Matrix row;
+                row.SetSize(1, nf, true);
+                for (int32_t i = 0; i < nf; ++i)
+                    row.PutC(0, i, m.CharData.GetC(k, i));
+                add("1 1 0 1 1 0", 1, nullptr, m.CharData, k, SemlyenYcWeights(row), mode.CharPoleCount(), fLast,
+                    mode, true);
+                add("0 1 0 0 1 0", 1, nullptr, m.HData, k, ones, mode.HPolesCount(), 100.0 * fLast, mode, false);
+            }
+        }
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir / "fits.txt", in.str());
+        std::string out;
+        ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3",
+                                           (testsupport::sourceDir() / "tests/tools/vf_ref.py").string(), "fit",
+                                           (dir / "fits.txt").string()},
+                                          &out, false),
+                  0)
+            << out;
+        std::istringstream lines(out);
+        std::string line;
+        size_t index = 0;
+        std::vector<TComplex> refPoles;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string key;
+            words >> key;
+            if (key == "poles") {
+                refPoles.clear();
+                double re, im;
+                while (words >> re >> im)
+                    refPoles.push_back({re, im});
+            } else if (key == "rms") {
+                ASSERT_LT(index, problems.size());
+                SCOPED_TRACE(testing::Message() << "fit " << index);
+                const Problem& p = problems[index++];
+                double rms;
+                words >> rms;
+                ASSERT_EQ(refPoles.size(), static_cast<size_t>(p.poles->Count));
+                if (!p.exact) {
+                    EXPECT_LT(p.rms, 2.0 * rms);
+                    EXPECT_LT(rms, 2.0 * p.rms);
+                    for (const TComplex& a : refPoles)
+                        EXPECT_TRUE(a.Im == 0.0 && a.Re < 0.0);
+                    continue;
+                }
+                EXPECT_NEAR(p.rms, rms, 1e-6 * rms + 1e-14);
+                for (int32_t i = 0; i < p.poles->Count; ++i)
+                    EXPECT_NEAR(p.poles->Get(i), refPoles[i].Re, 1e-6 * std::fabs(refPoles[i].Re));
+            }
+        }
+        EXPECT_EQ(index, problems.size());
+    }
+}
+
 TEST(FitModal, JMartiPoleCountsStopAtNorMax) {
     struct Case {
         int norMax;
