@@ -225,6 +225,25 @@ TEST(FitULM, PoleCountsTried) {
     EXPECT_EQ(ULMSettings(s).YMax, 12);
 }
 
+TEST(FitULM, TransformationFrequencyOutsideTheGrid) {
+    // Below the first fitting frequency the first is used, above the last
+    // the last: the same delays as at those frequencies themselves.
+    struct Row {
+        double outside, edge;
+    };
+    for (const Row row : {Row{1e-3, 0.1}, Row{1e9, 1e5}}) {
+        TSectionData a = LoadCase("line3"), b = a;
+        a.FreqMatrix = row.outside;
+        b.FreqMatrix = row.edge;
+        RecordingFitServices services;
+        const Fitted fa = RunFit(a, services), fb = RunFit(b, services);
+        ASSERT_TRUE(fa.ok && fb.ok);
+        EXPECT_EQ(fa.ulm.Tau.Re, fb.ulm.Tau.Re) << row.outside;
+        EXPECT_EQ(fa.ulm.HResidues.Re, fb.ulm.HResidues.Re) << row.outside;
+        EXPECT_TRUE(services.Texts("error").empty());
+    }
+}
+
 // The section's computed matrices on its fitting grid, as an import.
 TMatrixData ImportOf(TSectionData s) {
     TLCCMessages messages;
