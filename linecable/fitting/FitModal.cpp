@@ -18,21 +18,6 @@ constexpr double kTwoPi = 6.283185307179586477;
 // eigen-decomposition so that the routine sees values near 1.
 constexpr double kScale = 47746.0;
 
-class ECancelled : public std::runtime_error {
-public:
-    ECancelled() : std::runtime_error("Fit cancelled.") {}
-};
-
-void CheckCancel(FitServices& services) {
-    if (services.Cancelled())
-        throw ECancelled();
-}
-
-[[noreturn]] void Refuse(FitServices& services, const std::string& text) {
-    services.ErrorMessage(text);
-    throw EFitRefused(text);
-}
-
 // A quotient whose divisor is (nearly) zero stands at 1e24 instead of failing.
 TComplex ModalQuotient(TComplex a, TComplex b) {
     if (b.Re * b.Re + b.Im * b.Im <= 1e-300)
@@ -83,29 +68,7 @@ struct ModalWork {
 void PerUnitLength(TSectionData& section, const TMatrixData* imported, bool show, ModalWork& w,
                    FitServices& services) {
     double trLength = 0.0;
-    w.f.Clear();
-    w.f.SetSize(0, false);
-    if (section.LineCablePipe == 4 && imported) {
-        GetImportedZY(section, *imported, w.f, w.fmtx, w.fss, trLength, w.z, w.y, w.n, show, w.balanced, services);
-    } else {
-        // The calculation's notices are shown even when it stops.
-        TLCCMessages messages;
-        auto showNotices = [&] {
-            for (const std::string& m : messages.Lines())
-                services.InfoMessage(m);
-        };
-        try {
-            TLCCParams params(messages);
-            params.GetLCCParams(section, w.f, w.fmtx, w.fss, trLength, w.z, w.y, w.n, w.balanced, 1);
-        } catch (...) {
-            showNotices();
-            throw;
-        }
-        showNotices();
-    }
-    // A section without phases yields empty matrices: as good as none.
-    if (w.z.Count() == 0 || w.f.Count == 0 || w.z.Count() < w.f.Count || w.y.Count() < w.f.Count || w.n < 1)
-        Refuse(services, "Parameters not calculated.");
+    FitMatrices(section, imported, show, w.f, w.fmtx, w.fss, trLength, w.z, w.y, w.n, w.balanced, services);
     w.nf = w.f.Count;
     w.length = trLength / 1000.0;
     w.s.SetSize(w.nf, true);
@@ -113,6 +76,16 @@ void PerUnitLength(TSectionData& section, const TMatrixData* imported, bool show
         w.s.PutC(i, {0.0, kTwoPi * w.f.Get(i)});
     w.gamma.SetSize(w.n, w.nf, true);
     w.hm.SetSize(w.n, w.nf, true);
+}
+
+// The sweep the model was fitted over, for the texts and summaries.
+void TakeSweep(const ModalWork& w, TModalModel& m) {
+    m.NumPhases = w.n;
+    m.Frequencies = w.f;
+    m.FreqMatrix = w.fmtx;
+    m.FreqSS = w.fss;
+    m.LengthKm = w.length;
+    m.Modes.resize(w.n);
 }
 
 // The transformation made as real as one rotation per column allows, or
@@ -182,7 +155,11 @@ void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, cons
     }
 }
 
-void StoreMode(const CurveResult& charFit, const CurveResult& hFit, TModeFit& mode) {
+// Mode k's two fits into the model and their curves into the windows'
+// matrices; the working propagation function becomes the fitted one with its
+// delay.
+void StoreMode(int32_t k, const CurveResult& charFit, const CurveResult& hFit, double tau, int32_t delayIndex,
+               ModalWork& w, Matrix& charFits, Matrix& hFits, TModeFit& mode) {
     mode.CharPoles = charFit.poles;
     charFit.ser.C.GetSubRow(0, 0, mode.CharResidues);
     mode.CharConstant = charFit.ser.D.Get(0);
@@ -192,6 +169,13 @@ void StoreMode(const CurveResult& charFit, const CurveResult& hFit, TModeFit& mo
     hFit.ser.C.GetSubRow(0, 0, mode.HResidues);
     mode.HRms = hFit.rms;
     mode.HCounts = hFit.counts;
+    mode.Tau = tau;
+    mode.DelayIndex = delayIndex;
+    for (int32_t i = 0; i < w.nf; ++i) {
+        charFits.PutC(k, i, charFit.fit.GetC(0, i));
+        hFits.PutC(k, i, hFit.fit.GetC(0, i));
+        w.hm.PutC(k, i, CExp(-w.s.GetC(i) * tau) * hFit.fit.GetC(0, i));
+    }
 }
 
 Matrix Row(const Matrix& m, int32_t row) {
@@ -270,7 +254,7 @@ void CheckNorMax(int32_t norMax, const char* name, FitServices& services) {
     // Below one pole the count loop would not run and the mode would have
     // no fit at all.
     if (norMax < 1)
-        Refuse(services, std::string(name) + " must be at least 1.");
+        RefuseFit(services, std::string(name) + " must be at least 1.");
 }
 
 } // namespace
@@ -367,7 +351,7 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             w.hm.GetSubRow(k, 0, row);
             tau[k] += MinimumPhaseAngle(row, w.f, delayIndex[k]) / (kTwoPi * w.f.Get(delayIndex[k]));
             if (!(tau[k] > 0.0) || !std::isfinite(tau[k]))
-                Refuse(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
+                RefuseFit(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
         }
 
         // Second pass: the modal characteristic impedances and the
@@ -392,9 +376,8 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
         }
         CheckCancel(services);
 
-        result.NumPhases = n;
+        TakeSweep(w, result);
         result.U = section.Transposed == 0 || section.LineCablePipe == 3;
-        result.Modes.resize(n);
         Matrix charFits, hFits;
         charFits.SetSize(n, nf, true);
         hFits.SetSize(n, nf, true);
@@ -413,21 +396,8 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             CurveFit hCfg{std::min(norA1, 6), norA1, epsA1 / 10.0, 10000.0 / tau[k], 0, 4, 1};
             FitCurve(h0, ones, w, hCfg, hFit, services);
 
-            TModeFit& mode = result.Modes[k];
-            StoreMode(zcFit, hFit, mode);
-            mode.Tau = tau[k];
-            mode.DelayIndex = delayIndex[k];
-            for (int32_t i = 0; i < nf; ++i) {
-                charFits.PutC(k, i, zcFit.fit.GetC(0, i));
-                hFits.PutC(k, i, hFit.fit.GetC(0, i));
-                // The fitted propagation with its delay, for the phase view.
-                w.hm.PutC(k, i, CExp(-w.s.GetC(i) * tau[k]) * hFit.fit.GetC(0, i));
-            }
+            StoreMode(k, zcFit, hFit, tau[k], delayIndex[k], w, charFits, hFits, result.Modes[k]);
         }
-        result.Frequencies = w.f;
-        result.FreqMatrix = w.fmtx;
-        result.FreqSS = w.fss;
-        result.LengthKm = w.length;
 
         if (show) {
             const TMatrix nt = Transposed(nMat);
@@ -453,7 +423,7 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
     TModalModel result;
     try {
         if (section.LineCablePipe == 4)
-            Refuse(services, "The Semlyen model needs computed parameters; it cannot be fitted to imported matrices.");
+            RefuseFit(services, "The Semlyen model needs computed parameters; it cannot be fitted to imported matrices.");
         ModalWork w;
         PerUnitLength(section, nullptr, show, w, services);
         CheckCancel(services);
@@ -518,7 +488,7 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         CheckCancel(services);
         for (int32_t k = 0; k < n; ++k)
             if (!(tau[k] > 0.0) || !std::isfinite(tau[k]))
-                Refuse(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
+                RefuseFit(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
 
         const TMatrix& nMat = result.N;
         const TMatrix nt = Transposed(nMat);
@@ -533,9 +503,8 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         }
         CheckCancel(services);
 
-        result.NumPhases = n;
+        TakeSweep(w, result);
         result.U = section.Transposed == 0;
-        result.Modes.resize(n);
         Matrix charFits, hFits, ones;
         charFits.SetSize(n, nf, true);
         hFits.SetSize(n, nf, true);
@@ -550,20 +519,8 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
             CurveFit ycCfg{kFirstCount, kMaxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
             FitCurve(yc, ycWeight, w, ycCfg, ycFit, services);
 
-            TModeFit& mode = result.Modes[k];
-            StoreMode(ycFit, hFit, mode);
-            mode.Tau = tau[k];
-            mode.DelayIndex = nf - 1;
-            for (int32_t i = 0; i < nf; ++i) {
-                charFits.PutC(k, i, ycFit.fit.GetC(0, i));
-                hFits.PutC(k, i, hFit.fit.GetC(0, i));
-                w.hm.PutC(k, i, CExp(-w.s.GetC(i) * tau[k]) * hFit.fit.GetC(0, i));
-            }
+            StoreMode(k, ycFit, hFit, tau[k], nf - 1, w, charFits, hFits, result.Modes[k]);
         }
-        result.Frequencies = w.f;
-        result.FreqMatrix = w.fmtx;
-        result.FreqSS = w.fss;
-        result.LengthKm = w.length;
 
         if (show) {
             const TMatrix nit = Inverse(nt), ni = Inverse(nMat);

@@ -6,6 +6,16 @@ void FitServices::ShowFitResults(const Matrix&, const Matrix&, const Vector&, co
 
 void FitServices::ShowZYMatrices(const Vector&, const TMatrixList&, const TMatrixList&, bool) {}
 
+void CheckCancel(FitServices& services) {
+    if (services.Cancelled())
+        throw EFitCancelled();
+}
+
+void RefuseFit(FitServices& services, const std::string& text) {
+    services.ErrorMessage(text);
+    throw EFitRefused(text);
+}
+
 void RecordingFitServices::Status(const std::string& text, int percent) {
     calls_.push_back({"status", text, percent});
 }

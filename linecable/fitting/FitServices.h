@@ -7,6 +7,7 @@
 #include "numerics/MatrixObjects.h"
 #include "numerics/VectorMatrix.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ public:
     // yAsC, Y holds one capacitance matrix for every frequency.
     virtual void ShowZYMatrices(const Vector& freq, const TMatrixList& z, const TMatrixList& y, bool yAsC);
 };
+
+// Input a fit refuses; the message has been shown already.
+class EFitRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown between the steps of a fit once the user asked to stop.
+class EFitCancelled : public std::runtime_error {
+public:
+    EFitCancelled() : std::runtime_error("Fit cancelled.") {}
+};
+
+// Throws EFitCancelled when the user asked to stop.
+void CheckCancel(FitServices& services);
+// Shows `text` in the error box and throws EFitRefused with it.
+[[noreturn]] void RefuseFit(FitServices& services, const std::string& text);
 
 // Keeps every call in order, for tests and for the console tool's dump.
 class RecordingFitServices : public FitServices {

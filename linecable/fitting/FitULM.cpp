@@ -18,22 +18,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // eigen-decomposition so that the routines see values near 1.
 constexpr double kScale = 47746.0;
 
-// Thrown between steps when the user asked to stop.
-class ECancelled : public std::runtime_error {
-public:
-    ECancelled() : std::runtime_error("Fit cancelled.") {}
-};
-
-void CheckCancel(FitServices& services) {
-    if (services.Cancelled())
-        throw ECancelled();
-}
-
-[[noreturn]] void Refuse(FitServices& services, const std::string& text) {
-    services.ErrorMessage(text);
-    throw EFitRefused(text);
-}
-
 int32_t RoundCount(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 Vector LaplaceVariable(const Vector& f) {
@@ -169,31 +153,7 @@ struct ULMWork {
 void PerUnitLength(TSectionData& section, const TMatrixData& imported, bool show, ULMWork& w, FitServices& services) {
     double trLength = 0.0;
     int32_t ng = 0;
-    w.f.Clear();
-    w.f.SetSize(0, false);
-    if (section.LineCablePipe == 4) {
-        GetImportedZY(section, imported, w.f, w.fmtx, w.fss, trLength, w.zList, w.yList, ng, show, w.balanced,
-                      services);
-    } else {
-        // The calculation's notices are shown even when it stops.
-        TLCCMessages messages;
-        auto showNotices = [&] {
-            for (const std::string& m : messages.Lines())
-                services.InfoMessage(m);
-        };
-        try {
-            TLCCParams params(messages);
-            params.GetLCCParams(section, w.f, w.fmtx, w.fss, trLength, w.zList, w.yList, ng, w.balanced, 1);
-        } catch (...) {
-            showNotices();
-            throw;
-        }
-        showNotices();
-    }
-    if (w.zList.Count() == 0 || w.f.Count == 0)
-        Refuse(services, "Parameters not calculated.");
-    if (w.zList.Count() < w.f.Count || w.yList.Count() < w.f.Count)
-        Refuse(services, "Parameters not calculated.");
+    FitMatrices(section, &imported, show, w.f, w.fmtx, w.fss, trLength, w.zList, w.yList, ng, w.balanced, services);
     if (section.LineCablePipe != 4 && show)
         services.ShowZYMatrices(w.f, w.zList, w.yList, false);
     w.n = ng;
@@ -462,13 +422,13 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         services.Status("Calc. Y, Z", 0);
         const TULMSettings cfg = ULMSettings(section);
         if (!(cfg.DischargeTime > 0.0))
-            Refuse(services, "Disch. T [s] must be greater than 0.");
+            RefuseFit(services, "Disch. T [s] must be greater than 0.");
         // Below these the pole-count loops would not run and the model would
         // claim poles it does not have.
         if (cfg.YMin < 1 || cfg.YMin - 2 >= cfg.YMax)
-            Refuse(services, "YMin must be at least 1 and not above YMax + 1.");
+            RefuseFit(services, "YMin must be at least 1 and not above YMax + 1.");
         if (cfg.HMin < 1 || cfg.HMin - 2 >= cfg.HMax)
-            Refuse(services, "HMin must be at least 1 and not above HMax + 1.");
+            RefuseFit(services, "HMin must be at least 1 and not above HMax + 1.");
         ULMWork w;
         PerUnitLength(section, imported, show, w, services);
         CheckCancel(services);
@@ -502,6 +462,34 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
     ulm = std::move(model);
     summary = std::move(report);
     return true;
+}
+
+void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, Vector& f, double& fmtx, double& fss,
+                 double& trLength, TMatrixList& z3, TMatrixList& y3, int32_t& ng, bool& systemBalanced,
+                 FitServices& services) {
+    f.Clear();
+    f.SetSize(0, false);
+    if (section.LineCablePipe == 4 && imported) {
+        GetImportedZY(section, *imported, f, fmtx, fss, trLength, z3, y3, ng, show, systemBalanced, services);
+    } else {
+        // The calculation's notices are shown even when it stops.
+        TLCCMessages messages;
+        auto showNotices = [&] {
+            for (const std::string& m : messages.Lines())
+                services.InfoMessage(m);
+        };
+        try {
+            TLCCParams params(messages);
+            params.GetLCCParams(section, f, fmtx, fss, trLength, z3, y3, ng, systemBalanced, 1);
+        } catch (...) {
+            showNotices();
+            throw;
+        }
+        showNotices();
+    }
+    // A section without phases yields empty matrices: as good as none.
+    if (z3.Count() == 0 || f.Count == 0 || z3.Count() < f.Count || y3.Count() < f.Count || ng < 1)
+        RefuseFit(services, "Parameters not calculated.");
 }
 
 void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vector& f, double& fmtx, double& fss,
@@ -538,7 +526,7 @@ void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vec
         for (int32_t i = 0; consistent && i < list->Count(); ++i)
             consistent = list->GetItem(i).Rows == ng && list->GetItem(i).Cols == ng;
     if (!consistent)
-        Refuse(services, "The imported matrices do not match their frequencies or the phase count.");
+        RefuseFit(services, "The imported matrices do not match their frequencies or the phase count.");
     if (nd == 0)
         return;
 
@@ -554,7 +542,7 @@ void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vec
         return;
     }
     if (nd < 2)
-        Refuse(services, "Imported matrices of fewer than two frequencies cannot be resampled.");
+        RefuseFit(services, "Imported matrices of fewer than two frequencies cannot be resampled.");
     Resample(imported.ZMatrices, fd, f, ng, true, show, "Fitted series impedance for resampling, Z", z3, services);
     if (imported.YIsCapacitance)
         AddCapacitance(imported.YMatrices.GetItem(0), f, y3);

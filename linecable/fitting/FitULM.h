@@ -16,12 +16,6 @@
 
 namespace rz {
 
-// Input a fit refuses; the message has been shown already.
-class EFitRefused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The fitting parameters of the section, or the built-in ones with
 // DefFitting (Yc poles then up to 16, not the dialog's 12).
 struct TULMSettings {
@@ -60,6 +54,15 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
 
 // The summary text of a finished fit.
 std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary);
+
+// The per-unit-length matrices (ohm/km, S/km) a fit starts from: those of
+// GetImportedZY for a "Matrix Import" section when `imported` is given, else
+// those of the parameter calculation, whose notices go to the services as
+// information even when it fails. A section that yields none (or none with a
+// phase) is refused with "Parameters not calculated.".
+void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, Vector& f, double& fmtx, double& fss,
+                 double& trLength, TMatrixList& z3, TMatrixList& y3, int32_t& ng, bool& systemBalanced,
+                 FitServices& services);
 
 // Per-unit-length matrices (ohm/km, S/km) of a "Matrix Import" section on the
 // section's fitting frequencies, copied when the imported frequencies are
