@@ -239,6 +239,15 @@ void ShowModalFits(const ShowPlan& plan, const ModalWork& w, TModalModel& model,
     services.InfoMessage(ModalSummaryText(model));
 }
 
+// The model is replaced before the windows open: from then on only the
+// display can fail, and the fitted model stands.
+void Conclude(TModalModel& result, bool show, const ShowPlan& plan, const ModalWork& w, TModalModel& model,
+              FitServices& services) {
+    model = std::move(result);
+    if (show)
+        ShowModalFits(plan, w, model, services);
+}
+
 std::string JoinedCounts(const TModalModel& model, bool characteristic) {
     std::string text;
     for (size_t k = 0; k < model.Modes.size(); ++k) {
@@ -356,7 +365,7 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
 
         // Second pass: the modal characteristic impedances and the
         // propagation functions without their delays.
-        const TMatrix& nMat = result.N;
+        const TMatrix nMat = result.N; // a copy: the result moves into the model before the windows
         TMatrix a, b;
         if (w.balanced) {
             a = nMat;
@@ -399,21 +408,14 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             StoreMode(k, zcFit, hFit, tau[k], delayIndex[k], w, charFits, hFits, result.Modes[k]);
         }
 
-        if (show) {
-            const TMatrix nt = Transposed(nMat);
-            const TMatrix hTi = w.balanced ? nt : Inverse(nMat);
-            ShowPlan plan{"Modal characteristic impedance, Zcm", charFits, hFits, &nMat, &nt, true, &nMat, &hTi};
-            // Only the display can fail from here on, and the model stands
-            // by then.
-            model = result;
-            ShowModalFits(plan, w, model, services);
-            return true;
-        }
+        const TMatrix nt = Transposed(nMat);
+        const TMatrix hTi = w.balanced ? nt : Inverse(nMat);
+        const ShowPlan plan{"Modal characteristic impedance, Zcm", charFits, hFits, &nMat, &nt, true, &nMat, &hTi};
+        Conclude(result, show, plan, w, model, services);
     } catch (const std::exception& e) {
         failure = e.what();
         return false;
     }
-    model = std::move(result);
     return true;
 }
 
@@ -490,7 +492,7 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
             if (!(tau[k] > 0.0) || !std::isfinite(tau[k]))
                 RefuseFit(services, "Mode " + std::to_string(k + 1) + " has no positive delay.");
 
-        const TMatrix& nMat = result.N;
+        const TMatrix nMat = result.N; // a copy: the result moves into the model before the windows
         const TMatrix nt = Transposed(nMat);
         result.CharData.SetSize(n, nf, true);
         result.HData.SetSize(n, nf, true);
@@ -522,18 +524,13 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
             StoreMode(k, ycFit, hFit, tau[k], nf - 1, w, charFits, hFits, result.Modes[k]);
         }
 
-        if (show) {
-            const TMatrix nit = Inverse(nt), ni = Inverse(nMat);
-            ShowPlan plan{"Modal characteristic admittance, Ycm", charFits, hFits, &nit, &ni, false, &nit, &nt};
-            model = result;
-            ShowModalFits(plan, w, model, services);
-            return true;
-        }
+        const TMatrix nit = Inverse(nt), ni = Inverse(nMat);
+        const ShowPlan plan{"Modal characteristic admittance, Ycm", charFits, hFits, &nit, &ni, false, &nit, &nt};
+        Conclude(result, show, plan, w, model, services);
     } catch (const std::exception& e) {
         failure = e.what();
         return false;
     }
-    model = std::move(result);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <sstream>
 
@@ -99,6 +100,23 @@ std::vector<TComplex> Eig(const TMatrix& z, const TMatrix& y) {
     return values;
 }
 
+// The parameter calculation's matrices of a section, as the fits see them.
+struct Computed {
+    Vector f;
+    TMatrixList z, y;
+    bool balanced = false;
+};
+
+std::unique_ptr<Computed> Compute(TSectionData s) {
+    auto c = std::make_unique<Computed>();
+    TLCCMessages messages;
+    TLCCParams params(messages);
+    double fmtx, fss, len;
+    int32_t ng;
+    params.GetLCCParams(s, c->f, fmtx, fss, len, c->z, c->y, ng, c->balanced, 1);
+    return c;
+}
+
 struct Section {
     const char* name;
     const char* file;
@@ -165,15 +183,10 @@ TEST(FitModal, LinesAndCableFitWithRealStablePolesWithinTheirErrors) {
             if (model == Model::JMarti && s.Transposed != 0) {
                 // Balanced (JMarti; Semlyen always decomposes): the modal curves follow from the fixed
                 // transformation alone, Zc = √(z/y) and H0 = e^(−γℓ + sτ).
-                TLCCMessages messages;
-                TLCCParams params(messages);
-                Vector f;
-                double fmtx, fss, len;
-                TMatrixList zl, yl;
-                int32_t ng;
-                bool balanced;
-                params.GetLCCParams(s, f, fmtx, fss, len, zl, yl, ng, balanced, 1);
-                ASSERT_TRUE(balanced);
+                const auto c = Compute(s);
+                const Vector& f = c->f;
+                const TMatrixList &zl = c->z, &yl = c->y;
+                ASSERT_TRUE(c->balanced);
                 for (int32_t i = 0; i < nf; i += 6) {
                     TMatrix zm, ym, nt = m.N;
                     nt.Transpose(false);
@@ -211,15 +224,9 @@ TEST(FitModal, NearlyLosslessDelaysAreLengthOverVelocity) {
         const TModalModel m = MustFit(model, s);
         ASSERT_EQ(m.Modes.size(), 2u);
 
-        TLCCMessages messages;
-        TLCCParams params(messages);
-        Vector f;
-        double fmtx, fss, len;
-        TMatrixList zl, yl;
-        int32_t ng;
-        bool balanced;
-        params.GetLCCParams(s, f, fmtx, fss, len, zl, yl, ng, balanced, 1);
-        std::vector<double> expected;
+        const auto c = Compute(s);
+        const Vector& f = c->f;
+        const TMatrixList &zl = c->z, &yl = c->y;
         for (const TModeFit& mode : m.Modes) {
             const int32_t i = mode.DelayIndex;
             const double omega = kTwoPi * f.Get(i);
@@ -425,6 +432,45 @@ TEST(FitModal, RefusalsLeaveTheModelAlone) {
         EXPECT_EQ(out.NumPhases, 77);
         EXPECT_TRUE(out.Modes.empty());
     }
+}
+
+// A "Matrix Import" section whose data sit on the fitting grid is fitted
+// from copies of them: the model of the computed section; data of one
+// frequency cannot be resampled and are refused.
+TEST(FitModal, JMartiOfImportedMatrices) {
+    TSectionData s = LoadCase("three_phase.case", Model::JMarti, 100.0);
+    s.IDEC = 3;
+    s.RealMtrx = true; // an imported section's matrix is made real as well
+    const TModalModel computed = MustFit(Model::JMarti, s);
+    const auto c = Compute(s);
+    TMatrixData data;
+    for (int32_t i = 0; i < c->f.Count; ++i) {
+        data.ZMatrices.Add(c->z.GetItem(i).Clone());
+        data.YMatrices.Add(c->y.GetItem(i).Clone());
+    }
+    data.Frequencies = c->f;
+    TSectionData imported = s;
+    imported.LineCablePipe = 4;
+    RecordingFitServices services;
+    TModalModel fromData;
+    std::string failure;
+    ASSERT_TRUE(FitJMarti(imported, data, false, services, fromData, failure)) << failure;
+    ASSERT_EQ(fromData.Modes.size(), computed.Modes.size());
+    for (size_t k = 0; k < computed.Modes.size(); ++k) {
+        EXPECT_EQ(fromData.Modes[k].Tau, computed.Modes[k].Tau);
+        EXPECT_EQ(fromData.Modes[k].CharRms, computed.Modes[k].CharRms);
+        EXPECT_EQ(fromData.Modes[k].HRms, computed.Modes[k].HRms);
+    }
+
+    TMatrixData one;
+    one.ZMatrices.Add(c->z.GetItem(0).Clone());
+    one.YMatrices.Add(c->y.GetItem(0).Clone());
+    one.Frequencies.FromArray({c->f.Get(0)});
+    TModalModel untouched;
+    untouched.NumPhases = 77;
+    EXPECT_FALSE(FitJMarti(imported, one, false, services, untouched, failure));
+    EXPECT_EQ(failure, "Imported matrices of fewer than two frequencies cannot be resampled.");
+    EXPECT_EQ(untouched.NumPhases, 77);
 }
 
 TEST(FitModal, TransformationAndSteadyStateAboveTheLastFrequencyTakeTheLast) {

@@ -6,6 +6,7 @@
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/VectorFit.h"
 
+#include "RationalFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 using namespace rz;
+using namespace vftest;
 
 namespace {
 
@@ -82,40 +84,6 @@ std::vector<RefResult> ParseFits(const std::string& text) {
     return all;
 }
 
-// A known rational function, conjugate partners of complex poles implied.
-struct Rational {
-    std::vector<TComplex> poles;
-    std::vector<std::vector<TComplex>> residues; // [response][pole]
-    std::vector<double> d;
-
-    TComplex Eval(size_t resp, TComplex s) const {
-        TComplex v = d[resp];
-        for (size_t m = 0; m < poles.size(); ++m) {
-            const TComplex a = poles[m], r = residues[resp][m];
-            v = v + r / (s - a);
-            if (a.Im != 0.0)
-                v = v + TComplex(r.Re, -r.Im) / (s - TComplex(a.Re, -a.Im));
-        }
-        return v;
-    }
-    int Order() const {
-        int n = 0;
-        for (const TComplex& a : poles)
-            n += a.Im != 0.0 ? 2 : 1;
-        return n;
-    }
-};
-
-Rational EighteenPoles() {
-    Rational fn;
-    fn.poles = {{-4500, 0},    {-41000, 0},    {-100, 5000},  {-120, 15000},  {-3000, 35000},
-                {-200, 45000}, {-1500, 45000}, {-500, 70000}, {-1000, 73000}, {-2000, 90000}};
-    fn.residues = {{{-3000, 0}, {-83000, 0}, {-5, 7000},     {-20, 18000},  {6000, 45000},
-                    {40, 60000}, {90, 10000}, {50000, 80000}, {1000, 45000}, {-5000, 92000}}};
-    fn.d = {0.2};
-    return fn;
-}
-
 // Largest distance from a pole of `a` to its nearest pole in `b`, relative
 // to the pole's modulus.
 double PoleDistance(const std::vector<TComplex>& a, const std::vector<TComplex>& b) {
@@ -134,12 +102,7 @@ double PoleDistance(const std::vector<TComplex>& a, const std::vector<TComplex>&
 TEST(NumpyReference, VectorFitMatchesReferenceIterationByIteration) {
     if (!HaveNumpy())
         GTEST_SKIP() << "/usr/bin/python3 has no numpy";
-    Rational three;
-    three.poles = {{-30, 0}, {-200, 3000}, {-800, 40000}};
-    three.residues = {{{50, 0}, {10, 400}, {-300, 2000}},
-                      {{-20, 0}, {60, -100}, {500, 700}},
-                      {{5, 0}, {-30, 50}, {100, -4000}}};
-    three.d = {0.5, -1.0, 2.0};
+    const Rational three = ThreeResponses();
     Rational one = three;
     one.residues.resize(1);
     one.d.resize(1);
@@ -180,18 +143,12 @@ TEST(NumpyReference, VectorFitMatchesReferenceIterationByIteration) {
         for (const int iterations : iterationCounts) {
             Run run{&c, iterations};
             const int ns = 200, nc = static_cast<int>(c.fn.d.size());
-            Vector freq;
-            LogSpace(ns, freq, 1.0, 1e5);
-            run.s.SetSize(ns, true);
-            run.f.SetSize(nc, ns, true);
+            run.s = Frequencies(ns, 1.0, 1e5);
+            run.f = Responses(c.fn, run.s);
             run.weight.SetSize(c.ownWeights ? nc : 1, ns, false);
-            for (int k = 0; k < ns; ++k) {
-                run.s.PutC(k, {0.0, 2 * std::numbers::pi * freq.Get(k)});
-                for (int r = 0; r < nc; ++r) {
-                    run.f.PutC(r, k, c.fn.Eval(r, run.s.GetC(k)));
+            for (int k = 0; k < ns; ++k)
+                for (int r = 0; r < nc; ++r)
                     run.scale = std::max(run.scale, TComplex::Abs(run.f.GetC(r, k)));
-                }
-            }
             for (int r = 0; r < run.weight.Rows; ++r)
                 for (int k = 0; k < ns; ++k)
                     run.weight.Put(r, k, c.ownWeights ? 1.0 / std::sqrt(TComplex::Abs(run.f.GetC(r, k))) : 1.0);
