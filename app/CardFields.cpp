@@ -36,16 +36,7 @@ QString FormatCardReal(std::uint8_t width, bool blankZero, bool dropZero, double
 
 QString IntToZeroPadded(std::int64_t value, int width)
 {
-    if (width <= 0)
-        return {};
-    const std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::string s = std::to_string(mag);
-    const auto w = static_cast<std::size_t>(width);
-    if (s.size() > w)
-        s.erase(0, s.size() - w);
-    else
-        s.insert(0, w - s.size(), '0');
-    return QString::fromLatin1(s);
+    return QString::fromLatin1(rz::cardfield::IntToZeroPadded(value, width));
 }
 
 QString SIPrefix(double factor)

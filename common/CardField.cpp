@@ -304,4 +304,19 @@ std::string CardReal(int width, bool blankZero, bool dropZero, double x)
     return text;
 }
 
+std::string IntToZeroPadded(long long value, int width)
+{
+    if (width <= 0)
+        return {};
+    const unsigned long long mag =
+        value < 0 ? 0 - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    std::string s = std::to_string(mag);
+    const auto w = static_cast<std::size_t>(width);
+    if (s.size() > w)
+        s.erase(0, s.size() - w);
+    else
+        s.insert(0, w - s.size(), '0');
+    return s;
+}
+
 } // namespace rz::cardfield

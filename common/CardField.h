@@ -30,4 +30,8 @@ std::string Exponent(double x, int precision, int digits);
 // longer than a narrow field rather than cut.
 std::string CardReal(int width, bool blankZero, bool dropZero, double x);
 
+// |value| as exactly `width` digits: leading zeros added, leading digits
+// dropped (so 1000 in three digits gives "000").
+std::string IntToZeroPadded(long long value, int width);
+
 } // namespace rz::cardfield

@@ -12,4 +12,8 @@ std::string CardReal(int width, bool blankZero, bool dropZero, double x) {
     return cardfield::CardReal(width, blankZero, dropZero, x);
 }
 
+std::string IntToZeroPadded(long long value, int width) {
+    return cardfield::IntToZeroPadded(value, width);
+}
+
 } // namespace rz::numtext

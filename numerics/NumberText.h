@@ -16,4 +16,8 @@ std::string General15(double x);
 // "0.0" or blanks for zero; "XXXXXX" when nothing fits or X is not finite.
 std::string CardReal(int width, bool blankZero, bool dropZero, double x);
 
+// |value| as exactly `width` digits, leading zeros added or leading digits
+// dropped.
+std::string IntToZeroPadded(long long value, int width);
+
 } // namespace rz::numtext

@@ -1,4 +1,4 @@
-// lcc-fit CASE --model ulm|jmarti|semlyen [--show]
+// lcc-fit CASE --model ulm|jmarti|semlyen [--show] [--text [--const]]
 // Reads a section case text, fits the chosen line model inside the program
 // and prints, as they happen, the calls the fit makes on its services, then
 // the fitted model, all numbers to 17 significant digits. With --show the fit
@@ -9,8 +9,12 @@
 // frequencies) and "Z i j re im" / "Y i j re im" per matrix; "fit TITLE"
 // followed by "size ROWS COLS", "s k F", "data r k re im", "fitted r k re im".
 // Then "result ok" or "result failed TEXT" and the model.
+// With --text the service lines go to standard error and standard output gets
+// the model text alone, as its 8-bit bytes with CR LF; --const writes a
+// universal line model as MODELS constants instead of its data text.
 #include "linecable/fitting/FitModal.h"
 #include "linecable/fitting/FitULM.h"
+#include "linecable/fitting/ModalText.h"
 #include "linecable/params/SectionText.h"
 
 #include <cstdio>
@@ -52,13 +56,14 @@ void PrintVector(const char* name, const Vector& v) {
 
 class PrintingFitServices : public FitServices {
 public:
-    void Status(const std::string& text, int percent) override {
-        std::printf("status %s %d\n", text.c_str(), percent);
-    }
-    void ErrorMessage(const std::string& text) override { std::printf("error %s\n", OneLine(text).c_str()); }
-    void InfoMessage(const std::string& text) override { std::printf("info %s\n", OneLine(text).c_str()); }
+    explicit PrintingFitServices(bool quiet) : quiet_(quiet) {}
+    void Status(const std::string& text, int percent) override { Say("status %s %d\n", text.c_str(), percent); }
+    void ErrorMessage(const std::string& text) override { Say("error %s\n", OneLine(text).c_str()); }
+    void InfoMessage(const std::string& text) override { Say("info %s\n", OneLine(text).c_str()); }
     bool Cancelled() override { return false; }
     void ShowFitResults(const Matrix& f, const Matrix& fit, const Vector& s, const std::string& title) override {
+        if (quiet_)
+            return;
         std::printf("fit %s\nsize %d %d\n", title.c_str(), f.Rows, f.Cols);
         for (int32_t k = 0; k < s.Count; ++k)
             std::printf("s %d %.17g\n", k, s.Get(k));
@@ -66,6 +71,8 @@ public:
         PrintMatrix("fitted", fit);
     }
     void ShowZYMatrices(const Vector& freq, const TMatrixList& z, const TMatrixList& y, bool yAsC) override {
+        if (quiet_)
+            return;
         std::printf("zy %d %d\n", yAsC ? 1 : 0, z.Count());
         for (int32_t m = 0; m < z.Count(); ++m) {
             if (m < freq.Count)
@@ -77,6 +84,12 @@ public:
                 PrintTMatrix("Y", y.GetItem(m));
         }
     }
+
+private:
+    template <class... A> void Say(const char* format, A... args) {
+        std::fprintf(quiet_ ? stderr : stdout, format, args...);
+    }
+    bool quiet_;
 };
 
 void PrintSettings(const TULMSettings& c) {
@@ -149,7 +162,7 @@ void PrintModal(const TModalModel& m) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: lcc-fit CASE --model ulm|jmarti|semlyen [--show]\n");
+    std::fprintf(stderr, "usage: lcc-fit CASE --model ulm|jmarti|semlyen [--show] [--text [--const]]\n");
     return 2;
 }
 
@@ -159,9 +172,15 @@ int main(int argc, char** argv) {
     const char* casePath = nullptr;
     std::string model;
     bool show = false;
+    bool text = false;
+    bool constants = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--show") == 0)
             show = true;
+        else if (std::strcmp(argv[i], "--text") == 0)
+            text = true;
+        else if (std::strcmp(argv[i], "--const") == 0)
+            constants = true;
         else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc)
             model = argv[++i];
         else if (!casePath && argv[i][0] != '-')
@@ -186,7 +205,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lcc-fit: %s\n", e.what());
         return 1;
     }
-    PrintingFitServices services;
+    PrintingFitServices services(text);
     TMatrixData imported;
     TULMData ulm;
     TULMFitSummary summary;
@@ -195,7 +214,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (model == "ulm") {
         section.ModelType = 5;
-        PrintSettings(ULMSettings(section));
+        if (!text)
+            PrintSettings(ULMSettings(section));
         ok = FitULM(section, imported, show, services, ulm, summary, failure);
     } else if (model == "jmarti") {
         section.ModelType = 2;
@@ -205,10 +225,22 @@ int main(int argc, char** argv) {
         ok = FitSemlyen(section, show, services, modal, failure);
     }
     if (!ok) {
-        std::printf("result failed %s\n", OneLine(failure).c_str());
+        if (!text)
+            std::printf("result failed %s\n", OneLine(failure).c_str());
         std::fflush(stdout);
         std::fprintf(stderr, "lcc-fit: %s\n", failure.c_str());
         return 1;
+    }
+    if (text) {
+        std::string out;
+        if (model == "ulm") {
+            out = WriteULMText(ulm, !constants);
+        } else if (!MakeModalText(section, modal, out, failure)) {
+            std::fprintf(stderr, "lcc-fit: %s\n", failure.c_str());
+            return 1;
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
     }
     std::printf("result ok\n");
     if (model == "ulm")
