@@ -1,0 +1,224 @@
+// Bergeron and nominal PI models made inside the program: their cards column
+// by column, their numbers against numpy, and the refusals that come before
+// any text.
+#include "linecable/fitting/InternalModels.h"
+#include "linecable/params/SectionText.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace rz;
+
+std::filesystem::path CasePath(const std::string& name) {
+    return testsupport::sourceDir() / "tests/linecable/fitting/cases" / (name + ".case");
+}
+
+TSectionData LoadCase(const std::string& name) {
+    return ReadSectionText(testsupport::readFile(CasePath(name)));
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(text.substr(from, at - from));
+    EXPECT_EQ(from, text.size()) << "text not ended by CR LF";
+    return lines;
+}
+
+// A "Matrix Import" section of n phases with the same Z and Y on the
+// diagonal of every phase and `offDiagonal` coupling, at frequency f.
+struct Imported {
+    TSectionData section;
+    TMatrixData data;
+};
+
+Imported Diagonal(int32_t n, TComplex z, TComplex y, double f, uint8_t modelType, TComplex yOff = {0, 0}) {
+    Imported m;
+    m.section.LineCablePipe = 4;
+    m.section.NumPhases = n;
+    m.section.F = f;
+    m.section.Length = 10;
+    m.section.ModelType = modelType;
+    auto zm = std::make_unique<TMatrix>(n, true);
+    auto ym = std::make_unique<TMatrix>(n, true);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k) {
+            zm->SetComplex(i, k, i == k ? z : TComplex{0, 0});
+            ym->SetComplex(i, k, i == k ? y : yOff);
+        }
+    m.data.ZMatrices.Add(std::move(zm));
+    m.data.YMatrices.Add(std::move(ym));
+    m.data.Frequencies.SetSize(1, false);
+    m.data.Frequencies.Put(0, f);
+    return m;
+}
+
+TEST(InternalModels, AgainstNumpy) {
+    testsupport::TempDir dir;
+    const std::string tool = (testsupport::binaryDir() / "tools/lcc-model/lcc-model").string();
+    for (const char* kind : {"bergeron", "pi"})
+        for (const char* name : {"bergeron_line3", "bergeron_line3_transposed", "bergeron_line12", "pi_line3_short"}) {
+            SCOPED_TRACE(std::string(kind) + " " + name);
+            std::string fields, text, out;
+            ASSERT_EQ(testsupport::runCommand({tool, CasePath(name).string(), kind, "--fields"}, &fields, false), 0);
+            ASSERT_EQ(testsupport::runCommand({tool, CasePath(name).string(), kind}, &text, false), 0);
+            testsupport::writeFile(dir / "fields.txt", fields);
+            testsupport::writeFile(dir / "text.txt", text);
+            EXPECT_EQ(testsupport::runCommand(
+                          {"/usr/bin/python3", (testsupport::sourceDir() / "tests/tools/line_model_ref.py").string(),
+                           kind, (dir / "fields.txt").string(), (dir / "text.txt").string()},
+                          &out),
+                      0)
+                << out;
+            EXPECT_EQ(out, "ok\n");
+        }
+}
+
+TEST(InternalModels, BergeronCards) {
+    struct Row {
+        const char* name;
+        int32_t phases, withValues;
+        const char* tail; // columns 75 on of a card with values
+        size_t matrixLines;
+    };
+    const Row rows[] = {
+        {"bergeron_line3", 3, 3, " 1  32", 6},            // count code 3, Output 2
+        {"bergeron_line3_transposed", 3, 2, " 1     2", 0}, // three blanks for the code
+        {"bergeron_line12", 12, 12, " 1  C0", 2 * 12 * 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSectionData s = LoadCase(row.name);
+        RecordingFitServices services;
+        TBergeronModel model;
+        std::string failure;
+        ASSERT_TRUE(MakeBergeronModel(s, nullptr, services, model, failure)) << failure;
+        const std::vector<std::string> lines = SplitLines(model.Text);
+        ASSERT_EQ(lines.size(), 2 + row.phases + row.matrixLines + 2);
+        EXPECT_EQ(lines[0], "$UNITS,0.,0.");
+        EXPECT_EQ(lines[1], "$VINTAGE,1");
+        EXPECT_EQ(lines[lines.size() - 2], "$UNITS,-1,-1");
+        EXPECT_EQ(lines.back(), "$VINTAGE,-1");
+        for (int32_t k = 1; k <= row.phases; ++k) {
+            const std::string& card = lines[static_cast<size_t>(k + 1)];
+            const std::string num = k <= 9 ? "-" + std::to_string(k) : std::to_string(k);
+            const std::string pad = (k < 10 ? "00" : "0") + std::to_string(k);
+            EXPECT_EQ(card.substr(0, 26), num + "IN_" + pad + "OUT" + pad + std::string(12, ' '));
+            if (k > row.withValues) {
+                EXPECT_EQ(card.size(), 26u);
+                continue;
+            }
+            for (size_t blank : {26u, 38u, 50u, 62u})
+                EXPECT_EQ(card[blank], ' ') << card;
+            EXPECT_EQ(card.substr(74), row.tail);
+            // R' (0 for a negative modal resistance, which the field keeps)
+            const double r = model.ModalLosses.GetValue(k - 1);
+            EXPECT_EQ(std::stod(card.substr(27, 11)) == 0.0, r < 0.0) << card;
+            EXPECT_NEAR(std::stod(card.substr(39, 11)), model.ModalLosses.GetImag(k - 1),
+                        1e-8 * model.ModalLosses.GetImag(k - 1));
+            EXPECT_EQ(std::stod(card.substr(63, 11)), -s.Length);
+        }
+        EXPECT_EQ(model.ModalTransform.Rows, row.phases);
+        EXPECT_EQ(model.ModalLosses.Count, row.phases);
+        EXPECT_EQ(model.ModalTravelTimes.Count, row.phases);
+    }
+    // The twelve-phase line has negative modal resistances.
+    TSectionData s = LoadCase("bergeron_line12");
+    RecordingFitServices services;
+    TBergeronModel model;
+    std::string failure;
+    ASSERT_TRUE(MakeBergeronModel(s, nullptr, services, model, failure));
+    int negative = 0;
+    for (int32_t i = 0; i < 12; ++i)
+        negative += model.ModalLosses.GetValue(i) < 0.0;
+    EXPECT_GT(negative, 0);
+}
+
+TEST(InternalModels, PiCards) {
+    // Lossless overhead line of 1.5 km: the comment, six cards, no shunt cards.
+    TSectionData s = LoadCase("pi_line3_short");
+    RecordingFitServices services;
+    TPiModel model;
+    std::string failure;
+    ASSERT_TRUE(MakePiModel(s, nullptr, services, model, failure)) << failure;
+    std::vector<std::string> lines = SplitLines(model.Text);
+    ASSERT_EQ(lines.size(), 3u + 6u + 2u);
+    EXPECT_EQ(lines[0], "C Nominal Pi-equivalent model by Rorazod with length = 1500 (meter)");
+    EXPECT_EQ(lines[3].substr(0, 26), "01IN_001OUT001            ");
+    EXPECT_EQ(lines[4].substr(0, 26), "02IN_002OUT002            ");
+    EXPECT_EQ(lines[5].substr(0, 26), std::string(26, ' '));
+    EXPECT_EQ(lines[6].substr(0, 26), "03IN_003OUT003            ");
+    EXPECT_EQ(model.PiSeries.Rows, 3);
+    EXPECT_EQ(model.PiShunt.Rows, 3);
+
+    // Shunt conductance: two cards per phase sum and per coupling, 2/(G·ℓ).
+    Imported m = Diagonal(2, {0.05, 0.4}, {1e-6, 3e-6}, 50, 1, {-2e-7, -5e-7});
+    ASSERT_TRUE(MakePiModel(m.section, &m.data, services, model, failure)) << failure;
+    lines = SplitLines(model.Text);
+    const std::vector<std::string> shunt(lines.begin() + 6, lines.end() - 2);
+    ASSERT_EQ(shunt.size(), 6u);
+    EXPECT_EQ(shunt[0].substr(0, 26), "  IN_001" + std::string(18, ' '));
+    EXPECT_EQ(shunt[1].substr(0, 26), "  OUT001" + std::string(18, ' '));
+    EXPECT_EQ(shunt[2].substr(0, 26), "  IN_001IN_002" + std::string(12, ' '));
+    EXPECT_EQ(shunt[3].substr(0, 26), "  OUT001OUT002" + std::string(12, ' '));
+    EXPECT_EQ(shunt[4].substr(0, 26), "  IN_002" + std::string(18, ' '));
+    EXPECT_DOUBLE_EQ(std::stod(shunt[0].substr(26)), 2.0 / (8e-7 * 10)); // |1e-6 − 2e-7|·10 km
+    EXPECT_DOUBLE_EQ(std::stod(shunt[2].substr(26)), -2.0 / (-2e-7 * 10));
+    EXPECT_EQ(shunt[0].size(), 42u);
+}
+
+TEST(InternalModels, RefusedBeforeAnyText) {
+    struct Row {
+        const char* what;
+        Imported data;
+        bool bergeron;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"PI of 100 phases", Diagonal(100, {0.05, 0.4}, {0, 3e-6}, 50, 1), false,
+         "Phase 100 cannot be named on the cards of a PI model (at most 99 phases)."},
+        {"Bergeron of 62 phases", Diagonal(62, {0.05, 0.4}, {0, 3e-6}, 50, 0), true,
+         "Phase 62 cannot be named on the cards of a Bergeron model (at most 61 phases)."},
+        {"no travelling part", Diagonal(1, {0.05, 0}, {1e-6, 0}, 50, 0), true,
+         "Mode 1 has no travelling part (Im γ = 0): its velocity and surge impedance cannot be computed."},
+        {"Bergeron at 0 Hz", Diagonal(1, {0.05, 0.4}, {0, 3e-6}, 0, 0), true,
+         "The calculation frequency is 0 Hz: the model needs a frequency above 0 Hz."},
+        {"PI at 0 Hz", Diagonal(1, {0.05, 0.4}, {0, 3e-6}, 0, 1), false,
+         "The calculation frequency is 0 Hz: the model needs a frequency above 0 Hz."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RecordingFitServices services;
+        TSectionData s = row.data.section;
+        std::string failure;
+        TBergeronModel bergeron;
+        bergeron.Text = "old";
+        TPiModel pi;
+        pi.Text = "old";
+        const bool ok = row.bergeron ? MakeBergeronModel(s, &row.data.data, services, bergeron, failure)
+                                     : MakePiModel(s, &row.data.data, services, pi, failure);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(failure, row.message);
+        EXPECT_EQ(services.Texts("error"), std::vector<std::string>{row.message});
+        EXPECT_EQ(bergeron.Text, "old");
+        EXPECT_EQ(pi.Text, "old");
+        EXPECT_EQ(bergeron.ModalLosses.Count, 0);
+    }
+    // The limits themselves still get their cards: 61 phases give code 'z',
+    // 99 PI rows give "99".
+    Imported b = Diagonal(61, {0.05, 0.4}, {0, 3e-6}, 50, 0);
+    RecordingFitServices services;
+    TBergeronModel bergeron;
+    std::string failure;
+    ASSERT_TRUE(MakeBergeronModel(b.section, &b.data, services, bergeron, failure)) << failure;
+    EXPECT_EQ(SplitLines(bergeron.Text)[2].substr(78, 1), "z");
+    Imported p = Diagonal(99, {0.05, 0.4}, {0, 3e-6}, 50, 1);
+    TPiModel pi;
+    ASSERT_TRUE(MakePiModel(p.section, &p.data, services, pi, failure)) << failure;
+    EXPECT_NE(pi.Text.find("\r\n99IN_099OUT099"), std::string::npos);
+}
+
+} // namespace
