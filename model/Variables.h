@@ -154,4 +154,12 @@ private:
 // line break adds no empty line.
 QStringList SplitTextLines(const QString& s);
 
+// The list-text rule the Variables read their forms by: items end at a comma
+// or a blank; double quotes group.
+QStringList CommaTextItems(const QString& s);
+// A plain decimal number, trimmed; false for anything else.
+bool ReadDecimalText(const QString& text, double& value);
+// The path as given, or with each missing part matched ignoring case.
+QString FindPathIgnoringCase(const QString& path);
+
 } // namespace rz

@@ -528,4 +528,10 @@ void TVariables::AddDecimalPoints(int r)
     v.DeckExpression = out;
 }
 
+QStringList CommaTextItems(const QString& s) { return commaText(s); }
+
+bool ReadDecimalText(const QString& text, double& value) { return readDecimal(text, value); }
+
+QString FindPathIgnoringCase(const QString& path) { return findIgnoringCase(path); }
+
 } // namespace rz

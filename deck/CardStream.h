@@ -1,0 +1,39 @@
+#pragma once
+// One output stream of the deck writer: 8-bit card lines ended by CR LF.
+// Every write is checked, so a full disk or a closed device fails the deck
+// instead of leaving a truncated one reported as written. The high-precision
+// state lives here because the deck and its section files are filled in
+// another order than the engine reads them: each stream keeps its own.
+#include <QIODevice>
+#include <QString>
+
+#include <stdexcept>
+
+namespace rz {
+
+// A deck cannot be written; the message is for the user.
+class EDeckError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TCardStream {
+public:
+    explicit TCardStream(QIODevice& device) : device_(device) {}
+
+    // Text without a line end, in the 8-bit code page; throws EDeckError on a
+    // character the code page lacks or a failed write.
+    void Write(const QString& text);
+    void WriteLine(const QString& text);
+    void EndLine() { WriteLine(QString()); }
+
+    bool NowHighPr = false;
+    // The one place "$VINTAGE" cards are written: nothing when the stream is
+    // already in the wanted state.
+    void SwitchVintage(bool high);
+
+private:
+    QIODevice& device_;
+};
+
+} // namespace rz
