@@ -12,7 +12,7 @@ void TCardStream::Write(const QString& text)
     bytes.reserve(static_cast<size_t>(text.size()));
     for (QChar c : text) {
         unsigned char b = 0;
-        if (!unicodeToCp1252(c.unicode(), b))
+        if (!common::unicodeToCp1252(c.unicode(), b))
             throw EDeckError(("The character '" + QString(c) + "' cannot be written to the deck").toStdString());
         bytes.push_back(static_cast<char>(b));
     }

@@ -1,4 +1,5 @@
 #include "app/CardFields.h"
+#include "common/Cp1252.h"
 #include "deck/ZodFile.h"
 #include "model/Components.h"
 #include "model/Variables.h"
@@ -7,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace rz {
 
@@ -100,8 +103,10 @@ QStringList TZodFile::valueList(const QString& x) const
 {
     if (!x.contains(QLatin1String("@["))) {
         const QStringList items = CommaTextItems(x);
-        const QString name = items.size() >= 2 ? items[1] : QString();
-        const QString path = FindPathIgnoringCase(options_.ResultDir + name);
+        QString name = items.size() >= 2 ? items[1] : QString();
+        // Found as the Variables find it for the values they show.
+        name.replace(u'\\', u'/');
+        const QString path = FindPathIgnoringCase(name.contains(u'/') ? name : options_.ResultDir + name);
         int column = 1;
         if (items.size() >= 3) {
             bool ok = false;
@@ -112,7 +117,9 @@ QStringList TZodFile::valueList(const QString& x) const
         QFile file(path);
         if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
             throw EDeckError(("Cannot read the value file " + path).toStdString());
-        const QStringList lines = SplitTextLines(QString::fromLatin1(file.readAll()));
+        const QByteArray bytes = file.readAll();
+        const QStringList lines = SplitTextLines(QString::fromStdU16String(
+            common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
         QStringList values;
         const int last = std::min<int>(static_cast<int>(lines.size()), vars_.NumSim());
         for (int ln = 0; ln < last; ++ln) {

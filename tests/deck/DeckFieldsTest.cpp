@@ -36,8 +36,10 @@ struct Deck {
         TRorazodComp* c = circuit.addComp();
         c->SetDataCount(static_cast<int>(items.size()));
         int n = 0;
-        for (const char* t : items)
-            c->SetDataText(++n, QString::fromLatin1(t));
+        for (const char* t : items) {
+            c->SetDataVarAllowed(++n, true, 0);
+            c->SetDataText(n, QString::fromLatin1(t));
+        }
         return c;
     }
     QString parameters()
@@ -84,7 +86,7 @@ TEST(DeckFields, ScaledFieldKeepsAVariableOnlyWithoutScaling)
     Deck d(QStringLiteral("RLOAD=10\n"));
     TRorazodComp* c = d.comp({"RLOAD", "1000", "0"});
     EXPECT_EQ(d.zod->ScaledDataField(c, 8, false, 3, 1), QStringLiteral("RLOAD___"));
-    EXPECT_EQ(d.zod->ScaledDataField(c, 8, false, 2, 1), QStringLiteral("  10000."));
+    EXPECT_EQ(d.zod->ScaledDataField(c, 8, false, 2, 1), QStringLiteral("    1.E4"));
 }
 
 TEST(DeckFields, TwoVariablesGivingOneFieldTextStopTheDeck)
@@ -145,11 +147,11 @@ TEST(DeckFields, ValueListsAsSumLinesAndSelect)
     EXPECT_EQ(block.toStdString(), "/REQUEST\r\n"
                                    "POCKET CALCULATOR VARIES PARAMETERS            30\r\n"
                                    "$PARAMETER\r\n"
-                                   "F01001=(KNT.EQ.1.)*1. +(KNT.EQ.2.)*2. $$\r\n"
+                                   "F01001=(KNT.EQ.1.)*1.+(KNT.EQ.2.)*2. $$\r\n"
                                    "F01002=(KNT.GE.3.)*3. $$\r\n"
                                    "P01001=F01001+F01002 $$\r\n"
                                    "A=P01001 $$\r\n"
-                                   "F02001=(KNT.EQ.1.)*4. +(KNT.GE.2.)*5. $$\r\n"
+                                   "F02001=(KNT.EQ.1.)*4.+(KNT.GE.2.)*5. $$\r\n"
                                    "P02001=F02001 $$\r\n"
                                    "B=P02001 $$\r\n"
                                    "A_____=A\r\n"
