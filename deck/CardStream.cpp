@@ -16,8 +16,12 @@ void TCardStream::Write(const QString& text)
             throw EDeckError(("The character '" + QString(c) + "' cannot be written to the deck").toStdString());
         bytes.push_back(static_cast<char>(b));
     }
-    const qint64 n = device_.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (n != static_cast<qint64>(bytes.size()))
+    WriteBytes(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void TCardStream::WriteBytes(const char* data, qint64 size)
+{
+    if (size > 0 && device_.write(data, size) != size)
         throw EDeckError(("Writing the deck failed: " + device_.errorString()).toStdString());
 }
 

@@ -26,6 +26,10 @@ public:
     void Write(const QString& text);
     void WriteLine(const QString& text);
     void EndLine() { WriteLine(QString()); }
+    // Bytes already in the code page, such as a section file being joined in.
+    void WriteBytes(const char* data, qint64 size);
+
+    QIODevice& Device() { return device_; }
 
     bool NowHighPr = false;
     // The one place "$VINTAGE" cards are written: nothing when the stream is

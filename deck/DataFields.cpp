@@ -37,8 +37,6 @@ QString twoDigits(int g) { return IntToZeroPadded(g, 2); }
 
 } // namespace
 
-TZodFile::TZodFile(const TVariables& vars, TZodOptions options) : vars_(vars), options_(std::move(options)) {}
-
 QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double value) const
 {
     try {
@@ -89,11 +87,11 @@ QString TZodFile::ScaledDataField(const TRorazodComp* cmp, int w, bool z, int s,
 
 int TZodFile::CountParameterLines() const
 {
-    const int h = (vars_.NumSim() + 1) / 2;
+    const int h = (vars_->NumSim() + 1) / 2;
     const int h9 = (h + 8) / 9; // the ceiling of h/9
     int lines = 0;
-    for (int i = 1; i <= vars_.Count(); ++i) {
-        const QString x = vars_.GetExpression(i);
+    for (int i = 1; i <= vars_->Count(); ++i) {
+        const QString x = vars_->GetExpression(i);
         lines += x.contains(QLatin1String("@[")) || x.contains(QLatin1String("@FILE")) ? h + h9 + 2 : 1;
     }
     return lines;
@@ -121,7 +119,7 @@ QStringList TZodFile::valueList(const QString& x) const
         const QStringList lines = SplitTextLines(QString::fromStdU16String(
             common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
         QStringList values;
-        const int last = std::min<int>(static_cast<int>(lines.size()), vars_.NumSim());
+        const int last = std::min<int>(static_cast<int>(lines.size()), vars_->NumSim());
         for (int ln = 0; ln < last; ++ln) {
             const QStringList cells = CommaTextItems(lines[ln]);
             if (cells.size() < column)
@@ -144,9 +142,9 @@ QStringList TZodFile::valueList(const QString& x) const
 
 void TZodFile::writeVariable(TCardStream& f, int i, int& group) const
 {
-    const QString d = vars_.GetDeckName(i);
-    const QString x = vars_.GetDeckExpression(i);
-    const int n = vars_.NumSim();
+    const QString d = vars_->GetDeckName(i);
+    const QString x = vars_->GetDeckExpression(i);
+    const int n = vars_->NumSim();
     if (!x.contains(QLatin1String("@[")) && !x.contains(QLatin1String("@FILE"))) {
         const QStringList items = CommaTextItems(x);
         const int count = static_cast<int>(items.size());
@@ -242,24 +240,24 @@ void TZodFile::WriteParameters(TCardStream& f) const
 {
     if (ParamList.empty())
         return;
-    const int n = vars_.NumSim();
+    const int n = vars_->NumSim();
     if (!options_.SortByCard || n > 1)
         f.WriteLine(QStringLiteral("/REQUEST"));
     if (n > 1)
         f.WriteLine(QStringLiteral("POCKET CALCULATOR VARIES PARAMETERS") + QString(8, u' ') +
-                    QString::number(n).rightJustified(5) + QString::number(vars_.IOPCVP));
+                    QString::number(n).rightJustified(5) + QString::number(vars_->IOPCVP));
     const int l = CountParameterLines();
     if (l <= 60)
         f.WriteLine(QStringLiteral("$PARAMETER"));
     else
         f.WriteLine("$PARAMETER   INDOFF=" + QString::number(l) + "  KONST=" + QString::number(2 * l));
     int group = 0;
-    for (int i = 1; i <= vars_.Count(); ++i)
+    for (int i = 1; i <= vars_->Count(); ++i)
         writeVariable(f, i, group);
     for (const auto& [field, name] : ParamList) {
-        const int i = vars_.IndexOf(name);
+        const int i = vars_->IndexOf(name);
         if (i > 0)
-            f.WriteLine(field + "=" + vars_.GetDeckName(i));
+            f.WriteLine(field + "=" + vars_->GetDeckName(i));
     }
     f.WriteLine(QStringLiteral("BLANK $PARAMETER"));
 }

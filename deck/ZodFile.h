@@ -1,18 +1,31 @@
 #pragma once
-// The input-deck writer. So far it holds what every card writer shares: the
-// data fields of components (numbers, or the names of Variables that the
-// engine's parameter block resolves), that parameter block, the
+// The input-deck writer of one circuit: it scans the circuit once to learn
+// which deck sections are needed, lets the card writer of each component
+// kind fill twelve section files, and joins them into the deck in the
+// engine's fixed section order. It also holds what every card writer
+// shares: the data fields of components (numbers, or the names of Variables
+// that the engine's parameter block resolves), that parameter block, the
 // high-precision switch and temporary file names.
+#include "app/ProjectHeader.h"
 #include "deck/CardStream.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace rz {
 
+class CircuitDocument;
 class TRorazodComp;
+class TRorazodObjectList;
 class TVariables;
+class TZodFile;
+class UiServices;
 
 // Settings of the project and the program that the field writers read.
 struct TZodOptions {
@@ -22,10 +35,69 @@ struct TZodOptions {
     QString ResultDir;           // with a trailing '/' (or empty)
 };
 
+// One input of the TACS section, registered so that its source card is
+// written once.
+struct TTacsInput {
+    QString Name; // at most 6 characters
+    uint8_t Kind = 0;
+};
+
+// The card writers of the component kinds and the deck groups that other
+// modules write. The frame calls them with the section files its dispatch
+// rule names; an empty entry stops a deck that needs it, with a message that
+// names the missing writer. Every writer reads the component (`Cmp`), the
+// header copy and the presence flags through the writer object and reports
+// a failure by throwing.
+struct TCardWriters {
+    using Out = TCardStream;
+    // Component kinds, by the files the dispatch rule hands them.
+    std::function<void(TZodFile&, Out& branch, Out& source, Out& sw, Out& freq, Out& m59, Out& um)>
+        WriteAdditionalCardsComp;
+    std::function<void(TZodFile&, Out& branch, Out& curr, Out& volt)> WriteBranchCards;
+    std::function<void(TZodFile&, Out& branch, Out& source, Out& sw, Out& flux, bool autoPath)> WriteNonlinear;
+    std::function<void(TZodFile&, Out& branch, Out& source, Out& sw)> WriteMultiMass;
+    std::function<void(TZodFile&, Out& branch, Out& sw, Out& control, uint32_t& trafoNo, bool autoPath)>
+        WriteTransformerCards;
+    std::function<void(TZodFile&, Out& sw, Out& slave)> WriteSwitchCards;
+    std::function<void(TZodFile&, Out& source)> WriteSourceCards;
+    std::function<void(TZodFile&, Out& machine, Out& source, Out& volt, Out& curr)> WriteMachineCards;
+    std::function<void(TZodFile&, Out& userDef, Out& sw, bool autoPath, int knt)> WriteUserDefined;
+    std::function<void(TZodFile&, Out& branch)> WriteLineCards;
+    // Deck groups.
+    std::function<void(TZodFile&, Out& control, bool autoPath)> WriteTacsSection;
+    // False when the section could not be made.
+    std::function<bool(TZodFile&, Out& control)> WriteModelsSection;
+    // The blocks of the additional-cards components of one card position,
+    // those of order 0 or less (before) or the others.
+    std::function<void(TZodFile&, Out& deck, int position, bool before)> WriteAdditionalCards;
+    // The output requests of the probes of one kind; true when one was written.
+    std::function<bool(TZodFile&, Out& deck, const QString& prefix, int kind, int perLine)> WriteNodeOutputs;
+    std::function<void(TZodFile&, Out& deck, int knt)> WriteSourceInserts;
+    // Offers a line/cable section to the run list of the deck; true when an
+    // equal section was prepared already and its model copied.
+    std::function<bool(TZodFile&, TRorazodComp&)> ShareLineCableModel;
+    // The statistical tabulation text (own line ends); empty when unset.
+    std::function<QString(TZodFile&)> StatisticalTabulation;
+};
+
+// The writers this build has.
+TCardWriters DefaultCardWriters();
+
 class TZodFile {
 public:
+    // The writer of a circuit window's document.
+    explicit TZodFile(CircuitDocument& owner);
+    // A field writer over Variables alone, without a circuit to write.
     TZodFile(const TVariables& vars, TZodOptions options);
 
+    // Writes the deck of the owner's circuit to fileName: only the selected
+    // components (markedOnly), without the case frame (bodyOnly), for run
+    // knt. The deck appears under its name only when it is whole; on failure
+    // one error box is shown, the earlier file is left as it was and no
+    // section file remains. False also without an owner.
+    bool WriteZodFile(const QString& fileName, bool markedOnly, bool bodyOnly, int knt);
+
+    // --- data fields, parameter block, vintage ---
     // The card text of data item n of cmp: exactly w columns for numbers and
     // variables, "FERROR" without a component, blanks beyond its items.
     QString DataField(const TRorazodComp* cmp, int w, bool z, int n);
@@ -41,20 +113,76 @@ public:
     // from the stream's state.
     void SetVintage(const TRorazodComp* cmp, TCardStream& f) const;
 
+    // The name under which an included library file goes into the deck; with
+    // AutoPath, a file outside the deck's folder or with another extension
+    // than ".LIB" is asked about. Empty when the user cancels.
+    QString LibraryPath(const QString& path, bool autoPath) const;
+    // Ends a Noda-line card of an include file, whose first 14 columns the
+    // caller wrote.
+    void WriteNodaTail(int a, const QString& includeFile, TCardStream& f) const;
+    // Whether a visible connection of cmp's list ends exactly at node nodeNo
+    // of cmp and carries phase `phase`.
+    static bool NodePhaseConnected(const TRorazodComp* cmp, int nodeNo, int phase);
+
+    // --- shared with the card groups of the frame ---
+    void WriteAdditionalCards(TCardStream& f, int position, bool before);
+    // Whether any additional-cards component, hidden or not, has the position.
+    bool HasAdditionalCards(int position) const;
+    QString StatisticalTabulation();
+    // The message box interface of the owner.
+    UiServices* Ui() const;
+
+    // --- the state of one call, read by the card writers ---
+    CircuitDocument* FOwner = nullptr;
+    TProjectHeader Header;                     // copied at the start of every call
+    TRorazodObjectList* ObjectList = nullptr;  // the circuit
+    TRorazodObjectList* ActiveList = nullptr;  // the level being edited
+    TRorazodComp* Cmp = nullptr;               // the component being written
+    QString aResultDir;
+    QString ProjectName;                       // the project file name as the window holds it
+    QString FileName;                          // the deck of this call
+    int KNT = 0;
     bool aUseParser = false;
     // Field text -> variable text, in byte order of the field texts.
     std::map<QString, QString> ParamList;
 
+    bool SwitchPresent = false, SourcePresent = false;
+    bool VoltFileExist = false, CurrFileExist = false, FluxFileExist = false;
+    bool TACSPresent = false, TacsStandAlone = true, ModelPresent = false, UnivMachPresent = false;
+    bool StatSwitchLinearPresent = false, USPPresent = false, LoadFlowPresent = false, RecordPresent = false;
+    std::vector<TTacsInput> TACSinputs;
+    uint32_t TrafoNo = 0;
+    int NumSour1 = 0;
+    std::vector<QStringList> Sour1Data;
+    int UMNo = 0;
+    int NumLCC = 0;
+    int FLCCDummyNode = 0;
+
+    // The date of the deck header; today unless a caller fixes it.
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    TCardWriters Writers = DefaultCardWriters();
+
     const TZodOptions& Options() const { return options_; }
+    void SetSelectAvail(bool on) { options_.SelectAvail = on; }
 
 private:
+    struct Sections;
+    void prepareComponents(bool markedOnly);
+    void writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck);
+    void assemble(Sections& s, TCardStream& deck, bool bodyOnly);
+    void writeOutputRequests(TCardStream& deck);
+    bool anyVisible(const std::function<bool(const TRorazodComp&)>& test) const;
+
     QString numberField(const TRorazodComp* cmp, int w, bool z, double value) const;
     QStringList valueList(const QString& x) const;
     void writeVariable(TCardStream& f, int i, int& group) const;
 
-    const TVariables& vars_;
+    const TVariables* vars_;
     TZodOptions options_;
 };
+
+// The message naming a missing card writer, for the component c.
+[[noreturn]] void ThrowMissingWriter(const char* writer, const TRorazodComp* c);
 
 // A new, empty, owner-only temporary file "<prefix>…" in the system's
 // temporary folder; its full name. Throws EDeckError when none can be made:

@@ -1,0 +1,567 @@
+#include "deck/ZodFile.h"
+
+#include "app/CardFields.h"
+#include "app/MsgBoxes.h"
+#include "common/AtomicFile.h"
+#include "deck/HeaderCards.h"
+#include "editor/CircuitDocument.h"
+#include "model/Components.h"
+#include "model/Connections.h"
+#include "model/Traversal.h"
+#include "model/Variables.h"
+#include "model/components/Model.h"
+#include "model/components/Probe.h"
+#include "model/components/USP.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace rz {
+
+namespace {
+
+// Deck items used as counts and codes: halves go to the even neighbour.
+int rounded(const TRorazodComp& c, int n) { return static_cast<int>(std::nearbyint(c.GetDataValue(n))); }
+
+QString componentName(const TRorazodComp* c)
+{
+    return "component " + c->SupportName + " at node " + c->GetNodeName(1, 1, false).trimmed();
+}
+
+// The folder part of a path (without the last delimiter) and the file part.
+void splitPath(const QString& path, QString& folder, QString& file)
+{
+    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    folder = slash >= 0 ? path.left(slash) : QString();
+    file = path.mid(slash + 1);
+}
+
+QString sameSeparators(QString folder)
+{
+    folder.replace(u'\\', u'/');
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+enum SectionId { Control, Branch, Source, Switch, UserDef, M59, UM, Curr, Volt, Flux, Freq, Slave, SectionCount };
+
+} // namespace
+
+void ThrowMissingWriter(const char* writer, const TRorazodComp* c)
+{
+    QString msg = QStringLiteral("The card writer ") + QLatin1String(writer) + " is not available";
+    if (c)
+        msg += ": " + componentName(c) + " cannot be written";
+    throw EDeckError(msg.toStdString());
+}
+
+namespace {
+
+// The additional cards of one position, as the card groups call them.
+TAdditionalCards additionalOf(TZodFile& z)
+{
+    return [&z](TCardStream& f, int position, bool before) { z.WriteAdditionalCards(f, position, before); };
+}
+
+template <class F>
+F& need(F& writer, const char* name, const TRorazodComp* c)
+{
+    if (!writer)
+        ThrowMissingWriter(name, c);
+    return writer;
+}
+
+} // namespace
+
+// The twelve section files of one call: owner-only temporary files that
+// vanish with this object, so a failed call leaves none behind.
+struct TZodFile::Sections {
+    struct File {
+        QTemporaryFile file;
+        TCardStream out{file};
+    };
+    std::array<std::unique_ptr<File>, SectionCount> files;
+
+    Sections()
+    {
+        for (auto& f : files) {
+            f = std::make_unique<File>();
+            f->file.setFileTemplate(QDir::tempPath() + QStringLiteral("/ZodXXXXXX"));
+            if (!f->file.open())
+                throw EDeckError("Unable to create temporary file.");
+            f->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    TCardStream& operator[](SectionId id) { return files[id]->out; }
+
+    // Copies the section to the end of the deck. A section left in high
+    // precision is switched back, so the cards after it are read narrow.
+    void append(SectionId id, TCardStream& deck)
+    {
+        QTemporaryFile& f = files[id]->file;
+        if (!f.flush() || !f.seek(0))
+            throw EDeckError(("Reading a section file failed: " + f.errorString()).toStdString());
+        char buffer[65536];
+        for (;;) {
+            const qint64 n = f.read(buffer, sizeof buffer);
+            if (n < 0)
+                throw EDeckError(("Reading a section file failed: " + f.errorString()).toStdString());
+            if (n == 0)
+                break;
+            deck.WriteBytes(buffer, n);
+        }
+        if (files[id]->out.NowHighPr) {
+            deck.NowHighPr = true;
+            deck.SwitchVintage(false);
+        }
+    }
+};
+
+TZodFile::TZodFile(CircuitDocument& owner) : FOwner(&owner), vars_(&owner.Vars) {}
+
+TZodFile::TZodFile(const TVariables& vars, TZodOptions options) : vars_(&vars), options_(std::move(options)) {}
+
+UiServices* TZodFile::Ui() const { return FOwner ? &FOwner->Ui() : nullptr; }
+
+bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyOnly, int knt)
+{
+    if (!FOwner)
+        return false;
+    CircuitDocument& doc = *FOwner;
+    Header = doc.Header;
+    KNT = knt;
+    FileName = fileName;
+    ObjectList = &doc.RootList;
+    ActiveList = doc.ActiveList;
+    vars_ = &doc.Vars;
+    aUseParser = doc.Vars.UseParser();
+    aResultDir = doc.ResultDir();
+    ProjectName = doc.FileName;
+    options_.SortByCard = Header.SortByCard;
+    options_.HighResolution = Header.HighResolution;
+    options_.ResultDir = aResultDir;
+
+    QString error;
+    try {
+        // The deck is made in memory and put in place whole, so a failed
+        // call leaves the file from before as it was.
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        TCardStream deck(bytes);
+        prepareComponents(markedOnly);
+        Sections sections;
+        const TAdditionalCards additional = additionalOf(*this);
+        if (!bodyOnly) {
+            WriteDeckHeader(deck, Today(), ProjectName, additional);
+            WriteRequestCards(deck, Header, UMNo, LoadFlowPresent, ActiveList ? *ActiveList : *ObjectList);
+        }
+        WritePathRequests(deck, Header.AutoPath, FileName, USPPresent, StatSwitchLinearPresent);
+        if (!bodyOnly)
+            WriteMiscCards(deck, Header, *ObjectList, additional);
+        if (TACSPresent || Header.TACSHybrid)
+            need(Writers.WriteTacsSection, "WriteTacsSection", nullptr)(*this, sections[Control], Header.AutoPath);
+        if (ModelPresent && !need(Writers.WriteModelsSection, "WriteModelsSection", nullptr)(*this, sections[Control]))
+            throw EDeckError("Error generating MODELS.");
+
+        TCircuitIterator it(*ObjectList, ObjClass::Comp, true, Header.SortByGroup, Header.SortByXpos);
+        while (it.Next()) {
+            TRorazodComp* c = it.CurrentComp();
+            if (c && (!markedOnly || c->IsSelected()))
+                writeComponent(*c, sections, deck);
+        }
+        Cmp = nullptr;
+        // Cards written straight into the deck may have left it wide; what
+        // follows must be read narrow.
+        deck.SwitchVintage(false);
+        assemble(sections, deck, bodyOnly);
+        common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
+                                    std::string_view(bytes.data().constData(), size_t(bytes.data().size())));
+    } catch (const ECardFieldError& e) {
+        error = (Cmp ? componentName(Cmp) + ": " : QString()) + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    Cmp = nullptr;
+    ParamList.clear();
+    TACSinputs.clear();
+    if (error.isNull())
+        return true;
+    ShowError2(doc.Ui(), QStringLiteral("Error generating Zod file."), error);
+    return false;
+}
+
+void TZodFile::prepareComponents(bool markedOnly)
+{
+    TrafoNo = 0;
+    NumSour1 = 0;
+    Sour1Data.clear();
+    UMNo = 0;
+    NumLCC = 0;
+    FLCCDummyNode = 0;
+    TACSinputs.clear();
+    SwitchPresent = SourcePresent = TACSPresent = ModelPresent = USPPresent = LoadFlowPresent = false;
+    UnivMachPresent = VoltFileExist = CurrFileExist = FluxFileExist = StatSwitchLinearPresent = false;
+    RecordPresent = false;
+    TacsStandAlone = true;
+    ParamList.clear();
+
+    struct NumberAtEnd {
+        TZodFile& z;
+        ~NumberAtEnd() { NumberMachines(*z.ObjectList, z.Header.SortByGroup, z.Header.SortByXpos); }
+    } numberAtEnd{*this};
+
+    TCompScan scan(*ObjectList);
+    while (TRorazodComp* c = scan.Next()) {
+        if (c->IsHidden() || (markedOnly && !c->IsSelected()))
+            continue;
+        const int kind = c->Kind;
+        const int b = kind == 44 ? rounded(*c, 1) : -1;
+        if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)
+            StatSwitchLinearPresent = true;
+        const bool shared = kind == 53 && Writers.ShareLineCableModel && Writers.ShareLineCableModel(*this, *c);
+        if (!shared)
+            c->PrepareRun(aResultDir, KNT, false, false);
+        if (kind == 23 || kind == 24 || kind == 37 || kind == 53)
+            USPPresent = true;
+        if (kind == 36 || kind == 51 || b == 11) {
+            UnivMachPresent = true;
+            ++UMNo;
+        }
+        if (kind == 10 || kind == 19 || kind == 20 || kind == 21 || kind == 51 || (kind == 40 && c->Nonlin.Flag != 0) ||
+            b == 1)
+            TACSPresent = true;
+        const bool modelKind = kind == 22 || kind == 46 || kind == 48 || kind == 56;
+        const bool probeModel = dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 &&
+                                (!c->IsDataNumber(3) || !(c->GetDataValue(3) <= 0));
+        const auto* usp = dynamic_cast<const TRorazodUSP*>(c);
+        if (modelKind || b == 2 || probeModel || (usp && usp->UspMethod == 3))
+            ModelPresent = true;
+        if (kind != 10 && kind != 19 && kind != 20 && kind != 21 && kind != 38)
+            TacsStandAlone = false;
+        if (modelKind) {
+            const auto* m = dynamic_cast<const TRorazodModel*>(c);
+            if (m && !m->RecordText.trimmed().isEmpty())
+                RecordPresent = true;
+        }
+        if (kind == 49 || b == 9)
+            LoadFlowPresent = true;
+    }
+}
+
+void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
+{
+    Cmp = &c;
+    TCardWriters& w = Writers;
+    const bool sorted = Header.SortByCard;
+    const bool autoPath = Header.AutoPath;
+    TCardStream& br = s[Branch];
+    TCardStream& swOut = sorted ? s[Switch] : deck;
+    TCardStream& srcOut = sorted ? s[Source] : deck;
+    auto comment = [&](TCardStream& f) {
+        if (!c.Comment.isEmpty())
+            f.WriteLine("C " + c.Comment);
+    };
+    auto branchStart = [&] {
+        SetVintage(&c, br);
+        comment(br);
+    };
+    auto transformer = [&] {
+        branchStart();
+        need(w.WriteTransformerCards, "WriteTransformerCards", &c)(*this, br, s[Switch], s[Control], TrafoNo,
+                                                                    autoPath);
+    };
+    auto source = [&] {
+        if (!sorted)
+            SetVintage(&c, deck);
+        comment(srcOut);
+        need(w.WriteSourceCards, "WriteSourceCards", &c)(*this, srcOut);
+    };
+    try {
+        switch (c.Kind) {
+        case 44:
+            need(w.WriteAdditionalCardsComp, "WriteAdditionalCardsComp", &c)(*this, br, s[Source], s[Switch], s[Freq],
+                                                                          s[M59], s[UM]);
+            break;
+        case 0:
+        case 46:
+        case 54:
+        case 57: {
+            branchStart();
+            const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+            const bool cigre = bare == QLatin1String("CIGRE_1") || bare == QLatin1String("CIGRE_3");
+            need(w.WriteBranchCards, "WriteBranchCards", &c)(*this, cigre ? s[Freq] : br, s[Curr], s[Volt]);
+            if (c.Kind == 54) {
+                SetVintage(&c, br);
+                need(w.WriteNonlinear, "WriteNonlinear", &c)(*this, br, s[Source], s[Switch], s[Flux], autoPath);
+            } else if (c.Kind == 57) {
+                need(w.WriteMultiMass, "WriteMultiMass", &c)(*this, br, s[Source], s[Switch]);
+            }
+            break;
+        }
+        case 2:
+        case 40:
+        case 47:
+            branchStart();
+            need(w.WriteNonlinear, "WriteNonlinear", &c)(*this, br, s[Source], s[Switch], s[Flux], autoPath);
+            if (c.Kind == 47) {
+                need(w.WriteBranchCards, "WriteBranchCards", &c)(*this, br, s[Curr], s[Volt]);
+                need(w.WriteSwitchCards, "WriteSwitchCards", &c)(*this, s[Switch], s[Slave]);
+            }
+            break;
+        case 3:
+        case 26:
+        case 39:
+        case 42:
+            transformer();
+            break;
+        case 4:
+        case 8:
+        case 28:
+        case 29:
+            if (!sorted)
+                SetVintage(&c, deck);
+            comment(swOut);
+            need(w.WriteSwitchCards, "WriteSwitchCards", &c)(*this, swOut, s[Slave]);
+            break;
+        case 5:
+        case 34:
+        case 49:
+            source();
+            break;
+        case 6:
+            if (c.GetDataValue(2) > 0)
+                transformer();
+            else
+                source();
+            break;
+        case 7:
+        case 36:
+        case 51: {
+            TCardStream& m = c.Kind == 7 ? s[M59] : s[UM];
+            comment(m);
+            need(w.WriteMachineCards, "WriteMachineCards", &c)(*this, m, s[Source], s[Volt], s[Curr]);
+            break;
+        }
+        case 23:
+        case 24:
+        case 25:
+        case 37:
+        case 53:
+            comment(s[UserDef]);
+            need(w.WriteUserDefined, "WriteUserDefined", &c)(*this, s[UserDef], s[Switch], autoPath, KNT);
+            break;
+        case 31:
+        case 32:
+        case 33:
+        case 55:
+            branchStart();
+            need(w.WriteLineCards, "WriteLineCards", &c)(*this, br);
+            if (c.Kind == 55) {
+                if (!sorted)
+                    SetVintage(&c, deck);
+                need(w.WriteSwitchCards, "WriteSwitchCards", &c)(*this, swOut, s[Slave]);
+            }
+            break;
+        default:
+            // Probes, TACS and MODELS kinds and "RLC_F" go into their own
+            // sections, written elsewhere.
+            break;
+        }
+    } catch (const ECardFieldError& e) {
+        throw EDeckError((componentName(&c) + ": " + QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+void TZodFile::assemble(Sections& s, TCardStream& deck, bool bodyOnly)
+{
+    const bool sorted = Header.SortByCard;
+    if (!aUseParser)
+        WriteParameters(deck);
+    s.append(Control, deck);
+    WriteColumnRulers(deck);
+    if (sorted)
+        WriteBranchClassHeader(deck, Header.HighResolution);
+    s.append(Branch, deck);
+    s.append(UserDef, deck);
+    s.append(Freq, deck);
+    if (sorted)
+        WriteSwitchClassHeader(deck);
+    s.append(Switch, deck);
+    s.append(Slave, deck);
+    const TAdditionalCards additional = additionalOf(*this);
+    if (Header.Nenerg != 0)
+        WriteStatisticsBlock(deck, StatisticalTabulation(), additional);
+    if (sorted && SourcePresent)
+        WriteSourceClassHeader(deck, Header.SimType, Header.OutputCode);
+    s.append(Source, deck);
+    s.append(M59, deck);
+    if (UnivMachPresent)
+        WriteUniversalMachineBlock(deck, Header);
+    s.append(UM, deck);
+    if (UnivMachPresent)
+        deck.WriteLine(QStringLiteral("BLANK UM"));
+    if (bodyOnly)
+        return; // the initial-condition files go unread
+    const bool initial = VoltFileExist || CurrFileExist || FluxFileExist || HasAdditionalCards(7);
+    if (initial) {
+        deck.WriteLine(QStringLiteral("/INITIAL"));
+        WriteAdditionalCards(deck, 7, true);
+        s.append(Volt, deck);
+        s.append(Curr, deck);
+        s.append(Flux, deck);
+        WriteAdditionalCards(deck, 7, false);
+    }
+    deck.WriteLine(QStringLiteral("/OUTPUT"));
+    WriteAdditionalCards(deck, 8, true);
+    writeOutputRequests(deck);
+    WriteAdditionalCards(deck, 8, false);
+    if (LoadFlowPresent || HasAdditionalCards(9))
+        WriteLoadFlowBlock(*this, deck, Header, *ObjectList, additional);
+    if (TACSPresent || Header.TACSHybrid)
+        deck.WriteLine(QStringLiteral("BLANK TACS"));
+    if (ModelPresent)
+        deck.WriteLine(QStringLiteral("BLANK MODELS"));
+    deck.WriteLine(QStringLiteral("BLANK BRANCH"));
+    deck.WriteLine(QStringLiteral("BLANK SWITCH"));
+    deck.WriteLine(QStringLiteral("BLANK SOURCE"));
+    WriteRlcFBlock(*this, deck, Header.SimType, *ObjectList);
+    if (initial)
+        deck.WriteLine(QStringLiteral("BLANK INITIAL"));
+    deck.WriteLine(QStringLiteral("BLANK OUTPUT"));
+    if (NumSour1 > 0)
+        need(Writers.WriteSourceInserts, "WriteSourceInserts", nullptr)(*this, deck, KNT);
+    deck.WriteLine(QStringLiteral("BLANK PLOT"));
+    if (Header.Nenerg != 0)
+        deck.WriteLine(QStringLiteral("BLANK STATISTICS"));
+    deck.WriteLine(QStringLiteral("BEGIN NEW DATA CASE"));
+    deck.WriteLine(QStringLiteral("BLANK"));
+}
+
+void TZodFile::writeOutputRequests(TCardStream& deck)
+{
+    static const struct {
+        const char* prefix;
+        int kind;
+        int perLine;
+    } groups[] = {{"  ", 9, 13}, {"-5", 52, 6}, {"-5", 30, 6}};
+    for (const auto& g : groups) {
+        if (!Writers.WriteNodeOutputs) {
+            // Without the writer a circuit without such probes still has a
+            // complete deck.
+            const int kind = g.kind;
+            if (anyVisible([kind](const TRorazodComp& c) { return c.Kind == kind; }))
+                ThrowMissingWriter("WriteNodeOutputs", nullptr);
+            continue;
+        }
+        Writers.WriteNodeOutputs(*this, deck, QLatin1String(g.prefix), g.kind, g.perLine);
+    }
+}
+
+bool TZodFile::anyVisible(const std::function<bool(const TRorazodComp&)>& test) const
+{
+    if (!ObjectList)
+        return false;
+    TCompScan scan(*ObjectList);
+    while (const TRorazodComp* c = scan.Next())
+        if (!c->IsHidden() && test(*c))
+            return true;
+    return false;
+}
+
+void TZodFile::WriteAdditionalCards(TCardStream& f, int position, bool before)
+{
+    if (Writers.WriteAdditionalCards) {
+        Writers.WriteAdditionalCards(*this, f, position, before);
+        return;
+    }
+    if (anyVisible([position](const TRorazodComp& c) { return c.Kind == 44 && rounded(c, 1) == position; }))
+        ThrowMissingWriter("WriteAdditionalCards", nullptr);
+}
+
+bool TZodFile::HasAdditionalCards(int position) const
+{
+    if (!ObjectList)
+        return false;
+    TCompScan scan(*ObjectList);
+    while (const TRorazodComp* c = scan.Next())
+        if (c->Kind == 44 && rounded(*c, 1) == position)
+            return true;
+    return false;
+}
+
+QString TZodFile::StatisticalTabulation()
+{
+    return Writers.StatisticalTabulation ? Writers.StatisticalTabulation(*this) : QString();
+}
+
+QString TZodFile::LibraryPath(const QString& path, bool autoPath) const
+{
+    QString folder, file;
+    splitPath(path, folder, file);
+    const int dot = file.lastIndexOf(u'.');
+    const QString base = dot >= 0 ? file.left(dot) : file;
+    const QString ext = dot >= 0 ? file.mid(dot) : QString();
+    if (!autoPath || (folder.isEmpty() && ext.isEmpty()))
+        return path;
+    QString deckFolder, deckFile;
+    splitPath(FileName, deckFolder, deckFile);
+    const bool otherFolder =
+        !folder.isEmpty() && sameSeparators(folder).compare(sameSeparators(deckFolder), Qt::CaseInsensitive) != 0;
+    const bool otherExt = !ext.isEmpty() && ext.compare(QLatin1String(".LIB"), Qt::CaseInsensitive) != 0;
+    if (!otherFolder && !otherExt)
+        return base;
+    UiServices* ui = Ui();
+    const ModalResult r =
+        ui ? ShowMessageBox3(*ui, "Unable to resolve path or extension of library file " + path + "!",
+                             QStringLiteral("When Zod option \"Auto Path\" is on, library files must be located in "
+                                            "the Result"),
+                             QStringLiteral("directory and given the extension \".LIB\". Strip off file path and "
+                                            "extension?"),
+                             DlgType::Confirmation, mbYesNoCancel)
+           : ModalResult::Cancel;
+    if (r == ModalResult::Yes)
+        return base;
+    if (r == ModalResult::No)
+        return path;
+    return QString();
+}
+
+void TZodFile::WriteNodaTail(int a, const QString& includeFile, TCardStream& f) const
+{
+    QString folder, name;
+    splitPath(includeFile, folder, name);
+    if (name.size() > 12 && Ui())
+        ShowError2(*Ui(), "Name of file too long " + name,
+                   QStringLiteral("Consider Zod|Setting/Format-Insert prefix/suffix or a shorter component name"));
+    if (a == 1)
+        f.WriteLine(QString(10, u' ') + QStringLiteral("NODA LINE ") + name.leftJustified(12) +
+                    QStringLiteral("SHOW 1"));
+    else
+        f.EndLine();
+}
+
+bool TZodFile::NodePhaseConnected(const TRorazodComp* cmp, int nodeNo, int phase)
+{
+    if (!cmp || !cmp->OwnerList)
+        return false;
+    const QPoint at = cmp->GetNodePos(nodeNo);
+    const TRorazodCustomList& list = *cmp->OwnerList;
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto* conn = dynamic_cast<const TRorazodConn*>(list.GetItem(i));
+        if (!conn || conn->IsHidden())
+            continue;
+        const int carried = conn->PhaseOffs == 0 ? 1 : conn->PhaseOffs;
+        if ((conn->End1 == at || conn->End2 == at) && carried == phase)
+            return true;
+    }
+    return false;
+}
+
+} // namespace rz
