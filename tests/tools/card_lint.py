@@ -158,29 +158,27 @@ def check_headers(lint, cards):
                 lint.fail(at + 1, "column comment of /SOURCE not exact")
 
 
+# Cards that open a block and the cards that close it.
+PAIRS = [("$PARAMETER", lambda card, word: card.startswith("$PARAMETER"), lambda card, word: card == "BLANK $PARAMETER",
+          "BLANK $PARAMETER"),
+         ("$LISTOFF", lambda card, word: word == "$LISTOFF", lambda card, word: word == "$LISTON", "$LISTON")]
+
+
 def check_pairs(lint, cards):
-    param_open = 0
-    listoff = 0
+    open_at = [0] * len(PAIRS)
     high = False
     for k, card in enumerate(cards):
         no = k + 1
         word = card.strip().upper()
-        if card.startswith("$PARAMETER"):
-            if param_open:
-                lint.fail(no, "$PARAMETER inside an open $PARAMETER block")
-            param_open = no
-        elif card == "BLANK $PARAMETER":
-            if not param_open:
-                lint.fail(no, "BLANK $PARAMETER without $PARAMETER")
-            param_open = 0
-        if word == "$LISTOFF":
-            if listoff:
-                lint.fail(no, "$LISTOFF inside $LISTOFF")
-            listoff = no
-        elif word == "$LISTON":
-            if not listoff:
-                lint.fail(no, "$LISTON without $LISTOFF")
-            listoff = 0
+        for i, (name, opens, closes, closer) in enumerate(PAIRS):
+            if opens(card, word):
+                if open_at[i]:
+                    lint.fail(no, "%s inside an open %s block" % (name, name))
+                open_at[i] = no
+            elif closes(card, word):
+                if not open_at[i]:
+                    lint.fail(no, "%s without %s" % (closer, name))
+                open_at[i] = 0
         if word.startswith("$VINTAGE"):
             value = word.replace(" ", "")[len("$VINTAGE,"):]
             if value not in ("0", "1"):
@@ -188,10 +186,9 @@ def check_pairs(lint, cards):
             high = value == "1"
         if (card.startswith("BLANK") or card == RULER1) and high and card != "BLANK $PARAMETER":
             lint.fail(no, "section ends in high precision")
-    if param_open:
-        lint.fail(param_open, "$PARAMETER not closed")
-    if listoff:
-        lint.fail(listoff, "$LISTOFF not closed")
+    for i, (name, _, _, _) in enumerate(PAIRS):
+        if open_at[i]:
+            lint.fail(open_at[i], "%s not closed" % name)
     if high:
         lint.fail(len(cards), "deck ends in high precision")
 
