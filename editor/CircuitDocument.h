@@ -118,6 +118,8 @@ public:
     CompEditors& Editors() override { return editors_; }
     QFont CaptionFont() const override { return captionFont_; }
     ViewOptions View() const override { return view_; }
+    void SetView(const ViewOptions& v) { view_ = v; }
+    void SetCaptionFont(const QFont& f) { captionFont_ = f; }
     int SelectedCount() const override { return SelectList.Count(); }
     void addRunMessage(const QString& line) override;
     QString resultDir() const override { return Settings.ResultDir; }
@@ -155,6 +157,10 @@ public:
 
     // --- editing state the window's commands share ---
     bool RubberBands = false;
+    // New connections are drawn as 3-phase lines.
+    bool DrawLine3 = false;
+    // No moving, no drawing from nodes, no dragging.
+    bool CircuitLocked = false;
     // Where the next new object goes; (0, 0) = not set.
     QPoint PlacePoint;
     // The object and part of the last context-menu click.

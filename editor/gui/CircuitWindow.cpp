@@ -30,6 +30,30 @@ QColor colourOf(uint32_t c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
+ViewOptions viewOptionsOf(const TSettings& s)
+{
+    ViewOptions v;
+    v.ShowComponents = s.CompOn;
+    v.ShowLabels = s.LabelOn;
+    v.ShowNodeNames = s.NameOn;
+    v.ShowProbes = s.ProbeOn;
+    v.ShowTexts = s.TextOn;
+    v.ShowShapes = s.ShapeOn;
+    v.ShowPictures = s.PictOn;
+    return v;
+}
+
+QFont fontOf(const FontSetting& f)
+{
+    QFont font(f.Name);
+    font.setPointSize(f.Size > 0 ? f.Size : 8);
+    font.setBold(f.Style & 1);
+    font.setItalic(f.Style & 2);
+    font.setUnderline(f.Style & 4);
+    font.setStrikeOut(f.Style & 8);
+    return font;
+}
+
 QString withSuffixOf(const QString& name, const QString& suffixFrom)
 {
     const QString base = QFileInfo(name).completeBaseName();
@@ -58,6 +82,10 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     doc->Header.Scaling.fill(0);
     doc->Vars.Assign(settings.Variables);
     doc->ZoomFactor = settings.ZoomSize / 100.0;
+    doc->Vars.OnChange = [this](TVariables& vars) { host_.VariablesChanged(vars); };
+    doc->SetView(viewOptionsOf(settings));
+    doc->SetCaptionFont(fontOf(settings.CircuitFont));
+    doc->CircuitLocked = settings.CircuitLocked;
     canvas_ = new CircuitCanvas(std::move(doc), this);
     setWidget(canvas_);
     canvas_->setBackground(colourOf(settings.Back));
@@ -73,6 +101,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
         else if (was.testFlag(Qt::WindowActive) && !now.testFlag(Qt::WindowActive))
             Deactivate();
     });
+    host_.SetDrawingToggles(false, false);
     zodNames_ = {withSuffixOf(kNoname, QStringLiteral("x.zod"))};
     setWindowTitle(kNoname);
     document().EditMode = 0;

@@ -38,6 +38,11 @@ public:
     virtual void CircuitWindowsOpen(bool open) {}
     // The map window was asked to redraw.
     virtual void RefreshMap() {}
+    // The Variables of the window changed: the number of simulations, the
+    // parser switch and the text shown beside them follow.
+    virtual void VariablesChanged(const TVariables& vars) {}
+    // The check marks of the rubber-band and 3-phase drawing actions.
+    virtual void SetDrawingToggles(bool rubberBands, bool drawLine3) {}
 };
 
 class CircuitWindow : public QMdiSubWindow {

@@ -27,12 +27,14 @@ struct RecordingHost : CircuitWindowHost {
     QList<QPair<int, int>> boxes;
     QStringList reloaded, dropped;
     QList<bool> windowsOpen;
+    QStringList variables;
     void SetModifiedLabel(bool m) override { modifiedLabels.append(m); }
     void SetModeLabel(int mode) override { modeLabels.append(mode); }
     void ShowZoomAndNode(int z, int n) override { boxes.append({z, n}); }
     void UpdateReload(const QString& f) override { reloaded.append(f); }
     void DropRecentFile(const QString& f) override { dropped.append(f); }
     void CircuitWindowsOpen(bool open) override { windowsOpen.append(open); }
+    void VariablesChanged(const TVariables& v) override { variables.append(v.GetText()); }
 };
 
 QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
@@ -271,6 +273,9 @@ TEST(CircuitWindow, ShownInTheWorkspaceAtThreeFifthsCentredAndActivated)
     TSettings settings{ui};
     settings.ZoomSize = 150;
     settings.NodeSize = 80;
+    settings.NameOn = true;
+    settings.CompOn = false;
+    settings.CircuitLocked = true;
     RecordingHost host;
     QMdiArea area;
     area.resize(1000, 500);
@@ -288,4 +293,11 @@ TEST(CircuitWindow, ShownInTheWorkspaceAtThreeFifthsCentredAndActivated)
     EXPECT_EQ(host.boxes.last(), (QPair<int, int>{150, 80}));
     EXPECT_EQ(host.modeLabels.last(), 0);
     EXPECT_EQ(host.modifiedLabels.last(), false);
+
+    // The settings' view options, and the Variables reported as they change.
+    EXPECT_TRUE(w->document().View().ShowNodeNames);
+    EXPECT_FALSE(w->document().View().ShowComponents);
+    EXPECT_TRUE(w->document().CircuitLocked);
+    w->document().Vars.SetText(QStringLiteral("R1=5"));
+    EXPECT_EQ(host.variables.value(0).trimmed(), QStringLiteral("R1=5"));
 }
