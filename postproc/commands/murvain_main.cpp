@@ -20,6 +20,7 @@
 #include "postproc/readers/ReaderCommands.h"
 #include "postproc/studies/Param.h"
 #include "postproc/studies/StudyWiring.h"
+#include "postproc/studies/Trv.h"
 
 #include <iostream>
 #include <memory>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     pp::wireStudyRoutines(study);
     pp::wireFittingAndShaft(plot, study);
     pp::wireSeries(study);
+    pp::wireRecoveryVoltage(study);
     pp::addHarmonicHandlers(handlers, plot, study);
     pp::addControlHandlers(handlers, study, hooks);
     pp::addCacheHandler(handlers, plot);

@@ -1,6 +1,17 @@
 #include "postproc/commands/session.h"
 
+#include "postproc/plot/CurveTables.h"
+
 namespace pp {
+
+std::array<std::array<int, 20>, 12> DrawingTables::initialColours()
+{
+    std::array<std::array<int, 20>, 12> t{};
+    for (int row = 1; row <= 12; ++row)
+        for (int k = 1; k <= 20; ++k)
+            t[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(k - 1)] = curveColour(row, k, true);
+    return t;
+}
 
 void CurveStore::allocate(int np, int nv)
 {

@@ -8,6 +8,7 @@
 #include "postproc/commands/sample_memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -249,6 +250,11 @@ struct DrawingTables {
     static constexpr int STYLE1[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     static constexpr int COLORS[7] = {2, 3, 5, 6, 7, 8, 1};
     std::vector<double> work;
+    // The current colour table, [device row - 1][position - 1]: drawings that
+    // own a colour scheme copy theirs in, the others read it. It starts as
+    // the normal-screen curve colours so that a reader drawing first is seen.
+    std::array<std::array<int, 20>, 12> COLTAB = initialColours();
+    static std::array<std::array<int, 20>, 12> initialColours();
 };
 
 // State of the next plot that start-up and FILE/PL4 reset; the plot commands

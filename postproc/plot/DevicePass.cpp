@@ -149,13 +149,18 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameLayo
         plotkit::PlotKit kit(out.recorder, mode);
         FramePass pass{kit, set, layout, texts, i, s};
         try {
-            if (layout.page != PageSetup::Page)
+            const bool around = layout.page == PageSetup::SetpagAroundFile;
+            if (layout.page == PageSetup::Setpag || layout.page == PageSetup::SetpagAndPage)
                 kit.setpag("DA4L");
             if (layout.page == PageSetup::Page || layout.page == PageSetup::SetpagAndPage)
                 kit.page(layout.pageWidth, layout.pageHeight);
             kit.metafl(row.name);
+            if (around)
+                kit.setpag("DA4L");
             if (i != kScreenDevice)
                 kit.setfil(outputPath(con, file));
+            if (around)
+                kit.setpag("DA4L");
             kit.filmod("DELETE");
             if (layout.window && set.JX != -1)
                 kit.window(set.JX, set.JY, set.NX, set.NY);
