@@ -7,6 +7,7 @@
 #include "postproc/commands/session.h"
 #include "postproc/plot/AxisHelpers.h"
 #include "postproc/plot/CurveTables.h"
+#include "postproc/plot/FixedText.h"
 #include "postproc/plotkit/PlotKit.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ std::string tableHeader(const Check& c)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0 && i % 20 == 0)
             out += "\n";
-        out += fmtA(fields[i], 15);
+        out += fixedText(fields[i], 15);
     }
     return out + "\n";
 }
@@ -181,7 +182,7 @@ void writeTable(Check& c, const PlotArrays& plot, const std::vector<double>& t, 
             else
                 v.emplace_back(std::nullopt);
         }
-        v.emplace_back(-upper[k]);
+        v.emplace_back(0.0 - upper[k]);
         v.emplace_back(upper[k]);
         c.results += tableLine(t[k], v);
     }
@@ -199,14 +200,14 @@ void drawLine(plotkit::PlotKit& kit, const Check& c, double limit, double sign, 
         if (tau > limit)
             break;
         t.push_back(tau);
-        y.push_back(sign * fn(tau));
+        y.push_back(sign * fn(tau) + 0.0); // no negative zero in the table
     }
     kit.curve(t.data(), y.data(), static_cast<int>(t.size()));
     if (times)
         *times = std::move(t);
     if (values)
         for (double v : y)
-            values->push_back(-sign * v);
+            values->push_back(sign * v);
 }
 
 void drawEnvelopes(plotkit::PlotKit& kit, Check& c, const PlotArrays& plot)
@@ -526,7 +527,7 @@ bool recoveryVoltageCheck(Session& s, Console& con, bool aligned, const PlotOutp
     }
     const int NN = s.cmds.KTRV;
     for (int v = 0; v < c.n; ++v)
-        c.names.push_back(fmtA(s.next.LEGEND[v], 15));
+        c.names.push_back(fixedText(s.next.LEGEND[v], 15));
 
     std::vector<double> r1, r2;
     if (!reply(s, con, "U1 (C), T1 (s), UC (V), T2 (s)", 4, r1))

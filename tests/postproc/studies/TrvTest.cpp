@@ -117,7 +117,7 @@ TEST(Trv, FourParameterEnvelopeLogTableAndPlot)
     EXPECT_EQ(r.s.shared.plot.XPLOT, xplot);
 
     const std::string out = testsupport::readFile(r.dir / "trvout01.out");
-    EXPECT_EQ(out.rfind("U1          100000.00000000 C\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("U1       100000.00000000 C\n", 0), 0u) << out;
     EXPECT_NE(out.find("BUSES CURVE1         \nBUSES CURVE2         \n"), std::string::npos);
     EXPECT_NE(out.find("PDELAY      0.00000000v\n"), std::string::npos);
     // The table: time in ms from the reference curve's start (sample 2) to
@@ -138,8 +138,8 @@ TEST(Trv, FourParameterEnvelopeLogTableAndPlot)
         ++k;
     }
     EXPECT_EQ(k, 151); // 0 to 1.5 ms at 0.01 ms
-    EXPECT_EQ(r.starting("graf("), std::vector<std::string>{"graf(0, 1.5, 0, 0.5, -150000, 150000, -150000, 50000)"})
-        << r.calls.text();
+    // 1.5 ms within the single-precision reply; the range rounded twice.
+    EXPECT_EQ(r.starting("graf("), std::vector<std::string>{"graf(0, 1.500000071246177, 0, 0.4, -3e+05, 3e+05, -3e+05, 1e+05)"});
     EXPECT_EQ(r.starting("axspos("), std::vector<std::string>{"axspos(550, 1890)"});
     EXPECT_EQ(r.starting("axslen("), std::vector<std::string>{"axslen(1750, 1470)"});
     EXPECT_EQ(r.starting("legpos("), std::vector<std::string>{"legpos(2290, 400)"});
@@ -148,7 +148,7 @@ TEST(Trv, FourParameterEnvelopeLogTableAndPlot)
     // The curves take the current colour table's colours, not the background.
     const auto clr = r.starting("setclr(");
     ASSERT_GE(clr.size(), 4u);
-    EXPECT_EQ(clr[2], "setclr(207)");
+    EXPECT_EQ(clr[2], "setclr(" + std::to_string(r.s.drawing.COLTAB[11][0]) + ")");
     EXPECT_EQ(clr[3], "setclr(" + std::to_string(r.s.drawing.COLTAB[11][1]) + ")");
     EXPECT_NE(clr[3], "setclr(0)");
     EXPECT_EQ(r.starting("setpag(").size(), 2u);
@@ -165,7 +165,7 @@ TEST(Trv, TwoParameterSlashAndZeroTimes)
     ASSERT_TRUE(r.check("245e3 500e-6 /", "1000 0 0 5000 0"));
     std::string log = r.log();
     EXPECT_NE(log.find("CIRCUIT BREAKER TWO PARAMETERS\nREFERENCE VOLTAGE           UC     245.00 kV\n"
-                       "TIME TO REACH UC            T3     500.00 us\nSLOPE OF FIRST LINE                 0.49 kV/us\n"),
+                       "TIME TO REACH UC            T3     500.00 us\nSLOPE OF FIRST LINE            " "      0.49 kV/us\n"),
               std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists(r.dir / "trvout01.out"));
@@ -192,6 +192,7 @@ TEST(Trv, AStartedCurveTrv0AndRefusals)
     while (std::getline(in, line) && line.size() == 10 + 3 * 15) {
         const double t = std::stod(line.substr(0, 10));
         const double up = std::stod(line.substr(40, 15));
+        EXPECT_EQ(std::stod(line.substr(25, 15)), -up);
         if (t <= 1.0 + 1e-9)
             EXPECT_EQ(up, 0.0) << line;
         else
@@ -207,6 +208,33 @@ TEST(Trv, AStartedCurveTrv0AndRefusals)
     EXPECT_NE(r.h.out.str().find("is not a number"), std::string::npos);
     EXPECT_TRUE(r.calls.lines().empty());
     EXPECT_FALSE(fs::exists(r.dir / "trvou101.out"));
+}
+
+TEST(Trv, EveryTimeFactor)
+{
+    struct Case {
+        const char* reply;
+        const char* label; // nullptr: no power-of-ten label
+        double xmax;       // window end in the axis unit
+    } cases[] = {
+        {"1 1000 0 0", "number(3, 0, 999, 999)", 5.0},
+        {"1 0.1 0 0", nullptr, 0.5},
+        {"1 1e-3 0 0", "number(-3, 0, 999, 999)", 5.0},
+        {"1 1e-6 0 0", "number(-6, 0, 999, 999)", 5.0},
+        {"1 1e-9 0 0", "number(-9, 0, 999, 999)", 5.0},
+    };
+    for (const auto& c : cases) {
+        TrvRun r(20, 1e-10, {[](int i) { return i > 2 ? 0.5 : 0.0; }}, 1);
+        const auto xplot = r.s.shared.plot.XPLOT;
+        ASSERT_TRUE(r.check(c.reply, "")) << c.reply;
+        EXPECT_EQ(r.starting("number("), c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{})
+            << c.reply;
+        const auto graf = r.starting("graf(");
+        ASSERT_EQ(graf.size(), 1u);
+        const double xe = std::stod(graf[0].substr(graf[0].find(',') + 1));
+        EXPECT_NEAR(xe, c.xmax, 1e-5 * c.xmax) << graf[0];
+        EXPECT_EQ(r.s.shared.plot.XPLOT, xplot);
+    }
 }
 
 } // namespace
