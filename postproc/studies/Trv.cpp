@@ -207,7 +207,7 @@ void drawLine(plotkit::PlotKit& kit, const Check& c, double limit, double sign, 
         *times = std::move(t);
     if (values)
         for (double v : y)
-            values->push_back(sign * v);
+            values->push_back(sign * v + 0.0);
 }
 
 void drawEnvelopes(plotkit::PlotKit& kit, Check& c, const PlotArrays& plot)

@@ -528,6 +528,30 @@ def exports_scan():
     return clike(["N1", "N2"], [], [1, 0, 1, 2], 2, rows, texts=["IHSPL4=2", "MODHFS=1"])
 
 
+def trv_rows():
+    """Two recovery voltages across breaker poles, 2 us apart over 250 samples:
+    POLEA leaves 0 at sample 3, POLEB (negative, smaller) at sample 7. The
+    recovery-voltage oracle (trv_ref.py) reads the same rows."""
+    dt = 2e-6
+    rows = []
+    for q in range(250):
+        t = q * dt
+        row = [t]
+        for first, peak, period in ((2, 1.3e5, 180e-6), (6, -0.8e5, 120e-6)):
+            if q < first:
+                row.append(0.0)
+            else:
+                tau = (q - first + 1) * dt
+                row.append(peak * (1 - math.cos(2 * math.pi * tau / period)) * math.exp(-tau / 400e-6))
+        rows.append(row)
+    return rows
+
+
+@alone
+def trv_poles():
+    return clike(["POLEA", "POLEB"], [], [1, 0, 2, 0], 3, trv_rows())
+
+
 def write_points(n, path):
     """A C-LIKE time file of n points and three variables, for the progress line."""
     data = clike(["A", "B"], [], [1, 0, 2, 0, 1, 2], 4, wave(3, n, dt=1e-6))

@@ -9,6 +9,7 @@
 #include "postproc/commands/startup.h"
 #include "postproc/commands/study_commands.h"
 #include "postproc/plot/PlotWiring.h"
+#include "postproc/plotkit/Recorder.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/studies/Agfplot.h"
 #include "postproc/studies/StudyWiring.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +44,16 @@ inline void golden(const std::string& name, const std::string& text)
         return;
     }
     EXPECT_EQ(text, testsupport::readFile(path)) << name;
+}
+
+// The recorded calls of one kit routine, in order.
+inline std::vector<std::string> starting(const plotkit::CallLog& calls, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& l : calls.lines())
+        if (l.rfind(prefix, 0) == 0)
+            out.push_back(l);
+    return out;
 }
 
 inline std::string g(double v)
@@ -84,7 +96,10 @@ struct ProgramRun {
     pp::CommandHandlers handlers;
     std::filesystem::path dir;
 
-    ProgramRun(const std::filesystem::path& folder, const std::string& plotFile, const std::string& commands)
+    // `wire` fills further study slots; `keys` follow the command file on
+    // the keyboard.
+    ProgramRun(const std::filesystem::path& folder, const std::string& plotFile, const std::string& commands,
+               const std::function<void(pp::StudyRoutines&)>& wire = {}, const std::vector<std::string>& keys = {})
         : dir(folder)
     {
         testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
@@ -92,11 +107,15 @@ struct ProgramRun {
         h.con.programFolder = dir.string() + "/";
         h.con.args = {"murvain", plotFile};
         h.keys.push("@run.txt");
+        for (const std::string& k : keys)
+            h.keys.push(k);
         hooks.TESTTI = pp::testtiForMurvain;
         hooks.read = pp::readForMurvain;
         pp::wirePlotRoutines(plot);
         pp::wireStudies(plot);
         pp::wireFittingAndShaft(plot, study);
+        if (wire)
+            wire(study);
         pp::addStudyHandlers(handlers);
         pp::addControlHandlers(handlers, study, hooks);
         EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);

@@ -5,6 +5,7 @@
 #include "postproc/plotkit/Recorder.h"
 #include "postproc/studies/Trv.h"
 #include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/studies/FittingSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,7 @@ struct TrvRun {
         return ok;
     }
     std::string log() const { return testsupport::readFile(dir / "murvain.log"); }
-    std::vector<std::string> starting(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        for (const auto& l : calls.lines())
-            if (l.rfind(prefix, 0) == 0)
-                out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> starting(const std::string& prefix) const { return fittest::starting(calls, prefix); }
 };
 
 double u(double t, double U1, double T1, double UC, double T2)
@@ -110,6 +104,7 @@ TEST(Trv, FourParameterEnvelopeLogTableAndPlot)
     r.s.set.NOCOLOR = 0;
     const auto xplot = r.s.shared.plot.XPLOT;
     ASSERT_TRUE(r.check("100000 1e-4 150000 3e-4", "0 0 0 0 0"));
+    fittest::golden("trv/recording.txt", r.calls.text());
     const std::string log = r.log();
     EXPECT_NE(log.find("CIRCUIT BREAKER FOUR PARAMETERS\n"), std::string::npos);
     EXPECT_NE(log.find("SLOPE OF FIRST LINE                   1.00 kV/us\n"), std::string::npos) << log;
@@ -183,7 +178,14 @@ TEST(Trv, AStartedCurveTrv0AndRefusals)
     // TRV0: one curve starts at sample 11; the envelope stays 0 up to ts.
     TrvRun r(50, 1e-4, {[](int i) { return i >= 12 ? 5000.0 : 0.0; }}, -1);
     r.s.cmds.KTRV = 99;
+    r.s.set.NOPNG = 0;
     ASSERT_TRUE(r.check("1000 1e-3 0 0", "0 0 0 500 1e-3", false));
+    std::string recording = r.calls.text();
+    const std::string d = r.dir.path().string();
+    for (std::size_t p = recording.find(d); p != std::string::npos; p = recording.find(d, p))
+        recording.replace(p, d.size(), "<dir>");
+    fittest::golden("trv/recording-trv0.txt", recording);
+    EXPECT_NE(recording.find("setfil(\"<dir>/trvpl100.png\")"), std::string::npos);
     const std::string out = testsupport::readFile(r.dir / "trvou100.out");
     std::istringstream in(out.substr(out.find("TIME        ")));
     std::string line;
@@ -200,7 +202,7 @@ TEST(Trv, AStartedCurveTrv0AndRefusals)
         ++k;
     }
     EXPECT_EQ(k, 50);
-    EXPECT_EQ(r.starting("curve(").size(), 1u + 2u + 2u);
+    EXPECT_EQ(r.starting("curve(").size(), 2u * (1u + 2u + 2u)); // the PNG file and the screen
 
     // A reply that is not a number: a message, nothing drawn or written.
     r.calls.clear();
