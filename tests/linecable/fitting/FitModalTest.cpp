@@ -71,19 +71,27 @@ void ExpectRealNegative(const Vector& poles) {
     }
 }
 
-std::vector<TComplex> Eig(const TMatrix& z, const TMatrix& y) {
+bool HaveNumpy() {
+    static const bool have = testsupport::runCommand({"/usr/bin/python3", "-c", "import numpy"}) == 0;
+    return have;
+}
+
+// numpy.linalg.eig of Z·Y for every pair, in one run of the reference.
+std::vector<std::vector<TComplex>> Eig(const std::vector<std::pair<const TMatrix*, const TMatrix*>>& pairs) {
     std::ostringstream in;
     in.precision(17);
-    const int n = z.Rows;
-    in << "zy " << n << "\nZ";
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < n; ++k)
-            in << ' ' << z.GetValue(i, k) << ' ' << z.GetImag(i, k);
-    in << "\nY";
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < n; ++k)
-            in << ' ' << y.GetValue(i, k) << ' ' << y.GetImag(i, k);
-    in << '\n';
+    for (const auto& [z, y] : pairs) {
+        const int n = z->Rows;
+        in << "zy " << n << "\nZ";
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k)
+                in << ' ' << z->GetValue(i, k) << ' ' << z->GetImag(i, k);
+        in << "\nY";
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k)
+                in << ' ' << y->GetValue(i, k) << ' ' << y->GetImag(i, k);
+        in << '\n';
+    }
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "zy.txt", in.str());
     std::string out;
@@ -92,12 +100,18 @@ std::vector<TComplex> Eig(const TMatrix& z, const TMatrix& y) {
                                        (dir / "zy.txt").string()},
                                       &out, false),
               0);
-    std::istringstream words(out.substr(std::min<size_t>(3, out.size())));
-    std::vector<TComplex> values;
-    double re, im;
-    while (words >> re >> im)
-        values.push_back({re, im});
-    return values;
+    std::vector<std::vector<TComplex>> all;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line.substr(std::min<size_t>(3, line.size())));
+        std::vector<TComplex> values;
+        double re, im;
+        while (words >> re >> im)
+            values.push_back({re, im});
+        all.push_back(std::move(values));
+    }
+    return all;
 }
 
 // The parameter calculation's matrices of a section, as the fits see them.
@@ -211,35 +225,45 @@ TEST(FitModal, LinesAndCableFitWithRealStablePolesWithinTheirErrors) {
 // Conductors and earth of almost no loss: every mode travels unattenuated,
 // its delay is ℓ/v with v = ω/Im √λ from the eigenvalues of Z·Y.
 TEST(FitModal, NearlyLosslessDelaysAreLengthOverVelocity) {
-    if (testsupport::runCommand({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+    if (!HaveNumpy())
         GTEST_SKIP() << "/usr/bin/python3 has no numpy";
-    for (const Model model : {Model::JMarti, Model::Semlyen}) {
-        SCOPED_TRACE(model == Model::JMarti ? "JMarti" : "Semlyen");
-        TSectionData s = LoadCase("cable/cable_cs_earth.case", model, 2000.0);
-        s.Rho = 1e-6;
-        for (TSectionCable& c : s.Cables)
-            for (TSectionConductor& cond : c.Conductors)
-                cond.rho = 1e-13;
-        s.IDEC = 3;
-        const TModalModel m = MustFit(model, s);
-        ASSERT_EQ(m.Modes.size(), 2u);
-
-        const auto c = Compute(s);
-        const Vector& f = c->f;
-        const TMatrixList &zl = c->z, &yl = c->y;
-        for (const TModeFit& mode : m.Modes) {
-            const int32_t i = mode.DelayIndex;
-            const double omega = kTwoPi * f.Get(i);
+    TSectionData s = LoadCase("cable/cable_cs_earth.case", Model::JMarti, 2000.0);
+    s.Rho = 1e-6;
+    for (TSectionCable& c : s.Cables)
+        for (TSectionConductor& cond : c.Conductors)
+            cond.rho = 1e-13;
+    s.IDEC = 3;
+    // The delays do not depend on the fits: one pole count will do.
+    s.DefFitting = false;
+    s.FittingData[5] = s.FittingData[12] = 1e30;
+    s.FittingData[6] = s.FittingData[13] = 6;
+    const TModalModel jmarti = MustFit(Model::JMarti, s);
+    s.ModelType = 4;
+    const TModalModel semlyen = MustFit(Model::Semlyen, s);
+    const auto c = Compute(s);
+    std::vector<std::pair<const TMatrix*, const TMatrix*>> pairs;
+    for (const TModalModel* m : {&jmarti, &semlyen}) {
+        ASSERT_EQ(m->Modes.size(), 2u);
+        for (const TModeFit& mode : m->Modes)
+            pairs.emplace_back(&c->z.GetItem(mode.DelayIndex), &c->y.GetItem(mode.DelayIndex));
+    }
+    const auto eig = Eig(pairs);
+    ASSERT_EQ(eig.size(), pairs.size());
+    size_t next = 0;
+    for (const TModalModel* m : {&jmarti, &semlyen}) {
+        SCOPED_TRACE(m == &jmarti ? "JMarti" : "Semlyen");
+        for (const TModeFit& mode : m->Modes) {
+            const double omega = kTwoPi * c->f.Get(mode.DelayIndex);
             double best = 1e300;
-            for (const TComplex& lambda : Eig(zl.GetItem(i), yl.GetItem(i))) {
+            for (const TComplex& lambda : eig[next++]) {
                 const double v = omega / CSqrt(lambda).Im;
-                best = std::min(best, std::fabs(mode.Tau - m.LengthKm / v));
+                best = std::min(best, std::fabs(mode.Tau - m->LengthKm / v));
             }
             // What little loss there is leaves JMarti a minimum-phase share.
             EXPECT_LT(best, 1e-4 * mode.Tau) << "delay " << mode.Tau;
         }
         // Two insulations, two velocities.
-        EXPECT_GT(std::fabs(m.Modes[0].Tau - m.Modes[1].Tau), 0.05 * m.Modes[0].Tau);
+        EXPECT_GT(std::fabs(m->Modes[0].Tau - m->Modes[1].Tau), 0.05 * m->Modes[0].Tau);
     }
 }
 
@@ -250,7 +274,7 @@ TEST(FitModal, NearlyLosslessDelaysAreLengthOverVelocity) {
 // 1e13), so there the two solvers part and only the size of the error
 // compares.
 TEST(FitModal, ModeFitsMatchNumpyReference) {
-    if (testsupport::runCommand({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+    if (!HaveNumpy())
         GTEST_SKIP() << "/usr/bin/python3 has no numpy";
     struct Problem {
         const Vector* poles;
