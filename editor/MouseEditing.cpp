@@ -362,7 +362,9 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
         if (kind == kSingle) {
             auto* wire = dynamic_cast<TRorazodConn*>(obj);
             if (TRorazodComp* c = asComp(obj); c && part != 0) {
-                const int phases = std::max(1, c->GetNodeNumPhases(part));
+                // A node whose phases are joined takes one wire.
+                const TNode* node = c->GetNode(part);
+                const int phases = node && node->ShortCir ? 1 : std::max(1, c->GetNodeNumPhases(part));
                 start(calls_.TrackDrawTool(0, c->GetNodePos(part), phases));
             } else if (wire && part != 0) {
                 start(calls_.TrackDrawTool(0, part == 1 ? wire->End1 : wire->End2, wire->NumPhases));

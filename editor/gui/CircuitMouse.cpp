@@ -198,6 +198,15 @@ bool CircuitMouse::eventFilter(QObject* watched, QEvent* event)
         editor_->Wheel(we->angleDelta().y(), modifiersNow(we->modifiers()));
         return true;
     }
+    case QEvent::Hide:
+        // A hidden viewport loses the mouse and would never see the buttons
+        // go up: the operation ends as Escape ends it.
+        if (watched == viewport_ && editor_->Tracking()) {
+            in.Kind = T::KeyDown;
+            in.Key = Qt::Key_Escape;
+            editor_->HandleEvent(in);
+        }
+        return false;
     default: return false;
     }
 }

@@ -233,20 +233,27 @@ TEST(MouseEditing, DragPastTheLeftEdgeIsPulledBackAndRecorded)
     EXPECT_EQ(c->Pos, QPoint(100, 300));
 }
 
-TEST(MouseEditing, EscapeInADragPutsTheSelectionBack)
+TEST(MouseEditing, EscapeOrHidingTheCanvasPutsADraggedSelectionBack)
 {
-    Window w;
-    TRorazodComp* c = w.comp({100, 300});
-    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {100, 300});
-    QMouseEvent e(QEvent::MouseMove, QPointF(250, 320), w.viewport.mapToGlobal(QPointF(250, 320)), Qt::NoButton,
-                  Qt::LeftButton, {});
-    QApplication::sendEvent(&w.viewport, &e);
-    EXPECT_EQ(c->Pos, QPoint(250, 320));
-    QTest::keyClick(&w.viewport, Qt::Key_Escape);
-    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {250, 320});
-    EXPECT_EQ(c->Pos, QPoint(100, 300));
-    EXPECT_EQ(w.doc.UndoRedo->UndoCount(), 0);
-    EXPECT_FALSE(w.doc.IsModified);
+    for (bool hide : {false, true}) {
+        Window w;
+        TRorazodComp* c = w.comp({100, 300});
+        QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {100, 300});
+        QMouseEvent e(QEvent::MouseMove, QPointF(250, 320), w.viewport.mapToGlobal(QPointF(250, 320)),
+                      Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&w.viewport, &e);
+        EXPECT_EQ(c->Pos, QPoint(250, 320));
+        // A hidden viewport never sees the buttons go up.
+        if (hide)
+            w.canvas.hide();
+        else
+            QTest::keyClick(&w.viewport, Qt::Key_Escape);
+        EXPECT_FALSE(w.editor().Tracking()) << hide;
+        QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {250, 320});
+        EXPECT_EQ(c->Pos, QPoint(100, 300)) << hide;
+        EXPECT_EQ(w.doc.UndoRedo->UndoCount(), 0) << hide;
+        EXPECT_FALSE(w.doc.IsModified) << hide;
+    }
 }
 
 TEST(MouseEditing, LabelDragMovesOnTheGridAndEscapeLeavesIt)
@@ -333,17 +340,22 @@ TEST(MouseEditing, ClickOnANodeOrAWireEndStartsAConnection)
     Window w;
     TRorazodComp* c = w.comp({200, 200});
     c->GetNode(2)->NumPhases = 3;
+    c->GetNode(1)->NumPhases = 3;
+    c->GetNode(1)->ShortCir = true;
     w.wire({400, 100}, {400, 300}, 2);
-    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {221, 201});
-    w.settle();
-    w.doc.SetEditMode(0);  // as the drawing would leave it
-    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {401, 299});
-    w.settle();
-    ASSERT_EQ(w.calls.draws.size(), 2u);
+    for (QPoint click : {QPoint(221, 201), QPoint(179, 199), QPoint(401, 299)}) {
+        QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, click);
+        w.settle();
+        w.doc.SetEditMode(0);  // as the drawing would leave it
+    }
+    ASSERT_EQ(w.calls.draws.size(), 3u);
     EXPECT_EQ(w.calls.draws[0].start, QPoint(220, 200));
     EXPECT_EQ(w.calls.draws[0].phases, 3);
-    EXPECT_EQ(w.calls.draws[1].start, QPoint(400, 300));
-    EXPECT_EQ(w.calls.draws[1].phases, 2);
+    // Joined phases make one.
+    EXPECT_EQ(w.calls.draws[1].start, QPoint(180, 200));
+    EXPECT_EQ(w.calls.draws[1].phases, 1);
+    EXPECT_EQ(w.calls.draws[2].start, QPoint(400, 300));
+    EXPECT_EQ(w.calls.draws[2].phases, 2);
 }
 
 TEST(MouseEditing, RubberRectangleWithAndWithoutCtrl)
