@@ -577,9 +577,7 @@ void TGrafix::MoveCursor(int x, int y)
     input_.MouseMoved(local, input_.Buttons());
 }
 
-namespace {
-
-Qt::CursorShape cursorShape(int16_t c)
+Qt::CursorShape CursorShapeOf(int c)
 {
     switch (c) {
     case -3: return Qt::CrossCursor;
@@ -599,11 +597,10 @@ Qt::CursorShape cursorShape(int16_t c)
     case -20: return Qt::WhatsThisCursor;
     case -21: return Qt::PointingHandCursor;
     case -22: return Qt::SizeAllCursor;
+    case 256: return Qt::BlankCursor;
     default: return Qt::ArrowCursor;
     }
 }
-
-} // namespace
 
 void TGrafix::SetCursor(int16_t c)
 {
@@ -617,9 +614,9 @@ void TGrafix::SetCursor(int16_t c)
         return;
     }
     if (overrideCursor_)
-        QGuiApplication::changeOverrideCursor(QCursor(cursorShape(c)));
+        QGuiApplication::changeOverrideCursor(QCursor(CursorShapeOf(c)));
     else
-        QGuiApplication::setOverrideCursor(QCursor(cursorShape(c)));
+        QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(c)));
     overrideCursor_ = true;
 }
 

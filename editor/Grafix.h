@@ -26,6 +26,10 @@ struct Picture;
 
 enum class MouseClick { ctHold, ctSingle, ctDouble };
 
+// The screen cursor of a cursor value (see TGrafix::SetCursor); 256 is the
+// hidden pointer.
+Qt::CursorShape CursorShapeOf(int c);
+
 inline constexpr int fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
 // The pointer, buttons and keys as the drag loops poll them. The window's

@@ -18,24 +18,6 @@ namespace rz {
 
 namespace {
 
-Qt::CursorShape shapeOf(int c)
-{
-    switch (c) {
-    case -3: return Qt::CrossCursor;
-    case -4: return Qt::IBeamCursor;
-    case -6: return Qt::SizeBDiagCursor;
-    case -7: return Qt::SizeVerCursor;
-    case -8: return Qt::SizeFDiagCursor;
-    case -9: return Qt::SizeHorCursor;
-    case -11: return Qt::WaitCursor;
-    case -12: return Qt::DragMoveCursor;
-    case -21: return Qt::PointingHandCursor;
-    case -22: return Qt::SizeAllCursor;
-    case 256: return Qt::BlankCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
-
 // The modifier keys as the keyboard has them now, whatever the event said.
 Qt::KeyboardModifiers modifiersNow(Qt::KeyboardModifiers fromEvent)
 {
@@ -95,7 +77,7 @@ void CircuitMouse::SetCursor(int cursor)
     if (cursor == 0)
         viewport_->unsetCursor();
     else
-        viewport_->setCursor(shapeOf(cursor));
+        viewport_->setCursor(CursorShapeOf(cursor));
 }
 
 void CircuitMouse::MovePointer(QPoint pos)
