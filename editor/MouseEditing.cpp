@@ -164,8 +164,14 @@ void MouseEditor::start(std::unique_ptr<MouseTracker> t)
 
 void MouseEditor::feed(const PointerInput& e)
 {
-    if (tracker_ && !tracker_->Feed(e))
-        finish();
+    if (!tracker_ || tracker_->Feed(e))
+        return;
+    finish();
+    // The click that ended a drawing is a mouse-down as well; mode 7, which
+    // the drawing leaves, swallows it.
+    const bool press = e.Kind == PointerInput::Type::Press || e.Kind == PointerInput::Type::DoubleClick;
+    if (press && host_.Document().EditMode == 7)
+        mouseDown(e);
 }
 
 void MouseEditor::finish()

@@ -26,18 +26,18 @@ using namespace rz;
 
 namespace {
 
-// A drawing that ends when the button goes up, as drawing a shape does: the
-// click that ended it comes again as a mouse-down, so it leaves mode 7.
+// A drawing that ends on the next left click, as drawing a wire or a shape
+// does; the ending click is a mouse-down as well, so it leaves mode 7.
 struct FakeDrawing : MouseTracker {
     CircuitDocument& doc;
     explicit FakeDrawing(CircuitDocument& d) : doc(d) {}
     bool Feed(const PointerInput& e) override
     {
-        if (e.Kind == PointerInput::Type::Release && e.Buttons == Qt::NoButton) {
+        if (e.Kind == PointerInput::Type::Press && e.Button == Qt::LeftButton) {
             doc.SetEditMode(7);
             return false;
         }
-        return true;
+        return !(e.Kind == PointerInput::Type::KeyDown && e.Key == Qt::Key_Escape);
     }
 };
 
@@ -346,7 +346,7 @@ TEST(MouseEditing, ClickOnANodeOrAWireEndStartsAConnection)
     for (QPoint click : {QPoint(221, 201), QPoint(179, 199), QPoint(401, 299)}) {
         QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, click);
         w.settle();
-        w.doc.SetEditMode(0);  // as the drawing would leave it
+        QTest::keyClick(&w.viewport, Qt::Key_Escape);  // the drawing ends without an object
     }
     ASSERT_EQ(w.calls.draws.size(), 3u);
     EXPECT_EQ(w.calls.draws[0].start, QPoint(220, 200));
@@ -494,17 +494,26 @@ TEST(MouseEditing, TheMouseDownAfterADrawingIsSwallowed)
     Window w;
     TRorazodComp* c = w.comp({500, 300});
     w.doc.SetEditMode(1);
-    w.drag({100, 100}, {{200, 150}});
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {103, 98});
     ASSERT_EQ(w.calls.draws.size(), 1u);
     EXPECT_EQ(w.calls.draws[0].tool, 1);
     EXPECT_EQ(w.calls.draws[0].start, QPoint(100, 100));
-    EXPECT_EQ(w.doc.EditMode, 7);
-    // The click that ended the drawing comes again: nothing happens.
+    ASSERT_TRUE(w.editor().Tracking());
+    w.hover({400, 300});
+    // The click that ends the drawing, on the component: its mouse-down is
+    // swallowed, so nothing is selected and the mode is 0 again.
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {500, 305});
+    w.settle();
+    EXPECT_FALSE(w.editor().Tracking());
+    EXPECT_EQ(w.doc.EditMode, 0);
+    EXPECT_FALSE(c->Selected);
+    EXPECT_EQ(w.calls.draws.size(), 1u);
+    // A mode 7 left standing swallows the next mouse-down all the same.
+    w.doc.SetEditMode(7);
     QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {500, 305});
     w.settle();
     EXPECT_EQ(w.doc.EditMode, 0);
     EXPECT_FALSE(c->Selected);
-    EXPECT_EQ(w.calls.draws.size(), 1u);
     // The next one selects.
     QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {500, 305});
     w.settle();
