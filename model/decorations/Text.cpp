@@ -79,6 +79,7 @@ void TRorazodText::Assign(const TRorazodObject& source, bool deep)
     BckCol = t->BckCol;
     FrmCol = t->FrmCol;
     Text = t->Text;
+    PL4Comment = t->PL4Comment;
 }
 
 std::unique_ptr<TRorazodObject> TRorazodText::Clone() const

@@ -32,6 +32,9 @@ public:
     uint32_t BckCol = kNoColor;
     uint32_t FrmCol = kNoColor;
     QString Text;
+    // The text dialog's "PL4 comment": the deck copies the text into the
+    // plot file's comments. No project form stores it yet.
+    bool PL4Comment = false;
 
     uint8_t GetFontStyleBits() const { return TextFont.Style & 0x0F; }
     void SetFontStyleBits(uint8_t bits) { TextFont.Style = bits & 0x0F; }
