@@ -16,6 +16,9 @@
 #include <type_traits>
 #include <vector>
 
+// Cards show as text when a comparison fails.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 using namespace rz;
 using rz::test::TestCircuit;
 
@@ -436,10 +439,10 @@ TEST(deckcards, LoadFlowBlock)
     const QStringList expected{
         "/LOAD FLOW",
         "ADD 9 before",
-        " 0BUS1  " + blanks(12) + rj(16, "1500000.") + rj(16, "250000.") + rj(8, "500.") + rj(8, "750.") + blanks(6) +
+        " 0BUS1  " + blanks(12) + rj(16, "1.5E6") + rj(16, "2.5E5") + rj(8, "500.") + rj(8, "750.") + blanks(6) +
             "QMAX__",
-        " 1GENA  GENB  GENC  " + rj(16, "2000000.") + rj(16, "110000.") + blanks(16) + rj(6, ".25") + rj(6, ".5"),
-        " 2B3    " + blanks(12) + rj(16, "30.") + rj(16, "4000000.") + rj(8, "1000.") + rj(8, "2000."),
+        " 1GENA  GENB  GENC  " + rj(16, "2.E6") + rj(16, "1.1E5") + blanks(16) + rj(6, ".25") + rj(6, ".5"),
+        " 2B3    " + blanks(12) + rj(16, "30.") + rj(16, "4.E6") + rj(8, "1.E3") + rj(8, "2.E3"),
         "C         NNNOUT  NITERA  NFLOAT  NPRINT  RALCHK  CFITEV  CFITEA  VSCALE  KTAPE2",
         blanks(8) + "       1      20       3       0      .5" + blanks(8) + "      2.      1.       2",
         "ADD 9 after",
