@@ -145,8 +145,13 @@ struct Frame : CompileCircuit {
 };
 
 // Compares with the golden (RZ_UPDATE_GOLDEN=1 rewrites it) and lints both.
-void expectGolden(const std::string& deck, const std::string& name, const std::filesystem::path& written)
+// The deck's own folder (the "$PREFIX" card) is a fresh temporary one each
+// run: the golden holds "<DECKDIR>/" in its place.
+void expectGolden(std::string deck, const std::string& name, const std::filesystem::path& written)
 {
+    const std::string folder = written.parent_path().string() + "/";
+    for (size_t at = deck.find(folder); at != std::string::npos; at = deck.find(folder, at))
+        deck.replace(at, folder.size(), "<DECKDIR>/");
     const auto golden = goldenDir() / name;
     if (std::getenv("RZ_UPDATE_GOLDEN"))
         testsupport::writeFile(golden, deck);
