@@ -1,5 +1,7 @@
 #include "editor/gui/CircuitWindow.h"
 
+#include "editor/gui/CircuitMouse.h"
+
 #include "app/MsgBoxes.h"
 #include "app/TextFileHelpers.h"
 #include "app/settings/Settings.h"
@@ -92,6 +94,9 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     canvas_->setNodeSize(settings.NodeSize);
     canvas_->setGridOn(settings.GridOn);
     canvas_->setCircuitSize(settings.WorldScale);
+    mouse_ = new CircuitMouse(*canvas_, editingCalls_);
+    mouse_->Editor().DragInfo = settings.DragInfo;
+    mouse_->Editor().CircuitLocked = settings.CircuitLocked;
     connect(canvas_, &CircuitCanvas::documentChanged, this, [this] { documentChanged(); });
     connect(canvas_, &CircuitCanvas::filesDropped, this,
             [this](const QStringList& files, QPoint at) { DropFiles(files, at); });
@@ -107,7 +112,12 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     document().EditMode = 0;
 }
 
-CircuitWindow::~CircuitWindow() = default;
+CircuitWindow::~CircuitWindow()
+{
+    // The mouse handler uses editingCalls_, which goes before the canvas's
+    // children would.
+    delete mouse_;
+}
 
 bool CircuitWindow::isLastWindow() const
 {

@@ -4,6 +4,7 @@
 // the project and its deck, and runs the project commands, the close
 // question and the clean-up of run files when it closes.
 #include "editor/gui/CircuitCanvas.h"
+#include "editor/MouseEditing.h"
 
 #include <QMdiSubWindow>
 #include <QStringList>
@@ -11,6 +12,7 @@
 namespace rz {
 
 class CircuitWindow;
+class CircuitMouse;
 class TSettings;
 struct UndoActionState;
 
@@ -54,6 +56,7 @@ public:
     ~CircuitWindow() override;
 
     CircuitCanvas& canvas() { return *canvas_; }
+    CircuitMouse& mouse() { return *mouse_; }
     CircuitDocument& document() { return canvas_->document(); }
     const CircuitDocument& document() const { return canvas_->document(); }
     QString fileName() const { return document().FileName; }
@@ -108,6 +111,10 @@ private:
     UiServices& ui_;
     TSettings& settings_;
     CircuitCanvas* canvas_;
+    // Placing, in-place editing and the object dialogs answer through these
+    // calls; until they are wired the defaults do nothing.
+    EditingCalls editingCalls_;
+    CircuitMouse* mouse_;
     QStringList zodNames_;
     QStringList writtenFiles_;
     bool saveResult_ = false;

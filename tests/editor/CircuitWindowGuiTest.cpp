@@ -3,16 +3,19 @@
 // question, opening by content, dropped files and the clean-up of run files.
 #include "app/ScriptedUiServices.h"
 #include "app/settings/Settings.h"
+#include "editor/gui/CircuitMouse.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/Groups.h"
 #include "model/decorations/File.h"
 #include "model/decorations/Text.h"
 #include "tests/support/TestFiles.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -300,4 +303,27 @@ TEST(CircuitWindow, ShownInTheWorkspaceAtThreeFifthsCentredAndActivated)
     EXPECT_TRUE(w->document().CircuitLocked);
     w->document().Vars.SetText(QStringLiteral("R1=5"));
     EXPECT_EQ(host.variables.value(0).trimmed(), QStringLiteral("R1=5"));
+}
+
+TEST(CircuitWindow, MouseEditingRunsOnItsCanvasWithTheSettingsLock)
+{
+    for (bool locked : {false, true}) {
+        Fixture g;  // the window reads the settings when it is made
+        delete g.w.data();
+        g.settings.CircuitLocked = locked;
+        g.settings.DragInfo = !locked;
+        g.w = new CircuitWindow(g.host, g.ui, g.settings);
+        g.w->resize(500, 400);
+        g.w->show();
+        EXPECT_EQ(g.w->mouse().Editor().CircuitLocked, locked);
+        EXPECT_EQ(g.w->mouse().Editor().DragInfo, !locked);
+        CircuitCanvas& canvas = g.w->canvas();
+        canvas.setZoomPercent(100);
+        QWidget* vp = canvas.viewport();
+        const QPointF at(100, 100);
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+        EXPECT_EQ(canvas.view().RoundedZoomPercent(), 106);
+    }
 }
