@@ -18,6 +18,7 @@
 #include "postproc/plot/VariableList.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/ReaderCommands.h"
+#include "postproc/studies/Dibclp.h"
 #include "postproc/studies/Param.h"
 #include "postproc/studies/StudyWiring.h"
 #include "postproc/studies/Trv.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     pp::wireFittingAndShaft(plot, study);
     pp::wireSeries(study);
     pp::wireRecoveryVoltage(study);
+    pp::wireCrossSections(study);
     pp::addHarmonicHandlers(handlers, plot, study);
     pp::addControlHandlers(handlers, study, hooks);
     pp::addCacheHandler(handlers, plot);

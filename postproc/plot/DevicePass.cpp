@@ -31,6 +31,8 @@ bool deviceSuppressed(const PlotSwitches& s, int index)
     }
 }
 
+bool reversedRasterRow(int device) { return device >= 5 && device <= 7; }
+
 std::string outputPath(const Console& con, const std::string& name)
 {
     if (con.workDir.empty() || con.workDir == ".")
@@ -164,7 +166,9 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameLayo
             kit.filmod("DELETE");
             if (layout.window && set.JX != -1)
                 kit.window(set.JX, set.JY, set.NX, set.NY);
-            if (set.NOREV == 0)
+            if (layout.reversedRasterRows)
+                kit.scrmod(reversedRasterRow(i) ? "REVERS" : "NOREV");
+            else if (set.NOREV == 0)
                 kit.scrmod("REVERS");
             else if (set.NOREV == 1)
                 kit.scrmod("NOREV");

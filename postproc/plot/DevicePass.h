@@ -31,6 +31,9 @@ constexpr int kScreenDevice = 12;
 // plain in the process's own folder, else joined to the console's folder.
 std::string outputPath(const Console& con, const std::string& name);
 
+// The PNG, PDF and PPM rows, which some drawings give reversed colours.
+bool reversedRasterRow(int device);
+
 // True when the settings switch device `index` (1..12) off.
 bool deviceSuppressed(const PlotSwitches& set, int index);
 
@@ -67,6 +70,9 @@ struct FrameLayout {
     int fileX = 5;              // x of the file-name footer line
     bool window = true;         // window(JX, JY, NX, NY) when JX is not -1
     bool convert = true;        // PCX conversion and .plt removal after the passes
+    // scrmod("REVERS") on the PNG, PDF and PPM rows and scrmod("NOREV") on the
+    // others, whatever NOREV says.
+    bool reversedRasterRows = false;
     const char* removeAfter = nullptr;  // a work file the routine leaves behind
 };
 
