@@ -345,6 +345,27 @@ void drawCables(FramePass& pass, const CrossSection& c, const std::array<int, 20
     kit.setclr(pass.foreground());
 }
 
+// Positions and radii far beyond any real system would overflow the axis
+// arithmetic and put non-numbers into the plot files.
+bool drawable(const CrossSection& c)
+{
+    auto ok = [](double v) { return std::isfinite(v) && std::fabs(v) <= 1.0e100; };
+    bool good = ok(c.H) && ok(c.Y0) && ok(c.D1) && ok(c.D2);
+    for (double r : c.pipe)
+        good = good && ok(r);
+    for (const Cable& k : c.cables) {
+        good = good && ok(k.x) && ok(k.y);
+        for (double r : k.R)
+            good = good && ok(r);
+    }
+    for (const Conductor& k : c.conductors) {
+        good = good && ok(k.horiz) && ok(k.vtower) && ok(k.vmid);
+        for (const Point& p : k.subs)
+            good = good && ok(p.x) && ok(p.y);
+    }
+    return good;
+}
+
 std::string rtrimmed(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -420,6 +441,12 @@ void DIBCLP(Session& s, Console& con, int& counter, const PlotOutput& out)
     };
     while (const std::optional<CrossSection> c = scan.next(notes)) {
         report();
+        if (!drawable(*c)) {
+            con.message(shown + ", the case that starts at line " + std::to_string(c->firstLine) +
+                            " lies beyond any drawable range; it is not drawn\n",
+                        nolog);
+            continue;
+        }
         for (const std::string& w : overlapWarnings(*c)) {
             con.message(w + "\n", nolog);
             con.keyboardLine();

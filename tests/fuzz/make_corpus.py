@@ -37,6 +37,9 @@ PICKS = {
                   "decorations.bin", "decorations74.bin"],
 }
 
+# Line and cable data cases of every kind (gen_datacase.py).
+DATACASE = ["lcc_bundles", "lcc_ground", "cable_single", "cable_pipe", "cable_form"]
+
 # Fitter result files of every block kind, and two damaged ones (gen_agf.py).
 AGF = ["vd_step", "ca_blocks", "vd_then_ca", "kizilcay", "unstable_blank", "step_first", "truncated", "lying"]
 
@@ -223,6 +226,11 @@ def main():
         for n in AGF:
             with open(os.path.join(agf, n + ".agf"), "rb") as f:
                 put("agf", n + ".agf", f.read())
+        cases = os.path.join(tmp, "gen_datacase.py")
+        subprocess.run([sys.executable, os.path.join(TOOLS, "gen_datacase.py"), cases], check=True)
+        for n in DATACASE:
+            with open(os.path.join(cases, n + ".dat"), "rb") as f:
+                put("datacase", n + ".dat", f.read())
         project_seeds(tmp, build)
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")

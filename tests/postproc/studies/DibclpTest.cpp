@@ -10,6 +10,7 @@
 #include "postproc/studies/Dibclp.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/postproc/commands/StudyRig.h"
+#include "tests/postproc/plot/PlotTestSupport.h"
 #include "tests/postproc/studies/Json.h"
 #include "tests/support/TestFiles.h"
 
@@ -331,6 +332,29 @@ TEST(Dibclp, FileNamesCountersAndConversionPerCase)
     EXPECT_NE(r.out().find("FILE missing.dat DOESN'T EXIST\n"), std::string::npos);
 }
 
+TEST(Dibclp, EachCaseGetsItsPictureFromTheConverter)
+{
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    struct PathGuard {
+        std::string old;
+        ~PathGuard() { setenv("PATH", old.c_str(), 1); }
+    } guard{oldPath};
+    setenv("PATH", ((testsupport::sourceDir() / "tests/standins").string() + ":" + oldPath).c_str(), 1);
+    plottest::InFolder dir;
+    testsupport::writeFile(dir.path() / "two.dat", testsupport::readFile(generated().dir / "cable_nocard.dat"));
+    pptest::Harness h;
+    h.con.runProgram = pp::runArgv;
+    pp::Session s;
+    s.set.NOSCREEN = 1;
+    s.set.NOHPGL = 1;
+    s.set.NRPCX = 150;
+    s.run.LASTCMD = "DIBCLP two.dat";
+    int counter = 0;
+    pp::DIBCLP(s, h.con, counter);
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"two.dat", "dibclp01.pcx", "dibclp02.pcx", "hp2xx.args"}));
+    EXPECT_EQ(testsupport::readFile(dir.path() / "hp2xx.args"), "dibclp02.plt\n-d\n150\n-m\npcx\n-f\ndibclp02.pcx\n");
+}
+
 TEST(Dibclp, DialogueTranscripts)
 {
     struct Case {
@@ -348,7 +372,11 @@ TEST(Dibclp, DialogueTranscripts)
         {"DIBCLP lcc_wide.data", {}, "", 1},
         {"DIBCLP lcc_wide.dat", {}, "", 1},
         {"DIBCLP nothere.dat", {}, "FILE nothere.dat DOESN'T EXIST\n", 0},
+        {"DIBCLP v1.2/lcc_wide.dat", {}, "", 1},  // the name is cut in its last path component
     };
+    fs::create_directories(generated().dir / "v1.2");
+    fs::copy_file(generated().dir / "lcc_wide.dat", generated().dir / "v1.2/lcc_wide.dat",
+                  fs::copy_options::overwrite_existing);
     for (const Case& c : cases) {
         Command r(generated().dir.path());
         for (const auto& k : c.keys)
