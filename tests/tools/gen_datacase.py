@@ -431,7 +431,8 @@ def decks():
                        (0, 1.1, 6.0, 40.0, 40.0, 0.0, 0.0, 1)])
     d.add("BLANK CARD ENDING LINE CONSTANTS", "BEGIN NEW DATA CASE")
     line_constants(d, [(1, 2.5, 0.0, 15.0, 0.0, 40.0, 0.0, 2), (2, 2.5, 0.0, 20.0, 9.0, 40.0, 0.0, 3),
-                       (3, 2.5, 0.0, 25.0, 10.0, 40.0, 30.0, 0)], metres=False)
+                       (3, 2.5, 0.0, 25.0, 10.0, 40.0, 30.0, 0), (0, 1.0, 0.0, 32.0, 0.0, 50.0, 12.5, 7)],
+                   metres=False)
     d.add("BLANK CARD ENDING LINE CONSTANTS", "BEGIN NEW DATA CASE", "BLANK CARD ENDING ALL CASES")
     out.append(d)
 
@@ -447,7 +448,8 @@ def decks():
     d.add("BEGIN NEW DATA CASE", "line constants", "C the request word in small letters is no request")
     line_constants(d, [(1, 2.0, -3.0, 0.0, 0.0, 0.0, 0.0, 1), (2, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0, 1)])
     d.add("BLANK CARD ENDING LINE CONSTANTS")
-    line_constants(d, [(1, 2.0, -2.0, 8.0, 0.0, 30.0, 0.0, 7), (0, 2.0, 2.0, 9.5, 0.0, 0.0, 0.0, 1)],
+    # every conductor at one horizontal position: the x range is widened by one either side
+    line_constants(d, [(1, 2.0, 0.0, 8.0, 0.0, 0.0, 0.0, 1), (0, 2.0, 0.0, 9.5, 0.0, 0.0, 0.0, 1)],
                    metres=True, card=False)  # the unit mark of the case before
     out.append(d)
 

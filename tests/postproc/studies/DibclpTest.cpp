@@ -112,10 +112,7 @@ struct Command {
     std::string out() const { return h.out.str(); }
 };
 
-void near(double got, double want, const std::string& where)
-{
-    EXPECT_LE(std::fabs(got - want), 1e-9 * std::max(1.0, std::fabs(want))) << where << ": " << got << " vs " << want;
-}
+bool close(double got, double want) { return std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want)); }
 
 void expectList(const std::vector<std::string>& got, const jsontest::Value& want, const std::string& where)
 {
@@ -124,7 +121,8 @@ void expectList(const std::vector<std::string>& got, const jsontest::Value& want
         const std::vector<double> a = args(got[i]);
         ASSERT_EQ(a.size(), want[i].size()) << where << " " << got[i];
         for (std::size_t k = 0; k < a.size(); ++k)
-            near(a[k], want[i][k].number, where + " " + got[i]);
+            if (!close(a[k], want[i][k].number))
+                ADD_FAILURE() << where << " " << got[i] << " value " << k << " vs " << want[i][k].number;
     }
 }
 
@@ -136,7 +134,8 @@ void expectCase(const Row& row, const jsontest::Value& want, const std::string& 
     ASSERT_EQ(graf.size(), 1u) << where;
     const std::vector<double> g = args(graf[0]);
     for (std::size_t k = 0; k < 8; ++k)
-        near(g[k], want["graf"][k].number, where + " graf " + std::to_string(k));
+        if (!close(g[k], want["graf"][k].number))
+            ADD_FAILURE() << where << " " << graf[0] << " value " << k << " vs " << want["graf"][k].number;
 }
 
 jsontest::Value expected(const std::string& name)
@@ -216,8 +215,12 @@ TEST(Dibclp, EdgeCasesOfTheGeometry)
     const auto g = rows(ground.calls);
     ASSERT_EQ(g.size(), 2u);
     EXPECT_GT(args(g[0].with("graf(")[0])[5], 0.0);
-    // The list without a LINE CONSTANTS card keeps the unit mark of the case before.
+    // The list without a LINE CONSTANTS card keeps the unit mark of the case
+    // before; its conductors stand on one vertical, the x range is widened.
     EXPECT_EQ(g[1].with("name(")[0], "name(\"X (m)\", \"X\")");
+    const std::vector<double> gx = args(g[1].with("graf(")[0]);
+    EXPECT_EQ(gx[0], -gx[1]);
+    EXPECT_GT(gx[1], 0.0);
 
     // Cables and pipes whose radii are all 0 still get an axis system.
     Command zero(generated().dir.path());
@@ -473,6 +476,14 @@ TEST(Dibclp, CasesThatDoNotReadAreDroppedWithTheirLine)
                            "line 3 is not drawn\n"),
               std::string::npos)
         << l.out();
+    // A deck that ends inside a case: a message, nothing drawn.
+    writeDeck(d / "short.dat", std::vector<std::string>(lcc.begin(), lcc.begin() + 8));
+    Command cut(d.path());
+    cut.command("DIBCLP short.dat");
+    EXPECT_NE(cut.out().find("short.dat, the data case ends inside the case that starts at line 3; it is not drawn\n"),
+              std::string::npos)
+        << cut.out();
+    EXPECT_TRUE(rows(cut.calls).empty());
     // A first cable card that is not eleven integers is passed over silently.
     writeDeck(d / "first.dat", {"CABLE CONSTANTS", "    2   -1    1.5", "BLANK"});
     Command f(d.path());
@@ -493,9 +504,12 @@ TEST(Dibclp, DamagedDecksGiveMessagesNeverCrash)
             Command r(d.path());
             for (int k = 0; k < 20; ++k)
                 r.h.keys.push("");
+            // Decks of few circles are drawn; the others only read and counted.
+            const bool draw = name.rfind("lcc", 0) == 0 || name == "cable_form";
+            r.s.set.NOSCREEN = draw ? 0 : 1;
             r.command("DIBCLP cut.dat");
+            ASSERT_LE(r.counter, static_cast<int>(want["cases"].size())) << name << " cut at " << n;
             const auto drawn = rows(r.calls);
-            ASSERT_LE(drawn.size(), want["cases"].size()) << name << " cut at " << n;
             for (std::size_t c = 0; c < drawn.size(); ++c)
                 expectCase(drawn[c], want["cases"][c], name + " cut at " + std::to_string(n));
         }
@@ -508,6 +522,7 @@ TEST(Dibclp, DamagedDecksGiveMessagesNeverCrash)
             bad[i][at] = 'x';
             writeDeck(d / "bad.dat", bad);
             Command r(d.path());
+            r.s.set.NOSCREEN = 1;  // every device off: the cases are still read and counted
             for (int k = 0; k < 20; ++k)
                 r.h.keys.push("");
             r.command("DIBCLP bad.dat");
