@@ -477,7 +477,8 @@ TEST(Dibclp, CasesThatDoNotReadAreDroppedWithTheirLine)
               std::string::npos)
         << l.out();
     // A deck that ends inside a case: a message, nothing drawn.
-    writeDeck(d / "short.dat", std::vector<std::string>(lcc.begin(), lcc.begin() + 8));
+    const std::vector<std::string> whole = deckCards("lcc_bundles");
+    writeDeck(d / "short.dat", std::vector<std::string>(whole.begin(), whole.begin() + 8));
     Command cut(d.path());
     cut.command("DIBCLP short.dat");
     EXPECT_NE(cut.out().find("short.dat, the data case ends inside the case that starts at line 3; it is not drawn\n"),
