@@ -60,13 +60,23 @@ void roundOut(double& lo, double& hi, double s)
     }
 }
 
-void equalise(CrossSectionAxes& a)
+// Equal axis lengths, four steps on each, centred on xc (and on yc for the
+// axes whose y range is centred too).
+void square(CrossSectionAxes& a, double xc, const double* yc = nullptr)
 {
     const double dx = a.XHI - a.XLO, dy = a.YHI - a.YLO;
     if (dx > dy)
         a.YHI = a.YLO + dx;
     if (dx < dy)
         a.XHI = a.XLO + dy;
+    a.XSTEP = (a.XHI - a.XLO) / 4;
+    a.YSTEP = (a.YHI - a.YLO) / 4;
+    if (yc) {
+        a.YLO = *yc - 2 * a.YSTEP;
+        a.YHI = *yc + 2 * a.YSTEP;
+    }
+    a.XLO = xc - 2 * a.XSTEP;
+    a.XHI = xc + 2 * a.XSTEP;
 }
 
 CrossSectionAxes lineAxes(const CrossSection& c)
@@ -99,11 +109,7 @@ CrossSectionAxes lineAxes(const CrossSection& c)
         a.XHI = xc + a.YHI / 2;
     }
     a.RMARK = dx > 100 ? 0.001 * dx : 0.1;
-    equalise(a);
-    a.XSTEP = (a.XHI - a.XLO) / 4;
-    a.YSTEP = (a.YHI - a.YLO) / 4;
-    a.XLO = xc - 2 * a.XSTEP;
-    a.XHI = xc + 2 * a.XSTEP;
+    square(a, xc);
     return a;
 }
 
@@ -132,11 +138,7 @@ CrossSectionAxes cableFormAxes(const CrossSection& c)
     a.XLO = ROUNDD(a.XLO, a.XSTEP);
     a.XHI = ROUNDE(a.XHI, a.XSTEP);
     a.RMARK = a.XHI - a.XLO > 100 ? 0.001 * (a.XHI - a.XLO) : 0.1;
-    equalise(a);
-    a.XSTEP = (a.XHI - a.XLO) / 4;
-    a.YSTEP = (a.YHI - a.YLO) / 4;
-    a.XLO = xc - 2 * a.XSTEP;
-    a.XHI = xc + 2 * a.XSTEP;
+    square(a, xc);
     return a;
 }
 
@@ -155,13 +157,7 @@ CrossSectionAxes singleCoreAxes(const CrossSection& c)
     a.XSTEP = step(a.XLO, a.XHI);
     roundOut(a.YLO, a.YHI, a.YSTEP);
     roundOut(a.XLO, a.XHI, a.XSTEP);
-    equalise(a);
-    a.XSTEP = (a.XHI - a.XLO) / 4;
-    a.YSTEP = (a.YHI - a.YLO) / 4;
-    a.YLO = yc - 2 * a.YSTEP;
-    a.YHI = yc + 2 * a.YSTEP;
-    a.XLO = xc - 2 * a.XSTEP;
-    a.XHI = xc + 2 * a.XSTEP;
+    square(a, xc, &yc);
     return a;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -33,6 +34,22 @@ public:
 private:
     testsupport::TempDir dir_;
     std::filesystem::path old_;
+};
+
+// While it lives, the stand-in outside programs (hp2xx among them) come first
+// on PATH.
+class StandInsOnPath {
+public:
+    StandInsOnPath() : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        setenv("PATH", ((testsupport::sourceDir() / "tests/standins").string() + ":" + old_).c_str(), 1);
+    }
+    ~StandInsOnPath() { setenv("PATH", old_.c_str(), 1); }
+    StandInsOnPath(const StandInsOnPath&) = delete;
+    StandInsOnPath& operator=(const StandInsOnPath&) = delete;
+
+private:
+    std::string old_;
 };
 
 // The recorded lines cut into cycles: each ends with "disfin()".

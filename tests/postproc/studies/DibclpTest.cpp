@@ -337,12 +337,7 @@ TEST(Dibclp, FileNamesCountersAndConversionPerCase)
 
 TEST(Dibclp, EachCaseGetsItsPictureFromTheConverter)
 {
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    struct PathGuard {
-        std::string old;
-        ~PathGuard() { setenv("PATH", old.c_str(), 1); }
-    } guard{oldPath};
-    setenv("PATH", ((testsupport::sourceDir() / "tests/standins").string() + ":" + oldPath).c_str(), 1);
+    const plottest::StandInsOnPath standIns;
     plottest::InFolder dir;
     testsupport::writeFile(dir.path() / "two.dat", testsupport::readFile(generated().dir / "cable_nocard.dat"));
     pptest::Harness h;

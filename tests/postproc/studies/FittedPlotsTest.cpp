@@ -110,12 +110,7 @@ TEST(FittedPlots, ZeroMagnitudeTurnsTheUpperDiagramAndItsScriptLinear)
 
 TEST(FittedPlots, DevicesNamesAndTheConverter)
 {
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    struct PathGuard {
-        std::string old;
-        ~PathGuard() { setenv("PATH", old.c_str(), 1); }
-    } guard{oldPath};
-    setenv("PATH", ((testsupport::sourceDir() / "tests/standins").string() + ":" + oldPath).c_str(), 1);
+    const plottest::StandInsOnPath standIns;
     std::vector<Page> pages = pagesOf("kizilcay");
     struct Case {
         int NOHPGL, NOPOST, NRPCX, NOPNG, counter;
