@@ -404,6 +404,23 @@ TEST(Dibclp, DialogueTranscripts)
     chosen.command("DIBCLP");
     EXPECT_EQ(rows(chosen.calls).size(), 1u) << chosen.out();
     EXPECT_NE(chosen.out().find("[  1]:line.dat"), std::string::npos);
+
+    // The whole exchange of a command typed without a name, warnings and all.
+    testsupport::TempDir t;
+    testsupport::writeFile(t / "eight.dat", testsupport::readFile(generated().dir / "cable_single.dat"));
+    Command whole(t.path());
+    whole.h.con.openLog(t / "murvain.log");
+    for (const char* k : {"eight.pch", "", "", "", "", "", "", ""})
+        whole.h.keys.push(k);
+    whole.command("dibclp");
+    std::string warnings;
+    for (int k = 1; k <= 7; ++k)
+        warnings += "WARNING: Conductors  " + std::to_string(k) + " and  " + std::to_string(k + 1) +
+                    " overlap, <CR> to continue\n";
+    EXPECT_EQ(whole.out(), "eight.dat        \nSEND .dat FILENAME [ DIR, END ] " + warnings);
+    // The list and the prompt are the screen's; the warnings go to the log too.
+    EXPECT_EQ(testsupport::readFile(t / "murvain.log"), warnings);
+    EXPECT_EQ(whole.counter, 3);
 }
 
 TEST(Dibclp, TheCommandWordWithAFileOfTheSameName)
