@@ -4,6 +4,7 @@
 #include "app/UiServices.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "editor/gui/ChartTools.h"
 #include "editor/gui/PlotChartView.h"
 #include "solver/SolverController.h"
 #include "solver/SolverFormData.h"
@@ -84,68 +85,6 @@ void widen(double& lo, double& hi) {
         hi = mid + 1;
     }
 }
-
-// The small editor behind "Edit chart": axis titles and, per series,
-// whether it shows and its colour.
-class ChartEditDialog : public QDialog {
-public:
-    ChartEditDialog(QChart& chart, QWidget* parent) : QDialog(parent), chart_(chart) {
-        setWindowTitle(QStringLiteral("Edit chart"));
-        auto* layout = new QVBoxLayout(this);
-        auto* titles = new QFormLayout;
-        const auto h = chart.axes(Qt::Horizontal);
-        const auto v = chart.axes(Qt::Vertical);
-        bottom_ = new QLineEdit(h.isEmpty() ? QString() : h.front()->titleText());
-        left_ = new QLineEdit(v.isEmpty() ? QString() : v.front()->titleText());
-        titles->addRow(QStringLiteral("Bottom axis title"), bottom_);
-        titles->addRow(QStringLiteral("Left axis title"), left_);
-        layout->addLayout(titles);
-        list_ = new QListWidget;
-        for (QAbstractSeries* s : chart.series()) {
-            auto* item = new QListWidgetItem(s->name(), list_);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(s->isVisible() ? Qt::Checked : Qt::Unchecked);
-            if (auto* line = qobject_cast<QXYSeries*>(s))
-                item->setData(Qt::DecorationRole, line->color());
-        }
-        layout->addWidget(list_);
-        auto* colour = new QPushButton(QStringLiteral("Colour..."));
-        connect(colour, &QPushButton::clicked, this, [this] {
-            QListWidgetItem* item = list_->currentItem();
-            if (!item)
-                return;
-            const QColor c = QColorDialog::getColor(item->data(Qt::DecorationRole).value<QColor>(), this);
-            if (c.isValid())
-                item->setData(Qt::DecorationRole, c);
-        });
-        layout->addWidget(colour);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
-    }
-
-    void Apply() {
-        const auto h = chart_.axes(Qt::Horizontal);
-        const auto v = chart_.axes(Qt::Vertical);
-        if (!h.isEmpty())
-            h.front()->setTitleText(bottom_->text());
-        if (!v.isEmpty())
-            v.front()->setTitleText(left_->text());
-        const auto series = chart_.series();
-        for (int i = 0; i < series.size() && i < list_->count(); ++i) {
-            series[i]->setVisible(list_->item(i)->checkState() == Qt::Checked);
-            if (auto* line = qobject_cast<QXYSeries*>(series[i]))
-                line->setColor(list_->item(i)->data(Qt::DecorationRole).value<QColor>());
-        }
-    }
-
-private:
-    QChart& chart_;
-    QLineEdit* bottom_;
-    QLineEdit* left_;
-    QListWidget* list_;
-};
 
 } // namespace
 
@@ -575,23 +514,7 @@ void TSolverForm::CopyChart(bool asSvg) {
     chart->setBackgroundPen(Qt::NoPen);
     const bool cursorShown = sCursor->isVisible() && chart == Chart1;
     sCursor->hide();
-    auto* mime = new QMimeData;
-    if (asSvg) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(view->size());
-        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
-        svg.setTitle(QStringLiteral("Solver"));
-        {
-            QPainter p(&svg);
-            view->render(&p);
-        }
-        mime->setData(QStringLiteral("image/svg+xml"), buffer.data());
-    } else {
-        mime->setImageData(view->grab().toImage());
-    }
+    QMimeData* mime = ChartMimeData(*view, asSvg, !asSvg, QStringLiteral("Solver"));
     QApplication::clipboard()->setMimeData(mime);
     if (cursorShown)
         sCursor->show();

@@ -1,0 +1,92 @@
+#include "editor/gui/ChartTools.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QXYSeries>
+
+namespace rz {
+
+ChartEditDialog::ChartEditDialog(QChart& chart, QWidget* parent) : QDialog(parent), chart_(chart) {
+    setWindowTitle(QStringLiteral("Edit chart"));
+    auto* layout = new QVBoxLayout(this);
+    auto* titles = new QFormLayout;
+    const auto h = chart.axes(Qt::Horizontal);
+    const auto v = chart.axes(Qt::Vertical);
+    bottom_ = new QLineEdit(h.isEmpty() ? QString() : h.front()->titleText());
+    left_ = new QLineEdit(v.isEmpty() ? QString() : v.front()->titleText());
+    titles->addRow(QStringLiteral("Bottom axis title"), bottom_);
+    titles->addRow(QStringLiteral("Left axis title"), left_);
+    layout->addLayout(titles);
+    list_ = new QListWidget;
+    for (QAbstractSeries* s : chart.series()) {
+        auto* item = new QListWidgetItem(s->name(), list_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(s->isVisible() ? Qt::Checked : Qt::Unchecked);
+        if (auto* line = qobject_cast<QXYSeries*>(s))
+            item->setData(Qt::DecorationRole, line->color());
+    }
+    layout->addWidget(list_);
+    auto* colour = new QPushButton(QStringLiteral("Colour..."));
+    connect(colour, &QPushButton::clicked, this, [this] {
+        QListWidgetItem* item = list_->currentItem();
+        if (!item)
+            return;
+        const QColor c = QColorDialog::getColor(item->data(Qt::DecorationRole).value<QColor>(), this);
+        if (c.isValid())
+            item->setData(Qt::DecorationRole, c);
+    });
+    layout->addWidget(colour);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void ChartEditDialog::Apply() {
+    const auto h = chart_.axes(Qt::Horizontal);
+    const auto v = chart_.axes(Qt::Vertical);
+    if (!h.isEmpty())
+        h.front()->setTitleText(bottom_->text());
+    if (!v.isEmpty())
+        v.front()->setTitleText(left_->text());
+    const auto series = chart_.series();
+    for (int i = 0; i < series.size() && i < list_->count(); ++i) {
+        series[i]->setVisible(list_->item(i)->checkState() == Qt::Checked);
+        if (auto* line = qobject_cast<QXYSeries*>(series[i]))
+            line->setColor(list_->item(i)->data(Qt::DecorationRole).value<QColor>());
+    }
+}
+
+QMimeData* ChartMimeData(QChartView& view, bool svg, bool bitmap, const QString& title) {
+    auto* mime = new QMimeData;
+    if (svg) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(view.size());
+        generator.setViewBox(QRect(QPoint(0, 0), view.size()));
+        generator.setTitle(title);
+        {
+            QPainter p(&generator);
+            view.render(&p);
+        }
+        mime->setData(QStringLiteral("image/svg+xml"), buffer.data());
+    }
+    if (bitmap)
+        mime->setImageData(view.grab().toImage());
+    return mime;
+}
+
+} // namespace rz

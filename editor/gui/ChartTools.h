@@ -1,0 +1,33 @@
+#pragma once
+// Pieces every chart window shares: the small "Edit chart" editor (axis titles
+// and, per series, whether it shows and its colour) and the clipboard forms
+// of a chart view.
+#include <QDialog>
+#include <QString>
+
+class QChart;
+class QChartView;
+class QLineEdit;
+class QListWidget;
+class QMimeData;
+
+namespace rz {
+
+class ChartEditDialog : public QDialog {
+public:
+    ChartEditDialog(QChart& chart, QWidget* parent);
+    // Puts the edited titles, visibility and colours into the chart.
+    void Apply();
+
+private:
+    QChart& chart_;
+    QLineEdit* bottom_;
+    QLineEdit* left_;
+    QListWidget* list_;
+};
+
+// The view drawn as an SVG picture (titled `title`) and/or a bitmap image,
+// ready for the clipboard; the caller owns the result until it hands it over.
+QMimeData* ChartMimeData(QChartView& view, bool svg, bool bitmap, const QString& title);
+
+} // namespace rz
