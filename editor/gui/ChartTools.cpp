@@ -69,6 +69,12 @@ void ChartEditDialog::Apply() {
 }
 
 QMimeData* ChartMimeData(QChartView& view, bool svg, bool bitmap, const QString& title) {
+    // A white, frameless chart on paper; the window keeps its own look.
+    QChart* chart = view.chart();
+    const QBrush brush = chart->backgroundBrush();
+    const QPen pen = chart->backgroundPen();
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundPen(Qt::NoPen);
     auto* mime = new QMimeData;
     if (svg) {
         QBuffer buffer;
@@ -86,6 +92,8 @@ QMimeData* ChartMimeData(QChartView& view, bool svg, bool bitmap, const QString&
     }
     if (bitmap)
         mime->setImageData(view.grab().toImage());
+    chart->setBackgroundBrush(brush);
+    chart->setBackgroundPen(pen);
     return mime;
 }
 

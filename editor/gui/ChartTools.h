@@ -26,8 +26,9 @@ private:
     QListWidget* list_;
 };
 
-// The view drawn as an SVG picture (titled `title`) and/or a bitmap image,
-// ready for the clipboard; the caller owns the result until it hands it over.
+// The view drawn as an SVG picture (titled `title`) and/or a bitmap image, on
+// white without the chart's frame, ready for the clipboard; the caller owns
+// the result until it hands it over.
 QMimeData* ChartMimeData(QChartView& view, bool svg, bool bitmap, const QString& title);
 
 } // namespace rz

@@ -10,12 +10,9 @@
 #include "solver/SolverFormData.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -24,7 +21,6 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QListWidget>
 #include <QLogValueAxis>
 #include <QMenu>
 #include <QMimeData>
@@ -34,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -507,19 +502,12 @@ void TSolverForm::miEditChartClick() {
 void TSolverForm::CopyChart(bool asSvg) {
     QChart* chart = PopupChart ? PopupChart : Chart1;
     QChartView* view = chart == Chart1 ? static_cast<QChartView*>(Chart1View) : Chart2View;
-    // A white, frameless chart on paper; the window keeps its own look.
-    const QBrush brush = chart->backgroundBrush();
-    const QPen pen = chart->backgroundPen();
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundPen(Qt::NoPen);
     const bool cursorShown = sCursor->isVisible() && chart == Chart1;
     sCursor->hide();
     QMimeData* mime = ChartMimeData(*view, asSvg, !asSvg, QStringLiteral("Solver"));
     QApplication::clipboard()->setMimeData(mime);
     if (cursorShown)
         sCursor->show();
-    chart->setBackgroundBrush(brush);
-    chart->setBackgroundPen(pen);
 }
 
 void TSolverForm::miCopyMetaFileClick() {

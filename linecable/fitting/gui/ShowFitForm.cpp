@@ -199,15 +199,8 @@ void TShowFitForm::miEditChartClick() {
 void TShowFitForm::CopyChart(bool metafile) {
     QChart* chart = PopupChart ? PopupChart : ChartAbs;
     QChartView* view = chart == ChartAng ? ChartAngView : ChartAbsView;
-    // A white, frameless chart on paper; the window keeps its own look.
-    const QBrush brush = chart->backgroundBrush();
-    const QPen pen = chart->backgroundPen();
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundPen(Qt::NoPen);
     QApplication::clipboard()->setMimeData(
         ChartMimeData(*view, metafile, true, QStringLiteral("Vector fitting results")));
-    chart->setBackgroundBrush(brush);
-    chart->setBackgroundPen(pen);
 }
 
 void TShowFitForm::miCopyMetaFileClick() {

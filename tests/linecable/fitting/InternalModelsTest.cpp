@@ -3,6 +3,7 @@
 // any text.
 #include "linecable/fitting/InternalModels.h"
 #include "linecable/params/SectionText.h"
+#include "tests/linecable/fitting/FitCasesFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,11 @@
 namespace {
 
 using namespace rz;
-
-std::filesystem::path CasePath(const std::string& name) {
-    return testsupport::sourceDir() / "tests/linecable/fitting/cases" / (name + ".case");
-}
+using fitcases::CasePath;
+using fitcases::SplitLines;
 
 TSectionData LoadCase(const std::string& name) {
     return ReadSectionText(testsupport::readFile(CasePath(name)));
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-        lines.push_back(text.substr(from, at - from));
-    EXPECT_EQ(from, text.size()) << "text not ended by CR LF";
-    return lines;
 }
 
 // A "Matrix Import" section of n phases with the same Z and Y on the
@@ -219,6 +209,34 @@ TEST(InternalModels, RefusedBeforeAnyText) {
     TPiModel pi;
     ASSERT_TRUE(MakePiModel(p.section, &p.data, services, pi, failure)) << failure;
     EXPECT_NE(pi.Text.find("\r\n99IN_099OUT099"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The PI cards of a 3-phase section as a circuit-simulator netlist: its
+// six-port admittance at the calculation frequency is the nominal PI of
+// Z·ℓ and Y·ℓ/2.
+TEST(InternalModels, PiCardsInNgspice) {
+    if (testsupport::runCommand({"/bin/sh", "-c", "command -v ngspice"}) != 0)
+        GTEST_SKIP() << "ngspice not installed";
+    testsupport::TempDir dir;
+    const std::string tool = (testsupport::binaryDir() / "tools/lcc-model/lcc-model").string();
+    std::string fields, text, out;
+    ASSERT_EQ(testsupport::runCommand({tool, CasePath("bergeron_line3").string(), "pi", "--fields"}, &fields, false),
+              0);
+    ASSERT_EQ(testsupport::runCommand({tool, CasePath("bergeron_line3").string(), "pi"}, &text, false), 0);
+    testsupport::writeFile(dir / "fields.txt", fields);
+    testsupport::writeFile(dir / "text.txt", text);
+    EXPECT_EQ(testsupport::runCommand({"/usr/bin/python3",
+                                       (testsupport::sourceDir() / "tests/tools/pi_ngspice_check.py").string(),
+                                       (dir / "fields.txt").string(), (dir / "text.txt").string(),
+                                       dir.path().string()},
+                                      &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("\nok\n"), std::string::npos) << out;
 }
 
 } // namespace

@@ -13,9 +13,15 @@
 #include <QLegendMarker>
 #include <QMimeData>
 #include <QScatterSeries>
+#include <QScreen>
+#include <QImage>
+#include <QTest>
 #include <QXYSeries>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -206,6 +212,49 @@ TEST(ShowFitForm, FitServicesOpenTheWindow) {
     EXPECT_EQ(services.shown, (std::vector<std::pair<int, int>>{{9, 6}, {12, 6}}));
     services.Status("Fit Yc", 15);
     EXPECT_EQ(inner.Calls().size(), 1u);
+}
+
+// Runs inside Xvfb only (started by the next test): shows the window on the
+// X screen and saves what the screen shows of it.
+TEST(ShowFitForm, DrawnOnScreen) {
+    const char* target = std::getenv("RZ_FIT_SCREENSHOT");
+    if (!target)
+        GTEST_SKIP() << "run by ScreenshotUnderXvfb";
+    ScriptedUiServices ui;
+    TShowFitForm form(ui, QString());
+    const FitRows r = ThreeRows();
+    form.ShowFit("Yc", r.f, r.fit, r.s);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(300);
+    const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
+    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target), "PNG"));
+}
+
+TEST(ShowFitForm, ScreenshotUnderXvfb) {
+    if (testsupport::runCommand({"/bin/sh", "-c", "command -v xvfb-run && command -v Xvfb"}) != 0)
+        GTEST_SKIP() << "Xvfb not installed";
+    testsupport::TempDir dir;
+    const std::string png = (dir / "fit_window.png").string();
+    const std::string self = (testsupport::binaryDir() / "tests/linecable/fitting/test_fitting_showfitform_gui").string();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "env", "QT_QPA_PLATFORM=xcb",
+                                       "RZ_FIT_SCREENSHOT=" + png, self, "--gtest_filter=ShowFitForm.DrawnOnScreen"},
+                                      &out),
+              0)
+        << out;
+    QImage shot(QString::fromStdString(png));
+    ASSERT_FALSE(shot.isNull()) << out;
+    EXPECT_GE(shot.width(), 800);
+    EXPECT_GE(shot.height(), 600);
+    // Both charts drew: the upper and the lower half each hold more than one colour.
+    for (int half = 0; half < 2; ++half) {
+        std::set<QRgb> colours;
+        for (int y = half * shot.height() / 2 + 20; y < (half + 1) * shot.height() / 2 - 20; y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        EXPECT_GT(colours.size(), 5u) << "half " << half;
+    }
 }
 
 } // namespace
