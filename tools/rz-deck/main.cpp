@@ -116,6 +116,8 @@ int run(const QStringList& args)
     CircuitDocument doc(ui, settings);
     if (!doc.OpenProjectFile(project) || ui.Asked)
         return 1;
+    // The deck header names the project as the user gave it.
+    doc.FileName = project;
     if (!doc.Vars.Evaluate(1, true, -1, -1) || ui.Asked)
         return 1;
     TCompiler compiler(doc);
