@@ -105,8 +105,10 @@ TEST(EditCommands, RubberRectangleAndEndFlags)
         {"one end, rubber bands on", true, true, {-10, -10, 50, 10}, true, true, false},
         {"other end, rubber bands on", true, true, {50, 30, 110, 50}, true, false, true},
         {"both ends, rubber bands off", false, true, {-10, -10, 110, 50}, true, true, true},
-        // Without the end rule the wire's bounds decide, and it moves whole.
-        {"bounds met", false, false, {-10, -10, 50, 10}, true, true, true},
+        // Without the end rule the wire's bounds decide: wholly inside, and it
+        // moves whole; only touched, and it is left out.
+        {"bounds inside", false, false, {-10, -10, 110, 50}, true, true, true},
+        {"bounds only met", false, false, {-10, -10, 50, 10}, false, false, false},
         {"bounds missed", true, false, {200, 200, 300, 300}, false, false, false},
     };
     for (const auto& row : table) {

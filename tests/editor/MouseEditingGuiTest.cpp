@@ -363,15 +363,16 @@ TEST(MouseEditing, RubberRectangleWithAndWithoutCtrl)
     for (bool ctrl : {false, true}) {
         Window w;
         TRorazodComp* inside = w.comp({300, 300});
-        // Its centre lies outside the rectangle, a corner of its bounds in it.
-        TRorazodComp* edge = w.comp({425, 300});
+        // Its centre lies inside the rectangle, its bounds cross the edge.
+        TRorazodComp* edge = w.comp({395, 300});
         TRorazodComp* outside = w.comp({700, 300});
         const Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
         w.drag({250, 250}, {{300, 280}, {410, 350}}, mods);
         EXPECT_FALSE(w.editor().Tracking());
         EXPECT_TRUE(inside->Selected) << ctrl;
-        // Without Ctrl a component counts by its centre; with Ctrl by its bounds.
-        EXPECT_EQ(edge->Selected, ctrl);
+        // Without Ctrl a component counts by its centre; with Ctrl only when
+        // its bounds lie wholly inside.
+        EXPECT_EQ(edge->Selected, !ctrl);
         EXPECT_FALSE(outside->Selected);
     }
 }
@@ -379,7 +380,7 @@ TEST(MouseEditing, RubberRectangleWithAndWithoutCtrl)
 TEST(MouseEditing, CtrlPressedDuringTheRubberRectangleIsRemembered)
 {
     Window w;
-    TRorazodComp* edge = w.comp({425, 300});
+    TRorazodComp* edge = w.comp({395, 300});
     QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {250, 250});
     QMouseEvent m(QEvent::MouseMove, QPointF(410, 350), w.viewport.mapToGlobal(QPointF(410, 350)), Qt::NoButton,
                   Qt::LeftButton, {});
@@ -387,7 +388,7 @@ TEST(MouseEditing, CtrlPressedDuringTheRubberRectangleIsRemembered)
     QTest::keyPress(&w.viewport, Qt::Key_Control);
     QTest::keyRelease(&w.viewport, Qt::Key_Control);
     QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, {410, 350});
-    EXPECT_TRUE(edge->Selected);
+    EXPECT_FALSE(edge->Selected);
 }
 
 TEST(MouseEditing, ShiftClickOnEmptySpaceKeepsTheSelection)
