@@ -19,6 +19,7 @@
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/ReaderCommands.h"
 #include "postproc/studies/Dibclp.h"
+#include "postproc/studies/Hfasor.h"
 #include "postproc/studies/Param.h"
 #include "postproc/studies/StudyWiring.h"
 #include "postproc/studies/Trv.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     pp::wireSeries(study);
     pp::wireRecoveryVoltage(study);
     pp::wireCrossSections(study);
+    pp::wireSteadyState(study);
     pp::addHarmonicHandlers(handlers, plot, study);
     pp::addControlHandlers(handlers, study, hooks);
     pp::addCacheHandler(handlers, plot);

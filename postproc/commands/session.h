@@ -209,6 +209,30 @@ struct AnalysisResults {
     std::vector<double> SLIDETAB;     // shared by SLIDE and GWPLOT
 };
 
+// The steady-state phasors of the listing PHASOR read last: names as
+// printed (6 characters), magnitudes as PHASOR scaled them, angles in
+// degrees. One numbering runs through nodes, branch voltages, branch
+// currents and switch currents; PHLIST is the choice the diagram draws.
+struct PhasorStore {
+    struct Node {
+        std::string name;
+        double mag = 0, ang = 0;
+    };
+    struct Branch {
+        std::string from, to;
+        double vmag = 0, vang = 0, imag = 0, iang = 0;
+    };
+    struct Switch {
+        std::string from, to;
+        double mag = 0, ang = 0;
+    };
+    std::vector<Node> nodes;
+    std::vector<Branch> branches;
+    std::vector<Switch> switches;
+    std::array<int, 20> PHLIST{};
+    int NPLOT = 0; // phasor diagrams of this run of the program
+};
+
 // Study tables (Murvain only); the Parts that fill them give their layouts.
 struct StudyTables {
     // The data group AGF: the plot AGFPLOT is making, AGFX(k) and AGFY(k, c)
@@ -235,8 +259,7 @@ struct StudyTables {
         int n = 0;
     } DICETAB;
     std::string DICEPREV; // listing line before the last header DICE offered
-    std::vector<std::vector<double>> PHASORS;    // phasor tables of HFASOR
-    std::vector<std::vector<std::string>> PHNAMES;
+    PhasorStore PHASOR; // the phasors PHASOR read last and its choice list
 };
 
 // Drawing tables (Murvain only).

@@ -152,18 +152,27 @@ std::string runDevicePass(Console& con, const PlotSwitches& set, const FrameLayo
         FramePass pass{kit, set, layout, texts, i, s};
         try {
             const bool around = layout.page == PageSetup::SetpagAroundFile;
-            if (layout.page == PageSetup::Setpag || layout.page == PageSetup::SetpagAndPage)
-                kit.setpag("DA4L");
-            if (layout.page == PageSetup::Page || layout.page == PageSetup::SetpagAndPage)
+            if (layout.page == PageSetup::PageAfterFile) {
+                if (i != kScreenDevice)
+                    kit.setfil(outputPath(con, file));
+                kit.filmod("DELETE");
                 kit.page(layout.pageWidth, layout.pageHeight);
-            kit.metafl(row.name);
-            if (around)
-                kit.setpag("DA4L");
-            if (i != kScreenDevice)
-                kit.setfil(outputPath(con, file));
-            if (around)
-                kit.setpag("DA4L");
-            kit.filmod("DELETE");
+                kit.winsiz(set.NX, set.NY);
+                kit.metafl(row.name);
+            } else {
+                if (layout.page == PageSetup::Setpag || layout.page == PageSetup::SetpagAndPage)
+                    kit.setpag("DA4L");
+                if (layout.page == PageSetup::Page || layout.page == PageSetup::SetpagAndPage)
+                    kit.page(layout.pageWidth, layout.pageHeight);
+                kit.metafl(row.name);
+                if (around)
+                    kit.setpag("DA4L");
+                if (i != kScreenDevice)
+                    kit.setfil(outputPath(con, file));
+                if (around)
+                    kit.setpag("DA4L");
+                kit.filmod("DELETE");
+            }
             if (layout.window && set.JX != -1)
                 kit.window(set.JX, set.JY, set.NX, set.NY);
             if (layout.reversedRasterRows)

@@ -46,8 +46,10 @@ std::string plotBaseName(std::string_view prefix, std::string_view shortPrefix, 
 // setpag("DA4L"), page(2970, 2100), or both. Every pass opens its own kit, so
 // a routine that sets the page once before its loop gets it in each pass.
 // SetpagAroundFile calls setpag right before and right after the file name
-// (on the screen row too) and nothing before metafl.
-enum class PageSetup { Setpag, Page, SetpagAndPage, SetpagAroundFile };
+// (on the screen row too) and nothing before metafl. PageAfterFile gives the
+// file name and its replacement mode first, then page() and winsiz(NX, NY),
+// then metafl.
+enum class PageSetup { Setpag, Page, SetpagAndPage, SetpagAroundFile, PageAfterFile };
 enum class TitleRule { None, A, B };               // four-line title block: shift -h(1+b) or -30-100b
 enum class Footer { None, DateAndFile, FileOnly };  // FileOnly: height 40 at the size factor
 

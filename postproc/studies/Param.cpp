@@ -31,7 +31,9 @@ std::size_t nameDot(const std::string& s, std::size_t from = 0)
     return s.find('.', start);
 }
 
-std::optional<std::string> nameFromDialogue(Console& con, int kfile, const std::string& ext)
+} // namespace
+
+std::optional<std::string> studyFileDialogue(Console& con, int kfile, const std::string& ext)
 {
     for (;;) {
         DSP_FILE(con, ext);
@@ -61,6 +63,8 @@ std::optional<std::string> nameFromDialogue(Console& con, int kfile, const std::
         return name;
     }
 }
+
+namespace {
 
 struct Marker {
     std::size_t a, b;
@@ -112,19 +116,32 @@ std::optional<std::string> paramListingName(const std::string& commandLine, Cons
     return studyFileName(commandLine, con, kfile, "lis");
 }
 
-std::optional<std::string> studyFileName(const std::string& commandLine, Console& con, int kfile, const std::string& ext)
+std::optional<std::string> studyFileName(const std::string& commandLine, Console& con, int kfile, const std::string& ext,
+                                         std::size_t afterDot)
 {
     if (commandLine.find('.') == std::string::npos)
-        return nameFromDialogue(con, kfile, ext);
+        return studyFileDialogue(con, kfile, ext);
     const std::size_t blank = commandLine.find(' ');
     if (blank == std::string::npos)
-        return nameFromDialogue(con, kfile, ext); // a dotted word and no name after it
+        return studyFileDialogue(con, kfile, ext); // a dotted word and no name after it
     const std::size_t start = blank + 1;
     std::string rest = commandLine.substr(start);
     const std::size_t dot = nameDot(rest);
-    if (dot != std::string::npos && dot + 4 < rest.size())
-        rest.resize(dot + 4);
+    if (dot != std::string::npos && dot + afterDot + 1 < rest.size())
+        rest.resize(dot + afterDot + 1);
     return rtrimmed(rest);
+}
+
+std::optional<ListingSource> openStudyListing(Console& con, const std::string& name)
+{
+    const std::filesystem::path path = con.resolve(name);
+    std::error_code ec;
+    std::optional<ListingSource> lis;
+    if (std::filesystem::is_regular_file(path, ec))
+        lis = ListingSource::open(path);
+    if (!lis)
+        con.print("FILE " + rtrimmed(name) + " DOESN'T EXIST\n");
+    return lis;
 }
 
 void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, ModalPlotter& plotter,
@@ -135,15 +152,9 @@ void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, M
     const std::optional<std::string> name = paramListingName(commandLine, con, kfile);
     if (!name)
         return;
-    const std::filesystem::path path = con.resolve(*name);
-    std::error_code ec;
-    std::optional<ListingSource> lis;
-    if (std::filesystem::is_regular_file(path, ec))
-        lis = ListingSource::open(path);
-    if (!lis) {
-        con.print("FILE " + rtrimmed(*name) + " DOESN'T EXIST\n");
+    std::optional<ListingSource> lis = openStudyListing(con, *name);
+    if (!lis)
         return;
-    }
     while (const std::string* line = lis->next()) {
         const Marker* m = markerOf(*line);
         if (!m)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "postproc/commands/dispatch.h"
+#include "postproc/studies/ListingSource.h"
 
 #include <functional>
 #include <optional>
@@ -11,7 +12,6 @@
 namespace pp {
 
 class Console;
-class ListingSource;
 class ModalPlotter;
 
 // The readers PARAM hands a listing to: each gets it set back to its first
@@ -26,9 +26,17 @@ ListingReaders standardListingReaders();
 // the user ends the command. kfile 1 takes the answer from the command file.
 std::optional<std::string> paramListingName(const std::string& commandLine, Console& con, int kfile);
 // The same for a file of extension `ext`: the name after the command word up
-// to three characters after the first "." of its last path component, else
-// the "SEND .ext FILENAME [ DIR, END ] " dialogue.
-std::optional<std::string> studyFileName(const std::string& commandLine, Console& con, int kfile, const std::string& ext);
+// to `afterDot` characters after the first "." of its last path component,
+// else the "SEND .ext FILENAME [ DIR, END ] " dialogue.
+std::optional<std::string> studyFileName(const std::string& commandLine, Console& con, int kfile, const std::string& ext,
+                                         std::size_t afterDot = 3);
+// The dialogue alone: the answer with the extension `ext` put in place of
+// its own, or the file chosen from the numbered list after DIR; nothing
+// after END or at the end of input.
+std::optional<std::string> studyFileDialogue(Console& con, int kfile, const std::string& ext);
+
+// The named listing, or nothing after the line "FILE name DOESN'T EXIST".
+std::optional<ListingSource> openStudyListing(Console& con, const std::string& name);
 
 // The whole command for the command line as typed.
 void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, ModalPlotter& plotter,

@@ -5,7 +5,8 @@ constants cases and of JMarti and Semlyen set-ups that PARAM reads, each of
 these with CASE.json beside it: the plots the listing must give.
 
 usage: gen_lis.py CASE OUTDIR   (writes OUTDIR/CASE.lis; CASE "all" writes
-       the statistics listings, "modal" the modal ones)
+       the statistics listings, "modal" the modal ones, "steady" the
+       steady-state phasor and solution listings of gen_lis_steady.py)
 """
 import json
 import math
@@ -681,6 +682,10 @@ def write_modal(name, outdir):
 def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
+    import gen_lis_steady
+    steady = gen_lis_steady.names(sys.argv[1])
+    if all(gen_lis_steady.write(n, sys.argv[2]) for n in steady):
+        return
     if sys.argv[1] == "modal" or sys.argv[1] in MODAL_CASES:
         for n in (MODAL_CASES if sys.argv[1] == "modal" else [sys.argv[1]]):
             write_modal(n, sys.argv[2])
