@@ -57,8 +57,8 @@ void WriteSourceClassHeader(TCardStream& f, int simType, int outputCode);
 // brings its own line ends.
 void WriteStatisticsBlock(TCardStream& f, const QString& tabulation, const TAdditionalCards& additional);
 
-// The cards before the universal machines' section: the general
-// specification from the header's machine settings.
+// The cards before the universal machines' section: their general card
+// from the header's machine settings.
 void WriteUniversalMachineBlock(TCardStream& f, const TProjectHeader& h);
 
 // "/LOAD FLOW", the cards of every visible load-flow component of `circuit`

@@ -138,7 +138,7 @@ def conductor_card(phase, diam, horiz, vtower, vmid, separ, alpha, nb):
 
 def line_case(conductors, metres):
     """conductors: (phase, diam, horiz, vtower, vmid, separ, alpha, nb)."""
-    subs_all, circles_spec = [], []
+    subs_all, circle_rows = [], []
     for (phase, _d, horiz, vtower, vmid, separ, alpha, nb) in conductors:
         horiz, vtower, vmid, separ, alpha = q(horiz, 8), q(vtower, 8), q(vmid, 8), q(separ, 8), q(alpha, 6)
         if vmid == 0:
@@ -155,7 +155,7 @@ def line_case(conductors, metres):
                 a = (alpha + (k - 1) * step) * PI / 180.0
                 subs.append((horiz + rb * math.cos(a), vtower + rb * math.sin(a)))
         subs_all += subs
-        circles_spec.append((phase, subs, horiz, vtower, vmid))
+        circle_rows.append((phase, subs, horiz, vtower, vmid))
     xmin, xmax, _ymin, ymax = extremes(subs_all)
     if xmin == xmax:
         xmin, xmax = xmin - 1, xmax + 1
@@ -176,7 +176,7 @@ def line_case(conductors, metres):
     xs, ys = (xhi - xlo) / 4, (yhi - ylo) / 4
     xlo, xhi = xc - 2 * xs, xc + 2 * xs
     circles, lines = [], []
-    for (_phase, subs, horiz, vtower, vmid) in circles_spec:
+    for (_phase, subs, horiz, vtower, vmid) in circle_rows:
         for (x, y) in subs:
             if rmark > TINY:
                 circles.append([x, y, rmark])
