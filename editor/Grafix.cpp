@@ -362,17 +362,33 @@ bool TGrafix::PtInPoly(QPoint pt, std::span<const QPoint> pts)
     return winding != 0;
 }
 
-bool TGrafix::RectInPoly(const Rect& tr, std::span<const QPoint> pts)
+namespace {
+
+QPainterPath windingRegion(std::span<const QPoint> pts)
 {
-    if (pts.size() < 3 || tr.IsEmpty())
-        return false;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     path.moveTo(pts[0]);
     for (size_t i = 1; i < pts.size(); ++i)
         path.lineTo(pts[i]);
     path.closeSubpath();
-    return path.intersects(QRectF(tr.Left, tr.Top, tr.Width(), tr.Height()));
+    return path;
+}
+
+} // namespace
+
+bool TGrafix::RectInPoly(const Rect& tr, std::span<const QPoint> pts)
+{
+    if (pts.size() < 3 || tr.IsEmpty())
+        return false;
+    return windingRegion(pts).intersects(QRectF(tr.Left, tr.Top, tr.Width(), tr.Height()));
+}
+
+bool TGrafix::RectWithinPoly(const Rect& tr, std::span<const QPoint> pts)
+{
+    if (pts.size() < 3)
+        return false;
+    return windingRegion(pts).contains(QRectF(tr.Left, tr.Top, tr.Width(), tr.Height()));
 }
 
 int TGrafix::PtOnPolygon(QPoint pt, std::span<const QPoint> pts, int dx)

@@ -164,6 +164,8 @@ public:
     static bool PtOnBezier(QPoint pt, std::span<const QPoint> pts, int size);
     static bool PtInPoly(QPoint pt, std::span<const QPoint> pts);
     static bool RectInPoly(const Rect& tr, std::span<const QPoint> pts);
+    // Whether the whole rectangle lies in the polygon's region.
+    static bool RectWithinPoly(const Rect& tr, std::span<const QPoint> pts);
     static int PtOnPolygon(QPoint pt, std::span<const QPoint> pts, int dx);
 
     // --- pointer and keys (for drag loops) ---

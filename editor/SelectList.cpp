@@ -6,7 +6,6 @@
 #include "model/Connections.h"
 #include "model/components/Line3.h"
 
-#include <QPainterPath>
 
 namespace rz {
 
@@ -83,25 +82,6 @@ void TRorazodSelectList::SelectInRect(const Rect& r)
     SelectInPolygon(corners);
 }
 
-namespace {
-
-// Selection by bounds takes only what lies wholly inside the rectangle or
-// lasso; touching it is not enough.
-bool boundsInside(const Rect& r, std::span<const QPoint> pts)
-{
-    if (pts.size() < 3)
-        return false;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.moveTo(pts[0]);
-    for (size_t i = 1; i < pts.size(); ++i)
-        path.lineTo(pts[i]);
-    path.closeSubpath();
-    return path.contains(QRectF(r.Left, r.Top, r.Width(), r.Height()));
-}
-
-} // namespace
-
 void TRorazodSelectList::SelectInPolygon(std::span<const QPoint> points)
 {
     Building = true;
@@ -150,7 +130,8 @@ void TRorazodSelectList::SelectInPolygon(std::span<const QPoint> points)
                 w->End1Selected = endA;
                 w->End2Selected = endB;
             }
-        } else if (boundsInside(o->GetBounds(), points)) {
+        } else if (TGrafix::RectWithinPoly(o->GetBounds(), points)) {
+            // Selection by bounds takes only what lies wholly inside.
             Add(o);
         }
     }

@@ -82,21 +82,31 @@ void UpperTriangleRows(const TMatrixList& list, int32_t count, int32_t n, Matrix
     }
 }
 
-// A symmetric matrix from the rational model of its upper triangle at s.
-std::unique_ptr<TMatrix> EvaluateSymmetric(const TSER& ser, const Vector& poles, TComplex s, int32_t n) {
-    auto out = std::make_unique<TMatrix>(n, true);
-    std::vector<TComplex> h(poles.Count);
-    for (int32_t p = 0; p < poles.Count; ++p)
+// The rational model of a symmetric matrix's upper triangle (row r: constant
+// d[r], residues c(r, ·) over the first `count` poles) at s, handed to
+// put(i, k, value) for both (i, k) and (k, i).
+template <class Put>
+void EvaluateUpperTriangle(const Vector& d, const Matrix& c, const Vector& poles, int32_t count, TComplex s,
+                           int32_t n, Put put) {
+    std::vector<TComplex> h(count);
+    for (int32_t p = 0; p < count; ++p)
         h[p] = 1.0 / (s - poles.GetC(p));
     int32_t row = 0;
     for (int32_t i = 0; i < n; ++i)
         for (int32_t k = i; k < n; ++k, ++row) {
-            TComplex v(ser.D.Get(row), 0.0);
-            for (int32_t p = 0; p < poles.Count; ++p)
-                v = v + ser.C.GetC(row, p) * h[p];
-            out->SetComplex(i, k, v);
-            out->SetComplex(k, i, v);
+            TComplex v(d.Get(row), 0.0);
+            for (int32_t p = 0; p < count; ++p)
+                v = v + c.GetC(row, p) * h[p];
+            put(i, k, v);
+            put(k, i, v);
         }
+}
+
+// A symmetric matrix from the rational model of its upper triangle at s.
+std::unique_ptr<TMatrix> EvaluateSymmetric(const TSER& ser, const Vector& poles, TComplex s, int32_t n) {
+    auto out = std::make_unique<TMatrix>(n, true);
+    EvaluateUpperTriangle(ser.D, ser.C, poles, poles.Count, s, n,
+                          [&](int32_t i, int32_t k, TComplex v) { out->SetComplex(i, k, v); });
     return out;
 }
 
@@ -574,18 +584,8 @@ void ULMSteadyState(TULMData& ulm, double freq) {
                 v = v + ulm.HResidues.GetC(i * n + k, q) * h[q];
             hm.PutC(i, k, v);
         }
-    std::vector<TComplex> y(ulm.PolesY);
-    for (int32_t q = 0; q < ulm.PolesY; ++q)
-        y[q] = 1.0 / (jw - ulm.YcPoles.GetC(q));
-    int32_t row = 0;
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t k = i; k < n; ++k, ++row) {
-            TComplex v(ulm.YcD.Get(row), 0.0);
-            for (int32_t q = 0; q < ulm.PolesY; ++q)
-                v = v + ulm.YcResidues.GetC(row, q) * y[q];
-            yc.PutC(i, k, v);
-            yc.PutC(k, i, v);
-        }
+    EvaluateUpperTriangle(ulm.YcD, ulm.YcResidues, ulm.YcPoles, ulm.PolesY, jw, n,
+                          [&](int32_t i, int32_t k, TComplex v) { yc.PutC(i, k, v); });
 
     Matrix h2, minus, plus, inv, a, b;
     Matrix::Multiply(hm, hm, h2);
