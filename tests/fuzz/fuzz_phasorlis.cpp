@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream out, err;
     pp::ScriptedLineSource keys;
     pp::Console con(out, err, keys);
+    con.sleep = [](double) {};  // the reader's pauses only slow the search
     pp::PhasorStore store;
     pp::ListingSource lis(text);
     const pp::PhasorCounts n = pp::LEELIS(lis, store, con, 1);
