@@ -99,8 +99,10 @@ void TShowFitForm::PlotZYmatrix(const Vector& freq, const TMatrixList& z, const 
 
 void TShowFitForm::Fill(QChart* chart, const TFitChart& shown) {
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
-        chart->removeAxis(axis);
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);  // hands the axis back to us
+        delete axis;
+    }
     chart->setTitle(QString::fromStdString(shown.Title));
     auto* bottom = new QLogValueAxis;
     bottom->setBase(10);
