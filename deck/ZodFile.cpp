@@ -496,6 +496,50 @@ bool TZodFile::HasAdditionalCards(int position) const
     return false;
 }
 
+bool TZodFile::CountsPeriods() const
+{
+    return Header.IntegerDT && std::isfinite(Header.DeltaT) && std::floor(Header.DeltaT) == Header.DeltaT;
+}
+
+namespace {
+
+[[noreturn]] void throwNoFrequency()
+{
+    throw EDeckError("DeltaT and Tmax count samples per period and periods (IntegerDT), but SysFreq or DeltaT is "
+                     "not positive: the time step in seconds is unknown");
+}
+
+} // namespace
+
+double TZodFile::StepSeconds() const
+{
+    if (!CountsPeriods())
+        return Header.DeltaT;
+    if (!(Header.SysFreq > 0) || !(Header.DeltaT > 0))
+        throwNoFrequency();
+    return 1.0 / (Header.SysFreq * Header.DeltaT);
+}
+
+double TZodFile::EndSeconds() const
+{
+    if (!CountsPeriods())
+        return Header.Tmax;
+    if (!(Header.SysFreq > 0))
+        throwNoFrequency();
+    return Header.Tmax / Header.SysFreq;
+}
+
+int64_t TZodFile::StepCount() const
+{
+    if (Header.DeltaT == 0)
+        throw EDeckError("The time step DeltaT is 0: the number of time steps cannot be counted");
+    const double s = CountsPeriods() ? Header.DeltaT * Header.Tmax : Header.Tmax / Header.DeltaT;
+    // Beyond this no list of samples could be held anyway.
+    if (!std::isfinite(s) || std::fabs(s) > 1e15)
+        throw EDeckError("The number of time steps Tmax / DeltaT is not a usable number");
+    return static_cast<int64_t>(std::nearbyint(s));
+}
+
 QString TZodFile::StatisticalTabulation()
 {
     return Writers.StatisticalTabulation ? Writers.StatisticalTabulation(*this) : QString();

@@ -124,11 +124,29 @@ public:
     // of cmp and carries phase `phase`.
     static bool NodePhaseConnected(const TRorazodComp* cmp, int nodeNo, int phase);
 
+    // --- times of the case ---
+    // With IntegerDT on and a whole DeltaT the header counts samples per
+    // period and periods, and the miscellaneous card prints them so; a card
+    // that needs a time in seconds takes it from here rather than from the
+    // header, or it would read a sample count as seconds.
+    bool CountsPeriods() const;
+    // The time step in seconds: 1 / (SysFreq * DeltaT) when counting periods.
+    double StepSeconds() const;
+    // The end time in seconds: Tmax / SysFreq when counting periods.
+    double EndSeconds() const;
+    // The number of time steps of the case: the rounded Tmax / DeltaT, or
+    // samples per period times periods. Throws EDeckError for a zero step.
+    int64_t StepCount() const;
+
     // --- shared with the card groups of the frame ---
     void WriteAdditionalCards(TCardStream& f, int position, bool before);
     // Whether any additional-cards component, hidden or not, has the position.
     bool HasAdditionalCards(int position) const;
     QString StatisticalTabulation();
+    // Registers an input of the TACS section: true when there is nothing to
+    // add (a blank name, or the name already there with this kind), false
+    // when the input is new and its source card is still to be written.
+    bool AddTacsInput(const QString& name, uint8_t kind);
     // The message box interface of the owner.
     UiServices* Ui() const;
 
