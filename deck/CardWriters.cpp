@@ -1,5 +1,6 @@
 // The card writers of this build. A writer module that lands sets its entry
 // here; until then a deck that needs it stops with a message naming it.
+#include "deck/ModelsSection.h"
 #include "deck/ZodFile.h"
 
 namespace rz {
@@ -7,6 +8,7 @@ namespace rz {
 TCardWriters DefaultCardWriters()
 {
     TCardWriters w;
+    w.WriteModelsSection = [](TZodFile& z, TCardStream& f) { return WriteModels(z, f, ProgramModelsSources(z)); };
     return w;
 }
 

@@ -32,6 +32,7 @@ struct TZodOptions {
     bool SortByCard = true;      // project header
     bool HighResolution = false; // project header
     bool SelectAvail = false;    // program-wide, not stored
+    bool ULMFMAvail = false;     // program-wide: fitted lines use the foreign ULM model
     QString ResultDir;           // with a trailing '/' (or empty)
 };
 
@@ -182,6 +183,7 @@ public:
 
     const TZodOptions& Options() const { return options_; }
     void SetSelectAvail(bool on) { options_.SelectAvail = on; }
+    void SetULMFMAvail(bool on) { options_.ULMFMAvail = on; }
 
 private:
     struct Sections;
