@@ -1,0 +1,81 @@
+#pragma once
+// What the engine stand-in (tests/standins/zod-standin) recorded of its
+// starts, and the small waits the tests of child processes share. Every wait
+// ends after a timeout, so a fault shows as a failure, never as a hang.
+#include "tests/support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace testsupport {
+
+struct StandinStart {
+    QStringList argv;  // arguments after the program
+    QString cwd;
+    qint64 pid = 0;
+    QJsonObject env;
+};
+
+inline QString standinPath()
+{
+    return QString::fromStdString((sourceDir() / "tests" / "standins" / "zod-standin").string());
+}
+
+inline std::vector<StandinStart> readStandinRecord(const QString& path)
+{
+    std::vector<StandinStart> starts;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return starts;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.isEmpty())
+            continue;
+        StandinStart s;
+        for (const QJsonValue& a : o.value(QLatin1String("argv")).toArray())
+            s.argv.append(a.toString());
+        s.cwd = o.value(QLatin1String("cwd")).toString();
+        s.pid = o.value(QLatin1String("pid")).toInteger();
+        s.env = o.value(QLatin1String("env")).toObject();
+        starts.push_back(s);
+    }
+    return starts;
+}
+
+// Processes events until cond holds; false after timeoutMs.
+inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 60000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Whether a process of that id exists (a reaped child does not).
+inline bool processExists(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace testsupport
