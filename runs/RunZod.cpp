@@ -170,6 +170,13 @@ QString TZodThreadController::ListingFileOf(int n) const
            QString::fromStdString(ExtractBaseName(listingName_.toStdString())) + QStringLiteral(".zod");
 }
 
+bool TZodThreadController::ReadLisFile(TRorazodObjectList& objects, QStringList& errorLines, int runIndex,
+                                       uint8_t detectMask, bool scan, bool blocks) const
+{
+    const TLisContext context{resultFolder_, listingName_, runCount_, powerFrequency_, WriteComtrade, MergeFiles};
+    return rz::ReadLisFile(context, objects, errorLines, runIndex, detectMask, scan, blocks);
+}
+
 void TZodThreadController::StartRun(int n)
 {
     auto owned = std::make_unique<TZodThread>();

@@ -6,6 +6,7 @@
 // their decks in the numbered sub-folder n of the result folder; every run
 // works in the result folder itself.
 #include "app/process/EngineCommand.h"
+#include "runs/ListingReader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,6 +22,7 @@ class QTimer;
 
 namespace rz {
 
+class TRorazodObjectList;
 class TSettings;
 class UiServices;
 
@@ -107,6 +109,17 @@ public:
     // Deck and listing file of run n (run 0 and below: in the result folder).
     QString DeckFileOf(int n) const;
     QString ListingFileOf(int n) const;
+
+    // Reads the listing of run runIndex of the case set up last into the
+    // circuit (see ReadLisFile of the listing reader); throws ELisError.
+    bool ReadLisFile(TRorazodObjectList& objects, QStringList& errorLines, int runIndex, uint8_t detectMask,
+                     bool scan, bool blocks) const;
+
+    // The COMTRADE recorder's export of a block and its "merge runs"
+    // setting. Until the recorder writes its own files, nothing is
+    // exported: its blocks reach its model-write text only.
+    decltype(TLisContext::WriteComtrade) WriteComtrade;
+    decltype(TLisContext::MergeFiles) MergeFiles;
 
 private:
     void launch(TZodThread& run);

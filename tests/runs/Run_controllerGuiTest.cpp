@@ -4,6 +4,7 @@
 #include "app/ScriptedUiServices.h"
 #include "app/process/OutsideProgram.h"
 #include "app/settings/Settings.h"
+#include "model/Objects.h"
 #include "runs/RunZod.h"
 #include "tests/support/StandinRecord.h"
 
@@ -126,6 +127,12 @@ TEST_F(RunController, RunNKeepsItsFilesInSubFolderNAndWorksInTheResultFolder)
     EXPECT_EQ(QDir(s[0].cwd), QDir(result));
     EXPECT_TRUE(QFile::exists(result + QStringLiteral("3/line.lis")));
     EXPECT_TRUE(QFile::exists(result + QStringLiteral("3/line.pl4")));
+
+    // Its listing is found there (runs after the first scan for no errors).
+    TRorazodObjectList top{nullptr, true, nullptr, nullptr};
+    QStringList lines;
+    EXPECT_FALSE(c->ReadLisFile(top, lines, 3, 31, true, true));
+    EXPECT_THROW(c->ReadLisFile(top, lines, 2, 31, true, true), ELisError);
 }
 
 TEST_F(RunController, ProgressFromTheConsoleNeverFallsAndSkipsWriterBlocks)
@@ -136,7 +143,8 @@ TEST_F(RunController, ProgressFromTheConsoleNeverFallsAndSkipsWriterBlocks)
     // back to 0.1 ms must not pull the progress down.
     standinEnv({QStringLiteral("ZOD_STANDIN_EXTRA=BEGIN WRITE @WRITEMAXMIN 1\n"
                                "  999 3.9000E-03  1.0\nEND WRITE @WRITEMAXMIN 1\n"
-                               "  100 1.0000E-04  2.0")});
+                               "  100 1.0000E-04  2.0\n"
+                               "KILL CODE stand-in")});
     settings.ProgressZod = true;
     settings.CaptureOutput = true;
     writeFile((result + QStringLiteral("p.zod")).toStdString(), kDeck);
@@ -150,6 +158,12 @@ TEST_F(RunController, ProgressFromTheConsoleNeverFallsAndSkipsWriterBlocks)
     EXPECT_TRUE(done[0].output.contains(QStringLiteral("Column headings for the ")));
     EXPECT_TRUE(done[0].output.contains(QStringLiteral("BEGIN WRITE @STANDIN 1")));
     EXPECT_EQ(starts().at(0).argv.at(0), QStringLiteral("BOTH"));
+
+    TRorazodObjectList top{nullptr, true, nullptr, nullptr};
+    QStringList lines;
+    EXPECT_TRUE(c->ReadLisFile(top, lines, 0, lisKillCode, true, true));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("KILL CODE stand-in"));
 }
 
 TEST_F(RunController, StopAllEndsASilentEngineWithAndWithoutCapture)
