@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -88,6 +92,98 @@ inline char* field(char* p, std::int64_t v)
     return q;
 }
 
+// Two buffers between the record builder and a thread that writes them: the
+// next records are built while the kernel copies (and the disk takes) the
+// last ones. A failed write stops the builder at its next buffer.
+class ChunkPipe {
+public:
+    ChunkPipe(common::AtomicFileWriter& out, std::size_t capacity)
+        : out_(out), buf_{std::vector<unsigned char>(capacity), std::vector<unsigned char>(capacity)},
+          thread_([this] { run(); })
+    {
+    }
+    ~ChunkPipe()
+    {
+        if (thread_.joinable()) {
+            stop();
+            thread_.join();
+        }
+    }
+    ChunkPipe(const ChunkPipe&) = delete;
+    ChunkPipe& operator=(const ChunkPipe&) = delete;
+
+    // The buffer to fill next, once the writer has done with it.
+    unsigned char* fill()
+    {
+        std::unique_lock lock(m_);
+        ready_.wait(lock, [&] { return !full_[next_] || error_; });
+        if (error_)
+            std::rethrow_exception(error_);
+        return buf_[next_].data();
+    }
+    // Queues the first `size` bytes of the buffer fill() gave.
+    void send(std::size_t size)
+    {
+        {
+            std::lock_guard lock(m_);
+            size_[next_] = size;
+            full_[next_] = true;
+            next_ ^= 1;
+        }
+        ready_.notify_all();
+    }
+    // Waits for every queued buffer to be written; throws the write's error.
+    void finish()
+    {
+        stop();
+        thread_.join();
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        ready_.notify_all();
+    }
+    void run()
+    {
+        for (int k = 0;; k ^= 1) {
+            std::unique_lock lock(m_);
+            ready_.wait(lock, [&] { return full_[k] || done_; });
+            if (!full_[k] || error_)
+                return;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                out_.write(buf_[k].data(), size_[k]);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            full_[k] = false;
+            error_ = failure;
+            lock.unlock();
+            ready_.notify_all();
+        }
+    }
+
+    common::AtomicFileWriter& out_;
+    std::vector<unsigned char> buf_[2];
+    std::size_t size_[2] = {0, 0};
+    bool full_[2] = {false, false};
+    int next_ = 0;
+    bool done_ = false;
+    std::exception_ptr error_;
+    std::mutex m_;
+    std::condition_variable ready_;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
 } // namespace
 
 char* putField(char* p, std::int64_t v)
@@ -151,7 +247,8 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
     const std::size_t rec = dtype == 1 ? kField * (na + 2) + 2 : dtype == 2 ? 8 + 2 * na : 8 + 4 * na;
     const std::size_t blockBytes = kBlock * rec;
     // The last field of a block writes one byte past its comma.
-    std::vector<unsigned char> buf(std::max(kChunk, blockBytes) + blockBytes + 1);
+    ChunkPipe pipe(out, std::max(kChunk, blockBytes) + blockBytes + 1);
+    unsigned char* buf = pipe.fill();
     std::vector<std::int32_t> codes(kBlock);
     std::size_t used = 0;
     const char* t1 = dtype == 4 ? "Writing " : "Writing";
@@ -159,7 +256,7 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
     const double* y = curves.YDATA.data();
     for (std::size_t i0 = 0; i0 < npoint; i0 += kBlock) {
         const std::size_t m = std::min(kBlock, npoint - i0);
-        unsigned char* base = buf.data() + used;
+        unsigned char* base = buf + used;
         for (std::size_t r = 0; r < m; ++r) {
             unsigned char* p = base + r * rec;
             const std::size_t i = i0 + r;
@@ -205,12 +302,14 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
         }
         used += m * rec;
         if (used >= kChunk) {
-            out.write(buf.data(), used);
+            pipe.send(used);
+            buf = pipe.fill();
             used = 0;
         }
     }
     if (used)
-        out.write(buf.data(), used);
+        pipe.send(used);
+    pipe.finish();
 }
 
 } // namespace cv
