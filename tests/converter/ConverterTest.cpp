@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <limits>
 #include <ctime>
@@ -786,3 +791,73 @@ TEST(TextInput, FormattedWidePssAndCsvConvert)
 }
 
 } // namespace
+
+// Records are written by a second thread while the next ones are built: a
+// write that fails there (here the file may not grow beyond 1 MB) must reach
+// the caller as the write error, with the target never made, and the
+// records of an unhindered run must be whole and in order.
+TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
+{
+    constexpr int kPoints = 200000, kChannels = 3; // about 15 MB of ASCII records
+    pp::CurveStore curves;
+    curves.allocate(kPoints, kChannels);
+    cv::ExportData ex;
+    ex.NA = kChannels;
+    ex.npoint = kPoints;
+    ex.STAMP.resize(kPoints);
+    ex.A.assign(kChannels, 1.0);
+    ex.B.assign(kChannels, 0.0);
+    ex.lowest = -99999;
+    ex.highest = 99999;
+    ex.missing = -100000;
+    for (int i = 1; i <= kPoints; ++i) {
+        ex.STAMP[static_cast<std::size_t>(i - 1)] = 10 * (i - 1);
+        for (int j = 1; j <= kChannels; ++j)
+            curves.y(i, j) = (i * 7 + j) % 1000;
+    }
+    const auto dir = std::filesystem::temp_directory_path() / ("cv_records_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto whole = dir / "whole.dat", cut = dir / "cut.dat";
+    {
+        common::AtomicFileWriter out(whole);
+        std::ostringstream console;
+        cv::writeRecords(out, curves, ex, 1, console);
+        out.commit();
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(whole)), cv::recordBytes(ex, 1));
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string line;
+        for (int i = 1; std::getline(in, line); ++i) {
+            if (i == 1 || i == 123457 || i == kPoints)
+                EXPECT_EQ(std::stoi(line), i) << line;
+        }
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int status = 1;
+        try {
+            common::AtomicFileWriter out(cut);
+            std::ostringstream console;
+            cv::writeRecords(out, curves, ex, 1, console);
+            out.commit();
+        } catch (const common::FileWriteError&) {
+            status = 0;
+        } catch (...) {
+            status = 2;
+        }
+        if (status == 0 && std::filesystem::exists(cut))
+            status = 3;
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another error, 3: target left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary file either
+    std::filesystem::remove_all(dir);
+}
