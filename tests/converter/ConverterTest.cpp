@@ -829,8 +829,9 @@ TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
         std::ifstream in(whole, std::ios::binary);
         std::string line;
         for (int i = 1; std::getline(in, line); ++i) {
-            if (i == 1 || i == 123457 || i == kPoints)
+            if (i == 1 || i == 123457 || i == kPoints) {
                 EXPECT_EQ(std::stoi(line), i) << line;
+            }
         }
     }
     const pid_t child = ::fork();
