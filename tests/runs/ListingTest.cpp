@@ -288,6 +288,9 @@ TEST(ListingBlocks, ScreenExtractAndComtradeWriters)
                             "BEGIN WRITE @WRITESCREEN 7\n"
                             "END WRITE @WRITESCREEN 7\n"
                             "END WRITE @WRITESCREEN 7\n"
+                            "BEGIN WRITE @UNKNOWN 7\n"
+                            "not for any writer\n"
+                            "END WRITE @UNKNOWN 7\n"
                             "BEGIN WRITE @EXTRACT1 8\n"
                             "  2.71828\n"
                             "END WRITE @EXTRACT1 8\n"
@@ -295,7 +298,8 @@ TEST(ListingBlocks, ScreenExtractAndComtradeWriters)
                             "a\nb\nc\nd\ne\n"
                             "END WRITE @COMTRADE 9\n";
     c.read(text);
-    // The line after a header always belongs to the block, even an end line.
+    // The line after a header always belongs to the block, even an end line;
+    // a writer model the table does not name gives its block to nobody.
     EXPECT_EQ(screen.Caption, "first\nEND WRITE @WRITESCREEN 7\n");
     EXPECT_EQ(screen.WriteText, "first\r\nEND WRITE @WRITESCREEN 7\r\n");
     // A lone value has no blank after it and is still the value.
@@ -483,4 +487,26 @@ TEST(ListingCase, FlagsOfTheCircuitAndClearingBeforeACase)
     ClearSteadyStateResults(l.top);
     EXPECT_EQ(line.End1Values, TRorazodLine3::EndValues{});
     EXPECT_EQ(p.GetMagnitude(1), 0);
+}
+
+// A listing of the test engine stand-in (a source, a series R-L, a shunt
+// R-C behind a closed switch, two phasor probe models): what its steady
+// state and probe blocks print reaches the probes alike.
+TEST(ListingSteadyState, StandInListingFillsEveryKindOfProbe)
+{
+    Circuit c;
+    auto& source = c.probe(9, {"BUS1"}, 1);
+    auto& v = c.probe(9, {"BUS2"}, 1);
+    auto& i = c.probe(8, {"BUS2", "BUS3"}, 1);
+    auto& vModel = c.probe(9, {"BUS2"}, 1, false, 0.02, 1);
+    auto& iModel = c.probe(8, {"BUS2", "BUS3"}, 1, false, 0.02, 2);
+    EXPECT_FALSE(c.read(fixtureBytes("standin.lis")));
+    expectPhasors(source, {100}, {0});
+    for (const TRorazodProbe* p : {&v, &vModel})
+        expectPhasors(*p, {1.456224252542E+02}, {-2.704528735701E+00});
+    for (const TRorazodProbe* p : {&i, &iModel}) {
+        expectPhasors(*p, {4.574840837885E-01}, {8.711547185647E+01});
+        EXPECT_DOUBLE_EQ(p->GetActivePower(1), 1.046458434603E-01);
+        EXPECT_DOUBLE_EQ(p->GetReactivePower(1), -3.330980652133E+01);
+    }
 }
