@@ -123,14 +123,6 @@ string_view token(string_view line, int i, bool commas)
     }
 }
 
-int tokenCount(string_view line, bool commas)
-{
-    int n = 0;
-    while (!token(line, n + 1, commas).empty())
-        ++n;
-    return n;
-}
-
 // A whole text as a finite number with '.' as decimal separator.
 bool readNumber(string_view text, double& value)
 {
@@ -163,9 +155,6 @@ int rounded(double x)
         return std::numeric_limits<int>::min();
     return int(r);
 }
-
-// Data items compared with zero as the components hold them.
-double dataValue(const TRorazodComp& c, int n) { return c.GetDataValue(n); }
 
 bool isWriter(const TRorazodComp& c)
 {
@@ -248,7 +237,7 @@ private:
             all_.push_back(c);
             if (auto* p = dynamic_cast<TRorazodProbe*>(c)) {
                 probes_.push_back(p);
-                const bool fromListing = p->CaptureSteadyState && dataValue(*p, 3) == 0;
+                const bool fromListing = p->CaptureSteadyState && p->GetDataValue(3) == 0;
                 const TNode* n1 = p->GetNode(1);
                 if (p->Kind == 9 && fromListing && n1 && n1->Ground == 0)
                     voltProbes_.push_back(p);
@@ -295,15 +284,18 @@ private:
         }
     }
 
-    TRorazodComp* writerOf(int n, int name, const Block& b)
+    // Walks the circuit for the owner of block b of model n: phasor probes
+    // of that model take their values on the way, the first writer
+    // component of that number ends the walk and is returned.
+    TRorazodComp* walkBlock(int n, int name, const Block& b)
     {
         for (TRorazodComp* c : all_) {
             if (c->IsHidden())
                 continue;
-            if (isWriter(*c) && rounded(dataValue(*c, c->DataCount())) == n)
+            if (isWriter(*c) && rounded(c->GetDataValue(c->DataCount())) == n)
                 return c;
             auto* p = dynamic_cast<TRorazodProbe*>(c);
-            if (!p || !(dataValue(*p, 3) > 0) || p->AuxNumber != n)
+            if (!p || !(p->GetDataValue(3) > 0) || p->AuxNumber != n)
                 continue;
             if (name == wProbeV && p->Kind == 9) {
                 int k = 0;
@@ -357,7 +349,7 @@ private:
             if (run_ >= 1 && name >= kEveryRunNames)
                 continue;
             const int n = modelNumber(b, kWriterNames[size_t(name)]);
-            if (TRorazodComp* w = writerOf(n, name, b))
+            if (TRorazodComp* w = walkBlock(n, name, b))
                 giveToWriter(*static_cast<TRorazodModel*>(w), name, b);
         }
     }
@@ -379,7 +371,7 @@ private:
     {
         if (name == wScreen && run_ == 0)
             w.Caption = text8(view(blockText(b, "\n")));
-        if ((name == wExtract1 || name == wExtract3) && rounded(dataValue(w, 6)) == run_ + 1)
+        if ((name == wExtract1 || name == wExtract3) && rounded(w.GetDataValue(6)) == run_ + 1)
             w.Caption = extractCaption(w, name == wExtract3, b);
         if (name != wComtrade) {
             w.WriteText += blockText(b, "\r\n");
@@ -388,12 +380,15 @@ private:
         giveComtrade(w, b);
     }
 
-    // Up to three numbers the extract models print, one under the other.
+    // The caption of an extract model: its first number (three for the
+    // three-value model) in the precision the component asks for. A number
+    // with nothing after it is still that number, and a number ends at any
+    // white space, line ends included, so values printed one a line count.
     static QString extractCaption(const TRorazodModel& w, bool three, const Block& b)
     {
         const QByteArray all = blockText(b, "\r\n");
         string_view rest = trimmed(view(all));
-        const int precision = rounded(dataValue(w, 7));
+        const int precision = rounded(w.GetDataValue(7));
         QString caption;
         for (int i = 0; i < (three ? 3 : 1); ++i) {
             size_t cut = 0;
@@ -411,7 +406,7 @@ private:
     void giveComtrade(TRorazodModel& w, const Block& b)
     {
         const int f = TRorazodComp::BareSupportName(w.SupportName) == QLatin1String("COMTRADE") ? 3 : 1;
-        const long long m = (long long)f * rounded(dataValue(w, 2) + dataValue(w, 3));
+        const long long m = (long long)f * rounded(w.GetDataValue(2) + w.GetDataValue(3));
         // Channel counts below zero would make no line length at all: the
         // text stays one line rather than dividing by nothing.
         const long long perLine = m + 1;
@@ -521,7 +516,7 @@ private:
             if (knownEnd(at(v), true))
                 return v;
             pending.append(text8(token(at(v), 1, true)));
-            if (tokenCount(at(v), true) == 1) {
+            if (token(at(v), 2, true).empty()) {
                 ++v;
                 continue;
             }
@@ -641,7 +636,7 @@ TLisFlags ListingFlagsOf(TRorazodObjectList& objects)
         if (const auto* p = dynamic_cast<const TRorazodProbe*>(c)) {
             if ((p->Kind == 8 || p->Kind == 9) && p->CaptureSteadyState)
                 f.Scan = true;
-            if ((p->Kind == 8 || p->Kind == 9) && dataValue(*p, 3) > 0)
+            if ((p->Kind == 8 || p->Kind == 9) && p->GetDataValue(3) > 0)
                 f.Blocks = true;
         } else if (const auto* l = dynamic_cast<const TRorazodLine3*>(c)) {
             if (l->LeftFlag != 0 || l->RightFlag != 0)
