@@ -79,6 +79,18 @@ void PerUnitLength(TSectionData& section, const TMatrixData* imported, bool show
 }
 
 // The sweep the model was fitted over, for the texts and summaries.
+// Each mode's propagation constant at frequency i (the square root of its
+// eigenvalue) and its propagation factor over the line's length, kept in the
+// sweep and handed back in hm.
+void StorePropagation(ModalWork& w, const TVector& lambda, int32_t i, std::vector<TComplex>& hm) {
+    for (int32_t k = 0; k < w.n; ++k) {
+        const TComplex g = CSqrt(lambda.GetComplex(k));
+        w.gamma.PutC(k, i, g);
+        hm[k] = CExp(-g * w.length);
+        w.hm.PutC(k, i, hm[k]);
+    }
+}
+
 void TakeSweep(const ModalWork& w, TModalModel& m) {
     m.NumPhases = w.n;
     m.Frequencies = w.f;
@@ -324,15 +336,12 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             }
             tPrev = t;
             std::vector<TComplex> invGamma(n), hmi(n);
+            StorePropagation(w, lambda, i, hmi);
             for (int32_t k = 0; k < n; ++k) {
-                const TComplex g = CSqrt(lambda.GetComplex(k));
-                w.gamma.PutC(k, i, g);
-                hmi[k] = CExp(-g * w.length);
-                w.hm.PutC(k, i, hmi[k]);
                 const double mag = TComplex::Abs(hmi[k]);
                 if (delayIndex[k] == 0 && (mag < 0.01 || std::isnan(mag) || i == nf - 1)) {
                     delayIndex[k] = i;
-                    tau[k] = g.Im * w.length / (kTwoPi * fi);
+                    tau[k] = w.gamma.GetC(k, i).Im * w.length / (kTwoPi * fi);
                 }
             }
             const bool needQ = show || (!haveN && (fi >= w.fmtx || i == nf - 1));
@@ -452,14 +461,10 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
                 TrackEigenvalues(t, tPrev, p, fi, i, true, lambda, services);
             tPrev = t;
             std::vector<TComplex> invGamma(n), hmi(n);
-            for (int32_t k = 0; k < n; ++k) {
-                const TComplex g = CSqrt(lambda.GetComplex(k));
-                w.gamma.PutC(k, i, g);
-                hmi[k] = CExp(-g * w.length);
-                w.hm.PutC(k, i, hmi[k]);
-                if (i == nf - 1)
-                    tau[k] = g.Im * w.length / (kTwoPi * fi);
-            }
+            StorePropagation(w, lambda, i, hmi);
+            if (i == nf - 1)
+                for (int32_t k = 0; k < n; ++k)
+                    tau[k] = w.gamma.GetC(k, i).Im * w.length / (kTwoPi * fi);
             const TMatrix tt = Transposed(t);
             if (show) {
                 for (int32_t k = 0; k < n; ++k)

@@ -174,10 +174,12 @@ TEST(FitModal, LinesAndCableFitWithRealStablePolesWithinTheirErrors) {
                 const double charGoal = model == Model::JMarti ? 0.1 : 1e-4;
                 const double hGoal = model == Model::JMarti ? 0.01 : 1e-4;
                 const int32_t maxCount = model == Model::JMarti ? 30 : 20;
-                if (mode.CharRms > charGoal)
+                if (mode.CharRms > charGoal) {
                     EXPECT_GE(mode.CharPoleCount(), maxCount);
-                if (mode.HRms > hGoal)
+                }
+                if (mode.HRms > hGoal) {
                     EXPECT_GE(mode.HPolesCount(), maxCount);
+                }
                 if (model == Model::Semlyen) {
                     // Fixed poles: exactly −2π times the log-spaced grid.
                     Vector grid;
