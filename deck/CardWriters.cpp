@@ -1,5 +1,7 @@
 // The card writers of this build. A writer module that lands sets its entry
 // here; until then a deck that needs it stops with a message naming it.
+#include "deck/AdditionalCards.h"
+#include "deck/BranchCards.h"
 #include "deck/ModelsSection.h"
 #include "deck/ZodFile.h"
 
@@ -9,6 +11,11 @@ TCardWriters DefaultCardWriters()
 {
     TCardWriters w;
     w.WriteModelsSection = [](TZodFile& z, TCardStream& f) { return WriteModels(z, f, ProgramModelsSources(z)); };
+    w.WriteAdditionalCards = WriteAdditionalCards;
+    w.WriteAdditionalCardsComp = WriteAdditionalCardsComp;
+    w.WriteNodeOutputs = WriteNodeOutputs;
+    w.WriteSourceInserts = WriteSourceInserts;
+    w.WriteBranchCards = WriteBranchCards;
     return w;
 }
 

@@ -346,7 +346,11 @@ TEST(DeckFrame, FailuresLeaveTheEarlierDeckAndNoSectionFile)
              };
          },
          "Error generating Zod file.\nError generating MODELS."},
-        {"probe without its output writer", true, [](Frame& f) { f.add(9, "PROBE_V", "BUS1", nullptr, "0"); },
+        {"probe without its output writer", true,
+         [](Frame& f) {
+             f.add(9, "PROBE_V", "BUS1", nullptr, "0");
+             f.zod.Writers.WriteNodeOutputs = nullptr;
+         },
          "Error generating Zod file.\nThe card writer WriteNodeOutputs is not available"},
     };
     for (const auto& c : cases) {
