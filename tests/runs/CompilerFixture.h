@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace rz::test {
@@ -38,11 +39,15 @@ public:
 
     // A component of `kind` turned by `angle` whose terminals sit at the
     // given circuit positions.
-    TRorazodComp* comp(int kind, std::initializer_list<Term> terms, TRorazodObjectList* list = nullptr,
-                       int angle = 0)
+    template <class T = TRorazodComp>
+    T* comp(int kind, std::initializer_list<Term> terms, TRorazodObjectList* list = nullptr, int angle = 0)
     {
         list = list ? list : &top();
-        auto* c = new TRorazodComp(ObjClass::Comp, list);
+        T* c;
+        if constexpr (std::is_same_v<T, TRorazodComp>)
+            c = new T(ObjClass::Comp, list);
+        else
+            c = new T(list);
         c->Kind = uint8_t(kind);
         list->AddObject(c);
         place(*c, terms, angle);
