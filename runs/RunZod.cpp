@@ -4,7 +4,6 @@
 #include "app/TextFileHelpers.h"
 #include "app/process/OutsideProgram.h"
 #include "app/settings/Settings.h"
-#include "common/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -41,18 +40,6 @@ QByteArrayView Trimmed(QByteArrayView s)
     while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t'))
         s.chop(1);
     return s;
-}
-
-QString WithDelimiter(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
-QString FromBytes(const QByteArray& bytes)
-{
-    return QString::fromStdU16String(common::cp1252ToUtf16(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 } // namespace
@@ -149,7 +136,7 @@ void TZodThreadController::Setup(const QString& command, const QString& deckName
     endTime_ = endTime;
     powerFrequency_ = powerFrequency;
     runCount_ = runCount;
-    resultFolder_ = WithDelimiter(resultFolder);
+    resultFolder_ = WithTrailingDelimiter(resultFolder);
     listingName_ = listingName;
     lastStarted_ = running_ = finished_ = 0;
 }
@@ -272,7 +259,7 @@ void TZodThreadController::threadDone(TZodThread& run)
     if (!done->startError_.isEmpty())
         ShowError(ui_, done->startError_);
     if (onDone_)
-        onDone_(done->RunNo, done->DeckFile, FromBytes(done->Output), done->ListingFile);
+        onDone_(done->RunNo, done->DeckFile, ConsoleText(done->Output), done->ListingFile);
 }
 
 void TZodThreadController::StopAll()

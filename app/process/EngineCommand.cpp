@@ -1,6 +1,7 @@
 #include "app/process/EngineCommand.h"
 
 #include "app/settings/Settings.h"
+#include "common/Cp1252.h"
 
 namespace rz {
 
@@ -136,6 +137,18 @@ QString ExtractFileName(const QString& fileName)
 QString ExtractFilePath(const QString& fileName)
 {
     return fileName.left(LastDelimiter(fileName) + 1);
+}
+
+QString WithTrailingDelimiter(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString ConsoleText(const QByteArray& bytes)
+{
+    return QString::fromStdU16String(common::cp1252ToUtf16(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 } // namespace rz

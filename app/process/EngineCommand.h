@@ -3,6 +3,7 @@
 // command settings allow (a template with "$$", a batch file, the engine's own
 // form and a plain program) becomes a program and its arguments, never a shell
 // string, so a blank or a quote in a path stays inside its argument.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -57,5 +58,12 @@ QString ExtractFileName(const QString& fileName);
 
 // The folder part with its trailing delimiter; empty when there is none.
 QString ExtractFilePath(const QString& fileName);
+
+// A folder with a trailing delimiter ('/' added unless it ends in '/' or
+// '\'); an empty folder stays empty.
+QString WithTrailingDelimiter(const QString& folder);
+
+// A child's console output, 8-bit text of the ANSI code page.
+QString ConsoleText(const QByteArray& bytes);
 
 } // namespace rz

@@ -3,7 +3,6 @@
 #include "app/TextFileHelpers.h"
 #include "app/process/EngineCommand.h"
 #include "app/settings/Settings.h"
-#include "common/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,13 +19,6 @@ QProcessEnvironment& ProgramEnvironment()
 {
     static QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     return env;
-}
-
-QString WithDelimiter(const QString& folder)
-{
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
 }
 
 void Prepare(QProcess& p, const TCommandLine& line, const QString& folder)
@@ -110,7 +102,7 @@ private:
 bool TOutsideProgram::RunEngineProcess(const QString& command, const QString& fileName, const QString& folder,
                                        bool wait, bool /*hidden*/, bool engineRun)
 {
-    const QString file = folder.isEmpty() ? fileName : WithDelimiter(folder) + ExtractFileName(fileName);
+    const QString file = folder.isEmpty() ? fileName : WithTrailingDelimiter(folder) + ExtractFileName(fileName);
     const TCommandLine line =
         BuildCommandLine(command, file, engineRun, EngineModeWord(EngineModeRule::WaitedStart, settings_));
     const bool capture = line.EngineForm && settings_.CaptureOutput;
@@ -141,12 +133,11 @@ bool TOutsideProgram::RunEngineProcess(const QString& command, const QString& fi
     const bool result = WaitForChild(p, host_, capture ? &output : nullptr);
     runState.end();
     if (capture)
-        host_.ShowTextModal(QString::fromStdU16String(
-            common::cp1252ToUtf16(std::string_view(output.constData(), size_t(output.size())))));
+        host_.ShowTextModal(ConsoleText(output));
     if (cleanUp && !engineFolder.isEmpty()) {
         for (const QString& name : EngineTempFiles(engineFolder))
             if (!before.count(name))
-                QFile::remove(WithDelimiter(engineFolder) + name);
+                QFile::remove(WithTrailingDelimiter(engineFolder) + name);
     }
     return result;
 }

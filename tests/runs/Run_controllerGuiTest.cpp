@@ -70,15 +70,7 @@ protected:
         settings.Zebhidden = true;
     }
 
-    void standinEnv(const QStringList& extra)
-    {
-        settings.EnvVarZod = true;
-        settings.EnvVarList = QStringList{QStringLiteral("ZOD_STANDIN_RECORD=") + record,
-                                          QStringLiteral("ZOD_STANDIN_DELAY=0"), QStringLiteral("ZOD_STANDIN_FLOOD=0"),
-                                          QStringLiteral("ZOD_STANDIN_EXTRA="), QStringLiteral("ZOD_STANDIN_STATUS=0")} +
-                              extra;
-        SetEngineEnvironment(settings);
-    }
+    void standinEnv(const QStringList& extra) { setStandinEnvironment(settings, record, extra); }
 
     std::unique_ptr<TZodThreadController> controller()
     {

@@ -2,6 +2,8 @@
 // What the engine stand-in (tests/standins/zod-standin) recorded of its
 // starts, and the small waits the tests of child processes share. Every wait
 // ends after a timeout, so a fault shows as a failure, never as a hang.
+#include "app/process/OutsideProgram.h"
+#include "app/settings/Settings.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -57,6 +59,19 @@ inline std::vector<StandinStart> readStandinRecord(const QString& path)
         starts.push_back(s);
     }
     return starts;
+}
+
+// The stand-in's controls for the next starts, through the settings' extra
+// variables (the children's environment only grows, so every control is set,
+// none left over from an earlier start): it records into record.
+inline void setStandinEnvironment(rz::TSettings& settings, const QString& record, const QStringList& extra)
+{
+    settings.EnvVarZod = true;
+    settings.EnvVarList = QStringList{QStringLiteral("ZOD_STANDIN_RECORD=") + record,
+                                      QStringLiteral("ZOD_STANDIN_DELAY=0"), QStringLiteral("ZOD_STANDIN_FLOOD=0"),
+                                      QStringLiteral("ZOD_STANDIN_EXTRA="), QStringLiteral("ZOD_STANDIN_STATUS=0")} +
+                          extra;
+    rz::SetEngineEnvironment(settings);
 }
 
 // Processes events until cond holds; false after timeoutMs.

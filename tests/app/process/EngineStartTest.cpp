@@ -66,17 +66,7 @@ protected:
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     }
 
-    // The stand-in's controls for the next starts (all of them, so that none
-    // is left over from an earlier test: the environment only grows).
-    void standinEnv(const QStringList& extra)
-    {
-        settings.EnvVarZod = true;
-        settings.EnvVarList = QStringList{QStringLiteral("ZOD_STANDIN_RECORD=") + record,
-                                          QStringLiteral("ZOD_STANDIN_DELAY=0"), QStringLiteral("ZOD_STANDIN_FLOOD=0"),
-                                          QStringLiteral("ZOD_STANDIN_EXTRA="), QStringLiteral("ZOD_STANDIN_STATUS=0")} +
-                              extra;
-        SetEngineEnvironment(settings);
-    }
+    void standinEnv(const QStringList& extra) { setStandinEnvironment(settings, record, extra); }
 
     QString deck(const QString& name)
     {
