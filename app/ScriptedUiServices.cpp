@@ -67,9 +67,9 @@ bool ScriptedUiServices::inputQuery(const QString& caption, const QString& promp
     return true;
 }
 
-QString ScriptedUiServices::openFileName(const QString& caption, const QString&, const QString&)
+QString ScriptedUiServices::nextFile(Question::Kind kind, const QString& caption)
 {
-    questions_.push_back({Question::Kind::OpenFile, caption, {}, DlgType::Custom, mbNone, {}});
+    questions_.push_back({kind, caption, {}, DlgType::Custom, mbNone, {}});
     if (files_.empty())
         return {};
     QString f = files_.front();
@@ -77,14 +77,19 @@ QString ScriptedUiServices::openFileName(const QString& caption, const QString&,
     return f;
 }
 
+QString ScriptedUiServices::openFileName(const QString& caption, const QString&, const QString&)
+{
+    return nextFile(Question::Kind::OpenFile, caption);
+}
+
 QString ScriptedUiServices::saveFileName(const QString& caption, const QString&, const QString&)
 {
-    questions_.push_back({Question::Kind::SaveFile, caption, {}, DlgType::Custom, mbNone, {}});
-    if (files_.empty())
-        return {};
-    QString f = files_.front();
-    files_.pop_front();
-    return f;
+    return nextFile(Question::Kind::SaveFile, caption);
+}
+
+QString ScriptedUiServices::chooseFolder(const QString& caption, const QString&)
+{
+    return nextFile(Question::Kind::Folder, caption);
 }
 
 } // namespace rz

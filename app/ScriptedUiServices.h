@@ -13,7 +13,7 @@ namespace rz {
 class ScriptedUiServices : public UiServices {
 public:
     struct Question {
-        enum class Kind { Message, Choice, Input, OpenFile, SaveFile } kind;
+        enum class Kind { Message, Choice, Input, OpenFile, SaveFile, Folder } kind;
         QString text;       // message text, or the caption of the other kinds
         QString prompt;     // prompt of a choice or input
         DlgType type = DlgType::Custom;
@@ -25,6 +25,7 @@ public:
     void queueResult(ModalResult r) { results_.push_back(r); }
     void queueChoice(int index) { choices_.push_back(index); }        // -1: Cancel
     void queueInput(const QString& text) { inputs_.push_back(text); }  // null QString: Cancel
+    // File and folder choices take their answers from one queue.
     void queueFileName(const QString& path) { files_.push_back(path); }
 
     const QList<Question>& questions() const { return questions_; }
@@ -37,8 +38,11 @@ public:
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
 
 private:
+    QString nextFile(Question::Kind kind, const QString& caption);
+
     QList<Question> questions_;
     std::deque<ModalResult> results_;
     std::deque<int> choices_;

@@ -56,6 +56,9 @@ public:
     // File choices: the chosen path, or an empty text when cancelled.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // A folder choice (with a button for a new folder) starting at `folder`;
+    // empty when cancelled. Without one, every choice is cancelled.
+    virtual QString chooseFolder(const QString& caption, const QString& folder) { return QString(); }
 };
 
 } // namespace rz

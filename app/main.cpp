@@ -1,31 +1,23 @@
-// Rorazod: the circuit editor. Until the main window lands, the program
-// starts, checks its arguments and reports what it is.
-#include <QApplication>
-#include <QFileInfo>
-#include <cstdio>
-#include <cstring>
+// Rorazod: the circuit editor. Qt takes its own platform options from the
+// command line; every argument left is a project file to open.
+#include "app/gui/AppStyle.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtUiServices.h"
+#include "app/settings/Settings.h"
 
-static int usage(const char* prog)
-{
-    std::fprintf(stderr, "usage: %s [PROJECT-FILE...]\n", prog);
-    return 2;
-}
+#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage(argv[0]);
-            return 0;
-        }
-        if (argv[i][0] == '-')
-            return usage(argv[0]);
-        if (!QFileInfo::exists(QString::fromLocal8Bit(argv[i]))) {
-            std::fprintf(stderr, "%s: project file not found: %s\n", argv[0], argv[i]);
-            return usage(argv[0]);
-        }
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
-    return 0;
+    rz::ApplyStyleName(rz::ReadStyleName());
+
+    rz::QtUiServices ui;
+    rz::TSettings settings(ui, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    rz::MainWindow main(ui, settings);
+    ui.setParent(&main);
+    main.show();
+    main.OpenCommandLineFiles(QApplication::arguments().mid(1));
+    return app.exec();
 }

@@ -209,4 +209,9 @@ QString QtUiServices::saveFileName(const QString& caption, const QString& folder
     return QFileDialog::getSaveFileName(parent_, caption, folder, toQtFilter(filter));
 }
 
+QString QtUiServices::chooseFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent_, caption, folder);
+}
+
 } // namespace rz

@@ -48,6 +48,7 @@ public:
     // Dialogs are owned by `parent` (the main window) while shown; null gives
     // application-owned dialogs.
     explicit QtUiServices(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
 
     ModalResult messageBox(const QString& msg, DlgType type, Buttons buttons) override;
     int chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
@@ -55,6 +56,7 @@ public:
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
 
     // A file filter in the "Text files|*.txt;*.lis|All files|*.*" form turned
     // into Qt's "Text files (*.txt *.lis);;All files (*)"; a filter without

@@ -94,6 +94,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     canvas_->setNodeSize(settings.NodeSize);
     canvas_->setGridOn(settings.GridOn);
     canvas_->setCircuitSize(settings.WorldScale);
+    editingCalls_.window = this;
     mouse_ = new CircuitMouse(*canvas_, editingCalls_);
     mouse_->Editor().DragInfo = settings.DragInfo;
     mouse_->Editor().CircuitLocked = settings.CircuitLocked;
@@ -118,6 +119,10 @@ CircuitWindow::~CircuitWindow()
     // children would.
     delete mouse_;
 }
+
+void CircuitWindow::HostCalls::SelectionMenu(QPoint globalPos) { window->host_.ShowSelectionMenu(*window, globalPos); }
+
+void CircuitWindow::HostCalls::ObjectMenu(QPoint globalPos) { window->host_.ShowObjectMenu(*window, globalPos); }
 
 bool CircuitWindow::isLastWindow() const
 {

@@ -45,6 +45,10 @@ public:
     virtual void VariablesChanged(const TVariables& vars) {}
     // The check marks of the rubber-band and 3-phase drawing actions.
     virtual void SetDrawingToggles(bool rubberBands, bool drawLine3) {}
+    // The main window's menus at a screen position: the selection menu over
+    // empty space, the object pop-up over the selection.
+    virtual void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) {}
+    virtual void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) {}
 };
 
 class CircuitWindow : public QMdiSubWindow {
@@ -112,8 +116,14 @@ private:
     TSettings& settings_;
     CircuitCanvas* canvas_;
     // Placing, in-place editing and the object dialogs answer through these
-    // calls; until they are wired the defaults do nothing.
-    EditingCalls editingCalls_;
+    // calls; until they are wired the defaults do nothing. The menus are
+    // the main window's.
+    struct HostCalls : EditingCalls {
+        CircuitWindow* window = nullptr;
+        void SelectionMenu(QPoint globalPos) override;
+        void ObjectMenu(QPoint globalPos) override;
+    };
+    HostCalls editingCalls_;
     CircuitMouse* mouse_;
     QStringList zodNames_;
     QStringList writtenFiles_;

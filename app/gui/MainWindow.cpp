@@ -1,0 +1,868 @@
+#include "app/gui/MainWindow.h"
+
+#include "app/MsgBoxes.h"
+#include "app/gui/MainActions.h"
+#include "app/settings/Settings.h"
+#include "app/shell/ObjectOrder.h"
+#include "editor/Clipboard.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "editor/gui/CircuitMouse.h"
+#include "model/ComponentLibrary.h"
+#include "model/ObjectKinds.h"
+#include "model/decorations/Pict.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace rz {
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "Project file (*.qcp;*.qd5;*.qdp)|*.qcp;*.qd5;*.qdp|Circuit file (*.cir)|*.cir|XML file|*.xml|Any file (*.*)|*.*");
+const QString kExportFilter =
+    QStringLiteral("Project file (*.qcp)|*.qcp|Version 5/6 compatible (*.qd5)|*.qd5|Any file (*.*)|*.*");
+
+QString withSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString withoutSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+// The commands that work today; every other action waits, disabled, for the
+// window or command it opens.
+const char* const kWired[] = {
+    "aNew", "aOpen", "aSave", "aSaveAs", "aSaveAll", "aClose", "aCloseAll", "aImport", "aExport", "aExit",
+    "aUndo", "aRedo", "aCut", "aCopy", "aPaste", "aPasteKeepNames", "aDuplicate", "aDelete", "aSelectNone",
+    "aSelectAll", "aSelectProperties", "aSelectOverlapped", "aBringForward", "aSendBackward", "aBringToFront",
+    "aSendToBack", "aSendConnBack", "aRotateR", "aRotateL", "aFlip", "aCopyGraphics", "aRubberBands", "aDrawLine3",
+    "aCompress", "aExtract", "aEditGroup", "aEditCircuit", "aStatusBarToggle", "aSideBar", "aToolBar", "aZoomIn",
+    "aZoomOut", "aCentreCircuit", "aLockCircuit", "aRefresh", "aSetCircuitFont", "aFindNode", "aFindNextNode",
+    "aFindVar", "aFindNextVar", "aSaveOptions", "aTileH", "aTileV", "aCascade", "aArrangeIcons", "aHelpTopics",
+    "aHelpMain", "aWeb", "aReload0", "aReload1", "aReload2", "aReload3", "aReload4", "aHide", "aResultDir",
+};
+
+} // namespace
+
+MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidget* parent)
+    : QMainWindow(parent), ui_(ui), settings_(settings), places_(std::move(places))
+{
+    setWindowTitle(QStringLiteral("Rorazod"));
+    setObjectName(QStringLiteral("MainForm"));
+    actions_ = std::make_unique<MainActions>(this);
+    for (QAction* a : actions_->all())
+        addAction(a);
+
+    QMenu* windows = actions_->buildMenus(menuBar());
+    (void)windows;
+    toolBar_ = addToolBar(QStringLiteral("ToolBar"));
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setMovable(false);
+    actions_->buildToolBar(toolBar_);
+    objectMenu_ = actions_->buildObjectMenu(this);
+
+    mdi_ = new QMdiArea;
+    mdi_->setObjectName(QStringLiteral("ClientArea"));
+    mdi_->setActivationOrder(QMdiArea::CreationOrder);
+    sideBarPlace_ = new QWidget;
+    sideBarPlace_->setObjectName(QStringLiteral("pcSideBar"));
+    sideBarPlace_->setLayout(new QVBoxLayout);
+    sideBarPlace_->layout()->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->setObjectName(QStringLiteral("SideBarSplitter"));
+    splitter_->addWidget(sideBarPlace_);
+    splitter_->addWidget(mdi_);
+    splitter_->setStretchFactor(1, 1);
+    setCentralWidget(splitter_);
+    buildStatusBar();
+    wireActions();
+
+    // The "&Windows" menu lists the open circuit windows below its entries.
+    if (windows) {
+        connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+            for (QAction* a : windows->actions())
+                if (a->property("circuitEntry").toBool())
+                    windows->removeAction(a), a->deleteLater();
+            const QList<CircuitWindow*> list = circuitWindows();
+            if (!list.isEmpty()) {
+                QAction* sep = windows->addSeparator();
+                sep->setProperty("circuitEntry", true);
+            }
+            for (int i = 0; i < list.size(); ++i) {
+                CircuitWindow* w = list[i];
+                QAction* a = windows->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+                a->setProperty("circuitEntry", true);
+                a->setCheckable(true);
+                a->setChecked(w == ActiveCircuit());
+                connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+            }
+        });
+    }
+    mainInit();
+}
+
+MainWindow::~MainWindow()
+{
+    // The circuit windows call back into this window while they go.
+    updateTimer_->stop();
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        delete w;
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    modeLabel_ = new QLabel(QStringLiteral("MODE: EDIT"));
+    modeLabel_->setObjectName(QStringLiteral("sbModeLabel"));
+    modeLabel_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MODE: DRAW RECTANGLE")) + 8);
+    modifiedLabel_ = new QLabel;
+    modifiedLabel_->setObjectName(QStringLiteral("sbModifiedLabel"));
+    modifiedLabel_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Modified")) + 8);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("ProgressBar"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    progress_->setMinimumWidth(180);
+    helpTextLabel_ = new QLabel;
+    helpTextLabel_->setObjectName(QStringLiteral("sbHelpTextLabel"));
+
+    auto* zoomPanel = new QWidget;
+    auto* zl = new QHBoxLayout(zoomPanel);
+    zl->setContentsMargins(0, 0, 0, 0);
+    zl->setSpacing(2);
+    for (const char* name : {"aZoomOut", "aZoomIn"}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(action(QString::fromLatin1(name)));
+        b->setAutoRaise(true);
+        zl->addWidget(b);
+    }
+    zoomBox_ = new QComboBox;
+    zoomBox_->setObjectName(QStringLiteral("sbComboBoxZoom"));
+    zoomBox_->setEditable(true);
+    zoomBox_->addItems({"25", "50", "75", "100", "125", "150", "175", "200", "250", "300", "350", "400"});
+    nodeBox_ = new QComboBox;
+    nodeBox_->setObjectName(QStringLiteral("sbComboBoxNode"));
+    nodeBox_->setEditable(true);
+    nodeBox_->addItems({"0", "25", "50", "75", "100", "125", "150", "175", "200"});
+    zl->addWidget(zoomBox_);
+    zl->addWidget(nodeBox_);
+    connect(zoomBox_, &QComboBox::currentTextChanged, this, &MainWindow::zoomBoxChanged);
+    connect(nodeBox_, &QComboBox::currentTextChanged, this, &MainWindow::nodeBoxChanged);
+
+    bar->addWidget(modeLabel_);
+    bar->addWidget(modifiedLabel_);
+    bar->addWidget(progress_);
+    bar->addWidget(helpTextLabel_, 1);
+    bar->addPermanentWidget(zoomPanel);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void MainWindow::mainInit()
+{
+    // Numbers read and shown with '.' whatever the user's locale says.
+    QLocale::setDefault(QLocale::c());
+    updateTimer_ = new QTimer(this);
+    updateTimer_->setInterval(400);
+    connect(updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateActions);
+
+    helpShortCut_ = action(QStringLiteral("aHelpMain"))->shortcut();
+    setAcceptDrops(true);
+
+    // The progress bar carries its own text.
+    statusLabel_ = new QLabel(QStringLiteral("Zod progress..."), progress_);
+    statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
+    statusLabel_->setAlignment(Qt::AlignCenter);
+    auto* pl = new QHBoxLayout(progress_);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(statusLabel_);
+
+    if (places_.ProgDir.isEmpty())
+        places_.ProgDir = withSlash(QCoreApplication::applicationDirPath());
+    if (places_.UserBase.isEmpty())
+        places_.UserBase = UserFilesFolder();
+    startDir_ = withSlash(QDir::currentPath());
+    startPath_ = qEnvironmentVariable("PATH");
+    settings_.ProgDir = places_.ProgDir;
+
+    sideBarUpdating_ = false;
+    autoSaving_ = false;
+    settings_.ToolbarOn = settings_.SidebarOn = settings_.StatusBarOn = true;
+
+    FolderChecker checker(ui_);
+    LoadStartupSettings(settings_, places_.UserBase, checker);
+    action(QStringLiteral("aDeleteStandard"))->setVisible(false);
+    action(QStringLiteral("aNewStandard"))->setVisible(false);
+
+    ShowZoomAndNode(100, 100);
+
+    toolbarVisible_ = settings_.ToolbarOn;
+    sidebarVisible_ = settings_.SidebarOn;
+    statusBarVisible_ = settings_.StatusBarOn;
+    setBarsVisible();
+
+    UpdateReloadList(QString());
+    UpdateCommands();
+    engineRunning_ = false;
+
+    const QString library = places_.ProgDir + QStringLiteral("Rorazod.scl");
+    if (!OpenComponentLibrary(library))
+        ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
+
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    logFileName_ = withSlash(state) + QStringLiteral("rorazod/Rorazod.log");
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && progress_->value() == 100)
+            SetProgress(0);
+    });
+    UpdateActions();
+    updateTimer_->start();
+}
+
+void MainWindow::OpenCommandLineFiles(const QStringList& files)
+{
+    for (const QString& f : files)
+        OpenInNewWindow(f);
+}
+
+void MainWindow::mainClose()
+{
+    if (settings_.SaveOnExit) {
+        settings_.ToolbarVisible = toolbarVisible_;
+        settings_.SidebarVisible = sidebarVisible_;
+        settings_.StatusBarVisible = statusBarVisible_;
+        SaveAllSettings(settings_, ui_);
+    }
+    CloseComponentLibrary();
+    updateTimer_->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (!CloseAllCircuits()) {
+        e->ignore();
+        return;
+    }
+    mainClose();
+    e->accept();
+}
+
+// ---------------------------------------------------------------- circuits
+
+CircuitWindow* MainWindow::ActiveCircuit() const
+{
+    QMdiSubWindow* w = mdi_->activeSubWindow();
+    if (!w)
+        w = mdi_->currentSubWindow();
+    auto* c = qobject_cast<CircuitWindow*>(w);
+    if (c && !c->isHidden())
+        return c;
+    // Without an active window (the main window itself not active), the
+    // newest open one counts.
+    const QList<CircuitWindow*> all = circuitWindows();
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+QList<CircuitWindow*> MainWindow::circuitWindows() const
+{
+    QList<CircuitWindow*> out;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* c = qobject_cast<CircuitWindow*>(w); c && !c->isHidden())
+            out.append(c);
+    return out;
+}
+
+CircuitWindow* MainWindow::NewCircuit()
+{
+    auto* w = new CircuitWindow(*this, ui_, settings_);
+    mdi_->addSubWindow(w);
+    w->show();
+    mdi_->setActiveSubWindow(w);
+    return w;
+}
+
+void MainWindow::OpenInNewWindow(const QString& fileName)
+{
+    CircuitWindow* w = NewCircuit();
+    sideBarUpdating_ = true;
+    w->OpenProject(fileName);
+    sideBarUpdating_ = false;
+}
+
+void MainWindow::InsertGroupFile(const QString& name)
+{
+    if (CircuitWindow* w = ActiveCircuit())
+        w->InsertFile(settings_.GrpFileDir + name + QStringLiteral(".qcp"));
+}
+
+void MainWindow::InsertPluginFile(const QString& path)
+{
+    if (CircuitWindow* w = ActiveCircuit())
+        w->InsertFileAtView(path);
+}
+
+void MainWindow::SaveAll()
+{
+    if (CircuitWindow* active = ActiveCircuit())
+        SideBarToSettings(*active);
+    for (CircuitWindow* w : circuitWindows()) {
+        if (!w->document().IsModified)
+            continue;
+        if (autoSaving_) {
+            CircuitDocument::AutoSaveMode = true;
+            try {
+                w->document().BackupAndSave();
+            } catch (const std::exception&) {
+            }
+            CircuitDocument::AutoSaveMode = false;
+            continue;
+        }
+        w->SaveProject();
+        // A cancelled Save As of an unnamed circuit stops the round.
+        if (!w->saveResult())
+            break;
+    }
+}
+
+bool MainWindow::CloseAllCircuits()
+{
+    if (CircuitWindow* active = ActiveCircuit())
+        SideBarToSettings(*active);
+    QList<CircuitWindow*> list = circuitWindows();
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (!list[i]->close())
+            return false;
+    return true;
+}
+
+void MainWindow::DropFiles(const QStringList& files)
+{
+    for (const QString& f : files) {
+        if (QFileInfo(f).suffix().toUpper() == QLatin1String("QCP")) {
+            UpdateReloadList(f);
+            OpenInNewWindow(f);
+        } else {
+            ShowError(ui_, QStringLiteral("Only '.qcp' project files accepted in main window"));
+        }
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e)
+{
+    QStringList files;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile())
+            files << u.toLocalFile();
+    e->acceptProposedAction();
+    DropFiles(files);
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        helpTextLabel_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+// ---------------------------------------------------------------- status
+
+void MainWindow::ShowStatus(const QString& text)
+{
+    statusLabel_->setText(text);
+    // Shown at once during long work; user input waits for the loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::SetRunState(bool running)
+{
+    engineRunning_ = running;
+    QAction* run = action(QStringLiteral("aRunZod"));
+    run->setCheckable(true);
+    if (running) {
+        ShowStatus(QStringLiteral("Zod running"));
+        run->setIcon(MainActions::letterIcon(QStringLiteral("Stp")));
+        run->setChecked(true);
+        run->setStatusTip(QStringLiteral("Cancel current execution process"));
+        run->setText(QStringLiteral("Stop Zod"));
+    } else {
+        ShowStatus(QStringLiteral("Zod finished"));
+        run->setIcon(MainActions::letterIcon(QStringLiteral("Run")));
+        run->setChecked(false);
+        run->setStatusTip(QStringLiteral("Compile + Run current file"));
+        run->setText(QStringLiteral("Run Zod"));
+    }
+}
+
+void MainWindow::SetProgress(int percent) { progress_->setValue(std::clamp(percent, 0, 100)); }
+
+void MainWindow::SetModifiedLabel(bool modified)
+{
+    modifiedLabel_->setText(modified ? QStringLiteral("Modified") : QString());
+}
+
+void MainWindow::SetModeLabel(int mode)
+{
+    static const char* const texts[] = {"MODE: EDIT", "MODE: DRAW LINE", "MODE: DRAW RECTANGLE",
+                                        "MODE: DRAW ELLIPSE", "MODE: DRAW ARROW", "MODE: EDIT TEXT"};
+    QString text;
+    if (mode >= 0 && mode <= 5)
+        text = QString::fromLatin1(texts[mode]);
+    else if (mode == 8)
+        text = QStringLiteral("MODE: COMPRESS");
+    modeLabel_->setText(text);
+    const std::pair<const char*, int> tools[] = {
+        {"aDrawLine", 1}, {"aDrawRectangle", 2}, {"aDrawEllipse", 3}, {"aDrawArrow", 4}, {"aEditText", 5}};
+    for (const auto& [name, m] : tools)
+        action(QString::fromLatin1(name))->setChecked(mode == m);
+}
+
+void MainWindow::ShowZoomAndNode(int zoomPercent, int nodeSize)
+{
+    settingBoxes_ = true;
+    zoomBox_->setCurrentText(QString::number(zoomPercent));
+    nodeBox_->setCurrentText(QString::number(nodeSize));
+    settingBoxes_ = false;
+}
+
+void MainWindow::zoomBoxChanged(const QString& text)
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (settingBoxes_ || !w)
+        return;
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    w->canvas().setZoomPercent(ok ? v : 100);
+}
+
+void MainWindow::nodeBoxChanged(const QString& text)
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (settingBoxes_ || !w)
+        return;
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    w->canvas().setNodeSize(ok ? v : 100);
+}
+
+void MainWindow::UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo)
+{
+    undo_ = undo;
+    redo_ = redo;
+    QAction* u = action(QStringLiteral("aUndo"));
+    QAction* r = action(QStringLiteral("aRedo"));
+    u->setText(undo.Caption.isEmpty() ? QStringLiteral("&Undo") : undo.Caption);
+    r->setText(redo.Caption.isEmpty() ? QStringLiteral("&Redo") : redo.Caption);
+    u->setEnabled(undo.Enabled);
+    r->setEnabled(redo.Enabled);
+}
+
+void MainWindow::CircuitWindowsOpen(bool open)
+{
+    // While circuits are open they take F1 for their own help.
+    action(QStringLiteral("aHelpMain"))->setShortcut(open ? QKeySequence() : helpShortCut_);
+    if (!open)
+        ShowZoomAndNode(100, 100);
+}
+
+void MainWindow::SetDrawingToggles(bool rubberBands, bool drawLine3)
+{
+    action(QStringLiteral("aRubberBands"))->setChecked(rubberBands);
+    action(QStringLiteral("aDrawLine3"))->setChecked(drawLine3);
+}
+
+void MainWindow::ShowObjectMenu(CircuitWindow& w, QPoint globalPos)
+{
+    // The enabling and the hide caption as they stand for this object.
+    UpdateActions();
+    objectMenu_->popup(globalPos);
+}
+
+void MainWindow::SettingsToSideBar(CircuitWindow& w) {}
+
+void MainWindow::SideBarToSettings(CircuitWindow& w) {}
+
+// ---------------------------------------------------------------- recent files and user commands
+
+bool MainWindow::UpdateReloadList(const QString& fileName)
+{
+    const bool exists = !fileName.isEmpty() && QFileInfo(fileName).isFile();
+    UpdateRecentFiles(settings_.RecentFiles, fileName, exists, kRecentFileSlots);
+    for (int i = 0; i < kRecentFileSlots; ++i) {
+        QAction* a = action(QStringLiteral("aReload%1").arg(i));
+        const QString name = i < settings_.RecentFiles.size() ? settings_.RecentFiles[i] : QString();
+        // The file name is the data; in the caption a '&' is a plain letter.
+        a->setData(name);
+        a->setText(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        a->setVisible(i < settings_.RecentFiles.size());
+    }
+    return exists;
+}
+
+void MainWindow::DropRecentFile(const QString& fileName)
+{
+    settings_.RecentFiles.removeAll(fileName);
+    UpdateReloadList(QString());
+}
+
+void MainWindow::reloadRecent(int index)
+{
+    const QString name = action(QStringLiteral("aReload%1").arg(index))->data().toString();
+    if (UpdateReloadList(name))
+        OpenInNewWindow(settings_.RecentFiles.front());
+    else
+        ShowError(ui_, QStringLiteral("File does not exist in present system."));
+}
+
+void MainWindow::UpdateCommands()
+{
+    for (int i = 0; i < kBatchJobSlots; ++i) {
+        QAction* a = action(QStringLiteral("aCommand%1").arg(i));
+        a->setText(settings_.BatchJobs[size_t(i)].Name);
+        a->setVisible(i < settings_.BatchJobCount);
+    }
+}
+
+// ---------------------------------------------------------------- enabling
+
+QAction* MainWindow::action(const QString& name) const { return actions_->get(name); }
+
+ActionState MainWindow::CurrentActionState() const
+{
+    ActionState s;
+    const QList<CircuitWindow*> all = circuitWindows();
+    s.Circuits = int(all.size());
+    for (CircuitWindow* w : all)
+        s.AnyModified = s.AnyModified || w->document().IsModified;
+    s.ClipboardHasCircuit = ClipboardHasFormat(kCircuitMime);
+    if (CircuitWindow* w = ActiveCircuit()) {
+        const CircuitDocument& doc = w->document();
+        s.ActiveModified = doc.IsModified;
+        s.Selected = doc.SelectList.Count();
+        if (const TRorazodObject* first = doc.SelectList.GetItem(0)) {
+            s.FirstSelectedIsComponent = IsComponentClass(first->Class());
+            if (first->Class() == ObjClass::Pict)
+                s.FirstSelectedIsPictureOfKind = static_cast<const TRorazodPict*>(first)->PictKind != 0;
+        }
+        s.CanCompress = doc.CanCompress();
+        s.CanEditGroup = doc.CanEditGroup();
+        s.InsideGroup = doc.ActiveList != &doc.RootList;
+        s.LevelObjects = doc.ActiveList->Count();
+        s.UndoEnabled = undo_.Enabled;
+        s.RedoEnabled = redo_.Enabled;
+        s.PopupObjectHidden = doc.IsPopupObjectHidden();
+    }
+    return s;
+}
+
+void MainWindow::UpdateActions()
+{
+    const ActionState s = CurrentActionState();
+    for (QAction* a : actions_->all())
+        if (!a->objectName().startsWith(QLatin1String("aUndo")) && !a->objectName().startsWith(QLatin1String("aRedo")))
+            a->setEnabled(!missing_.contains(a->objectName()));
+    for (const auto& [name, on] : EvaluateActionRules(s)) {
+        const bool enabled = on && !missing_.contains(name);
+        if (name == QLatin1String("sbComboBoxZoom"))
+            zoomBox_->setEnabled(enabled);
+        else if (name == QLatin1String("sbComboBoxNode"))
+            nodeBox_->setEnabled(enabled);
+        else if (QAction* a = action(name))
+            a->setEnabled(enabled);
+    }
+    // The engine run can always be stopped.
+    if (engineRunning_)
+        action(QStringLiteral("aRunZod"))->setEnabled(true);
+    QAction* hide = action(QStringLiteral("aHide"));
+    hide->setText(HideActionCaption(s));
+    QAction* resultDir = action(QStringLiteral("aResultDir"));
+    const CircuitWindow* w = ActiveCircuit();
+    resultDir->setStatusTip(w ? w->document().ResultDir() : QString());
+    resultDir->setToolTip(w ? w->document().ResultDir() : QStringLiteral("Result Dir"));
+    if (w) {
+        action(QStringLiteral("aLockCircuit"))
+            ->setText(w->document().CircuitLocked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
+    }
+}
+
+// ---------------------------------------------------------------- actions
+
+void MainWindow::forward(const char* name, bool sync, std::function<void(CircuitWindow&)> fn)
+{
+    connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, sync, fn = std::move(fn)] {
+        CircuitWindow* w = ActiveCircuit();
+        if (!w)
+            return;
+        if (sync)
+            SideBarToSettings(*w);
+        fn(*w);
+        // The window may have closed itself.
+        if (circuitWindows().contains(w))
+            w->document().Repaint();
+    });
+}
+
+void MainWindow::handle(const char* name, std::function<void()> fn)
+{
+    connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
+}
+
+void MainWindow::wireActions()
+{
+    for (QAction* a : actions_->all())
+        missing_.insert(a->objectName());
+    for (const char* name : kWired)
+        missing_.remove(QString::fromLatin1(name));
+
+    using W = CircuitWindow;
+    forward("aCut", false, [](W& w) { w.document().CutSelection(); });
+    forward("aCopy", false, [](W& w) { w.document().CopySelection(); });
+    forward("aPaste", false, [](W& w) { w.document().PasteClipboard(false); });
+    forward("aPasteKeepNames", false, [](W& w) { w.document().PasteClipboard(true); });
+    forward("aDuplicate", false, [](W& w) { w.document().DuplicateSelection(); });
+    forward("aDelete", false, [](W& w) { w.document().DeleteSelection(); });
+    forward("aCopyGraphics", false, [](W& w) { w.CopyGraphics(); });
+    forward("aUndo", false, [](W& w) { w.document().Undo(); });
+    forward("aRedo", false, [](W& w) { w.document().Redo(); });
+    forward("aSelectAll", false, [](W& w) { w.document().SelectAll(true); });
+    forward("aSelectNone", false, [](W& w) { w.document().UnselectAll(); });
+    forward("aSelectProperties", false, [](W& w) { w.document().SelectByProperties(); });
+    forward("aSelectOverlapped", false, [](W& w) { w.document().SelectOverlapped(); });
+    forward("aRotateL", false, [](W& w) { w.document().RotateSelection(90); });
+    forward("aRotateR", false, [](W& w) { w.document().RotateSelection(270); });
+    forward("aFlip", false, [](W& w) { w.document().FlipComponent(); });
+    forward("aCompress", false, [](W& w) { w.document().CompressSelection(); });
+    forward("aExtract", false, [](W& w) { w.document().ExtractGroup(); });
+    forward("aEditGroup", false, [](W& w) { w.document().EditGroup(); });
+    forward("aEditCircuit", false, [](W& w) { w.document().EditCircuit(); });
+    forward("aCentreCircuit", false, [](W& w) { w.canvas().centreCircuit(); });
+    forward("aSendConnBack", false, [](W& w) { w.document().SendConnectionsBack(); });
+    forward("aFindNode", false, [](W& w) { w.document().FindNode(); });
+    forward("aFindNextNode", false, [](W& w) { w.document().FindNextNode(); });
+    forward("aFindVar", false, [](W& w) { w.document().FindVariable(); });
+    forward("aFindNextVar", false, [](W& w) { w.document().FindNextVariable(); });
+    forward("aHide", false, [](W& w) { w.document().ToggleHideSelection(); });
+    forward("aImport", false, [](W& w) { w.ImportProject(); });
+    forward("aSave", true, [](W& w) { w.SaveProject(); });
+    forward("aSaveAs", true, [](W& w) { w.SaveProjectAs(); });
+    forward("aRefresh", false, [](W& w) { w.canvas().repaintAll(); });
+    forward("aZoomIn", false, [this](W& w) {
+        w.canvas().zoomIn();
+        ShowZoomAndNode(w.canvas().view().RoundedZoomPercent(), w.canvas().nodeSize());
+    });
+    forward("aZoomOut", false, [this](W& w) {
+        w.canvas().zoomOut();
+        ShowZoomAndNode(w.canvas().view().RoundedZoomPercent(), w.canvas().nodeSize());
+    });
+    forward("aLockCircuit", false, [this](W& w) {
+        const bool locked = !w.document().CircuitLocked;
+        w.document().CircuitLocked = locked;
+        w.mouse().Editor().CircuitLocked = locked;
+        action(QStringLiteral("aLockCircuit"))
+            ->setText(locked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
+    });
+    forward("aRubberBands", false, [this](W& w) {
+        w.document().RubberBands = !w.document().RubberBands;
+        action(QStringLiteral("aRubberBands"))->setChecked(w.document().RubberBands);
+    });
+    forward("aDrawLine3", false, [this](W& w) {
+        w.document().DrawLine3 = !w.document().DrawLine3;
+        action(QStringLiteral("aDrawLine3"))->setChecked(w.document().DrawLine3);
+    });
+    forward("aBringForward", false, [this](W&) { orderCommand(int(OrderCommand::BringForward)); });
+    forward("aSendBackward", false, [this](W&) { orderCommand(int(OrderCommand::SendBackward)); });
+    forward("aBringToFront", false, [this](W&) { orderCommand(int(OrderCommand::BringToFront)); });
+    forward("aSendToBack", false, [this](W&) { orderCommand(int(OrderCommand::SendToBack)); });
+    forward("aResultDir", false, [this](W& w) {
+        const QString chosen = ui_.chooseFolder(QStringLiteral("Specify result directory"), w.document().ResultDir());
+        if (!chosen.isEmpty())
+            w.document().Settings.ResultDir = withSlash(chosen);
+    });
+    forward("aSetCircuitFont", false, [this](W& w) {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, w.document().CaptionFont(), this);
+        if (ok)
+            w.document().SetCaptionFont(f);
+        w.canvas().repaintAll();
+    });
+
+    handle("aNew", [this] {
+        CircuitWindow* w = NewCircuit();
+        w->document().InitResultFolder(settings_.ResInPrj, settings_.ZodFileDir);
+    });
+    handle("aOpen", [this] { openChosenFile(); });
+    handle("aExport", [this] { exportSelection(); });
+    handle("aSaveAll", [this] { SaveAll(); });
+    handle("aClose", [this] {
+        if (CircuitWindow* w = ActiveCircuit())
+            w->close();
+    });
+    handle("aCloseAll", [this] { CloseAllCircuits(); });
+    handle("aExit", [this] { close(); });
+    handle("aTileH", [this] { tile(true); });
+    handle("aTileV", [this] { tile(false); });
+    handle("aCascade", [this] { mdi_->cascadeSubWindows(); });
+    handle("aArrangeIcons", [this] { arrangeIcons(); });
+    handle("aStatusBarToggle", [this] {
+        statusBarVisible_ = !statusBarVisible_;
+        setBarsVisible();
+    });
+    handle("aSideBar", [this] {
+        sidebarVisible_ = action(QStringLiteral("aSideBar"))->isChecked();
+        setBarsVisible();
+    });
+    handle("aToolBar", [this] {
+        toolbarVisible_ = !toolbarVisible_;
+        setBarsVisible();
+    });
+    handle("aSaveOptions", [this] {
+        settings_.ToolbarVisible = toolbarVisible_;
+        settings_.SidebarVisible = sidebarVisible_;
+        settings_.StatusBarVisible = statusBarVisible_;
+        SaveAllSettings(settings_, ui_);
+    });
+    handle("aHelpTopics", [this] { showHelpMissing(); });
+    handle("aHelpMain", [this] { showHelpMissing(); });
+    // There is no outside address built in: the page is the README that
+    // ships beside the program.
+    handle("aWeb", [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(places_.ProgDir + "README.md")); });
+    for (int i = 0; i < kRecentFileSlots; ++i)
+        connect(action(QStringLiteral("aReload%1").arg(i)), &QAction::triggered, this, [this, i] { reloadRecent(i); });
+    // While the engine runs, the run action stops it.
+    handle("aRunZod", [this] {
+        if (engineRunning_)
+            SetRunState(false);
+    });
+}
+
+void MainWindow::openChosenFile()
+{
+    const QString file = ui_.openFileName(QStringLiteral("Open Project"), withoutSlash(settings_.ProFileDir), kOpenFilter);
+    if (file.isEmpty())
+        return;
+    UpdateReloadList(file);
+    OpenInNewWindow(file);
+}
+
+void MainWindow::exportSelection()
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (!w || w->document().SelectList.Count() == 0)
+        return;
+    QString file = ui_.saveFileName(QStringLiteral("Export As"), settings_.ProFileDir, kExportFilter);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".qcp");
+    try {
+        w->document().WriteProjectFile(file, true);
+    } catch (const std::exception& e) {
+        ShowError2(ui_, QStringLiteral("Cannot write file ") + file, QString::fromUtf8(e.what()));
+    }
+}
+
+void MainWindow::orderCommand(int cmd)
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (!w)
+        return;
+    CircuitDocument& doc = w->document();
+    if (ApplyOrderCommand(*doc.ActiveList, doc.SelectList, OrderCommand(cmd)))
+        w->SetModified(true);
+    w->canvas().repaintAll();
+}
+
+void MainWindow::tile(bool horizontal)
+{
+    QList<CircuitWindow*> list;
+    for (CircuitWindow* w : circuitWindows())
+        if (!w->isMinimized())
+            list.append(w);
+    if (list.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    const int n = int(list.size());
+    for (int i = 0; i < n; ++i) {
+        list[i]->showNormal();
+        if (horizontal) {
+            const int h = area.height() / n;
+            list[i]->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int wd = area.width() / n;
+            list[i]->setGeometry(i * wd, 0, wd, area.height());
+        }
+    }
+}
+
+void MainWindow::arrangeIcons()
+{
+    const QRect area = mdi_->viewport()->rect();
+    int x = 0;
+    for (CircuitWindow* w : circuitWindows()) {
+        if (!w->isMinimized())
+            continue;
+        const QSize s = w->size();
+        w->move(x, area.bottom() - s.height() + 1);
+        x += s.width();
+    }
+}
+
+void MainWindow::showHelpMissing()
+{
+    ShowInformation2(ui_, QStringLiteral("Unable to find the RORAZOD.CHM file."),
+                     QStringLiteral("Make sure the file exists or reinstall it from the distribution disk."));
+}
+
+void MainWindow::setBarsVisible()
+{
+    toolBar_->setVisible(toolbarVisible_);
+    sideBarPlace_->setVisible(sidebarVisible_);
+    statusBar()->setVisible(statusBarVisible_);
+    action(QStringLiteral("aToolBar"))->setChecked(toolbarVisible_);
+    action(QStringLiteral("aSideBar"))->setChecked(sidebarVisible_);
+    action(QStringLiteral("aStatusBarToggle"))->setChecked(statusBarVisible_);
+}
+
+} // namespace rz

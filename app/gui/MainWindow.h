@@ -1,0 +1,165 @@
+#pragma once
+// The program's main window: the frame of the circuit windows, the owner of
+// every command (menus, tool bar, object pop-up), the status bar and the
+// place of the side bar. Nearly every command forwards to the active
+// circuit window; the enabling of the commands is worked out from a
+// snapshot of the circuits several times a second.
+#include "app/shell/ActionRules.h"
+#include "app/shell/Startup.h"
+#include "editor/UndoRedo.h"
+#include "editor/gui/CircuitWindow.h"
+
+#include <QMainWindow>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+
+namespace rz {
+
+class MainActions;
+class TSettings;
+
+class MainWindow : public QMainWindow, public CircuitWindowHost {
+    Q_OBJECT
+public:
+    // Where the program and the user's folders are; empty members take the
+    // running program's (tests give their own).
+    struct Places {
+        QString ProgDir;   // the executable's folder, ending in '/'
+        QString UserBase;  // the user's folders go below it, ending in '/'
+    };
+
+    // Runs the start-up of the window: settings, folders, bars, recent files.
+    MainWindow(UiServices& ui, TSettings& settings, Places places = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // --- services of the main window ---
+    CircuitWindow* ActiveCircuit() const;
+    // The circuit windows in the order they were opened.
+    QList<CircuitWindow*> circuitWindows() const;
+    void ShowStatus(const QString& text);
+    void SetRunState(bool running);
+    void SetProgress(int percent);
+    // Moves an existing file to the front of the recent files and refreshes
+    // the five reload actions; the result tells whether the file exists.
+    bool UpdateReloadList(const QString& fileName);
+    void UpdateCommands();
+
+    // Every argument is a project file, opened in its own window in order.
+    void OpenCommandLineFiles(const QStringList& files);
+    // Files dropped on the main window: project files open, others are refused.
+    void DropFiles(const QStringList& files);
+    // A new, empty circuit window.
+    CircuitWindow* NewCircuit();
+    // A file opened into a new circuit window; the window closes itself when
+    // the file cannot be read.
+    void OpenInNewWindow(const QString& fileName);
+    // The group library and plug-in entries of the selection menu: the file
+    // inserted into the active circuit (nothing without one).
+    void InsertGroupFile(const QString& name);
+    void InsertPluginFile(const QString& path);
+
+    // One round of the enabling rules; the timer runs it every 400 ms.
+    void UpdateActions();
+    ActionState CurrentActionState() const;
+    QAction* action(const QString& name) const;
+    // Actions whose window or command is not in the program yet: kept in
+    // place and disabled.
+    const QSet<QString>& missingActions() const { return missing_; }
+
+    void SaveAll();
+    // Asks the circuit windows from the last to the first; false at the first
+    // that refuses.
+    bool CloseAllCircuits();
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QMenu* objectMenu() const { return objectMenu_; }
+    QWidget* sideBarPlace() const { return sideBarPlace_; }
+    QLabel* modeLabel() const { return modeLabel_; }
+    QLabel* modifiedLabel() const { return modifiedLabel_; }
+    QLabel* statusLabel() const { return statusLabel_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QComboBox* zoomBox() const { return zoomBox_; }
+    QComboBox* nodeBox() const { return nodeBox_; }
+    bool engineRunning() const { return engineRunning_; }
+    bool sideBarUpdating() const { return sideBarUpdating_; }
+
+    // --- CircuitWindowHost ---
+    void SetModifiedLabel(bool modified) override;
+    void SetModeLabel(int mode) override;
+    void ShowZoomAndNode(int zoomPercent, int nodeSize) override;
+    void UpdateReload(const QString& fileName) override { UpdateReloadList(fileName); }
+    void DropRecentFile(const QString& fileName) override;
+    void SettingsToSideBar(CircuitWindow& w) override;
+    void SideBarToSettings(CircuitWindow& w) override;
+    bool IsActiveCircuit(const CircuitWindow& w) const override { return ActiveCircuit() == &w; }
+    void UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo) override;
+    void CircuitWindowsOpen(bool open) override;
+    void SetDrawingToggles(bool rubberBands, bool drawLine3) override;
+    void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    void mainInit();
+    void mainClose();
+    void buildStatusBar();
+    void wireActions();
+    // `fn` on the active circuit window, after the side bar's values reached
+    // it when `sync` is set; nothing without a circuit.
+    void forward(const char* name, bool sync, std::function<void(CircuitWindow&)> fn);
+    void handle(const char* name, std::function<void()> fn);
+    void openChosenFile();
+    void exportSelection();
+    void reloadRecent(int index);
+    void orderCommand(int cmd);
+    void tile(bool horizontal);
+    void arrangeIcons();
+    void showHelpMissing();
+    void setBarsVisible();
+    void zoomBoxChanged(const QString& text);
+    void nodeBoxChanged(const QString& text);
+
+    UiServices& ui_;
+    TSettings& settings_;
+    Places places_;
+    std::unique_ptr<MainActions> actions_;
+    QSet<QString> missing_;
+    QMdiArea* mdi_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* sideBarPlace_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QMenu* objectMenu_ = nullptr;
+    QLabel* modeLabel_ = nullptr;
+    QLabel* modifiedLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* helpTextLabel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QComboBox* nodeBox_ = nullptr;
+    QTimer* updateTimer_ = nullptr;
+    QTimer* autoSaveTimer_ = nullptr;
+    UndoActionState undo_, redo_;
+    QKeySequence helpShortCut_;
+    QString startDir_, startPath_, logFileName_;
+    bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;
+    bool sideBarUpdating_ = false;
+    bool engineRunning_ = false;
+    bool autoSaving_ = false;
+    bool settingBoxes_ = false;
+};
+
+} // namespace rz

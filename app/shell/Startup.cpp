@@ -1,0 +1,107 @@
+#include "app/shell/Startup.h"
+
+#include "app/MsgBoxes.h"
+#include "app/TextFileHelpers.h"
+#include "app/settings/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace rz {
+
+namespace {
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+struct FolderSetting {
+    QString TSettings::*field;
+    const char* startName;  // the default of every start
+    const char* emptyName;  // what an empty key in the settings file becomes
+};
+
+// Both tables write "LCC/": on a file system that tells case apart a
+// second spelling would be a second folder.
+const std::array<FolderSetting, 10> kFolders = {{
+    {&TSettings::ProFileDir, "Projects/", "Project/"},
+    {&TSettings::ZodFileDir, "Zod/", "Zod/"},
+    {&TSettings::WebFileDir, "Web/", "Web/"},
+    {&TSettings::UspFileDir, "Usp/", "Usp/"},
+    {&TSettings::HlpFileDir, "Hlp/", "Hlp/"},
+    {&TSettings::ModFileDir, "Mod/", "Mod/"},
+    {&TSettings::LccFileDir, "LCC/", "LCC/"},
+    {&TSettings::BctFileDir, "Bct/", "Bct/"},
+    {&TSettings::GrpFileDir, "Grp/", "Grp/"},
+    {&TSettings::PluginsDir, "Plugins/", "Plugins/"},
+}};
+
+} // namespace
+
+QString UserFilesFolder() { return withSlash(SettingsFolder()); }
+
+void SetDefaultFolders(TSettings& s, const QString& base)
+{
+    for (const FolderSetting& f : kFolders)
+        s.*f.field = base + QLatin1String(f.startName);
+}
+
+void FillEmptyFolders(TSettings& s, const QString& base)
+{
+    for (const FolderSetting& f : kFolders)
+        if ((s.*f.field).isEmpty())
+            s.*f.field = base + QLatin1String(f.emptyName);
+}
+
+QString FolderChecker::Check(QString folder, bool offerOther)
+{
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    // A bare drive stays as it is.
+    if (folder.size() == 2 && folder[1] == QLatin1Char(':'))
+        return folder;
+    if (!FolderExists(PathFromFileName(folder.toStdString()))) {
+        ModalResult answer = ModalResult::Yes;
+        if (!CreateAllFolders) {
+            answer = ShowMessageBox3(ui_, QStringLiteral("The following system folder does not exist:"), folder,
+                                     QStringLiteral("Do you want to create it now?"), DlgType::Confirmation,
+                                     mbYes | mbNo | mbAll);
+            if (answer == ModalResult::All)
+                CreateAllFolders = true;
+        }
+        if (answer != ModalResult::No && !CreateFolderPath(folder.toStdString()) && offerOther) {
+            const QString chosen =
+                ui_.chooseFolder(QStringLiteral("Directory not created. Specify writable destination!"), folder);
+            if (!chosen.isEmpty() && FolderWritable(PathFromFileName(chosen.toStdString())))
+                folder = chosen;
+        }
+    }
+    return withSlash(folder);
+}
+
+void LoadStartupSettings(TSettings& s, const QString& userBase, FolderChecker& checker)
+{
+    SetDefaultFolders(s, userBase);
+    LoadAllSettings(s);
+    FillEmptyFolders(s, userBase);
+    s.ProFileDir = checker.Check(s.ProFileDir, false);
+    s.ZodFileDir = checker.Check(s.ZodFileDir, true);
+}
+
+bool UpdateRecentFiles(QStringList& list, const QString& fileName, bool exists, int max)
+{
+    if (!exists || fileName.isEmpty())
+        return exists;
+    const qsizetype k = list.indexOf(fileName);
+    if (k >= 0)
+        list.removeAt(k);
+    list.prepend(fileName);
+    while (list.size() > max)
+        list.removeLast();
+    return true;
+}
+
+} // namespace rz

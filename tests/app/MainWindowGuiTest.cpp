@@ -1,0 +1,210 @@
+// The main window offscreen, with scripted answers: command-line files,
+// Save All after a cancelled Save As, recent files, drops and the enabling
+// of the actions.
+#include "app/ScriptedUiServices.h"
+#include "app/gui/MainWindow.h"
+#include "app/settings/Settings.h"
+#include "editor/CircuitDocument.h"
+#include "model/decorations/Text.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+struct Fixture {
+    TempDir dir;
+    QByteArray oldAppData = qgetenv("APPDATA");
+    ScriptedUiServices ui;
+    std::unique_ptr<TSettings> settings;
+    std::unique_ptr<MainWindow> main;
+
+    Fixture()
+    {
+        // A settings folder of its own, so that no user's file is read or written.
+        qputenv("APPDATA", dir.path().string().c_str());
+        settings = std::make_unique<TSettings>(ui);
+        main = std::make_unique<MainWindow>(
+            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
+        ui.clear();
+    }
+    ~Fixture()
+    {
+        main.reset();
+        qputenv("APPDATA", oldAppData);
+    }
+    // An empty project saved by the program's own writer.
+    QString project(const char* name)
+    {
+        ScriptedUiServices quiet;
+        CircuitDocument doc(quiet);
+        const QString path = q(dir.path() / name);
+        EXPECT_TRUE(doc.WriteProjectFile(path, false));
+        return path;
+    }
+    QStringList openFiles() const
+    {
+        QStringList out;
+        for (CircuitWindow* w : main->circuitWindows())
+            out << w->fileName();
+        return out;
+    }
+    void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void trigger(const char* name) { main->action(QString::fromLatin1(name))->trigger(); }
+    bool enabled(const char* name) { return main->action(QString::fromLatin1(name))->isEnabled(); }
+};
+
+} // namespace
+
+TEST(MainWindow, StartsWithItsFoldersAndReportsAMissingLibrary)
+{
+    Fixture f;
+    EXPECT_EQ(f.settings->ProFileDir, q(f.dir.path()) + "/user/Projects/");
+    EXPECT_TRUE(QFileInfo(f.settings->ZodFileDir).isDir());
+    EXPECT_EQ(f.main->modeLabel()->text(), QStringLiteral("MODE: EDIT"));
+    EXPECT_EQ(f.main->statusLabel()->text(), QStringLiteral("Zod progress..."));
+    EXPECT_FALSE(f.main->action(QStringLiteral("aNewStandard"))->isVisible());
+    EXPECT_FALSE(f.main->action(QStringLiteral("aDeleteStandard"))->isVisible());
+
+    // A second window on the same folders: the library message names the file.
+    ScriptedUiServices ui;
+    TSettings s(ui);
+    MainWindow other(ui, s, {q(f.dir.path()) + "/prog/", q(f.dir.path()) + "/user/"});
+    ASSERT_FALSE(ui.messages().isEmpty());
+    EXPECT_EQ(ui.messages().back(),
+              QStringLiteral("Error loading Standard Component Library file ") + q(f.dir.path()) + "/prog/Rorazod.scl");
+}
+
+TEST(MainWindow, CommandLineFilesOpenInArgumentOrder)
+{
+    Fixture f;
+    const QString a = f.project("a.qcp"), b = f.project("b.qcp"), c = f.project("c.qcp");
+    f.main->OpenCommandLineFiles({b, a, c});
+    EXPECT_EQ(f.openFiles(), QStringList({b, a, c}));
+    EXPECT_EQ(f.main->mdiArea()->subWindowList().size(), 3);
+    // A file that cannot be read closes its window again.
+    f.main->OpenCommandLineFiles({q(f.dir.path() / "missing.qcp")});
+    f.flush();
+    EXPECT_EQ(f.openFiles(), QStringList({b, a, c}));
+}
+
+TEST(MainWindow, SaveAllStopsAfterACancelledSaveAs)
+{
+    Fixture f;
+    const QString b = f.project("b.qcp");
+    const QByteArray before = QByteArray::fromStdString(readFile(b.toStdString()));
+    CircuitWindow* unnamed = f.main->NewCircuit();
+    f.main->OpenCommandLineFiles({b});
+    ASSERT_EQ(f.main->circuitWindows().size(), 2);
+    CircuitWindow* named = f.main->circuitWindows()[1];
+    for (CircuitWindow* w : {unnamed, named}) {
+        auto* t = new TRorazodText(w->document().ActiveList);
+        t->Text = QStringLiteral("x");
+        w->document().ActiveList->AddObject(t);
+        w->SetModified(true);
+    }
+    f.main->UpdateActions();
+    EXPECT_TRUE(f.enabled("aSaveAll"));
+
+    f.trigger("aSaveAll");  // no file name queued: the Save As dialog is cancelled
+    EXPECT_EQ(f.ui.questions().size(), 1);
+    EXPECT_EQ(f.ui.questions()[0].kind, ScriptedUiServices::Question::Kind::SaveFile);
+    EXPECT_TRUE(named->document().IsModified);
+    EXPECT_EQ(QByteArray::fromStdString(readFile(b.toStdString())), before);
+
+    // With a name given, both are saved.
+    f.ui.queueFileName(q(f.dir.path() / "first.qcp"));
+    f.trigger("aSaveAll");
+    EXPECT_FALSE(unnamed->document().IsModified);
+    EXPECT_FALSE(named->document().IsModified);
+    EXPECT_NE(QByteArray::fromStdString(readFile(b.toStdString())), before);
+    EXPECT_TRUE(QFileInfo::exists(q(f.dir.path() / "first.qcp")));
+}
+
+TEST(MainWindow, RecentFilesSixthFileAndDeletedFile)
+{
+    Fixture f;
+    QStringList files;
+    for (const char* n : {"1.qcp", "2.qcp", "3.qcp", "4.qcp", "5.qcp", "6.qcp"}) {
+        files << f.project(n);
+        EXPECT_TRUE(f.main->UpdateReloadList(files.back()));
+    }
+    const QStringList expected = {files[5], files[4], files[3], files[2], files[1]};
+    EXPECT_EQ(f.settings->RecentFiles, expected);
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = f.main->action(QStringLiteral("aReload%1").arg(i));
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->text(), expected[i]);
+    }
+
+    // The entry of a deleted file: the error box, the list as it was, no window.
+    QFile::remove(files[3]);
+    f.trigger("aReload2");
+    EXPECT_EQ(f.ui.messages(), QStringList{QStringLiteral("File does not exist in present system.")});
+    EXPECT_EQ(f.settings->RecentFiles, expected);
+    EXPECT_TRUE(f.main->circuitWindows().isEmpty());
+
+    // An existing entry opens and comes to the front.
+    f.trigger("aReload3");
+    EXPECT_EQ(f.openFiles(), QStringList{files[2]});
+    EXPECT_EQ(f.settings->RecentFiles.front(), files[2]);
+    EXPECT_EQ(f.main->action(QStringLiteral("aReload0"))->text(), files[2]);
+}
+
+TEST(MainWindow, DropOpensProjectsAndRefusesOtherFiles)
+{
+    Fixture f;
+    const QString p = f.project("drop.qcp");
+    writeFile(f.dir.path() / "notes.txt", "text");
+    f.main->DropFiles({q(f.dir.path() / "notes.txt"), p});
+    EXPECT_EQ(f.openFiles(), QStringList{p});
+    EXPECT_EQ(f.ui.messages(), QStringList{QStringLiteral("Only '.qcp' project files accepted in main window")});
+    EXPECT_EQ(f.settings->RecentFiles.front(), p);
+}
+
+TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
+{
+    Fixture f;
+    f.main->UpdateActions();
+    EXPECT_TRUE(f.enabled("aNew"));
+    EXPECT_TRUE(f.enabled("aOpen"));
+    EXPECT_FALSE(f.enabled("aSaveAs"));
+    EXPECT_FALSE(f.enabled("aCut"));
+    EXPECT_FALSE(f.main->zoomBox()->isEnabled());
+    EXPECT_FALSE(f.enabled("aRunZod"));  // not in the program yet
+
+    CircuitWindow* w = f.main->NewCircuit();
+    auto* t = new TRorazodText(w->document().ActiveList);
+    w->document().ActiveList->AddObject(t);
+    w->document().SelectList.Add(t);
+    f.main->UpdateActions();
+    EXPECT_TRUE(f.enabled("aSaveAs"));
+    EXPECT_TRUE(f.enabled("aCut"));
+    EXPECT_FALSE(f.enabled("aRotateR"));  // one text, not a component
+    EXPECT_TRUE(f.main->zoomBox()->isEnabled());
+    EXPECT_FALSE(f.enabled("aRunZod"));
+    EXPECT_FALSE(f.enabled("aPrint"));
+
+    // Order commands go through to the active level and mark it modified.
+    auto* t2 = new TRorazodText(w->document().ActiveList);
+    w->document().ActiveList->AddObject(t2);
+    f.main->UpdateActions();
+    f.trigger("aBringToFront");
+    EXPECT_EQ(w->document().ActiveList->GetItem(1), t);
+    EXPECT_TRUE(w->document().IsModified);
+    EXPECT_EQ(f.main->modifiedLabel()->text(), QStringLiteral("Modified"));
+}

@@ -1,0 +1,142 @@
+// Start-up's folders and the recent-file list: the empty and the absent
+// project key, "All" at the first question, a folder that cannot be made,
+// and recent files past five.
+#include "app/ScriptedUiServices.h"
+#include "app/settings/Settings.h"
+#include "app/shell/Startup.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// A settings folder of its own ($APPDATA/rorazod) and a base for the user's folders.
+struct Env {
+    TempDir dir;
+    QByteArray oldAppData = qgetenv("APPDATA");
+    QString base = q(dir.path()) + QStringLiteral("/user/");
+    ScriptedUiServices ui;
+    Env()
+    {
+        qputenv("APPDATA", dir.path().string().c_str());
+        QDir().mkpath(q(dir.path()) + QStringLiteral("/rorazod"));
+    }
+    ~Env() { qputenv("APPDATA", oldAppData); }
+    void writeIni(const std::string& text) { writeFile(dir.path() / "rorazod" / "Rorazod.ini", text); }
+    int questions(ScriptedUiServices::Question::Kind kind) const
+    {
+        int n = 0;
+        for (const auto& qn : ui.questions())
+            n += qn.kind == kind;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(ShellStartup, ProjectFolderFromTheSettingsFile)
+{
+    struct Case {
+        const char* ini;
+        const char* projects;
+    } cases[] = {
+        {"[Directories]\nProjects=\n", "Project/"},
+        {"[Directories]\nZod=\n", "Projects/"},
+        {nullptr, "Projects/"},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        if (c.ini)
+            env.writeIni(c.ini);
+        TSettings s(env.ui);
+        FolderChecker checker(env.ui);
+        LoadStartupSettings(s, env.base, checker);
+        EXPECT_EQ(s.ProFileDir, env.base + QLatin1String(c.projects)) << (c.ini ? c.ini : "no file");
+        EXPECT_EQ(s.ZodFileDir, env.base + QStringLiteral("Zod/"));
+        EXPECT_EQ(s.LccFileDir, env.base + QStringLiteral("LCC/"));
+        // Both checked folders were missing: two questions, answered Yes.
+        EXPECT_EQ(env.questions(ScriptedUiServices::Question::Kind::Message), 2);
+        EXPECT_EQ(env.ui.questions()[0].text,
+                  QStringLiteral("The following system folder does not exist:\n") + env.base +
+                      QLatin1String(c.projects).chopped(1) + QStringLiteral("\nDo you want to create it now?"));
+        EXPECT_TRUE(QFileInfo(s.ProFileDir).isDir());
+        EXPECT_TRUE(QFileInfo(s.ZodFileDir).isDir());
+        // Only those two are made.
+        EXPECT_FALSE(QFileInfo(s.ModFileDir).exists());
+    }
+}
+
+TEST(ShellStartup, AllAtTheFirstQuestionCreatesTheSecondFolderWithoutAsking)
+{
+    Env env;
+    env.ui.queueResult(ModalResult::All);
+    TSettings s(env.ui);
+    FolderChecker checker(env.ui);
+    LoadStartupSettings(s, env.base, checker);
+    EXPECT_EQ(env.ui.questions().size(), 1);
+    EXPECT_TRUE(checker.CreateAllFolders);
+    EXPECT_TRUE(QFileInfo(s.ProFileDir).isDir());
+    EXPECT_TRUE(QFileInfo(s.ZodFileDir).isDir());
+}
+
+TEST(ShellStartup, FolderCheckAnswersAndUncreatableFolders)
+{
+    Env env;
+    const QString root = q(env.dir.path());
+    writeFile(env.dir.path() / "plain", "x");
+    FolderChecker checker(env.ui);
+
+    // No: nothing made, the path kept (with its delimiter).
+    env.ui.queueResult(ModalResult::No);
+    EXPECT_EQ(checker.Check(root + QStringLiteral("/no"), true), root + QStringLiteral("/no/"));
+    EXPECT_FALSE(QFileInfo(root + QStringLiteral("/no")).exists());
+    EXPECT_EQ(env.questions(ScriptedUiServices::Question::Kind::Folder), 0);
+
+    // A folder below a plain file cannot be made: without the offer the path stays.
+    EXPECT_EQ(checker.Check(root + QStringLiteral("/plain/sub"), false), root + QStringLiteral("/plain/sub/"));
+    EXPECT_EQ(env.questions(ScriptedUiServices::Question::Kind::Folder), 0);
+
+    // With the offer: a chosen folder that cannot be written is ignored ...
+    env.ui.queueFileName(root + QStringLiteral("/missing"));
+    EXPECT_EQ(checker.Check(root + QStringLiteral("/plain/sub"), true), root + QStringLiteral("/plain/sub/"));
+    ASSERT_EQ(env.questions(ScriptedUiServices::Question::Kind::Folder), 1);
+    EXPECT_EQ(env.ui.questions().back().text, QStringLiteral("Directory not created. Specify writable destination!"));
+    // ... a writable one is taken.
+    QDir().mkpath(root + QStringLiteral("/other"));
+    env.ui.queueFileName(root + QStringLiteral("/other"));
+    EXPECT_EQ(checker.Check(root + QStringLiteral("/plain/sub"), true), root + QStringLiteral("/other/"));
+
+    // An existing folder asks nothing; a bare drive stays as it is.
+    const auto before = env.ui.questions().size();
+    EXPECT_EQ(checker.Check(root + QStringLiteral("/other//"), true), root + QStringLiteral("/other/"));
+    EXPECT_EQ(checker.Check(QStringLiteral("C:"), true), QStringLiteral("C:"));
+    EXPECT_EQ(env.ui.questions().size(), before);
+}
+
+TEST(ShellStartup, RecentFiles)
+{
+    QStringList list;
+    for (const char* f : {"/p/a.qcp", "/p/b.qcp", "/p/c.qcp", "/p/d.qcp", "/p/e.qcp"})
+        EXPECT_TRUE(UpdateRecentFiles(list, QString::fromLatin1(f), true));
+    EXPECT_EQ(list, QStringList({"/p/e.qcp", "/p/d.qcp", "/p/c.qcp", "/p/b.qcp", "/p/a.qcp"}));
+    // A sixth file pushes the oldest out.
+    UpdateRecentFiles(list, QStringLiteral("/p/f.qcp"), true);
+    EXPECT_EQ(list, QStringList({"/p/f.qcp", "/p/e.qcp", "/p/d.qcp", "/p/c.qcp", "/p/b.qcp"}));
+    // A known file moves to the front; the others keep their order.
+    UpdateRecentFiles(list, QStringLiteral("/p/c.qcp"), true);
+    EXPECT_EQ(list, QStringList({"/p/c.qcp", "/p/f.qcp", "/p/e.qcp", "/p/d.qcp", "/p/b.qcp"}));
+    // Another letter case is another file here.
+    UpdateRecentFiles(list, QStringLiteral("/p/C.qcp"), true);
+    EXPECT_EQ(list, QStringList({"/p/C.qcp", "/p/c.qcp", "/p/f.qcp", "/p/e.qcp", "/p/d.qcp"}));
+    // A file that does not exist changes nothing.
+    EXPECT_FALSE(UpdateRecentFiles(list, QStringLiteral("/p/d.qcp"), false));
+    EXPECT_EQ(list.front(), QStringLiteral("/p/C.qcp"));
+}
