@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, then starts the main job: Rorazod when
-# a display is there, else a short guide to the three programs.
+# Installs what the build needs, builds, then opens the example project in
+# Rorazod when a display is there. Without a display the same example runs
+# headless: the built-in solver, Murvain plotting a curve of the result to
+# PNG from a command file, and Tessiva converting the result to COMTRADE.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 
+example=examples/rlc.qcp
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/app/rorazod "$@"
+  exec build/app/rorazod "$example" "$@"
 fi
 
-cat <<TXT
-No display found, so Rorazod (the circuit editor) was not started.
+out=build/example-run
+rm -rf "$out"
+mkdir -p "$out"
+echo "No display found: running $example without the editor; results go to $out/"
 
-  rorazod  circuit editor: draws networks, writes and runs the engine's input
-           deck, reads results, computes line/cable and transformer models.
-           Start:  build/app/rorazod [PROJECT.qcp ...]   (needs a display)
-  murvain  plot post-processor (console): plots, analyses and exports curves.
-           Start:  build/postproc/commands/murvain CASE.pl4   or   murvain @@COMMANDS
-  tessiva  plot file to COMTRADE converter (console).
-           Start:  build/converter/tessiva CASE.pl4 [1991|1999|2013] [ASCII|BINARY|BINARY32|FLOAT32] [CFF]
+echo "== Built-in solver"
+build/tools/rz-solve/rz-solve "$example" --out "$out"
+pl4=$(ls "$out"/*.pl4 | head -n 1)
+case=$(basename "$pl4")
+
+echo "== Murvain: first curve to PNG"
+cat >"$out/plot-first-curve.cmd" <<'CMD'
+SET NOSCREEN = 1
+SET NOPNG = 0
+#1
+GO
+CMD
+(cd "$out" && printf '@plot-first-curve.cmd\n' | ../postproc/commands/murvain "$case" >murvain-screen.txt)
+
+echo "== Tessiva: COMTRADE 1999, ASCII"
+(cd "$out" && ../converter/tessiva "$case" 1999 ASCII </dev/null >tessiva-screen.txt)
+
+echo
+echo "Results in $out/:"
+(cd "$out" && ls -1 *.pl4 *.lis *.png *.cfg *.dat 2>/dev/null | sed 's/^/  /')
+cat <<TXT
+
+  rorazod  circuit editor (needs a display):  build/app/rorazod [PROJECT.qcp ...]
+  murvain  plot post-processor (console):     build/postproc/commands/murvain CASE.pl4
+  tessiva  plot file to COMTRADE (console):   build/converter/tessiva CASE.pl4 [1991|1999|2013] [ASCII|BINARY|BINARY32|FLOAT32] [CFF]
 TXT

@@ -5,7 +5,10 @@
 #include "app/gui/QtUiServices.h"
 #include "app/settings/Settings.h"
 
+#include "app/gui/MainActions.h"
+
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -15,8 +18,13 @@ int main(int argc, char** argv)
 
     rz::QtUiServices ui;
     rz::TSettings settings(ui, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    QApplication::setWindowIcon(rz::MainActions::letterIcon(QStringLiteral("Rz")));
     rz::MainWindow main(ui, settings);
     ui.setParent(&main);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        main.resize(area.width() * 4 / 5, area.height() * 4 / 5);
+    }
     main.show();
     main.OpenCommandLineFiles(QApplication::arguments().mid(1));
     return app.exec();
