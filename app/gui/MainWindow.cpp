@@ -2,6 +2,7 @@
 
 #include "app/MsgBoxes.h"
 #include "app/gui/MainActions.h"
+#include "app/process/OutsideProgram.h"
 #include "app/settings/Settings.h"
 #include "app/shell/ObjectOrder.h"
 #include "editor/Clipboard.h"
@@ -192,6 +193,7 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::mainInit()
 {
+    DisableWindowGhosting();
     // Numbers read and shown with '.' whatever the user's locale says.
     QLocale::setDefault(QLocale::c());
     updateTimer_ = new QTimer(this);
@@ -227,6 +229,7 @@ void MainWindow::mainInit()
     action(QStringLiteral("aNewStandard"))->setVisible(false);
 
     ShowZoomAndNode(100, 100);
+    SetEngineEnvironment(settings_);
 
     toolbarVisible_ = settings_.ToolbarOn;
     sidebarVisible_ = settings_.SidebarOn;
