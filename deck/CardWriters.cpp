@@ -3,6 +3,8 @@
 #include "deck/AdditionalCards.h"
 #include "deck/BranchCards.h"
 #include "deck/ModelsSection.h"
+#include "deck/SourceCards.h"
+#include "deck/SwitchCards.h"
 #include "deck/ZodFile.h"
 
 namespace rz {
@@ -16,6 +18,8 @@ TCardWriters DefaultCardWriters()
     w.WriteNodeOutputs = WriteNodeOutputs;
     w.WriteSourceInserts = WriteSourceInserts;
     w.WriteBranchCards = WriteBranchCards;
+    w.WriteSourceCards = WriteSourceCards;
+    w.WriteSwitchCards = WriteSwitchCards;
     return w;
 }
 

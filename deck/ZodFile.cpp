@@ -29,11 +29,6 @@ namespace {
 // Deck items used as counts and codes: halves go to the even neighbour.
 int rounded(const TRorazodComp& c, int n) { return static_cast<int>(std::nearbyint(c.GetDataValue(n))); }
 
-QString componentName(const TRorazodComp* c)
-{
-    return "component " + c->SupportName + " at node " + c->GetNodeName(1, 1, false).trimmed();
-}
-
 // The folder part of a path (without the last delimiter) and the file part.
 void splitPath(const QString& path, QString& folder, QString& file)
 {
@@ -54,11 +49,16 @@ enum SectionId { Control, Branch, Source, Switch, UserDef, M59, UM, Curr, Volt, 
 
 } // namespace
 
+QString DeckComponentName(const TRorazodComp* c)
+{
+    return "component " + c->SupportName + " at node " + c->GetNodeName(1, 1, false).trimmed();
+}
+
 void ThrowMissingWriter(const char* writer, const TRorazodComp* c)
 {
     QString msg = QStringLiteral("The card writer ") + QLatin1String(writer) + " is not available";
     if (c)
-        msg += ": " + componentName(c) + " cannot be written";
+        msg += ": " + DeckComponentName(c) + " cannot be written";
     throw EDeckError(msg.toStdString());
 }
 
@@ -184,7 +184,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
         common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
                                     std::string_view(bytes.data().constData(), size_t(bytes.data().size())));
     } catch (const ECardFieldError& e) {
-        error = (Cmp ? componentName(Cmp) + ": " : QString()) + QString::fromUtf8(e.what());
+        error = (Cmp ? DeckComponentName(Cmp) + ": " : QString()) + QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -375,7 +375,7 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
             break;
         }
     } catch (const ECardFieldError& e) {
-        throw EDeckError((componentName(&c) + ": " + QString::fromUtf8(e.what())).toStdString());
+        throw EDeckError((DeckComponentName(&c) + ": " + QString::fromUtf8(e.what())).toStdString());
     }
 }
 

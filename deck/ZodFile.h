@@ -201,6 +201,10 @@ private:
     TZodOptions options_;
 };
 
+// "component <support name> at node <first node>": how a message leads the
+// user to the component a deck stopped at.
+QString DeckComponentName(const TRorazodComp* c);
+
 // The message naming a missing card writer, for the component c.
 [[noreturn]] void ThrowMissingWriter(const char* writer, const TRorazodComp* c);
 

@@ -1,0 +1,397 @@
+// Switch cards: every card form in one golden deck; reclosing time switches,
+// the three-phase line's breakers and fault switches, the current probe, the
+// n-diode, statistic and systematic switches and their files, protection
+// brackets, and the fault positions that stop a deck.
+#include "deck/SwitchCards.h"
+
+#include "model/components/DiodeN.h"
+#include "model/components/Line3.h"
+#include "model/components/Probe.h"
+#include "model/components/StatSyst.h"
+#include "model/components/Switch.h"
+#include "tests/deck/CardDeckFixture.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+std::vector<std::string> switchCards(CardDeck& d, TRorazodComp& c)
+{
+    return CardLines(d.cardsOf(c, [](TZodFile& z, TCardStream& f) {
+        QBuffer slave;
+        slave.open(QIODevice::WriteOnly);
+        TCardStream s(slave);
+        WriteSwitchCards(z, f, s);
+        // What went to the slave file follows a marker line.
+        if (!slave.data().isEmpty()) {
+            f.WriteLine(QStringLiteral("<slave>"));
+            f.WriteBytes(slave.data().constData(), slave.data().size());
+        }
+    }));
+}
+
+std::string blanks(size_t n) { return std::string(n, ' '); }
+// A node name in its six columns; a number's text right-justified in ten.
+std::string n6(const std::string& name) { return name + blanks(6 - name.size()); }
+std::string r10(const std::string& text) { return blanks(10 - text.size()) + text; }
+// A card from its first two columns, two nodes and ten-column fields.
+std::string card(const std::string& type, const std::string& a, const std::string& b,
+                 std::initializer_list<const char*> fields, const std::string& tail = {})
+{
+    std::string s = type + n6(a) + n6(b);
+    for (const char* f : fields)
+        s += r10(f);
+    return s + tail;
+}
+
+// The eleven nodes of a three-phase line: left and right terminals, inner
+// nodes, CT secondaries, CT line sides, fault point, fault node, star point.
+TRorazodLine3* line3(CardDeck& d, const std::map<int, std::string>& items, uint8_t leftFlag = 0,
+                     uint8_t rightFlag = 0)
+{
+    std::vector<std::string> data(34, "0");
+    for (int n : {10, 14, 18, 24})
+        data[size_t(n - 1)] = "1"; // no breakers, no CTs
+    data[10] = "0.01";
+    data[11] = "0.1";
+    data[14] = "0.02";
+    data[15] = "0.2";
+    data[16] = "5";
+    data[32] = "0.03";
+    data[33] = "0.08";
+    for (const auto& [n, v] : items)
+        data[size_t(n - 1)] = v;
+    auto* l = d.add<TRorazodLine3>(55, "LINE3",
+                                   {{"L", 3}, {"R", 3}, {"LI", 3}, {"RI", 3}, {"LS", 3}, {"RS", 3}, {"LC", 3},
+                                    {"RC", 3}, {"FP", 3}, {"FN", 3}, {"FS", 1}},
+                                   data);
+    l->LeftFlag = leftFlag;
+    l->RightFlag = rightFlag;
+    l->Output = 2;
+    return l;
+}
+
+const std::string kMeasuring = blanks(40) + "MEASURING" + blanks(16);
+
+} // namespace
+
+TEST(DeckCardsSwitches, EveryFormInOneGoldenDeck)
+{
+    CardDeck d;
+    const struct {
+        int kind;
+        const char* support;
+        std::vector<NodeSpec> nodes;
+        std::vector<std::string> data;
+        int numPhases;
+    } rows[] = {
+        {4, "TSWITCH", {{"TS1"}, {"TS2"}}, {".01", ".05", "2", "0", "1"}, 1},
+        {4, "SWITCHTC", {{"TC1"}, {"TC2"}}, {".01", ".05", "2"}, 1},
+        {4, "SWITCH_3", {{"S3A", 3}, {"S3B", 3}}, {".01", ".05", "2"}, 3},
+        {4, "SWIT_3XT", {{"XTA", 3}, {"XTB", 3}}, {".01", ".05", ".011", ".051", ".012", ".052", "2"}, 3},
+        {4, "SWITCHVC", {{"VC1"}, {"VC2"}}, {".01", ".05", "2", "1E5"}, 1},
+        {4, "SWMEAS", {{"MEA", 3}, {"MEB", 3}}, {}, 3},
+        {4, "SELECTN", {{"SEL", 3}, {"SEO"}}, {"0", "2"}, 1},
+        {8, "PROBE_I", {{"PI1"}, {"PI2"}}, {}, 1},
+        {4, "DIODE", {{"D1"}, {"D2"}}, {"0", "1E3", "0", "1"}, 1},
+        {4, "VALVE", {{"V1"}, {"V2"}, {"VG"}}, {"0", "1E3", "0", "0", "1"}, 1},
+        {4, "SW_VALVE", {{"W1"}, {"W2"}, {"WG"}}, {"0", "1E3", "0", "1", "1"}, 1},
+        {4, "TRIAC", {{"T1"}, {"T2"}, {"TG1"}, {"TG2"}}, {"0", "1E3", "1"}, 1},
+        {4, "TACSSWIT", {{"TA1"}, {"TA2"}, {"TAG"}}, {"0", "0"}, 1},
+        {4, "SW_TACS", {{"TB1"}, {"TB2"}, {"TBG"}}, {"1", "1"}, 1},
+        {4, "STATSWIT", {{"ST1"}, {"ST2"}}, {"0", ".01", ".002", "5", "3333"}, 1},
+        {4, "SYSTSWIT", {{"SY1"}, {"SY2"}}, {".01", ".001", "10"}, 1},
+        {28, "SW_SYST", {{"SM1"}, {"SM2"}}, {"1", ".01", ".001", "10"}, 1},
+        {28, "SW_SYST", {{"SS1"}, {"SS2"}, {"SM1"}, {"SM2"}}, {"2", ".012", ".001", "10"}, 1},
+        {29, "SW_STAT", {{"SU1"}, {"SU2"}}, {"0", ".01", ".002", "5", "0", "0"}, 1},
+    };
+    for (const auto& r : rows) {
+        TRorazodComp* c = r.kind == 8 ? static_cast<TRorazodComp*>(d.add<TRorazodProbe>(r.kind, r.support, r.nodes, r.data))
+                                      : d.add<TRorazodSwitch>(r.kind, r.support, r.nodes, r.data);
+        c->NumPhases = uint8_t(r.numPhases);
+        c->Output = 1;
+        c->Comment = QString::fromLatin1(r.support);
+        if (auto* p = dynamic_cast<TRorazodProbe*>(c))
+            p->SetMonitor(1, true);
+    }
+    // The line's own cards are another writer's; its switches are here.
+    TRorazodLine3* l = line3(d, {{10, "0"}, {30, "12"}, {31, "50"}}, 0, 1);
+    l->Comment = QStringLiteral("LINE3");
+    d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
+    ASSERT_TRUE(d.write()) << d.error();
+    ExpectGoldenText(d.deckForGolden(), "switches.zod");
+    EXPECT_EQ(LintDeck(d.deckPath()), "");
+}
+
+TEST(DeckCardsSwitches, ThreePhaseLineEndsAndFaults)
+{
+    const auto breaker = [](const char* a, const char* b) { return card("  ", a, b, {".01", ".1", ""}, blanks(35) + "2"); };
+    const auto measuring = [](const char* a, const char* b) { return card("  ", a, b, {}, kMeasuring + "2"); };
+    const auto fault = [](const char* a, const char* b) { return card("  ", a, b, {".03", ".08"}); };
+    const std::vector<std::string> broken = {blanks(14) + r10(".08") + r10("9999."), blanks(14) + r10("9999.")};
+    const auto reclose = [](const char* a, const char* b) { return card("  ", a, b, {"-1.", ".03", "", ""}, "RECLOSE"); };
+    const std::string ground = card("  ", "FS", "", {".03", ".08"}, blanks(45) + "2");
+    struct Case {
+        const char* name;
+        std::map<int, std::string> items;
+        uint8_t leftFlag, rightFlag;
+        std::vector<std::string> cards;
+    } cases[] = {
+        {"no breaker, no label, no fault", {}, 0, 0, {}},
+        {"left breaker", {{10, "0"}}, 0, 0, {breaker("LA", "LIA"), breaker("LB", "LIB"), breaker("LC", "LIC")}},
+        {"right label without breaker: measuring switches",
+         {},
+         0,
+         1,
+         {measuring("RA", "RIA"), measuring("RB", "RIB"), measuring("RC", "RIC")}},
+        {"right breaker: its own times and margin",
+         {{14, "0"}},
+         0,
+         0,
+         {card("  ", "RA", "RIA", {".02", ".2", "5."}, blanks(35) + "2"),
+          card("  ", "RB", "RIB", {".02", ".2", "5."}, blanks(35) + "2"),
+          card("  ", "RC", "RIC", {".02", ".2", "5."}, blanks(35) + "2")}},
+        {"type 9 at 0 %: near inner node, ground switch",
+         {{10, "0"}, {30, "9"}, {31, "0"}},
+         0,
+         0,
+         {breaker("LA", "LIA"), breaker("LB", "LIB"), breaker("LC", "LIC"), fault("LIA", "FNA"), ground}},
+        {"type 12 at 50 %: reclosing form on phase a, ground switch",
+         {{30, "12"}, {31, "50"}},
+         0,
+         0,
+         {reclose("FPA", "FNA"), broken[0], broken[1], ground}},
+        {"type 2 at 100.0000005 %: far end, no ground switch",
+         {{30, "2"}, {31, "100.0000005"}},
+         0,
+         0,
+         {fault("RA", "FNA"), fault("RB", "FNB"), fault("RC", "FNC")}},
+        {"type 8 at 99.9 %: fault point", {{30, "8"}, {31, "99.9"}}, 0, 0, {fault("FPB", "FNB"), fault("FPC", "FNC")}},
+        {"type 11 at 0 % with a left CT: the CT's line side",
+         {{18, "0"}, {30, "11"}, {31, "0"}},
+         0,
+         0,
+         {fault("LCC", "FNC"), ground}},
+        {"type 17 at 100 % with a right label",
+         {{30, "17"}, {31, "100"}},
+         0,
+         1,
+         {measuring("RA", "RIA"), measuring("RB", "RIB"), measuring("RC", "RIC"), reclose("RIB", "FNB"), broken[0],
+          broken[1], reclose("RIC", "FNC"), broken[0], broken[1], ground}},
+        {"fault type 0: no fault switch", {{30, "0"}, {31, "150"}}, 0, 0, {}},
+    };
+    for (const Case& k : cases) {
+        CardDeck d;
+        TRorazodLine3* l = line3(d, k.items, k.leftFlag, k.rightFlag);
+        EXPECT_EQ(switchCards(d, *l), k.cards) << k.name;
+    }
+}
+
+TEST(DeckCardsSwitches, FaultOutsideTheLineStopsTheDeck)
+{
+    for (const char* at : {"100.01", "-0.5", "1E300"}) {
+        CardDeck d;
+        line3(d, {{30, "9"}, {31, at}});
+        d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
+        EXPECT_FALSE(d.write()) << at;
+        EXPECT_NE(d.error().find("component LINE3 at node LA: the fault position"), std::string::npos) << d.error();
+        EXPECT_FALSE(std::filesystem::exists(d.deckPath()));
+    }
+    // Within 1e-6 of an end it is that end.
+    CardDeck d;
+    line3(d, {{30, "9"}, {31, "-0.0000005"}});
+    d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
+    EXPECT_TRUE(d.write()) << d.error();
+}
+
+TEST(DeckCardsSwitches, TimeSwitchWithReclosing)
+{
+    const std::string reclose = card("  ", "S1", "S2", {".01", ".05", "", ""}, "RECLOSE" + blanks(18) + "1");
+    const std::string end = blanks(19) + "9999.";
+    struct Case {
+        const char* name;
+        int phases;
+        const char* item4;
+        int points;
+        const char* include; // null: characteristic not included
+        std::vector<std::string> cards;
+    } cases[] = {
+        {"no phases: no card", 0, "1", 2, nullptr, {}},
+        {"plain", 1, "0", 0, nullptr, {card("  ", "S1", "S2", {".01", ".05", ""}, blanks(35) + "1")}},
+        {"item 4 alone", 1, "1", 0, nullptr, {reclose, blanks(14) + r10("1.") + r10("2."), end}},
+        {"two points",
+         1,
+         "0",
+         2,
+         nullptr,
+         {reclose, blanks(14) + r10("") + r10("2."), blanks(14) + r10("0.0") + r10("0.5"),
+          blanks(14) + r10("0.02") + r10("1.5"), end}},
+        {"the user's own lines", 1, "0", 0, "              .1 .2\n             9999.\n",
+         {reclose, blanks(14) + r10("") + r10("2."), "              .1 .2", "             9999."}},
+    };
+    for (const Case& k : cases) {
+        CardDeck d;
+        TRorazodComp* c = d.add<TRorazodSwitch>(4, "tswitch.sup", {{"S1"}, {"S2"}}, {".01", ".05", "0", k.item4, "2"});
+        c->Output = 1;
+        c->NumPhases = uint8_t(k.phases);
+        c->Nonlin.SetPointCount(k.points);
+        const char* values[] = {"0", "0.5", "0.02", "1.5"};
+        for (int i = 1; i <= 2 * k.points; ++i)
+            c->Nonlin.SetValueText(i, values[i - 1]);
+        if (k.include) {
+            c->Nonlin.Include = true;
+            c->DataString = k.include;
+        }
+        EXPECT_EQ(switchCards(d, *c), k.cards) << k.name;
+    }
+    // Each phase repeats the whole set.
+    CardDeck d;
+    TRorazodComp* c = d.add<TRorazodSwitch>(4, "C:\\lib\\TSwitch.SUP", {{"S", 3}, {"T", 3}}, {".01", ".05", "0", "1", "2"});
+    c->NumPhases = 3;
+    const auto cards = switchCards(d, *c);
+    ASSERT_EQ(cards.size(), 9u);
+    EXPECT_EQ(cards[6].substr(0, 14), "  SC    TC    ");
+}
+
+TEST(DeckCardsSwitches, CurrentProbe)
+{
+    for (const bool viaNode3 : {false, true}) {
+        CardDeck d;
+        auto* p = d.add<TRorazodProbe>(8, "PROBE_I", {{"P", 3}, {"Q", 3}, {"M", 3}}, {});
+        p->SetMonitor(1, true);
+        p->SetMonitor(2, false);
+        p->SetMonitor(3, true);
+        p->CurrNode = viaNode3;
+        const std::vector<std::string> expected =
+            viaNode3 ? std::vector<std::string>{"  PA    MA    " + kMeasuring, "  PB    MB    " + kMeasuring,
+                                                "  PC    MC    " + kMeasuring, "  MA    QA    " + kMeasuring + "1",
+                                                "  MB    QB    " + kMeasuring + "0", "  MC    QC    " + kMeasuring + "1"}
+                     : std::vector<std::string>{"  PA    QA    " + kMeasuring + "1", "  PB    QB    " + kMeasuring + "0",
+                                                "  PC    QC    " + kMeasuring + "1"};
+        EXPECT_EQ(switchCards(d, *p), expected) << viaNode3;
+    }
+    CardDeck d;
+    auto* none = d.add<TRorazodProbe>(8, "PROBE_I", {{"P", 0}, {"Q", 0}}, {});
+    EXPECT_EQ(switchCards(d, *none), std::vector<std::string>{});
+}
+
+TEST(DeckCardsSwitches, NDiode)
+{
+    std::vector<std::string> data(15, "0");
+    data[1] = "0.001";
+    data[2] = "-1";
+    data[4] = "0.5";
+    data[14] = "3";
+    struct Case {
+        const char* name;
+        const char* item1;
+        const char* item4;
+        const char* item6;
+        bool isProtected;
+        std::vector<std::string> cards;
+    } cases[] = {
+        {"switch to node 2", "0", "0", "0", false, {card("11", "A", "B", {".001", "-1.", ".5"}, blanks(34) + "31")}},
+        {"switch to node 3, closed", "0", "1", "1", false,
+         {card("11", "A", "C", {".001", "-1.", ".5"}, blanks(10) + "CLOSED" + blanks(18) + "31")}},
+        {"a nonlinear branch: no switch card", "1", "0", "0", true, {"$LISTOFF", "$LISTON"}},
+    };
+    for (const Case& k : cases) {
+        CardDeck d;
+        std::vector<std::string> items = data;
+        items[0] = k.item1;
+        items[3] = k.item4;
+        items[5] = k.item6;
+        auto* c = d.add<TRorazodDiodeN>(47, "DIODE_N", {{"A"}, {"B"}, {"C"}}, items);
+        c->Output = 1;
+        c->Protected = k.isProtected;
+        EXPECT_EQ(switchCards(d, *c), k.cards) << k.name;
+    }
+}
+
+TEST(DeckCardsSwitches, StatisticAndSystematicSwitches)
+{
+    const auto study = [](const char* type, std::initializer_list<const char*> fields, const std::string& tail) {
+        return card(type, "S1", "S2", fields, tail);
+    };
+    struct Case {
+        const char* name;
+        const char* support;
+        std::vector<std::string> data;
+        int idist;
+        std::vector<std::string> cards;
+    } cases[] = {
+        {"systematic master", "SW_SYST", {"1", ".01", ".001", "10"}, 0,
+         {study("  ", {".01", ".001", "10.", ""}, "SYSTEMATICTARGET" + blanks(9) + "3")}},
+        {"systematic independent", "SW_SYST", {"0", ".01", ".001", "10"}, 0,
+         {study("  ", {".01", ".001", "10.", ""}, "SYSTEMATIC" + blanks(15) + "3")}},
+        {"systematic slave: master names, into the slave file", "SW_SYST", {"2", ".01", ".001", "10"}, 0,
+         {"<slave>", study("  ", {".01", "", "", ""}, "SYSTEMATICM1    M2       3")}},
+        {"statistic uniform, IDIST 0: 76, opening with its margin", "SW_STAT", {"0", ".01", ".002", "5", "0", "0"}, 0,
+         {study("76", {".01", ".002", "5.", "3333."}, "STATISTICS" + blanks(15) + "3")}},
+        {"statistic uniform, IDIST 1", "SW_STAT", {"0", ".01", ".002", "5", "0", "1"}, 1,
+         {study("  ", {".01", ".002", "", ""}, "STATISTICS" + blanks(15) + "3")}},
+        {"statistic Gaussian master, closing", "SW_STAT", {"1", ".01", ".002", "5", "1", "1"}, 0,
+         {study("  ", {".01", ".002", "", ""}, "STATISTICSTARGET" + blanks(9) + "3")}},
+        {"switch type 3: no control field", "SW_STAT", {"3", ".01", ".002", "5", "1", "1"}, 0,
+         {study("  ", {".01", ".002", "", ""}, "STATISTICS   3")}},
+    };
+    for (const Case& k : cases) {
+        CardDeck d;
+        d.doc.Header.IDIST = int16_t(k.idist);
+        auto* c = d.add<TRorazodStatSyst>(k.support == std::string("SW_SYST") ? 28 : 29, k.support,
+                                          {{"S1"}, {"S2"}, {"M1"}, {"M2"}}, k.data);
+        c->Output = 3;
+        EXPECT_EQ(switchCards(d, *c), k.cards) << k.name;
+    }
+}
+
+TEST(DeckCardsSwitches, ProtectionAndSwitchHeaders)
+{
+    // Unsorted: "/SWITCH" comes before "$LISTOFF"; a statistic switch
+    // brackets its own card in the file it writes.
+    CardDeck d;
+    d.doc.Header.SortByCard = false;
+    TRorazodComp* sw = d.add<TRorazodSwitch>(4, "SWITCHTC", {{"A"}, {"B"}}, {".01", ".02", "0"});
+    sw->Protected = true;
+    auto cards = switchCards(d, *sw);
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_EQ(cards[0], "/SWITCH");
+    EXPECT_EQ(cards[1], "$LISTOFF");
+    EXPECT_EQ(cards[3], "$LISTON");
+    EXPECT_TRUE(d.zod.SwitchPresent);
+
+    auto* slave = d.add<TRorazodStatSyst>(29, "SW_STAT", {{"A"}, {"B"}, {"C"}, {"D"}}, {"2", ".01", ".002", "5", "1", "1"});
+    slave->Protected = true;
+    cards = switchCards(d, *slave);
+    ASSERT_EQ(cards.size(), 5u);
+    EXPECT_EQ(cards[0], "/SWITCH");
+    EXPECT_EQ(cards[1], "<slave>");
+    EXPECT_EQ(cards[2], "$LISTOFF");
+    EXPECT_EQ(cards[3].substr(54), "STATISTICSC     D        0");
+    EXPECT_EQ(cards[4], "$LISTON");
+}
+
+TEST(DeckCardsSwitches, StatisticSingleSwitch)
+{
+    struct Case {
+        const char* item1;
+        const char* item5;
+        std::string card;
+    } cases[] = {
+        {"0", "3333.4", card(" 0", "A", "B", {".01", ".002", "5.", "3333."}, "STATISTICS" + blanks(15) + "0")},
+        {"-1", "0", card("-1", "A", "B", {".01", ".002", "", ""}, "STATISTICS" + blanks(15) + "0")},
+        {"123", "0", card("123", "A", "B", {".01", ".002", "", ""}, "STATISTICS" + blanks(15) + "0")},
+    };
+    for (const Case& k : cases) {
+        CardDeck d;
+        TRorazodComp* c = d.add<TRorazodSwitch>(4, "STATSWIT", {{"A"}, {"B"}}, {k.item1, ".01", ".002", "5", k.item5});
+        EXPECT_EQ(switchCards(d, *c), std::vector<std::string>{k.card}) << k.item5;
+    }
+}
