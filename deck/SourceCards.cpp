@@ -13,22 +13,6 @@ namespace rz {
 
 namespace {
 
-// The time step and end time of the case in seconds, and the step count the
-// type-1 sample file holds rows for. With IntegerDT and a whole DeltaT the
-// header counts samples per period and periods.
-struct CaseTimes {
-    double step = 0;
-    double end = 0;
-    double steps = 0;
-};
-
-CaseTimes caseTimes(const TProjectHeader& h)
-{
-    if (h.IntegerDT && std::isfinite(h.DeltaT) && std::floor(h.DeltaT) == h.DeltaT)
-        return {1.0 / (h.SysFreq * h.DeltaT), h.Tmax / h.SysFreq, std::nearbyint(h.DeltaT * h.Tmax)};
-    return {h.DeltaT, h.Tmax, std::nearbyint(h.Tmax / h.DeltaT)};
-}
-
 class SourceWriter : public TComponentFields {
 public:
     SourceWriter(TZodFile& z, TRorazodComp& c, TCardStream& f) : TComponentFields(z, c), f_(f) {}
@@ -265,9 +249,13 @@ private:
             return out;
         }
 
-        const CaseTimes times = caseTimes(Zod().Header);
-        if (!(times.step > 0) || !std::isfinite(times.step))
-            Fail(QStringLiteral("the time step must be greater than zero to sample a type-1 source"));
+        const TZodFile& z = Zod();
+        const double step = z.StepSeconds();
+        // Samples are taken at multiples of the step: without a positive one
+        // the sampling would never end.
+        if (!(step > 0) || !std::isfinite(step))
+            Fail(QStringLiteral("the time step DeltaT must be greater than zero to sample a type-1 source"));
+        const double end = z.EndSeconds();
         std::vector<TPointD> points;
         if (nl.Include) {
             for (const QString& l : lines) {
@@ -278,15 +266,16 @@ private:
             for (int i = 1; i <= nl.PointCount(); ++i)
                 points.push_back({nl.GetX(i), nl.GetY(i)});
         }
-        points.push_back({std::min(times.end, d(4)) + times.step, points.empty() ? 0.0 : points.back().Y});
+        points.push_back({std::min(end, d(4)) + step, points.empty() ? 0.0 : points.back().Y});
 
         // The sample file holds steps + 1 rows: a far point adds no more.
-        const double limit = times.steps >= 0 ? times.steps + 1 : 0;
+        const int64_t steps = z.StepCount();
+        const double limit = steps >= 0 ? double(steps) + 1 : 0;
         double x0 = 0, y0 = 0;
         long long k = 0;
         for (const TPointD& p : points) {
-            while (double(k) < limit && double(k) * times.step < p.X) {
-                const double t = double(k) * times.step;
+            while (double(k) < limit && double(k) * step < p.X) {
+                const double t = double(k) * step;
                 const double v = mode == 1 ? y0 : p.X == x0 ? (y0 + p.Y) / 2 : y0 + (p.Y - y0) / (p.X - x0) * (t - x0);
                 out << NumberZero(v, 8);
                 ++k;

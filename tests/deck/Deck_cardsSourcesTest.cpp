@@ -5,7 +5,7 @@
 
 #include "model/components/LoadFlow.h"
 #include "model/components/Source.h"
-#include "tests/deck/CardDeckFixture.h"
+#include "tests/deck/GoldenDeckFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +25,22 @@ std::string col(const std::string& card, size_t from, size_t to)
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-std::vector<std::string> sourceCards(CardDeck& d, TRorazodComp& c)
+std::vector<std::string> sourceCards(CardBench& d, TRorazodComp& c)
 {
-    return CardLines(d.cardsOf(c, [](TZodFile& z, TCardStream& f) { WriteSourceCards(z, f); }));
+    d.Prepare(&c);
+    CardStreams out;
+    WriteSourceCards(d.zod, out[0]);
+    std::vector<std::string> cards;
+    for (const QString& line : out.Lines(0))
+        cards.push_back(line.toStdString());
+    return cards;
 }
 
 // One component of each card form, in the deck's order.
 struct Row {
     int kind;
     const char* support;
-    std::vector<NodeSpec> nodes;
+    std::vector<CardNode> nodes;
     std::vector<std::string> data;
     int numPhases = 1;
 };
@@ -84,22 +90,22 @@ std::vector<Row> goldenRows()
 
 TEST(DeckCardsSources, EveryFormInOneGoldenDeck)
 {
-    CardDeck d;
+    CardBench d;
     for (const Row& r : goldenRows()) {
-        TRorazodComp* c = d.add<TRorazodSource>(r.kind, r.support, r.nodes, r.data);
+        TRorazodComp* c = AddWithTexts<TRorazodSource>(d, r.kind, r.support, r.nodes, r.data);
         c->NumPhases = uint8_t(r.numPhases);
         c->Comment = QString::fromLatin1(r.support);
     }
-    ASSERT_TRUE(d.write()) << d.error();
-    ExpectGoldenText(d.deckForGolden(), "sources.zod");
-    EXPECT_EQ(LintDeck(d.deckPath()), "");
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    ExpectGoldenDeck(d, "sources.zod");
+    EXPECT_EQ(LintDeck(d.DeckPath()), "");
 }
 
 TEST(DeckCardsSources, ProtectedUnsortedSourceIsBracketed)
 {
-    CardDeck d;
+    CardBench d;
     d.doc.Header.SortByCard = false;
-    TRorazodComp* c = d.add<TRorazodSource>(5, "DC1PH", {{"DC"}}, {"0", "100", "0", "1"});
+    TRorazodComp* c = AddWithTexts<TRorazodSource>(d, 5, "DC1PH", {{"DC"}}, {"0", "100", "0", "1"});
     c->Protected = true;
     const auto cards = sourceCards(d, *c);
     ASSERT_EQ(cards.size(), 4u);
@@ -112,8 +118,8 @@ TEST(DeckCardsSources, ProtectedUnsortedSourceIsBracketed)
 
 TEST(DeckCardsSources, ThreePhaseSourceShiftsItsPhasesAndKeepsItsData)
 {
-    CardDeck d;
-    d.setVariables(QStringLiteral("ANGLE=30\n"));
+    CardBench d;
+    SetVariables(d, QStringLiteral("ANGLE=30\n"));
     struct Case {
         const char* phase;
         const char* timeFlag;
@@ -127,7 +133,7 @@ TEST(DeckCardsSources, ThreePhaseSourceShiftsItsPhasesAndKeepsItsData)
     };
     for (const Case& k : cases) {
         TRorazodComp* c =
-            d.add<TRorazodSource>(5, "AC3PH", {{"AC3", 3}}, {"0", "100", k.frequency, k.phase, k.timeFlag, "-1", "1"});
+            AddWithTexts<TRorazodSource>(d, 5, "AC3PH", {{"AC3", 3}}, {"0", "100", k.frequency, k.phase, k.timeFlag, "-1", "1"});
         const auto cards = sourceCards(d, *c);
         ASSERT_EQ(cards.size(), 3u) << k.phase;
         for (int p = 0; p < 3; ++p) {
@@ -141,11 +147,11 @@ TEST(DeckCardsSources, ThreePhaseSourceShiftsItsPhasesAndKeepsItsData)
 
 TEST(DeckCardsSources, GeneralSourceFloatingCurrentSourceGivesSixCards)
 {
-    CardDeck d;
+    CardBench d;
     std::vector<std::string> data = kGeneralSource;
     data[0] = "-1";  // current source
     data[19] = "1";  // floating
-    TRorazodComp* c = d.add<TRorazodSource>(5, "ACSOURCE", {{"G", 3}, {"N", 3}, {"I", 3}}, data);
+    TRorazodComp* c = AddWithTexts<TRorazodSource>(d, 5, "ACSOURCE", {{"G", 3}, {"N", 3}, {"I", 3}}, data);
     const auto cards = sourceCards(d, *c);
     ASSERT_EQ(cards.size(), 6u);
     const char* nodes[] = {"GA", "GB", "GC", "NA", "NB", "NC"};
@@ -165,8 +171,8 @@ TEST(DeckCardsSources, GeneralSourceFloatingCurrentSourceGivesSixCards)
 
 TEST(DeckCardsSources, GeneralSourceForms)
 {
-    CardDeck d;
-    d.setVariables(QStringLiteral("VAMP=400\n"));
+    CardBench d;
+    SetVariables(d, QStringLiteral("VAMP=400\n"));
     struct Case {
         const char* name;
         std::vector<std::pair<int, const char*>> items;
@@ -194,8 +200,8 @@ TEST(DeckCardsSources, GeneralSourceForms)
         std::vector<std::string> data = kGeneralSource;
         for (const auto& [n, v] : k.items)
             data[size_t(n - 1)] = v;
-        TRorazodComp* c = k.modulated ? d.add<TRorazodSource>(5, "acsrcmod.sup", {{"G", 3}, {"N", 3}, {"I", 3}, {"M", 3}}, data)
-                                      : d.add<TRorazodSource>(5, "ACSOURCE", {{"G", 3}, {"N", 3}, {"I", 3}}, data);
+        TRorazodComp* c = k.modulated ? AddWithTexts<TRorazodSource>(d, 5, "acsrcmod.sup", {{"G", 3}, {"N", 3}, {"I", 3}, {"M", 3}}, data)
+                                      : AddWithTexts<TRorazodSource>(d, 5, "ACSOURCE", {{"G", 3}, {"N", 3}, {"I", 3}}, data);
         std::vector<std::string> got;
         for (const std::string& card : sourceCards(d, *c)) {
             if (card.substr(0, 2) == "17") {
@@ -213,9 +219,9 @@ TEST(DeckCardsSources, GeneralSourceForms)
 
 TEST(DeckCardsSources, SurgeFormsInLineAndFitted)
 {
-    CardDeck d;
+    CardBench d;
     const std::vector<std::string> twoExp = {"-1", "1E4", "1.2E-6", "50E-6", "0.93", "0", "1E-3", "-2E4", "-3E6", "2", "0"};
-    TRorazodComp* inLine = d.add<TRorazodSource>(5, "TWOEXPF", {{"S"}}, twoExp);
+    TRorazodComp* inLine = AddWithTexts<TRorazodSource>(d, 5, "TWOEXPF", {{"S"}}, twoExp);
     auto cards = sourceCards(d, *inLine);
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(col(cards[0], 11, 18), "1.2E-6");
@@ -227,7 +233,7 @@ TEST(DeckCardsSources, SurgeFormsInLineAndFitted)
 
     std::vector<std::string> fitted = twoExp;
     fitted.back() = "1";
-    TRorazodComp* f = d.add<TRorazodSource>(5, "TWOEXPF", {{"S"}}, fitted);
+    TRorazodComp* f = AddWithTexts<TRorazodSource>(d, 5, "TWOEXPF", {{"S"}}, fitted);
     cards = sourceCards(d, *f);
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(col(cards[0], 11, 20), "5.E3");
@@ -250,16 +256,16 @@ TEST(DeckCardsSources, ZeroDivisorsStopTheDeckNamingTheComponent)
         {"STANDLERF", {}, {"-1", "1E4", "1E-6", "5E-5", "1", "0", "1", "2", "3", "0", "1"}, "ZA"},
     };
     for (const Case& k : cases) {
-        CardDeck d;
+        CardBench d;
         std::vector<std::string> data = k.data;
         for (const auto& [n, v] : k.items)
             data[size_t(n - 1)] = v;
-        d.add<TRorazodSource>(5, k.support, {{"Z", 3}}, data);
-        EXPECT_FALSE(d.write()) << k.support;
-        EXPECT_NE(d.error().find(std::string("component ") + k.support + " at node " + k.node), std::string::npos)
-            << d.error();
-        EXPECT_NE(d.error().find("zero"), std::string::npos) << d.error();
-        EXPECT_FALSE(std::filesystem::exists(d.deckPath()));
+        AddWithTexts<TRorazodSource>(d, 5, k.support, {{"Z", 3}}, data);
+        EXPECT_FALSE(d.WriteDeck()) << k.support;
+        EXPECT_NE(LastError(d).find(std::string("component ") + k.support + " at node " + k.node), std::string::npos)
+            << LastError(d);
+        EXPECT_NE(LastError(d).find("zero"), std::string::npos) << LastError(d);
+        EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
     }
 }
 
@@ -272,10 +278,10 @@ TEST(DeckCardsSources, HarmonicTriples)
         size_t cards;
     } cases[] = {{4, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 3}};
     for (const auto& k : cases) {
-        CardDeck d;
+        CardBench d;
         std::vector<std::string> data = {"-1", "150", "10", "0", "250", "5", "45", "350"};
         data.resize(size_t(k.items));
-        TRorazodComp* c = d.add<TRorazodSource>(34, "HFS", {{"H"}}, data);
+        TRorazodComp* c = AddWithTexts<TRorazodSource>(d, 34, "HFS", {{"H"}}, data);
         const auto cards = sourceCards(d, *c);
         ASSERT_EQ(cards.size(), k.cards) << k.items;
         EXPECT_EQ(cards[0], "14H     -1       10.      150.       0.0");
@@ -289,11 +295,11 @@ TEST(DeckCardsSources, HarmonicTriples)
 
 TEST(DeckCardsSources, LoadFlowSources)
 {
-    CardDeck d;
+    CardBench d;
     d.doc.Header.SysFreq = 60;
-    TRorazodComp* off = d.add<TRorazodLoadFlow>(49, "LF_UP", {{"L", 3}}, {"110", "0", "0", "0"});
-    EXPECT_EQ(d.cardsOf(*off, [](TZodFile& z, TCardStream& f) { WriteSourceCards(z, f); }), "");
-    TRorazodComp* up = d.add<TRorazodLoadFlow>(49, "LF_UP", {{"L", 3}}, {"110", "0", "0", "1"});
+    TRorazodComp* off = AddWithTexts<TRorazodLoadFlow>(d, 49, "LF_UP", {{"L", 3}}, {"110", "0", "0", "0"});
+    EXPECT_TRUE(sourceCards(d, *off).empty());
+    TRorazodComp* up = AddWithTexts<TRorazodLoadFlow>(d, 49, "LF_UP", {{"L", 3}}, {"110", "0", "0", "1"});
     const auto cards = sourceCards(d, *up);
     ASSERT_EQ(cards.size(), 3u);
     const char* angles[] = {"", "-120.", "-240."};
@@ -306,7 +312,7 @@ TEST(DeckCardsSources, LoadFlowSources)
         EXPECT_EQ(col(cards[k], 61, 70), "-1.");
         EXPECT_EQ(col(cards[k], 71, 80), "1.E3");
     }
-    TRorazodComp* pq = d.add<TRorazodLoadFlow>(49, "LF_PQ", {{"L"}}, {"0", "0", "0", "1", "100", "121"});
+    TRorazodComp* pq = AddWithTexts<TRorazodLoadFlow>(d, 49, "LF_PQ", {{"L"}}, {"0", "0", "0", "1", "100", "121"});
     const auto one = sourceCards(d, *pq);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(col(one[0], 11, 20), "110500.");

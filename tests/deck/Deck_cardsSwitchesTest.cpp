@@ -9,7 +9,7 @@
 #include "model/components/Probe.h"
 #include "model/components/StatSyst.h"
 #include "model/components/Switch.h"
-#include "tests/deck/CardDeckFixture.h"
+#include "tests/deck/GoldenDeckFixture.h"
 
 #include <QBuffer>
 
@@ -22,19 +22,19 @@ using namespace rz::test;
 
 namespace {
 
-std::vector<std::string> switchCards(CardDeck& d, TRorazodComp& c)
+// The cards of c; what went to the slave file follows a marker line.
+std::vector<std::string> switchCards(CardBench& d, TRorazodComp& c)
 {
-    return CardLines(d.cardsOf(c, [](TZodFile& z, TCardStream& f) {
-        QBuffer slave;
-        slave.open(QIODevice::WriteOnly);
-        TCardStream s(slave);
-        WriteSwitchCards(z, f, s);
-        // What went to the slave file follows a marker line.
-        if (!slave.data().isEmpty()) {
-            f.WriteLine(QStringLiteral("<slave>"));
-            f.WriteBytes(slave.data().constData(), slave.data().size());
-        }
-    }));
+    d.Prepare(&c);
+    CardStreams out;
+    WriteSwitchCards(d.zod, out[0], out[1]);
+    QStringList lines = out.Lines(0);
+    if (!out.Lines(1).isEmpty())
+        lines << QStringLiteral("<slave>") << out.Lines(1);
+    std::vector<std::string> cards;
+    for (const QString& line : lines)
+        cards.push_back(line.toStdString());
+    return cards;
 }
 
 std::string blanks(size_t n) { return std::string(n, ' '); }
@@ -53,7 +53,7 @@ std::string card(const std::string& type, const std::string& a, const std::strin
 
 // The eleven nodes of a three-phase line: left and right terminals, inner
 // nodes, CT secondaries, CT line sides, fault point, fault node, star point.
-TRorazodLine3* line3(CardDeck& d, const std::map<int, std::string>& items, uint8_t leftFlag = 0,
+TRorazodLine3* line3(CardBench& d, const std::map<int, std::string>& items, uint8_t leftFlag = 0,
                      uint8_t rightFlag = 0)
 {
     std::vector<std::string> data(34, "0");
@@ -68,7 +68,7 @@ TRorazodLine3* line3(CardDeck& d, const std::map<int, std::string>& items, uint8
     data[33] = "0.08";
     for (const auto& [n, v] : items)
         data[size_t(n - 1)] = v;
-    auto* l = d.add<TRorazodLine3>(55, "LINE3",
+    auto* l = AddWithTexts<TRorazodLine3>(d, 55, "LINE3",
                                    {{"L", 3}, {"R", 3}, {"LI", 3}, {"RI", 3}, {"LS", 3}, {"RS", 3}, {"LC", 3},
                                     {"RC", 3}, {"FP", 3}, {"FN", 3}, {"FS", 1}},
                                    data);
@@ -84,11 +84,11 @@ const std::string kMeasuring = blanks(40) + "MEASURING" + blanks(16);
 
 TEST(DeckCardsSwitches, EveryFormInOneGoldenDeck)
 {
-    CardDeck d;
+    CardBench d;
     const struct {
         int kind;
         const char* support;
-        std::vector<NodeSpec> nodes;
+        std::vector<CardNode> nodes;
         std::vector<std::string> data;
         int numPhases;
     } rows[] = {
@@ -113,8 +113,8 @@ TEST(DeckCardsSwitches, EveryFormInOneGoldenDeck)
         {29, "SW_STAT", {{"SU1"}, {"SU2"}}, {"0", ".01", ".002", "5", "0", "0"}, 1},
     };
     for (const auto& r : rows) {
-        TRorazodComp* c = r.kind == 8 ? static_cast<TRorazodComp*>(d.add<TRorazodProbe>(r.kind, r.support, r.nodes, r.data))
-                                      : d.add<TRorazodSwitch>(r.kind, r.support, r.nodes, r.data);
+        TRorazodComp* c = r.kind == 8 ? static_cast<TRorazodComp*>(AddWithTexts<TRorazodProbe>(d, r.kind, r.support, r.nodes, r.data))
+                                      : AddWithTexts<TRorazodSwitch>(d, r.kind, r.support, r.nodes, r.data);
         c->NumPhases = uint8_t(r.numPhases);
         c->Output = 1;
         c->Comment = QString::fromLatin1(r.support);
@@ -125,9 +125,9 @@ TEST(DeckCardsSwitches, EveryFormInOneGoldenDeck)
     TRorazodLine3* l = line3(d, {{10, "0"}, {30, "12"}, {31, "50"}}, 0, 1);
     l->Comment = QStringLiteral("LINE3");
     d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
-    ASSERT_TRUE(d.write()) << d.error();
-    ExpectGoldenText(d.deckForGolden(), "switches.zod");
-    EXPECT_EQ(LintDeck(d.deckPath()), "");
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    ExpectGoldenDeck(d, "switches.zod");
+    EXPECT_EQ(LintDeck(d.DeckPath()), "");
 }
 
 TEST(DeckCardsSwitches, ThreePhaseLineEndsAndFaults)
@@ -188,7 +188,7 @@ TEST(DeckCardsSwitches, ThreePhaseLineEndsAndFaults)
         {"fault type 0: no fault switch", {{30, "0"}, {31, "150"}}, 0, 0, {}},
     };
     for (const Case& k : cases) {
-        CardDeck d;
+        CardBench d;
         TRorazodLine3* l = line3(d, k.items, k.leftFlag, k.rightFlag);
         EXPECT_EQ(switchCards(d, *l), k.cards) << k.name;
     }
@@ -197,18 +197,18 @@ TEST(DeckCardsSwitches, ThreePhaseLineEndsAndFaults)
 TEST(DeckCardsSwitches, FaultOutsideTheLineStopsTheDeck)
 {
     for (const char* at : {"100.01", "-0.5", "1E300"}) {
-        CardDeck d;
+        CardBench d;
         line3(d, {{30, "9"}, {31, at}});
         d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
-        EXPECT_FALSE(d.write()) << at;
-        EXPECT_NE(d.error().find("component LINE3 at node LA: the fault position"), std::string::npos) << d.error();
-        EXPECT_FALSE(std::filesystem::exists(d.deckPath()));
+        EXPECT_FALSE(d.WriteDeck()) << at;
+        EXPECT_NE(LastError(d).find("component LINE3 at node LA: the fault position"), std::string::npos) << LastError(d);
+        EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
     }
     // Within 1e-6 of an end it is that end.
-    CardDeck d;
+    CardBench d;
     line3(d, {{30, "9"}, {31, "-0.0000005"}});
     d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
-    EXPECT_TRUE(d.write()) << d.error();
+    EXPECT_TRUE(d.WriteDeck()) << LastError(d);
 }
 
 TEST(DeckCardsSwitches, TimeSwitchWithReclosing)
@@ -237,8 +237,8 @@ TEST(DeckCardsSwitches, TimeSwitchWithReclosing)
          {reclose, blanks(14) + r10("") + r10("2."), "              .1 .2", "             9999."}},
     };
     for (const Case& k : cases) {
-        CardDeck d;
-        TRorazodComp* c = d.add<TRorazodSwitch>(4, "tswitch.sup", {{"S1"}, {"S2"}}, {".01", ".05", "0", k.item4, "2"});
+        CardBench d;
+        TRorazodComp* c = AddWithTexts<TRorazodSwitch>(d, 4, "tswitch.sup", {{"S1"}, {"S2"}}, {".01", ".05", "0", k.item4, "2"});
         c->Output = 1;
         c->NumPhases = uint8_t(k.phases);
         c->Nonlin.SetPointCount(k.points);
@@ -252,8 +252,8 @@ TEST(DeckCardsSwitches, TimeSwitchWithReclosing)
         EXPECT_EQ(switchCards(d, *c), k.cards) << k.name;
     }
     // Each phase repeats the whole set.
-    CardDeck d;
-    TRorazodComp* c = d.add<TRorazodSwitch>(4, "C:\\lib\\TSwitch.SUP", {{"S", 3}, {"T", 3}}, {".01", ".05", "0", "1", "2"});
+    CardBench d;
+    TRorazodComp* c = AddWithTexts<TRorazodSwitch>(d, 4, "C:\\lib\\TSwitch.SUP", {{"S", 3}, {"T", 3}}, {".01", ".05", "0", "1", "2"});
     c->NumPhases = 3;
     const auto cards = switchCards(d, *c);
     ASSERT_EQ(cards.size(), 9u);
@@ -263,8 +263,8 @@ TEST(DeckCardsSwitches, TimeSwitchWithReclosing)
 TEST(DeckCardsSwitches, CurrentProbe)
 {
     for (const bool viaNode3 : {false, true}) {
-        CardDeck d;
-        auto* p = d.add<TRorazodProbe>(8, "PROBE_I", {{"P", 3}, {"Q", 3}, {"M", 3}}, {});
+        CardBench d;
+        auto* p = AddWithTexts<TRorazodProbe>(d, 8, "PROBE_I", {{"P", 3}, {"Q", 3}, {"M", 3}}, {});
         p->SetMonitor(1, true);
         p->SetMonitor(2, false);
         p->SetMonitor(3, true);
@@ -277,8 +277,8 @@ TEST(DeckCardsSwitches, CurrentProbe)
                                                 "  PC    QC    " + kMeasuring + "1"};
         EXPECT_EQ(switchCards(d, *p), expected) << viaNode3;
     }
-    CardDeck d;
-    auto* none = d.add<TRorazodProbe>(8, "PROBE_I", {{"P", 0}, {"Q", 0}}, {});
+    CardBench d;
+    auto* none = AddWithTexts<TRorazodProbe>(d, 8, "PROBE_I", {{"P", 0}, {"Q", 0}}, {});
     EXPECT_EQ(switchCards(d, *none), std::vector<std::string>{});
 }
 
@@ -303,12 +303,12 @@ TEST(DeckCardsSwitches, NDiode)
         {"a nonlinear branch: no switch card", "1", "0", "0", true, {"$LISTOFF", "$LISTON"}},
     };
     for (const Case& k : cases) {
-        CardDeck d;
+        CardBench d;
         std::vector<std::string> items = data;
         items[0] = k.item1;
         items[3] = k.item4;
         items[5] = k.item6;
-        auto* c = d.add<TRorazodDiodeN>(47, "DIODE_N", {{"A"}, {"B"}, {"C"}}, items);
+        auto* c = AddWithTexts<TRorazodDiodeN>(d, 47, "DIODE_N", {{"A"}, {"B"}, {"C"}}, items);
         c->Output = 1;
         c->Protected = k.isProtected;
         EXPECT_EQ(switchCards(d, *c), k.cards) << k.name;
@@ -343,9 +343,9 @@ TEST(DeckCardsSwitches, StatisticAndSystematicSwitches)
          {study("  ", {".01", ".002", "", ""}, "STATISTICS   3")}},
     };
     for (const Case& k : cases) {
-        CardDeck d;
+        CardBench d;
         d.doc.Header.IDIST = int16_t(k.idist);
-        auto* c = d.add<TRorazodStatSyst>(k.support == std::string("SW_SYST") ? 28 : 29, k.support,
+        auto* c = AddWithTexts<TRorazodStatSyst>(d, k.support == std::string("SW_SYST") ? 28 : 29, k.support,
                                           {{"S1"}, {"S2"}, {"M1"}, {"M2"}}, k.data);
         c->Output = 3;
         EXPECT_EQ(switchCards(d, *c), k.cards) << k.name;
@@ -356,9 +356,9 @@ TEST(DeckCardsSwitches, ProtectionAndSwitchHeaders)
 {
     // Unsorted: "/SWITCH" comes before "$LISTOFF"; a statistic switch
     // brackets its own card in the file it writes.
-    CardDeck d;
+    CardBench d;
     d.doc.Header.SortByCard = false;
-    TRorazodComp* sw = d.add<TRorazodSwitch>(4, "SWITCHTC", {{"A"}, {"B"}}, {".01", ".02", "0"});
+    TRorazodComp* sw = AddWithTexts<TRorazodSwitch>(d, 4, "SWITCHTC", {{"A"}, {"B"}}, {".01", ".02", "0"});
     sw->Protected = true;
     auto cards = switchCards(d, *sw);
     ASSERT_EQ(cards.size(), 4u);
@@ -367,7 +367,7 @@ TEST(DeckCardsSwitches, ProtectionAndSwitchHeaders)
     EXPECT_EQ(cards[3], "$LISTON");
     EXPECT_TRUE(d.zod.SwitchPresent);
 
-    auto* slave = d.add<TRorazodStatSyst>(29, "SW_STAT", {{"A"}, {"B"}, {"C"}, {"D"}}, {"2", ".01", ".002", "5", "1", "1"});
+    auto* slave = AddWithTexts<TRorazodStatSyst>(d, 29, "SW_STAT", {{"A"}, {"B"}, {"C"}, {"D"}}, {"2", ".01", ".002", "5", "1", "1"});
     slave->Protected = true;
     cards = switchCards(d, *slave);
     ASSERT_EQ(cards.size(), 5u);
@@ -390,8 +390,8 @@ TEST(DeckCardsSwitches, StatisticSingleSwitch)
         {"123", "0", card("123", "A", "B", {".01", ".002", "", ""}, "STATISTICS" + blanks(15) + "0")},
     };
     for (const Case& k : cases) {
-        CardDeck d;
-        TRorazodComp* c = d.add<TRorazodSwitch>(4, "STATSWIT", {{"A"}, {"B"}}, {k.item1, ".01", ".002", "5", k.item5});
+        CardBench d;
+        TRorazodComp* c = AddWithTexts<TRorazodSwitch>(d, 4, "STATSWIT", {{"A"}, {"B"}}, {k.item1, ".01", ".002", "5", k.item5});
         EXPECT_EQ(switchCards(d, *c), std::vector<std::string>{k.card}) << k.item5;
     }
 }
