@@ -13,6 +13,7 @@
 #include "model/Variables.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFont>
 #include <QList>
 #include <QPoint>
@@ -59,6 +60,17 @@ public:
     }
 };
 
+// The project's documentation as the side bar edits it. Project files do
+// not carry it.
+struct ProjectDocumentation {
+    QString Title;
+    QString Description;
+    QString Authors;
+    QDateTime Date;
+    // Date and revision lines in pairs.
+    QStringList RevisionText;
+};
+
 // What a document needs of the program's settings.
 struct DocumentSettings {
     bool BackupFile = false;   // "CreateBackupFile"
@@ -101,6 +113,7 @@ public:
     TProjectHeader Header;
     TVariables Vars;
     QString FileName = QStringLiteral("Noname.qcp");
+    ProjectDocumentation Docs;
     // Set when the project came from an older program's stream; the next
     // save moves the old file to its ".~q5" name.
     bool OldVersion = false;

@@ -1,0 +1,992 @@
+#include "app/gui/SideBar.h"
+
+#include "app/CardFields.h"
+#include "app/MsgBoxes.h"
+#include "app/gui/SelectionMenu.h"
+#include "app/gui/VariablesLexer.h"
+#include "app/settings/Settings.h"
+#include "editor/gui/CircuitWindow.h"
+#include "model/ExprHelpers.h"
+#include "model/Groups.h"
+#include "model/ObjectKinds.h"
+#include "model/Traversal.h"
+#include "model/components/Model.h"
+#include "model/decorations/Text.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace rz {
+
+namespace {
+
+// Data roles of the tree nodes.
+constexpr int kObjectRole = Qt::UserRole;       // the circuit object (or menu item) a node stands for
+constexpr int kImageRole = Qt::UserRole + 1;    // the image index
+constexpr int kObjectNodeRole = Qt::UserRole + 2;  // the node is the object's own, not one of its lines
+
+// The filter items, in the list's order.
+enum FilterItem { fComponents, fConnections, fTexts, fShapes, fPictures, fFiles, fPlots, fHidden, fUnknown };
+const char* const kFilterCaptions[] = {"Components", "Connections", "Texts", "Shapes", "Pictures",
+                                       "Files",      "Plots",       "Hidden", "Unknown"};
+
+constexpr int kMinWidth = 200;
+constexpr int kRevisionRows = 4;
+
+// Restores the updating flag however a routine ends.
+class UpdatingScope {
+public:
+    explicit UpdatingScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~UpdatingScope() { flag_ = old_; }
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
+TRorazodObject* objectOf(const QTreeWidgetItem* item)
+{
+    return item ? reinterpret_cast<TRorazodObject*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
+}
+
+bool isWholeNumber(double x)
+{
+    return std::isfinite(x) && x == std::nearbyint(x);
+}
+
+// An integer typed into an integer box; `ok` false when it is none or does
+// not fit [lo, hi].
+int readInteger(const QString& text, int lo, int hi, bool& ok)
+{
+    const int v = text.trimmed().toInt(&ok);
+    ok = ok && v >= lo && v <= hi;
+    return v;
+}
+
+// The memo shows the Variables text with plain line ends; the Variables keep
+// each line ended by CR LF.
+QString variablesTextOf(const QString& memoText)
+{
+    QString s = memoText;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(u'\r', u'\n');
+    QStringList lines = s.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString out;
+    for (const QString& l : lines)
+        out += l + QLatin1String("\r\n");
+    return out;
+}
+
+QString memoTextOf(const QString& variablesText)
+{
+    QString s = variablesText;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return s;
+}
+
+// Caption of the tree node of a menu item: the first "&" goes; at the top
+// level one character of the first "&&" as well.
+QString treeCaption(QString caption, bool topLevel)
+{
+    const int amp = caption.indexOf(u'&');
+    if (amp >= 0)
+        caption.remove(amp, 1);
+    if (topLevel) {
+        const int twin = caption.indexOf(QLatin1String("&&"));
+        if (twin >= 0)
+            caption.remove(twin, 1);
+    }
+    return caption;
+}
+
+bool inCircuit(TRorazodObjectList& root, const TRorazodComp* comp)
+{
+    TCompScan scan(root);
+    while (TRorazodComp* c = scan.Next())
+        if (c == comp)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The project tree: drags move nodes within one parent only.
+class SideBar::ProjectTreeView : public QTreeWidget {
+public:
+    ProjectTreeView(SideBar& bar, QWidget* parent) : QTreeWidget(parent), bar_(bar)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::InternalMove);
+    }
+
+protected:
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        if (e->source() == this && bar_.AcceptsTreeDrop(currentItem(), itemAt(e->position().toPoint())))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        // The tree is rebuilt from the lists, never moved by the view itself.
+        if (e->source() == this)
+            bar_.MoveTreeNode(currentItem(), itemAt(e->position().toPoint()));
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        QTreeWidget::mousePressEvent(e);
+        if (QTreeWidgetItem* item = itemAt(e->position().toPoint()))
+            bar_.projectTreePressed(item, e->button());
+    }
+
+private:
+    SideBar& bar_;
+};
+
+QStringList RevisionTextFromRows(const std::vector<std::pair<QString, QString>>& rows)
+{
+    QStringList text;
+    for (const auto& [date, revision] : rows) {
+        text << date;
+        if (date.trimmed().isEmpty())
+            break;
+        text << revision;
+    }
+    return text;
+}
+
+SideBar::SideBar(SideBarHost& host, TSettings& settings, UiServices& ui, QWidget* parent)
+    : QWidget(parent), host_(host), settings_(settings), ui_(ui)
+{
+    setObjectName(QStringLiteral("pcSideBar"));
+    setMinimumWidth(180);
+    resize(kMinWidth, height());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QTabWidget(this);
+    layout->addWidget(pages_);
+    buildSelectionPage();
+    buildSimulationPage();
+    buildProjectPage();
+    connectChanges();
+    for (int i = 0; i < filterList_->count(); ++i)
+        filterList_->item(i)->setCheckState(Qt::Checked);
+}
+
+SideBar::~SideBar() = default;
+
+// ---------------------------------------------------------------- pages
+
+void SideBar::buildSelectionPage()
+{
+    selectionTree_ = new QTreeWidget;
+    selectionTree_->setObjectName(QStringLiteral("TreeView"));
+    selectionTree_->setHeaderHidden(true);
+    selectionTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionTree_, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* item, int) { selectionTreePressed(item); });
+    pages_->addTab(selectionTree_, QStringLiteral("Selection"));
+}
+
+void SideBar::buildSimulationPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto lineEdit = [](const char* name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    auto checkBox = [](const char* name, const QString& caption) {
+        auto* c = new QCheckBox(caption);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+
+    sAutoError_ = checkBox("sAutoError", QStringLiteral("Auto-detect Zod errors"));
+    sAutoError_->setToolTip(QStringLiteral("Search LIS-file for ERROR/ERROR flags"));
+    v->addWidget(sAutoError_);
+    auto* buttons = new QHBoxLayout;
+    for (const char* name : {"sZodSettings", "sResultDir"}) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        buttons->addWidget(b);
+    }
+    v->addLayout(buttons);
+
+    simPages_ = new QTabWidget;
+    simPages_->setObjectName(QStringLiteral("sSimPages"));
+    auto* time = new QWidget;
+    auto* tf = new QFormLayout(time);
+    lesTstep_ = lineEdit("lesTstep");
+    lesTmax_ = lineEdit("lesTmax");
+    cbsIntegerDT_ = checkBox("cbsIntegerDT", QStringLiteral("Integer as samples/period "));
+    lesXopt_ = lineEdit("lesXopt");
+    lesCopt_ = lineEdit("lesCopt");
+    lesEpsilon_ = lineEdit("lesEpsilon");
+    lesFreq_ = lineEdit("lesFreq");
+    lesIPLOT_ = lineEdit("lesIPLOT");
+    cbsICAT_ = checkBox("cbsICAT", QStringLiteral("PL4 output"));
+    tf->addRow(QStringLiteral("delta T:"), lesTstep_);
+    tf->addRow(QStringLiteral("Tmax:"), lesTmax_);
+    tf->addRow(cbsIntegerDT_);
+    tf->addRow(QStringLiteral("Xopt:"), lesXopt_);
+    tf->addRow(QStringLiteral("Copt:"), lesCopt_);
+    tf->addRow(QStringLiteral("Epsilon:"), lesEpsilon_);
+    tf->addRow(QStringLiteral("Frequency:"), lesFreq_);
+    tf->addRow(QStringLiteral("Plot frequency:"), lesIPLOT_);
+    tf->addRow(cbsICAT_);
+    simPages_->addTab(time, QStringLiteral("Time domain"));
+
+    auto* freq = new QWidget;
+    auto* fv = new QVBoxLayout(freq);
+    cbsHFS_ = checkBox("cbsHFS", QStringLiteral("Harmonic frequency scan"));
+    fv->addWidget(cbsHFS_);
+    auto* output = new QGroupBox(QStringLiteral("Frequency scan output"));
+    output->setObjectName(QStringLiteral("rgsOutput"));
+    auto* ov = new QVBoxLayout(output);
+    for (const char* caption : {"Abs", "Abs/Ang", "Re/Im", "All"}) {
+        auto* r = new QRadioButton(QString::fromLatin1(caption));
+        ov->addWidget(r);
+        rgsOutput_.push_back(r);
+    }
+    fv->addWidget(output);
+    freqPanel_ = new QWidget;
+    auto* ff = new QFormLayout(freqPanel_);
+    ff->setContentsMargins(0, 0, 0, 0);
+    lesFmin_ = lineEdit("lesFmin");
+    lesFmax_ = lineEdit("lesFmax");
+    lesFdf_ = lineEdit("lesFdf");
+    lesFNPD_ = lineEdit("lesFNPD");
+    ff->addRow(QStringLiteral("Fmin:"), lesFmin_);
+    ff->addRow(QStringLiteral("Fmax:"), lesFmax_);
+    ff->addRow(QStringLiteral("df:"), lesFdf_);
+    ff->addRow(QStringLiteral("#/decade:"), lesFNPD_);
+    fv->addWidget(freqPanel_);
+    fv->addStretch();
+    simPages_->addTab(freq, QStringLiteral("Frequency scan"));
+    v->addWidget(simPages_);
+
+    sCompileSkip2_ = checkBox("sCompileSkip2", QStringLiteral("Skip 'Same node name' test"));
+    v->addWidget(sCompileSkip2_);
+
+    auto* vars = new QGroupBox(QStringLiteral("Variables"));
+    auto* vv = new QVBoxLayout(vars);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("#Simulations")));
+    lesNumSim_ = lineEdit("lesNumSim");
+    row->addWidget(lesNumSim_);
+    vv->addLayout(row);
+    auto* row2 = new QHBoxLayout;
+    cbsUseParser_ = checkBox("cbsUseParser", QStringLiteral("Use parser"));
+    btnEditVariables_ = new QPushButton(QStringLiteral("Editor..."));
+    btnEditVariables_->setObjectName(QStringLiteral("btnEditVariables"));
+    row2->addWidget(cbsUseParser_);
+    row2->addWidget(btnEditVariables_);
+    vv->addLayout(row2);
+    scriptMemo_ = new QsciScintilla;
+    scriptMemo_->setObjectName(QStringLiteral("sScriptMemo"));
+    scriptMemo_->setEolMode(QsciScintilla::EolUnix);
+    scriptMemo_->setMarginWidth(0, 0);
+    scriptMemo_->setMarginWidth(1, 0);
+    scriptMemo_->setUtf8(true);
+    lexer_ = new VariablesLexer(scriptMemo_);
+    scriptMemo_->setLexer(lexer_);
+    scriptMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(scriptMemo_, &QWidget::customContextMenuRequested, this, &SideBar::scriptMenu);
+    vv->addWidget(scriptMemo_, 1);
+    v->addWidget(vars, 1);
+    findNextAction_ = new QAction(QStringLiteral("Find next"), this);
+    findNextAction_->setObjectName(QStringLiteral("FindNext1"));
+    findNextAction_->setEnabled(false);
+    connect(findNextAction_, &QAction::triggered, this, &SideBar::FindNextVariable);
+    connect(btnEditVariables_, &QPushButton::clicked, this, &SideBar::editVariables);
+
+    pages_->addTab(page, QStringLiteral("Simulation"));
+}
+
+void SideBar::buildProjectPage()
+{
+    auto* tabs = new QTabWidget;
+    auto* objects = new QWidget;
+    auto* ov = new QVBoxLayout(objects);
+    projectTree_ = new ProjectTreeView(*this, objects);
+    projectTree_->setObjectName(QStringLiteral("sProjectTreeView"));
+    projectTree_->setHeaderHidden(true);
+    projectTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ov->addWidget(projectTree_, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* update = new QPushButton(QStringLiteral("Update"));
+    update->setObjectName(QStringLiteral("ObjectsUpdateBtn"));
+    auto* filter = new QPushButton(QStringLiteral("Filter"));
+    filter->setObjectName(QStringLiteral("ObjectsFilterBtn"));
+    auto* conn = new QToolButton;
+    conn->setObjectName(QStringLiteral("bsConnBack"));
+    conn->setText(QStringLiteral("Conn"));
+    buttons->addWidget(update);
+    buttons->addWidget(filter);
+    buttons->addWidget(conn);
+    ov->addLayout(buttons);
+    filterList_ = new QListWidget;
+    filterList_->setObjectName(QStringLiteral("sFilterList"));
+    for (const char* caption : kFilterCaptions) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(caption), filterList_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    }
+    filterList_->hide();
+    ov->addWidget(filterList_);
+    connect(update, &QPushButton::clicked, this, &SideBar::BuildProjectTree);
+    connect(filter, &QPushButton::clicked, this, [this] {
+        filterList_->setVisible(filterList_->isHidden());
+        if (filterList_->isHidden())
+            BuildProjectTree();
+    });
+    tabs->addTab(objects, QStringLiteral("Objects"));
+
+    auto* docs = new QWidget;
+    auto* df = new QFormLayout(docs);
+    sProjectTitle_ = new QLineEdit;
+    sProjectTitle_->setObjectName(QStringLiteral("sProjectTitle"));
+    sProjectDescription_ = new QPlainTextEdit;
+    sProjectDescription_->setObjectName(QStringLiteral("sProjectDescription"));
+    sProjectAuthors_ = new QLineEdit;
+    sProjectAuthors_->setObjectName(QStringLiteral("sProjectAuthors"));
+    sDateTimePicker_ = new QDateTimeEdit(QDateTime::currentDateTime());
+    sDateTimePicker_->setObjectName(QStringLiteral("sDateTimePicker"));
+    sDateTimePicker_->setCalendarPopup(true);
+    revisionGrid_ = new QTableWidget(kRevisionRows, 2);
+    revisionGrid_->setObjectName(QStringLiteral("sgRevisionHistory"));
+    revisionGrid_->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Revision")});
+    revisionGrid_->verticalHeader()->hide();
+    df->addRow(QStringLiteral("Title:"), sProjectTitle_);
+    df->addRow(QStringLiteral("Description:"), sProjectDescription_);
+    df->addRow(QStringLiteral("Author(s):"), sProjectAuthors_);
+    df->addRow(QStringLiteral("Date:"), sDateTimePicker_);
+    df->addRow(revisionGrid_);
+    connect(revisionGrid_, &QTableWidget::itemChanged, this, &SideBar::revisionEdited);
+    tabs->addTab(docs, QStringLiteral("Documentation"));
+
+    pages_->addTab(tabs, QStringLiteral("Project"));
+}
+
+void SideBar::BindActions()
+{
+    auto bind = [this](const char* button, const char* action) {
+        auto* b = findChild<QToolButton*>(QString::fromLatin1(button));
+        if (QAction* a = host_.MainAction(QString::fromLatin1(action)); b && a)
+            b->setDefaultAction(a);
+    };
+    bind("sZodSettings", "aZodSettings");
+    bind("sResultDir", "aResultDir");
+    bind("bsConnBack", "aSendConnBack");
+}
+
+void SideBar::connectChanges()
+{
+    for (QLineEdit* e : {lesTstep_, lesTmax_, lesXopt_, lesCopt_, lesEpsilon_, lesFreq_, lesIPLOT_, lesFdf_, lesFmin_,
+                         lesFNPD_, lesFmax_, lesNumSim_, sProjectTitle_, sProjectAuthors_})
+        connect(e, &QLineEdit::textChanged, this, &SideBar::SidebarChange);
+    for (QCheckBox* c : {sAutoError_, cbsIntegerDT_, sCompileSkip2_, cbsUseParser_, cbsICAT_})
+        connect(c, &QCheckBox::toggled, this, &SideBar::SidebarChange);
+    for (QRadioButton* r : rgsOutput_)
+        connect(r, &QRadioButton::toggled, this, &SideBar::SidebarChange);
+    connect(cbsHFS_, &QCheckBox::toggled, this, [this](bool on) {
+        freqPanel_->setVisible(!on);
+        SidebarChange();
+    });
+    connect(simPages_, &QTabWidget::currentChanged, this, &SideBar::SidebarChange);
+    connect(scriptMemo_, &QsciScintilla::textChanged, this, &SideBar::SidebarChange);
+    connect(sProjectDescription_, &QPlainTextEdit::textChanged, this, &SideBar::SidebarChange);
+    connect(sDateTimePicker_, &QDateTimeEdit::dateTimeChanged, this, &SideBar::SidebarChange);
+}
+
+// ---------------------------------------------------------------- settings
+
+void SideBar::SettingsToSideBar(bool defaults)
+{
+    UpdatingScope scope(updating_);
+    foundComps_.clear();
+    updateFindNext(0);
+    CircuitWindow* w = host_.ActiveCircuit();
+    const bool fromDefaults = !w || defaults;
+    const TProjectHeader& h = fromDefaults ? settings_.DefaultHeader : w->document().Header;
+
+    lesFmin_->setText(FormatGeneral(h.Fmin));
+    lesFmax_->setText(FormatGeneral(h.Fmax));
+    lesFNPD_->setText(QString::number(h.Fnpd));
+    lesFdf_->setText(FormatGeneral(h.Fdf));
+    lesTstep_->setText(FormatGeneral(h.DeltaT));
+    lesTmax_->setText(FormatGeneral(h.Tmax));
+    lesXopt_->setText(FormatGeneral(h.Xopt));
+    lesCopt_->setText(FormatGeneral(h.Copt));
+    lesEpsilon_->setText(FormatGeneral(h.Epsiln));
+    lesFreq_->setText(FormatGeneral(h.SysFreq));
+    if (h.OutputCode < rgsOutput_.size())
+        rgsOutput_[h.OutputCode]->setChecked(true);
+    cbsICAT_->setChecked(h.ICat == 1);
+    lesIPLOT_->setText(QString::number(h.IPlot));
+    sAutoError_->setChecked(h.AutoError && (h.AutoErrorCode & 1) != 0);
+    sCompileSkip2_->setChecked(h.CompileSkip2);
+
+    std::vector<std::pair<QString, QString>> revisions;
+    if (fromDefaults) {
+        simPages_->setCurrentIndex(0);
+        lesNumSim_->setText(QStringLiteral("1"));
+        cbsUseParser_->setChecked(false);
+        scriptMemo_->setText(QString());
+        sProjectTitle_->clear();
+        sProjectDescription_->clear();
+        sProjectAuthors_->clear();
+        sDateTimePicker_->setDateTime(QDateTime::currentDateTime());
+    } else {
+        CircuitDocument& doc = w->document();
+        simPages_->setCurrentIndex(h.SimType != 0 ? 1 : 0);
+        cbsHFS_->setChecked(h.SimType == 2);
+        freqPanel_->setVisible(!cbsHFS_->isChecked());
+        cbsIntegerDT_->setVisible(isWholeNumber(h.DeltaT));
+        cbsIntegerDT_->setChecked(h.IntegerDT);
+        lesNumSim_->setText(QString::number(doc.Vars.NumSim()));
+        cbsUseParser_->setChecked(doc.GetUseParser());
+        scriptMemo_->setText(memoTextOf(doc.Vars.GetText()));
+        const QStringList& text = doc.Docs.RevisionText;
+        for (int k = 0; k + 1 < text.size(); k += 2)
+            revisions.emplace_back(text.at(k), text.at(k + 1));
+        sProjectTitle_->setText(doc.Docs.Title);
+        sProjectDescription_->setPlainText(doc.Docs.Description);
+        sProjectAuthors_->setText(doc.Docs.Authors);
+        sDateTimePicker_->setDateTime(doc.Docs.Date.isValid() ? doc.Docs.Date : QDateTime::currentDateTime());
+    }
+    // The grid grows rather than drop pairs it has no row for: they would be
+    // lost at the next write-back.
+    revisionGrid_->setRowCount(std::max<int>(kRevisionRows, int(revisions.size())));
+    for (int r = 0; r < revisionGrid_->rowCount(); ++r) {
+        const bool filled = size_t(r) < revisions.size();
+        revisionGrid_->setItem(r, 0, new QTableWidgetItem(filled ? revisions[size_t(r)].first : QString()));
+        revisionGrid_->setItem(r, 1, new QTableWidgetItem(filled ? revisions[size_t(r)].second : QString()));
+    }
+    if (fromDefaults)
+        projectTree_->clear(), projectTreeRoot_ = nullptr;
+    else
+        BuildProjectTree();
+}
+
+void SideBar::readHeaderInto(TProjectHeader& h, bool& integerShown)
+{
+    auto real = [](QLineEdit* e, double& field) { field = EvaluateDefault(e->text(), field); };
+    bool ok = false;
+    real(lesFmin_, h.Fmin);
+    real(lesFmax_, h.Fmax);
+    const int npd = readInteger(lesFNPD_->text(), INT16_MIN, INT16_MAX, ok);
+    if (ok)
+        h.Fnpd = int16_t(npd);
+    real(lesFdf_, h.Fdf);
+    real(lesTstep_, h.DeltaT);
+    integerShown = isWholeNumber(h.DeltaT);
+    cbsIntegerDT_->setVisible(integerShown);
+    h.IntegerDT = integerShown && cbsIntegerDT_->isChecked();
+    real(lesXopt_, h.Xopt);
+    real(lesCopt_, h.Copt);
+    real(lesEpsilon_, h.Epsiln);
+    real(lesFreq_, h.SysFreq);
+    for (size_t i = 0; i < rgsOutput_.size(); ++i)
+        if (rgsOutput_[i]->isChecked())
+            h.OutputCode = uint8_t(i);
+    h.ICat = cbsICAT_->isChecked() ? 1 : 0;
+    const int iplot = readInteger(lesIPLOT_->text(), 0, UINT16_MAX, ok);
+    if (ok)
+        h.IPlot = uint16_t(iplot);
+    h.AutoError = sAutoError_->isChecked();
+    if (h.AutoError)
+        h.AutoErrorCode |= 1;
+    h.CompileSkip2 = sCompileSkip2_->isChecked();
+}
+
+// Case 2 of a change: the side bar's run settings and Variables into the
+// circuit.
+static void writeCircuitSettings(CircuitWindow& w, const TProjectHeader& read, int simType, bool useParser,
+                                 int numSim, const QString& variablesText)
+{
+    CircuitDocument& doc = w.document();
+    const double tmax = read.Tmax;
+    TProjectHeader h = read;
+    h.Tmax = doc.Header.Tmax;
+    h.SimType = uint8_t(simType);
+    doc.Header = h;
+    doc.SetTmax(tmax);
+    doc.SetUseParser(useParser);
+    const bool locked = doc.Vars.LockChange;
+    doc.Vars.LockChange = true;
+    doc.Vars.SetNumSim(numSim);
+    doc.Vars.SetText(variablesText);
+    doc.Vars.LockChange = locked;
+}
+
+void SideBar::SidebarChange()
+{
+    if (updating_ || isHidden())
+        return;
+    UpdatingScope scope(updating_);
+    CircuitWindow* w = host_.ActiveCircuit();
+    bool integerShown = false;
+    if (!w) {
+        TProjectHeader& h = settings_.DefaultHeader;
+        readHeaderInto(h, integerShown);
+        h.Tmax = EvaluateDefault(lesTmax_->text(), h.Tmax);
+        return;
+    }
+    TProjectHeader h = w->document().Header;
+    readHeaderInto(h, integerShown);
+    h.Tmax = EvaluateDefault(lesTmax_->text(), h.Tmax);
+    bool ok = false;
+    int numSim = readInteger(lesNumSim_->text(), INT32_MIN, INT32_MAX, ok);
+    if (!ok)
+        numSim = 1;
+    const int simType = simPages_->currentIndex() == 0 ? 0 : 1 + (cbsHFS_->isChecked() ? 1 : 0);
+    writeCircuitSettings(*w, h, simType, cbsUseParser_->isChecked(), numSim, variablesTextOf(scriptMemo_->text()));
+    w->SetModified(true);
+}
+
+void SideBar::SideBarToSettings()
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    if (isHidden() || !w)
+        return;
+    UpdatingScope scope(updating_);
+    TProjectHeader h = w->document().Header;
+    bool integerShown = false;
+    readHeaderInto(h, integerShown);
+    h.Tmax = EvaluateDefault(lesTmax_->text(), h.Tmax);
+    bool ok = false;
+    int numSim = readInteger(lesNumSim_->text(), INT32_MIN, INT32_MAX, ok);
+    if (!ok)
+        numSim = 1;
+    const int simType = simPages_->currentIndex() == 0 ? 0 : 1 + (cbsHFS_->isChecked() ? 1 : 0);
+    writeCircuitSettings(*w, h, simType, cbsUseParser_->isChecked(), numSim, variablesTextOf(scriptMemo_->text()));
+
+    std::vector<std::pair<QString, QString>> rows;
+    for (int r = 0; r < revisionGrid_->rowCount(); ++r) {
+        auto cell = [this, r](int c) {
+            const QTableWidgetItem* it = revisionGrid_->item(r, c);
+            return it ? it->text() : QString();
+        };
+        rows.emplace_back(cell(0), cell(1));
+    }
+    ProjectDocumentation& docs = w->document().Docs;
+    docs.RevisionText = RevisionTextFromRows(rows);
+    docs.Title = sProjectTitle_->text();
+    docs.Description = sProjectDescription_->toPlainText();
+    docs.Authors = sProjectAuthors_->text();
+    docs.Date = sDateTimePicker_->dateTime();
+}
+
+void SideBar::revisionEdited()
+{
+    if (updating_)
+        return;
+    if (CircuitWindow* w = host_.ActiveCircuit())
+        w->SetModified(true);
+}
+
+// ---------------------------------------------------------------- project tree
+
+bool SideBar::filterChecked(int index) const
+{
+    const QListWidgetItem* item = filterList_->item(index);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void SideBar::BuildProjectTree()
+{
+    projectTree_->clear();
+    projectTreeRoot_ = nullptr;
+    CircuitWindow* w = host_.ActiveCircuit();
+    if (!w || w->document().RootList.Count() == 0)
+        return;
+    const TRorazodObjectList& root = w->document().RootList;
+    projectTree_->setUpdatesEnabled(false);
+    projectTreeRoot_ = new QTreeWidgetItem(projectTree_);
+    projectTreeRoot_->setText(0, QStringLiteral("ObjectList (%1)").arg(root.Count()));
+    projectTreeRoot_->setData(0, kImageRole, 23);
+    addProjectTreeItems(projectTreeRoot_, root);
+    projectTreeRoot_->setExpanded(true);
+    projectTree_->setUpdatesEnabled(true);
+}
+
+void SideBar::addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectList& list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodObject* obj = list.GetItem(i);
+        if (!obj || (obj->IsHidden() && !filterChecked(fHidden)))
+            continue;
+        QString caption;
+        int image = -1;
+        auto* comp = IsComponentClass(obj->Class()) ? dynamic_cast<TRorazodComp*>(obj) : nullptr;
+        switch (obj->Class()) {
+        case ObjClass::Conn:
+            if (filterChecked(fConnections))
+                caption = QStringLiteral("Conn"), image = 15;
+            break;
+        case ObjClass::Text:
+            if (filterChecked(fTexts)) {
+                const auto* text = dynamic_cast<const TRorazodText*>(obj);
+                caption = (text ? text->Text.left(12) : QString()) + QStringLiteral("...");
+                image = 16;
+            }
+            break;
+        case ObjClass::Shape:
+            if (filterChecked(fShapes))
+                caption = QStringLiteral("Shape"), image = 17;
+            break;
+        case ObjClass::File:
+            if (filterChecked(fFiles))
+                caption = QStringLiteral("File"), image = 19;
+            break;
+        case ObjClass::Pict:
+            if (filterChecked(fPictures))
+                caption = QStringLiteral("Pict"), image = 18;
+            break;
+        case ObjClass::Plot:
+            if (filterChecked(fPlots))
+                caption = QStringLiteral("Plot"), image = 20;
+            break;
+        case ObjClass::Unknown:
+            if (filterChecked(fUnknown))
+                caption = QStringLiteral("Unknown"), image = 21;
+            break;
+        default:
+            if (comp && filterChecked(fComponents)) {
+                image = ObjectCategoryOf(*obj);
+                if (obj->Class() == ObjClass::Group)
+                    caption = comp->SupportName;
+                else if (const auto* model = dynamic_cast<const TRorazodModel*>(comp))
+                    caption = model->GetModelName();
+                else
+                    caption = QFileInfo(comp->SupportName).completeBaseName();
+            }
+            break;
+        }
+        if (image < 0)
+            continue;
+        auto* node = new QTreeWidgetItem(parent);
+        node->setText(0, caption);
+        node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
+        node->setData(0, kImageRole, image);
+        node->setData(0, kObjectNodeRole, true);
+        if (!comp)
+            continue;
+        auto line = [comp](QTreeWidgetItem* under, const QString& text, int lineImage) {
+            auto* n = new QTreeWidgetItem(under);
+            n->setText(0, text);
+            n->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(comp)));
+            n->setData(0, kImageRole, lineImage);
+            return n;
+        };
+        if (comp->DataCount() > 0) {
+            QTreeWidgetItem* data = line(node, QStringLiteral("Data (%1)").arg(comp->DataCount()), 22);
+            for (int d = 1; d <= comp->DataCount(); ++d) {
+                const TData* item = comp->GetData(d);
+                const QString value = item->Inherited >= 1 ? QStringLiteral("Inherit %1").arg(item->Inherited)
+                                                           : item->Value.Text;
+                line(data, item->Name + QStringLiteral(": ") + value, -1);
+            }
+        }
+        if (comp->NodeCount() > 0) {
+            QTreeWidgetItem* nodes = line(node, QStringLiteral("Nodes (%1)").arg(comp->NodeCount()), 22);
+            for (int n = 1; n <= comp->NodeCount(); ++n) {
+                const TNode* nd = comp->GetNode(n);
+                const QString value = nd->Inherited >= 1 ? QStringLiteral("Inherit %1").arg(nd->Inherited)
+                                                         : nd->DeckName.left(6) + comp->GetNodePhaseText(n);
+                line(nodes, nd->Name + QStringLiteral(": ") + value, -1);
+            }
+        }
+        if (comp->Nonlinear) {
+            line(node,
+                 comp->Nonlin.Inherited ? QStringLiteral("Nonlin (Inherit)")
+                                        : QStringLiteral("Nonlin (%1)").arg(comp->Nonlin.PointCount()),
+                 24);
+        }
+        if (const auto* group = dynamic_cast<const TRorazodGroup*>(comp)) {
+            QTreeWidgetItem* children = line(node, QStringLiteral("Children (%1)").arg(group->MemberCount()), 23);
+            children->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(comp)));
+            addProjectTreeItems(children, group->Members);
+        }
+    }
+}
+
+void SideBar::projectTreePressed(QTreeWidgetItem* item, Qt::MouseButton button)
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    TRorazodObject* obj = objectOf(item);
+    if (!w || !obj)
+        return;
+    if (button == Qt::RightButton) {
+        host_.OpenObject(*w, obj);
+        return;
+    }
+    obj->Highlighted = true;
+    if (auto* comp = dynamic_cast<TRorazodComp*>(obj))
+        w->ShowObject(comp);
+    obj->Highlighted = false;
+}
+
+bool SideBar::AcceptsTreeDrop(QTreeWidgetItem* node, QTreeWidgetItem* target) const
+{
+    return node && target && node != target && node->parent() == target->parent();
+}
+
+bool SideBar::MoveTreeNode(QTreeWidgetItem* node, QTreeWidgetItem* target)
+{
+    if (!AcceptsTreeDrop(node, target) || !node->data(0, kObjectNodeRole).toBool() ||
+        !target->data(0, kObjectNodeRole).toBool())
+        return false;
+    TRorazodObject* obj = objectOf(node);
+    TRorazodObject* to = objectOf(target);
+    if (!obj || !to || obj == to || !obj->OwnerList || obj->OwnerList != to->OwnerList)
+        return false;
+    TRorazodCustomList& list = *obj->OwnerList;
+    // Extracting frees nothing, so the objects from the target on are taken
+    // out and put back behind the moved one.
+    list.ExtractObject(obj);
+    std::vector<TRorazodObject*> tail;
+    for (int i = list.IndexOf(to); i >= 0 && i < list.Count();)
+        tail.push_back(list.ExtractObject(list.GetItem(i)));
+    list.AddObject(obj);
+    for (TRorazodObject* o : tail)
+        list.AddObject(o);
+    QTreeWidgetItem* parent = node->parent();
+    parent->removeChild(node);
+    parent->insertChild(parent->indexOfChild(target), node);
+    projectTree_->setCurrentItem(node);
+    return true;
+}
+
+// ---------------------------------------------------------------- selection tree
+
+void SideBar::BuildSelectionTree(const QMenu& menu)
+{
+    selectionTree_->clear();
+    const std::function<void(QTreeWidgetItem*, const QMenu&)> addItems = [&](QTreeWidgetItem* parent,
+                                                                             const QMenu& sub) {
+        for (QAction* a : sub.actions()) {
+            if (!a->isVisible() || a->isSeparator())
+                continue;
+            auto* node = new QTreeWidgetItem(parent);
+            node->setText(0, treeCaption(a->text(), false));
+            node->setData(0, kObjectRole, QVariant::fromValue(static_cast<QObject*>(a)));
+            if (a->menu())
+                addItems(node, *a->menu());
+        }
+    };
+    for (QAction* a : menu.actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        auto* node = new QTreeWidgetItem(selectionTree_);
+        node->setText(0, treeCaption(a->text(), true));
+        node->setData(0, kObjectRole, QVariant::fromValue(static_cast<QObject*>(a)));
+        if (a->menu())
+            addItems(node, *a->menu());
+    }
+}
+
+void SideBar::selectionTreePressed(QTreeWidgetItem* item)
+{
+    if (!item || item->childCount() > 0)
+        return;
+    TriggerMenuItem(qobject_cast<QAction*>(item->data(0, kObjectRole).value<QObject*>()));
+}
+
+// ---------------------------------------------------------------- splitter
+
+void SideBar::AttachSplitter(QSplitter& splitter, int index)
+{
+    splitter.setChildrenCollapsible(false);
+    connect(&splitter, &QSplitter::splitterMoved, this, [this, &splitter, index](int pos, int) {
+        // A move that would leave the side bar narrower than its minimum is
+        // taken back.
+        if (splitter.widget(index) == this && width() < kMinWidth) {
+            QList<int> sizes = splitter.sizes();
+            const int missing = kMinWidth - sizes[index];
+            sizes[index] = kMinWidth;
+            if (index + 1 < sizes.size())
+                sizes[index + 1] -= missing;
+            splitter.setSizes(sizes);
+            pos = kMinWidth;
+        }
+        SplitterMoved(pos);
+    });
+    splitterOldLeft_ = width();
+}
+
+void SideBar::SplitterMoved(int newLeft)
+{
+    if (newLeft < kMinWidth)
+        newLeft = kMinWidth;
+    if (splitterOldLeft_ < 0)
+        splitterOldLeft_ = newLeft;
+    if (!splitterToggle_) {
+        const int w = revisionGrid_->columnWidth(1) + (newLeft - splitterOldLeft_);
+        revisionGrid_->setColumnWidth(1, std::max(w, 20));
+    }
+    splitterToggle_ = !splitterToggle_;
+    splitterOldLeft_ = newLeft;
+}
+
+// ---------------------------------------------------------------- Variables memo
+
+void SideBar::editVariables()
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    if (!w)
+        return;
+    CircuitDocument& doc = w->document();
+    QStringList names;
+    TCompScan scan(doc.RootList);
+    while (TRorazodComp* c = scan.Next())
+        c->AddVarRefNames(names);
+    names.sort(Qt::CaseInsensitive);
+    QStringList keyWords;
+    for (const QString& n : names)
+        if (keyWords.isEmpty() || keyWords.last().compare(n, Qt::CaseInsensitive) != 0)
+            keyWords << n;
+    const bool wasModified = doc.IsModified;
+    const QString before = doc.Vars.GetText();
+    if (!host_.EditVariables(*w, keyWords))
+        return;
+    w->SetModified(wasModified || doc.Vars.GetText() != before);
+    UpdatingScope scope(updating_);
+    scriptMemo_->setText(memoTextOf(doc.Vars.GetText()));
+}
+
+void SideBar::scriptMenu(const QPoint& pos)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Undo"), scriptMemo_, &QsciScintilla::undo);
+    menu.addAction(QStringLiteral("Redo"), scriptMemo_, &QsciScintilla::redo);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Find"), this, &SideBar::FindVariable);
+    menu.addAction(findNextAction_);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Delete"));
+    menu.addAction(QStringLiteral("Copy"), this, [this] {
+        const QString text = scriptMemo_->hasSelectedText() ? scriptMemo_->selectedText() : scriptMemo_->text();
+        QApplication::clipboard()->setText(text);
+    });
+    menu.addAction(QStringLiteral("Paste"), this, [this] {
+        scriptMemo_->insert(QApplication::clipboard()->text());
+        int line = 0, index = 0;
+        scriptMemo_->getCursorPosition(&line, &index);
+        scriptMemo_->setCursorPosition(line, index + int(QApplication::clipboard()->text().size()));
+    });
+    menu.exec(scriptMemo_->mapToGlobal(pos));
+}
+
+void SideBar::updateFindNext(int remaining)
+{
+    findNextAction_->setEnabled(remaining > 1);
+    findNextAction_->setText(remaining > 1 ? QStringLiteral("Find next (%1)").arg(remaining - 1)
+                                           : QStringLiteral("Find next"));
+}
+
+void SideBar::showFound(TRorazodComp* comp)
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    if (!w)
+        return;
+    comp->Highlighted = true;
+    w->ShowObject(comp);
+    if (openFoundDialogs_)
+        host_.OpenObject(*w, comp);
+    comp->Highlighted = false;
+}
+
+void SideBar::FindVariable()
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    if (!w)
+        return;
+    int line = -1, index = 0;
+    scriptMemo_->getCursorPosition(&line, &index);
+    if (line < 0)
+        return;
+    foundComps_.clear();
+    QString text = scriptMemo_->text(line);
+    text.remove(u'\n').remove(u'\r');
+    const int eq = text.indexOf(u'=');
+    // The Variables text trims its names; so does the look-up.
+    const QString name = eq >= 0 ? text.left(eq).trimmed().toUpper() : QString();
+    TCompScan scan(w->document().RootList);
+    while (TRorazodComp* c = scan.Next()) {
+        for (int i = 0; i < c->VarRefs.Count(); ++i) {
+            if (c->VarRefs.GetItem(i)->Name.toUpper() == name) {
+                foundComps_.push_back(c);
+                break;
+            }
+        }
+    }
+    if (foundComps_.empty()) {
+        updateFindNext(0);
+        ShowInformation(ui_, QStringLiteral("The variable ") + name +
+                                 QStringLiteral(" is not found in any component."));
+        return;
+    }
+    const ModalResult answer =
+        ShowMessageBox2(ui_, QStringLiteral("The variable %1 is found in %2 components.").arg(name).arg(foundComps_.size()),
+                        QStringLiteral("Open the first component's dialog?"), DlgType::Confirmation, mbYesNo);
+    openFoundDialogs_ = answer == ModalResult::Yes;
+    updateFindNext(int(foundComps_.size()));
+    TRorazodComp* first = foundComps_.front();
+    foundComps_.erase(foundComps_.begin());
+    showFound(first);
+}
+
+void SideBar::FindNextVariable()
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    // Components deleted since the find are passed over.
+    while (w && !foundComps_.empty() && !inCircuit(w->document().RootList, foundComps_.front()))
+        foundComps_.erase(foundComps_.begin());
+    if (!w || foundComps_.empty()) {
+        updateFindNext(0);
+        return;
+    }
+    updateFindNext(int(foundComps_.size()));
+    TRorazodComp* next = foundComps_.front();
+    foundComps_.erase(foundComps_.begin());
+    showFound(next);
+}
+
+} // namespace rz

@@ -1,0 +1,176 @@
+#pragma once
+// The side bar at the left of the main window: the "Selection" page (a tree
+// of the selection menu), the "Simulation" page (the active circuit's main
+// run settings and its Variables text, or the defaults of new circuits when
+// no circuit is open) and the "Project" page (a tree of the active circuit's
+// objects and the project's documentation).
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QsciScintilla;
+
+namespace rz {
+
+class CircuitWindow;
+class TRorazodComp;
+class TRorazodObject;
+class TRorazodObjectList;
+class TSettings;
+class UiServices;
+struct TProjectHeader;
+class VariablesLexer;
+
+// What the side bar needs of the main window.
+class SideBarHost {
+public:
+    virtual ~SideBarHost() = default;
+    // The active circuit window; null when none is open.
+    virtual CircuitWindow* ActiveCircuit() = 0;
+    // The Variables editor on the circuit's Variables with `keyWords` (the
+    // names the components use); false when it was cancelled.
+    virtual bool EditVariables(CircuitWindow& w, const QStringList& keyWords) { return false; }
+    // The dialog of an object of the active circuit.
+    virtual void OpenObject(CircuitWindow& w, TRorazodObject* obj) {}
+    // The main window's action of a name ("aZodSettings"), or null.
+    virtual QAction* MainAction(const QString& name) { return nullptr; }
+};
+
+class SideBar : public QWidget {
+    Q_OBJECT
+public:
+    SideBar(SideBarHost& host, TSettings& settings, UiServices& ui, QWidget* parent = nullptr);
+    ~SideBar() override;
+
+    // Puts the main window's actions on the side bar's buttons ("aZodSettings",
+    // "aResultDir", "aSendConnBack"); call once they exist.
+    void BindActions();
+
+    // Fills the side bar from the active circuit, or from the defaults of
+    // new circuits when none is open or `defaults` is set.
+    void SettingsToSideBar(bool defaults = false);
+    // Writes the side bar into the active circuit, before a save, run or
+    // compile.
+    void SideBarToSettings();
+    // An edit of one of the bound controls.
+    void SidebarChange();
+    void BuildProjectTree();
+    // Mirrors the visible items of `menu` (the selection menu).
+    void BuildSelectionTree(const QMenu& menu);
+
+    // Set while the program fills the side bar or opens files: edits are
+    // then not taken as the user's.
+    bool Updating() const { return updating_; }
+    void SetUpdating(bool value) { updating_ = value; }
+
+    // The splitter between the side bar and the workspace: no narrower than
+    // 200 pixels, and the revision column follows its moves.
+    void AttachSplitter(QSplitter& splitter, int index);
+    void SplitterMoved(int newLeft);
+
+    // --- the Variables memo's find ---
+    void FindVariable();
+    void FindNextVariable();
+    QAction* FindNextAction() const { return findNextAction_; }
+    int FoundCount() const { return int(foundComps_.size()); }
+
+    QTabWidget* Pages() const { return pages_; }
+    QTreeWidget* SelectionTree() const { return selectionTree_; }
+    QTreeWidget* ProjectTree() const { return projectTree_; }
+    QListWidget* FilterList() const { return filterList_; }
+    QTableWidget* RevisionGrid() const { return revisionGrid_; }
+    QsciScintilla* ScriptMemo() const { return scriptMemo_; }
+
+    // Moves the project tree's `node` in front of `target` when both stand
+    // for objects of one list; false (nothing moved) otherwise.
+    bool MoveTreeNode(QTreeWidgetItem* node, QTreeWidgetItem* target);
+    // The tree accepts a drag of `node` over `target`.
+    bool AcceptsTreeDrop(QTreeWidgetItem* node, QTreeWidgetItem* target) const;
+
+private:
+    class ProjectTreeView;
+    void buildSelectionPage();
+    void buildSimulationPage();
+    void buildProjectPage();
+    void connectChanges();
+    void addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectList& list);
+    bool filterChecked(int index) const;
+    void showFound(TRorazodComp* comp);
+    void updateFindNext(int remaining);
+    void editVariables();
+    void selectionTreePressed(QTreeWidgetItem* item);
+    void projectTreePressed(QTreeWidgetItem* item, Qt::MouseButton button);
+    void revisionEdited();
+    void scriptMenu(const QPoint& pos);
+    void readHeaderInto(TProjectHeader& h, bool& integerShown);
+
+    SideBarHost& host_;
+    TSettings& settings_;
+    UiServices& ui_;
+    bool updating_ = false;
+    int splitterOldLeft_ = -1;
+    bool splitterToggle_ = false;
+    bool openFoundDialogs_ = false;
+    std::vector<TRorazodComp*> foundComps_;
+
+    QTabWidget* pages_ = nullptr;
+    QTreeWidget* selectionTree_ = nullptr;
+    // Simulation page
+    QCheckBox* sAutoError_ = nullptr;
+    QTabWidget* simPages_ = nullptr;
+    QLineEdit* lesTstep_ = nullptr;
+    QLineEdit* lesTmax_ = nullptr;
+    QCheckBox* cbsIntegerDT_ = nullptr;
+    QLineEdit* lesXopt_ = nullptr;
+    QLineEdit* lesCopt_ = nullptr;
+    QLineEdit* lesEpsilon_ = nullptr;
+    QLineEdit* lesFreq_ = nullptr;
+    QLineEdit* lesIPLOT_ = nullptr;
+    QCheckBox* cbsICAT_ = nullptr;
+    QCheckBox* cbsHFS_ = nullptr;
+    QWidget* freqPanel_ = nullptr;
+    std::vector<QRadioButton*> rgsOutput_;
+    QLineEdit* lesFmin_ = nullptr;
+    QLineEdit* lesFmax_ = nullptr;
+    QLineEdit* lesFdf_ = nullptr;
+    QLineEdit* lesFNPD_ = nullptr;
+    QCheckBox* sCompileSkip2_ = nullptr;
+    QLineEdit* lesNumSim_ = nullptr;
+    QCheckBox* cbsUseParser_ = nullptr;
+    QPushButton* btnEditVariables_ = nullptr;
+    QsciScintilla* scriptMemo_ = nullptr;
+    VariablesLexer* lexer_ = nullptr;
+    QAction* findNextAction_ = nullptr;
+    // Project page
+    QTreeWidget* projectTree_ = nullptr;
+    QTreeWidgetItem* projectTreeRoot_ = nullptr;
+    QListWidget* filterList_ = nullptr;
+    QLineEdit* sProjectTitle_ = nullptr;
+    QPlainTextEdit* sProjectDescription_ = nullptr;
+    QLineEdit* sProjectAuthors_ = nullptr;
+    QDateTimeEdit* sDateTimePicker_ = nullptr;
+    QTableWidget* revisionGrid_ = nullptr;
+};
+
+// The revision text of a grid of (date, revision) rows: each row's date, and
+// its revision while the date is not blank; the first blank date ends the
+// text, kept as its last line.
+QStringList RevisionTextFromRows(const std::vector<std::pair<QString, QString>>& rows);
+
+} // namespace rz
