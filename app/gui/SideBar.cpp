@@ -833,22 +833,15 @@ void SideBar::selectionTreePressed(QTreeWidgetItem* item)
 
 void SideBar::AttachSplitter(QSplitter& splitter, int index)
 {
+    // The splitter refuses widths below the side bar's minimum; one move
+    // report per drag, at its end.
+    setMinimumWidth(kMinWidth);
     splitter.setChildrenCollapsible(false);
-    connect(&splitter, &QSplitter::splitterMoved, this, [this, &splitter, index](int pos, int) {
-        // A move that would leave the side bar narrower than its minimum is
-        // taken back.
-        if (splitter.widget(index) == this && width() < kMinWidth) {
-            QList<int> sizes = splitter.sizes();
-            const int missing = kMinWidth - sizes[index];
-            sizes[index] = kMinWidth;
-            if (index + 1 < sizes.size())
-                sizes[index + 1] -= missing;
-            splitter.setSizes(sizes);
-            pos = kMinWidth;
-        }
-        SplitterMoved(pos);
+    splitter.setOpaqueResize(false);
+    connect(&splitter, &QSplitter::splitterMoved, this, [this, &splitter, index](int, int) {
+        SplitterMoved(splitter.sizes().value(index, kMinWidth));
     });
-    splitterOldLeft_ = width();
+    splitterOldLeft_ = std::max(width(), kMinWidth);
 }
 
 void SideBar::SplitterMoved(int newLeft)

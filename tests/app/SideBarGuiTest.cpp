@@ -339,3 +339,20 @@ TEST(VariablesLexer, StylesNamesNumbersSpecialFormsAndComments)
                                                 {1, vsDefault}};
     EXPECT_EQ(closing, closed);
 }
+
+TEST(SideBar, RevisionColumnFollowsEveryOtherSplitterMove)
+{
+    Fixture f;
+    QTableWidget* grid = f.bar.RevisionGrid();
+    grid->setColumnWidth(1, 100);
+    f.bar.SplitterMoved(200);  // the first move only sets where the splitter stood
+    EXPECT_EQ(grid->columnWidth(1), 100);
+    f.bar.SplitterMoved(260);
+    EXPECT_EQ(grid->columnWidth(1), 100);
+    f.bar.SplitterMoved(300);
+    EXPECT_EQ(grid->columnWidth(1), 140);
+    f.bar.SplitterMoved(150);  // never below the minimum width
+    EXPECT_EQ(grid->columnWidth(1), 140);
+    f.bar.SplitterMoved(250);
+    EXPECT_EQ(grid->columnWidth(1), 190);
+}
