@@ -1,11 +1,11 @@
 // Rorazod: the circuit editor. Qt takes its own platform options from the
 // command line; every argument left is a project file to open.
 #include "app/gui/AppStyle.h"
+#include "app/gui/MainActions.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
 #include "app/settings/Settings.h"
-
-#include "app/gui/MainActions.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         main.resize(area.width() * 4 / 5, area.height() * 4 / 5);
     }
     main.show();
+    rz::SingletonWindows windows(main);
     main.OpenCommandLineFiles(QApplication::arguments().mid(1));
     return app.exec();
 }

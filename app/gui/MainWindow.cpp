@@ -11,6 +11,7 @@
 #include "model/ComponentLibrary.h"
 #include "model/ObjectKinds.h"
 #include "model/decorations/Pict.h"
+#include "solver/gui/SolverSettingsForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,7 +71,7 @@ const char* const kWired[] = {
     "aCompress", "aExtract", "aEditGroup", "aEditCircuit", "aStatusBarToggle", "aSideBar", "aToolBar", "aZoomIn",
     "aZoomOut", "aCentreCircuit", "aLockCircuit", "aRefresh", "aSetCircuitFont", "aFindNode", "aFindNextNode",
     "aFindVar", "aFindNextVar", "aSaveOptions", "aTileH", "aTileV", "aCascade", "aArrangeIcons", "aHelpTopics",
-    "aHelpMain", "aWeb", "aReload0", "aReload1", "aReload2", "aReload3", "aReload4", "aHide", "aResultDir",
+    "aHelpMain", "aWeb", "aSolverSettings", "aReload0", "aReload1", "aReload2", "aReload3", "aReload4", "aHide", "aResultDir",
 };
 
 } // namespace
@@ -690,6 +691,10 @@ void MainWindow::wireActions()
     forward("aImport", false, [](W& w) { w.ImportProject(); });
     forward("aSave", true, [](W& w) { w.SaveProject(); });
     forward("aSaveAs", true, [](W& w) { w.SaveProjectAs(); });
+    forward("aSolverSettings", true, [this](W&) {
+        solver::TSolverSettingsForm dialog(this);
+        dialog.ShowSolverSettings(settings_.SolverSettings);
+    });
     forward("aRefresh", false, [](W& w) { w.canvas().repaintAll(); });
     forward("aZoomIn", false, [this](W& w) {
         w.canvas().zoomIn();

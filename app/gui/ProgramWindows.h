@@ -1,0 +1,33 @@
+#pragma once
+// The windows the program makes once, right after the main window, and
+// keeps until it ends; the rest of the program reaches them here. Windows
+// not in the program yet are null.
+#include <memory>
+
+namespace rz {
+
+class MainWindow;
+class TSpyform;
+
+struct ProgramWindows {
+    MainWindow* Main = nullptr;
+    TSpyform* Spy = nullptr;  // the sparsity-pattern view
+};
+
+// The program's one set.
+ProgramWindows& Singletons();
+
+// Makes the windows after the main window, in their fixed order, and frees
+// them when it goes.
+class SingletonWindows {
+public:
+    explicit SingletonWindows(MainWindow& main);
+    ~SingletonWindows();
+    SingletonWindows(const SingletonWindows&) = delete;
+    SingletonWindows& operator=(const SingletonWindows&) = delete;
+
+private:
+    std::unique_ptr<TSpyform> spy_;
+};
+
+} // namespace rz
