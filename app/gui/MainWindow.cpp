@@ -2,6 +2,8 @@
 
 #include "app/MsgBoxes.h"
 #include "app/gui/MainActions.h"
+#include "app/gui/SelectionMenu.h"
+#include "app/gui/SideBar.h"
 #include "app/process/OutsideProgram.h"
 #include "app/settings/Settings.h"
 #include "app/shell/ObjectOrder.h"
@@ -76,6 +78,17 @@ const char* const kWired[] = {
 
 } // namespace
 
+// What the side bar asks of the main window.
+class MainWindow::SideBarLink : public SideBarHost {
+public:
+    explicit SideBarLink(MainWindow& main) : main_(main) {}
+    CircuitWindow* ActiveCircuit() override { return main_.ActiveCircuit(); }
+    QAction* MainAction(const QString& name) override { return main_.action(name); }
+
+private:
+    MainWindow& main_;
+};
+
 MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidget* parent)
     : QMainWindow(parent), ui_(ui), settings_(settings), places_(std::move(places))
 {
@@ -108,6 +121,7 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     setCentralWidget(splitter_);
     buildStatusBar();
     wireActions();
+    buildSideBar();
 
     // The "&Windows" menu lists the open circuit windows below its entries.
     if (windows) {
@@ -131,6 +145,28 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
         });
     }
     mainInit();
+}
+
+void MainWindow::buildSideBar()
+{
+    SelectionMenu::Hooks hooks;
+    hooks.activeTarget = [this]() -> SelectionTarget* {
+        CircuitWindow* w = ActiveCircuit();
+        if (!w)
+            return nullptr;
+        target_ = std::make_unique<CircuitSelectionTarget>(*w);
+        return target_.get();
+    };
+    hooks.groupFolder = [this] { return settings_.GrpFileDir; };
+    hooks.mainAction = [this](const QString& name) { return action(name); };
+    selectionMenu_ = new SelectionMenu(std::move(hooks), this);
+    selectionMenu_->setObjectName(QStringLiteral("SelectionMenu"));
+
+    sideBarLink_ = std::make_unique<SideBarLink>(*this);
+    sideBar_ = new SideBar(*sideBarLink_, settings_, ui_, sideBarPlace_);
+    sideBarPlace_->layout()->addWidget(sideBar_);
+    sideBar_->BindActions();
+    sideBar_->AttachSplitter(*splitter_, 0);
 }
 
 MainWindow::~MainWindow()
@@ -220,7 +256,7 @@ void MainWindow::mainInit()
     startPath_ = qEnvironmentVariable("PATH");
     settings_.ProgDir = places_.ProgDir;
 
-    sideBarUpdating_ = false;
+    sideBar_->SetUpdating(false);
     autoSaving_ = false;
     settings_.ToolbarOn = settings_.SidebarOn = settings_.StatusBarOn = true;
 
@@ -230,7 +266,10 @@ void MainWindow::mainInit()
     action(QStringLiteral("aNewStandard"))->setVisible(false);
 
     ShowZoomAndNode(100, 100);
+    sideBar_->SettingsToSideBar(true);
     SetEngineEnvironment(settings_);
+    selectionMenu_->LoadPlugins(settings_.PluginsDir);
+    sideBar_->BuildSelectionTree(*selectionMenu_);
 
     toolbarVisible_ = settings_.ToolbarOn;
     sidebarVisible_ = settings_.SidebarOn;
@@ -323,9 +362,9 @@ CircuitWindow* MainWindow::NewCircuit()
 void MainWindow::OpenInNewWindow(const QString& fileName)
 {
     CircuitWindow* w = NewCircuit();
-    sideBarUpdating_ = true;
+    sideBar_->SetUpdating(true);
     w->OpenProject(fileName);
-    sideBarUpdating_ = false;
+    sideBar_->SetUpdating(false);
 }
 
 void MainWindow::InsertGroupFile(const QString& name)
@@ -507,8 +546,10 @@ void MainWindow::CircuitWindowsOpen(bool open)
 {
     // While circuits are open they take F1 for their own help.
     action(QStringLiteral("aHelpMain"))->setShortcut(open ? QKeySequence() : helpShortCut_);
-    if (!open)
+    if (!open) {
         ShowZoomAndNode(100, 100);
+        sideBar_->SettingsToSideBar(true);
+    }
 }
 
 void MainWindow::SetDrawingToggles(bool rubberBands, bool drawLine3)
@@ -524,9 +565,11 @@ void MainWindow::ShowObjectMenu(CircuitWindow& w, QPoint globalPos)
     objectMenu_->popup(globalPos);
 }
 
-void MainWindow::SettingsToSideBar(CircuitWindow& w) {}
+void MainWindow::ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) { selectionMenu_->popup(globalPos); }
 
-void MainWindow::SideBarToSettings(CircuitWindow& w) {}
+void MainWindow::SettingsToSideBar(CircuitWindow& w) { sideBar_->SettingsToSideBar(); }
+
+void MainWindow::SideBarToSettings(CircuitWindow& w) { sideBar_->SideBarToSettings(); }
 
 // ---------------------------------------------------------------- recent files and user commands
 
@@ -682,7 +725,10 @@ void MainWindow::wireActions()
     forward("aEditGroup", false, [](W& w) { w.document().EditGroup(); });
     forward("aEditCircuit", false, [](W& w) { w.document().EditCircuit(); });
     forward("aCentreCircuit", false, [](W& w) { w.canvas().centreCircuit(); });
-    forward("aSendConnBack", false, [](W& w) { w.document().SendConnectionsBack(); });
+    forward("aSendConnBack", false, [this](W& w) {
+        w.document().SendConnectionsBack();
+        sideBar_->BuildProjectTree();
+    });
     forward("aFindNode", false, [](W& w) { w.document().FindNode(); });
     forward("aFindNextNode", false, [](W& w) { w.document().FindNextNode(); });
     forward("aFindVar", false, [](W& w) { w.document().FindVariable(); });

@@ -25,7 +25,10 @@ class QTimer;
 
 namespace rz {
 
+class CircuitSelectionTarget;
 class MainActions;
+class SelectionMenu;
+class SideBar;
 class TSettings;
 
 class MainWindow : public QMainWindow, public CircuitWindowHost {
@@ -84,6 +87,8 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     QMenu* objectMenu() const { return objectMenu_; }
     QWidget* sideBarPlace() const { return sideBarPlace_; }
+    SideBar* sideBar() const { return sideBar_; }
+    SelectionMenu* selectionMenu() const { return selectionMenu_; }
     QLabel* modeLabel() const { return modeLabel_; }
     QLabel* modifiedLabel() const { return modifiedLabel_; }
     QLabel* statusLabel() const { return statusLabel_; }
@@ -91,7 +96,6 @@ public:
     QComboBox* zoomBox() const { return zoomBox_; }
     QComboBox* nodeBox() const { return nodeBox_; }
     bool engineRunning() const { return engineRunning_; }
-    bool sideBarUpdating() const { return sideBarUpdating_; }
 
     // --- CircuitWindowHost ---
     void SetModifiedLabel(bool modified) override;
@@ -106,6 +110,7 @@ public:
     void CircuitWindowsOpen(bool open) override;
     void SetDrawingToggles(bool rubberBands, bool drawLine3) override;
     void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) override;
+    void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -117,6 +122,7 @@ private:
     void mainInit();
     void mainClose();
     void buildStatusBar();
+    void buildSideBar();
     void wireActions();
     // `fn` on the active circuit window, after the side bar's values reached
     // it when `sync` is set; nothing without a circuit.
@@ -143,6 +149,12 @@ private:
     QWidget* sideBarPlace_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* objectMenu_ = nullptr;
+    class SideBarLink;
+    std::unique_ptr<SideBarLink> sideBarLink_;
+    SideBar* sideBar_ = nullptr;
+    SelectionMenu* selectionMenu_ = nullptr;
+    // What the selection menu's items work on: the active circuit.
+    std::unique_ptr<CircuitSelectionTarget> target_;
     QLabel* modeLabel_ = nullptr;
     QLabel* modifiedLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
@@ -156,7 +168,6 @@ private:
     QKeySequence helpShortCut_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;
-    bool sideBarUpdating_ = false;
     bool engineRunning_ = false;
     bool autoSaving_ = false;
     bool settingBoxes_ = false;

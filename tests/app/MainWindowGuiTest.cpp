@@ -3,6 +3,8 @@
 // of the actions.
 #include "app/ScriptedUiServices.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/SelectionMenu.h"
+#include "app/gui/SideBar.h"
 #include "app/settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/decorations/Text.h"
@@ -16,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QTreeWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -33,10 +38,13 @@ struct Fixture {
     std::unique_ptr<TSettings> settings;
     std::unique_ptr<MainWindow> main;
 
-    Fixture()
+    // `prepare` runs before the window starts, with the user's folder base.
+    explicit Fixture(const std::function<void(Fixture&, const QString&)>& prepare = {})
     {
         // A settings folder of its own, so that no user's file is read or written.
         qputenv("APPDATA", dir.path().string().c_str());
+        if (prepare)
+            prepare(*this, q(dir.path()) + "/user/");
         settings = std::make_unique<TSettings>(ui);
         main = std::make_unique<MainWindow>(
             ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
@@ -207,4 +215,38 @@ TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
     EXPECT_EQ(w->document().ActiveList->GetItem(1), t);
     EXPECT_TRUE(w->document().IsModified);
     EXPECT_EQ(f.main->modifiedLabel()->text(), QStringLiteral("Modified"));
+}
+
+TEST(MainWindow, PluginsReachTheSelectionMenuAndInsertIntoTheActiveCircuit)
+{
+    QString plugin;
+    Fixture f([&plugin](Fixture& fx, const QString& user) {
+        QDir().mkpath(user + "Plugins/Feeders");
+        ScriptedUiServices quiet;
+        CircuitDocument doc(quiet);
+        auto* t = new TRorazodText(doc.ActiveList);
+        t->Text = QStringLiteral("plugged");
+        doc.ActiveList->AddObject(t);
+        plugin = user + "Plugins/Flux3.qcp";
+        EXPECT_TRUE(doc.WriteProjectFile(plugin, false));
+    });
+    QMenu* plugins = f.main->selectionMenu()->PluginsMenu();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_TRUE(plugins->menuAction()->isVisible());
+    EXPECT_EQ(f.main->selectionMenu()->PluginPaths().size(), 2);
+    QAction* item = nullptr;
+    for (QAction* a : plugins->actions())
+        if (a->text() == QStringLiteral("Flux3"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+
+    // No circuit: nothing happens.
+    EXPECT_TRUE(TriggerMenuItem(item));
+    EXPECT_TRUE(f.main->circuitWindows().isEmpty());
+
+    CircuitWindow* w = f.main->NewCircuit();
+    EXPECT_TRUE(TriggerMenuItem(item));
+    ASSERT_EQ(w->document().RootList.Count(), 1);
+    EXPECT_EQ(static_cast<TRorazodText*>(w->document().RootList.GetItem(0))->Text, QStringLiteral("plugged"));
+    EXPECT_TRUE(w->document().IsModified);
 }
