@@ -9,7 +9,9 @@ cd "$(dirname "$0")"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 
+# The surge example when it is there (it runs in the built-in solver), else the RLC circuit.
 example=examples/rlc.qcp
+[ -f examples/surge.qcp ] && example=examples/surge.qcp
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/app/rorazod "$example" "$@"
