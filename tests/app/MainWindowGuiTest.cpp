@@ -250,3 +250,30 @@ TEST(MainWindow, PluginsReachTheSelectionMenuAndInsertIntoTheActiveCircuit)
     EXPECT_EQ(static_cast<TRorazodText*>(w->document().RootList.GetItem(0))->Text, QStringLiteral("plugged"));
     EXPECT_TRUE(w->document().IsModified);
 }
+
+TEST(MainWindow, RunStateAndModeLabel)
+{
+    Fixture f;
+    QAction* run = f.main->action(QStringLiteral("aRunZod"));
+    f.main->SetRunState(true);
+    EXPECT_EQ(run->text(), QStringLiteral("Stop Zod"));
+    EXPECT_EQ(run->statusTip(), QStringLiteral("Cancel current execution process"));
+    EXPECT_TRUE(run->isChecked());
+    EXPECT_EQ(f.main->statusLabel()->text(), QStringLiteral("Zod running"));
+    f.main->UpdateActions();
+    EXPECT_TRUE(run->isEnabled());  // a running engine can always be stopped
+    run->trigger();
+    EXPECT_FALSE(f.main->engineRunning());
+    EXPECT_EQ(run->text(), QStringLiteral("Run Zod"));
+    EXPECT_EQ(run->statusTip(), QStringLiteral("Compile + Run current file"));
+    EXPECT_EQ(f.main->statusLabel()->text(), QStringLiteral("Zod finished"));
+
+    const std::pair<int, const char*> modes[] = {{0, "MODE: EDIT"}, {3, "MODE: DRAW ELLIPSE"}, {5, "MODE: EDIT TEXT"},
+                                                 {8, "MODE: COMPRESS"}, {7, ""}, {255, ""}};
+    for (const auto& [mode, text] : modes) {
+        f.main->SetModeLabel(mode);
+        EXPECT_EQ(f.main->modeLabel()->text(), QString::fromLatin1(text)) << mode;
+        EXPECT_EQ(f.main->action(QStringLiteral("aDrawEllipse"))->isChecked(), mode == 3);
+        EXPECT_EQ(f.main->action(QStringLiteral("aEditText"))->isChecked(), mode == 5);
+    }
+}
