@@ -23,7 +23,9 @@ mkdir -p "$out"
 echo "No display found: running $example without the editor; results go to $out/"
 
 echo "== Built-in solver"
-build/tools/rz-solve/rz-solve "$example" --out "$out"
+library=()
+[ -f build/app/Rorazod.scl ] && library=(--library build/app/Rorazod.scl)
+build/tools/rz-solve/rz-solve "$example" --out "$out" "${library[@]}"
 pl4=$(ls "$out"/*.pl4 | head -n 1)
 case=$(basename "$pl4")
 
