@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 using namespace rz;
@@ -36,7 +37,13 @@ public:
     void SetRunState(bool running) override { runStates.push_back(running); }
     void ShowTextModal(const QString& text) override { shown.append(text); }
     void TextEdit(const QString& fileName) override { edited.append(fileName); }
-    bool CancelRequested() override { return cancel && cancel(); }
+    // A child that never ends is cancelled after five minutes: the test then
+    // fails instead of hanging.
+    bool CancelRequested() override
+    {
+        return (cancel && cancel()) || std::chrono::steady_clock::now() > deadline;
+    }
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
 };
 
 const char* kDeck = "BEGIN NEW DATA CASE\r\n  1.E-6   .001\r\nBLANK\r\n";
