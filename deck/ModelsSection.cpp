@@ -515,7 +515,13 @@ TModelsSources ProgramModelsSources(const TZodFile& z)
     TModelsSources s;
     s.ULMFMAvail = z.Options().ULMFMAvail;
     UiServices* ui = z.Ui();
-    s.LibraryHelp = [ui](const QString& member, QByteArray& help) { return ui && LoadLibraryHelp(*ui, member, help); };
+    // Only a member of the open archive counts: a library without the model
+    // gives an empty text without a message for every probe that uses it.
+    s.LibraryHelp = [ui](const QString& member, QByteArray& help) {
+        TComponentLibrary& lib = ComponentLibrary();
+        return ui && lib.IsOpen() && lib.Archive()->indexOf(SupportBaseName(member)) >= 0 &&
+               LoadLibraryHelp(*ui, member, help);
+    };
     return s;
 }
 

@@ -6,6 +6,8 @@
 #include "deck/ModelsSection.h"
 
 #include "deck/ZodFile.h"
+#include "model/ComponentLibrary.h"
+#include "model/Template.h"
 #include "model/components/Model.h"
 #include "model/components/Probe.h"
 #include "model/components/USP.h"
@@ -235,4 +237,33 @@ TEST(ModelsSection, MissingLibraryModelAndTheFramesWriter)
     EXPECT_EQ(s.find("MODEL "), std::string::npos);
     EXPECT_NE(s.find("USE WRITEPROBEV AS M1\r\n"), std::string::npos);
     EXPECT_TRUE(DefaultCardWriters().WriteModelsSection);
+}
+
+// The program's sources: the model text is the help text of the library
+// member as plain text; a member the library lacks leaves the text out
+// without a message.
+TEST(ModelsSection, LibraryModelsOfTheProgram)
+{
+    Models m;
+    const QString lib = QString::fromStdString((m.dir / "Rorazod.scl").string());
+    {
+        auto a = ZipArchive::createEmpty(lib);
+        TTemplate t;
+        t.Kind = 9;
+        t.Help = "{\\rtf1\\ansi MODEL WRITEPROBEV\\par   -- phasor at a time\\par ENDMODEL\\par}";
+        a->setData(a->add("WRITEPROBEV.SUP"), t.SaveToData());
+        a->saveToFile(lib);
+    }
+    ASSERT_TRUE(OpenComponentLibrary(lib));
+    m.src = ProgramModelsSources(m.z);
+    m.probe(9, {{"BUS1", "", 2}}, 1, 0.02);
+    m.probe(8, {{"BUS3", "", 1}, {"BUS4", "", 1}, {"BUS3", "", 1}}, 1, 0.06);
+    const std::string s = m.write();
+    CloseComponentLibrary();
+    EXPECT_NE(s.find("\r\nMODEL WRITEPROBEV\r\n  -- phasor at a time\r\nENDMODEL\r\nUSE WRITEPROBEV AS M1\r\n"),
+              std::string::npos)
+        << s;
+    EXPECT_EQ(s.find("MODEL WRITEPROBEI"), std::string::npos);
+    EXPECT_NE(s.find("USE WRITEPROBEI AS M2\r\n"), std::string::npos);
+    EXPECT_TRUE(m.ui.messages().isEmpty());
 }
