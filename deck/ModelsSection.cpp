@@ -79,6 +79,7 @@ QString padWith(QString s, int width, QChar c)
     return s;
 }
 
+// The uses of one deck in the order of the deck's component walk.
 class ProbeModelBuilder {
 public:
     ProbeModelBuilder(TZodFile& z, const TModelsSources& src) : z_(z), src_(src) {}
@@ -102,6 +103,7 @@ public:
     }
 
 private:
+    // The index (from 0) that the use being built takes in the list.
     int s() const { return int(uses_.size()); }
 
     std::unique_ptr<TModelZod> makeUse(TRorazodComp& c)
