@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace rz;
 using namespace rz::test;
 
@@ -316,4 +318,339 @@ TEST(DeckCardsSources, LoadFlowSources)
     const auto one = sourceCards(d, *pq);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(col(one[0], 11, 20), "110500.");
+}
+
+namespace {
+
+// A "SOUR_1" source at node `node` with sampling mode `mode` (0: the points
+// themselves), last time `limit` and the points as texts.
+TRorazodComp* type1(CardBench& d, const char* node, const char* mode, const char* limit,
+                    const std::vector<std::pair<const char*, const char*>>& points)
+{
+    TRorazodComp* c = AddWithTexts<TRorazodSource>(d, 5, "SOUR_1", {{node}}, {"0", mode, ".001", limit});
+    c->Nonlin.SetPointCount(int(points.size()));
+    int i = 0;
+    for (const auto& [x, y] : points) {
+        c->Nonlin.SetValueText(++i, x);
+        c->Nonlin.SetValueText(++i, y);
+    }
+    return c;
+}
+
+std::vector<std::string> texts(const QStringList& list)
+{
+    std::vector<std::string> out;
+    for (const QString& s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+// The samples of every type-1 source in the deck's sample file as the
+// independent known-values check computes them; its complaints fail the test.
+std::vector<std::string> checkedSamples(CardBench& d, const std::vector<std::string>& sources)
+{
+    std::vector<std::string> args = {d.DeckPath().string(), (d.dir / "Type1.src").string(),
+                                     std::to_string(d.doc.Header.SysFreq)};
+    args.insert(args.end(), sources.begin(), sources.end());
+    std::string out;
+    EXPECT_EQ(RunPythonTool("type1_ref.py", args, &out), 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(DeckCardsSources, TypeOneSourcesSampleTheirPoints)
+{
+    CardBench d;
+    d.doc.Header.DeltaT = 0.5;
+    d.doc.Header.Tmax = 2;
+    type1(d, "STEP", "1", "10", {{"1", "1"}});
+    type1(d, "LINE", "2", "10", {{"1", "1"}});
+    // A point far beyond the end adds no samples past the file's rows.
+    type1(d, "FAR", "2", "10", {{"100", "200"}});
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    EXPECT_EQ(LintDeck(d.DeckPath()), "");
+    const auto known = checkedSamples(d, {"1;10;1,1", "2;10;1,1", "2;10;100,200"});
+    EXPECT_EQ(known, (std::vector<std::string>{"0 0 1 1 1", "0 0.5 1 1 1", "0 1 2 3 4"}));
+    const std::string deck = testsupport::readFile(d.DeckPath());
+    EXPECT_NE(deck.find("\r\n 1STEP   0" + std::string(50, ' ') + "      .001       10.\r\n"), std::string::npos);
+    EXPECT_NE(deck.find("\r\n 3FAR    0"), std::string::npos);
+    EXPECT_NE(deck.find("$INSERT, Type1.src"), std::string::npos);
+}
+
+TEST(DeckCardsSources, TypeOneSamplingCountsPeriodsWithIntegerSteps)
+{
+    // Four samples a period over two periods at 50 Hz: a step of 5 ms up to
+    // 40 ms, nine samples; the point at 10 ms is the third sample.
+    CardBench d;
+    d.doc.Header.IntegerDT = true;
+    d.doc.Header.DeltaT = 4;
+    d.doc.Header.Tmax = 2;
+    d.doc.Header.SysFreq = 50;
+    type1(d, "S", "1", "1", {{"0.01", "1"}});
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    const auto known = checkedSamples(d, {"1;1;0.01,1"});
+    EXPECT_EQ(known, (std::vector<std::string>{"0 0 1 1 1 1 1 1 1"}));
+}
+
+TEST(DeckCardsSources, TypeOnePointsAsTheyAre)
+{
+    CardBench d;
+    TRorazodComp* c = type1(d, "P", "0", "1", {{"0", "0.5"}, {"2E-3", "-1"}});
+    sourceCards(d, *c);
+    ASSERT_EQ(d.zod.Sour1Data.size(), 1u);
+    EXPECT_EQ(texts(d.zod.Sour1Data[0]), (std::vector<std::string>{"     0.0", "     0.5", "   0.002", "     -1."}));
+    // The user's own lines: as they are, or read as "x, y" points to sample.
+    TRorazodComp* own = type1(d, "Q", "0", "1", {});
+    own->Nonlin.Include = true;
+    own->DataString = "1.5\r\n2.5\n";
+    sourceCards(d, *own);
+    EXPECT_EQ(texts(d.zod.Sour1Data[1]), (std::vector<std::string>{"1.5", "2.5"}));
+    d.doc.Header.DeltaT = 0.5;
+    d.doc.Header.Tmax = 2;
+    TRorazodComp* sampled = type1(d, "R", "2", "10", {});
+    sampled->Nonlin.Include = true;
+    sampled->DataString = "1, 2*0.5\n";
+    sourceCards(d, *sampled);
+    EXPECT_EQ(texts(d.zod.Sour1Data[2]), (std::vector<std::string>{"     0.0", "     0.5", "      1.", "      1.", "      1."}));
+    EXPECT_EQ(d.zod.NumSour1, 3);
+}
+
+TEST(DeckCardsSources, TypeOneSourcesThatStopTheDeck)
+{
+    for (const double dt : {0.0, -0.5}) {
+        CardBench d;
+        d.doc.Header.DeltaT = dt;
+        type1(d, "S", "1", "1", {{"0.01", "1"}});
+        EXPECT_FALSE(d.WriteDeck()) << dt;
+        EXPECT_NE(LastError(d).find("component SOUR_1 at node S: the time step"), std::string::npos) << LastError(d);
+    }
+    // The engine has ten type numbers: the eleventh source is refused.
+    CardBench d;
+    for (int i = 1; i <= 11; ++i)
+        type1(d, ("S" + std::to_string(i)).c_str(), "0", "1", {{"0", "1"}});
+    EXPECT_FALSE(d.WriteDeck());
+    EXPECT_NE(LastError(d).find("component SOUR_1 at node S11: a deck holds at most 10 type-1 sources"),
+              std::string::npos)
+        << LastError(d);
+    EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
+}
+
+namespace {
+
+// One source form with random data: the component and the cards it must
+// give, as functions of the item values.
+struct TripRow {
+    int kind;
+    const char* support;
+    std::vector<CardNode> nodes;
+    std::vector<std::string> items;
+    std::function<std::vector<WantCard>(const std::vector<double>&)> want;
+    int phases = 1;
+};
+
+std::vector<TripRow> tripRows(RandomItems& r)
+{
+    const auto n = [&r](int count) { return r.Numbers(count); };
+    const auto with = [](std::vector<std::string> items, std::initializer_list<std::pair<int, std::string>> set) {
+        for (const auto& [i, v] : set)
+            items[size_t(i - 1)] = v;
+        return items;
+    };
+    const std::string K = r.Pick({"0", "-1"});
+    const double k = ItemValue(K);
+    const auto surge = [](std::string node, double K, double a, double b, double c, double d, double e, double start,
+                          double stop) {
+        return WantCard{"surge", {{"node", node}, {"K", K}, {"amplitude", a}, {"f21", b}, {"f31", c}, {"f41", d},
+                                  {"f51", e}, {"start", start}, {"stop", stop}}};
+    };
+    const auto ac = [](std::string node, double K, double a, double f, double phase, double a1, double start,
+                       double stop) {
+        return WantCard{"ac", {{"node", node}, {"K", K}, {"amplitude", a}, {"frequency", f}, {"phase", phase},
+                               {"A1", a1}, {"start", start}, {"stop", stop}}};
+    };
+    const auto link = [](std::string node) { return WantCard{"ground_link", {{"node", node}, {"value", 1.0}}}; };
+    std::vector<TripRow> rows = {
+        {5, "SAW10", {{"SAW"}}, with(n(5), {{1, K}}), [k](const auto& d) {
+             return std::vector<WantCard>{{"saw", {{"node", "SAW"}, {"K", k}, {"amplitude", d[2]}, {"period", d[3]},
+                                                   {"period2", d[3]}, {"start", d[4]}, {"stop", d[5]}}}};
+         }},
+        {5, "PULSE10", {{"PULSE"}}, with(n(6), {{1, K}}), [k](const auto& d) {
+             return std::vector<WantCard>{
+                 {"pulse", {{"node", "PULSE"}, {"K", k}, {"amplitude", d[2]}, {"period", d[3]}}},
+                 {"pulse_end", {{"period", d[3]}, {"width", d[4]}, {"start", d[5]}, {"stop", d[6]}}}};
+         }},
+        {5, "DC1PH", {{"DC"}}, with(n(4), {{1, K}}), [k](const auto& d) {
+             return std::vector<WantCard>{
+                 {"dc", {{"node", "DC"}, {"K", k}, {"amplitude", d[2]}, {"start", d[3]}, {"stop", d[4]}}}};
+         }},
+        {5, "TRAPCHRG", {{"TRAP"}}, n(2), [](const auto& d) {
+             return std::vector<WantCard>{
+                 {"trapped_charge", {{"node", "TRAP"}, {"amplitude", d[1]}, {"frequency", d[2]}}}};
+         }},
+        {5, "DC1PHUG", {{"DCP"}, {"DCN"}}, n(3), [link](const auto& d) {
+             return std::vector<WantCard>{
+                 {"dc", {{"node", "DCP"}, {"K", 0.0}, {"amplitude", d[1]}, {"start", d[2]}, {"stop", d[3]}}},
+                 link("DCN")};
+         }},
+        {5, "RAMP", {{"RAMP"}}, with(n(5), {{1, K}}), [k](const auto& d) {
+             return std::vector<WantCard>{{"ramp", {{"node", "RAMP"}, {"K", k}, {"amplitude", d[2]}, {"T0", d[3]},
+                                                    {"start", d[4]}, {"stop", d[5]}}}};
+         }},
+        {5, "SLOPE_RA", {{"SLOPE"}}, with(n(7), {{1, K}}), [k](const auto& d) {
+             return std::vector<WantCard>{{"slope_ramp", {{"node", "SLOPE"}, {"K", k}, {"amplitude", d[2]},
+                                                          {"T0", d[3]}, {"A1", d[4]}, {"T1", d[5]}, {"start", d[6]},
+                                                          {"stop", d[7]}}}};
+         }},
+        // A variable keeps its name through the parameter block.
+        {5, "AC1PH", {{"AC"}}, with(n(7), {{1, K}, {2, "VAMP"}}), [k](const auto& d) {
+             return std::vector<WantCard>{{"ac", {{"node", "AC"}, {"K", k}, {"amplitude", "VAMP______"},
+                                                  {"frequency", d[3]}, {"phase", d[4]}, {"A1", d[5]},
+                                                  {"start", d[6]}, {"stop", d[7]}}}};
+         }},
+        {5, "AC1PHUG", {{"ACP"}, {"ACN"}}, n(6), [ac, link](const auto& d) {
+             return std::vector<WantCard>{ac("ACP", 0, d[1], d[2], d[3], d[4], d[5], d[6]), link("ACN")};
+         }},
+        {5, "AC3PH", {{"AC3", 3}}, with(n(7), {{1, K}}), [k, ac](const auto& d) {
+             const double s = d[5] > 0 ? 1 / (3 * d[3]) : 120;
+             return std::vector<WantCard>{ac("AC3A", k, d[2], d[3], d[4], d[5], d[6], d[7]),
+                                          ac("AC3B", k, d[2], d[3], d[4] - s, d[5], d[6], d[7]),
+                                          ac("AC3C", k, d[2], d[3], d[4] + s, d[5], d[6], d[7])};
+         }},
+        // A floating current source of three single phases in RMS values.
+        {5, "ACSOURCE", {{"G", 3}, {"GN", 3}, {"GI", 3}},
+         with(n(20), {{1, "-1"}, {9, "0"}, {17, "0"}, {18, "2"}, {19, "1"}, {20, "1"}}), [ac](const auto& d) {
+             std::vector<WantCard> out;
+             for (int j = 0; j < 2; ++j)
+                 for (int p = 1; p <= 3; ++p)
+                     out.push_back(ac(std::string(j ? "GN" : "G") + char('A' + p - 1), -1,
+                                      d[size_t(p + 1)] * (1 - 2 * j) * std::sqrt(2.0), d[5], d[size_t(p + 5)], 0,
+                                      d[size_t(p + 10)], d[size_t(p + 13)]));
+             return out;
+         }},
+        // A floating three-phase voltage source, peak values, modulated.
+        {5, "ACSRCMOD", {{"M", 3}, {"MN", 3}, {"MI", 3}, {"MC", 3}},
+         with(n(20), {{1, "0"}, {5, "60"}, {6, "15"}, {9, "0"}, {17, "0"}, {18, "1"}, {19, "0"}, {20, "1"}}),
+         [ac, link](const auto& d) {
+             std::vector<WantCard> out;
+             for (int p = 1; p <= 3; ++p) {
+                 const std::string phase(1, char('A' + p - 1));
+                 out.push_back({"modulation", {{"node", "MC" + phase}}});
+                 out.push_back(ac("M" + phase, 0, d[2], d[5], 15 - 120.0 * (p - 1), 0, d[11], d[14]));
+                 out.push_back(link("MN" + phase));
+             }
+             return out;
+         }},
+        {5, "SURGE", {{"SURGE"}}, with(n(6), {{1, K}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("SURGE", k, d[2], d[3], d[4], 0, 0, d[5], d[6])};
+         }},
+        {5, "TWOEXPF", {{"TWOI"}}, with(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
+             return std::vector<WantCard>{{"two_exp_in_line", {{"node", "TWOI"}, {"K", k}, {"tau1", d[3]},
+                                                               {"tau2", d[4]}, {"third", d[5]}, {"amplitude", d[2]},
+                                                               {"start", d[6]}, {"stop", d[7]}}}};
+         }},
+        {5, "TWOEXPF", {{"TWOF"}}, with(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("TWOF", k, d[2] / d[10], d[8], d[9], 0, 0, d[6], d[7])};
+         }},
+        {5, "HEIDLER", {{"HEID"}}, with(n(7), {{1, K}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("HEID", k, d[2], d[3], d[4], d[5], 0, d[6], d[7])};
+         }},
+        {5, "HEIDLERF", {{"HEII"}}, with(n(11), {{1, K}, {5, r.Pick({"2", "5", "9"})}, {11, "0"}}),
+         [k](const auto& d) {
+             return std::vector<WantCard>{{"heidler_in_line", {{"node", "HEII"}, {"K", k}, {"tau1", d[3]},
+                                                               {"tau2", d[4]}, {"third", d[6]}, {"amplitude", d[2]},
+                                                               {"n", d[5]}, {"start", d[7]}, {"stop", d[8]}}}};
+         }},
+        {5, "HEIDLERF", {{"HEIF"}}, with(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("HEIF", k, d[2], d[9], d[10], d[5], 0, d[7], d[8])};
+         }},
+        {5, "STANDLER", {{"STAN"}}, with(n(6), {{1, K}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("STAN", k, d[2], d[3], d[4], -7777, 0, d[5], d[6])};
+         }},
+        {5, "STANDLERF", {{"STAI"}}, with(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
+             return std::vector<WantCard>{{"standler_in_line", {{"node", "STAI"}, {"K", k}, {"tau1", d[3]},
+                                                                {"tau2", d[4]}, {"third", d[5]}, {"amplitude", d[2]},
+                                                                {"start", d[6]}, {"stop", d[7]}}}};
+         }},
+        {5, "STANDLERF", {{"STAF"}}, with(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("STAF", k, d[2] / d[10], d[9], d[8], -7777, 0, d[6], d[7])};
+         }},
+        {5, "CIGRE", {{"CIGRE"}}, with(n(7), {{1, K}}), [k, surge](const auto& d) {
+             return std::vector<WantCard>{surge("CIGRE", k, d[2], d[3], d[4], -8888, d[5], d[6], d[7])};
+         }},
+        {6, "TRAFO_I3", {{"TP", 3}, {"TQ"}, {"TS", 3}, {"TR"}}, with(n(2), {{2, "0"}}), [ac](const auto& d) {
+             std::vector<WantCard> out;
+             for (int p = 0; p < 3; ++p) {
+                 out.push_back(ac(std::string("TP") + char('A' + p), 0, 1e-20, 50, 0, 0, -1, 10));
+                 out.push_back({"ideal_link", {{"node", "TQ"}, {"ratio", d[1]}, {"n3", std::string("TS") + char('A' + p)},
+                                               {"n4", "TR"}}});
+             }
+             return out;
+         }},
+        {6, "TRAFO_I", {{"UP"}, {"UQ"}, {"US"}, {"UR"}}, with(n(2), {{2, "-1"}}), [ac](const auto& d) {
+             return std::vector<WantCard>{
+                 ac("UP", 0, 1e-20, 50, 0, 0, -1, 10),
+                 {"ideal_link", {{"node", "UQ"}, {"ratio", d[1]}, {"n3", "US"}, {"n4", "UR"}}}};
+         }},
+        {5, "TACSSOUR", {{"TAC", 3}}, with(n(3), {{1, K}}), [k](const auto& d) {
+             std::vector<WantCard> out;
+             for (int p = 0; p < 3; ++p)
+                 out.push_back({"tacs", {{"node", std::string("TAC") + char('A' + p)}, {"K", k}, {"start", d[2]},
+                                         {"stop", d[3]}}});
+             return out;
+         }, 3},
+        {5, "CTRL_VOLT", {{"CV"}, {"CVN"}}, n(2), [link](const auto& d) {
+             return std::vector<WantCard>{
+                 {"tacs", {{"node", "CV"}, {"K", 0.0}, {"start", d[1]}, {"stop", d[2]}}}, link("CVN")};
+         }},
+        {5, "SOUR_1", {{"T1"}}, with(n(4), {{1, K}, {2, "0"}}), [k](const auto& d) {
+             return std::vector<WantCard>{
+                 {"type1", {{"type", 1.0}, {"node", "T1"}, {"K", k}, {"start", d[3]}, {"stop", d[4]}}}};
+         }},
+        {34, "HFS", {{"H"}}, with(n(7), {{1, K}}), [k, ac](const auto& d) {
+             return std::vector<WantCard>{ac("H", k, d[3], d[2], d[4], 0, 0, 0), ac("H", k, d[6], d[5], d[7], 0, 0, 0)};
+         }},
+        {49, "LF_PQ", {{"LF", 3}}, with(n(6), {{4, "1"}}), [ac](const auto& d) {
+             std::vector<WantCard> out;
+             for (int p = 0; p < 3; ++p)
+                 out.push_back(ac(std::string("LF") + char('A' + p), 0, (d[5] + d[6]) * 1000 / 2, 50, -120.0 * p, 0,
+                                  -1, 1000));
+             return out;
+         }},
+    };
+    return rows;
+}
+
+} // namespace
+
+TEST(DeckCardsSources, RandomValuesReadBackInTheirFields)
+{
+    const unsigned seed = 20261214;
+    RandomItems random(seed);
+    const std::vector<TripRow> rows = tripRows(random);
+    // One deck a component, so that every source card of a deck is its own.
+    std::vector<std::unique_ptr<CardBench>> benches;
+    std::vector<std::filesystem::path> decks;
+    for (const TripRow& row : rows) {
+        auto b = std::make_unique<CardBench>();
+        SetVariables(*b, QStringLiteral("VAMP=325\n"));
+        AddWithTexts<TRorazodSource>(*b, row.kind, row.support, row.nodes, row.items, row.phases);
+        ASSERT_TRUE(b->WriteDeck()) << row.support << ": " << LastError(*b);
+        decks.push_back(b->DeckPath());
+        benches.push_back(std::move(b));
+    }
+    EXPECT_EQ(LintDecks(decks), "");
+    const std::vector<QJsonArray> back = ReadDecksBack(decks);
+    ASSERT_EQ(back.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<double> d = {0};
+        for (const std::string& t : rows[i].items)
+            d.push_back(t == "VAMP" ? 325 : ItemValue(t));
+        EXPECT_EQ(CompareCards(back[i], QStringLiteral("sources"), rows[i].want(d)), "")
+            << rows[i].support << " (seed " << seed << ")";
+    }
 }

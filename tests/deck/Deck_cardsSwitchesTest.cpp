@@ -395,3 +395,213 @@ TEST(DeckCardsSwitches, StatisticSingleSwitch)
         EXPECT_EQ(switchCards(d, *c), std::vector<std::string>{k.card}) << k.item5;
     }
 }
+
+namespace {
+
+// One switch form with random data: the component and the cards it must give,
+// as functions of the item values.
+struct TripRow {
+    int kind;
+    const char* support;
+    std::vector<CardNode> nodes;
+    std::vector<std::string> items;
+    std::function<std::vector<WantCard>(const std::vector<double>&)> want;
+    int phases = 1;
+};
+
+std::string phase(const char* node, int p) { return node + std::string(1, char('A' + p - 1)); }
+
+std::vector<TripRow> tripRows(RandomItems& r)
+{
+    const auto n = [&r](int count) { return r.Numbers(count); };
+    const auto with = [](std::vector<std::string> items, std::initializer_list<std::pair<int, std::string>> set) {
+        for (const auto& [i, v] : set)
+            items[size_t(i - 1)] = v;
+        return items;
+    };
+    const auto sw = [](std::string a, std::string b, double close, double open, double ie, double f45, double out) {
+        return WantCard{"switch", {{"n1", a}, {"n2", b}, {"close", close}, {"open", open}, {"Ie", ie}, {"f45", f45},
+                                   {"out", out}}};
+    };
+    const auto meas = [](std::string a, std::string b, double out) {
+        return WantCard{"measuring", {{"n1", a}, {"n2", b}, {"out", out}}};
+    };
+    const auto values = [](double t1, double t2) { return WantCard{"reclose_values", {{"t1", t1}, {"t2", t2}}}; };
+    const auto valve = [](std::string a, std::string b, const auto& d, bool gifu, std::string control) {
+        return WantCard{"valve", {{"n1", a}, {"n2", b}, {"f15", d[1]}, {"f25", d[2]}, {"f35", d[3]},
+                                  {"closed", d[4] > 0}, {"gifu", gifu}, {"control", control}, {"out", 1.0}}};
+    };
+    const auto study = [](const char* form, std::vector<std::pair<std::string, FieldValue>> fields) {
+        fields.insert(fields.begin(), {{"n1", "SS1"}, {"n2", "SS2"}});
+        fields.push_back({"out", 1.0});
+        return WantCard{form, fields};
+    };
+    const auto control = [](double type) {
+        return type == 1 ? std::string("TARGET") : type == 2 ? std::string("SM1   SM2") : std::string();
+    };
+    return {
+        {4, "TSWITCH", {{"TS1"}, {"TS2"}}, n(9), [values](const auto& d) {
+             // Items 6-9 stand for the two characteristic points.
+             return std::vector<WantCard>{
+                 {"reclose", {{"n1", "TS1"}, {"n2", "TS2"}, {"close", d[1]}, {"open", d[2]}, {"Ie", d[3]}, {"out", 1.0}}},
+                 values(d[4], d[5]), values(d[6], d[7]), values(d[8], d[9]), values(9999, 0)};
+         }},
+        {4, "SWITCHTC", {{"TC1"}, {"TC2"}}, n(3), [sw](const auto& d) {
+             return std::vector<WantCard>{sw("TC1", "TC2", d[1], d[2], d[3], 0, 1)};
+         }},
+        {4, "SWITCH_3", {{"S3", 3}, {"S3B", 3}}, n(3), [sw](const auto& d) {
+             std::vector<WantCard> out;
+             for (int p = 1; p <= 3; ++p)
+                 out.push_back(sw(phase("S3", p), phase("S3B", p), d[1], d[2], d[3], 0, 1));
+             return out;
+         }},
+        {4, "SWIT_3XT", {{"XT", 3}, {"XTB", 3}}, n(7), [sw](const auto& d) {
+             std::vector<WantCard> out;
+             for (int p = 1; p <= 3; ++p)
+                 out.push_back(sw(phase("XT", p), phase("XTB", p), d[size_t(2 * p - 1)], d[size_t(2 * p)], d[7], 0, 1));
+             return out;
+         }},
+        {4, "SWITCHVC", {{"VC1"}, {"VC2"}}, n(4), [sw](const auto& d) {
+             return std::vector<WantCard>{sw("VC1", "VC2", d[1], d[2], d[3], d[4], 1)};
+         }},
+        {4, "SWMEAS", {{"ME", 3}, {"MEB", 3}}, {}, [meas](const auto&) {
+             std::vector<WantCard> out;
+             for (int p = 1; p <= 3; ++p)
+                 out.push_back(meas(phase("ME", p), phase("MEB", p), 1));
+             return out;
+         }, 3},
+        {4, "SELECTN", {{"SEL", 3}, {"SEO"}}, {"0", r.Pick({"1", "2", "3"})}, [meas](const auto& d) {
+             return std::vector<WantCard>{meas(phase("SEL", int(d[2])), "SEO", 1)};
+         }},
+        {4, "DIODE", {{"D1"}, {"D2"}}, n(4), [valve](const auto& d) {
+             return std::vector<WantCard>{valve("D1", "D2", d, false, "")};
+         }},
+        {4, "VALVE", {{"V1"}, {"V2"}, {"VG"}}, n(5), [valve](const auto& d) {
+             return std::vector<WantCard>{valve("V1", "V2", d, false, "VG")};
+         }},
+        {4, "SW_VALVE", {{"W1"}, {"W2"}, {"WG"}}, n(5), [valve](const auto& d) {
+             return std::vector<WantCard>{valve("W1", "W2", d, d[5] > 0, "WG")};
+         }},
+        {4, "TRIAC", {{"T1"}, {"T2"}, {"TG1"}, {"TG2"}}, n(3), [](const auto& d) {
+             return std::vector<WantCard>{{"triac", {{"n1", "T1"}, {"n2", "T2"}, {"f15", d[1]}, {"f25", d[2]},
+                                                     {"closed", d[3] > 0}, {"n3", "TG1"}, {"n4", "TG2"}, {"out", 1.0}}}};
+         }},
+        {4, "TACSSWIT", {{"TA1"}, {"TA2"}, {"TAG"}}, n(2), [](const auto& d) {
+             return std::vector<WantCard>{{"tacs_switch", {{"n1", "TA1"}, {"n2", "TA2"}, {"closed", d[1] > 0},
+                                                           {"gifu", false}, {"control", "TAG"}, {"out", 1.0}}}};
+         }},
+        {4, "SW_TACS", {{"TB1"}, {"TB2"}, {"TBG"}}, n(2), [](const auto& d) {
+             return std::vector<WantCard>{{"tacs_switch", {{"n1", "TB1"}, {"n2", "TB2"}, {"closed", d[1] > 0},
+                                                           {"gifu", d[2] > 0}, {"control", "TBG"}, {"out", 1.0}}}};
+         }},
+        {4, "STATSWIT", {{"SS1"}, {"SS2"}}, with(n(5), {{1, r.Pick({"0", "1", "-1"})}, {5, r.Pick({"3333", "0"})}}),
+         [study](const auto& d) {
+             const bool margin = d[5] == 3333;
+             return std::vector<WantCard>{study("statistic_single", {{"type", d[1]}, {"T", d[2]}, {"f25", d[3]},
+                                                                     {"f35", margin ? d[4] : 0.0}, {"f45", margin},
+                                                                     {"control", ""}})};
+         }},
+        {4, "SYSTSWIT", {{"SS1"}, {"SS2"}}, n(3), [study](const auto& d) {
+             return std::vector<WantCard>{study("systematic", {{"T", d[1]}, {"f25", d[2]}, {"f35", d[3]},
+                                                               {"f45", false}, {"control", ""}})};
+         }},
+        {28, "SW_SYST", {{"SS1"}, {"SS2"}, {"SM1"}, {"SM2"}}, with(n(4), {{1, r.Pick({"0", "1", "2"})}}),
+         [study, control](const auto& d) {
+             const bool slave = d[1] == 2;
+             return std::vector<WantCard>{study("systematic", {{"T", d[2]}, {"f25", slave ? 0.0 : d[3]},
+                                                               {"f35", slave ? 0.0 : d[4]}, {"f45", false},
+                                                               {"control", control(d[1])}})};
+         }},
+        {29, "SW_STAT", {{"SS1"}, {"SS2"}, {"SM1"}, {"SM2"}},
+         with(n(6), {{1, r.Pick({"0", "1", "2"})}, {5, r.Pick({"0", "1", "2"})}, {6, r.Pick({"0", "1"})}}),
+         [study, control](const auto& d) {
+             const bool opening = d[6] == 0;
+             return std::vector<WantCard>{study("statistics", {{"type", d[5] == 0}, {"T", d[2]}, {"f25", d[3]},
+                                                               {"f35", opening ? d[4] : 0.0}, {"f45", opening},
+                                                               {"control", control(d[1])}})};
+         }},
+    };
+}
+
+} // namespace
+
+TEST(DeckCardsSwitches, RandomValuesReadBackInTheirFields)
+{
+    const unsigned seed = 20261214;
+    RandomItems random(seed);
+    std::vector<TripRow> rows = tripRows(random);
+    // The three-phase line with a breaker, a labelled end and a broken
+    // conductor; the n-diode with its switch.
+    std::vector<std::string> line(34, "1");
+    for (int i : {11, 12, 13, 33, 34})
+        line[size_t(i - 1)] = random.Number();
+    line[9] = "0";
+    line[29] = "12";
+    line[30] = "50";
+    rows.push_back({55, "LINE3", {}, line, [](const auto& d) {
+                        std::vector<WantCard> out;
+                        for (int p = 1; p <= 3; ++p)
+                            out.push_back({"switch", {{"n1", phase("L", p)}, {"n2", phase("LI", p)}, {"close", d[11]},
+                                                      {"open", d[12]}, {"Ie", d[13]}, {"out", 2.0}}});
+                        for (int p = 1; p <= 3; ++p)
+                            out.push_back({"measuring", {{"n1", phase("R", p)}, {"n2", phase("RI", p)}, {"out", 2.0}}});
+                        out.push_back({"reclose", {{"n1", "FPA"}, {"n2", "FNA"}, {"close", -1.0}, {"open", d[33]},
+                                                   {"Ie", 0.0}, {"out", 0.0}}});
+                        out.push_back({"reclose_values", {{"t1", d[34]}, {"t2", 9999.0}}});
+                        out.push_back({"reclose_values", {{"t1", 9999.0}, {"t2", 0.0}}});
+                        out.push_back({"switch", {{"n1", "FS"}, {"n2", ""}, {"close", d[33]}, {"open", d[34]},
+                                                  {"out", 2.0}}});
+                        return out;
+                    }});
+    std::vector<std::string> diode = random.Numbers(15);
+    diode[0] = "0";
+    diode[3] = random.Pick({"0", "1"});
+    diode[14] = random.Pick({"0", "3", "9"});
+    rows.push_back({47, "DIODE_N", {{"NA"}, {"NB"}, {"NC"}}, diode, [](const auto& d) {
+                        return std::vector<WantCard>{{"n_diode", {{"n1", "NA"}, {"n2", d[4] == 0 ? "NB" : "NC"},
+                                                                  {"f15", d[2]}, {"f25", d[3]}, {"f35", d[5]},
+                                                                  {"closed", d[6] > 0}, {"mode", d[15]}, {"out", 1.0}}}};
+                    }});
+
+    std::vector<std::unique_ptr<CardBench>> benches;
+    std::vector<std::filesystem::path> decks;
+    for (const TripRow& row : rows) {
+        auto b = std::make_unique<CardBench>();
+        TRorazodComp* c = nullptr;
+        if (row.kind == 55)
+            c = line3(*b, {}, 0, 1);
+        else if (row.kind == 47)
+            c = AddWithTexts<TRorazodDiodeN>(*b, row.kind, row.support, row.nodes, {}, row.phases);
+        else if (row.kind >= 28)
+            c = AddWithTexts<TRorazodStatSyst>(*b, row.kind, row.support, row.nodes, {}, row.phases);
+        else
+            c = AddWithTexts<TRorazodSwitch>(*b, row.kind, row.support, row.nodes, {}, row.phases);
+        SetDataTexts(*c, row.items);
+        if (row.kind != 55)
+            c->Output = 1;
+        if (row.support == std::string("TSWITCH")) {
+            // The points are the items past the fifth.
+            c->Nonlin.SetPointCount(2);
+            for (int i = 1; i <= 4; ++i)
+                c->Nonlin.SetValueText(i, QString::fromStdString(row.items[size_t(4 + i)]));
+        }
+        // Writers of the other cards these kinds have.
+        b->zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
+        if (!b->zod.Writers.WriteNonlinear)
+            b->zod.Writers.WriteNonlinear = [](TZodFile&, TCardStream&, TCardStream&, TCardStream&, TCardStream&,
+                                               bool) {};
+        ASSERT_TRUE(b->WriteDeck()) << row.support << ": " << LastError(*b);
+        decks.push_back(b->DeckPath());
+        benches.push_back(std::move(b));
+    }
+    EXPECT_EQ(LintDecks(decks), "");
+    const std::vector<QJsonArray> back = ReadDecksBack(decks);
+    ASSERT_EQ(back.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<double> d = {0};
+        for (const std::string& t : rows[i].items)
+            d.push_back(ItemValue(t));
+        EXPECT_EQ(CompareCards(back[i], QStringLiteral("switches"), rows[i].want(d)), "")
+            << rows[i].support << " (seed " << seed << ")";
+    }
+}

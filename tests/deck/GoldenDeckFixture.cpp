@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 namespace rz::test {
 
@@ -39,5 +45,71 @@ void ExpectGoldenDeck(const CardBench& b, const std::string& golden)
         testsupport::writeFile(path, text);
     EXPECT_EQ(text, testsupport::readFile(path)) << golden;
 }
+
+std::string CompareCards(const QJsonArray& cards, const QString& group, const std::vector<WantCard>& want)
+{
+    std::ostringstream diff;
+    const QJsonArray got = CardsOfGroup(cards, group);
+    if (got.size() != qsizetype(want.size()))
+        diff << got.size() << " cards of " << group.toStdString() << ", wanted " << want.size() << "\n";
+    for (qsizetype i = 0; i < std::min(got.size(), qsizetype(want.size())); ++i) {
+        const QJsonObject card = got[i].toObject();
+        const WantCard& w = want[size_t(i)];
+        const std::string text = card.value("text").toString().toStdString();
+        if (card.value("form").toString().toStdString() != w.form) {
+            diff << "card " << i + 1 << " \"" << text << "\" reads as " << card.value("form").toString().toStdString()
+                 << ", wanted " << w.form << "\n";
+            continue;
+        }
+        const QJsonObject fields = card.value("fields").toObject();
+        const QJsonObject steps = card.value("steps").toObject();
+        for (const auto& [name, value] : w.fields) {
+            const QString key = QString::fromStdString(name);
+            const QJsonValue v = fields.value(key);
+            bool same = false;
+            std::string shown = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+            if (const double* x = std::get_if<double>(&value)) {
+                const double tolerance = steps.value(key).toDouble() * (1 + 1e-9) + 1e-300;
+                same = v.isDouble() && std::fabs(v.toDouble() - *x) <= tolerance;
+                shown += " want " + std::to_string(*x);
+            } else if (const std::string* t = std::get_if<std::string>(&value)) {
+                same = v.isString() && v.toString().toStdString() == *t;
+                shown += " want \"" + *t + "\"";
+            } else {
+                same = v.isBool() && v.toBool() == std::get<bool>(value);
+                shown += std::get<bool>(value) ? " want true" : " want false";
+            }
+            if (!same)
+                diff << "card " << i + 1 << " \"" << text << "\" field " << name << ": " << shown << "\n";
+        }
+    }
+    return diff.str();
+}
+
+std::string RandomItems::Number()
+{
+    std::uniform_real_distribution<double> exponent(-3, 4);
+    std::uniform_int_distribution<int> sign(0, 1);
+    const double x = std::pow(10.0, exponent(rng_)) * (sign(rng_) ? -1 : 1);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", x);
+    return text;
+}
+
+std::vector<std::string> RandomItems::Numbers(int n)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(Number());
+    return out;
+}
+
+std::string RandomItems::Pick(std::initializer_list<const char*> texts)
+{
+    std::uniform_int_distribution<size_t> pick(0, texts.size() - 1);
+    return *(texts.begin() + pick(rng_));
+}
+
+double ItemValue(const std::string& text) { return std::stod(text); }
 
 } // namespace rz::test

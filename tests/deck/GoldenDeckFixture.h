@@ -3,7 +3,10 @@
 // (numbers or names of Variables), and whole decks compared with goldens.
 #include "tests/deck/CardsFixture.h"
 
+#include <random>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace rz::test {
@@ -29,5 +32,36 @@ std::string LastError(const CardBench& b);
 // own folder (a fresh one each run) written "<DECKDIR>/";
 // RZ_UPDATE_GOLDEN=1 rewrites the golden.
 void ExpectGoldenDeck(const CardBench& b, const std::string& golden);
+
+// One card a writer should give, as card_read.py names its fields: numbers
+// (equal within the printed digits), texts (nodes, parameter names) and the
+// flags of fields that hold a word or blanks.
+using FieldValue = std::variant<double, std::string, bool>;
+struct WantCard {
+    std::string form;
+    std::vector<std::pair<std::string, FieldValue>> fields;
+};
+
+// The differences between the cards of `group` read back from one deck and
+// the wanted ones, one line each; empty when they agree.
+std::string CompareCards(const QJsonArray& cards, const QString& group, const std::vector<WantCard>& want);
+
+// Random data item texts for round trips: numbers of five significant
+// digits, either sign, magnitudes from 1e-3 to 1e4.
+class RandomItems {
+public:
+    explicit RandomItems(unsigned seed) : rng_(seed) {}
+    std::string Number();
+    // n such numbers.
+    std::vector<std::string> Numbers(int n);
+    // One of the given texts.
+    std::string Pick(std::initializer_list<const char*> texts);
+
+private:
+    std::mt19937 rng_;
+};
+
+// The value of a data item text as the component holds it.
+double ItemValue(const std::string& text);
 
 } // namespace rz::test
