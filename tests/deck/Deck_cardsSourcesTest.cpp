@@ -442,25 +442,9 @@ TEST(DeckCardsSources, TypeOneSourcesThatStopTheDeck)
 
 namespace {
 
-// One source form with random data: the component and the cards it must
-// give, as functions of the item values.
-struct TripRow {
-    int kind;
-    const char* support;
-    std::vector<CardNode> nodes;
-    std::vector<std::string> items;
-    std::function<std::vector<WantCard>(const std::vector<double>&)> want;
-    int phases = 1;
-};
-
 std::vector<TripRow> tripRows(RandomItems& r)
 {
     const auto n = [&r](int count) { return r.Numbers(count); };
-    const auto with = [](std::vector<std::string> items, std::initializer_list<std::pair<int, std::string>> set) {
-        for (const auto& [i, v] : set)
-            items[size_t(i - 1)] = v;
-        return items;
-    };
     const std::string K = r.Pick({"0", "-1"});
     const double k = ItemValue(K);
     const auto surge = [](std::string node, double K, double a, double b, double c, double d, double e, double start,
@@ -475,16 +459,16 @@ std::vector<TripRow> tripRows(RandomItems& r)
     };
     const auto link = [](std::string node) { return WantCard{"ground_link", {{"node", node}, {"value", 1.0}}}; };
     std::vector<TripRow> rows = {
-        {5, "SAW10", {{"SAW"}}, with(n(5), {{1, K}}), [k](const auto& d) {
+        {5, "SAW10", {{"SAW"}}, WithItems(n(5), {{1, K}}), [k](const auto& d) {
              return std::vector<WantCard>{{"saw", {{"node", "SAW"}, {"K", k}, {"amplitude", d[2]}, {"period", d[3]},
                                                    {"period2", d[3]}, {"start", d[4]}, {"stop", d[5]}}}};
          }},
-        {5, "PULSE10", {{"PULSE"}}, with(n(6), {{1, K}}), [k](const auto& d) {
+        {5, "PULSE10", {{"PULSE"}}, WithItems(n(6), {{1, K}}), [k](const auto& d) {
              return std::vector<WantCard>{
                  {"pulse", {{"node", "PULSE"}, {"K", k}, {"amplitude", d[2]}, {"period", d[3]}}},
                  {"pulse_end", {{"period", d[3]}, {"width", d[4]}, {"start", d[5]}, {"stop", d[6]}}}};
          }},
-        {5, "DC1PH", {{"DC"}}, with(n(4), {{1, K}}), [k](const auto& d) {
+        {5, "DC1PH", {{"DC"}}, WithItems(n(4), {{1, K}}), [k](const auto& d) {
              return std::vector<WantCard>{
                  {"dc", {{"node", "DC"}, {"K", k}, {"amplitude", d[2]}, {"start", d[3]}, {"stop", d[4]}}}};
          }},
@@ -497,17 +481,17 @@ std::vector<TripRow> tripRows(RandomItems& r)
                  {"dc", {{"node", "DCP"}, {"K", 0.0}, {"amplitude", d[1]}, {"start", d[2]}, {"stop", d[3]}}},
                  link("DCN")};
          }},
-        {5, "RAMP", {{"RAMP"}}, with(n(5), {{1, K}}), [k](const auto& d) {
+        {5, "RAMP", {{"RAMP"}}, WithItems(n(5), {{1, K}}), [k](const auto& d) {
              return std::vector<WantCard>{{"ramp", {{"node", "RAMP"}, {"K", k}, {"amplitude", d[2]}, {"T0", d[3]},
                                                     {"start", d[4]}, {"stop", d[5]}}}};
          }},
-        {5, "SLOPE_RA", {{"SLOPE"}}, with(n(7), {{1, K}}), [k](const auto& d) {
+        {5, "SLOPE_RA", {{"SLOPE"}}, WithItems(n(7), {{1, K}}), [k](const auto& d) {
              return std::vector<WantCard>{{"slope_ramp", {{"node", "SLOPE"}, {"K", k}, {"amplitude", d[2]},
                                                           {"T0", d[3]}, {"A1", d[4]}, {"T1", d[5]}, {"start", d[6]},
                                                           {"stop", d[7]}}}};
          }},
         // A variable keeps its name through the parameter block.
-        {5, "AC1PH", {{"AC"}}, with(n(7), {{1, K}, {2, "VAMP"}}), [k](const auto& d) {
+        {5, "AC1PH", {{"AC"}}, WithItems(n(7), {{1, K}, {2, "VAMP"}}), [k](const auto& d) {
              return std::vector<WantCard>{{"ac", {{"node", "AC"}, {"K", k}, {"amplitude", "VAMP______"},
                                                   {"frequency", d[3]}, {"phase", d[4]}, {"A1", d[5]},
                                                   {"start", d[6]}, {"stop", d[7]}}}};
@@ -515,7 +499,7 @@ std::vector<TripRow> tripRows(RandomItems& r)
         {5, "AC1PHUG", {{"ACP"}, {"ACN"}}, n(6), [ac, link](const auto& d) {
              return std::vector<WantCard>{ac("ACP", 0, d[1], d[2], d[3], d[4], d[5], d[6]), link("ACN")};
          }},
-        {5, "AC3PH", {{"AC3", 3}}, with(n(7), {{1, K}}), [k, ac](const auto& d) {
+        {5, "AC3PH", {{"AC3", 3}}, WithItems(n(7), {{1, K}}), [k, ac](const auto& d) {
              const double s = d[5] > 0 ? 1 / (3 * d[3]) : 120;
              return std::vector<WantCard>{ac("AC3A", k, d[2], d[3], d[4], d[5], d[6], d[7]),
                                           ac("AC3B", k, d[2], d[3], d[4] - s, d[5], d[6], d[7]),
@@ -523,7 +507,7 @@ std::vector<TripRow> tripRows(RandomItems& r)
          }},
         // A floating current source of three single phases in RMS values.
         {5, "ACSOURCE", {{"G", 3}, {"GN", 3}, {"GI", 3}},
-         with(n(20), {{1, "-1"}, {9, "0"}, {17, "0"}, {18, "2"}, {19, "1"}, {20, "1"}}), [ac](const auto& d) {
+         WithItems(n(20), {{1, "-1"}, {9, "0"}, {17, "0"}, {18, "2"}, {19, "1"}, {20, "1"}}), [ac](const auto& d) {
              std::vector<WantCard> out;
              for (int j = 0; j < 2; ++j)
                  for (int p = 1; p <= 3; ++p)
@@ -534,7 +518,7 @@ std::vector<TripRow> tripRows(RandomItems& r)
          }},
         // A floating three-phase voltage source, peak values, modulated.
         {5, "ACSRCMOD", {{"M", 3}, {"MN", 3}, {"MI", 3}, {"MC", 3}},
-         with(n(20), {{1, "0"}, {5, "60"}, {6, "15"}, {9, "0"}, {17, "0"}, {18, "1"}, {19, "0"}, {20, "1"}}),
+         WithItems(n(20), {{1, "0"}, {5, "60"}, {6, "15"}, {9, "0"}, {17, "0"}, {18, "1"}, {19, "0"}, {20, "1"}}),
          [ac, link](const auto& d) {
              std::vector<WantCard> out;
              for (int p = 1; p <= 3; ++p) {
@@ -545,44 +529,44 @@ std::vector<TripRow> tripRows(RandomItems& r)
              }
              return out;
          }},
-        {5, "SURGE", {{"SURGE"}}, with(n(6), {{1, K}}), [k, surge](const auto& d) {
+        {5, "SURGE", {{"SURGE"}}, WithItems(n(6), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("SURGE", k, d[2], d[3], d[4], 0, 0, d[5], d[6])};
          }},
-        {5, "TWOEXPF", {{"TWOI"}}, with(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
+        {5, "TWOEXPF", {{"TWOI"}}, WithItems(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
              return std::vector<WantCard>{{"two_exp_in_line", {{"node", "TWOI"}, {"K", k}, {"tau1", d[3]},
                                                                {"tau2", d[4]}, {"third", d[5]}, {"amplitude", d[2]},
                                                                {"start", d[6]}, {"stop", d[7]}}}};
          }},
-        {5, "TWOEXPF", {{"TWOF"}}, with(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
+        {5, "TWOEXPF", {{"TWOF"}}, WithItems(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("TWOF", k, d[2] / d[10], d[8], d[9], 0, 0, d[6], d[7])};
          }},
-        {5, "HEIDLER", {{"HEID"}}, with(n(7), {{1, K}}), [k, surge](const auto& d) {
+        {5, "HEIDLER", {{"HEID"}}, WithItems(n(7), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("HEID", k, d[2], d[3], d[4], d[5], 0, d[6], d[7])};
          }},
-        {5, "HEIDLERF", {{"HEII"}}, with(n(11), {{1, K}, {5, r.Pick({"2", "5", "9"})}, {11, "0"}}),
+        {5, "HEIDLERF", {{"HEII"}}, WithItems(n(11), {{1, K}, {5, r.Pick({"2", "5", "9"})}, {11, "0"}}),
          [k](const auto& d) {
              return std::vector<WantCard>{{"heidler_in_line", {{"node", "HEII"}, {"K", k}, {"tau1", d[3]},
                                                                {"tau2", d[4]}, {"third", d[6]}, {"amplitude", d[2]},
                                                                {"n", d[5]}, {"start", d[7]}, {"stop", d[8]}}}};
          }},
-        {5, "HEIDLERF", {{"HEIF"}}, with(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
+        {5, "HEIDLERF", {{"HEIF"}}, WithItems(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("HEIF", k, d[2], d[9], d[10], d[5], 0, d[7], d[8])};
          }},
-        {5, "STANDLER", {{"STAN"}}, with(n(6), {{1, K}}), [k, surge](const auto& d) {
+        {5, "STANDLER", {{"STAN"}}, WithItems(n(6), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("STAN", k, d[2], d[3], d[4], -7777, 0, d[5], d[6])};
          }},
-        {5, "STANDLERF", {{"STAI"}}, with(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
+        {5, "STANDLERF", {{"STAI"}}, WithItems(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
              return std::vector<WantCard>{{"standler_in_line", {{"node", "STAI"}, {"K", k}, {"tau1", d[3]},
                                                                 {"tau2", d[4]}, {"third", d[5]}, {"amplitude", d[2]},
                                                                 {"start", d[6]}, {"stop", d[7]}}}};
          }},
-        {5, "STANDLERF", {{"STAF"}}, with(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
+        {5, "STANDLERF", {{"STAF"}}, WithItems(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("STAF", k, d[2] / d[10], d[9], d[8], -7777, 0, d[6], d[7])};
          }},
-        {5, "CIGRE", {{"CIGRE"}}, with(n(7), {{1, K}}), [k, surge](const auto& d) {
+        {5, "CIGRE", {{"CIGRE"}}, WithItems(n(7), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("CIGRE", k, d[2], d[3], d[4], -8888, d[5], d[6], d[7])};
          }},
-        {6, "TRAFO_I3", {{"TP", 3}, {"TQ"}, {"TS", 3}, {"TR"}}, with(n(2), {{2, "0"}}), [ac](const auto& d) {
+        {6, "TRAFO_I3", {{"TP", 3}, {"TQ"}, {"TS", 3}, {"TR"}}, WithItems(n(2), {{2, "0"}}), [ac](const auto& d) {
              std::vector<WantCard> out;
              for (int p = 0; p < 3; ++p) {
                  out.push_back(ac(std::string("TP") + char('A' + p), 0, 1e-20, 50, 0, 0, -1, 10));
@@ -591,12 +575,12 @@ std::vector<TripRow> tripRows(RandomItems& r)
              }
              return out;
          }},
-        {6, "TRAFO_I", {{"UP"}, {"UQ"}, {"US"}, {"UR"}}, with(n(2), {{2, "-1"}}), [ac](const auto& d) {
+        {6, "TRAFO_I", {{"UP"}, {"UQ"}, {"US"}, {"UR"}}, WithItems(n(2), {{2, "-1"}}), [ac](const auto& d) {
              return std::vector<WantCard>{
                  ac("UP", 0, 1e-20, 50, 0, 0, -1, 10),
                  {"ideal_link", {{"node", "UQ"}, {"ratio", d[1]}, {"n3", "US"}, {"n4", "UR"}}}};
          }},
-        {5, "TACSSOUR", {{"TAC", 3}}, with(n(3), {{1, K}}), [k](const auto& d) {
+        {5, "TACSSOUR", {{"TAC", 3}}, WithItems(n(3), {{1, K}}), [k](const auto& d) {
              std::vector<WantCard> out;
              for (int p = 0; p < 3; ++p)
                  out.push_back({"tacs", {{"node", std::string("TAC") + char('A' + p)}, {"K", k}, {"start", d[2]},
@@ -607,14 +591,14 @@ std::vector<TripRow> tripRows(RandomItems& r)
              return std::vector<WantCard>{
                  {"tacs", {{"node", "CV"}, {"K", 0.0}, {"start", d[1]}, {"stop", d[2]}}}, link("CVN")};
          }},
-        {5, "SOUR_1", {{"T1"}}, with(n(4), {{1, K}, {2, "0"}}), [k](const auto& d) {
+        {5, "SOUR_1", {{"T1"}}, WithItems(n(4), {{1, K}, {2, "0"}}), [k](const auto& d) {
              return std::vector<WantCard>{
                  {"type1", {{"type", 1.0}, {"node", "T1"}, {"K", k}, {"start", d[3]}, {"stop", d[4]}}}};
          }},
-        {34, "HFS", {{"H"}}, with(n(7), {{1, K}}), [k, ac](const auto& d) {
+        {34, "HFS", {{"H"}}, WithItems(n(7), {{1, K}}), [k, ac](const auto& d) {
              return std::vector<WantCard>{ac("H", k, d[3], d[2], d[4], 0, 0, 0), ac("H", k, d[6], d[5], d[7], 0, 0, 0)};
          }},
-        {49, "LF_PQ", {{"LF", 3}}, with(n(6), {{4, "1"}}), [ac](const auto& d) {
+        {49, "LF_PQ", {{"LF", 3}}, WithItems(n(6), {{4, "1"}}), [ac](const auto& d) {
              std::vector<WantCard> out;
              for (int p = 0; p < 3; ++p)
                  out.push_back(ac(std::string("LF") + char('A' + p), 0, (d[5] + d[6]) * 1000 / 2, 50, -120.0 * p, 0,
@@ -643,14 +627,5 @@ TEST(DeckCardsSources, RandomValuesReadBackInTheirFields)
         decks.push_back(b->DeckPath());
         benches.push_back(std::move(b));
     }
-    EXPECT_EQ(LintDecks(decks), "");
-    const std::vector<QJsonArray> back = ReadDecksBack(decks);
-    ASSERT_EQ(back.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        std::vector<double> d = {0};
-        for (const std::string& t : rows[i].items)
-            d.push_back(t == "VAMP" ? 325 : ItemValue(t));
-        EXPECT_EQ(CompareCards(back[i], QStringLiteral("sources"), rows[i].want(d)), "")
-            << rows[i].support << " (seed " << seed << ")";
-    }
+    ExpectRoundTrip(rows, decks, QStringLiteral("sources"), seed, {{"VAMP", 325}});
 }

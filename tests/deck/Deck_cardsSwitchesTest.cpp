@@ -398,27 +398,11 @@ TEST(DeckCardsSwitches, StatisticSingleSwitch)
 
 namespace {
 
-// One switch form with random data: the component and the cards it must give,
-// as functions of the item values.
-struct TripRow {
-    int kind;
-    const char* support;
-    std::vector<CardNode> nodes;
-    std::vector<std::string> items;
-    std::function<std::vector<WantCard>(const std::vector<double>&)> want;
-    int phases = 1;
-};
-
 std::string phase(const char* node, int p) { return node + std::string(1, char('A' + p - 1)); }
 
 std::vector<TripRow> tripRows(RandomItems& r)
 {
     const auto n = [&r](int count) { return r.Numbers(count); };
-    const auto with = [](std::vector<std::string> items, std::initializer_list<std::pair<int, std::string>> set) {
-        for (const auto& [i, v] : set)
-            items[size_t(i - 1)] = v;
-        return items;
-    };
     const auto sw = [](std::string a, std::string b, double close, double open, double ie, double f45, double out) {
         return WantCard{"switch", {{"n1", a}, {"n2", b}, {"close", close}, {"open", open}, {"Ie", ie}, {"f45", f45},
                                    {"out", out}}};
@@ -494,7 +478,7 @@ std::vector<TripRow> tripRows(RandomItems& r)
              return std::vector<WantCard>{{"tacs_switch", {{"n1", "TB1"}, {"n2", "TB2"}, {"closed", d[1] > 0},
                                                            {"gifu", d[2] > 0}, {"control", "TBG"}, {"out", 1.0}}}};
          }},
-        {4, "STATSWIT", {{"SS1"}, {"SS2"}}, with(n(5), {{1, r.Pick({"0", "1", "-1"})}, {5, r.Pick({"3333", "0"})}}),
+        {4, "STATSWIT", {{"SS1"}, {"SS2"}}, WithItems(n(5), {{1, r.Pick({"0", "1", "-1"})}, {5, r.Pick({"3333", "0"})}}),
          [study](const auto& d) {
              const bool margin = d[5] == 3333;
              return std::vector<WantCard>{study("statistic_single", {{"type", d[1]}, {"T", d[2]}, {"f25", d[3]},
@@ -505,7 +489,7 @@ std::vector<TripRow> tripRows(RandomItems& r)
              return std::vector<WantCard>{study("systematic", {{"T", d[1]}, {"f25", d[2]}, {"f35", d[3]},
                                                                {"f45", false}, {"control", ""}})};
          }},
-        {28, "SW_SYST", {{"SS1"}, {"SS2"}, {"SM1"}, {"SM2"}}, with(n(4), {{1, r.Pick({"0", "1", "2"})}}),
+        {28, "SW_SYST", {{"SS1"}, {"SS2"}, {"SM1"}, {"SM2"}}, WithItems(n(4), {{1, r.Pick({"0", "1", "2"})}}),
          [study, control](const auto& d) {
              const bool slave = d[1] == 2;
              return std::vector<WantCard>{study("systematic", {{"T", d[2]}, {"f25", slave ? 0.0 : d[3]},
@@ -513,7 +497,7 @@ std::vector<TripRow> tripRows(RandomItems& r)
                                                                {"control", control(d[1])}})};
          }},
         {29, "SW_STAT", {{"SS1"}, {"SS2"}, {"SM1"}, {"SM2"}},
-         with(n(6), {{1, r.Pick({"0", "1", "2"})}, {5, r.Pick({"0", "1", "2"})}, {6, r.Pick({"0", "1"})}}),
+         WithItems(n(6), {{1, r.Pick({"0", "1", "2"})}, {5, r.Pick({"0", "1", "2"})}, {6, r.Pick({"0", "1"})}}),
          [study, control](const auto& d) {
              const bool opening = d[6] == 0;
              return std::vector<WantCard>{study("statistics", {{"type", d[5] == 0}, {"T", d[2]}, {"f25", d[3]},
@@ -594,14 +578,5 @@ TEST(DeckCardsSwitches, RandomValuesReadBackInTheirFields)
         decks.push_back(b->DeckPath());
         benches.push_back(std::move(b));
     }
-    EXPECT_EQ(LintDecks(decks), "");
-    const std::vector<QJsonArray> back = ReadDecksBack(decks);
-    ASSERT_EQ(back.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        std::vector<double> d = {0};
-        for (const std::string& t : rows[i].items)
-            d.push_back(ItemValue(t));
-        EXPECT_EQ(CompareCards(back[i], QStringLiteral("switches"), rows[i].want(d)), "")
-            << rows[i].support << " (seed " << seed << ")";
-    }
+    ExpectRoundTrip(rows, decks, QStringLiteral("switches"), seed);
 }

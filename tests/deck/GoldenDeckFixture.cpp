@@ -110,6 +110,34 @@ std::string RandomItems::Pick(std::initializer_list<const char*> texts)
     return *(texts.begin() + pick(rng_));
 }
 
-double ItemValue(const std::string& text) { return std::stod(text); }
+double ItemValue(const std::string& text, const std::vector<std::pair<std::string, double>>& vars)
+{
+    for (const auto& [name, value] : vars)
+        if (name == text)
+            return value;
+    return std::stod(text);
+}
+
+std::vector<std::string> WithItems(std::vector<std::string> items,
+                                   std::initializer_list<std::pair<int, std::string>> set)
+{
+    for (const auto& [i, v] : set)
+        items[size_t(i - 1)] = v;
+    return items;
+}
+
+void ExpectRoundTrip(const std::vector<TripRow>& rows, const std::vector<std::filesystem::path>& decks,
+                     const QString& group, unsigned seed, const std::vector<std::pair<std::string, double>>& vars)
+{
+    EXPECT_EQ(LintDecks(decks), "");
+    const std::vector<QJsonArray> back = ReadDecksBack(decks);
+    ASSERT_EQ(back.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<double> d = {0};
+        for (const std::string& t : rows[i].items)
+            d.push_back(ItemValue(t, vars));
+        EXPECT_EQ(CompareCards(back[i], group, rows[i].want(d)), "") << rows[i].support << " (seed " << seed << ")";
+    }
+}
 
 } // namespace rz::test

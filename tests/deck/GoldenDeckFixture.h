@@ -3,6 +3,7 @@
 // (numbers or names of Variables), and whole decks compared with goldens.
 #include "tests/deck/CardsFixture.h"
 
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -61,7 +62,28 @@ private:
     std::mt19937 rng_;
 };
 
-// The value of a data item text as the component holds it.
-double ItemValue(const std::string& text);
+// The value of a data item text as the component holds it; the names of
+// the Variables in `vars` (name, value) stand for their values.
+double ItemValue(const std::string& text, const std::vector<std::pair<std::string, double>>& vars = {});
+// Items with some of them (1-based) replaced.
+std::vector<std::string> WithItems(std::vector<std::string> items,
+                                   std::initializer_list<std::pair<int, std::string>> set);
+
+// One card form of a round trip: the component with its data texts and the
+// cards it must give, as a function of the item values (index = item).
+struct TripRow {
+    int kind;
+    const char* support;
+    std::vector<CardNode> nodes;
+    std::vector<std::string> items;
+    std::function<std::vector<WantCard>(const std::vector<double>&)> want;
+    int phases = 1;
+};
+
+// Lints the decks (one a row), reads them back and compares the cards of
+// `group` in each with its row's wanted cards.
+void ExpectRoundTrip(const std::vector<TripRow>& rows, const std::vector<std::filesystem::path>& decks,
+                     const QString& group, unsigned seed,
+                     const std::vector<std::pair<std::string, double>>& vars = {});
 
 } // namespace rz::test
