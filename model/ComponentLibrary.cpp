@@ -371,6 +371,15 @@ QStringList TComponentLibrary::List() const
     return out;
 }
 
+void CheckLibraryWritable(const QString& fileName)
+{
+    // The permission bits decide, not access(): renaming a new archive over
+    // a read-only one would succeed, for the superuser even more so.
+    const QFileInfo fi(fileName);
+    if (fi.exists() && !(fi.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
+        throw LibraryError(QStringLiteral("Library archive %1 is read-only").arg(fileName).toStdString());
+}
+
 bool TComponentLibrary::DeleteSupport(UiServices& ui, const QString& name)
 {
     if (!archive_ || archive_->indexOf(name) < 0) {
@@ -381,6 +390,7 @@ bool TComponentLibrary::DeleteSupport(UiServices& ui, const QString& name)
     // archive in memory as it is on disk.
     std::unique_ptr<ZipArchive> copy;
     try {
+        CheckLibraryWritable(fileName_);
         copy = ZipArchive::load(archive_->fileName());
         copy->remove(name);
         copy->saveToFile(fileName_);
@@ -397,6 +407,7 @@ void TComponentLibrary::StoreSupport(const QString& fileName, const QByteArray& 
 {
     if (!archive_)
         throw LibraryError(QStringLiteral("Library archive %1 is not open").arg(fileName_).toStdString());
+    CheckLibraryWritable(fileName_);
     const QString member = SupportBaseName(fileName);
     // Build the changed archive from the copy on disk so that a failed write
     // leaves the open archive as it was.

@@ -63,6 +63,9 @@ public:
     int add(const QByteArray& rawName);
     // Removes the entry; false when there is none of that name.
     bool remove(const QString& name);
+    // Dates the entry: a generated archive carries a fixed date, so that the
+    // same contents always give the same bytes.
+    void setModified(int index, time_t when) { entries_.at(size_t(index)).mtime = when; }
 
     // Writes the whole archive to a temporary file beside `fileName` and
     // renames it over it. Throws LibraryError (the old file stays as it was).
@@ -143,6 +146,10 @@ private:
 
 // The program-wide archive (`ComponentLibrary`).
 TComponentLibrary& ComponentLibrary();
+
+// Throws LibraryError when the archive file exists and is read-only: the
+// shipped library is, and is never written in place.
+void CheckLibraryWritable(const QString& fileName);
 
 // The file-name part of a name that may carry a Windows or POSIX folder.
 QString SupportBaseName(const QString& fileName);

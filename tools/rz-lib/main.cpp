@@ -3,6 +3,8 @@
 //   get:  an entry's bytes (name case ignored) to standard output;
 //   put:  stores FILE under its bare name, creating the archive when missing.
 // The archive is always written whole beside the old one and renamed over it.
+// A read-only archive, as the shipped library is, is refused: put into a
+// copy of it.
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 
@@ -56,6 +58,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             const QByteArray data = f.readAll();
+            CheckLibraryWritable(archive);
             auto za = QFileInfo::exists(archive) ? ZipArchive::load(archive) : ZipArchive::createEmpty(archive);
             const QString member = SupportBaseName(QString::fromLocal8Bit(argv[3]));
             int idx = za->indexOf(member);

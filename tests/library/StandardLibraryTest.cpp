@@ -1,0 +1,432 @@
+// The standard component library as the build makes it: every component
+// item of the selection menu that the library serves names a support file of
+// Rorazod.scl whose kind, nodes and data are those the card writers read; the
+// generated files survive a dump and a resave byte for byte, the archive
+// passes unzip's own test and is rebuilt to the same bytes; a component made
+// from each file writes its cards and the independent card check accepts
+// them; the example circuits load and run.
+#include "deck/ZodFile.h"
+
+#include "app/ScriptedUiServices.h"
+#include "editor/CircuitDocument.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "model/components/ComponentClasses.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace rz;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path libraryDir() { return testsupport::binaryDir() / "library"; }
+fs::path archivePath() { return libraryDir() / "Rorazod.scl"; }
+fs::path tool(const std::string& name) { return testsupport::binaryDir() / "tools" / name / name; }
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty())
+            out.push_back(l);
+    return out;
+}
+
+// The component items of the selection menu in the families the library
+// serves (probes and three-phase objects, linear and steady-state linear
+// branches, switches, sources), hidden ones included.
+const char* const kMenuItems[] = {
+    // "&Probes && 3-phase"
+    "popC_PROBE_V", "popC_PROBE_D", "popC_PROBE_B", "popC_PROBE_I", "popC_PROBE_T", "popC_PROBE_M", "popC_SPLITTER",
+    "popC_COLLECT", "popC_TRANSP1", "popC_TRANSP2", "popC_TRANSP3", "popC_TRANSP4", "popC_ABC", "popC_DEF",
+    // "&Branch Linear" (REFOBJ1 hidden)
+    "popC_RESISTOR", "popC_CAP_RS", "popC_IND_RP", "popC_RLC", "popC_RINF", "popC_PQU", "popC_KFD", "popC_RLC3",
+    "popC_RLCY3", "popC_RLCD3", "popC_CAP_U0", "popC_IND_I0", "popC_REFOBJ1",
+    // "&Steady-state", its linear branches
+    "popC_RLC_PHASOR", "popC_PQU_PHASOR", "popC_CIGRE_1", "popC_CIGRE_3", "popC_RLC_F",
+    // "Switches"
+    "popC_TSWITCH", "popC_SWIT_3XT", "popC_SWITCHVC", "popC_DIODE", "popC_SW_VALVE", "popC_TRIAC", "popC_SW_TACS",
+    "popC_SWMEAS", "popC_SELECTN", "popC_SW_STAT", "popC_SW_SYST", "popC_DIODEN",
+    // "&Sources" (AC1PH hidden)
+    "popC_ACSOURCE", "popC_SAW10", "popC_PULSE10", "popC_DC1PH", "popC_RAMP", "popC_SLOPE_RA", "popC_AC1PH",
+    "popC_SURGE", "popC_HEIDLER", "popC_STANDLER", "popC_CIGRE", "popC_TWOEXPF", "popC_HEIDLERF", "popC_STANDLERF",
+    "popC_TACSSOUR", "popC_CTRL_VOLT", "popC_ACSRCMOD", "popC_SOUR_1", "popC_AC1PHUG", "popC_DC1PHUG",
+    "popC_TRAPCHRG"};
+
+// Items of those families whose support files come with later kinds: no
+// card writer or solver element reads "KFD", the n-diode is written by the
+// nonlinear branch writer. They must not be in the archive half-made.
+const std::set<std::string> kNotYetInLibrary = {"KFD", "DIODEN"};
+
+struct Expected {
+    int kind;
+    int nodes;
+    int data;
+};
+
+// Kind, node count and data count by support name, as the card writers
+// read them: the highest data index a writer reads, the nodes it names.
+const std::map<std::string, Expected> kExpected = {
+    {"PROBE_V", {9, 1, 3}},     {"PROBE_D", {52, 1, 0}},    {"PROBE_B", {30, 2, 0}},    {"PROBE_I", {8, 3, 3}},
+    {"PROBE_T", {10, 1, 0}},    {"PROBE_M", {43, 1, 0}},    {"SPLITTER", {12, 4, 0}},   {"COLLECT", {12, 4, 0}},
+    {"TRANSP1", {13, 2, 0}},    {"TRANSP2", {14, 2, 0}},    {"TRANSP3", {15, 2, 0}},    {"TRANSP4", {16, 2, 0}},
+    {"ABC", {17, 1, 0}},        {"DEF", {18, 1, 0}},        {"RESISTOR", {0, 2, 1}},    {"CAP_RS", {0, 2, 2}},
+    {"IND_RP", {0, 2, 2}},      {"RLC", {0, 2, 3}},         {"RINF", {0, 1, 1}},        {"PQU", {0, 2, 3}},
+    {"RLC3", {0, 2, 9}},        {"RLCY3", {0, 2, 9}},       {"RLCD3", {0, 1, 9}},       {"CAP_U0", {0, 2, 4}},
+    {"IND_I0", {0, 2, 2}},      {"REFOBJ1", {0, 4, 0}},     {"RLC_PHASOR", {0, 2, 3}},  {"PQU_PHASOR", {0, 2, 3}},
+    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {35, 2, 7}},      {"TSWITCH", {4, 2, 5}},
+    {"SWIT_3XT", {4, 2, 7}},    {"SWITCHVC", {4, 2, 4}},    {"DIODE", {4, 2, 4}},       {"SW_VALVE", {4, 3, 5}},
+    {"TRIAC", {4, 4, 3}},       {"SW_TACS", {4, 3, 2}},     {"SWMEAS", {4, 2, 0}},      {"SELECTN", {4, 2, 2}},
+    {"SW_STAT", {29, 4, 6}},    {"SW_SYST", {28, 4, 4}},    {"ACSOURCE", {5, 3, 20}},   {"SAW10", {5, 1, 5}},
+    {"PULSE10", {5, 1, 6}},     {"DC1PH", {5, 1, 4}},       {"RAMP", {5, 1, 5}},        {"SLOPE_RA", {5, 1, 7}},
+    {"AC1PH", {5, 1, 7}},       {"SURGE", {5, 1, 6}},       {"HEIDLER", {5, 1, 7}},     {"STANDLER", {5, 1, 6}},
+    {"CIGRE", {5, 1, 7}},       {"TWOEXPF", {5, 1, 11}},    {"HEIDLERF", {5, 1, 11}},   {"STANDLERF", {5, 1, 11}},
+    {"TACSSOUR", {5, 1, 3}},    {"CTRL_VOLT", {5, 2, 2}},   {"ACSRCMOD", {5, 4, 20}},   {"SOUR_1", {5, 1, 4}},
+    {"AC1PHUG", {5, 2, 6}},     {"DC1PHUG", {5, 2, 3}},     {"TRAPCHRG", {5, 1, 2}},
+};
+
+// Card writers this build does not have yet: a deck that needs one stops
+// with a message naming it. Every other writer must be there.
+const std::set<std::string> kWritersNotYetBuilt = {
+    "WriteBranchCards", "WriteSwitchCards", "WriteSourceCards", "WriteNodeOutputs", "WriteTacsSection",
+    "WriteModelsSection"};
+
+// The support files the build made, by member name in archive order.
+std::vector<std::string> archiveMembers()
+{
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand({tool("rz-lib").string(), "list", archivePath().string()}, &out, false), 0);
+    return lines(out);
+}
+
+class StandardLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterComponentClasses();
+        ASSERT_TRUE(fs::exists(archivePath())) << archivePath();
+        ASSERT_TRUE(OpenComponentLibrary(QString::fromStdString(archivePath().string())));
+    }
+    void TearDown() override
+    {
+        CloseComponentLibrary();
+        ComponentLibrary().ClearFileName();
+    }
+};
+
+TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
+{
+    const std::vector<std::string> members = archiveMembers();
+    std::set<std::string> present;
+    for (const std::string& m : members)
+        present.insert(upper(m));
+    EXPECT_EQ(present.size(), members.size()) << "a member name twice";
+    std::set<std::string> walked;
+    for (const char* item : kMenuItems) {
+        const std::string support = std::string(item).substr(5);
+        const std::string file = upper(support) + ".SUP";
+        walked.insert(file);
+        if (kNotYetInLibrary.count(support)) {
+            EXPECT_FALSE(present.count(file)) << file << " has come: take it off the not-yet list";
+            continue;
+        }
+        ASSERT_TRUE(present.count(file)) << file << " is not in the library";
+        ScriptedUiServices ui;
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t =
+            TTemplate::CreateFromFile(ui, QString::fromStdString(support + ".SUP"), true, ok);
+        ASSERT_TRUE(ok) << file;
+        EXPECT_EQ(t->Standard, 1) << file;
+        const auto want = kExpected.find(support);
+        ASSERT_NE(want, kExpected.end()) << support;
+        EXPECT_EQ(t->Kind, want->second.kind) << file;
+        EXPECT_EQ(t->NodeCount(), want->second.nodes) << file;
+        EXPECT_EQ(t->DataCount(), want->second.data) << file;
+        EXPECT_TRUE(t->Image.Icon.IsVector) << file;
+        EXPECT_GT(t->Image.Icon.Elements.Count(), 0) << file;
+        EXPECT_FALSE(t->Help.isEmpty()) << file;
+        for (int n = 1; n <= t->NodeCount(); ++n) {
+            const SUPNode node = t->GetNode(n);
+            EXPECT_GE(node.NumPhases, 1) << file << " node " << n;
+            EXPECT_FALSE(node.Name.text().isEmpty()) << file << " node " << n;
+        }
+        for (int d = 1; d <= t->DataCount(); ++d) {
+            const SUPData item = t->GetData(d);
+            EXPECT_FALSE(item.Name.text().isEmpty()) << file << " data " << d;
+            if (item.Min != item.Max) {
+                EXPECT_GE(item.Default, item.Min) << file << " data " << d;
+                EXPECT_LE(item.Default, item.Max) << file << " data " << d;
+            }
+        }
+    }
+    // Nothing in the archive that no menu item asks for.
+    for (const std::string& m : present)
+        EXPECT_TRUE(walked.count(m)) << m << " is in the library but on no menu item";
+}
+
+TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)
+{
+    testsupport::TempDir tmp;
+    const auto archive = ZipArchive::load(QString::fromStdString(archivePath().string()));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(libraryDir() / "sup")) {
+        ++files;
+        const std::string name = entry.path().filename().string();
+        const std::string original = testsupport::readFile(entry.path());
+        std::string dump;
+        EXPECT_EQ(testsupport::runCommand({tool("rz-sup").string(), "dump", entry.path().string()}, &dump), 0)
+            << name << dump;
+        EXPECT_NE(dump.find("layout 7"), std::string::npos) << name << dump;
+        const fs::path copy = tmp / name;
+        testsupport::writeFile(copy, original);
+        std::string log;
+        ASSERT_EQ(testsupport::runCommand({tool("rz-sup").string(), "resave", copy.string()}, &log), 0) << log;
+        EXPECT_TRUE(testsupport::readFile(copy) == original) << name << " changed by a resave";
+        // The archive member holds the same bytes.
+        const int at = archive->indexOf(QString::fromStdString(name));
+        ASSERT_GE(at, 0) << name;
+        const QByteArray member = archive->data(at);
+        EXPECT_TRUE(std::string(member.constData(), size_t(member.size())) == original)
+            << name << " differs in the archive";
+    }
+    EXPECT_EQ(size_t(files), archiveMembers().size());
+
+    std::string log;
+    EXPECT_EQ(testsupport::runCommand({"unzip", "-t", archivePath().string()}, &log), 0) << log;
+
+    // The same table gives the same bytes, dates included.
+    const fs::path again = tmp / "again";
+    ASSERT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "library" / "rz-libgen").string(),
+                                       (testsupport::sourceDir() / "library" / "components.txt").string(),
+                                       again.string()},
+                                      &log),
+              0)
+        << log;
+    EXPECT_TRUE(testsupport::readFile(again / "Rorazod.scl") == testsupport::readFile(archivePath()))
+        << "a second generation differs";
+    // The program finds the same archive beside it.
+    EXPECT_TRUE(testsupport::readFile(testsupport::binaryDir() / "app" / "Rorazod.scl") ==
+                testsupport::readFile(archivePath()));
+}
+
+TEST_F(StandardLibrary, TheShippedArchiveIsNeverWrittenAndPutWritesAUsersCopy)
+{
+    const std::string shipped = testsupport::readFile(archivePath());
+    for (const fs::path& p : {archivePath(), testsupport::binaryDir() / "app" / "Rorazod.scl"})
+        EXPECT_EQ(fs::status(p).permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                                  fs::perms::others_write),
+                  fs::perms::none)
+            << p;
+
+    testsupport::TempDir tmp;
+    const fs::path mine = tmp / "MYRES.sup";
+    testsupport::writeFile(mine, testsupport::readFile(libraryDir() / "sup" / "RESISTOR.sup"));
+    std::string log;
+    EXPECT_EQ(testsupport::runCommand({tool("rz-lib").string(), "put", archivePath().string(), mine.string()}, &log),
+              1);
+    EXPECT_NE(log.find("read-only"), std::string::npos) << log;
+
+    // The program's own store into the open library fails the same way.
+    TTemplate t;
+    ScriptedUiServices ui;
+    ASSERT_TRUE(t.LoadFromFile(ui, QStringLiteral("RESISTOR.sup"), true));
+    EXPECT_FALSE(t.SaveToFile(QStringLiteral("RESISTOR.sup"), true));
+    EXPECT_TRUE(testsupport::readFile(archivePath()) == shipped) << "the shipped archive changed";
+
+    // A user's copy takes the new member; the shipped archive stays as built.
+    const fs::path copy = tmp / "user.scl";
+    testsupport::writeFile(copy, shipped);
+    ASSERT_EQ(testsupport::runCommand({tool("rz-lib").string(), "put", copy.string(), mine.string()}, &log), 0) << log;
+    std::string list;
+    ASSERT_EQ(testsupport::runCommand({tool("rz-lib").string(), "list", copy.string()}, &list, false), 0);
+    EXPECT_EQ(lines(list).size(), archiveMembers().size() + 1);
+    EXPECT_EQ(lines(list).back(), "MYRES.sup");
+    EXPECT_TRUE(testsupport::readFile(archivePath()) == shipped) << "the shipped archive changed";
+}
+
+TEST(StandardLibraryTable, MistakesAreReportedWithTheirLine)
+{
+    testsupport::TempDir tmp;
+    const struct {
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {"sup A\n  kind 0\n  icon none\nend\n", "line 3: no icon \"none\" above"},
+        {"icon i\n  line 0 0 1 1\nend\nsup A\n  icon i\n  data R 5 0..1 Ohm 6 16 0\nend\n",
+         "line 6: default of R outside its limits"},
+        {"icon i\n  line 0 0 1 1\nend\nsup A\n  icon i\nend\n", "line 4: A has no kind"},
+        {"icon i\n  line 0 0 1\nend\n", "line 2: wrong number of coordinates for line"},
+        {"icon i\n  line 0 0 1 1\nend\nsup A\n  kind 0\n  icon i\n  node ABCDEFGHIJKLM 1 1 2\nend\n",
+         "line 7: node name \"ABCDEFGHIJKLM\" is longer than 12 characters"},
+        {"sup A\n  kind 0\n", "the last block has no \"end\""},
+        {"icon i\n  line 0 0 1 1\nend\nsup A\n  kind 0\n  icon i\nend\nsup a\n", "line 8: support file \"a\" given twice"},
+    };
+    for (const auto& c : cases) {
+        const fs::path table = tmp / "table.txt";
+        testsupport::writeFile(table, c.table);
+        std::string log;
+        EXPECT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "library" / "rz-libgen").string(),
+                                           table.string(), (tmp / "out").string()},
+                                          &log),
+                  1)
+            << c.table;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(tmp / "out" / "Rorazod.scl")) << c.table;
+    }
+}
+
+// The writer named in a "card writer ... is not available" message.
+std::string missingWriter(const QStringList& messages)
+{
+    const QString key = QStringLiteral("The card writer ");
+    for (const QString& m : messages) {
+        const qsizetype at = m.indexOf(key);
+        if (at >= 0)
+            return m.mid(at + key.size()).section(QLatin1Char(' '), 0, 0).toStdString();
+    }
+    return {};
+}
+
+TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
+{
+    testsupport::TempDir tmp;
+    std::vector<std::string> decks;
+    std::map<std::string, std::vector<std::string>> waiting;  // writer -> support files
+    for (const std::string& member : archiveMembers()) {
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        doc.Settings.ResultDir = QString::fromStdString(tmp.path().string()) + "/";
+        doc.FileName = QString::fromStdString((tmp / "library.qcp").string());
+        const QString name = QString::fromStdString(member);
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+        ASSERT_TRUE(ok) << member;
+        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+        auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+        ASSERT_NE(c, nullptr) << member;
+        c->LoadSupport(name, QPoint(100, 100), false, true);
+        ASSERT_EQ(c->DataCount(), t->DataCount()) << member;
+        c->Id = QStringLiteral("C1");
+        for (int n = 1; n <= c->NodeCount(); ++n) {
+            c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+            c->GetNode(n)->UserNamed = true;
+        }
+        doc.RootList.AddObject(obj.release());
+
+        TZodFile zod(doc);
+        zod.Today = [] { return QDate(2026, 12, 14); };
+        const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
+        if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {
+            decks.push_back(deck.string());
+            continue;
+        }
+        const std::string writer = missingWriter(ui.messages());
+        ASSERT_FALSE(writer.empty()) << member << ": " << ui.messages().join(" | ").toStdString();
+        EXPECT_TRUE(kWritersNotYetBuilt.count(writer)) << member << " needs " << writer << ", which is expected";
+        waiting[writer].push_back(member);
+    }
+    for (const auto& [writer, members] : waiting) {
+        std::string list;
+        for (const std::string& m : members)
+            list += " " + m;
+        std::cout << "[ waiting  ] " << writer << ":" << list << "\n";
+    }
+    ASSERT_FALSE(decks.empty());
+    std::vector<std::string> argv{testsupport::python(),
+                                  (testsupport::sourceDir() / "tests" / "tools" / "card_lint.py").string()};
+    argv.insert(argv.end(), decks.begin(), decks.end());
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(argv, &out), 0) << out;
+}
+
+// The members of a project file; the file itself carries the date it was
+// written.
+std::vector<QByteArray> projectContents(const fs::path& file)
+{
+    std::vector<QByteArray> out;
+    const auto zip = ZipArchive::load(QString::fromStdString(file.string()), QStringLiteral("Project"));
+    for (int i = 0; i < zip->count(); ++i)
+        out.push_back(zip->data(i));
+    return out;
+}
+
+// The examples in examples/ are what the generator makes of this library,
+// and they load and run.
+TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
+{
+    testsupport::TempDir tmp;
+    std::string log;
+    ASSERT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "tests" / "tools" / "make-examples").string(),
+                                       archivePath().string(), tmp.path().string()},
+                                      &log),
+              0)
+        << log;
+    for (const char* example : {"rlc-switch.qcp", "surge.qcp"}) {
+        const fs::path made = tmp / example;
+        const fs::path shipped = testsupport::sourceDir() / "examples" / example;
+        if (std::getenv("RZ_UPDATE_GOLDEN"))
+            fs::copy_file(made, shipped, fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(projectContents(made) == projectContents(shipped))
+            << example << " differs from what make-examples writes";
+    }
+
+    // The surge circuit runs: the far end's voltage is in the plot file.
+    const fs::path out = tmp / "out";
+    fs::create_directories(out);
+    const fs::path surge = testsupport::sourceDir() / "examples" / "surge.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), surge.string()}, &log), 0)
+        << log;
+    std::string dump;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "surgeI.pl4").string()}, &dump, false), 0)
+        << dump;
+    EXPECT_NE(dump.find("BUS1=\"N4"), std::string::npos) << dump;
+    std::vector<double> far;
+    for (const std::string& line : lines(dump))
+        if (line.rfind("POINT ", 0) == 0)
+            far.push_back(std::stod(line.substr(line.find("Y=") + 2)));
+    ASSERT_GT(far.size(), 100u);
+    EXPECT_EQ(far.front(), 0.0);
+    EXPECT_GT(*std::max_element(far.begin(), far.end()), 1000.0) << "the surge reaches the far end";
+
+    // The switching circuit loads; it runs once the solver has its switch
+    // element.
+    const fs::path rlc = testsupport::sourceDir() / "examples" / "rlc-switch.qcp";
+    const int rc = testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rlc.string()}, &log);
+    if (rc != 0) {
+        EXPECT_NE(log.find("TSolverSwitch is not available"), std::string::npos) << log;
+        std::cout << "[ waiting  ] rlc-switch.qcp: the solver's switch element\n";
+    } else {
+        ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rlc-switchI.pl4").string()},
+                                          &dump, false),
+                  0)
+            << dump;
+        EXPECT_NE(dump.find("BUS1=\"LOAD"), std::string::npos) << dump;
+    }
+}
+
+} // namespace

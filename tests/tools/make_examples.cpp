@@ -1,0 +1,156 @@
+// make-examples LIBRARY OUTDIR: builds the example circuits through the
+// model from the standard components of LIBRARY (Rorazod.scl) and saves them
+// as project files in OUTDIR:
+//   rlc-switch.qcp  an AC source closing onto an RLC load through a
+//                   time-controlled switch, a voltage probe at the load;
+//   surge.qcp       a lightning current into a line-like ladder of series
+//                   RL sections and shunt capacitors, a voltage probe at the
+//                   open far end.
+// Components sit so that their terminals meet and every terminal carries
+// its node's name: the solver reads the names, the editor the drawing.
+#include "app/ScriptedUiServices.h"
+#include "editor/CircuitDocument.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "model/components/ComponentClasses.h"
+#include "model/components/Probe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <initializer_list>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+using namespace rz;
+
+namespace {
+
+class Builder {
+public:
+    explicit Builder(ScriptedUiServices& ui) : doc(ui), ui_(ui) {}
+
+    // A standard component at `pos`, turned by `angle`, with its data
+    // (index, value) and the names of its terminals in node order (empty:
+    // ground).
+    TRorazodComp* place(const char* support, QPoint pos, int angle, std::initializer_list<std::pair<int, double>> data,
+                        std::initializer_list<const char*> nodes)
+    {
+        const QString name = QString::fromLatin1(support) + QStringLiteral(".sup");
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui_, name, true, ok);
+        if (!ok)
+            throw std::runtime_error(std::string("the library has no ") + support + ".sup");
+        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+        auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+        if (!c)
+            throw std::runtime_error(std::string(support) + " makes no component");
+        c->LoadSupport(name, pos, false, true);
+        c->Angle = uint16_t(angle);
+        c->Id = QStringLiteral("%1%2").arg(QString::fromLatin1(support).left(4)).arg(++count_);
+        for (const auto& [index, value] : data)
+            c->SetDataValue(index, value);
+        int n = 0;
+        for (const char* node : nodes) {
+            ++n;
+            if (*node) {
+                c->GetNode(n)->DeckName = QString::fromLatin1(node);
+                c->GetNode(n)->UserNamed = true;
+            }
+        }
+        doc.RootList.AddObject(obj.release());
+        return c;
+    }
+
+    void monitor(TRorazodComp* probe)
+    {
+        auto* p = dynamic_cast<TRorazodProbe*>(probe);
+        if (!p)
+            throw std::runtime_error("not a probe");
+        p->SetMonitor(1, true);
+    }
+
+    void save(const QString& file)
+    {
+        doc.FileName = file;
+        if (!doc.WriteProjectFile(file, false))
+            throw std::runtime_error("cannot write " + file.toStdString());
+    }
+
+    CircuitDocument doc;
+
+private:
+    ScriptedUiServices& ui_;
+    int count_ = 0;
+};
+
+// 100 V, 50 Hz through a switch closing at 5 ms into 10 Ohm and 20 mH
+// in series with 1 Ohm to ground.
+void rlcSwitch(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""});
+    b.place("TSWITCH", {140, 100}, 0, {{1, 0.005}, {2, 1}}, {"SRC", "LOAD"});
+    b.place("RLC", {180, 100}, 0, {{1, 10}, {2, 20}, {3, 0}}, {"LOAD", "MID"});
+    b.place("RESISTOR", {200, 120}, 90, {{1, 1}}, {"MID", ""});
+    b.monitor(b.place("PROBE_V", {160, 80}, 0, {}, {"LOAD"}));
+    b.doc.Header.DeltaT = 1e-5;
+    b.doc.Header.Tmax = 0.04;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
+// A 10 kA Heidler current into four sections of 1 Ohm and 0.5 mH with 5 nF
+// to ground at every node.
+void surge(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    b.place("HEIDLER", {60, 100}, 0, {{1, -1}, {2, 10000}, {3, 1.2e-6}, {4, 5e-5}, {5, 2}}, {"N0"});
+    const char* names[] = {"N0", "N1", "N2", "N3", "N4"};
+    for (int s = 0; s < 4; ++s) {
+        const int x = 100 + 40 * s;
+        b.place("RLC", {x, 100}, 0, {{1, 1}, {2, 0.5}, {3, 0}}, {names[s], names[s + 1]});
+        b.place("CAP_RS", {x + 20, 140}, 90, {{1, 0.005}, {2, 0}}, {names[s + 1], ""});
+    }
+    b.monitor(b.place("PROBE_V", {240, 80}, 0, {}, {"N4"}));
+    b.doc.Header.DeltaT = 1e-8;
+    b.doc.Header.Tmax = 2e-5;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: make-examples LIBRARY OUTDIR\n";
+        return 2;
+    }
+    RegisterComponentClasses();
+    if (!OpenComponentLibrary(QString::fromLocal8Bit(argv[1]))) {
+        std::cerr << "make-examples: cannot open the component library " << argv[1] << "\n";
+        return 1;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    ScriptedUiServices ui;
+    try {
+        rlcSwitch(ui, out.filePath(QStringLiteral("rlc-switch.qcp")));
+        surge(ui, out.filePath(QStringLiteral("surge.qcp")));
+    } catch (const std::exception& e) {
+        for (const QString& m : ui.messages())
+            std::cerr << m.toStdString() << "\n";
+        std::cerr << "make-examples: " << e.what() << "\n";
+        return 1;
+    }
+    CloseComponentLibrary();
+    return 0;
+}
