@@ -8,6 +8,7 @@
 #include "deck/ZodFile.h"
 
 #include "app/ScriptedUiServices.h"
+#include "app/SelectionCatalogue.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -57,31 +58,42 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-// The component items of the selection menu in the families the library
-// serves (probes and three-phase objects, linear and steady-state linear
-// branches, switches, sources), hidden ones included.
-const char* const kMenuItems[] = {
-    // "&Probes && 3-phase"
-    "popC_PROBE_V", "popC_PROBE_D", "popC_PROBE_B", "popC_PROBE_I", "popC_PROBE_T", "popC_PROBE_M", "popC_SPLITTER",
-    "popC_COLLECT", "popC_TRANSP1", "popC_TRANSP2", "popC_TRANSP3", "popC_TRANSP4", "popC_ABC", "popC_DEF",
-    // "&Branch Linear" (REFOBJ1 hidden)
-    "popC_RESISTOR", "popC_CAP_RS", "popC_IND_RP", "popC_RLC", "popC_RINF", "popC_PQU", "popC_KFD", "popC_RLC3",
-    "popC_RLCY3", "popC_RLCD3", "popC_CAP_U0", "popC_IND_I0", "popC_REFOBJ1",
-    // "&Steady-state", its linear branches
-    "popC_RLC_PHASOR", "popC_PQU_PHASOR", "popC_CIGRE_1", "popC_CIGRE_3", "popC_RLC_F",
-    // "Switches"
-    "popC_TSWITCH", "popC_SWIT_3XT", "popC_SWITCHVC", "popC_DIODE", "popC_SW_VALVE", "popC_TRIAC", "popC_SW_TACS",
-    "popC_SWMEAS", "popC_SELECTN", "popC_SW_STAT", "popC_SW_SYST", "popC_DIODEN",
-    // "&Sources" (AC1PH hidden)
-    "popC_ACSOURCE", "popC_SAW10", "popC_PULSE10", "popC_DC1PH", "popC_RAMP", "popC_SLOPE_RA", "popC_AC1PH",
-    "popC_SURGE", "popC_HEIDLER", "popC_STANDLER", "popC_CIGRE", "popC_TWOEXPF", "popC_HEIDLERF", "popC_STANDLERF",
-    "popC_TACSSOUR", "popC_CTRL_VOLT", "popC_ACSRCMOD", "popC_SOUR_1", "popC_AC1PHUG", "popC_DC1PHUG",
-    "popC_TRAPCHRG"};
+// The standard-component items of the selection menu in the families the
+// library serves, hidden ones included, from the menu's own catalogue: their
+// support names, and how many of them are hidden.
+struct MenuItems {
+    std::vector<std::string> names;
+    int hidden = 0;
+};
+
+MenuItems menuItems()
+{
+    static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
+                                                   "Switches", "&Sources"};
+    MenuItems out;
+    bool inFamily = false;
+    bool hiddenSubmenu = false;
+    for (const CatalogueEntry& row : SelectionCatalogue()) {
+        if (row.Depth == 0) {
+            inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
+            hiddenSubmenu = false;
+        }
+        if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
+            hiddenSubmenu = row.Hidden;
+        if (!inFamily || row.Row != CatalogueRow::Item || std::string(row.Name).rfind("popC_", 0) != 0)
+            continue;
+        out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
+        if (row.Hidden || hiddenSubmenu)
+            ++out.hidden;
+    }
+    return out;
+}
 
 // Items of those families whose support files come with later kinds: no
 // card writer or solver element reads "KFD", the n-diode is written by the
-// nonlinear branch writer. They must not be in the archive half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD", "DIODEN"};
+// nonlinear branch writer, the harmonic source and the load-flow components
+// are no linear branches. They must not be in the archive half-made.
+const std::set<std::string> kNotYetInLibrary = {"KFD", "DIODEN", "HFS_Sour", "LF_PQ", "LF_UP", "LF_TQ"};
 
 struct Expected {
     int kind;
@@ -112,8 +124,7 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteSwitchCards", "WriteSourceCards", "WriteTacsSection",
-                                                    "WriteModelsSection"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteModelsSection"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -146,8 +157,10 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
         present.insert(upper(m));
     EXPECT_EQ(present.size(), members.size()) << "a member name twice";
     std::set<std::string> walked;
-    for (const char* item : kMenuItems) {
-        const std::string support = std::string(item).substr(5);
+    const MenuItems items = menuItems();
+    EXPECT_GE(items.names.size(), 60u);
+    EXPECT_GE(items.hidden, 2) << "REFOBJ1 and AC1PH are hidden items";
+    for (const std::string& support : items.names) {
         const std::string file = upper(support) + ".SUP";
         walked.insert(file);
         if (kNotYetInLibrary.count(support)) {
