@@ -44,15 +44,6 @@ void AddWithEnds(TRorazodSelectList& sel, Wire* w, bool end1, bool end2)
     sel.UpdateFrame();
 }
 
-bool InCircuit(TRorazodObjectList& root, const TRorazodComp* comp)
-{
-    TCompScan scan(root);
-    while (TRorazodComp* c = scan.Next())
-        if (c == comp)
-            return true;
-    return false;
-}
-
 } // namespace
 
 EditorServices& CircuitDocument::services()

@@ -55,6 +55,15 @@ TRorazodComp* TCompScan::Next()
     return nullptr;
 }
 
+bool InCircuit(const TRorazodCustomList& top, const TRorazodComp* comp)
+{
+    TCompScan scan(top);
+    while (TRorazodComp* c = scan.Next())
+        if (c == comp)
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- ordered iteration
 
 TCircuitIterator::TCircuitIterator(TRorazodObjectList& top, std::optional<ObjClass> filter, bool skipHidden,

@@ -42,6 +42,10 @@ private:
     TRorazodComp* current_ = nullptr;
 };
 
+// True when `comp` is one of the components of the tree under `top`, groups'
+// members included: a pointer kept across edits may have been deleted.
+bool InCircuit(const TRorazodCustomList& top, const TRorazodComp* comp);
+
 class TCircuitIterator {
 public:
     // filter: the class whose objects (and those of derived classes) are

@@ -40,6 +40,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rz {
@@ -125,15 +126,6 @@ QString treeCaption(QString caption, bool topLevel)
             caption.remove(twin, 1);
     }
     return caption;
-}
-
-bool inCircuit(TRorazodObjectList& root, const TRorazodComp* comp)
-{
-    TCompScan scan(root);
-    while (TRorazodComp* c = scan.Next())
-        if (c == comp)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -655,49 +647,33 @@ void SideBar::addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectL
         QString caption;
         int image = -1;
         auto* comp = IsComponentClass(obj->Class()) ? dynamic_cast<TRorazodComp*>(obj) : nullptr;
-        switch (obj->Class()) {
-        case ObjClass::Conn:
-            if (filterChecked(fConnections))
-                caption = QStringLiteral("Conn"), image = 15;
-            break;
-        case ObjClass::Text:
-            if (filterChecked(fTexts)) {
-                const auto* text = dynamic_cast<const TRorazodText*>(obj);
-                caption = (text ? text->Text.left(12) : QString()) + QStringLiteral("...");
-                image = 16;
+        // The objects that are not components: caption, image and filter item.
+        static const struct {
+            ObjClass cls;
+            int filter;
+            const char* caption;
+            int image;
+        } kPlain[] = {{ObjClass::Conn, fConnections, "Conn", 15}, {ObjClass::Text, fTexts, "", 16},
+                      {ObjClass::Shape, fShapes, "Shape", 17},     {ObjClass::File, fFiles, "File", 19},
+                      {ObjClass::Pict, fPictures, "Pict", 18},     {ObjClass::Plot, fPlots, "Plot", 20},
+                      {ObjClass::Unknown, fUnknown, "Unknown", 21}};
+        const auto plain = std::find_if(std::begin(kPlain), std::end(kPlain),
+                                        [obj](const auto& p) { return p.cls == obj->Class(); });
+        if (plain != std::end(kPlain)) {
+            if (filterChecked(plain->filter)) {
+                image = plain->image;
+                caption = QString::fromLatin1(plain->caption);
+                if (const auto* text = dynamic_cast<const TRorazodText*>(obj))
+                    caption = text->Text.left(12) + QStringLiteral("...");
             }
-            break;
-        case ObjClass::Shape:
-            if (filterChecked(fShapes))
-                caption = QStringLiteral("Shape"), image = 17;
-            break;
-        case ObjClass::File:
-            if (filterChecked(fFiles))
-                caption = QStringLiteral("File"), image = 19;
-            break;
-        case ObjClass::Pict:
-            if (filterChecked(fPictures))
-                caption = QStringLiteral("Pict"), image = 18;
-            break;
-        case ObjClass::Plot:
-            if (filterChecked(fPlots))
-                caption = QStringLiteral("Plot"), image = 20;
-            break;
-        case ObjClass::Unknown:
-            if (filterChecked(fUnknown))
-                caption = QStringLiteral("Unknown"), image = 21;
-            break;
-        default:
-            if (comp && filterChecked(fComponents)) {
-                image = ObjectCategoryOf(*obj);
-                if (obj->Class() == ObjClass::Group)
-                    caption = comp->SupportName;
-                else if (const auto* model = dynamic_cast<const TRorazodModel*>(comp))
-                    caption = model->GetModelName();
-                else
-                    caption = QFileInfo(comp->SupportName).completeBaseName();
-            }
-            break;
+        } else if (comp && filterChecked(fComponents)) {
+            image = ObjectCategoryOf(*obj);
+            if (obj->Class() == ObjClass::Group)
+                caption = comp->SupportName;
+            else if (const auto* model = dynamic_cast<const TRorazodModel*>(comp))
+                caption = model->GetModelName();
+            else
+                caption = QFileInfo(comp->SupportName).completeBaseName();
         }
         if (image < 0)
             continue;
@@ -970,7 +946,7 @@ void SideBar::FindNextVariable()
 {
     CircuitWindow* w = host_.ActiveCircuit();
     // Components deleted since the find are passed over.
-    while (w && !foundComps_.empty() && !inCircuit(w->document().RootList, foundComps_.front()))
+    while (w && !foundComps_.empty() && !InCircuit(w->document().RootList, foundComps_.front()))
         foundComps_.erase(foundComps_.begin());
     if (!w || foundComps_.empty()) {
         updateFindNext(0);

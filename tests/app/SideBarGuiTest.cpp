@@ -7,6 +7,7 @@
 #include "app/settings/Settings.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/Groups.h"
+#include "model/decorations/Text.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -242,6 +243,16 @@ TEST(SideBar, ProjectTreeOfAGroupOfTwoResistorsAndItsFilter)
     // "Components" unchecked leaves them out too.
     g->SetHidden(false);
     f.bar.FilterList()->item(0)->setCheckState(Qt::Unchecked);
+    f.bar.BuildProjectTree();
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+    // A text shows its first twelve characters.
+    auto* text = new TRorazodText(&doc.RootList);
+    text->Text = QStringLiteral("Breaker opens at 20 ms");
+    doc.RootList.AddObject(text);
+    f.bar.BuildProjectTree();
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("ObjectList (2)"));
+    EXPECT_EQ(childTexts(tree->topLevelItem(0)), QStringList{"Breaker open..."});
+    f.bar.FilterList()->item(2)->setCheckState(Qt::Unchecked);
     f.bar.BuildProjectTree();
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
 }
