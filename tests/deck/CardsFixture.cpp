@@ -42,15 +42,15 @@ void CardBench::setUp(TRorazodComp& c, int kind, const char* support, const std:
     c.SetNodeCount(int(nodes.size()));
     int n = 0;
     x_ += 100;
-    for (const CardNode& spec : nodes) {
+    for (const CardNode& want : nodes) {
         TNode& node = *c.Nodes.GetItem(n++);
         node.Position = QPoint(x_, 10 * n);
         node.Enabled = true;
         node.Kind = 1;
-        node.NumPhases = uint8_t(spec.phases);
-        node.DeckName = QString::fromLatin1(spec.name);
+        node.NumPhases = uint8_t(want.phases);
+        node.DeckName = QString::fromLatin1(want.name);
         node.UserNamed = !node.DeckName.isEmpty();
-        node.PhaseIndex = spec.phases > 1 ? 1 : 0;
+        node.PhaseIndex = want.phases > 1 ? 1 : 0;
     }
     c.SetDataCount(int(data.size()));
     int i = 0;

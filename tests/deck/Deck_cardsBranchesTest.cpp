@@ -677,10 +677,10 @@ TEST(DeckCardsBranches, KnownValuesOfComputedRows)
         auto name = [&serial](char letter) { return QStringLiteral("K%1%2").arg(serial).arg(QChar(letter)); };
         auto add = [&](int kind, const char* support, const std::vector<std::string>& nodes,
                        const std::vector<double>& data, int phases, int nodePhases) {
-            std::vector<CardNode> spec;
+            std::vector<CardNode> wanted;
             for (const std::string& n : nodes)
-                spec.push_back({n.c_str(), nodePhases});
-            TRorazodComp* c = b.Add(kind, support, spec, data, phases);
+                wanted.push_back({n.c_str(), nodePhases});
+            TRorazodComp* c = b.Add(kind, support, wanted, data, phases);
             c->HighRes = d.high;
             return c;
         };

@@ -84,14 +84,14 @@ PARAM_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
 
 class Form:
-    def __init__(self, group, order, spec):
+    def __init__(self, group, order, table):
         self.group = group
-        self.name = spec["name"]
-        self.section = spec["section"]
-        self.vintage = spec.get("vintage")
-        self.priority = spec.get("priority", 50)
-        self.fields = [tuple(f) for f in spec["fields"]]
-        self.rest = spec.get("rest", False)
+        self.name = table["name"]
+        self.section = table["section"]
+        self.vintage = table.get("vintage")
+        self.priority = table.get("priority", 50)
+        self.fields = [tuple(f) for f in table["fields"]]
+        self.rest = table.get("rest", False)
         self.order = order
         self.rows = []
         self.end = max(f[2] for f in self.fields) if self.fields else 0
@@ -101,9 +101,9 @@ def _load_modules(folder=HERE):
     forms = []
     for path in sorted(glob.glob(os.path.join(folder, "card_tables_*.py"))):
         stem = os.path.splitext(os.path.basename(path))[0]
-        spec = importlib.util.spec_from_file_location(stem, path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location(stem, path)
+        module = importlib.util.module_from_spec(found)
+        found.loader.exec_module(module)
         group = getattr(module, "GROUP", stem[len("card_tables_"):])
         own = {}
         for spec_form in module.FORMS:
