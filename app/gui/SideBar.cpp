@@ -560,25 +560,13 @@ void SideBar::SidebarChange()
         h.Tmax = EvaluateDefault(lesTmax_->text(), h.Tmax);
         return;
     }
-    TProjectHeader h = w->document().Header;
-    readHeaderInto(h, integerShown);
-    h.Tmax = EvaluateDefault(lesTmax_->text(), h.Tmax);
-    bool ok = false;
-    int numSim = readInteger(lesNumSim_->text(), INT32_MIN, INT32_MAX, ok);
-    if (!ok)
-        numSim = 1;
-    const int simType = simPages_->currentIndex() == 0 ? 0 : 1 + (cbsHFS_->isChecked() ? 1 : 0);
-    writeCircuitSettings(*w, h, simType, cbsUseParser_->isChecked(), numSim, variablesTextOf(scriptMemo_->text()));
+    storeCircuitSettings(*w);
     w->SetModified(true);
 }
 
-void SideBar::SideBarToSettings()
+void SideBar::storeCircuitSettings(CircuitWindow& w)
 {
-    CircuitWindow* w = host_.ActiveCircuit();
-    if (isHidden() || !w)
-        return;
-    UpdatingScope scope(updating_);
-    TProjectHeader h = w->document().Header;
+    TProjectHeader h = w.document().Header;
     bool integerShown = false;
     readHeaderInto(h, integerShown);
     h.Tmax = EvaluateDefault(lesTmax_->text(), h.Tmax);
@@ -587,7 +575,16 @@ void SideBar::SideBarToSettings()
     if (!ok)
         numSim = 1;
     const int simType = simPages_->currentIndex() == 0 ? 0 : 1 + (cbsHFS_->isChecked() ? 1 : 0);
-    writeCircuitSettings(*w, h, simType, cbsUseParser_->isChecked(), numSim, variablesTextOf(scriptMemo_->text()));
+    writeCircuitSettings(w, h, simType, cbsUseParser_->isChecked(), numSim, variablesTextOf(scriptMemo_->text()));
+}
+
+void SideBar::SideBarToSettings()
+{
+    CircuitWindow* w = host_.ActiveCircuit();
+    if (isHidden() || !w)
+        return;
+    UpdatingScope scope(updating_);
+    storeCircuitSettings(*w);
 
     std::vector<std::pair<QString, QString>> rows;
     for (int r = 0; r < revisionGrid_->rowCount(); ++r) {

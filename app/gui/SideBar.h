@@ -119,6 +119,8 @@ private:
     void revisionEdited();
     void scriptMenu(const QPoint& pos);
     void readHeaderInto(TProjectHeader& h, bool& integerShown);
+    // The boxes of the first page into the circuit's header, Variables and counts.
+    void storeCircuitSettings(CircuitWindow& w);
 
     SideBarHost& host_;
     TSettings& settings_;
