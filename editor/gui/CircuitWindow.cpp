@@ -115,6 +115,9 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
 
 CircuitWindow::~CircuitWindow()
 {
+    // The base class reports the window's last state change while it is
+    // destroyed, when this window is no longer there to handle it.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     // The mouse handler uses editingCalls_, which goes before the canvas's
     // children would.
     delete mouse_;
