@@ -86,6 +86,9 @@ struct Window {
         canvas.scrollTo({0, 0});
         mouse->SetDoubleClickInterval(40);
     }
+    // As the circuit window does: the mouse handler goes first, or the
+    // canvas's closing would still feed it events from a half-destroyed canvas.
+    ~Window() { delete mouse; }
     MouseEditor& editor() { return mouse->Editor(); }
 
     // A two-terminal component with its nodes 20 to the left and right.
