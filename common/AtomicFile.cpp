@@ -1,9 +1,13 @@
 #include "common/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace common {
@@ -29,7 +33,128 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
         throw FileWriteError("Cannot write in folder " + folder.string() + ": " + errnoText());
 }
 
+#ifdef __linux__
+// The streaming of a large file. The writing thread starts the disk writes of
+// each whole window as soon as it is written; a thread of its own waits for
+// them, makes them durable and drops them from the page cache, so the disk's
+// flushing overlaps the writing. A failure there is kept and reported by the
+// next write() or commit(): waiting on a range consumes the error, so the
+// final fsync would not see it (a failure reported as success otherwise).
+struct AtomicFileWriter::Stream {
+    static constexpr long long kWindow = 16LL << 20;
+    // The most that may be written and not yet on disk.
+    static constexpr long long kInFlight = 128LL << 20;
+
+    explicit Stream(int fd)
+        : fd_(fd), thread_([this] { run(); })
+    {
+    }
+    ~Stream() { stop(); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // After a write that brought the file to `total` bytes: starts the new
+    // whole windows on their way, then waits while too much is in flight.
+    // Gives the reason of a failure, or an empty text.
+    std::string wrote(long long total)
+    {
+        for (; total - started_ >= kWindow && !off_; started_ += kWindow)
+            if (::sync_file_range(fd_, started_, kWindow, SYNC_FILE_RANGE_WRITE) != 0)
+                note(errno);
+        std::unique_lock lock(m_);
+        written_ = total;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return off_ || !error_.empty() || written_ - retired_ <= kInFlight; });
+        return error_;
+    }
+
+    // Ends the thread; what is left is for the caller's fsync. Gives the
+    // reason of a failure, or an empty text.
+    std::string stop()
+    {
+        {
+            std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    // Where the file system cannot do this, the bytes simply wait for the
+    // final fsync; any other failure is a write error.
+    void note(int err)
+    {
+        std::lock_guard lock(m_);
+        if (err == EINVAL || err == ESPIPE || err == ENOSYS || err == EOPNOTSUPP)
+            off_ = true;
+        else if (error_.empty())
+            error_ = std::strerror(err);
+        changed_.notify_all();
+    }
+
+    void run()
+    {
+        for (;;) {
+            long long from, upto;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] { return stopping_ || off_ || written_ - retired_ >= kWindow; });
+                if (stopping_ || off_ || !error_.empty())
+                    return;
+                from = retired_;
+                upto = from + (written_ - from) / kWindow * kWindow;
+            }
+            if (::sync_file_range(fd_, from, upto - from,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+                    0 ||
+                ::fdatasync(fd_) != 0) {
+                note(errno);
+                return;
+            }
+            ::posix_fadvise(fd_, from, upto - from, POSIX_FADV_DONTNEED);
+            {
+                std::lock_guard lock(m_);
+                retired_ = upto;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const int fd_;
+    long long started_ = 0; // the writing thread's: up to here on the way to disk
+    std::mutex m_;
+    std::condition_variable changed_;
+    long long written_ = 0; // bytes written so far
+    long long retired_ = 0; // up to here on disk and out of the cache
+    bool stopping_ = false;
+    std::atomic<bool> off_ = false; // the file system cannot stream: nothing more to do
+    std::string error_;
+    std::thread thread_; // last: it starts once the rest is made
+};
+#else
+struct AtomicFileWriter::Stream {
+    explicit Stream(int) {}
+    std::string wrote(long long) { return {}; }
+    std::string stop() { return {}; }
+};
+#endif
+
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::streamToDisk()
+{
+    if (fd_ >= 0 && !stream_)
+        stream_ = std::make_unique<Stream>(fd_);
+}
+
+void AtomicFileWriter::failWith(const std::string& why)
+{
+    abandon();
+    throw FileWriteError("Cannot write " + target_.string() + ": " + why);
+}
 
 void AtomicFileWriter::write(const void* data, size_t size)
 {
@@ -41,53 +166,29 @@ void AtomicFileWriter::write(const void* data, size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            std::string why = errnoText();
-            abandon();
-            throw FileWriteError("Cannot write " + target_.string() + ": " + why);
+            failWith(errnoText());
         }
         p += n;
         size -= static_cast<size_t>(n);
         written_ += n;
     }
-    if (streaming_)
-        pushWritten();
-}
-
-void AtomicFileWriter::pushWritten()
-{
-#ifdef __linux__
-    constexpr long long kWindow = 8LL << 20;
-    auto failed = [&] {
-        // Where the file system cannot do this, the bytes simply wait for
-        // commit(); any other failure is a write error, and must be reported
-        // here: waiting on the range consumes it, so fsync would not see it.
-        if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP) {
-            streaming_ = false;
-            return;
-        }
-        std::string why = errnoText();
-        abandon();
-        throw FileWriteError("Cannot write " + target_.string() + ": " + why);
-    };
-    for (; written_ - started_ >= kWindow; started_ += kWindow)
-        if (::sync_file_range(fd_, started_, kWindow, SYNC_FILE_RANGE_WRITE) != 0)
-            return failed();
-    // One window stays in flight while the next one is written.
-    for (; started_ - dropped_ >= 2 * kWindow; dropped_ += kWindow) {
-        if (::sync_file_range(fd_, dropped_, kWindow,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-            return failed();
-        ::posix_fadvise(fd_, dropped_, kWindow, POSIX_FADV_DONTNEED);
+    if (stream_) {
+        const std::string why = stream_->wrote(written_);
+        if (!why.empty())
+            failWith(why);
     }
-#else
-    streaming_ = false;
-#endif
 }
 
 void AtomicFileWriter::commit()
 {
     if (fd_ < 0)
         throw FileWriteError("File " + target_.string() + " is closed");
+    if (stream_) {
+        const std::string why = stream_->stop();
+        stream_.reset();
+        if (!why.empty())
+            failWith(why);
+    }
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
         std::string why = errnoText();
         fd_ = -1;
@@ -106,6 +207,7 @@ void AtomicFileWriter::commit()
 
 void AtomicFileWriter::abandon()
 {
+    stream_.reset(); // before its file is closed
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

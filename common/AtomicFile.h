@@ -3,6 +3,7 @@
 // content: the bytes go to a temporary name in the same folder, are flushed to
 // disk, and the temporary file is renamed over the target.
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,10 +28,13 @@ public:
     void write(const void* data, size_t size);
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
     // For a large file that nobody reads back soon: from here on, written
-    // ranges go to disk while the writing goes on and then leave the page
-    // cache. The cache then keeps reusing a few warm pages instead of taking
-    // fresh memory for every byte, and commit() finds little left to flush.
-    void streamToDisk() { streaming_ = true; }
+    // ranges go to disk while the writing goes on, are made durable by a
+    // thread of their own and then leave the page cache. The cache then keeps
+    // reusing a few warm pages instead of taking fresh memory for every byte,
+    // the disk's flushing overlaps the making of the next bytes, and commit()
+    // finds little left to flush. write() waits when too much is still on
+    // its way. Only on Linux; elsewhere the bytes wait for commit().
+    void streamToDisk();
     // Flushes, syncs and renames; throws FileWriteError on any failure (the
     // target then keeps its old content).
     void commit();
@@ -40,17 +44,14 @@ public:
     const std::filesystem::path& tempPath() const { return temp_; }
 
 private:
+    struct Stream;
+    void failWith(const std::string& why);
+
     std::filesystem::path target_;
     std::filesystem::path temp_;
-    void pushWritten();
-
     int fd_ = -1;
-    bool streaming_ = false;
-    long long written_ = 0;  // bytes written so far
-    long long started_ = 0;  // up to here the bytes are on their way to disk
-    long long dropped_ = 0;  // up to here they are on disk and out of the cache
-    bool failed_ = false;
-    std::string error_;
+    long long written_ = 0; // bytes written so far
+    std::unique_ptr<Stream> stream_;
 };
 
 // One-shot form: writes all of `bytes` to `target` atomically.

@@ -1,7 +1,8 @@
 // Converting a 200 MB C-LIKE plot file into COMTRADE (.cfg/.dat in each data
-// type), beside copying the same bytes (plainly, and flushed to disk and
-// renamed as the converter writes), each as bytes of plot file per second.
-// The plot file is read into the curve store once.
+// type), beside copying the same bytes (plainly, and streamed to disk and
+// renamed as the converter writes) and writing as many bytes as the ASCII
+// conversion does, each as bytes of plot file per second. The plot file is
+// read into the curve store once.
 #include "bench/support/BigPlotFile.h"
 #include "common/AtomicFile.h"
 #include "converter/Comtrade.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +109,18 @@ private:
     pp::SharedData data_;
 };
 
+// Each iteration writes into a fresh target: the last iteration's files are
+// removed and the disk left idle outside the timing, so that no iteration
+// pays for the freeing of the one before.
+void removeOutputs(benchmark::State& state, const std::vector<fs::path>& files)
+{
+    state.PauseTiming();
+    for (const auto& f : files)
+        fs::remove(f);
+    ::sync();
+    state.ResumeTiming();
+}
+
 BigPlot& bigPlot()
 {
     static BigPlot p;
@@ -126,8 +140,12 @@ void convert(benchmark::State& state, int dtype)
         console.str({});
         const auto names = cv::COMTRADE(p.data(), opt, 50.0, console, "+00h00");
         written = 0;
-        for (const auto& n : names)
+        std::vector<fs::path> files;
+        for (const auto& n : names) {
             written += static_cast<std::int64_t>(fs::file_size(n));
+            files.emplace_back(n);
+        }
+        removeOutputs(state, files);
     }
     state.SetBytesProcessed(state.iterations() * p.size());
     state.counters["output_MB"] = static_cast<double>(written) / 1e6;
@@ -144,13 +162,14 @@ void BM_CopySameBytes(benchmark::State& state)
     const fs::path target = p.dir() / "copy.bin";
     for (auto _ : state) {
         fs::copy_file(p.path(), target, fs::copy_options::overwrite_existing);
+        removeOutputs(state, {target});
     }
     state.SetBytesProcessed(state.iterations() * p.size());
 }
 
 // The copy written the way the converter writes its files: into a temporary
-// file that is flushed to disk and renamed over the target, so both sides of
-// the comparison do the same I/O.
+// file streamed to disk and renamed over the target, so both sides of the
+// comparison do the same I/O.
 void BM_CopySameBytesSynced(benchmark::State& state)
 {
     BigPlot& p = bigPlot();
@@ -164,8 +183,32 @@ void BM_CopySameBytesSynced(benchmark::State& state)
             out.write(buf.data(), n);
         std::fclose(in);
         out.commit();
+        removeOutputs(state, {target});
     }
     state.SetBytesProcessed(state.iterations() * p.size());
+}
+
+// The floor under the ASCII conversion: as many bytes as its .dat file,
+// already made, written the way the converter writes them. The conversion
+// cannot take less than this plus preparing its scaling.
+void BM_WriteAsciiBytesSynced(benchmark::State& state)
+{
+    BigPlot& p = bigPlot();
+    cv::ConverterOptions opt;
+    opt.DTYPE = 1;
+    const std::int64_t total = cv::recordBytes(cv::prepareExport(p.data(), opt), 1);
+    const fs::path target = p.dir() / "ascii-size.bin";
+    std::vector<char> buf(std::size_t(4) << 20, ' ');
+    for (auto _ : state) {
+        common::AtomicFileWriter out(target);
+        out.streamToDisk();
+        for (std::int64_t left = total; left > 0; left -= static_cast<std::int64_t>(buf.size()))
+            out.write(buf.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, buf.size())));
+        out.commit();
+        removeOutputs(state, {target});
+    }
+    state.SetBytesProcessed(state.iterations() * p.size());
+    state.counters["output_MB"] = static_cast<double>(total) / 1e6;
 }
 
 BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -174,5 +217,6 @@ BENCHMARK(BM_ConvertBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertBinary32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertFloat32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertAscii)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WriteAsciiBytesSynced)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(AtomicFile, StreamedLargeFileKeepsEveryByte)
 {
     TempDir dir;
     auto target = dir / "big.dat";
-    std::string bytes(std::size_t(25) << 20, '\0');
+    std::string bytes(std::size_t(40) << 20, '\0');
     std::uint32_t x = 12345;
     for (char& c : bytes) {
         x = x * 1664525u + 1013904223u;
