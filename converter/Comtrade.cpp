@@ -1,6 +1,7 @@
 #include "converter/Comtrade.h"
 
 #include "common/AtomicFile.h"
+#include "common/Cores.h"
 #include "converter/CffWriters.h"
 #include "converter/DataWriters.h"
 #include "postproc/commands/console.h"
@@ -9,12 +10,15 @@
 #include "postproc/readers/ConsoleLines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace cv {
 
@@ -282,8 +286,32 @@ ColumnRange columnRange(const double* col, std::size_t n)
     return r;
 }
 
+// The ranges of all channels: each channel's samples are read once, several
+// channels at a time where the machine has the cores for it.
+std::vector<ColumnRange> channelRanges(const pp::CurveStore& c, int nvar, int npoint)
+{
+    std::vector<ColumnRange> ranges(static_cast<std::size_t>(nvar));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int k; (k = next++) < nvar;)
+            ranges[static_cast<std::size_t>(k)] =
+                columnRange(c.YDATA.data() + static_cast<std::size_t>(k) * c.npoint, static_cast<std::size_t>(npoint));
+    };
+    const int helpers = std::min({common::usableCores(), 4, nvar}) - 1;
+    std::vector<std::jthread> pool;
+    try {
+        for (int h = 0; h < helpers; ++h)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones made and this one do it all.
+    }
+    work();
+    return ranges;
+}
+
 void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const ConverterOptions& opt, ExportData& ex)
 {
+    const std::vector<ColumnRange> ranges = channelRanges(c, nvar, npoint);
     const int dtype = opt.DTYPE;
     const bool marked = hasMissingMark(opt);
     ex.missing = missingCode(dtype);
@@ -294,8 +322,7 @@ void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const Converte
     if (dtype == 4) {
         ex.lowest = ex.highest = 0;
         for (int j = 1; j <= nvar; ++j) {
-            const ColumnRange range = columnRange(c.YDATA.data() + static_cast<std::size_t>(j - 1) * c.npoint,
-                                                  static_cast<std::size_t>(npoint));
+            const ColumnRange& range = ranges[static_cast<std::size_t>(j - 1)];
             if (range.firstMissing >= 0)
                 refuseNonFinite(j, static_cast<int>(range.firstMissing) + 1, opt);
         }
@@ -306,7 +333,7 @@ void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const Converte
     ex.lowest = -top; // the most negative code means a missing sample
     for (int j = 1; j <= nvar; ++j) {
         const std::size_t k = static_cast<std::size_t>(j - 1);
-        const ColumnRange range = columnRange(c.YDATA.data() + k * c.npoint, static_cast<std::size_t>(npoint));
+        const ColumnRange& range = ranges[k];
         double mx = range.mx, mn = range.mn;
         if (range.firstMissing >= 0 && !marked)
             refuseNonFinite(j, static_cast<int>(range.firstMissing) + 1, opt);

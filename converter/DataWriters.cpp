@@ -1,5 +1,7 @@
 #include "converter/DataWriters.h"
 
+#include "common/Cores.h"
+#include "postproc/commands/sample_memory.h"
 #include "postproc/readers/ConsoleLines.h"
 
 #include <algorithm>
@@ -8,8 +10,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -92,96 +97,132 @@ inline char* field(char* p, std::int64_t v)
     return q;
 }
 
-// Two buffers between the record builder and a thread that writes them: the
-// next records are built while the kernel copies (and the disk takes) the
-// last ones. A failed write stops the builder at its next buffer.
-class ChunkPipe {
+// The ring's buffers, in one block of scratch memory.
+class RingMemory {
 public:
-    ChunkPipe(common::AtomicFileWriter& out, std::size_t capacity)
-        : out_(out), buf_{std::vector<unsigned char>(capacity), std::vector<unsigned char>(capacity)},
-          thread_([this] { run(); })
+    explicit RingMemory(std::size_t bytes)
+        : bytes_(bytes), p_(static_cast<unsigned char*>(pp::takeScratchMemory(bytes)))
     {
     }
-    ~ChunkPipe()
-    {
-        if (thread_.joinable()) {
-            stop();
-            thread_.join();
-        }
-    }
-    ChunkPipe(const ChunkPipe&) = delete;
-    ChunkPipe& operator=(const ChunkPipe&) = delete;
+    ~RingMemory() { pp::giveBackScratchMemory(p_, bytes_); }
+    RingMemory(const RingMemory&) = delete;
+    RingMemory& operator=(const RingMemory&) = delete;
+    unsigned char* data() const { return p_; }
 
-    // The buffer to fill next, once the writer has done with it.
-    unsigned char* fill()
+private:
+    std::size_t bytes_;
+    unsigned char* p_;
+};
+
+// Chunks of records built by several threads into a ring of buffers and
+// handed out in order: the calling thread writes chunk c while the builders
+// make the next ones. A builder waits while the chunk it took would land in
+// a buffer not yet written.
+class ChunkRing {
+public:
+    using Build = std::function<std::size_t(std::size_t chunk, unsigned char* buf)>;
+
+    ChunkRing(std::size_t chunks, std::size_t capacity, int builders, Build build)
+        : chunks_(chunks), build_(std::move(build)),
+          slots_(std::min(chunks, static_cast<std::size_t>(builders) + 2)),
+          stride_((capacity + 63) / 64 * 64), memory_(slots_ * stride_), size_(slots_, kNotBuilt)
     {
-        std::unique_lock lock(m_);
-        ready_.wait(lock, [&] { return !full_[next_] || error_; });
-        if (error_)
-            std::rethrow_exception(error_);
-        return buf_[next_].data();
+        try {
+            for (int b = 0; b < builders && static_cast<std::size_t>(b) < chunks; ++b)
+                pool_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones made do it all.
+        }
+        if (pool_.empty())
+            solo_ = true;
     }
-    // Queues the first `size` bytes of the buffer fill() gave.
-    void send(std::size_t size)
+    ~ChunkRing()
     {
         {
             std::lock_guard lock(m_);
-            size_[next_] = size;
-            full_[next_] = true;
-            next_ ^= 1;
+            stop_ = true;
         }
-        ready_.notify_all();
+        changed_.notify_all();
+        pool_.clear(); // joins
     }
-    // Waits for every queued buffer to be written; throws the write's error.
-    void finish()
+    ChunkRing(const ChunkRing&) = delete;
+    ChunkRing& operator=(const ChunkRing&) = delete;
+
+    // Chunk c (0, 1, 2 ... in turn) once it is built: its bytes and size.
+    std::pair<const unsigned char*, std::size_t> take(std::size_t c)
     {
-        stop();
-        thread_.join();
+        const std::size_t k = c % slots_;
+        if (solo_) {
+            size_[k] = build_(c, slot(k));
+            return {slot(k), size_[k]};
+        }
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return size_[k] != kNotBuilt || error_; });
         if (error_)
             std::rethrow_exception(error_);
+        return {slot(k), size_[k]};
+    }
+    // Chunk c is written: its buffer takes a later one.
+    void written(std::size_t c)
+    {
+        {
+            std::lock_guard lock(m_);
+            size_[c % slots_] = kNotBuilt;
+            writtenCount_ = c + 1;
+        }
+        changed_.notify_all();
     }
 
 private:
-    void stop()
-    {
-        {
-            std::lock_guard lock(m_);
-            done_ = true;
-        }
-        ready_.notify_all();
-    }
+    static constexpr std::size_t kNotBuilt = ~std::size_t(0);
+
+    unsigned char* slot(std::size_t k) const { return memory_.data() + k * stride_; }
+
     void run()
     {
-        for (int k = 0;; k ^= 1) {
-            std::unique_lock lock(m_);
-            ready_.wait(lock, [&] { return full_[k] || done_; });
-            if (!full_[k] || error_)
-                return;
-            lock.unlock();
+        for (;;) {
+            std::size_t c;
+            {
+                std::unique_lock lock(m_);
+                if (stop_ || error_ || next_ >= chunks_)
+                    return;
+                c = next_++;
+                changed_.wait(lock, [&] { return stop_ || c < writtenCount_ + slots_; });
+                if (stop_)
+                    return;
+            }
+            const std::size_t k = c % slots_;
+            std::size_t size = 0;
             std::exception_ptr failure;
             try {
-                out_.write(buf_[k].data(), size_[k]);
+                size = build_(c, slot(k));
             } catch (...) {
                 failure = std::current_exception();
             }
-            lock.lock();
-            full_[k] = false;
-            error_ = failure;
-            lock.unlock();
-            ready_.notify_all();
+            {
+                std::lock_guard lock(m_);
+                size_[k] = size;
+                if (failure && !error_)
+                    error_ = failure;
+            }
+            changed_.notify_all();
         }
     }
 
-    common::AtomicFileWriter& out_;
-    std::vector<unsigned char> buf_[2];
-    std::size_t size_[2] = {0, 0};
-    bool full_[2] = {false, false};
-    int next_ = 0;
-    bool done_ = false;
+    const std::size_t chunks_;
+    const Build build_;
+    const std::size_t slots_;  // buffers in the ring
+    const std::size_t stride_; // from one buffer to the next
+    RingMemory memory_;
+    std::vector<std::size_t> size_; // per buffer: the built chunk's bytes, or kNotBuilt
+    std::size_t next_ = 0;          // the next chunk a builder takes
+    std::size_t writtenCount_ = 0;  // chunks written so far
+    bool stop_ = false;
+    bool solo_ = false; // no builder thread: the caller builds each chunk itself
     std::exception_ptr error_;
     std::mutex m_;
-    std::condition_variable ready_;
-    std::thread thread_; // last: it starts once the rest is made
+    std::condition_variable changed_;
+    std::vector<std::jthread> pool_; // last: the threads start once the rest is made
 };
 
 } // namespace
@@ -242,21 +283,19 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
     out.streamToDisk();
     const std::size_t na = static_cast<std::size_t>(ex.NA);
     const std::size_t npoint = static_cast<std::size_t>(ex.npoint);
+    if (npoint == 0)
+        return;
     // Every record of a form has the same size: the sample number and the
     // stamp fit their fields in every form, and so does every code.
     const std::size_t rec = dtype == 1 ? kField * (na + 2) + 2 : dtype == 2 ? 8 + 2 * na : 8 + 4 * na;
-    const std::size_t blockBytes = kBlock * rec;
-    // The last field of a block writes one byte past its comma.
-    ChunkPipe pipe(out, std::max(kChunk, blockBytes) + blockBytes + 1);
-    unsigned char* buf = pipe.fill();
-    std::vector<std::int32_t> codes(kBlock);
-    std::size_t used = 0;
-    const char* t1 = dtype == 4 ? "Writing " : "Writing";
-    const char* t2 = dtype == 4 ? " points" : "points";
+    // A chunk is a whole number of blocks, about kChunk bytes.
+    const std::size_t perChunk = std::max<std::size_t>(1, kChunk / (kBlock * rec)) * kBlock;
+    const std::size_t chunks = (npoint + perChunk - 1) / perChunk;
     const double* y = curves.YDATA.data();
-    for (std::size_t i0 = 0; i0 < npoint; i0 += kBlock) {
-        const std::size_t m = std::min(kBlock, npoint - i0);
-        unsigned char* base = buf + used;
+
+    // Records i0 .. i0 + m - 1 at base.
+    auto buildBlock = [&](unsigned char* base, std::size_t i0, std::size_t m) {
+        std::int32_t codes[kBlock];
         for (std::size_t r = 0; r < m; ++r) {
             unsigned char* p = base + r * rec;
             const std::size_t i = i0 + r;
@@ -277,7 +316,7 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
                     put32(p, std::bit_cast<std::uint32_t>(static_cast<float>(col[r])));
                 continue;
             }
-            columnCodes(col, m, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing, codes.data());
+            columnCodes(col, m, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing, codes);
             if (dtype == 1) {
                 char* p = reinterpret_cast<char*>(base) + kField * (j + 2);
                 for (std::size_t r = 0; r < m; ++r, p += rec)
@@ -295,21 +334,27 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
         if (dtype == 1)
             for (std::size_t r = 0; r < m; ++r)
                 std::memcpy(base + (r + 1) * rec - 2, "\r\n", 2);
-        for (std::size_t r = 0; r < m; ++r) {
-            const int n = static_cast<int>(i0 + r + 1);
-            if (n % 1000 == 0)
-                pp::TEXFIX(console, t1, t2, 0.0f, n, 1);
-        }
-        used += m * rec;
-        if (used >= kChunk) {
-            pipe.send(used);
-            buf = pipe.fill();
-            used = 0;
-        }
+    };
+    auto buildChunk = [&](std::size_t c, unsigned char* buf) {
+        const std::size_t first = c * perChunk, last = std::min(npoint, first + perChunk);
+        for (std::size_t i0 = first; i0 < last; i0 += kBlock)
+            buildBlock(buf + (i0 - first) * rec, i0, std::min(kBlock, last - i0));
+        return (last - first) * rec;
+    };
+
+    const int builders = std::clamp(common::usableCores() - 1, 1, 4);
+    // The last field of a chunk writes one byte past its comma.
+    ChunkRing ring(chunks, perChunk * rec + 1, builders, buildChunk);
+    const char* t1 = dtype == 4 ? "Writing " : "Writing";
+    const char* t2 = dtype == 4 ? " points" : "points";
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const auto [bytes, size] = ring.take(c);
+        const std::size_t first = c * perChunk, last = std::min(npoint, first + perChunk);
+        for (std::size_t n = (first / 1000 + 1) * 1000; n <= last; n += 1000)
+            pp::TEXFIX(console, t1, t2, 0.0f, static_cast<int>(n), 1);
+        out.write(bytes, size);
+        ring.written(c);
     }
-    if (used)
-        pipe.send(used);
-    pipe.finish();
 }
 
 } // namespace cv

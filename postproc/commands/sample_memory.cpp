@@ -121,6 +121,24 @@ void giveBackSampleMemory(void* p, std::size_t bytes) noexcept
         ::munmap(out.base, out.length);
 }
 
+void* takeScratchMemory(std::size_t bytes)
+{
+    if (bytes < kMapped)
+        return ::operator new(bytes);
+    if (bytes > SIZE_MAX - 2 * kHuge)
+        throw std::bad_alloc();
+    return mapBlock((bytes + kHuge - 1) & ~(kHuge - 1)).base;
+}
+
+void giveBackScratchMemory(void* p, std::size_t bytes) noexcept
+{
+    if (bytes < kMapped) {
+        ::operator delete(p);
+        return;
+    }
+    ::munmap(p, (bytes + kHuge - 1) & ~(kHuge - 1));
+}
+
 #else
 
 void* takeSampleMemory(std::size_t bytes)
@@ -129,6 +147,16 @@ void* takeSampleMemory(std::size_t bytes)
 }
 
 void giveBackSampleMemory(void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+
+void* takeScratchMemory(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
+void giveBackScratchMemory(void* p, std::size_t) noexcept
 {
     ::operator delete(p);
 }

@@ -19,4 +19,12 @@ void* takeSampleMemory(std::size_t bytes);
 // Gives back memory from takeSampleMemory(bytes) with the same `bytes`.
 void giveBackSampleMemory(void* p, std::size_t bytes) noexcept;
 
+// A large scratch buffer (output being built, say): mapped on its own in
+// huge pages where the system has them, so that its first use does not pay
+// for clearing thousands of small pages, and unmapped when given back.
+// Throws std::bad_alloc when there is none. Its content is unspecified.
+void* takeScratchMemory(std::size_t bytes);
+// Gives back memory from takeScratchMemory(bytes) with the same `bytes`.
+void giveBackScratchMemory(void* p, std::size_t bytes) noexcept;
+
 } // namespace pp
