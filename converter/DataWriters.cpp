@@ -277,7 +277,7 @@ std::int64_t recordBytes(const ExportData& ex, int dtype)
 }
 
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
-                  std::ostream& console)
+                  std::ostream& console, int builders)
 {
     // The records are the bulk of the file and are not read back here.
     out.streamToDisk();
@@ -342,7 +342,8 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
         return (last - first) * rec;
     };
 
-    const int builders = std::clamp(common::usableCores() - 1, 1, 4);
+    if (builders <= 0)
+        builders = std::clamp(common::usableCores() - 1, 1, 4);
     // The last field of a chunk writes one byte past its comma.
     ChunkRing ring(chunks, perChunk * rec + 1, builders, buildChunk);
     const char* t1 = dtype == 4 ? "Writing " : "Writing";

@@ -52,8 +52,10 @@ char* putField(char* p, std::int64_t v);
 std::int64_t recordBytes(const ExportData& ex, int dtype);
 
 // Appends every record (ASCII lines ended by CR LF, or little-endian binary
-// records) and shows the progress line every 1000 records.
+// records) and shows the progress line every 1000 records. The records are
+// built by `builders` threads (0: as many as the usable cores allow, up to
+// four) while this one writes them.
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
-                  std::ostream& console);
+                  std::ostream& console, int builders = 0);
 
 } // namespace cv

@@ -792,10 +792,10 @@ TEST(TextInput, FormattedWidePssAndCsvConvert)
 
 } // namespace
 
-// Records are written by a second thread while the next ones are built: a
-// write that fails there (here the file may not grow beyond 1 MB) must reach
-// the caller as the write error, with the target never made, and the
-// records of an unhindered run must be whole and in order.
+// Records are built by several threads and written in order by the caller:
+// with one builder and with four, every record must be whole, in its place
+// and the same. A write that fails (here the file may not grow beyond 1 MB)
+// must reach the caller as the write error, with the target never made.
 TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
 {
     constexpr int kPoints = 200000, kChannels = 3; // about 15 MB of ASCII records
@@ -818,21 +818,32 @@ TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
     const auto dir = std::filesystem::temp_directory_path() / ("cv_records_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto whole = dir / "whole.dat", cut = dir / "cut.dat";
-    {
-        common::AtomicFileWriter out(whole);
-        std::ostringstream console;
-        cv::writeRecords(out, curves, ex, 1, console);
-        out.commit();
-    }
-    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(whole)), cv::recordBytes(ex, 1));
-    {
-        std::ifstream in(whole, std::ios::binary);
-        std::string line;
-        for (int i = 1; std::getline(in, line); ++i) {
-            if (i == 1 || i == 123457 || i == kPoints) {
-                EXPECT_EQ(std::stoi(line), i) << line;
-            }
+    std::string first;
+    for (int builders : {1, 4}) {
+        SCOPED_TRACE(builders);
+        {
+            common::AtomicFileWriter out(whole);
+            std::ostringstream console;
+            cv::writeRecords(out, curves, ex, 1, console, builders);
+            out.commit();
         }
+        const std::string bytes = testsupport::readFile(whole);
+        EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), cv::recordBytes(ex, 1));
+        std::istringstream in(bytes);
+        std::string line;
+        int i = 0;
+        while (std::getline(in, line)) {
+            ++i;
+            // Number, stamp and three samples of 15 columns, then CR.
+            ASSERT_EQ(line.size(), 5u * 15 + 1) << "record " << i;
+            ASSERT_EQ(std::stoi(line), i) << line;
+            ASSERT_EQ(std::stoi(line.substr(60)), (i * 7 + 3) % 1000) << line;
+        }
+        EXPECT_EQ(i, kPoints);
+        if (first.empty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first);
     }
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
