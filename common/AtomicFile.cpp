@@ -38,7 +38,7 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
 // each whole window as soon as it is written; a thread of its own waits for
 // them, makes them durable and drops them from the page cache, so the disk's
 // flushing overlaps the writing. A failure there is kept and reported by the
-// next write() or commit(): waiting on a range consumes the error, so the
+// next write() or commit(): the sync that meets it consumes the error, so the
 // final fsync would not see it (a failure reported as success otherwise).
 struct AtomicFileWriter::Stream {
     static constexpr long long kWindow = 16LL << 20;
@@ -107,10 +107,8 @@ private:
                 from = retired_;
                 upto = from + (written_ - from) / kWindow * kWindow;
             }
-            if (::sync_file_range(fd_, from, upto - from,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
-                    0 ||
-                ::fdatasync(fd_) != 0) {
+            // Everything written so far goes to disk, the range included.
+            if (::fdatasync(fd_) != 0) {
                 note(errno);
                 return;
             }
