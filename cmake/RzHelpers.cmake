@@ -1,24 +1,90 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Precompiled headers: one per layer, made once by a small owner library and
+# reused by every library of the layer ("plain" C++, "qt" Core and Gui,
+# "widgets"), and likewise one per family of tests. The headers listed are
+# the ones most of the layer's units include; a header that compiles on its
+# own still does, since the ordinary units see the same include order as before.
+set(RZ_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map>
+               <memory> <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
+set(RZ_PCH_QT <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QStringList>
+              <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QBuffer> <QtCore/QIODevice>
+              <QtCore/QXmlStreamReader> <QtCore/QXmlStreamWriter> <QtCore/QPoint> <QtGui/QColor>
+              <QtGui/QFont> <QtGui/QPainter> <QtGui/QImage>)
+set(RZ_PCH_WIDGETS <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
+                   <QtWidgets/QMenu> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLineEdit>
+                   <QtWidgets/QLayout> <QtWidgets/QTableWidget>)
+set(RZ_PCH_GTEST <gtest/gtest.h> <filesystem> <fstream>)
+
+# rz_pch_owner(NAME LIBS... HEADERS...): the library that makes one layer's
+# precompiled header; its flags are the layer's, so the header stays valid.
+function(rz_pch_owner name)
+  cmake_parse_arguments(A "" "" "LIBS;HEADERS" ${ARGN})
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp")
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${A_HEADERS})
+endfunction()
+
 # rz_add_library(NAME SOURCES... [QT] [WIDGETS] [LIBS libs...])
 #   A static library whose headers are reached from the project root
 #   (#include "app/CardFields.h"). QT turns on moc and links Qt Core and Gui;
-#   WIDGETS links Qt Widgets as well.
+#   WIDGETS links Qt Widgets as well. A library that uses Qt, itself or through
+#   its LIBS, is marked RZ_USES_QT, which its tests take their family from.
 function(rz_add_library name)
   cmake_parse_arguments(A "QT;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set(uses_qt OFF)
   if(A_QT OR A_WIDGETS)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui)
-    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QByteArray> <QtCore/QList>)
+    set(uses_qt ON)
   endif()
   if(A_WIDGETS)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
   endif()
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
+    rz_libs_use_qt(lib_qt ${A_LIBS})
+    if(lib_qt)
+      set(uses_qt ON)
+    endif()
   endif()
+  set_target_properties(${name} PROPERTIES RZ_USES_QT ${uses_qt})
+  if(NOT RZ_PCH)
+    return()
+  endif()
+  if(A_WIDGETS)
+    rz_pch_owner(rz_pch_widgets LIBS Qt6::Widgets HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT} ${RZ_PCH_WIDGETS})
+    target_precompile_headers(${name} REUSE_FROM rz_pch_widgets)
+  elseif(uses_qt)
+    rz_pch_owner(rz_pch_qt LIBS Qt6::Core Qt6::Gui HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT})
+    target_precompile_headers(${name} REUSE_FROM rz_pch_qt)
+  else()
+    rz_pch_owner(rz_pch_plain HEADERS ${RZ_PCH_STD})
+    target_precompile_headers(${name} REUSE_FROM rz_pch_plain)
+  endif()
+endfunction()
+
+# rz_libs_use_qt(VAR libs...): whether any of the project's libraries named uses Qt.
+function(rz_libs_use_qt var)
+  set(result OFF)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^Qt6::")
+      set(result ON)
+    elseif(TARGET ${lib})
+      get_target_property(q ${lib} RZ_USES_QT)
+      if(q)
+        set(result ON)
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
 # rz_add_gtest(NAME PREFIX SOURCES... [GUI] [LIBS libs...] [ENV VAR=VALUE...])
@@ -26,6 +92,11 @@ endfunction()
 #   so `ctest -R PREFIX` picks one area. GUI tests get a QApplication on the
 #   offscreen platform. Tests run with the test's source folder as working folder
 #   unless WORKDIR is given.
+#   With RZ_UNITY_TESTS the sources are compiled as a unity build
+#   (RZ_TEST_UNITY_BATCH files to a unit): each test file keeps its names in a
+#   namespace of its own (the file's name in snake case), so no two files'
+#   names meet.
+set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity-build unit (0: all of a program in one)")
 function(rz_add_gtest name prefix)
   cmake_parse_arguments(A "GUI" "WORKDIR" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT RZ_BUILD_TESTS)
@@ -40,6 +111,25 @@ function(rz_add_gtest name prefix)
   endif()
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  # Test code is checked, not timed: -O1 compiles it in two thirds of the time
+  # of -O2 and still runs it quickly; the libraries under test keep -O2.
+  target_compile_options(${name} PRIVATE -O1)
+  if(RZ_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_TEST_UNITY_BATCH})
+    # A fixture class of one file's anonymous namespace is, for the compiler,
+    # declared in a file other than the unit's own: not a fault here.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(RZ_PCH)
+    rz_libs_use_qt(uses_qt ${A_LIBS})
+    if(A_GUI)
+      target_precompile_headers(${name} REUSE_FROM rz_test_pch_gui)
+    elseif(uses_qt)
+      target_precompile_headers(${name} REUSE_FROM rz_test_pch_qt)
+    else()
+      target_precompile_headers(${name} REUSE_FROM rz_test_pch_plain)
+    endif()
   endif()
   set(env "QT_QPA_PLATFORM=offscreen"
           "RZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -86,27 +176,35 @@ function(rz_add_subfolders)
 endfunction()
 
 # rz_glob_tests(LIBS libs... [GUI_LIBS libs...])
-#   One test executable per *Test.cpp in the current folder: FooBarTest.cpp
-#   becomes target test_<folder>_foobar with CTest prefix "foobar". Files named
-#   *GuiTest.cpp get a QApplication (offscreen) and GUI_LIBS as well. Helper
-#   sources shared by the tests of a folder go in *Fixture.cpp files, compiled
-#   into every test of the folder.
+#   The *Test.cpp files of the current folder make one test program,
+#   test_<folder path below tests/>, whose cases CTest names
+#   "<folder path>.<Suite>.<Case>" (tests/linecable/fitting: linecable_fitting).
+#   Files named *GuiTest.cpp make a second one, "<folder path>_gui", with a
+#   QApplication (offscreen) and GUI_LIBS as well. Helper sources shared by the
+#   tests of a folder go in *Fixture.cpp files, compiled into each program.
 function(rz_glob_tests)
   cmake_parse_arguments(A "" "" "LIBS;GUI_LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   file(GLOB fixtures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Fixture.cpp")
-  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  list(SORT tests)
+  list(SORT fixtures)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" folder "${folder}")
+  set(plain "")
+  set(gui "")
   foreach(t IN LISTS tests)
-    get_filename_component(stem "${t}" NAME_WE)
-    string(REGEX REPLACE "Test$" "" base "${stem}")
-    string(TOLOWER "${base}" prefix)
-    if(stem MATCHES "GuiTest$")
-      string(REGEX REPLACE "gui$" "" prefix "${prefix}")
-      rz_add_gtest(test_${folder}_${prefix}_gui ${prefix} GUI SOURCES ${t} ${fixtures} LIBS ${A_LIBS} ${A_GUI_LIBS})
+    if(t MATCHES "GuiTest\\.cpp$")
+      list(APPEND gui ${t})
     else()
-      rz_add_gtest(test_${folder}_${prefix} ${prefix} SOURCES ${t} ${fixtures} LIBS ${A_LIBS})
+      list(APPEND plain ${t})
     endif()
   endforeach()
+  if(plain)
+    rz_add_gtest(test_${folder} ${folder} SOURCES ${plain} ${fixtures} LIBS ${A_LIBS})
+  endif()
+  if(gui)
+    rz_add_gtest(test_${folder}_gui ${folder}_gui GUI SOURCES ${gui} ${fixtures} LIBS ${A_LIBS} ${A_GUI_LIBS})
+  endif()
 endfunction()
 
 # rz_glob_sources(VAR [EXCLUDE names...]): every .cpp of the current folder.

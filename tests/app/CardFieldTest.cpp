@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+namespace card_field_test {
+
 using namespace rz;
 
 namespace {
@@ -227,3 +229,5 @@ TEST(CardField, FitLineWeighted)
     EXPECT_FALSE(FitLineWeighted(x, y, ones, 1, a, b));
     EXPECT_THROW(FitLineWeighted(x, y, ones, 4, a, b), std::invalid_argument);
 }
+
+}  // namespace card_field_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace header_test {
+
 using namespace rz;
 
 namespace {
@@ -277,3 +279,5 @@ TEST(PlotKey, CurveNamesGiveEngineKeys)
     for (const auto& [name, key] : cases)
         EXPECT_EQ(CurveNameToPlotKey(name), key) << name;
 }
+
+}  // namespace header_test

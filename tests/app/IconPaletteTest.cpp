@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace icon_palette_test {
+
 using namespace rz;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(IconPalette, EveryPaletteColourMapsBackToItself)
         EXPECT_EQ(IconIndexToColor(ColorToIconIndex(c)), c) << i;
     }
 }
+
+}  // namespace icon_palette_test

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace main_window_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -277,3 +279,5 @@ TEST(MainWindow, RunStateAndModeLabel)
         EXPECT_EQ(f.main->action(QStringLiteral("aEditText"))->isChecked(), mode == 5);
     }
 }
+
+}  // namespace main_window_gui_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_boxes_test {
+
 using namespace rz;
 
 TEST(MsgBoxes, LinesJoinWithLineFeedAndKeepEmptyLines)
@@ -41,3 +43,5 @@ TEST(MsgBoxes, ChooseFromListCancelAndEmptyList)
     ui.queueChoice(0);
     EXPECT_EQ(ChooseFromList(ui, "c", "p", {}, r), -1);
 }
+
+}  // namespace msg_boxes_test

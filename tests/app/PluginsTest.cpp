@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugins_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -100,3 +102,5 @@ TEST(Plugins, ProjectFilesAndFoldersSortedWithCaseIgnored)
     EXPECT_EQ(t.Paths.size(), 8);
     EXPECT_EQ(t.Paths.at(3), q(p / "filters" / "High.qcp"));
 }
+
+}  // namespace plugins_test

@@ -12,6 +12,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace qt_ui_services_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(ComboWidth, DropDownWidensOnlyForWideItems)
     EXPECT_GT(combo.view()->minimumWidth(), expect);
     EXPECT_EQ(combo.width(), 60);
 }
+
+}  // namespace qt_ui_services_gui_test

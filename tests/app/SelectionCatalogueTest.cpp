@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace selection_catalogue_test {
+
 using namespace rz;
 
 TEST(SelectionCatalogue, ItemNamesToCommands)
@@ -68,3 +70,5 @@ TEST(SelectionCatalogue, TableIsWellFormed)
                           "popT_DEVICE50", "popT_DEVICE66", "popM_W1RELAY81"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
 }
+
+}  // namespace selection_catalogue_test

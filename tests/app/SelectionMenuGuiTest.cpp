@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace selection_menu_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -166,3 +168,5 @@ TEST(SelectionMenu, PluginsSubmenuInsertsAtTheView)
     sub->actions()[0]->trigger();
     EXPECT_EQ(f.target.calls, QStringList{"at view " + q(dir / "Plugins" / "Empty" / "tap.qcp")});
 }
+
+}  // namespace selection_menu_gui_test

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace side_bar_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -367,3 +369,5 @@ TEST(SideBar, RevisionColumnFollowsEveryOtherSplitterMove)
     f.bar.SplitterMoved(250);
     EXPECT_EQ(grid->columnWidth(1), 190);
 }
+
+}  // namespace side_bar_gui_test

@@ -4,6 +4,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace stream_helpers_test {
+
 using namespace rz;
 
 namespace {
@@ -136,3 +138,5 @@ TEST(StreamHelpers, NumbersAreLittleEndian)
     EXPECT_EQ(ReadDouble(r.buf), 1.0);
     EXPECT_EQ(ReadSingle(r.buf), -2.5f);
 }
+
+}  // namespace stream_helpers_test

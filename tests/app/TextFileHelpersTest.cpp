@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace text_file_helpers_test {
+
 using namespace rz;
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -223,3 +225,5 @@ TEST(MasterPassword, OnlyTheConfiguredValueUnlocks)
                             std::string("pbkdf2-sha256$1$AAAAAAAAAAA=$") + stored.substr(stored.rfind('$') + 1)})
         EXPECT_FALSE(BuildMasterPassword(bad).isSet()) << bad;
 }
+
+}  // namespace text_file_helpers_test

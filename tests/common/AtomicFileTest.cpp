@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace atomic_file_test {
+
 using namespace common;
 using testsupport::TempDir;
 
@@ -81,3 +83,5 @@ TEST(AtomicFile, StreamedLargeFileKeepsEveryByte)
     }
     EXPECT_TRUE(testsupport::readFile(target) == bytes);
 }
+
+}  // namespace atomic_file_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cp1252_test {
+
 using namespace common;
 
 TEST(Cp1252, EveryByteRoundTripsThroughUtf8AndUtf16)
@@ -36,3 +38,5 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_FALSE(unicodeToCp1252(0x0100, b));
     EXPECT_EQ(utf8ToCp1252("\xC3\xA9\xE2\x82\xAC"), "\xE9\x80");
 }
+
+}  // namespace cp1252_test

@@ -25,6 +25,8 @@
 #include <memory>
 #include <sstream>
 
+namespace converter_test {
+
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
@@ -873,3 +875,5 @@ TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary file either
     std::filesystem::remove_all(dir);
 }
+
+}  // namespace converter_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deck_fields_test {
+
 using namespace rz;
 using rz::test::TestCircuit;
 
@@ -249,3 +251,5 @@ TEST(DeckFields, TemporaryNamesAreFreshAndOwnerOnly)
     QFile::remove(a);
     QFile::remove(b);
 }
+
+}  // namespace deck_fields_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deck_cards_additional_test {
+
 using namespace rz;
 using rz::test::CardBench;
 using rz::test::CardStreams;
@@ -258,3 +260,5 @@ TEST(DeckCardsAdditional, TacsInputsRegisteredOnce)
     EXPECT_TRUE(b.zod.AddTacsInput(QStringLiteral("ABCDEF"), 3));
     EXPECT_EQ(b.zod.TACSinputs.size(), 4u);
 }
+
+}  // namespace deck_cards_additional_test

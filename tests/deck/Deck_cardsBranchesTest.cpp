@@ -20,6 +20,8 @@
 #include <random>
 #include <sstream>
 
+namespace deck_cards_branches_test {
+
 using namespace rz;
 using rz::test::CardBench;
 using rz::test::CardNode;
@@ -739,3 +741,5 @@ TEST(DeckCardsBranches, KnownValuesOfComputedRows)
             << out;
     }
 }
+
+}  // namespace deck_cards_branches_test

@@ -11,6 +11,8 @@
 
 #include <sstream>
 
+namespace deck_cards_sources_test {
+
 using namespace rz;
 using namespace rz::test;
 
@@ -629,3 +631,5 @@ TEST(DeckCardsSources, RandomValuesReadBackInTheirFields)
     }
     ExpectRoundTrip(rows, decks, QStringLiteral("sources"), seed, {{"VAMP", 325}});
 }
+
+}  // namespace deck_cards_sources_test

@@ -17,6 +17,8 @@
 
 #include <map>
 
+namespace deck_cards_switches_test {
+
 using namespace rz;
 using namespace rz::test;
 
@@ -580,3 +582,5 @@ TEST(DeckCardsSwitches, RandomValuesReadBackInTheirFields)
     }
     ExpectRoundTrip(rows, decks, QStringLiteral("switches"), seed);
 }
+
+}  // namespace deck_cards_switches_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deck_cards_times_test {
+
 using namespace rz;
 
 TEST(DeckCardsTimes, SecondsAndStepCountsFromTheHeader)
@@ -57,3 +59,5 @@ TEST(DeckCardsTimes, UnknowableTimesStopTheDeck)
     EXPECT_THROW(zod.StepSeconds(), EDeckError);
     EXPECT_THROW(zod.StepCount(), EDeckError);
 }
+
+}  // namespace deck_cards_times_test

@@ -20,6 +20,8 @@
 #include <map>
 #include <sstream>
 
+namespace deck_frame_test {
+
 using namespace rz;
 using rz::test::CompileCircuit;
 using testsupport::TempDir;
@@ -629,3 +631,5 @@ TEST(DeckFrame, ToolWritesTheExampleDeck)
     EXPECT_EQ(testsupport::readFile(dir / "ask.zod"), "old deck\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3 + (nodesRc == 0 ? 1 : 0));
 }
+
+}  // namespace deck_frame_test

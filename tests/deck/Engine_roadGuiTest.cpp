@@ -20,6 +20,8 @@
 #include <complex>
 #include <numbers>
 
+namespace engine_road_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 using cplx = std::complex<double>;
@@ -125,3 +127,5 @@ TEST(EngineRoad, SteadyStateOfASeriesRLAndShuntCReachesEveryProbe)
 }
 
 } // namespace
+
+}  // namespace engine_road_gui_test

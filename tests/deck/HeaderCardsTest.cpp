@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace header_cards_test {
+
 // Cards show as text when a comparison fails.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -496,3 +498,5 @@ TEST(deckcards, FrequencyDependentRlcBlock)
                                       "  A     " + blanks(6) + blanks(12) + blanks(12) + "    2.",
                                       "BLANK card ending F-dependent series R-L-C branches"}));
 }
+
+}  // namespace header_cards_test

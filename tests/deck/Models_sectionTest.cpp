@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace models_section_test {
+
 using namespace rz;
 using testsupport::TempDir;
 
@@ -267,3 +269,5 @@ TEST(ModelsSection, LibraryModelsOfTheProgram)
     EXPECT_NE(s.find("USE WRITEPROBEI AS M2\r\n"), std::string::npos);
     EXPECT_TRUE(m.ui.messages().isEmpty());
 }
+
+}  // namespace models_section_test

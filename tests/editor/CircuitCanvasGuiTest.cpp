@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace circuit_canvas_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(CircuitCanvas, OverlayIsPaintedAndClearedInVirtualUnits)
     img = c.render();
     EXPECT_EQ(QColor(img.pixel(120, 120)), QColor(Qt::white));
 }
+
+}  // namespace circuit_canvas_gui_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace circuit_paint_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -147,3 +149,5 @@ TEST(CircuitPaint, CopyGraphicsPutsSvgAndPngOnlyForASelection)
     const Rect frame = w.doc.SelectList.FrameRect;
     EXPECT_EQ(png.size(), QSize(frame.Width(), frame.Height()));
 }
+
+}  // namespace circuit_paint_gui_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace circuit_view_test {
+
 using namespace rz;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(CircuitView, ScrollingMovesTheViewByThePixelShift)
     EXPECT_EQ(v.ViewRect(), (Rect{4750, 4800, 5250, 5200}));
     EXPECT_FALSE(v.SetViewRect(v.ViewRect()));
 }
+
+}  // namespace circuit_view_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace circuit_window_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -327,3 +329,5 @@ TEST(CircuitWindow, MouseEditingRunsOnItsCanvasWithTheSettingsLock)
         EXPECT_EQ(canvas.view().RoundedZoomPercent(), 106);
     }
 }
+
+}  // namespace circuit_window_gui_test

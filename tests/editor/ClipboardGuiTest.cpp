@@ -16,6 +16,8 @@
 
 #include <random>
 
+namespace clipboard_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -180,3 +182,5 @@ TEST(Clipboard, WhatCannotBePastedChangesNothing)
 }
 
 } // namespace
+
+}  // namespace clipboard_gui_test

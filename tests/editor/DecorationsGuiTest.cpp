@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace decorations_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -352,3 +354,5 @@ TEST(Decorations, StreamsOfEveryVersionLoad)
     EXPECT_FALSE(load(bad, d.list, &message));
     EXPECT_TRUE(message.contains("TRorazodShape # 2")) << message.toStdString();
 }
+
+}  // namespace decorations_gui_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace document_state_test {
+
 using namespace rz;
 
 TEST(DocumentState, IndexedHeaderValuesStayInRange)
@@ -42,3 +44,5 @@ TEST(DocumentState, ResultFolder)
         EXPECT_EQ(doc.Settings.ResultDir, row.after) << row.before;
     }
 }
+
+}  // namespace document_state_test

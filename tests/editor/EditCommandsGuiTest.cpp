@@ -16,6 +16,8 @@
 #include <array>
 #include <random>
 
+namespace edit_commands_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -620,3 +622,5 @@ TEST(EditCommands, RandomCommandSequencesComeBackByteForByte)
 }
 
 } // namespace
+
+}  // namespace edit_commands_gui_test

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace golden_render_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -240,3 +242,5 @@ TEST(GoldenRender, PlotObjectPaintedIntoAnotherContext)
     p->Draw(*s.g, 100, pmCopy);
     compareWithGolden(s.done(), "plot.png");
 }
+
+}  // namespace golden_render_gui_test

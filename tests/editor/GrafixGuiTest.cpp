@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace grafix_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(GrafixGui, NotXorFiguresDrawnTwiceRestoreTheCanvas)
         g.DrawPicture({240, 160}, 120, pic);
     });
 }
+
+}  // namespace grafix_gui_test

@@ -11,6 +11,8 @@
 #include <functional>
 #include <random>
 
+namespace grafix_test {
+
 using namespace rz;
 
 TEST(Grafix, MappingBetweenVirtualAndLocal)
@@ -512,3 +514,5 @@ TEST(GrafixDrawing, BlendedRectangleAndEllipse)
     EXPECT_EQ(img.pixel(80, 52), bg);
     EXPECT_EQ(img.pixel(70, 52), qRgb(0, 0, 0));
 }
+
+}  // namespace grafix_test

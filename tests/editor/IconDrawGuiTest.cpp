@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace icon_draw_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -291,3 +293,5 @@ TEST(IconDraw, BitmapCellsStatesAndMarkers)
     EXPECT_EQ(fluxImg.pixelColor(50, 50 - 20), cellColor(240));
     EXPECT_EQ(countNonWhite(fluxImg), 2 + 10 + 18);
 }
+
+}  // namespace icon_draw_gui_test

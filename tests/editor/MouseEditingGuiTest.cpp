@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mouse_editing_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -705,3 +707,5 @@ TEST(MouseEditing, DraggingBeyondTheViewScrollsIt)
 }
 
 } // namespace
+
+}  // namespace mouse_editing_gui_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plot_chart_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(PlotChart, OtherContextsGetTheChartPaintedAndTheViewStaysHidden)
     // No bar on a page.
     EXPECT_EQ(countColour(page, QColor(0xD9, 0xE4, 0xED), page.rect()), 0);
 }
+
+}  // namespace plot_chart_gui_test

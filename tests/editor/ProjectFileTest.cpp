@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace project_file_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -688,3 +690,5 @@ TEST_F(ProjectFiles, ConvertAndDumpTool)
     EXPECT_NE(out.find("Illegal project file format."), std::string::npos) << out;
     EXPECT_EQ(runCommand({tool, "frobnicate"}, &out), 2);
 }
+
+}  // namespace project_file_test

@@ -14,6 +14,8 @@
 
 #include <random>
 
+namespace undo_redo_gui_test {
+
 using namespace rz;
 
 namespace {
@@ -397,3 +399,5 @@ TEST(UndoRedo, ExtractUndoneFreesThePlacedCopies)
 }
 
 } // namespace
+
+}  // namespace undo_redo_gui_test

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace standard_library_test {
+
 using namespace rz;
 namespace fs = std::filesystem;
 
@@ -442,3 +444,5 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
 }
 
 } // namespace
+
+}  // namespace standard_library_test

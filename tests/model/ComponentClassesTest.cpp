@@ -20,6 +20,8 @@
 
 #include <typeinfo>
 
+namespace component_classes_test {
+
 using namespace rz;
 using namespace testsupport;
 using test::gold;
@@ -477,3 +479,5 @@ TEST_F(ComponentClasses, DeveloperCommandHandlesEveryClass)
     for (const char* element : {"<USP ", "<probe ", "<LINE3 ", "<BUS3 ", "<SM ", "<Model "})
         EXPECT_NE(out.find(element), std::string::npos) << element;
 }
+
+}  // namespace component_classes_test

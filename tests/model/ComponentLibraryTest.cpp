@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+namespace component_library_test {
+
 using namespace rz;
 using testsupport::TempDir;
 
@@ -265,3 +267,5 @@ TEST_F(ComponentLibraryTest, AFailedWriteLeavesTheArchiveUntouched)
 }
 
 } // namespace
+
+}  // namespace component_library_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace components_test {
+
 using namespace rz;
 using rz::test::TestCircuit;
 
@@ -488,3 +490,5 @@ TEST(Nonlin, PointsGrowthAndKinds)
     c.Nonlin.SetKindFromSupport(QString());
     EXPECT_EQ(c.Nonlin.Kind, 4);
 }
+
+}  // namespace components_test

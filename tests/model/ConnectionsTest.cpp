@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace connections_test {
+
 using namespace rz;
 
 namespace {
@@ -174,3 +176,5 @@ TEST(Connections, CloneCopiesEveryField)
     static_cast<TRorazodConn*>(copy.get())->kV = 23;
     EXPECT_FALSE(copy->SameAs(*w));
 }
+
+}  // namespace connections_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace groups_test {
+
 using namespace rz;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(Groups, StoredHelpSplitsAtTheFirstMarker)
     g.SplitStoredHelp();
     EXPECT_EQ(g.Help, "no marker");
 }
+
+}  // namespace groups_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace icon_test {
+
 using namespace rz;
 
 namespace {
@@ -344,3 +346,5 @@ TEST(IconTest, SmallOperations)
 }
 
 } // namespace
+
+}  // namespace icon_test

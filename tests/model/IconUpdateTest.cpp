@@ -25,6 +25,7 @@
 #include <set>
 
 namespace rz {
+namespace icon_update_test {
 namespace {
 
 // A vector icon of shapes with tags 0..top, all hidden, and `texts` text
@@ -451,4 +452,5 @@ TEST_F(IconUpdate, PiLineRebuiltFromItsSupportFile)
 }
 
 } // namespace
+} // namespace icon_update_test
 } // namespace rz

@@ -11,6 +11,8 @@
 
 #include <numbers>
 
+namespace machine_shaft_test {
+
 using namespace rz;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(SynchronousMachine, MachineNumberingReachesTheMachines)
     // Copies do not take the number.
     EXPECT_EQ(dynamic_cast<TRorazodUM&>(*um2->Clone()).MachineNumber, 0);
 }
+
+}  // namespace machine_shaft_test

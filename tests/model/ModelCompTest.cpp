@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace model_comp_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -161,3 +163,5 @@ TEST(ModelComp, TextComponentsDrawTheirCaptionAsGreenLines)
     }
     c.list.ExtractObject(&m);
 }
+
+}  // namespace model_comp_test

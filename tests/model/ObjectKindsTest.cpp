@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_kinds_test {
+
 using namespace rz;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(ObjectKinds, DerivedClassesKeepTheirOwnCode)
     EXPECT_EQ(TypeCodeOfClass(ObjClass::COMTRADE), 43);
     EXPECT_EQ(CategoryOfClass(ObjClass::COMTRADE), 2);
 }
+
+}  // namespace object_kinds_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_stream_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -353,3 +355,5 @@ TEST(ObjectStream, GroupsNestedBeyondAnyDrawingAreRefusedNotRecursed)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.contains(QLatin1String("nested"))) << r.message.left(300).toStdString();
 }
+
+}  // namespace object_stream_test

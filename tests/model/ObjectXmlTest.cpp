@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_xml_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -331,3 +333,5 @@ conn: NumPhases="300")");
     EXPECT_EQ(w->PhaseOffs, 2);
     EXPECT_EQ(w->Color, 0xFFFFFFFFu);
 }
+
+}  // namespace object_xml_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace objects_test {
+
 using namespace rz;
 using rz::test::TestCircuit;
 
@@ -158,3 +160,5 @@ TEST(ObjectList, HiddenControlsAddTheVariableOnce)
     EXPECT_TRUE(a->IsHidden());
     EXPECT_EQ(a->Hidden.Kind, TValue::vkNumber);
 }
+
+}  // namespace objects_test

@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace one_line_view_test {
+
 using namespace rz;
 
 namespace {
@@ -292,3 +294,5 @@ TEST(Line3, BandColourIsTheLastBandNotAboveTheVoltage)
     EXPECT_EQ(g.strokes[2].width, 1);
     SetConnectionVoltageBands(saved);
 }
+
+}  // namespace one_line_view_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace parser_test {
+
 using namespace rz;
 
 namespace {
@@ -416,3 +418,5 @@ TEST(Parser, DecimalNumberText)
     for (const char* t : {"", ".", "+", "E5", "1E", "1E+", "1.5.2", " 1", "1 ", "1,5", "0x10", "1E5.0", "\u0663"})
         EXPECT_FALSE(IsDecimalNumberText(QString::fromUtf8(t))) << t;
 }
+
+}  // namespace parser_test

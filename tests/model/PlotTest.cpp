@@ -11,6 +11,8 @@
 
 #include <climits>
 
+namespace plot_test {
+
 using namespace rz;
 using namespace rz::test;
 
@@ -466,3 +468,5 @@ TEST(Unknown, KeepsItsBytesInAGroupAndIsNeverSeen)
     // In XML an unknown element, which the reader skips.
     EXPECT_EQ(xmlUnknownsAndReadBack(g->Members), (std::pair<qsizetype, int>{1, 0}));
 }
+
+}  // namespace plot_test

@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+namespace probe_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -272,3 +274,5 @@ TEST(Probe, IconFollowsThePhaseCountAndTheCurrentNode)
     b->UpdateIcon();
     EXPECT_EQ(b->GetNode(2)->NumPhases, 3);
 }
+
+}  // namespace probe_test

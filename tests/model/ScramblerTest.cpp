@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace scrambler_test {
+
 using namespace rz;
 
 TEST(Scrambler, SixBitFormPutsLowBitsFirst)
@@ -89,3 +91,5 @@ TEST(Scrambler, KnownBytesForTheDefaultKey)
     EXPECT_EQ(uint8_t(scr[1]), b1);
     EXPECT_EQ(key, (ScramblerKey{0x2F1B, 0x8D4F, 0x1E37}));
 }
+
+}  // namespace scrambler_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace support_tools_test {
+
 using testsupport::runCommand;
 using testsupport::TempDir;
 
@@ -70,3 +72,5 @@ TEST(SupportTools, LibraryPutListGetAndMissingEntry)
         EXPECT_EQ(runCommand({"unzip", "-tq", archive}, &out), 0) << out;
     }
 }
+
+}  // namespace support_tools_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace template_test {
+
 using namespace rz;
 using testsupport::TempDir;
 
@@ -389,3 +391,5 @@ TEST_F(TemplateTest, SavingNeedsAKnownLibraryName)
 }
 
 } // namespace
+
+}  // namespace template_test

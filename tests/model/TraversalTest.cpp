@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace traversal_test {
+
 using namespace rz;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(Traversal, SynchronousMachinesOfOneBusComeTogether)
         rest << it.CurrentComp()->Id;
     EXPECT_EQ(rest, QStringList({"X", "S2"}));
 }
+
+}  // namespace traversal_test

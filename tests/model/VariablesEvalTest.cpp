@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace variables_eval_test {
+
 using namespace rz;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -304,3 +306,5 @@ TEST(VariablesEval, CommandLineToolOnTheExample)
     std::string err;
     EXPECT_EQ(testsupport::runCommand({tool, example, "--knt", "3..1"}, &err), 2);
 }
+
+}  // namespace variables_eval_test

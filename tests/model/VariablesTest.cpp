@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace variables_test {
+
 using namespace rz;
 
 namespace {
@@ -254,3 +256,5 @@ TEST(Variables, ValidateScriptAsksForMissingReferencesAndMarksFaults)
     EXPECT_TRUE(k.vars.ValidateScript(ed, false, modified));
     EXPECT_TRUE(ed.marks.isEmpty());
 }
+
+}  // namespace variables_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace complex_test {
+
 using rz::ComplexFormat;
 using rz::EConvertError;
 using rz::EZeroDivide;
@@ -198,3 +200,5 @@ TEST(FormatComplex, RectangularAndPolarFields) {
 }
 
 } // namespace
+
+}  // namespace complex_test

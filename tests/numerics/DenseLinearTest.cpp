@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+namespace dense_linear_test {
+
 using namespace rz;
 
 namespace {
@@ -272,3 +274,5 @@ TEST(BalancedInverse, AgainstTheDenseInverse) {
 }
 
 } // namespace
+
+}  // namespace dense_linear_test

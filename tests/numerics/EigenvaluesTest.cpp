@@ -11,6 +11,8 @@
 #include <complex>
 #include <random>
 
+namespace eigenvalues_test {
+
 using namespace rz;
 using cd = std::complex<double>;
 using eigen::Square_Matrix;
@@ -338,3 +340,5 @@ TEST(EigenHelpers, ComDivAndPythag) {
     EXPECT_EQ(eigen::Pythag(0, 0), 0.0);
     EXPECT_DOUBLE_EQ(eigen::Pythag(3e200, 4e200), 5e200);
 }
+
+}  // namespace eigenvalues_test

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace fill_reducing_order_test {
+
 using namespace rz;
 
 namespace {
@@ -91,3 +93,5 @@ TEST(FillReducingOrder, GroupsStayInOrderAndFillDrops) {
     EXPECT_LT(factorEntries(n, grid, order), factorEntries(n, grid, byGroup));
     EXPECT_LT(factorEntries(n, grid, FillReducingOrder(n, grid)), plain / 2);
 }
+
+}  // namespace fill_reducing_order_test

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 
+namespace lbfgsb_test {
+
 using namespace rz;
 
 namespace {
@@ -314,3 +316,5 @@ TEST(Lbfgsb, OptimaAgreeWithScipy) {
     }
     EXPECT_EQ(seen, 6);
 }
+
+}  // namespace lbfgsb_test

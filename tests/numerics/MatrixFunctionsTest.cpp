@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 
+namespace matrix_functions_test {
+
 using namespace rz;
 using cd = std::complex<double>;
 
@@ -287,3 +289,5 @@ TEST(MatrixFunctions, SchurExpAndSqrtAgainstScipy) {
     }
     EXPECT_EQ(seen, 45);
 }
+
+}  // namespace matrix_functions_test

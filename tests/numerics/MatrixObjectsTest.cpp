@@ -9,6 +9,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace matrix_objects_test {
+
 using namespace rz;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(TMatrixObject, ListExportAndStream) {
     EXPECT_THROW(back.LoadFromStream(cut), ENumericStreamError);
     EXPECT_EQ(back.GetComplex(0, 0), TComplex(1.5, -2));
 }
+
+}  // namespace matrix_objects_test

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace number_text_test {
+
 using rz::numtext::CardReal;
 using rz::numtext::General15;
 
@@ -95,3 +97,5 @@ TEST(General15, ShortestTextWithExponentOutsideTheFixedRange) {
 }
 
 } // namespace
+
+}  // namespace number_text_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace sparse_matrix_test {
+
 using namespace rz;
 
 namespace {
@@ -513,3 +515,5 @@ TEST(SparseRefactor, BrokenPivotOrPatternTakesTheFullPath) {
     EXPECT_EQ(m.Counts().numeric, 1);
     EXPECT_EQ(m.Counts().fallbacks, 0);
 }
+
+}  // namespace sparse_matrix_test

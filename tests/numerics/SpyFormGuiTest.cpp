@@ -3,6 +3,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace spy_form_gui_test {
+
 using namespace rz;
 
 TEST(SpyForm, PointsArePaintedBlackAndClosingEmptiesTheList)
@@ -24,3 +26,5 @@ TEST(SpyForm, PointsArePaintedBlackAndClosingEmptiesTheList)
     form.close();
     EXPECT_TRUE(form.Points().empty());
 }
+
+}  // namespace spy_form_gui_test

@@ -8,6 +8,8 @@
 #include <limits>
 #include <sstream>
 
+namespace vector_matrix_test {
+
 using namespace rz;
 
 namespace {
@@ -321,3 +323,5 @@ TEST(ValueText, LinesOfRealAndImaginaryParts) {
 }
 
 } // namespace
+
+}  // namespace vector_matrix_test

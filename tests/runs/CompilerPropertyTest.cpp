@@ -12,6 +12,8 @@
 
 #include <random>
 
+namespace compiler_property_test {
+
 using namespace rz;
 using rz::test::CompileCircuit;
 
@@ -125,3 +127,5 @@ TEST(CompilerProperty, DeckNamesMatchTheContactRules)
             }
     }
 }
+
+}  // namespace compiler_property_test

@@ -5,6 +5,8 @@
 
 #include "model/Basics.h"
 
+namespace compiler_test {
+
 using namespace rz;
 using rz::test::CompileCircuit;
 using rz::test::Term;
@@ -607,3 +609,5 @@ TEST(Compiler, SplittersBackToBackJoinTheirThreePhaseSides)
     EXPECT_EQ(right->GetNode(1)->DeckName, "X0001");
     EXPECT_EQ(letters(right), "ABC");
 }
+
+}  // namespace compiler_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace listing_test {
+
 using namespace rz;
 
 namespace {
@@ -510,3 +512,5 @@ TEST(ListingSteadyState, StandInListingFillsEveryKindOfProbe)
         EXPECT_DOUBLE_EQ(p->GetReactivePower(1), -3.330980652133E+01);
     }
 }
+
+}  // namespace listing_test

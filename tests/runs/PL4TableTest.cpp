@@ -9,6 +9,8 @@
 #include <random>
 #include <utility>
 
+namespace pl4_table_test {
+
 using rz::TPL4FileData;
 
 TEST(PL4Table, EntriesSortByNameAndKeepTheirCodes)
@@ -136,3 +138,5 @@ TEST(PL4Table, RandomAdditionsKeepEveryCode)
         }
     }
 }
+
+}  // namespace pl4_table_test

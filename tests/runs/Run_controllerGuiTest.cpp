@@ -15,6 +15,8 @@
 
 #include <filesystem>
 
+namespace run_controller_gui_test {
+
 using namespace rz;
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -227,3 +229,5 @@ TEST_F(RunController, DestroyedMidRunItKillsItsEnginesAndCallsNothing)
 }
 
 } // namespace
+
+}  // namespace run_controller_gui_test

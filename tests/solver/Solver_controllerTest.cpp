@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace solver_controller_test {
+
 using namespace drawn;
 
 namespace {
@@ -242,3 +244,5 @@ TEST(Solver_controller, AWarningOfEveryStepIsShownOnceAfterTheRun) {
     EXPECT_TRUE(std::filesystem::exists(dir / "case.lis"));
     g_ui = nullptr;
 }
+
+}  // namespace solver_controller_test

@@ -14,6 +14,8 @@
 #include <numbers>
 #include <sstream>
 
+namespace solver_core_branch_test {
+
 using namespace rz;
 using namespace rz::solver;
 using enum TCompName;
@@ -318,3 +320,5 @@ TEST(SolverBranch, SteadyStateStartHasNoOffset) {
         EXPECT_LT(std::fabs(sum / (4 * perPeriod)), 1e-3 * CAbs(ip)) << CompNameText(kind);
     }
 }
+
+}  // namespace solver_core_branch_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace solver_core_factory_test {
+
 using namespace rz;
 using namespace rz::solver;
 using enum TCompName;
@@ -395,3 +397,5 @@ TEST(SolverFactory, NodeTableOfADrawnCircuit) {
                          "  NODES:LOAD  TERRA \r\n"
                          "  DATA:     100.\r\n");
 }
+
+}  // namespace solver_core_factory_test

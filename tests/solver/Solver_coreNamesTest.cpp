@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace solver_core_names_test {
+
 using namespace rz::solver;
 using enum TCompName;
 
@@ -182,3 +184,5 @@ TEST(SolverRingBuffer, BlendPendingAndPushAll) {
     EXPECT_EQ(b.Newest(), -1.0);
     EXPECT_EQ(b.Pos, 2);
 }
+
+}  // namespace solver_core_names_test

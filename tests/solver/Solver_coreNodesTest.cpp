@@ -6,6 +6,8 @@
 
 #include <numbers>
 
+namespace solver_core_nodes_test {
+
 using namespace rz;
 using namespace rz::solver;
 using enum TCompName;
@@ -191,3 +193,5 @@ TEST(SolverNodes, AccessorsAndFrequency) {
     EXPECT_EQ(e.GetNodeName(2), "P2");
     EXPECT_EQ(e.GetNodeName(5), "");
 }
+
+}  // namespace solver_core_nodes_test

@@ -30,6 +30,8 @@
 
 #include <cmath>
 
+namespace solver_form_gui_test {
+
 using namespace rz;
 using namespace rz::solver;
 
@@ -361,3 +363,5 @@ TEST(Solver_settingsDialog, OkStoresEveryFieldThatReads) {
         EXPECT_EQ(s.FilenameSuffix, c.stored) << c.typed;
     }
 }
+
+}  // namespace solver_form_gui_test

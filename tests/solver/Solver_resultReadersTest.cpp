@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace solver_result_readers_test {
+
 using namespace solvertest;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(Solver_resultReaders, TessivaConvertsATimeFileWithTheRunsDate) {
     EXPECT_NE(cfg.find(stamp, first + 1), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("5000"), std::string::npos) << cfg; // 1 / (2 x 1e-4) samples a second
 }
+
+}  // namespace solver_result_readers_test

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <numbers>
 
+namespace solver_run_command_test {
+
 using namespace drawn;
 using solvertest::DumpPlotFile;
 using solvertest::StoreDump;
@@ -83,3 +85,5 @@ TEST(RunCommand, BadTimeStepIsRefused) {
     EXPECT_THROW(RunSolverCommand(rlc.c.circuit.list, rlc.c.circuit.header, TSolverHeader{}, dir.path(), "rlc.zod"),
                  ESolverError);
 }
+
+}  // namespace solver_run_command_test

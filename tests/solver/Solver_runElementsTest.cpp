@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace solver_run_elements_test {
+
 using namespace solvertest;
 
 namespace {
@@ -260,3 +262,5 @@ TEST(RunProbes, SteadyStateValuesFromThePhasorsAndFromACapturedCycle) {
         EXPECT_EQ(wb.Lines.back(), "text");
     }
 }
+
+}  // namespace solver_run_elements_test

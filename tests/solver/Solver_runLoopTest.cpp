@@ -16,6 +16,8 @@
 #include <numbers>
 #include <thread>
 
+namespace solver_run_loop_test {
+
 using namespace solvertest;
 
 namespace {
@@ -393,3 +395,5 @@ TEST(RunLoop, NodesNumberedByKindThenSignalsInRegistrationOrder) {
     EXPECT_EQ(r.run->NodeList.Get(2)->Kind, 2);
     EXPECT_EQ(r.run->NetDim, 3);
 }
+
+}  // namespace solver_run_loop_test

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace solver_run_network_test {
+
 using namespace solvertest;
 
 namespace {
@@ -103,3 +105,5 @@ TEST_P(NetworkRun, PlotFileHoldsTheProbedNodesToFloatRounding) {
 
 INSTANTIATE_TEST_SUITE_P(Circuits, NetworkRun, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace solver_run_network_test

@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 
+namespace solver_run_ngspice_test {
+
 using namespace solvertest;
 
 namespace {
@@ -256,3 +258,5 @@ INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceScan, ::testing::Combine(::testing::Va
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+}  // namespace solver_run_ngspice_test

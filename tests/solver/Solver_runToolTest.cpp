@@ -17,6 +17,8 @@
 #include "editor/CircuitDocument.h"
 #include "model/components/Probe.h"
 
+namespace solver_run_tool_test {
+
 using namespace drawn;
 using solvertest::DumpPlotFile;
 using solvertest::StoreDump;
@@ -167,3 +169,5 @@ TEST(RzSolve, RunsEverySimulationOfAThreeSimulationProject) {
     }
     EXPECT_FALSE(std::filesystem::exists(out / "3"));
 }
+
+}  // namespace solver_run_tool_test

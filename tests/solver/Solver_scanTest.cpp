@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace solver_scan_test {
+
 using namespace solvertest;
 
 namespace {
@@ -182,3 +184,5 @@ TEST(Solver_scan, RunWithoutOutputsWritesTheAbscissaOnly) {
         EXPECT_EQ(b.size(), static_cast<std::size_t>(80 + 4 * n));
     }
 }
+
+}  // namespace solver_scan_test

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <filesystem>
 
+namespace engine_start_test {
+
 using namespace rz;
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -292,3 +294,5 @@ TEST_F(EngineStart, ProgramWaitAndEditorStarts)
 }
 
 } // namespace
+
+}  // namespace engine_start_test

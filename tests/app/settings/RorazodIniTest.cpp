@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace rorazod_ini_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -329,3 +331,5 @@ TEST(SettingsFile, AFailedSaveChangesNothing)
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(SettingsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
+
+}  // namespace rorazod_ini_test

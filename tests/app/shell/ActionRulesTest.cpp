@@ -5,6 +5,8 @@
 
 #include <map>
 
+namespace action_rules_test {
+
 using namespace rz;
 
 namespace {
@@ -110,3 +112,5 @@ TEST(ActionRules, HideCaptionFollowsTheObjectUnderThePopup)
     s.PopupObjectHidden = true;
     EXPECT_EQ(HideActionCaption(s), QStringLiteral("Unhide"));
 }
+
+}  // namespace action_rules_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_order_test {
+
 using namespace rz;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(ObjectOrder, CommandsOnABlockOfTwo)
             EXPECT_EQ(l.list.GetItem(i)->OwnerList, &l.list);
     }
 }
+
+}  // namespace object_order_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shell_startup_test {
+
 using namespace rz;
 using namespace testsupport;
 
@@ -140,3 +142,5 @@ TEST(ShellStartup, RecentFiles)
     EXPECT_FALSE(UpdateRecentFiles(list, QStringLiteral("/p/d.qcp"), false));
     EXPECT_EQ(list.front(), QStringLiteral("/p/C.qcp"));
 }
+
+}  // namespace shell_startup_test

@@ -17,6 +17,8 @@
 #include <numbers>
 #include <sstream>
 
+namespace fit_modal_test {
+
 using namespace rz;
 
 namespace {
@@ -582,3 +584,5 @@ TEST(FitModal, CancelledFitChangesNothing) {
             EXPECT_EQ(out.N.Rows, 0);
         }
 }
+
+}  // namespace fit_modal_test

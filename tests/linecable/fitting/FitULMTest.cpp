@@ -16,6 +16,8 @@
 #include <numbers>
 #include <sstream>
 
+namespace fit_ulm_test {
+
 namespace {
 
 using namespace rz;
@@ -480,3 +482,5 @@ TEST(ULMSteadyState, PolesOnTheAxis) {
 }
 
 } // namespace
+
+}  // namespace fit_ulm_test

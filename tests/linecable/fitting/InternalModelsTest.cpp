@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace internal_models_test {
+
 namespace {
 
 using namespace rz;
@@ -240,3 +242,5 @@ TEST(InternalModels, PiCardsInNgspice) {
 }
 
 } // namespace
+
+}  // namespace internal_models_test

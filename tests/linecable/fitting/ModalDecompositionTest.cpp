@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace modal_decomposition_test {
+
 using namespace rz;
 
 namespace {
@@ -332,3 +334,5 @@ TEST(ModalDecomposition, ModalResiduesBecomePhaseMatrices) {
     p.SetSize(9, 2, true);
     EXPECT_THROW(ModalToPhaseResidues(t, ti, r, true, p), EZeroDivide);
 }
+
+}  // namespace modal_decomposition_test

@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+namespace modal_text_test {
+
 namespace {
 
 using namespace rz;
@@ -147,3 +149,5 @@ TEST(ModalText, PhasesPastThreeDigitNamesRefused) {
 }
 
 } // namespace
+
+}  // namespace modal_text_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace model_text_test {
+
 namespace {
 
 using namespace rz;
@@ -235,3 +237,5 @@ TEST(ModelText, ULMTextsReadBack) {
 }
 
 } // namespace
+
+}  // namespace model_text_test

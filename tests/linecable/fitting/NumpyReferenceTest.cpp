@@ -17,6 +17,8 @@
 #include <numbers>
 #include <sstream>
 
+namespace numpy_reference_test {
+
 using namespace rz;
 using namespace vftest;
 
@@ -269,3 +271,5 @@ TEST(NumpyReference, BalancedModalValuesMatchNumpyEig) {
     }
     EXPECT_EQ(index, ours.size());
 }
+
+}  // namespace numpy_reference_test

@@ -21,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+
+namespace show_fit_form_gui_test {
 
 namespace {
 
@@ -236,7 +239,7 @@ TEST(ShowFitForm, ScreenshotUnderXvfb) {
         GTEST_SKIP() << "Xvfb not installed";
     testsupport::TempDir dir;
     const std::string png = (dir / "fit_window.png").string();
-    const std::string self = (testsupport::binaryDir() / "tests/linecable/fitting/test_fitting_showfitform_gui").string();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string out;
     ASSERT_EQ(testsupport::runCommand({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "env", "QT_QPA_PLATFORM=xcb",
                                        "RZ_FIT_SCREENSHOT=" + png, self, "--gtest_filter=ShowFitForm.DrawnOnScreen"},
@@ -258,3 +261,5 @@ TEST(ShowFitForm, ScreenshotUnderXvfb) {
 }
 
 } // namespace
+
+}  // namespace show_fit_form_gui_test

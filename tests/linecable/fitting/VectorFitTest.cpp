@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace vector_fit_test {
+
 using namespace rz;
 
 using namespace vftest;
@@ -258,3 +260,5 @@ TEST(VectorFit, EdgeCasesOfOneIteration) {
         EXPECT_EQ(poles.GetC(1), TComplex(-1, -10));
     }
 }
+
+}  // namespace vector_fit_test

@@ -17,6 +17,8 @@
 #include <map>
 #include <sstream>
 
+namespace bessel_test {
+
 using namespace rz;
 using cd = std::complex<double>;
 
@@ -291,3 +293,5 @@ TEST(Bessel, ValuesInEveryRegionAgainstMpmath) {
     for (const auto& [key, e] : worst)
         std::printf("%-24s worst %.2e   scipy %.2e\n", key.c_str(), e, worstScipy[key]);
 }
+
+}  // namespace bessel_test

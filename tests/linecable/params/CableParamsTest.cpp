@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace cable_params_test {
+
 using namespace rz;
 using namespace lcctest;
 
@@ -412,3 +414,5 @@ TEST(CableParams, RefusedBeforeAnyFrequency) {
                     "pipe 0.1 0.11 0.12 1e-7 100 1 1 0 0 0 1 0 0 0 1\n"),
               "");
 }
+
+}  // namespace cable_params_test

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace line_params_test {
+
 using namespace rz;
 using namespace lcctest;
 
@@ -347,3 +349,5 @@ TEST(LineParams, ReductionAndTransposition) {
     for (int j = 3; j < 6; ++j)
         EXPECT_DOUBLE_EQ(m.GetValue(6, j), coupling);
 }
+
+}  // namespace line_params_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace mom_test {
+
 using namespace rz;
 using namespace lcctest;
 
@@ -306,3 +308,5 @@ TEST(MoM, CrossingCirclesAreReportedInEveryPass) {
     m.Potential();
     EXPECT_EQ(m.messages.Lines(), pair);
 }
+
+}  // namespace mom_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace pipe_params_test {
+
 using namespace rz;
 using namespace lcctest;
 
@@ -335,3 +337,5 @@ TEST(PipeParams, SeriesCoefficientAgainstScipy) {
         }
     }
 }
+
+}  // namespace pipe_params_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace section_text_test {
+
 using namespace rz;
 using namespace lcctest;
 
@@ -154,3 +156,5 @@ TEST(SectionText, ToolPrintsMatricesAndNotices) {
         EXPECT_NE(text.find(row.error), std::string::npos) << text;
     }
 }
+
+}  // namespace section_text_test

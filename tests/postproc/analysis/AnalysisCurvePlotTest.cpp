@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace analysis_curve_plot_test {
+
 namespace {
 
 using plottest::has;
@@ -299,3 +301,5 @@ TEST(AnalysisCurveScript, WiredAfterOneFramePlots)
     EXPECT_NE(text.find("set title 'one'\n"), std::string::npos);
     EXPECT_NE(text.find("title 'BUSA  -BUSB    '\n"), std::string::npos);
 }
+
+}  // namespace analysis_curve_plot_test

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace bode_test {
+
 namespace {
 
 using antest::pngOnly;
@@ -202,3 +204,5 @@ TEST(BodeScript, TitleCasesGoldenAndGnuplot)
     }
     EXPECT_NE(h.out.str().find("Writing gnuplot Bode plot to bodepl05.gnu\nDone.\n"), std::string::npos);
 }
+
+}  // namespace bode_test

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace derate_test {
+
 namespace {
 
 using antest::pngOnly;
@@ -134,3 +136,5 @@ TEST(DerateScript, GoldenAndGnuplot)
     EXPECT_NE(t2.find("set xlabel 'Cycles at lowest frequency'"), std::string::npos);
     EXPECT_NE(t2.find("set yrange [ 0 : 100 ]"), std::string::npos);
 }
+
+}  // namespace derate_test

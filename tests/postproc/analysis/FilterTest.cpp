@@ -23,6 +23,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace filter_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -719,3 +721,5 @@ TEST(FilterCommand, BranchListEdgeCases)
     runFilter(wide, rect({5, 1, 5}, {0, 0, 0}), 2, code);
     EXPECT_TRUE(wide.has("filter101.dat"));
 }
+
+}  // namespace filter_test

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace fourier_driver_test {
+
 namespace {
 
 using plottest::starting;
@@ -163,3 +165,5 @@ TEST(FourierDriver, HarmonicSourceLoop)
     // The loop analysed each curve in column 1, the last one left there.
     EXPECT_EQ(d.s.shared.plot.y(5, 1), d.s.shared.plot.y(5, 2));
 }
+
+}  // namespace fourier_driver_test

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <random>
 
+namespace fourier_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -346,3 +348,5 @@ TEST(Fourier, Dfour2IsOneThirdOfThePhasor)
     pp::DFOUR2(z, 2, 8, 1, 1, re, im);
     EXPECT_EQ(re + im, 0.0);
 }
+
+}  // namespace fourier_test

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace harmonic_bar_plot_test {
+
 namespace {
 
 using antest::pngOnly;
@@ -199,3 +201,5 @@ TEST(SpectrumScript, GoldenAndGnuplot)
         plottest::runsInGnuplot("murva100.gnu");
     }
 }
+
+}  // namespace harmonic_bar_plot_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace hartif_test {
+
 namespace {
 
 // Five significant digits.
@@ -97,3 +99,5 @@ TEST(ShapeSpline, VectorEvaluatorFlags)
     EXPECT_EQ(pp::MEVAL(unordered, o2, x, y, m), 2);
     EXPECT_EQ(o2, (std::vector<double>{-7.0, -7.0}));
 }
+
+}  // namespace hartif_test

@@ -19,6 +19,8 @@
 #include <random>
 #include <sstream>
 
+namespace hartley_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -260,3 +262,5 @@ TEST(HartleyPlot, SessionRunsAnalysisThenPlot)
     pp::hartleyPeriod(s, h.con, {1, 40, 0, 0.02}, {&log, true});
     EXPECT_EQ(starting(log.lines(), "setfil(").at(0), "setfil(\"murvai03.png\")");
 }
+
+}  // namespace hartley_test

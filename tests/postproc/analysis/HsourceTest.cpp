@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hsource_test {
+
 namespace {
 
 pp::SourceCards cards(double thres, int kind = 1, int counter = 1)
@@ -107,3 +109,5 @@ TEST(Hsource, CounterNames)
     EXPECT_NE(testsupport::readFile(dir.path() / "hsour100.pch").find("file name: hsour100.pch    FREQFR: 5.0000E+01 Hz"),
               std::string::npos);
 }
+
+}  // namespace hsource_test

@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdio>
 
+namespace scan_indices_test {
+
 namespace {
 
 using Rows = std::vector<std::array<double, 3>>;
@@ -200,3 +202,5 @@ TEST(ScanIndices, SessionCountersAndRequest)
     EXPECT_EQ(s.next.NDERAT, 5);
     EXPECT_TRUE(plottest::has(log.lines(), "setfil(\"derate05.png\")"));
 }
+
+}  // namespace scan_indices_test

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace series_statistics_test {
+
 namespace {
 
 const std::vector<double> kRows{0, 25, 50, 100, 125, 150};
@@ -143,3 +145,5 @@ TEST(SeriesStatistics, MissingAndZeroFundamentalsNoRunsAndDisalfHeights)
         EXPECT_TRUE(plottest::has(disalf.log.lines(), h)) << h;
     EXPECT_FALSE(plottest::has(disalf.log.lines(), "pagmod(\"LAND\")"));
 }
+
+}  // namespace series_statistics_test

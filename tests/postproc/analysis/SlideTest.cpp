@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace slide_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -344,3 +346,5 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     EXPECT_EQ(s.next.YLABEL, "Current (A)");
     EXPECT_NEAR(s.shared.plot.y(360, 1), 20.0, 1e-9);
 }
+
+}  // namespace slide_test

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace surface_plot_test {
+
 namespace {
 
 using plottest::starting;
@@ -139,3 +141,5 @@ TEST(SurfaceScript, RunSeriesAndHarmonicsOverTime)
     EXPECT_NE(testsupport::readFile(dir.path() / "murvai10.gnu").find("set xlabel 'Frequency (Hz)'\n"), std::string::npos);
     EXPECT_EQ(h.count("Writing gnuplot plot to murvai10.gnu\nDone.\n"), 1);
 }
+
+}  // namespace surface_plot_test

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace command_loop_test {
+
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
@@ -133,3 +135,5 @@ TEST(CommandLoop, FileEndingInsideALoopAndDuringAnswers)
     EXPECT_EQ(xy.h.count("[COMPLOT curves 1, plot 1]"), 1);
     EXPECT_EQ(xy.rc, 0);
 }
+
+}  // namespace command_loop_test

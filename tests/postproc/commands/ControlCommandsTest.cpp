@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace control_commands_test {
+
 namespace fs = std::filesystem;
 using pptest::StudyRig;
 
@@ -171,3 +173,5 @@ TEST(ControlCommands, StopLogsAndDeletesOnlyThisRunsFrames)
     EXPECT_FALSE(fs::exists(k.dir / "save02.bin"));
     EXPECT_EQ(k.log(), before);
 }
+
+}  // namespace control_commands_test

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace dispatch_test {
+
 using pp::Cmd;
 using pp::Source;
 using pptest::Harness;
@@ -131,3 +133,5 @@ TEST(Dispatch, HelpTopicsRunNothingThroughTheStandInPager)
     EXPECT_EQ(missing.out.str(), "THE FILE /nowhere/murvain.hlp DOESN' EXIST!\nYOU MUST OBTAIN THIS FILE\n");
     EXPECT_TRUE(missing.programs.empty());
 }
+
+}  // namespace dispatch_test

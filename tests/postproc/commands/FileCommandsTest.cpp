@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace file_commands_test {
+
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
@@ -288,3 +290,5 @@ TEST(FileCommand, ExportCounterKeepsCountingOverFileChoices)
     EXPECT_EQ(p.s.next.NEXPORT, 5);
     EXPECT_EQ(p.read, std::vector<std::string>{"case.pl4 3"});
 }
+
+}  // namespace file_commands_test

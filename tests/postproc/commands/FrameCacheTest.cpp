@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstdlib>
 
+namespace frame_cache_test {
+
 namespace fs = std::filesystem;
 using pptest::StudyRig;
 
@@ -355,3 +357,5 @@ TEST(FrameCache, DamagedAndLyingFramesAreTakenAsMissing)
         EXPECT_EQ(r.f.calls.size(), before);
     }
 }
+
+}  // namespace frame_cache_test

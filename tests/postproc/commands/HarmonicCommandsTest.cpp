@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fstream>
 
+namespace harmonic_commands_test {
+
 namespace fs = std::filesystem;
 using pptest::StudyRig;
 
@@ -366,3 +368,5 @@ TEST(HarmonicCommands, OnePeriodCallOrderBySwitches)
         EXPECT_EQ(order, c.order);
     }
 }
+
+}  // namespace harmonic_commands_test

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace next_plot_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -183,3 +185,5 @@ TEST(NextPlot, CommandSequencesSetTheirSwitchesAndCounters)
     else
         EXPECT_EQ(transcript, testsupport::readFile(p));
 }
+
+}  // namespace next_plot_test

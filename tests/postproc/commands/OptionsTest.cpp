@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+namespace options_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,3 +170,5 @@ TEST(Options, NamesByTypeListsAndTheTwentyFirstName)
     EXPECT_EQ(full.s.next.NCURVE, 20);
     EXPECT_EQ(full.h.keys.left(), 0u);
 }
+
+}  // namespace options_test

@@ -13,6 +13,8 @@
 #include <functional>
 #include <sstream>
 
+namespace plot_path_test {
+
 using pptest::FakeRoutines;
 using pptest::Harness;
 
@@ -437,3 +439,5 @@ TEST(PlotPath, FunctionRequestThroughTheParserMatchesTheOracle)
             EXPECT_EQ(d.cols.at(j).front(), 0.0) << "INT, I2T and ENERGY start at 0";
     }
 }
+
+}  // namespace plot_path_test

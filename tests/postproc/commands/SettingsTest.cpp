@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_test {
+
 using pptest::Harness;
 using testsupport::TempDir;
 using pptest::iniText;
@@ -214,3 +216,5 @@ TEST(SetCommand, ReadsAnotherFileKeepingTheNameCase)
     pp::SETTER(s, m.con);
     EXPECT_EQ(m.out.str(), "THE FILE other.ini DOESN'T EXIST!\n");
 }
+
+}  // namespace settings_test

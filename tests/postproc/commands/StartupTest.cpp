@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace startup_test {
+
 using pptest::Harness;
 using testsupport::TempDir;
 
@@ -243,3 +245,5 @@ TEST(StartUp, CleanHonoursNoclean)
         EXPECT_TRUE(std::filesystem::exists(r.dir / "murvain.log"));
     }
 }
+
+}  // namespace startup_test

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace study_commands_test {
+
 using pptest::FakeRoutines;
 using pptest::Harness;
 
@@ -224,3 +226,5 @@ TEST(Type, PagerGetsTheNameAsOneArgument)
     for (const char* f : {"x", "y", "z"})
         EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
 }
+
+}  // namespace study_commands_test

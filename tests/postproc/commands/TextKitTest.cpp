@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace text_kit_test {
+
 using pp::fformat;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(FixedFields, BlanksIgnoredAndWholeNumbers)
     EXPECT_THROW(pp::readFixedInt("       1a "), pp::ListInputError);
     EXPECT_THROW(pp::readFixedReal("   1.2.3  "), pp::ListInputError);
 }
+
+}  // namespace text_kit_test

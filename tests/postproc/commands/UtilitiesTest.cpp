@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utilities_test {
+
 using pptest::Harness;
 using testsupport::TempDir;
 
@@ -171,3 +173,5 @@ TEST(Oslin, ShellEscapes)
     EXPECT_EQ(pp::VUELVE(0), 1);
     EXPECT_EQ(pp::VUELVE(1), 2);
 }
+
+}  // namespace utilities_test

@@ -19,6 +19,8 @@
 #include <functional>
 #include <sstream>
 
+namespace wired_session_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -255,3 +257,5 @@ TEST(HarmonicSession, PcvpOnAScanSeriesGivesTheDistortionStatistics)
     EXPECT_EQ(r.s.next.NCURVE, 0);
     EXPECT_EQ(r.s.hdr().NPOINT, 1000);
 }
+
+}  // namespace wired_session_test

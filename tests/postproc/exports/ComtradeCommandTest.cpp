@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace comtrade_command_test {
+
 TEST(ComtradeCommand, PendingExportAndAllThenADrawing)
 {
     testsupport::TempDir dir;
@@ -40,3 +42,5 @@ TEST(ComtradeCommand, PendingExportAndAllThenADrawing)
     EXPECT_EQ(h.keys.left(), 0u);
     EXPECT_EQ(h.count("   ---  Instead, the next plot will be sent to IEEE PES-compatible disk files."), 2);
 }
+
+}  // namespace comtrade_command_test

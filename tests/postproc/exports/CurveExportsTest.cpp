@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace curve_exports_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -361,3 +363,5 @@ TEST_F(CurveExports, Type1CardsTenFieldsToALine)
     EXPECT_EQ(h.count(" 10000\n"), 1);
     EXPECT_EQ(h.count(" 20000\n"), 1);
 }
+
+}  // namespace curve_exports_test

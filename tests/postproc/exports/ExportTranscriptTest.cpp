@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <set>
 
+namespace export_transcript_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(ExportTranscript, CommandFileExportsAndAnAbandonedQuestion)
     EXPECT_EQ(static_cast<unsigned char>(r.file("x;touch pwned")[0]), 0x84);
     EXPECT_EQ(r.file("$(touch y)").substr(0, 12), "       Time,");
 }
+
+}  // namespace export_transcript_test

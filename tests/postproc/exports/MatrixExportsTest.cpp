@@ -24,6 +24,8 @@
 #include <random>
 #include <sstream>
 
+namespace matrix_exports_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -387,3 +389,5 @@ TEST_F(MatrixExports, MathcadLabelsAndColumnsByType)
                                         "        Hertz                    B     ",
                                         "                 Magnitude        Angle "}));
 }
+
+}  // namespace matrix_exports_test

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace number_text_test {
+
 namespace {
 
 std::string dots(std::string s)
@@ -116,3 +118,5 @@ TEST(D2cu, PropertiesOverManyValues)
 }
 
 } // namespace
+
+}  // namespace number_text_test

@@ -25,6 +25,8 @@
 #include <map>
 #include <sstream>
 
+namespace round_trip_test {
+
 namespace fs = std::filesystem;
 using testsupport::runCommand;
 
@@ -431,3 +433,5 @@ TEST(ExportHeaders, RelayAndCsvAtEveryWidth)
                 << name;
         }
 }
+
+}  // namespace round_trip_test

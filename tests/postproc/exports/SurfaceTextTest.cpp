@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace surface_text_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(SurfaceText, WideNegativeAndRoundedValuesAsTheLayoutHasThem)
         EXPECT_EQ(checked(dir.path(), r, 4, 2, axis, 3 + axis), "ok\n") << axis;
     }
 }
+
+}  // namespace surface_text_test

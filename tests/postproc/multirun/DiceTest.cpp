@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dice_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -254,3 +256,5 @@ TEST(Dice, NamesAndShotCounts)
         EXPECT_EQ(answers.left(), 0u) << c.line;
     }
 }
+
+}  // namespace dice_test

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace ginver_test {
+
 TEST(Ginver, MatchesPythonInverseOverTheWholeRange)
 {
     std::string out;
@@ -62,3 +64,5 @@ TEST(Ginver, ProbabilityAxisTables)
         texts += std::string(t) + "|";
     EXPECT_EQ(texts, " 0.01| 0.10| 1.00|10.00|50.00|90.00|99.00|99.90|99.99|");
 }
+
+}  // namespace ginver_test

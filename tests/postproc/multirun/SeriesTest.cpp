@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace series_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -300,3 +302,5 @@ TEST(Series, WideHeadingEdgeCases)
     ASSERT_EQ(w.read("d.001", 1), pp::ReadOutcome::Read);
     EXPECT_EQ(w.d.curves.VTYPE[1], 0); // an unknown type word
 }
+
+}  // namespace series_test

@@ -21,6 +21,8 @@
 #include <set>
 #include <sstream>
 
+namespace split_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -420,3 +422,5 @@ TEST(Split, CommandLoopHandsOverTheLineAndTheCommandFile)
     for (const char* f : {"Case.001", "Case.003", "other.001", "other.003"})
         EXPECT_TRUE(fs::exists(dir / f)) << f << "\n" << h.out.str();
 }
+
+}  // namespace split_test

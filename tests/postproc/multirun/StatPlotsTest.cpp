@@ -13,6 +13,8 @@
 #include <cmath>
 #include <unistd.h>
 
+namespace stat_plots_test {
+
 namespace {
 
 using plottest::has;
@@ -285,3 +287,5 @@ TEST(StatFiles, OneDrawingPassesOutsideReaders)
     EXPECT_EQ(testsupport::runCommand({"/usr/bin/identify", (dir.path() / "murvai08.png").string()}, &out), 0)
         << out;
 }
+
+}  // namespace stat_plots_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <random>
 
+namespace axis_helpers_test {
+
 using pp::ESCALA;
 using pp::ROUNDD;
 using pp::ROUNDE;
@@ -159,3 +161,5 @@ TEST(Fuentes, FontCallsByName)
         EXPECT_EQ(log.lines(), c.calls) << c.name;
     }
 }
+
+}  // namespace axis_helpers_test

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace channel_plot_test {
+
 namespace {
 
 struct Channels {
@@ -130,3 +132,5 @@ TEST(ChannelPlot, LimitsOfOneChannelLeaveTheOtherAutomatic)
     EXPECT_NE(graf[0].find(", -2, 8, -2, 2)"), std::string::npos) << graf[0];
     EXPECT_NE(graf[1].find(", -5, 5, -5, 2.5)"), std::string::npos) << graf[1];
 }
+
+}  // namespace channel_plot_test

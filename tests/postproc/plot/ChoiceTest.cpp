@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace choice_test {
+
 namespace {
 
 // nodes node voltages, then branches branch voltages (negative entries of
@@ -79,3 +81,5 @@ TEST(Choice, ListingsOnConsoleAndLog)
     else
         EXPECT_EQ(transcript, testsupport::readFile(p));
 }
+
+}  // namespace choice_test

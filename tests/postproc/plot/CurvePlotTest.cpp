@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace curve_plot_test {
+
 namespace {
 
 struct Plot {
@@ -261,3 +263,5 @@ TEST(CurvePlot, FilesPassIndependentReaders)
     EXPECT_EQ(testsupport::runCommand({"identify", "murvai07.png"}, &out), 0) << out;
     EXPECT_NE(out.find("PNG"), std::string::npos);
 }
+
+}  // namespace curve_plot_test

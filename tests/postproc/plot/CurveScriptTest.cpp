@@ -11,6 +11,8 @@
 #include <array>
 #include <unistd.h>
 
+namespace curve_script_test {
+
 namespace {
 
 struct Script {
@@ -177,3 +179,5 @@ TEST(CurveScript, UnwritableFolderLeavesNothing)
     EXPECT_EQ(h.out.str().find("Done."), std::string::npos);
     EXPECT_EQ(dir.files(), std::set<std::string>{});
 }
+
+}  // namespace curve_script_test

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <map>
 
+namespace device_pass_test {
+
 using plottest::InFolder;
 
 namespace {
@@ -279,3 +281,5 @@ TEST(DevicePass, ConverterRuns)
     EXPECT_EQ(testsupport::runCommand({"identify", (dir.path() / "murvai07.pcx").string()}, &out), 0) << out;
     EXPECT_NE(out.find("PCX"), std::string::npos) << out;
 }
+
+}  // namespace device_pass_test

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace etique_test {
+
 namespace {
 
 struct Texts {
@@ -135,3 +137,5 @@ TEST(Etique, EndOfInputLeavesTheRest)
     EXPECT_EQ(t.y, "OLD Y");
     EXPECT_EQ(t.labels[0], "L1");
 }
+
+}  // namespace etique_test

@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace extrema_test {
+
 namespace {
 
 struct OracleCase {
@@ -153,3 +155,5 @@ TEST(Extrema, TablesOfBothInputKinds)
               "\n MPLOT              Name                       Minimum       Maximum  T of minimum  T of maximum\n"
               "     1              IA feeder 7           -1.25000E+01   1.00000E-03   1.25000E-02   2.00000E-02\n");
 }
+
+}  // namespace extrema_test

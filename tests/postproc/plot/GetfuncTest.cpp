@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+namespace getfunc_test {
+
 namespace {
 
 using Curve = std::tuple<int, int, int>; // code, variable, second variable
@@ -72,3 +74,5 @@ TEST(Getfunc, TableOfRequests)
             EXPECT_EQ(req.KPLOT[5], 0); // cleared first
     }
 }
+
+}  // namespace getfunc_test

@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace getvar_test {
+
 namespace {
 
 pp::SharedData tenVariables()
@@ -144,3 +146,5 @@ TEST(Getvar, BadNumberKeepsTheNumbersBefore)
     EXPECT_EQ(run(h, d, "# 2 1.2.3 4", n).vars, std::vector<int>{2});
     EXPECT_EQ(h.count("Bad number, resend line"), 1);
 }
+
+}  // namespace getvar_test

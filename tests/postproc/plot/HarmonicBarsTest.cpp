@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace harmonic_bars_test {
+
 namespace {
 
 // A harmonic scan: points at `freqs`, curve k's amplitude at point i is amp(i, k).
@@ -204,3 +206,5 @@ TEST(HarmonicBars, TableInTheLog)
     EXPECT_EQ(testsupport::readFile(dir.path() / "second.log"),
               "The fundamental value is zero, the plot in percent is not possible\n");
 }
+
+}  // namespace harmonic_bars_test

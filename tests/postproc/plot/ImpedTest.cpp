@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace imped_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -106,3 +108,5 @@ TEST(Imped, RefusalsLeaveTheArrays)
     pp::IMPED(c.con, one, 50.0, 0, st);
     EXPECT_EQ(c.out.str(), "IMPEDANCE needs two curves: a voltage and a current.\n");
 }
+
+}  // namespace imped_test

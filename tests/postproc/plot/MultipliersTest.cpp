@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 
+namespace multipliers_test {
+
 namespace {
 
 using Vec = std::array<double, 20>;
@@ -142,3 +144,5 @@ TEST(Multipliers, LimitsPerCurveWithABadPairAndTheEndOfInput)
     EXPECT_EQ(none.out.str(), "");
     EXPECT_EQ(none.programs.size(), 1u);
 }
+
+}  // namespace multipliers_test

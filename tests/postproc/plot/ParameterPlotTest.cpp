@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace parameter_plot_test {
+
 namespace {
 
 // Curves over `points` frequencies from f1 to f2 (logarithmic spacing).
@@ -245,3 +247,5 @@ TEST(ParameterScript, ThreeCurvesAndHostileNames)
     runsInGnuplot("parame01.gnu");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
 }
+
+}  // namespace parameter_plot_test

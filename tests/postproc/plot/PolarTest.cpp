@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace polar_test {
+
 namespace {
 
 using plottest::starting;
@@ -99,3 +101,5 @@ TEST(Polar, EdgeCases)
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(h.out.str(), "The polar plot needs two curves and a point to draw. The polar plot is aborted\n");
 }
+
+}  // namespace polar_test

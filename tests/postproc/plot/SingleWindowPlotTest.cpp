@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace single_window_plot_test {
+
 namespace {
 
 struct Frame {
@@ -223,3 +225,5 @@ TEST(SingleWindowPlot, CrossedAxesWithoutOriginOnTheScreenOnly)
     EXPECT_EQ(testsupport::readFile(dir.path() / "murvain.log"), "");
     EXPECT_FALSE(has(l, "axstyp(\"CROSS\")"));
 }
+
+}  // namespace single_window_plot_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace slope_test {
+
 namespace {
 
 pp::SharedData store(const std::vector<double>& t, const std::vector<std::vector<double>>& vars)
@@ -112,3 +114,5 @@ TEST(Slope, NanosecondStepsInTenDecimals)
     EXPECT_EQ(x.out.str(), "\nVAR.   T MIN SLOPE     MIN SLOPE   T MAX SLOPE     MAX SLOPE\n"
                            "   1  0.0000000020  0.000000E+00  0.0000000000  2.000000E+09\n");
 }
+
+}  // namespace slope_test

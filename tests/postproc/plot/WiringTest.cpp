@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace wiring_test {
+
 TEST(Wiring, RequestDrawingScriptAndLabels)
 {
     plottest::InFolder dir;
@@ -98,3 +100,5 @@ TEST(Wiring, OneFrameAndChannelPlots)
     EXPECT_EQ(dir.files(), (std::set<std::string>{"murvai05.svg", "murvai06.svg"}));
     EXPECT_EQ(h.err.str(), "");
 }
+
+}  // namespace wiring_test

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace wsurf_test {
+
 using plottest::starting;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(Wsurf, LeavesSurfaceBinAlone)
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "SURFACE.BIN"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "murvai02.png"));
 }
+
+}  // namespace wsurf_test

@@ -1,5 +1,6 @@
 // The demonstration page on every device, each file checked by an independent
 // reader; the recording of the page against its golden; the screen under Xvfb.
+#include "tests/postproc/plotkit/OfficeConvert.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <set>
 #include <unistd.h>
+
+namespace devices_test {
 
 namespace fs = std::filesystem;
 using testsupport::runCommand;
@@ -122,11 +125,7 @@ TEST_F(DemoFiles, CgmOpensInLibreOffice)
         GTEST_SKIP() << "soffice (libreoffice-impress-nogui) not installed";
     testsupport::TempDir scratch;
     std::string out;
-    const std::string profile = "-env:UserInstallation=file://" + (scratch / "profile").string();
-    runCommand({"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", scratch.path().string(),
-                file(".cgm").string()},
-               &out);
-    ASSERT_TRUE(fs::exists(scratch / "demo.pdf")) << out;
+    ASSERT_TRUE(plotkit_test::convertToPdfWithOffice(file(".cgm"), scratch.path(), out)) << out;
     std::string info;
     EXPECT_EQ(runCommand({"pdfinfo", (scratch / "demo.pdf").string()}, &info), 0) << info;
 }
@@ -176,3 +175,5 @@ TEST(Screen, UnderXvfbTheWindowDrawsAndClosesOnTheKey)
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("closed on key"), std::string::npos) << out;
 }
+
+}  // namespace devices_test

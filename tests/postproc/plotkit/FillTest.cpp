@@ -2,6 +2,7 @@
 // turns the file into pixels, and the inside of each area must carry paint, not
 // just the paper that an outline would leave there.
 #include "postproc/plotkit/Writers.h"
+#include "tests/postproc/plotkit/OfficeConvert.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
+
+namespace fill_test {
 
 namespace fs = std::filesystem;
 using namespace plotkit;
@@ -158,11 +161,7 @@ TEST(Fills, CgmAreasComeOutFilledThroughLibreOffice)
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "areas.cgm", encodeCgm(twoAreas(), "areas"));
     std::string out;
-    const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
-    runCommand({"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path().string(),
-                (dir / "areas.cgm").string()},
-               &out);
-    ASSERT_TRUE(fs::exists(dir / "areas.pdf")) << out;
+    ASSERT_TRUE(plotkit_test::convertToPdfWithOffice(dir / "areas.cgm", dir.path(), out)) << out;
     ASSERT_EQ(runCommand({"pdftoppm", "-r", "50", "-singlefile", (dir / "areas.pdf").string(),
                           (dir / "areas").string()},
                          &out),
@@ -170,3 +169,5 @@ TEST(Fills, CgmAreasComeOutFilledThroughLibreOffice)
         << out;
     expectAreasFilled(readPnm(dir / "areas.ppm"), true);
 }
+
+}  // namespace fill_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace kit_test {
+
 using namespace plotkit;
 
 namespace {
@@ -225,3 +227,5 @@ TEST(Kit, AMillionPointCurveIsThinnedWithoutLosingItsExtremes)
     // the single-point spike must survive the thinning
     EXPECT_NEAR(top, 1800 - 1200 * (y[777777] + 2) / 8.0, 0.5);
 }
+
+}  // namespace kit_test

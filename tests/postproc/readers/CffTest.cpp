@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace cff_test {
+
 using testsupport::runCommand;
 using testsupport::sourceDir;
 namespace fs = std::filesystem;
@@ -247,3 +249,5 @@ TEST(CffReader, OutsideRecordings)
     EXPECT_NEAR(a.curves.TPOINT[39], 39.0 / 1200.0, 1e-12);
     EXPECT_NEAR(a.curves.y(1, 1), -83 * 0.1138916015625 + 0.05694580078125, 1e-5);
 }
+
+}  // namespace cff_test

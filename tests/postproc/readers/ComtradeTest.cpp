@@ -17,6 +17,8 @@
 #include <memory>
 #include <sstream>
 
+namespace comtrade_test {
+
 using testsupport::readFile;
 using testsupport::runCommand;
 using testsupport::sourceDir;
@@ -609,3 +611,5 @@ TEST(ComtradeExport, AbandonsAndRefusals)
 }
 
 } // namespace
+
+}  // namespace comtrade_test

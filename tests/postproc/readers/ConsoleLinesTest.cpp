@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+namespace console_lines_test {
+
 namespace {
 
 std::string texfix(std::string_view a, std::string_view b, float r, int n, int layout)
@@ -66,3 +68,5 @@ TEST(ConsoleLines, NumberItems)
 }
 
 } // namespace
+
+}  // namespace console_lines_test

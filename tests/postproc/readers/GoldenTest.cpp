@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace golden_test {
+
 using testsupport::binaryDir;
 using testsupport::readFile;
 using testsupport::runCommand;
@@ -88,3 +90,5 @@ TEST(StoreDumpTool, DamagedFileExitsWithMessageNamingTheFile)
 }
 
 } // namespace
+
+}  // namespace golden_test

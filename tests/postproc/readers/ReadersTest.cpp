@@ -1,7 +1,9 @@
 // In-process reads: the program's store is replaced only by a whole file;
 // refused, truncated and lying files leave it exactly as it was.
+#include "postproc/commands/console.h"
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leep.h"
+#include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/PlotReaders.h"
 #include "postproc/readers/ReaderCommon.h"
 #include "tests/postproc/readers/Fixtures.h"
@@ -15,6 +17,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+namespace readers_test {
 
 namespace {
 
@@ -354,9 +358,6 @@ TEST(Readers, SampleMemoryKeptForTheNextStoreIsWhole)
 
 } // namespace
 
-#include "postproc/commands/console.h"
-#include "postproc/readers/MurvainHooks.h"
-
 namespace {
 
 TEST(MurvainHooks, NamesFromTheWorkingFolderAndDamagedFilesReported)
@@ -397,3 +398,5 @@ TEST(MurvainHooks, NamesFromTheWorkingFolderAndDamagedFilesReported)
 }
 
 } // namespace
+
+}  // namespace readers_test

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace scans_test {
+
 namespace {
 
 using testsupport::readFile;
@@ -123,3 +125,5 @@ TEST(Scans, WithoutAPagerTheDumpGoesToTheConsole)
 }
 
 } // namespace
+
+}  // namespace scans_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 
+namespace seq_readers_test {
+
 namespace {
 
 using testsupport::binaryDir;
@@ -269,3 +271,5 @@ TEST_F(FortranFiles, SeveralRunsAreRefused)
 }
 
 } // namespace
+
+}  // namespace seq_readers_test

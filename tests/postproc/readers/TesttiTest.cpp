@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+namespace testti_test {
+
 namespace {
 
 std::string head(const std::string& start)
@@ -100,3 +102,5 @@ TEST(Testti, ExtensionCodes)
 }
 
 } // namespace
+
+}  // namespace testti_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <sstream>
 
+namespace text_readers_test {
+
 namespace {
 
 using testsupport::binaryDir;
@@ -343,3 +345,5 @@ TEST(FreeFormat, ReadsAsGfortranReads)
 }
 
 } // namespace
+
+}  // namespace text_readers_test

@@ -22,6 +22,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace dibclp_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -548,3 +550,5 @@ TEST(Dibclp, DamagedDecksGiveMessagesNeverCrash)
 }
 
 } // namespace
+
+}  // namespace dibclp_test

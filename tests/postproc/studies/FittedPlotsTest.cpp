@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+namespace fitted_plots_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -174,3 +176,5 @@ TEST(FittedScripts, GoldensAndGnuplotRuns)
         plottest::runsInGnuplot("agfplo12.gnu");
     }
 }
+
+}  // namespace fitted_plots_test

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace fitting_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(AgfplotReader, NameRulesAndMissingFile)
 }
 
 } // namespace
+
+}  // namespace fitting_test

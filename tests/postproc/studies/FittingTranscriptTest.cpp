@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fitting_transcript_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,3 +42,5 @@ TEST(FittingTranscript, ScanToFitterInputToStandInToPlots)
     fittest::golden("fitting/agfplo02.gnu", testsupport::readFile(dir / "agfplo02.gnu"));
     EXPECT_FALSE(fs::exists(dir / "agfplo03.gnu"));
 }
+
+}  // namespace fitting_transcript_test

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <sstream>
 
+namespace generated_listings_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -217,3 +219,5 @@ TEST(GeneratedListings, PlotFilesAndScriptsReadBack)
 }
 
 } // namespace
+
+}  // namespace generated_listings_test

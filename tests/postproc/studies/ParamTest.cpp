@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace param_test {
+
 namespace {
 
 using pp::ModalKind;
@@ -435,3 +437,5 @@ TEST(LineConstants, LinearYAxisCarriesIntoPlotsSixAndSeven)
 }
 
 } // namespace
+
+}  // namespace param_test

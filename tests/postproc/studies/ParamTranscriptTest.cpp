@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace param_transcript_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,3 +93,5 @@ TEST(ParamTranscript, AloneInACommandFile)
 }
 
 } // namespace
+
+}  // namespace param_transcript_test

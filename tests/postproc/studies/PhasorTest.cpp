@@ -17,6 +17,8 @@
 #include <optional>
 #include <sstream>
 
+namespace phasor_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -391,3 +393,5 @@ TEST(PhasorProgram, LabelFromTheKeyboard)
 }
 
 } // namespace
+
+}  // namespace phasor_test

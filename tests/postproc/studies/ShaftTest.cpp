@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace shaft_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,3 +177,5 @@ TEST(ShaftStudy, NoCycleOrABreakingCycleEndOnlyTheStudy)
     EXPECT_EQ(pp::shaftOutputName("a.b.dat"), "a.b.out");
     EXPECT_EQ(pp::shaftOutputName("shaftdata"), "shaftdata.out");
 }
+
+}  // namespace shaft_test

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace sso_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -137,3 +139,5 @@ TEST(SsoTable, TheCommandInTheProgram)
 }
 
 } // namespace
+
+}  // namespace sso_test

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 
+namespace trv_program_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -259,3 +261,5 @@ TEST(TrvProgram, ZeroTimesShowAsterisksAndNoNonFiniteText)
         for (const char* bad : {"nan", "inf", "NAN", "INF", "NaN", "Inf"})
             EXPECT_EQ(text.find(bad), std::string::npos) << bad;
 }
+
+}  // namespace trv_program_test

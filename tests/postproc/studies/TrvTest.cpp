@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace trv_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -240,3 +242,5 @@ TEST(Trv, EveryTimeFactor)
 }
 
 } // namespace
+
+}  // namespace trv_test
