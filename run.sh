@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
+# Only what runs here: the three programs, the solver command and the
+# standard component library beside Rorazod (./test.sh builds the rest).
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target rorazod rz_library rz-solve murvain tessiva
 
 # The surge example when it is there (it runs in the built-in solver), else the RLC circuit.
 example=examples/rlc.qcp

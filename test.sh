@@ -4,7 +4,10 @@
 #   ./test.sh --asan   AddressSanitizer + UBSan build in build-asan/
 #   ./test.sh --fuzz SECONDS   clang + libFuzzer build in build-fuzz/, each
 #                      fuzz harness run for SECONDS (tests/fuzz/run_fuzz.sh)
-# Extra arguments after the options go to ctest (e.g. -R cardfield).
+#   ./test.sh --profile   as the normal run, and prints where the build's time
+#                      went (scripts/build-profile.sh) before the tests
+# Extra arguments after the options go to ctest (e.g. -R CardField).
+# The benchmarks are built but not run (bench/, Google Benchmark).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +19,11 @@ fi
 
 builddir=build
 cmake_extra=()
+profile=0
+if [ "${1:-}" = "--profile" ]; then
+  profile=1
+  shift
+fi
 if [ "${1:-}" = "--asan" ]; then
   builddir=build-asan
   cmake_extra+=(-DRZ_ASAN=ON -DRZ_BUILD_BENCH=OFF)
@@ -27,6 +35,9 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_extra[@]}"
 cmake --build "$builddir" -j "$jobs"
+if [ "$profile" = 1 ]; then
+  scripts/build-profile.sh "$builddir"
+fi
 
 export QT_QPA_PLATFORM=offscreen
 if [ "$builddir" = build-asan ]; then

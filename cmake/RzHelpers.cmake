@@ -5,16 +5,18 @@
 # "widgets"), and likewise one per family of tests. The headers listed are
 # the ones most of the layer's units include; a header that compiles on its
 # own still does, since the ordinary units see the same include order as before.
-set(RZ_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map>
-               <memory> <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
+set(RZ_PCH_STD <algorithm> <array> <charconv> <climits> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+               <filesystem> <fstream> <functional> <limits> <map> <memory> <numbers> <optional> <span>
+               <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
 set(RZ_PCH_QT <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QStringList>
               <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QBuffer> <QtCore/QIODevice>
               <QtCore/QXmlStreamReader> <QtCore/QXmlStreamWriter> <QtCore/QPoint> <QtGui/QColor>
-              <QtGui/QFont> <QtGui/QPainter> <QtGui/QImage>)
+              <QtCore/QCoreApplication> <QtCore/QMimeData> <QtGui/QFont> <QtGui/QPainter> <QtGui/QImage>
+              <QtGui/QClipboard>)
 set(RZ_PCH_WIDGETS <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
                    <QtWidgets/QMenu> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLineEdit>
-                   <QtWidgets/QLayout> <QtWidgets/QTableWidget>)
-set(RZ_PCH_GTEST <gtest/gtest.h> <filesystem> <fstream>)
+                   <QtWidgets/QBoxLayout> <QtWidgets/QTableWidget>)
+set(RZ_PCH_GTEST <gtest/gtest.h>)
 
 # rz_pch_owner(NAME LIBS... HEADERS...): the library that makes one layer's
 # precompiled header; its flags are the layer's, so the header stays valid.
@@ -157,6 +159,14 @@ function(rz_add_bench name)
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${A_LIBS})
+  if(RZ_PCH)
+    rz_libs_use_qt(uses_qt ${A_LIBS})
+    if(uses_qt)
+      target_precompile_headers(${name} REUSE_FROM rz_pch_qt)
+    else()
+      target_precompile_headers(${name} REUSE_FROM rz_pch_plain)
+    endif()
+  endif()
 endfunction()
 
 # rz_add_subfolders(): add_subdirectory for every direct or nested sub-folder of

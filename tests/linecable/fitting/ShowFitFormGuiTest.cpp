@@ -235,13 +235,15 @@ TEST(ShowFitForm, DrawnOnScreen) {
 }
 
 TEST(ShowFitForm, ScreenshotUnderXvfb) {
-    if (testsupport::runCommand({"/bin/sh", "-c", "command -v xvfb-run && command -v Xvfb"}) != 0)
+    if (testsupport::runCommand({"/bin/sh", "-c", "command -v Xvfb"}) != 0)
         GTEST_SKIP() << "Xvfb not installed";
     testsupport::TempDir dir;
     const std::string png = (dir / "fit_window.png").string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string out;
-    ASSERT_EQ(testsupport::runCommand({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "env", "QT_QPA_PLATFORM=xcb",
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/with_xvfb.py").string(), "env",
+                                       "QT_QPA_PLATFORM=xcb",
                                        "RZ_FIT_SCREENSHOT=" + png, self, "--gtest_filter=ShowFitForm.DrawnOnScreen"},
                                       &out),
               0)
