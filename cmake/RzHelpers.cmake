@@ -104,7 +104,17 @@ function(rz_add_gtest name prefix)
   if(NOT RZ_BUILD_TESTS)
     return()
   endif()
-  add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  set(sources ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  if(RZ_UNITY_TESTS)
+    rz_unity_sources(unity ${name} ${sources})
+    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+    add_executable(${name} ${unity} ${sources})
+    # A fixture class of one file's anonymous namespace is, for the compiler,
+    # declared in a file other than the unit's own: not a fault here.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  else()
+    add_executable(${name} ${sources})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(A_GUI)
     target_link_libraries(${name} PRIVATE rz_test_main_gui)
@@ -117,12 +127,6 @@ function(rz_add_gtest name prefix)
   # Test code is checked, not timed: -O1 compiles it in two thirds of the time
   # of -O2 and still runs it quickly; the libraries under test keep -O2.
   target_compile_options(${name} PRIVATE -O1)
-  if(RZ_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_TEST_UNITY_BATCH})
-    # A fixture class of one file's anonymous namespace is, for the compiler,
-    # declared in a file other than the unit's own: not a fault here.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
   if(RZ_PCH)
     rz_libs_use_qt(uses_qt ${A_LIBS})
     if(A_GUI)
@@ -148,6 +152,43 @@ function(rz_add_gtest name prefix)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+# rz_unity_sources(VAR NAME SOURCES...): the unity units of test program NAME,
+#   RZ_TEST_UNITY_BATCH sources each (0: all in one), written to the build
+#   folder. They include the sources by their path from the project root, not
+#   by an absolute path, so a second clone of the project compiles units that
+#   ccache already knows; a unit is rewritten only when its list changes.
+function(rz_unity_sources var name)
+  set(batch ${RZ_TEST_UNITY_BATCH})
+  list(LENGTH ARGN count)
+  if(batch LESS_EQUAL 0)
+    set(batch ${count})
+  endif()
+  set(units "")
+  set(content "")
+  set(in_unit 0)
+  set(index 0)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR in_unit "${in_unit} + 1")
+    if(in_unit EQUAL batch)
+      set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/unity_${index}.cpp")
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}")
+      list(APPEND units "${unit}")
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(in_unit 0)
+    endif()
+  endforeach()
+  if(in_unit GREATER 0)
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/unity_${index}.cpp")
+    file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}")
+    list(APPEND units "${unit}")
+  endif()
+  set(${var} ${units} PARENT_SCOPE)
 endfunction()
 
 # rz_add_bench(NAME SOURCES... [LIBS libs...])
