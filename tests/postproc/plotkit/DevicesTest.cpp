@@ -169,7 +169,8 @@ TEST(Screen, UnderXvfbTheWindowDrawsAndClosesOnTheKey)
         if (!have(p))
             GTEST_SKIP() << p << " not installed";
     std::string out;
-    const int rc = runCommand({testsupport::python(),
+    const int rc = runCommand({testsupport::python(), (testsupport::sourceDir() / "tests/tools/with_xvfb.py").string(),
+                               testsupport::python(),
                                (testsupport::sourceDir() / "tests/postproc/plotkit/screen_check.py").string(), demo()},
                               &out);
     EXPECT_EQ(rc, 0) << out;

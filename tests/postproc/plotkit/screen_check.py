@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Runs the demonstration page on the screen device under a private Xvfb:
-waits for the window, checks that it shows a drawing, presses Return and
-expects the program to end. Prints "closed on key" on success."""
+"""Runs the demonstration page on the screen device of a private Xvfb (run it
+under tests/tools/with_xvfb.py, which gives it the display): waits for the
+window, checks that it shows a drawing, presses Return and expects the
+program to end. Prints "closed on key" on success."""
 import os
 import subprocess
 import sys
@@ -9,19 +10,11 @@ import tempfile
 import time
 
 demo = sys.argv[1]
-r, w = os.pipe()
-xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-os.close(w)
+env = dict(os.environ)
+if "DISPLAY" not in env:
+    sys.exit("run under tests/tools/with_xvfb.py: no DISPLAY")
 proc = None
 try:
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        number += chunk
-    env = dict(os.environ, DISPLAY=":" + number.decode().strip())
     proc = subprocess.Popen([demo, "--devices", "xwin"], env=env)
     found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Plot$"], env=env, capture_output=True,
                            text=True, timeout=30)
@@ -50,5 +43,3 @@ try:
 finally:
     if proc and proc.poll() is None:
         proc.kill()
-    xvfb.terminate()
-    xvfb.wait()
