@@ -2,6 +2,8 @@
 
 #include "common/Cp1252.h"
 
+#include <QStringList>
+
 #include <array>
 #include <utility>
 
