@@ -1,10 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Precompiled headers: one per layer, made once by a small owner library and
-# reused by every library of the layer ("plain" C++, "qt" Core and Gui,
-# "widgets"), and likewise one per family of tests. The headers listed are
-# the ones most of the layer's units include; a header that compiles on its
-# own still does, since the ordinary units see the same include order as before.
+# Precompiled headers: one per layer ("plain" C++, "qt" Core and Gui, "gui"
+# with widgets), each made once by a small owner library and reused by every
+# library and benchmark of the layer, and likewise one per family of tests.
+# The headers listed are the ones most of the layer's units include. Since
+# they are in every unit, a header that forgets one of them still compiles
+# here: the sanitizer build, without precompiled headers, is where that shows.
 set(RZ_PCH_STD <algorithm> <array> <charconv> <climits> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
                <filesystem> <fstream> <functional> <limits> <map> <memory> <numbers> <optional> <span>
                <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
@@ -22,9 +23,6 @@ set(RZ_PCH_GTEST <gtest/gtest.h>)
 # precompiled header; its flags are the layer's, so the header stays valid.
 function(rz_pch_owner name)
   cmake_parse_arguments(A "" "" "LIBS;HEADERS" ${ARGN})
-  if(TARGET ${name})
-    return()
-  endif()
   add_library(${name} STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp")
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
@@ -66,9 +64,9 @@ function(rz_add_library name)
 endfunction()
 
 # rz_reuse_pch(TARGET PREFIX [GUI] [LIBS libs...]): TARGET takes the
-# precompiled header of its family, made by PREFIX followed by "gui" (GUI),
-# "qt" (one of LIBS uses Qt) or "plain". The owners of the libraries' headers
-# are made here on first use; the tests' own are made in tests/support.
+# precompiled header of its family, made by the owner PREFIX followed by "gui"
+# (GUI), "qt" (one of LIBS uses Qt) or "plain" (rz_pch_*, made below, or
+# rz_test_pch_*, made in tests/support).
 function(rz_reuse_pch target prefix)
   cmake_parse_arguments(A "GUI" "" "LIBS" ${ARGN})
   if(NOT RZ_PCH)
@@ -82,17 +80,14 @@ function(rz_reuse_pch target prefix)
   else()
     set(family plain)
   endif()
-  if(prefix STREQUAL "rz_pch_")
-    if(family STREQUAL "gui")
-      rz_pch_owner(rz_pch_gui LIBS Qt6::Widgets HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT} ${RZ_PCH_WIDGETS})
-    elseif(family STREQUAL "qt")
-      rz_pch_owner(rz_pch_qt LIBS Qt6::Core Qt6::Gui HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT})
-    else()
-      rz_pch_owner(rz_pch_plain HEADERS ${RZ_PCH_STD})
-    endif()
-  endif()
   target_precompile_headers(${target} REUSE_FROM ${prefix}${family})
 endfunction()
+
+if(RZ_PCH)
+  rz_pch_owner(rz_pch_plain HEADERS ${RZ_PCH_STD})
+  rz_pch_owner(rz_pch_qt LIBS Qt6::Core Qt6::Gui HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT})
+  rz_pch_owner(rz_pch_gui LIBS Qt6::Widgets HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT} ${RZ_PCH_WIDGETS})
+endif()
 
 # rz_libs_use_qt(VAR libs...): whether any of the project's libraries named uses Qt.
 function(rz_libs_use_qt var)
@@ -176,34 +171,29 @@ endfunction()
 #   by an absolute path, so a second clone of the project compiles units that
 #   ccache already knows; a unit is rewritten only when its list changes.
 function(rz_unity_sources var name)
-  set(batch ${RZ_TEST_UNITY_BATCH})
   list(LENGTH ARGN count)
+  set(batch ${RZ_TEST_UNITY_BATCH})
   if(batch LESS_EQUAL 0)
     set(batch ${count})
   endif()
   set(units "")
-  set(content "")
-  set(in_unit 0)
   set(index 0)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(abs "${src}" ABSOLUTE)
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
-    string(APPEND content "#include \"${rel}\"\n")
-    math(EXPR in_unit "${in_unit} + 1")
-    if(in_unit EQUAL batch)
-      set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/unity_${index}.cpp")
-      file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}")
-      list(APPEND units "${unit}")
-      math(EXPR index "${index} + 1")
-      set(content "")
-      set(in_unit 0)
+  foreach(first RANGE 0 ${count} ${batch})
+    if(first EQUAL count)
+      break()
     endif()
-  endforeach()
-  if(in_unit GREATER 0)
+    list(SUBLIST ARGN ${first} ${batch} part)
+    set(content "")
+    foreach(src IN LISTS part)
+      get_filename_component(abs "${src}" ABSOLUTE)
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+      string(APPEND content "#include \"${rel}\"\n")
+    endforeach()
     set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/unity_${index}.cpp")
     file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}")
     list(APPEND units "${unit}")
-  endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
   set(${var} ${units} PARENT_SCOPE)
 endfunction()
 
