@@ -5,7 +5,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -32,7 +32,7 @@ endfunction()
 
 # rz_add_library(NAME SOURCES... [QT] [WIDGETS] [LIBS libs...])
 #   A static library whose headers are reached from the project root
-#   (#include "app/CardFields.h"). QT turns on moc and links Qt Core and Gui;
+#   (#include "services/CardFields.h"). QT turns on moc and links Qt Core and Gui;
 #   WIDGETS links Qt Widgets as well. A library that uses Qt, itself or through
 #   its LIBS, is marked RZ_USES_QT, which its tests take their family from.
 function(rz_add_library name)

@@ -1,6 +1,6 @@
 #include "deck/AdditionalCards.h"
 
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/Components.h"

@@ -1,6 +1,6 @@
 #include "deck/BranchCards.h"
 
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "model/Components.h"
 #include "model/components/Model.h"
 

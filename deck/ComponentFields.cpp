@@ -1,6 +1,6 @@
 #include "deck/ComponentFields.h"
 
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "common/Cp1252.h"
 #include "model/Variables.h"
 

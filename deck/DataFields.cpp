@@ -1,4 +1,4 @@
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"
 #include "model/Components.h"

@@ -1,7 +1,7 @@
 #include "deck/HeaderCards.h"
 
-#include "app/CardFields.h"
-#include "app/ProjectHeader.h"
+#include "services/CardFields.h"
+#include "model/ProjectHeader.h"
 #include "deck/ZodFile.h"
 #include "model/Components.h"
 #include "model/Traversal.h"

@@ -1,7 +1,7 @@
 #include "deck/ModelsSection.h"
 
-#include "app/CardFields.h"
-#include "app/TextFileHelpers.h"
+#include "services/CardFields.h"
+#include "services/TextFileHelpers.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"

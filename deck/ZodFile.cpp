@@ -1,7 +1,7 @@
 #include "deck/ZodFile.h"
 
-#include "app/CardFields.h"
-#include "app/MsgBoxes.h"
+#include "services/CardFields.h"
+#include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "deck/HeaderCards.h"
 #include "editor/CircuitDocument.h"

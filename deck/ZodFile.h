@@ -6,7 +6,7 @@
 // shares: the data fields of components (numbers, or the names of Variables
 // that the engine's parameter block resolves), that parameter block, the
 // high-precision switch and temporary file names.
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "deck/CardStream.h"
 
 #include <QDate>

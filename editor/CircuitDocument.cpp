@@ -1,6 +1,6 @@
 #include "editor/CircuitDocument.h"
 
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 #include "model/Components.h"
 #include "model/Groups.h"
 #include "model/Traversal.h"

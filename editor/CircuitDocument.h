@@ -4,8 +4,8 @@
 // and saved to (the compressed container, the binary project stream and the
 // XML form). The circuit window shows one of these and forwards its file
 // commands to it.
-#include "app/ProjectHeader.h"
-#include "app/UiServices.h"
+#include "model/ProjectHeader.h"
+#include "services/UiServices.h"
 #include "editor/SelectList.h"
 #include "editor/UndoRedo.h"
 #include "model/CompEditors.h"

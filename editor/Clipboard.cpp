@@ -1,6 +1,6 @@
 #include "editor/Clipboard.h"
 
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
 #include "editor/UndoRedo.h"
 #include "model/ComponentLibrary.h"

@@ -1,7 +1,7 @@
 // The circuit window's commands on the selection: selecting, turning,
 // flipping, deleting, hiding, the clipboard commands, and finding nodes and
 // Variables.
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
 #include "editor/Clipboard.h"
 #include "editor/Grafix.h"

@@ -1,6 +1,6 @@
 #include "editor/Grafix.h"
 
-#include "app/FontMap.h"
+#include "services/FontMap.h"
 
 #include <QCoreApplication>
 #include <QCursor>

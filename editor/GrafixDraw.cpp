@@ -1,6 +1,6 @@
 // The drawing context's blended shapes and turned pictures: the parts that
 // work through an off-screen image rather than straight on the canvas.
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 #include "editor/Grafix.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // Group levels of the circuit window: making and taking apart groups, and
 // entering and leaving the member list of a group. Each level entered gets
 // a history of its own; the outer ones wait on the stack.
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
 #include "model/Groups.h"
 

@@ -2,8 +2,8 @@
 // the ZIP container around the project stream, backup and auto-save copies.
 #include "editor/CircuitDocument.h"
 
-#include "app/MsgBoxes.h"
-#include "app/StreamHelpers.h"
+#include "services/MsgBoxes.h"
+#include "services/StreamHelpers.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 

@@ -3,9 +3,9 @@
 // capacitances in different units.
 #include "editor/CircuitDocument.h"
 
-#include "app/CardFields.h"
-#include "app/MsgBoxes.h"
-#include "app/StreamHelpers.h"
+#include "services/CardFields.h"
+#include "services/MsgBoxes.h"
+#include "services/StreamHelpers.h"
 #include "model/Basics.h"
 #include "model/Components.h"
 #include "model/ObjectStream.h"

@@ -2,7 +2,7 @@
 // the object elements and the Variables.
 #include "editor/CircuitDocument.h"
 
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "model/Components.h"
 #include "model/ObjectStream.h"

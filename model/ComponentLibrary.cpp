@@ -1,6 +1,6 @@
 #include "model/ComponentLibrary.h"
 
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/Template.h"

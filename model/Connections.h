@@ -3,7 +3,7 @@
 // component nodes on its ends; the wire carries its phase count, a phase
 // index, a colour or a system voltage that picks the colour of its band, and
 // an optional label.
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "model/Objects.h"
 
 #include <array>

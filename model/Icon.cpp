@@ -1,6 +1,6 @@
 #include "model/Icon.h"
 
-#include "app/IconPalette.h"
+#include "services/IconPalette.h"
 #include "common/Cp1252.h"
 
 #include <QIODevice>

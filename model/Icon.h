@@ -4,7 +4,7 @@
 // an icon holder (`TRorazodImage`) with its scale and an optional background
 // picture. Both have a binary stream form, the element list an XML form, and
 // the icon a packed 1681-byte record used by older files.
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 
 #include <QColor>
 #include <QPoint>

@@ -1,7 +1,7 @@
 // Drawing a component's icon holder: the background picture, then the
 // bitmap cells or the vector elements, with the markers of output requests,
 // statistics entries and flux-linkage output.
-#include "app/IconPalette.h"
+#include "services/IconPalette.h"
 #include "model/Components.h"
 #include "model/Icon.h"
 #include "model/decorations/Decorations.h"

@@ -7,7 +7,7 @@
 // Streams we read may be hostile: every count and length is checked against
 // what is left before it is used. A damaged stream throws EObjectStreamError;
 // the list reader names the object that failed.
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 #include "model/Components.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "model/ObjectXml.h"
 
-#include "app/MsgBoxes.h"
-#include "app/ScriptedUiServices.h"
+#include "services/MsgBoxes.h"
+#include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 #include "model/Groups.h"

@@ -1,6 +1,6 @@
 #include "model/Plot.h"
 
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "model/ObjectStream.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "model/Template.h"
 
-#include "app/MsgBoxes.h"
-#include "app/ProjectHeader.h"
-#include "app/StreamHelpers.h"
+#include "services/MsgBoxes.h"
+#include "model/ProjectHeader.h"
+#include "services/StreamHelpers.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"

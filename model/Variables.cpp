@@ -1,6 +1,6 @@
 #include "model/Variables.h"
 
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 
 #include <algorithm>
 #include <cmath>

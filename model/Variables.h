@@ -3,7 +3,7 @@
 // expression lines with comments, evaluated for one simulation number KNT
 // through the expression parser; with the parser off they also carry the
 // short deck names and deck expressions the engine's parameter block gets.
-#include "app/UiServices.h"
+#include "services/UiServices.h"
 #include "model/Parser.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // Evaluating the Variables for one simulation: parser expressions, the forms
 // that begin with "@" (lists, text files, attached files, sweeps), and the
 // deck names and deck expressions of the engine's parameter block.
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "common/Cp1252.h"
 #include "model/Variables.h"
 

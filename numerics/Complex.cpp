@@ -1,5 +1,6 @@
 #include "numerics/Complex.h"
 
+#include "common/CardField.h"
 #include "numerics/NumberText.h"
 
 #include <atomic>
@@ -348,7 +349,7 @@ std::string FormatComplex(int width, TComplex z, bool polar) {
         second = -z.Im;
         separator = "-j";
     }
-    return numtext::CardReal(width, false, false, first) + separator + numtext::CardReal(width, false, false, second);
+    return cardfield::CardReal(width, false, false, first) + separator + cardfield::CardReal(width, false, false, second);
 }
 
 } // namespace rz

@@ -1,7 +1,7 @@
 #include "runs/Compile.h"
 
-#include "app/CardFields.h"
-#include "app/MsgBoxes.h"
+#include "services/CardFields.h"
+#include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"

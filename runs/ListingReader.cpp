@@ -1,7 +1,7 @@
 #include "runs/ListingReader.h"
 
-#include "app/CardFields.h"
-#include "app/TextFileHelpers.h"
+#include "services/CardFields.h"
+#include "services/TextFileHelpers.h"
 #include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"

@@ -1,9 +1,9 @@
 #include "runs/RunZod.h"
 
-#include "app/MsgBoxes.h"
-#include "app/TextFileHelpers.h"
-#include "app/process/OutsideProgram.h"
-#include "app/settings/Settings.h"
+#include "services/MsgBoxes.h"
+#include "services/TextFileHelpers.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -5,7 +5,7 @@
 // estimate, and its end reaches the window's done callback. Runs n >= 1 keep
 // their decks in the numbered sub-folder n of the result folder; every run
 // works in the result folder itself.
-#include "app/process/EngineCommand.h"
+#include "process/EngineCommand.h"
 #include "runs/ListingReader.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "CircuitRun.h"
 
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/Components.h"

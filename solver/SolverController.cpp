@@ -1,6 +1,6 @@
 #include "SolverController.h"
 
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "model/Components.h"
 #include "model/Traversal.h"

@@ -3,7 +3,7 @@
 // simulation number, all running at once, and as each ends its plot and
 // listing files, its messages and the owner's completion call, on the
 // thread that owns the controller (the runs reach it by queued calls).
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "solver/SolverThread.h"
 
 #include <QObject>

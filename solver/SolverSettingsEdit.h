@@ -2,7 +2,7 @@
 // The values of the "Internal solver settings" dialog as texts and check
 // states, apart from its widgets: loaded from the program-wide solver
 // settings and stored back field by field.
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "app/gui/MainWindow.h"
 
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
-#include "app/process/OutsideProgram.h"
-#include "app/settings/Settings.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
 #include "app/shell/ObjectOrder.h"
 #include "editor/Clipboard.h"
 #include "editor/gui/CircuitCanvas.h"
@@ -77,17 +77,6 @@ const char* const kWired[] = {
 };
 
 } // namespace
-
-// What the side bar asks of the main window.
-class MainWindow::SideBarLink : public SideBarHost {
-public:
-    explicit SideBarLink(MainWindow& main) : main_(main) {}
-    CircuitWindow* ActiveCircuit() override { return main_.ActiveCircuit(); }
-    QAction* MainAction(const QString& name) override { return main_.action(name); }
-
-private:
-    MainWindow& main_;
-};
 
 MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidget* parent)
     : QMainWindow(parent), ui_(ui), settings_(settings), places_(std::move(places))
@@ -162,10 +151,9 @@ void MainWindow::buildSideBar()
     selectionMenu_ = new SelectionMenu(std::move(hooks), this);
     selectionMenu_->setObjectName(QStringLiteral("SelectionMenu"));
 
-    sideBarLink_ = std::make_unique<SideBarLink>(*this);
-    sideBar_ = new SideBar(*sideBarLink_, settings_, ui_, sideBarPlace_);
+    sideBar_ = new SideBar([this] { return ActiveCircuit(); }, settings_, ui_, sideBarPlace_);
     sideBarPlace_->layout()->addWidget(sideBar_);
-    sideBar_->BindActions();
+    sideBar_->BindActions([this](const QString& name) { return action(name); });
     sideBar_->AttachSplitter(*splitter_, 0);
 }
 

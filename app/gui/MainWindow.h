@@ -149,8 +149,6 @@ private:
     QWidget* sideBarPlace_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QMenu* objectMenu_ = nullptr;
-    class SideBarLink;
-    std::unique_ptr<SideBarLink> sideBarLink_;
     SideBar* sideBar_ = nullptr;
     SelectionMenu* selectionMenu_ = nullptr;
     // What the selection menu's items work on: the active circuit.

@@ -1,7 +1,7 @@
 #pragma once
 // The program's UiServices: Qt message boxes, the list-choice dialog, an input
 // box and the platform's file dialogs.
-#include "app/UiServices.h"
+#include "services/UiServices.h"
 
 #include <QDialog>
 

@@ -2,8 +2,8 @@
 // The component selection menu: built from the catalogue table, with the
 // plug-in submenu appended, and the handlers that place what an item names
 // in the active circuit.
-#include "app/Plugins.h"
-#include "app/SelectionCatalogue.h"
+#include "app/shell/Plugins.h"
+#include "app/shell/SelectionCatalogue.h"
 
 #include <QMenu>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "app/gui/SideBar.h"
 
-#include "app/CardFields.h"
-#include "app/MsgBoxes.h"
+#include "services/CardFields.h"
+#include "services/MsgBoxes.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/VariablesLexer.h"
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/ExprHelpers.h"
 #include "model/Groups.h"
@@ -180,8 +180,8 @@ QStringList RevisionTextFromRows(const std::vector<std::pair<QString, QString>>&
     return text;
 }
 
-SideBar::SideBar(SideBarHost& host, TSettings& settings, UiServices& ui, QWidget* parent)
-    : QWidget(parent), host_(host), settings_(settings), ui_(ui)
+SideBar::SideBar(ActiveCircuitFn activeCircuit, TSettings& settings, UiServices& ui, QWidget* parent)
+    : QWidget(parent), activeCircuit_(std::move(activeCircuit)), settings_(settings), ui_(ui)
 {
     setObjectName(QStringLiteral("pcSideBar"));
     setMinimumWidth(180);
@@ -395,11 +395,11 @@ void SideBar::buildProjectPage()
     pages_->addTab(tabs, QStringLiteral("Project"));
 }
 
-void SideBar::BindActions()
+void SideBar::BindActions(const ActionFn& actionOf)
 {
-    auto bind = [this](const char* button, const char* action) {
+    auto bind = [&](const char* button, const char* action) {
         auto* b = findChild<QToolButton*>(QString::fromLatin1(button));
-        if (QAction* a = host_.MainAction(QString::fromLatin1(action)); b && a)
+        if (QAction* a = actionOf(QString::fromLatin1(action)); b && a)
             b->setDefaultAction(a);
     };
     bind("sZodSettings", "aZodSettings");
@@ -433,7 +433,7 @@ void SideBar::SettingsToSideBar(bool defaults)
     UpdatingScope scope(updating_);
     foundComps_.clear();
     updateFindNext(0);
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     const bool fromDefaults = !w || defaults;
     const TProjectHeader& h = fromDefaults ? settings_.DefaultHeader : w->document().Header;
 
@@ -552,7 +552,7 @@ void SideBar::SidebarChange()
     if (updating_ || isHidden())
         return;
     UpdatingScope scope(updating_);
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     bool integerShown = false;
     if (!w) {
         TProjectHeader& h = settings_.DefaultHeader;
@@ -580,7 +580,7 @@ void SideBar::storeCircuitSettings(CircuitWindow& w)
 
 void SideBar::SideBarToSettings()
 {
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     if (isHidden() || !w)
         return;
     UpdatingScope scope(updating_);
@@ -606,7 +606,7 @@ void SideBar::revisionEdited()
 {
     if (updating_)
         return;
-    if (CircuitWindow* w = host_.ActiveCircuit())
+    if (CircuitWindow* w = activeCircuit_())
         w->SetModified(true);
 }
 
@@ -622,7 +622,7 @@ void SideBar::BuildProjectTree()
 {
     projectTree_->clear();
     projectTreeRoot_ = nullptr;
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     if (!w || w->document().RootList.Count() == 0)
         return;
     const TRorazodObjectList& root = w->document().RootList;
@@ -722,12 +722,12 @@ void SideBar::addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectL
 
 void SideBar::projectTreePressed(QTreeWidgetItem* item, Qt::MouseButton button)
 {
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     TRorazodObject* obj = objectOf(item);
     if (!w || !obj)
         return;
     if (button == Qt::RightButton) {
-        host_.OpenObject(*w, obj);
+        emit objectOpenRequested(w, obj);
         return;
     }
     obj->Highlighted = true;
@@ -835,7 +835,7 @@ void SideBar::SplitterMoved(int newLeft)
 
 void SideBar::editVariables()
 {
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     if (!w)
         return;
     CircuitDocument& doc = w->document();
@@ -848,11 +848,11 @@ void SideBar::editVariables()
     for (const QString& n : names)
         if (keyWords.isEmpty() || keyWords.last().compare(n, Qt::CaseInsensitive) != 0)
             keyWords << n;
-    const bool wasModified = doc.IsModified;
     const QString before = doc.Vars.GetText();
-    if (!host_.EditVariables(*w, keyWords))
+    emit variablesEditRequested(w, keyWords);
+    if (doc.Vars.GetText() == before)
         return;
-    w->SetModified(wasModified || doc.Vars.GetText() != before);
+    w->SetModified(true);
     UpdatingScope scope(updating_);
     scriptMemo_->setText(memoTextOf(doc.Vars.GetText()));
 }
@@ -889,19 +889,19 @@ void SideBar::updateFindNext(int remaining)
 
 void SideBar::showFound(TRorazodComp* comp)
 {
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     if (!w)
         return;
     comp->Highlighted = true;
     w->ShowObject(comp);
     if (openFoundDialogs_)
-        host_.OpenObject(*w, comp);
+        emit objectOpenRequested(w, comp);
     comp->Highlighted = false;
 }
 
 void SideBar::FindVariable()
 {
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     if (!w)
         return;
     int line = -1, index = 0;
@@ -941,7 +941,7 @@ void SideBar::FindVariable()
 
 void SideBar::FindNextVariable()
 {
-    CircuitWindow* w = host_.ActiveCircuit();
+    CircuitWindow* w = activeCircuit_();
     // Components deleted since the find are passed over.
     while (w && !foundComps_.empty() && !InCircuit(w->document().RootList, foundComps_.front()))
         foundComps_.erase(foundComps_.begin());

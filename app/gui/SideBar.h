@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -37,30 +38,21 @@ class UiServices;
 struct TProjectHeader;
 class VariablesLexer;
 
-// What the side bar needs of the main window.
-class SideBarHost {
-public:
-    virtual ~SideBarHost() = default;
-    // The active circuit window; null when none is open.
-    virtual CircuitWindow* ActiveCircuit() = 0;
-    // The Variables editor on the circuit's Variables with `keyWords` (the
-    // names the components use); false when it was cancelled.
-    virtual bool EditVariables(CircuitWindow& w, const QStringList& keyWords) { return false; }
-    // The dialog of an object of the active circuit.
-    virtual void OpenObject(CircuitWindow& w, TRorazodObject* obj) {}
-    // The main window's action of a name ("aZodSettings"), or null.
-    virtual QAction* MainAction(const QString& name) { return nullptr; }
-};
-
 class SideBar : public QWidget {
     Q_OBJECT
 public:
-    SideBar(SideBarHost& host, TSettings& settings, UiServices& ui, QWidget* parent = nullptr);
+    // The circuit the side bar shows and edits: the active circuit window,
+    // null when none is open. The side bar asks for it at each use.
+    using ActiveCircuitFn = std::function<CircuitWindow*()>;
+    // The owner's action of a name ("aZodSettings"), or null.
+    using ActionFn = std::function<QAction*(const QString& name)>;
+
+    SideBar(ActiveCircuitFn activeCircuit, TSettings& settings, UiServices& ui, QWidget* parent = nullptr);
     ~SideBar() override;
 
-    // Puts the main window's actions on the side bar's buttons ("aZodSettings",
+    // Puts the owner's actions on the side bar's buttons ("aZodSettings",
     // "aResultDir", "aSendConnBack"); call once they exist.
-    void BindActions();
+    void BindActions(const ActionFn& actionOf);
 
     // Fills the side bar from the active circuit, or from the defaults of
     // new circuits when none is open or `defaults` is set.
@@ -103,6 +95,15 @@ public:
     // The tree accepts a drag of `node` over `target`.
     bool AcceptsTreeDrop(QTreeWidgetItem* node, QTreeWidgetItem* target) const;
 
+signals:
+    // The user asks for the dialog of an object of circuit `w`.
+    void objectOpenRequested(rz::CircuitWindow* w, rz::TRorazodObject* obj);
+    // The user asks for the Variables editor on `w`'s Variables, with
+    // `keyWords` (the names the components use). A receiver edits them
+    // before returning (a direct connection); the side bar then shows the
+    // text and marks the circuit modified when it changed.
+    void variablesEditRequested(rz::CircuitWindow* w, const QStringList& keyWords);
+
 private:
     class ProjectTreeView;
     void buildSelectionPage();
@@ -122,7 +123,7 @@ private:
     // The boxes of the first page into the circuit's header, Variables and counts.
     void storeCircuitSettings(CircuitWindow& w);
 
-    SideBarHost& host_;
+    ActiveCircuitFn activeCircuit_;
     TSettings& settings_;
     UiServices& ui_;
     bool updating_ = false;

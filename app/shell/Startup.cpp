@@ -1,8 +1,8 @@
 #include "app/shell/Startup.h"
 
-#include "app/MsgBoxes.h"
-#include "app/TextFileHelpers.h"
-#include "app/settings/Settings.h"
+#include "services/MsgBoxes.h"
+#include "services/TextFileHelpers.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // What the program does with its settings and folders before the main
 // window shows anything: the folder defaults, the settings file, the check
 // of the folders the user's files go to, and the recent-file list.
-#include "app/UiServices.h"
+#include "services/UiServices.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // a circuit of 2,000 components with vector icons, captions and the wires
 // between neighbours, at 100 % (a part of the circuit in view) and at 28 %
 // (nearly all of it).
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "model/Components.h"
 #include "model/Connections.h"

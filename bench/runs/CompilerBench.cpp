@@ -4,7 +4,7 @@
 // comes up at scale. Automatic names throughout.
 #include "runs/Compile.h"
 
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"

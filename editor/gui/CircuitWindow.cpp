@@ -2,9 +2,9 @@
 
 #include "editor/gui/CircuitMouse.h"
 
-#include "app/MsgBoxes.h"
-#include "app/TextFileHelpers.h"
-#include "app/settings/Settings.h"
+#include "services/MsgBoxes.h"
+#include "services/TextFileHelpers.h"
+#include "settings/Settings.h"
 #include "model/Components.h"
 #include "model/decorations/File.h"
 

@@ -1,5 +1,6 @@
 #include "linecable/fitting/InternalModels.h"
 
+#include "common/CardField.h"
 #include "linecable/fitting/FitULM.h"
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/ModalText.h"
@@ -12,7 +13,7 @@
 namespace rz {
 namespace {
 
-using numtext::IntToZeroPadded;
+using cardfield::IntToZeroPadded;
 
 // Eigenvalues of Y·Z are scaled to about 1 at this frequency before the
 // decomposition, as in the fits.
@@ -41,7 +42,7 @@ SectionMatrices GetMatrices(TSectionData& section, const TMatrixData* imported, 
 }
 
 std::string Field(int width, double x) {
-    return numtext::CardReal(width, false, false, x);
+    return cardfield::CardReal(width, false, false, x);
 }
 
 void CheckFrequency(double f0, FitServices& services) {

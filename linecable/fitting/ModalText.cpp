@@ -1,14 +1,14 @@
 #include "linecable/fitting/ModalText.h"
 
-#include "numerics/NumberText.h"
+#include "common/CardField.h"
 
 namespace rz {
 namespace {
 
-using numtext::IntToZeroPadded;
+using cardfield::IntToZeroPadded;
 
 std::string Field(int width, double x, bool blankZero) {
-    return numtext::CardReal(width, blankZero, false, x);
+    return cardfield::CardReal(width, blankZero, false, x);
 }
 
 std::string JMartiBranchCard(const TSectionData& section, const TModalModel& model, int32_t j) {

@@ -1,5 +1,6 @@
 #include "linecable/fitting/ModelText.h"
 
+#include "common/CardField.h"
 #include "common/Cp1252.h"
 #include "numerics/NumberText.h"
 
@@ -127,7 +128,7 @@ void AddFieldRows(TextLines& list, const std::vector<std::string>& fields, size_
 } // namespace
 
 std::string PunchField(int width, double x) {
-    return numtext::CardReal(width, false, false, x);
+    return cardfield::CardReal(width, false, false, x);
 }
 
 std::string JoinModelText(const TextLines& lines) {

@@ -1,6 +1,6 @@
 #include "model/components/Bus3.h"
 
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/components/Line3.h"

@@ -1,6 +1,6 @@
 #include "model/components/COMTRADE.h"
 
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
 
 #include <QBuffer>

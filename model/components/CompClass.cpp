@@ -1,6 +1,6 @@
 #include "model/components/CompClass.h"
 
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "model/ObjectXml.h"
 #include "model/Template.h"
 

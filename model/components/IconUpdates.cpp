@@ -1,8 +1,8 @@
 // Icons that follow the component's data. Every step sets its result afresh,
 // so calling an update again changes nothing.
-#include "app/CardFields.h"
-#include "app/ProjectHeader.h"
-#include "app/ScriptedUiServices.h"
+#include "services/CardFields.h"
+#include "model/ProjectHeader.h"
+#include "services/ScriptedUiServices.h"
 #include "model/Template.h"
 #include "model/components/ADD.h"
 #include "model/components/Branch.h"

@@ -1,7 +1,7 @@
 #include "model/components/Line3.h"
 
-#include "app/ProjectHeader.h"
-#include "app/StreamHelpers.h"
+#include "model/ProjectHeader.h"
+#include "services/StreamHelpers.h"
 #include "model/Connections.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"

@@ -1,7 +1,7 @@
 #include "model/components/Model.h"
 
-#include "app/StreamHelpers.h"
-#include "app/TextFileHelpers.h"
+#include "services/StreamHelpers.h"
+#include "services/TextFileHelpers.h"
 #include "common/Cp1252.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"

@@ -1,6 +1,6 @@
 #include "model/components/UM.h"
 
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "model/Template.h"
 
 #include <cmath>

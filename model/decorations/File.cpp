@@ -1,7 +1,7 @@
 #include "model/decorations/File.h"
 
-#include "app/FileImages.h"
-#include "app/FontMap.h"
+#include "services/FileImages.h"
+#include "services/FontMap.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ObjectStream.h"

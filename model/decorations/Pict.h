@@ -1,7 +1,7 @@
 #pragma once
 // A picture on the circuit, centred on a point and drawn at a given width;
 // its height follows the picture's aspect ratio.
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 #include "model/Objects.h"
 
 #include <QByteArray>

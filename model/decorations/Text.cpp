@@ -1,6 +1,6 @@
 #include "model/decorations/Text.h"
 
-#include "app/FontMap.h"
+#include "services/FontMap.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/decorations/Decorations.h"

@@ -1,7 +1,7 @@
 #include "solver/gui/SolverForm.h"
 
-#include "app/MsgBoxes.h"
-#include "app/UiServices.h"
+#include "services/MsgBoxes.h"
+#include "services/UiServices.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "editor/gui/ChartTools.h"

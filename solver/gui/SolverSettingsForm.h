@@ -1,7 +1,7 @@
 #pragma once
 // The modal "Internal solver settings" dialog on the program-wide solver
 // settings; the values go through solver/SolverSettingsEdit.
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 // The main window offscreen, with scripted answers: command-line files,
 // Save All after a cancelled Save As, recent files, drops and the enabling
 // of the actions.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/decorations/Text.h"
 #include "tests/support/TestFiles.h"

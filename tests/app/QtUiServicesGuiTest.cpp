@@ -1,4 +1,4 @@
-#include "app/MsgBoxes.h"
+#include "services/MsgBoxes.h"
 #include "app/gui/ComboWidth.h"
 #include "app/gui/QtUiServices.h"
 

@@ -1,9 +1,9 @@
 // The selection menu built from the catalogue, its side-bar tree, and what
 // choosing an item does to the active circuit.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 #include "tests/support/TestFiles.h"
 
 #include <QTreeWidget>
@@ -26,10 +26,6 @@ struct RecordingTarget : SelectionTarget {
     void OpenComponentFile() override { calls << "usp"; }
     void InsertFile(const QString& f) override { calls << "insert " + f; }
     void InsertFileAtView(const QString& f) override { calls << "at view " + f; }
-};
-
-struct NoCircuitHost : SideBarHost {
-    CircuitWindow* ActiveCircuit() override { return nullptr; }
 };
 
 struct Fixture {
@@ -96,8 +92,7 @@ TEST(SelectionMenu, TreeMirrorsVisibleItemsAndChoosesLikeTheMenu)
     Fixture f;
     ScriptedUiServices ui;
     TSettings settings{ui};
-    NoCircuitHost host;
-    SideBar bar(host, settings, ui);
+    SideBar bar([]() -> CircuitWindow* { return nullptr; }, settings, ui);
     bar.BuildSelectionTree(f.menu);
     QTreeWidget* tree = bar.SelectionTree();
 

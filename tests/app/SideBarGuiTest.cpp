@@ -1,10 +1,10 @@
 // The side bar over the defaults of new circuits and over a circuit window:
 // typed expressions and integers, the integer box, the revision grid, the
 // project tree with its filter and drags, and the Variables find.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "app/gui/SideBar.h"
 #include "app/gui/VariablesLexer.h"
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/Groups.h"
 #include "model/decorations/Text.h"
@@ -28,11 +28,10 @@ using namespace rz;
 
 namespace {
 
-struct Host : SideBarHost {
+// Stands in for the main window: the active circuit and the dialogs asked for.
+struct Host {
     CircuitWindow* active = nullptr;
     QList<TRorazodObject*> opened;
-    CircuitWindow* ActiveCircuit() override { return active; }
-    void OpenObject(CircuitWindow&, TRorazodObject* obj) override { opened << obj; }
 };
 
 struct Fixture {
@@ -40,10 +39,14 @@ struct Fixture {
     TSettings settings{ui};
     Host host;
     CircuitWindowHost windowHost;
-    SideBar bar{host, settings, ui};
+    SideBar bar{[this] { return host.active; }, settings, ui};
     QPointer<CircuitWindow> w;
 
-    Fixture() { bar.show(); }
+    Fixture()
+    {
+        QObject::connect(&bar, &SideBar::objectOpenRequested, [this](CircuitWindow*, TRorazodObject* obj) { host.opened << obj; });
+        bar.show();
+    }
     ~Fixture() { delete w.data(); }
 
     CircuitDocument& open()

@@ -4,7 +4,7 @@
 // over it, writers run on their own into in-memory streams, whole decks
 // written into a scratch folder, and the two independent deck tools:
 // card_lint.py and card_read.py.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "deck/ZodFile.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"

@@ -5,7 +5,7 @@
 // card reader.
 #include "deck/BranchCards.h"
 
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "model/components/Model.h"
 #include "tests/deck/CardsFixture.h"
 

@@ -4,7 +4,7 @@
 // here passes the independent card check.
 #include "deck/ZodFile.h"
 
-#include "app/CardFields.h"
+#include "services/CardFields.h"
 #include "tests/runs/CompilerFixture.h"
 #include "tests/support/TestFiles.h"
 

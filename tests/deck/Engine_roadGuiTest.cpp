@@ -4,8 +4,8 @@
 // series R-L into a shunt C; voltage and current probes take their values
 // from the listing's steady-state sections, phasor probes from their MODELS
 // blocks. Every value must match the closed form within 1e-5.
-#include "app/process/OutsideProgram.h"
-#include "app/settings/Settings.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
 #include "deck/ZodFile.h"
 #include "model/components/Probe.h"
 #include "runs/RunZod.h"

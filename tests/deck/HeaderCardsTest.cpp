@@ -1,6 +1,6 @@
 #include "deck/HeaderCards.h"
 
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "deck/ZodFile.h"
 #include "model/Groups.h"
 #include "model/components/Probe.h"

@@ -1,7 +1,7 @@
 // The circuit window's drawing surface without a screen: scroll ranges that
 // span the drawing area, the view following the scroll bars and the
 // document, the pixel and virtual mapping, and the overlay.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/Grafix.h"
 #include "editor/gui/CircuitCanvas.h"
 

@@ -1,7 +1,7 @@
 // Painting a circuit window without a screen: a small circuit against its
 // reviewed picture, the selection frame's rule, the picture cut at the
 // circuit area's edge as well-formed SVG, and the clipboard picture.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/Grafix.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "model/Components.h"

@@ -1,8 +1,8 @@
 // The circuit window as a container, with scripted answers and a recording
 // main window: names of a new window, Save As renaming the deck, the close
 // question, opening by content, dropped files and the clean-up of run files.
-#include "app/ScriptedUiServices.h"
-#include "app/settings/Settings.h"
+#include "services/ScriptedUiServices.h"
+#include "settings/Settings.h"
 #include "editor/gui/CircuitMouse.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/Groups.h"

@@ -1,6 +1,6 @@
 // Circuit parts through the clipboard between two documents, and clipboard
 // contents that are not ours or not sound.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "editor/Clipboard.h"
 #include "editor/UndoRedo.h"

@@ -1,5 +1,5 @@
-#include "app/FileImages.h"
-#include "app/StreamHelpers.h"
+#include "services/FileImages.h"
+#include "services/StreamHelpers.h"
 #include "editor/Grafix.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"

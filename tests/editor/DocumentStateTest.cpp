@@ -1,6 +1,6 @@
 // The window's share of the project header: indexed accessors stay within
 // their arrays, and the result folder always ends in a delimiter.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 
 #include <gtest/gtest.h>

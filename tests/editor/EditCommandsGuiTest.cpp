@@ -2,7 +2,7 @@
 // flags, turning and flipping, deleting with the inheritance question,
 // hiding, group levels, extracting and finding, and random command
 // sequences that undo and redo byte for byte.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"

@@ -1,4 +1,4 @@
-#include "app/StreamHelpers.h"
+#include "services/StreamHelpers.h"
 #include "editor/Grafix.h"
 
 #include <QBuffer>

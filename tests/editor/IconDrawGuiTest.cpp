@@ -1,4 +1,4 @@
-#include "app/IconPalette.h"
+#include "services/IconPalette.h"
 #include "editor/Grafix.h"
 #include "model/Icon.h"
 #include "tests/model/ComponentFixture.h"

@@ -3,7 +3,7 @@
 // dragging past the edge, label drags, rotating, wire clicks, rubber
 // rectangle and lasso, the wheel, the click after a drawing and the
 // information box.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "editor/CircuitView.h"
 #include "editor/Grafix.h"

@@ -1,8 +1,8 @@
 // Project files: the ZIP container, the binary project stream (against
 // streams written by our own encoder from the record layouts), saving with
 // backups, inserting with XOPT/COPT rescaling, and the XML form.
-#include "app/ScriptedUiServices.h"
-#include "app/StreamHelpers.h"
+#include "services/ScriptedUiServices.h"
+#include "services/StreamHelpers.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"

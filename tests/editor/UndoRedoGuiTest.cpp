@@ -1,7 +1,7 @@
 // The undo history: kinds and captions, depth, each kind carried out both
 // ways, ownership when entries are dropped, and random edit sequences that
 // must come back byte for byte.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "editor/UndoRedo.h"
 #include "model/Components.h"

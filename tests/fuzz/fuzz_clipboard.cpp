@@ -2,7 +2,7 @@
 // that has a selection: a paste that fails leaves the circuit, the selection
 // and the history as they were; one that succeeds leaves the pasted objects
 // selected and files one Insert entry.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "editor/Clipboard.h"
 #include "model/decorations/Text.h"

@@ -1,7 +1,7 @@
 // The value files of the deck's parameter block ("@FILE"): any bytes as the
 // file, read for up to 40 simulations from a column that the first byte
 // picks, written as value lists both ways (SELECT and sum lines).
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "deck/ZodFile.h"
 #include "model/Variables.h"
 

@@ -1,6 +1,6 @@
 // Project files as opened and inserted: the container, the project stream
 // and its Variables part. What opens must save and open again.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "tests/fuzz/FuzzCircuit.h"
 

@@ -1,8 +1,8 @@
 // Rorazod's settings file Rorazod.ini: whatever is read must be written and
 // read back to the same settings.
-#include "app/ScriptedUiServices.h"
-#include "app/settings/IniFile.h"
-#include "app/settings/Settings.h"
+#include "services/ScriptedUiServices.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Variables text: NAME = expression lines with comments and the special
 // forms, evaluated over three simulations with the expression parser off
 // and on.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
 #include "model/Variables.h"
 

@@ -1,5 +1,5 @@
 // XML project files: what reads must write and read again.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "tests/fuzz/FuzzCircuit.h"
 

@@ -7,8 +7,8 @@
 // them; the example circuits load and run.
 #include "deck/ZodFile.h"
 
-#include "app/ScriptedUiServices.h"
-#include "app/SelectionCatalogue.h"
+#include "services/ScriptedUiServices.h"
+#include "app/shell/SelectionCatalogue.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A circuit without a window: its own Variables, header, scripted answers,
 // component editors and top list.
-#include "app/ProjectHeader.h"
-#include "app/ScriptedUiServices.h"
+#include "model/ProjectHeader.h"
+#include "services/ScriptedUiServices.h"
 #include "model/CompEditors.h"
 #include "model/Components.h"
 #include "model/Variables.h"

@@ -2,7 +2,7 @@
 // the `zip` command writes are read, shrunk entries decode, damaged entries are
 // refused with the archive and entry named, and changes never touch the old
 // archive until the new one is complete.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
 #include "model/Unshrink.h"

@@ -1,6 +1,6 @@
 #include "ComponentFixture.h"
 
-#include "app/ProjectHeader.h"
+#include "model/ProjectHeader.h"
 #include "model/Connections.h"
 #include "model/ObjectXml.h"
 #include "model/components/Bus3.h"

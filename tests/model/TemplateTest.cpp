@@ -1,7 +1,7 @@
 // Support files: the current layout byte for byte, the older layouts read
 // into the expected templates, look-up on disk, and the default node and icon
 // layout. Fixtures come from tests/tools/gen_sup.py, written from the layouts.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
 #include "tests/support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "model/Variables.h"
 
 #include <gtest/gtest.h>

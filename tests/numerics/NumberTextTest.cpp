@@ -1,3 +1,4 @@
+#include "common/CardField.h"
 #include "numerics/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 
 namespace number_text_test {
 
-using rz::numtext::CardReal;
+using rz::cardfield::CardReal;
 using rz::numtext::General15;
 
 namespace {

@@ -4,7 +4,7 @@
 // answers that the compiler asks through.
 #include "runs/Compile.h"
 
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"

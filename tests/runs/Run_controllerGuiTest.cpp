@@ -1,9 +1,9 @@
 // The engine run controller with the engine stand-in: where a run's files
 // are, the progress estimate from the engine's console, stopping, a start
 // that fails and a controller that goes while its runs are active.
-#include "app/ScriptedUiServices.h"
-#include "app/process/OutsideProgram.h"
-#include "app/settings/Settings.h"
+#include "services/ScriptedUiServices.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
 #include "model/Objects.h"
 #include "runs/RunZod.h"
 #include "tests/support/StandinRecord.h"

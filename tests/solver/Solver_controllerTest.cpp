@@ -7,7 +7,7 @@
 #include "solver/SolverController.h"
 #include "tests/solver/DrawnCircuit.h"
 
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "model/Variables.h"
 
 #include <QCoreApplication>

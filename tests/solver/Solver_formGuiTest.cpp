@@ -7,7 +7,7 @@
 #include "solver/gui/SolverForm.h"
 #include "solver/gui/SolverSettingsForm.h"
 
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/gui/PlotChartView.h"
 #include "tests/support/TestFiles.h"
 

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/components/Probe.h"
 

@@ -2,8 +2,8 @@
 // What the engine stand-in (tests/standins/zod-standin) recorded of its
 // starts, and the small waits the tests of child processes share. Every wait
 // ends after a timeout, so a fault shows as a failure, never as a hang.
-#include "app/process/OutsideProgram.h"
-#include "app/settings/Settings.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>

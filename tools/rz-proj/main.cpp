@@ -4,7 +4,7 @@
 // form), or prints the project's header, objects and Variables. Messages the
 // program would show go to stderr; a project that cannot be read or written
 // ends with status 1.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"

@@ -9,8 +9,8 @@
 // A project or circuit that cannot be read or run ends with status 1 and
 // its message on stderr; a run that ended early writes its files and ends
 // with status 1 too.
-#include "app/ScriptedUiServices.h"
-#include "app/settings/Settings.h"
+#include "services/ScriptedUiServices.h"
+#include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"

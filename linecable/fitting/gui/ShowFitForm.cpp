@@ -1,7 +1,7 @@
 #include "linecable/fitting/gui/ShowFitForm.h"
 
-#include "app/MsgBoxes.h"
-#include "app/UiServices.h"
+#include "services/MsgBoxes.h"
+#include "services/UiServices.h"
 #include "editor/gui/ChartTools.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Start-up's folders and the recent-file list: the empty and the absent
 // project key, "All" at the first question, a folder that cannot be made,
 // and recent files past five.
-#include "app/ScriptedUiServices.h"
-#include "app/settings/Settings.h"
+#include "services/ScriptedUiServices.h"
+#include "settings/Settings.h"
 #include "app/shell/Startup.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,9 +1,9 @@
 // Texts of the fitted line models: both universal line model texts of small
 // hand-made records (goldens, and lcc-fit's texts read back by a stdlib
 // reader), and the block writers' layouts column by column.
+#include "common/CardField.h"
 #include "linecable/fitting/ModalText.h"
 #include "linecable/fitting/ModelText.h"
-#include "numerics/NumberText.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -203,9 +203,9 @@ TEST(ModelText, MatrixLines) {
 }
 
 TEST(ModelText, IntToZeroPadded) {
-    EXPECT_EQ(numtext::IntToZeroPadded(7, 3), "007");
-    EXPECT_EQ(numtext::IntToZeroPadded(1000, 3), "000"); // why names past 999 are refused
-    EXPECT_EQ(numtext::IntToZeroPadded(-42, 2), "42");
+    EXPECT_EQ(cardfield::IntToZeroPadded(7, 3), "007");
+    EXPECT_EQ(cardfield::IntToZeroPadded(1000, 3), "000"); // why names past 999 are refused
+    EXPECT_EQ(cardfield::IntToZeroPadded(-42, 2), "42");
 }
 
 // lcc-fit's two texts of fitted models, read back alone by the stdlib reader,

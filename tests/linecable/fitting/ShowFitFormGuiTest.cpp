@@ -1,7 +1,7 @@
 // The fit result window offscreen: the series of both displays, the legend
 // entries, the popup menu's save files and clipboard forms, and the window
 // calls of the fit services.
-#include "app/ScriptedUiServices.h"
+#include "services/ScriptedUiServices.h"
 #include "linecable/fitting/gui/ShowFitForm.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,0 +1,190 @@
+#include "process/OutsideProgram.h"
+
+#include "services/TextFileHelpers.h"
+#include "process/EngineCommand.h"
+#include "settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <set>
+
+namespace rz {
+
+namespace {
+
+QProcessEnvironment& ProgramEnvironment()
+{
+    static QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    return env;
+}
+
+void Prepare(QProcess& p, const TCommandLine& line, const QString& folder)
+{
+    p.setProgram(line.Program);
+    p.setArguments(line.Arguments);
+    p.setProcessEnvironment(ChildEnvironment());
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+}
+
+// Waits in 10 ms steps with the UI live; a raised cancellation flag kills the
+// child (also one that ended during the last step). Output read meanwhile is
+// added to captured, so a talkative child never stalls on a full pipe.
+bool WaitForChild(QProcess& p, TProgramStartHost& host, QByteArray* captured)
+{
+    bool cancelled = false;
+    for (;;) {
+        const bool ended = p.waitForFinished(10) || p.state() == QProcess::NotRunning;
+        if (captured)
+            *captured += p.readAll();
+        QCoreApplication::processEvents();
+        if (host.CancelRequested()) {
+            cancelled = true;
+            break;
+        }
+        if (ended)
+            break;
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    if (captured)
+        *captured += p.readAll();
+    return !cancelled;
+}
+
+bool IsEngineTempFile(const QString& name)
+{
+    const std::string n = name.toStdString();
+    return MatchesMask(n, "*.tmp") || MatchesMask(n, "dum*.bin");
+}
+
+std::set<QString> EngineTempFiles(const QString& folder)
+{
+    std::set<QString> names;
+    if (folder.isEmpty())
+        return names;
+    const QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : all)
+        if (IsEngineTempFile(name))
+            names.insert(name);
+    return names;
+}
+
+// Sets the running state for the length of an engine call, whichever way it
+// ends.
+class RunStateScope {
+public:
+    RunStateScope(TProgramStartHost& host, bool on) : host_(host), on_(on)
+    {
+        if (on_)
+            host_.SetRunState(true);
+    }
+    ~RunStateScope() { end(); }
+    void end()
+    {
+        if (on_)
+            host_.SetRunState(false);
+        on_ = false;
+    }
+
+private:
+    TProgramStartHost& host_;
+    bool on_;
+};
+
+} // namespace
+
+bool TOutsideProgram::RunEngineProcess(const QString& command, const QString& fileName, const QString& folder,
+                                       bool wait, bool /*hidden*/, bool engineRun)
+{
+    const QString file = folder.isEmpty() ? fileName : WithTrailingDelimiter(folder) + ExtractFileName(fileName);
+    const TCommandLine line =
+        BuildCommandLine(command, file, engineRun, EngineModeWord(EngineModeRule::WaitedStart, settings_));
+    const bool capture = line.EngineForm && settings_.CaptureOutput;
+
+    // Only what appears in the engine's folder during this run is its
+    // scratch; a command without a folder names no place to clean.
+    const bool cleanUp = engineRun && wait && settings_.DelTempDumFile;
+    const QString engineFolder =
+        cleanUp ? ExtractFilePath(BuildCommandLine(settings_.Zod_Cmd, QString(), true, QString()).Program) : QString();
+    const std::set<QString> before = EngineTempFiles(engineFolder);
+
+    RunStateScope runState(host_, engineRun);
+    QCoreApplication::processEvents();
+
+    QProcess p;
+    Prepare(p, line, folder);
+    if (!wait) {
+        p.setStandardInputFile(QProcess::nullDevice());
+        return p.startDetached();
+    }
+    p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    p.setProcessChannelMode(capture ? QProcess::MergedChannels : QProcess::ForwardedChannels);
+    p.start();
+    if (!p.waitForStarted(-1))
+        return false;
+
+    QByteArray output;
+    const bool result = WaitForChild(p, host_, capture ? &output : nullptr);
+    runState.end();
+    if (capture)
+        host_.ShowTextModal(ConsoleText(output));
+    if (cleanUp && !engineFolder.isEmpty()) {
+        for (const QString& name : EngineTempFiles(engineFolder))
+            if (!before.count(name))
+                QFile::remove(WithTrailingDelimiter(engineFolder) + name);
+    }
+    return result;
+}
+
+bool TOutsideProgram::RunProgramWait(const QString& program, const QString& argument)
+{
+    QProcess p;
+    Prepare(p, TCommandLine{program, SplitCommandWords(argument), false}, ExtractFilePath(program));
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1))
+        return false;
+    return WaitForChild(p, host_, nullptr);
+}
+
+void TOutsideProgram::EditTextFile(const QString& fileName)
+{
+    if (!settings_.EditorProg.isEmpty())
+        RunEngineProcess(settings_.EditorProg, fileName, QString(), false, false, false);
+    else
+        host_.TextEdit(fileName);
+}
+
+void SetEngineEnvironment(const TSettings& settings)
+{
+    QProcessEnvironment& env = ProgramEnvironment();
+    if (!settings.ZodDir.isEmpty()) {
+        for (const char* name : {"ZEBDIR", "GNUDIR", "WATDIR"})
+            env.insert(QLatin1String(name), settings.ZodDir);
+    }
+    if (!settings.EnvVarZod)
+        return;
+    for (const QString& line : settings.EnvVarList) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        env.insert(line.left(eq), line.mid(eq + 1));
+    }
+}
+
+QProcessEnvironment ChildEnvironment()
+{
+    return ProgramEnvironment();
+}
+
+void DisableWindowGhosting() {}
+
+} // namespace rz

@@ -1,0 +1,298 @@
+// Starting outside programs: every command form as the child really sees it
+// (the engine stand-in records its arguments, folder and environment), the
+// captured output, cancellation, the children's environment and the clean-up
+// of the engine's scratch files.
+#include "services/ScriptedUiServices.h"
+#include "process/EngineCommand.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
+#include "runs/RunZod.h"
+#include "tests/support/StandinRecord.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace engine_start_test {
+
+using namespace rz;
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+class TestHost : public TProgramStartHost {
+public:
+    std::vector<bool> runStates;
+    QStringList shown, edited;
+    std::function<bool()> cancel;
+
+    void SetRunState(bool running) override { runStates.push_back(running); }
+    void ShowTextModal(const QString& text) override { shown.append(text); }
+    void TextEdit(const QString& fileName) override { edited.append(fileName); }
+    // A child that never ends is cancelled after five minutes: the test then
+    // fails instead of hanging.
+    bool CancelRequested() override
+    {
+        return (cancel && cancel()) || std::chrono::steady_clock::now() > deadline;
+    }
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+};
+
+const char* kDeck = "BEGIN NEW DATA CASE\r\n  1.E-6   .001\r\nBLANK\r\n";
+
+// A scratch tree with folders and names that need care: "my runs" (a
+// blank), "zod bin" holding shell wrappers of the stand-in.
+class EngineStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(tmp.path() / "my runs");
+        fs::create_directories(tmp.path() / "zod bin");
+        record = Q(tmp / "record.json");
+        engine = Q(tmp.path() / "zod bin" / "engine");
+        batch = Q(tmp.path() / "zod bin" / "zod run.SH");
+        for (const QString& w : {engine, batch})
+            wrapper(w, QString());
+        runs = Q(tmp.path() / "my runs");
+        standinEnv({});
+    }
+
+    // A shell script that may do something first, then becomes the stand-in.
+    void wrapper(const QString& path, const QString& before)
+    {
+        writeFile(path.toStdString(), "#!/bin/sh\n" + before.toStdString() + "exec '" +
+                                          standinPath().toStdString() + "' \"$@\"\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    }
+
+    void standinEnv(const QStringList& extra) { setStandinEnvironment(settings, record, extra); }
+
+    QString deck(const QString& name)
+    {
+        const QString path = runs + QLatin1Char('/') + name;
+        writeFile(path.toStdString(), kDeck);
+        return path;
+    }
+
+    std::vector<StandinStart> starts() { return readStandinRecord(record); }
+
+    TempDir tmp;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    TestHost host;
+    TOutsideProgram starter{settings, host};
+    QString record, engine, batch, runs;
+};
+
+TEST_F(EngineStart, EveryCommandFormReachesTheChildAsItsArguments)
+{
+    const QString blanked = deck(QStringLiteral("case 1.zod"));
+    const QString quoted = deck(QStringLiteral("q\"uote.zod"));
+    const QString dot = runs + QStringLiteral("/case 1.");
+    struct Case {
+        const char* what;
+        QString command, file, folder;
+        bool engineRun, lis2Screen;
+        QStringList argv;
+    } cases[] = {
+        // The deck moves into the folder; with "ZodLIS2Screen" on and no
+        // capture the engine lists to the screen as well.
+        {"engine form", engine, QStringLiteral("D:\\x\\case 1.zod"), runs, true, true,
+         {"BOTH", blanked, dot, "-r"}},
+        {"engine form, a quote in the name", engine, quoted, QString(), true, false,
+         {"DISK", quoted, runs + QStringLiteral("/q\"uote."), "-r"}},
+        {"batch form in any letter case", batch, blanked, QString(), true, true, {blanked}},
+        {"template: the head is one element", engine + QStringLiteral(" Both $$ s -R"), blanked, runs, true, false,
+         {"Both", blanked, "s", "-R"}},
+        {"template without a mode word: only the first $$", QLatin1Char('"') + engine + QStringLiteral("\" $$ $$"),
+         blanked, QString(), true, false, {blanked, "$$"}},
+        {"template: -disk is no mode word", QLatin1Char('"') + engine + QStringLiteral("\" -disk $$"), blanked,
+         QString(), false, false, {"-disk", blanked}},
+        {"plain form", QLatin1Char('"') + engine + QStringLiteral("\" -n"), blanked, QString(), false, false,
+         {"-n", blanked}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        settings.Lis2Screen = c.lis2Screen;
+        EXPECT_TRUE(starter.RunEngineProcess(c.command, c.file, c.folder, true, true, c.engineRun));
+        const auto s = starts();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].argv, c.argv);
+        EXPECT_EQ(QDir(s[0].cwd), QDir(c.folder.isEmpty() ? QDir::currentPath() : c.folder));
+    }
+    settings.Lis2Screen = false;
+
+    // The run controller's forms: with the progress estimate on the engine
+    // lists to the screen; every run works in the result folder.
+    settings.ProgressZod = true;
+    struct RunCase {
+        const char* what;
+        QString command, deckName;
+        QStringList argv;
+    } runCases[] = {
+        {"engine form", engine, QStringLiteral("case 1.zod"), {"BOTH", blanked, dot, "-r"}},
+        {"batch form", batch, QStringLiteral("case 1.zod"), {blanked}},
+        {"template", engine + QStringLiteral(" both $$ s -R"), QStringLiteral("q\"uote.zod"),
+         {"both", quoted, "s", "-R"}},
+    };
+    for (const RunCase& c : runCases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        int done = 0;
+        TZodThreadController runs0([](TZodThread&) {}, [&](int, const QString&, const QString&, const QString&) { ++done; },
+                                   settings, ui);
+        runs0.Setup(c.command, c.deckName, 1e-3, 50, 1, runs + QLatin1Char('/'), c.deckName);
+        runs0.StartRun(0);
+        ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+        const auto s = starts();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].argv, c.argv);
+        EXPECT_EQ(QDir(s[0].cwd), QDir(runs));
+    }
+}
+
+TEST_F(EngineStart, ModeWordsFollowEachCallersRule)
+{
+    struct {
+        bool lis2Screen, capture, progress;
+        const char *waited, *caseRun, *userCommand;
+    } cases[] = {
+        {false, false, false, "DISK", "DISK", "DISK"}, {true, false, false, "BOTH", "BOTH", "BOTH"},
+        {true, true, false, "DISK", "BOTH", "BOTH"},   {false, false, true, "DISK", "BOTH", "DISK"},
+        {false, true, true, "DISK", "BOTH", "DISK"},
+    };
+    for (const auto& c : cases) {
+        settings.Lis2Screen = c.lis2Screen;
+        settings.CaptureOutput = c.capture;
+        settings.ProgressZod = c.progress;
+        EXPECT_EQ(EngineModeWord(EngineModeRule::WaitedStart, settings), QLatin1String(c.waited));
+        EXPECT_EQ(EngineModeWord(EngineModeRule::CaseRun, settings), QLatin1String(c.caseRun));
+        EXPECT_EQ(EngineModeWord(EngineModeRule::UserCommand, settings), QLatin1String(c.userCommand));
+    }
+    // The examples of paths with blanks on the original platform.
+    const TCommandLine line = BuildCommandLine(QStringLiteral("C:\\Zod Files\\engine.exe both $$ s -R"),
+                                               QStringLiteral("C:\\work\\case 1.zod"), true, QStringLiteral("DISK"));
+    EXPECT_EQ(line.Program, QStringLiteral("C:\\Zod Files\\engine.exe"));
+    EXPECT_EQ(line.Arguments, (QStringList{"both", "C:\\work\\case 1.zod", "s", "-R"}));
+    EXPECT_FALSE(line.EngineForm);
+    EXPECT_EQ(BuildCommandLine(QStringLiteral("C:\\Program Files\\Zod\\run.exe"), QStringLiteral("D:\\my runs\\a.zod"),
+                               true, QStringLiteral("DISK")),
+              (TCommandLine{"C:\\Program Files\\Zod\\run.exe", {"DISK", "D:\\my runs\\a.zod", "D:\\my runs\\a.", "-r"},
+                            true}));
+    EXPECT_EQ(SplitCommandWords(uR"(a "b c" "say ""hi""" d"e f"g)"),
+              (QStringList{"a", "b c", "say \"hi\"", "de fg"}));
+}
+
+TEST_F(EngineStart, CapturedOutputIsReadWhileTheChildRunsAndShownOnce)
+{
+    // Far more than a pipe holds: a reader that waits for the end would hang.
+    standinEnv({QStringLiteral("ZOD_STANDIN_FLOOD=204800")});
+    settings.CaptureOutput = true;
+    const QString d = deck(QStringLiteral("flood.zod"));
+    EXPECT_TRUE(starter.RunEngineProcess(engine, d, QString(), true, true, true));
+    ASSERT_EQ(host.shown.size(), 1);
+    EXPECT_GE(host.shown[0].size(), 204800);
+    EXPECT_TRUE(host.shown[0].startsWith(QStringLiteral("00000000 Flood")));
+    EXPECT_EQ(starts().at(0).argv.at(0), QStringLiteral("DISK"));
+    EXPECT_EQ(host.runStates, (std::vector<bool>{true, false}));
+
+    // No capture for any other form.
+    host.shown.clear();
+    EXPECT_TRUE(starter.RunEngineProcess(batch, d, QString(), true, true, true));
+    EXPECT_TRUE(host.shown.isEmpty());
+}
+
+TEST_F(EngineStart, CancellingKillsTheChildAndGivesFalse)
+{
+    standinEnv({QStringLiteral("ZOD_STANDIN_DELAY=120")});
+    const QString d = deck(QStringLiteral("slow.zod"));
+    // Cancelled once the child is surely running (it has recorded itself).
+    host.cancel = [&] { return !starts().empty(); };
+    EXPECT_FALSE(starter.RunEngineProcess(engine, d, QString(), true, true, true));
+    ASSERT_EQ(starts().size(), 1u);
+    EXPECT_FALSE(processExists(starts()[0].pid));
+    EXPECT_EQ(host.runStates, (std::vector<bool>{true, false}));
+
+    QFile::remove(record);
+    EXPECT_FALSE(starter.RunProgramWait(engine, QLatin1Char('"') + d + QLatin1Char('"')));
+    ASSERT_EQ(starts().size(), 1u);
+    EXPECT_FALSE(processExists(starts()[0].pid));
+
+    // A start failure gives false and leaves the running state off.
+    host.runStates.clear();
+    EXPECT_FALSE(starter.RunEngineProcess(QStringLiteral("/no/such/engine"), d, QString(), true, true, true));
+    EXPECT_EQ(host.runStates, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EngineStart, EngineFolderAndExtraVariablesReachTheChild)
+{
+    settings.ZodDir = QStringLiteral("/opt/zod files/");
+    standinEnv({QStringLiteral("ZOD_TEST_PAIR=a=b"), QStringLiteral("ZOD_TEST_EMPTY="), QStringLiteral("=nameless"),
+                QStringLiteral("ZOD_TEST_NO_EQUALS")});
+    EXPECT_TRUE(starter.RunEngineProcess(engine, deck(QStringLiteral("env.zod")), QString(), true, true, true));
+    const QJsonObject env = starts().at(0).env;
+    for (const char* name : {"ZEBDIR", "GNUDIR", "WATDIR"})
+        EXPECT_EQ(env.value(QLatin1String(name)).toString(), QStringLiteral("/opt/zod files/")) << name;
+    EXPECT_EQ(env.value(QLatin1String("ZOD_TEST_PAIR")).toString(), QStringLiteral("a=b"));
+    EXPECT_TRUE(env.contains(QLatin1String("ZOD_TEST_EMPTY")));
+    EXPECT_FALSE(env.contains(QLatin1String("ZOD_TEST_NO_EQUALS")));
+    EXPECT_FALSE(env.contains(QString()));
+}
+
+TEST_F(EngineStart, OnlyScratchFilesOfTheRunAreRemovedFromTheEngineFolder)
+{
+    const QString bin = Q(tmp.path() / "zod bin");
+    wrapper(engine, QStringLiteral("here=$(dirname \"$0\"); : > \"$here/run.TMP\"; : > \"$here/dum01.bin\"\n"));
+    for (const char* name : {"old.tmp", "dum00.bin", "keep.txt"})
+        writeFile((tmp.path() / "zod bin" / name).string(), "x");
+    settings.Zod_Cmd = engine;
+    EXPECT_TRUE(starter.RunEngineProcess(engine, deck(QStringLiteral("tmp.zod")), QString(), true, true, true));
+    QStringList left = QDir(bin).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"dum00.bin", "engine", "keep.txt", "old.tmp", "zod run.SH"}));
+
+    settings.DelTempDumFile = false;
+    EXPECT_TRUE(starter.RunEngineProcess(engine, deck(QStringLiteral("tmp.zod")), QString(), true, true, true));
+    EXPECT_TRUE(QFile::exists(bin + QStringLiteral("/run.TMP")));
+}
+
+TEST_F(EngineStart, ProgramWaitAndEditorStarts)
+{
+    const QString d = deck(QStringLiteral("a.zod"));
+    // The program is one element, its argument splits into words; it works
+    // in its own folder.
+    EXPECT_TRUE(starter.RunProgramWait(batch, QStringLiteral("-a \"two words\" \"") + d + QLatin1Char('"')));
+    ASSERT_EQ(starts().size(), 1u);
+    EXPECT_EQ(starts()[0].argv, (QStringList{"-a", "two words", d}));
+    EXPECT_EQ(QDir(starts()[0].cwd), QDir(Q(tmp.path() / "zod bin")));
+    EXPECT_FALSE(starter.RunProgramWait(QStringLiteral("/no/such/program"), QString()));
+
+    // Without an outside editor the built-in one opens the file; with one,
+    // it is started on its own.
+    starter.EditTextFile(d);
+    EXPECT_EQ(host.edited, QStringList{d});
+    QFile::remove(record);
+    settings.EditorProg = QLatin1Char('"') + engine + QLatin1Char('"');
+    starter.EditTextFile(d);
+    ASSERT_TRUE(waitUntil([&] { return !starts().empty(); }));
+    EXPECT_EQ(starts()[0].argv, QStringList{d});
+    // It writes its plot file last: then it leaves the scratch folder alone.
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(runs + QStringLiteral("/a.pl4")); }));
+    EXPECT_EQ(host.edited.size(), 1);
+    EXPECT_TRUE(host.runStates.empty());
+}
+
+} // namespace
+
+}  // namespace engine_start_test
