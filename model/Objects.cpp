@@ -1,7 +1,7 @@
 #include "model/Objects.h"
 
-#include "app/CardFields.h"
-#include "app/MsgBoxes.h"
+#include "services/CardFields.h"
+#include "services/MsgBoxes.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"
 #include "model/ObjectStream.h"
