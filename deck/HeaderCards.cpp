@@ -180,7 +180,7 @@ void WriteMiscCards(TCardStream& f, const TProjectHeader& h, const TRorazodCusto
 {
     f.WriteLine(QStringLiteral("C  dT  >< Tmax >< Xopt >< Copt ><Epsiln>"));
     QString times;
-    if (h.IntegerDT && std::isfinite(h.DeltaT) && std::floor(h.DeltaT) == h.DeltaT) {
+    if (CountsPeriods(h)) {
         // The engine then reads samples per period and periods.
         if (!std::isfinite(h.Tmax))
             throw EDeckError("The setting Tmax is not a finite number");

@@ -498,7 +498,7 @@ bool TZodFile::HasAdditionalCards(int position) const
 
 bool TZodFile::CountsPeriods() const
 {
-    return Header.IntegerDT && std::isfinite(Header.DeltaT) && std::floor(Header.DeltaT) == Header.DeltaT;
+    return rz::CountsPeriods(Header);
 }
 
 namespace {

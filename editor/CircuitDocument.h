@@ -9,6 +9,7 @@
 #include "editor/SelectList.h"
 #include "editor/UndoRedo.h"
 #include "model/CompEditors.h"
+#include "model/ObjectXml.h"
 #include "model/Objects.h"
 #include "model/Variables.h"
 
@@ -262,6 +263,10 @@ public:
     // is not well formed or whose view position is not a number.
     bool ReadXmlProject(const QString& fileName, bool newCir);
     bool ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir);
+    // What the last XML read could not take over (components left out,
+    // elements that failed to read), for callers that must refuse such a
+    // circuit rather than go on with a different one.
+    XmlLoadReport LastXmlLoad;
 
     // Rebuilds every visible component's variable references and every
     // component's icon, into groups.

@@ -258,6 +258,9 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
             const QXmlStreamAttributes a = r.attributes();
             TProjectHeader& h = Header;
             h.DeltaT = XmlDouble(a, "Timestep", 1e-6);
+            // The form does not store IntegerDT: a whole step is taken as
+            // samples per period, as it was written, anything else as seconds.
+            h.IntegerDT = IntegerDTApplies(h.DeltaT);
             SetTmax(XmlDouble(a, "Tmax", 0.001));
             h.Xopt = XmlDouble(a, "XOPT", 0);
             h.Copt = XmlDouble(a, "COPT", 0);
@@ -325,7 +328,7 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
                 r.skipCurrentElement();
             });
         } else if (name == QLatin1String("objects")) {
-            ReadObjectListXmlReported(ui_, RootList, r, kObjectStreamVersion, nullptr);
+            LastXmlLoad = ReadObjectListXmlReported(ui_, RootList, r, kObjectStreamVersion, nullptr);
         } else if (name == QLatin1String("variables")) {
             const QXmlStreamAttributes a = r.attributes();
             if (newCir)
@@ -367,6 +370,7 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
 
 bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir)
 {
+    LastXmlLoad = {};
     QXmlStreamReader r(text);
     // A new circuit is read into a fresh document and taken over whole; an
     // insertion changes this one only once the document read completely.
@@ -397,6 +401,7 @@ bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& 
                    r.errorString());
         return false;
     }
+    LastXmlLoad = fresh.LastXmlLoad;
     if (newCir) {
         adopt(fresh);
     } else {

@@ -210,12 +210,22 @@ TProjectHeader MakeDefaultHeader(const QDateTime& now)
     return h;
 }
 
+bool IntegerDTApplies(double deltaT)
+{
+    return std::isfinite(deltaT) && deltaT == std::nearbyint(deltaT);
+}
+
+bool CountsPeriods(const TProjectHeader& h)
+{
+    return h.IntegerDT && IntegerDTApplies(h.DeltaT);
+}
+
 TSolverHeader MakeSolverHeader(const TProjectHeader& project, const TSolverHeader& solverSettings)
 {
     TSolverHeader s = solverSettings;
     s.SysFreq = project.SysFreq;
     s.Epsiln = project.Epsiln;
-    if (project.IntegerDT) {
+    if (CountsPeriods(project)) {
         // Callers keep SysFreq and DeltaT positive; a zero here would give a
         // non-finite step, so the project values are passed on for the solver
         // to refuse.

@@ -114,6 +114,15 @@ void WriteProjectHeader(QIODevice& s, const TProjectHeader& header);
 // The header every new circuit copies: the defaults above, stamped `now`.
 TProjectHeader MakeDefaultHeader(const QDateTime& now);
 
+// IntegerDT can apply to this DeltaT: only a whole number counts samples per
+// period. The one rule the side bar, the deck and the solver share: were one
+// of them to count a fractional step (1E-4) as samples per period, it would
+// run a case of a wholly different step (200 s at 50 Hz).
+bool IntegerDTApplies(double deltaT);
+// DeltaT and Tmax of `h` count samples per period and periods: IntegerDT on
+// and a DeltaT it applies to.
+bool CountsPeriods(const TProjectHeader& h);
+
 // Run settings for one run of the built-in solver; never stored.
 struct TSolverHeader {
     double DeltaT = 0;
@@ -147,7 +156,7 @@ struct TSolverHeader {
 };
 
 // The solver's own settings from `solverSettings`, the rest from the project;
-// with IntegerDT the project counts samples per period and periods.
+// when CountsPeriods the project's DeltaT and Tmax become seconds.
 TSolverHeader MakeSolverHeader(const TProjectHeader& project, const TSolverHeader& solverSettings);
 
 // A voltage band that colours a circuit by level (limits in kV).

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace rz::solver {
 namespace {
@@ -113,7 +116,11 @@ std::filesystem::path SimulationFileName(const std::filesystem::path& base, int 
     return base.parent_path() / std::to_string(runNo - 1) / base.filename();
 }
 
-std::string Pl4Bytes(const TSolverThread& run) {
+namespace {
+
+// The plot file in file order: the header with the names, then the rows a
+// block at a time, so that a long run's file never has to be held whole.
+void EmitPl4(const TSolverThread& run, const std::function<void(std::string_view)>& put) {
     const TRunSettings& s = run.Settings;
     // Type 2 records a time run; only a frequency scan has scan rows.
     const bool scan = s.SimType == 1;
@@ -123,11 +130,18 @@ std::string Pl4Bytes(const TSolverThread& run) {
     // One name record per value column: the readers pair names with
     // columns one to one.
     const int m = c;
+    std::vector<double> freqs;
     int n = 0;
-    if (!scan)
+    if (!scan) {
         n = static_cast<int>(std::nearbyint(s.Tmax / s.Timestep / s.IPLOT)) + 1;
-    else
-        n = static_cast<int>(ScanFrequencies(s).size());
+    } else {
+        freqs = ScanFrequencies(s);
+        n = static_cast<int>(freqs.size());
+    }
+    // A stopped run's file ends at its last recorded row; the readers count
+    // the rows from the header, so the header says so too.
+    if (run.Stopped)
+        n = std::min(n, run.ResultRows);
     const int p = 81 + 16 * m;
     std::string out(80, '\0');
     std::time_t now = s.Now ? s.Now : std::time(nullptr);
@@ -143,10 +157,12 @@ std::string Pl4Bytes(const TSolverThread& run) {
     PutInt(out, 28, 1);
     PutInt(out, 32, 0);
     if (!scan) {
-        PutFloat(out, 36, static_cast<float>(s.Tmax));
+        const double end = run.Stopped ? s.IPLOT * s.Timestep * std::max(n - 1, 0) : s.Tmax;
+        PutFloat(out, 36, static_cast<float>(end));
         PutFloat(out, 40, static_cast<float>(s.IPLOT * s.Timestep));
     } else {
-        PutFloat(out, 36, static_cast<float>(s.Fmax));
+        const double end = run.Stopped && n > 0 ? freqs[static_cast<std::size_t>(n - 1)] : s.Fmax;
+        PutFloat(out, 36, static_cast<float>(end));
         PutFloat(out, 40, static_cast<float>(logScan ? -std::pow(10.0, 1.0 / s.Fnpd) : s.Fdf));
     }
     PutInt(out, 44, 0);
@@ -167,7 +183,7 @@ std::string Pl4Bytes(const TSolverThread& run) {
         field.resize(16, ' ');
         out += field;
     }
-    out.reserve(out.size() + static_cast<std::size_t>(4 * (c + 1) * n));
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
     const auto rows = static_cast<std::size_t>(run.ResultRows);
     float x = logScan ? static_cast<float>(std::log10(s.Fmin)) : static_cast<float>(s.Fmin);
     const float dx = logScan ? static_cast<float>(1.0 / s.Fnpd) : static_cast<float>(s.Fdf);
@@ -183,12 +199,26 @@ std::string Pl4Bytes(const TSolverThread& run) {
             const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(c) + static_cast<std::size_t>(j);
             AppendFloat(out, static_cast<std::size_t>(r) < rows && at < run.Results.size() ? run.Results[at] : 0.0f);
         }
+        if (out.size() >= kBlock) {
+            put(out);
+            out.clear();
+        }
     }
-    return out;
+    put(out);
+}
+
+} // namespace
+
+std::string Pl4Bytes(const TSolverThread& run) {
+    std::string bytes;
+    EmitPl4(run, [&](std::string_view block) { bytes += block; });
+    return bytes;
 }
 
 void WritePl4File(const TSolverThread& run, const std::filesystem::path& file) {
-    common::writeFileAtomically(file, Pl4Bytes(run));
+    common::AtomicFileWriter writer(file);
+    EmitPl4(run, [&](std::string_view block) { writer.write(block); });
+    writer.commit();
 }
 
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
@@ -219,12 +249,13 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     const std::filesystem::path base =
         SolverResultName(resultDir, deckName, common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
     auto run = MakeSolverRun(circuit, settings, base.string(), 1);
-    run->Execute();
+    // The folder first: a run whose files cannot go anywhere is not worth its time.
     const std::filesystem::path file = SimulationFileName(base, 1);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec || !std::filesystem::is_directory(file.parent_path()))
         throw ESolverError("Path " + file.parent_path().string() + "/ not allowed!");
+    run->Execute();
     TSolverCommandResult result;
     result.Pl4 = std::filesystem::path(file).replace_extension(".pl4");
     result.Lis = std::filesystem::path(file).replace_extension(".lis");

@@ -30,8 +30,8 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
 // k - 1 beside it.
 std::filesystem::path SimulationFileName(const std::filesystem::path& base, int runNo);
 
-// The binary plot file of a finished run (time domain), as one block
-// written atomically.
+// The binary plot file of a finished run; written atomically, a block of
+// rows at a time. A stopped run's file ends at its last recorded row.
 std::string Pl4Bytes(const TSolverThread& run);
 void WritePl4File(const TSolverThread& run, const std::filesystem::path& file);
 // The run log as the listing file.

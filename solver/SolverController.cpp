@@ -55,6 +55,8 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     }
     TRunSettings settings = SettingsFromHeader(header);
     settings.Now = Now;
+    // Step timings are kept for the results window alone.
+    settings.StepTimings = static_cast<bool>(OnFill);
     if (header.IPlot < 1 && settings.SimType != 1)
         settings.IPLOT = 0;
     if (const std::string why = CheckRunHeader(settings); !why.empty()) {
@@ -83,6 +85,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         entry->run = OnBuild ? OnBuild(settings, runName.string(), k) : MakeSolverRun(circuit, settings, runName.string(), k);
         TSolverThread* run = entry->run.get();
         run->OnProgress = onProgress_;
+        run->StopRequest = StopRequest;
         QObject* context = context_.get();
         threads_.push_back(std::move(entry));
         ++Running;
@@ -104,8 +107,10 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec || !std::filesystem::is_directory(file.parent_path())) {
+        const std::string why = "Path " + file.parent_path().string() + "/ not allowed!";
+        WriteErrors.push_back(why);
         if (!quiet)
-            ShowError(ui_, QString::fromStdString("Path " + file.parent_path().string() + "/ not allowed!"));
+            ShowError(ui_, QString::fromStdString(why));
         return;
     }
     const auto pl4 = std::filesystem::path(file).replace_extension(".pl4");
@@ -124,8 +129,11 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
         failure += (failure.empty() ? "" : "\n") + std::string("The listing file ") + lis.string() +
                    " was not written: " + e.what();
     }
-    if (!failure.empty() && !quiet)
-        ShowError(ui_, QString::fromStdString(failure));
+    if (!failure.empty()) {
+        WriteErrors.push_back(failure);
+        if (!quiet)
+            ShowError(ui_, QString::fromStdString(failure));
+    }
 }
 
 void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {

@@ -61,6 +61,11 @@ public:
     std::time_t Now = 0;
     // Every file written, in the order written.
     std::vector<std::filesystem::path> Written;
+    // Why files of a simulation were not written, one text each time.
+    std::vector<std::string> WriteErrors;
+    // Handed to every run: a flag of the caller's that stops the runs as
+    // StopAll does; a console's interrupt handler sets it.
+    const std::atomic<bool>* StopRequest = nullptr;
 
 private:
     struct Entry {

@@ -4,9 +4,13 @@
 #include "numerics/FillReducingOrder.h"
 #include "solver/elements/SolverSource.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <unordered_map>
@@ -171,6 +175,129 @@ void TSolverThread::Build() {
         Elements.Get(i)->WriteDescription();
         Elements.Get(i)->Prepare();
     }
+    CheckResultMemory();
+}
+
+void TSolverThread::CheckResultMemory() {
+    // The run's first recording starts every element's buffer afresh, so a
+    // recording made now only to count the values leaves nothing behind.
+    std::vector<std::string> names;
+    uint64_t values = 0;
+    for (int e = 0; e < RecordedElements.Count(); ++e) {
+        TSolverComp* c = RecordedElements.Get(e);
+        c->RecordOutputs(&names, true, 0, Dt, 0);
+        values += c->RecordBuffer.size();
+        c->RecordBuffer.clear();
+    }
+    uint64_t rows = 0;
+    uint64_t timings = 0;
+    if (Settings.SimType == 1) {
+        // Settings that give no frequency fail the scan itself, with its own message.
+        try {
+            rows = ScanFrequencies(Settings).size();
+        } catch (const ESolverError&) {
+            return;
+        }
+        values *= static_cast<uint64_t>(ScanValuesPerOutput(Settings.Output));
+        timings = rows;
+    } else {
+        const auto steps = static_cast<uint64_t>(std::max(RoundHalfEven(TMax / Dt), 0));
+        rows = static_cast<uint64_t>(std::max(RoundHalfEven(TMax / Dt / Settings.IPLOT), 0)) + 1;
+        timings = Settings.ShowDebugWindow && Settings.StepTimings ? steps + 2 : 2;
+    }
+    const uint64_t budget = Settings.MemoryBudget ? Settings.MemoryBudget : AvailableMemory();
+    if (const std::string why = ResultMemoryProblem(rows, values, timings, budget); !why.empty())
+        throw ESolverError(why);
+}
+
+namespace {
+
+std::string ByteSize(double bytes) {
+    char buf[40];
+    if (bytes >= 1e9)
+        std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
+    else if (bytes >= 1e6)
+        std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1e6);
+    else
+        std::snprintf(buf, sizeof buf, "%.0f bytes", bytes);
+    return buf;
+}
+
+// A number from a one-value file of the kernel's; false when there is none
+// ("max" and a missing file alike).
+bool ReadNumberFile(const char* path, uint64_t& value) {
+    std::ifstream f(path);
+    return static_cast<bool>(f >> value);
+}
+
+} // namespace
+
+uint64_t AvailableMemory() {
+    uint64_t free = std::numeric_limits<uint64_t>::max();
+    std::ifstream meminfo("/proc/meminfo");
+    bool found = false;
+    for (std::string key; meminfo >> key;) {
+        uint64_t kb = 0;
+        if (!(meminfo >> kb))
+            break;
+        if (key == "MemAvailable:") {
+            free = kb * 1024;
+            found = true;
+            break;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    if (!found) {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+        const long size = ::sysconf(_SC_PAGESIZE);
+        if (pages > 0 && size > 0)
+            free = static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+    }
+    // A container's own limit is met long before the machine's.
+    uint64_t limit = 0;
+    uint64_t used = 0;
+    if (ReadNumberFile("/sys/fs/cgroup/memory.max", limit) && ReadNumberFile("/sys/fs/cgroup/memory.current", used))
+        free = std::min(free, limit > used ? limit - used : 0);
+    return free;
+}
+
+std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings, uint64_t budget) {
+    const double bytes = 4.0 * static_cast<double>(rows) * static_cast<double>(values) + 8.0 * static_cast<double>(timings);
+    if (bytes <= static_cast<double>(budget))
+        return {};
+    std::string what = std::to_string(rows) + " recorded rows of " + std::to_string(values) + " values";
+    if (timings > 2)
+        what += " and " + std::to_string(timings) + " step timings";
+    return "The results of this run would take " + ByteSize(bytes) + " of memory (" + what + "), more than the " +
+           ByteSize(static_cast<double>(budget)) +
+           " free. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
+}
+
+void TSolverThread::WriteString(std::string_view text) {
+    run_.Log += text;
+    NoteWarning(text);
+}
+
+void TSolverThread::NoteWarning(std::string_view text) {
+    // A zero pivot comes back at every refactoring; the listing keeps each
+    // one, a console wants each text once, and a bounded number of them.
+    constexpr std::size_t kMostWarnings = 100;
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.empty() || Warnings.size() >= kMostWarnings)
+        return;
+    if (std::find(Warnings.begin(), Warnings.end(), line) == Warnings.end())
+        Warnings.push_back(std::move(line));
+}
+
+void TSolverThread::CutAtStop(int rows, double at, const std::string& where) {
+    Stopped = true;
+    StoppedAt = at;
+    ResultRows = std::clamp(rows, 0, ResultRows);
+    Results.resize(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount));
+    Results.shrink_to_fit();
+    LogLine("Run stopped at " + where + ".");
 }
 
 void TSolverThread::SortAndNumberNodes() {
@@ -345,7 +472,8 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
     OutputCount = 0;
     bool first = true;
     std::vector<float> re, im;
-    for (int row = 0; row < c && !Terminated(); ++row) {
+    int row = 0;
+    for (; row < c && !Terminated(); ++row) {
         const double f = freqs[static_cast<std::size_t>(row)];
         std::fill(i.begin(), i.end(), TComplex{});
         y.Reset();
@@ -401,6 +529,10 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
             if (OnProgress)
                 OnProgress(*this);
         }
+    }
+    if (row < c) {
+        const double f = freqs[static_cast<std::size_t>(std::max(row - 1, 0))];
+        CutAtStop(row, f, "f = " + GeneralFloat(f) + " Hz");
     }
 }
 
@@ -603,7 +735,9 @@ void TSolverThread::RecordRow(int row, double t) {
 
 void TSolverThread::TimeLoop() {
     const int steps = RoundHalfEven(TMax / Dt);
-    Timings.assign(static_cast<std::size_t>(std::max(steps + 2, 0)), 0);
+    // Only the results window shows the time of every step.
+    const bool everyStep = Settings.ShowDebugWindow && Settings.StepTimings;
+    Timings.assign(static_cast<std::size_t>(everyStep ? std::max(steps + 2, 0) : 2), 0);
     OutputNames.clear();
     OutputCount = 0;
     std::vector<float> first;
@@ -623,6 +757,13 @@ void TSolverThread::TimeLoop() {
     LogLine("Number of recorded plots: " + std::to_string(OutputCount));
     LogLine("Number of timesteps: " + std::to_string(steps));
     LogLine("Plot frequency: " + std::to_string(Settings.IPLOT));
+    if (steps == 0) {
+        const std::string warning = "###WARNING. The end time " + GeneralFloat(TMax) +
+                                    " s is less than half the time step " + GeneralFloat(Dt) +
+                                    " s: the run takes no time step.";
+        LogLine(warning);
+        NoteWarning(warning);
+    }
 
     double stepPos = 0;
     double t = 0;
@@ -633,6 +774,7 @@ void TSolverThread::TimeLoop() {
     bool refactor = false;
     bool interpolationPending = false;
     TVector prev;
+    int recordedRows = 1;
     RecordTiming();
     XOld.Assign(X);
     SignalsOld.Assign(Signals);
@@ -729,19 +871,23 @@ void TSolverThread::TimeLoop() {
                 if (OnProgress)
                     OnProgress(*this);
             }
-            if (terminate_.load())
+            if (Terminated()) {
+                CutAtStop(recordedRows, t, "t = " + GeneralFloat(t));
                 break;
+            }
             for (int e = 0; e < ControlList0.Count(); ++e)
                 static_cast<TSolverTACS*>(ControlList0.Get(e))->EndOfStep();
             const int stepNo = RoundHalfEven(stepPos);
             cont = ScriptStep(false, stepNo * Dt, Dt);
-            if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows)
+            if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows) {
                 RecordRow(stepNo / Settings.IPLOT, t);
+                recordedRows = stepNo / Settings.IPLOT + 1;
+            }
             if (Settings.PrintSystemAt > 0 && !SystemPrinted && t >= Settings.PrintSystemAt - 1e-6 * Dt) {
                 PrintSystem(t);
                 SystemPrinted = true;
             }
-            if (Settings.ShowDebugWindow)
+            if (everyStep)
                 RecordTiming();
         }
         firstStep = false;

@@ -51,6 +51,11 @@ struct TRunSettings {
     bool ScatterRemoval = true;
     // The date of the log head and the plot file; 0 takes the clock.
     std::time_t Now = 0;
+    // Bytes the results may take; 0: the memory the machine has free.
+    uint64_t MemoryBudget = 0;
+    // With ShowDebugWindow, the time of every step is kept for the results
+    // window; a run no window shows keeps its start and end only.
+    bool StepTimings = true;
 };
 
 // A script element: run once per step (or in sub-steps) after the network
@@ -95,7 +100,8 @@ public:
     void AddElement(std::unique_ptr<TSolverComp> element);
     // Forms the step order, numbers the nodes, sizes the matrices and
     // writes the log head and the element descriptions. Element errors
-    // (ESolverError) leave the run unbuilt and travel to the caller.
+    // (ESolverError) leave the run unbuilt and travel to the caller, as
+    // does a run whose results would not fit the memory budget.
     void Build();
 
     // Steady state and time loop on the calling thread; every exception
@@ -106,7 +112,10 @@ public:
     void Join();
     // Ends the time loop after the next accepted step.
     void Terminate();
-    bool Terminated() const { return terminate_.load(); }
+    bool Terminated() const { return terminate_.load() || (StopRequest && StopRequest->load()); }
+    // A flag of the caller's that stops the run as Terminate does; a console
+    // sets it from its interrupt handler, which may do nothing more.
+    const std::atomic<bool>* StopRequest = nullptr;
 
     void FindSubnetworks();
     void SubnetFrequencies();
@@ -133,6 +142,14 @@ public:
     // Errors that ended or disturbed the run, for the results window.
     std::vector<std::string> Messages;
     bool Failed = false;
+    // Warnings the listing holds that a console should show as well (the
+    // matrices' zero pivots, a run without a step), each text once.
+    std::vector<std::string> Warnings;
+    // The run ended early at a stop request: Results holds the rows recorded
+    // up to then (ResultRows of them), the last accepted step was at
+    // StoppedAt (a time, or a frequency in a scan).
+    bool Stopped = false;
+    double StoppedAt = 0;
 
     TSolverCompList Elements;
     TSolverCompList NetworkElements;
@@ -173,8 +190,8 @@ public:
     Vector CompVector;
     TWorkSpace WorkSpace;
 
-    // SparseOwner: the matrices' warnings go to the log.
-    void WriteString(std::string_view text) override { run_.Log += text; }
+    // SparseOwner: the matrices' warnings go to the log and to Warnings.
+    void WriteString(std::string_view text) override;
     std::string NodeName(int32_t matrixRow) const override;
     // Elements' warnings wait in Messages until the run ends: the worker
     // never opens a box, and the owner shows each distinct text once.
@@ -186,6 +203,11 @@ private:
     void LoadFlow();
     void TimeLoop();
     void RecordRow(int row, double t);
+    void NoteWarning(std::string_view text);
+    // Refuses a run whose results would not fit the memory budget.
+    void CheckResultMemory();
+    // Ends the run at the last recorded row after a stop request.
+    void CutAtStop(int rows, double at, const std::string& where);
     void RecordTiming();
     void HandleException(const std::string& what);
     void LogLine(const std::string& text);
@@ -212,5 +234,11 @@ int ScanValuesPerOutput(uint8_t output);
 
 // The text a log line gives a number in the general float format.
 std::string GeneralFloat(double x);
+
+// Bytes of memory the machine has free for a new run.
+uint64_t AvailableMemory();
+// Why results of `rows` rows of `values` values each, and `timings` step
+// timings, do not fit `budget` bytes; empty when they do.
+std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings, uint64_t budget);
 
 } // namespace rz::solver

@@ -9,6 +9,7 @@
 #include "model/ExprHelpers.h"
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
+#include "model/ProjectHeader.h"
 #include "model/Traversal.h"
 #include "model/components/Model.h"
 #include "model/decorations/Text.h"
@@ -74,11 +75,6 @@ private:
 TRorazodObject* objectOf(const QTreeWidgetItem* item)
 {
     return item ? reinterpret_cast<TRorazodObject*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
-}
-
-bool isWholeNumber(double x)
-{
-    return std::isfinite(x) && x == std::nearbyint(x);
 }
 
 // An integer typed into an integer box; `ok` false when it is none or does
@@ -469,7 +465,7 @@ void SideBar::SettingsToSideBar(bool defaults)
         simPages_->setCurrentIndex(h.SimType != 0 ? 1 : 0);
         cbsHFS_->setChecked(h.SimType == 2);
         freqPanel_->setVisible(!cbsHFS_->isChecked());
-        cbsIntegerDT_->setVisible(isWholeNumber(h.DeltaT));
+        cbsIntegerDT_->setVisible(IntegerDTApplies(h.DeltaT));
         cbsIntegerDT_->setChecked(h.IntegerDT);
         lesNumSim_->setText(QString::number(doc.Vars.NumSim()));
         cbsUseParser_->setChecked(doc.GetUseParser());
@@ -507,7 +503,7 @@ void SideBar::readHeaderInto(TProjectHeader& h, bool& integerShown)
         h.Fnpd = int16_t(npd);
     real(lesFdf_, h.Fdf);
     real(lesTstep_, h.DeltaT);
-    integerShown = isWholeNumber(h.DeltaT);
+    integerShown = IntegerDTApplies(h.DeltaT);
     cbsIntegerDT_->setVisible(integerShown);
     h.IntegerDT = integerShown && cbsIntegerDT_->isChecked();
     real(lesXopt_, h.Xopt);

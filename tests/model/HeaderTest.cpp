@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace header_test {
@@ -239,6 +240,38 @@ TEST(SolverHeader, IntegerStepsBecomeSecondsAndSolverSettingsStay)
     EXPECT_TRUE(d.PrintSwitchTimes && d.IterateTACS && d.ShowDebugWindow && d.Interpolate && d.ScatterRemoval);
     EXPECT_FALSE(d.PrintInterpolTimes || d.IterateNonlin);
     EXPECT_EQ(d.FilenameSuffix, "I");
+}
+
+// IntegerDT counts samples per period only for a whole DeltaT: a header that
+// keeps the setting on beside a step in seconds (an XML project read back
+// gives one) runs that step, not 1 / (SysFreq x 1E-4) = 200 s.
+TEST(SolverHeader, IntegerDTAppliesToAWholeStepOnly)
+{
+    const struct {
+        double deltaT;
+        bool applies;
+    } cases[] = {{200, true},     {1, true},       {0, true}, {200.5, false},
+                 {1e-4, false},   {-3, true},      {std::numeric_limits<double>::infinity(), false},
+                 {std::numeric_limits<double>::quiet_NaN(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deltaT);
+        EXPECT_EQ(IntegerDTApplies(c.deltaT), c.applies);
+        TProjectHeader h;
+        h.DeltaT = c.deltaT;
+        h.IntegerDT = true;
+        EXPECT_EQ(CountsPeriods(h), c.applies);
+        h.IntegerDT = false;
+        EXPECT_FALSE(CountsPeriods(h));
+    }
+
+    TProjectHeader p;
+    p.IntegerDT = true;
+    p.DeltaT = 1e-4;
+    p.Tmax = 0.002;
+    p.SysFreq = 50;
+    const TSolverHeader s = MakeSolverHeader(p, TSolverHeader{});
+    EXPECT_EQ(s.DeltaT, 1e-4);
+    EXPECT_EQ(s.Tmax, 0.002);
 }
 
 TEST(ProjectHeader, VersionCodesBandsAndNodePositions)

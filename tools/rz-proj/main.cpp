@@ -3,18 +3,23 @@
 // extension asks for (".xml" the XML form, anything else the compressed
 // form), or prints the project's header, objects and Variables. Messages the
 // program would show go to stderr; a project that cannot be read or written
-// ends with status 1.
+// ends with status 1, and so does an XML project with a component that could
+// not be read or placed (an XML project is read with the component library,
+// --library): the command would otherwise go on with another circuit than
+// the file's, and writes nothing.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
+#include "model/ObjectXml.h"
 #include "model/Traversal.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 using namespace rz;
 
@@ -31,6 +36,25 @@ void printMessages(const ScriptedUiServices& ui)
 {
     for (const QString& m : ui.messages())
         std::cerr << m.toStdString() << "\n";
+}
+
+// Why the circuit read is not the one in the file, or empty.
+std::string loadRefusal(const XmlLoadReport& report)
+{
+    std::string why;
+    if (!report.LeftOut.isEmpty()) {
+        QStringList names = report.LeftOut;
+        names.removeDuplicates();
+        why = std::to_string(report.LeftOut.size()) + " component(s) could not be placed, their support files (" +
+              names.join(QStringLiteral(", ")).toStdString() +
+              ") were not found: an XML project is read with the component library (--library FILE)";
+    }
+    if (report.FailedElements > 0) {
+        if (!why.empty())
+            why += "; ";
+        why += std::to_string(report.FailedElements) + " element(s) could not be read";
+    }
+    return why;
 }
 
 void dumpList(const TRorazodCustomList& list, int depth)
@@ -99,6 +123,10 @@ int main(int argc, char** argv)
         }
         printMessages(ui);
         ui.clear();
+        if (const std::string why = loadRefusal(doc.LastXmlLoad); !why.empty()) {
+            std::cerr << "rz-proj: " << args[1].toStdString() << ": " << why << "; nothing written\n";
+            return 1;
+        }
         if (cmd == QStringLiteral("dump")) {
             dump(doc);
             return 0;

@@ -1,55 +1,113 @@
 // rz-solve PROJECT [--out DIR] [--library FILE]
 // Runs every simulation of a project with the built-in solver, all at once,
-// as the circuit window's solver command does (Ctrl-C stops them all): the run header from the project and the
-// solver options of the settings file (the program's defaults without
-// one), the result name from the result folder (DIR, else the project's
-// folder), the deck name and the file-name suffix. Writes the .pl4 and .lis
-// files and names them on stdout. Nodes are taken by their stored names: a
-// node without a name is ground, and each such node is listed on stderr.
-// A project or circuit that cannot be read or run ends with status 1 and
-// its message on stderr; a run that ended early writes its files and ends
-// with status 1 too.
+// as the circuit window's solver command does: the run header from the
+// project and the solver options of the settings file (the program's
+// defaults without one), the result name from the result folder (DIR, else
+// the project's folder), the deck name and the file-name suffix. Writes the
+// .pl4 and .lis files and names them on stdout. Nodes are taken by their
+// stored names: a node without a name is ground (one line on stderr sums
+// them up). The matrices' warnings go to stderr as well as to the listing.
+//
+// Exit status 0 only for runs that went through. Status 1, with the reason
+// on stderr: a project that cannot be read; an XML project with a component
+// that could not be read or placed (an XML project needs the component
+// library, --library); a circuit that cannot be run; files that cannot be
+// written; a run that failed; a run stopped by Ctrl-C, whose files end at
+// its last recorded row and whose listing says where it stopped. Status 2:
+// bad usage.
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
+#include "model/ObjectXml.h"
 #include "model/Traversal.h"
 #include "solver/CircuitRun.h"
 #include "solver/SolverController.h"
 #include "common/Cp1252.h"
 
-#include <QTimer>
-
-#include <atomic>
-#include <csignal>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 using namespace rz;
 
 namespace {
 
+constexpr const char* kUsage = "usage: rz-solve PROJECT [--out DIR] [--library FILE]\n"
+                               "  Runs the project with the built-in solver and writes its .pl4 and .lis\n"
+                               "  files (named after the project with the file-name suffix, \"I\" unless\n"
+                               "  the solver settings say otherwise) into DIR, else beside the project.\n"
+                               "  --library FILE  the component library an XML project is read with\n"
+                               "  -h, --help      this text\n"
+                               "  Ctrl-C stops the runs; their files end where they stopped.\n";
+
 int usage() {
-    std::cerr << "usage: rz-solve PROJECT [--out DIR] [--library FILE]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
-// Prints the messages not printed yet.
-void printMessages(const ScriptedUiServices& ui) {
-    static qsizetype printed = 0;
-    const QStringList all = ui.messages();
-    for (; printed < all.size(); ++printed)
-        std::cerr << all[printed].toStdString() << "\n";
+// The signal handler may touch nothing but this flag; the runs poll it after
+// every accepted time step. A handler needs it at a fixed place.
+std::atomic<bool> g_stopRequest{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { g_stopRequest.store(true); }
+
+// A second Ctrl-C ends the program the ordinary way, for a run that does
+// not come to its next step.
+void catchInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
 }
 
-// Nodes that will be ground because nobody named them.
-void listUnnamedNodes(const TRorazodCustomList& circuit) {
+// The messages the program would have shown, each printed once.
+class MessagePrinter {
+public:
+    explicit MessagePrinter(const ScriptedUiServices& ui) : ui_(ui) {}
+    void flush() {
+        const QStringList all = ui_.messages();
+        for (; printed_ < all.size(); ++printed_)
+            std::cerr << all[printed_].toStdString() << "\n";
+    }
+
+private:
+    const ScriptedUiServices& ui_;
+    qsizetype printed_ = 0;
+};
+
+// Why the circuit read is not the one in the file, or empty.
+std::string LoadRefusal(const XmlLoadReport& report) {
+    std::string why;
+    if (!report.LeftOut.isEmpty()) {
+        QStringList names = report.LeftOut;
+        names.removeDuplicates();
+        why = std::to_string(report.LeftOut.size()) + " component(s) could not be placed, their support files (" +
+              names.join(QStringLiteral(", ")).toStdString() +
+              ") were not found: an XML project is read with the component library (--library FILE)";
+    }
+    if (report.FailedElements > 0) {
+        if (!why.empty())
+            why += "; ";
+        why += std::to_string(report.FailedElements) + " element(s) could not be read";
+    }
+    return why;
+}
+
+// One line for the nodes that will be ground because nobody named them.
+void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
+    constexpr int kNamed = 5;
+    std::vector<std::string> nodes;
     TCompScan scan(circuit);
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden() || InheritsFrom(c->Class(), ObjClass::Group) || InheritsFrom(c->Class(), ObjClass::ThreePhase))
@@ -57,53 +115,68 @@ void listUnnamedNodes(const TRorazodCustomList& circuit) {
         for (int n = 1; n <= c->NodeCount(); ++n) {
             const TNode* node = c->GetNode(n);
             if (node && node->Enabled && c->GetNodeNumPhases(n) > 0 && c->GetNodeName(n, 1, false).trimmed().isEmpty())
-                std::cerr << "note: node " << n << " of " << (c->Id.isEmpty() ? "(no Id)" : c->Id.toStdString())
-                          << " has no name and is taken as ground\n";
+                nodes.push_back("node " + std::to_string(n) + " of " +
+                                (c->Id.isEmpty() ? std::string("(no Id)") : c->Id.toStdString()));
         }
     }
+    if (nodes.empty())
+        return;
+    std::string line = "note: " + std::to_string(nodes.size()) + " node(s) without a name taken as ground: ";
+    for (std::size_t i = 0; i < nodes.size() && i < kNamed; ++i)
+        line += (i ? ", " : "") + nodes[i];
+    if (nodes.size() > kNamed)
+        line += " and " + std::to_string(nodes.size() - kNamed) + " more";
+    std::cerr << line << "\n";
 }
-
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void onInterrupt(int) { g_interrupted.store(true); }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    catchInterrupt();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString outDir;
-    for (const char* option : {"--out", "--library"}) {
-        const qsizetype at = args.indexOf(QString::fromLatin1(option));
-        if (at < 0)
-            continue;
-        if (at + 1 >= args.size())
-            return usage();
-        if (QString::fromLatin1(option) == QStringLiteral("--out")) {
-            outDir = args[at + 1];
-        } else if (!OpenComponentLibrary(args[at + 1])) {
-            std::cerr << "cannot open the component library " << args[at + 1].toStdString() << "\n";
-            return 1;
+    const QStringList given = app.arguments().mid(1);
+    QString outDir, library;
+    QStringList args;
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const QString& a = given[i];
+        if (a == QStringLiteral("-h") || a == QStringLiteral("--help")) {
+            std::cout << kUsage;
+            return 0;
         }
-        args.remove(at, 2);
+        if (a == QStringLiteral("--out") || a == QStringLiteral("--library")) {
+            if (i + 1 >= given.size())
+                return usage();
+            (a == QStringLiteral("--out") ? outDir : library) = given[++i];
+            continue;
+        }
+        args << a;
     }
     if (args.size() != 1)
         return usage();
+    if (!library.isEmpty() && !OpenComponentLibrary(library)) {
+        std::cerr << "cannot open the component library " << library.toStdString() << "\n";
+        return 1;
+    }
 
     // Without a settings file the program's defaults stay in place.
     TSettings& settings = ProgramSettings();
     LoadAllSettings(settings);
     const TSolverHeader solverSettings = settings.SolverSettings;
     ScriptedUiServices ui;
+    MessagePrinter messages(ui);
     CircuitDocument doc(ui);
     try {
         if (!doc.OpenProjectFile(args[0])) {
-            printMessages(ui);
+            messages.flush();
             std::cerr << "cannot read the project " << args[0].toStdString() << "\n";
             return 1;
         }
-        printMessages(ui);
-        listUnnamedNodes(doc.RootList);
+        messages.flush();
+        if (const std::string why = LoadRefusal(doc.LastXmlLoad); !why.empty()) {
+            std::cerr << "rz-solve: " << args[0].toStdString() << ": " << why << "; nothing run\n";
+            return 1;
+        }
+        SumUpUnnamedNodes(doc.RootList);
         const QFileInfo project(args[0]);
         const std::filesystem::path resultDir =
             (outDir.isEmpty() ? project.absolutePath() : outDir).toStdString();
@@ -112,36 +185,48 @@ int main(int argc, char** argv) {
         header.IterateNonlin = false;
         const std::filesystem::path base = solver::SolverResultName(
             resultDir, deck, common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
+        // The folder first: runs whose files could go nowhere are not worth
+        // their time.
+        std::error_code ec;
+        std::filesystem::create_directories(base.parent_path(), ec);
+        if (ec || !std::filesystem::is_directory(base.parent_path())) {
+            std::cerr << "Path " << base.parent_path().string() << "/ not allowed!\n";
+            return 1;
+        }
         bool failed = false;
+        std::vector<std::string> notes;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
-            failed = failed || run.Failed;
+            const std::string which = controller.NumSim > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
+            for (const std::string& w : run.Warnings)
+                notes.push_back(which + w);
+            if (run.Stopped)
+                notes.push_back(which + "stopped at " + (run.Settings.SimType == 1 ? "f = " : "t = ") +
+                                solver::GeneralFloat(run.StoppedAt) +
+                                (run.Settings.SimType == 1 ? " Hz" : " s") + "; its files end at the last recorded row");
+            failed = failed || run.Failed || run.Stopped;
             if (run.RunNo == 1)
                 solver::StoreResults(run);
+            if (controller.Finished >= controller.NumSim)
+                app.quit();
         });
+        controller.StopRequest = &g_stopRequest;
         // A project whose Variables name no simulation count still has its
         // one simulation.
         TVariables* vars = doc.Vars.NumSim() >= 1 ? &doc.Vars : nullptr;
         if (!controller.Run(base, doc.RootList, vars, header)) {
-            printMessages(ui);
+            messages.flush();
             return 1;
         }
-        std::signal(SIGINT, onInterrupt);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (g_interrupted.exchange(false))
-                controller.StopAll();
-            if (controller.Finished >= controller.NumSim)
-                app.quit();
-        });
-        poll.start(20);
         if (controller.Finished < controller.NumSim)
             app.exec();
         for (const std::filesystem::path& f : controller.Written)
             std::cout << f.string() << "\n";
-        printMessages(ui);
-        return failed ? 1 : 0;
+        messages.flush();
+        for (const std::string& n : notes)
+            std::cerr << n << "\n";
+        return failed || !controller.WriteErrors.empty() ? 1 : 0;
     } catch (const std::exception& e) {
-        printMessages(ui);
+        messages.flush();
         std::cerr << e.what() << "\n";
         return 1;
     }

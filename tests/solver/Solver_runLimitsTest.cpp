@@ -1,0 +1,186 @@
+// Where a run ends other than at its end time, and what it may hold: a stop
+// request cuts the results and the plot file at the last recorded row (the
+// header says so, and the plot-file reader agrees), a run whose results
+// would not fit the memory budget is refused while it is built, and a run
+// without a single time step says so.
+#include "Solver_runFixture.h"
+
+#include "solver/CircuitRun.h"
+
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace solver_run_limits_test {
+
+using namespace solvertest;
+
+namespace {
+
+const char* const kRc = "dt 1e-4\ntmax 0.01\nfreq 50\nV N1 0 10 0 50 -1\nR N1 N2 10\nC N2 0 1e-4\nPV N1 0\nPV N2 0\n";
+
+int32_t IntAt(const std::string& b, std::size_t at) {
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+float FloatAt(const std::string& b, std::size_t at) {
+    float v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// The run stops at its first progress report, as a console's Ctrl-C stops it:
+// through the caller's flag, seen after an accepted step.
+void StopAtFirstReport(NetRun& r, std::atomic<bool>& flag) {
+    r.run->StopRequest = &flag;
+    r.run->OnProgress = [&flag](const TSolverThread&) { flag.store(true); };
+    r.run->Execute();
+}
+
+// The plot file's row count as the header gives it, checked against its size.
+int HeaderRows(const std::string& b) {
+    const int c = IntAt(b, 48) / 2;
+    const int rows = (IntAt(b, 56) - IntAt(b, 52)) / (4 * (c + 1));
+    EXPECT_EQ(b.size(), static_cast<std::size_t>(IntAt(b, 56) - 1));
+    return rows;
+}
+
+} // namespace
+
+TEST(RunLimits, StoppedTimeRunEndsAtItsLastRecordedRow) {
+    std::atomic<bool> stop{false};
+    NetRun r = MakeNetRun(kRc);
+    StopAtFirstReport(r, stop);
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    // The first report comes with the step that makes a tenth of the run
+    // (step 6 of 100); that step is accepted but not recorded.
+    ASSERT_TRUE(r.run->Stopped);
+    EXPECT_DOUBLE_EQ(r.run->StoppedAt, 6e-4);
+    EXPECT_EQ(r.run->ResultRows, 6);
+    EXPECT_EQ(r.run->Results.size(), 6u * static_cast<std::size_t>(r.run->OutputCount));
+    const std::string& log = r.run->Log();
+    EXPECT_NE(log.find("Run stopped at t = 0.0006.\r\nNumber of seconds used: "), std::string::npos) << log;
+
+    const std::string b = Pl4Bytes(*r.run);
+    EXPECT_EQ(HeaderRows(b), 6);
+    EXPECT_FLOAT_EQ(FloatAt(b, 36), 5e-4f);
+    testsupport::TempDir dir;
+    WritePl4File(*r.run, dir / "case.pl4");
+    EXPECT_EQ(testsupport::readFile(dir / "case.pl4"), b);
+    const StoreDump d = DumpPlotFile((dir / "case.pl4").string());
+    ASSERT_EQ(d.t.size(), 6u) << d.text;
+    EXPECT_NEAR(d.t.back(), 5e-4, 1e-9);
+    for (std::size_t row = 0; row < d.y.size(); ++row)
+        for (std::size_t col = 0; col < d.y[row].size(); ++col)
+            EXPECT_EQ(d.y[row][col], r.run->Results[row * d.y[row].size() + col]) << row << " " << col;
+}
+
+TEST(RunLimits, StoppedScanEndsAtItsLastFrequency) {
+    std::atomic<bool> stop{false};
+    NetRun r = MakeNetRun(kRc, ScanSettings(50, 500, 50, 0, 0));
+    StopAtFirstReport(r, stop);
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    ASSERT_TRUE(r.run->Stopped);
+    EXPECT_EQ(r.run->ResultRows, 1);
+    EXPECT_NE(r.run->Log().find("Run stopped at f = 50 Hz."), std::string::npos) << r.run->Log();
+    const std::string b = Pl4Bytes(*r.run);
+    EXPECT_EQ(HeaderRows(b), 1);
+    EXPECT_FLOAT_EQ(FloatAt(b, 36), 50.0f);
+}
+
+TEST(RunLimits, ARunThatEndsOnItsOwnKeepsEveryRow) {
+    std::atomic<bool> stop{false};
+    NetRun r = MakeNetRun(kRc);
+    r.run->StopRequest = &stop;
+    r.run->Execute();
+    EXPECT_FALSE(r.run->Stopped);
+    EXPECT_EQ(r.run->ResultRows, 101);
+    EXPECT_EQ(HeaderRows(Pl4Bytes(*r.run)), 101);
+    EXPECT_EQ(r.run->Log().find("Run stopped"), std::string::npos);
+}
+
+// Two probes give two values a row; 101 rows and, with the results window,
+// 102 step timings take 2 x 101 x 4 + 102 x 8 = 1624 bytes.
+TEST(RunLimits, ResultsBeyondTheMemoryBudgetAreRefusedWhileBuilt) {
+    const struct {
+        const char* what;
+        uint64_t budget;
+        bool stepTimings;
+        int iplot;
+        bool refused;
+    } cases[] = {
+        {"fits exactly", 1624, true, 1, false},
+        {"a byte short", 1623, true, 1, true},
+        {"without step timings", 808 + 16, false, 1, false},
+        {"every tenth step", 11 * 8 + 102 * 8, true, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRunSettings s;
+        s.MemoryBudget = c.budget;
+        s.StepTimings = c.stepTimings;
+        s.IPLOT = c.iplot;
+        if (!c.refused) {
+            NetRun r = MakeNetRun(kRc, s);
+            r.run->Execute();
+            EXPECT_FALSE(r.run->Failed) << r.run->Log();
+            continue;
+        }
+        try {
+            MakeNetRun(kRc, s);
+            ADD_FAILURE() << "built";
+        } catch (const ESolverError& e) {
+            EXPECT_STREQ(e.what(), "The results of this run would take 1624 bytes of memory (101 recorded rows of "
+                                   "2 values and 102 step timings), more than the 1623 bytes free. Shorten Tmax, "
+                                   "record fewer points (a larger IPLOT) or fewer outputs.");
+        }
+    }
+}
+
+TEST(RunLimits, MemoryProblemOfLongRuns) {
+    // 1e9 steps of one output: 4 GB of results, 8 GB more with step timings.
+    EXPECT_EQ(ResultMemoryProblem(1'000'000'001, 1, 1'000'000'002, 8'000'000'000),
+              "The results of this run would take 12.0 GB of memory (1000000001 recorded rows of 1 values and "
+              "1000000002 step timings), more than the 8.0 GB free. Shorten Tmax, record fewer points (a larger "
+              "IPLOT) or fewer outputs.");
+    EXPECT_EQ(ResultMemoryProblem(1'000'000'001, 1, 2, 8'000'000'000), "");
+    EXPECT_EQ(ResultMemoryProblem(2'000'000'001, 4, 2, 16'000'000'000).substr(0, 47),
+              "The results of this run would take 32.0 GB of m");
+    EXPECT_GT(AvailableMemory(), 0u);
+}
+
+TEST(RunLimits, ARunWithoutATimeStepWarns) {
+    NetRun r = MakeNetRun("dt 1e-4\ntmax 4e-5\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 10\nPV N1 0\n");
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    const std::string warning =
+        "###WARNING. The end time 4E-05 s is less than half the time step 0.0001 s: the run takes no time step.";
+    EXPECT_NE(r.run->Log().find("Number of timesteps: 0\r\nPlot frequency: 1\r\n" + warning + "\r\n"),
+              std::string::npos)
+        << r.run->Log();
+    EXPECT_EQ(r.run->Warnings, std::vector<std::string>{warning});
+}
+
+TEST(RunLimits, ZeroPivotsReachTheWarningsOnce) {
+    // N3 and N4 hang on one resistor and nothing else: a singular block.
+    NetRun r = MakeNetRun("dt 1e-4\ntmax 1e-3\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 10\nR N3 N4 10\nPV N1 0\n");
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Warnings.empty()) << r.run->Log();
+    for (const std::string& w : r.run->Warnings) {
+        EXPECT_EQ(w.rfind("###WARNING. Pivot element is zero ", 0), 0u) << w;
+        EXPECT_NE(r.run->Log().find(w + "\r\n"), std::string::npos);
+    }
+    std::vector<std::string> distinct = r.run->Warnings;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+}
+
+}  // namespace solver_run_limits_test

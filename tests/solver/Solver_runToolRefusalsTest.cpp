@@ -1,0 +1,202 @@
+// tools/rz-solve and tools/rz-proj where a run or a conversion would go
+// wrong: each case ends with its message and a non-zero status and writes
+// nothing; Ctrl-C stops a run, which says where in its listing and whose
+// plot file, cut at its last recorded row, reads back whole; what a new
+// user meets besides: the usage on --help, the matrices' warnings on
+// stderr, one line for the nodes taken as ground.
+#include "Solver_runFixture.h"
+
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace solver_run_tool_refusals_test {
+
+namespace fs = std::filesystem;
+using solvertest::DumpPlotFile;
+using solvertest::StoreDump;
+
+namespace {
+
+std::string Tool(const char* name) { return (testsupport::binaryDir() / "tools" / name / name).string(); }
+
+std::string Library() { return (testsupport::binaryDir() / "library/Rorazod.scl").string(); }
+
+int RunTool(const std::vector<std::string>& argv, std::string& out) { return testsupport::runCommand(argv, &out, true); }
+
+// Within the element that starts at the first `anchor`, `from` becomes `to`.
+std::string Edited(std::string xml, const std::string& anchor, const std::string& from, const std::string& to) {
+    const auto at = xml.find(anchor);
+    const auto end = xml.find("</comp>", at);
+    const auto hit = xml.find(from, at);
+    EXPECT_TRUE(at != std::string::npos && hit < end) << anchor << " " << from;
+    if (at != std::string::npos && hit < end)
+        xml.replace(hit, from.size(), to);
+    return xml;
+}
+
+// The RLC example in the XML form: a source on N1, 10 ohm from N1 to N2, 10
+// ohm from N2 to ground (a node without a name) and a probe on N2.
+std::string RlcXml(const fs::path& dir) {
+    std::string log;
+    const fs::path xml = dir / "rlc-source.xml";
+    EXPECT_EQ(RunTool({Tool("rz-proj"), "convert", (testsupport::sourceDir() / "examples/rlc.qcp").string(), xml.string()},
+                  log),
+              0)
+        << log;
+    return testsupport::readFile(xml);
+}
+
+std::vector<std::string> FilesUnder(const fs::path& dir) {
+    std::vector<std::string> files;
+    if (fs::exists(dir))
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            files.push_back(fs::relative(e.path(), dir).string());
+    return files;
+}
+
+// Whether process `pid` has a handler for SIGINT in place.
+bool CatchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGINT - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(RzSolveRefusals, WrongRunsEndWithTheirMessageAndWriteNothing) {
+    testsupport::TempDir dir;
+    const std::string xml = RlcXml(dir.path());
+    testsupport::writeFile(dir / "rlc.xml", xml);
+    // 1e999 is no number a data value holds.
+    testsupport::writeFile(dir / "bad.xml", Edited(xml, "Id=\"C0002\"", "Value=\"10\"", "Value=\"1e999\""));
+    testsupport::writeFile(dir / "afile", "not a folder");
+    const std::string out = (dir / "out").string();
+    const std::string rlcXml = (dir / "rlc.xml").string(), badXml = (dir / "bad.xml").string();
+    const std::string converted = (dir / "out/converted.qcp").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> argv;
+        const char* message;
+    } cases[] = {
+        {"XML without the library", {Tool("rz-solve"), "--out", out, rlcXml},
+         "4 component(s) could not be placed, their support files (AC1PH, RESISTOR, PROBE_V) were not found"},
+        {"XML converted without the library", {Tool("rz-proj"), "convert", rlcXml, converted},
+         "4 component(s) could not be placed"},
+        {"a data value that cannot be read", {Tool("rz-solve"), "--library", Library(), "--out", out, badXml},
+         "bad.xml: 1 element(s) could not be read; nothing run"},
+        {"the same converted", {Tool("rz-proj"), "convert", badXml, converted, "--library", Library()},
+         "bad.xml: 1 element(s) could not be read; nothing written"},
+        {"a result folder that cannot be made",
+         {Tool("rz-solve"), "--out", (dir / "afile/sub").string(), (testsupport::sourceDir() / "examples/rlc.qcp").string()},
+         "/afile/sub/ not allowed!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        EXPECT_EQ(RunTool(c.argv, log), 1) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(dir / "afile/sub"));
+    }
+}
+
+TEST(RzSolveRefusals, InterruptedRunEndsItsFilesAtTheLastRecordedRow) {
+    testsupport::TempDir dir;
+    // 1e8 steps, every hundredth recorded: far longer than the test waits.
+    std::string xml = RlcXml(dir.path());
+    const auto tmax = xml.find("Tmax=\"0.002\"");
+    ASSERT_NE(tmax, std::string::npos);
+    xml.replace(tmax, 12, "Tmax=\"10000\"");
+    const auto iplot = xml.find("IPLOT=\"1\"");
+    ASSERT_NE(iplot, std::string::npos);
+    xml.replace(iplot, 9, "IPLOT=\"100\"");
+    testsupport::writeFile(dir / "long.xml", xml);
+
+    const std::vector<std::string> args{Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                                        (dir / "long.xml").string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Ctrl-C once the tool listens for it: wherever it then is, the run
+    // stops after its next accepted step.
+    while (!CatchesInterrupt(pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string err = testsupport::readFile(dir / "stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("stopped at t = "), std::string::npos) << err;
+
+    const std::string lis = testsupport::readFile(dir / "out/longI.lis");
+    const auto said = lis.find("Run stopped at t = ");
+    ASSERT_NE(said, std::string::npos) << lis;
+    const double stoppedAt = std::stod(lis.substr(said + 19));
+    const std::string pl4 = testsupport::readFile(dir / "out/longI.pl4");
+    const StoreDump d = DumpPlotFile((dir / "out/longI.pl4").string());
+    ASSERT_FALSE(d.t.empty()) << d.text;
+    EXPECT_LT(d.t.size(), 1'000'001u);
+    // One probe: rows of time and value; the file ends with the last of them.
+    EXPECT_EQ(pl4.size(), 80 + 16 + 8 * d.t.size());
+    EXPECT_NE(d.text.find("NPOINT=" + std::to_string(d.t.size())), std::string::npos) << d.text;
+    EXPECT_NEAR(d.t.back(), 0.01 * static_cast<double>(d.t.size() - 1), 1e-6 * static_cast<double>(d.t.size()));
+    // The abscissae are single floats: they carry a relative error of 1e-7.
+    EXPECT_LE(d.t.back(), stoppedAt * (1 + 1e-6));
+    EXPECT_GE(d.t.back() + 0.01, stoppedAt * (1 - 1e-6));
+}
+
+TEST(RzSolveRefusals, WhatANewUserMeets) {
+    for (const char* help : {"--help", "-h"}) {
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({Tool("rz-solve"), help}, &out, false), 0);
+        EXPECT_EQ(out.rfind("usage: rz-solve PROJECT [--out DIR] [--library FILE]\n", 0), 0u) << out;
+    }
+
+    // N7 and N8 hang on one resistor and nothing else; node 2 of C0003 has
+    // no name.
+    testsupport::TempDir dir;
+    std::string xml = Edited(RlcXml(dir.path()), "Id=\"C0002\"", "Value=\"N1\"", "Value=\"N7\"");
+    xml = Edited(xml, "Id=\"C0002\"", "Value=\"N2\"", "Value=\"N8\"");
+    testsupport::writeFile(dir / "island.xml", xml);
+    std::string log;
+    ASSERT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                   (dir / "island.xml").string()},
+                  log),
+              0)
+        << log;
+    EXPECT_NE(log.find("###WARNING. Pivot element is zero at node N"), std::string::npos) << log;
+    EXPECT_NE(log.find("note: 1 node(s) without a name taken as ground: node 2 of C0003\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no name"), std::string::npos) << log;
+}
+
+}  // namespace solver_run_tool_refusals_test
