@@ -73,7 +73,9 @@ int timeField(const std::string& t, std::size_t pos, std::size_t len)
     return v;
 }
 
-std::string dateText(const std::string& time19, int kform)
+// Revision 1991 writes the date month first with a two-digit year; the
+// later revisions day first with four digits.
+std::string dateText(const std::string& time19, int kform, bool rev1991)
 {
     std::string t = time19;
     t.resize(19, ' ');
@@ -92,7 +94,12 @@ std::string dateText(const std::string& time19, int kform)
     if (month == 0)
         year = 0;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d,%02d:%02d:%02d.000000", day, month, year, hour, minute, second);
+    if (rev1991)
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d,%02d:%02d:%02d.000000", month, day, year % 100, hour, minute,
+                      second);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d,%02d:%02d:%02d.000000", day, month, year, hour, minute,
+                      second);
     return buf;
 }
 
@@ -163,7 +170,9 @@ void nameChannels(const pp::CurveStore& c, int nvar, ExportData& ex)
 // Timestamps in the coarsest unit that gives every sample its own time: whole
 // microseconds when every time is one to within half a nanosecond, else
 // nanoseconds; coarser still when the stamps would not fit 32 bits.
-void chooseStamps(const pp::CurveStore& c, int npoint, ExportData& ex)
+// Revision 1991 has no time multiplier: its stamps are whole microseconds,
+// each time rounded (the rate line keeps the exact step).
+void chooseStamps(const pp::CurveStore& c, int npoint, bool rev1991, ExportData& ex)
 {
     const double t0 = c.TPOINT[0];
     bool micro = true;
@@ -174,9 +183,16 @@ void chooseStamps(const pp::CurveStore& c, int npoint, ExportData& ex)
         if (micro && std::fabs(rel * 1e6 - std::nearbyint(rel * 1e6)) * 1e-6 > 0.5e-9)
             micro = false;
     }
+    constexpr double kLargestStamp = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    if (rev1991) {
+        micro = true;
+        if (std::nearbyint(span / 1e-6) > kLargestStamp)
+            throw ExportError("The plot file runs longer than 2147 s, past the 32-bit microsecond stamps of"
+                              " revision 1991: choose revision 1999 or 2013. No file was written.");
+    }
     double unitSeconds = micro ? 1e-6 : 1e-9;
     double mult = micro ? 1.0 : 1e-3;
-    while (std::nearbyint(span / unitSeconds) > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    while (std::nearbyint(span / unitSeconds) > kLargestStamp) {
         unitSeconds *= 10.0;
         mult *= 10.0;
         if (unitSeconds > 1e6)
@@ -214,6 +230,12 @@ std::string revisionOf(const ConverterOptions& opt)
 {
     const std::string rev = opt.KCFF == 1 ? "2013" : pp::rtrim(opt.REV);
     return rev.empty() ? "1991" : rev;
+}
+
+// The separate files without a revision word are read as revision 1991.
+bool isRev1991(const ConverterOptions& opt)
+{
+    return revisionOf(opt) == "1991";
 }
 
 bool hasMissingMark(const ConverterOptions& opt)
@@ -451,12 +473,12 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
     ex.ND = 0;
     ex.npoint = npoint;
     nameChannels(c, nvar, ex);
-    chooseStamps(c, npoint, ex);
+    chooseStamps(c, npoint, isRev1991(opt), ex);
     const double dt = (c.TPOINT[static_cast<std::size_t>(npoint - 1)] - c.TPOINT[0]) / (npoint - 1);
     if (!(dt > 0.0))
         throw ExportError("The times of the plot file do not advance: no sampling rate. No file was written.");
     ex.rateText = rateText(1.0 / dt);
-    ex.firstDate = dateText(data.hdr.TIME19, opt.KFORM);
+    ex.firstDate = dateText(data.hdr.TIME19, opt.KFORM, isRev1991(opt));
     scaleChannels(c, nvar, npoint, opt, ex);
     return ex;
 }
@@ -497,7 +519,8 @@ std::string cfgText(const pp::SharedData& data, const ConverterOptions& opt, con
     pp::NOBLANK(counts);
     addLine(out, counts);
     addChannelBlock(out, data, opt, ex, freq, {.channel = 5, .rates = 3, .rate = 16, .points = 7});
-    addLine(out, timemultCfg(ex.TIMEMULT));
+    if (!isRev1991(opt))
+        addLine(out, timemultCfg(ex.TIMEMULT));
     if (pp::rtrim(opt.REV) == "2013") {
         addLine(out, zone + "," + zone);
         addLine(out, "0,0");

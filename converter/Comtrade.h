@@ -28,7 +28,7 @@ struct ExportData {
     double TIMEMULT = 1.0;
     std::vector<std::int32_t> STAMP;
     std::string rateText;  // 1/dt with the digits that give the sample times
-    std::string firstDate; // dd/mm/yyyy,hh:mm:ss.000000
+    std::string firstDate; // dd/mm/yyyy,hh:mm:ss.000000; mm/dd/yy,... in revision 1991
     std::vector<std::string> CHNAME;
     std::vector<char> ccbm;        // 'v', 'p', 'c', 'e' or ' '
     std::vector<char> unit;        // 'V', 'W', 'A', 'J' or ' '
@@ -47,8 +47,9 @@ extern const char* const TYPEWORD[5];
 
 // Works out the export data; throws ExportError for fewer than two points,
 // more channels than a conversion holds, times that are not finite or go
-// backwards, and a sample that is not finite where the form has no mark for
-// missing data (revision 1991 and FLOAT32 data).
+// backwards, a sample that is not finite where the form has no mark for
+// missing data (revision 1991 and FLOAT32 data), and a record too long for
+// the microsecond stamps of revision 1991.
 ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt);
 
 // Local offset from UTC as +hhhmm text ("+01h00").

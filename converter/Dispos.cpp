@@ -4,6 +4,9 @@
 #include "postproc/readers/ReaderIo.h"
 #include "postproc/readers/Testti.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace cv {
@@ -29,6 +32,25 @@ std::string upperCopy(std::string s)
     return s;
 }
 
+[[noreturn]] void refuseUnreadable(Console& con, const std::string& name, const std::string& why)
+{
+    con.print("The file " + rtrim(name) + " cannot be read: " + why + ". Nothing was converted.\n");
+    throw pp::ProgramStop(1);
+}
+
+// Why the file at `path` cannot be opened for reading; empty when it can.
+std::string unreadableWhy(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return "it is not a plain file";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::strerror(errno);
+    std::fclose(f);
+    return {};
+}
+
 } // namespace
 
 void DISPOS(Console& con, std::string& name, int& kind, const std::string& osname)
@@ -40,15 +62,21 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
 
     std::string answer = pp::ARGUM(con, 1);
     bool prompt = answer.empty();
+    // A name given on the command line and not found ends the run with a
+    // failure: asking instead would leave a script waiting at the prompt.
+    bool fromArgument = !prompt;
     for (;;) {
         if (prompt) {
+            fromArgument = false;
             pp::DSP_FILE(con, "pl4");
             con.print("SEND @@COMMAND FILE OR\n");
             con.print("SEND .PL4 FILE NAME [<CR> to PLOT: prompt, DIR, END] ");
             const std::optional<std::string> line = con.keyboardLine();
-            answer = line ? rtrim(line->substr(0, 254)) : std::string();
-            if (!line)
-                answer = "END"; // no more input: nothing can be chosen
+            if (!line) { // no more input: no file was chosen, and none converted
+                con.print("\n");
+                throw pp::ProgramStop(1, "No plot file was named: nothing to convert, no file written.");
+            }
+            answer = rtrim(line->substr(0, 254));
             if (answer == "END" || answer == "end")
                 throw pp::ProgramStop(0);
         }
@@ -59,6 +87,7 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
         }
         const std::string up = upperCopy(answer) + " ";
         if (up.find("DIR ") != std::string::npos) {
+            fromArgument = false;
             std::string ext = "pl4";
             std::size_t k = answer.rfind(sep);
             k = (k == std::string::npos) ? answer.size() : k + 1; // 1-based position
@@ -77,6 +106,8 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
         if (answer.rfind("@@", 0) == 0) {
             // The converter has no command files.
             con.print("A command file cannot be converted: name a plot file.\n");
+            if (fromArgument)
+                throw pp::ProgramStop(1);
             continue;
         }
         std::string full;
@@ -113,7 +144,9 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
         }
         const std::string candidate = hasDot ? prefix + full : prefix + answer + ".pl4";
         std::error_code ec;
-        if (std::filesystem::is_regular_file(con.resolve(candidate), ec)) {
+        if (std::filesystem::exists(con.resolve(candidate), ec)) {
+            if (const std::string why = unreadableWhy(con.resolve(candidate)); !why.empty())
+                refuseUnreadable(con, candidate, why);
             std::string path = con.resolve(candidate).string();
             int code = 0;
             try {
@@ -128,6 +161,8 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
             return;
         }
         con.print("THE FILE " + rtrim(candidate) + "  DOESN'T EXIST!\n");
+        if (fromArgument)
+            throw pp::ProgramStop(1);
         pp::WAIT(con, 3.0);
     }
 }

@@ -18,12 +18,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void parseOptions(pp::Console& con, ConverterOptions& opt)
+const char* const kUsage =
+    "Usage: tessiva PLOTFILE [1991|1999|2013] [ASCII|BINARY|BINARY32|FLOAT32] [CFF]";
+
+// The option words after the file name. A word left out unseen would give
+// files of another form than the one asked for, so a word that matches
+// nothing, or one beyond the three that are read, is refused: the returned
+// text says which (empty when every word is known).
+std::string parseOptions(const pp::Console& con, ConverterOptions& opt)
 {
     std::string typeWord, cffWord;
     opt.REV.clear();
-    for (int k = 2; k <= 4; ++k) {
-        std::string arg = pp::ARGUM(con, k).substr(0, 8);
+    const int last = static_cast<int>(con.args.size()) - 1;
+    for (int k = 2; k <= last; ++k) {
+        const std::string given = pp::ARGUM(con, k);
+        if (given.empty())
+            continue;
+        if (k > 4)
+            return "The option word \"" + given + "\" is one too many: at most three are read.";
+        // Only the first 8 characters count, as the words are compared.
+        std::string arg = given.substr(0, 8);
         UPSTRN(arg);
         arg = pp::rtrim(arg);
         if (arg == "1991" || arg == "1999" || arg == "2013")
@@ -32,9 +46,12 @@ void parseOptions(pp::Console& con, ConverterOptions& opt)
             typeWord = arg;
         else if (arg == "CFF")
             cffWord = arg;
+        else
+            return "The option word \"" + given + "\" is not known.";
     }
     opt.DTYPE = typeWord == "BINARY" ? 2 : typeWord == "BINARY32" ? 3 : typeWord == "FLOAT32" ? 4 : 1;
     opt.KCFF = cffWord == "CFF" ? 1 : 0;
+    return {};
 }
 
 std::string kindName(int kform)
@@ -75,8 +92,13 @@ int runTessiva(pp::Console& con)
     opt.DTYPE = 1;
     opt.OSNAME = pp::GETSYSOP();
     opt.folder = con.workDir;
+    // The words are checked before the file is looked for: a refused word
+    // leaves nothing touched and asks for nothing.
+    if (const std::string refused = parseOptions(con, opt); !refused.empty()) {
+        con.print(refused + " Nothing was converted.\n" + kUsage + "\n");
+        return 2;
+    }
     DISPOS(con, opt.FILENAME, opt.KFORM, opt.OSNAME);
-    parseOptions(con, opt);
     if (opt.FILENAME.empty()) {
         con.print("No plot file was named: nothing to convert, no file written.\n");
         return 1;

@@ -161,12 +161,12 @@ Dialogue askStart(Session& s, Console& con, bool hartley, double& freq)
     }
 }
 
-// The one-period window of the dialogue's start and frequency, logged.
-FourierWindow periodWindow(Session& s, Console& con, double freq)
+// The window of one period of the fundamental from the dialogue's start, logged.
+FourierWindow periodWindow(Session& s, Console& con, double fundamental)
 {
     const PlotArrays& p = s.shared.plot;
     const int np = std::min(s.shared.hdr.NPOINT, p.rows);
-    const double period = 1.0 / freq;
+    const double period = 1.0 / fundamental;
     const float deltat = np >= 2 ? static_cast<float>(p.XPLOT[1] - p.XPLOT[0]) : 0.0f;
     s.next.DELTAT = deltat;
     const double q = deltat != 0.0f ? period / static_cast<double>(deltat) + 0.5 : 0.0;
@@ -233,8 +233,12 @@ void fourierCommand(Session& s, Console& con, const PlotRoutines& plot, const St
         slide(s, con, study, freq);
         return;
     }
-    const FourierWindow w = periodWindow(s, con, freq);
-    if (const std::string why = fourierWindowProblem(w.ICERO, w.IPOINTS, s.shared.plot.rows, freq); !why.empty()) {
+    // One period of the fundamental setting: a negative answer, which only
+    // the sliding analysis reads (as a single component), leaves the setting
+    // as it was and the period with it.
+    const FourierWindow w = periodWindow(s, con, s.set.FREQFR);
+    if (const std::string why = fourierWindowProblem(w.ICERO, w.IPOINTS, s.shared.plot.rows, s.set.FREQFR);
+        !why.empty()) {
         con.message(why + "\n", h.NOLOG);
         return;
     }

@@ -50,6 +50,24 @@ const fs::path& fixtureDir()
     return dir->path();
 }
 
+// A case of gen_timing.py that the round trips leave out, made on first use.
+fs::path aloneFixture(const std::string& name)
+{
+    static std::unique_ptr<TempDir> dir;
+    if (!dir)
+        dir = std::make_unique<TempDir>();
+    const fs::path file = dir->path() / (name + ".pl4");
+    if (!fs::exists(file)) {
+        std::string out;
+        if (testsupport::runCommand({testsupport::python(),
+                                     (testsupport::sourceDir() / "tests/converter/gen_timing.py").string(),
+                                     dir->path().string(), name},
+                                    &out) != 0)
+            throw std::runtime_error(out);
+    }
+    return file;
+}
+
 std::vector<std::string> fixtureNames()
 {
     std::vector<std::string> names;
@@ -109,12 +127,15 @@ std::vector<std::string> splitTabs(const std::string& line)
     }
 }
 
-ReadBack readBack(const fs::path& file, bool configOnly = false)
+// rev1991: read as a reader of revision 1991 does, whatever the file says.
+ReadBack readBack(const fs::path& file, bool configOnly = false, bool rev1991 = false)
 {
     std::vector<std::string> argv{testsupport::python(),
                                   (testsupport::sourceDir() / "tests/tools/comtrade_read.py").string()};
     if (configOnly)
         argv.push_back("--config");
+    if (rev1991)
+        argv.push_back("--rev1991");
     argv.push_back(file.string());
     ReadBack rb;
     testsupport::runCommand(argv, &rb.raw, false);
@@ -187,7 +208,11 @@ TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
                     continue;
                 }
                 ASSERT_EQ(r.rc, 0) << r.out;
-                const ReadBack rb = readBack(dir / (stem + (cff ? ".cff" : ".cfg")));
+                // Revision 1991 pairs are read by its own rules: stamps in whole
+                // microseconds, each time rounded.
+                const bool rev1991 = !cff && std::string(rev) == "1991";
+                const double stampTolerance = rev1991 ? 0.5e-6 + 1e-9 : 1e-9;
+                const ReadBack rb = readBack(dir / (stem + (cff ? ".cff" : ".cfg")), false, rev1991);
                 ASSERT_EQ(rb.head.count("error"), 0u) << rb.raw.substr(0, 400);
                 EXPECT_EQ(rb.head.at("ft")[1], type);
                 EXPECT_EQ(rb.head.at("rev")[1], cff ? "2013" : rev);
@@ -197,7 +222,7 @@ TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
                     const auto& s = rb.S[static_cast<std::size_t>(k)];
                     ASSERT_EQ(std::stoi(s[1]), k + 1);
                     const double rel = T[k] - T[0];
-                    ASSERT_NEAR(std::strtod(s[3].c_str(), nullptr), rel, 1e-9) << "sample " << k + 1;
+                    ASSERT_NEAR(std::strtod(s[3].c_str(), nullptr), rel, stampTolerance) << "sample " << k + 1;
                     if (uniform) {
                         ASSERT_NEAR(std::strtod(s[4].c_str(), nullptr), rel, 1e-9) << "sample " << k + 1;
                     }
@@ -267,10 +292,12 @@ TEST(Goldens, ConfigurationTexts)
         std::vector<const char*> revs;
     };
     const G set[] = {{"clike_basic", {"", "1991", "1999", "2013"}}, {"pisa_save", {"2013"}},
-                     {"clike_power", {"1999"}}, {"comma_name", {"2013"}}, {"step_third_us", {"2013"}}};
+                     {"clike_power", {"1999"}}, {"comma_name", {"2013"}}, {"step_third_us", {"2013"}},
+                     {"surge_10ns", {"", "1991", "1999", "2013"}}};
     for (const G& g : set) {
         TempDir dir;
-        fs::copy_file(fixtureDir() / (std::string(g.stem) + ".pl4"), dir / (std::string(g.stem) + ".pl4"));
+        const fs::path common = fixtureDir() / (std::string(g.stem) + ".pl4");
+        fs::copy_file(fs::exists(common) ? common : aloneFixture(g.stem), dir / (std::string(g.stem) + ".pl4"));
         for (const char* rev : g.revs) {
             for (const char* type : {"ASCII", "BINARY", "BINARY32", "FLOAT32"}) {
                 for (bool cff : {false, true}) {
@@ -296,6 +323,55 @@ TEST(Goldens, ConfigurationTexts)
             }
         }
     }
+}
+
+// Revision 1991, asked for or by default, has no time multiplier: its reader
+// takes every stamp as microseconds and the date month first. A surge of
+// 10 ns steps must end there at 20 us, not at 20 ms.
+TEST(Revision1991, SurgeEndsAt20MicrosecondsDateMonthFirst)
+{
+    TempDir dir;
+    fs::copy_file(aloneFixture("surge_10ns"), dir / "surge.pl4");
+    struct Form {
+        std::vector<std::string> words;
+        const char* type;
+    };
+    const Form forms[] = {{{}, "ASCII"}, {{"1991"}, "ASCII"}, {{"binary"}, "BINARY"}, {{"FLOAT32", "1991"}, "FLOAT32"}};
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.words.empty() ? std::string("no words") : f.words[0]);
+        removeOutputs(dir.path(), "surge");
+        std::vector<std::string> args{"surge.pl4"};
+        args.insert(args.end(), f.words.begin(), f.words.end());
+        const Conversion r = convert(dir.path(), args);
+        ASSERT_EQ(r.rc, 0) << r.out;
+        // The data type is the configuration's last line: no multiplier follows.
+        const std::string cfg = testsupport::readFile(dir / "surge.cfg");
+        const std::string tail =
+            "\r\n12/07/19,14:05:09.000000\r\n12/07/19,14:05:09.000000\r\n" + std::string(f.type) + "\r\n";
+        ASSERT_GE(cfg.size(), tail.size());
+        EXPECT_EQ(cfg.substr(cfg.size() - tail.size()), tail) << cfg;
+
+        const ReadBack rb = readBack(dir / "surge.cfg", false, true);
+        ASSERT_EQ(rb.head.count("error"), 0u) << rb.raw.substr(0, 400);
+        EXPECT_EQ(rb.head.at("startdate"), (std::vector<std::string>{"startdate", "19", "12", "7"}));
+        ASSERT_EQ(rb.S.size(), 2001u);
+        for (std::size_t k = 0; k < rb.S.size(); ++k)
+            ASSERT_NEAR(std::stod(rb.S[k][3]), static_cast<double>(k) * 10e-9, 0.5e-6 + 1e-12) << "sample " << k + 1;
+        EXPECT_NEAR(std::stod(rb.S.back()[3]), 2e-5, 0.5e-6);
+        // The rate line keeps the exact step.
+        EXPECT_NEAR(std::stod(rb.S.back()[4]), 2e-5, 1e-12);
+    }
+
+    // Past 2^31 microseconds the stamps of revision 1991 would wrap: refused,
+    // and the later revisions, which have a multiplier, take the record.
+    fs::copy_file(aloneFixture("span_3000_s"), dir / "long.pl4");
+    Conversion r = convert(dir.path(), {"long.pl4", "1991"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("revision 1991: choose revision 1999 or 2013. No file was written."), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "long"));
+    r = convert(dir.path(), {"long.pl4", "1999"});
+    EXPECT_EQ(r.rc, 0) << r.out;
 }
 
 const fs::path& faultDir()
@@ -578,7 +654,7 @@ TEST(Options, WordsInAnyOrderAndCase)
         {{"Cff", "1999", "FLOAT32"}, ".cff", "FLOAT32", "2013"},
         {{"ASCII", "BINARY"}, ".cfg", "BINARY", "1991"},
         {{"BINARY32X", "1999"}, ".cfg", "BINARY32", "1999"},
-        {{"ASCIIX", "binary"}, ".cfg", "BINARY", "1991"},
+        {{"", "binary", ""}, ".cfg", "BINARY", "1991"},
     };
     for (const C& c : cases) {
         TempDir dir;
@@ -591,6 +667,38 @@ TEST(Options, WordsInAnyOrderAndCase)
         EXPECT_EQ(rb.head.at("ft")[1], c.ft);
         EXPECT_EQ(rb.head.at("rev")[1], c.rev);
         EXPECT_EQ(fs::exists(dir / "case.dat"), std::string(c.file) == ".cfg");
+    }
+}
+
+// A word that matches nothing, or one past the three that are read, would
+// give files of another form than asked: refused by name with the usage
+// line, before the plot file is even looked for.
+TEST(Options, UnknownAndSurplusWordsAreRefused)
+{
+    struct C {
+        std::vector<std::string> args;
+        const char* why;
+    };
+    const C cases[] = {
+        {{"case.pl4", "1999", "ASCI"}, "The option word \"ASCI\" is not known."},
+        {{"case.pl4", "ASCIIX", "binary"}, "The option word \"ASCIIX\" is not known."},
+        {{"case.pl4", "cff", "2031"}, "The option word \"2031\" is not known."},
+        {{"case.pl4", "1999", "ASCII", "CFF", "FLOAT32"},
+         "The option word \"FLOAT32\" is one too many: at most three are read."},
+        {{"missing.pl4", "ASCI"}, "The option word \"ASCI\" is not known."},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        fs::copy_file(fixtureDir() / "clike_basic.pl4", dir / "case.pl4");
+        const Conversion r = convert(dir.path(), c.args);
+        EXPECT_NE(r.rc, 0);
+        EXPECT_NE(r.out.find(std::string(c.why) + " Nothing was converted.\n"
+                             "Usage: tessiva PLOTFILE [1991|1999|2013] [ASCII|BINARY|BINARY32|FLOAT32] [CFF]\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("DOESN'T EXIST"), std::string::npos) << r.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
 }
 
@@ -612,11 +720,34 @@ TEST(FileChoice, DeckNamesPromptsAndEndings)
     EXPECT_LT(dat, pl4);
     EXPECT_NE(r.out.find(std::to_string(fs::file_size(dir / "case.dat")) + "  case.dat"), std::string::npos);
 
-    // A missing file: the message, then the prompt; END ends without files.
-    r = convert(dir.path(), {"nofile.pl4"}, {"END"});
+    // A missing file named on the command line: the message naming it and a
+    // failure, with no prompt that a script would wait at.
+    r = convert(dir.path(), {"nofile.pl4", "1999"}, {"case"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("THE FILE nofile.pl4  DOESN'T EXIST!"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SEND .PL4 FILE NAME"), std::string::npos) << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "nofile"));
+    // One that is there but cannot be read: named, and a failure.
+    fs::create_directories(dir / "folder.pl4");
+    r = convert(dir.path(), {"folder.pl4"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("The file folder.pl4 cannot be read: it is not a plain file. Nothing was converted."),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(anyOutput(dir.path(), "folder"));
+
+    // A missing name typed at the prompt: the message, then the prompt again;
+    // END ends without files and without a failure, the end of the input
+    // with one.
+    r = convert(dir.path(), {}, {"nofile", "END"});
     EXPECT_EQ(r.rc, 0);
     EXPECT_NE(r.out.find("THE FILE nofile.pl4  DOESN'T EXIST!"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SEND .PL4 FILE NAME [<CR> to PLOT: prompt, DIR, END] "), std::string::npos);
+    const std::size_t first = r.out.find("SEND .PL4 FILE NAME");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SEND .PL4 FILE NAME", first + 1), std::string::npos) << r.out;
+    r = convert(dir.path(), {}, {"nofile"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("No plot file was named: nothing to convert, no file written."), std::string::npos) << r.out;
     EXPECT_FALSE(anyOutput(dir.path(), "nofile"));
 
     // A blank answer: a clear message and no file.

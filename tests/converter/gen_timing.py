@@ -3,7 +3,9 @@
 readers' fixture generator (tests/tools/gen_pl4.py).
 
     gen_timing.py OUTDIR        every case into OUTDIR/NAME.pl4
+    gen_timing.py OUTDIR NAME   one case, also those that "every case" leaves out
 """
+import math
 import os
 import sys
 
@@ -52,7 +54,29 @@ CASES = {
 }
 
 
+# Left out of the round trips for their length; asked for by name.
+ALONE = {
+    # a lightning surge: 10 ns steps to 20 us, on a date whose day and month
+    # read otherwise when their places are swapped
+    "surge_10ns": lambda: gen_pl4.clike(["SURGE"], [], [1, 0], 2,
+                                        rows(2001, 10e-9, [lambda q: 1e5 * (math.exp(-q / 700.0) -
+                                                                            math.exp(-q / 15.0))]),
+                                        full=True, texts=["L4FULL= 1"], date="07-Dec-19  14.05.09"),
+    # past 2^31 microseconds
+    "span_3000_s": lambda: clike([[0.0, 1.0, 2.0, 3.0], [3000.0, 4.0, 5.0, 6.0]]),
+}
+
+
 def main(argv):
+    if len(argv) == 3:
+        known = dict(CASES, **ALONE)
+        if argv[2] not in known:
+            sys.stderr.write("unknown case %s\n" % argv[2])
+            return 2
+        os.makedirs(argv[1], exist_ok=True)
+        with open(os.path.join(argv[1], argv[2] + ".pl4"), "wb") as f:
+            f.write(known[argv[2]]())
+        return 0
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2

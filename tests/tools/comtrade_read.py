@@ -6,6 +6,10 @@ the outside recordings it is checked on.
     comtrade_read.py FILE.cfg      the pair FILE.cfg / FILE.dat
     comtrade_read.py FILE.cff      the single-file form
     comtrade_read.py --config FILE.cfg   the configuration alone
+    comtrade_read.py --rev1991 FILE.cfg  read as a reader of revision 1991 does,
+                                   whatever the file says: no time multiplier
+                                   (stamps are microseconds, a line after the
+                                   file type is not read) and dates mm/dd/yy
 
 Prints tab-separated lines:
     rev     YEAR
@@ -16,6 +20,7 @@ Prints tab-separated lines:
     lf      FREQ
     rate    SAMP    ENDSAMP         (one line per rate)
     start   DATE    TIME
+    startdate YEAR  MONTH   DAY     (the start date's fields as the rules place them)
     trigger DATE    TIME
     ft      TYPE
     timemult X
@@ -51,8 +56,9 @@ def fields(line):
     return [f.strip() for f in line.split(",")]
 
 
-def parse_cfg(lines):
-    """lines: the configuration's text lines. Returns a dict."""
+def parse_cfg(lines, rev1991=False):
+    """lines: the configuration's text lines. Returns a dict. rev1991: the
+    rules of revision 1991 whatever the station line says."""
     it = iter([ln.rstrip("\r\n").rstrip("\x1a") for ln in lines])
 
     def nxt():
@@ -101,12 +107,17 @@ def parse_cfg(lines):
     rest = []
     for ln in it:
         rest.append(ln)
-    if rest and rest[0].strip():
+    if rest and rest[0].strip() and not rev1991:
         cfg["timemult"] = float(rest[0])
     if cfg["rev"] == "2013" and len(rest) > 1:
         cfg["codes"] = fields(rest[1])
     frac = cfg["start"][1].split(".")[1] if "." in cfg["start"][1] else ""
     cfg["base"] = 1e-9 if len(frac) > 6 else 1e-6
+    cfg["startdate"] = None
+    parts = cfg["start"][0].split("/")
+    if len(parts) == 3 and all(p.strip().isdigit() for p in parts):
+        a, b, year = (int(p) for p in parts)
+        cfg["startdate"] = (year, a, b) if rev1991 else (year, b, a)
     return cfg
 
 
@@ -188,9 +199,9 @@ def rate_times(cfg, count):
     return times[:count]
 
 
-def read_pair(path, config_only=False):
+def read_pair(path, config_only=False, rev1991=False):
     with open(path, "rb") as f:
-        cfg = parse_cfg(decode(f.read()).splitlines())
+        cfg = parse_cfg(decode(f.read()).splitlines(), rev1991)
     if config_only:
         return cfg, []
     stem = path[:-4]
@@ -211,7 +222,7 @@ def read_pair(path, config_only=False):
 SECTION = re.compile(rb"^--- file type: *([A-Z]+)(?: +([A-Z0-9]+))?(?: *: *(\d+))? *---\r?$", re.I)
 
 
-def read_cff(path):
+def read_cff(path, rev1991=False):
     with open(path, "rb") as f:
         blob = f.read()
     sections, pos = [], 0
@@ -231,7 +242,7 @@ def read_cff(path):
     if kinds[:1] != ["CFG"] or "DAT" not in kinds:
         raise ComtradeError("sections found: %r" % kinds)
     cfg_end = sections[1][3]
-    cfg = parse_cfg(decode(blob[sections[0][4]:cfg_end]).splitlines())
+    cfg = parse_cfg(decode(blob[sections[0][4]:cfg_end]).splitlines(), rev1991)
     dat = sections[-1]
     form = dat[1]
     if form and form != cfg["ft"]:
@@ -245,8 +256,10 @@ def read_cff(path):
     return cfg, parse_binary(cfg, body[:count])
 
 
-def read(path, config_only=False):
-    return read_cff(path) if path.lower().endswith(".cff") else read_pair(path, config_only)
+def read(path, config_only=False, rev1991=False):
+    if path.lower().endswith(".cff"):
+        return read_cff(path, rev1991)
+    return read_pair(path, config_only, rev1991)
 
 
 def fmt(x):
@@ -258,12 +271,13 @@ def fmt(x):
 
 
 def main(argv):
-    config_only = len(argv) == 3 and argv[1] == "--config"
-    if len(argv) != 2 and not config_only:
+    switches, paths = argv[1:-1], argv[-1:] if len(argv) > 1 else []
+    if not paths or any(s not in ("--config", "--rev1991") for s in switches) or paths[0].startswith("--"):
         sys.stderr.write(__doc__)
         return 2
+    config_only = "--config" in switches
     try:
-        cfg, samples = read(argv[-1], config_only)
+        cfg, samples = read(paths[0], config_only, "--rev1991" in switches)
     except (ComtradeError, ValueError, KeyError, IndexError, OSError, struct.error) as e:
         sys.stdout.write("error\t%s\n" % e)
         return 1
@@ -280,6 +294,8 @@ def main(argv):
     for s, e in cfg["rates"]:
         w("rate\t%s\t%d\n" % (fmt(s), e))
     w("start\t%s\n" % "\t".join(cfg["start"]))
+    if cfg["startdate"]:
+        w("startdate\t%d\t%d\t%d\n" % cfg["startdate"])
     w("trigger\t%s\n" % "\t".join(cfg["trigger"]))
     w("ft\t%s\n" % cfg["ft"])
     w("timemult\t%s\n" % fmt(cfg["timemult"]))

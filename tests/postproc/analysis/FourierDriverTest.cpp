@@ -3,6 +3,8 @@
 // the harmonic-source loop writing one card file per requested curve.
 #include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/fortran_format.h"
+#include "postproc/commands/harmonic_commands.h"
 #include "postproc/commands/session.h"
 #include "postproc/plotkit/PlotKit.h"
 #include "postproc/readers/MurvainHooks.h"
@@ -164,6 +166,50 @@ TEST(FourierDriver, HarmonicSourceLoop)
     EXPECT_NEAR(std::stod(voltage[1].substr(20, 10)), 250, 1e-9);
     // The loop analysed each curve in column 1, the last one left there.
     EXPECT_EQ(d.s.shared.plot.y(5, 1), d.s.shared.plot.y(5, 2));
+}
+
+// The frequency answered at the FOURIER prompt: a positive one replaces the
+// setting, 0 keeps it, and a negative one (read only by the sliding analysis)
+// leaves it as it was; one period of the setting is analysed in every case.
+TEST(FourierDriver, CommandAnalysesOnePeriodOfTheSettingWhateverTheAnswersSign)
+{
+    struct Case {
+        const char* answer;
+        bool logsPair;
+    };
+    const Case cases[] = {{"0 -60", true}, {"0 0", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Driver d({1});
+        d.s.set.FREQFR = 500; // 6.4 steps of 1/3200 s
+        d.s.set.NFORSP = 40;
+        d.s.set.NOGNU = 1;
+        d.s.hdr().NOLOG = 0;
+        d.s.next.FTMAX = d.s.curves().TPOINT.back();
+        for (const char* k : {c.answer, "", "", "", "", "", "END"})
+            d.h.keys.push(k);
+        plotkit::CallLog drawn;
+        pp::PlotRoutines plot;
+        plot.fourierPeriod = [&drawn](pp::Session& s, pp::Console& con, const pp::FourierWindow& w) {
+            pp::fourierPeriod(s, con, w, {&drawn, true});
+        };
+        pp::fourierCommand(d.s, d.h.con, plot, pp::StudyRoutines{}, false);
+        d.h.con.flush();
+        const std::string log = testsupport::readFile(d.dir / "murvain.log");
+        EXPECT_EQ(d.s.set.FREQFR, 500.0);
+        EXPECT_EQ(log.find("TIME0, FREQFR ") != std::string::npos, c.logsPair) << log;
+        if (c.logsPair) {
+            EXPECT_NE(log.find(pp::fformat("('TIME0, FREQFR ',2(1P,E16.5))", {0.0, 500.0})), std::string::npos) << log;
+        }
+        // Six points from the first one after T-beg; point 8 the first at or past the period's end.
+        EXPECT_NE(log.find("ICERO,IPERIOD,IPOINTS,TIME0,TIME0+PERIOD,DELTAT\n     2     8     6"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Begin the Fourier series computation using     6  equidistant points."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(d.h.count("is refused"), 0) << d.h.out.str();
+        EXPECT_FALSE(starting(drawn.lines(), "setfil(").empty()); // and its spectrum drawn
+    }
 }
 
 }  // namespace fourier_driver_test
