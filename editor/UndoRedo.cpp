@@ -79,6 +79,18 @@ void RestoreOrder(TRorazodObjectList& list, const std::vector<TRorazodObject*>& 
     }
 }
 
+// Puts obj at index `at` of the level, or at its end when the level is
+// shorter.
+void PutBack(TRorazodObjectList& list, int at, TRorazodObject* obj)
+{
+    std::vector<TRorazodObject*> after;
+    while (at >= 0 && list.Count() > at)
+        after.push_back(list.ExtractObject(list.GetItem(at)));
+    CircuitDocument::AdoptObject(list, obj);
+    for (TRorazodObject* o : after)
+        list.AddObject(o);
+}
+
 } // namespace
 
 TUndoRedoBuffer::TUndoRedoBuffer() : Clones(nullptr, true, nullptr, nullptr), Objects(false) {}
@@ -113,10 +125,14 @@ uint8_t TUndoRedo::InverseKindOf(int kind)
     }
 }
 
-void TUndoRedo::takeOut(TRorazodObject* obj, TRorazodObjectList& into)
+void TUndoRedo::takeOut(TRorazodObject* obj, TUndoRedoBuffer& into)
 {
-    if (circuit_.UndoActiveList().ExtractObject(obj))
-        CircuitDocument::AdoptObject(into, obj);
+    TRorazodObjectList& active = circuit_.UndoActiveList();
+    const int place = active.IndexOf(obj);
+    if (!active.ExtractObject(obj))
+        return;
+    CircuitDocument::AdoptObject(into.Clones, obj);
+    into.Places.push_back(place);
 }
 
 void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, int32_t value1, int32_t value2,
@@ -148,12 +164,12 @@ void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, 
     } else if (kind == ukDelete) {
         if (list) {
             for (TRorazodObject* o : ListItems(*list)) {
-                takeOut(o, e->Clones);
+                takeOut(o, *e);
                 list->ExtractObject(o);
             }
             circuit_.SetUndoModified(true);
         } else if (obj) {
-            takeOut(obj, e->Clones);
+            takeOut(obj, *e);
             circuit_.SetUndoModified(true);
         }
     } else if (kind == ukCompress) {
@@ -164,7 +180,7 @@ void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, 
         // puts them where it did.
         e->Offset = QPoint(value1, value2);
         if (obj)
-            takeOut(obj, e->Clones);
+            takeOut(obj, *e);
         e->Objects.Clear();
     } else if (kind == ukEditLabel && e->Objects.Count() > 0) {
         TRorazodObject* o = e->Objects.GetItem(0);
@@ -386,7 +402,7 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
     const int kind = h.Kind;
     if (IsNewKind(kind)) {
         for (TRorazodObject* o : ListItems(h.Objects))
-            takeOut(o, n.Clones);
+            takeOut(o, n);
         ClearSelection(sel);
     } else if (kind == ukRotate) {
         n.Value1 = (h.Value1 + 180) % 360;
@@ -428,15 +444,19 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
             o->Assign(*h.Clones.GetItem(i), true);
         }
     } else if (kind == ukDelete) {
-        while (h.Clones.Count() > 0) {
-            TRorazodObject* o = h.Clones.ExtractObject(h.Clones.GetItem(0));
-            CircuitDocument::AdoptObject(active, o);
+        // Taken out one after another, the objects go back the other way
+        // round, each to its place: the level's order, which is the drawing
+        // order and the order of the deck's cards, comes back whole.
+        const std::vector<TRorazodObject*> back = ListItems(h.Clones);
+        for (size_t i = back.size(); i-- > 0;) {
+            h.Clones.ExtractObject(back[i]);
+            PutBack(active, i < h.Places.size() ? h.Places[i] : active.Count(), back[i]);
         }
     } else if (kind == ukCompress) {
         auto* g = dynamic_cast<TRorazodGroup*>(first);
         if (!g)
             return;
-        takeOut(g, n.Clones);
+        takeOut(g, n);
         sel.ExtractObject(g);
         n.Objects.Clear();
         std::vector<TRorazodObject*> members, copies;

@@ -62,6 +62,9 @@ public:
     int32_t Value1 = 0, Value2 = 0, Value3 = 0;
     uint8_t Kind = 0;
     uint8_t InverseKind = 0;
+    // Of an entry that took objects out of the level: the index each object
+    // of Clones had in the level when it was taken out, one after another.
+    std::vector<int> Places;
 
     bool RefersTo(const std::vector<const TRorazodObject*>& objs) const;
 };
@@ -128,7 +131,8 @@ private:
     void carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n);
     // Frees an entry and, with it, every entry that pointed to what it owned.
     void release(Entry entry);
-    void takeOut(TRorazodObject* obj, TRorazodObjectList& into);
+    // Moves obj from the level into the entry's Clones, noting its place.
+    void takeOut(TRorazodObject* obj, TUndoRedoBuffer& into);
     // Every entry that names from[i] names to[i] instead.
     void retarget(const std::vector<TRorazodObject*>& from, const std::vector<TRorazodObject*>& to);
 

@@ -8,6 +8,7 @@
 #include "model/ObjectStream.h"
 #include "model/Template.h"
 
+#include <QHash>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -110,6 +111,36 @@ void readNodeXml(TNode& node, const QXmlStreamAttributes& a, const XmlIntReader&
     node.Internal = XmlBool(a, "Internal");
     node.ShortCir = XmlBool(a, "ShortCir");
     node.Inherited = in.get<uint16_t>("Inherited", 0);
+}
+
+// A node holds 6 characters of its name; what a hand-edited file has beyond
+// them is cut, and the load's report says so. User names are noted as
+// written, so that two that become one when cut can be refused.
+void noteNodeName(const TNode& node, const QXmlStreamAttributes& a, const QString& place, XmlLoadReport& report)
+{
+    const QString written = attr(a, "Value");
+    if (!written.mid(6).trimmed().isEmpty())
+        report.CutNodeNames << place + QStringLiteral(": Value=\"") + written + QLatin1Char('"');
+    if (node.UserNamed && !node.DeckName.trimmed().isEmpty())
+        report.UserNodeNames.push_back({written.trimmed(), node.DeckName.trimmed(), place});
+}
+
+// Two user names that differ as written but are one when cut would join
+// nodes the file keeps apart. Letter case tells no names apart: the engine
+// reads them all in upper case.
+void refuseNamesJoinedByCut(const XmlLoadReport& report)
+{
+    QHash<QString, const XmlLoadReport::NodeName*> byHeld;
+    for (const XmlLoadReport::NodeName& n : report.UserNodeNames) {
+        const XmlLoadReport::NodeName*& first = byHeld[n.Held.toUpper()];
+        if (!first) {
+            first = &n;
+        } else if (first->Written.compare(n.Written, Qt::CaseInsensitive) != 0) {
+            throw EModelError(
+                QStringLiteral("Node names \"%1\" (%2) and \"%3\" (%4) are both \"%5\" when cut to 6 characters")
+                    .arg(first->Written, first->Place, n.Written, n.Place, n.Held));
+        }
+    }
 }
 
 void writeIconXml(const TRorazodComp& c, QXmlStreamWriter& w)
@@ -231,8 +262,10 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
             if (nodeNo > c.NodeCount())
                 c.SetNodeCount(nodeNo);
             const QXmlStreamAttributes na = r.attributes();
-            readNodeXml(*c.Nodes.GetItem(nodeNo - 1), na,
-                        XmlIntReader(na, where + QStringLiteral(" node ") + QString::number(nodeNo), report));
+            const QString place = where + QStringLiteral(" node ") + QString::number(nodeNo);
+            TNode& node = *c.Nodes.GetItem(nodeNo - 1);
+            readNodeXml(node, na, XmlIntReader(na, place, report));
+            noteNodeName(node, na, place, report);
             r.skipCurrentElement();
         } else if (upper == QLatin1String("DATA")) {
             ++dataNo;
@@ -601,6 +634,8 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
     }
     if (r.hasError())
         notWellFormed(r);
+    if (depth == 0)
+        refuseNamesJoinedByCut(report);
 }
 
 XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list, QXmlStreamReader& r,
@@ -620,6 +655,12 @@ XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list
             warning += QStringLiteral("\n\n");
         warning += QStringLiteral("These attributes were out of range and took their defaults:\n") +
                    report.OutOfRange.join(QStringLiteral("\n"));
+    }
+    if (!report.CutNodeNames.isEmpty()) {
+        if (!warning.isEmpty())
+            warning += QStringLiteral("\n\n");
+        warning += QStringLiteral("These node names were longer than 6 characters and were cut:\n") +
+                   report.CutNodeNames.join(QStringLiteral("\n"));
     }
     if (!warning.isEmpty())
         ShowMessageBox(ui, warning, DlgType::Warning, mbOK);

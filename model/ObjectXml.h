@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -38,6 +39,17 @@ struct XmlLoadReport {
     // `where: Name="value"` of integer attributes outside the field they
     // fill, which took their defaults instead.
     QStringList OutOfRange;
+    // `where: Value="name"` of node names longer than the 6 characters a
+    // node holds, which were cut.
+    QStringList CutNodeNames;
+    // Every user-named node read: its name as written and as the node holds
+    // it, so that names which become one when cut can be found.
+    struct NodeName {
+        QString Written;
+        QString Held;
+        QString Place;
+    };
+    std::vector<NodeName> UserNodeNames;
 };
 
 // The integer attributes of one element, each for a field of a given type:
@@ -86,7 +98,8 @@ void ReadCompXml(TRorazodComp& comp, QXmlStreamReader& r, uint16_t version, XmlL
 // One child element per object, in list order.
 void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w);
 // Reads the child elements of the element `r` is positioned on, up to its
-// end tag. Throws EModelError when the document itself is not well formed.
+// end tag. Throws EModelError when the document itself is not well formed,
+// or when two user node names that differ become one when cut.
 void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
                        XmlLoadReport& report);
 // The list reader for callers that hand the circuit on: components left out

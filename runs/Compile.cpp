@@ -46,6 +46,13 @@ bool isReservedName(const QString& name)
     return name == GroundName || reserved.contains(name.trimmed(), Qt::CaseInsensitive);
 }
 
+// The engine reads node names in upper case: names that differ only in
+// letter case are one node in the deck.
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 QString quoted(const QString& s)
 {
     return QLatin1Char('"') + s + QLatin1Char('"');
@@ -385,7 +392,7 @@ bool TCompiler::checkNames()
             TRorazodNode& qn = *list.GetItem(q);
             if (qn.nNode == pn.nNode) {
                 QString chosen = pn.nName;
-                if (!qn.nName.isEmpty() && qn.nName != pn.nName) {
+                if (!qn.nName.isEmpty() && !sameName(qn.nName, pn.nName)) {
                     if (pn.nRefNode && qn.nRefNode) {
                         ShowError3(owner_.Ui(), QStringLiteral("Illegal duplicate node name situation in group!"),
                                    qn.nName + QStringLiteral(" and ") + pn.nName,
@@ -412,15 +419,15 @@ bool TCompiler::checkNames()
                 }
                 // Unnamed terminals of a named node take its name too, so
                 // no node ends with two names.
-                if (pn.nName != chosen)
+                if (!sameName(pn.nName, chosen))
                     pn.nUserNamed = false;
-                if (qn.nName != chosen)
+                if (!sameName(qn.nName, chosen))
                     qn.nUserNamed = false;
                 pn.nName = chosen;
                 qn.nName = chosen;
                 continue;
             }
-            if (p < q && !(pn.nRefNode && qn.nRefNode) && qn.nName == pn.nName && !isReservedName(pn.nName) &&
+            if (p < q && !(pn.nRefNode && qn.nRefNode) && sameName(qn.nName, pn.nName) && !isReservedName(pn.nName) &&
                 pn.GetPhaIdx(1) == qn.GetPhaIdx(1) && !skipSame && !allSame) {
                 const ModalResult r = ShowMessageBox2(
                     owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
@@ -585,7 +592,10 @@ bool TCompiler::writeBack(TRorazodObjectList& list, int& internalCount)
                 continue;
             const QPoint p = comp->GetNodePos(c);
             t.Referenced = n->nRefCount > 0;
-            t.DeckName = n->nName;
+            // A user's name stays as typed when the node's name is the same
+            // but for letter case.
+            if (!(t.UserNamed && sameName(t.DeckName.trimmed(), n->nName)))
+                t.DeckName = n->nName;
             t.PhaseIndex = uint8_t(nodes.GetPhaseOffset(p, t.CompiledNode));
             t.Error = n->Error != 0;
             int k;

@@ -441,7 +441,7 @@ void TRorazodNodeList::AddComp(TRorazodComp& comp)
         const int hit = FindNodeAt(p, k);
         if (hit >= 0) {
             TRorazodNode& n = *nodes_[size_t(hit)];
-            if (t.UserNamed && n.nUserNamed && t.DeckName.trimmed() != n.nName)
+            if (t.UserNamed && n.nUserNamed && t.DeckName.trimmed().compare(n.nName, Qt::CaseInsensitive) != 0)
                 n.Error = 1;
             else if (t.UserNamed) {
                 n.nName = t.DeckName.trimmed();

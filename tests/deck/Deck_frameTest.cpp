@@ -273,6 +273,44 @@ TEST(DeckFrame, SecondCallStartsFromCleanFlags)
     EXPECT_EQ(second, f.deck());
 }
 
+// The engine reads node names in upper case: "bus" and "BUS" on two nodes
+// are one node in the deck. The compile before the deck asks, and the deck
+// joins them only when the user accepts; the names stay as typed.
+TEST(DeckFrame, NodeNamesDifferingInCaseAreAskedAboutBeforeTheDeckJoinsThem)
+{
+    const struct {
+        ModalResult answer;  // None: the two terminals are wired, one node
+        bool written;
+    } table[] = {{ModalResult::OK, true}, {ModalResult::Abort, false}, {ModalResult::None, true}};
+    for (const auto& row : table) {
+        const std::string what = modalResultName(row.answer).toStdString();
+        Frame f;
+        TRorazodComp* r1 = f.add(0, "RESISTOR", "bus", "LOAD1", "10");
+        TRorazodComp* r2 = f.add(0, "RESISTOR", "BUS", "LOAD2", "20");
+        if (row.answer == ModalResult::None)
+            f.wire(r1->GetNodePos(1), r2->GetNodePos(1));
+        else
+            f.ui.queueResult(row.answer);
+        const bool compiled = f.compile();
+        EXPECT_EQ(compiled, row.written) << what;
+        if (row.answer == ModalResult::None) {
+            EXPECT_TRUE(f.ui.questions().isEmpty()) << what;
+        } else {
+            ASSERT_EQ(f.ui.questions().size(), 1) << what;
+            EXPECT_EQ(f.ui.questions()[0].text, "Same name on different nodes: \"bus\".\nAccept?");
+        }
+        EXPECT_EQ(r1->GetNode(1)->DeckName, "bus") << what;
+        EXPECT_EQ(r2->GetNode(1)->DeckName, "BUS") << what;
+        EXPECT_FALSE(r1->GetNode(1)->Error || r2->GetNode(1)->Error) << what;
+        if (!compiled)
+            continue;
+        ASSERT_TRUE(f.write()) << what;
+        const std::string deck = f.deck();
+        EXPECT_NE(deck.find("\n  BUS   LOAD1 "), std::string::npos) << what << "\n" << deck;
+        EXPECT_NE(deck.find("\n  BUS   LOAD2 "), std::string::npos) << what << "\n" << deck;
+    }
+}
+
 TEST(DeckFrame, VintageIsClosedWhereTheStreamStands)
 {
     // Unsorted: a wide switch written straight into the deck is switched

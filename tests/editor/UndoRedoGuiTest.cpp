@@ -125,7 +125,7 @@ TEST(UndoRedo, DeleteAndMoveBothWays)
     EXPECT_TRUE(w.modified);
     EXPECT_EQ(w.undo.UndoCaption(), "Undo Delete");
     w.undo.Undo();
-    EXPECT_EQ(w.texts(), "b@10,0 a@0,0 c@20,0");
+    EXPECT_EQ(w.texts(), "a@0,0 b@10,0 c@20,0");
     EXPECT_FALSE(w.modified);
     EXPECT_EQ(w.undo.RedoCaption(), "Redo Delete");
     w.undo.Redo();
@@ -140,12 +140,68 @@ TEST(UndoRedo, DeleteAndMoveBothWays)
     w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 5, 10);
     w.select({});
     w.undo.Undo();
-    EXPECT_EQ(w.texts(), "b@10,0 a@0,0 c@20,0");
+    EXPECT_EQ(w.texts(), "a@0,0 b@10,0 c@20,0");
     EXPECT_EQ(w.doc.SelectList.Count(), 2);
     EXPECT_TRUE(a->Selected && b->Selected);
     EXPECT_EQ(w.undo.RedoCaption(), "Redo Move");
     w.undo.Redo();
-    EXPECT_EQ(w.texts(), "b@15,10 a@5,10 c@20,0");
+    EXPECT_EQ(w.texts(), "a@5,10 b@15,10 c@20,0");
+}
+
+// The order of a level is the drawing order and the order of the deck's
+// cards: undoing a Delete puts every object back at its place, whatever
+// the order it was selected in, at the top level and inside a group.
+TEST(UndoRedo, DeleteUndoneKeepsTheOrderOfTheLevel)
+{
+    const struct {
+        const char* what;
+        std::vector<int> selected;  // indexes into a b c d e, in selection order
+        const char* left;
+    } table[] = {
+        {"middle", {2}, "a b d e"},
+        {"end", {4}, "a b c d"},
+        {"first", {0}, "b c d e"},
+        {"end and middle, selected from the back", {4, 1}, "a c d"},
+        {"first, middle and end", {0, 2, 4}, "b d"},
+        {"all", {3, 0, 4, 1, 2}, ""},
+    };
+    for (bool inGroup : {false, true}) {
+        for (const auto& row : table) {
+            const std::string where = std::string(row.what) + (inGroup ? " in a group" : "");
+            FakeWindow w;
+            w.addText("before", {0, 0});
+            if (inGroup) {
+                auto* g = new TRorazodGroup(w.doc.ActiveList);
+                w.doc.ActiveList->AddObject(g);
+                w.addText("after", {0, 0});
+                w.doc.ActiveList = &g->Members;
+            }
+            std::vector<TRorazodObject*> objs;
+            for (const char* name : {"a", "b", "c", "d", "e"})
+                objs.push_back(w.addText(name, {0, 0}));
+            auto names = [&w] { return w.texts().remove(QStringLiteral("@0,0")); };
+            const QByteArray start = w.stream();
+            const QString all = names();
+            std::vector<TRorazodObject*> picked;
+            for (int i : row.selected)
+                picked.push_back(objs[size_t(i)]);
+            w.select({});
+            for (TRorazodObject* o : picked) {
+                o->SetSelected(true);
+                w.doc.SelectList.AddObject(o);
+            }
+            w.undo.RecordAndCommit(ukDelete, &w.doc.SelectList, nullptr);
+            const QString left = inGroup ? QString::fromLatin1(row.left) : ("before " + QString(row.left)).trimmed();
+            EXPECT_EQ(names(), left) << where;
+            for (int round = 0; round < 2; ++round) {
+                w.undo.Undo();
+                EXPECT_EQ(names(), all) << where;
+                EXPECT_EQ(w.stream(), start) << where;
+                w.undo.Redo();
+                EXPECT_EQ(names(), left) << where;
+            }
+        }
+    }
 }
 
 TEST(UndoRedo, RotationRecordsTheReverseTurn)
@@ -300,10 +356,7 @@ TEST(UndoRedo, RandomSequencesComeBackByteForByte)
                 w.undo.RecordAndCommit(ukMove, &w.doc.SelectList, nullptr, 5, -10);
                 break;
             case 2:
-                // Undo puts deleted objects back at the end of the level,
-                // so only the last keeps the stream's order.
                 if (!o) continue;
-                o = list.GetItem(list.Count() - 1);
                 w.select({o});
                 w.undo.RecordAndCommit(ukDelete, &w.doc.SelectList, nullptr);
                 break;

@@ -334,4 +334,71 @@ conn: NumPhases="300")");
     EXPECT_EQ(w->Color, 0xFFFFFFFFu);
 }
 
+// A node holds 6 characters of its name: a longer one is cut and named in
+// the report, and two user names that differ but are one when cut (a
+// resistor between LONGNAME1 and LONGNAME2 would be shorted) are refused.
+TEST_F(ObjectXml, NodeNamesLongerThanSixAreCutAndNamesJoinedByTheCutRefused)
+{
+    auto resistor = [](const char* id, const char* from, const char* to, bool userNamed = true) {
+        const QString named = userNamed ? QStringLiteral(" UserNamed=\"true\"") : QString();
+        return QStringLiteral(R"(<comp Name="RLC" Id="%1"><comp_content><node Name="From" Value="%2"%4/>)"
+                              R"(<node Name="To" Value="%3"%4/></comp_content></comp>)")
+            .arg(QLatin1String(id), QLatin1String(from), QLatin1String(to), named);
+    };
+    auto circuit = [](const QString& inner) { return ("<circuit>" + inner + "</circuit>").toUtf8(); };
+    auto inGroup = [](const QString& inner) {
+        return QStringLiteral(R"(<comp Name="GROUP" Id="G"><comp_content/><objects>)") + inner +
+               QStringLiteral("</objects></comp>");
+    };
+
+    // Cut alone: read, named in the report and in the load's one message.
+    {
+        test::TestCircuit c;
+        const XmlLoadReport rep = fromXml(c, circuit(resistor("R1", "LONGNAME1", "BUS")));
+        EXPECT_EQ(rep.CutNodeNames, QStringList({R"(comp RLC (R1) node 1: Value="LONGNAME1")"}));
+        ASSERT_EQ(c.list.Count(), 1);
+        EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(0))->GetNode(1)->DeckName, "LONGNA");
+        ASSERT_EQ(c.ui.messages().size(), 1);
+        EXPECT_EQ(c.ui.messages()[0], "These node names were longer than 6 characters and were cut:\n"
+                                      R"(comp RLC (R1) node 1: Value="LONGNAME1")");
+    }
+
+    const struct {
+        const char* what;
+        QString objects;
+        const char* first;   // the two names the refusal names; null: read
+        const char* second;
+    } table[] = {
+        {"one resistor shorted", resistor("R1", "LONGNAME1", "LONGNAME2"), "LONGNAME1", "LONGNAME2"},
+        {"a cut name meets a six-character one", resistor("R1", "LONGNA", "x") + resistor("R2", "LONGNAME1", "y"),
+         "LONGNA", "LONGNAME1"},
+        {"letter case tells no names apart", resistor("R1", "longname1", "x") + resistor("R2", "LONGNAME2", "y"),
+         "longname1", "LONGNAME2"},
+        {"across group levels", resistor("R1", "LONGNAME1", "x") + inGroup(resistor("M", "LONGNAME2", "y")),
+         "LONGNAME1", "LONGNAME2"},
+        {"the same name twice joins as written", resistor("R1", "LONGNAME1", "x") + resistor("R2", "LongName1", "y"),
+         nullptr, nullptr},
+        {"names the compiler replaces join nothing",
+         resistor("R1", "LONGNAME1", "x") + resistor("R2", "LONGNAME2", "y", false), nullptr, nullptr},
+    };
+    for (const auto& row : table) {
+        test::TestCircuit c;
+        QXmlStreamReader r(circuit(row.objects));
+        ASSERT_TRUE(r.readNextStartElement());
+        if (!row.first) {
+            EXPECT_NO_THROW(ReadObjectListXmlReported(c.ui, c.list, r, kObjectStreamVersion, nullptr)) << row.what;
+            continue;
+        }
+        try {
+            ReadObjectListXmlReported(c.ui, c.list, r, kObjectStreamVersion, nullptr);
+            ADD_FAILURE() << row.what << ": read";
+        } catch (const EModelError& e) {
+            const QString message = e.message();
+            EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(QLatin1String(row.first))) &&
+                        message.contains(QStringLiteral("\"%1\"").arg(QLatin1String(row.second))))
+                << row.what << ": " << message.toStdString();
+        }
+    }
+}
+
 }  // namespace object_xml_test
