@@ -1,10 +1,11 @@
 // Rorazod: the circuit editor. Qt takes its own platform options from the
 // command line; every argument left is a project file to open.
+#include "app/gui/ActionIcons.h"
 #include "app/gui/AppStyle.h"
-#include "app/gui/MainActions.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
+#include "app/shell/Startup.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -17,8 +18,9 @@ int main(int argc, char** argv)
     rz::ApplyStyleName(rz::ReadStyleName());
 
     rz::QtUiServices ui;
+    ui.setStateFile(rz::StateFolder() + QStringLiteral("Rorazod.state"));
     rz::TSettings settings(ui, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-    QApplication::setWindowIcon(rz::MainActions::letterIcon(QStringLiteral("Rz")));
+    QApplication::setWindowIcon(rz::ActionIcons::programIcon());
     rz::MainWindow main(ui, settings);
     ui.setParent(&main);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -56,7 +56,12 @@ std::unique_ptr<TUndoRedo> CircuitDocument::newHistory()
 {
     auto after = [this](TUndoRedo&, int kind, const TRorazodCustomList& objects, double zoom, int mode,
                         bool modified) {
-        UndoWindowState window{&ZoomFactor, &EditMode, {}, [this] { Repaint(); }};
+        // The step may have changed what the selection covers (an icon's
+        // scale, a resized shape): its frame is measured again.
+        UndoWindowState window{&ZoomFactor, &EditMode, {}, [this] {
+                                   SelectList.UpdateFrame();
+                                   Repaint();
+                               }};
         UndoAfterPerform(*this, window, kind, objects, zoom, mode, modified);
     };
     return std::make_unique<TUndoRedo>(*this, nullptr, after, Settings.UndoBuffers);

@@ -72,7 +72,8 @@ int Locate(CircuitDocument& doc, ObjectCanvas& g, int nodeSizePct, int mode, QPo
 
 double WheelZoom(double zoom, int wheelDelta)
 {
-    return std::clamp(zoom * (1 + wheelDelta / 2000.0), 0.2, 6.0);
+    constexpr double kNotch = 1.12;
+    return std::clamp(zoom * std::pow(kNotch, wheelDelta / 120.0), 0.2, 6.0);
 }
 
 QPoint WheelScroll(QPoint topLeft, double zoom, int wheelDelta)
@@ -150,7 +151,7 @@ void MouseEditor::start(std::unique_ptr<MouseTracker> t)
     if (!t)
         return;
     tracker_ = std::move(t);
-    host_.Grab(true);
+    host_.Grab(tracker_->HoldsInput());
     host_.SetRepeat(tracker_->WantsRepeat());
     // A click already over (a single click) ends the operation at once.
     if (buttons_ == Qt::NoButton) {
@@ -166,12 +167,17 @@ void MouseEditor::feed(const PointerInput& e)
 {
     if (!tracker_ || tracker_->Feed(e))
         return;
+    const bool held = tracker_->HoldsInput();
     finish();
     // The click that ended a drawing is a mouse-down as well; mode 7, which
     // the drawing leaves, swallows it.
     const bool press = e.Kind == PointerInput::Type::Press || e.Kind == PointerInput::Type::DoubleClick;
     if (press && host_.Document().EditMode == 7)
         mouseDown(e);
+    else if (!held)
+        // An operation that only waited (behind a pop-up menu) takes nothing
+        // from what ended it: a new click or key is handled as such.
+        HandleEvent(e);
 }
 
 void MouseEditor::finish()
@@ -540,6 +546,7 @@ void MouseEditor::keyDown(const PointerInput& e)
         SetCursor(0);
         calls_.HideLabelEditors();
         hideInfo();
+        host_.Repaint();
     } else if (doc.EditMode == 0 && one && one->Image.Icon.IsVector) {
         one->Image.ScaleIconX = 1;
         one->Image.ScaleIconY = 1;
@@ -548,11 +555,11 @@ void MouseEditor::keyDown(const PointerInput& e)
     }
 }
 
-void MouseEditor::Wheel(int delta, Qt::KeyboardModifiers mods)
+void MouseEditor::Wheel(int delta, Qt::KeyboardModifiers mods, QPoint pos)
 {
     CircuitView& view = host_.View();
     if (mods.testFlag(Qt::ControlModifier)) {
-        host_.ShowZoomPercent(roundEven(WheelZoom(view.ZoomFactor(), delta) * 100));
+        host_.ZoomAt(roundEven(WheelZoom(view.ZoomFactor(), delta) * 100), pos);
         return;
     }
     const Rect v = view.ViewRect();

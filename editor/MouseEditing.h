@@ -64,13 +64,16 @@ public:
     virtual QPoint VirtualToViewport(QPoint v);
     // "NodeSizePct": the hit tolerance grows with it.
     virtual int NodeSizePct() const { return 100; }
+    // Repaints the circuit; the window then shows what the editing changed
+    // (modified flag, mode, Undo and Redo).
     virtual void Repaint() = 0;
     // Rubber bands drawn over the circuit, redrawn on every repaint; an
     // empty function removes them.
     virtual void SetFeedback(std::function<void(TGrafix&)> draw) = 0;
     // Scrolls so that the view's top-left is `topLeft` (virtual).
     virtual void ScrollTo(QPoint topLeft) = 0;
-    // The mouse and keyboard go to the viewport alone while tracking.
+    // The mouse and keyboard go to the viewport alone while tracking (unless
+    // the operation leaves them to a pop-up menu).
     virtual void Grab(bool on) = 0;
     // Cursor values of the drawing context; 256 hides the pointer.
     virtual void SetCursor(int cursor) = 0;
@@ -83,8 +86,9 @@ public:
     virtual void SetRepeat(bool on) = 0;
     virtual int DoubleClickInterval() const { return 400; }
     virtual int DragDistance() const { return 10; }
-    // The main window's zoom box shows the percentage and applies it.
-    virtual void ShowZoomPercent(int percent) = 0;
+    // Zooms to `percent` with the circuit point under the viewport pixel
+    // `pos` kept under it; the main window's zoom box shows the percentage.
+    virtual void ZoomAt(int percent, QPoint pos) = 0;
     virtual void ShowInfo(const InfoBox& box) = 0;
     // The keyboard focus goes to the canvas (in-place editors lose it).
     virtual void FocusCanvas() {}
@@ -124,6 +128,9 @@ public:
     // A repeated pointer position (auto-scroll while the pointer rests).
     virtual void Repeat() {}
     virtual bool WantsRepeat() const { return false; }
+    // False when the operation must not take the mouse and keyboard: a
+    // pop-up menu that is open meanwhile needs them.
+    virtual bool HoldsInput() const { return true; }
 };
 
 // The hit test of the editing handlers; result 0 nothing, 1 the selection,
@@ -131,7 +138,8 @@ public:
 int Locate(CircuitDocument& doc, ObjectCanvas& g, int nodeSizePct, int mode, QPoint p, bool ignoreSelection,
            int& part, TRorazodObject*& obj);
 
-// Ctrl+wheel: the new zoom factor for one wheel step.
+// Ctrl+wheel: the new zoom factor for a wheel turn (120 a notch); a notch
+// is a step of 12 %, which the eye sees, and turns back exactly.
 double WheelZoom(double zoom, int wheelDelta);
 // The wheel without Ctrl: the new view top-left.
 QPoint WheelScroll(QPoint topLeft, double zoom, int wheelDelta);
@@ -154,7 +162,8 @@ public:
     bool PopupMulti = false;
 
     void HandleEvent(const PointerInput& e);
-    void Wheel(int delta, Qt::KeyboardModifiers mods);
+    // `pos`: the pointer, in viewport pixels.
+    void Wheel(int delta, Qt::KeyboardModifiers mods, QPoint pos);
     void ClickTimeout();
     void RepeatTick();
 

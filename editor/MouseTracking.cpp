@@ -417,9 +417,17 @@ private:
     bool ctrl_ = false;
 };
 
+// Waits while the menu that the press opened is up. The menu has the mouse
+// and keyboard meanwhile, and may take the release as well: a key or a new
+// press here means that it has gone.
 class WaitButtonsUpTracker : public MouseTracker {
 public:
-    bool Feed(const PointerInput& e) override { return !(isPointer(e) && e.Buttons == Qt::NoButton); }
+    bool Feed(const PointerInput& e) override
+    {
+        const bool over = (isPointer(e) && e.Buttons == Qt::NoButton) || isPress(e) || e.Kind == T::KeyDown;
+        return !over;
+    }
+    bool HoldsInput() const override { return false; }
 };
 
 } // namespace

@@ -13,7 +13,8 @@ std::unique_ptr<MouseTracker> DragIconScale(MouseEditor& ed, QPoint start);
 std::unique_ptr<MouseTracker> DragLabel(MouseEditor& ed, QPoint start, TRorazodObject* obj, int index);
 std::unique_ptr<MouseTracker> TrackSelectRect(MouseEditor& ed, QPoint start, bool autoScroll);
 std::unique_ptr<MouseTracker> TrackSelectPolygon(MouseEditor& ed, bool autoScroll);
-// Swallows everything until no button is down.
+// Swallows the pointer until no button is down, leaving the mouse and
+// keyboard to the pop-up menu the press opened.
 std::unique_ptr<MouseTracker> WaitButtonsUp();
 
 // Pen of every rubber band: lime in not-xor.

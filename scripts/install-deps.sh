@@ -16,6 +16,9 @@ PACKAGES=(
   zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
   libreoffice-impress-nogui
+  # icon theme of the common commands' pictures where the desktop names none
+  # (a bare X server, the offscreen tests); the tool-bar goldens show it
+  tango-icon-theme
   # circuit simulator beside the built-in solver in its tests and benchmark
   ngspice
   # numeric oracles of the numerics, Bessel and Fourier tests

@@ -1,12 +1,10 @@
 #include "app/gui/MainActions.h"
 
+#include "app/gui/ActionIcons.h"
+
 #include <QAction>
-#include <QFont>
-#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -18,138 +16,138 @@ namespace {
 // does beside F2; drawing 3-phase lines has no key.
 const ActionDef kActions[] = {
     // File
-    {"aNew", "&New", "", "N"},
-    {"aOpen", "&Open", "Ctrl+O", "O"},
-    {"aSave", "&Save", "Ctrl+S", "S"},
-    {"aSaveAs", "S&ave As", "", "SA"},
-    {"aSaveAll", "Sa&ve All", "", ""},
-    {"aClose", "&Close", "", ""},
-    {"aCloseAll", "C&lose All", "", ""},
-    {"aImport", "&Import circuit file", "", "Im"},
-    {"aExport", "&Export circuit file", "", "Ex"},
-    {"aImportPowerSystem", "Impor&t Power System", "", ""},
-    {"aSaveMetafile", "Save &Metafile", "", ""},
-    {"aPrint", "&Print", "", ""},
-    {"aPrintSetup", "P&rint Setup", "", ""},
-    {"aExit", "E&xit", "", ""},
+    {"aNew", "&New", ""},
+    {"aOpen", "&Open", "Ctrl+O"},
+    {"aSave", "&Save", "Ctrl+S"},
+    {"aSaveAs", "S&ave As", ""},
+    {"aSaveAll", "Sa&ve All", ""},
+    {"aClose", "&Close", ""},
+    {"aCloseAll", "C&lose All", ""},
+    {"aImport", "&Import circuit file", ""},
+    {"aExport", "&Export circuit file", ""},
+    {"aImportPowerSystem", "Impor&t Power System", ""},
+    {"aSaveMetafile", "Save &Metafile", ""},
+    {"aPrint", "&Print", ""},
+    {"aPrintSetup", "P&rint Setup", ""},
+    {"aExit", "E&xit", ""},
     // Edit
-    {"aUndo", "&Undo", "Ctrl+Z", "Un"},
-    {"aRedo", "&Redo", "Ctrl+Y", "Re"},
-    {"aCut", "&Cut", "Ctrl+X", "Ct"},
-    {"aCopy", "C&opy", "Ctrl+C", "Cp"},
-    {"aPaste", "&Paste", "Ctrl+V", "Pa"},
-    {"aPasteKeepNames", "Paste &Keep Names", "Ctrl+K", ""},
-    {"aDuplicate", "&Duplicate", "Ctrl+D", "Du"},
-    {"aDelete", "De&lete", "Del", ""},
-    {"aSelectNone", "&None", "Ctrl+N", ""},
-    {"aSelectAll", "&All", "Ctrl+A", "All"},
-    {"aSelectProperties", "&Properties", "Ctrl+P", ""},
-    {"aSelectOverlapped", "&Overlapped", "", ""},
-    {"aBringForward", "&Bring Forward", "", ""},
-    {"aSendBackward", "&Send Backward", "", ""},
-    {"aBringToFront", "B&ring to Front", "", ""},
-    {"aSendToBack", "S&end to Back", "", ""},
-    {"aSendConnBack", "Se&nd Connections Back", "", ""},
-    {"aSortModels", "S&ort all Models", "", ""},
-    {"aEditText", "&Edit Text", "Ctrl+T", "T"},
-    {"aRotateR", "Ro&tate R", "Ctrl+R", "R>"},
-    {"aRotateL", "Rotat&e L", "Ctrl+L", "<L"},
-    {"aFlip", "&Flip", "Ctrl+F", "Fl"},
-    {"aCopyGraphics", "Cop&y Graphics", "Ctrl+W", ""},
-    {"aRubberBands", "Ru&bber Bands", "Ctrl+B", "RB"},
-    {"aDrawLine3", "Dra&w Line3", "", "L3"},
-    {"aCompress", "Co&mpress", "", ""},
-    {"aExtract", "E&xtract", "", ""},
-    {"aEditGroup", "Edit &Group", "Ctrl+G", ""},
-    {"aEditCircuit", "Ed&it Circuit", "Ctrl+H", ""},
+    {"aUndo", "&Undo", "Ctrl+Z"},
+    {"aRedo", "&Redo", "Ctrl+Y"},
+    {"aCut", "&Cut", "Ctrl+X"},
+    {"aCopy", "C&opy", "Ctrl+C"},
+    {"aPaste", "&Paste", "Ctrl+V"},
+    {"aPasteKeepNames", "Paste &Keep Names", "Ctrl+K"},
+    {"aDuplicate", "&Duplicate", "Ctrl+D"},
+    {"aDelete", "De&lete", "Del"},
+    {"aSelectNone", "&None", "Ctrl+N"},
+    {"aSelectAll", "&All", "Ctrl+A"},
+    {"aSelectProperties", "&Properties", "Ctrl+P"},
+    {"aSelectOverlapped", "&Overlapped", ""},
+    {"aBringForward", "&Bring Forward", ""},
+    {"aSendBackward", "&Send Backward", ""},
+    {"aBringToFront", "B&ring to Front", ""},
+    {"aSendToBack", "S&end to Back", ""},
+    {"aSendConnBack", "Se&nd Connections Back", ""},
+    {"aSortModels", "S&ort all Models", ""},
+    {"aEditText", "&Edit Text", "Ctrl+T"},
+    {"aRotateR", "Ro&tate R", "Ctrl+R"},
+    {"aRotateL", "Rotat&e L", "Ctrl+L"},
+    {"aFlip", "&Flip", "Ctrl+F"},
+    {"aCopyGraphics", "Cop&y Graphics", "Ctrl+W"},
+    {"aRubberBands", "Ru&bber Bands", "Ctrl+B"},
+    {"aDrawLine3", "Dra&w Line3", ""},
+    {"aCompress", "Co&mpress", ""},
+    {"aExtract", "E&xtract", ""},
+    {"aEditGroup", "Edit &Group", "Ctrl+G"},
+    {"aEditCircuit", "Ed&it Circuit", "Ctrl+H"},
     // View
-    {"aStatusBarToggle", "&Status Bar", "", ""},
-    {"aSideBar", "S&ide Bar", "", ""},
-    {"aToolBar", "&Tool Bar", "", ""},
-    {"aZoomIn", "&Zoom in", "", "+"},
-    {"aZoomOut", "Z&oom out", "", "-"},
-    {"aCentreCircuit", "Ce&ntre circuit", "", "Ce"},
-    {"aLockCircuit", "&Lock circuit", "", "Lk"},
-    {"aRefresh", "&Refresh", "Ctrl+Q", "Rf"},
-    {"aSetCircuitFont", "S&et Circuit Font", "", ""},
-    {"aViewOptions", "&View Options...", "", ""},
+    {"aStatusBarToggle", "&Status Bar", ""},
+    {"aSideBar", "S&ide Bar", ""},
+    {"aToolBar", "&Tool Bar", ""},
+    {"aZoomIn", "&Zoom in", ""},
+    {"aZoomOut", "Z&oom out", ""},
+    {"aCentreCircuit", "Ce&ntre circuit", ""},
+    {"aLockCircuit", "&Lock circuit", ""},
+    {"aRefresh", "&Refresh", "Ctrl+Q"},
+    {"aSetCircuitFont", "S&et Circuit Font", ""},
+    {"aViewOptions", "&View Options...", ""},
     // Zod
-    {"aZodSettings", "&Settings", "F3", ""},
-    {"aRunZod", "&run Zod", "F2", "Run"},
-    {"aRunPlot", "r&un Plot", "F8", "Plt"},
-    {"aExecuteZod", "&Run Zod file", "", ""},
-    {"aMakeZodFile", "M&ake Zod file", "", ""},
-    {"aMakeNodeNames", "&Make node names", "", ""},
-    {"aSolverSettings", "Solver settin&gs", "Ctrl+F3", ""},
-    {"aSolver", "Run Solver", "Ctrl+F2", ""},
-    {"aOutput", "&Output", "F9", ""},
-    {"aEditZodFile", "&Edit Zod file", "F4", ""},
-    {"aViewLISFile", "&View LIS file", "F5", ""},
-    {"aFindNode", "&Find node", "F6", ""},
-    {"aFindNextNode", "F&ind next node", "F7", ""},
-    {"aFindVar", "Find variable", "", ""},
-    {"aFindNextVar", "Find ne&xt variable", "", ""},
-    {"aOptimize", "O&ptimizer", "", ""},
-    {"aLineCheck", "&Line Check", "", ""},
-    {"aLinePhasors", "Line P&hasors", "", ""},
-    {"aZodWizard", "Se&tup Zod connection", "F10", "Set"},
-    {"aEditCommands", "E&dit Commands...", "", ""},
-    {"aCommand0", "", "Ctrl+0", ""},
-    {"aCommand1", "", "Ctrl+1", ""},
-    {"aCommand2", "", "Ctrl+2", ""},
-    {"aCommand3", "", "Ctrl+3", ""},
-    {"aCommand4", "", "Ctrl+4", ""},
-    {"aCommand5", "", "Ctrl+5", ""},
-    {"aCommand6", "", "Ctrl+6", ""},
-    {"aCommand7", "", "Ctrl+7", ""},
-    {"aCommand8", "", "Ctrl+8", ""},
-    {"aCommand9", "", "Ctrl+9", ""},
+    {"aZodSettings", "&Settings", "F3"},
+    {"aRunZod", "&run Zod", "F2"},
+    {"aRunPlot", "r&un Plot", "F8"},
+    {"aExecuteZod", "&Run Zod file", ""},
+    {"aMakeZodFile", "M&ake Zod file", ""},
+    {"aMakeNodeNames", "&Make node names", ""},
+    {"aSolverSettings", "Solver settin&gs", "Ctrl+F3"},
+    {"aSolver", "Run Solver", "Ctrl+F2"},
+    {"aOutput", "&Output", "F9"},
+    {"aEditZodFile", "&Edit Zod file", "F4"},
+    {"aViewLISFile", "&View LIS file", "F5"},
+    {"aFindNode", "&Find node", "F6"},
+    {"aFindNextNode", "F&ind next node", "F7"},
+    {"aFindVar", "Find variable", ""},
+    {"aFindNextVar", "Find ne&xt variable", ""},
+    {"aOptimize", "O&ptimizer", ""},
+    {"aLineCheck", "&Line Check", ""},
+    {"aLinePhasors", "Line P&hasors", ""},
+    {"aZodWizard", "Se&tup Zod connection", "F10"},
+    {"aEditCommands", "E&dit Commands...", ""},
+    {"aCommand0", "", "Ctrl+0"},
+    {"aCommand1", "", "Ctrl+1"},
+    {"aCommand2", "", "Ctrl+2"},
+    {"aCommand3", "", "Ctrl+3"},
+    {"aCommand4", "", "Ctrl+4"},
+    {"aCommand5", "", "Ctrl+5"},
+    {"aCommand6", "", "Ctrl+6"},
+    {"aCommand7", "", "Ctrl+7"},
+    {"aCommand8", "", "Ctrl+8"},
+    {"aCommand9", "", "Ctrl+9"},
     // Library
-    {"aNewStandard", "&New Standard", "", ""},
-    {"aEditStandard", "E&dit Standard", "", ""},
-    {"aDeleteStandard", "Delete Standard", "", ""},
-    {"aNewUserSpecified", "&New User Specified", "", ""},
-    {"aEditUserSpecified", "E&dit User Specified", "", ""},
-    {"aNewModelSup", "N&ew Model Sup-file", "", ""},
-    {"aEditModelSup", "Ed&it Model Sup-file", "", ""},
-    {"aNewModelMod", "Ne&w Model Mod-file", "", ""},
-    {"aEditModelMod", "Edi&t Model Mod-file", "", ""},
-    {"aReloadIcons", "&Reload Standard Icons", "", ""},
-    {"aReloadDataProperties", "R&eload Standard Data", "", ""},
+    {"aNewStandard", "&New Standard", ""},
+    {"aEditStandard", "E&dit Standard", ""},
+    {"aDeleteStandard", "Delete Standard", ""},
+    {"aNewUserSpecified", "&New User Specified", ""},
+    {"aEditUserSpecified", "E&dit User Specified", ""},
+    {"aNewModelSup", "N&ew Model Sup-file", ""},
+    {"aEditModelSup", "Ed&it Model Sup-file", ""},
+    {"aNewModelMod", "Ne&w Model Mod-file", ""},
+    {"aEditModelMod", "Edi&t Model Mod-file", ""},
+    {"aReloadIcons", "&Reload Standard Icons", ""},
+    {"aReloadDataProperties", "R&eload Standard Data", ""},
     // Tools
-    {"aBitmapEditor", "&Bitmap Editor", "", ""},
-    {"aVectorEditor", "&Vector Editor", "", ""},
-    {"aHelpEditor", "&Help Editor", "", ""},
-    {"aTextEditor", "&Text Editor", "", ""},
-    {"aDrawLine", "&Draw Line", "", ""},
-    {"aDrawArrow", "Dra&w Arrow", "", ""},
-    {"aDrawRectangle", "D&raw Rectangle", "", ""},
-    {"aDrawEllipse", "Dr&aw Ellipse", "", ""},
-    {"aDrawPicture", "Add &Picture", "", ""},
-    {"aDrawFile", "Add &File", "", ""},
-    {"aDrawPlot", "Add P&lot", "", ""},
-    {"aToolsOptions", "&Options", "", ""},
-    {"aSaveOptions", "&Save Options", "", ""},
+    {"aBitmapEditor", "&Bitmap Editor", ""},
+    {"aVectorEditor", "&Vector Editor", ""},
+    {"aHelpEditor", "&Help Editor", ""},
+    {"aTextEditor", "&Text Editor", ""},
+    {"aDrawLine", "&Draw Line", ""},
+    {"aDrawArrow", "Dra&w Arrow", ""},
+    {"aDrawRectangle", "D&raw Rectangle", ""},
+    {"aDrawEllipse", "Dr&aw Ellipse", ""},
+    {"aDrawPicture", "Add &Picture", ""},
+    {"aDrawFile", "Add &File", ""},
+    {"aDrawPlot", "Add P&lot", ""},
+    {"aToolsOptions", "&Options", ""},
+    {"aSaveOptions", "&Save Options", ""},
     // Windows
-    {"aTileH", "&Tile horizontal", "", ""},
-    {"aTileV", "T&ile vertical", "", ""},
-    {"aCascade", "&Cascade", "", ""},
-    {"aArrangeIcons", "&Arrange Icons", "", ""},
-    {"aMapWindow", "&Map Window", "Ctrl+M", ""},
+    {"aTileH", "&Tile horizontal", ""},
+    {"aTileV", "T&ile vertical", ""},
+    {"aCascade", "&Cascade", ""},
+    {"aArrangeIcons", "&Arrange Icons", ""},
+    {"aMapWindow", "&Map Window", "Ctrl+M"},
     // Help
-    {"aHelpTopics", "&Help Topics", "", ""},
-    {"aHelpMain", "&On Main window", "F1", ""},
-    {"aHelpAbout", "&About", "", ""},
-    {"aWeb", "Ho&mepage", "", ""},
+    {"aHelpTopics", "&Help Topics", ""},
+    {"aHelpMain", "&On Main window", "F1"},
+    {"aHelpAbout", "&About", ""},
+    {"aWeb", "Ho&mepage", ""},
     // Recent files, the object pop-up and the result folder
-    {"aReload0", "", "", ""},
-    {"aReload1", "", "", ""},
-    {"aReload2", "", "", ""},
-    {"aReload3", "", "", ""},
-    {"aReload4", "", "", ""},
-    {"aPop2open", "Open", "", ""},
-    {"aHide", "Hide", "", ""},
-    {"aResultDir", "Result Dir", "", "Dir"},
+    {"aReload0", "", ""},
+    {"aReload1", "", ""},
+    {"aReload2", "", ""},
+    {"aReload3", "", ""},
+    {"aReload4", "", ""},
+    {"aPop2open", "Open", ""},
+    {"aHide", "Hide", ""},
+    {"aResultDir", "Result Dir", ""},
 };
 
 // Menu layout: "#" starts a top-level menu, ">" a submenu, "<" ends it,
@@ -193,24 +191,6 @@ const char* const kObjectMenuLayout[] = {
 
 } // namespace
 
-QIcon MainActions::letterIcon(const QString& letters)
-{
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0x40, 0x60, 0x90));
-    p.setBrush(QColor(0xE4, 0xEC, 0xF6));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-    QFont f = p.font();
-    f.setPixelSize(letters.size() > 2 ? 8 : 11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(0x10, 0x20, 0x50));
-    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, letters);
-    return QIcon(pm);
-}
-
 namespace {
 
 QString plainCaption(QString caption)
@@ -252,13 +232,13 @@ const ActionDef* MainActions::definitions(int& count)
 
 MainActions::MainActions(QObject* owner)
 {
+    ActionIcons::useDesktopTheme();
     for (const ActionDef& d : kActions) {
         auto* a = new QAction(QString::fromLatin1(d.caption), owner);
         a->setObjectName(QString::fromLatin1(d.name));
         if (*d.shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
-        if (*d.icon)
-            a->setIcon(letterIcon(QString::fromLatin1(d.icon)));
+        ActionIcons::setFace(a, false);
         if (*d.caption)
             a->setStatusTip(plainCaption(a->text()));
         actions_.insert(a->objectName(), a);

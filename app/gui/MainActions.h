@@ -7,7 +7,6 @@
 #include <QString>
 
 class QAction;
-class QIcon;
 class QWidget;
 class QMainWindow;
 class QMenu;
@@ -21,7 +20,6 @@ struct ActionDef {
     const char* name;
     const char* caption;   // "&" marks the access key
     const char* shortcut;  // portable text form, "" for none
-    const char* icon;      // the letters drawn on the tool-bar button, "" for none
 };
 
 // The program's actions, owned by `owner`, by name ("aNew", "aOpen" ...).
@@ -42,8 +40,6 @@ public:
     QMenu* buildObjectMenu(QWidget* parent);
 
     static const ActionDef* definitions(int& count);
-    // A tool-bar picture: letters on a small plate.
-    static QIcon letterIcon(const QString& letters);
 
 private:
     QHash<QString, QAction*> actions_;

@@ -1,6 +1,7 @@
 #include "app/gui/MainWindow.h"
 
 #include "services/MsgBoxes.h"
+#include "app/gui/ActionIcons.h"
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
@@ -272,10 +273,7 @@ void MainWindow::mainInit()
     if (!OpenComponentLibrary(library))
         ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
 
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    logFileName_ = withSlash(state) + QStringLiteral("rorazod/Rorazod.log");
+    logFileName_ = StateFolder() + QStringLiteral("Rorazod.log");
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && progress_->value() == 100)
@@ -340,9 +338,15 @@ QList<CircuitWindow*> MainWindow::circuitWindows() const
 
 CircuitWindow* MainWindow::NewCircuit()
 {
+    // A new window follows the workspace: maximised while the active one is.
+    const CircuitWindow* active = ActiveCircuit();
+    const bool maximised = active && active->isMaximized();
     auto* w = new CircuitWindow(*this, ui_, settings_);
     mdi_->addSubWindow(w);
-    w->show();
+    if (maximised)
+        w->showMaximized();
+    else
+        w->show();
     mdi_->setActiveSubWindow(w);
     return w;
 }
@@ -454,13 +458,13 @@ void MainWindow::SetRunState(bool running)
     run->setCheckable(true);
     if (running) {
         ShowStatus(QStringLiteral("Zod running"));
-        run->setIcon(MainActions::letterIcon(QStringLiteral("Stp")));
+        ActionIcons::setFace(run, true);
         run->setChecked(true);
         run->setStatusTip(QStringLiteral("Cancel current execution process"));
         run->setText(QStringLiteral("Stop Zod"));
     } else {
         ShowStatus(QStringLiteral("Zod finished"));
-        run->setIcon(MainActions::letterIcon(QStringLiteral("Run")));
+        ActionIcons::setFace(run, false);
         run->setChecked(false);
         run->setStatusTip(QStringLiteral("Compile + Run current file"));
         run->setText(QStringLiteral("Run Zod"));
@@ -652,6 +656,7 @@ void MainWindow::UpdateActions()
         action(QStringLiteral("aRunZod"))->setEnabled(true);
     QAction* hide = action(QStringLiteral("aHide"));
     hide->setText(HideActionCaption(s));
+    ActionIcons::setFace(hide, s.PopupObjectHidden);
     QAction* resultDir = action(QStringLiteral("aResultDir"));
     const CircuitWindow* w = ActiveCircuit();
     resultDir->setStatusTip(w ? w->document().ResultDir() : QString());
@@ -659,6 +664,7 @@ void MainWindow::UpdateActions()
     if (w) {
         action(QStringLiteral("aLockCircuit"))
             ->setText(w->document().CircuitLocked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
+        ActionIcons::setFace(action(QStringLiteral("aLockCircuit")), w->document().CircuitLocked);
     }
 }
 
@@ -744,6 +750,7 @@ void MainWindow::wireActions()
         w.mouse().Editor().CircuitLocked = locked;
         action(QStringLiteral("aLockCircuit"))
             ->setText(locked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
+        ActionIcons::setFace(action(QStringLiteral("aLockCircuit")), locked);
     });
     forward("aRubberBands", false, [this](W& w) {
         w.document().RubberBands = !w.document().RubberBands;
@@ -785,7 +792,7 @@ void MainWindow::wireActions()
     handle("aExit", [this] { close(); });
     handle("aTileH", [this] { tile(true); });
     handle("aTileV", [this] { tile(false); });
-    handle("aCascade", [this] { mdi_->cascadeSubWindows(); });
+    handle("aCascade", [this] { cascade(); });
     handle("aArrangeIcons", [this] { arrangeIcons(); });
     handle("aStatusBarToggle", [this] {
         statusBarVisible_ = !statusBarVisible_;
@@ -854,6 +861,24 @@ void MainWindow::orderCommand(int cmd)
     if (ApplyOrderCommand(*doc.ActiveList, doc.SelectList, OrderCommand(cmd)))
         w->SetModified(true);
     w->canvas().repaintAll();
+}
+
+void MainWindow::cascade()
+{
+    QList<CircuitWindow*> list;
+    for (CircuitWindow* w : circuitWindows())
+        if (!w->isMinimized())
+            list.append(w);
+    // The active window ends on top, the last of the cascade, where no
+    // other window hides its title bar.
+    if (CircuitWindow* active = ActiveCircuit(); list.removeOne(active))
+        list.append(active);
+    const QSize workspace = mdi_->viewport()->size();
+    for (int i = 0; i < list.size(); ++i) {
+        list[i]->showNormal();
+        list[i]->setGeometry(CascadeSlot(workspace, i, list[i]->cascadeStep()));
+        list[i]->raise();
+    }
 }
 
 void MainWindow::tile(bool horizontal)

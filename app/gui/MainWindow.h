@@ -132,6 +132,9 @@ private:
     void exportSelection();
     void reloadRecent(int index);
     void orderCommand(int cmd);
+    // The circuit windows one title bar apart, each of the size a new
+    // window has, all inside the workspace.
+    void cascade();
     void tile(bool horizontal);
     void arrangeIcons();
     void showHelpMissing();

@@ -1,22 +1,54 @@
 #include "app/gui/QtUiServices.h"
 
+#include "settings/IniFile.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 
 #include <cmath>
 
 namespace rz {
 
 namespace {
+
+// The program's state file keeps the file dialogs' size in this section.
+const QString kFileDialogSection = QStringLiteral("FileDialog");
+
+// The widths that show what the columns of a file list hold: a name of
+// some forty characters, a size, a type and a date with its time, each with
+// room for the cell's margins and the sort mark.
+struct FileColumns {
+    int name, size, type, date;
+};
+
+FileColumns fileColumnsFor(const QFontMetrics& fm)
+{
+    const int pad = 2 * fm.averageCharWidth() + fm.height();
+    const QString date =
+        QLocale::system().toString(QDateTime(QDate(2024, 12, 28), QTime(23, 58, 59)), QLocale::ShortFormat);
+    return {40 * fm.averageCharWidth(), fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) + pad,
+            12 * fm.averageCharWidth() + pad, fm.horizontalAdvance(date) + pad};
+}
+
+// The list of files of a file dialog made of Qt's own widgets; none for a
+// dialog of the platform's.
+QTreeView* fileList(const QFileDialog& dlg) { return dlg.findChild<QTreeView*>(); }
 
 // Nearest integer, halves to the even neighbour.
 int roundEven(double x) { return static_cast<int>(std::nearbyint(x)); }
@@ -199,19 +231,95 @@ QString QtUiServices::toQtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+void QtUiServices::setStateFile(const QString& path)
+{
+    stateFile_ = path;
+    TRorazodINI state;
+    if (path.isEmpty() || !state.Load(path))
+        return;
+    bool wOk = false, hOk = false;
+    const int w = state.ReadString(kFileDialogSection, QStringLiteral("Width"), QString()).toInt(&wOk);
+    const int h = state.ReadString(kFileDialogSection, QStringLiteral("Height"), QString()).toInt(&hOk);
+    // A size no screen could show is a damaged file: the default is used.
+    if (wOk && hOk && w > 0 && h > 0 && w <= 32767 && h <= 32767)
+        fileDialogSize_ = QSize(w, h);
+}
+
+QSize QtUiServices::fileDialogSize(const QFileDialog& dlg) const
+{
+    if (fileDialogSize_.isValid())
+        return fileDialogSize_;
+    const QTreeView* list = fileList(dlg);
+    const QFontMetrics fm(list ? list->font() : dlg.font());
+    const FileColumns c = fileColumnsFor(fm);
+    // The list of places beside the files takes about a fifth of the width.
+    const int files = c.name + c.size + c.type + c.date + dlg.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize size = QSize(files * 5 / 4 + 2 * fm.height(), 30 * fm.height()).expandedTo(dlg.sizeHint());
+    if (const QScreen* screen = dlg.screen() ? dlg.screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    return size;
+}
+
+QString QtUiServices::runFileDialog(QFileDialog& dlg)
+{
+    // The list's own column widths cut the dates and sizes short; the name
+    // column takes what the others leave, so a wider dialog shows longer
+    // names.
+    if (QTreeView* list = fileList(dlg); list && list->header()->count() >= 4) {
+        const FileColumns c = fileColumnsFor(list->fontMetrics());
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->resizeSection(1, c.size);
+        header->resizeSection(2, c.type);
+        header->resizeSection(3, c.date);
+    }
+    const QSize opened = fileDialogSize(dlg);
+    dlg.resize(opened);
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    // Only a size the user gave is kept: the default follows the font.
+    const QSize left = dlg.size();
+    if (left != opened) {
+        fileDialogSize_ = left;
+        if (!stateFile_.isEmpty()) {
+            TRorazodINI state;
+            state.Load(stateFile_);
+            state.WriteString(kFileDialogSection, QStringLiteral("Width"), QString::number(left.width()));
+            state.WriteString(kFileDialogSection, QStringLiteral("Height"), QString::number(left.height()));
+            // The size is a convenience: when it cannot be kept the next run
+            // starts from the default, which is no reason to trouble the user.
+            try {
+                QDir().mkpath(QFileInfo(stateFile_).absolutePath());
+                state.Save(stateFile_);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return accepted ? dlg.selectedFiles().value(0) : QString();
+}
+
 QString QtUiServices::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent_, caption, folder, toQtFilter(filter));
+    QFileDialog dlg(parent_, caption, folder, toQtFilter(filter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dlg);
 }
 
 QString QtUiServices::saveFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent_, caption, folder, toQtFilter(filter));
+    QFileDialog dlg(parent_, caption, folder, toQtFilter(filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    return runFileDialog(dlg);
 }
 
 QString QtUiServices::chooseFolder(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(parent_, caption, folder);
+    QFileDialog dlg(parent_, caption, folder);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    return runFileDialog(dlg);
 }
 
 } // namespace rz

@@ -4,8 +4,10 @@
 #include "services/UiServices.h"
 
 #include <QDialog>
+#include <QSize>
 
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -49,6 +51,10 @@ public:
     // application-owned dialogs.
     explicit QtUiServices(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
+    // The file where the size the user last gave a file dialog is kept from
+    // one run to the next; it is read here. Without one the size is kept for
+    // this run only.
+    void setStateFile(const QString& path);
 
     ModalResult messageBox(const QString& msg, DlgType type, Buttons buttons) override;
     int chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
@@ -64,7 +70,17 @@ public:
     static QString toQtFilter(const QString& filter);
 
 private:
+    // The size the next file dialog opens with: the one the user last gave a
+    // file dialog, else one that shows the columns of name, size, type and
+    // date of the files beside the dialog's list of places.
+    QSize fileDialogSize(const QFileDialog& dlg) const;
+    // Shows the dialog at the remembered size and keeps the size it is left
+    // with; the chosen path, or empty when cancelled.
+    QString runFileDialog(QFileDialog& dlg);
+
     QWidget* parent_;
+    QSize fileDialogSize_;
+    QString stateFile_;
 };
 
 } // namespace rz

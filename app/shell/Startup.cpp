@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <array>
 
@@ -41,7 +43,38 @@ const std::array<FolderSetting, 10> kFolders = {{
 
 } // namespace
 
-QString UserFilesFolder() { return withSlash(SettingsFolder()); }
+QString DocumentsFolder()
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+    if (!program.isEmpty()) {
+        QProcess query;
+        query.start(program, {QStringLiteral("DOCUMENTS")});
+        if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0) {
+            const QString answer =
+                QString::fromLocal8Bit(query.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+            // Without a documents folder set up the program answers the home
+            // folder itself, and the user's files do not belong loose there.
+            if (QDir::isAbsolutePath(answer) && QDir::cleanPath(answer) != home)
+                return QDir::cleanPath(answer);
+        } else {
+            query.kill();
+            query.waitForFinished();
+        }
+    }
+    return home + QStringLiteral("/Documents");
+}
+
+QString UserFilesFolder() { return withSlash(DocumentsFolder()) + QStringLiteral("Rorazod/"); }
+
+QString StateFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative value names no place; it counts as unset.
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return withSlash(state) + QStringLiteral("rorazod/");
+}
 
 void SetDefaultFolders(TSettings& s, const QString& base)
 {

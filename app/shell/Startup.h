@@ -11,10 +11,19 @@ namespace rz {
 
 class TSettings;
 
+// The user's documents folder, without a trailing delimiter: what
+// `xdg-user-dir DOCUMENTS` answers where that program is, else ~/Documents.
+QString DocumentsFolder();
 // The folder under which the user's own folders (projects, decks, models,
-// plug-ins ...) lie by default: the folder of the settings file. The
-// program's folder holds only what ships with it.
+// libraries, plug-ins ...) lie by default, ending in '/': "Rorazod" in the
+// documents folder, where the user sees them. The settings file and the
+// program's state keep to their own folders, and the program's folder holds
+// only what ships with it.
 QString UserFilesFolder();
+// Where the program keeps its state between runs (its log, the sizes of its
+// dialogs), ending in '/': $XDG_STATE_HOME/rorazod, by default
+// ~/.local/state/rorazod.
+QString StateFolder();
 
 // The folders every start begins with, under `base` (ending in '/').
 void SetDefaultFolders(TSettings& s, const QString& base);

@@ -87,6 +87,12 @@ void CircuitCanvas::repaintVirtual(const Rect& r)
 
 void CircuitCanvas::repaintAll() { viewport()->update(); }
 
+void CircuitCanvas::documentEdited()
+{
+    repaintAll();
+    emit documentChanged();
+}
+
 void CircuitCanvas::setOverlay(std::function<void(TGrafix&)> overlay)
 {
     const bool had = bool(overlay_);
@@ -234,6 +240,15 @@ void CircuitCanvas::setZoomPercent(int percent)
 {
     if (percent > 0)
         setZoomFactor(percent / 100.0);
+}
+
+void CircuitCanvas::zoomAt(int percent, QPoint pos)
+{
+    if (percent <= 0)
+        return;
+    const QPoint under = viewportToVirtual(pos);
+    setZoomPercent(percent);
+    scrollTo(view_.ToPixels(under) - pos);
 }
 
 void CircuitCanvas::zoomIn()

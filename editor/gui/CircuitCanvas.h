@@ -64,6 +64,9 @@ public:
     void setOverlay(std::function<void(TGrafix&)> overlay);
     void clearOverlay() { setOverlay({}); }
     void updateOverlay() { repaintAll(); }
+    // Repaints and tells the window that mouse editing may have changed the
+    // document's flag, mode or history, which it changes directly.
+    void documentEdited();
     bool hasOverlay() const { return bool(overlay_); }
     // Viewport pixels to virtual units and back.
     QPoint viewportToVirtual(QPoint p) const;
@@ -82,6 +85,9 @@ public:
     void setCircuitSize(int percent);
     void setZoomPercent(int percent);
     void setZoomFactor(double factor);
+    // The zoom of the wheel: the circuit point under the viewport pixel
+    // `pos` stays under it (as far as the scroll bars reach).
+    void zoomAt(int percent, QPoint pos);
     // One step each, ending on a whole percentage as the zoom box applies it.
     void zoomIn();
     void zoomOut();

@@ -54,7 +54,7 @@ QRect CircuitMouse::ClientArea() const { return viewport_->rect(); }
 QPoint CircuitMouse::ViewportToVirtual(QPoint pos) { return canvas_.viewportToVirtual(pos); }
 QPoint CircuitMouse::VirtualToViewport(QPoint v) { return canvas_.virtualToViewport(v); }
 int CircuitMouse::NodeSizePct() const { return canvas_.nodeSize(); }
-void CircuitMouse::Repaint() { canvas_.repaintAll(); }
+void CircuitMouse::Repaint() { canvas_.documentEdited(); }
 void CircuitMouse::SetFeedback(std::function<void(TGrafix&)> draw) { canvas_.setOverlay(std::move(draw)); }
 void CircuitMouse::ScrollTo(QPoint topLeft) { canvas_.scrollTo(canvas_.view().ToPixels(topLeft)); }
 
@@ -108,12 +108,11 @@ int CircuitMouse::DoubleClickInterval() const
 
 int CircuitMouse::DragDistance() const { return QGuiApplication::styleHints()->startDragDistance(); }
 
-void CircuitMouse::ShowZoomPercent(int percent)
+void CircuitMouse::ZoomAt(int percent, QPoint pos)
 {
+    canvas_.zoomAt(percent, pos);
     if (OnZoomPercent)
-        OnZoomPercent(percent);
-    else
-        canvas_.setZoomPercent(percent);
+        OnZoomPercent(canvas_.view().RoundedZoomPercent());
 }
 
 void CircuitMouse::ShowInfo(const InfoBox& box)
@@ -168,22 +167,22 @@ bool CircuitMouse::eventFilter(QObject* watched, QEvent* event)
         in.Mods = ke->modifiers();
         in.Buttons = QGuiApplication::mouseButtons();
         in.Pos = viewport_->mapFromGlobal(QCursor::pos());
-        const bool tracking = editor_->Tracking();
+        const bool held = grabbed_;
         editor_->HandleEvent(in);
         // Keys the editing uses are its own; the rest go on.
-        return tracking || (in.Kind == T::KeyDown && (in.Key == Qt::Key_Escape || in.Key == Qt::Key_F1));
+        return held || (in.Kind == T::KeyDown && (in.Key == Qt::Key_Escape || in.Key == Qt::Key_F1));
     }
     case QEvent::Wheel: {
         if (watched != viewport_)
             return false;
         auto* we = static_cast<QWheelEvent*>(event);
-        editor_->Wheel(we->angleDelta().y(), modifiersNow(we->modifiers()));
+        editor_->Wheel(we->angleDelta().y(), modifiersNow(we->modifiers()), we->position().toPoint());
         return true;
     }
     case QEvent::Hide:
         // A hidden viewport loses the mouse and would never see the buttons
         // go up: the operation ends as Escape ends it.
-        if (watched == viewport_ && editor_->Tracking()) {
+        if (watched == viewport_ && grabbed_) {
             in.Kind = T::KeyDown;
             in.Key = Qt::Key_Escape;
             editor_->HandleEvent(in);

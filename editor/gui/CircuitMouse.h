@@ -30,8 +30,8 @@ public:
     // The information box, for the window and for tests.
     QPlainTextEdit* InfoMemo() const { return info_; }
     void SetDoubleClickInterval(int ms) { dblClickMs_ = ms; }
-    // The main window's zoom box: shows the wheel's percentage and applies
-    // it. Unset, the canvas takes it directly.
+    // The main window's zoom box shows the wheel's percentage, which the
+    // canvas has applied already.
     std::function<void(int)> OnZoomPercent;
 
     // --- MouseEditHost ---
@@ -52,7 +52,7 @@ public:
     void SetRepeat(bool on) override;
     int DoubleClickInterval() const override;
     int DragDistance() const override;
-    void ShowZoomPercent(int percent) override;
+    void ZoomAt(int percent, QPoint pos) override;
     void ShowInfo(const InfoBox& box) override;
     void FocusCanvas() override;
     QPoint ToGlobal(QPoint pos) const override;

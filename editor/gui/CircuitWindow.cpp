@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMenu>
+#include <QStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace rz {
@@ -63,6 +66,13 @@ QString withSuffixOf(const QString& name, const QString& suffixFrom)
     return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
 }
 
+// A file goes by one spelling of its path, however it was named: the
+// window's title, its saves and the recent files all use it.
+QString normalisedPath(const QString& fileName)
+{
+    return fileName.isEmpty() ? fileName : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
 QString folderOf(const QString& path)
 {
     QString dir = QFileInfo(path).absolutePath();
@@ -98,6 +108,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     mouse_ = new CircuitMouse(*canvas_, editingCalls_);
     mouse_->Editor().DragInfo = settings.DragInfo;
     mouse_->Editor().CircuitLocked = settings.CircuitLocked;
+    mouse_->OnZoomPercent = [this](int percent) { host_.ShowZoomAndNode(percent, canvas_->nodeSize()); };
     connect(canvas_, &CircuitCanvas::documentChanged, this, [this] { documentChanged(); });
     connect(canvas_, &CircuitCanvas::filesDropped, this,
             [this](const QStringList& files, QPoint at) { DropFiles(files, at); });
@@ -107,6 +118,20 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
         else if (was.testFlag(Qt::WindowActive) && !now.testFlag(Qt::WindowActive))
             Deactivate();
     });
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        if (placePending_ && !(now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+            placeInWorkspace();
+    });
+    // Ctrl+W is the main window's Copy Graphics; the window's own Close
+    // takes the workspace's close key, Ctrl+F4, on every platform.
+    for (QAction* a : systemMenu()->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) == 0)
+            continue;
+        if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+            keys.prepend(QKeySequence(Qt::CTRL | Qt::Key_F4));
+        a->setShortcuts(keys);
+    }
     host_.SetDrawingToggles(false, false);
     zodNames_ = {withSuffixOf(kNoname, QStringLiteral("x.zod"))};
     setWindowTitle(kNoname);
@@ -186,25 +211,54 @@ void CircuitWindow::showEvent(QShowEvent* e)
     if (shown_)
         return;
     shown_ = true;
-    if (const QMdiArea* area = mdiArea()) {
-        const QSize client = area->viewport()->size();
-        resize(client.width() / 5 * 3, client.height() / 5 * 3);
-    }
-    if (isLastWindow()) {
-        move(0, 0);
+    // A window the workspace shows maximised (as the active one was) keeps
+    // that state: sizing it now would leave it maximised in name only, small
+    // and without a title bar. It takes its place when it is restored.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+        placePending_ = true;
+    else
+        placeInWorkspace();
+    if (isLastWindow())
         host_.CircuitWindowsOpen(true);
-    }
     canvas_->centreArea();
+}
+
+int CircuitWindow::cascadeStep() const
+{
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return titleBar > 0 ? titleBar : 20;
+}
+
+void CircuitWindow::placeInWorkspace()
+{
+    placePending_ = false;
+    const QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    // The first window goes to the top left, every further one a step down
+    // the cascade from there.
+    const int others = isLastWindow() ? 0 : int(area->subWindowList().size()) - 1;
+    setGeometry(CascadeSlot(area->viewport()->size(), others, cascadeStep()));
+}
+
+QRect CascadeSlot(QSize workspace, int index, int step)
+{
+    const QSize size(workspace.width() / 5 * 3, workspace.height() / 5 * 3);
+    const int room = std::min(workspace.width() - size.width(), workspace.height() - size.height());
+    const int steps = step > 0 && room > 0 ? room / step + 1 : 1;
+    const int k = std::max(index, 0) % steps;
+    return QRect(QPoint(k * step, k * step), size);
 }
 
 // ---------------------------------------------------------------- file names
 
 void CircuitWindow::setFileName(const QString& fileName)
 {
-    document().FileName = fileName;
-    settings_.ProFileDir = folderOf(fileName);
-    zodNames_[0] = withSuffixOf(fileName, zodNames_[0]);
-    setWindowTitle(fileName);
+    const QString path = normalisedPath(fileName);
+    document().FileName = path;
+    settings_.ProFileDir = folderOf(path);
+    zodNames_[0] = withSuffixOf(path, zodNames_[0]);
+    setWindowTitle(path);
 }
 
 // ---------------------------------------------------------------- project commands
@@ -213,7 +267,7 @@ bool CircuitWindow::OpenProject(const QString& fileName)
 {
     CircuitDocument& doc = document();
     canvas_->setNoPaint(true);
-    doc.FileName = fileName;
+    doc.FileName = normalisedPath(fileName);
     SetModified(false);
     doc.InitResultFolder(settings_.ResInPrj, settings_.ZodFileDir);
     doc.Vars.Clear();
@@ -280,7 +334,7 @@ void CircuitWindow::SaveProjectAs()
         chosen += QStringLiteral(".qcp");
     setFileName(chosen);
     SaveProject();
-    host_.UpdateReload(chosen);
+    host_.UpdateReload(document().FileName);
 }
 
 bool CircuitWindow::insertProject(const QString& fileName, bool keepNames)

@@ -51,6 +51,12 @@ public:
     virtual void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) {}
 };
 
+// The place of the window at `index` of a cascade in a workspace of the
+// given size: 3/5 of the workspace each way, each window `step` further
+// right and down than the one before; where a window would reach past the
+// workspace, the cascade starts again at the top left.
+QRect CascadeSlot(QSize workspace, int index, int step);
+
 class CircuitWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -75,6 +81,8 @@ public:
     void SetEditMode(int mode);
     void Activate();
     void Deactivate();
+    // The offset between two windows of a cascade: one title bar.
+    int cascadeStep() const;
 
     // --- project commands ---
     bool OpenProject(const QString& fileName);
@@ -107,6 +115,9 @@ private:
     // and recorded as one insertion.
     bool insertProject(const QString& fileName, bool keepNames);
     void setFileName(const QString& fileName);
+    // The size and place of a new window: 3/5 of the workspace, the first at
+    // the top left, the others down the cascade.
+    void placeInWorkspace();
     void deleteRunFiles();
     void documentChanged();
     bool isLastWindow() const;
@@ -132,6 +143,7 @@ private:
     bool shownModified_ = false;
     int shownMode_ = -1;
     bool shown_ = false;
+    bool placePending_ = false;
     bool openFailed_ = false;
 };
 

@@ -1,14 +1,20 @@
 #include "services/MsgBoxes.h"
 #include "app/gui/ComboWidth.h"
 #include "app/gui/QtUiServices.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -138,6 +144,77 @@ TEST(QtUiServices, FileFiltersInBarFormBecomeQtFilters)
               "Project files (*.qcp);;All files (*)");
     EXPECT_EQ(QtUiServices::toQtFilter("Decks|*.zod;*.dat"), "Decks (*.zod *.dat)");
     EXPECT_EQ(QtUiServices::toQtFilter("Images (*.png)"), "Images (*.png)");
+}
+
+TEST(QtUiServices, FileDialogsShowTheirColumnsAndKeepTheSizeTheUserGave)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    testsupport::writeFile(dir.path() / "net.qcp", "x");
+    // Qt's dialog keeps settings of its own in the configuration folder:
+    // here, not in the user's.
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toLocal8Bit());
+    const QString state = folder + QStringLiteral("/state/Rorazod.state");
+
+    // The columns of name, size, type and date each show what they hold.
+    QtUiServices ui;
+    ui.setStateFile(state);
+    QSize opened;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        opened = d->size();
+        auto* tree = d->findChild<QTreeView*>();
+        if (tree && tree->isVisible()) {
+            const QHeaderView* header = tree->header();
+            const QFontMetrics fm(tree->font());
+            const QString date =
+                QLocale::system().toString(QDateTime(QDate(2024, 12, 28), QTime(23, 58, 59)), QLocale::ShortFormat);
+            const int needed[] = {30 * fm.averageCharWidth(),
+                                  fm.horizontalAdvance(QStringLiteral("1023.9 KiB")),
+                                  fm.horizontalAdvance(QStringLiteral("qcp File")),
+                                  fm.horizontalAdvance(date) + 2 * fm.averageCharWidth()};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_GE(header->sectionSize(i), needed[i]) << "column " << i;
+            EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), tree->viewport()->width());
+        } else {
+            ADD_FAILURE() << "no list of files shown";
+        }
+        d->resize(opened + QSize(90, 60));
+        d->reject();
+    });
+    EXPECT_TRUE(ui.openFileName(QStringLiteral("Open Project"), folder, QStringLiteral("Project file|*.qcp")).isEmpty());
+    ASSERT_TRUE(opened.isValid());
+
+    // The next dialog, of another kind, opens as the user left the last one ...
+    QSize next;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        next = d->size();
+        d->reject();
+    });
+    ui.saveFileName(QStringLiteral("Save As"), folder + QStringLiteral("/net.qcp"), QStringLiteral("Project file|*.qcp"));
+    EXPECT_EQ(next, opened + QSize(90, 60));
+
+    // ... and so does the first of the next run.
+    QtUiServices later;
+    later.setStateFile(state);
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        next = d->size();
+        d->reject();
+    });
+    later.chooseFolder(QStringLiteral("Specify result directory"), folder);
+    EXPECT_EQ(next, opened + QSize(90, 60));
+
+    // A damaged state file gives the default size.
+    testsupport::writeFile(state.toStdString(), "[FileDialog]\nWidth=-5\nHeight=lots\n");
+    QtUiServices damaged;
+    damaged.setStateFile(state);
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        next = d->size();
+        d->reject();
+    });
+    damaged.openFileName(QStringLiteral("Open Project"), folder, QStringLiteral("Project file|*.qcp"));
+    EXPECT_EQ(next, opened);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(ComboWidth, DropDownWidensOnlyForWideItems)

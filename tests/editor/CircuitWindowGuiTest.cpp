@@ -326,7 +326,10 @@ TEST(CircuitWindow, MouseEditingRunsOnItsCanvasWithTheSettingsLock)
         QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(vp, &e);
-        EXPECT_EQ(canvas.view().RoundedZoomPercent(), 106);
+        EXPECT_EQ(canvas.view().RoundedZoomPercent(), 112);
+        // The main window's zoom box is told.
+        ASSERT_FALSE(g.host.boxes.isEmpty());
+        EXPECT_EQ(g.host.boxes.last().first, 112);
     }
 }
 

@@ -478,7 +478,7 @@ TEST(MouseEditing, CtrlWheelZoomsAndTheWheelScrolls)
 {
     const struct {
         int percent, delta, expected;
-    } table[] = {{100, 120, 106}, {590, 120, 600}, {600, 120, 600}, {100, -120, 94}, {21, -120, 20}};
+    } table[] = {{100, 120, 112}, {590, 120, 600}, {600, 120, 600}, {100, -120, 89}, {21, -120, 20}};
     for (const auto& row : table) {
         Window w;
         w.canvas.setZoomPercent(row.percent);

@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +46,84 @@ struct Env {
     }
 };
 
+// A home folder as a new user's: no settings, no XDG folders set up, no
+// APPDATA; the environment is put back afterwards.
+struct FreshHome {
+    TempDir dir;
+    QString home = q(dir.path()) + QStringLiteral("/home");
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    FreshHome()
+    {
+        for (const char* name : {"HOME", "APPDATA", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"}) {
+            saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qunsetenv(name);
+        }
+        QDir().mkpath(home);
+        qputenv("HOME", home.toLocal8Bit());
+    }
+    ~FreshHome()
+    {
+        for (const auto& [name, value] : saved)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    }
+    void writeUserDirs(const std::string& text)
+    {
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        writeFile((home + QStringLiteral("/.config/user-dirs.dirs")).toStdString(), text);
+    }
+};
+
 } // namespace
+
+TEST(ShellStartup, FirstStartOffersTheProjectsFolderUnderTheDocumentsFolder)
+{
+    // Without the helper program every home has its documents in ~/Documents.
+    const bool helper = !QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir")).isEmpty();
+    struct Case {
+        const char* userDirs;   // the user's XDG folder list, none when null
+        const char* documents;  // the documents folder below the home folder
+    } cases[] = {
+        {nullptr, "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", helper ? "Dokumente" : "Documents"},
+        // A documents folder switched off is the home folder itself.
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "Documents"},
+    };
+    for (const Case& c : cases) {
+        FreshHome fresh;
+        if (c.userDirs)
+            fresh.writeUserDirs(c.userDirs);
+        const QString user = fresh.home + QLatin1Char('/') + QLatin1String(c.documents) + QStringLiteral("/Rorazod/");
+        EXPECT_EQ(UserFilesFolder(), user) << c.documents;
+
+        ScriptedUiServices ui;
+        TSettings s(ui);
+        FolderChecker checker(ui);
+        LoadStartupSettings(s, UserFilesFolder(), checker);
+        ASSERT_FALSE(ui.questions().isEmpty());
+        EXPECT_EQ(ui.questions()[0].text, QStringLiteral("The following system folder does not exist:\n") + user +
+                                              QStringLiteral("Projects\nDo you want to create it now?"));
+        EXPECT_EQ(s.ProFileDir, user + QStringLiteral("Projects/"));
+        EXPECT_EQ(s.ZodFileDir, user + QStringLiteral("Zod/"));
+        EXPECT_EQ(s.GrpFileDir, user + QStringLiteral("Grp/"));
+        // Settings and state keep their own folders.
+        EXPECT_EQ(SettingsFolder(), fresh.home + QStringLiteral("/.config/rorazod"));
+        EXPECT_EQ(StateFolder(), fresh.home + QStringLiteral("/.local/state/rorazod/"));
+    }
+
+    // A settings file that names a folder keeps it.
+    FreshHome fresh;
+    const QString mine = q(fresh.dir.path()) + QStringLiteral("/mine/");
+    QDir().mkpath(mine);
+    QDir().mkpath(fresh.home + QStringLiteral("/.config/rorazod"));
+    writeFile((fresh.home + QStringLiteral("/.config/rorazod/Rorazod.ini")).toStdString(),
+              "[Directories]\nProjects=" + mine.toStdString() + "\n");
+    ScriptedUiServices ui;
+    TSettings s(ui);
+    FolderChecker checker(ui);
+    LoadStartupSettings(s, UserFilesFolder(), checker);
+    EXPECT_EQ(s.ProFileDir, mine);
+    EXPECT_EQ(s.ZodFileDir, fresh.home + QStringLiteral("/Documents/Rorazod/Zod/"));
+}
 
 TEST(ShellStartup, ProjectFolderFromTheSettingsFile)
 {
