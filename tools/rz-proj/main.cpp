@@ -14,6 +14,7 @@
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/Traversal.h"
+#include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
 
@@ -36,25 +37,6 @@ void printMessages(const ScriptedUiServices& ui)
 {
     for (const QString& m : ui.messages())
         std::cerr << m.toStdString() << "\n";
-}
-
-// Why the circuit read is not the one in the file, or empty.
-std::string loadRefusal(const XmlLoadReport& report)
-{
-    std::string why;
-    if (!report.LeftOut.isEmpty()) {
-        QStringList names = report.LeftOut;
-        names.removeDuplicates();
-        why = std::to_string(report.LeftOut.size()) + " component(s) could not be placed, their support files (" +
-              names.join(QStringLiteral(", ")).toStdString() +
-              ") were not found: an XML project is read with the component library (--library FILE)";
-    }
-    if (report.FailedElements > 0) {
-        if (!why.empty())
-            why += "; ";
-        why += std::to_string(report.FailedElements) + " element(s) could not be read";
-    }
-    return why;
 }
 
 void dumpList(const TRorazodCustomList& list, int depth)
@@ -123,7 +105,7 @@ int main(int argc, char** argv)
         }
         printMessages(ui);
         ui.clear();
-        if (const std::string why = loadRefusal(doc.LastXmlLoad); !why.empty()) {
+        if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
             std::cerr << "rz-proj: " << args[1].toStdString() << ": " << why << "; nothing written\n";
             return 1;
         }

@@ -26,6 +26,7 @@
 #include "solver/CircuitRun.h"
 #include "solver/SolverController.h"
 #include "common/Cp1252.h"
+#include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -85,24 +86,6 @@ private:
     const ScriptedUiServices& ui_;
     qsizetype printed_ = 0;
 };
-
-// Why the circuit read is not the one in the file, or empty.
-std::string LoadRefusal(const XmlLoadReport& report) {
-    std::string why;
-    if (!report.LeftOut.isEmpty()) {
-        QStringList names = report.LeftOut;
-        names.removeDuplicates();
-        why = std::to_string(report.LeftOut.size()) + " component(s) could not be placed, their support files (" +
-              names.join(QStringLiteral(", ")).toStdString() +
-              ") were not found: an XML project is read with the component library (--library FILE)";
-    }
-    if (report.FailedElements > 0) {
-        if (!why.empty())
-            why += "; ";
-        why += std::to_string(report.FailedElements) + " element(s) could not be read";
-    }
-    return why;
-}
 
 // One line for the nodes that will be ground because nobody named them.
 void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
@@ -172,7 +155,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         messages.flush();
-        if (const std::string why = LoadRefusal(doc.LastXmlLoad); !why.empty()) {
+        if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
             std::cerr << "rz-solve: " << args[0].toStdString() << ": " << why << "; nothing run\n";
             return 1;
         }
