@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/Plot.h"
 #include "model/Traversal.h"
 #include "model/decorations/File.h"
 
@@ -179,6 +180,30 @@ void CircuitDocument::InitResultFolder(bool resInPrj, const QString& zodFileDir)
         dir = resInPrj ? QFileInfo(FileName).absolutePath() : zodFileDir;
     if (!dir.endsWith('/') && !dir.endsWith('\\'))
         dir += '/';
+}
+
+namespace {
+
+void hidePlotCharts(TRorazodObjectList& list, const TRorazodObjectList* active)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodObject* o = list.GetItem(i);
+        if (!o)
+            continue;
+        if (o->Class() == ObjClass::Plot && &list != active)
+            if (PlotChartPeer* peer = static_cast<TRorazodPlot*>(o)->Peer())
+                peer->Hide();
+        if (TRorazodObjectList* members = MemberListOf(o))
+            hidePlotCharts(*members, active);
+    }
+}
+
+} // namespace
+
+void CircuitDocument::HideChartsOffLevel()
+{
+    if (plotCharts_)
+        hidePlotCharts(RootList, ActiveList);
 }
 
 } // namespace rz

@@ -139,6 +139,12 @@ public:
     QString resultDir() const override { return Settings.ResultDir; }
     bool attachedFileContent(const QString& fileName, QString& content) const override;
     QStringList variableReferenceNames() const override;
+    // The charts of plot objects, shown by the window; null without one.
+    PlotChartHost* PlotCharts() override { return plotCharts_; }
+    void SetPlotCharts(PlotChartHost* host) { plotCharts_ = host; }
+    // Hides the chart of every plot that is not on the active level (a level
+    // left keeps its plots, and their charts would stay over the circuit).
+    void HideChartsOffLevel();
 
     // --- the window's Variables switches ---
     void SetUseParser(bool value);
@@ -308,6 +314,7 @@ private:
     int variableWalk_ = -1;
     // A group being made: in no list until the group dialog is accepted.
     std::unique_ptr<TRorazodGroup> pendingGroup_;
+    PlotChartHost* plotCharts_ = nullptr;
 };
 
 } // namespace rz

@@ -5,6 +5,7 @@
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
+#include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
 #include "settings/Settings.h"
 #include "app/shell/ObjectOrder.h"
@@ -75,6 +76,8 @@ const char* const kWired[] = {
     "aZoomOut", "aCentreCircuit", "aLockCircuit", "aRefresh", "aSetCircuitFont", "aFindNode", "aFindNextNode",
     "aFindVar", "aFindNextVar", "aSaveOptions", "aTileH", "aTileV", "aCascade", "aArrangeIcons", "aHelpTopics",
     "aHelpMain", "aWeb", "aSolverSettings", "aReload0", "aReload1", "aReload2", "aReload3", "aReload4", "aHide", "aResultDir",
+    "aSortModels", "aReloadIcons", "aReloadDataProperties", "aPop2open",
+    "aEditText", "aDrawLine", "aDrawRectangle", "aDrawEllipse", "aDrawArrow", "aDrawPicture", "aDrawFile", "aDrawPlot",
 };
 
 } // namespace
@@ -156,6 +159,10 @@ void MainWindow::buildSideBar()
     sideBarPlace_->layout()->addWidget(sideBar_);
     sideBar_->BindActions([this](const QString& name) { return action(name); });
     sideBar_->AttachSplitter(*splitter_, 0);
+    connect(sideBar_, &SideBar::objectOpenRequested, this, [this](CircuitWindow* w, TRorazodObject* obj) {
+        if (w && circuitWindows().contains(w))
+            w->OpenObject(obj, 0);
+    });
 }
 
 MainWindow::~MainWindow()
@@ -559,6 +566,39 @@ void MainWindow::ShowObjectMenu(CircuitWindow& w, QPoint globalPos)
 
 void MainWindow::ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) { selectionMenu_->popup(globalPos); }
 
+void MainWindow::SetEditingShortcuts(bool on)
+{
+    // Each action keeps the keys it had while an in-place editor holds them.
+    static const char* const names[] = {"aDelete", "aCopy", "aPaste", "aCut", "aZoomOut", "aZoomIn"};
+    for (const char* name : names) {
+        QAction* a = action(QString::fromLatin1(name));
+        const QVariant kept = a->property("editingKeys");
+        if (on && kept.isValid()) {
+            a->setShortcuts(kept.value<QList<QKeySequence>>());
+            a->setProperty("editingKeys", QVariant());
+        } else if (!on && !kept.isValid()) {
+            a->setProperty("editingKeys", QVariant::fromValue(a->shortcuts()));
+            a->setShortcuts({});
+        }
+    }
+}
+
+std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& w)
+{
+    WindowObjectDialogs::Hooks hooks;
+    hooks.SideBarToSettings = [this, &w] { SideBarToSettings(w); };
+    return std::make_unique<WindowObjectDialogs>(w, ui_, settings_, this, std::move(hooks));
+}
+
+void MainWindow::OpenObject(CircuitWindow& w, TRorazodObject* obj, int part)
+{
+    ObjectDialogsOf(w)->Commands().OpenObject(obj, part);
+}
+
+void MainWindow::EditSelectionData(CircuitWindow& w) { ObjectDialogsOf(w)->Commands().EditSelectionData(); }
+
+bool MainWindow::InputConnData(CircuitWindow& w, TRorazodConn& conn) { return ObjectDialogsOf(w)->InputConnData(conn); }
+
 void MainWindow::SettingsToSideBar(CircuitWindow& w) { sideBar_->SettingsToSideBar(); }
 
 void MainWindow::SideBarToSettings(CircuitWindow& w) { sideBar_->SideBarToSettings(); }
@@ -700,8 +740,8 @@ void MainWindow::wireActions()
     using W = CircuitWindow;
     forward("aCut", false, [](W& w) { w.document().CutSelection(); });
     forward("aCopy", false, [](W& w) { w.document().CopySelection(); });
-    forward("aPaste", false, [](W& w) { w.document().PasteClipboard(false); });
-    forward("aPasteKeepNames", false, [](W& w) { w.document().PasteClipboard(true); });
+    forward("aPaste", false, [](W& w) { w.Paste(false); });
+    forward("aPasteKeepNames", false, [](W& w) { w.Paste(true); });
     forward("aDuplicate", false, [](W& w) { w.document().DuplicateSelection(); });
     forward("aDelete", false, [](W& w) { w.document().DeleteSelection(); });
     forward("aCopyGraphics", false, [](W& w) { w.CopyGraphics(); });
@@ -760,6 +800,18 @@ void MainWindow::wireActions()
         w.document().DrawLine3 = !w.document().DrawLine3;
         action(QStringLiteral("aDrawLine3"))->setChecked(w.document().DrawLine3);
     });
+    forward("aEditText", false, [](W& w) { w.SetDrawTool(5); });
+    forward("aDrawLine", false, [](W& w) { w.SetDrawTool(1); });
+    forward("aDrawRectangle", false, [](W& w) { w.SetDrawTool(2); });
+    forward("aDrawEllipse", false, [](W& w) { w.SetDrawTool(3); });
+    forward("aDrawArrow", false, [](W& w) { w.SetDrawTool(4); });
+    forward("aDrawPicture", false, [](W& w) { w.placing().AddPicture(); });
+    forward("aDrawFile", false, [](W& w) { w.placing().AddFileObject(QString()); });
+    forward("aDrawPlot", false, [](W& w) { w.placing().AddPlot(); });
+    forward("aSortModels", false, [this](W& w) { ObjectDialogsOf(w)->Commands().SortModels(); });
+    forward("aReloadIcons", false, [this](W& w) { ObjectDialogsOf(w)->Commands().ReloadIcons(); });
+    forward("aReloadDataProperties", false, [this](W& w) { ObjectDialogsOf(w)->Commands().ReloadDataProperties(); });
+    forward("aPop2open", false, [](W& w) { w.OpenPopupObject(); });
     forward("aBringForward", false, [this](W&) { orderCommand(int(OrderCommand::BringForward)); });
     forward("aSendBackward", false, [this](W&) { orderCommand(int(OrderCommand::SendBackward)); });
     forward("aBringToFront", false, [this](W&) { orderCommand(int(OrderCommand::BringToFront)); });

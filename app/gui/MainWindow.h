@@ -30,6 +30,7 @@ class MainActions;
 class SelectionMenu;
 class SideBar;
 class TSettings;
+class WindowObjectDialogs;
 
 class MainWindow : public QMainWindow, public CircuitWindowHost {
     Q_OBJECT
@@ -111,6 +112,12 @@ public:
     void SetDrawingToggles(bool rubberBands, bool drawLine3) override;
     void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) override;
     void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) override;
+    void SetEditingShortcuts(bool on) override;
+    void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) override;
+    void EditSelectionData(CircuitWindow& w) override;
+    bool InputConnData(CircuitWindow& w, TRorazodConn& conn) override;
+    // The object dialogs and object commands of a circuit window.
+    std::unique_ptr<WindowObjectDialogs> ObjectDialogsOf(CircuitWindow& w);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -6,6 +6,18 @@
 
 namespace rz {
 
+// The window applies the menu's naming rule itself, so an item name the
+// window does not take places nothing.
+void CircuitSelectionTarget::AddComponentFromMenu(const QString& itemName, const QString&)
+{
+    w_.placing().AddComponentFromMenu(itemName);
+}
+
+void CircuitSelectionTarget::AddStandardComponent() { w_.placing().AddStandardComponent(); }
+void CircuitSelectionTarget::OpenPunchFile() { w_.placing().OpenPunchFile(); }
+void CircuitSelectionTarget::OpenModelFile() { w_.placing().OpenModelFile(); }
+void CircuitSelectionTarget::OpenComponentFile() { w_.placing().OpenComponentFile(); }
+
 void CircuitSelectionTarget::InsertFile(const QString& fileName)
 {
     w_.InsertFile(fileName);

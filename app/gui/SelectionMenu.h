@@ -14,8 +14,7 @@ namespace rz {
 
 class CircuitWindow;
 
-// What the menu's items do to a circuit. The calls that the circuit window
-// does not offer yet do nothing here.
+// What the menu's items do to a circuit; the defaults do nothing.
 class SelectionTarget {
 public:
     virtual ~SelectionTarget() = default;
@@ -32,11 +31,15 @@ public:
     virtual void InsertFileAtView(const QString& fileName) {}
 };
 
-// The target of a circuit window: inserting files goes to the window; the
-// placing calls wait for the window to offer them.
+// The target of a circuit window: placing and inserting files go to the window.
 class CircuitSelectionTarget : public SelectionTarget {
 public:
     explicit CircuitSelectionTarget(CircuitWindow& w) : w_(w) {}
+    void AddComponentFromMenu(const QString& itemName, const QString& supportFile) override;
+    void AddStandardComponent() override;
+    void OpenPunchFile() override;
+    void OpenModelFile() override;
+    void OpenComponentFile() override;
     void InsertFile(const QString& fileName) override;
     void InsertFileAtView(const QString& fileName) override;
 

@@ -1,6 +1,10 @@
 #include "editor/gui/CircuitWindow.h"
 
 #include "editor/gui/CircuitMouse.h"
+#include "editor/gui/LabelEditors.h"
+#include "editor/gui/PlotChartView.h"
+#include "editor/DrawTracking.h"
+#include "editor/Grafix.h"
 
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
@@ -25,6 +29,25 @@ namespace rz {
 namespace {
 
 const QString kNoname = QStringLiteral("Noname.qcp");
+
+// The charts of the window's plots live on the canvas's viewport; a plot
+// shows its chart when it is painted there, and renders it into any other
+// surface (printing, export).
+class WindowPlotCharts : public PlotChartWidgets {
+public:
+    WindowPlotCharts(QWidget* viewport, QWidget* mainWindow)
+        : PlotChartWidgets(nullptr, viewport, mainWindow), viewport_(viewport)
+    {
+    }
+    bool IsWindowCanvas(const ObjectCanvas& g) const override
+    {
+        const auto* tg = dynamic_cast<const TGrafix*>(&g);
+        return tg && tg->Canvas() && viewport_ && tg->Canvas()->device() == viewport_.data();
+    }
+
+private:
+    QPointer<QWidget> viewport_;
+};
 
 // The settings keep colours in the original platform's numbering: 0x00BBGGRR,
 // or a system colour with the top byte set (the window colour: white).
@@ -109,6 +132,17 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     mouse_->Editor().DragInfo = settings.DragInfo;
     mouse_->Editor().CircuitLocked = settings.CircuitLocked;
     mouse_->OnZoomPercent = [this](int percent) { host_.ShowZoomAndNode(percent, canvas_->nodeSize()); };
+    labels_ = new LabelEditors(*canvas_, *mouse_);
+    labels_->OnEditing = [this](bool editing) { host_.SetEditingShortcuts(!editing); };
+    textFont_.Name = settings.CircuitFont.Name;
+    textFont_.Size = settings.CircuitFont.Size;
+    textFont_.Style = uint8_t(settings.CircuitFont.Style & 0x0F);
+    textFont_.Color = uint32_t(settings.CircuitFont.Color);
+    placing_ = std::make_unique<Placing>(
+        document(), editingCalls_,
+        PlacingSettings{settings.UspFileDir, settings.ModFileDir, settings.NoData_Warning});
+    plotCharts_ = std::make_unique<WindowPlotCharts>(canvas_->viewport(), parent ? parent->window() : nullptr);
+    document().SetPlotCharts(plotCharts_.get());
     connect(canvas_, &CircuitCanvas::documentChanged, this, [this] { documentChanged(); });
     connect(canvas_, &CircuitCanvas::filesDropped, this,
             [this](const QStringList& files, QPoint at) { DropFiles(files, at); });
@@ -146,11 +180,108 @@ CircuitWindow::~CircuitWindow()
     // The mouse handler uses editingCalls_, which goes before the canvas's
     // children would.
     delete mouse_;
+    document().SetPlotCharts(nullptr);
 }
 
 void CircuitWindow::HostCalls::SelectionMenu(QPoint globalPos) { window->host_.ShowSelectionMenu(*window, globalPos); }
 
 void CircuitWindow::HostCalls::ObjectMenu(QPoint globalPos) { window->host_.ShowObjectMenu(*window, globalPos); }
+
+void CircuitWindow::HostCalls::OpenObject(TRorazodObject* obj, int part) { window->OpenObject(obj, part); }
+
+void CircuitWindow::HostCalls::EditSelectionData() { window->EditSelectionData(); }
+
+void CircuitWindow::OpenObject(TRorazodObject* obj, int part) { host_.OpenObject(*this, obj, part); }
+
+void CircuitWindow::EditSelectionData() { host_.EditSelectionData(*this); }
+
+void CircuitWindow::OpenPopupObject()
+{
+    if (mouse_->Editor().PopupMulti)
+        EditSelectionData();
+    else if (TRorazodObject* obj = document().PopupObject)
+        OpenObject(obj, document().PopupIndex);
+}
+
+bool CircuitWindow::EditConnection(TRorazodConn& conn) { return host_.InputConnData(*this, conn); }
+
+// A new wire's dialog: the wire is not in the circuit yet, so no Open entry;
+// the New Connection entry that follows holds what the dialog chose.
+bool CircuitWindow::HostCalls::EditConnection(TRorazodConn& conn, int) { return window->EditConnection(conn); }
+
+std::unique_ptr<MouseTracker> CircuitWindow::HostCalls::TrackDrawTool(int tool, QPoint start, int phases)
+{
+    CircuitWindow* w = window;
+    return rz::TrackDrawTool(w->mouse_->Editor(), tool, start, phases,
+                             [w](int t, QPoint s, QPoint e, int width) { return w->drawn(t, s, e, width); });
+}
+
+void CircuitWindow::HostCalls::BeginLabelEdit(TRorazodObject* obj, int index)
+{
+    window->labels_->Begin(obj, index, window->textFont_);
+}
+
+void CircuitWindow::HostCalls::EndLabelEdit(TRorazodObject* obj, int index)
+{
+    window->labels_->End(obj, index, window->mouse_->Editor().NewText);
+}
+
+bool CircuitWindow::HostCalls::LabelEditorShowing() const { return window->labels_->Showing(); }
+void CircuitWindow::HostCalls::HideLabelEditors() { window->labels_->Hide(); }
+TTextFont CircuitWindow::HostCalls::TextFont() const { return window->textFont_; }
+ObjectCanvas& CircuitWindow::HostCalls::Measure() { return window->canvas_->measureGrafix(); }
+int CircuitWindow::HostCalls::NodeSizePct() const { return window->canvas_->nodeSize(); }
+
+void CircuitWindow::HostCalls::MovePointer(QPoint v)
+{
+    window->mouse_->MovePointer(window->canvas_->virtualToViewport(v));
+}
+
+void CircuitWindow::HostCalls::RefreshMap() { window->host_.RefreshMap(); }
+
+Placing& CircuitWindow::placing()
+{
+    placing_->Settings().UspFileDir = settings_.UspFileDir;
+    placing_->Settings().ModFileDir = settings_.ModFileDir;
+    return *placing_;
+}
+
+bool CircuitWindow::drawn(int tool, QPoint start, QPoint end, int width)
+{
+    CircuitDocument& doc = document();
+    if (tool == 0) {
+        if (!doc.DrawLine3)
+            return placing_->AddConnection(start, end, width);
+        placing_->AddLine3(start, end, 0);
+        return false;
+    }
+    // Tools 1 to 4 draw the shape kinds line, rectangle, ellipse and arrow.
+    static const int kinds[] = {0, 0, 2, 3, 4};
+    if (tool >= 1 && tool <= 4)
+        placing_->AddShape(kinds[tool], start, end);
+    return false;
+}
+
+void CircuitWindow::SetDrawTool(int mode)
+{
+    CircuitDocument& doc = document();
+    if (!doc.UnselectAll())
+        return;
+    SetEditMode(mode);
+    mouse_->MovePointer(canvas_->viewport()->rect().center());
+    mouse_->Editor().SetCursor(mode != 0 ? 101 : 0);
+    canvas_->repaintAll();
+}
+
+bool CircuitWindow::Paste(bool keepNames)
+{
+    CircuitDocument& doc = document();
+    if (!doc.PasteClipboard(keepNames))
+        return false;
+    const Rect f = doc.SelectList.FrameRect;
+    mouse_->MovePointer(canvas_->virtualToViewport(QPoint((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2)));
+    return true;
+}
 
 bool CircuitWindow::isLastWindow() const
 {
@@ -188,6 +319,7 @@ void CircuitWindow::documentChanged()
     if (doc.EditMode != shownMode_ && shownMode_ != 255)
         SetEditMode(doc.EditMode);
     host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
+    document().HideChartsOffLevel();
 }
 
 void CircuitWindow::Activate()

@@ -5,6 +5,7 @@
 // question and the clean-up of run files when it closes.
 #include "editor/gui/CircuitCanvas.h"
 #include "editor/MouseEditing.h"
+#include "editor/commands/Placing.h"
 
 #include <QMdiSubWindow>
 #include <QStringList>
@@ -13,6 +14,9 @@ namespace rz {
 
 class CircuitWindow;
 class CircuitMouse;
+class LabelEditors;
+class PlotChartHost;
+class TRorazodConn;
 class TSettings;
 struct UndoActionState;
 
@@ -49,6 +53,17 @@ public:
     // empty space, the object pop-up over the selection.
     virtual void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) {}
     virtual void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) {}
+    // While an in-place editor is open (false) the Delete, Copy, Paste, Cut,
+    // Zoom out and Zoom in shortcuts leave their keys to it; true gives the
+    // keys back.
+    virtual void SetEditingShortcuts(bool on) {}
+    // The object dialogs: the dialog of one object (a component's data
+    // dialog for part < 1, else its node dialog), the data dialog of the
+    // selection, and the connection dialog on a wire that need not be in the
+    // circuit yet (true when confirmed).
+    virtual void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) {}
+    virtual void EditSelectionData(CircuitWindow& w) {}
+    virtual bool InputConnData(CircuitWindow& w, TRorazodConn& conn) { return false; }
 };
 
 // The place of the window at `index` of a cascade in a workspace of the
@@ -67,6 +82,15 @@ public:
 
     CircuitCanvas& canvas() { return *canvas_; }
     CircuitMouse& mouse() { return *mouse_; }
+    LabelEditors& labelEditors() { return *labels_; }
+    // Placing and drawing new objects, with the settings' folders as they
+    // are now.
+    Placing& placing();
+    // What placing asks of the window and of other modules; wiring sets the
+    // dialogs and converters on it.
+    PlacingHost& placingHost() { return editingCalls_; }
+    // The font new texts start with and labels are edited in.
+    const TTextFont& textFont() const { return textFont_; }
     CircuitDocument& document() { return canvas_->document(); }
     const CircuitDocument& document() const { return canvas_->document(); }
     QString fileName() const { return document().FileName; }
@@ -79,8 +103,19 @@ public:
     // --- state shown by the main window ---
     void SetModified(bool value);
     void SetEditMode(int mode);
+    // A drawing tool (1 to 4) or the text mode (5): the selection is let go
+    // and the pointer goes to the middle of the view.
+    void SetDrawTool(int mode);
+    // Pastes the clipboard, the pointer at the pasted objects' centre.
+    bool Paste(bool keepNames);
     void Activate();
     void Deactivate();
+    // --- object dialogs, through the main window ---
+    void OpenObject(TRorazodObject* obj, int part);
+    void EditSelectionData();
+    // The object menu's "Open".
+    void OpenPopupObject();
+    bool EditConnection(TRorazodConn& conn);
     // The offset between two windows of a cascade: one title bar.
     int cascadeStep() const;
 
@@ -126,16 +161,36 @@ private:
     UiServices& ui_;
     TSettings& settings_;
     CircuitCanvas* canvas_;
-    // Placing, in-place editing and the object dialogs answer through these
-    // calls; until they are wired the defaults do nothing. The menus are
-    // the main window's.
-    struct HostCalls : EditingCalls {
+    // Drawing, in-place editing, placing and the object dialogs answer
+    // through these calls; the menus are the main window's.
+    struct HostCalls : EditingCalls, PlacingHost {
         CircuitWindow* window = nullptr;
         void SelectionMenu(QPoint globalPos) override;
         void ObjectMenu(QPoint globalPos) override;
+        void OpenObject(TRorazodObject* obj, int part) override;
+        void EditSelectionData() override;
+        std::unique_ptr<MouseTracker> TrackDrawTool(int tool, QPoint start, int phases) override;
+        void BeginLabelEdit(TRorazodObject* obj, int index) override;
+        void EndLabelEdit(TRorazodObject* obj, int index) override;
+        bool LabelEditorShowing() const override;
+        void HideLabelEditors() override;
+        TTextFont TextFont() const override;
+        // --- PlacingHost ---
+        ObjectCanvas& Measure() override;
+        int NodeSizePct() const override;
+        void MovePointer(QPoint v) override;
+        void RefreshMap() override;
+        bool EditConnection(TRorazodConn& conn, int phases) override;
     };
+    // Makes the object a drawing ended with; true when a new wire opened its dialog.
+    bool drawn(int tool, QPoint start, QPoint end, int width);
     HostCalls editingCalls_;
     CircuitMouse* mouse_;
+    LabelEditors* labels_;
+    TTextFont textFont_;
+    std::unique_ptr<Placing> placing_;
+    // The charts of the window's plot objects.
+    std::unique_ptr<PlotChartHost> plotCharts_;
     QStringList zodNames_;
     QStringList writtenFiles_;
     bool saveResult_ = false;

@@ -204,7 +204,12 @@ void PlotChartWidgetPeer::Show(ObjectCanvas& g, const Rect& r)
     if (!view_ || !tg)
         return;
     const Rect m = tg->MapRect(r);
-    view_->setGeometry(m.Left, m.Top, std::max(m.Width(), 0), std::max(m.Height(), 0));
+    QRect shown(m.Left, m.Top, std::max(m.Width(), 0), std::max(m.Height(), 0));
+    // The window paints with its painter shifted by the scroll position; the
+    // view sits in the widget's own pixels.
+    if (tg->Canvas())
+        shown = tg->Canvas()->transform().mapRect(shown);
+    view_->setGeometry(shown);
     view_->Sync(plot_);
     view_->show();
 }

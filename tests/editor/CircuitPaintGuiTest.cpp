@@ -7,7 +7,7 @@
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/Icon.h"
-#include "tests/editor/GoldenFixture.h"
+#include "tests/support/GoldenFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>

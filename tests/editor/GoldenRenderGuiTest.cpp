@@ -8,7 +8,7 @@
 #include "model/decorations/File.h"
 #include "model/decorations/Shape.h"
 #include "model/decorations/Text.h"
-#include "tests/editor/GoldenFixture.h"
+#include "tests/support/GoldenFixture.h"
 #include "tests/model/CircuitFixture.h"
 #include "tests/support/TestFiles.h"
 

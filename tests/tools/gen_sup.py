@@ -253,6 +253,19 @@ def current_bitmap():
     }
 
 
+def line3():
+    """The 3-phase line of the one-line view: two 3-phase ends, the length
+    as data item 9."""
+    names = ['R0', 'L0', 'C0', 'R1', 'L1', 'C1', 'FREQ', 'ILINE', 'LENGTH']
+    data = [supdata(n, 5.0 if n == 'LENGTH' else 1.0, 0.0, 0.0) for n in names]
+    nodes = [supnode('END1', 1, 0, 3, -20, 0), supnode('END2', 1, 0, 3, 20, 0)]
+    icon = icon_stream(False, (-20, -20, 20, 20), (0, 0), cells_pattern(3))
+    image = image_stream(icon, 1, 1, (0, 0), 0, 0, 0, 0, b'')
+    return current_file(55, 1, [0, 0, 0, 1], data, nodes, b'', '', image), {
+        'kind': 55, 'dataCount': 9, 'nodeCount': 2,
+    }
+
+
 # ----------------------------------------------------------------- shrunk entries
 
 class BitWriter:
@@ -394,6 +407,7 @@ def main():
     emit_file('v3.sup', *v3_file())
     emit_file('v4.sup', *v4_file())
     emit_file('v5.sup', *v5_file())
+    emit_file('LINE3.SUP', *line3())
 
     rnd = random.Random(4711)
     big = bytes(rnd.choice(b'abcd') for _ in range(120000))

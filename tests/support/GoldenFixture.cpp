@@ -1,4 +1,4 @@
-#include "tests/editor/GoldenFixture.h"
+#include "tests/support/GoldenFixture.h"
 
 #include "tests/support/TestFiles.h"
 
@@ -10,9 +10,9 @@
 
 using namespace testsupport;
 
-void compareWithGolden(const QImage& actual, const char* name)
+void compareWithGolden(const QImage& actual, const char* name, const char* folder)
 {
-    const std::filesystem::path golden = sourceDir() / "tests/editor/golden" / name;
+    const std::filesystem::path golden = sourceDir() / folder / name;
     if (std::getenv("RZ_UPDATE_GOLDEN"))
         ASSERT_TRUE(actual.save(QString::fromStdString(golden.string())));
     // Kept for review when the comparison fails.

@@ -1,0 +1,69 @@
+#pragma once
+// The object dialogs of one circuit window: its forms, run modally over the
+// main window, and the chart commands on the plot views. The commands of
+// the window reach them through ObjectCommands.
+#include "dialogs/objects/FileFormLogic.h"
+#include "dialogs/objects/ObjectCommands.h"
+#include "dialogs/objects/ObjectDialogs.h"
+#include "process/OutsideProgram.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace rz {
+
+class CircuitWindow;
+class TSettings;
+class UiServices;
+
+class WindowObjectDialogs : public ObjectDialogs, public FileViewer, private TProgramStartHost {
+public:
+    struct Hooks {
+        std::function<void()> SideBarToSettings;
+        // The built-in text editor; until it is in the program, nothing opens.
+        std::function<void(const QString&)> TextEditor;
+    };
+
+    WindowObjectDialogs(CircuitWindow& window, UiServices& ui, const TSettings& settings, QWidget* mainWindow,
+                        Hooks hooks = {});
+    ~WindowObjectDialogs() override;
+
+    ObjectCommands& Commands() { return commands_; }
+
+    bool InputConnData(TRorazodConn& conn) override;
+    bool InputShapeData(TRorazodShape& shape) override;
+    bool InputTextData(TRorazodText& text) override;
+    bool OpenFileObject(TRorazodFile& file) override;
+    bool InputGroupData(CircuitDocument& doc) override;
+    void EditChart(TRorazodPlot& plot) override;
+    void CopyChart(TRorazodPlot& plot, bool bitmap) override;
+    void SideBarToSettings() override;
+    void SetIconsReloaded() override;
+    void EditTextFile(const QString& path) override;
+
+    // --- FileViewer: how "View" opens its copy ---
+    void StartPlotProgram(const QString& path) override;
+    void EditText(const QString& path) override;
+    void OpenWithDesktop(const QString& path) override;
+
+private:
+    // --- TProgramStartHost ---
+    void SetRunState(bool) override {}
+    void ShowTextModal(const QString&) override {}
+    void TextEdit(const QString& fileName) override;
+    bool CancelRequested() override { return false; }
+
+    CircuitWindow& window_;
+    UiServices& ui_;
+    const TSettings& settings_;
+    QPointer<QWidget> main_;
+    Hooks hooks_;
+    TOutsideProgram outside_;
+    ObjectCommands commands_;
+};
+
+} // namespace rz

@@ -1,0 +1,135 @@
+// The main window's placing actions and selection-menu items on the active
+// circuit, and its editing shortcuts leaving their keys to an in-place editor.
+#include "services/ScriptedUiServices.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/SelectionMenu.h"
+#include "settings/Settings.h"
+#include "editor/CircuitDocument.h"
+#include "editor/gui/CircuitWindow.h"
+#include "editor/gui/LabelEditors.h"
+#include "model/Components.h"
+#include "model/Template.h"
+#include "model/decorations/Text.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace placing_actions_gui_test {
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+struct Fixture {
+    TempDir dir;
+    QByteArray oldAppData = qgetenv("APPDATA");
+    ScriptedUiServices ui;
+    std::unique_ptr<TSettings> settings;
+    std::unique_ptr<MainWindow> main;
+    CircuitWindow* w = nullptr;
+
+    Fixture()
+    {
+        qputenv("APPDATA", dir.path().string().c_str());
+        settings = std::make_unique<TSettings>(ui);
+        main = std::make_unique<MainWindow>(
+            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
+        ui.clear();
+        w = main->NewCircuit();
+        main->UpdateActions();
+    }
+    ~Fixture()
+    {
+        main.reset();
+        qputenv("APPDATA", oldAppData);
+    }
+    QAction* action(const char* name) { return main->action(QString::fromLatin1(name)); }
+    CircuitDocument& doc() { return w->document(); }
+};
+
+} // namespace
+
+TEST(placingactions, DrawingToolsSetTheModeAndAddActionsPlaceObjects)
+{
+    Fixture f;
+    const struct {
+        const char* action;
+        int mode;
+        const char* label;
+    } tools[] = {{"aDrawLine", 1, "MODE: DRAW LINE"},           {"aDrawRectangle", 2, "MODE: DRAW RECTANGLE"},
+                 {"aDrawEllipse", 3, "MODE: DRAW ELLIPSE"},     {"aDrawArrow", 4, "MODE: DRAW ARROW"},
+                 {"aEditText", 5, "MODE: EDIT TEXT"}};
+    for (const auto& t : tools) {
+        ASSERT_TRUE(f.action(t.action)->isEnabled()) << t.action;
+        f.action(t.action)->trigger();
+        EXPECT_EQ(f.doc().EditMode, t.mode) << t.action;
+        EXPECT_EQ(f.main->modeLabel()->text(), QString::fromLatin1(t.label)) << t.action;
+        EXPECT_TRUE(f.action(t.action)->isChecked()) << t.action;
+    }
+    for (const char* name : {"aDrawPicture", "aDrawPlot", "aDrawFile"}) {
+        ASSERT_TRUE(f.action(name)->isEnabled()) << name;
+        f.action(name)->trigger();
+    }
+    ASSERT_EQ(f.doc().ActiveList->Count(), 3);
+    EXPECT_EQ(f.doc().ActiveList->GetItem(0)->Class(), ObjClass::Pict);
+    EXPECT_EQ(f.doc().ActiveList->GetItem(1)->Class(), ObjClass::Plot);
+    EXPECT_EQ(f.doc().ActiveList->GetItem(2)->Class(), ObjClass::File);
+    EXPECT_EQ(f.doc().EditMode, 0);
+    EXPECT_EQ(f.doc().UndoRedo->UndoCount(), 5);  // three new objects, two unselections
+}
+
+TEST(placingactions, EditingShortcutsLeaveTheirKeysToAnOpenEditor)
+{
+    Fixture f;
+    auto* t = new TRorazodText(f.doc().ActiveList);
+    t->Position = {5000, 5000};
+    t->Text = QStringLiteral("Note");
+    f.doc().ActiveList->AddObject(t);
+    const char* const names[] = {"aDelete", "aCopy", "aPaste", "aCut", "aZoomOut", "aZoomIn"};
+    QList<QList<QKeySequence>> before;
+    for (const char* n : names)
+        before << f.action(n)->shortcuts();
+    EXPECT_EQ(before[1], QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+C"))});
+
+    f.w->labelEditors().Begin(t, 0, f.w->textFont());
+    for (const char* n : names)
+        EXPECT_TRUE(f.action(n)->shortcuts().isEmpty()) << n;
+    f.w->labelEditors().End(t, 0, false);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(f.action(names[i])->shortcuts(), before[i]) << names[i];
+}
+
+TEST(placingactions, SelectionMenuItemsPlaceOnTheActiveCircuit)
+{
+    Fixture f;
+    TTemplate t;
+    t.Kind = 23;
+    t.SetDataCount(1);
+    const QString sup = q(f.dir.path()) + QStringLiteral("/MINE.SUP");
+    QFile file(sup);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(t.SaveToData());
+    file.close();
+    CircuitSelectionTarget target(*f.w);
+    f.ui.queueFileName(sup);
+    RunSelectionItem(QStringLiteral("popUSPFiles"), QString(), &target);
+    ASSERT_EQ(f.doc().ActiveList->Count(), 1);
+    auto* c = dynamic_cast<TRorazodComp*>(f.doc().ActiveList->GetItem(0));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->SupportName, sup);
+    EXPECT_TRUE(c->IsSelected());
+    // Items whose services are not part of the program yet place nothing.
+    for (const char* item : {"popStdLib", "popLinePCH"})
+        RunSelectionItem(QString::fromLatin1(item), QString(), &target);
+    EXPECT_EQ(f.doc().ActiveList->Count(), 1);
+    EXPECT_TRUE(f.ui.questions().size() == 1);
+}
+
+} // namespace placing_actions_gui_test
