@@ -2,7 +2,10 @@
 
 #include "numerics/Eigenvalues.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace rz {
 
@@ -10,7 +13,6 @@ namespace {
 
 constexpr double kZeroPivot = -1e16;
 constexpr double kTinyDiagonal = 1e-26;
-constexpr double kNegligibleSubdiagonal = 1e-16;
 constexpr int32_t kSchurIterations = 100;
 
 // Sized and zeroed: SetSize keeps old values, these results must not.
@@ -25,19 +27,187 @@ void SetIdentityOf(Matrix& m, int32_t n, bool isComplex) {
         m.Re[i][i] = 1.0;
 }
 
-Vector ScaledBy2(const Vector& v) {
-    Vector w = v;
-    for (double& x : w.Re)
-        x *= 2.0;
-    for (double& x : w.Im)
-        x *= 2.0;
-    return w;
+// The TComplex product, written out so that the dense loops inline it; while
+// products are being defuzzed the operator itself serves.
+inline TComplex Product(TComplex a, TComplex b, bool defuzz) {
+    if (defuzz)
+        return a * b;
+    return {a.Re * b.Re - a.Im * b.Im, a.Re * b.Im + a.Im * b.Re};
+}
+
+// A dense complex matrix in one row-major array: the working form of the QR
+// steps, without the row arrays and bounds checks of a Matrix, so that the
+// Schur iteration allocates nothing per step.
+struct DenseComplex {
+    int32_t rows = 0;
+    int32_t cols = 0;
+    std::vector<TComplex> v;
+
+    void resize(int32_t r, int32_t c) {
+        rows = r;
+        cols = c;
+        v.assign(static_cast<size_t>(r) * static_cast<size_t>(c), TComplex());
+    }
+    void setIdentity(int32_t n) {
+        resize(n, n);
+        for (int32_t i = 0; i < n; ++i)
+            (*this)(i, i) = TComplex(1.0, 0.0);
+    }
+    TComplex& operator()(int32_t i, int32_t j) { return v[static_cast<size_t>(i) * cols + j]; }
+    const TComplex& operator()(int32_t i, int32_t j) const { return v[static_cast<size_t>(i) * cols + j]; }
+    TComplex* row(int32_t i) { return v.data() + static_cast<size_t>(i) * cols; }
+
+    void from(const Matrix& a) {
+        resize(a.Rows, a.Cols);
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t j = 0; j < cols; ++j)
+                (*this)(i, j) = a.GetC(i, j);
+    }
+    // Into a complex Matrix of the same size.
+    void to(Matrix& a) const {
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t j = 0; j < cols; ++j) {
+                a.Re[i][j] = (*this)(i, j).Re;
+                a.Im[i][j] = (*this)(i, j).Im;
+            }
+    }
+};
+
+// Scratch vectors of the complex QR, kept across the steps of an iteration.
+struct QRScratch {
+    std::vector<TComplex> v, h, w;
+};
+
+// R := the upper triangular factor of R by Householder reflections, and
+// Q := Q times each reflection (Q is the identity on entry): the complex
+// QRDecompose, with the sums and products of the vector-matrix routines in
+// their order, so that both give the same factors to the bit.
+void ComplexHouseholderQR(DenseComplex& r, DenseComplex& q, QRScratch& scratch) {
+    const int32_t m = r.rows, cols = r.cols;
+    const bool defuzz = DefuzzAtZero();
+    std::vector<TComplex>& v = scratch.v;
+    std::vector<TComplex>& h = scratch.h;
+    std::vector<TComplex>& w = scratch.w;
+    v.resize(static_cast<size_t>(m));
+    h.resize(static_cast<size_t>(cols));
+    w.resize(static_cast<size_t>(m));
+    auto norm = [&] {
+        double sum = 0.0;
+        for (int32_t i = 0; i < m; ++i)
+            sum += v[i].Re * v[i].Re;
+        for (int32_t i = 0; i < m; ++i)
+            sum += v[i].Im * v[i].Im;
+        return std::sqrt(sum);
+    };
+    for (int32_t k = 0; k < cols; ++k) {
+        // The unit Householder vector of column k.
+        for (int32_t i = 0; i < m; ++i)
+            v[i] = i < k ? TComplex() : r(i, k);
+        const double n = norm();
+        if (k < m) {
+            TComplex alpha = v[k];
+            const double modulus = CAbs(alpha);
+            if (modulus > 0.0)
+                alpha = CScale(alpha, n / modulus);
+            v[k] = TComplex(v[k].Re + alpha.Re, v[k].Im + alpha.Im);
+        }
+        const double length = norm();
+        if (length > 0.0)
+            for (TComplex& e : v) {
+                e.Re /= length;
+                e.Im /= length;
+            }
+        // h := vᴴ·R; R := R − 2v·h.
+        for (int32_t j = 0; j < cols; ++j) {
+            TComplex sum;
+            for (int32_t i = 0; i < m; ++i) {
+                const TComplex p = Product(TComplex(v[i].Re, -v[i].Im), r(i, j), defuzz);
+                sum = TComplex(sum.Re + p.Re, sum.Im + p.Im);
+            }
+            h[j] = sum;
+        }
+        for (int32_t i = 0; i < m; ++i) {
+            const TComplex v2(2.0 * v[i].Re, 2.0 * v[i].Im);
+            TComplex* row = r.row(i);
+            for (int32_t j = 0; j < cols; ++j) {
+                const TComplex p = Product(v2, h[j], defuzz);
+                row[j].Re -= p.Re;
+                row[j].Im -= p.Im;
+            }
+        }
+        // w := Q·v; Q := Q − w·(2v)ᴴ.
+        for (int32_t i = 0; i < m; ++i) {
+            const TComplex* row = q.row(i);
+            double sr = 0.0, si = 0.0;
+            for (int32_t j = 0; j < m; ++j) {
+                sr += row[j].Re * v[j].Re - row[j].Im * v[j].Im;
+                si += row[j].Re * v[j].Im + row[j].Im * v[j].Re;
+            }
+            w[i] = TComplex(sr, si);
+        }
+        for (int32_t i = 0; i < m; ++i) {
+            TComplex* row = q.row(i);
+            for (int32_t j = 0; j < m; ++j) {
+                const TComplex p = Product(w[i], TComplex(2.0 * v[j].Re, -(2.0 * v[j].Im)), defuzz);
+                row[j].Re -= p.Re;
+                row[j].Im -= p.Im;
+            }
+        }
+    }
+}
+
+// Columns 0 … k − 1 of A := that block · M (M square of order k), summed as
+// MulBlockRight sums.
+void MulLeadingColumns(DenseComplex& a, const DenseComplex& m, std::vector<TComplex>& buffer) {
+    const bool defuzz = DefuzzAtZero();
+    const int32_t k = m.rows;
+    buffer.resize(static_cast<size_t>(k));
+    for (int32_t r = 0; r < a.rows; ++r) {
+        TComplex* row = a.row(r);
+        std::copy_n(row, k, buffer.begin());
+        for (int32_t i = 0; i < k; ++i) {
+            TComplex sum;
+            for (int32_t j = 0; j < k; ++j) {
+                const TComplex p = Product(buffer[j], m(j, i), defuzz);
+                sum = TComplex(sum.Re + p.Re, sum.Im + p.Im);
+            }
+            row[i] = sum;
+        }
+    }
+}
+
+// Rows 0 … k − 1 of A := M · that block (M square of order k), summed as
+// MulBlockLeft sums.
+void MulLeadingRows(DenseComplex& a, const DenseComplex& m, std::vector<TComplex>& buffer) {
+    const bool defuzz = DefuzzAtZero();
+    const int32_t k = m.rows;
+    buffer.resize(static_cast<size_t>(k));
+    for (int32_t i = 0; i < a.cols; ++i) {
+        for (int32_t j = 0; j < k; ++j)
+            buffer[j] = a(j, i);
+        for (int32_t r = 0; r < k; ++r) {
+            TComplex sum;
+            for (int32_t j = 0; j < k; ++j) {
+                const TComplex p = Product(m(r, j), buffer[j], defuzz);
+                sum = TComplex(sum.Re + p.Re, sum.Im + p.Im);
+            }
+            a(r, i) = sum;
+        }
+    }
 }
 
 Matrix AsComplex(const Matrix& a) {
     Matrix c = a;
     c.MakeComplex();
     return c;
+}
+
+double FrobeniusNorm(const Matrix& a) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < a.Rows; ++i)
+        for (int32_t j = 0; j < a.Cols; ++j)
+            sum += TComplex::AbsSqr(a.GetC(i, j));
+    return std::sqrt(sum);
 }
 
 double RowSumNorm(const Matrix& a) {
@@ -145,29 +315,72 @@ void HouseholderVector(const Vector& x, int32_t k, Vector& v) {
 }
 
 void QRDecompose(const Matrix& a, Matrix& q, Matrix& r) {
+    const int32_t m = a.Rows, cols = a.Cols;
     Matrix qq;
-    SetIdentityOf(qq, a.Rows, a.IsComplex);
+    SetIdentityOf(qq, m, a.IsComplex);
     Matrix rr = a;
-    Vector column, v, h, w;
-    Matrix outer;
-    for (int32_t k = 0; k < a.Cols; ++k) {
-        GetMatrixColumn(rr, k, column);
-        HouseholderVector(column, k, v);
-        const Vector v2 = ScaledBy2(v);
-        if (a.IsComplex) {
-            MultiplyVectorMatrix(v, rr, true, h);
-            OuterProduct(v2, h, false, outer);
-            rr.SubtractInPlace(outer);
-            MultiplyMatrixVector(qq, v, false, w);
-            OuterProduct(w, v2, true, outer);
-            qq.SubtractInPlace(outer);
-        } else {
-            MultiplyVectorMatrixReal(v, rr, h);
-            OuterProductReal(v2, h, outer);
-            rr.SubtractInPlace(outer);
-            MultiplyMatrixVectorReal(qq, v, w);
-            OuterProductReal(w, v2, outer);
-            qq.SubtractInPlace(outer);
+    if (m <= 0 || cols <= 0) {
+        q = std::move(qq);
+        r = std::move(rr);
+        return;
+    }
+    if (a.IsComplex) {
+        DenseComplex dr, dq;
+        dr.from(a);
+        dq.setIdentity(m);
+        QRScratch scratch;
+        ComplexHouseholderQR(dr, dq, scratch);
+        dr.to(rr);
+        dq.to(qq);
+        q = std::move(qq);
+        r = std::move(rr);
+        return;
+    }
+    // The real steps in place on the rows of R and Q, sums and products in
+    // the order of the real vector-matrix routines above.
+    const auto um = static_cast<size_t>(m);
+    std::vector<double> v(um), h(static_cast<size_t>(cols)), w(um);
+    auto norm = [&] {
+        double sum = 0.0;
+        for (int32_t i = 0; i < m; ++i)
+            sum += v[i] * v[i];
+        return std::sqrt(sum);
+    };
+    for (int32_t k = 0; k < cols; ++k) {
+        for (int32_t i = 0; i < m; ++i)
+            v[i] = i < k ? 0.0 : rr.Re[i][k];
+        const double n = norm();
+        if (k < m) {
+            const double xk = v[k];
+            const double sign = xk > 0.0 ? 1.0 : (xk < 0.0 ? -1.0 : 0.0);
+            v[k] = xk + sign * n;
+        }
+        const double length = norm();
+        if (length > 0.0)
+            for (double& e : v)
+                e /= length;
+        for (int32_t j = 0; j < cols; ++j) {
+            double sum = 0.0;
+            for (int32_t i = 0; i < m; ++i)
+                sum += rr.Re[i][j] * v[i];
+            h[j] = sum;
+        }
+        for (int32_t i = 0; i < m; ++i) {
+            const double v2 = 2.0 * v[i];
+            double* row = rr.Re[i].data();
+            for (int32_t j = 0; j < cols; ++j)
+                row[j] -= v2 * h[j];
+        }
+        for (int32_t i = 0; i < m; ++i) {
+            double sum = 0.0;
+            for (int32_t j = 0; j < m; ++j)
+                sum += qq.Re[i][j] * v[j];
+            w[i] = sum;
+        }
+        for (int32_t i = 0; i < m; ++i) {
+            double* row = qq.Re[i].data();
+            for (int32_t j = 0; j < m; ++j)
+                row[j] -= w[i] * (2.0 * v[j]);
         }
     }
     q = std::move(qq);
@@ -345,13 +558,32 @@ void ComplexSchur(const Matrix& a, Matrix& q, Matrix& t) {
     }
     Matrix qq, tt;
     ComplexHessenberg(a, qq, tt);
-    int32_t s = a.Rows - 1;
+    const int32_t n = a.Rows;
+    if (n < 2) {
+        q = std::move(qq);
+        t = std::move(tt);
+        return;
+    }
+    // Each step is a dense QR over the whole active block, which leaves
+    // rounding noise of order N·eps·‖T‖ on every subdiagonal element: a
+    // subdiagonal at that level has converged, whatever the matrix's scale.
+    // A fixed bound would be out of reach for a large matrix and far too
+    // loose for a small one.
+    const double negligible = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * FrobeniusNorm(tt);
+    // Each step: QR of the shifted leading block, then Q := Q·Qk,
+    // T := Qkᴴ·T·Qk, as QRDecompose, MulBlockRight and MulBlockLeft compute
+    // them, in the dense working form.
+    DenseComplex dq, dt, m, qk, qkh;
+    dq.from(qq);
+    dt.from(tt);
+    QRScratch scratch;
+    std::vector<TComplex> buffer;
+    int32_t s = n - 1;
     int32_t iter = 0;
-    Matrix m, qk, rk;
-    while (s > 0 && iter < kSchurIterations) {
+    for (;;) {
         int32_t active = 0;
         for (int32_t i = s; i >= 1; --i)
-            if (CAbs(tt.GetC(i, i - 1)) > kNegligibleSubdiagonal) {
+            if (CAbs(dt(i, i - 1)) > negligible) {
                 active = i;
                 break;
             }
@@ -361,47 +593,72 @@ void ComplexSchur(const Matrix& a, Matrix& q, Matrix& t) {
             s = active;
             iter = 0;
         }
-        const TComplex pa = tt.GetC(s - 1, s - 1), pb = tt.GetC(s - 1, s);
-        const TComplex pc = tt.GetC(s, s - 1), pd = tt.GetC(s, s);
-        const TComplex trace = pa + pd;
-        const TComplex root = CSqrt(trace * trace - TComplex(4.0) * (pa * pd - pb * pc));
-        const TComplex mu = (trace + root) / TComplex(2.0);
-        tt.SubMatrix(0, 0, s + 1, s + 1, m);
-        for (int32_t i = 0; i <= s; ++i)
-            m.PutC(i, i, m.GetC(i, i) - mu);
-        QRDecompose(m, qk, rk);
-        MulBlockRight(qq, qk, 0);
-        MulBlockRight(tt, qk, 0);
-        qk.Transpose(true);
-        MulBlockLeft(tt, qk, 0);
+        if (iter == kSchurIterations)
+            throw ENoConvergence("ComplexSchur: no convergence within " + std::to_string(kSchurIterations)
+                                 + " QR iterations at row " + std::to_string(s));
+        // The shift: the eigenvalue ((a + d) + √((a + d)² − 4(ad − bc)))/2 of
+        // the trailing 2 × 2 block, written as (a + d)/2 + √(((a − d)/2)² + bc).
+        // The first form loses the discriminant to cancellation when the two
+        // eigenvalues are close (three like cores of a cable), and a shift off
+        // by more than their distance leaves the iteration crawling.
+        const TComplex pa = dt(s - 1, s - 1), pb = dt(s - 1, s);
+        const TComplex pc = dt(s, s - 1), pd = dt(s, s);
+        const TComplex half = (pa - pd) / TComplex(2.0);
+        const TComplex mu = (pa + pd) / TComplex(2.0) + CSqrt(half * half + pb * pc);
+        const int32_t k = s + 1;
+        m.resize(k, k);
+        for (int32_t i = 0; i < k; ++i)
+            for (int32_t j = 0; j < k; ++j)
+                m(i, j) = dt(i, j);
+        for (int32_t i = 0; i < k; ++i)
+            m(i, i) = m(i, i) - mu;
+        qk.setIdentity(k);
+        ComplexHouseholderQR(m, qk, scratch);
+        MulLeadingColumns(dq, qk, buffer);
+        MulLeadingColumns(dt, qk, buffer);
+        qkh.resize(k, k);
+        for (int32_t i = 0; i < k; ++i)
+            for (int32_t j = 0; j < k; ++j)
+                qkh(i, j) = TComplex(qk(j, i).Re, -qk(j, i).Im);
+        MulLeadingRows(dt, qkh, buffer);
         ++iter;
     }
+    dq.to(qq);
+    dt.to(tt);
     q = std::move(qq);
     t = std::move(tt);
 }
 
 void MulBlockRight(Matrix& a, const Matrix& m, int32_t col) {
-    Matrix block;
-    a.SubMatrix(0, col, a.Rows, m.Cols, block);
-    for (int32_t r = 0; r < a.Rows; ++r)
+    // Row r of the result needs only row r of the old block.
+    const bool defuzz = DefuzzAtZero();
+    std::vector<TComplex> row(static_cast<size_t>(std::max(m.Cols, 0)));
+    for (int32_t r = 0; r < a.Rows; ++r) {
+        for (int32_t j = 0; j < m.Cols; ++j)
+            row[j] = a.GetC(r, col + j);
         for (int32_t i = col; i < col + m.Cols; ++i) {
             TComplex sum;
             for (int32_t j = 0; j < m.Rows; ++j)
-                sum = sum + block.GetC(r, j) * m.GetC(j, i - col);
+                sum = sum + Product(j < m.Cols ? row[j] : TComplex(), m.GetC(j, i - col), defuzz);
             a.PutC(r, i, sum);
         }
+    }
 }
 
 void MulBlockLeft(Matrix& a, const Matrix& m, int32_t row) {
-    Matrix block;
-    a.SubMatrix(row, 0, m.Rows, a.Cols, block);
-    for (int32_t r = row; r < row + m.Cols; ++r)
-        for (int32_t i = 0; i < a.Cols; ++i) {
+    // Column i of the result needs only column i of the old block.
+    const bool defuzz = DefuzzAtZero();
+    std::vector<TComplex> column(static_cast<size_t>(std::max(m.Rows, 0)));
+    for (int32_t i = 0; i < a.Cols; ++i) {
+        for (int32_t j = 0; j < m.Rows; ++j)
+            column[j] = a.GetC(row + j, i);
+        for (int32_t r = row; r < row + m.Cols; ++r) {
             TComplex sum;
             for (int32_t j = 0; j < m.Cols; ++j)
-                sum = sum + m.GetC(r - row, j) * block.GetC(j, i);
+                sum = sum + Product(m.GetC(r - row, j), j < m.Rows ? column[j] : TComplex(), defuzz);
             a.PutC(r, i, sum);
         }
+    }
 }
 
 void MatrixExp(const Matrix& a, Matrix& e) {

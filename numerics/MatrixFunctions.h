@@ -7,10 +7,19 @@
 // results complex when an operand is, outputs sized here. Square inputs are
 // expected where a routine needs them; sizes are not checked. Numerical
 // trouble shows as sentinel values (-1e16 for a zero pivot of the real
-// substitutions), never as an exception.
+// substitutions); only an iteration that cannot finish throws, since its
+// partly reduced result would pass for a true one.
 #include "numerics/VectorMatrix.h"
 
+#include <stdexcept>
+
 namespace rz {
+
+// An iterative routine reached its iteration cap; the message names it.
+class ENoConvergence : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // W[i] := Σ_j v_j·A[j][i] (v_j conjugated when conjV), length A.Cols.
 void MultiplyVectorMatrix(const Vector& v, const Matrix& a, bool conjV, Vector& w);
@@ -41,8 +50,9 @@ void MatrixEigenvalues(const Matrix& a, Vector& w);
 // A = Q·H·Qᴴ with H upper Hessenberg (only on and above the subdiagonal
 // written).
 void ComplexHessenberg(const Matrix& a, Matrix& q, Matrix& h);
-// A = Q·T·Qᴴ with T upper triangular, by shifted QR; stops silently after
-// 100 iterations without deflation. A real A is made complex first.
+// A = Q·T·Qᴴ with T upper triangular, by shifted QR. A subdiagonal element
+// counts as zero at N·eps·‖A‖ (Frobenius norm). Throws ENoConvergence when
+// 100 iterations pass without a deflation. A real A is made complex first.
 void ComplexSchur(const Matrix& a, Matrix& q, Matrix& t);
 
 // Columns col … col + M.Cols − 1 of A := that block · M.
@@ -52,7 +62,8 @@ void MulBlockLeft(Matrix& a, const Matrix& m, int32_t row);
 
 // Scaling and squaring with the diagonal Padé approximant of degree 6.
 void MatrixExp(const Matrix& a, Matrix& e);
-// Principal square root by the Schur method.
+// Principal square root by the Schur method; throws ENoConvergence when the
+// Schur form cannot be reached.
 void MatrixSqrt(const Matrix& a, Matrix& s);
 
 } // namespace rz

@@ -17,6 +17,12 @@
 // column k means the pivot is 1/m of that row's element, so the threshold
 // holds exactly while every multiplier of a candidate row stays within
 // 1/kPivotThreshold.
+//
+// Before searching pivots, the full path tries the diagonal ones. For a
+// structurally symmetric pattern, as nodal equations have, the factors'
+// pattern comes from the elimination tree in one pass and the numbers-only
+// kernel fills it in; any other pattern is found row by row while
+// eliminating.
 #include "numerics/SparseMatrix.h"
 
 #include <algorithm>
@@ -36,6 +42,43 @@ double magnitude(double v) { return std::fabs(v); }
 double magnitude(TComplex v) { return TComplex::Abs(v); }
 bool negligible(double v) { return std::fabs(v) <= kDropTolerance; }
 bool negligible(TComplex v) { return CIsSmall(v, kDropTolerance); }
+
+// w[c] -= mult · v over one pivot row's U part. The columns are distinct,
+// so the updates are independent; unrolled they overlap in the pipeline.
+template <typename T>
+void scatterUpdate(T* w, T mult, const int32_t* col, const T* val, int32_t count) {
+    int32_t q = 0;
+    for (; q + 4 <= count; q += 4) {
+        const int32_t c0 = col[q], c1 = col[q + 1], c2 = col[q + 2], c3 = col[q + 3];
+        const T w0 = w[c0] - mult * val[q];
+        const T w1 = w[c1] - mult * val[q + 1];
+        const T w2 = w[c2] - mult * val[q + 2];
+        const T w3 = w[c3] - mult * val[q + 3];
+        w[c0] = w0;
+        w[c1] = w1;
+        w[c2] = w2;
+        w[c3] = w3;
+    }
+    for (; q < count; ++q)
+        w[col[q]] = w[col[q]] - mult * val[q];
+}
+
+// The complex product of the operators, written out so that it inlines; the
+// operators' own form is kept while products are being defuzzed.
+template <>
+void scatterUpdate(TComplex* w, TComplex mult, const int32_t* col, const TComplex* val, int32_t count) {
+    if (DefuzzAtZero()) {
+        for (int32_t q = 0; q < count; ++q)
+            w[col[q]] = w[col[q]] - mult * val[q];
+        return;
+    }
+    for (int32_t q = 0; q < count; ++q) {
+        TComplex& t = w[col[q]];
+        const TComplex v = val[q];
+        t.Re = t.Re - (mult.Re * v.Re - mult.Im * v.Im);
+        t.Im = t.Im - (mult.Re * v.Im + mult.Im * v.Re);
+    }
+}
 
 // A multiplier beyond this means its pivot failed the threshold.
 constexpr double kMaxMultiplier = 1.0 / kPivotThreshold;
@@ -465,6 +508,12 @@ bool SparseCore<T>::diagonalFactor(int32_t s) {
         rowOrder_[i] = i;
         place_[i] = i;
     }
+    if (s == 0 && symmetricPattern()) {
+        if (!refactorNumbers(0))
+            return giveUp();
+        factoredDim_ = n;
+        return true;
+    }
     const int32_t candidates = std::min(activeDim_, n);
     std::fill(mark_.begin(), mark_.end(), -1);
     const T* w = dense_.data();
@@ -500,6 +549,130 @@ bool SparseCore<T>::diagonalFactor(int32_t s) {
     }
     facStart_[n] = static_cast<int32_t>(facCol_.size());
     factoredDim_ = n;
+    return true;
+}
+
+// The pattern of the factors with every pivot on the diagonal, laid out in
+// facCol_ (facVal_ sized to match), when the stored non-negligible elements
+// form a structurally symmetric pattern; false otherwise, the factors
+// untouched.
+//
+// With a symmetric pattern the columns of L in row i are the nodes met on
+// the paths from the row's own lower columns up the elimination tree to i,
+// and U in row j holds j and the rows whose L has column j. So the sizes
+// are counted first and the rows written once into arrays of the final
+// size, U rows sorted by construction and L rows by transposing U; the
+// numbers then come from the refactorisation kernel, which needs no check
+// of the pattern in its inner loop.
+template <typename T>
+bool SparseCore<T>::symmetricPattern() {
+    const int32_t n = dim_;
+    // The matrix pattern, row after row; lowEnd_ ends each row's lower part.
+    patStart_.resize(static_cast<size_t>(n) + 1);
+    lowEnd_.resize(static_cast<size_t>(n));
+    patCol_.clear();
+    patCol_.reserve(static_cast<size_t>(std::max(count_, 0)));
+    for (int32_t i = 0; i < n; ++i) {
+        patStart_[i] = static_cast<int32_t>(patCol_.size());
+        lowEnd_[i] = -1;
+        for (int32_t e = rowHead_[i]; e != -1; e = elements_[e].Next) {
+            if (negligible(elements_[e].Value))
+                continue;
+            const int32_t c = elements_[e].Col;
+            if (c >= i && lowEnd_[i] == -1)
+                lowEnd_[i] = static_cast<int32_t>(patCol_.size());
+            patCol_.push_back(c);
+        }
+        if (lowEnd_[i] == -1)
+            lowEnd_[i] = static_cast<int32_t>(patCol_.size());
+    }
+    patStart_[n] = static_cast<int32_t>(patCol_.size());
+    const int32_t* pc = patCol_.data();
+
+    // Symmetry: rows visited in ascending order meet the lower elements of
+    // each later row in that row's ascending order.
+    TIndexList& cursor = parent_;
+    cursor.assign(patStart_.begin(), patStart_.end() - 1);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t p = lowEnd_[i], end = patStart_[i + 1]; p < end; ++p) {
+            const int32_t c = pc[p];
+            if (c == i)
+                continue;
+            if (cursor[c] >= lowEnd_[c] || pc[cursor[c]] != i)
+                return false;
+            ++cursor[c];
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (cursor[i] != lowEnd_[i])
+            return false;
+
+    // Elimination tree, with path compression through `ancestor`.
+    int32_t* parent = parent_.data();
+    TIndexList& ancestor = rowCount_;
+    ancestor.assign(static_cast<size_t>(n), -1);
+    for (int32_t k = 0; k < n; ++k) {
+        parent[k] = -1;
+        for (int32_t p = patStart_[k]; p < lowEnd_[k]; ++p) {
+            for (int32_t r = pc[p]; r != -1 && r < k;) {
+                const int32_t next = ancestor[r];
+                ancestor[r] = k;
+                if (next == -1)
+                    parent[r] = k;
+                r = next;
+            }
+        }
+    }
+
+    // Row i of L: the tree paths from its lower columns up to i.
+    int32_t* mark = mark_.data();
+    auto reach = [&](int32_t i, auto&& visit) {
+        mark[i] = i;
+        for (int32_t p = patStart_[i]; p < lowEnd_[i]; ++p)
+            for (int32_t r = pc[p]; mark[r] != i; r = parent[r]) {
+                mark[r] = i;
+                visit(r);
+            }
+    };
+    std::fill(mark_.begin(), mark_.end(), -1);
+    rowCount_.assign(static_cast<size_t>(n), 0);
+    colCount_.assign(static_cast<size_t>(n), 0);
+    for (int32_t i = 0; i < n; ++i)
+        reach(i, [&](int32_t r) {
+            ++rowCount_[i];
+            ++colCount_[r];
+        });
+    int64_t total = 0;
+    for (int32_t i = 0; i < n; ++i)
+        total += int64_t(rowCount_[i]) + 1 + colCount_[i];
+    if (total > std::numeric_limits<int32_t>::max())
+        return false;
+    int32_t start = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        facStart_[i] = start;
+        facDiag_[i] = start + rowCount_[i];
+        start += rowCount_[i] + 1 + colCount_[i];
+    }
+    facStart_[n] = start;
+    facCol_.resize(static_cast<size_t>(total));
+    facVal_.resize(static_cast<size_t>(total));
+    int32_t* col = facCol_.data();
+
+    // U rows, ascending since rows are visited in order; then L rows.
+    int32_t* fill = colCount_.data();
+    std::fill(mark_.begin(), mark_.end(), -1);
+    for (int32_t i = 0; i < n; ++i) {
+        col[facDiag_[i]] = i;
+        fill[i] = facDiag_[i] + 1;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        reach(i, [&](int32_t r) { col[fill[r]++] = i; });
+    int32_t* lowerFill = rowCount_.data();
+    for (int32_t i = 0; i < n; ++i)
+        lowerFill[i] = facStart_[i];
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t q = facDiag_[j] + 1, end = facStart_[j + 1]; q < end; ++q)
+            col[lowerFill[col[q]]++] = j;
     return true;
 }
 
@@ -541,14 +714,9 @@ bool SparseCore<T>::refactorNumbers(int32_t s) {
             w[j] = mult;
             if (j >= s && i < candidates && beyondThreshold(mult))
                 return false;
-            for (int32_t q = dj + 1, end = facStart_[j + 1]; q < end; ++q) {
-                const int32_t c = col[q];
-                if (mark[c] == i) {
-                    w[c] = w[c] - mult * val[q];
-                } else if (!negligible(mult * val[q])) {
-                    return false;
-                }
-            }
+            // Every fill-in was kept, so row i's pattern holds every column
+            // of the U part of each of its pivot rows: no check needed here.
+            scatterUpdate(w, mult, col + dj + 1, val + dj + 1, facStart_[j + 1] - dj - 1);
         }
         for (int32_t p = first; p < last; ++p)
             val[p] = w[col[p]];
@@ -724,8 +892,14 @@ void SparseCore<T>::substitute(GetB&& getB) {
     T* work = work_.data();
     for (int32_t i = 0; i < n; ++i) {
         T h = getB(rowOrder_[i]);
-        for (int32_t p = facStart_[i], end = facStart_[i + 1]; p < end && col[p] < i; ++p)
-            h = h - work[col[p]] * val[p];
+        const int32_t d = facDiag_[i];
+        if (d >= 0) {
+            for (int32_t p = facStart_[i]; p < d; ++p)
+                h = h - work[col[p]] * val[p];
+        } else {
+            for (int32_t p = facStart_[i], end = facStart_[i + 1]; p < end && col[p] < i; ++p)
+                h = h - work[col[p]] * val[p];
+        }
         work[i] = h;
     }
     for (int32_t j = n - 1; j >= 0; --j) {

@@ -119,6 +119,7 @@ protected:
     // The full path's result when every pivot turns out to be the diagonal
     // one; false (order restored) when a pivot fails the threshold.
     bool diagonalFactor(int32_t s);
+    bool symmetricPattern();
     enum class RowResult { Done, Missed, Failed };
     RowResult diagonalRow(int32_t i, int32_t s, bool candidate, bool exhaustive);
     void pivotFactor(int32_t s);
@@ -174,6 +175,9 @@ protected:
     std::vector<T> pivVal_;
     std::vector<int32_t> lowerCols_, upperCols_; // pattern of one factor row
     TIndexList savedOrder_;
+    TIndexList patStart_, lowEnd_, patCol_; // the matrix pattern, by rows
+    TIndexList parent_;                     // elimination tree
+    TIndexList rowCount_, colCount_;        // of L, then fill positions
     TIndexList colHead_;
     std::vector<std::pair<int32_t, int32_t>> colLinks_; // (matrix row, next)
     TIndexList cursor_;                                 // per factor row

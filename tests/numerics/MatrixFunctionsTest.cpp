@@ -13,7 +13,9 @@
 #include <complex>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
+#include <string>
 
 namespace matrix_functions_test {
 
@@ -262,12 +264,16 @@ TEST(MatrixFunctions, SchurExpAndSqrtAgainstScipy) {
         ComplexSchur(a, q, t);
         EXPECT_LT(unitarity(q), 1e-13);
         EXPECT_LT(relDiff(product(product(q, t), adjoint(q)), c.data.at("A")), 1e-13);
-        double anorm = 0.0;
-        for (const cd& v : c.data.at("A"))
+        double anorm = 0.0, frobenius = 0.0;
+        for (const cd& v : c.data.at("A")) {
             anorm = std::max(anorm, std::abs(v));
+            frobenius += std::norm(v);
+        }
+        // Subdiagonal elements end at the convergence bound N·eps·‖A‖.
+        const double negligible = 1.001 * c.rows * 2.220446049250313e-16 * std::sqrt(frobenius);
         for (int i = 1; i < c.rows; ++i)
             for (int j = 0; j < i; ++j)
-                EXPECT_LE(std::abs(at(t, i, j)), 1e-16 + (j == i - 1 ? 0.0 : 1e-14 * anorm)) << i << "," << j;
+                EXPECT_LE(std::abs(at(t, i, j)), j == i - 1 ? negligible : 1e-16 + 1e-14 * anorm) << i << "," << j;
         // Eigenvalues as sets: each of scipy's matched by one of ours.
         std::vector<cd> mine;
         for (int i = 0; i < c.rows; ++i)
@@ -288,6 +294,71 @@ TEST(MatrixFunctions, SchurExpAndSqrtAgainstScipy) {
         EXPECT_LT(relDiff(s, c.data.at("SQRT")), 1e-12);
     }
     EXPECT_EQ(seen, 45);
+}
+
+TEST(MatrixFunctions, SqrtConvergesAtEveryScaleAndForCloseEigenvalues) {
+    // A = Q·S0²·Qᴴ with S0 upper triangular, its diagonal in the right
+    // half-plane, so Q·S0·Qᴴ is the principal root; c²·A has the root c·Q·S0·Qᴴ.
+    // A bound fixed in absolute terms judges the small matrix triangular at
+    // once and never reaches the large one. Eigenvalues 1e-9 apart (the
+    // like cores of a cable) need a shift computed without cancellation.
+    struct Case {
+        const char* name;
+        double spread; // of the diagonal of S0 and of its upper part
+        std::vector<double> scales;
+    };
+    for (const Case& tc : {Case{"spread eigenvalues", 1.0, {1e-8, 1.0, 1e8}}, Case{"close eigenvalues", 1e-9, {1.0}}}) {
+        const int n = 6;
+        std::mt19937 gen(23);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        Matrix x, q, r, s0;
+        x.SetSize(n, n, true);
+        s0.SetSize(n, n, true);
+        s0.Clear();
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                x.PutC(i, j, TComplex(u(gen), u(gen)));
+                if (j > i)
+                    s0.PutC(i, j, TComplex(tc.spread * u(gen), tc.spread * u(gen)));
+            }
+        for (int i = 0; i < n; ++i)
+            s0.PutC(i, i, TComplex(0.5 + tc.spread * i, 1.5 + 2.0 * tc.spread * u(gen)));
+        QRDecompose(x, q, r);
+        const Matrix root = product(product(q, s0), adjoint(q));
+        const Matrix a = product(root, root);
+        for (double c : tc.scales) {
+            SCOPED_TRACE(std::string(tc.name) + ", scale " + std::to_string(c));
+            Matrix scaled, s;
+            Matrix::MulReal(a, c * c, scaled);
+            MatrixSqrt(scaled, s);
+            Matrix want;
+            Matrix::MulReal(root, c, want);
+            EXPECT_LT(relDiff(s, flatten(want)), 1e-12);
+        }
+    }
+}
+
+TEST(MatrixFunctions, SchurWithoutConvergenceThrows) {
+    // A cyclic permutation: every shift of its trailing 2 × 2 block is 0, the
+    // QR step returns the matrix unchanged, no subdiagonal element ever
+    // shrinks. The failure must not pass for a Schur form.
+    for (int n : {3, 4}) {
+        SCOPED_TRACE(n);
+        Matrix p;
+        p.SetSize(n, n, false);
+        p.Clear();
+        for (int i = 0; i < n; ++i)
+            p.Put((i + 1) % n, i, 1.0);
+        Matrix q, t, s;
+        EXPECT_THROW(ComplexSchur(p, q, t), ENoConvergence);
+        try {
+            MatrixSqrt(p, s);
+            ADD_FAILURE() << "no failure reported";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("ComplexSchur: no convergence within 100 QR iterations", 0), 0u)
+                << e.what();
+        }
+    }
 }
 
 }  // namespace matrix_functions_test

@@ -444,6 +444,119 @@ TEST(SparseRefactor, NumbersOnlyEqualsFullFactorisation) {
     }
 }
 
+namespace {
+
+// Row and column indices a and b exchanged.
+Network swapped(Network net, int a, int b) {
+    for (auto& [r, c, v] : net.entries) {
+        r = r == a ? b : (r == b ? a : r);
+        c = c == a ? b : (c == b ? a : c);
+    }
+    return net;
+}
+
+// Couplings between random node pairs, as controlled sources stamp them: one
+// element only (a pattern no longer symmetric), or both with other values.
+Network coupled(Network net, int count, bool oneWay, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> pick(0, net.n - 1);
+    std::uniform_real_distribution<double> g(0.01, 0.1);
+    for (int k = 0; k < count; ++k) {
+        const int a = pick(gen), b = pick(gen);
+        if (a == b)
+            continue;
+        const double v = g(gen);
+        net.entries.emplace_back(a, b, v);
+        net.part.push_back(static_cast<int>(net.part.size()));
+        if (!oneWay) {
+            net.entries.emplace_back(b, a, -0.4 * v);
+            net.part.push_back(static_cast<int>(net.part.size()));
+        }
+    }
+    return net;
+}
+
+} // namespace
+
+TEST(SparseSolve, EveryPatternKindMatchesDenseAndRefactors) {
+    // A new factorisation lays out a structurally symmetric pattern from its
+    // elimination tree, falls back to pivot search when a diagonal pivot
+    // fails (a source row with no diagonal comes first), and finds the fill
+    // row by row for an unsymmetric pattern. Each must solve as the dense LU
+    // does, and a numbers-only refactorisation must equal a new one.
+    struct Case {
+        const char* name;
+        int couplings;
+        bool oneWay;
+        bool sourceFirst;
+    };
+    for (const Case& tc : {Case{"symmetric values", 0, false, false},
+                           Case{"symmetric pattern, unsymmetric values", 40, false, false},
+                           Case{"source row first", 0, false, true}, Case{"unsymmetric pattern", 40, true, false},
+                           Case{"unsymmetric pattern, source row first", 40, true, true}}) {
+        SCOPED_TRACE(tc.name);
+        Network net = randomNodal(150, 2, 5);
+        for (auto& [r, c, v] : net.entries) // six decades keep the 1e-12 about rounding
+            v = std::copysign(std::pow(std::fabs(v), 0.3), v);
+        net = coupled(net, tc.couplings, tc.oneWay, 8);
+        if (tc.sourceFirst)
+            net = swapped(net, 0, net.n - 1);
+        TVector b(net.n, false), x;
+        Vector bd, xd;
+        bd.SetSize(net.n, false);
+        for (int i = 0; i < net.n; ++i)
+            bd.Re[i] = b.Re[i] = std::sin(0.7 * i + 0.2);
+
+        TSparseMatrix m(net.n, net.n, 20 * net.n, nullptr);
+        fill(m, net);
+        m.Solve(b, x, 0);
+        Matrix a = dense(net);
+        LUSolve(a, bd, true, xd);
+        EXPECT_LT(relativeDifference(x.Re, xd.Re), 1e-12);
+        EXPECT_LT(scaledResidual(net, x.Re, b.Re), 1e-15);
+
+        // The complex twin: every element times (1 + 0.5i).
+        const TComplex k(1.0, 0.5);
+        TCSparseMatrix c(net.n, net.n, 20 * net.n, nullptr);
+        for (auto [r, col, v] : net.entries)
+            c.Add(r, col, TComplex(v, 0.0) * k);
+        TCVector cb(net.n), cx;
+        for (int i = 0; i < net.n; ++i)
+            cb[i] = TComplex(b.Re[i], 0.0);
+        c.Solve(cb, cx, 0);
+        double worst = 0.0, scale = 0.0;
+        for (int i = 0; i < net.n; ++i) {
+            worst = std::max(worst, CAbs(cx[i] * k - TComplex(xd.Re[i], 0.0)));
+            scale = std::max(scale, std::fabs(xd.Re[i]));
+        }
+        EXPECT_LT(worst / scale, 1e-12);
+
+        const Network changed = rescaled(net);
+        setAll(m, changed);
+        TVector refactored, fresh;
+        m.Solve(b, refactored, 0);
+        TSparseMatrix other(net.n, net.n, 20 * net.n, nullptr);
+        fill(other, changed);
+        other.Solve(b, fresh, 0);
+        EXPECT_EQ(m.Counts().numeric, 1);
+        EXPECT_LT(relativeDifference(refactored.Re, fresh.Re), 1e-12);
+
+        Matrix ac = dense(changed);
+        for (auto [r, col, v] : net.entries)
+            c.SetValue(r, col, TComplex(ac.Re[r][col], 0.0) * k);
+        TCVector crefactored;
+        c.Solve(cb, crefactored, 0);
+        EXPECT_EQ(c.Counts().numeric, 1);
+        worst = 0.0;
+        scale = 0.0;
+        for (int i = 0; i < net.n; ++i) {
+            worst = std::max(worst, CAbs(crefactored[i] * k - TComplex(fresh.Re[i], 0.0)));
+            scale = std::max(scale, std::fabs(fresh.Re[i]));
+        }
+        EXPECT_LT(worst / scale, 1e-12);
+    }
+}
+
 TEST(SparseRefactor, BrokenPivotOrPatternTakesTheFullPath) {
     // Kept pivots on the diagonal; then a change each: a diagonal falling
     // below the threshold, an element outside the factors' pattern, and a
