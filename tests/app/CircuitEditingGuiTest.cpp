@@ -10,6 +10,7 @@
 #include "editor/Grafix.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "model/Components.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -30,38 +31,18 @@ using namespace testsupport;
 
 namespace {
 
-QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-struct Fixture {
-    TempDir dir;
-    QByteArray oldAppData = qgetenv("APPDATA");
-    ScriptedUiServices ui;
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<MainWindow> main;
+struct Fixture : apptest::MainWindowHarness {
     CircuitWindow* window = nullptr;
 
     Fixture()
     {
-        // A settings folder of its own, so that no user's file is read or written.
-        qputenv("APPDATA", dir.path().string().c_str());
-        settings = std::make_unique<TSettings>(ui);
-        main = std::make_unique<MainWindow>(
-            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
-        ui.clear();
-        main->resize(1000, 760);
-        main->show();
+        show(1000, 760);
         window = main->NewCircuit();
         QApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        main.reset();
-        qputenv("APPDATA", oldAppData);
     }
     CircuitDocument& doc() { return window->document(); }
     CircuitCanvas& canvas() { return window->canvas(); }
     QWidget* viewport() { return canvas().viewport(); }
-    QAction* action(const char* name) { return main->action(QString::fromLatin1(name)); }
     // A two-terminal component at the middle of the view.
     TRorazodComp* comp()
     {

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/decorations/Text.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -31,41 +32,10 @@ using namespace testsupport;
 
 namespace {
 
-QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using apptest::q;
 
-struct Fixture {
-    TempDir dir;
-    QByteArray oldAppData = qgetenv("APPDATA");
-    ScriptedUiServices ui;
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<MainWindow> main;
-
-    // `prepare` runs before the window starts, with the user's folder base.
-    explicit Fixture(const std::function<void(Fixture&, const QString&)>& prepare = {})
-    {
-        // A settings folder of its own, so that no user's file is read or written.
-        qputenv("APPDATA", dir.path().string().c_str());
-        if (prepare)
-            prepare(*this, q(dir.path()) + "/user/");
-        settings = std::make_unique<TSettings>(ui);
-        main = std::make_unique<MainWindow>(
-            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
-        ui.clear();
-    }
-    ~Fixture()
-    {
-        main.reset();
-        qputenv("APPDATA", oldAppData);
-    }
-    // An empty project saved by the program's own writer.
-    QString project(const char* name)
-    {
-        ScriptedUiServices quiet;
-        CircuitDocument doc(quiet);
-        const QString path = q(dir.path() / name);
-        EXPECT_TRUE(doc.WriteProjectFile(path, false));
-        return path;
-    }
+struct Fixture : apptest::MainWindowHarness {
+    using MainWindowHarness::MainWindowHarness;
     QStringList openFiles() const
     {
         QStringList out;
@@ -222,7 +192,7 @@ TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
 TEST(MainWindow, PluginsReachTheSelectionMenuAndInsertIntoTheActiveCircuit)
 {
     QString plugin;
-    Fixture f([&plugin](Fixture& fx, const QString& user) {
+    Fixture f([&plugin](const QString& user) {
         QDir().mkpath(user + "Plugins/Feeders");
         ScriptedUiServices quiet;
         CircuitDocument doc(quiet);

@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/decorations/Text.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -29,40 +30,10 @@ using namespace testsupport;
 
 namespace {
 
-QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using apptest::q;
 
-struct Fixture {
-    TempDir dir;
-    QByteArray oldAppData = qgetenv("APPDATA");
-    ScriptedUiServices ui;
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<MainWindow> main;
-
-    Fixture()
-    {
-        // A settings folder of its own, so that no user's file is read or written.
-        qputenv("APPDATA", dir.path().string().c_str());
-        settings = std::make_unique<TSettings>(ui);
-        main = std::make_unique<MainWindow>(
-            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
-        ui.clear();
-        main->resize(1000, 760);
-        main->show();
-        QApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        main.reset();
-        qputenv("APPDATA", oldAppData);
-    }
-    QString project(const char* name)
-    {
-        ScriptedUiServices quiet;
-        CircuitDocument doc(quiet);
-        const QString path = q(dir.path() / name);
-        EXPECT_TRUE(doc.WriteProjectFile(path, false));
-        return path;
-    }
+struct Fixture : apptest::MainWindowHarness {
+    Fixture() { show(1000, 760); }
     void trigger(const char* name)
     {
         main->UpdateActions();

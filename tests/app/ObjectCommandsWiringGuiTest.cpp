@@ -8,6 +8,7 @@
 #include "model/Components.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -22,32 +23,8 @@ using namespace testsupport;
 
 namespace {
 
-QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-struct Fixture {
-    TempDir dir;
-    QByteArray oldAppData = qgetenv("APPDATA");
-    ScriptedUiServices ui;
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<MainWindow> main;
-
-    Fixture()
-    {
-        qputenv("APPDATA", dir.path().string().c_str());
-        settings = std::make_unique<TSettings>(ui);
-        main = std::make_unique<MainWindow>(
-            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
-        ui.clear();
-        main->resize(900, 700);
-        main->show();
-        QApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        main.reset();
-        qputenv("APPDATA", oldAppData);
-    }
-    QAction* action(const char* name) { return main->action(QString::fromLatin1(name)); }
+struct Fixture : apptest::MainWindowHarness {
+    Fixture() { show(900, 700); }
 };
 
 TRorazodComp* addModel(CircuitDocument& doc, const QString& id, uint8_t nodeKind)

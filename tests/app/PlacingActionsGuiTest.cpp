@@ -10,6 +10,7 @@
 #include "model/Components.h"
 #include "model/Template.h"
 #include "model/decorations/Text.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -25,32 +26,16 @@ using namespace testsupport;
 
 namespace {
 
-QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using apptest::q;
 
-struct Fixture {
-    TempDir dir;
-    QByteArray oldAppData = qgetenv("APPDATA");
-    ScriptedUiServices ui;
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<MainWindow> main;
+struct Fixture : apptest::MainWindowHarness {
     CircuitWindow* w = nullptr;
 
     Fixture()
     {
-        qputenv("APPDATA", dir.path().string().c_str());
-        settings = std::make_unique<TSettings>(ui);
-        main = std::make_unique<MainWindow>(
-            ui, *settings, MainWindow::Places{q(dir.path()) + "/prog/", q(dir.path()) + "/user/"});
-        ui.clear();
         w = main->NewCircuit();
         main->UpdateActions();
     }
-    ~Fixture()
-    {
-        main.reset();
-        qputenv("APPDATA", oldAppData);
-    }
-    QAction* action(const char* name) { return main->action(QString::fromLatin1(name)); }
     CircuitDocument& doc() { return w->document(); }
 };
 
