@@ -1,6 +1,7 @@
 #include "common/CardField.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -33,8 +34,12 @@ Decimal toDecimal(double ax, int precision, int decimals)
     Decimal d;
     if (ax == 0)
         return d;
+    // d.ddddddddddddddddde[+-]xx, as printf's %.17e writes it but with a
+    // '.' whatever the locale, and several times faster: long listings
+    // format hundreds of thousands of numbers.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17e", ax); // d.ddddddddddddddddde[+-]xx
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, ax, std::chars_format::scientific, 17).ptr;
+    *end = '\0';
     std::string s;
     s.reserve(kMaxDigits);
     const char* p = buf;

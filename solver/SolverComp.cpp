@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace rz::solver {
 namespace {
@@ -19,20 +20,50 @@ std::string CutName(std::string s) {
     return s;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 bool Plain(uint8_t kind) { return kind < 2 || kind == 5; }
 
 } // namespace
+
+std::string FoldNodeName(const std::string& name) {
+    std::string folded(name);
+    for (char& ch : folded)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return folded;
+}
+
+std::string NodeKey(const std::string& name, const std::string& name2) {
+    // The first name's length keeps ("AB", "C") apart from ("A", "BC").
+    std::string key(1, static_cast<char>(name.size()));
+    key += FoldNodeName(name);
+    key += FoldNodeName(name2);
+    return key;
+}
 
 TNodeRef::TNodeRef(std::string name, uint8_t kind, TSolverComp* comp, std::string name2, int32_t count)
     : Name(CutName(std::move(name))), Name2(CutName(std::move(name2))), Kind(kind), Count(count), Comp(comp) {
     if (Name.empty() && Name2.empty())
         Kind = 14;
+}
+
+void TNodeRefList::IndexNewEntries() {
+    const auto count = static_cast<int32_t>(items_.size());
+    nextSameNames_.resize(items_.size(), -1);
+    for (; indexed_ < count; ++indexed_) {
+        const TNodeRef& r = *items_[static_cast<std::size_t>(indexed_)];
+        Chain& chain = byNames_[NodeKey(r.Name, r.Name2)];
+        if (chain.last >= 0)
+            nextSameNames_[static_cast<std::size_t>(chain.last)] = indexed_;
+        else
+            chain.first = indexed_;
+        chain.last = indexed_;
+        if (r.Kind == 3) {
+            const std::string a = FoldNodeName(r.Name);
+            const std::string b = FoldNodeName(r.Name2);
+            switchRowsAt_[a].push_back(indexed_);
+            if (b != a)
+                switchRowsAt_[b].push_back(indexed_);
+        }
+    }
 }
 
 void TNodeRefList::Reorder(const std::vector<int32_t>& order) {
@@ -49,18 +80,22 @@ void TNodeRefList::Reorder(const std::vector<int32_t>& order) {
     for (int32_t i : order)
         sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
     items_ = std::move(sorted);
+    indexed_ = 0;
+    byNames_ = {};
+    nextSameNames_ = {};
+    switchRowsAt_ = {};
 }
 
-TSolverComp::TSolverComp(TRunContext& run) : Thread(&run), WorkSpace(run.WorkSpace) {}
+TSolverComp::TSolverComp(TRunContext& run) : Thread(&run), WorkSpace(run.WorkSpace) { UseArena("TSolverComp"); }
 
 TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : DrawComp(comp.Comp), Thread(&run), WorkSpace(run.WorkSpace) {
     using enum TCompName;
+    UseArena("TSolverComp");
     Kind = SupportNameToCompName(comp.SupportName);
     Id = comp.Id;
     Output = comp.Output;
     NumPhases = std::max(comp.NumPhases, 1);
-    const std::string bare = BareSupportName(comp.SupportName);
     switch (Kind) {
     case cnACSOURCE:
     case cnACSRCMOD:
@@ -127,6 +162,11 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
         SetData(2, 0.0);
     const int nodes = static_cast<int>(comp.Nodes.size());
     if (options.AddNodes && (Kind != cnUnknown || options.NodesForAnyKind)) {
+        std::size_t terminals = 0;
+        for (const TDrawnNode& n : comp.Nodes)
+            terminals += n.PhaseNames.size();
+        NodeRefs.reserve(terminals);
+        pending_.reserve(terminals);
         if (options.LineTerminals) {
             const auto addWhere = [&](const char* a, const char* b) {
                 for (int n = 1; n <= nodes; ++n) {
@@ -189,20 +229,30 @@ void TSolverComp::SetPointY(int i, double y) {
 }
 
 void TSolverComp::SetStateCount(int n) {
-    State.resize(static_cast<std::size_t>(n), 0.0);
-    OldState.resize(static_cast<std::size_t>(n), 0.0);
+    const auto size = static_cast<std::size_t>(std::max(n, 0));
+    State.resize(size, 0.0);
+    OldState.resize(size, 0.0);
 }
 
-int32_t TSolverComp::NodeIndex(int i) const {
+void TSolverComp::UseArena(const char* elementClass) {
+    arena_ = &Thread->Arenas.Of(elementClass);
+    State.UseArena(*arena_);
+    OldState.UseArena(*arena_);
+}
+
+int32_t TSolverComp::UnboundNodeIndex(int i) const {
     return i >= 0 && i < NodeCount() ? NodeRefs[static_cast<std::size_t>(i)]->Index : -1;
 }
 
-double TSolverComp::NodeValue(const TVector& v, int i) const {
-    const int32_t row = NodeIndex(i);
-    return row < 0 ? 0.0 : v.GetValue(row);
+void TSolverComp::BindRows() {
+    const int n = NodeCount();
+    // Binding again reuses the room unless the terminals grew in number.
+    if (n > boundRows_)
+        rows_ = arena_->Allocate<int32_t>(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rows_[i] = NodeRefs[static_cast<std::size_t>(i)]->Index;
+    boundRows_ = n;
 }
-
-double TSolverComp::NodeVoltageDiff(const TVector& v, int a, int b) const { return NodeValue(v, a) - NodeValue(v, b); }
 
 TComplex TSolverComp::NodeComplex(const TCVector& v, int i) const {
     const int32_t row = NodeIndex(i);
@@ -231,52 +281,69 @@ void TSolverComp::AddOwnRef(std::unique_ptr<TNodeRef> ref) {
 void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
     if (Kind == TCompName::cnUnknown)
         return;
+    // The first entry in list order that fits ends a reference's search;
+    // the index gives the entries of the same names in that order.
+    const auto outside = [](uint8_t kind) { return kind < 2 || kind > 4; };
+    const auto earlier = [](int p, int q) { return p < 0 ? q : (q < 0 ? p : std::min(p, q)); };
     int merges = 0; // voltage-source rows merged so far: the phase in hand
     for (std::size_t pos = 0; pos < NodeRefs.size(); ++pos) {
         TNodeRef* r = NodeRefs[pos];
         const auto own = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.get() == r; });
         if (own == pending_.end())
             continue; // already shared
+        const std::string key = NodeKey(r->Name, r->Name2);
         TNodeRef* into = nullptr;
-        for (int q = 0; q < nodeList.Count(); ++q) {
-            TNodeRef* other = nodeList.Get(q);
-            if (r->Kind == 5 && other->Kind == 3) {
-                if (SameName(other->Name, r->Name) || SameName(other->Name2, r->Name)) {
-                    into = other;
-                    break;
-                }
-                continue;
+        switch (r->Kind) {
+        case 2: {
+            // Two voltage sources between the same nodes share one row.
+            const int q = nodeList.FirstNamed(key, [](const TNodeRef& o) { return o.Kind == 2; });
+            if (q >= 0) {
+                into = nodeList.Get(q);
+                into->Count += r->Count;
+                if (PhaseStartsBeforeZero(merges) && IsSinusoidal() && into->Comp && !into->Comp->IsSinusoidal())
+                    into->Comp = this;
+                ++merges;
             }
-            if (r->Kind == 3 && other->Kind == 3) {
-                const bool same = (SameName(other->Name, r->Name) && SameName(other->Name2, r->Name2)) ||
-                                  (SameName(other->Name, r->Name2) && SameName(other->Name2, r->Name));
-                if (same) {
-                    LogLine("%%%%%Parallel switches between " + other->Name + " and " + other->Name2 +
-                            ". Different state or forward resistance required.");
-                    break;
-                }
-                continue;
+            break;
+        }
+        case 3: {
+            // Two switches between the same nodes keep their rows; the user hears of it.
+            const auto isSwitch = [](const TNodeRef& o) { return o.Kind == 3; };
+            const int q = earlier(nodeList.FirstNamed(key, isSwitch),
+                                  nodeList.FirstNamed(NodeKey(r->Name2, r->Name), isSwitch));
+            if (q >= 0) {
+                const TNodeRef* other = nodeList.Get(q);
+                LogLine("%%%%%Parallel switches between " + other->Name + " and " + other->Name2 +
+                        ". Different state or forward resistance required.");
             }
-            if (r->Kind == 2 && other->Kind == 2) {
-                if (SameName(other->Name, r->Name) && SameName(other->Name2, r->Name2)) {
-                    other->Count += r->Count;
-                    if (PhaseStartsBeforeZero(merges) && IsSinusoidal() && other->Comp && !other->Comp->IsSinusoidal())
-                        other->Comp = this;
-                    ++merges;
-                    into = other;
-                    break;
-                }
-                continue;
+            break;
+        }
+        case 4:
+            break;
+        case 5: {
+            // Into the row of a switch at its node, or onto a node of its own kind.
+            const int q = earlier(
+                nodeList.FirstSwitchRowAt(FoldNodeName(r->Name), [](const TNodeRef& o) { return o.Kind == 3; }),
+                nodeList.FirstNamed(key, [](const TNodeRef& o) { return o.Kind == 5; }));
+            if (q >= 0) {
+                into = nodeList.Get(q);
+                if (into->Kind == 5)
+                    into->Count += r->Count;
             }
-            const bool outside = (r->Kind < 2 || r->Kind > 4) && (other->Kind < 2 || other->Kind > 4);
-            if (outside && SameName(other->Name, r->Name) && SameName(other->Name2, r->Name2) &&
-                Plain(r->Kind) == Plain(other->Kind) && !(r->Kind == 5 && other->Kind != 5)) {
-                other->Count += r->Count;
+            break;
+        }
+        default: {
+            const bool plain = Plain(r->Kind);
+            const int q = nodeList.FirstNamed(
+                key, [&](const TNodeRef& o) { return outside(o.Kind) && Plain(o.Kind) == plain; });
+            if (q >= 0) {
+                into = nodeList.Get(q);
+                into->Count += r->Count;
                 if (r->Kind < 2 || (r->Kind >= 6 && r->Kind <= 12))
-                    other->Kind = std::max(other->Kind, r->Kind);
-                into = other;
-                break;
+                    into->Kind = std::max(into->Kind, r->Kind);
             }
+            break;
+        }
         }
         if (into) {
             NodeRefs[pos] = into;
@@ -288,6 +355,9 @@ void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
             pending_.erase(own);
         }
     }
+    // Every reference now lives in the node list.
+    if (pending_.empty())
+        pending_.shrink_to_fit();
 }
 
 void TSolverComp::Interpolate(double fraction) {
@@ -384,43 +454,75 @@ void TSolverComp::Fail(const std::string& what) const {
     throw ESolverError(what + " in element " + std::string(CompNameText(Kind)) + (Id.empty() ? "" : " " + Id));
 }
 
+// The description and the phasor report go straight into the log: a run
+// of many elements writes megabytes of them.
 void TSolverComp::WriteDescription() {
-    LogLine(std::string(ClassName()) + "." + std::string(CompNameText(Kind)) + " created.");
-    std::string nodes = "  NODES:";
+    if (!Thread)
+        return;
+    std::string& log = Thread->Log;
+    log += ClassName();
+    log += '.';
+    log += CompNameText(Kind);
+    log += " created.\r\n  NODES:";
     for (const TNodeRef* r : NodeRefs) {
-        std::string name = r->Name.empty() ? std::string("TERRA") : r->Name;
-        name.resize(std::max<std::size_t>(name.size(), 6), ' ');
-        nodes += name;
+        const std::string_view name = r->Name.empty() ? std::string_view("TERRA") : std::string_view(r->Name);
+        log += name;
+        if (name.size() < 6)
+            log.append(6 - name.size(), ' ');
     }
-    LogLine(nodes);
-    std::string data = "  DATA: ";
+    log += "\r\n  DATA: ";
     for (double x : Data)
-        data += cardfield::CardReal(8, false, true, x);
-    LogLine(data);
+        log += cardfield::CardReal(8, false, true, x);
+    log += "\r\n";
 }
 
 void TSolverComp::WriteBranchPhasors(const TCVector& v, TComplex currentK, TComplex currentM, int k, int m) {
-    const auto num = [](double x) { return cardfield::CardReal(12, false, false, x); };
+    if (!Thread)
+        return;
+    std::string& log = Thread->Log;
+    const auto num = [&](double x) -> const std::string& { return Thread->ReportTexts.Text(12, x); };
     const auto deg = [](TComplex z) { return CArg(z) * 180.0 / std::numbers::pi; };
     const auto busName = [&](int t) {
-        const std::string name = t >= 0 && t < NodeCount() ? NodeRefs[static_cast<std::size_t>(t)]->Name : std::string{};
-        return name.find_first_not_of(' ') == std::string::npos ? std::string("TERRA ") : name;
+        const std::string* name = t >= 0 && t < NodeCount() ? &NodeRefs[static_cast<std::size_t>(t)]->Name : nullptr;
+        if (!name || name->find_first_not_of(' ') == std::string::npos)
+            log += "TERRA ";
+        else
+            log += *name;
+    };
+    const char* gap = "    ";
+    const auto join = [&](std::initializer_list<std::string> fields) {
+        bool first = true;
+        for (const std::string& f : fields) {
+            if (!first)
+                log += gap;
+            log += f;
+            first = false;
+        }
     };
     const TComplex vk = NodeComplex(v, k);
     const TComplex vm = NodeComplex(v, m);
     const TComplex sk = vk * TComplex{currentK.Re, -currentK.Im};
     const TComplex sm = vm * TComplex{currentM.Re, -currentM.Im};
-    const std::string gap(4, ' ');
-    const std::string pad22(22, ' ');
-    LogLine(" " + busName(k) + std::string(15, ' ') + num(vk.Re) + gap + num(CAbs(vk)) + gap + num(currentK.Re) + gap +
-            num(CAbs(currentK)) + gap + num(sk.Re) + gap + num(sk.Re + sm.Re));
-    LogLine(pad22 + num(vk.Im) + gap + num(deg(vk)) + gap + num(currentK.Im) + gap + num(deg(currentK)) + "  " +
-            num(sk.Im) + gap + num(sk.Im + sm.Im));
-    LogLine("");
-    LogLine(std::string(12, ' ') + busName(m) + gap + num(vm.Re) + gap + num(CAbs(vm)) + gap + num(currentM.Re) + gap +
-            num(CAbs(currentM)) + gap + num(sm.Re) + gap + num(sk.Re + sm.Re));
-    LogLine(pad22 + num(vm.Im) + gap + num(deg(vm)) + gap + num(currentM.Im) + gap + num(deg(currentM)) + gap +
-            num(sm.Im) + gap + num(sk.Im + sm.Im));
+    const std::string lossP = num(sk.Re + sm.Re);
+    const std::string lossQ = num(sk.Im + sm.Im);
+    log += ' ';
+    busName(k);
+    log.append(15, ' ');
+    join({num(vk.Re), num(CAbs(vk)), num(currentK.Re), num(CAbs(currentK)), num(sk.Re), lossP});
+    log += "\r\n";
+    log.append(22, ' ');
+    join({num(vk.Im), num(deg(vk)), num(currentK.Im), num(deg(currentK))});
+    log += "  ";
+    join({num(sk.Im), lossQ});
+    log += "\r\n\r\n";
+    log.append(12, ' ');
+    busName(m);
+    log += gap;
+    join({num(vm.Re), num(CAbs(vm)), num(currentM.Re), num(CAbs(currentM)), num(sm.Re), lossP});
+    log += "\r\n";
+    log.append(22, ' ');
+    join({num(vm.Im), num(deg(vm)), num(currentM.Im), num(deg(currentM)), num(sm.Im), lossQ});
+    log += "\r\n";
 }
 
 } // namespace rz::solver

@@ -2,7 +2,9 @@
 // The base of every solver element: the terminals as shared node
 // references, data in solver units, state vectors, output buffer and the
 // operations the run drives each element through.
+#include "CardTextCache.h"
 #include "CompNames.h"
+#include "StateArena.h"
 #include "WorkSpace.h"
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rz {
@@ -52,6 +55,10 @@ struct TRunContext {
     double Copt = 0;
     // Steps between two recordings.
     int PlotEvery = 1;
+    // The elements' per-step values, one arena per element class.
+    TStateArenas Arenas;
+    // The numbers of the phasor report as card texts, found again.
+    TCardTextCache ReportTexts;
 };
 
 inline constexpr int kNoRowChanged = INT_MAX;
@@ -105,21 +112,81 @@ struct TNodeRef {
     TSolverComp* Comp = nullptr;
 };
 
-// The run's node list: owns every registered reference.
+// The two names of a reference as registration compares them: names equal
+// without regard to case give equal keys. Names are at most six characters.
+std::string NodeKey(const std::string& name, const std::string& name2);
+// One name folded the same way.
+std::string FoldNodeName(const std::string& name);
+
+// The run's node list: owns every registered reference. While the elements
+// register, it finds entries by their names through an index, each name
+// folded once, so that registration takes time in proportion to the
+// terminals and not to terminals times nodes.
 class TNodeRefList {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
     TNodeRef* Get(int i) const { return items_.at(static_cast<std::size_t>(i)).get(); }
     int32_t NodeIndex(int i) const { return i >= 0 && i < Count() ? Get(i)->Index : -1; }
     void Append(std::unique_ptr<TNodeRef> ref) { items_.push_back(std::move(ref)); }
-    // Puts the references in the order of `order` (old positions by new).
+    // Puts the references in the order of `order` (old positions by new);
+    // the name index goes with the old order.
     void Reorder(const std::vector<int32_t>& order);
 
+    // The position of the first entry, in list order, whose names give
+    // `key` and that `fits` accepts; -1 when there is none.
+    template <class Fits>
+    int FirstNamed(const std::string& key, Fits&& fits) {
+        IndexNewEntries();
+        const auto it = byNames_.find(key);
+        for (int32_t p = it == byNames_.end() ? -1 : it->second.first; p >= 0;
+             p = nextSameNames_[static_cast<std::size_t>(p)])
+            if (fits(*items_[static_cast<std::size_t>(p)]))
+                return p;
+        return -1;
+    }
+    // The same among the switch rows (kind 3) with the folded name at
+    // either end.
+    template <class Fits>
+    int FirstSwitchRowAt(const std::string& foldedName, Fits&& fits) {
+        IndexNewEntries();
+        const auto it = switchRowsAt_.find(foldedName);
+        if (it != switchRowsAt_.end())
+            for (int32_t p : it->second)
+                if (fits(*items_[static_cast<std::size_t>(p)]))
+                    return p;
+        return -1;
+    }
+
 private:
+    void IndexNewEntries();
+
+    struct Chain {
+        int32_t first = -1;
+        int32_t last = -1;
+    };
     std::vector<std::unique_ptr<TNodeRef>> items_;
+    // Entries [0, indexed_) are in the index.
+    int32_t indexed_ = 0;
+    std::unordered_map<std::string, Chain> byNames_;
+    // Per entry: the next entry of the same names, -1 at the end.
+    std::vector<int32_t> nextSameNames_;
+    // Switch rows by each end's folded name, in list order; a switch row
+    // never changes its kind.
+    std::unordered_map<std::string, std::vector<int32_t>> switchRowsAt_;
 };
 
+// The head of what a descendant's time step reads, kept in its class's
+// arena; each descendant that has one defines its own.
+struct TStepRecord {};
+
 class TSolverComp {
+protected:
+    // A time step of a large circuit should touch one cache line of the
+    // element object: a descendant keeps what its step reads in a record in
+    // its class's arena, and the pointer to it stands first, beside the
+    // vtable pointer. Null for elements without one.
+    TStepRecord* stepRecord_ = nullptr;
+
 public:
     // An element without a drawn component: kind cnUnknown, one phase.
     explicit TSolverComp(TRunContext& run);
@@ -169,9 +236,18 @@ public:
     void SetStateCount(int n);
 
     // Terminal positions are 0-based; ground and positions outside read 0.
-    int32_t NodeIndex(int i) const;
-    double NodeValue(const TVector& v, int i) const;
-    double NodeVoltageDiff(const TVector& v, int a, int b) const;
+    // Once the rows are bound they come from the element's own copy, not
+    // from the shared references.
+    int32_t NodeIndex(int i) const {
+        if (static_cast<unsigned>(i) < static_cast<unsigned>(boundRows_))
+            return rows_[i];
+        return UnboundNodeIndex(i);
+    }
+    double NodeValue(const TVector& v, int i) const { return v.GetValue(NodeIndex(i)); }
+    double NodeVoltageDiff(const TVector& v, int a, int b) const { return NodeValue(v, a) - NodeValue(v, b); }
+    // Copies every terminal's row into the element's arena; the run calls
+    // it once the nodes are numbered, and the rows must not change after.
+    void BindRows();
     TComplex NodeComplex(const TCVector& v, int i) const;
     TComplex NodeComplexDiff(const TCVector& v, int a, int b) const;
 
@@ -205,20 +281,30 @@ public:
     std::string DataString;
     std::vector<TNodeRef*> NodeRefs;
     std::vector<double> Data;
-    std::vector<double> State;
-    std::vector<double> OldState;
+    TStateValues State;
+    TStateValues OldState;
     TCVector Phasors;
     std::vector<float> RecordBuffer;
 
 protected:
+    // The arena of the element's class: State, OldState and the bound rows
+    // come from it. Descendants name theirs before they size anything.
+    void UseArena(const char* elementClass);
+    TStateArena& Arena() const { return *arena_; }
+
     // Appends a line to the run log, ended by CR LF.
     void LogLine(const std::string& text);
     double Dt() const { return WorkSpace ? WorkSpace->Dt : 0.0; }
     [[noreturn]] void Fail(const std::string& what) const;
 
 private:
+    int32_t UnboundNodeIndex(int i) const;
+
     // References made but not yet merged into the run's node list.
     std::vector<std::unique_ptr<TNodeRef>> pending_;
+    TStateArena* arena_ = nullptr;
+    int32_t* rows_ = nullptr;
+    int boundRows_ = 0;
 };
 
 // A list of elements. The run's list of all elements owns them (Adopt); its

@@ -24,6 +24,9 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April", 
 
 int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
 
+// Elements whose objects the network pass asks the memory for ahead of use.
+constexpr int kPrefetchAhead = 8;
+
 bool IsNetworkKind(uint8_t kind) { return kind <= 4; }
 bool IsControlKind(uint8_t kind) { return kind >= 8 && kind <= 12; }
 
@@ -133,17 +136,26 @@ void TSolverThread::Build() {
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->RegisterNodes(NodeList);
     SortAndNumberNodes();
+    for (int i = 0; i < Elements.Count(); ++i)
+        Elements.Get(i)->BindRows();
 
     BranchNodeCount = Kind0Count + Kind1Count;
     ExtraRows = SourceRows + SwitchRows;
     NetDim = BranchNodeCount + SourceRows + SwitchRows;
     PhasorDim = NetDim + PhasorOnlyRows;
 
+    // The network matrices hold the entries the elements' stamps make: a
+    // diagonal per row and the couplings among each element's terminals.
+    // The matrices take room in proportion to what they are given, so they
+    // are given what they will hold; they grow should an element stamp more.
     const auto capacity = [](int32_t n) { return std::max<int32_t>(20 * n, 20); };
-    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, capacity(PhasorDim), this);
+    const auto entries = [&](int32_t n) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} + 2 * couplings_, 20, int64_t{20} * std::max(n, 1)));
+    };
+    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this);
     PhasorI.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     PhasorV.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
-    Y = std::make_unique<TSparseMatrix>(NetDim, NetDim, capacity(NetDim), this);
+    Y = std::make_unique<TSparseMatrix>(NetDim, NetDim, entries(NetDim), this);
     B.SetSize(NetDim, false);
     X.SetSize(NetDim, false);
     XOld.SetSize(NetDim, false);
@@ -171,6 +183,15 @@ void TSolverThread::Build() {
     LogLine("Number of branch nodes:" + std::to_string(BranchNodeCount) + ". Number of voltage soures: " +
             std::to_string(SourceRows) + ". Number of Switches: " + std::to_string(SwitchRows));
     LogLine("Total dimension:" + std::to_string(NetDim));
+    // The descriptions of a large circuit make megabytes of log; room for
+    // them at once spares the copies of a growing text.
+    std::size_t descriptions = 0;
+    for (int i = 0; i < Elements.Count(); ++i) {
+        const TSolverComp* e = Elements.Get(i);
+        descriptions +=
+            64 + 8 * static_cast<std::size_t>(e->DataCount()) + 6 * static_cast<std::size_t>(e->NodeCount());
+    }
+    run_.Log.reserve(run_.Log.size() + descriptions);
     for (int i = 0; i < Elements.Count(); ++i) {
         Elements.Get(i)->WriteDescription();
         Elements.Get(i)->Prepare();
@@ -324,6 +345,11 @@ void TSolverThread::SortAndNumberNodes() {
         for (std::size_t a = 0; a < mine.size(); ++a)
             for (std::size_t b = a + 1; b < mine.size(); ++b)
                 links.emplace_back(mine[a], mine[b]);
+    }
+    {
+        std::vector<std::pair<int32_t, int32_t>> distinct(links);
+        std::sort(distinct.begin(), distinct.end());
+        couplings_ = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
     }
     // Network rows in the fill-reducing order inside each kind; the other
     // kinds after them in registration order, so runs are reproducible.
@@ -696,6 +722,11 @@ void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double
     LogLine("           Bus M         Rectangular            Polar          Rectangular            Polar            "
             "P  and  Q        P  and  Q");
     LogLine("");
+    // A branch phase takes five lines, some 470 characters.
+    std::size_t report = 0;
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        report += 470 * static_cast<std::size_t>(std::max(NetworkElements.Get(e)->NumPhases, 1));
+    run_.Log.reserve(run_.Log.size() + report);
     for (int e = 0; e < NetworkElements.Count(); ++e)
         NetworkElements.Get(e)->ReportPhasors(v, freq);
     LogLine("Total network loss  P-loss  by summing injections");
@@ -790,9 +821,15 @@ void TSolverThread::TimeLoop() {
             if (!refactor)
                 NetworkRow = kNoRowChanged;
             const int from = firstStep ? 0 : StaticCount;
-            for (int e = from; e < NetworkElements.Count(); ++e)
+            const int count = NetworkElements.Count();
+            for (int e = from; e < count; ++e) {
+                // The element objects lie apart on the heap; asking for the
+                // ones a few calls ahead hides the wait for each.
+                if (e + kPrefetchAhead < count)
+                    __builtin_prefetch(NetworkElements.Get(e + kPrefetchAhead));
                 NetworkRow = std::min(NetworkRow, NetworkElements.Get(e)->TimeStep(firstStep, iteration, stepPos, Dt,
                                                                                    fraction, needIteration));
+            }
             refactor = refactor || NetworkRow < kNoRowChanged;
             ++iteration;
             if (Settings.IterateNonlin)

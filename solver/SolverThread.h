@@ -220,6 +220,8 @@ private:
     std::atomic<bool> terminate_{false};
     std::chrono::steady_clock::time_point started_;
     std::vector<TNodeRef*> rowRefs_; // per phasor row, the node reference
+    // Distinct pairs of network rows that some element couples.
+    int64_t couplings_ = 0;
     std::jthread worker_;
     // Elements made before Build, kept apart by role until the step order
     // is formed.

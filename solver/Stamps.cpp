@@ -20,13 +20,6 @@ void StampConductance(TSparseMatrix& matrix, int32_t a, int32_t b, double g) {
     }
 }
 
-void InjectCurrent(TVector& i, int32_t a, int32_t b, double j) {
-    if (a >= 0)
-        i.SetValue(a, i.GetValue(a) - j);
-    if (b >= 0)
-        i.SetValue(b, i.GetValue(b) + j);
-}
-
 void StampAdmittance(TCSparseMatrix& y, int32_t a, int32_t b, TComplex g) {
     const TComplex minus{-g.Re, -g.Im};
     if (a >= 0)

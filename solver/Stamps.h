@@ -7,8 +7,22 @@
 namespace rz::solver {
 
 void StampConductance(TSparseMatrix& matrix, int32_t a, int32_t b, double g);
-// j flows from a to b inside the element.
-void InjectCurrent(TVector& i, int32_t a, int32_t b, double j);
+// j flows from a to b inside the element. Elements call it for every phase
+// at every step, so it stays inline.
+inline void InjectCurrent(TVector& i, int32_t a, int32_t b, double j) {
+    if (a >= 0) {
+        if (a < i.Count)
+            i.Re[static_cast<std::size_t>(a)] = i.Re[static_cast<std::size_t>(a)] - j;
+        else
+            i.SetValue(a, 0.0 - j);
+    }
+    if (b >= 0) {
+        if (b < i.Count)
+            i.Re[static_cast<std::size_t>(b)] = i.Re[static_cast<std::size_t>(b)] + j;
+        else
+            i.SetValue(b, 0.0 + j);
+    }
+}
 void StampAdmittance(TCSparseMatrix& y, int32_t a, int32_t b, TComplex g);
 TComplex ComplexBranchVoltage(const TCVector& v, int32_t a, int32_t b);
 

@@ -1,8 +1,10 @@
-// Time per step of a 10,000-node RLC ladder through the whole run (steady
-// state, then the time loop), beside ngspice's transient analysis of the
-// same ladder with the same Δt as its largest step and the same end time,
-// measured in the same benchmark run. ngspice's figure includes its own
-// set-up; it is skipped when ngspice is not installed.
+// Time per step of an RLC ladder through the whole run (steady state, then
+// the time loop), at 2,000, 6,000 and 20,000 nodes, beside ngspice's
+// transient analysis of the same ladder with the same Δt as its largest
+// step and the same end time, measured in the same benchmark run. The loop
+// alone is also given per node and step: it should not grow with the
+// ladder. ngspice's figure includes its own set-up; it is skipped when
+// ngspice is not installed.
 #include "solver/SolverThread.h"
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverSource.h"
@@ -24,7 +26,6 @@ using namespace rz::solver;
 
 namespace {
 
-constexpr int kSections = 5000; // two nodes each
 constexpr double kDt = 1e-6;
 constexpr double kTmax = 1e-3;
 constexpr double kR = 0.05, kL = 1e-4, kC = 1e-8;
@@ -43,7 +44,7 @@ TDrawnData Drawn(const char* support, std::vector<double> data, std::vector<std:
     return d;
 }
 
-std::unique_ptr<TSolverThread> Ladder() {
+std::unique_ptr<TSolverThread> Ladder(int sections) {
     TRunSettings s;
     s.Timestep = kDt;
     s.Tmax = kTmax;
@@ -53,7 +54,7 @@ std::unique_ptr<TSolverThread> Ladder() {
     TRunContext& ctx = run->Context();
     const TBuildOptions o;
     run->AddElement(std::make_unique<TSolverSource>(ctx, Drawn("AC1PH", {0, 1000, 50, 0, 0, -1, 0}, {"A0"}), o));
-    for (int k = 1; k <= kSections; ++k) {
+    for (int k = 1; k <= sections; ++k) {
         run->AddElement(std::make_unique<TSolverBranch>(ctx, Drawn("RESISTOR", {kR}, {Node('A', k - 1), Node('M', k)}), o));
         run->AddElement(std::make_unique<TSolverBranch>(ctx, Drawn("IND_RP", {kL, 0}, {Node('M', k), Node('A', k)}), o));
         run->AddElement(std::make_unique<TSolverBranch>(ctx, Drawn("CAP_RS", {kC, 0}, {Node('A', k), ""}), o));
@@ -63,14 +64,14 @@ std::unique_ptr<TSolverThread> Ladder() {
 }
 
 // Seconds ngspice takes for the same ladder from rest, or a negative value.
-double NgspiceSeconds() {
+double NgspiceSeconds(int sections) {
     const auto dir = std::filesystem::temp_directory_path() / ("rz_ladder_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto deck = dir / "ladder.cir";
     {
         std::ofstream f(deck);
         f << "ladder\nV1 A0 0 sin(0 1000 50 0 0 90)\n";
-        for (int k = 1; k <= kSections; ++k)
+        for (int k = 1; k <= sections; ++k)
             f << "R" << k << ' ' << Node('A', k - 1) << ' ' << Node('M', k) << ' ' << kR << "\nL" << k << ' '
               << Node('M', k) << ' ' << Node('A', k) << ' ' << kL << "\nC" << k << ' ' << Node('A', k) << " 0 " << kC
               << '\n';
@@ -93,12 +94,13 @@ double NgspiceSeconds() {
 }
 
 void BM_LadderRun(benchmark::State& state) {
+    const int sections = static_cast<int>(state.range(0)) / 2;
     const double steps = std::round(kTmax / kDt);
     double seconds = 0;
     double loopSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto run = Ladder();
+        auto run = Ladder(sections);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         run->Execute();
@@ -109,16 +111,24 @@ void BM_LadderRun(benchmark::State& state) {
         loopSeconds += static_cast<double>(run->Timings[static_cast<std::size_t>(run->TimingCount - 1)] -
                                            run->Timings[0]) * 1e-7;
     }
-    state.counters["nodes"] = 2 * kSections;
+    state.counters["nodes"] = 2 * sections;
     state.counters["dt_s"] = kDt;
     state.counters["tmax_s"] = kTmax;
     // The whole run (steady state and first factorisation included) and
     // the time loop alone, per step.
     state.counters["us_per_step"] = seconds / static_cast<double>(state.iterations()) / steps * 1e6;
     state.counters["loop_us_per_step"] = loopSeconds / static_cast<double>(state.iterations()) / steps * 1e6;
-    const double ng = NgspiceSeconds();
+    state.counters["loop_ns_per_node_step"] =
+        loopSeconds / static_cast<double>(state.iterations()) / steps / (2 * sections) * 1e9;
+    const double ng = NgspiceSeconds(sections);
     state.counters["ngspice_us_per_step"] = ng < 0 ? -1 : ng / steps * 1e6;
 }
-BENCHMARK(BM_LadderRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LadderRun)
+    ->ArgName("nodes")
+    ->Arg(2000)
+    ->Arg(6000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "solver/Stamps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace rz::solver {
@@ -17,11 +19,13 @@ using enum TCompName;
 
 TSolverBranch::TSolverBranch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, comp, options) {
+    UseArena("TSolverBranch");
     Setup();
 }
 
 TSolverBranch::TSolverBranch(TRunContext& run, TCompName kind, int phases, std::vector<double> data, uint8_t output)
     : TSolverComp(run) {
+    UseArena("TSolverBranch");
     Kind = kind;
     NumPhases = std::max(phases, 1);
     Data = std::move(data);
@@ -30,10 +34,67 @@ TSolverBranch::TSolverBranch(TRunContext& run, TCompName kind, int phases, std::
     Setup();
 }
 
+std::size_t TSolverBranch::ConductanceCount() const {
+    switch (Kind) {
+    case cnIND_RP:
+    case cnIND_I0:
+        return 2;
+    case cnRLC:
+    case cnRLC_PHASOR:
+    case cnPQU:
+    case cnPQU_PHASOR:
+        return 3;
+    case cnRLC3:
+    case cnRLCY3:
+    case cnRLCD3:
+        return 9;
+    default:
+        return 1;
+    }
+}
+
+std::size_t TSolverBranch::StepDataCount() const {
+    return Kind == cnCAP_RS ? 1 : (ThreeValueState() ? static_cast<std::size_t>(NumPhases) : 0);
+}
+
+void TSolverBranch::LayOutStep() {
+    static_assert(sizeof(TStep) % sizeof(double) == 0 && alignof(TStep) <= alignof(double));
+    const auto phases = static_cast<std::size_t>(NumPhases);
+    const std::size_t states = ThreeValueState() ? 3 * phases : phases;
+    const std::size_t room = ConductanceCount();
+    // Rows take half a double each. A single-phase inductor or capacitor
+    // fills one cache line exactly, so the block starts one.
+    constexpr std::size_t kCacheLine = 64;
+    double* block = Arena().Allocate<double>(sizeof(TStep) / sizeof(double) + phases + 2 * states + room +
+                                                 StepDataCount(),
+                                             kCacheLine);
+    auto* step = new (block) TStep;
+    step->WorkSpace = WorkSpace;
+    step->Kind = Kind;
+    step->ThreeValues = ThreeValueState();
+    step->Phases = NumPhases;
+    step->StateCount = static_cast<int32_t>(states);
+    step->ConductanceRoom = static_cast<int32_t>(room);
+    for (int k = 0; k < NumPhases; ++k) {
+        step->Rows()[2 * k] = NodeIndex(k);
+        step->Rows()[2 * k + 1] = NodeIndex(SecondTerminal(k));
+    }
+    State.Place(step->State(), states);
+    OldState.Place(step->OldState(), states);
+    Conductances.Place(step->Conductances(), room);
+    stepData_.Place(step->Data(), StepDataCount());
+    stepRecord_ = step;
+}
+
 void TSolverBranch::Setup() {
-    Conductances.assign(1, 0.0);
-    Admittances.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    Conductances.UseArena(Arena());
+    stepData_.UseArena(Arena());
+    LayOutStep();
     SetStateCount(ThreeValueState() ? 3 * NumPhases : NumPhases);
+    Conductances.assign(ConductanceCount(), 0.0);
+    Conductances.resize(1);
+    stepData_.assign(StepDataCount(), 0.0);
+    Admittances.assign(static_cast<std::size_t>(NumPhases), TComplex{});
     // A plain resistor has no history: the thread stamps it once.
     Dynamic = Kind != cnRESISTOR;
     Recorded = Output != 0;
@@ -168,6 +229,27 @@ void TSolverBranch::Prepare() {
     default:
         break;
     }
+    // The step block takes the rows of both ends of every phase as they are
+    // now; a block that no longer holds the values (they were resized, or
+    // the kind changed) is laid out anew.
+    TStep* step = &Step();
+    if (State.data() != step->State() || OldState.data() != step->OldState() ||
+        Conductances.data() != step->Conductances() || stepData_.data() != step->Data() || step->Phases != n ||
+        step->Kind != Kind) {
+        LayOutStep();
+        step = &Step();
+    }
+    step->WorkSpace = WorkSpace;
+    for (int k = 0; k < n; ++k) {
+        step->Rows()[2 * k] = NodeIndex(k);
+        step->Rows()[2 * k + 1] = NodeIndex(SecondTerminal(k));
+    }
+    if (Kind == cnCAP_RS)
+        stepData_[0] = GetData(2);
+    else if (ThreeValueState())
+        for (int k = 0; k < n; ++k)
+            stepData_[static_cast<std::size_t>(k)] =
+                (Kind == cnPQU ? GetData(2) > 0 : GetData(ThreePhaseKind() ? 3 * k + 3 : 3) == 0) ? 1.0 : 0.0;
     // No inf or NaN may reach a matrix: a failing division ends the run here.
     for (double g : Conductances)
         if (!std::isfinite(g))
@@ -257,52 +339,57 @@ double TSolverBranch::PhaseCurrent(int k) const {
 int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&) {
     if (pass > 0)
         return kNoRowChanged;
-    if (!State.empty())
-        OldState = State;
-    const TVector& x = *WorkSpace->X;
-    for (int k = 0; k < NumPhases; ++k) {
-        const int bT = SecondTerminal(k);
-        const double v = NodeVoltageDiff(x, k, bT);
-        double* h = ThreeValueState() ? &State[static_cast<std::size_t>(3 * k)] : &State[static_cast<std::size_t>(k)];
-        switch (Kind) {
+    // Only the step block is read here: a large circuit steps through the
+    // blocks of its branches, not through their objects.
+    TStep& s = Step();
+    double* const state = s.State();
+    const double* const g = s.Conductances();
+    const double* const data = s.Data();
+    std::copy_n(state, s.StateCount, s.OldState());
+    const TVector& x = *s.WorkSpace->X;
+    TVector& injections = *s.WorkSpace->B;
+    for (int k = 0; k < s.Phases; ++k) {
+        const int32_t a = s.Rows()[2 * k];
+        const int32_t b = s.Rows()[2 * k + 1];
+        const double v = x.GetValue(a) - x.GetValue(b);
+        double* h = s.ThreeValues ? &state[3 * k] : &state[k];
+        switch (s.Kind) {
         case cnIND_RP:
         case cnIND_I0:
-            *h += 2 * v * Conductances[1];
+            *h += 2 * v * g[1];
             break;
         case cnCAP_RS: {
-            const double ks = GetData(2);
-            *h = *h * (ks - 1) / (ks + 1) - 2 * v * Conductances[0] / (ks + 1);
+            const double ks = data[0];
+            *h = *h * (ks - 1) / (ks + 1) - 2 * v * g[0] / (ks + 1);
             break;
         }
         case cnCAP_U0:
-            *h = -*h - 2 * v * Conductances[0];
+            *h = -*h - 2 * v * g[0];
             break;
         case cnRLC:
         case cnPQU:
         case cnRLC3:
         case cnRLCY3:
         case cnRLCD3: {
-            const std::size_t at = ThreePhaseKind() ? static_cast<std::size_t>(3 * k) : 0;
-            const double g = Conductances[at];
-            const double kk = Conductances[at + 1];
-            const double d = Conductances[at + 2];
+            const std::size_t at = s.Kind == cnRLC || s.Kind == cnPQU ? 0 : static_cast<std::size_t>(3 * k);
+            const double gk = g[at];
+            const double kk = g[at + 1];
+            const double d = g[at + 2];
             double& i = h[1];
             double& vc = h[2];
             const double iOld = i;
-            i = g * v + *h;
-            const bool noCap = Kind == cnPQU ? GetData(2) > 0 : GetData(ThreePhaseKind() ? 3 * k + 3 : 3) == 0;
+            i = gk * v + *h;
+            const bool noCap = data[k] != 0;
             vc = noCap ? 0.0 : vc + (i + iOld) * d;
-            *h = g * (v + kk * i - 2 * vc);
+            *h = gk * (v + kk * i - 2 * vc);
             break;
         }
         default:
             break;
         }
-        const int32_t a = NodeIndex(k);
-        const int32_t b = NodeIndex(bT);
-        InjectCurrent(*WorkSpace->B, a, b, *h);
+        InjectCurrent(injections, a, b, *h);
         if (first)
-            StampConductance(*WorkSpace->Y, a, b, Conductance(k));
+            StampConductance(*s.WorkSpace->Y, a, b, Conductance(k));
     }
     return kNoRowChanged;
 }

@@ -27,11 +27,38 @@ public:
     // Branch current i = G·v + h from the latest solution.
     double PhaseCurrent(int k) const;
 
-    std::vector<double> Conductances;
+    // In the branch arena beside the state values, sized when the branch
+    // is made.
+    TStateValues Conductances;
     TCVector Admittances;
 
 private:
+    // What a time step reads, in one block of the branch arena: this head,
+    // the rows of each phase's two ends (two per phase), then the values
+    // of State, OldState, Conductances and stepData_, which look into the
+    // block. The branches of a run step through their blocks one after the
+    // other.
+    struct TStep : TStepRecord {
+        TWorkSpace* WorkSpace = nullptr;
+        TCompName Kind = TCompName::cnUnknown;
+        bool ThreeValues = false;
+        int32_t Phases = 0;
+        int32_t StateCount = 0;
+        int32_t ConductanceRoom = 0;
+        int32_t* Rows() { return reinterpret_cast<int32_t*>(this + 1); }
+        double* State() { return reinterpret_cast<double*>(this + 1) + Phases; }
+        double* OldState() { return State() + StateCount; }
+        double* Conductances() { return OldState() + StateCount; }
+        double* Data() { return Conductances() + ConductanceRoom; }
+    };
+
     void Setup();
+    // Makes the step block and moves the values into it.
+    void LayOutStep();
+    // How many values Prepare leaves in Conductances and in stepData_.
+    std::size_t ConductanceCount() const;
+    std::size_t StepDataCount() const;
+    TStep& Step() const { return *static_cast<TStep*>(stepRecord_); }
     bool ThreeValueState() const;
     bool ThreePhaseKind() const;
     // The (R, L, C) triple of an RLC-type phase.
@@ -42,6 +69,10 @@ private:
     // PQ load values found by Prepare.
     double pqK_ = 0;
     bool pqEmpty_ = true;
+    // What a step reads of the data, copied by Prepare beside the state:
+    // the damping factor of a capacitor, or per phase of an RLC-type
+    // branch 1 when it has no capacitance.
+    TStateValues stepData_;
 };
 
 } // namespace rz::solver

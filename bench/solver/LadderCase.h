@@ -1,0 +1,26 @@
+#pragma once
+// The RLC ladder the solver is measured on, as the two programs read it: a
+// project file for rz-solve and an input deck for ngspice. Section k is R
+// from A(k-1) to Mk, L from Mk to Ak and C from Ak to ground, fed by a
+// 50 Hz source at A0; one output, the far end's voltage.
+#include <filesystem>
+#include <string>
+
+namespace rzbench {
+
+struct LadderCase {
+    int sections = 1000; // two nodes each
+    int steps = 1000;
+    double dt = 1e-6;
+    double r = 0.05, l = 1e-4, c = 1e-8; // Ohm, H, F
+};
+
+// The project, its components taken from the standard library `library`
+// (Rorazod.scl); written as `file`.
+void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& library, const std::filesystem::path& file);
+
+// The ngspice deck of the same ladder: the same step as its largest, the
+// same end time, from rest.
+void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file);
+
+} // namespace rzbench

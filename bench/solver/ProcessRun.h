@@ -1,0 +1,19 @@
+#pragma once
+// One whole run of an outside program, measured as the operating system
+// sees it: wall time and peak resident memory of the child.
+#include <string>
+#include <vector>
+
+namespace rzbench {
+
+struct ProcessFigures {
+    double seconds = -1; // negative: the program could not be started
+    double peakMiB = 0;
+    int status = -1;     // exit status, -1 when killed by a signal
+};
+
+// Runs argv[0] (a path, or a name looked up on PATH) with its output thrown
+// away; `env` entries ("NAME=value") are set in the child only.
+ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+} // namespace rzbench

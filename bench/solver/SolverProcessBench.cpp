@@ -1,0 +1,179 @@
+// Whole processes side by side: rz-solve on the ladder's project against
+// ngspice -b on the same ladder's deck, at 2,000, 6,000 and 20,000 nodes,
+// each with one time step (set-up dominates) and with 1,000 steps. Every
+// repeat (RZ_BENCH_REPEATS, default 5) runs the four processes, alternating
+// which program goes first; the counters are medians (a ratio is the median
+// of the ratios of the runs made side by side):
+//   rz_1step_s, ng_1step_s, rz_over_ng_1step   one step, seconds and ratio
+//   rz_s, ng_s, rz_over_ng                     1,000 steps
+//   rz_MiB, ng_MiB, rz_MiB_over_ng             peak resident memory, 1,000 steps
+//   rz_ns_per_node_step, ng_ns_per_node_step   the 1,000-step time less the
+//                                              one-step time, per node and step
+// Other work on the machine shows in the figures: compare the two programs
+// within one run of this benchmark, not across runs. RZ_SOLVE names another
+// rz-solve to measure (an older build, say); RZ_BENCH_KEEP a folder where the
+// project and deck files stay, one sub-folder per ladder, for a profiler.
+#include "LadderCase.h"
+#include "ProcessRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using rzbench::ProcessFigures;
+
+constexpr int kSteps = 1000;
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int Repeats() {
+    const char* s = std::getenv("RZ_BENCH_REPEATS");
+    const int n = s ? std::atoi(s) : 5;
+    return std::max(n, 1);
+}
+
+class CaseDir {
+public:
+    explicit CaseDir(const std::string& name) {
+        const char* keep = std::getenv("RZ_BENCH_KEEP");
+        keep_ = keep && *keep;
+        path_ = keep_ ? std::filesystem::path(keep) / name
+                      : std::filesystem::temp_directory_path() / ("rz_ladder_proc_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_ / "config");
+        std::filesystem::create_directories(path_ / "out");
+    }
+    ~CaseDir() {
+        std::error_code ec;
+        if (!keep_)
+            std::filesystem::remove_all(path_, ec);
+    }
+    CaseDir(const CaseDir&) = delete;
+    CaseDir& operator=(const CaseDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool keep_ = false;
+};
+
+// The medians of one program at one step count.
+struct Figures {
+    std::vector<double> seconds, mib;
+    bool missing = false;
+    void Add(const ProcessFigures& f) {
+        if (f.seconds < 0) {
+            missing = true;
+            return;
+        }
+        seconds.push_back(f.seconds);
+        mib.push_back(f.peakMiB);
+    }
+    double Seconds() const { return missing ? -1 : Median(seconds); }
+    double MiB() const { return missing ? -1 : Median(mib); }
+};
+
+// The median of the ratios of the runs made side by side, which follows
+// the other work on the machine less than a ratio of medians would.
+double PairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.empty() || a.size() != b.size())
+        return -1;
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        r.push_back(a[i] / b[i]);
+    return Median(r);
+}
+
+void BM_LadderProcess(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const CaseDir dir("ladder_" + std::to_string(nodes));
+    struct Files {
+        std::filesystem::path project, deck;
+    };
+    Files files[2];
+    try {
+        for (int s = 0; s < 2; ++s) {
+            rzbench::LadderCase lc;
+            lc.sections = nodes / 2;
+            lc.steps = s == 0 ? 1 : kSteps;
+            const std::string stem = "ladder" + std::to_string(lc.steps);
+            files[s] = {dir.path() / (stem + ".qcp"), dir.path() / (stem + ".cir")};
+            rzbench::WriteLadderProject(lc, RZ_LIBRARY_ARCHIVE, files[s].project);
+            rzbench::WriteLadderDeck(lc, files[s].deck);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    // No settings file: the program's defaults.
+    const std::string config = (dir.path() / "config").string();
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
+    const char* other = std::getenv("RZ_SOLVE");
+    const std::string solve = other && *other ? other : RZ_SOLVE_PATH;
+    Figures rz[2], ng[2];
+    for (auto _ : state) {
+        for (int i = 0; i < Repeats(); ++i) {
+            for (int s = 0; s < 2; ++s) {
+                const auto runRz = [&] {
+                    const ProcessFigures f = rzbench::RunProcess(
+                        {solve, "--out", (dir.path() / "out").string(), files[s].project.string()}, env);
+                    if (f.status != 0)
+                        return false;
+                    rz[s].Add(f);
+                    return true;
+                };
+                // A batch run without print cards answers 1 even when it succeeded.
+                const auto runNg = [&] { ng[s].Add(rzbench::RunProcess({"ngspice", "-b", files[s].deck.string()})); };
+                bool ok = true;
+                if (i % 2 == 0) {
+                    ok = runRz();
+                    runNg();
+                } else {
+                    runNg();
+                    ok = runRz();
+                }
+                if (!ok) {
+                    state.SkipWithError("rz-solve failed on the ladder");
+                    return;
+                }
+            }
+        }
+        state.SetIterationTime(rz[1].Seconds());
+    }
+    state.counters["nodes"] = nodes;
+    state.counters["rz_1step_s"] = rz[0].Seconds();
+    state.counters["ng_1step_s"] = ng[0].Seconds();
+    state.counters["rz_over_ng_1step"] = PairedRatio(rz[0].seconds, ng[0].seconds);
+    state.counters["rz_s"] = rz[1].Seconds();
+    state.counters["ng_s"] = ng[1].Seconds();
+    state.counters["rz_over_ng"] = PairedRatio(rz[1].seconds, ng[1].seconds);
+    state.counters["rz_MiB"] = rz[1].MiB();
+    state.counters["ng_MiB"] = ng[1].MiB();
+    state.counters["rz_MiB_over_ng"] = PairedRatio(rz[1].mib, ng[1].mib);
+    const double perNodeStep = 1e9 / (static_cast<double>(kSteps - 1) * nodes);
+    state.counters["rz_ns_per_node_step"] = (rz[1].Seconds() - rz[0].Seconds()) * perNodeStep;
+    if (!ng[0].missing && !ng[1].missing)
+        state.counters["ng_ns_per_node_step"] = (ng[1].Seconds() - ng[0].Seconds()) * perNodeStep;
+}
+BENCHMARK(BM_LadderProcess)
+    ->ArgName("nodes")
+    ->Arg(2000)
+    ->Arg(6000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "StateArena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace rz::solver {
+namespace {
+
+// Big enough that a ladder of thousands of elements takes a few blocks,
+// small enough that a run of a dozen elements does not notice.
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+} // namespace
+
+void* TStateArena::AllocateBytes(std::size_t bytes, std::size_t align) {
+    if (bytes == 0)
+        bytes = align;
+    // Aligned by address: a block itself is only aligned as new aligns.
+    const auto offset = [&](std::size_t top) {
+        const auto base = reinterpret_cast<std::uintptr_t>(blocks_.back().get());
+        return static_cast<std::size_t>((base + top + align - 1) / align * align - base);
+    };
+    std::size_t at = blocks_.empty() ? 0 : offset(top_);
+    if (blocks_.empty() || at + bytes > room_) {
+        // A slice never spans two blocks; a large one gets a block of its own.
+        room_ = std::max(kBlockBytes, bytes + align);
+        blocks_.push_back(std::make_unique<std::byte[]>(room_));
+        at = offset(0);
+    }
+    std::byte* p = blocks_.back().get() + at;
+    std::memset(p, 0, bytes);
+    top_ = at + bytes;
+    return p;
+}
+
+TStateArena& TStateArenas::Of(std::string_view elementClass) {
+    for (auto& [name, arena] : arenas_)
+        if (name == elementClass)
+            return *arena;
+    arenas_.emplace_back(std::string(elementClass), std::make_unique<TStateArena>());
+    return *arenas_.back().second;
+}
+
+void TStateValues::UseArena(TStateArena& arena) {
+    if (arena_ == &arena)
+        return;
+    arena_ = &arena;
+    if (size_ == 0) {
+        data_ = nullptr;
+        room_ = 0;
+        return;
+    }
+    double* moved = arena.Allocate<double>(size_);
+    std::copy(data_, data_ + size_, moved);
+    data_ = moved;
+    room_ = size_;
+}
+
+void TStateValues::Place(double* at, std::size_t room) {
+    const std::size_t keep = std::min(room, size_);
+    if (at != data_) {
+        std::copy(data_, data_ + keep, at);
+        std::fill(at + keep, at + room, 0.0);
+    }
+    data_ = at;
+    size_ = keep;
+    room_ = room;
+}
+
+void TStateValues::resize(std::size_t n, double fill) {
+    if (n > room_) {
+        if (!arena_)
+            throw std::logic_error("state values without an arena");
+        double* grown = arena_->Allocate<double>(n);
+        std::copy(data_, data_ + size_, grown);
+        data_ = grown;
+        room_ = n;
+    }
+    if (n > size_)
+        std::fill(data_ + size_, data_ + n, fill);
+    size_ = n;
+}
+
+void TStateValues::assign(std::size_t n, double x) {
+    resize(n);
+    std::fill(data_, data_ + n, x);
+}
+
+void TStateValues::CopyFrom(const TStateValues& other) {
+    resize(other.size_);
+    std::copy(other.data_, other.data_ + other.size_, data_);
+}
+
+} // namespace rz::solver
