@@ -1,5 +1,6 @@
 #include "ProcessRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,14 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
     figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
     figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return figures;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace rzbench

@@ -16,4 +16,7 @@ struct ProcessFigures {
 // away; `env` entries ("NAME=value") are set in the child only.
 ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
+// The median of repeated figures; -1 for none.
+double Median(std::vector<double> v);
+
 } // namespace rzbench

@@ -4,6 +4,7 @@
 // and listing files. Seconds of each phase as counters, medians of
 // RZ_BENCH_REPEATS runs (default 5).
 #include "LadderCase.h"
+#include "ProcessRun.h"
 
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
@@ -25,13 +26,7 @@ using namespace rz;
 
 namespace {
 
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using rzbench::Median;
 
 double Since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();

@@ -27,17 +27,11 @@
 
 namespace {
 
+using rzbench::Median;
+
 using rzbench::ProcessFigures;
 
 constexpr int kSteps = 1000;
-
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 int Repeats() {
     const char* s = std::getenv("RZ_BENCH_REPEATS");
