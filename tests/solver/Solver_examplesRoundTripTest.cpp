@@ -2,6 +2,7 @@
 // component library, and the XML form itself, solved by tools/rz-solve:
 // the plot files match the original's byte for byte but for the date, and
 // an example the solver refuses is refused alike in every form.
+#include "Solver_runFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace solver_examples_round_trip_test {
 
 namespace fs = std::filesystem;
+using solvertest::IntAt;
 
 namespace {
 
@@ -32,13 +34,6 @@ std::vector<fs::path> PlotFiles(const fs::path& dir) {
             files.push_back(fs::relative(e.path(), dir));
     std::sort(files.begin(), files.end());
     return files;
-}
-
-int32_t IntAt(const std::string& b, std::size_t at) {
-    int32_t v = 0;
-    if (b.size() >= at + 4)
-        std::memcpy(&v, b.data() + at, 4);
-    return v;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // and becomes an ngspice netlist.
 #include "solver/SolverThread.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,5 +70,20 @@ struct StoreDump {
     std::string text;
 };
 StoreDump DumpPlotFile(const std::string& file);
+
+// A 4-byte little-endian field of a plot file's bytes; 0 past the end.
+inline int32_t IntAt(const std::string& b, std::size_t at) {
+    int32_t v = 0;
+    if (b.size() >= at + 4)
+        std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+inline float FloatAt(const std::string& b, std::size_t at) {
+    float v = 0;
+    if (b.size() >= at + 4)
+        std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
 
 } // namespace solvertest

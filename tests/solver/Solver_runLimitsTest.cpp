@@ -25,18 +25,6 @@ namespace {
 
 const char* const kRc = "dt 1e-4\ntmax 0.01\nfreq 50\nV N1 0 10 0 50 -1\nR N1 N2 10\nC N2 0 1e-4\nPV N1 0\nPV N2 0\n";
 
-int32_t IntAt(const std::string& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-float FloatAt(const std::string& b, std::size_t at) {
-    float v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
 // The run stops at its first progress report, as a console's Ctrl-C stops it:
 // through the caller's flag, seen after an accepted step.
 void StopAtFirstReport(NetRun& r, std::atomic<bool>& flag) {
