@@ -104,6 +104,12 @@ void CircuitDocument::AdoptObject(TRorazodObjectList& to, TRorazodObject* obj)
     Relink(obj, to);
 }
 
+void CircuitDocument::AdoptObjectAt(TRorazodObjectList& to, int index, TRorazodObject* obj)
+{
+    to.InsertObject(index, obj);
+    Relink(obj, to);
+}
+
 void CircuitDocument::adopt(CircuitDocument& fresh)
 {
     SelectList.Clear();

@@ -282,6 +282,8 @@ public:
     // Appends an object that no list holds any more to `to`, taking a group's
     // member list along.
     static void AdoptObject(TRorazodObjectList& to, TRorazodObject* obj);
+    // The same at `index` of the level (its end when the level is shorter).
+    static void AdoptObjectAt(TRorazodObjectList& to, int index, TRorazodObject* obj);
 
 private:
     std::unique_ptr<TUndoRedo> newHistory();

@@ -79,18 +79,6 @@ void RestoreOrder(TRorazodObjectList& list, const std::vector<TRorazodObject*>& 
     }
 }
 
-// Puts obj at index `at` of the level, or at its end when the level is
-// shorter.
-void PutBack(TRorazodObjectList& list, int at, TRorazodObject* obj)
-{
-    std::vector<TRorazodObject*> after;
-    while (at >= 0 && list.Count() > at)
-        after.push_back(list.ExtractObject(list.GetItem(at)));
-    CircuitDocument::AdoptObject(list, obj);
-    for (TRorazodObject* o : after)
-        list.AddObject(o);
-}
-
 } // namespace
 
 TUndoRedoBuffer::TUndoRedoBuffer() : Clones(nullptr, true, nullptr, nullptr), Objects(false) {}
@@ -450,7 +438,7 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         const std::vector<TRorazodObject*> back = ListItems(h.Clones);
         for (size_t i = back.size(); i-- > 0;) {
             h.Clones.ExtractObject(back[i]);
-            PutBack(active, i < h.Places.size() ? h.Places[i] : active.Count(), back[i]);
+            CircuitDocument::AdoptObjectAt(active, i < h.Places.size() ? h.Places[i] : active.Count(), back[i]);
         }
     } else if (kind == ukCompress) {
         auto* g = dynamic_cast<TRorazodGroup*>(first);

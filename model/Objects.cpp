@@ -415,6 +415,15 @@ void TRorazodCustomList::AddObject(TRorazodObject* obj)
     Notify(obj, true);
 }
 
+void TRorazodCustomList::InsertObject(int index, TRorazodObject* obj)
+{
+    if (!obj)
+        return;
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, obj);
+    Notify(obj, true);
+}
+
 int TRorazodCustomList::IndexOf(const TRorazodObject* obj) const
 {
     const auto it = std::find(items_.begin(), items_.end(), obj);

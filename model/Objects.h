@@ -202,6 +202,8 @@ public:
     // Adds; an owning list takes ownership.
     void AddObject(TRorazodObject* obj);
     void AddObject(std::unique_ptr<TRorazodObject> obj) { AddObject(obj.release()); }
+    // Adds at `index` (clamped to the list), the objects from there moving up.
+    void InsertObject(int index, TRorazodObject* obj);
     int IndexOf(const TRorazodObject* obj) const;
     // Removes without freeing; the caller takes over what the list owned.
     // Removals are notified like additions, so a list that marks its

@@ -24,30 +24,30 @@ using enum TCompName;
 
 namespace {
 
-struct RefSpec {
+struct RefPlan {
     std::string name, name2;
     uint8_t kind;
     int count;
 };
 
-struct ElementSpec {
+struct ElementPlan {
     TCompName kind;
     bool sinusoidal, startsBeforeZero;
-    std::vector<RefSpec> refs;
+    std::vector<RefPlan> refs;
 };
 
 class Hand : public TSolverComp {
 public:
-    Hand(TRunContext& run, const ElementSpec& spec) : TSolverComp(run), spec_(spec) {
-        Kind = spec.kind;
-        for (const RefSpec& r : spec.refs)
+    Hand(TRunContext& run, const ElementPlan& plan) : TSolverComp(run), plan_(plan) {
+        Kind = plan.kind;
+        for (const RefPlan& r : plan.refs)
             AddOwnRef(std::make_unique<TNodeRef>(r.name, r.kind, this, r.name2, r.count));
     }
-    bool IsSinusoidal() const override { return spec_.sinusoidal; }
-    bool PhaseStartsBeforeZero(int) const override { return spec_.startsBeforeZero; }
+    bool IsSinusoidal() const override { return plan_.sinusoidal; }
+    bool PhaseStartsBeforeZero(int) const override { return plan_.startsBeforeZero; }
 
 private:
-    const ElementSpec& spec_;
+    const ElementPlan& plan_;
 };
 
 // What registration must give, worked out entry by entry.
@@ -81,16 +81,16 @@ bool Same(const std::string& a, const std::string& b) {
 
 bool Plain(uint8_t k) { return k < 2 || k == 5; }
 
-Expected Oracle(const std::vector<ElementSpec>& elements) {
+Expected Oracle(const std::vector<ElementPlan>& elements) {
     Expected x;
     for (std::size_t e = 0; e < elements.size(); ++e) {
-        const ElementSpec& el = elements[e];
+        const ElementPlan& el = elements[e];
         x.terminals.emplace_back();
         if (el.kind == cnUnknown)
             continue;
         int merges = 0;
-        for (const RefSpec& spec : el.refs) {
-            Entry r{Cut(spec.name), Cut(spec.name2), spec.kind, spec.count, static_cast<int>(e)};
+        for (const RefPlan& plan : el.refs) {
+            Entry r{Cut(plan.name), Cut(plan.name2), plan.kind, plan.count, static_cast<int>(e)};
             if (r.name.empty() && r.name2.empty())
                 r.kind = 14;
             int into = -1;
@@ -140,15 +140,15 @@ Expected Oracle(const std::vector<ElementSpec>& elements) {
     return x;
 }
 
-void CheckRegistration(const std::vector<ElementSpec>& specs, const std::string& label) {
+void CheckRegistration(const std::vector<ElementPlan>& plans, const std::string& label) {
     TRunContext run;
     TNodeRefList nodes;
     std::vector<std::unique_ptr<Hand>> elements;
-    for (const ElementSpec& s : specs)
+    for (const ElementPlan& s : plans)
         elements.push_back(std::make_unique<Hand>(run, s));
     for (auto& e : elements)
         e->RegisterNodes(nodes);
-    const Expected want = Oracle(specs);
+    const Expected want = Oracle(plans);
     std::map<const TSolverComp*, int> index;
     for (std::size_t e = 0; e < elements.size(); ++e)
         index[elements[e].get()] = static_cast<int>(e);
@@ -167,7 +167,7 @@ void CheckRegistration(const std::vector<ElementSpec>& specs, const std::string&
         EXPECT_EQ(index[got.Comp], w.comp) << label << " node " << q;
     }
     for (std::size_t e = 0; e < elements.size(); ++e) {
-        if (specs[e].kind == cnUnknown)
+        if (plans[e].kind == cnUnknown)
             continue;
         ASSERT_EQ(elements[e]->NodeRefs.size(), want.terminals[e].size()) << label << " element " << e;
         for (std::size_t t = 0; t < want.terminals[e].size(); ++t)
@@ -182,20 +182,20 @@ void CheckRegistration(const std::vector<ElementSpec>& specs, const std::string&
 TEST(SolverNodeMerge, NamesDifferingInCaseManyTerminalsAndGround) {
     // Written out: the first spelling names the node, counts add up, every
     // blank terminal is the one ground.
-    std::vector<ElementSpec> specs;
+    std::vector<ElementPlan> plans;
     for (const char* n : {"Bus1", "BUS1", "bus1", " bUs1 "})
-        specs.push_back({cnRESISTOR, false, false, {{n, "", 0, 1}, {"", "", 0, 1}}});
-    ElementSpec star{cnRESISTOR, false, false, {}};
+        plans.push_back({cnRESISTOR, false, false, {{n, "", 0, 1}, {"", "", 0, 1}}});
+    ElementPlan star{cnRESISTOR, false, false, {}};
     for (int t = 0; t < 60; ++t)
         star.refs.push_back({t % 2 ? "hub" : "HUB", "", static_cast<uint8_t>(t % 3 == 0), 1});
-    specs.push_back(star);
-    specs.push_back({cnRESISTOR, false, false, {{"      ", "", 0, 1}, {"Bus1XYZ", "", 0, 2}}});
-    CheckRegistration(specs, "written out");
+    plans.push_back(star);
+    plans.push_back({cnRESISTOR, false, false, {{"      ", "", 0, 1}, {"Bus1XYZ", "", 0, 2}}});
+    CheckRegistration(plans, "written out");
 
     TRunContext run;
     TNodeRefList nodes;
     std::vector<std::unique_ptr<Hand>> elements;
-    for (const ElementSpec& s : specs) {
+    for (const ElementPlan& s : plans) {
         elements.push_back(std::make_unique<Hand>(run, s));
         elements.back()->RegisterNodes(nodes);
     }
@@ -223,9 +223,9 @@ TEST(SolverNodeMerge, EveryRuleAgainstTheLiteralSearch) {
         const auto pick = [&](const auto& v) {
             return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
         };
-        std::vector<ElementSpec> specs;
+        std::vector<ElementPlan> plans;
         for (int e = 0; e < 400; ++e) {
-            ElementSpec s{pick(elementKinds), rng() % 2 == 0, rng() % 3 != 0, {}};
+            ElementPlan s{pick(elementKinds), rng() % 2 == 0, rng() % 3 != 0, {}};
             const int refs = 1 + static_cast<int>(rng() % 6);
             for (int r = 0; r < refs; ++r) {
                 const uint8_t kind = pick(kinds);
@@ -234,9 +234,9 @@ TEST(SolverNodeMerge, EveryRuleAgainstTheLiteralSearch) {
                 const int count = static_cast<int>(rng() % 4);
                 s.refs.push_back({pick(names), second ? pick(names) : std::string{}, kind, count});
             }
-            specs.push_back(std::move(s));
+            plans.push_back(std::move(s));
         }
-        CheckRegistration(specs, "seed " + std::to_string(seed));
+        CheckRegistration(plans, "seed " + std::to_string(seed));
     }
 }
 
