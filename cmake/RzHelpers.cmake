@@ -225,19 +225,25 @@ function(rz_add_subfolders)
   endforeach()
 endfunction()
 
-# rz_glob_tests(LIBS libs... [GUI_LIBS libs...])
+# rz_glob_tests(LIBS libs... [GUI_LIBS libs...] [FIXTURES files...])
 #   The *Test.cpp files of the current folder make one test program,
 #   test_<folder path below tests/>, whose cases CTest names
 #   "<folder path>.<Suite>.<Case>" (tests/linecable/fitting: linecable_fitting).
 #   Files named *GuiTest.cpp make a second one, "<folder path>_gui", with a
 #   QApplication (offscreen) and GUI_LIBS as well. Helper sources shared by the
-#   tests of a folder go in *Fixture.cpp files, compiled into each program.
+#   tests of a folder go in *Fixture.cpp files, compiled into each program;
+#   FIXTURES adds fixture sources of another folder (a parent's, relative to
+#   the current folder), so sub-folders share one fixture.
 function(rz_glob_tests)
-  cmake_parse_arguments(A "" "" "LIBS;GUI_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;GUI_LIBS;FIXTURES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   file(GLOB fixtures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Fixture.cpp")
   list(SORT tests)
   list(SORT fixtures)
+  foreach(f IN LISTS A_FIXTURES)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    list(APPEND fixtures "${abs}")
+  endforeach()
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" folder "${folder}")
   set(plain "")

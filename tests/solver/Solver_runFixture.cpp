@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace solvertest {
@@ -170,6 +172,73 @@ StoreDump DumpPlotFile(const std::string& file) {
         }
     }
     return d;
+}
+
+// The elements as ngspice cards; `ac` writes AC sources, else sines.
+std::string SpiceCards(const std::string& netlist, bool ac, std::vector<std::string>& nodes) {
+    std::istringstream in(netlist);
+    std::ostringstream out;
+    out << "circuit\n";
+    int k = 0;
+    const auto node = [&](const std::string& n) {
+        if (n != "0" && std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+            nodes.push_back(n);
+        return n;
+    };
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string kind, a, b;
+        if (!(f >> kind >> a >> b) || kind == "dt" || kind == "tmax" || kind == "freq")
+            continue;
+        std::vector<double> p;
+        for (double x; f >> x;)
+            p.push_back(x);
+        ++k;
+        node(a);
+        node(b);
+        const std::string id = std::to_string(k);
+        if (kind == "R" || kind == "L" || kind == "C")
+            out << kind << id << ' ' << a << ' ' << b << ' ' << p[0] << '\n';
+        else if (kind == "RLC")
+            out << "R" << id << ' ' << a << " x" << id << "a " << p[0] << "\nL" << id << " x" << id << "a x" << id
+                << "b " << p[1] << "\nC" << id << " x" << id << "b " << b << ' ' << p[2] << '\n';
+        else {
+            // A current source drives its value into its first node.
+            const std::string ends = kind == "V" ? a + " " + b : b + " " + a;
+            if (ac)
+                out << kind << id << ' ' << ends << " dc 0 ac " << p[0] << ' ' << p[1] << '\n';
+            else
+                out << kind << id << ' ' << ends << " sin(0 " << p[0] << ' ' << p[2] << " 0 0 " << p[1] + 90 << ")\n";
+        }
+    }
+    return out.str();
+}
+
+// Rows of numbers that ngspice's wrdata writes of `vectors` after `analysis`.
+std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::string& analysis,
+                                         const std::vector<std::string>& nodes) {
+    testsupport::TempDir dir;
+    const std::string data = (dir / "out.txt").string();
+    std::string vectors;
+    for (const std::string& n : nodes)
+        vectors += " v(" + n + ")";
+    testsupport::writeFile(dir / "deck.cir", deck + ".options interp\n.control\nset wr_singlescale\n" + analysis +
+                                                  "\nwrdata " + data + vectors + "\n.endc\n.end\n");
+    std::string log;
+    // A batch run without print cards answers 1 even when it succeeded.
+    testsupport::runCommand({"ngspice", "-b", (dir / "deck.cir").string()}, &log, true);
+    EXPECT_TRUE(std::filesystem::exists(data)) << log;
+    std::vector<std::vector<double>> rows;
+    std::istringstream s(testsupport::readFile(dir / "out.txt"));
+    for (std::string line; std::getline(s, line);) {
+        std::istringstream ls(line);
+        std::vector<double> row;
+        for (double x; ls >> x;)
+            row.push_back(x);
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace solvertest

@@ -86,4 +86,12 @@ inline float FloatAt(const std::string& b, std::size_t at) {
     return v;
 }
 
+// The elements of a netlist as ngspice cards; `ac` writes AC sources, else
+// sines. `nodes` collects the non-ground nodes in order of appearance.
+std::string SpiceCards(const std::string& netlist, bool ac, std::vector<std::string>& nodes);
+// Rows of numbers that ngspice's wrdata writes of v(node) for `nodes` after
+// `analysis` (".tran ..." or ".ac ..." as a control line) on `deck`.
+std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::string& analysis,
+                                         const std::vector<std::string>& nodes);
+
 } // namespace solvertest
