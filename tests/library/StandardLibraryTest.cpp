@@ -400,13 +400,20 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc-switch.qcp", "surge.qcp"}) {
+    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
             fs::copy_file(made, shipped, fs::copy_options::overwrite_existing);
         EXPECT_TRUE(projectContents(made) == projectContents(shipped))
             << example << " differs from what make-examples writes";
+        // The drawing joins the terminals the names join: the deck compiles
+        // with no node named twice.
+        ASSERT_EQ(testsupport::runCommand({tool("rz-deck").string(), shipped.string(), "-o",
+                                           (tmp / (std::string(example) + ".zod")).string()},
+                                          &log),
+                  0)
+            << example << ": " << log;
     }
 
     // The surge circuit runs: the far end's voltage is in the plot file.

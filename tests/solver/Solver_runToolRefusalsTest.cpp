@@ -89,7 +89,7 @@ TEST(RzSolveRefusals, WrongRunsEndWithTheirMessageAndWriteNothing) {
     const std::string xml = RlcXml(dir.path());
     testsupport::writeFile(dir / "rlc.xml", xml);
     // 1e999 is no number a data value holds.
-    testsupport::writeFile(dir / "bad.xml", Edited(xml, "Id=\"C0002\"", "Value=\"10\"", "Value=\"1e999\""));
+    testsupport::writeFile(dir / "bad.xml", Edited(xml, "Id=\"RESI2\"", "Value=\"10\"", "Value=\"1e999\""));
     testsupport::writeFile(dir / "afile", "not a folder");
     const std::string out = (dir / "out").string();
     const std::string rlcXml = (dir / "rlc.xml").string(), badXml = (dir / "bad.xml").string();
@@ -182,11 +182,11 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
         EXPECT_EQ(out.rfind("usage: rz-solve PROJECT [--out DIR] [--library FILE]\n", 0), 0u) << out;
     }
 
-    // N7 and N8 hang on one resistor and nothing else; node 2 of C0003 has
+    // N7 and N8 hang on one resistor and nothing else; node 1 of RESI3 has
     // no name.
     testsupport::TempDir dir;
-    std::string xml = Edited(RlcXml(dir.path()), "Id=\"C0002\"", "Value=\"N1\"", "Value=\"N7\"");
-    xml = Edited(xml, "Id=\"C0002\"", "Value=\"N2\"", "Value=\"N8\"");
+    std::string xml = Edited(RlcXml(dir.path()), "Id=\"RESI2\"", "Value=\"N1\"", "Value=\"N7\"");
+    xml = Edited(xml, "Id=\"RESI2\"", "Value=\"N2\"", "Value=\"N8\"");
     testsupport::writeFile(dir / "island.xml", xml);
     std::string log;
     ASSERT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
@@ -195,7 +195,7 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
               0)
         << log;
     EXPECT_NE(log.find("###WARNING. Pivot element is zero at node N"), std::string::npos) << log;
-    EXPECT_NE(log.find("note: 1 node(s) without a name taken as ground: node 2 of C0003\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("note: 1 node(s) without a name taken as ground: node 1 of RESI3\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no name"), std::string::npos) << log;
 }
 

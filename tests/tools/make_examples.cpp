@@ -1,13 +1,18 @@
 // make-examples LIBRARY OUTDIR: builds the example circuits through the
 // model from the standard components of LIBRARY (Rorazod.scl) and saves them
 // as project files in OUTDIR:
+//   rlc.qcp         an AC source feeding two resistors in series to ground,
+//                   a voltage probe at their junction recording its steady
+//                   state;
+//   rlc3.qcp        the same circuit run three times (three simulations);
 //   rlc-switch.qcp  an AC source closing onto an RLC load through a
 //                   time-controlled switch, a voltage probe at the load;
 //   surge.qcp       a lightning current into a line-like ladder of series
 //                   RL sections and shunt capacitors, a voltage probe at the
 //                   open far end.
 // Components sit so that their terminals meet and every terminal carries
-// its node's name: the solver reads the names, the editor the drawing.
+// its node's name: the solver reads the names, the editor the drawing. A
+// component turned by 90 degrees has its first terminal at the bottom.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -89,6 +94,26 @@ private:
     int count_ = 0;
 };
 
+// 100 V, 50 Hz, 30 degrees, in steady state from before zero, into 10 Ohm
+// in series with 10 Ohm to ground; the probe reads the junction.
+void rlc(ScriptedUiServices& ui, const QString& file, int simulations)
+{
+    Builder b(ui);
+    b.place("AC1PH", {100, 100}, 0, {{1, 0}, {2, 100}, {3, 50}, {4, 30}, {5, 0}, {6, -1}, {7, 0}}, {"N1"});
+    b.place("RESISTOR", {140, 100}, 0, {{1, 10}}, {"N1", "N2"});
+    b.place("RESISTOR", {160, 120}, 90, {{1, 10}}, {"", "N2"});
+    TRorazodComp* probe = b.place("PROBE_V", {160, 80}, 0, {}, {"N2"});
+    b.monitor(probe);
+    dynamic_cast<TRorazodProbe*>(probe)->CaptureSteadyState = true;
+    if (simulations > 1)
+        b.doc.Vars.SetNumSim(simulations);
+    b.doc.Header.DeltaT = 1e-4;
+    b.doc.Header.Tmax = 2e-3;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
 // 100 V, 50 Hz through a switch closing at 5 ms into 10 Ohm and 20 mH
 // in series with 1 Ohm to ground.
 void rlcSwitch(ScriptedUiServices& ui, const QString& file)
@@ -97,7 +122,7 @@ void rlcSwitch(ScriptedUiServices& ui, const QString& file)
     b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""});
     b.place("TSWITCH", {140, 100}, 0, {{1, 0.005}, {2, 1}}, {"SRC", "LOAD"});
     b.place("RLC", {180, 100}, 0, {{1, 10}, {2, 20}, {3, 0}}, {"LOAD", "MID"});
-    b.place("RESISTOR", {200, 120}, 90, {{1, 1}}, {"MID", ""});
+    b.place("RESISTOR", {200, 120}, 90, {{1, 1}}, {"", "MID"});
     b.monitor(b.place("PROBE_V", {160, 80}, 0, {}, {"LOAD"}));
     b.doc.Header.DeltaT = 1e-5;
     b.doc.Header.Tmax = 0.04;
@@ -116,7 +141,7 @@ void surge(ScriptedUiServices& ui, const QString& file)
     for (int s = 0; s < 4; ++s) {
         const int x = 100 + 40 * s;
         b.place("RLC", {x, 100}, 0, {{1, 1}, {2, 0.5}, {3, 0}}, {names[s], names[s + 1]});
-        b.place("CAP_RS", {x + 20, 140}, 90, {{1, 0.005}, {2, 0}}, {names[s + 1], ""});
+        b.place("CAP_RS", {x + 20, 120}, 90, {{1, 0.005}, {2, 0}}, {"", names[s + 1]});
     }
     b.monitor(b.place("PROBE_V", {240, 80}, 0, {}, {"N4"}));
     b.doc.Header.DeltaT = 1e-8;
@@ -143,6 +168,8 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[2]));
     ScriptedUiServices ui;
     try {
+        rlc(ui, out.filePath(QStringLiteral("rlc.qcp")), 1);
+        rlc(ui, out.filePath(QStringLiteral("rlc3.qcp")), 3);
         rlcSwitch(ui, out.filePath(QStringLiteral("rlc-switch.qcp")));
         surge(ui, out.filePath(QStringLiteral("surge.qcp")));
     } catch (const std::exception& e) {
