@@ -35,7 +35,7 @@ def edges_of(path):
     edges = []
     for c in card_read.read_deck(path):
         text, section = c["text"], c["section"]
-        if c["group"] in ("comment", "control", "blank") or len(text) < 14:
+        if c["group"] in ("comment", "control", "blank") or len(text) < 14 or text.strip() == "IDEAL TRANSFORMER":
             continue
         code, n1, n2 = text[0:2], text[2:8].strip(), text[8:14].strip()
         if section == "SWITCH":
@@ -70,8 +70,8 @@ def connected(edges, a, b, without_edge=None, without_node=None):
 
 def check(spec):
     found = []
-    name = os.path.basename(spec["deck"])
     t, at = int(spec["type"]), float(spec["position"])
+    name = "%s (fault type %d at %g %%)" % (spec["deck"], t, at)
     split = t > 0 and 1e-6 <= at <= 99.999999
     edges = edges_of(spec["deck"])
     series = [e for e in edges if e[0] != "resistor"]

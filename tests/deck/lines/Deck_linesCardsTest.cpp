@@ -361,7 +361,7 @@ TEST(DeckLinesCards, OptionsOfOneColumnOrTheDeckStops)
     }
 }
 
-TEST(DeckLinesCards, ZeroDivisorsStopTheDeck)
+TEST(DeckLinesCards, ZeroDivisorsAndFaultsBeyondTheEndsStopTheDeck)
 {
     struct Row {
         const char* name;
@@ -379,6 +379,10 @@ TEST(DeckLinesCards, ZeroDivisorsStopTheDeck)
          "component LINE3 at node LA: the CT's magnetising inductance (item 21)"},
         {"CT without saturated inductance", [](CardBench& d) { AddLine3(d, {{24, "0"}, {29, "0"}}); },
          "component LINE3 at node LA: the CT's magnetising inductance (item 27) and saturated inductance (item 29)"},
+        {"fault beyond the right end", [](CardBench& d) { AddLine3(d, {{30, "9"}, {31, "100.01"}}); },
+         "component LINE3 at node LA: the fault position (item 31) must lie within 0 and 100 %"},
+        {"fault before the left end", [](CardBench& d) { AddLine3(d, {{30, "1"}, {31, "-0.5"}}); },
+         "component LINE3 at node LA: the fault position (item 31) must lie within 0 and 100 %"},
     };
     for (const Row& row : rows) {
         CardBench d;
