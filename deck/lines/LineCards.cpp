@@ -42,8 +42,8 @@ void fixedPi(TLineWriter& w, int n)
     for (int i = 1; i <= n; ++i) {
         // "LINEPI_3" has one three-phase node at each end, the others one
         // single-phase node per phase, the sending ends first.
-        const QString bus1 = n == 3 ? w.Node(1, i) : n == 1 ? w.Node(1) : w.Node(i);
-        const QString bus2 = n == 3 ? w.Node(2, i) : n == 1 ? w.Node(2) : w.Node(n + i);
+        const QString bus1 = n == 3 ? w.Node(1, i) : w.Node(i);
+        const QString bus2 = n == 3 ? w.Node(2, i) : w.Node(n + i);
         QStringList elements;
         for (int j = 1; j <= i; ++j) {
             ++k;

@@ -347,6 +347,12 @@ TEST(DeckLinesCards, DistributedOptionsLengthAndMatrix)
     const std::vector<std::string> one = LineCards(d, *t1, true);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(col(one[0], 63, 80), "LEN_________ 0 1 0") << "a Variable length keeps its name";
+    std::vector<std::string> u2v(17, "0.25");
+    u2v[6] = "LEN";
+    u2v[7] = "0";
+    u2v[8] = "0";
+    TRorazodComp* zu2v = AddLine(d, 33, "LINEZU_2", LineNodes("LINEZU_2", "E"), u2v);
+    EXPECT_EQ(col(LineCards(d, *zu2v, false)[0], 45, 50), r(6, "50.")) << "an untransposed length is a number";
 }
 
 TEST(DeckLinesCards, OptionsOfOneColumnOrTheDeckStops)
