@@ -6,6 +6,7 @@
 #include "deck/SourceCards.h"
 #include "deck/SwitchCards.h"
 #include "deck/ZodFile.h"
+#include "deck/lines/LineCards.h"
 
 namespace rz {
 
@@ -20,6 +21,7 @@ TCardWriters DefaultCardWriters()
     w.WriteBranchCards = WriteBranchCards;
     w.WriteSourceCards = WriteSourceCards;
     w.WriteSwitchCards = WriteSwitchCards;
+    w.WriteLineCards = WriteLineCards;
     return w;
 }
 

@@ -71,7 +71,7 @@ struct MenuItems {
 MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
-                                                   "Switches", "&Sources"};
+                                                   "Switches", "&Sources", "Lines/Cables", "&Power system tools"};
     MenuItems out;
     bool inFamily = false;
     bool hiddenSubmenu = false;
@@ -95,7 +95,17 @@ MenuItems menuItems()
 // card writer or solver element reads "KFD", the n-diode is written by the
 // nonlinear branch writer, the harmonic source and the load-flow components
 // are no linear branches. They must not be in the archive half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD", "DIODEN", "HFS_Sour", "LF_PQ", "LF_UP", "LF_TQ"};
+// The line models of fixed size come with the solver's line elements, the
+// line/cable components and the bus bar with their own writers.
+const std::set<std::string> kNotYetInLibrary = {
+    "KFD",      "DIODEN",   "HFS_Sour", "LF_PQ",    "LF_UP",     "LF_TQ",    "LINEPI_1", "LINEPI_2", "LINEPI_3",
+    "LINEPI3S", "PI_CAB3S", "LINEPI_4", "LINEPI_5", "LINEPI6S",  "LINERL_1", "LINERL_2", "LINERL_3", "LINERL3S",
+    "LINERL_4", "LINERL_5", "LINERL6S", "LINERL6N", "LINERL_6",  "LINERL012", "LINERL3F", "LINEZT_1", "LINEZT_2",
+    "LINEZT_3", "LINEZT6N", "LINEZT_6", "LINEZT_9", "LINEZU_2",  "LINEZU_3", "LCC",      "LCC_",     "LCC_EGM",
+    "BUS3"};
+
+// Members no menu item names: models the line dialog chooses by their data.
+const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6"};
 
 struct Expected {
     int kind;
@@ -122,6 +132,7 @@ const std::map<std::string, Expected> kExpected = {
     {"CIGRE", {5, 1, 7}},       {"TWOEXPF", {5, 1, 11}},    {"HEIDLERF", {5, 1, 11}},   {"STANDLERF", {5, 1, 11}},
     {"TACSSOUR", {5, 1, 3}},    {"CTRL_VOLT", {5, 2, 2}},   {"ACSRCMOD", {5, 4, 20}},   {"SOUR_1", {5, 1, 4}},
     {"AC1PHUG", {5, 2, 6}},     {"DC1PHUG", {5, 2, 3}},     {"TRAPCHRG", {5, 1, 2}},
+    {"LinePI_N", {32, 2, 19}},  {"LINE3", {55, 11, 34}},    {"LINESY_3", {31, 2, 5}},   {"LINESY_6", {31, 4, 5}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
@@ -162,7 +173,9 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
     const MenuItems items = menuItems();
     EXPECT_GE(items.names.size(), 60u);
     EXPECT_GE(items.hidden, 2) << "REFOBJ1 and AC1PH are hidden items";
-    for (const std::string& support : items.names) {
+    std::vector<std::string> supports = items.names;
+    supports.insert(supports.end(), kLibraryOnly.begin(), kLibraryOnly.end());
+    for (const std::string& support : supports) {
         const std::string file = upper(support) + ".SUP";
         walked.insert(file);
         if (kNotYetInLibrary.count(support)) {
