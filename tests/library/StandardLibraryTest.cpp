@@ -71,7 +71,7 @@ struct MenuItems {
 MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
-                                                   "Switches", "&Sources"};
+                                                   "Switches", "&Sources", "Lines/Cables"};
     MenuItems out;
     bool inFamily = false;
     bool hiddenSubmenu = false;
@@ -95,7 +95,10 @@ MenuItems menuItems()
 // card writer or solver element reads "KFD", the n-diode is written by the
 // nonlinear branch writer, the harmonic source and the load-flow components
 // are no linear branches. They must not be in the archive half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD", "DIODEN", "HFS_Sour", "LF_PQ", "LF_UP", "LF_TQ"};
+// The line/cable components and the n-phase PI section come with their own
+// elements.
+const std::set<std::string> kNotYetInLibrary = {"KFD",   "DIODEN", "HFS_Sour", "LF_PQ",   "LF_UP",
+                                                 "LF_TQ", "LCC",    "LCC_",     "LCC_EGM", "LinePI_N"};
 
 struct Expected {
     int kind;
@@ -122,6 +125,13 @@ const std::map<std::string, Expected> kExpected = {
     {"CIGRE", {5, 1, 7}},       {"TWOEXPF", {5, 1, 11}},    {"HEIDLERF", {5, 1, 11}},   {"STANDLERF", {5, 1, 11}},
     {"TACSSOUR", {5, 1, 3}},    {"CTRL_VOLT", {5, 2, 2}},   {"ACSRCMOD", {5, 4, 20}},   {"SOUR_1", {5, 1, 4}},
     {"AC1PHUG", {5, 2, 6}},     {"DC1PHUG", {5, 2, 3}},     {"TRAPCHRG", {5, 1, 2}},
+    {"LINEPI_1", {32, 2, 4}},   {"LINEPI_2", {32, 4, 10}},  {"LINEPI_3", {32, 2, 19}},  {"LINEPI_4", {32, 8, 31}},
+    {"LINEPI_5", {32, 10, 46}}, {"LINEPI3S", {32, 2, 7}},   {"LINEPI6S", {32, 4, 16}},  {"PI_CAB3S", {32, 2, 4}},
+    {"LINERL_1", {31, 2, 3}},   {"LINERL_2", {31, 4, 7}},   {"LINERL_3", {31, 2, 13}},  {"LINERL_4", {31, 8, 21}},
+    {"LINERL_5", {31, 10, 31}}, {"LINERL_6", {31, 4, 28}},  {"LINERL3S", {31, 2, 5}},   {"LINERL6S", {31, 4, 11}},
+    {"LINERL6N", {31, 4, 5}},   {"LINERL012", {31, 2, 7}},  {"LINERL3F", {31, 2, 19}},  {"LINEZT_1", {33, 2, 6}},
+    {"LINEZT_2", {33, 4, 9}},   {"LINEZT_3", {33, 2, 9}},   {"LINEZT6N", {33, 4, 9}},   {"LINEZT_6", {33, 4, 12}},
+    {"LINEZT_9", {33, 6, 9}},   {"LINEZU_2", {33, 4, 17}},  {"LINEZU_3", {33, 2, 30}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops

@@ -375,3 +375,30 @@ TEST(LosslessEquivalent, FollowsTheFrequencyOfEveryScanPoint) {
 }
 
 } // namespace solver_lines_z_test
+
+namespace solver_lines_z_test {
+
+// Inductance and capacitance items named for conversion are converted only
+// with the parameter form 0, which an untransposed line keeps before its
+// matrix.
+TEST(UnitConversion, FollowsTheParameterFormOfAnUntransposedLine) {
+    for (int form : {0, 2}) {
+        drawn::DrawnCircuit c;
+        drawn::SupportDef def;
+        def.data = {"Rl_a", "Rl_g", "A_a_ZA", "A_g_ZA", "B_a_ZB", "B_g_ZB", "Length", "ILINE", "IPUNCH",
+                    "T11_re", "T11_im", "T12_re", "T12_im", "T21_re", "T21_im", "T22_re", "T22_im"};
+        def.nodes = {{"IN1", 1}, {"IN2", 1}, {"OUT1", 1}, {"OUT2", 1}};
+        TRorazodComp* comp = c.Load("LINEZU_2.sup", kLineZ, def);
+        const double data[] = {0, 0, 1, 2, 3, 4, 100, static_cast<double>(form), 0, 1, 0, 0, 0, 0, 0, 1, 0};
+        for (int i = 0; i < 17; ++i)
+            comp->SetDataValue(i + 1, data[i]);
+        TRunContext run;
+        const std::unique_ptr<TSolverComp> e = MakeSolverComp(run, *comp);
+        // mH and µF per unit length with form 0, plain values otherwise.
+        EXPECT_DOUBLE_EQ(e->GetData(3), form == 0 ? 1e-3 : 1.0) << form;
+        EXPECT_DOUBLE_EQ(e->GetData(5), form == 0 ? 3e-6 : 3.0) << form;
+        EXPECT_EQ(e->GetData(1), 0.0);
+    }
+}
+
+} // namespace solver_lines_z_test
