@@ -218,7 +218,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
                                (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): no PI line data layout of this kind.");
+                               BareSupportName(Ansi(comp.SupportName)) + "): its element TSolverLinePI has no data layout of this kind.");
         }
         return std::make_unique<TSolverLinePI>(run, ReadDrawnComp(comp), options);
     }

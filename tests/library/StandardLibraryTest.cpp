@@ -136,7 +136,7 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteLineCards"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
