@@ -23,6 +23,9 @@ const Refusal kRefusals[] = {
     // c = (0 - 2·10 + 0)/3, (Z0 - Z2)² = 0 < c².
     {"NoRealCoupling", "LINERL012", drawn::kLineRL, {0, 0.01, 10, 0.02, 0, 0.01, 1}, "No real coupling"},
     {"SingularCompanion", "LINERL_3", drawn::kLineRL, std::vector<double>(13, 0.0), "Singular matrix"},
+    // [R] + (2/dt)[L] has an inverse, [R] + jw[L] at 50 Hz none.
+    {"SingularSteadyState", "LINERL_2", drawn::kLineRL, {1, 0, -1, 0, 1 / (2 * 3.141592653589793 * 50), 0, 1},
+     "[R] + jw[L]"},
     {"ParameterForm", "LINEZT_1", drawn::kLineZ, {0, 400, 1e-5, 1, 3, 0}, "ILINE"},
     {"ZeroSurgeImpedance", "LINEZT_1", drawn::kLineZ, {0, 0, 1e-5, 1, 2, 0}, "surge impedance"},
     {"ZeroTravelTime", "LINEZT_1", drawn::kLineZ, {0, 400, 0, 1, 2, 0}, "travel time"},

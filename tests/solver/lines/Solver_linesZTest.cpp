@@ -402,3 +402,25 @@ TEST(UnitConversion, FollowsTheParameterFormOfAnUntransposedLine) {
 }
 
 } // namespace solver_lines_z_test
+
+namespace solver_lines_z_test {
+
+// The recorded current is the present one at the sending end, from the
+// steady state of t = 0 on: the current of the source's series resistor.
+TEST(Recording, TheCurrentIsThePresentEndCurrent) {
+    LineRun r;
+    r.Start(Head() + "V E1 0 100 30 50 -1\nR E1 A 50\nR B 0 1000\n");
+    r.AddDrawn(DrawLine(r.c, "LINEZT_1", kLineZ, {0, kZc, kTau, 1, 2, 0}, {{"IN", 1, "A"}, {"OUT", 1, "B"}}, 3));
+    r.Build();
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    ASSERT_EQ(r.run->OutputCount, 2);
+    for (int s = 0; s <= kSteps; ++s) {
+        const auto ss = static_cast<std::size_t>(s);
+        const double i = (r.V(ss, "E1") - r.V(ss, "A")) / 50;
+        EXPECT_NEAR(r.run->Results[2 * ss], i, 1e-5) << s;
+        EXPECT_NEAR(r.run->Results[2 * ss + 1], r.V(ss, "A") - r.V(ss, "B"), 1e-4) << s;
+    }
+}
+
+} // namespace solver_lines_z_test
