@@ -235,8 +235,22 @@ void TSolverLineZ::InitFromPhasors(const TCVector& v, double, double dt) {
         const TComplex is = ModeSeriesY[kk] * (vs - vr) + ModeShuntY[kk] * vs;
         const TComplex ir = ModeSeriesY[kk] * (vr - vs) + ModeShuntY[kk] * vr;
         const double z = ModeZ[kk];
-        const TComplex xs = vr / z + ir;
-        const TComplex xr = vs / z + is;
+        // The waves each end reads: v/Z + i of the far end. With the
+        // resistance lumped in the line, the wave a step pushes is
+        // c1 (v + (Z - R/2) i) of the far end plus c2 (v + (Z - R/2) i) of
+        // the near one, which for R = 0 is the same; the steady state then
+        // goes on without a start-up transient.
+        TComplex xs = vr / z + ir;
+        TComplex xr = vs / z + is;
+        const double rk = ModeR[kk];
+        if (!Exponential && rk != 0) {
+            const double c1 = (z - rk / 4) / (z * z);
+            const double c2 = (rk / 4) / (z * z);
+            const TComplex far = vr + ir * (z - rk / 2);
+            const TComplex near = vs + is * (z - rk / 2);
+            xs = far * c1 + near * c2;
+            xr = near * c1 + far * c2;
+        }
         TRingBuffer& send = *SendBuffers.Items(k);
         TRingBuffer& recv = *RecvBuffers.Items(k);
         for (int m = send.Size - 1; m >= 0; --m) {
