@@ -24,6 +24,9 @@
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverProbe.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/elements/lines/SolverLinePI.h"
+#include "solver/elements/lines/SolverLineRL.h"
+#include "solver/elements/lines/SolverLineZ.h"
 
 #include <algorithm>
 #include <array>
@@ -206,6 +209,21 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverSource>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Probe:
         return std::make_unique<TSolverProbe>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::LineRL:
+        return std::make_unique<TSolverLineRL>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::LinePI: {
+        // LINEPI_N names no kind and LINEPI_6 has no data layout.
+        const TCompName kind = SupportNameToCompName(Ansi(comp.SupportName));
+        if (kind == TCompName::cnUnknown || kind == TCompName::cnLINEPI_6) {
+            const std::string id = Ansi(comp.Id);
+            throw ESolverError("The built-in solver cannot simulate component " +
+                               (id.empty() ? std::string("(no Id)") : id) + " (" +
+                               BareSupportName(Ansi(comp.SupportName)) + "): its element TSolverLinePI has no data layout of this kind.");
+        }
+        return std::make_unique<TSolverLinePI>(run, ReadDrawnComp(comp), options);
+    }
+    case TSolverClass::LineZ:
+        return std::make_unique<TSolverLineZ>(run, ReadDrawnComp(comp), options);
     default:
         break;
     }

@@ -149,7 +149,11 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
         double x = comp.Data[static_cast<std::size_t>(i - 1)];
         if (options.ConvertUnits) {
             const std::string name = static_cast<std::size_t>(i) <= comp.DataNames.size() ? comp.DataNames[static_cast<std::size_t>(i - 1)] : std::string{};
-            const bool beforeLastZero = count >= 2 && std::fabs(comp.Data[static_cast<std::size_t>(count - 2)]) <= 1e-12;
+            // The parameter form of a line: the data value before the last,
+            // of an untransposed line the one before its matrix.
+            const int formAt = Kind == cnLINEZU_2 ? 8 : (Kind == cnLINEZU_3 ? 11 : count - 1);
+            const bool beforeLastZero =
+                count >= 2 && formAt <= count && std::fabs(comp.Data[static_cast<std::size_t>(formAt - 1)]) <= 1e-12;
             const auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
             if (has("XOPT") || (has("ZA") && beforeLastZero))
                 x = run.Xopt > 0 ? x / (2 * std::numbers::pi * run.Xopt) : x / 1000;

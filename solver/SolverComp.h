@@ -307,6 +307,16 @@ private:
     int boundRows_ = 0;
 };
 
+// An element that keeps travelling-wave histories: the run hands it the
+// solution of every accepted step, once, after the step.
+class TLineHistory {
+public:
+    virtual void UpdateHistory(const TVector& v) = 0;
+
+protected:
+    ~TLineHistory() = default;
+};
+
 // A list of elements. The run's list of all elements owns them (Adopt); its
 // other lists only point at them (Add).
 class TSolverCompList {

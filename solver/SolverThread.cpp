@@ -121,6 +121,9 @@ void TSolverThread::Build() {
         Elements.Add(e);
     for (int i = 0; i < Elements.Count(); ++i)
         NetworkElements.Add(Elements.Get(i));
+    for (int i = StaticCount; i < NetworkElements.Count(); ++i)
+        if (auto* h = dynamic_cast<TLineHistory*>(NetworkElements.Get(i)))
+            histories_.push_back(h);
     for (const TSolverCompList* list : {&ControlList2, &ControlList0, &ControlList1, &ControlList3, &ScriptElements})
         for (int i = 0; i < list->Count(); ++i)
             Elements.Add(list->Get(i));
@@ -912,6 +915,8 @@ void TSolverThread::TimeLoop() {
                 CutAtStop(recordedRows, t, "t = " + GeneralFloat(t));
                 break;
             }
+            for (TLineHistory* h : histories_)
+                h->UpdateHistory(X);
             for (int e = 0; e < ControlList0.Count(); ++e)
                 static_cast<TSolverTACS*>(ControlList0.Get(e))->EndOfStep();
             const int stepNo = RoundHalfEven(stepPos);

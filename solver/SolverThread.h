@@ -226,6 +226,8 @@ private:
     // Elements made before Build, kept apart by role until the step order
     // is formed.
     std::vector<TSolverComp*> dynamic_, loadFlow_;
+    // The network elements from StaticCount on that keep line histories.
+    std::vector<TLineHistory*> histories_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
 };
 

@@ -95,14 +95,10 @@ MenuItems menuItems()
 // card writer or solver element reads "KFD", the n-diode is written by the
 // nonlinear branch writer, the harmonic source and the load-flow components
 // are no linear branches. They must not be in the archive half-made.
-// The line models of fixed size come with the solver's line elements, the
-// line/cable components and the bus bar with their own writers.
-const std::set<std::string> kNotYetInLibrary = {
-    "KFD",      "DIODEN",   "HFS_Sour", "LF_PQ",    "LF_UP",     "LF_TQ",    "LINEPI_1", "LINEPI_2", "LINEPI_3",
-    "LINEPI3S", "PI_CAB3S", "LINEPI_4", "LINEPI_5", "LINEPI6S",  "LINERL_1", "LINERL_2", "LINERL_3", "LINERL3S",
-    "LINERL_4", "LINERL_5", "LINERL6S", "LINERL6N", "LINERL_6",  "LINERL012", "LINERL3F", "LINEZT_1", "LINEZT_2",
-    "LINEZT_3", "LINEZT6N", "LINEZT_6", "LINEZT_9", "LINEZU_2",  "LINEZU_3", "LCC",      "LCC_",     "LCC_EGM",
-    "BUS3"};
+// The line/cable components and the bus bar come with their own writers and
+// elements.
+const std::set<std::string> kNotYetInLibrary = {"KFD",   "DIODEN", "HFS_Sour", "LF_PQ",   "LF_UP",
+                                                 "LF_TQ", "LCC",    "LCC_",     "LCC_EGM", "BUS3"};
 
 // Members no menu item names: models the line dialog chooses by their data.
 const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6"};
@@ -133,6 +129,13 @@ const std::map<std::string, Expected> kExpected = {
     {"TACSSOUR", {5, 1, 3}},    {"CTRL_VOLT", {5, 2, 2}},   {"ACSRCMOD", {5, 4, 20}},   {"SOUR_1", {5, 1, 4}},
     {"AC1PHUG", {5, 2, 6}},     {"DC1PHUG", {5, 2, 3}},     {"TRAPCHRG", {5, 1, 2}},
     {"LinePI_N", {32, 2, 19}},  {"LINE3", {55, 11, 34}},    {"LINESY_3", {31, 2, 5}},   {"LINESY_6", {31, 4, 5}},
+    {"LINEPI_1", {32, 2, 4}},   {"LINEPI_2", {32, 4, 10}},  {"LINEPI_3", {32, 2, 19}},  {"LINEPI_4", {32, 8, 31}},
+    {"LINEPI_5", {32, 10, 46}}, {"LINEPI3S", {32, 2, 7}},   {"LINEPI6S", {32, 4, 16}},  {"PI_CAB3S", {32, 2, 4}},
+    {"LINERL_1", {31, 2, 3}},   {"LINERL_2", {31, 4, 7}},   {"LINERL_3", {31, 2, 13}},  {"LINERL_4", {31, 8, 21}},
+    {"LINERL_5", {31, 10, 31}}, {"LINERL_6", {31, 4, 28}},  {"LINERL3S", {31, 2, 5}},   {"LINERL6S", {31, 4, 11}},
+    {"LINERL6N", {31, 4, 5}},   {"LINERL012", {31, 2, 7}},  {"LINERL3F", {31, 2, 19}},  {"LINEZT_1", {33, 2, 6}},
+    {"LINEZT_2", {33, 4, 9}},   {"LINEZT_3", {33, 2, 9}},   {"LINEZT6N", {33, 4, 9}},   {"LINEZT_6", {33, 4, 12}},
+    {"LINEZT_9", {33, 6, 9}},   {"LINEZU_2", {33, 4, 17}},  {"LINEZU_3", {33, 2, 30}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops

@@ -150,7 +150,10 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const TDrawnData d = ReadDrawnComp(*comp);
         EXPECT_EQ(CompNameText(SupportNameToCompName(d.SupportName)), row.text) << row.file;
         EXPECT_EQ(CreateSolverComp(comp), row.cls) << row.file;
-        if (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe) {
+        // A PI section of six phases has no data layout: refused as well.
+        const bool lineMade = row.cls == LineRL || row.cls == LineZ ||
+                              (row.cls == LinePI && std::string(row.text) != "cnLINEPI_6");
+        if (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe || lineMade) {
             const auto e = c.Make(comp);
             EXPECT_EQ(CompNameText(e->Kind), row.text) << row.file;
             EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;

@@ -1,0 +1,235 @@
+#include "SolverLineRL.h"
+
+#include "solver/Stamps.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace rz::solver {
+namespace {
+
+using enum TCompName;
+
+bool IsRLKind(TCompName k) { return k >= cnLINERL_1 && k <= cnLINERL3F; }
+
+} // namespace
+
+TSolverLineRL::TSolverLineRL(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
+    : TSolverLineRL(run, comp, options, "TSolverLineRL") {}
+
+TSolverLineRL::TSolverLineRL(TRunContext& run, TCompName kind, int phases)
+    : TSolverLineRL(run, kind, phases, "TSolverLineRL") {}
+
+TSolverLineRL::TSolverLineRL(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options,
+                             const char* arena)
+    : TSolverLine(run, comp, options, arena) {
+    SetupRL();
+}
+
+TSolverLineRL::TSolverLineRL(TRunContext& run, TCompName kind, int phases, const char* arena)
+    : TSolverLine(run, kind, phases, arena) {
+    SetupRL();
+}
+
+void TSolverLineRL::SetupRL() {
+    const int n = NumPhases;
+    RMatrix.Resize(n);
+    LMatrix.Resize(n);
+    YMatrix.Resize(n);
+    GMatrix.UseArena(Arena());
+    HMatrix.UseArena(Arena());
+    GMatrix.assign(static_cast<std::size_t>(n * n), 0.0);
+    HMatrix.assign(static_cast<std::size_t>(n * n), 0.0);
+    SetStateCount(n);
+}
+
+void TSolverLineRL::FillFromData() {
+    const int n = NumPhases;
+    const double l = LengthFactor();
+    int next = 1;
+    const auto value = [&] { return GetData(next++) * l; };
+    const auto both = [](TLineMatrix& m, int i, int j, double x) {
+        m(i, j) = x;
+        m(j, i) = x;
+    };
+    // Self and mutual elements of a group of phases from zero- and
+    // positive-sequence values.
+    const auto sequence = [&](TLineMatrix& m, int from, int to, double x0, double x1) {
+        for (int i = from; i < to; ++i)
+            for (int j = from; j < to; ++j)
+                m(i, j) = i == j ? (x0 + 2 * x1) / 3 : (x0 - x1) / 3;
+    };
+    switch (Kind) {
+    case cnLINERL_1: case cnLINERL_2: case cnLINERL_3: case cnLINERL_4: case cnLINERL_5:
+        for (TLineMatrix* m : {&RMatrix, &LMatrix})
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j <= i; ++j)
+                    both(*m, i, j, value());
+        break;
+    case cnLINERL_6:
+        for (int k = 0; k < n; ++k)
+            RMatrix(k, k) = value();
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j)
+                both(LMatrix, i, j, value());
+        break;
+    case cnLINERL3F:
+        for (TLineMatrix* m : {&RMatrix, &LMatrix})
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    both(*m, i, j, value());
+        break;
+    case cnLINERL3S:
+    case cnLINERL6N:
+        sequence(RMatrix, 0, n, GetData(1) * l, GetData(3) * l);
+        sequence(LMatrix, 0, n, GetData(2) * l, GetData(4) * l);
+        break;
+    case cnLINERL6S:
+        for (int i = 0; i < 3; ++i)
+            for (int j = 3; j < 6; ++j) {
+                both(RMatrix, i, j, GetData(9) * l);
+                both(LMatrix, i, j, GetData(10) * l);
+            }
+        sequence(RMatrix, 0, 3, GetData(1) * l, GetData(5) * l);
+        sequence(LMatrix, 0, 3, GetData(2) * l, GetData(6) * l);
+        sequence(RMatrix, 3, 6, GetData(3) * l, GetData(7) * l);
+        sequence(LMatrix, 3, 6, GetData(4) * l, GetData(8) * l);
+        break;
+    case cnLINERL012: {
+        const auto modal = [&](TLineMatrix& m, double z0, double z1, double z2, const char* what) {
+            const double c = (z0 - 2 * z1 + z2) / 3;
+            const double d = (z0 - z2) * (z0 - z2) - c * c;
+            if (d < 0)
+                Fail(std::string("No real coupling from the modal ") + what + " values ((Z0 - Z2)^2 < c^2)");
+            const double a = (z0 + z1 + z2) / 3;
+            const double b = std::sqrt(d / 8);
+            for (int i = 0; i < 3 && i < n; ++i)
+                for (int j = 0; j < 3 && j < n; ++j)
+                    m(i, j) = (i == j ? a : (i + j == 2 ? c : b)) * l;
+        };
+        modal(RMatrix, GetData(1), GetData(3), GetData(5), "resistance");
+        modal(LMatrix, GetData(2), GetData(4), GetData(6), "inductance");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TSolverLineRL::Companion(double dt) {
+    const int n = NumPhases;
+    TLineMatrix g(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            g(i, j) = RMatrix(i, j) + 2 / dt * LMatrix(i, j);
+    if (!InvertMatrix(g))
+        Fail("Singular matrix [R] + (2/dt)[L]");
+    TLineMatrix k(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            k(i, j) = 2 / dt * LMatrix(i, j) - RMatrix(i, j);
+    const TLineMatrix h = Product(g, k);
+    std::copy(g.V.begin(), g.V.end(), GMatrix.begin());
+    std::copy(h.V.begin(), h.V.end(), HMatrix.begin());
+}
+
+void TSolverLineRL::SeriesAdmittance(double w) {
+    const int n = NumPhases;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            YMatrix(i, j) = TComplex{RMatrix(i, j), w * LMatrix(i, j)};
+    if (!InvertMatrix(YMatrix))
+        Fail("Singular matrix [R] + jw[L]");
+}
+
+void TSolverLineRL::Prepare() {
+    if (IsRLKind(Kind))
+        FillFromData();
+    for (double x : RMatrix.V)
+        if (!std::isfinite(x))
+            Fail("Invalid line data");
+    for (double x : LMatrix.V)
+        if (!std::isfinite(x))
+            Fail("Invalid line data");
+    const double dt = Dt();
+    if (!(dt > 0))
+        Fail("No time step");
+    Companion(dt);
+    // The steady state of the system frequency must exist as well.
+    SeriesAdmittance(2 * std::numbers::pi * NodeFrequency(-1));
+}
+
+bool TSolverLineRL::StampPhasor(TCSparseMatrix& y, TCVector&, double, bool) {
+    SeriesAdmittance(2 * std::numbers::pi * NodeFrequency(-1));
+    StampComplex(y, YMatrix, true);
+    return false;
+}
+
+void TSolverLineRL::InitFromPhasors(const TCVector& v, double, double) {
+    const int n = NumPhases;
+    std::vector<TComplex> vb(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        vb[static_cast<std::size_t>(k)] = ComplexBranchVoltage(v, SendRow(k), RecvRow(k));
+        BranchVoltage[static_cast<std::size_t>(k)] = vb[static_cast<std::size_t>(k)].Re;
+    }
+    for (int i = 0; i < n; ++i) {
+        TComplex current;
+        double g = 0;
+        for (int j = 0; j < n; ++j) {
+            current = current + YMatrix(i, j) * vb[static_cast<std::size_t>(j)];
+            g += GMatrix[static_cast<std::size_t>(i * n + j)] * BranchVoltage[static_cast<std::size_t>(j)];
+        }
+        State[static_cast<std::size_t>(i)] = current.Re - g;
+    }
+}
+
+void TSolverLineRL::SeriesStep(bool first) {
+    const int n = NumPhases;
+    double* const state = State.data();
+    double* const bv = BranchVoltage.data();
+    double* const bc = BranchCurrent.data();
+    const double* const g = GMatrix.data();
+    const double* const h = HMatrix.data();
+    std::copy_n(state, n, OldState.data());
+    if (first)
+        StampReal(*WorkSpace->Y, g, true);
+    const TVector& x = *WorkSpace->X;
+    for (int k = 0; k < n; ++k)
+        bv[k] = x.GetValue(SendRow(k)) - x.GetValue(RecvRow(k));
+    for (int i = 0; i < n; ++i) {
+        double s = state[i];
+        for (int j = 0; j < n; ++j)
+            s += g[i * n + j] * bv[j];
+        bc[i] = s;
+    }
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int j = 0; j < n; ++j)
+            s += g[i * n + j] * bv[j] + h[i * n + j] * bc[j];
+        state[i] = s;
+    }
+    TVector& b = *WorkSpace->B;
+    for (int k = 0; k < n; ++k)
+        InjectCurrent(b, SendRow(k), RecvRow(k), state[k]);
+}
+
+int TSolverLineRL::TimeStep(bool first, int pass, double, double, double, bool&) {
+    if (pass == 0)
+        SeriesStep(first);
+    return kNoRowChanged;
+}
+
+void TSolverLineRL::ReportPhasors(const TCVector& v, double) {
+    const int n = NumPhases;
+    for (int i = 0; i < n; ++i) {
+        TComplex is, ir;
+        for (int j = 0; j < n; ++j) {
+            const TComplex d = NodeComplex(v, j) - NodeComplex(v, j + n);
+            is = is + YMatrix(i, j) * d;
+            ir = ir - YMatrix(i, j) * d;
+        }
+        WriteBranchPhasors(v, is, ir, i, i + n);
+    }
+}
+
+} // namespace rz::solver

@@ -1,0 +1,51 @@
+#pragma once
+// n magnetically coupled series R-L branches: the trapezoidal companion
+// conductance matrix with one history current per phase, and the complex
+// series admittance of the steady state.
+#include "solver/elements/lines/SolverLine.h"
+
+namespace rz::solver {
+
+class TSolverLineRL : public TSolverLine {
+public:
+    TSolverLineRL(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
+    // An inner branch of another element (see TSolverLine): the owner writes
+    // RMatrix and LMatrix before Prepare.
+    TSolverLineRL(TRunContext& run, TCompName kind, int phases);
+
+    const char* ClassName() const override { return "TSolverLineRL"; }
+
+    void Prepare() override;
+    bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
+    void InitFromPhasors(const TCVector& v, double omega, double dt) override;
+    int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
+    void ReportPhasors(const TCVector& v, double freq) override;
+
+    // [R] in ohm and [L] in henry (in the AR form [A] = [L]^-1 in 1/henry).
+    TLineMatrix RMatrix;
+    TLineMatrix LMatrix;
+    // Companion conductance [G] and history factor [H], row by row.
+    TStateValues GMatrix;
+    TStateValues HMatrix;
+    // Series admittance at the frequency of the latest StampPhasor.
+    TLineCMatrix YMatrix;
+
+protected:
+    TSolverLineRL(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options, const char* arena);
+    TSolverLineRL(TRunContext& run, TCompName kind, int phases, const char* arena);
+
+    // [G] and [H] from [R], [L] and the step.
+    virtual void Companion(double dt);
+    // The series admittance at angular frequency w; ESolverError when the
+    // impedance is singular.
+    virtual void SeriesAdmittance(double w);
+    // Pass 0 of the series branch: history update and injection.
+    void SeriesStep(bool first);
+    // Fills [R] and [L] from the data of a drawing kind.
+    void FillFromData();
+
+private:
+    void SetupRL();
+};
+
+} // namespace rz::solver
