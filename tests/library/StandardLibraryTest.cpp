@@ -71,7 +71,7 @@ struct MenuItems {
 MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
-                                                   "Switches", "&Sources"};
+                                                   "Switches", "&Sources", "Branch &Nonlinear", "T&ransformers"};
     MenuItems out;
     bool inFamily = false;
     bool hiddenSubmenu = false;
@@ -92,10 +92,13 @@ MenuItems menuItems()
 }
 
 // Items of those families whose support files come with later kinds: no
-// card writer or solver element reads "KFD", the n-diode is written by the
-// nonlinear branch writer, the harmonic source and the load-flow components
-// are no linear branches. They must not be in the archive half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD", "DIODEN", "HFS_Sour", "LF_PQ", "LF_UP", "LF_TQ"};
+// card writer or solver element reads "KFD", the harmonic source is no
+// linear branch, the dynamic hysteresis and the initialised nonlinear
+// inductors wait for their nonlinear cards, the saturable, BCTRAN and hybrid
+// transformers for their models. They must not be in the archive half-made.
+const std::set<std::string> kNotYetInLibrary = {"KFD",      "HFS_Sour", "DHM96",   "NLIN98_I", "NLIN96_I",
+                                                 "NLIN93_I", "SATTRAFO1", "SATTRAFO", "TRAYYH_3", "BCTRAN3",
+                                                 "XFMR"};
 
 struct Expected {
     int kind;
@@ -122,11 +125,16 @@ const std::map<std::string, Expected> kExpected = {
     {"CIGRE", {5, 1, 7}},       {"TWOEXPF", {5, 1, 11}},    {"HEIDLERF", {5, 1, 11}},   {"STANDLERF", {5, 1, 11}},
     {"TACSSOUR", {5, 1, 3}},    {"CTRL_VOLT", {5, 2, 2}},   {"ACSRCMOD", {5, 4, 20}},   {"SOUR_1", {5, 1, 4}},
     {"AC1PHUG", {5, 2, 6}},     {"DC1PHUG", {5, 2, 3}},     {"TRAPCHRG", {5, 1, 2}},
+    {"NLINRES", {2, 2, 4}},     {"NLRES92", {2, 2, 3}},     {"NLINR_T", {2, 2, 0}},     {"NLRES91", {2, 2, 0}},
+    {"NLININD", {2, 2, 2}},     {"NLIND93", {2, 2, 2}},     {"NLIND96", {2, 2, 3}},     {"TARSK98", {2, 2, 3}},
+    {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
+    {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
+    {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -427,20 +435,15 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     EXPECT_EQ(far.front(), 0.0);
     EXPECT_GT(*std::max_element(far.begin(), far.end()), 1000.0) << "the surge reaches the far end";
 
-    // The switching circuit loads; it runs once the solver has its switch
-    // element.
+    // The switching circuit runs, and its plot file reads back.
     const fs::path rlc = testsupport::sourceDir() / "examples" / "rlc-switch.qcp";
-    const int rc = testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rlc.string()}, &log);
-    if (rc != 0) {
-        EXPECT_NE(log.find("TSolverSwitch is not available"), std::string::npos) << log;
-        std::cout << "[ waiting  ] rlc-switch.qcp: the solver's switch element\n";
-    } else {
-        ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rlc-switchI.pl4").string()},
-                                          &dump, false),
-                  0)
-            << dump;
-        EXPECT_NE(dump.find("BUS1=\"LOAD"), std::string::npos) << dump;
-    }
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rlc.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rlc-switchI.pl4").string()}, &dump,
+                                      false),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("BUS1=\"LOAD"), std::string::npos) << dump;
 }
 
 } // namespace
