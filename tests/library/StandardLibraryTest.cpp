@@ -408,7 +408,7 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc-switch.qcp", "surge.qcp"}) {
+    for (const char* example : {"rlc-switch.qcp", "surge.qcp", "rectifier.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -444,6 +444,22 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
               0)
         << dump;
     EXPECT_NE(dump.find("BUS1=\"LOAD"), std::string::npos) << dump;
+
+    // The rectifier runs: its load sees only one polarity.
+    const fs::path rect = testsupport::sourceDir() / "examples" / "rectifier.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rect.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rectifierI.pl4").string()}, &dump,
+                                      false),
+              0)
+        << dump;
+    std::vector<double> load;
+    for (const std::string& line : lines(dump))
+        if (line.rfind("POINT ", 0) == 0)
+            load.push_back(std::stod(line.substr(line.find("Y=") + 2)));
+    ASSERT_GT(load.size(), 100u);
+    EXPECT_GT(*std::max_element(load.begin(), load.end()), 90.0);
+    EXPECT_GT(*std::min_element(load.begin(), load.end()), -5.0) << "the diode blocks";
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 //   rlc-switch.qcp  an AC source closing onto an RLC load through a
 //                   time-controlled switch, a voltage probe at the load;
 //   surge.qcp       a lightning current into a line-like ladder of series
-//                   RL sections and shunt capacitors, a voltage probe at the
-//                   open far end.
+//                   RL sections and shunt capacitors, an arrester and a
+//                   voltage probe at the open far end;
+//   rectifier.qcp   an AC source feeding a resistor through a diode with an
+//                   R-C snubber, a voltage probe at the resistor.
 // Components sit so that their terminals meet and every terminal carries
 // its node's name: the solver reads the names, the editor the drawing.
 #include "services/ScriptedUiServices.h"
@@ -67,6 +69,17 @@ public:
         return c;
     }
 
+    // The characteristic's points (x, y).
+    static void points(TRorazodComp* c, std::initializer_list<std::pair<double, double>> xy)
+    {
+        c->Nonlin.SetPointCount(int(xy.size()));
+        int i = 0;
+        for (const auto& [x, y] : xy) {
+            c->Nonlin.SetValueText(++i, QString::number(x, 'g', 17));
+            c->Nonlin.SetValueText(++i, QString::number(y, 'g', 17));
+        }
+    }
+
     void monitor(TRorazodComp* probe)
     {
         auto* p = dynamic_cast<TRorazodProbe*>(probe);
@@ -118,9 +131,28 @@ void surge(ScriptedUiServices& ui, const QString& file)
         b.place("RLC", {x, 100}, 0, {{1, 1}, {2, 0.5}, {3, 0}}, {names[s], names[s + 1]});
         b.place("CAP_RS", {x + 20, 140}, 90, {{1, 0.005}, {2, 0}}, {names[s + 1], ""});
     }
+    // An arrester of 30 kV reference voltage at the open end.
+    TRorazodComp* mov = b.place("MOVN", {260, 140}, 90, {{1, 30000}, {6, 0.05}, {7, 0.001}}, {"N4", ""});
+    Builder::points(mov, {{0.001, 24000}, {1, 30000}, {100, 36000}, {10000, 45000}});
     b.monitor(b.place("PROBE_V", {240, 80}, 0, {}, {"N4"}));
     b.doc.Header.DeltaT = 1e-8;
     b.doc.Header.Tmax = 2e-5;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
+// 100 V, 50 Hz through an ideal diode (10 mOhm closed) with a 100 Ohm,
+// 0.1 uF snubber into 10 Ohm.
+void rectifier(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""});
+    b.place("DIODEN", {140, 100}, 0, {{1, 0}, {4, 0.01}, {11, 100}, {12, 0.1}, {14, 1}}, {"SRC", "LOAD"});
+    b.place("RESISTOR", {180, 120}, 90, {{1, 10}}, {"LOAD", ""});
+    b.monitor(b.place("PROBE_V", {160, 80}, 0, {}, {"LOAD"}));
+    b.doc.Header.DeltaT = 1e-5;
+    b.doc.Header.Tmax = 0.04;
     b.doc.Header.SysFreq = 50;
     b.doc.Header.IntegerDT = false;
     b.save(file);
@@ -145,6 +177,7 @@ int main(int argc, char** argv)
     try {
         rlcSwitch(ui, out.filePath(QStringLiteral("rlc-switch.qcp")));
         surge(ui, out.filePath(QStringLiteral("surge.qcp")));
+        rectifier(ui, out.filePath(QStringLiteral("rectifier.qcp")));
     } catch (const std::exception& e) {
         for (const QString& m : ui.messages())
             std::cerr << m.toStdString() << "\n";
