@@ -166,7 +166,8 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         } catch (const ESolverError& err) {
             const std::string what = err.what();
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
-            EXPECT_NE(what.find(SolverClassName(row.cls)), std::string::npos) << what;
+            // The statistic and systematic switches are refused as switches.
+            EXPECT_NE(what.find(SolverClassName(refusedKind ? Switch : row.cls)), std::string::npos) << what;
         }
     }
 }
