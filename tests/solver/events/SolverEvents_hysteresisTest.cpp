@@ -1,6 +1,6 @@
 // The hysteretic inductor: the loop made of a single-valued curve, the
 // residual-flux rule, its start without a steady state, an initial point
-// outside the loop, and a sine-driven inner loop.
+// outside the loop, and a sine-driven inner loop that closes on itself.
 #include "EventsFixture.h"
 
 #include "solver/elements/SolverNLinBranch.h"
@@ -101,11 +101,11 @@ TEST(Hysteresis, InitialPointOutsideTheLoopIsLogged) {
     EXPECT_EQ(e.ReversalFlux[0], -1.0);
 }
 
-TEST(Hysteresis, SineDrivenInnerLoopStaysInsideTheMajorLoop) {
+TEST(Hysteresis, SineDrivenInnerLoopCloses) {
     // A 0.3 A current at 50 Hz, between the coercive current and the knee,
     // with a large resistor beside the inductor.
     const auto state = [](double tmax) {
-        const std::string netlist = "dt 1e-4\ntmax " + std::to_string(tmax) +
+        const std::string netlist = "dt 2e-6\ntmax " + std::to_string(tmax) +
                                     "\nfreq 50\nI N2 0 0.3 0 50 -1\nR N2 0 10000\n";
         TSolverNLinBranch* l = nullptr;
         TRunSettings plain;
@@ -129,12 +129,13 @@ TEST(Hysteresis, SineDrivenInnerLoopStaysInsideTheMajorLoop) {
             peak = std::max(peak, std::fabs(v[n2]));
         return std::vector<double>{l->State[1], l->State[2], peak};
     };
-    const auto a = state(0.4);
-    const auto b = state(0.42);
-    // The current is the source's; the flux of the inner loop still creeps
-    // by some 3e-4 Wb a cycle, so the loop is held to a millweber here.
-    EXPECT_NEAR(a[1], b[1], 1e-5);
-    EXPECT_NEAR(a[0], b[0], 1e-3);
+    // A turning point is taken at the flux of the step's start: the loop
+    // creeps by a flux that falls with the square of the step (3e-4 Wb a
+    // cycle at 0.1 ms, 2e-6 Wb at 10 us); at 2 us it closes within 1e-6.
+    const auto a = state(0.1);
+    const auto b = state(0.12);
+    EXPECT_NEAR(a[1], b[1], 1e-6);
+    EXPECT_NEAR(a[0], b[0], 1e-6);
     // Inside the major loop: the flux stays below the knee.
     EXPECT_LT(std::fabs(a[0]), 0.9);
 }
