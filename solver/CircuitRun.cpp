@@ -56,6 +56,14 @@ public:
         if (TRorazodProbe* p = Probe(comp))
             p->UpdateScreenText();
     }
+    bool SetMachineData(const TRorazodComp* comp, int item, double value) override {
+        try {
+            const_cast<TRorazodComp*>(comp)->SetDataValue(item, value);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 
 private:
     // The elements see their drawn components read-only; this is the one

@@ -24,6 +24,11 @@
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverProbe.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/elements/SolverDiodeN.h"
+#include "solver/elements/SolverLoadFlow.h"
+#include "solver/elements/SolverNLinBranch.h"
+#include "solver/elements/SolverSwitch.h"
+#include "solver/elements/SolverTrfIdeal.h"
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
@@ -198,10 +203,17 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
 }
 
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
-    const TSolverClass cls = CreateSolverComp(&comp);
+    TSolverClass cls = CreateSolverComp(&comp);
     const TBuildOptions options = BuildOptionsFor(cls);
     switch (cls) {
     case TSolverClass::Comp:
+        // The statistic and systematic switches would be switches without a
+        // row equation of their own: refused rather than run as open rows.
+        if (const TCompName kind = SupportNameToCompName(Ansi(comp.SupportName));
+            kind == TCompName::cnSW_STAT || kind == TCompName::cnSW_SYST) {
+            cls = TSolverClass::Switch;
+            break;
+        }
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Branch:
         return std::make_unique<TSolverBranch>(run, ReadDrawnComp(comp), options);
@@ -224,6 +236,16 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     }
     case TSolverClass::LineZ:
         return std::make_unique<TSolverLineZ>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Switch:
+        return std::make_unique<TSolverSwitch>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::NLinBranch:
+        return std::make_unique<TSolverNLinBranch>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::DiodeN:
+        return std::make_unique<TSolverDiodeN>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::TrfIdeal:
+        return std::make_unique<TSolverTrfIdeal>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::LoadFlow:
+        return std::make_unique<TSolverLoadFlow>(run, ReadDrawnComp(comp), options);
     default:
         break;
     }

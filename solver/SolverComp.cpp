@@ -454,6 +454,18 @@ void TSolverComp::LogLine(const std::string& text) {
     }
 }
 
+void TSolverComp::LogWarning(const std::string& text) {
+    static const std::string kFrame = [] {
+        std::string f;
+        for (int i = 0; i < 15; ++i)
+            f += i == 0 ? "ERROR" : "/ERROR";
+        return f;
+    }();
+    LogLine(kFrame);
+    LogLine(text);
+    LogLine(kFrame);
+}
+
 void TSolverComp::Fail(const std::string& what) const {
     throw ESolverError(what + " in element " + std::string(CompNameText(Kind)) + (Id.empty() ? "" : " " + Id));
 }

@@ -41,6 +41,9 @@ public:
     virtual void SetProbeValues(const TRorazodComp* comp, int phase, double magnitude, double angle, double active,
                                 double reactive) = 0;
     virtual void UpdateProbeText(const TRorazodComp* comp) = 0;
+    // Data item `item` (1-based) of a drawn machine; false when the item
+    // refuses the value.
+    virtual bool SetMachineData(const TRorazodComp* /*comp*/, int /*item*/, double /*value*/) { return true; }
 };
 
 // What an element reaches of its run; the run thread owns and fills it.
@@ -51,6 +54,11 @@ struct TRunContext {
     const TSolverHeader* Header = nullptr;
     int InternalNodeCounter = 0;
     TMessageSink* Sink = nullptr;
+    // Run settings the elements read: the closed resistance of a switch and
+    // the state-change lines of the log.
+    double SwitchRes = 1e-6;
+    bool PrintSwitchTimes = true;
+    bool PrintNonlinTimes = true;
     double Xopt = 0;
     double Copt = 0;
     // Steps between two recordings.
@@ -247,7 +255,7 @@ public:
     double NodeVoltageDiff(const TVector& v, int a, int b) const { return NodeValue(v, a) - NodeValue(v, b); }
     // Copies every terminal's row into the element's arena; the run calls
     // it once the nodes are numbered, and the rows must not change after.
-    void BindRows();
+    virtual void BindRows();
     TComplex NodeComplex(const TCVector& v, int i) const;
     TComplex NodeComplexDiff(const TCVector& v, int a, int b) const;
 
@@ -294,6 +302,9 @@ protected:
 
     // Appends a line to the run log, ended by CR LF.
     void LogLine(const std::string& text);
+    // A warning of the element's model: the text between two lines of
+    // "ERROR/" marks; the run goes on.
+    void LogWarning(const std::string& text);
     double Dt() const { return WorkSpace ? WorkSpace->Dt : 0.0; }
     [[noreturn]] void Fail(const std::string& what) const;
 

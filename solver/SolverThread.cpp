@@ -69,6 +69,9 @@ TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName,
     run_.Xopt = Settings.Xopt;
     run_.Copt = Settings.Copt;
     run_.PlotEvery = Settings.IPLOT;
+    run_.SwitchRes = Settings.SwitchRes;
+    run_.PrintSwitchTimes = Settings.PrintSwitchTimes;
+    run_.PrintNonlinTimes = Settings.PrintNonlinTimes;
 }
 
 TSolverThread::~TSolverThread() {
@@ -112,7 +115,25 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
         InitialValueElements.Add(e);
 }
 
+void TSolverThread::LinkLoadFlowBuses() {
+    for (TSolverComp* l : loadFlow_) {
+        const auto* bus = static_cast<TSolverLoadFlowBus*>(l);
+        if (bus->OwnSource || bus->NodeRefs.empty())
+            continue;
+        for (TSolverComp* e : dynamic_) {
+            const auto* source = dynamic_cast<const TSolverSource*>(e);
+            if (!source || !source->IsVoltageSource() || e->NodeRefs.empty())
+                continue;
+            if (e->NodeRefs.front()->Name == l->NodeRefs.front()->Name) {
+                l->Linked = e;
+                e->LoadFlowRole = l->NonlinType == 0 ? 1 : 2;
+            }
+        }
+    }
+}
+
 void TSolverThread::Build() {
+    LinkLoadFlowBuses();
     // Step order: static elements first, they take part in the first step only.
     StaticCount = Elements.Count();
     for (TSolverComp* e : dynamic_)

@@ -83,6 +83,8 @@ class TSolverLoadFlowBus : public TSolverComp {
 public:
     using TSolverComp::TSolverComp;
     virtual double CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool flag) = 0;
+    // The bus has voltage-source rows of its own and links to no element.
+    bool OwnSource = false;
 };
 
 class TSolverThread : public SparseOwner, public TMessageSink {
@@ -198,6 +200,9 @@ public:
     void Message(std::string_view text) override { Messages.emplace_back(text); }
 
 private:
+    // Links each load-flow bus without sources of its own to the last
+    // voltage source at its node.
+    void LinkLoadFlowBuses();
     void SortAndNumberNodes();
     void SteadyState();
     void LoadFlow();

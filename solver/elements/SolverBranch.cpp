@@ -226,6 +226,14 @@ void TSolverBranch::Prepare() {
         }
         break;
     }
+    case cnTACSIND:
+    case cnTACSCAP:
+        // Left out of the run, which goes on without them.
+        if (!noModelWarned_)
+            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " +
+                       std::string(CompNameText(Kind)) + " has no model in the built-in solver and is left out.");
+        noModelWarned_ = true;
+        break;
     default:
         break;
     }

@@ -66,6 +66,7 @@ private:
     TComplex Inverse(TComplex z) const;
     double Omega(int k) const;
 
+    bool noModelWarned_ = false;
     // PQ load values found by Prepare.
     double pqK_ = 0;
     bool pqEmpty_ = true;

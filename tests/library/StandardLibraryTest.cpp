@@ -71,7 +71,8 @@ struct MenuItems {
 MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
-                                                   "Switches", "&Sources", "Lines/Cables", "&Power system tools"};
+                                                   "Switches", "&Sources", "Lines/Cables", "&Power system tools",
+                                                   "Branch &Nonlinear", "T&ransformers"};
     MenuItems out;
     bool inFamily = false;
     bool hiddenSubmenu = false;
@@ -92,13 +93,15 @@ MenuItems menuItems()
 }
 
 // Items of those families whose support files come with later kinds: no
-// card writer or solver element reads "KFD", the n-diode is written by the
-// nonlinear branch writer, the harmonic source and the load-flow components
-// are no linear branches. They must not be in the archive half-made.
-// The line/cable components and the bus bar come with their own writers and
-// elements.
-const std::set<std::string> kNotYetInLibrary = {"KFD",   "DIODEN", "HFS_Sour", "LF_PQ",   "LF_UP",
-                                                 "LF_TQ", "LCC",    "LCC_",     "LCC_EGM", "BUS3"};
+// card writer or solver element reads "KFD", the harmonic source is no
+// linear branch, the dynamic hysteresis and the initialised nonlinear
+// inductors wait for their nonlinear cards, the saturable, BCTRAN and hybrid
+// transformers for their models, the line/cable components and the bus bar
+// for their own writers and elements. They must not be in the archive
+// half-made.
+const std::set<std::string> kNotYetInLibrary = {"KFD",      "HFS_Sour", "DHM96",     "NLIN98_I", "NLIN96_I",
+                                                 "NLIN93_I", "SATTRAFO1", "SATTRAFO", "TRAYYH_3", "BCTRAN3",
+                                                 "XFMR",     "LCC",      "LCC_",      "LCC_EGM",  "BUS3"};
 
 // Members no menu item names: models the line dialog chooses by their data.
 const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6"};
@@ -136,11 +139,16 @@ const std::map<std::string, Expected> kExpected = {
     {"LINERL6N", {31, 4, 5}},   {"LINERL012", {31, 2, 7}},  {"LINERL3F", {31, 2, 19}},  {"LINEZT_1", {33, 2, 6}},
     {"LINEZT_2", {33, 4, 9}},   {"LINEZT_3", {33, 2, 9}},   {"LINEZT6N", {33, 4, 9}},   {"LINEZT_6", {33, 4, 12}},
     {"LINEZT_9", {33, 6, 9}},   {"LINEZU_2", {33, 4, 17}},  {"LINEZU_3", {33, 2, 30}},
+    {"NLINRES", {2, 2, 4}},     {"NLRES92", {2, 2, 3}},     {"NLINR_T", {2, 2, 0}},     {"NLRES91", {2, 2, 0}},
+    {"NLININD", {2, 2, 2}},     {"NLIND93", {2, 2, 2}},     {"NLIND96", {2, 2, 3}},     {"TARSK98", {2, 2, 3}},
+    {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
+    {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
+    {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -416,7 +424,7 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp"}) {
+    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -424,12 +432,16 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
         EXPECT_TRUE(projectContents(made) == projectContents(shipped))
             << example << " differs from what make-examples writes";
         // The drawing joins the terminals the names join: the deck compiles
-        // with no node named twice.
-        ASSERT_EQ(testsupport::runCommand({tool("rz-deck").string(), shipped.string(), "-o",
-                                           (tmp / (std::string(example) + ".zod")).string()},
-                                          &log),
-                  0)
-            << example << ": " << log;
+        // with no node named twice (or stops only at a card writer this
+        // build does not have yet).
+        if (testsupport::runCommand({tool("rz-deck").string(), shipped.string(), "-o",
+                                     (tmp / (std::string(example) + ".zod")).string()},
+                                    &log) != 0) {
+            const bool waiting = std::any_of(kWritersNotYetBuilt.begin(), kWritersNotYetBuilt.end(), [&](const std::string& w) {
+                return log.find("The card writer " + w + " is not available") != std::string::npos;
+            });
+            EXPECT_TRUE(waiting) << example << ": " << log;
+        }
     }
 
     // The surge circuit runs: the far end's voltage is in the plot file.
@@ -450,20 +462,31 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     EXPECT_EQ(far.front(), 0.0);
     EXPECT_GT(*std::max_element(far.begin(), far.end()), 1000.0) << "the surge reaches the far end";
 
-    // The switching circuit loads; it runs once the solver has its switch
-    // element.
+    // The switching circuit runs, and its plot file reads back.
     const fs::path rlc = testsupport::sourceDir() / "examples" / "rlc-switch.qcp";
-    const int rc = testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rlc.string()}, &log);
-    if (rc != 0) {
-        EXPECT_NE(log.find("TSolverSwitch is not available"), std::string::npos) << log;
-        std::cout << "[ waiting  ] rlc-switch.qcp: the solver's switch element\n";
-    } else {
-        ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rlc-switchI.pl4").string()},
-                                          &dump, false),
-                  0)
-            << dump;
-        EXPECT_NE(dump.find("BUS1=\"LOAD"), std::string::npos) << dump;
-    }
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rlc.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rlc-switchI.pl4").string()}, &dump,
+                                      false),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("BUS1=\"LOAD"), std::string::npos) << dump;
+
+    // The rectifier runs: its load sees only one polarity.
+    const fs::path rect = testsupport::sourceDir() / "examples" / "rectifier.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), rect.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "rectifierI.pl4").string()}, &dump,
+                                      false),
+              0)
+        << dump;
+    std::vector<double> load;
+    for (const std::string& line : lines(dump))
+        if (line.rfind("POINT ", 0) == 0)
+            load.push_back(std::stod(line.substr(line.find("Y=") + 2)));
+    ASSERT_GT(load.size(), 100u);
+    EXPECT_GT(*std::max_element(load.begin(), load.end()), 90.0);
+    EXPECT_GT(*std::min_element(load.begin(), load.end()), -5.0) << "the diode blocks";
 }
 
 } // namespace

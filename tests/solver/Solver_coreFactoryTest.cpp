@@ -150,10 +150,14 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const TDrawnData d = ReadDrawnComp(*comp);
         EXPECT_EQ(CompNameText(SupportNameToCompName(d.SupportName)), row.text) << row.file;
         EXPECT_EQ(CreateSolverComp(comp), row.cls) << row.file;
-        // A PI section of six phases has no data layout: refused as well.
+        // A PI section of six phases has no data layout, and the statistic
+        // switches no model: refused as well.
         const bool lineMade = row.cls == LineRL || row.cls == LineZ ||
                               (row.cls == LinePI && std::string(row.text) != "cnLINEPI_6");
-        if (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe || lineMade) {
+        const bool refusedKind = row.text == std::string("cnSW_STAT") || row.text == std::string("cnSW_SYST");
+        if (!refusedKind && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
+                             row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal ||
+                             row.cls == DiodeN || row.cls == LoadFlow || lineMade)) {
             const auto e = c.Make(comp);
             EXPECT_EQ(CompNameText(e->Kind), row.text) << row.file;
             EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;
@@ -166,14 +170,15 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         } catch (const ESolverError& err) {
             const std::string what = err.what();
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
-            EXPECT_NE(what.find(SolverClassName(row.cls)), std::string::npos) << what;
+            // The statistic and systematic switches are refused as switches.
+            EXPECT_NE(what.find(SolverClassName(refusedKind ? Switch : row.cls)), std::string::npos) << what;
         }
     }
 }
 
 TEST(SolverFactory, RefusalNamesTheComponent) {
     DrawnCircuit c;
-    TRorazodComp* sw = c.Load("lib/tswitch.sup", kSwitch, {{"T-cl", "T-op"}, {{"From", 1}, {"To", 1}}, true});
+    TRorazodComp* sw = c.Load("lib/sw_stat.sup", kStat, {{"Type", "T"}, {{"From", 1}, {"To", 1}}, true});
     const auto refusal = [&] {
         try {
             c.Make(sw);
@@ -183,10 +188,10 @@ TEST(SolverFactory, RefusalNamesTheComponent) {
         return std::string("made");
     };
     sw->Id = QStringLiteral("SW17");
-    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component SW17 (TSWITCH): its element TSolverSwitch is "
+    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component SW17 (SW_STAT): its element TSolverSwitch is "
                          "not available.");
     sw->Id.clear();
-    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component (no Id) (TSWITCH): its element TSolverSwitch "
+    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component (no Id) (SW_STAT): its element TSolverSwitch "
                          "is not available.");
 }
 

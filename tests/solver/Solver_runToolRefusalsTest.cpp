@@ -183,10 +183,11 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
     }
 
     // N7 and N8 hang on one resistor and nothing else; node 1 of RESI3 has
-    // no name.
+    // no name and no ground sign.
     testsupport::TempDir dir;
     std::string xml = Edited(RlcXml(dir.path()), "Id=\"RESI2\"", "Value=\"N1\"", "Value=\"N7\"");
     xml = Edited(xml, "Id=\"RESI2\"", "Value=\"N2\"", "Value=\"N8\"");
+    xml = Edited(xml, "Id=\"RESI3\"", " Ground=\"1\"", "");
     testsupport::writeFile(dir / "island.xml", xml);
     std::string log;
     ASSERT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),

@@ -8,8 +8,10 @@
 //   rlc-switch.qcp  an AC source closing onto an RLC load through a
 //                   time-controlled switch, a voltage probe at the load;
 //   surge.qcp       a lightning current into a line-like ladder of series
-//                   RL sections and shunt capacitors, a voltage probe at the
-//                   open far end.
+//                   RL sections and shunt capacitors, an arrester and a
+//                   voltage probe at the open far end;
+//   rectifier.qcp   an AC source feeding a resistor through a diode with an
+//                   R-C snubber, a voltage probe at the resistor.
 // Components sit so that their terminals meet and every terminal carries
 // its node's name: the solver reads the names, the editor the drawing. A
 // component turned by 90 degrees has its first terminal at the bottom.
@@ -42,7 +44,7 @@ public:
 
     // A standard component at `pos`, turned by `angle`, with its data
     // (index, value) and the names of its terminals in node order (empty:
-    // ground).
+    // grounded, drawn with the ground sign).
     TRorazodComp* place(const char* support, QPoint pos, int angle, std::initializer_list<std::pair<int, double>> data,
                         std::initializer_list<const char*> nodes)
     {
@@ -66,10 +68,23 @@ public:
             if (*node) {
                 c->GetNode(n)->DeckName = QString::fromLatin1(node);
                 c->GetNode(n)->UserNamed = true;
+            } else {
+                c->GetNode(n)->Ground = 1; // the ground sign pointing down
             }
         }
         doc.RootList.AddObject(obj.release());
         return c;
+    }
+
+    // The characteristic's points (x, y).
+    static void points(TRorazodComp* c, std::initializer_list<std::pair<double, double>> xy)
+    {
+        c->Nonlin.SetPointCount(int(xy.size()));
+        int i = 0;
+        for (const auto& [x, y] : xy) {
+            c->Nonlin.SetValueText(++i, QString::number(x, 'g', 17));
+            c->Nonlin.SetValueText(++i, QString::number(y, 'g', 17));
+        }
     }
 
     void monitor(TRorazodComp* probe)
@@ -143,9 +158,28 @@ void surge(ScriptedUiServices& ui, const QString& file)
         b.place("RLC", {x, 100}, 0, {{1, 1}, {2, 0.5}, {3, 0}}, {names[s], names[s + 1]});
         b.place("CAP_RS", {x + 20, 120}, 90, {{1, 0.005}, {2, 0}}, {"", names[s + 1]});
     }
+    // An arrester of 30 kV reference voltage at the open end.
+    TRorazodComp* mov = b.place("MOVN", {260, 100}, 0, {{1, 30000}, {6, 0.05}, {7, 0.001}}, {"N4", ""});
+    Builder::points(mov, {{0.001, 24000}, {1, 30000}, {100, 36000}, {10000, 45000}});
     b.monitor(b.place("PROBE_V", {240, 80}, 0, {}, {"N4"}));
     b.doc.Header.DeltaT = 1e-8;
     b.doc.Header.Tmax = 2e-5;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
+// 100 V, 50 Hz through an ideal diode (10 mOhm closed) with a 100 Ohm,
+// 0.1 uF snubber into 10 Ohm.
+void rectifier(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""});
+    b.place("DIODEN", {140, 100}, 0, {{1, 0}, {4, 0.01}, {11, 100}, {12, 0.1}, {14, 1}}, {"SRC", "LOAD"});
+    b.place("RESISTOR", {160, 120}, 90, {{1, 10}}, {"", "LOAD"});
+    b.monitor(b.place("PROBE_V", {160, 80}, 0, {}, {"LOAD"}));
+    b.doc.Header.DeltaT = 1e-5;
+    b.doc.Header.Tmax = 0.04;
     b.doc.Header.SysFreq = 50;
     b.doc.Header.IntegerDT = false;
     b.save(file);
@@ -172,6 +206,7 @@ int main(int argc, char** argv)
         rlc(ui, out.filePath(QStringLiteral("rlc3.qcp")), 3);
         rlcSwitch(ui, out.filePath(QStringLiteral("rlc-switch.qcp")));
         surge(ui, out.filePath(QStringLiteral("surge.qcp")));
+        rectifier(ui, out.filePath(QStringLiteral("rectifier.qcp")));
     } catch (const std::exception& e) {
         for (const QString& m : ui.messages())
             std::cerr << m.toStdString() << "\n";

@@ -1,0 +1,264 @@
+#include "SolverLoadFlow.h"
+
+#include "solver/Stamps.h"
+#include "solver/elements/SolverSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace rz::solver {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
+TComplex Polar(double r, double a) { return TComplex{r * std::cos(a), r * std::sin(a)}; }
+TComplex Conj(TComplex z) { return TComplex{z.Re, -z.Im}; }
+TComplex At(const TCVector& v, int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : TComplex{};
+}
+std::string General(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15G", x);
+    return buf;
+}
+
+} // namespace
+
+TSolverLoadFlow::TSolverLoadFlow(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
+    : TSolverLoadFlowBus(run, comp, options) {
+    UseArena("TSolverLoadFlow");
+    const std::string name = BareSupportName(comp.SupportName);
+    NonlinType = name == "LF_UP" ? 1 : (name == "LF_TQ" ? 2 : 0);
+    NumPhases = std::clamp(RoundHalfEven(GetData(3)), 0, 3);
+    // No more phases than the node has terminals.
+    NumPhases = std::min(NumPhases, NodeCount());
+    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    OwnSource = RoundHalfEven(GetData(4)) == 1;
+    if (OwnSource && NonlinType != 0)
+        for (int k = 0; k < NumPhases; ++k)
+            AddOwnRef(std::make_unique<TNodeRef>(GetNodeName(k + 1), 2, this, std::string{}, 1));
+    SetStateCount(3 * NumPhases);
+    LoadFactors.UseArena(Arena());
+    LoadFactors.assign(static_cast<std::size_t>(3 * NumPhases), 0.0);
+    Dynamic = true;
+}
+
+bool TSolverLoadFlow::SourcePair(int k, const TSolverComp*& holder, int& node, int& row) const {
+    if (OwnSource && BusType() != 0) {
+        holder = this;
+        node = k;
+        row = NodeCount() - NumPhases + k;
+    } else if (Linked) {
+        holder = Linked;
+        node = k;
+        row = Linked->NodeCount() - Linked->NumPhases + k;
+    } else {
+        return false;
+    }
+    return holder->NodeIndex(node) >= 0 && holder->NodeIndex(row) >= 0;
+}
+
+bool TSolverLoadFlow::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) {
+    const double d1 = GetData(1), d2 = GetData(2), d5 = GetData(5), d6 = GetData(6);
+    for (int k = 0; k < NumPhases; ++k) {
+        if (BusType() == 0) {
+            const double u0 = (d5 + d6) / 2;
+            ShuntImpedance = TComplex{NumPhases * (-u0 * u0 / 2), 0} / TComplex{d1, -d2};
+            StampAdmittance(y, Node(k), -1, TComplex{1.0} / ShuntImpedance);
+            continue;
+        }
+        const double magnitude = BusType() == 1 ? 1000 * d1 : 500 * (d5 + d6);
+        const double degrees = (BusType() == 1 ? (d5 + d6) / 2 : d1) - 120.0 * k;
+        const TSolverComp* holder = nullptr;
+        int node = 0, row = 0;
+        if (!SourcePair(k, holder, node, row))
+            continue;
+        const int32_t r = holder->NodeIndex(row);
+        if (holder == this) {
+            y.SetValue(NodeIndex(node), r, TComplex{1.0});
+            y.SetValue(r, NodeIndex(node), TComplex{1.0});
+        }
+        if (static_cast<std::size_t>(r) < i.size())
+            i[static_cast<std::size_t>(r)] = Polar(magnitude, degrees * kPi / 180);
+    }
+    return NumPhases > 0;
+}
+
+double TSolverLoadFlow::CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool) {
+    double sum = 0;
+    const double d1 = GetData(1), d2 = GetData(2);
+    const int n = std::max(NumPhases, 1);
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (BusType() != 0) {
+            const TSolverComp* holder = nullptr;
+            int node = 0, row = 0;
+            if (!SourcePair(k, holder, node, row))
+                break;
+            const int32_t r = holder->NodeIndex(row);
+            const TComplex j = TComplex{} - At(v, r);
+            const TComplex s = At(v, holder->NodeIndex(node)) * Conj(j);
+            const double p = s.Re / 2, q = s.Im / 2;
+            double dTheta = 0, dA = 0;
+            if (BusType() == 1) {
+                const double ps = d2 * 1e6 / n;
+                dTheta = relaxation * 0.25 * (p - ps) / (std::fabs(ps) + std::fabs(p));
+            } else {
+                const double qs = d2 * 1e6 / n;
+                dA = relaxation * 200 * (q - qs) / (std::fabs(qs) + std::fabs(q));
+            }
+            if (!std::isfinite(dTheta))
+                dTheta = 0;
+            if (!std::isfinite(dA))
+                dA = 0;
+            const TComplex e = At(i, r);
+            Amplitude[kk] = CAbs(e) - dA;
+            Angle[kk] = CArg(e) - dTheta;
+            i[static_cast<std::size_t>(r)] = Polar(Amplitude[kk], Angle[kk]);
+            if (Linked && holder == Linked && kk < Linked->Phasors.size())
+                Linked->Phasors[kk] = j;
+            sum += std::fabs(dTheta) + std::fabs(dA);
+        } else {
+            const int32_t node = Node(k);
+            if (node < 0 || static_cast<std::size_t>(node) >= i.size())
+                continue;
+            const TComplex vn = At(v, node);
+            const TComplex ig = TComplex{2e6 * d1 / n, -2e6 * d2 / n} / Conj(vn);
+            const TComplex it = ig + vn / ShuntImpedance;
+            sum += CAbs(TComplex{1.0} - i[static_cast<std::size_t>(node)] / it);
+            i[static_cast<std::size_t>(node)] = it;
+            Amplitude[kk] = CAbs(it);
+            Angle[kk] = CArg(it);
+            if (Linked && kk < Linked->Phasors.size())
+                Linked->Phasors[kk] = ig;
+        }
+    }
+    Omega = 2 * kPi * freq;
+    return sum;
+}
+
+void TSolverLoadFlow::InitFromPhasors(const TCVector& v, double omega, double dt) {
+    if (Omega == 0)
+        Omega = omega;
+    const double k2 = 2 / (omega * dt);
+    if (BusType() == 0 && GetData(1) < 0) {
+        for (int k = 0; k < NumPhases; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            const TComplex vn = At(v, Node(k));
+            const TComplex cur = Polar(Amplitude[kk], Angle[kk]);
+            const TComplex zl = ShuntImpedance / (TComplex{1.0} - cur * ShuntImpedance / vn);
+            const double r = zl.Re, x = zl.Im;
+            if (std::fabs(r) <= 1e-12 && std::fabs(x) <= 1e-12)
+                break;
+            double g = 0, kf = 0, d = 0;
+            if (x > 0) {
+                g = 1 / (r + k2 * x);
+                kf = k2 * x - r;
+            } else {
+                g = 1 / (r - x / k2);
+                kf = x / k2 - r;
+                d = -x / k2;
+            }
+            LoadFactors[3 * kk] = g;
+            LoadFactors[3 * kk + 1] = kf;
+            LoadFactors[3 * kk + 2] = d;
+            LogLine("Loadflow (PQ) impedance during transient at node " + GetNodeName(k + 1) + " R=" + General(r) +
+                    " X=" + General(x));
+            const TComplex ib = vn / zl;
+            State[3 * kk + 1] = ib.Re;
+            State[3 * kk] = ib.Re - g * vn.Re;
+            const TComplex before = vn * Polar(1.0, -omega * dt);
+            State[3 * kk + 2] = x > 0 ? 0.0 : -x * (before / zl).Im;
+        }
+    } else if (BusType() == 0) {
+        for (int k = 0; k < NumPhases; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            const TComplex cur = Polar(Amplitude[kk], Angle[kk]) - At(v, Node(k)) / ShuntImpedance;
+            Amplitude[kk] = CAbs(cur);
+            Angle[kk] = CArg(cur);
+        }
+    } else if (Linked) {
+        // A linked source runs on with the phasor its row holds.
+        if (auto* source = dynamic_cast<TSolverSource*>(Linked))
+            for (int k = 0; k < NumPhases && k < 3; ++k) {
+                source->Amplitude[static_cast<std::size_t>(k)] = Amplitude[static_cast<std::size_t>(k)];
+                source->Angle[static_cast<std::size_t>(k)] = Angle[static_cast<std::size_t>(k)];
+            }
+        if (Linked->Kind == TCompName::cnSM || Linked->Kind == TCompName::cnUM) {
+            writeBack_ = Linked->DrawComp != nullptr;
+            writeItem_ = Linked->Kind == TCompName::cnSM ? 21 : 35;
+            writeAmplitude_ = Amplitude[0];
+            writeAngle_ = Angle[0] * 180 / kPi;
+        }
+    }
+}
+
+int TSolverLoadFlow::TimeStep(bool first, int pass, double a, double b, double, bool&) {
+    if (pass > 0)
+        return kNoRowChanged;
+    const double t = a * b;
+    TVector& injections = *WorkSpace->B;
+    TSparseMatrix& y = *WorkSpace->Y;
+    int result = kNoRowChanged;
+    if (BusType() != 0) {
+        if (!OwnSource)
+            return kNoRowChanged;
+        // Its own rows run as sinusoidal sources of the corrected phasor.
+        for (int k = 0; k < NumPhases; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            const int32_t node = Node(k);
+            const int32_t row = NodeIndex(NodeCount() - NumPhases + k);
+            if (row < 0)
+                continue;
+            if (first) {
+                y.SetValue(node, row, 1.0);
+                y.SetValue(row, node, 1.0);
+                result = std::min(result, y.FactorPlace(row));
+            }
+            injections.SetValue(row, Amplitude[kk] * std::cos(Omega * t + Angle[kk]));
+        }
+        return result;
+    }
+    if (GetData(1) >= 0) {
+        if (Linked && Linked->LoadFlowRole != 0)
+            return kNoRowChanged;
+        for (int k = 0; k < NumPhases; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            InjectCurrent(injections, -1, Node(k), Amplitude[kk] * std::cos(Omega * t + Angle[kk]));
+        }
+        return kNoRowChanged;
+    }
+    const TVector& x = *WorkSpace->X;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const double g = LoadFactors[3 * kk], kf = LoadFactors[3 * kk + 1], d = LoadFactors[3 * kk + 2];
+        const int32_t node = Node(k);
+        if (first)
+            StampConductance(y, node, -1, g);
+        const double v = x.GetValue(node);
+        const double iOld = State[3 * kk + 1];
+        const double i = g * v + State[3 * kk];
+        State[3 * kk + 1] = i;
+        const double vc = d == 0 ? 0.0 : State[3 * kk + 2] + (i + iOld) * d;
+        State[3 * kk + 2] = vc;
+        const double h = g * (v + kf * i - 2 * vc);
+        State[3 * kk] = h;
+        InjectCurrent(injections, node, -1, h);
+    }
+    return kNoRowChanged;
+}
+
+void TSolverLoadFlow::StoreResults(int) {
+    if (!writeBack_ || !Thread || !Thread->WriteBack)
+        return;
+    TDrawingWriteBack& w = *Thread->WriteBack;
+    const bool ok = w.SetMachineData(Linked->DrawComp, writeItem_, writeAmplitude_) &
+                    w.SetMachineData(Linked->DrawComp, writeItem_ + 1, writeAngle_);
+    if (!ok && Thread->Sink)
+        Thread->Sink->Message("The load-flow result of machine " + Linked->Id +
+                              " is outside the limits of its data and was not stored.");
+}
+
+} // namespace rz::solver

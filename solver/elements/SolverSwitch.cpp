@@ -1,0 +1,348 @@
+#include "SolverSwitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace rz::solver {
+namespace {
+
+using enum TCompName;
+
+double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+
+std::string DefaultFloat(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15G", x);
+    return buf;
+}
+
+} // namespace
+
+TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
+    : TSolverComp(run, comp, options) {
+    UseArena("TSolverSwitch");
+    const int n = NumPhases;
+    const auto controlInput = [&](int at) {
+        if (at < NodeCount() && NodeRefs[static_cast<std::size_t>(at)]->Kind != 14)
+            NodeRefs[static_cast<std::size_t>(at)]->Kind = 7;
+    };
+    if (Kind == cnSW_VALVE || Kind == cnSW_TACS)
+        controlInput(2);
+    if (Kind == cnTRIAC)
+        for (int k = 0; k < n; ++k) {
+            controlInput(2 * n + k);
+            controlInput(3 * n + k);
+        }
+    for (auto* v : {&openTime_, &onResistance_, &closed_}) {
+        v->UseArena(Arena());
+        v->assign(static_cast<std::size_t>(n), 0.0);
+    }
+    // The row names come from the drawn nodes, not from the references, so
+    // that a blank terminal still names its row.
+    for (int k = 0; k < n; ++k) {
+        const auto name = [&](int node) {
+            const auto& nodes = comp.Nodes;
+            if (node >= static_cast<int>(nodes.size()))
+                return std::string();
+            const auto& phases = nodes[static_cast<std::size_t>(node)].PhaseNames;
+            return static_cast<std::size_t>(k) < phases.size() ? phases[static_cast<std::size_t>(k)] : std::string();
+        };
+        AddOwnRef(std::make_unique<TNodeRef>(name(0), 3, this, name(1), 0));
+        onResistance_[static_cast<std::size_t>(k)] =
+            Kind == cnDIODE && DataCount() == 5 ? GetData(5) : run.SwitchRes;
+    }
+    Dynamic = true;
+    HasEvents = true;
+    Recorded = Output != 0;
+}
+
+bool TSolverSwitch::InWindow(double x, double stepStart, double stepEnd) {
+    if (std::isnan(x))
+        return stepStart < stepEnd;
+    return stepStart < x && x <= stepEnd;
+}
+
+double TSolverSwitch::SwitchCurrent(const TVector& v, int k) const {
+    const int32_t l = NodeIndex(Row(k));
+    return l < 0 ? 0.0 : v.GetValue(l);
+}
+
+TComplex TSolverSwitch::PhasorSwitchCurrent(const TCVector& v, int k) const {
+    const int32_t l = NodeIndex(Row(k));
+    return l < 0 ? TComplex{} : NodeComplex(v, Row(k));
+}
+
+bool TSolverSwitch::ClosedAtStart(int k, bool steadyState) const {
+    const auto startsClosed = [&](double closing) { return steadyState ? closing < 0 : closing <= 0; };
+    switch (Kind) {
+    case cnTSWITCH:
+        return startsClosed(GetData(1));
+    case cnSWIT_3XT:
+        return startsClosed(GetData(2 * k + 1));
+    case cnSWITCH_3:
+        return startsClosed(GetData(1));
+    case cnDIODE:
+    case cnSW_VALVE:
+        return GetData(4) > 0;
+    case cnTRIAC:
+        return GetData(3) < 0;
+    case cnSW_TACS:
+        return GetData(1) > 0;
+    case cnSWMEAS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double TSolverSwitch::Input(int at) const { return WorkSpace->Signals ? NodeValue(*WorkSpace->Signals, at) : 0.0; }
+
+double TSolverSwitch::InputChange(int at) const {
+    return WorkSpace->ControlOut ? NodeValue(*WorkSpace->ControlOut, at) : 0.0;
+}
+
+bool TSolverSwitch::StampPhasor(TCSparseMatrix& y, TCVector&, double, bool) {
+    for (int k = 0; k < NumPhases; ++k) {
+        const int32_t a = NodeIndex(k);
+        const int32_t b = NodeIndex(NumPhases + k);
+        const int32_t l = NodeIndex(Row(k));
+        y.SetValue(a, l, TComplex{1.0});
+        y.SetValue(b, l, TComplex{-1.0});
+        if (ClosedAtStart(k, true)) {
+            y.SetValue(l, a, TComplex{1.0});
+            y.SetValue(l, b, TComplex{-1.0});
+            y.SetValue(l, l, TComplex{-OnResistance(k)});
+        } else {
+            y.SetValue(l, a, TComplex{0.0});
+            y.SetValue(l, b, TComplex{0.0});
+            y.SetValue(l, l, TComplex{1.0});
+        }
+    }
+    return false;
+}
+
+void TSolverSwitch::StampRow(TSparseMatrix& y, int k, bool closed, double r) const {
+    const int32_t a = NodeIndex(k);
+    const int32_t b = NodeIndex(NumPhases + k);
+    const int32_t l = NodeIndex(Row(k));
+    if (closed) {
+        y.SetValue(l, a, 1.0);
+        y.SetValue(l, b, -1.0);
+        y.SetValue(l, l, -r);
+    } else {
+        y.SetValue(l, a, 0.0);
+        y.SetValue(l, b, 0.0);
+        y.SetValue(l, l, 1.0);
+    }
+}
+
+int TSolverSwitch::TimeStep(bool first, int pass, double, double, double, bool&) {
+    if (pass > 0 || !first)
+        return kNoRowChanged;
+    TSparseMatrix& y = *WorkSpace->Y;
+    int result = kNoRowChanged;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const int32_t l = NodeIndex(Row(k));
+        y.SetValue(NodeIndex(k), l, 1.0);
+        y.SetValue(NodeIndex(NumPhases + k), l, -1.0);
+        const bool closed = ClosedAtStart(k, false);
+        closed_[kk] = closed ? 1.0 : 0.0;
+        if (!closed)
+            openTime_[kk] = -1;
+        StampRow(y, k, closed, OnResistance(k));
+        if (l >= 0)
+            result = std::min(result, y.FactorPlace(l));
+    }
+    return result;
+}
+
+double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
+    const double none = e + 1;
+    const double l = e - s;
+    const TVector& x = *WorkSpace->X;
+    const TVector& xOld = *WorkSpace->XOld;
+    const double iNew = SwitchCurrent(x, k);
+    const double iOld = SwitchCurrent(xOld, k);
+    const double vNew = NodeVoltageDiff(x, k, NumPhases + k);
+    const double vOld = NodeVoltageDiff(xOld, k, NumPhases + k);
+    const bool closed = Closed(k);
+    const auto due = [&](double t) { return InWindow(t / dt, s, e); };
+    const auto zero = [&](double im) { return l * std::fabs(iOld - im) / std::fabs(iOld - iNew); };
+    const auto capped = [&](double z) { return std::isnan(z) ? l : std::min(z, l); };
+    const auto opening = [&](double im) { return std::fabs(iNew) <= im || iNew * iOld < 0; };
+    switch (Kind) {
+    case cnTSWITCH: {
+        const double t1 = GetData(1), t2 = GetData(2), im = GetData(3), t3 = GetData(4), t4 = GetData(5);
+        if (!closed) {
+            if (due(t1))
+                return t1 / dt - s;
+            if (t3 != 0 && due(t3))
+                return t3 / dt - s;
+            return none;
+        }
+        if (t2 / dt <= e && (t3 == 0 || s < t3 / dt)) {
+            if (!opening(im))
+                return none;
+            if ((std::fabs(iOld) < im && std::fabs(iNew) <= im) || iNew == iOld)
+                return 1e-12;
+            return std::max(zero(im), 1e-12);
+        }
+        if (t4 != 0 && t4 / dt <= s && opening(im) && iNew != iOld)
+            return capped(zero(im));
+        return none;
+    }
+    case cnSWIT_3XT:
+    case cnSWITCH_3: {
+        const bool three = Kind == cnSWIT_3XT;
+        const double tc = three ? GetData(2 * k + 1) : GetData(1);
+        const double to = three ? GetData(2 * k + 2) : GetData(2);
+        const double im = three ? GetData(7) : GetData(3);
+        if (!closed)
+            return due(tc) ? tc / dt - s : none;
+        if (to / dt <= e && opening(im) && iNew != iOld)
+            return capped(zero(im));
+        return none;
+    }
+    case cnSWITCHVC: {
+        const double level = GetData(4);
+        if (!closed) {
+            if (!(GetData(1) / dt <= e && std::fabs(vNew) > level))
+                return none;
+            // Already past the level when the step began: close at once.
+            if (vNew == vOld || std::fabs(vOld) > level)
+                return 1e-12;
+            return l * (Sign(vNew) * level - vOld) / (vNew - vOld);
+        }
+        if (e > (GetData(2) + OpenTime(k)) / dt && opening(GetData(3)) && iNew != iOld)
+            return capped(zero(GetData(3)));
+        return none;
+    }
+    case cnTRIAC: {
+        const int n = NumPhases;
+        const double forcing = Input(3 * n + k);
+        if (std::fabs(forcing) > 1e-12)
+            return (forcing > 0) != closed ? 0.5 * l : none;
+        const double gate = Input(2 * n + k);
+        const double level = GetData(1);
+        const double hold = GetData(2);
+        if (!closed) {
+            if (!(gate > 0 && std::fabs(vNew) >= level))
+                return none;
+            if (vNew == vOld || std::fabs(vOld) >= level)
+                return 1e-12;
+            return l * (Sign(vNew) * level - vOld) / (vNew - vOld);
+        }
+        if (gate <= 0 && (std::fabs(iNew) < hold || iNew * iOld < 0)) {
+            if (iNew == iOld)
+                return 1e-12;
+            return capped(l * (iOld - Sign(iOld) * hold) / (iOld - iNew));
+        }
+        return none;
+    }
+    case cnSW_TACS: {
+        const double c = Input(2);
+        if ((!closed && c >= 0.5) || (closed && c < 0.5))
+            return std::max(1 - InputChange(2), 1e-4 * l);
+        return none;
+    }
+    case cnDIODE:
+    case cnSW_VALVE: {
+        const double ignition = GetData(1), hold = GetData(2), recovery = GetData(3);
+        const bool recovered = e - OpenTime(k) / dt > recovery / dt;
+        if (!closed) {
+            const bool enabled = Kind == cnDIODE || (Input(2) > 0 && recovered);
+            if (!(enabled && vNew > ignition + 1e-8))
+                return none;
+            double f = 1e-4 * l;
+            if (vNew == vOld)
+                f = 0.5 * l;
+            else if (vOld < 0)
+                f = l * (ignition - vOld) / (vNew - vOld);
+            if (Kind == cnSW_VALVE)
+                f = std::max(f, 1 - InputChange(2));
+            return f;
+        }
+        if (iNew < hold + 1e-8 && recovered) {
+            if (iNew == iOld)
+                return 0.5 * l;
+            if (iOld > 0)
+                return l * (hold - iOld) / (iNew - iOld);
+            return 1e-4 * l;
+        }
+        return none;
+    }
+    default:
+        return none;
+    }
+}
+
+bool TSolverSwitch::FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) {
+    const int n = NumPhases;
+    times.SetSize(n, false);
+    const double l = stepEnd - stepStart;
+    bool any = false;
+    for (int k = 0; k < n; ++k) {
+        const double f = PhaseInstant(k, stepEnd, stepStart, dt);
+        times.SetValue(k, f);
+        if (f < l || std::fabs(f - l) <= 1e-8 || std::isnan(f))
+            any = true;
+    }
+    return any;
+}
+
+double TSolverSwitch::ClosingResistance(int k) const {
+    if (Kind == cnDIODE && DataCount() == 5)
+        return GetData(5);
+    const double r = OnResistance(k);
+    return std::fabs(r) <= 1e-12 ? 1e-6 : r;
+}
+
+int TSolverSwitch::ChangeState(int index, double, double t) {
+    if (index < 0 || index >= NumPhases)
+        return kNoRowChanged;
+    const auto kk = static_cast<std::size_t>(index);
+    TSparseMatrix& y = *WorkSpace->Y;
+    const int32_t l = NodeIndex(Row(index));
+    const int result = l >= 0 ? y.FactorPlace(l) : kNoRowChanged;
+    const bool closed = !Closed(index);
+    closed_[kk] = closed ? 1.0 : 0.0;
+    if (Thread && Thread->PrintSwitchTimes)
+        LogLine(std::string(Kind == cnDIODE ? "Diode " : "Switch ") + GetNodeName(index + 1) + "-" +
+                GetNodeName(NumPhases + index + 1) + " change state to " + (closed ? "1" : "0") + " at " +
+                DefaultFloat(t) + " seconds.");
+    if (!closed)
+        openTime_[kk] = t;
+    StampRow(y, index, closed, ClosingResistance(index));
+    return result;
+}
+
+void TSolverSwitch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {
+    if (Output == 0)
+        return;
+    if (addNames)
+        RecordBuffer.clear();
+    int p = -1;
+    for (int k = 0; k < NumPhases; ++k) {
+        ++p;
+        double v = 0, i = 0, u = 0;
+        if (mode == 0) {
+            const TVector& x = *WorkSpace->X;
+            v = NodeVoltageDiff(x, k, NumPhases + k);
+            i = SwitchCurrent(x, k);
+            u = NodeValue(x, k);
+        } else {
+            const TCVector& pv = *WorkSpace->PhasorV;
+            const TComplex cv = NodeComplexDiff(pv, k, NumPhases + k);
+            const TComplex ci = PhasorSwitchCurrent(pv, k);
+            const TComplex cu = NodeComplex(pv, k);
+            v = mode == 1 ? cv.Re : cv.Im;
+            i = mode == 1 ? ci.Re : ci.Im;
+            u = mode == 1 ? cu.Re : cu.Im;
+        }
+        RecordBranchOutput(p, k + 1, i, Output == 4 && mode == 0 ? u : v, dt, names, addNames, mode != 0);
+    }
+}
+
+} // namespace rz::solver

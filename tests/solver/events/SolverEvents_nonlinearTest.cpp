@@ -1,0 +1,342 @@
+// Nonlinear branches: the compensated kinds beside a reference stepping
+// the same trapezoidal nodal equations, the segment-switching kinds beside
+// ngspice, and the edge cases of characteristics, gaps and segment changes.
+#include "EventsFixture.h"
+
+#include "solver/elements/SolverNLinBranch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace solver_events_nonlinear_test {
+
+using namespace eventstest;
+
+namespace {
+
+// A control signal of its own: 50 + 30 sin(2 pi 30 t) at control node RCTL.
+class TResistanceSignal : public TSolverTACS {
+public:
+    explicit TResistanceSignal(TRunContext& run) : TSolverTACS(run) {
+        Kind = TCompName::cnTACS;
+        auto ref = std::make_unique<TNodeRef>("RCTL", 10, this, "", 1);
+        AddOwnRef(std::move(ref));
+    }
+    int TimeStep(bool, int, double t, double, double, bool&) override {
+        WorkSpace->Signals->SetValue(NodeIndex(0), 50 + 30 * std::sin(2 * 3.14159265358979323846 * 30 * t));
+        return kNoRowChanged;
+    }
+};
+
+TDrawnData WithPoints(TDrawnData d, std::vector<double> points) {
+    d.HasNonlin = true;
+    d.Points = std::move(points);
+    return d;
+}
+
+struct OracleCase {
+    const char* name;
+    TDrawnData element;
+    std::vector<std::string> args;
+};
+
+std::vector<OracleCase> OracleCases() {
+    // i = 0.5 (v/100)^20 at four points: one segment.
+    std::vector<double> mov;
+    for (double v : {90.0, 100.0, 110.0, 120.0}) {
+        mov.push_back(0.5 * std::pow(v / 100, 20));
+        mov.push_back(v);
+    }
+    const std::vector<double> gap = {1, 100, 10, 150, 100, 180};
+    const std::vector<double> flux = {0.1, 0.5, 1, 0.6, 10, 0.7};
+    return {
+        {"Arrester", WithPoints(Drawn("MOVN", {100, 0, 0, 1, 1, 0.01, 1e-3}, {{"N2"}, {"0"}}), mov),
+         {"mov", "1e-5", "0.02", "200", "50", "10", "1e-6", "100", "0.5", "20", "1e-3"}},
+        {"GapResistor", WithPoints(Drawn("NLRES92", {-1, 0.5, 150}, {{"N2"}, {"0"}}), gap),
+         {"gap92", "1e-5", "0.02", "200", "50", "10", "1e-6", "0.5", "150", "-100", "-10", "-1", "1", "10", "100",
+          "-180", "-150", "-100", "100", "150", "180"}},
+        {"TrueNonlinearInductor", WithPoints(Drawn("NLIND93", {1, 1}, {{"N2"}, {"0"}}), flux),
+         {"ind93", "1e-5", "0.04", "100", "50", "1", "1e-6", "-10", "-1", "-0.1", "0.1", "1", "10", "-0.7", "-0.6",
+          "-0.5", "0.5", "0.6", "0.7"}},
+        {"ControlledResistance", Drawn("TACSRES", {100}, {{"N2"}, {"0"}, {"RCTL"}}),
+         {"tacsres", "1e-5", "0.02", "100", "50", "10", "1e-6"}},
+    };
+}
+
+class CompensatedOracle : public ::testing::TestWithParam<OracleCase> {};
+
+} // namespace
+
+TEST_P(CompensatedOracle, MatchesTheTrapezoidalReference) {
+    const OracleCase& c = GetParam();
+    const auto want = ScriptRows("nonlin_trap_ref.py", c.args);
+    ASSERT_GT(want.size(), 100u);
+    std::ostringstream net;
+    net << "dt " << c.args[1] << "\ntmax " << c.args[2] << "\nfreq 50\nV N1 0 " << c.args[3] << " -90 " << c.args[4]
+        << " 0\nR N1 N2 " << c.args[5] << "\nC N2 0 " << c.args[6] << "\n";
+    const TDrawnData element = c.element;
+    const bool control = std::string(c.name) == "ControlledResistance";
+    NetRun r = MakeEventRun(net.str(), [&](TSolverThread& run) {
+        run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), element, TBuildOptions{}));
+        if (control)
+            run.AddElement(std::make_unique<TResistanceSignal>(run.Context()));
+    });
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    const auto n2 = static_cast<std::size_t>(r.Row("N2"));
+    ASSERT_EQ(r.capture->Values.size(), want.size());
+    double peak = 0;
+    for (const auto& row : want)
+        peak = std::max(peak, std::fabs(row[1]));
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR(r.capture->Values[i][n2], want[i][1], 1e-9 * peak) << "t=" << want[i][0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CompensatedOracle, ::testing::ValuesIn(OracleCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct SpiceCase {
+    const char* name;
+    bool inductor;
+};
+
+class SegmentsNgspice : public ::testing::TestWithParam<SpiceCase> {};
+
+} // namespace
+
+TEST_P(SegmentsNgspice, MatchesBehaviouralSources) {
+    const bool inductor = GetParam().inductor;
+    // The saturated inductor's last segment is a millihenry: without a
+    // capacitor beside it no resonance tests the step.
+    const std::string passive = std::string("dt 1e-5\ntmax 0.04\nfreq 50\nV N1 0 200 -90 50 0\nR N1 N2 10\n") +
+                                (inductor ? "" : "C N2 0 1e-6\n");
+    std::vector<std::string> nodes;
+    std::string deck = SpiceCards(passive, false, nodes);
+    // Positive halves, mirrored by the element.
+    const std::vector<double> points = inductor ? std::vector<double>{0.5, 0.3, 5, 0.4, 50, 0.45}
+                                                : std::vector<double>{1, 100, 10, 150, 100, 180};
+    std::ostringstream pwl;
+    for (int k = 2; k >= 0; --k)
+        pwl << ", " << -points[static_cast<std::size_t>(2 * k + 1)] << ", " << -points[static_cast<std::size_t>(2 * k)];
+    for (int k = 0; k < 3; ++k)
+        pwl << ", " << points[static_cast<std::size_t>(2 * k + 1)] << ", " << points[static_cast<std::size_t>(2 * k)];
+    if (inductor)
+        deck += "G9 0 f N2 0 1\nC9 f 0 1\nB9 N2 0 I=pwl(V(f)" + pwl.str() + ")\n";
+    else
+        deck += "B9 N2 0 I=pwl(V(N2)" + pwl.str() + ")\n";
+    const auto rows = Ngspice(deck, "tran 1e-5 0.04 0 1e-6 uic", nodes);
+    ASSERT_GT(rows.size(), 100u);
+    TDrawnData element = WithPoints(Drawn(inductor ? "NLININD" : "NLINRES", {0, 0, 0, 0}, {{"N2"}, {"0"}}), points);
+    TRunSettings plain;
+    plain.ScatterRemoval = false;
+    NetRun r = MakeEventRun(
+        passive,
+        [&](TSolverThread& run) {
+            run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), element, TBuildOptions{}));
+        },
+        plain);
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    std::map<long, std::size_t> byStep;
+    for (std::size_t i = 0; i < r.capture->Times.size(); ++i)
+        byStep[std::lround(r.capture->Times[i] / 1e-5)] = i;
+    double peak = 0;
+    for (const auto& row : rows)
+        peak = std::max(peak, std::fabs(row[2]));
+    int compared = 0;
+    const auto n2 = static_cast<std::size_t>(r.Row("N2"));
+    for (const auto& row : rows) {
+        const long n = std::lround(row[0] / 1e-5);
+        if (std::fabs(row[0] - n * 1e-5) > 1e-9 || !byStep.count(n))
+            continue;
+        ASSERT_NEAR(r.capture->Values[byStep[n]][n2], row[2], 1e-3 * peak) << row[0];
+        ++compared;
+    }
+    EXPECT_GT(compared, 3000);
+    EXPECT_NE(r.run->Log().find("Nonlinear branch N2- increase segment to "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SegmentsNgspice,
+                         ::testing::Values(SpiceCase{"Resistor", false}, SpiceCase{"Inductor", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NonlinearEdges, PositiveHalfBecomesOddWithTheMiddleSegmentFirst) {
+    Bench b(2);
+    TSolverNLinBranch e(b.Run, WithPoints(Drawn("NLINRES", {0, 0, 0, 0}, {{"A"}, {"0"}}), {1, 100, 10, 150}),
+                        TBuildOptions{});
+    e.Prepare();
+    EXPECT_EQ(e.CurveX, (std::vector<double>{-10, -1, 1, 10}));
+    EXPECT_EQ(e.CurveY, (std::vector<double>{-150, -100, 100, 150}));
+    EXPECT_EQ(e.Segment[0], 1);
+    EXPECT_DOUBLE_EQ(e.SegG[1], 0.01);
+    EXPECT_DOUBLE_EQ(e.SegI[1], 0.0);
+}
+
+TEST(NonlinearEdges, GapClosesOnTheSegmentHoldingTheVoltage) {
+    Bench b(2, 1, 1e-3);
+    TSolverNLinBranch e(b.Run,
+                        WithPoints(Drawn("NLINRES", {240, 0, 1, 10}, {{"A"}, {"B"}}),
+                                   {0, 0, 1, 100, 2, 200, 3, 300, 4, 400}),
+                        TBuildOptions{});
+    Number(e, {0, 1});
+    e.Prepare();
+    EXPECT_EQ(e.Segment[0], -1);
+    bool iterate = false;
+    e.TimeStep(true, 0, 1, 1e-3, 0, iterate);
+    b.XOld.SetValue(0, 230);
+    b.X.SetValue(0, 250);
+    TVector times;
+    ASSERT_TRUE(e.FindStateChange(times, 11, 10, 1e-3));
+    EXPECT_NEAR(times.GetValue(0), 0.5, 1e-9);
+    EXPECT_EQ(e.GetData(3), 3);
+    EXPECT_LT(e.ChangeState(0, 1e-3, 0.0105), kNoRowChanged);
+    EXPECT_EQ(e.Segment[0], 2);
+    EXPECT_NE(b.Run.Log.find("Nonlinear branch A-B gap closes on segment 2 @ time=0.0105\r\n"), std::string::npos)
+        << b.Run.Log;
+    EXPECT_DOUBLE_EQ(b.Y->GetValue(0, 0), 0.01);
+}
+
+TEST(NonlinearEdges, EqualConductanceChangesNothing) {
+    Bench b(2);
+    TSolverNLinBranch e(b.Run, WithPoints(Drawn("NLINRES", {0, 0, 0, 0}, {{"A"}, {"0"}}), {0, 0, 1, 100, 2, 200}),
+                        TBuildOptions{});
+    Number(e, {0, -1});
+    e.Prepare();
+    bool iterate = false;
+    e.TimeStep(true, 0, 1, 1e-3, 0, iterate);
+    const std::string before = b.Run.Log;
+    b.XOld.SetValue(0, 90);
+    b.X.SetValue(0, 110);
+    TVector times;
+    ASSERT_TRUE(e.FindStateChange(times, 2, 1, 1e-3));
+    EXPECT_EQ(e.ChangeState(0, 1e-3, 0.0015), kNoRowChanged);
+    EXPECT_EQ(b.Run.Log, before);
+    EXPECT_DOUBLE_EQ(b.Y->GetValue(0, 0), 0.01);
+}
+
+TEST(NonlinearEdges, NegativeFlashoverConductsFromTheStart) {
+    Bench b(2);
+    TSolverNLinBranch e(b.Run, WithPoints(Drawn("NLINRES", {-1, 0, 0, 0}, {{"A"}, {"0"}}), {1, 100, 10, 150}),
+                        TBuildOptions{});
+    Number(e, {0, -1});
+    e.Prepare();
+    EXPECT_EQ(e.Segment[0], 1);
+    EXPECT_TRUE(e.Active[0]);
+    TCSparseMatrix y(2, 2, 40, nullptr);
+    TCVector i(2);
+    e.StampPhasor(y, i, 50, false);
+    // The secant of the middle segment's first point.
+    EXPECT_DOUBLE_EQ(y.GetValue(0, 0).Re, -1.0 / -100);
+}
+
+TEST(NonlinearEdges, SharedOrdinateStopsTheSetUp) {
+    Bench b(2);
+    TDrawnData d = WithPoints(Drawn("NLININD", {1, 1}, {{"A"}, {"0"}}), {1, 0.5, 2, 0.5});
+    d.Id = "L99";
+    TSolverNLinBranch e(b.Run, d, TBuildOptions{});
+    try {
+        e.Prepare();
+        ADD_FAILURE();
+    } catch (const ESolverError& err) {
+        EXPECT_NE(std::string(err.what()).find("L99"), std::string::npos) << err.what();
+    }
+}
+
+TEST(NonlinearEdges, ArresterBelowItsSegmentsAndBehindItsGap) {
+    Bench b(2);
+    std::vector<double> mov;
+    for (double v : {90.0, 100.0, 110.0}) {
+        mov.push_back(0.5 * std::pow(v / 100, 20));
+        mov.push_back(v);
+    }
+    TSolverNLinBranch e(b.Run, WithPoints(Drawn("MOVN", {100, 1.5, 0, 1, 1, 0.01, 1e-3}, {{"A"}, {"0"}}), mov),
+                        TBuildOptions{});
+    e.Prepare();
+    ASSERT_EQ(e.MovV.size(), 1u);
+    double deriv = 0, value = 0;
+    e.IterateNonlinear(0, deriv, 149.9, 0, value, true);
+    EXPECT_EQ(value, 0.0);
+    e.IterateNonlinear(0, deriv, 150, 0, value, true);
+    EXPECT_NEAR(value, 0.5 * std::pow(1.5, 20), 1e-9 * value);
+    TSolverNLinBranch open(b.Run, WithPoints(Drawn("MOVN", {100, 0, 0, 1, 1, 0.01, 1e-3}, {{"A"}, {"0"}}), mov),
+                           TBuildOptions{});
+    open.Prepare();
+    // Linear through zero below the first segment's voltage.
+    const double v0 = open.MovV[0];
+    open.IterateNonlinear(0, deriv, v0 / 2, 0, value, true);
+    const double half = value;
+    open.IterateNonlinear(0, deriv, v0 / 4, 0, value, true);
+    EXPECT_NEAR(half, 2 * value, 1e-15);
+    EXPECT_NEAR(half, 1e-3 / 2, 1e-12);
+}
+
+TEST(NonlinearEdges, ArresterWithoutSegmentsConductsNothing) {
+    TSolverThread run(TRunSettings{}, "/tmp/case", 1);
+    TSolverNLinBranch e(run.Context(), WithPoints(Drawn("MOVN", {100, 0, 0, 1, 1, 0.01, 1e-3}, {{"A"}, {"0"}}),
+                                                  {1, 100}),
+                        TBuildOptions{});
+    e.Prepare();
+    EXPECT_EQ(run.Messages, (std::vector<std::string>{"Less than two points in MOV.\nIncorrect Zod file format."}));
+    double deriv = 0, value = 0;
+    e.IterateNonlinear(0, deriv, 500, 0, value, true);
+    EXPECT_EQ(value, 0.0);
+}
+
+TEST(NonlinearEdges, ControlledResistanceOfZeroIsTiny) {
+    Bench b(2);
+    TSolverNLinBranch e(b.Run, Drawn("TACSRES", {100}, {{"A"}, {"0"}, {"R"}}), TBuildOptions{});
+    Number(e, {0, -1, 0});
+    double deriv = 0, value = 0;
+    e.IterateNonlinear(0, deriv, 2, 0, value, true);
+    EXPECT_EQ(value, 2e12);
+    EXPECT_EQ(deriv, 1e12);
+}
+
+TEST(NonlinearEdges, GapResistorResealRules) {
+    // Current of the phase on successive iterations: first flashes, then
+    // the sign of the current turns.
+    for (const double limit : {-1.0, 0.0}) {
+        Bench b(2);
+        TSolverNLinBranch e(b.Run,
+                            WithPoints(Drawn("NLRES92", {limit, 0, 50}, {{"A"}, {"0"}}), {1, 100, 10, 150}),
+                            TBuildOptions{});
+        e.Prepare();
+        double deriv = 0, value = 0;
+        e.IterateNonlinear(0, deriv, 60, 0, value, true);
+        EXPECT_GT(value, 0) << limit;
+        e.IterateNonlinear(0, deriv, -60, 0, value, false);
+        if (limit == 0)
+            EXPECT_EQ(value, 0.0);
+        else
+            EXPECT_LT(value, 0.0);
+        // A second flashover: never for -1, again for 0.
+        e.IterateNonlinear(0, deriv, 0, 0, value, true);
+        e.IterateNonlinear(0, deriv, 60, 0, value, true);
+        EXPECT_GT(value, 0) << limit;
+        EXPECT_EQ(e.UpSegment[0], limit == 0 ? 2 : 1) << limit;
+    }
+}
+
+TEST(NonlinearEdges, KindsWithoutAModelWarnAndTheRunGoesOn) {
+    const std::string netlist = "dt 1e-4\ntmax 0.001\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 5\n";
+    NetRun r = MakeEventRun(netlist, [](TSolverThread& run) {
+        TDrawnData d = Drawn("DHM96", {1, 2}, {{"N1"}, {"0"}});
+        d.Id = "H1";
+        run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
+    });
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    const std::string frame = "ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR";
+    const std::string line = frame + "\r\nComponent H1 of kind cnDHM96 has no model in the built-in solver and is left "
+                                     "out.\r\n" + frame + "\r\n";
+    const auto at = r.run->Log().find(line);
+    ASSERT_NE(at, std::string::npos) << r.run->Log();
+    EXPECT_EQ(r.run->Log().find(line, at + 1), std::string::npos);
+}
+
+} // namespace solver_events_nonlinear_test
