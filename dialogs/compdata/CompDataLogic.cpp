@@ -104,8 +104,9 @@ bool CompDataFormLogic::EditComp(TRorazodComp& copy, const std::function<bool()>
     if (!copy.Context())
         return false;
     TVariables* vars = copy.Vars();
-    const QString varsText = vars ? vars->GetText() : QString();
-    const bool varsParser = vars && vars->UseParser();
+    TVariables varsBefore(ui_);
+    if (vars)
+        varsBefore.Assign(*vars);
 
     EditedComp = &copy;
     OpenedDataString = copy.DataString;
@@ -129,12 +130,9 @@ bool CompDataFormLogic::EditComp(TRorazodComp& copy, const std::function<bool()>
     }
     if (ok) {
         copy.Unopened = false;
-    } else if (vars) {
+    } else if (vars && (vars->GetText() != varsBefore.GetText() || vars->UseParser() != varsBefore.UseParser())) {
         // What the dialog added to the project goes with it.
-        if (vars->GetText() != varsText)
-            vars->SetText(varsText);
-        if (vars->UseParser() != varsParser)
-            vars->SetUseParser(varsParser);
+        vars->Assign(varsBefore);
     }
     DataIndex.clear();
     NodeIndex.clear();
