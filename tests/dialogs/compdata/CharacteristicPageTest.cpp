@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace characteristic_page_test {
+
 using namespace rz;
 using namespace compdatatest;
 
@@ -295,3 +297,5 @@ TEST(Characteristic, ViewMirrorsACurveStartingAtAPositivePoint)
         EXPECT_EQ(chart.shown, 1);
     }
 }
+
+} // namespace characteristic_page_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace comp_data_logic_test {
+
 using namespace rz;
 using namespace compdatatest;
 
@@ -392,3 +394,5 @@ TEST(CompData, SplitPasteLineFollowsTheDelimitedListRules)
     for (const Case& k : cases)
         EXPECT_EQ(SplitPasteLine(QString::fromUtf8(k.line)), k.parts) << k.line;
 }
+
+} // namespace comp_data_logic_test
