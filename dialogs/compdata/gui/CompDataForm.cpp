@@ -147,6 +147,7 @@ void TCompDataForm::buildAttributes()
     NodeGrid->setMinimumWidth(330);
     grids->addWidget(DataGrid);
     grids->addWidget(NodeGrid);
+    grids->addStretch();
     gridsRow->addLayout(grids, 1);
     side_ = new QVBoxLayout;
     gridsRow->addLayout(side_);

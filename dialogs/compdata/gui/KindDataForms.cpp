@@ -185,7 +185,8 @@ TSatTrafoDataForm::TSatTrafoDataForm(UiServices& ui, CompDataServices services, 
     sgSatTrafo->setObjectName(QStringLiteral("sgSatTrafo"));
     sgSatTrafo->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgSatTrafo->verticalHeader()->setDefaultSectionSize(20);
-    sgSatTrafo->setMinimumSize(330, 170);
+    sgSatTrafo->setMinimumWidth(330);
+    sgSatTrafo->horizontalHeader()->setDefaultSectionSize(90);
     p->addWidget(sgSatTrafo, 3, 0, 1, 4);
 
     CouplPhaseShiftPanel = new QWidget(SatTrafoPanel);
@@ -288,6 +289,7 @@ void TSatTrafoDataForm::showPanel()
     for (int r = 1; r < l.GridRows; ++r)
         for (int c = 1; c < l.GridCols; ++c)
             sgSatTrafo->setItem(r - 1, c - 1, new QTableWidgetItem(l.Grid[size_t(r)][size_t(c)]));
+    sgSatTrafo->setFixedHeight(sgSatTrafo->horizontalHeader()->sizeHint().height() + 20 * (l.GridRows - 1) + 4);
 }
 
 void TSatTrafoDataForm::ShowState()
