@@ -423,6 +423,18 @@ TEST(Branch, DHM96MaterialAndOutputsAndFluxNode)
     EXPECT_NE(flux->Nonlin.Flag & 1, 0);
 }
 
+TEST(Branch, SelectnGivesItsFirstNodeThePhaseCount)
+{
+    Circuit c;
+    TRorazodComp* sel = c.AddLibrary(QStringLiteral("SELECTN"));
+    BranchDataFormLogic l(c.ui);
+    ASSERT_TRUE(c.Edit(*sel, l, [&](CompDataFormLogic&) {
+        l.DataRows[0].c2 = QStringLiteral("5");
+        return l.OkClick();
+    }));
+    EXPECT_EQ(sel->GetNode(1)->NumPhases, 5);
+}
+
 TEST(Branch, MaterialFileIsReadWholeOrNotAtAll)
 {
     testsupport::TempDir dir;
