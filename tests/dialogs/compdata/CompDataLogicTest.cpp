@@ -25,6 +25,8 @@ struct ValueCase {
     const char* message; // part of the last message; "" for none
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class ValueTable : public ::testing::TestWithParam<ValueCase> {};
 
 } // namespace
