@@ -369,6 +369,50 @@ TEST(CompData, ResetTakesTheDefaultsAndHideFollowsItsBox)
     EXPECT_TRUE(rlc->IsHidden());
 }
 
+TEST(CompData, EditDefinitionsStoresFirstThenRebuildsBothLists)
+{
+    struct AddItem : DefinitionsEditor {
+        int calls = 0;
+        bool EditDefinitions(TRorazodComp& comp) override
+        {
+            ++calls;
+            comp.SetDataCount(4);
+            comp.GetData(4)->Name = QStringLiteral("EXTRA");
+            comp.GetNode(1)->Enabled = false;
+            return true;
+        }
+    } editor;
+    struct Help : HelpViewer {
+        QString shown;
+        void CompHelp(const TRorazodComp& comp) override { shown = comp.SupportName; }
+    } help;
+    Circuit c;
+    TRorazodComp* rlc = c.AddLibrary(QStringLiteral("RLC"));
+    CompDataServices services;
+    services.Definitions = &editor;
+    services.Help = &help;
+    CompDataFormLogic l(c.ui, services);
+    ASSERT_TRUE(c.Edit(*rlc, l, [&](CompDataFormLogic& d) {
+        EXPECT_TRUE(d.SupEnabled());
+        d.HelpBtnClick();
+        d.DataRows[0].c2 = QStringLiteral("-1");  // refused: nothing is edited
+        d.SupBtnClick();
+        EXPECT_EQ(editor.calls, 0);
+        d.DataRows[0].c2 = QStringLiteral("2");
+        d.SupBtnClick();
+        EXPECT_EQ(editor.calls, 1);
+        EXPECT_EQ(d.DataIndex, std::vector<int>({0, 1, 2, 3, 4}));
+        EXPECT_EQ(d.DataRows.size(), 4u);
+        EXPECT_EQ(d.DataRows[3].c0, QStringLiteral("EXTRA"));
+        EXPECT_EQ(d.NodeRows.size(), 1u);
+        EXPECT_EQ(d.DataRows[0].c2, QStringLiteral("2"));
+        return d.OkClick();
+    }));
+    EXPECT_EQ(help.shown, QStringLiteral("RLC"));
+    EXPECT_EQ(rlc->DataCount(), 4);
+    EXPECT_EQ(rlc->GetDataValue(1), 2);
+}
+
 TEST(CompData, NoCircuitNoDialog)
 {
     ScriptedUiServices ui;
