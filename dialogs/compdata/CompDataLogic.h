@@ -63,6 +63,12 @@ public:
     QString LoadDataEdit(int n) const;
     // Ctrl+F1 on a data edit or VALUE cell of item n: its legal range.
     void ShowDataRange(int n);
+    // The key handler of such edits: Ctrl+F1 shows the range of item `tag`.
+    void EditKeyDown(int tag, bool ctrlF1)
+    {
+        if (ctrlF1)
+            ShowDataRange(tag);
+    }
     QString RangeText(int n) const;
 
     // --- handlers; derived dialogs may replace them ---

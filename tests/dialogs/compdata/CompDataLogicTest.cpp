@@ -268,13 +268,16 @@ TEST(CompData, HiddenBoxesStoreNothingAndRangeKeyNamesTheLimits)
         d.GridRangeKey(1, 2);
         d.GridRangeKey(2, 2);
         d.GridRangeKey(1, 1);  // not the VALUE column
+        d.EditKeyDown(1, false);
+        d.EditKeyDown(1, true);
         d.OrderText = QStringLiteral("x");
         return d.OkClick();
     }));
     EXPECT_FALSE(comp->HighRes);
     EXPECT_EQ(comp->Order, 0);
     EXPECT_EQ(c.ui.messages(), QStringList({QStringLiteral("Legal range is 0 to 10."),
-                                            QStringLiteral("No range specified.")}));
+                                            QStringLiteral("No range specified."),
+                                            QStringLiteral("Legal range is 0 to 10.")}));
 }
 
 TEST(CompData, InheritedRowsCannotBeSelectedOrStored)
