@@ -179,6 +179,11 @@ void Preferences(SectionIO& io, TSettings& s)
     io.boolean(K("progressZod"), s.ProgressZod, false);
     io.boolean(K("envVarZod"), s.EnvVarZod, false);
     io.boolean(K("delTempDumFile"), s.DelTempDumFile, true);
+    // Written only while set, so that a file without one stays as it was.
+    if (io.reading())
+        s.MasterPassword = io.in()->ReadString(io.section(), K("MasterPassword"), QString());
+    else if (!s.MasterPassword.isEmpty())
+        io.out()->WriteString(io.section(), K("MasterPassword"), s.MasterPassword);
 }
 
 void Directories(SectionIO& io, TSettings& s)

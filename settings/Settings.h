@@ -68,6 +68,9 @@ public:
 
     // [Preferences]
     int UndoRedoSize = 10;  // 1..100
+    // The salted hash of the master value that unprotects every protected
+    // component (MakeMasterPasswordHash); empty: there is none.
+    QString MasterPassword;
     uint32_t Back = clWindow;
     QString EditorProg;
     QString Zod_Cmd;

@@ -5,6 +5,7 @@
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
+#include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
 #include "settings/Settings.h"
@@ -349,6 +350,10 @@ CircuitWindow* MainWindow::NewCircuit()
     const CircuitWindow* active = ActiveCircuit();
     const bool maximised = active && active->isMaximized();
     auto* w = new CircuitWindow(*this, ui_, settings_);
+    CompDataServices dialogServices;
+    dialogServices.Chart = &chart_;
+    dialogServices.UspFileDir = settings_.UspFileDir;
+    RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     mdi_->addSubWindow(w);
     if (maximised)
         w->showMaximized();

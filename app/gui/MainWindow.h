@@ -6,6 +6,7 @@
 // snapshot of the circuits several times a second.
 #include "app/shell/ActionRules.h"
 #include "app/shell/Startup.h"
+#include "dialogs/compdata/gui/ChartDialog.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
 
@@ -173,6 +174,8 @@ private:
     QTimer* updateTimer_ = nullptr;
     QTimer* autoSaveTimer_ = nullptr;
     UndoActionState undo_, redo_;
+    // Where the component dialogs show their curves.
+    ChartDialog chart_{this};
     QKeySequence helpShortCut_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;

@@ -332,4 +332,20 @@ TEST(SettingsFile, AFailedSaveChangesNothing)
     EXPECT_EQ(QDir(SettingsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
+TEST(SettingsFile, MasterPasswordHashIsKeptOnlyWhileSet)
+{
+    Loaded unset("[Preferences]\nUndoBuffers=5\n");
+    EXPECT_TRUE(unset.s.MasterPassword.isEmpty());
+    TRorazodINI out;
+    unset.s.SaveTo(out);
+    EXPECT_FALSE(out.ToBytes().contains("MasterPassword"));
+
+    Loaded set("[Preferences]\nMasterPassword=pbkdf2-sha256$1000$c2FsdA==$aGFzaA==\n");
+    EXPECT_EQ(set.s.MasterPassword, QStringLiteral("pbkdf2-sha256$1000$c2FsdA==$aGFzaA=="));
+    TRorazodINI again;
+    set.s.SaveTo(again);
+    EXPECT_EQ(again.ReadString(QStringLiteral("Preferences"), QStringLiteral("MasterPassword"), QString()),
+              set.s.MasterPassword);
+}
+
 }  // namespace rorazod_ini_test
