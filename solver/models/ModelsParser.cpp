@@ -90,7 +90,11 @@ private:
 
     Node MakeNode(const TToken& t, TNodeKind kind, double value = 0.0)
     {
-        return std::make_unique<TParserNode>(&p, t.Pos, t.Kind, t.Index, t.Text, value, kind);
+        const bool indexed = kind == TNodeKind::nkVariable || kind == TNodeKind::nkFunction ||
+                             kind == TNodeKind::nkLocalCall || kind == TNodeKind::nkHistDef ||
+                             kind == TNodeKind::nkIntegral || kind == TNodeKind::nkSum ||
+                             kind == TNodeKind::nkDerivpol;
+        return std::make_unique<TParserNode>(&p, t.Pos, t.Kind, indexed ? t.Index : -1, t.Text, value, kind);
     }
 
     // A value computed while compiling; a run-time error becomes a message.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace rz::models::testing {
+namespace rz::models::modeltests {
 
 struct TCompiled {
     TPlainModelOwner Owner;
@@ -70,4 +70,4 @@ struct TCompiled {
     }
 };
 
-} // namespace rz::models::testing
+} // namespace rz::models::modeltests
