@@ -59,6 +59,8 @@ void TModelsLexer::Tokenize(const std::string& text, int32_t start, const TToken
     for (std::size_t i = 0; i < Text.size(); ++i)
         upper_[i] = Upper(Text[i]);
     Position = start <= 0 ? 1 : start;
+    // A token takes at least two characters with its separator, mostly.
+    tokens_.reserve(tokens_.size() + static_cast<std::size_t>(TextLen - Position + 1) / 2 + 1);
     for (;;) {
         TToken t = NextToken();
         if (t.Kind == tkComment)

@@ -902,10 +902,11 @@ Node TModelsParser::TCompiler::Polynomial(char letter)
                        term);
         } else {
             const std::string digits = term.Text.substr(1);
-            bool number = !digits.empty() && digits.size() <= 9;
+            bool number = !digits.empty();
             for (char c : digits)
                 number = number && c >= '0' && c <= '9';
-            const int32_t power = number ? std::stoi(digits) : -1;
+            const int32_t power =
+                number ? (digits.size() > 4 ? TModelsLimits::kMaxPower + 1 : std::stoi(digits)) : -1;
             if (!number) {
                 p.AddError("Invalid character \"" + term.Text + "\" at pos " + Pos(term.Pos) + "!", term);
             } else if (power > TModelsLimits::kMaxPower) {
@@ -1124,10 +1125,10 @@ Node TModelsParser::TCompiler::CombineStatement()
 
 Node TModelsParser::TCompiler::Or()
 {
-    TGuard guard(*this, Cur().Pos);
     Node left = And();
     if (!left || !At(tkOR))
         return left;
+    TGuard guard(*this, Cur().Pos);
     Node op = MakeNode(Cur(), TNodeKind::nkBinary);
     Advance();
     Node right = Or();
@@ -1140,10 +1141,10 @@ Node TModelsParser::TCompiler::Or()
 
 Node TModelsParser::TCompiler::And()
 {
-    TGuard guard(*this, Cur().Pos);
     Node left = Compare();
     if (!left || !At(tkAND))
         return left;
+    TGuard guard(*this, Cur().Pos);
     Node op = MakeNode(Cur(), TNodeKind::nkBinary);
     Advance();
     Node right = And();
@@ -1221,6 +1222,8 @@ Node TModelsParser::TCompiler::Chain(int level)
 
 Node TModelsParser::TCompiler::Unary()
 {
+    if (!At(tkAdd) && !At(tkSub) && !At(tkNOT))
+        return Operand();
     TGuard guard(*this, Cur().Pos);
     if (At(tkAdd)) {
         Advance();
@@ -1245,6 +1248,7 @@ Node TModelsParser::TCompiler::Variable()
     v->SetValueCount(t.Count);
     Advance();
     if (At(tkSymbolBrackOp)) {
+        TGuard guard(*this, Cur().Pos);
         Advance();
         v->Children.Add(Expression());
         if (At(tkSymbolDotDot)) {
@@ -1276,12 +1280,14 @@ Node TModelsParser::TCompiler::Operand()
     case tkIdentifier:
     case tkConstVar: return Variable();
     case tkSymbolParOp: {
+        TGuard guard(*this, t.Pos);
         Advance();
         Node e = Expression();
         Expect(tkSymbolParCl);
         return e;
     }
     case tkSymbolBrackOp: {
+        TGuard guard(*this, t.Pos);
         Node a = MakeNode(t, TNodeKind::nkArray);
         a->Index = -1;
         Advance();
@@ -1312,6 +1318,7 @@ Node TModelsParser::TCompiler::Operand()
 
 void TModelsParser::TCompiler::Arguments(TParserNode& node, bool historyFunction)
 {
+    TGuard guard(*this, Cur().Pos);
     Expect(tkSymbolParOp);
     bool first = true;
     while (!At(tkSymbolParCl)) {

@@ -237,7 +237,7 @@ const TCompileCase kCases[] = {
          EXPECT_NE(tree.find("integral U"), std::string::npos) << tree;
          EXPECT_NE(tree.find("histdef X"), std::string::npos) << tree;
          EXPECT_NE(tree.find("assign V[1] #6 [2]"), std::string::npos) << tree;
-         EXPECT_NE(tree.find("call WRITE #15\n    text x is "), std::string::npos) << tree;
+         EXPECT_NE(tree.find("call WRITE #15\n  text x is \n"), std::string::npos) << tree;
          auto* c = dynamic_cast<TParserCombineNode*>(m.Parser->Statements.Items(4));
          ASSERT_NE(c, nullptr);
          EXPECT_EQ(c->Iterations, 5);

@@ -23,8 +23,12 @@ double CallBuiltin(const std::string& name, const std::vector<double>& args)
 {
     TFunctions f;
     RegisterFunctions(f);
-    const int32_t i = f.Find(name);
-    EXPECT_GE(i, 0) << name;
+    // The name SUM finds the statement form; its callback sits at 54.
+    const int32_t i = name == "SUM" ? 54 : f.Find(name);
+    if (i < 0 || !f.Items(i).Callback) {
+        ADD_FAILURE() << name << " has no callback";
+        return 0;
+    }
     TPlainModelOwner owner;
     return f.Items(i).Callback(args.data(), static_cast<int32_t>(args.size()) - 1, owner);
 }
