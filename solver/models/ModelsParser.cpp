@@ -353,11 +353,21 @@ void TModelsParser::TCompiler::Section(TTokenKind section, TConstants& outputs, 
                             : section == tkOUTPUT                    ? outputs
                                                                      : vars;
         const int32_t first = table.Count;
+        // DATA elements count in declaration order, a redeclared one too.
+        std::vector<double> data;
+        if (section == tkDATA)
+            for (std::size_t k = 0; k < item.Names.size(); ++k)
+                data.push_back(p.GetDataValue(++p.DataCount));
         EnterItem(item, table, false);
         const int32_t added = table.Count - first;
         if (section == tkDATA) {
-            for (int32_t k = 0; k < added; ++k)
-                table.SetValue(first + k, p.GetDataValue(++p.DataCount));
+            for (int32_t k = 0, d = 0; k < added; ++k, ++d) {
+                while (static_cast<std::size_t>(d) < item.Names.size() &&
+                       item.Names[static_cast<std::size_t>(d)] != table.Names[static_cast<std::size_t>(first + k)])
+                    ++d;
+                if (static_cast<std::size_t>(d) < data.size())
+                    table.SetValue(first + k, data[static_cast<std::size_t>(d)]);
+            }
             ItemDefault(item, tkDFLT, false);
         } else {
             ItemDefault(item, section == tkCONST ? tkVAL : tkDFLT, section == tkCONST);

@@ -95,6 +95,12 @@ const TCompileCase kCases[] = {
          o.Phases = 3;
          o.Kind94 = 2;
      }},
+    {"dataRedeclared", "MODEL m DATA a, a, b EXEC ENDEXEC", "1:17 Identifier A redeclared!\n",
+     [](TCompiled& m) {
+         EXPECT_EQ(m.Const("A"), 10);
+         EXPECT_EQ(m.Const("B"), 30);
+     },
+     [](TPlainModelOwner& o) { o.Data = {10, 20, 30}; }},
     {"type94Thevenin", "MODEL m DATA n, ng EXEC ENDEXEC", "",
      [](TCompiled& m) { EXPECT_EQ(m.Const("NG"), 9); },
      [](TPlainModelOwner& o) {
