@@ -75,8 +75,9 @@ TEST_P(LexerTable, TokensAndMessages)
         EXPECT_EQ(got[i].Text, w.Text) << c.Text << " token " << i;
         EXPECT_DOUBLE_EQ(got[i].Value, w.Value) << c.Text << " token " << i;
         EXPECT_EQ(got[i].Count, w.Count) << c.Text << " token " << i;
-        if (w.Pos)
+        if (w.Pos) {
             EXPECT_EQ(got[i].Pos, w.Pos) << c.Text << " token " << i;
+        }
     }
     std::vector<std::string> messages;
     for (int i = 0; i < t.Parser.Errors.Count(); ++i)
