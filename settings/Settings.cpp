@@ -199,6 +199,7 @@ void Directories(SectionIO& io, TSettings& s)
     io.string(K("Plugins"), s.PluginsDir);
     io.string(K("Groups"), s.GrpFileDir);
     io.boolean(K("ResInPrj"), s.ResInPrj);
+    io.string(K("ForeignLibraryFolder"), s.ForeignLibraryFolder);
 }
 
 void ViewOptionsSection(SectionIO& io, TSettings& s)
@@ -444,6 +445,7 @@ TSettings::TSettings(UiServices& ui, const QString& progDir)
     BctFileDir = ProgDir + QStringLiteral("Bct/");
     PluginsDir = ProgDir + QStringLiteral("Plugins/");
     GrpFileDir = ProgDir + QStringLiteral("Grp/");
+    ForeignLibraryFolder = WithSlash(SettingsFolder()) + QStringLiteral("foreign/");
     SetDefaultVoltageBands(PSColors);
     Variables.SetNumSim(1);
 }

@@ -92,6 +92,9 @@ public:
     QString ProFileDir, ZodFileDir, WebFileDir, UspFileDir, HlpFileDir, ModFileDir, LccFileDir, BctFileDir,
         PluginsDir, GrpFileDir;
     bool ResInPrj = false;
+    // The one folder that model FOREIGN calls load their libraries from;
+    // "foreign" beside the settings file by default.
+    QString ForeignLibraryFolder;
 
     // [View Options]
     bool NameOn = false, LabelOn = true, CompOn = true, TextOn = true, PictOn = true, ConnOn = true, ProbeOn = true,

@@ -20,6 +20,36 @@ TOOLS = os.path.join(ROOT, "tests", "tools")
 sys.path.insert(0, TOOLS)
 import gen_sup  # noqa: E402
 
+# Model texts of the compiler's tests: declarations, every statement form,
+# histories, limits, transfer functions, FOREIGN and comments.
+MODELS = {
+    "layout.mod": b"MODEL m INPUT u1, u2 OUTPUT y, w VAR z, y EXEC y := u1 ENDEXEC",
+    "defaults.mod": b"MODEL m DATA a {DFLT: 9}, b INPUT u[1..3] {DFLT: [1, 2, 3]}, v[1..3] {DFLT: 5}\r\n"
+                    b"CONST k {VAL: 2*PI} VAR y[1..2]\r\nHISTORY y[1..2] {DFLT: t}, integral(k2) {DFLT: 1}\r\n"
+                    b"DELAY CELLS DFLT: 10 CELLS (y[1..2]): 2.5\r\nTIMESTEP MIN: 3*timestep MAX: timestep/4\r\n"
+                    b"EXEC ENDEXEC ENDMODEL",
+    "statements.mod": b"MODEL m INPUT u VAR x, i, v[1..3] FUNCTION f(a, b) := a*b + u\n"
+                      b"FUNCTION g POINTLIST (0, 0) (1, 10) (2, 30)\n"
+                      b"INIT x := 1 ENDINIT HISTORY x {DFLT: 2} integral(x) {dflt: 3}\nEXEC\n"
+                      b"  IF u > 0 THEN x := f(1, 2) ELSIF u < -1 THEN x := g(2) ELSE x := -2**2 ENDIF\n"
+                      b"  FOR i := 1 TO 3 BY 1 DO v[i] := i ENDFOR\n"
+                      b"  WHILE x > 10 DO x := x - 1 ENDWHILE\n  DO REDO ENDDO\n"
+                      b"  COMBINE ITERATE {5} AS grp x := sum(1|u + 2|x - 3|) ENDCOMBINE\n"
+                      b"  x := integral(u) {dmax: 5}\n  integral(x) := 0 {min: 0 max: 1}\n"
+                      b"  histdef(x) := t * 2\n  v[1..2] := [1 2]\n  write('x is ', x, random)\n"
+                      b"  x := deriv(x) + delay(x, 2*timestep, 1) + x mod 2 AND NOT u OR u <> 1\n"
+                      b"ENDEXEC",
+    "laplace.mod": b"MODEL m INPUT x VAR y, z HISTORY y {DFLT: 0} EXEC\n"
+                   b"  laplace(y/x) {dmin: -1 dmax: 1} := (1|s0)/(1|s0 + 0.1|s1)\n"
+                   b"  zfun(z/x) := (1|z0)/(1|z0 - 0.5|z1)\n  cdiffeq(2|d0 + 0.5|d1)|y := x\n"
+                   b"  z := derivpol(1|d0 + 2|d1)|x\nENDEXEC",
+    "errors.mod": b"MODEL m VAR x, y\nEXEC x := 2 {MIN: 0, MAX: 1} x := 1 + ) y := 2e z := 'abc\n"
+                  b"FOR 1 x := laplace(1) COMMENT never closed\nENDEXEC",
+    "foreign.mod": b"MODEL m VAR x[1..3], y[1..2]\nEXEC foreign('modelsum', 'modelsum', x[1], 3, y[1], 2) ENDEXEC",
+    "comments.mod": b"MODEL m -- a line comment; with a semicolon\nCOMMENT a block\nover lines ENDCOMMENT\n"
+                    b"VAR x EXEC x := 1; x := 2 ENDEXEC",
+}
+
 PICKS = {
     "clike": ["clike_basic", "clike_power", "clike_fscan_mod3", "clike_full8", "clike_busnums", "clike_nenerg",
               "clike_ssomit"],
@@ -251,6 +281,8 @@ def main():
     put("libarchive", "shrunk_only.zip", gen_sup.zip_archive([("Text.txt", 1, packed, small)]))
     for name, data in VARIABLES.items():
         put("variables", name, data)
+    for name, data in MODELS.items():
+        put("models", name, data)
     put("settings", "murvain.ini", settings_text())
     put("rzsettings", "edges.ini", ROR_INI)
     with open(os.path.join(ROOT, "tests", "app", "settings", "golden", "Rorazod.ini"), "rb") as f:

@@ -49,6 +49,7 @@ void fillSample(TSettings& s)
     s.RecentFiles = {QStringLiteral("/home/u/Projects/Case1.qcp"), QStringLiteral("/home/u/b.qcp")};
     s.EnvVarList = {QStringLiteral("ZODLIB=/opt/zod/lib"), QStringLiteral("TMP=/tmp")};
     s.SolverSettings.InterpolTol = 0.002;
+    s.ForeignLibraryFolder = QStringLiteral("/home/u/models/foreign/");
 }
 
 QByteArray sampleFile()
@@ -126,6 +127,7 @@ TEST(SettingsFile, GoldenFile)
     EXPECT_EQ(back.s.PSColors[1].Color, 0x0000FFu);
     EXPECT_EQ(back.s.Variables.GetText(), want.Variables.GetText());
     EXPECT_EQ(back.s.AutoSaveTime, 15);
+    EXPECT_EQ(back.s.ForeignLibraryFolder, want.ForeignLibraryFolder);
 }
 
 TEST(SettingsFile, RealTexts)
@@ -290,6 +292,8 @@ TEST(SettingsFile, WhereTheFileIs)
     EXPECT_EQ(ReadStyleName(), QString());
     ScriptedUiServices ui;
     TSettings s(ui, prog);
+    // Model libraries come from a folder beside the settings file.
+    EXPECT_EQ(s.ForeignLibraryFolder, home + QStringLiteral("/.config/rorazod/foreign/"));
     EXPECT_FALSE(LoadAllSettings(s));
 
     // One beside the program is read, and the save goes to the user's folder.
@@ -299,7 +303,13 @@ TEST(SettingsFile, WhereTheFileIs)
     ASSERT_TRUE(LoadAllSettings(s));
     EXPECT_EQ(s.StyleName, QStringLiteral("Beside"));
     s.StyleName = QStringLiteral("Mine");
+    s.ForeignLibraryFolder = QStringLiteral("/srv/model-libs/");
     ASSERT_TRUE(SaveAllSettings(s, ui));
+    {
+        TSettings again(ui, prog);
+        ASSERT_TRUE(LoadAllSettings(again));
+        EXPECT_EQ(again.ForeignLibraryFolder, QStringLiteral("/srv/model-libs/"));
+    }
     const QString own = home + QStringLiteral("/.config/rorazod/Rorazod.ini");
     EXPECT_TRUE(QFile::exists(own));
     EXPECT_EQ(SettingsFileForReading(prog), own);

@@ -1,0 +1,468 @@
+#include "solver/models/ModelsNodes.h"
+
+#include "solver/models/ForeignLibrary.h"
+#include "solver/models/ModelsFunctions.h"
+#include "solver/models/ModelsParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace rz::models {
+
+using enum TTokenKind;
+
+namespace {
+
+constexpr std::array<std::string_view, 24> kNodeKindNames = {
+    "assign", "histdef", "unary", "number", "text", "variable", "binary", "if", "for", "while", "do", "redo",
+    "combine", "call", "localcall", "localdef", "pointlist", "integral", "foreign", "laplace", "sum", "derivpol",
+    "polynomial", "array"};
+
+bool IsTrue(double x) { return !(x <= 0); }
+bool Equal(double a, double b)
+{
+    return std::fabs(a - b) <= std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
+}
+int32_t RoundIndex(double x)
+{
+    const double r = std::nearbyint(x);
+    if (!(r >= -2147483647.0 && r <= 2147483647.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+std::string Num(double x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+} // namespace
+
+std::string_view NodeKindName(TNodeKind k)
+{
+    const auto i = static_cast<std::size_t>(k);
+    return i < kNodeKindNames.size() ? kNodeKindNames[i] : std::string_view("?");
+}
+
+// ------------------------------------------------------------------ list
+
+TParserNodeList::~TParserNodeList()
+{
+    Clear();
+}
+
+int32_t TParserNodeList::Add(std::unique_ptr<TParserNode> node)
+{
+    if (!node)
+        return -1;
+    node->OwnerList = this;
+    items_.push_back(std::move(node));
+    return Count() - 1;
+}
+
+void TParserNodeList::Put(int32_t i, std::unique_ptr<TParserNode> node)
+{
+    if (i < 0)
+        return;
+    if (i >= Count())
+        SetCount(i + 1);
+    if (node)
+        node->OwnerList = this;
+    items_[static_cast<std::size_t>(i)] = std::move(node);
+}
+
+void TParserNodeList::SetCount(int32_t n)
+{
+    items_.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
+}
+
+void TParserNodeList::Clear()
+{
+    // Last first, so that a long list of statements frees without recursion.
+    while (!items_.empty())
+        items_.pop_back();
+}
+
+// ------------------------------------------------------------------ node
+
+TParserNode::TParserNode(TModelsParser* parser, int32_t pos, TTokenKind tokenKind, int32_t index, std::string name,
+                         double initialValue, TNodeKind nodeKind)
+    : Parser(parser), NodeKind(nodeKind), Name(std::move(name)), Value(1, initialValue), Index(index), Pos(pos),
+      TokenKind(tokenKind)
+{
+}
+
+void TParserNode::Resolve(TConstants* scope)
+{
+    if (NodeKind == TNodeKind::nkVariable && TokenKind != tkConstVar) {
+        // An indexed name stands for its element 1, the array's base.
+        const std::string key = Child(0) && Name.find('[') == std::string::npos ? Name + "[1]" : Name;
+        int32_t i = 0;
+        if (scope && scope->Find(Name, i)) {
+            Index = i;
+            IsLocal = true;
+            Scope = scope;
+        } else if (Parser->Variables.Find(key, i)) {
+            Index = i;
+        } else if (Parser->Constants.Find(key, i)) {
+            if (Child(0)) {
+                TokenKind = tkConstVar;
+                Index = i;
+            } else {
+                NodeKind = TNodeKind::nkNumber;
+                TokenKind = tkNumberDec;
+                Value.assign(1, Parser->Constants.GetValue(i));
+                Children.Clear();
+                return;
+            }
+        } else {
+            Parser->AddError("Unknown variable \"" + Name + "\" at pos " + std::to_string(Pos) + "!", Pos,
+                             static_cast<int32_t>(Name.size()));
+        }
+    } else if (NodeKind == TNodeKind::nkFunction) {
+        const int32_t f = Parser->Functions.Find(Name);
+        if (f >= 0)
+            Index = f;
+        else
+            Parser->AddError("Unknown function \"" + Name + "\" at pos " + std::to_string(Pos) + "!", Pos,
+                             static_cast<int32_t>(Name.size()));
+    } else if (NodeKind == TNodeKind::nkLocalCall) {
+        int32_t found = -1;
+        for (int32_t i = 0; i < Parser->LocalFunctions.Count(); ++i) {
+            const TParserNode* f = Parser->LocalFunctions.Items(i);
+            if (f && f->Name == Name) {
+                found = i;
+                break;
+            }
+        }
+        if (found >= 0) {
+            Index = found;
+            IsLocal = true;
+            Scope = scope;
+        } else {
+            Parser->AddError("Unknown function \"" + Name + "\" at pos " + std::to_string(Pos) + "!", Pos,
+                             static_cast<int32_t>(Name.size()));
+        }
+    }
+    for (int32_t i = 0; i < Children.Count(); ++i)
+        if (TParserNode* c = Child(i))
+            c->Resolve(scope);
+}
+
+std::unique_ptr<TParserNode> TParserNode::Clone() const
+{
+    auto n = std::make_unique<TParserNode>(Parser, Pos, TokenKind, Index, Name, Value.empty() ? 0.0 : Value[0],
+                                           NodeKind);
+    n->Scope = Scope;
+    n->IsLocal = IsLocal;
+    for (int32_t i = 0; i < Children.Count(); ++i)
+        if (const TParserNode* c = Child(i))
+            n->Children.Add(c->Clone());
+    return n;
+}
+
+bool TParserNode::MarkScalar()
+{
+    bool scalar = ValueCount() == 1;
+    for (int32_t i = 0; i < Children.Count(); ++i)
+        if (TParserNode* c = Child(i))
+            scalar = c->MarkScalar() && scalar;
+    IsScalar = scalar;
+    return scalar;
+}
+
+bool TParserNode::FoldConstants()
+{
+    bool result = true;
+    for (int32_t i = 0; i < Children.Count(); ++i) {
+        TParserNode* c = Child(i);
+        if (!c)
+            continue;
+        result = false;
+        if (c->NodeKind != TNodeKind::nkNumber)
+            break;
+        result = c->FoldConstants();
+    }
+    if (result) {
+        Evaluate(false);
+        IsConstant = true;
+    }
+    return result;
+}
+
+bool TParserNode::UsesVariable(int32_t i) const
+{
+    if (NodeKind == TNodeKind::nkVariable && !IsLocal && TokenKind != tkConstVar && Index == i)
+        return true;
+    for (int32_t k = 0; k < Children.Count(); ++k)
+        if (const TParserNode* c = Child(k); c && c->UsesVariable(i))
+            return true;
+    return false;
+}
+
+double TParserNode::EvalFirst(TParserNode* node)
+{
+    if (!node)
+        return 0;
+    node->Evaluate(false);
+    return node->Value.empty() ? 0.0 : node->Value[0];
+}
+
+int32_t TParserNode::GetIndex()
+{
+    if (NodeKind != TNodeKind::nkVariable)
+        return 0;
+    if (!Child(0))
+        return Index;
+    const TConstants& table = TokenKind == tkConstVar ? Parser->Constants
+                              : IsLocal && Scope    ? *Scope
+                                                    : static_cast<const TConstants&>(Parser->Variables);
+    const int32_t i = RoundIndex(EvalFirst(Child(0)));
+    EvalIndex = i;
+    const int32_t low = table.GetLow(Index), high = table.GetHigh(Index);
+    auto check = [&](int32_t k) {
+        if (k == INT32_MIN || k < low || k > high || Index + k - 1 < 0 || Index + k - 1 >= table.Count)
+            throw EParserError("Index " + std::to_string(k) + " out of range for array " + Name + " in Model " +
+                               Parser->ModelName);
+    };
+    check(i);
+    if (Child(1)) {
+        const int32_t j = RoundIndex(EvalFirst(Child(1)));
+        if (j > i)
+            check(j);
+        SetValueCount(std::max(j - i, 0) + 1);
+    }
+    return Index + i - 1;
+}
+
+void TParserNode::EvaluateVariable()
+{
+    const int32_t i = GetIndex();
+    const TConstants& table = TokenKind == tkConstVar ? Parser->Constants
+                              : IsLocal && Scope    ? *Scope
+                                                    : static_cast<const TConstants&>(Parser->Variables);
+    for (int32_t k = 0; k < ValueCount(); ++k) {
+        const int32_t at = i + k;
+        Value[static_cast<std::size_t>(k)] = at >= 0 && at < table.Count ? table.GetValue(at) : 0.0;
+    }
+}
+
+void TParserNode::EvaluateBinary()
+{
+    TParserNode* l = Child(0);
+    TParserNode* r = Child(1);
+    if (!l || !r)
+        return;
+    l->Evaluate(false);
+    r->Evaluate(false);
+    const double a = l->Value[0], b = r->Value[0];
+    auto one = [&](double v) { Value.assign(1, v); };
+    switch (TokenKind) {
+    case tkAND: one(IsTrue(a * b) ? 1.0 : 0.0); return;
+    case tkOR: one(IsTrue(a + b) ? 1.0 : 0.0); return;
+    case tkEQ: one(Equal(a, b) ? 1.0 : 0.0); return;
+    case tkNEQ: one(Equal(a, b) ? 0.0 : 1.0); return;
+    case tkLT: one(b <= a ? 0.0 : 1.0); return;
+    case tkGT: one(b >= a ? 0.0 : 1.0); return;
+    case tkLTE: one(b < a ? 0.0 : 1.0); return;
+    case tkGTE: one(b > a ? 0.0 : 1.0); return;
+    default: break;
+    }
+    const bool scalar = IsScalar || (l->ValueCount() == 1 && r->ValueCount() == 1);
+    if ((TokenKind == tkDiv || TokenKind == tkMOD) && IsScalar && b == 0)
+        throw EParserError("Division by zero " + r->Name + " in Model " + Parser->ModelName);
+    if (TokenKind == tkPow && l->ValueCount() > 1 && r->ValueCount() > 1)
+        Parser->AddError("Warning: Both base and Exponent cannot be multi-dimentional. Exponent " + r->Name +
+                             " in Model " + Parser->ModelName,
+                         Pos, 1);
+    auto op = [&](double x, double y) -> double {
+        switch (TokenKind) {
+        case tkAdd: return x + y;
+        case tkSub: return x - y;
+        case tkMul: return x * y;
+        case tkDiv: return x / y;
+        case tkMOD: return x - y * std::trunc(x / y);
+        case tkPow: {
+            if (y == 0)
+                return 1;
+            if (y == std::trunc(y) && std::fabs(y) <= 1024) {
+                double p = 1;
+                for (int k = 0; k < static_cast<int>(std::fabs(y)); ++k)
+                    p *= x;
+                return y < 0 ? 1 / p : p;
+            }
+            if (y == std::trunc(y))
+                return std::pow(x, y);
+            return x == 0 ? 0.0 : std::exp(y * std::log(x));
+        }
+        default: return 0;
+        }
+    };
+    if (scalar && TokenKind != tkPow) {
+        one(op(a, b));
+        IsScalar = true;
+        return;
+    }
+    const int32_t n = std::max(l->ValueCount(), r->ValueCount());
+    SetValueCount(n);
+    for (int32_t k = 0; k < n; ++k)
+        Value[static_cast<std::size_t>(k)] = op(l->Value[static_cast<std::size_t>(std::min(k, l->ValueCount() - 1))],
+                                                r->Value[static_cast<std::size_t>(std::min(k, r->ValueCount() - 1))]);
+}
+
+void TParserNode::EvaluateCall()
+{
+    if (Index < 0 || Index >= Parser->Functions.Count())
+        return;
+    const TFunction& f = Parser->Functions.Items(Index);
+    if (!f.Callback)
+        return;
+    std::array<double, 6> args{};
+    const int32_t n = Children.Count();
+    if (n > 6)
+        return;
+    for (int32_t i = 0; i < n; ++i)
+        args[static_cast<std::size_t>(i)] = EvalFirst(Child(i));
+    Value.assign(1, f.Callback(args.data(), n - 1, Parser->Model));
+}
+
+void TParserNode::Evaluate(bool)
+{
+    if (IsConstant)
+        return;
+    switch (NodeKind) {
+    case TNodeKind::nkVariable: EvaluateVariable(); return;
+    case TNodeKind::nkUnary: {
+        TParserNode* c = Child(0);
+        if (!c)
+            return;
+        c->Evaluate(false);
+        if (TokenKind == tkNOT) {
+            Value.assign(1, c->Value[0] <= 0 ? 1.0 : 0.0);
+        } else {
+            Value = c->Value;
+            for (double& v : Value)
+                v = -v;
+        }
+        return;
+    }
+    case TNodeKind::nkBinary: EvaluateBinary(); return;
+    case TNodeKind::nkArray:
+        SetValueCount(Children.Count());
+        for (int32_t k = 0; k < Children.Count(); ++k)
+            Value[static_cast<std::size_t>(k)] = EvalFirst(Child(k));
+        return;
+    case TNodeKind::nkFunction: EvaluateCall(); return;
+    case TNodeKind::nkLocalCall: {
+        auto* def = dynamic_cast<TParserLclFuncNode*>(Parser->LocalFunctions.Items(Index));
+        if (def)
+            Value.assign(1, def->Call(*this));
+        return;
+    }
+    default: return;
+    }
+}
+
+void TParserNode::Dump(std::string& out, int depth) const
+{
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += NodeKindName(NodeKind);
+    if (NodeKind == TNodeKind::nkBinary || NodeKind == TNodeKind::nkUnary)
+        out += std::string(" ") + std::string(TokenKindName(TokenKind));
+    if (!Name.empty())
+        out += " " + Name;
+    if (Index >= 0 && NodeKind != TNodeKind::nkNumber && NodeKind != TNodeKind::nkText)
+        out += " #" + std::to_string(Index);
+    if (NodeKind == TNodeKind::nkNumber)
+        out += " = " + Num(Value.empty() ? 0.0 : Value[0]);
+    if (ValueCount() > 1)
+        out += " [" + std::to_string(ValueCount()) + "]";
+    out += "\n";
+    for (int32_t i = 0; i < Children.Count(); ++i) {
+        if (const TParserNode* c = Child(i)) {
+            c->Dump(out, depth + 1);
+        } else {
+            out.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+            out += "nil\n";
+        }
+    }
+    if (const auto* f = dynamic_cast<const TParserIFNode*>(this)) {
+        for (const auto& list : f->ElsifLists) {
+            out.append(static_cast<std::size_t>(depth) * 2, ' ');
+            out += "elsif\n";
+            for (int32_t i = 0; i < list->Count(); ++i)
+                if (const TParserNode* c = list->Items(i))
+                    c->Dump(out, depth + 1);
+        }
+        if (f->ElseList.Count() > 0) {
+            out.append(static_cast<std::size_t>(depth) * 2, ' ');
+            out += "else\n";
+            for (int32_t i = 0; i < f->ElseList.Count(); ++i)
+                if (const TParserNode* c = f->ElseList.Items(i))
+                    c->Dump(out, depth + 1);
+        }
+    }
+    if (const auto* lp = dynamic_cast<const TParserLaplaceNode*>(this)) {
+        for (int32_t p = 0; p < lp->Polynomials.Count(); ++p) {
+            out.append(static_cast<std::size_t>(depth) * 2, ' ');
+            out += p == 0 ? "numerator\n" : "denominator\n";
+            if (const TParserNode* c = lp->Polynomials.Items(p))
+                c->Dump(out, depth + 1);
+        }
+    }
+}
+
+void TParserIFNode::SetElsifCount(int32_t n)
+{
+    n = std::max(n, 0);
+    while (static_cast<int32_t>(ElsifLists.size()) < n)
+        ElsifLists.push_back(std::make_unique<TParserNodeList>(this));
+    ElsifLists.resize(static_cast<std::size_t>(n));
+    ElsifCount = n;
+}
+
+double TParserLclFuncNode::Call(TParserNode& callNode)
+{
+    if (NodeKind == TNodeKind::nkPointList) {
+        const int32_t points = Children.Count() / 2;
+        if (points < 2)
+            return 0;
+        const double d = EvalFirst(callNode.Child(0));
+        auto x = [&](int32_t p) { return EvalFirst(Child(2 * p)); };
+        auto y = [&](int32_t p) { return EvalFirst(Child(2 * p + 1)); };
+        int32_t hi = points - 1;
+        for (int32_t p = 0; p < points; ++p) {
+            const double xp = x(p);
+            if (Equal(xp, d))
+                return y(p);
+            if (!(xp <= d)) {
+                hi = p;
+                break;
+            }
+        }
+        const int32_t lo = hi == 0 ? 0 : hi - 1;
+        if (hi == 0)
+            hi = 1;
+        const double x0 = x(lo), x1 = x(hi);
+        if (x0 == x1)
+            return 1e18;
+        const double y0 = y(lo), y1 = y(hi);
+        return y0 + (y1 - y0) * (d - x0) / (x1 - x0);
+    }
+    for (int32_t i = 0; i < callNode.Children.Count() && i < Params.Count; ++i)
+        Params.SetValue(i, EvalFirst(callNode.Child(i)));
+    return EvalFirst(Child(0));
+}
+
+TParserForeignNode::TParserForeignNode(TModelsParser* parser, int32_t pos, std::string name)
+    : TParserNode(parser, pos, tkForeign, fnFOREIGN, std::move(name), 0.0, TNodeKind::nkForeign)
+{
+}
+
+TParserForeignNode::~TParserForeignNode() = default;
+
+} // namespace rz::models

@@ -1,0 +1,1551 @@
+#include "solver/models/ModelsParser.h"
+
+#include "solver/models/ForeignLibrary.h"
+#include "solver/models/ModelsFunctions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+namespace rz::models {
+
+using enum TTokenKind;
+
+namespace {
+
+// Raised by Advance at the end of the tokens.
+class EEndOfScript : public EParserError {
+public:
+    using EParserError::EParserError;
+};
+
+std::string Num(double x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+std::string Pos(int32_t p) { return std::to_string(p); }
+
+bool IsStatementOnly(int32_t f)
+{
+    return f == fnHISTDEF || (f >= fnLAPLACE && f <= fnCZFUN) || f == fnDIFFEQ || f == fnCDIFFEQ;
+}
+bool IsHistoryFunction(int32_t f) { return f >= fnDELAY && f <= fnHISTVAL; }
+
+// Rounded to the nearest integer, halves to even; nullopt when it is no
+// finite number in the 64-bit range.
+std::optional<int64_t> RoundToInt(double x)
+{
+    const double r = std::nearbyint(x);
+    if (!(r >= -9.0e18 && r <= 9.0e18))
+        return std::nullopt;
+    return static_cast<int64_t>(r);
+}
+
+} // namespace
+
+using Node = std::unique_ptr<TParserNode>;
+
+// ---------------------------------------------------------------- compiler
+
+class TModelsParser::TCompiler {
+public:
+    explicit TCompiler(TModelsParser& parser) : p(parser) {}
+
+    void Run(double timeStep, double stopTime);
+
+private:
+    TModelsParser& p;
+    int32_t depth_ = 0;
+
+    struct TGuard {
+        TCompiler& c;
+        TGuard(TCompiler& compiler, int32_t pos) : c(compiler)
+        {
+            if (++c.depth_ > TModelsLimits::kMaxNesting)
+                c.TooDeep(pos);
+        }
+        ~TGuard() { --c.depth_; }
+        TGuard(const TGuard&) = delete;
+        TGuard& operator=(const TGuard&) = delete;
+    };
+
+    [[noreturn]] void TooDeep(int32_t pos)
+    {
+        const std::string msg = "Nesting deeper than " + std::to_string(TModelsLimits::kMaxNesting) +
+                                " levels at pos " + Pos(pos) + "!";
+        p.AddError(msg, pos, 1);
+        throw EParserError(msg);
+    }
+
+    const TToken& Cur() const { return p.Current(); }
+    TTokenKind Kind() const { return p.Current().Kind; }
+    bool At(TTokenKind k) const { return Kind() == k; }
+    void Advance() { p.Advance(); }
+    void Expect(TTokenKind k) { p.Expect(k); }
+    void Unexpected() { p.AddError("Unexpected token \"" + Cur().Text + "\" at pos " + Pos(Cur().Pos) + "!", Cur()); }
+
+    Node MakeNode(const TToken& t, TNodeKind kind, double value = 0.0)
+    {
+        const bool indexed = kind == TNodeKind::nkVariable || kind == TNodeKind::nkFunction ||
+                             kind == TNodeKind::nkLocalCall || kind == TNodeKind::nkHistDef ||
+                             kind == TNodeKind::nkIntegral || kind == TNodeKind::nkSum ||
+                             kind == TNodeKind::nkDerivpol;
+        return std::make_unique<TParserNode>(&p, t.Pos, t.Kind, indexed ? t.Index : -1, t.Text, value, kind);
+    }
+
+    // A value computed while compiling; a run-time error becomes a message.
+    double Eval(TParserNode* node, int32_t pos)
+    {
+        try {
+            return TParserNode::EvalFirst(node);
+        } catch (const EEndOfScript&) {
+            throw;
+        } catch (const EParserError& e) {
+            if (std::string_view(e.what()) == TMyStringList::kTooMany)
+                throw;
+            p.AddError(e.what(), pos, 1);
+            return 0;
+        }
+    }
+
+    // ------------------------------------------------------------ declarations
+    struct TItem {
+        std::string Name;
+        int32_t Pos = 0;
+        int32_t Len = 0;
+        std::vector<std::string> Names;
+        int32_t Low = 0, High = 0;
+        std::vector<Node> Defaults;
+    };
+
+    void Declarations();
+    bool ItemHead(TItem& item);
+    void ItemDefault(TItem& item, TTokenKind word, bool required);
+    void EnterItem(TItem& item, TConstants& table, bool mustExist);
+    void Section(TTokenKind section, TConstants& outputs, TConstants& vars);
+    void HistoryDeclaration();
+    void HistoryItem();
+    void FillHistory(int32_t var, TParserNode* expr, int32_t pos);
+    bool CheckCells(int64_t cells, int64_t extra, const TToken& at);
+    void CellsMessage(const std::string& cells, const TToken& at);
+    void TimestepDeclaration();
+    void DelayCells();
+    void FunctionDeclaration();
+
+    // ------------------------------------------------------------ statements
+    void Statements(TParserNodeList& list, const TTokenKinds& stop);
+    Node Statement();
+    Node Assignment();
+    Node IntegralTarget();
+    Node HistDefStatement();
+    Node TransferFunction();
+    Node DiffEq();
+    Node IfStatement();
+    Node ForStatement();
+    Node WhileStatement();
+    Node DoStatement();
+    Node CombineStatement();
+    void InitHistory();
+    void TargetIndex(TParserNode& node, int32_t first);
+    void Limits(TParserNode& node, bool dynamic);
+    Node Polynomial(char letter);
+
+    // ------------------------------------------------------------ expressions
+    Node Expression() { return Or(); }
+    Node Or();
+    Node And();
+    Node Compare();
+    Node Chain(int level);
+    Node Unary();
+    Node Operand();
+    Node Variable();
+    Node Call();
+    Node Foreign();
+    Node IntegralOperand();
+    Node SumOperand();
+    Node DerivpolOperand();
+    void Arguments(TParserNode& node, bool historyFunction);
+};
+
+void TModelsParser::TCompiler::Run(double timeStep, double stopTime)
+{
+    p.Functions.Clear();
+    RegisterFunctions(p.Functions);
+    for (const char* n : {"T", "ENDTIME", "PREVTIME"})
+        p.Variables.Add(n, 0, 0, 0.0);
+    const std::pair<const char*, double> constants[] = {
+        {"TIMESTEP", timeStep}, {"STOPTIME", stopTime}, {"STARTTIME", 0.0}, {"STARTSTEP", timeStep},
+        {"PI", 3.141592653589793}, {"INF", 1e18}, {"TRUE", 1}, {"FALSE", 0}, {"ON", 1}, {"OFF", 0},
+        {"CLOSE", 1}, {"OPEN", 0}, {"YES", 1}, {"NO", 0}};
+    for (const auto& [n, v] : constants)
+        p.Constants.Add(n, 0, 0, v);
+
+    p.Lexer->Clear();
+    p.Lexer->InHeader = false;
+    p.Lexer->Tokenize(p.Text, 1, {tkINIT, tkEXEC});
+    const bool hasInit = p.Lexer->LastKind() == tkINIT;
+    p.Cursor = 0;
+    Declarations();
+    p.Lexer->InHeader = false;
+
+    p.Variables.SetCount(p.Variables.Count);
+    p.Constants.SetCount(p.Constants.Count);
+    p.Variables.TimeStep = p.Constants.GetValue(0);
+
+    const int32_t resume = p.Lexer->Position;
+    p.Lexer->Clear();
+    p.Lexer->Tokenize(p.Text, resume, {tkENDEXEC});
+    p.Cursor = 0;
+    if (hasInit) {
+        Statements(p.Statements, {tkENDINIT, tkENDEXEC});
+        Expect(tkENDINIT);
+        if (At(tkHISTORY))
+            InitHistory();
+        Expect(tkEXEC);
+    }
+    p.ExecStart = p.Statements.Count();
+    Statements(p.Statements, {tkENDEXEC});
+}
+
+// ---------------------------------------------------------------- declarations
+
+void TModelsParser::TCompiler::Declarations()
+{
+    Expect(tkMODEL);
+    p.ModelName = Cur().Text;
+    Expect(tkIdentifier);
+    TConstants outputs(100), vars(100);
+    while (At(tkDATA) || At(tkCONST) || At(tkINPUT) || At(tkOUTPUT) || At(tkVAR)) {
+        const TTokenKind section = Kind();
+        Advance();
+        Section(section, outputs, vars);
+    }
+    for (int32_t i = 0; i < outputs.Count; ++i)
+        p.Variables.Add(outputs.Names[static_cast<std::size_t>(i)], outputs.Low[static_cast<std::size_t>(i)],
+                        outputs.High[static_cast<std::size_t>(i)], outputs.Values[static_cast<std::size_t>(i)]);
+    for (int32_t i = 0; i < vars.Count; ++i)
+        p.Variables.AddUnique(vars.Names[static_cast<std::size_t>(i)], vars.Low[static_cast<std::size_t>(i)],
+                              vars.High[static_cast<std::size_t>(i)], vars.Values[static_cast<std::size_t>(i)]);
+    if (p.Variables.Count > TModelsLimits::kMaxTableEntries) {
+        p.AddError("Too many variables in Model " + p.ModelName + "!", Cur());
+        p.Variables.SetCount(static_cast<int32_t>(TModelsLimits::kMaxTableEntries));
+    }
+    while (!At(tkINIT) && !At(tkEXEC)) {
+        switch (Kind()) {
+        case tkHISTORY: HistoryDeclaration(); break;
+        case tkTIMESTEP: TimestepDeclaration(); break;
+        case tkDELAY: DelayCells(); break;
+        case tkFUNCTION: FunctionDeclaration(); break;
+        default:
+            // Nothing here starts a declaration: go on at INIT or EXEC.
+            Unexpected();
+            p.Cursor = p.Lexer->Count() - 1;
+            break;
+        }
+    }
+}
+
+bool TModelsParser::TCompiler::ItemHead(TItem& item)
+{
+    const TToken& t = Cur();
+    item.Name = t.Text;
+    item.Pos = t.Pos;
+    item.Len = static_cast<int32_t>(t.Text.size());
+    Expect(tkIdentifier);
+    if (!At(tkSymbolBrackOp)) {
+        item.Names.push_back(item.Name);
+        return true;
+    }
+    Advance();
+    Node first = Expression();
+    if (first)
+        first->Resolve(&p.Constants);
+    const double a = Eval(first.get(), item.Pos);
+    double b = a;
+    if (At(tkSymbolDotDot)) {
+        Advance();
+        Node last = Expression();
+        if (last)
+            last->Resolve(nullptr);
+        b = Eval(last.get(), item.Pos);
+    }
+    Expect(tkSymbolBrackCl);
+    const auto lo = RoundToInt(a), hi = RoundToInt(b);
+    if (!lo || !hi || *lo < INT32_MIN + 1 || *hi > INT32_MAX - 1) {
+        p.AddError("Invalid index range of " + item.Name + " at pos " + Pos(item.Pos) + "!", item.Pos, item.Len);
+        return false;
+    }
+    const int64_t count = *hi - *lo + 1;
+    if (count > TModelsLimits::kMaxTableEntries) {
+        p.AddError("Array " + item.Name + " has more than " + std::to_string(TModelsLimits::kMaxTableEntries) +
+                       " elements at pos " + Pos(item.Pos) + "!",
+                   item.Pos, item.Len);
+        return false;
+    }
+    item.Low = static_cast<int32_t>(*lo);
+    item.High = static_cast<int32_t>(*hi);
+    for (int64_t i = *lo; i <= *hi; ++i)
+        item.Names.push_back(item.Name + "[" + std::to_string(i) + "]");
+    return true;
+}
+
+void TModelsParser::TCompiler::ItemDefault(TItem& item, TTokenKind word, bool required)
+{
+    if (!At(tkSymbolBraceOp)) {
+        if (required)
+            p.AddError("Token { expected, but " + Cur().Text + " found!", Cur());
+        return;
+    }
+    Advance();
+    Expect(word);
+    Expect(tkSymbolColon);
+    if (At(tkSymbolBrackOp)) {
+        Advance();
+        while (!At(tkSymbolBrackCl) && !At(tkSymbolBraceCl) && !At(tkINIT) && !At(tkEXEC)) {
+            Node e = Expression();
+            if (!e)
+                break;
+            item.Defaults.push_back(std::move(e));
+            if (At(tkSymbolComma))
+                Advance();
+        }
+        Expect(tkSymbolBrackCl);
+    } else if (Node e = Expression()) {
+        item.Defaults.push_back(std::move(e));
+    }
+    Expect(tkSymbolBraceCl);
+}
+
+void TModelsParser::TCompiler::EnterItem(TItem& item, TConstants& table, bool mustExist)
+{
+    if (table.Count + static_cast<int64_t>(item.Names.size()) > TModelsLimits::kMaxTableEntries) {
+        p.AddError("Array " + item.Name + " has more than " + std::to_string(TModelsLimits::kMaxTableEntries) +
+                       " elements at pos " + Pos(item.Pos) + "!",
+                   item.Pos, item.Len);
+        item.Names.clear();
+        return;
+    }
+    for (const std::string& n : item.Names) {
+        int32_t i = 0;
+        const bool found = table.Find(n, i);
+        if (mustExist && !found)
+            p.AddError("Identifier " + n + " undeclared!", item.Pos, item.Len);
+        else if (!mustExist && found)
+            p.AddError("Identifier " + n + " redeclared!", item.Pos, item.Len);
+        else if (!mustExist)
+            table.Add(n, item.Names.size() > 1 || item.Low != item.High ? item.Low : 0,
+                      item.Names.size() > 1 || item.Low != item.High ? item.High : 0, 0.0);
+    }
+}
+
+void TModelsParser::TCompiler::Section(TTokenKind section, TConstants& outputs, TConstants& vars)
+{
+    while (At(tkIdentifier)) {
+        TItem item;
+        if (!ItemHead(item))
+            item.Names.clear();
+        TConstants& table = section == tkDATA || section == tkCONST ? p.Constants
+                            : section == tkINPUT                     ? static_cast<TConstants&>(p.Variables)
+                            : section == tkOUTPUT                    ? outputs
+                                                                     : vars;
+        const int32_t first = table.Count;
+        // DATA elements count in declaration order, a redeclared one too.
+        std::vector<double> data;
+        if (section == tkDATA)
+            for (std::size_t k = 0; k < item.Names.size(); ++k)
+                data.push_back(p.GetDataValue(++p.DataCount));
+        EnterItem(item, table, false);
+        const int32_t added = table.Count - first;
+        if (section == tkDATA) {
+            for (int32_t k = 0, d = 0; k < added; ++k, ++d) {
+                while (static_cast<std::size_t>(d) < item.Names.size() &&
+                       item.Names[static_cast<std::size_t>(d)] != table.Names[static_cast<std::size_t>(first + k)])
+                    ++d;
+                if (static_cast<std::size_t>(d) < data.size())
+                    table.SetValue(first + k, data[static_cast<std::size_t>(d)]);
+            }
+            ItemDefault(item, tkDFLT, false);
+        } else {
+            ItemDefault(item, section == tkCONST ? tkVAL : tkDFLT, section == tkCONST);
+            const int32_t n = static_cast<int32_t>(item.Defaults.size());
+            for (int32_t k = 0; k < n; ++k)
+                item.Defaults[static_cast<std::size_t>(k)]->Resolve(nullptr);
+            for (int32_t k = 0; k < added && n > 0; ++k) {
+                TParserNode* e = item.Defaults[static_cast<std::size_t>(std::min(k, n - 1))].get();
+                table.SetValue(first + k, Eval(e, item.Pos));
+            }
+        }
+        if (At(tkSymbolComma))
+            Advance();
+    }
+}
+
+bool TModelsParser::TCompiler::CheckCells(int64_t cells, int64_t extra, const TToken& at)
+{
+    if (cells >= 1 && cells <= TModelsLimits::kMaxHistoryCells &&
+        p.HistoryCells() + extra <= TModelsLimits::kMaxHistoryCells)
+        return true;
+    CellsMessage(std::to_string(cells), at);
+    return false;
+}
+
+void TModelsParser::TCompiler::CellsMessage(const std::string& cells, const TToken& at)
+{
+    p.AddError("Number of history cells " + cells + " out of range 1.." +
+                   std::to_string(TModelsLimits::kMaxHistoryCells) + " at pos " + Pos(at.Pos) + "!",
+               at);
+}
+
+void TModelsParser::TCompiler::HistoryDeclaration()
+{
+    Advance();
+    const TTokenKinds stop{tkINIT, tkENDINIT, tkEXEC, tkENDEXEC, tkDATA, tkINPUT, tkOUTPUT, tkVAR,
+                           tkCONST, tkHISTORY, tkTIMESTEP, tkDELAY, tkFUNCTION};
+    while (!stop.Contains(Kind())) {
+        if (!At(tkIdentifier) && !At(tkIntegral))
+            return;
+        HistoryItem();
+    }
+}
+
+void TModelsParser::TCompiler::FillHistory(int32_t var, TParserNode* expr, int32_t pos)
+{
+    TVariables& v = p.Variables;
+    const double dt = p.Model.Step().SampleDt;
+    TRingBuffer* h = v.GetHistory(var);
+    if (!h) {
+        if (!CheckCells(p.DefaultCells, p.DefaultCells, p.Current()))
+            return;
+        v.SetHistory(var, std::make_unique<TRingBuffer>(p.DefaultCells, dt));
+        h = v.GetHistory(var);
+    }
+    if (!expr)
+        return;
+    const double t = v.GetValue(0);
+    const bool usesT = expr->UsesVariable(0);
+    const double once = usesT ? 0.0 : Eval(expr, pos);
+    for (int32_t n = h->Size - 1; n >= 0; --n) {
+        double x = once;
+        if (usesT) {
+            v.SetValue(0, -n * dt);
+            x = Eval(expr, pos);
+        }
+        h->SetNext(true, x);
+    }
+    v.SetValue(0, t);
+}
+
+void TModelsParser::TCompiler::HistoryItem()
+{
+    TVariables& v = p.Variables;
+    TItem item;
+    if (At(tkIntegral)) {
+        Advance();
+        Expect(tkSymbolParOp);
+        const bool ok = ItemHead(item);
+        std::vector<int32_t> targets;
+        for (const std::string& n : ok ? item.Names : std::vector<std::string>{}) {
+            int32_t i = 0;
+            if (v.Find(n, i))
+                targets.push_back(i);
+            else
+                p.AddError("Integrand " + n + " not found among the variables!", item.Pos, item.Len);
+        }
+        Expect(tkSymbolParCl);
+        ItemDefault(item, tkDFLT, true);
+        const int32_t n = static_cast<int32_t>(item.Defaults.size());
+        for (int32_t k = 0; k < n; ++k)
+            item.Defaults[static_cast<std::size_t>(k)]->Resolve(nullptr);
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            const auto i = static_cast<std::size_t>(targets[k]);
+            double x = n > 0 ? Eval(item.Defaults[std::min(k, static_cast<std::size_t>(n - 1))].get(), item.Pos)
+                             : 0.0;
+            if (v.HasIntMin[i] && x < v.IntMin[i])
+                x = v.IntMin[i];
+            if (v.HasIntMax[i] && x > v.IntMax[i])
+                x = v.IntMax[i];
+            v.Integrals[i] = x;
+            v.IntState[i] = TIntegrate::iDone;
+        }
+        return;
+    }
+    const bool ok = ItemHead(item);
+    std::vector<int32_t> targets;
+    for (const std::string& n : ok ? item.Names : std::vector<std::string>{}) {
+        int32_t i = 0;
+        if (v.Find(n, i))
+            targets.push_back(i);
+        else
+            p.AddError("Identifier " + n + " undeclared!", item.Pos, item.Len);
+    }
+    ItemDefault(item, tkDFLT, true);
+    const int32_t n = static_cast<int32_t>(item.Defaults.size());
+    for (int32_t k = 0; k < n; ++k)
+        item.Defaults[static_cast<std::size_t>(k)]->Resolve(nullptr);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const int32_t i = targets[k];
+        TParserNode* e = n > 0 ? item.Defaults[std::min(k, static_cast<std::size_t>(n - 1))].get() : nullptr;
+        FillHistory(i, e, item.Pos);
+        const bool written = n > 0 && (n > 1 ? k < static_cast<std::size_t>(n) : k == 0);
+        if (written && e) {
+            Node copy = e->Clone();
+            if (v.HasHistDef(i)) {
+                p.HistDefs.Put(v.HistDefIndex(i), std::move(copy));
+            } else {
+                p.HistDefs.Add(std::move(copy));
+                v.HistDef[static_cast<std::size_t>(i)] = p.HistDefs.Count();
+            }
+        }
+    }
+    if (At(tkSymbolComma))
+        Advance();
+}
+
+void TModelsParser::TCompiler::TimestepDeclaration()
+{
+    Advance();
+    TModelStep& step = p.Model.Step();
+    auto value = [&]() {
+        const int32_t pos = Cur().Pos;
+        Advance();
+        Expect(tkSymbolColon);
+        Node e = Expression();
+        if (e)
+            e->Resolve(nullptr);
+        return Eval(e.get(), pos);
+    };
+    auto ratio = [&](double r, const TToken& at) -> int32_t {
+        const auto k = RoundToInt(r);
+        if (!k || *k < 1 || *k > TModelsLimits::kMaxStepRatio) {
+            p.AddError("TIMESTEP ratio " + Num(r) + " out of range 1.." + std::to_string(TModelsLimits::kMaxStepRatio) +
+                           " at pos " + Pos(at.Pos) + "!",
+                       at);
+            return 1;
+        }
+        return static_cast<int32_t>(*k);
+    };
+    if (At(tkMIN)) {
+        const TToken at = Cur();
+        const double e = value();
+        step.MinStep = e;
+        if (step.SampleDt < e) {
+            const int32_t k = ratio(e / step.SampleDt, at);
+            step.Decimation = k;
+            step.SampleDt = k * step.SampleDt;
+        }
+    }
+    if (At(tkMAx)) {
+        const TToken at = Cur();
+        const double e = value();
+        step.MaxStep = e;
+        if (step.SampleDt > e) {
+            const int32_t d = ratio(step.SampleDt / e, at);
+            step.SubSteps = d;
+            step.SampleDt = step.SampleDt / d;
+        }
+    }
+    p.Constants.Add("MAXSTEP", 0, 0, step.MaxStep);
+    p.Constants.Add("MINSTEP", 0, 0, step.MinStep);
+}
+
+void TModelsParser::TCompiler::DelayCells()
+{
+    Advance();
+    TVariables& v = p.Variables;
+    while (At(tkCELLS)) {
+        Advance();
+        if (At(tkDFLT)) {
+            const TToken at = Cur();
+            Advance();
+            Expect(tkSymbolColon);
+            Node e = Expression();
+            if (e)
+                e->Resolve(&p.Constants);
+            const auto n = RoundToInt(Eval(e.get(), at.Pos));
+            int64_t histories = 0;
+            for (int32_t i = 0; i < v.Count; ++i)
+                histories += v.GetHistory(i) ? 1 : 0;
+            const int64_t cells = n.value_or(-1);
+            if (cells < 1 || cells > TModelsLimits::kMaxHistoryCells ||
+                cells * histories > TModelsLimits::kMaxHistoryCells) {
+                CellsMessage(n ? std::to_string(*n) : std::string("?"), at);
+                continue;
+            }
+            p.DefaultCells = static_cast<int32_t>(cells);
+            for (int32_t i = 0; i < v.Count; ++i)
+                if (TRingBuffer* h = v.GetHistory(i))
+                    h->Resize(p.DefaultCells);
+        } else if (At(tkSymbolParOp)) {
+            Advance();
+            std::vector<std::pair<TItem, bool>> items;
+            while (At(tkIdentifier)) {
+                TItem item;
+                const bool ok = ItemHead(item);
+                items.emplace_back(std::move(item), ok);
+                if (At(tkSymbolComma))
+                    Advance();
+            }
+            Expect(tkSymbolParCl);
+            const TToken at = Cur();
+            Expect(tkSymbolColon);
+            Node e = Expression();
+            if (e)
+                e->Resolve(nullptr);
+            const double x = Eval(e.get(), at.Pos);
+            const auto n = RoundToInt(std::ceil(x));
+            const int64_t cells = n.value_or(-1);
+            if (!n) {
+                CellsMessage(Num(x), at);
+                continue;
+            }
+            if (!CheckCells(cells, 0, at))
+                continue;
+            const double dt = p.Model.Step().SampleDt;
+            for (auto& [item, ok] : items) {
+                if (!ok)
+                    continue;
+                const bool plain = item.Names.size() == 1 && item.Names[0] == item.Name;
+                for (const std::string& name : item.Names) {
+                    int32_t i = 0;
+                    if (!v.Find(name, i)) {
+                        p.AddError(std::string("Variable \"") + name + "\" " + (plain ? "not found" : "undeclared") +
+                                       ", pos " + Pos(item.Pos) + "!",
+                                   item.Pos, item.Len);
+                        continue;
+                    }
+                    TRingBuffer* h = v.GetHistory(i);
+                    const int64_t extra = cells - (h ? h->Size : 0);
+                    if (!CheckCells(cells, extra, at))
+                        return;
+                    if (h) {
+                        h->Resize(static_cast<int32_t>(cells));
+                        h->Dt = dt;
+                    } else {
+                        v.SetHistory(i, std::make_unique<TRingBuffer>(static_cast<int32_t>(cells), dt));
+                    }
+                }
+            }
+        } else {
+            Expect(tkSymbolParOp);
+            return;
+        }
+    }
+}
+
+void TModelsParser::TCompiler::FunctionDeclaration()
+{
+    Advance();
+    const TToken name = Cur();
+    if (!At(tkIdentifier) && !At(tkStdFunc)) {
+        Expect(tkIdentifier);
+        return;
+    }
+    Advance();
+    if (At(tkPOINTLIST)) {
+        Advance();
+        auto f = std::make_unique<TParserLclFuncNode>(&p, name.Pos, tkLclFunc, -1, name.Text, 0.0,
+                                                      TNodeKind::nkPointList);
+        while (At(tkSymbolParOp)) {
+            Advance();
+            Node x = Expression();
+            Expect(tkSymbolComma);
+            Node y = Expression();
+            Expect(tkSymbolParCl);
+            if (!x || !y)
+                break;
+            f->Children.Add(std::move(x));
+            f->Children.Add(std::move(y));
+        }
+        f->Resolve(nullptr);
+        p.LocalFunctions.Add(std::move(f));
+        return;
+    }
+    auto f = std::make_unique<TParserLclFuncNode>(&p, name.Pos, tkLclFunc, -1, name.Text, 0.0,
+                                                  TNodeKind::nkLocalDef);
+    Expect(tkSymbolParOp);
+    while (At(tkIdentifier)) {
+        f->Params.Add(Cur().Text, 0, 0, 0.0);
+        Advance();
+        if (At(tkSymbolComma))
+            Advance();
+    }
+    Expect(tkSymbolParCl);
+    Expect(tkAssign);
+    f->Children.Add(Expression());
+    // Bound before it is listed, so that a body cannot call itself.
+    f->Resolve(&f->Params);
+    p.LocalFunctions.Add(std::move(f));
+}
+
+// ---------------------------------------------------------------- statements
+
+void TModelsParser::TCompiler::Statements(TParserNodeList& list, const TTokenKinds& stop)
+{
+    while (!stop.Contains(Kind()) && !At(tkENDEXEC)) {
+        const int32_t before = p.Cursor;
+        list.Add(Statement());
+        if (p.Cursor == before && !stop.Contains(Kind()) && !At(tkENDEXEC)) {
+            // A statement that read nothing: step over its first token.
+            Advance();
+        }
+    }
+}
+
+Node TModelsParser::TCompiler::Statement()
+{
+    TGuard guard(*this, Cur().Pos);
+    const TToken& t = Cur();
+    switch (t.Kind) {
+    case tkIdentifier: return Assignment();
+    case tkIntegral: return IntegralTarget();
+    case tkIF: return IfStatement();
+    case tkFOR: return ForStatement();
+    case tkWHILE: return WhileStatement();
+    case tkDO: return DoStatement();
+    case tkREDO: {
+        Node n = MakeNode(t, TNodeKind::nkREDO);
+        Advance();
+        return n;
+    }
+    case tkCOMBINE: return CombineStatement();
+    case tkStdFunc:
+        if (t.Index == fnHISTDEF)
+            return HistDefStatement();
+        if (t.Index >= fnLAPLACE && t.Index <= fnCZFUN)
+            return TransferFunction();
+        if (t.Index == fnDIFFEQ || t.Index == fnCDIFFEQ)
+            return DiffEq();
+        return Call();
+    case tkLclFunc: return Call();
+    case tkForeign: return Foreign();
+    default:
+        p.AddError("Unknown statement \"" + t.Text + "\" at pos " + Pos(t.Pos) + "!", t);
+        Advance();
+        return nullptr;
+    }
+}
+
+void TModelsParser::TCompiler::TargetIndex(TParserNode& node, int32_t first)
+{
+    node.Children.SetCount(std::max(node.Children.Count(), first + 2));
+    if (!At(tkSymbolBrackOp))
+        return;
+    Advance();
+    node.Children.Put(first, Expression());
+    if (At(tkSymbolDotDot)) {
+        Advance();
+        node.Children.Put(first + 1, Expression());
+    }
+    Expect(tkSymbolBrackCl);
+}
+
+Node TModelsParser::TCompiler::Assignment()
+{
+    const TToken t = Cur();
+    auto a = std::make_unique<TParserAssignNode>(&p, t.Pos, t.Kind, t.Index, t.Text, 0.0, TNodeKind::nkAssign);
+    a->SetValueCount(t.Count);
+    Advance();
+    a->Children.SetCount(1);
+    TargetIndex(*a, 1);
+    a->HasIndex = a->Child(1) != nullptr;
+    a->HasRange = a->Child(2) != nullptr;
+    Expect(tkAssign);
+    switch (Kind()) {
+    case tkIntegral: a->Children.Put(0, IntegralOperand()); return a;
+    case tkSum: a->Children.Put(0, SumOperand()); return a;
+    case tkDerivpol: a->Children.Put(0, DerivpolOperand()); return a;
+    default: a->Children.Put(0, Expression()); break;
+    }
+    if (At(tkSymbolBraceOp)) {
+        Limits(*a, false);
+        a->HasMin = a->Child(3) != nullptr;
+        a->HasMax = a->Child(4) != nullptr;
+    }
+    return a;
+}
+
+Node TModelsParser::TCompiler::IntegralTarget()
+{
+    const TToken head = Cur();
+    Advance();
+    Expect(tkSymbolParOp);
+    const TToken t = Cur();
+    Expect(tkIdentifier);
+    auto a = std::make_unique<TParserAssignNode>(&p, t.Pos, tkIntegral, t.Index, t.Text, 0.0, TNodeKind::nkAssign);
+    a->SetValueCount(t.Count);
+    a->Children.SetCount(1);
+    TargetIndex(*a, 1);
+    a->HasIndex = a->Child(1) != nullptr;
+    a->HasRange = a->Child(2) != nullptr;
+    Expect(tkSymbolParCl);
+    for (int32_t k = 0; k < t.Count; ++k)
+        if (t.Index + k >= 0 && t.Index + k < p.Variables.Count)
+            p.Variables.SetIntegrated(t.Index + k, true);
+    Expect(tkAssign);
+    a->Children.Put(0, Expression());
+    if (At(tkSymbolBraceOp)) {
+        Limits(*a, false);
+        a->HasMin = a->Child(3) != nullptr;
+        a->HasMax = a->Child(4) != nullptr;
+    }
+    (void)head;
+    return a;
+}
+
+Node TModelsParser::TCompiler::HistDefStatement()
+{
+    Advance();
+    Expect(tkSymbolParOp);
+    const TToken t = Cur();
+    Expect(tkIdentifier);
+    Node h = MakeNode(t, TNodeKind::nkHistDef);
+    h->SetValueCount(t.Count);
+    h->Children.SetCount(1);
+    TargetIndex(*h, 1);
+    Expect(tkSymbolParCl);
+    Expect(tkAssign);
+    h->Children.Put(0, Expression());
+    return h;
+}
+
+void TModelsParser::TCompiler::InitHistory()
+{
+    while (!At(tkEXEC) && !At(tkENDEXEC)) {
+        TGuard guard(*this, Cur().Pos);
+        const int32_t before = p.Cursor;
+        if (At(tkHISTORY))
+            Advance();
+        if (At(tkIntegral)) {
+            Advance();
+            Expect(tkSymbolParOp);
+            const TToken t = Cur();
+            Expect(tkIdentifier);
+            auto a = std::make_unique<TParserAssignNode>(&p, t.Pos, tkIntegral, t.Index, t.Text, 0.0,
+                                                         TNodeKind::nkAssign);
+            a->SetValueCount(t.Count);
+            a->Children.SetCount(1);
+            TargetIndex(*a, 1);
+            Expect(tkSymbolParCl);
+            for (int32_t k = 0; k < t.Count; ++k)
+                if (t.Index + k >= 0 && t.Index + k < p.Variables.Count)
+                    p.Variables.SetIntegrated(t.Index + k, true);
+            Expect(tkSymbolBraceOp);
+            Expect(tkDFLT);
+            Expect(tkSymbolColon);
+            a->Children.Put(0, Expression());
+            Expect(tkSymbolBraceCl);
+            p.Statements.Add(std::move(a));
+        } else if (At(tkIdentifier)) {
+            const TToken t = Cur();
+            Advance();
+            Node h = MakeNode(t, TNodeKind::nkHistDef);
+            h->SetValueCount(t.Count);
+            h->Children.SetCount(1);
+            TargetIndex(*h, 1);
+            Expect(tkSymbolBraceOp);
+            Expect(tkDFLT);
+            Expect(tkSymbolColon);
+            h->Children.Put(0, Expression());
+            Expect(tkSymbolBraceCl);
+            p.Statements.Add(std::move(h));
+        } else {
+            Unexpected();
+            if (p.Cursor == before)
+                Advance();
+        }
+    }
+}
+
+void TModelsParser::TCompiler::Limits(TParserNode& node, bool dynamic)
+{
+    const TTokenKind lowWord = dynamic ? tkDMIN : tkMIN;
+    const TTokenKind highWord = dynamic ? tkDMAX : tkMAx;
+    Advance();
+    const int32_t base = node.Children.Count();
+    node.Children.SetCount(base + 2);
+    bool any = false;
+    for (int k = 0; k < 2; ++k) {
+        const TTokenKind w = Kind();
+        if (w != lowWord && w != highWord)
+            break;
+        Advance();
+        Expect(tkSymbolColon);
+        node.Children.Put(w == lowWord ? base : base + 1, Expression());
+        any = true;
+    }
+    if (!any)
+        p.AddError(dynamic ? "Dynamic limits expected dmin: and/or dmax: " : "Static limits expected min: and/or max: ",
+                   Cur());
+    if (!At(tkSymbolBraceCl)) {
+        Expect(tkSymbolBraceCl);
+        // Go on behind the braces.
+        while (!At(tkSymbolBraceCl) && !At(tkENDEXEC) && !At(tkENDINIT))
+            Advance();
+    }
+    if (At(tkSymbolBraceCl))
+        Advance();
+}
+
+Node TModelsParser::TCompiler::Polynomial(char letter)
+{
+    const TToken head = Cur();
+    Node poly = MakeNode(head, TNodeKind::nkPolynomial);
+    poly->Name.clear();
+    poly->Index = -1;
+    const bool paren = At(tkSymbolParOp);
+    if (paren)
+        Advance();
+    for (;;) {
+        Node coef = Unary();
+        Expect(tkSymbolPipe);
+        const TToken term = Cur();
+        if (At(tkIdentifier))
+            Advance();
+        const bool ok = term.Kind == tkIdentifier && !term.Text.empty() && term.Text[0] == letter;
+        if (!ok) {
+            p.AddError(std::string("Operator character \"") + letter + "\" expected but \"" + term.Text +
+                           "\" found at pos " + Pos(term.Pos) + "!",
+                       term);
+        } else {
+            const std::string digits = term.Text.substr(1);
+            bool number = !digits.empty();
+            for (char c : digits)
+                number = number && c >= '0' && c <= '9';
+            const int32_t power =
+                number ? (digits.size() > 4 ? TModelsLimits::kMaxPower + 1 : std::stoi(digits)) : -1;
+            if (!number) {
+                p.AddError("Invalid character \"" + term.Text + "\" at pos " + Pos(term.Pos) + "!", term);
+            } else if (power > TModelsLimits::kMaxPower) {
+                p.AddError("Power " + term.Text + " above " + std::to_string(TModelsLimits::kMaxPower) + " at pos " +
+                               Pos(term.Pos) + "!",
+                           term);
+            } else {
+                poly->Children.Put(power, std::move(coef));
+            }
+        }
+        if (!At(tkAdd) && !At(tkSub))
+            break;
+    }
+    if (paren)
+        Expect(tkSymbolParCl);
+    return poly;
+}
+
+Node TModelsParser::TCompiler::TransferFunction()
+{
+    const TToken head = Cur();
+    const bool z = head.Index == fnZFUN || head.Index == fnCZFUN;
+    Advance();
+    Expect(tkSymbolParOp);
+    const TToken out = Cur();
+    Expect(tkIdentifier);
+    auto lp = std::make_unique<TParserLaplaceNode>(&p, head.Pos, head.Kind, out.Index, out.Text, 0.0,
+                                                   TNodeKind::nkLaplace);
+    lp->Func = static_cast<uint8_t>(head.Index);
+    lp->Children.SetCount(3);
+    if (At(tkSymbolBrackOp)) {
+        Advance();
+        lp->Children.Put(0, Expression());
+        Expect(tkSymbolBrackCl);
+    }
+    Expect(tkDiv);
+    if (At(tkIdentifier)) {
+        lp->Children.Put(1, MakeNode(Cur(), TNodeKind::nkVariable));
+        Advance();
+        if (At(tkSymbolBrackOp)) {
+            Advance();
+            lp->Children.Put(2, Expression());
+            Expect(tkSymbolBrackCl);
+        }
+    } else {
+        Expect(tkIdentifier);
+    }
+    Expect(tkSymbolParCl);
+    if (At(tkSymbolBraceOp))
+        Limits(*lp, true);
+    else
+        lp->Children.SetCount(5);
+    Expect(tkAssign);
+    const char letter = z ? 'Z' : 'S';
+    lp->Polynomials.Add(Polynomial(letter));
+    Expect(tkDiv);
+    lp->Polynomials.Add(Polynomial(letter));
+    if (At(tkSymbolBraceOp))
+        p.AddError("Static limits not allowed for laplace, but { found as pos. " + Pos(Cur().Pos) + "!", Cur());
+    lp->Size = 0;
+    for (int32_t i = 0; i < lp->Polynomials.Count(); ++i)
+        if (const TParserNode* poly = lp->Polynomials.Items(i))
+            lp->Size = std::max(lp->Size, poly->Children.Count());
+    return lp;
+}
+
+Node TModelsParser::TCompiler::DiffEq()
+{
+    const TToken head = Cur();
+    Advance();
+    Node den = Polynomial('D');
+    Expect(tkSymbolPipe);
+    const TToken out = Cur();
+    Expect(tkIdentifier);
+    auto lp = std::make_unique<TParserLaplaceNode>(&p, head.Pos, head.Kind, out.Index, out.Text, 0.0,
+                                                   TNodeKind::nkLaplace);
+    // a(D)·y = x: a transfer function with numerator 1.
+    lp->Func = static_cast<uint8_t>(head.Index == fnDIFFEQ ? fnLAPLACE : fnCLAPLACE);
+    lp->Children.SetCount(3);
+    if (At(tkSymbolBrackOp)) {
+        Advance();
+        lp->Children.Put(0, Expression());
+        Expect(tkSymbolBrackCl);
+    }
+    if (At(tkSymbolBraceOp))
+        Limits(*lp, true);
+    else
+        lp->Children.SetCount(5);
+    Expect(tkAssign);
+    if (At(tkIdentifier)) {
+        lp->Children.Put(1, MakeNode(Cur(), TNodeKind::nkVariable));
+        Advance();
+        if (At(tkSymbolBrackOp)) {
+            Advance();
+            lp->Children.Put(2, Expression());
+            Expect(tkSymbolBrackCl);
+        }
+    } else {
+        Expect(tkIdentifier);
+    }
+    TToken one = head;
+    one.Text = "1";
+    one.Kind = tkNumberDec;
+    Node num = MakeNode(head, TNodeKind::nkPolynomial);
+    num->Name.clear();
+    num->Children.Add(MakeNode(one, TNodeKind::nkNumber, 1.0));
+    lp->Polynomials.Add(std::move(num));
+    lp->Size = std::max(1, den->Children.Count());
+    lp->Polynomials.Add(std::move(den));
+    return lp;
+}
+
+Node TModelsParser::TCompiler::IfStatement()
+{
+    const TToken t = Cur();
+    auto n = std::make_unique<TParserIFNode>(&p, t.Pos, t.Kind, -1, t.Text, 0.0, TNodeKind::nkIF);
+    Advance();
+    n->Children.Put(0, Expression());
+    Expect(tkTHEN);
+    const TTokenKinds stop{tkELSIF, tkELSE, tkENDIF};
+    Statements(n->Children, stop);
+    while (At(tkELSIF)) {
+        Advance();
+        n->SetElsifCount(n->ElsifCount + 1);
+        TParserNodeList& list = *n->ElsifLists.back();
+        list.Put(0, Expression());
+        Expect(tkTHEN);
+        Statements(list, stop);
+    }
+    if (At(tkELSE)) {
+        Advance();
+        Statements(n->ElseList, stop);
+    }
+    Expect(tkENDIF);
+    return n;
+}
+
+Node TModelsParser::TCompiler::ForStatement()
+{
+    const TToken t = Cur();
+    Node n = MakeNode(t, TNodeKind::nkFOR);
+    n->Index = -1;
+    Advance();
+    if (!At(tkIdentifier)) {
+        p.AddError("Variable expected but \"" + Cur().Text + "\" found at pos " + Pos(Cur().Pos) + "!", Cur());
+        return n;
+    }
+    n->Children.Add(MakeNode(Cur(), TNodeKind::nkVariable));
+    Advance();
+    Expect(tkAssign);
+    n->Children.Put(1, Expression());
+    Expect(tkTO);
+    n->Children.Put(2, Expression());
+    n->Children.SetCount(4);
+    if (At(tkBY)) {
+        Advance();
+        n->Children.Put(3, Expression());
+    }
+    Expect(tkDO);
+    Statements(n->Children, {tkENDFOR});
+    Expect(tkENDFOR);
+    return n;
+}
+
+Node TModelsParser::TCompiler::WhileStatement()
+{
+    const TToken t = Cur();
+    Node n = MakeNode(t, TNodeKind::nkWHILE);
+    n->Index = -1;
+    Advance();
+    n->Children.Put(0, Expression());
+    Expect(tkDO);
+    Statements(n->Children, {tkENDWHILE});
+    Expect(tkENDWHILE);
+    return n;
+}
+
+Node TModelsParser::TCompiler::DoStatement()
+{
+    const TToken t = Cur();
+    Node n = MakeNode(t, TNodeKind::nkDO);
+    n->Index = -1;
+    Advance();
+    Statements(n->Children, {tkENDDO});
+    Expect(tkENDDO);
+    return n;
+}
+
+Node TModelsParser::TCompiler::CombineStatement()
+{
+    const TToken t = Cur();
+    auto n = std::make_unique<TParserCombineNode>(&p, t.Pos, t.Kind, -1, std::string(), 0.0, TNodeKind::nkCOMBINE);
+    Advance();
+    if (At(tkITERATE)) {
+        Advance();
+        n->NoIterate = false;
+        if (At(tkSymbolBraceOp)) {
+            Advance();
+            if (At(tkNumberDec)) {
+                const auto k = RoundToInt(Cur().Value);
+                n->Iterations = k && *k >= 0 && *k <= INT32_MAX ? static_cast<int32_t>(*k) : 0;
+                Advance();
+            }
+            Expect(tkSymbolBraceCl);
+        }
+    }
+    Expect(tkAS);
+    n->Name = Cur().Text;
+    Expect(tkIdentifier);
+    Statements(n->Children, {tkENDCOMBINE});
+    Expect(tkENDCOMBINE);
+    return n;
+}
+
+// ---------------------------------------------------------------- expressions
+
+Node TModelsParser::TCompiler::Or()
+{
+    Node left = And();
+    if (!left || !At(tkOR))
+        return left;
+    TGuard guard(*this, Cur().Pos);
+    Node op = MakeNode(Cur(), TNodeKind::nkBinary);
+    Advance();
+    Node right = Or();
+    if (!right)
+        return left;
+    op->Children.Add(std::move(left));
+    op->Children.Add(std::move(right));
+    return op;
+}
+
+Node TModelsParser::TCompiler::And()
+{
+    Node left = Compare();
+    if (!left || !At(tkAND))
+        return left;
+    TGuard guard(*this, Cur().Pos);
+    Node op = MakeNode(Cur(), TNodeKind::nkBinary);
+    Advance();
+    Node right = And();
+    if (!right)
+        return left;
+    op->Children.Add(std::move(left));
+    op->Children.Add(std::move(right));
+    return op;
+}
+
+Node TModelsParser::TCompiler::Compare()
+{
+    Node left = Chain(4);
+    if (!left)
+        return left;
+    switch (Kind()) {
+    case tkEQ:
+    case tkLT:
+    case tkGT:
+    case tkLTE:
+    case tkGTE:
+    case tkNEQ: break;
+    default: return left;
+    }
+    Node op = MakeNode(Cur(), TNodeKind::nkBinary);
+    Advance();
+    Node right = Chain(4);
+    if (!right)
+        return left;
+    op->Children.Add(std::move(left));
+    op->Children.Add(std::move(right));
+    return op;
+}
+
+Node TModelsParser::TCompiler::Chain(int level)
+{
+    auto isOp = [&](TTokenKind k) {
+        if (level == 4)
+            return k == tkAdd || k == tkSub;
+        if (level == 5)
+            return k == tkMul || k == tkDiv;
+        return k == tkPow || k == tkMOD;
+    };
+    auto next = [&]() { return level == 6 ? Unary() : Chain(level + 1); };
+    Node left = next();
+    if (!left)
+        return left;
+    // Each link of a chain nests the tree one level deeper.
+    struct TLinks {
+        int32_t& depth;
+        int32_t n = 0;
+        ~TLinks() { depth -= n; }
+    } links{depth_};
+    while (isOp(Kind())) {
+        ++links.n;
+        if (++depth_ > TModelsLimits::kMaxNesting)
+            TooDeep(Cur().Pos);
+        Node op = MakeNode(Cur(), TNodeKind::nkBinary);
+        Node right;
+        try {
+            Advance();
+            right = next();
+        } catch (const EEndOfScript&) {
+            Unexpected();
+            break;
+        }
+        if (!right)
+            break;
+        op->Children.Add(std::move(left));
+        op->Children.Add(std::move(right));
+        left = std::move(op);
+    }
+    return left;
+}
+
+Node TModelsParser::TCompiler::Unary()
+{
+    if (!At(tkAdd) && !At(tkSub) && !At(tkNOT))
+        return Operand();
+    TGuard guard(*this, Cur().Pos);
+    if (At(tkAdd)) {
+        Advance();
+        return Unary();
+    }
+    if (At(tkSub) || At(tkNOT)) {
+        Node op = MakeNode(Cur(), TNodeKind::nkUnary);
+        Advance();
+        Node operand = Unary();
+        if (!operand)
+            return nullptr;
+        op->Children.Add(std::move(operand));
+        return op;
+    }
+    return Operand();
+}
+
+Node TModelsParser::TCompiler::Variable()
+{
+    const TToken& t = Cur();
+    Node v = MakeNode(t, TNodeKind::nkVariable);
+    v->SetValueCount(t.Count);
+    Advance();
+    if (At(tkSymbolBrackOp)) {
+        TGuard guard(*this, Cur().Pos);
+        Advance();
+        v->Children.Add(Expression());
+        if (At(tkSymbolDotDot)) {
+            Advance();
+            v->Children.SetCount(1);
+            v->Children.Put(1, Expression());
+        }
+        Expect(tkSymbolBrackCl);
+    }
+    return v;
+}
+
+Node TModelsParser::TCompiler::Operand()
+{
+    const TToken& t = Cur();
+    switch (t.Kind) {
+    case tkNumberDec: {
+        Node n = MakeNode(t, TNodeKind::nkNumber, t.Value);
+        n->Index = -1;
+        Advance();
+        return n;
+    }
+    case tkTIMESTEP: {
+        Node n = MakeNode(t, TNodeKind::nkNumber, p.Constants.GetValue(0));
+        n->Index = -1;
+        Advance();
+        return n;
+    }
+    case tkIdentifier:
+    case tkConstVar: return Variable();
+    case tkSymbolParOp: {
+        TGuard guard(*this, t.Pos);
+        Advance();
+        Node e = Expression();
+        Expect(tkSymbolParCl);
+        return e;
+    }
+    case tkSymbolBrackOp: {
+        TGuard guard(*this, t.Pos);
+        Node a = MakeNode(t, TNodeKind::nkArray);
+        a->Index = -1;
+        Advance();
+        while (!At(tkSymbolBrackCl)) {
+            Node e = Expression();
+            if (!e)
+                break;
+            a->Children.Add(std::move(e));
+            if (At(tkSymbolComma))
+                Advance();
+        }
+        Expect(tkSymbolBrackCl);
+        a->SetValueCount(std::max(1, a->Children.Count()));
+        return a;
+    }
+    case tkText: {
+        Node n = MakeNode(t, TNodeKind::nkText);
+        n->Index = -1;
+        Advance();
+        return n;
+    }
+    case tkStdFunc:
+    case tkLclFunc: return Call();
+    case tkForeign: return Foreign();
+    default: Unexpected(); return nullptr;
+    }
+}
+
+void TModelsParser::TCompiler::Arguments(TParserNode& node, bool historyFunction)
+{
+    TGuard guard(*this, Cur().Pos);
+    Expect(tkSymbolParOp);
+    bool first = true;
+    while (!At(tkSymbolParCl)) {
+        Node e;
+        if (first && historyFunction) {
+            if (!At(tkIdentifier)) {
+                p.AddError("Identifier required, " + Cur().Text + " found!", Cur());
+                break;
+            }
+            e = Variable();
+        } else {
+            e = Expression();
+        }
+        first = false;
+        if (!e)
+            break;
+        node.Children.Add(std::move(e));
+        if (At(tkSymbolComma))
+            Advance();
+    }
+    Expect(tkSymbolParCl);
+}
+
+Node TModelsParser::TCompiler::Call()
+{
+    const TToken t = Cur();
+    TNodeKind kind = t.Kind == tkLclFunc ? TNodeKind::nkLocalCall : TNodeKind::nkFunction;
+    if (t.Kind == tkStdFunc && t.Index < 0) {
+        // In the declaration part: a built-in or an earlier local function.
+        if (p.Functions.Find(t.Text) < 0)
+            kind = TNodeKind::nkLocalCall;
+    }
+    Node n = MakeNode(t, kind);
+    Advance();
+    if (t.Text == "RANDOM" && kind == TNodeKind::nkFunction && !At(tkSymbolParOp))
+        return n;
+    const int32_t f = kind == TNodeKind::nkFunction ? (t.Index >= 0 ? t.Index : p.Functions.Find(t.Text)) : -1;
+    Arguments(*n, IsHistoryFunction(f));
+    if (kind == TNodeKind::nkFunction && IsStatementOnly(f)) {
+        p.AddError("Unknown function \"" + t.Text + "\" at pos " + Pos(t.Pos) + "!", t);
+        return nullptr;
+    }
+    return n;
+}
+
+Node TModelsParser::TCompiler::Foreign()
+{
+    const TToken t = Cur();
+    auto n = std::make_unique<TParserForeignNode>(&p, t.Pos, t.Text);
+    Advance();
+    Expect(tkSymbolParOp);
+    std::string library, procedure;
+    if (At(tkText)) {
+        library = Cur().Text;
+        Advance();
+    } else {
+        Expect(tkText);
+    }
+    if (At(tkSymbolComma))
+        Advance();
+    if (At(tkText)) {
+        procedure = Cur().Text;
+        Advance();
+    } else {
+        Expect(tkText);
+    }
+    n->Children.SetCount(4);
+    for (int32_t k = 0; k < 4; ++k) {
+        if (At(tkSymbolComma))
+            Advance();
+        if (At(tkSymbolParCl))
+            break;
+        n->Children.Put(k, (k % 2 == 0 && At(tkIdentifier)) ? Variable() : Expression());
+    }
+    Expect(tkSymbolParCl);
+    n->Library = TForeignLibrary::Load(p.Model.ForeignLibraryFolder(), library);
+    if (!n->Library) {
+        p.AddError("DLL \"" + library + "\" not found!", t);
+    } else {
+        n->Proc = n->Library->Find(procedure);
+        if (!n->Proc)
+            p.AddError("DLL procedure \"" + procedure + "\" not found!", t);
+    }
+    return n;
+}
+
+Node TModelsParser::TCompiler::IntegralOperand()
+{
+    Advance();
+    Expect(tkSymbolParOp);
+    const TToken t = Cur();
+    Expect(tkIdentifier);
+    Node n = MakeNode(t, TNodeKind::nkIntegral);
+    n->TokenKind = tkIntegral;
+    n->Children.SetCount(1);
+    if (At(tkSymbolBrackOp)) {
+        Advance();
+        n->Children.Put(0, Expression());
+        Expect(tkSymbolBrackCl);
+    }
+    Expect(tkSymbolParCl);
+    if (At(tkSymbolBraceOp))
+        Limits(*n, true);
+    return n;
+}
+
+Node TModelsParser::TCompiler::SumOperand()
+{
+    const TToken t = Cur();
+    Node n = MakeNode(t, TNodeKind::nkSum);
+    Advance();
+    Expect(tkSymbolParOp);
+    while (!At(tkSymbolParCl) && !At(tkENDEXEC)) {
+        const int32_t before = p.Cursor;
+        Node coef = Unary();
+        if (!coef)
+            break;
+        Expect(tkSymbolPipe);
+        Node var = At(tkIdentifier) ? Variable() : nullptr;
+        const int32_t k = n->Children.Count();
+        n->Children.Put(k, std::move(coef));
+        n->Children.Put(k + 1, std::move(var));
+        if (p.Cursor == before)
+            break;
+    }
+    Expect(tkSymbolParCl);
+    return n;
+}
+
+Node TModelsParser::TCompiler::DerivpolOperand()
+{
+    const TToken t = Cur();
+    Node n = MakeNode(t, TNodeKind::nkDerivpol);
+    Advance();
+    n->Children.SetCount(2);
+    n->Children.Put(0, Polynomial('D'));
+    Expect(tkSymbolPipe);
+    n->Children.Put(1, Expression());
+    return n;
+}
+
+// ---------------------------------------------------------------- parser
+
+TModelsParser::TModelsParser(TModelOwner& model, std::string text)
+    : Model(model), Text(std::move(text)), Lexer(std::make_unique<TModelsLexer>(*this))
+{
+    DataOffset = model.IsType94() ? 2 : 0;
+}
+
+TModelsParser::~TModelsParser()
+{
+    // Statements first: they may point into the local functions.
+    Statements.Clear();
+    HistDefs.Clear();
+    LocalFunctions.Clear();
+    const std::string s1 = Write1Stream.str(), s2 = Write2Stream.str();
+    if (!s1.empty())
+        std::ofstream("MODELS." + ModelName + ".1", std::ios::binary) << s1;
+    if (!s2.empty())
+        std::ofstream("MODELS." + ModelName + ".2", std::ios::binary) << s2;
+}
+
+void TModelsParser::Compile(double timeStep, double stopTime)
+{
+    TCompiler(*this).Run(timeStep, stopTime);
+}
+
+double TModelsParser::GetDataValue(int32_t k) const
+{
+    if (k > DataOffset)
+        return Model.GetData(k - DataOffset);
+    const double n = Model.NumPhases();
+    if (k == 1)
+        return n * n;
+    const int32_t kind = Model.Type94Kind();
+    return kind == 2 || kind == 3 ? n * (n + 1) / 2 : n * n;
+}
+
+const TToken& TModelsParser::Current() const
+{
+    static const TToken kNone{tkEnd, 0, std::string(), 0, -1, 1};
+    return Cursor >= 0 && Cursor < Lexer->Count() ? Lexer->Token(Cursor) : kNone;
+}
+
+void TModelsParser::Advance()
+{
+    const int32_t left = Current().Pos;
+    ++Cursor;
+    if (Cursor >= Lexer->Count()) {
+        Cursor = Lexer->Count() - 1;
+        throw EEndOfScript("Unexpected end of script at " + std::to_string(left) + " in Model " + ModelName);
+    }
+}
+
+void TModelsParser::Expect(TTokenKind kind)
+{
+    if (Current().Kind == kind) {
+        Advance();
+        return;
+    }
+    AddError("Token " + std::string(TokenKindName(kind)) + " expected, but " + Current().Text + " found as pos. " +
+                 std::to_string(Current().Pos) + "!",
+             Current());
+}
+
+void TModelsParser::AddError(const std::string& text, int32_t pos, int32_t len)
+{
+    Errors.AddObject(text, TErrorInfo{pos, len});
+}
+
+int64_t TModelsParser::HistoryCells() const
+{
+    int64_t n = 0;
+    for (int32_t i = 0; i < Variables.Count; ++i)
+        if (const TRingBuffer* h = Variables.GetHistory(i))
+            n += h->Size;
+    return n;
+}
+
+} // namespace rz::models

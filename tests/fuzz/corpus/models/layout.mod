@@ -1,0 +1,1 @@
+MODEL m INPUT u1, u2 OUTPUT y, w VAR z, y EXEC y := u1 ENDEXEC

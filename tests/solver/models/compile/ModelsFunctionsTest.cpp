@@ -1,0 +1,178 @@
+// The built-in functions: their order, and their values against Python's
+// math module (the expected values below were printed by it).
+#include "solver/models/ModelsFunctions.h"
+#include "solver/models/ModelsParser.h"
+#include "tests/solver/models/compile/ModelTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace models_functions_test {
+
+using namespace rz::models;
+
+struct TCall {
+    const char* Name;
+    std::vector<double> Args;
+    double Want;
+};
+
+double CallBuiltin(const std::string& name, const std::vector<double>& args)
+{
+    TFunctions f;
+    RegisterFunctions(f);
+    // The name SUM finds the statement form; its callback sits at 54.
+    const int32_t i = name == "SUM" ? 54 : f.Find(name);
+    if (i < 0 || !f.Items(i).Callback) {
+        ADD_FAILURE() << name << " has no callback";
+        return 0;
+    }
+    TPlainModelOwner owner;
+    return f.Items(i).Callback(args.data(), static_cast<int32_t>(args.size()) - 1, owner);
+}
+
+TEST(Functions, SixtyThreeEntriesInOrder)
+{
+    TFunctions f;
+    RegisterFunctions(f);
+    ASSERT_EQ(f.Count(), 63);
+    const std::pair<int, const char*> fixed[] = {
+        {0, "RANDOM"}, {1, "HISTDEF"}, {2, "LAPLACE"}, {5, "CZFUN"}, {6, "DELAY"}, {14, "HISTVAL"},
+        {15, "WRITE"}, {18, "FOREIGN"}, {19, "SUM"}, {23, "INTEGRAL"}, {24, "ABS"}, {31, "FACTORIAL"},
+        {38, "SIN"}, {49, "ATANH"}, {50, "ATAN2"}, {51, "BINOM"}, {53, "NORM"}, {54, "SUM"}, {56, "MAX"},
+        {62, "XOR"}};
+    for (const auto& [i, name] : fixed)
+        EXPECT_EQ(f.Items(i).Name, name) << i;
+    for (int i = 0; i < 63; ++i)
+        EXPECT_EQ(f.Items(i).Callback != nullptr, i == 0 || i >= 24) << i;
+    EXPECT_EQ(f.Find("SUM"), 19);
+    EXPECT_EQ(f.Items(53).ArgCount, 10);
+    EXPECT_EQ(f.Items(50).ArgCount, 2);
+}
+
+TEST(Functions, ValuesAgainstPythonMath)
+{
+    const TCall calls[] = {
+        {"ABS", {-2.5}, 2.5},
+        {"SQRT", {2.0}, 1.4142135623730951},
+        {"EXP", {1.5}, 4.4816890703380645},
+        {"LN", {10.0}, 2.302585092994046},
+        {"LOG10", {2.0}, 0.3010299956639812},
+        {"LOG2", {10.0}, 3.321928094887362},
+        {"RECIP", {4.0}, 0.25},
+        {"RECIP", {0.0}, 1.7976931348623157e+308},
+        {"FACTORIAL", {5.0}, 120.0},
+        {"FACTORIAL", {0.0}, 1.0},
+        {"FACTORIAL", {20.0}, 2.43290200817664e+18},
+        {"TRUNC", {-2.7}, -2.0},
+        {"FRACT", {-2.75}, -0.75},
+        {"ROUND", {2.5}, 2.0},
+        {"ROUND", {3.5}, 4.0},
+        {"ROUND", {-2.5}, -2.0},
+        {"ROUND", {2.6}, 3.0},
+        {"SIGN", {-3.0}, -1.0},
+        {"SIGN", {0.0}, 0.0},
+        {"SIGN", {7.0}, 1.0},
+        {"RAD", {90.0}, 1.5707963267948966},
+        {"DEG", {1.0}, 57.29577951308232},
+        {"SIN", {0.7}, 0.644217687237691},
+        {"COS", {0.7}, 0.7648421872844885},
+        {"TAN", {0.7}, 0.8422883804630794},
+        {"ASIN", {0.3}, 0.3046926540153975},
+        {"ACOS", {0.3}, 1.2661036727794992},
+        {"ATAN", {2.0}, 1.1071487177940904},
+        {"SINH", {0.8}, 0.888105982187623},
+        {"SINH", {0.0}, 0.0},
+        {"COSH", {0.8}, 1.3374349463048447},
+        {"COSH", {0.0}, 1.0},
+        {"TANH", {0.8}, 0.6640367702678491},
+        {"ASINH", {1.5}, 1.1947632172871094},
+        {"ACOSH", {2.5}, 1.566799236972411},
+        {"ATANH", {0.5}, 0.5493061443340548},
+        {"ATAN2", {1.0, 0.0}, 1.5707963267948966},
+        {"ATAN2", {0.0, -1.0}, 3.141592653589793},
+        {"ATAN2", {-1.0, -1.0}, -2.356194490192345},
+        {"BINOM", {5.0, 2.0}, 10.0},
+        {"BINOM", {2.0, 5.0}, 0.0},
+        {"BINOM", {10.0, 3.0}, 120.0},
+        {"BINOM", {30.0, 15.0}, 155117520.0},
+        {"BINOM", {5.5, 4.5}, 5.5},
+        {"PERMUT", {5.0, 2.0}, 20.0},
+        {"PERMUT", {10.0, 4.0}, 5040.0},
+        {"NORM", {3.0, 4.0}, 5.0},
+        {"SUM", {1.0, 2.0, 3.5}, 6.5},
+        {"MIN", {3.0, -1.0, 2.0}, -1.0},
+        {"MAX", {3.0, -1.0, 2.0}, 3.0},
+        {"BOOL", {0.1}, 1.0},
+        {"BOOL", {0.0}, 0.0},
+        {"OR", {-1.0, 0.0, 0.5}, 1.0},
+        {"OR", {-1.0, 0.0}, 0.0},
+        {"AND", {1.0, 2.0, -3.0}, 0.0},
+        {"AND", {1.0, 2.0}, 1.0},
+        {"AND", {}, 1.0},
+        {"NOR", {-1.0, 0.0}, 1.0},
+        {"NAND", {}, 0.0},
+        {"NAND", {1.0, 0.0}, 1.0},
+        {"XOR", {1.0, 1.0}, 0.0},
+        {"XOR", {0.0, 2.0, -1.0}, 1.0},
+    };
+    for (const auto& c : calls) {
+        const double got = CallBuiltin(c.Name, c.Args);
+        // The formulas of the hyperbolic inverses may differ from the
+        // library's in the last bits.
+        EXPECT_NEAR(got, c.Want, std::fabs(c.Want) * 4e-16 + 1e-300) << c.Name << "(" << c.Args.size() << " args)";
+    }
+    EXPECT_EQ(CallBuiltin("ATANH", {1.0}), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(CallBuiltin("ATANH", {-1.0}), -std::numeric_limits<double>::infinity());
+    // Values of the recursion as written, whatever the size of the argument.
+    EXPECT_EQ(CallBuiltin("FACTORIAL", {200.0}), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(CallBuiltin("BINOM", {1e6, 3.0}), 1e6 * (1e6 - 1) * (1e6 - 2) / 6);
+}
+
+TEST(Functions, RunTimeErrors)
+{
+    const std::pair<TCall, const char*> cases[] = {
+        {{"FACTORIAL", {2.5}, 0}, "Factorial of negative number"},
+        {{"FACTORIAL", {-1}, 0}, "Factorial of negative number"},
+        {{"FACTORIAL", {std::nan("")}, 0}, "Factorial of negative number"},
+        {{"SQRT", {-1}, 0}, "Root of negative number"},
+        {{"BINOM", {5.5, 2.5}, 0}, "Invalid argument of BINOM"},
+        {{"BINOM", {5, -2}, 0}, "Invalid argument of BINOM"},
+        {{"BINOM", {1e300, 1e299}, 0}, "Invalid argument of BINOM"},
+    };
+    for (const auto& [c, message] : cases) {
+        try {
+            CallBuiltin(c.Name, c.Args);
+            ADD_FAILURE() << c.Name << " raised nothing";
+        } catch (const EParserError& e) {
+            EXPECT_STREQ(e.what(), message) << c.Name;
+        }
+    }
+}
+
+TEST(Functions, RandomDrawsFromTheOwnersGenerator)
+{
+    TPlainModelOwner a, b;
+    TFunctions f;
+    RegisterFunctions(f);
+    const double x = f.Items(0).Callback(nullptr, -1, a);
+    EXPECT_GE(x, 0.0);
+    EXPECT_LT(x, 1.0);
+    EXPECT_EQ(x, f.Items(0).Callback(nullptr, -1, b));  // same seed, same draw
+}
+
+TEST(Functions, CalledFromAModel)
+{
+    modeltests::TCompiled m("MODEL m CONST a {VAL: factorial(5)} b {VAL: max(1, binom(5, 2), -3)}\n"
+                         "c {VAL: random} EXEC ENDEXEC");
+    EXPECT_EQ(m.Messages(), "");
+    EXPECT_EQ(m.Const("A"), 120);
+    EXPECT_EQ(m.Const("B"), 10);
+    EXPECT_GE(m.Const("C"), 0);
+    modeltests::TCompiled bad("MODEL m CONST a {VAL: sqrt(-4)} EXEC ENDEXEC");
+    EXPECT_EQ(bad.Messages(), "1:15 Root of negative number\n");
+}
+
+} // namespace models_functions_test

@@ -1,0 +1,89 @@
+// tools/rz-models check: what a user sees for a good model and for broken
+// and hostile ones.
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace models_tool_test {
+
+std::filesystem::path Tool()
+{
+    return testsupport::binaryDir() / "tools/rz-models/rz-models";
+}
+
+int RunTool(const std::vector<std::string>& args, std::string& out)
+{
+    std::vector<std::string> argv{Tool().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::runCommand(argv, &out, true);
+}
+
+struct TToolCase {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Args;
+    int Status;
+    std::vector<std::string> Shows;  // lines the output holds, FILE for the model's path
+};
+
+TEST(ModelsTool, ChecksModelTexts)
+{
+    const TToolCase cases[] = {
+        {"good",
+         "MODEL sq DATA gain INPUT u OUTPUT y\nTIMESTEP MIN: 2*timestep\nEXEC\n  y := gain*u**2\nENDEXEC\n",
+         {"--dt", "1e-3", "--data", "2.5"},
+         0,
+         {"Model SQ: 0 message(s)", "Model step 0.002 s, every 2 network step(s), 1 sub-step(s)",
+          "    14  GAIN             2.5", "    16  MINSTEP          0.002", "     3  U                0", "Statements: 0 INIT, 1 EXEC",
+          "  assign Y #4\n    binary tkMul *\n      number GAIN = 2.5\n      binary tkPow **\n        variable U #3"}},
+        {"typo",
+         "MODEL m\nVAR x\nEXEC\n  x := sqrt(2\n  y := 1\nENDEXEC\n",
+         {},
+         1,
+         {"FILE:5:3: Unknown identifier Y at position 36\n      y := 1\n      ^"}},
+        {"deep",
+         "MODEL m VAR x\nEXEC\nx := " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\nENDEXEC\n",
+         {},
+         1,
+         {"compilation stopped", "FILE:3:505: Nesting deeper than 500 levels at pos 524!"}},
+        {"binary", std::string("MODEL m\n\x01\x02\xff\xfe\x80", 13), {}, 1,
+         {"FILE:2:1: Invalid character \x01 at pos.9", "compilation stopped"}},
+        {"tooMany", "MODEL m VAR x\nEXEC\n" + std::string(30, '#') + "\nENDEXEC\n", {}, 1,
+         {"FILE: Too many error messages! Compilation of Model now stops."}},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string file = (dir / (std::string(c.Name) + ".mod")).string();
+        testsupport::writeFile(file, c.Text);
+        std::vector<std::string> args{"check", file};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        std::string out;
+        EXPECT_EQ(RunTool(args, out), c.Status) << c.Name << "\n" << out;
+        for (std::string want : c.Shows) {
+            for (std::size_t at; (at = want.find("FILE")) != std::string::npos;)
+                want.replace(at, 4, file);
+            EXPECT_NE(out.find(want), std::string::npos) << c.Name << ": " << want << "\n" << out.substr(0, 3000);
+        }
+    }
+}
+
+TEST(ModelsTool, RefusesBadCommandLines)
+{
+    testsupport::TempDir dir;
+    const std::string file = (dir / "m.mod").string();
+    testsupport::writeFile(file, "MODEL m EXEC ENDEXEC");
+    std::string out;
+    EXPECT_EQ(RunTool({}, out), 2);
+    EXPECT_NE(out.find("usage: rz-models check FILE"), std::string::npos);
+    EXPECT_EQ(RunTool({"check", (dir / "missing.mod").string()}, out), 2);
+    EXPECT_NE(out.find("cannot read"), std::string::npos);
+    EXPECT_EQ(RunTool({"check", file, "--dt", "-1"}, out), 2);
+    EXPECT_EQ(RunTool({"check", file, "--data", "1,x"}, out), 2);
+    EXPECT_NE(out.find("--data needs numbers"), std::string::npos);
+    EXPECT_EQ(RunTool({"check", file, "--tmax"}, out), 2);
+    EXPECT_EQ(RunTool({"check", file}, out), 0) << out;
+}
+
+} // namespace models_tool_test

@@ -1,0 +1,176 @@
+// Compiles one model text as a MODELS element would, without a circuit:
+// prints every message at its line and column with the line itself, then
+// the variable and constant tables and the statements' tree.
+#include "services/ScriptedUiServices.h"
+#include "settings/Settings.h"
+#include "solver/models/ModelsParser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rz::models;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: rz-models check FILE [--dt S] [--tmax S] [--data V,...]\n");
+    return 2;
+}
+
+bool ReadNumber(const std::string& s, double& x)
+{
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+std::string Number(double x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", x);
+    return buf;
+}
+
+// The line of text that holds the message, and a caret under its column.
+void ShowLine(const std::string& text, int32_t line, int32_t col)
+{
+    int32_t at = 1;
+    std::size_t i = 0;
+    while (at < line && i < text.size()) {
+        const char c = text[i++];
+        if (c == '\r' && i < text.size() && text[i] == '\n')
+            ++i;
+        if (c == '\r' || c == '\n')
+            ++at;
+    }
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    std::string shown = text.substr(i, std::min<std::size_t>(end - i, 200));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 && c != '\t')
+            c = '?';
+    std::printf("    %s\n    %s^\n", shown.c_str(), std::string(static_cast<std::size_t>(std::max(col - 1, 0)), ' ').c_str());
+}
+
+void ShowTable(const char* title, const TConstants& t)
+{
+    std::printf("%s (%d):\n", title, t.Count);
+    for (int32_t i = 0; i < t.Count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        std::printf("  %4d  %-16s %s", i, t.Names[k].c_str(), Number(t.Values[k]).c_str());
+        if (t.Low[k] != 0 || t.High[k] != 0)
+            std::printf("  [%d..%d]", t.Low[k], t.High[k]);
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || std::string(argv[1]) != "check")
+        return usage();
+    const std::string file = argv[2];
+    double dt = 1e-6, tmax = 1e-3;
+    TPlainModelOwner owner;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const std::string v = argv[++i];
+        if (a == "--dt") {
+            if (!ReadNumber(v, dt) || !(dt > 0)) {
+                std::fprintf(stderr, "rz-models: --dt needs a positive number, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--tmax") {
+            if (!ReadNumber(v, tmax) || !(tmax >= 0)) {
+                std::fprintf(stderr, "rz-models: --tmax needs a number, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--data") {
+            std::stringstream in(v);
+            std::string item;
+            while (std::getline(in, item, ',')) {
+                double x = 0;
+                if (!ReadNumber(item, x)) {
+                    std::fprintf(stderr, "rz-models: --data needs numbers separated by commas, not \"%s\"\n",
+                                 item.c_str());
+                    return 2;
+                }
+                owner.Data.push_back(x);
+            }
+        } else {
+            return usage();
+        }
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "rz-models: cannot read %s\n", file.c_str());
+        return 2;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+
+    // FOREIGN libraries come from the folder of the user's settings.
+    rz::ScriptedUiServices ui;
+    rz::TSettings settings(ui);
+    rz::LoadAllSettings(settings);
+    owner.ForeignFolder = settings.ForeignLibraryFolder.toStdString();
+    owner.StepFields.SampleDt = dt;
+
+    TModelsParser parser(owner, text);
+    std::string fatal;
+    try {
+        parser.Compile(dt, tmax);
+    } catch (const EParserError& e) {
+        fatal = e.what();
+    }
+    std::printf("Model %s: %d message(s)%s\n", parser.ModelName.empty() ? "?" : parser.ModelName.c_str(),
+                parser.Errors.Count(), fatal.empty() ? "" : ", compilation stopped");
+    // In the order of the text, whichever pass found them.
+    struct TShown {
+        int32_t Line, Col;
+        std::string Text;
+    };
+    std::vector<TShown> shown;
+    for (int i = 0; i < parser.Errors.Count(); ++i) {
+        const auto lc = parser.Errors.Objects(i).PosToLineCol(text);
+        shown.push_back({lc.Line, lc.Col, parser.Errors.Strings(i)});
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const TShown& a, const TShown& b) {
+        return a.Line != b.Line ? a.Line < b.Line : a.Col < b.Col;
+    });
+    for (const TShown& m : shown) {
+        std::printf("%s:%d:%d: %s\n", file.c_str(), m.Line, m.Col, m.Text.c_str());
+        ShowLine(text, m.Line, m.Col);
+    }
+    if (!fatal.empty()) {
+        bool listed = false;
+        for (int i = 0; i < parser.Errors.Count(); ++i)
+            listed = listed || parser.Errors.Strings(i) == fatal;
+        if (!listed)
+            std::printf("%s: %s\n", file.c_str(), fatal.c_str());
+        return 1;
+    }
+    const TModelStep& step = owner.Step();
+    std::printf("Model step %s s, every %d network step(s), %d sub-step(s)\n", Number(step.SampleDt).c_str(),
+                step.Decimation, step.SubSteps);
+    ShowTable("Variables", parser.Variables);
+    ShowTable("Constants", parser.Constants);
+    std::printf("Statements: %d INIT, %d EXEC\n", parser.ExecStart, parser.Statements.Count() - parser.ExecStart);
+    for (int i = 0; i < parser.Statements.Count(); ++i) {
+        std::string tree;
+        if (const TParserNode* n = parser.Statements.Items(i))
+            n->Dump(tree, 1);
+        std::printf("%s%s", i == parser.ExecStart ? "EXEC\n" : i == 0 ? "INIT\n" : "", tree.c_str());
+    }
+    return parser.Errors.Count() == 0 ? 0 : 1;
+}
