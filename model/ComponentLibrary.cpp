@@ -25,6 +25,8 @@ constexpr zip_uint32_t kDeflateLevel = 6;
 // Support files are a few kilobytes; a declared size far beyond anything the
 // program stores is taken for damage rather than allocated.
 constexpr zip_uint64_t kMaxEntrySize = 256u * 1024u * 1024u;
+// Deflate cannot expand its input much more than a thousandfold.
+constexpr zip_uint64_t kMaxDeflateRatio = 1032;
 
 QString fromLatin8(const QByteArray& b)
 {
@@ -166,27 +168,32 @@ QByteArray ZipArchive::data(int index) const
     if (!zf)
         fail(e, QString::fromUtf8(zip_strerror(zip_)));
     // One byte more than declared is asked for, to see data beyond the declared size.
-    // The buffer grows with what the entry really yields: the declared size
-    // is only a limit, so a few damaged bytes cannot claim megabytes.
+    // The entry is unpacked straight into its buffer. The declared size is
+    // only believed as far as the packed bytes could yield it, so a few
+    // damaged bytes cannot claim megabytes; beyond that the buffer grows
+    // with what the entry really yields.
     const zip_uint64_t expect = shrunk ? st.comp_size : st.size;
-    QByteArray buf;
-    char chunk[16384];
+    const zip_uint64_t limit = expect + 1;
+    const zip_uint64_t plausible = st.comp_size * kMaxDeflateRatio + 16384;
+    QByteArray buf(qsizetype(std::min(limit, plausible)), Qt::Uninitialized);
+    zip_uint64_t got = 0;
     QString readError;
-    while (zip_uint64_t(buf.size()) < expect + 1) {
-        const zip_int64_t r =
-            zip_fread(zf, chunk, std::min<zip_uint64_t>(sizeof chunk, expect + 1 - zip_uint64_t(buf.size())));
+    while (got < limit) {
+        if (got == zip_uint64_t(buf.size()))
+            buf.resize(qsizetype(std::min(limit, got * 2)));
+        const zip_int64_t r = zip_fread(zf, buf.data() + got, zip_uint64_t(buf.size()) - got);
         if (r < 0) {
             readError = QString::fromUtf8(zip_file_strerror(zf));
             break;
         }
         if (r == 0)
             break;
-        buf.append(chunk, qsizetype(r));
+        got += zip_uint64_t(r);
     }
     zip_fclose(zf);
     if (!readError.isEmpty())
         fail(e, readError);
-    const auto got = zip_uint64_t(buf.size());
+    buf.truncate(qsizetype(got));
     if (got != expect)
         fail(e, QStringLiteral("holds %1 bytes, declared %2").arg(got).arg(expect));
 
