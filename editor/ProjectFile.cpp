@@ -131,7 +131,7 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
     // A large project's stream is many megabytes: it stays in pieces, which
     // the heap takes back for the objects read from them.
     TPiecesDevice in(index >= 0 ? zip.dataPieces(index) : std::vector<QByteArray>());
-    in.open(QIODevice::ReadOnly);
+    in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // Fewer bytes than magic and version word hold no stream.
     char head[kStreamHeadSize];
     if (in.size() < kStreamHeadSize || in.peek(head, kStreamHeadSize) != kStreamHeadSize) {

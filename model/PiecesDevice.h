@@ -1,7 +1,8 @@
 #pragma once
 // A read-only, seekable device over bytes held in consecutive pieces: a
 // project stream of many megabytes is read through it without first being
-// joined into one block.
+// joined into one block. Open it Unbuffered: the bytes are in memory
+// already.
 #include <QByteArray>
 #include <QIODevice>
 
@@ -26,6 +27,7 @@ private:
     std::vector<QByteArray> pieces_;
     std::vector<qint64> starts_; // offset of each piece
     qint64 size_ = 0;
+    std::size_t current_ = 0; // the piece the last read ended in
 };
 
 } // namespace rz
