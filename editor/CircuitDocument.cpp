@@ -89,8 +89,7 @@ void Relink(TRorazodObject* obj, TRorazodObjectList& list)
 
 void CircuitDocument::MoveObjects(TRorazodObjectList& from, TRorazodObjectList& to, TRorazodCustomList* also)
 {
-    while (from.Count() > 0) {
-        TRorazodObject* o = from.ExtractObject(from.GetItem(0));
+    for (TRorazodObject* o : from.ExtractAll()) {
         to.AddObject(o);
         Relink(o, to);
         if (also)

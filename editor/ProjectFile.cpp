@@ -6,6 +6,7 @@
 #include "services/StreamHelpers.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
+#include "model/PiecesDevice.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -127,23 +128,23 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
     for (int i = 0; i < zip.count() && index < 0; ++i)
         if (extensionOf(zip.name(i)).compare(QStringLiteral(".$$$"), Qt::CaseInsensitive) == 0)
             index = i;
-    QByteArray stream;
-    if (index >= 0)
-        stream = zip.data(index);
+    // A large project's stream is many megabytes: it stays in pieces, which
+    // the heap takes back for the objects read from them.
+    TPiecesDevice in(index >= 0 ? zip.dataPieces(index) : std::vector<QByteArray>());
+    in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // Fewer bytes than magic and version word hold no stream.
-    if (stream.size() < kStreamHeadSize) {
+    char head[kStreamHeadSize];
+    if (in.size() < kStreamHeadSize || in.peek(head, kStreamHeadSize) != kStreamHeadSize) {
         ShowError(ui_, QStringLiteral("Illegal project file format."));
         return false;
     }
-    const uint16_t version = uint16_t(uint8_t(stream[4]) | (uint8_t(stream[5]) << 8));
+    const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
     if (version <= 1280)
         throw EStreamError(QStringLiteral("The project was saved by program version %1.%2; "
                                           "projects of version 5.0 and older cannot be read yet.")
                                .arg(version >> 8)
                                .arg(version & 0xFF)
                                .toStdString());
-    QBuffer in(&stream);
-    in.open(QIODevice::ReadOnly);
     return ReadProjectStream(in, newCir, keepNames);
 }
 

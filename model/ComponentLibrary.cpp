@@ -25,6 +25,8 @@ constexpr zip_uint32_t kDeflateLevel = 6;
 // Support files are a few kilobytes; a declared size far beyond anything the
 // program stores is taken for damage rather than allocated.
 constexpr zip_uint64_t kMaxEntrySize = 256u * 1024u * 1024u;
+// Deflate cannot expand its input much more than a thousandfold.
+constexpr zip_uint64_t kMaxDeflateRatio = 1032;
 
 QString fromLatin8(const QByteArray& b)
 {
@@ -144,7 +146,20 @@ QByteArray ZipArchive::data(int index) const
     const Entry& e = entries_.at(size_t(index));
     if (e.replaced || e.sourceIndex < 0)
         return e.bytes;
+    std::vector<QByteArray> pieces = unpack(e, 0);
+    return pieces.empty() ? QByteArray() : std::move(pieces.front());
+}
 
+std::vector<QByteArray> ZipArchive::dataPieces(int index) const
+{
+    const Entry& e = entries_.at(size_t(index));
+    if (e.replaced || e.sourceIndex < 0)
+        return {e.bytes};
+    return unpack(e, kPieceSize);
+}
+
+std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) const
+{
     const auto idx = zip_uint64_t(e.sourceIndex);
     zip_stat_t st;
     zip_stat_init(&st);
@@ -166,41 +181,65 @@ QByteArray ZipArchive::data(int index) const
     if (!zf)
         fail(e, QString::fromUtf8(zip_strerror(zip_)));
     // One byte more than declared is asked for, to see data beyond the declared size.
-    // The buffer grows with what the entry really yields: the declared size
-    // is only a limit, so a few damaged bytes cannot claim megabytes.
+    // The entry is unpacked straight into its buffers. The declared size is
+    // only believed as far as the packed bytes could yield it, so a few
+    // damaged bytes cannot claim megabytes; beyond that a single buffer
+    // grows with what the entry really yields.
     const zip_uint64_t expect = shrunk ? st.comp_size : st.size;
-    QByteArray buf;
-    char chunk[16384];
+    const zip_uint64_t limit = expect + 1;
+    const zip_uint64_t plausible = st.comp_size * kMaxDeflateRatio + 16384;
+    std::vector<QByteArray> pieces;
+    zip_uint64_t got = 0;
+    zip_uint64_t fill = 0; // bytes in the last piece
     QString readError;
-    while (zip_uint64_t(buf.size()) < expect + 1) {
-        const zip_int64_t r =
-            zip_fread(zf, chunk, std::min<zip_uint64_t>(sizeof chunk, expect + 1 - zip_uint64_t(buf.size())));
+    while (got < limit) {
+        if (pieces.empty() || fill == zip_uint64_t(pieces.back().size())) {
+            if (pieceSize > 0) {
+                pieces.emplace_back(qsizetype(std::min(zip_uint64_t(pieceSize), limit - got)), Qt::Uninitialized);
+                fill = 0;
+            } else if (pieces.empty()) {
+                pieces.emplace_back(qsizetype(std::min(limit, plausible)), Qt::Uninitialized);
+            } else {
+                pieces.back().resize(qsizetype(std::min(limit, got * 2)));
+            }
+        }
+        QByteArray& piece = pieces.back();
+        const zip_int64_t r = zip_fread(zf, piece.data() + fill, zip_uint64_t(piece.size()) - fill);
         if (r < 0) {
             readError = QString::fromUtf8(zip_file_strerror(zf));
             break;
         }
         if (r == 0)
             break;
-        buf.append(chunk, qsizetype(r));
+        got += zip_uint64_t(r);
+        fill += zip_uint64_t(r);
     }
     zip_fclose(zf);
     if (!readError.isEmpty())
         fail(e, readError);
-    const auto got = zip_uint64_t(buf.size());
+    if (!pieces.empty())
+        pieces.back().truncate(qsizetype(fill));
+    if (!pieces.empty() && pieces.back().isEmpty())
+        pieces.pop_back();
     if (got != expect)
         fail(e, QStringLiteral("holds %1 bytes, declared %2").arg(got).arg(expect));
 
     if (shrunk) {
+        QByteArray packed;
+        for (const QByteArray& p : pieces)
+            packed += p;
         try {
-            buf = Unshrink(buf, qint64(st.size));
+            pieces.assign(1, Unshrink(packed, qint64(st.size)));
         } catch (const UnshrinkError& ex) {
             fail(e, QStringLiteral("shrunk data: %1").arg(QString::fromUtf8(ex.what())));
         }
     }
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(buf.constData()), uInt(buf.size()));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (const QByteArray& p : pieces)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(p.constData()), uInt(p.size()));
     if (crc != st.crc)
         fail(e, QStringLiteral("CRC-32 mismatch"));
-    return buf;
+    return pieces;
 }
 
 void ZipArchive::setData(int index, const QByteArray& bytes)

@@ -1,14 +1,17 @@
 #include "model/Icon.h"
+#include "model/FieldBlock.h"
 
 #include "services/IconPalette.h"
 #include "common/Cp1252.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace rz {
 
@@ -125,34 +128,42 @@ void TIconElementList::LoadFromStream(QIODevice& s, uint16_t /*version: same lay
         const uint8_t kind = ReadUInt8(s, "icon element kind");
         if (kind == 1) {
             auto sh = std::make_unique<TIconShape>();
-            sh->Visible = ReadBool(s, "icon shape");
-            sh->Tag = ReadUInt8(s, "icon shape");
-            sh->Kind = ReadUInt8(s, "icon shape");
-            sh->Color = ReadInt32(s, "icon shape");
-            sh->PenStyle = ReadUInt8(s, "icon shape");
-            sh->PenWidth = ReadUInt8(s, "icon shape");
-            sh->BrushColor = ReadInt32(s, "icon shape");
-            sh->BrushStyle = ReadUInt8(s, "icon shape");
-            const int32_t pc = ReadInt32(s, "icon shape point count");
+            // Visible, Tag, Kind, Color, PenStyle, PenWidth, BrushColor,
+            // BrushStyle and the point count.
+            TFieldBlock<18> f(s, 18, "icon shape");
+            sh->Visible = f.Bool();
+            sh->Tag = f.UInt8();
+            sh->Kind = f.UInt8();
+            sh->Color = f.Int32();
+            sh->PenStyle = f.UInt8();
+            sh->PenWidth = f.UInt8();
+            sh->BrushColor = f.Int32();
+            sh->BrushStyle = f.UInt8();
+            const int32_t pc = f.Int32();
             if (pc > 0) {
                 RequireBytes(s, qint64(pc) * 8, "icon shape points");
+                std::vector<uint8_t> raw(size_t(pc) * 8);
+                ReadExact(s, raw.data(), qint64(raw.size()), "icon shape points");
                 sh->Points.resize(size_t(pc));
-                for (QPoint& p : sh->Points) {
-                    const int32_t x = ReadInt32(s, "icon shape point");
-                    p = QPoint(x, ReadInt32(s, "icon shape point"));
+                const uint8_t* p = raw.data();
+                for (QPoint& pt : sh->Points) {
+                    pt = QPoint(qFromLittleEndian<int32_t>(p), qFromLittleEndian<int32_t>(p + 4));
+                    p += 8;
                 }
             }
             items_.push_back(std::move(sh));
         } else {
             auto tx = std::make_unique<TIconText>();
-            tx->Visible = ReadBool(s, "icon text");
-            tx->Tag = ReadUInt8(s, "icon text");
-            tx->PosX = ReadInt32(s, "icon text");
-            tx->PosY = ReadInt32(s, "icon text");
-            tx->FontIdx = ReadUInt8(s, "icon text");
-            tx->FontSize = ReadUInt8(s, "icon text");
-            tx->Color = ReadInt32(s, "icon text");
-            tx->Flags = ReadUInt8(s, "icon text");
+            // Visible, Tag, PosX, PosY, FontIdx, FontSize, Color and Flags.
+            TFieldBlock<17> f(s, 17, "icon text");
+            tx->Visible = f.Bool();
+            tx->Tag = f.UInt8();
+            tx->PosX = f.Int32();
+            tx->PosY = f.Int32();
+            tx->FontIdx = f.UInt8();
+            tx->FontSize = f.UInt8();
+            tx->Color = f.Int32();
+            tx->Flags = f.UInt8();
             tx->Text = ReadWideStr(s);
             items_.push_back(std::move(tx));
         }
@@ -418,16 +429,18 @@ void TRorazodIcon::SaveToStream(QIODevice& s) const
 
 void TRorazodIcon::LoadFromStream(QIODevice& s, uint16_t version)
 {
-    ReadUInt8(s, "icon version");
-    const bool vec = ReadBool(s, "icon form");
+    // Version, form, rectangle and marker point.
+    TFieldBlock<26> f(s, 26, "icon header");
+    f.UInt8();
+    const bool vec = f.Bool();
     IconRect r;
-    r.Left = ReadInt32(s, "icon rectangle");
-    r.Top = ReadInt32(s, "icon rectangle");
-    r.Right = ReadInt32(s, "icon rectangle");
-    r.Bottom = ReadInt32(s, "icon rectangle");
+    r.Left = f.Int32();
+    r.Top = f.Int32();
+    r.Right = f.Int32();
+    r.Bottom = f.Int32();
     BRect = r;
-    ExtPX = ReadInt32(s, "icon marker point");
-    ExtPY = ReadInt32(s, "icon marker point");
+    ExtPX = f.Int32();
+    ExtPY = f.Int32();
     SetVectorMode(vec);
     if (vec) {
         Elements.LoadFromStream(s, version, false);
@@ -678,14 +691,16 @@ void TRorazodImage::SaveToStream(QIODevice& s) const
 void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t version)
 {
     Icon.LoadFromStream(s, version);
-    ScaleIconX = ReadUInt8(s, "icon scale");
-    ScaleIconY = ReadUInt8(s, "icon scale");
-    const int32_t x = ReadInt32(s, "picture offset");
-    PictureOffset = QPoint(x, ReadInt32(s, "picture offset"));
-    PictureWidth = ReadUInt16(s, "picture width");
-    PictureRotate = ReadBool(s, "picture flags");
-    PictureTransparent = ReadBool(s, "picture flags");
-    PictureKind = ReadUInt8(s, "picture kind");
+    // Icon scale, picture offset, width, flags and kind.
+    TFieldBlock<15> f(s, 15, "picture fields");
+    ScaleIconX = f.UInt8();
+    ScaleIconY = f.UInt8();
+    const int32_t x = f.Int32();
+    PictureOffset = QPoint(x, f.Int32());
+    PictureWidth = f.UInt16();
+    PictureRotate = f.Bool();
+    PictureTransparent = f.Bool();
+    PictureKind = f.UInt8();
     ReadPicture(s, PictureKind, Picture);
 }
 

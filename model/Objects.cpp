@@ -440,6 +440,15 @@ TRorazodObject* TRorazodCustomList::ExtractObject(TRorazodObject* obj)
     return obj;
 }
 
+std::vector<TRorazodObject*> TRorazodCustomList::ExtractAll()
+{
+    std::vector<TRorazodObject*> items;
+    items.swap(items_);
+    for (TRorazodObject* o : items)
+        Notify(o, false);
+    return items;
+}
+
 void TRorazodCustomList::RemoveObject(TRorazodObject* obj)
 {
     if (ExtractObject(obj) && owns_)

@@ -209,6 +209,9 @@ public:
     // Removals are notified like additions, so a list that marks its
     // objects can unmark them.
     TRorazodObject* ExtractObject(TRorazodObject* obj);
+    // Removes every object, in list order, without freeing; each removal
+    // is notified as ExtractObject does.
+    std::vector<TRorazodObject*> ExtractAll();
     // Removes, freeing it when the list owns it.
     void RemoveObject(TRorazodObject* obj);
     TRorazodObject* FirstObject() const { return items_.empty() ? nullptr : items_.front(); }

@@ -130,9 +130,12 @@ SparseCore<T>::SparseCore(int32_t dim, int32_t activeDim, int32_t capacity, Spar
     ensureDim(std::max(dim, 0));
     try {
         capacity_ = std::max(capacity, 0);
+        // The pools are only planned here and filled a block at a time: a
+        // factorisation whose pivots all stay on the diagonal never links a
+        // fill, and first touching memory nobody uses costs more than the
+        // rest of the set-up.
         luCapacity_ = clampToInt(int64_t(capacity_) * 20);
-        elements_.resize(static_cast<size_t>(capacity_));
-        lu_.resize(static_cast<size_t>(luCapacity_));
+        elements_.reserve(static_cast<size_t>(capacity_));
     } catch (const std::bad_alloc&) {
         capacity_ = 0;
         luCapacity_ = 0;
@@ -174,13 +177,34 @@ void SparseCore<T>::ensureDim(int32_t n) {
     dim_ = n;
 }
 
+namespace {
+
+// Slots made per growth of a pool.
+constexpr std::size_t kPoolBlock = 4096;
+
+// Makes slot `index` of a pool exist. The pool's planned capacity is
+// reserved whole, so slots never move while it lasts, but slots are made,
+// and their memory touched, a block at a time.
+template <typename E>
+void growPool(std::vector<E>& pool, int32_t index, int32_t capacity) {
+    const auto need = static_cast<std::size_t>(index) + 1;
+    if (need <= pool.size())
+        return;
+    const auto planned = std::max(static_cast<std::size_t>(capacity), need);
+    if (pool.capacity() < planned)
+        pool.reserve(planned);
+    pool.resize(std::min(planned, std::max(need, pool.size() + kPoolBlock)));
+}
+
+} // namespace
+
 template <typename T>
 int32_t SparseCore<T>::allocElement() {
     if (count_ >= capacity_) {
         const int32_t step = std::is_same_v<T, double> ? clampToInt(int64_t(dim_) * 5) : dim_;
         capacity_ = clampToInt(int64_t(capacity_) + std::max(step, kMinGrowth));
-        elements_.resize(static_cast<size_t>(capacity_));
     }
+    growPool(elements_, count_, capacity_);
     return count_++;
 }
 
@@ -191,8 +215,8 @@ int32_t SparseCore<T>::allocFill() {
         if (luLast_ >= luCapacity_) {
             const int32_t step = std::is_same_v<T, double> ? clampToInt(int64_t(dim_) * 20) : dim_;
             luCapacity_ = clampToInt(int64_t(luCapacity_) + std::max(step, kMinGrowth));
-            lu_.resize(static_cast<size_t>(luCapacity_)); // new slots are free
         }
+        growPool(lu_, luLast_, luCapacity_); // new slots are free
         if (lu_[luLast_].Col == -1) {
             luTop_ = std::max(luTop_, luLast_ + 1);
             return luLast_;

@@ -116,6 +116,39 @@ TEST_F(ComponentLibraryTest, ShrunkEntriesDecode)
     EXPECT_EQ(back->data(0), big);
 }
 
+// A large entry read in pieces gives the bytes data() gives, in pieces no
+// larger than the piece size; a shrunk or damaged entry behaves as in data().
+TEST_F(ComponentLibraryTest, EntriesReadInPiecesGiveTheSameBytes)
+{
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * ZipArchive::kPieceSize + 1234; ++i)
+        large += QByteArray::number(i * 7919 % 100003) + ' ';
+    auto a = ZipArchive::createEmpty(qs(dir / "large.zip"));
+    a->setData(a->add("Large.$$$"), large);
+    a->setData(a->add("Small.sup"), sup);
+    a->saveToFile(qs(dir / "large.zip"));
+    auto za = ZipArchive::load(qs(dir / "large.zip"));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<QByteArray> pieces = za->dataPieces(i);
+        QByteArray joined;
+        for (const QByteArray& p : pieces) {
+            EXPECT_LE(p.size(), ZipArchive::kPieceSize);
+            EXPECT_FALSE(p.isEmpty());
+            joined += p;
+        }
+        EXPECT_EQ(joined, i == 0 ? large : sup);
+        EXPECT_EQ(joined, za->data(i));
+    }
+    EXPECT_EQ(za->dataPieces(0).size(), 4u);
+
+    auto shrunk = ZipArchive::load(qs(dir / "fx" / "shrunk.zip"));
+    QByteArray joined;
+    for (const QByteArray& p : shrunk->dataPieces(0))
+        joined += p;
+    EXPECT_EQ(joined, shrunk->data(0));
+}
+
 TEST_F(ComponentLibraryTest, MalformedShrunkDataIsRefused)
 {
     EXPECT_THROW(Unshrink(QByteArray("\xff\xff\xff\xff", 4), 10), UnshrinkError);  // first code not a byte
@@ -150,6 +183,7 @@ TEST_F(ComponentLibraryTest, DamagedEntriesAreRefusedNamingArchiveAndEntry)
         try {
             auto za = ZipArchive::load(qs(dir / name));
             EXPECT_EQ(za->data(2), sup);  // the sound entries still read
+            EXPECT_THROW(za->dataPieces(3), LibraryError);
             za->data(3);
             ADD_FAILURE() << "damaged entry was read";
         } catch (const LibraryError& ex) {

@@ -1,0 +1,56 @@
+#include "model/PiecesDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rz {
+
+TPiecesDevice::TPiecesDevice(std::vector<QByteArray> pieces)
+{
+    for (QByteArray& p : pieces) {
+        if (p.isEmpty())
+            continue;
+        starts_.push_back(size_);
+        size_ += p.size();
+        pieces_.push_back(std::move(p));
+    }
+}
+
+bool TPiecesDevice::seek(qint64 pos)
+{
+    if (pos < 0 || pos > size_)
+        return false;
+    return QIODevice::seek(pos);
+}
+
+qint64 TPiecesDevice::readData(char* data, qint64 maxSize)
+{
+    qint64 at = pos();
+    const qint64 n = std::min(maxSize, size_ - at);
+    if (n <= 0)
+        return 0;
+    // The piece holding `at`: mostly the one the last read ended in, else
+    // the last one starting at or before it.
+    std::size_t k = current_;
+    if (at < starts_[k] || at >= starts_[k] + pieces_[k].size())
+        k = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1);
+    for (qint64 left = n;; ++k) {
+        const qint64 from = at - starts_[k];
+        const qint64 take = std::min(left, pieces_[k].size() - from);
+        std::memcpy(data, pieces_[k].constData() + from, static_cast<std::size_t>(take));
+        data += take;
+        at += take;
+        left -= take;
+        if (left == 0)
+            break;
+    }
+    current_ = k;
+    return n;
+}
+
+qint64 TPiecesDevice::writeData(const char*, qint64)
+{
+    return -1;
+}
+
+} // namespace rz

@@ -1,0 +1,33 @@
+#pragma once
+// A read-only, seekable device over bytes held in consecutive pieces: a
+// project stream of many megabytes is read through it without first being
+// joined into one block. Open it Unbuffered: the bytes are in memory
+// already.
+#include <QByteArray>
+#include <QIODevice>
+
+#include <vector>
+
+namespace rz {
+
+class TPiecesDevice : public QIODevice {
+public:
+    explicit TPiecesDevice(std::vector<QByteArray> pieces);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+    // Positions beyond the end are refused.
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    std::vector<QByteArray> pieces_;
+    std::vector<qint64> starts_; // offset of each piece
+    qint64 size_ = 0;
+    std::size_t current_ = 0; // the piece the last read ended in
+};
+
+} // namespace rz
