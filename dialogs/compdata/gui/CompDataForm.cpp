@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace rz {
 
 namespace {
@@ -26,6 +28,20 @@ namespace {
 const QColor kInherited(0, 255, 0);
 const QColor kInheritedCurrent(255, 0, 255);
 const QColor kUserNamed(255, 0, 0);
+// Marks the cells of an item or node inherited from the group.
+constexpr int kInheritedRole = Qt::UserRole + 1;
+
+// Inherited text is lime, and fuchsia on the highlighted (current) row.
+void markCurrentRow(QTableWidget* grid, int row, int previous)
+{
+    for (const auto& [r, colour] : {std::pair{previous, kInherited}, std::pair{row, kInheritedCurrent}}) {
+        if (r < 0 || r >= grid->rowCount())
+            continue;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QTableWidgetItem* it = grid->item(r, c); it && it->data(kInheritedRole).toBool())
+                it->setForeground(colour);
+    }
+}
 
 QTableWidgetItem* fixedItem(const QString& text)
 {
@@ -229,6 +245,9 @@ void TCompDataForm::buildAttributes()
 
     connect(CapAngleBtn, &QPushButton::clicked, this, [this] { CapAngleBtnClick(); });
     connect(cbHide, &QCheckBox::clicked, this, [this] { HideClick(); });
+    for (QTableWidget* grid : {DataGrid, NodeGrid})
+        connect(grid, &QTableWidget::currentCellChanged, this,
+                [grid](int row, int, int previous, int) { markCurrentRow(grid, row, previous); });
     connect(DataGrid, &QTableWidget::currentCellChanged, this, &TCompDataForm::dataCellChanging);
     connect(NodeGrid, &QTableWidget::currentCellChanged, this, &TCompDataForm::nodeCellChanging);
     connect(NodeGrid, &QTableWidget::cellChanged, this, &TCompDataForm::nodeTextChanged);
@@ -328,6 +347,7 @@ void TCompDataForm::showGrids()
         for (QTableWidgetItem* it : items) {
             if (inherited) {
                 it->setForeground(kInherited);
+                it->setData(kInheritedRole, true);
                 it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             }
         }
@@ -348,6 +368,7 @@ void TCompDataForm::showGrids()
         for (QTableWidgetItem* it : items) {
             if (node && node->Inherited != 0) {
                 it->setForeground(kInherited);
+                it->setData(kInheritedRole, true);
                 it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             } else if (node && node->UserNamed) {
                 it->setForeground(kUserNamed);

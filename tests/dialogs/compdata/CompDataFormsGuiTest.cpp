@@ -111,6 +111,27 @@ TEST(CompDataForms, GridSlotsAndKeysReachTheComponent)
     EXPECT_TRUE(c.ui.messages().first().startsWith(QStringLiteral("Legal range is 0 to ")));
 }
 
+TEST(CompDataForms, InheritedTextIsLimeOffTheHighlightedRow)
+{
+    Circuit c;
+    auto t = MakeTemplate(0, {{"A", 1}, {"B", 2}}, {{"N"}});
+    TRorazodComp* comp = c.AddTemplate(*t, QStringLiteral("PLAIN"));
+    comp->GetData(1)->Inherited = 1;
+    useForms(c, [&](TCompDataForm& f) {
+        const auto colour = [&](int row) { return f.DataGrid->item(row, 2)->foreground().color(); };
+        EXPECT_EQ(f.DataGrid->currentRow(), 1);
+        EXPECT_EQ(colour(0), QColor(0, 255, 0));
+        EXPECT_EQ(f.DataGrid->item(1, 2)->foreground().style(), Qt::NoBrush);
+        // Clicking the inherited row is refused: the highlight stays where it
+        // was, and so does the lime text.
+        f.DataGrid->setCurrentCell(0, 2);
+        EXPECT_EQ(f.DataGrid->currentRow(), 1);
+        EXPECT_EQ(colour(0), QColor(0, 255, 0));
+        return false;
+    });
+    comp->EditData();
+}
+
 TEST(CompDataForms, RefusedValueKeepsTheFormOpenAndCancelChangesNothing)
 {
     Circuit c;
