@@ -466,7 +466,7 @@ void TCircuitRuns::ZodRunDone(int runNo, const QString& deck, const QString& out
     } else {
         host_.SetProgress(100);
         for (int s = 1; s <= total; ++s) {
-            const QString e = QLatin1Char('.') + IntToZeroPadded(s, 3);
+            const QString e = RunNumberExtension(s);
             const QString from = ChangeFileExt(deck, e);
             if (QFileInfo::exists(from))
                 replaceFile(from, ChangeFileExt(listingBase, e + QStringLiteral(".PL4")));

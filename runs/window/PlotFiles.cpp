@@ -67,7 +67,8 @@ double PlotTimeScale(float endValue, float spacing)
     return scale;
 }
 
-bool ReadPL4Bytes(QByteArrayView b, TPL4FileData& data, double& timeScale, int& kind, QString* why)
+bool ReadPL4Bytes(QByteArrayView b, TPL4FileData& data, double& timeScale, int& kind, QString* why,
+                  std::vector<bool>* found)
 {
     timeScale = 1;
     kind = 0;
@@ -117,6 +118,12 @@ bool ReadPL4Bytes(QByteArrayView b, TPL4FileData& data, double& timeScale, int& 
         }
     }
 
+    if (found) {
+        found->assign(size_t(data.CurveCount()), false);
+        for (const int c : map)
+            if (c >= 0)
+                (*found)[size_t(c)] = true;
+    }
     data.SetPointCount(int(points));
     const char* row = b.data() + dataStart;
     for (qsizetype i = 0; i < points; ++i, row += rowSize) {
@@ -129,7 +136,8 @@ bool ReadPL4Bytes(QByteArrayView b, TPL4FileData& data, double& timeScale, int& 
     return true;
 }
 
-bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why)
+bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why,
+                 std::vector<bool>* found)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -138,9 +146,9 @@ bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale,
         return fail(why, QStringLiteral("Unexpected end of file"));
     if (const uchar* mapped = f.map(0, f.size()))
         return ReadPL4Bytes(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()), data, timeScale, kind,
-                            why);
+                            why, found);
     const QByteArray all = f.readAll();
-    return ReadPL4Bytes(all, data, timeScale, kind, why);
+    return ReadPL4Bytes(all, data, timeScale, kind, why, found);
 }
 
 QString ExistingCaseOf(const QString& base, const QString& ext)
@@ -166,8 +174,13 @@ QString PlotFileOf(const QString& resultDir, const QString& deckName, bool usePa
     else if (numSim < 2)
         base = resultDir + deck;
     else
-        base = resultDir + deck + QLatin1Char('.') + IntToZeroPadded(p + 1, 3);
+        base = resultDir + deck + RunNumberExtension(p + 1);
     return ExistingCaseOf(base, QStringLiteral(".PL4"));
+}
+
+QString RunNumberExtension(int n)
+{
+    return QLatin1Char('.') + (n < 1000 ? IntToZeroPadded(n, 3) : QString::number(n));
 }
 
 bool BottomAxisTitle(int kind, double timeScale, QString& title)

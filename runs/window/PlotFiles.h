@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <vector>
+
 namespace rz {
 
 class TPL4FileData;
@@ -21,10 +23,17 @@ double PlotTimeScale(float endValue, float spacing);
 // Reads the curves of `data` from a plot file in memory: each curve of code k
 // takes the k-th variable of its name (names trimmed and compared in upper
 // case); the point count becomes the file's. False, with the reason in why,
-// for a file shorter than its header, names or data say.
-bool ReadPL4Bytes(QByteArrayView bytes, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr);
+// for a file shorter than its header, names or data say. found, when given,
+// tells per curve whether the file holds it.
+bool ReadPL4Bytes(QByteArrayView bytes, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr,
+                  std::vector<bool>* found = nullptr);
 // The same from a file; a missing or empty file gives false.
-bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr);
+bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr,
+                 std::vector<bool>* found = nullptr);
+
+// The extension of run n of the engine's repeated runs: "." and the number,
+// three digits at least.
+QString RunNumberExtension(int n);
 
 // The plot file of run p (0-based) of the deck deckName in resultDir (with
 // its delimiter): the deck's base name with ".PL4" in the result folder, in

@@ -23,7 +23,7 @@ std::vector<TRorazodPlot*> PlotsOf(TRorazodObjectList& root)
 }
 
 // The curves of one run into the series that subscribe to them.
-void FillPlot(TRorazodPlot& plot, const TPL4FileData& data, int run)
+void FillPlot(TRorazodPlot& plot, const TPL4FileData& data, const std::vector<bool>& found, int run)
 {
     const bool gdi = plot.GetGDIPlus();
     plot.SetGDIPlus(false);
@@ -36,6 +36,11 @@ void FillPlot(TRorazodPlot& plot, const TPL4FileData& data, int run)
             if (data.GetCurveCode(c) != s.Number || data.GetCurveName(c).compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             QList<double> x, y;
+            // A curve the file lacks leaves an empty series, not a line of zeros.
+            if (!found[size_t(c)]) {
+                plot.SetSeriesPoints(t - 1, {}, {});
+                continue;
+            }
             x.reserve(data.PointCount());
             y.reserve(data.PointCount());
             for (int i = 0; i < data.PointCount(); ++i) {
@@ -72,6 +77,7 @@ void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::ve
             data.SetRunLoaded(s.Run - 1, true);
         }
     bool anyRead = false;
+    std::vector<bool> found;
     double timeScale = 1;
     int kind = 0;
     if (data.CurveCount() > 0) {
@@ -86,7 +92,7 @@ void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::ve
                 const QString file = PlotFileOf(c.ResultDir, c.DeckName, c.UseParser, numSim, p);
                 double scale = 1;
                 int k = 0;
-                if (!ReadPL4File(file, data, scale, k)) {
+                if (!ReadPL4File(file, data, scale, k, nullptr, &found)) {
                     if (answer == ModalResult::Yes)
                         answer = ShowMessageBox2(ui, QStringLiteral("Error in PL4-file, simulation ") +
                                                          QString::number(p + 1),
@@ -100,7 +106,7 @@ void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::ve
                 timeScale = scale;
                 kind = k;
                 for (TRorazodPlot* plot : plots)
-                    FillPlot(*plot, data, p);
+                    FillPlot(*plot, data, found, p);
             } catch (const std::exception& e) {
                 ShowError(ui, QStringLiteral("Error in managing plots:  ") + QString::fromUtf8(e.what()));
             }
