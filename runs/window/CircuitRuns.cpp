@@ -542,7 +542,9 @@ void TCircuitRuns::finishRuns()
     zodNames_[0] = ExtractFileName(zod_->ListingName());
     if (!aborted && !runStopped_)
         LoadPlotResults(errorFlags_, answer);
-    host_.ShowStatus(QStringLiteral("Finished."));
+    // Stopped runs keep the stop's "Zod finished".
+    if (!runStopped_)
+        host_.ShowStatus(QStringLiteral("Finished."));
     host_.SetActionUpdateDelay(800);
     if (readProbes_)
         host_.Repaint();
