@@ -693,6 +693,7 @@ void TCircuitRuns::RunSolver()
         solver::SolverResultName(PathFromFileName(local8(resultDir())), common::utf16ToCp1252(zodNames_[0].toStdU16String()),
                                  common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
     host_.SetActionUpdateDelay(8000);
+    host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
     solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
