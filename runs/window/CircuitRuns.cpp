@@ -93,7 +93,8 @@ TCircuitRuns::TCircuitRuns(CircuitDocument& doc, QStringList& zodNames, const TS
                            TRunWindowHost& host)
     : ProcessorCount([] { return common::usableCores(); }),
       RandomDeckNumber([] { return int(QRandomGenerator::global()->bounded(99999999)); }), doc_(doc),
-      zodNames_(zodNames), settings_(settings), ui_(ui), host_(host), timer_(std::make_unique<QTimer>())
+      zodNames_(zodNames), settings_(settings), ui_(ui), host_(host), posted_(std::make_unique<QObject>()),
+      timer_(std::make_unique<QTimer>())
 {
     if (zodNames_.isEmpty())
         zodNames_.append(kUnnamedDeck);
@@ -104,7 +105,13 @@ TCircuitRuns::TCircuitRuns(CircuitDocument& doc, QStringList& zodNames, const TS
         },
         settings_, ui_);
     solver_ = std::make_unique<solver::TSolverController>(
-        ui_, [this](const solver::TSolverThread& t) { SolverProgress(t); },
+        ui_,
+        // Called on the run's own thread: only values cross to the UI thread.
+        [target = posted_.get(), this](const solver::TSolverThread& t) {
+            QMetaObject::invokeMethod(
+                target, [this, run = t.RunNo, tenth = t.ProgressTenth.load()] { SolverProgress(run, tenth); },
+                Qt::QueuedConnection);
+        },
         [this](solver::TSolverThread& t) { SolverDone(t); });
     timer_->setInterval(kRunTimerMs);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { ZodTimerTick(); });
@@ -699,10 +706,10 @@ void TCircuitRuns::RunSolver()
     host_.SetActionUpdateDelay(800);
 }
 
-void TCircuitRuns::SolverProgress(const solver::TSolverThread& thread)
+void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
 {
-    if (thread.RunNo == 1)
-        host_.SetProgress(10 * thread.ProgressTenth.load());
+    if (runNo == 1)
+        host_.SetProgress(10 * progressTenth);
     if (host_.CancelRequested()) {
         solver_->StopAll();
         host_.SetRunState(false);

@@ -83,7 +83,8 @@ public:
 
     // --- solver runs ---
     void RunSolver();
-    void SolverProgress(const solver::TSolverThread& thread);
+    // A solver run's progress (0..10), on the UI thread.
+    void SolverProgress(int runNo, int progressTenth);
     void SolverDone(solver::TSolverThread& thread);
 
     // The plot files of the case into the plot objects.
@@ -132,6 +133,9 @@ private:
     const TSettings& settings_;
     UiServices& ui_;
     TRunWindowHost& host_;
+    // Receiver of the solver runs' progress, posted from their threads; it
+    // outlives the solver controller, whose end joins them.
+    std::unique_ptr<QObject> posted_;
     std::unique_ptr<TZodThreadController> zod_;
     std::unique_ptr<solver::TSolverController> solver_;
     std::unique_ptr<QTimer> timer_;
