@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using namespace rz;
@@ -292,6 +294,65 @@ TEST_F(Circuit_window_runs, TheSolverGetsItsHeaderAndResultName)
     EXPECT_FALSE(c.Header.IterateNonlin);
     ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
     EXPECT_EQ(host.Status, "Finished.");
+}
+
+} // namespace
+
+namespace {
+
+class SolverHost : public TRunWindowHost {
+public:
+    void SetRunState(bool) override {}
+    void ShowTextModal(const QString&) override {}
+    void TextEdit(const QString&) override {}
+    bool CancelRequested() override { return false; }
+};
+
+// The solver's plot file of an example read into a plot object: the points
+// are those the post-processor's reader finds in the file.
+TEST(Circuit_window_runs_solver, APlotObjectShowsThePointsOfThePlotFile)
+{
+    TempDir tmp;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    settings.SolverSettings.ShowDebugWindow = false;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(doc.OpenProjectFile(QString::fromStdString((sourceDir() / "examples" / "rlc.qcp").string())));
+    doc.Settings.ResultDir = QString::fromStdString(tmp.path().string()) + u'/';
+    auto* plot = new TRorazodPlot(&doc.RootList);
+    doc.RootList.AddObject(plot);
+    TPL4Subscription s;
+    s.CurveName = "V:N1";
+    s.PlotKey = "4N1";
+    plot->SetSubscription(1, s);
+    QStringList names{"rlc.zod"};
+    SolverHost host;
+    TCircuitRuns runs(doc, names, settings, ui, host);
+    runs.RunSolver();
+    const solver::TSolverController& c = runs.SolverController();
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; })) << ui.messages().join("|").toStdString();
+
+    std::string dump;
+    ASSERT_EQ(runCommand({(binaryDir() / "tools" / "pp-storedump" / "pp-storedump").string(), "--nolog",
+                          (tmp.path() / "rlcI.pl4").string()},
+                         &dump, false),
+              0);
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        int k = 0;
+        double t = 0, y = 0;
+        if (std::sscanf(line.c_str(), "POINT %d T=%lf Y=%lf", &k, &t, &y) == 3)
+            points.emplace_back(t, y);
+    }
+    const TPlotSeries& series = plot->Series()[0];
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(size_t(series.Y.size()), points.size());
+    EXPECT_EQ(plot->ChartSettings().Bottom.Title, "Time [ms]");
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(series.Y[qsizetype(i)], points[i].second) << i;
+        EXPECT_FLOAT_EQ(float(series.X[qsizetype(i)]), float(points[i].first * 1000)) << i;
+    }
 }
 
 } // namespace
