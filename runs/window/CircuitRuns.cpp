@@ -320,7 +320,7 @@ void TCircuitRuns::RunZod()
     const QString chosen = zodNames_[0];
     snapshotFolders();
     if (written) {
-        startEngine(chosen);
+        startEngine(chosen, 0);
         return;
     }
     if (hasProtected_)
@@ -335,10 +335,10 @@ void TCircuitRuns::RunZod()
         zodNames_[0] = chosen;
         return;
     }
-    startEngine(chosen);
+    startEngine(chosen, 0);
 }
 
-void TCircuitRuns::startEngine(const QString& chosen)
+void TCircuitRuns::startEngine(const QString& chosen, int run)
 {
     PrepareOutputReading();
     const int n = doc_.GetRunCount();
@@ -350,7 +350,7 @@ void TCircuitRuns::startEngine(const QString& chosen)
     zod_->Setup(settings_.Zod_Cmd, zodNames_[0], doc_.Header.Tmax, doc_.Header.SysFreq, n, resultDir(), chosen);
     engineRunning_ = true;
     host_.SetRunState(true);
-    zod_->StartRun(0);
+    zod_->StartRun(run);
     if (doc_.GetUseParser() && doc_.Vars.NumSim() > 1) {
         host_.SetActionUpdateDelay(12000);
         while (zodNames_.size() < doc_.Vars.NumSim())
@@ -366,8 +366,7 @@ void TCircuitRuns::RunZodFile(int run)
     hasProtected_ = false;
     runStopped_ = false;
     snapshotFolders();
-    startEngine(zodNames_[0]);
-    Q_UNUSED(run);
+    startEngine(zodNames_[0], run);
 }
 
 void TCircuitRuns::StopZod()

@@ -115,7 +115,7 @@ private:
     bool chooseDeckName();
     bool validateVariables();
     bool writeDeck(const QString& fileName, bool markedOnly, int run);
-    void startEngine(const QString& chosen);
+    void startEngine(const QString& chosen, int run);
     // Every file that appeared in the run's folders since the start.
     void snapshotFolders();
     bool appearedDuringRun(const QString& path) const;
