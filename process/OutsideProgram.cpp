@@ -100,11 +100,17 @@ private:
 } // namespace
 
 bool TOutsideProgram::RunEngineProcess(const QString& command, const QString& fileName, const QString& folder,
-                                       bool wait, bool /*hidden*/, bool engineRun)
+                                       bool wait, bool hidden, bool engineRun)
 {
     const QString file = folder.isEmpty() ? fileName : WithTrailingDelimiter(folder) + ExtractFileName(fileName);
-    const TCommandLine line =
-        BuildCommandLine(command, file, engineRun, EngineModeWord(EngineModeRule::WaitedStart, settings_));
+    return RunEngineProcess(
+        BuildCommandLine(command, file, engineRun, EngineModeWord(EngineModeRule::WaitedStart, settings_)), folder, wait,
+        hidden, engineRun);
+}
+
+bool TOutsideProgram::RunEngineProcess(const TCommandLine& line, const QString& folder, bool wait, bool /*hidden*/,
+                                       bool engineRun)
+{
     const bool capture = line.EngineForm && settings_.CaptureOutput;
 
     // Only what appears in the engine's folder during this run is its

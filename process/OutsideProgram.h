@@ -14,6 +14,7 @@
 namespace rz {
 
 class TSettings;
+struct TCommandLine;
 
 // What a start needs of the main window and the rest of the shell.
 class TProgramStartHost {
@@ -44,6 +45,8 @@ public:
     // have no windows of their own.
     bool RunEngineProcess(const QString& command, const QString& fileName, const QString& folder, bool wait,
                           bool hidden, bool engineRun);
+    // The same for a command line already formed (a user command's).
+    bool RunEngineProcess(const TCommandLine& line, const QString& folder, bool wait, bool hidden, bool engineRun);
 
     // Program (one element) with the words of argument, in the program's
     // folder, without console output; true when it started and ended by

@@ -5,6 +5,8 @@
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
+#include "app/gui/WindowRuns.h"
+#include "runs/window/UserCommands.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
@@ -35,6 +37,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -114,6 +119,7 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
     buildStatusBar();
+    runs_ = new WindowRuns(*this, ui_, settings_, *this);
     wireActions();
     buildSideBar();
 
@@ -876,12 +882,101 @@ void MainWindow::wireActions()
     handle("aWeb", [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(places_.ProgDir + "README.md")); });
     for (int i = 0; i < kRecentFileSlots; ++i)
         connect(action(QStringLiteral("aReload%1").arg(i)), &QAction::triggered, this, [this, i] { reloadRecent(i); });
-    // While the engine runs, the run action stops it.
-    handle("aRunZod", [this] {
-        if (engineRunning_)
-            SetRunState(false);
-    });
+    wireRunActions();
 }
+
+void MainWindow::wireRunActions()
+{
+    for (const char* name : {"aRunZod", "aExecuteZod", "aMakeZodFile", "aMakeNodeNames", "aSolver", "aRunPlot",
+                             "aSaveMetafile", "aPrint", "aPrintSetup"})
+        missing_.remove(QString::fromLatin1(name));
+    using W = CircuitWindow;
+    // While the engine runs, the run action stops the runs of every window.
+    handle("aRunZod", [this] {
+        if (engineRunning_) {
+            runs_->raiseCancel();
+            for (CircuitWindow* w : circuitWindows())
+                if (runs_->of(*w).Running())
+                    runs_->of(*w).StopZod();
+            SetRunState(false);
+            return;
+        }
+        CircuitWindow* w = ActiveCircuit();
+        if (!w)
+            return;
+        SideBarToSettings(*w);
+        runs_->takeCancel();
+        runs_->of(*w).RunZod();
+    });
+    forward("aExecuteZod", true, [this](W& w) {
+        runs_->takeCancel();
+        runs_->of(w).RunZodFile(0);
+    });
+    forward("aMakeZodFile", true, [this](W& w) { runs_->of(w).SaveDeckAs(); });
+    forward("aMakeNodeNames", true, [this](W& w) { runs_->of(w).MakeNodeNames(); });
+    forward("aSolver", true, [this](W& w) {
+        runs_->takeCancel();
+        runs_->of(w).RunSolver();
+    });
+    forward("aRunPlot", false, [this](W& w) { runs_->commandsOf(w).RunPlotProgram(); });
+    for (int i = 0; i < kBatchJobSlots; ++i) {
+        const QString name = QStringLiteral("aCommand%1").arg(i);
+        missing_.remove(name);
+        connect(action(name), &QAction::triggered, this, [this, i] {
+            if (CircuitWindow* w = ActiveCircuit())
+                runs_->commandsOf(*w).RunCommand(i);
+        });
+    }
+    handle("aSaveMetafile", [this] { saveMetafile(); });
+    handle("aPrint", [this] { printCircuit(); });
+    handle("aPrintSetup", [this] { printSetup(); });
+}
+
+void MainWindow::saveMetafile()
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (!w)
+        return;
+    const QString base = QFileInfo(w->fileName()).completeBaseName();
+    QString file = ui_.saveFileName(QStringLiteral("Save Metafile"), withSlash(settings_.ProFileDir) + base + ".svg",
+                                    QStringLiteral("SVG pictures (*.svg)|*.svg|All files|*.*"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".svg");
+    if (!w->SaveMetafile(file))
+        ShowError(ui_, QStringLiteral("Cannot write file ") + file);
+}
+
+void MainWindow::printCircuit()
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (!w)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(pageLayout_);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    w->PrintCircuit(printer);
+}
+
+void MainWindow::printSetup()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(pageLayout_);
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        pageLayout_ = printer.pageLayout();
+}
+
+void MainWindow::SetActionUpdateDelay(int ms) { updateTimer_->setInterval(ms); }
+
+void MainWindow::ShowTextModal(const QString& text) { ShowInformation(ui_, text); }
+
+void MainWindow::TextEdit(const QString& fileName) { ShowInformation(ui_, fileName); }
+
+bool MainWindow::CancelRequested() { return runs_->takeCancel(); }
 
 void MainWindow::openChosenFile()
 {

@@ -9,8 +9,10 @@
 #include "dialogs/compdata/gui/ChartDialog.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
+#include "process/OutsideProgram.h"
 
 #include <QMainWindow>
+#include <QPageLayout>
 #include <QSet>
 
 #include <functional>
@@ -32,8 +34,9 @@ class SelectionMenu;
 class SideBar;
 class TSettings;
 class WindowObjectDialogs;
+class WindowRuns;
 
-class MainWindow : public QMainWindow, public CircuitWindowHost {
+class MainWindow : public QMainWindow, public CircuitWindowHost, public TProgramStartHost {
     Q_OBJECT
 public:
     // Where the program and the user's folders are; empty members take the
@@ -52,8 +55,17 @@ public:
     // The circuit windows in the order they were opened.
     QList<CircuitWindow*> circuitWindows() const;
     void ShowStatus(const QString& text);
-    void SetRunState(bool running);
+    void SetRunState(bool running) override;
     void SetProgress(int percent);
+    // The delay between two rounds of the enabling rules (400 ms normally).
+    void SetActionUpdateDelay(int ms);
+    // --- TProgramStartHost: until the text editor window is in the
+    // program, an information box shows the text or names the file ---
+    void ShowTextModal(const QString& text) override;
+    void TextEdit(const QString& fileName) override;
+    bool CancelRequested() override;
+    // The runs of the circuit windows.
+    WindowRuns& runs() { return *runs_; }
     // Moves an existing file to the front of the recent files and refreshes
     // the five reload actions; the result tells whether the file exists.
     bool UpdateReloadList(const QString& fileName);
@@ -146,6 +158,10 @@ private:
     void tile(bool horizontal);
     void arrangeIcons();
     void showHelpMissing();
+    void wireRunActions();
+    void saveMetafile();
+    void printCircuit();
+    void printSetup();
     void setBarsVisible();
     void zoomBoxChanged(const QString& text);
     void nodeBoxChanged(const QString& text);
@@ -154,6 +170,8 @@ private:
     TSettings& settings_;
     Places places_;
     std::unique_ptr<MainActions> actions_;
+    WindowRuns* runs_ = nullptr;
+    QPageLayout pageLayout_;
     QSet<QString> missing_;
     QMdiArea* mdi_ = nullptr;
     QSplitter* splitter_ = nullptr;

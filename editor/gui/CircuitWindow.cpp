@@ -17,6 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QPainter>
+#include <QPrinter>
+#include <QSvgRenderer>
+#include <QSaveFile>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
@@ -567,6 +573,46 @@ QByteArray CircuitWindow::MakeMetafile(const TRorazodCustomList& list, const Rec
 }
 
 bool CircuitWindow::CopyGraphics() { return canvas_->copyGraphics(windowTitle()); }
+
+bool CircuitWindow::SaveMetafile(const QString& fileName)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    CircuitDocument& doc = document();
+    bool written = false;
+    if (doc.SelectList.Count() == 0)
+        doc.SelectAll(false);
+    if (doc.SelectList.Count() > 0) {
+        const QByteArray svg = MakeMetafile(doc.SelectList, doc.SelectList.FrameRect);
+        QSaveFile f(fileName);
+        written = f.open(QIODevice::WriteOnly) && f.write(svg) == svg.size() && f.commit();
+    }
+    doc.UnselectAll();
+    canvas_->repaintAll();
+    QGuiApplication::restoreOverrideCursor();
+    return written;
+}
+
+bool CircuitWindow::PrintCircuit(QPrinter& printer)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    CircuitDocument& doc = document();
+    if (doc.SelectList.Count() == 0)
+        doc.SelectAll(false);
+    if (doc.SelectList.Count() == 0)
+        return false;
+    const Rect frame = doc.SelectList.FrameRect.Normalized();
+    QSvgRenderer picture(MakeMetafile(doc.SelectList, frame));
+    QPainter p;
+    if (!p.begin(&printer))
+        return false;
+    // One circuit unit a millimetre, from the top left of the page.
+    const double dotsPerMm = printer.resolution() / 25.4;
+    picture.render(&p, QRectF(0, 0, std::max(frame.Width(), 1) * dotsPerMm, std::max(frame.Height(), 1) * dotsPerMm));
+    p.end();
+    canvas_->repaintAll();
+    return true;
+}
 
 // ---------------------------------------------------------------- closing
 

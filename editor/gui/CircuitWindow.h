@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QStringList>
 
+class QPrinter;
+
 namespace rz {
 
 class CircuitWindow;
@@ -133,6 +135,13 @@ public:
     // The picture of a list within r, described by the window's caption.
     QByteArray MakeMetafile(const TRorazodCustomList& list, const Rect& r);
     bool CopyGraphics();
+    // The selection (the whole active level when nothing is selected) as an
+    // SVG picture in fileName; nothing stays selected afterwards. False when
+    // there is nothing to save or the file cannot be written.
+    bool SaveMetafile(const QString& fileName);
+    // The selection (else the whole active level, left selected) on the
+    // printer, one circuit unit a millimetre; false for an empty level.
+    bool PrintCircuit(QPrinter& printer);
 
     // --- closing ---
     // The close question; false keeps the window open.

@@ -165,7 +165,8 @@ TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
     EXPECT_FALSE(f.enabled("aSaveAs"));
     EXPECT_FALSE(f.enabled("aCut"));
     EXPECT_FALSE(f.main->zoomBox()->isEnabled());
-    EXPECT_FALSE(f.enabled("aRunZod"));  // not in the program yet
+    EXPECT_FALSE(f.enabled("aRunZod"));  // no circuit
+    EXPECT_FALSE(f.enabled("aOutput"));
 
     CircuitWindow* w = f.main->NewCircuit();
     auto* t = new TRorazodText(w->document().ActiveList);
@@ -176,8 +177,9 @@ TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
     EXPECT_TRUE(f.enabled("aCut"));
     EXPECT_FALSE(f.enabled("aRotateR"));  // one text, not a component
     EXPECT_TRUE(f.main->zoomBox()->isEnabled());
-    EXPECT_FALSE(f.enabled("aRunZod"));
-    EXPECT_FALSE(f.enabled("aPrint"));
+    EXPECT_TRUE(f.enabled("aRunZod"));
+    EXPECT_TRUE(f.enabled("aPrint"));
+    EXPECT_FALSE(f.enabled("aOutput"));  // not in the program yet
 
     // Order commands go through to the active level and mark it modified.
     auto* t2 = new TRorazodText(w->document().ActiveList);

@@ -1,4 +1,5 @@
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
+#include "dialogs/objects/gui/PlotForm.h"
 
 #include "dialogs/objects/gui/AttachmentFileForm.h"
 #include "dialogs/objects/gui/ConnForm.h"
@@ -69,6 +70,12 @@ bool WindowObjectDialogs::InputGroupData(CircuitDocument& doc)
     // The member's data dialog runs inside the Open Group entry, whose clones
     // already make every copy undoable; an entry of its own would end that one.
     return form.InputGroupData([](TRorazodComp& target) { return target.EditData(); });
+}
+
+bool WindowObjectDialogs::OpenPlot(TRorazodPlot& plot, const QStringList& outputs)
+{
+    TRorazodPlotForm dialog(main_);
+    return dialog.OpenObject(plot, outputs);
 }
 
 void WindowObjectDialogs::EditChart(TRorazodPlot& plot)

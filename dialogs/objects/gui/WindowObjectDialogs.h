@@ -39,6 +39,7 @@ public:
     bool InputTextData(TRorazodText& text) override;
     bool OpenFileObject(TRorazodFile& file) override;
     bool InputGroupData(CircuitDocument& doc) override;
+    bool OpenPlot(TRorazodPlot& plot, const QStringList& outputs) override;
     void EditChart(TRorazodPlot& plot) override;
     void CopyChart(TRorazodPlot& plot, bool bitmap) override;
     void SideBarToSettings() override;

@@ -1,0 +1,104 @@
+#include "app/gui/WindowRuns.h"
+
+#include "app/gui/MainWindow.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "editor/gui/CircuitWindow.h"
+#include "runs/window/UserCommands.h"
+#include "settings/Settings.h"
+#include "solver/SolverController.h"
+#include "solver/gui/SolverForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace rz {
+
+namespace {
+
+// Reports of one window's runs: the main window's status, progress and run
+// state, the window's record of written files and its repaint.
+class WindowRunHost : public TRunWindowHost {
+public:
+    WindowRunHost(MainWindow& main, CircuitWindow& w, WindowRuns& runs) : main_(main), w_(w), runs_(runs) {}
+
+    void SetRunState(bool running) override { main_.SetRunState(running); }
+    void ShowTextModal(const QString& text) override { main_.ShowTextModal(text); }
+    void TextEdit(const QString& fileName) override { main_.TextEdit(fileName); }
+    bool CancelRequested() override { return runs_.takeCancel(); }
+    void ShowStatus(const QString& text) override { main_.ShowStatus(text); }
+    void SetProgress(int percent) override { main_.SetProgress(percent); }
+    int Progress() const override { return main_.progressBar()->value(); }
+    void SetActionUpdateDelay(int ms) override { main_.SetActionUpdateDelay(ms); }
+    void RecordWrittenFile(const QString& path) override { w_.RecordWrittenFile(path); }
+    void Repaint() override { w_.canvas().repaintAll(); }
+    bool ApplicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
+
+private:
+    MainWindow& main_;
+    CircuitWindow& w_;
+    WindowRuns& runs_;
+};
+
+} // namespace
+
+struct WindowRuns::Entry {
+    Entry(MainWindow& main, CircuitWindow& w, WindowRuns& owner, UiServices& ui, TSettings& settings)
+        : host(main, w, owner), runs(w.document(), w.zodNames(), settings, ui, host),
+          form(new solver::TSolverForm(ui, &main))
+    {
+        solver::ConnectSolverForm(runs.SolverController(), *form);
+    }
+    // The form may go with the main window first.
+    ~Entry() { delete form.data(); }
+    WindowRunHost host;
+    TCircuitRuns runs;
+    QPointer<solver::TSolverForm> form;
+};
+
+WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TProgramStartHost& programsHost)
+    : QObject(&main), main_(main), ui_(ui), settings_(settings), programs_(settings, programsHost)
+{
+    qApp->installEventFilter(this);
+}
+
+WindowRuns::~WindowRuns() { qApp->removeEventFilter(this); }
+
+TCircuitRuns& WindowRuns::of(CircuitWindow& w)
+{
+    auto it = entries_.find(&w);
+    if (it == entries_.end()) {
+        it = entries_.emplace(&w, std::make_unique<Entry>(main_, w, *this, ui_, settings_)).first;
+        connect(&w, &QObject::destroyed, this, [this, p = &w] { entries_.erase(p); });
+    }
+    return it->second->runs;
+}
+
+TUserCommands WindowRuns::commandsOf(CircuitWindow& w) { return TUserCommands(of(w), settings_, ui_, programs_); }
+
+bool WindowRuns::anyRunning() const
+{
+    if (main_.engineRunning())
+        return true;
+    for (const auto& [w, entry] : entries_)
+        if (entry->runs.SolverController().Running > 0)
+            return true;
+    return false;
+}
+
+bool WindowRuns::takeCancel()
+{
+    const bool c = cancel_;
+    cancel_ = false;
+    return c;
+}
+
+bool WindowRuns::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && anyRunning())
+        cancel_ = true;
+    return QObject::eventFilter(watched, e);
+}
+
+} // namespace rz

@@ -1,0 +1,51 @@
+#pragma once
+// The runs of every circuit window, kept for the main window: each window's
+// run steps with the host that reports to the main window and the window,
+// its user commands, and the solver's results window. Escape, while
+// anything runs, raises the cancellation flag the runs read at their next
+// progress report.
+#include "process/OutsideProgram.h"
+#include "runs/window/CircuitRuns.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+namespace rz {
+
+class CircuitWindow;
+class MainWindow;
+class TSettings;
+class TUserCommands;
+class UiServices;
+
+class WindowRuns : public QObject {
+public:
+    WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TProgramStartHost& programsHost);
+    ~WindowRuns() override;
+
+    // The runs of w, made at first use; they go when w goes.
+    TCircuitRuns& of(CircuitWindow& w);
+    TUserCommands commandsOf(CircuitWindow& w);
+    TOutsideProgram& programs() { return programs_; }
+    // The cancellation flag: read once, it is lowered.
+    bool takeCancel();
+    void raiseCancel() { cancel_ = true; }
+    // An engine or solver run of any window is going.
+    bool anyRunning() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    struct Entry;
+    MainWindow& main_;
+    UiServices& ui_;
+    TSettings& settings_;
+    TOutsideProgram programs_;
+    std::map<CircuitWindow*, std::unique_ptr<Entry>> entries_;
+    bool cancel_ = false;
+};
+
+} // namespace rz

@@ -1,0 +1,147 @@
+#include "dialogs/objects/PlotFormLogic.h"
+
+#include "common/Cp1252.h"
+#include "model/Plot.h"
+#include "model/ProjectHeader.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace rz {
+
+namespace {
+
+double number(const QString& text, double fallback)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+int integer(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+
+TPlotAxisEdit axisEdit(const TPlotAxis& a)
+{
+    return {a.Title, QString::number(a.Minimum), QString::number(a.Maximum), a.Visible, a.Automatic};
+}
+
+void storeAxis(TPlotAxis& a, const TPlotAxisEdit& e)
+{
+    a.Title = e.Title;
+    a.Automatic = e.Automatic;
+    if (!e.Automatic) {
+        a.Minimum = number(e.Min, 0);
+        a.Maximum = number(e.Max, 0);
+    }
+    a.Visible = e.Visible;
+}
+
+QString plotKey(const QString& name)
+{
+    const std::string key =
+        CurveNameToPlotKey(common::utf16ToCp1252(name.toUpper().toStdU16String()));
+    return QString::fromStdU16String(common::cp1252ToUtf16(key)).trimmed();
+}
+
+} // namespace
+
+TPlotFormData PlotFormFromObject(const TRorazodPlot& plot)
+{
+    TPlotFormData d;
+    plot.HiddenToControls(d.Hidden, d.HiddenVariable);
+    d.Label = plot.Caption;
+    d.SaveMode = plot.SaveMode;
+    d.Reduced = plot.Reduced;
+    d.GDIPlus = plot.GetGDIPlus();
+    d.XSeries = plot.GetXSeries();
+    for (int i = 1; i <= plot.SubscriptionCount(); ++i) {
+        const TPL4Subscription s = plot.GetSubscription(i);
+        const TPlotSeries& series = plot.Series()[size_t(i - 1)];
+        TPlotFormRow r;
+        r.Name = s.CurveName;
+        r.Number = QString::number(s.Number == 0 ? 1 : s.Number);
+        r.Title = series.Title;
+        r.Run = QString::number(s.Run);
+        r.Scale = QString::number(s.Scale);
+        r.Offset = QString::number(s.Offset);
+        r.Skew = QString::number(s.Skew);
+        r.Color = series.Color;
+        d.Rows.push_back(r);
+    }
+    const TPlotChartSettings& c = plot.ChartSettings();
+    d.Left = axisEdit(c.Left);
+    d.Right = axisEdit(c.Right);
+    d.Bottom = axisEdit(c.Bottom);
+    d.LegendVisible = c.LegendVisible;
+    d.Width = QString::number(plot.Width);
+    d.Height = QString::number(plot.Height);
+    return d;
+}
+
+void SetPlotFormRows(TPlotFormData& d, int n)
+{
+    n = std::clamp(n, 0, kMaxPlotSeries);
+    const size_t old = d.Rows.size();
+    d.Rows.resize(size_t(n));
+    for (size_t i = old; i < d.Rows.size(); ++i)
+        d.Rows[i].Color = ChartSeriesColor(int(i));
+    if (d.XSeries > n)
+        d.XSeries = 0;
+}
+
+void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d)
+{
+    const int n = int(d.Rows.size());
+    plot.SetSubscriptionCount(n);
+    plot.HiddenFromControls(d.Hidden, d.HiddenVariable);
+    plot.Caption = d.Label.trimmed();
+    plot.SaveMode = uint8_t(std::clamp(d.SaveMode, 0, 2));
+    plot.Reduced = d.Reduced;
+    plot.SetGDIPlus(d.GDIPlus);
+    for (int i = 1; i <= n; ++i) {
+        const TPlotFormRow& r = d.Rows[size_t(i - 1)];
+        TPL4Subscription s;
+        s.CurveName = r.Name.trimmed();
+        s.PlotKey = plotKey(s.CurveName);
+        const int occurrence = integer(r.Number, 1);
+        s.Number = uint8_t(occurrence < 1 || occurrence > 255 ? 1 : occurrence);
+        s.Run = integer(r.Run, 1);
+        s.Scale = number(r.Scale, 1);
+        s.Offset = number(r.Offset, 0);
+        s.Skew = number(r.Skew, 0);
+        plot.SetSubscription(i, s);
+        const QString title = r.Title.trimmed();
+        plot.SetSeriesTitle(i - 1, title.isEmpty() ? s.CurveName : title);
+        if (r.Color.isValid())
+            plot.SetSeriesColor(i - 1, r.Color);
+    }
+    TPlotChartSettings c = plot.ChartSettings();
+    storeAxis(c.Left, d.Left);
+    storeAxis(c.Right, d.Right);
+    storeAxis(c.Bottom, d.Bottom);
+    c.LegendVisible = d.LegendVisible;
+    // Another X series: the bottom axis scales itself.
+    if (d.XSeries != plot.GetXSeries())
+        c.Bottom.Automatic = true;
+    if (!(c == plot.ChartSettings()))
+        plot.SetChartSettings(c);
+    plot.Width = integer(d.Width, plot.Width);
+    plot.Height = integer(d.Height, plot.Height);
+    plot.SetXSeries(d.XSeries);
+}
+
+QStringList XSeriesChoices(const TPlotFormData& d)
+{
+    QStringList list{QStringLiteral("Time")};
+    for (const TPlotFormRow& r : d.Rows)
+        list.append(r.Name.trimmed());
+    return list;
+}
+
+} // namespace rz

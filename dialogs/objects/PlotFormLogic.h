@@ -1,0 +1,58 @@
+#pragma once
+// The plot object dialog without its widgets: the rows of the series grid
+// and the chart settings as the dialog shows them (texts as typed), read
+// from a plot object and stored back into it when the dialog ends with OK.
+// The number of series changes only the dialog's rows: the object takes
+// the count at OK, so leaving the dialog otherwise keeps its subscriptions.
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+namespace rz {
+
+class TRorazodPlot;
+
+inline constexpr int kMaxPlotSeries = 26;
+
+struct TPlotFormRow {
+    QString Name;    // the curve name
+    QString Number;  // "#": which occurrence of the name
+    QString Title;   // "Name in legend"
+    QString Run;
+    QString Scale;
+    QString Offset;
+    QString Skew;
+    QColor Color;
+    bool Right = false;
+};
+
+struct TPlotAxisEdit {
+    QString Title, Min, Max;
+    bool Visible = true;
+    bool Automatic = true;
+};
+
+struct TPlotFormData {
+    std::vector<TPlotFormRow> Rows;
+    bool Hidden = false;
+    QString HiddenVariable;
+    QString Label;
+    int SaveMode = 0;
+    bool Reduced = false;
+    bool GDIPlus = true;
+    int XSeries = 0;  // 0 = time
+    TPlotAxisEdit Left, Right, Bottom;
+    bool LegendVisible = true;
+    QString Width, Height;
+};
+
+TPlotFormData PlotFormFromObject(const TRorazodPlot& plot);
+// The dialog's rows grow with empty series or shrink at the end (1..26).
+void SetPlotFormRows(TPlotFormData& d, int n);
+// OK: the count, every row's subscription and title, the settings.
+void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d);
+// "X-values": "Time" and the series names.
+QStringList XSeriesChoices(const TPlotFormData& d);
+
+} // namespace rz

@@ -1,0 +1,747 @@
+#include "runs/window/CircuitRuns.h"
+
+#include "common/Cores.h"
+#include "common/Cp1252.h"
+#include "deck/ZodFile.h"
+#include "editor/CircuitDocument.h"
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
+#include "model/Traversal.h"
+#include "model/components/Model.h"
+#include "process/EngineCommand.h"
+#include "runs/Compile.h"
+#include "runs/ListingReader.h"
+#include "runs/window/PlotFiles.h"
+#include "runs/window/PlotResults.h"
+#include "services/CardFields.h"
+#include "services/MsgBoxes.h"
+#include "services/TextFileHelpers.h"
+#include "settings/Settings.h"
+#include "solver/CircuitRun.h"
+#include "solver/SolverController.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cmath>
+
+namespace rz {
+
+namespace {
+
+constexpr int kRunTimerMs = 1000;
+
+std::string local8(const QString& s) { return QFile::encodeName(s).toStdString(); }
+
+bool removeFile(const QString& path) { return !QFileInfo::exists(path) || QFile::remove(path); }
+
+// Moves from onto to, replacing it.
+void replaceFile(const QString& from, const QString& to)
+{
+    if (!QFileInfo::exists(from))
+        return;
+    QFile::remove(to);
+    QFile::rename(from, to);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The lines of MODELS output put in run order: for n = 1, 2, ... the first
+// line whose text after "KNT" and one more character reads n gives its part
+// before "KNT". Lines that no n picks follow in their own order.
+QByteArray OrderByRun(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    std::vector<bool> used(size_t(lines.size()), false);
+    QList<QByteArray> out;
+    for (qsizetype n = 1; n <= lines.size(); ++n) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const qsizetype k = lines[i].indexOf("KNT");
+            if (used[size_t(i)] || k < 0)
+                continue;
+            bool ok = false;
+            const int v = lines[i].mid(k + 4).trimmed().toInt(&ok);
+            if (ok && v == n) {
+                out.append(lines[i].left(k));
+                used[size_t(i)] = true;
+                break;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!used[size_t(i)])
+            out.append(lines[i]);
+    return out.join("\r\n");
+}
+
+} // namespace
+
+TCircuitRuns::TCircuitRuns(CircuitDocument& doc, QStringList& zodNames, const TSettings& settings, UiServices& ui,
+                           TRunWindowHost& host)
+    : ProcessorCount([] { return common::usableCores(); }),
+      RandomDeckNumber([] { return int(QRandomGenerator::global()->bounded(99999999)); }), doc_(doc),
+      zodNames_(zodNames), settings_(settings), ui_(ui), host_(host), posted_(std::make_unique<QObject>()),
+      timer_(std::make_unique<QTimer>())
+{
+    if (zodNames_.isEmpty())
+        zodNames_.append(kUnnamedDeck);
+    zod_ = std::make_unique<TZodThreadController>(
+        [this](TZodThread& t) { ZodProgress(t); },
+        [this](int n, const QString& deck, const QString& output, const QString& lis) {
+            ZodRunDone(n, deck, output, lis);
+        },
+        settings_, ui_);
+    solver_ = std::make_unique<solver::TSolverController>(
+        ui_,
+        // Called on the run's own thread: only values cross to the UI thread.
+        [target = posted_.get(), this](const solver::TSolverThread& t) {
+            QMetaObject::invokeMethod(
+                target, [this, run = t.RunNo, tenth = t.ProgressTenth.load()] { SolverProgress(run, tenth); },
+                Qt::QueuedConnection);
+        },
+        [this](solver::TSolverThread& t) { SolverDone(t); });
+    timer_->setInterval(kRunTimerMs);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { ZodTimerTick(); });
+}
+
+TCircuitRuns::~TCircuitRuns() = default;
+
+QString TCircuitRuns::resultDir() const { return doc_.ResultDir(); }
+
+int TCircuitRuns::numSim() const { return std::max(1, doc_.Vars.NumSim()); }
+
+bool TCircuitRuns::HasVisibleProtected() const
+{
+    TCompScan scan(doc_.RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (!c->IsHidden() && c->IsProtected())
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- decks
+
+bool TCircuitRuns::validateVariables()
+{
+    if (doc_.Vars.Count() > 0 && !doc_.Vars.IsEvaluated()) {
+        if (VariablesEditor* memo = host_.VariablesMemo()) {
+            bool modified = false;
+            if (!doc_.Vars.ValidateScript(*memo, true, modified))
+                return false;
+            if (modified)
+                doc_.SetModified(true);
+        }
+    }
+    TCompScan scan(doc_.RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (!c->IsHidden())
+            c->UpdateVarRefs(0);
+    return true;
+}
+
+bool TCircuitRuns::writeDeck(const QString& fileName, bool markedOnly, int run)
+{
+    TZodFile zod(doc_);
+    zod.SetULMFMAvail(settings_.ULMFMAvail);
+    if (PrepareWriter)
+        PrepareWriter(zod);
+    return zod.WriteZodFile(fileName, markedOnly, markedOnly, run);
+}
+
+bool TCircuitRuns::CompileAndWriteDeck(bool write, bool markedOnly, const QString& fileName)
+{
+    host_.ShowStatus(QStringLiteral("Compile..."));
+    bool result = false;
+    [&] {
+        TCompiler compiler(doc_);
+        int counter = 0;
+        if (!compiler.CompileCircuit(doc_.RootList, counter, true, counter)) {
+            ShowError(ui_, QStringLiteral("Unable to compile circuit"));
+            return;
+        }
+        if (!write) {
+            result = true;
+            return;
+        }
+        if (!validateVariables())
+            return;
+        if (!FolderWritable(PathFromFileName(local8(ExtractFilePath(fileName))))) {
+            ShowError(ui_, fileName + QStringLiteral(" is not writeable, process terminated"));
+            return;
+        }
+        if (!writeDeck(fileName, markedOnly, 0)) {
+            ShowError(ui_, QStringLiteral("Unable to create Zod file"));
+            return;
+        }
+        result = true;
+    }();
+    host_.ShowStatus(QString());
+    return result;
+}
+
+bool TCircuitRuns::chooseDeckName()
+{
+    const QString chosen = ui_.saveFileName(QStringLiteral("Save Zod As"), resultDir() + zodNames_[0],
+                                            QStringLiteral("Zod files (*.zod)|*.zod|All files|*.*"));
+    if (chosen.isEmpty())
+        return false;
+    QString path = chosen;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".zod");
+    if (ExtractFileName(path).compare(kUnnamedDeck, Qt::CaseInsensitive) == 0) {
+        ShowError(ui_, QStringLiteral("Not legal file name ") + path);
+        return false;
+    }
+    doc_.Settings.ResultDir = WithTrailingDelimiter(QFileInfo(path).absolutePath());
+    zodNames_[0] = ExtractFileName(path);
+    return true;
+}
+
+bool TCircuitRuns::SaveDeckAs()
+{
+    if (!chooseDeckName())
+        return false;
+    if (HasVisibleProtected()) {
+        ShowInformation2(ui_, QStringLiteral("Can't make Zod-file since circuit contains protected elements"),
+                         QStringLiteral("Simulate the circuit via the run Zod command"));
+        // Nothing was written.
+        return false;
+    }
+    const bool ok = CompileAndWriteDeck(true, false, resultDir() + zodNames_[0]);
+    if (ok)
+        record(resultDir() + zodNames_[0]);
+    return ok;
+}
+
+bool TCircuitRuns::SyncLCCTemplates()
+{
+    // The templates: line/cable components of kind 37 marked as templates.
+    // None carries that mark yet, so every kind-53 component asks for one.
+    const QStringList templates;
+    TCompScan scan(doc_.RootList);
+    while (TRorazodComp* c = scan.Next()) {
+        if (c->IsHidden() || c->Kind != 53 || c->Class() != ObjClass::LCC)
+            continue;
+        if (templates.contains(c->Id, Qt::CaseInsensitive))
+            continue;
+        const ModalResult r =
+            ShowMessageBox2(ui_, QStringLiteral("Template name does not exist!"), QStringLiteral("Choose new template?"),
+                            DlgType::Warning, mbYes | mbCancel | mbIgnore);
+        if (r == ModalResult::Cancel)
+            return false;
+        if (r == ModalResult::Ignore)
+            continue;
+        ModalResult answer = ModalResult::None;
+        const int i = ChooseFromList(ui_, QStringLiteral("Template selection"), QStringLiteral("Template"), templates,
+                                     answer);
+        if (i < 0 || i >= templates.size())
+            return false;
+        c->Id = templates[i];
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- engine runs
+
+void TCircuitRuns::snapshotFolders()
+{
+    before_.clear();
+    const QString dir = resultDir();
+    for (const QString& name : filesIn(dir))
+        before_.insert(dir + name);
+    for (int k = 1; k < numSim(); ++k) {
+        const QString sub = dir + QString::number(k) + QLatin1Char('/');
+        for (const QString& name : filesIn(sub))
+            before_.insert(sub + name);
+    }
+}
+
+bool TCircuitRuns::appearedDuringRun(const QString& path) const { return before_.count(path) == 0; }
+
+void TCircuitRuns::deleteAppeared(const QString& folder, const QStringList& masks)
+{
+    for (const QString& name : filesIn(folder)) {
+        const QString path = folder + name;
+        if (!appearedDuringRun(path))
+            continue;
+        for (const QString& mask : masks)
+            if (MatchesMask(local8(name), local8(mask))) {
+                QFile::remove(path);
+                break;
+            }
+    }
+}
+
+void TCircuitRuns::record(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        host_.RecordWrittenFile(path);
+}
+
+void TCircuitRuns::recordAppeared()
+{
+    const QString dir = resultDir();
+    for (int k = 0; k < numSim(); ++k) {
+        const QString folder = k == 0 ? dir : dir + QString::number(k) + QLatin1Char('/');
+        for (const QString& name : filesIn(folder))
+            if (appearedDuringRun(folder + name))
+                host_.RecordWrittenFile(folder + name);
+    }
+}
+
+void TCircuitRuns::RunZod()
+{
+    runMessages_.clear();
+    if (!SyncLCCTemplates())
+        return;
+    hasProtected_ = HasVisibleProtected();
+    runStopped_ = false;
+    // A protected circuit needs a name before its deck is written under a
+    // random one; the deck goes nowhere under the unnamed deck's name.
+    bool written = false;
+    if (zodNames_[0] == kUnnamedDeck) {
+        if (hasProtected_ ? !chooseDeckName() : !SaveDeckAs())
+            return;
+        written = !hasProtected_;
+    }
+    const QString chosen = zodNames_[0];
+    snapshotFolders();
+    if (written) {
+        startEngine(chosen, 0);
+        return;
+    }
+    if (hasProtected_)
+        zodNames_[0] = QString::number(RandomDeckNumber()) + QStringLiteral(".zod");
+    if (!CompileAndWriteDeck(true, false, resultDir() + zodNames_[0])) {
+        if (hasProtected_) {
+            if (QFileInfo::exists(resultDir() + zodNames_[0]))
+                ScrubProtectedDeck(resultDir() + zodNames_[0]);
+            DeleteModelFiles(settings_.DelTempZod, 0);
+            QFile::remove(resultDir() + zodNames_[0]);
+        }
+        zodNames_[0] = chosen;
+        return;
+    }
+    startEngine(chosen, 0);
+}
+
+void TCircuitRuns::startEngine(const QString& chosen, int run)
+{
+    PrepareOutputReading();
+    const int n = doc_.GetRunCount();
+    errorFlags_.assign(size_t(std::max(n, numSim())), false);
+    cleaned_.clear();
+    failedRuns_ = 0;
+    stopStarting_ = false;
+    finished_ = false;
+    zod_->Setup(settings_.Zod_Cmd, zodNames_[0], doc_.Header.Tmax, doc_.Header.SysFreq, n, resultDir(), chosen);
+    engineRunning_ = true;
+    host_.SetRunState(true);
+    zod_->StartRun(run);
+    if (doc_.GetUseParser() && doc_.Vars.NumSim() > 1) {
+        host_.SetActionUpdateDelay(12000);
+        while (zodNames_.size() < doc_.Vars.NumSim())
+            zodNames_.append(QString());
+        host_.SetProgress(0);
+        host_.ShowStatus(QStringLiteral("Multiple run ") + QString::number(doc_.Vars.NumSim()));
+        timer_->start();
+    }
+}
+
+void TCircuitRuns::RunZodFile(int run)
+{
+    hasProtected_ = false;
+    runStopped_ = false;
+    snapshotFolders();
+    startEngine(zodNames_[0], run);
+}
+
+void TCircuitRuns::StopZod()
+{
+    timer_->stop();
+    stopStarting_ = true;
+    zod_->StopAll();
+    host_.SetProgress(0);
+    host_.ShowStatus(QStringLiteral("Zod finished"));
+    runStopped_ = true;
+}
+
+void TCircuitRuns::deckFailed(int run, const QString& why)
+{
+    timer_->stop();
+    stopStarting_ = true;
+    ++failedRuns_;
+    if (size_t(run) < errorFlags_.size())
+        errorFlags_[size_t(run)] = true;
+    runMessages_.append(why);
+    if (zod_->Running() == 0)
+        finishRuns();
+}
+
+bool TCircuitRuns::allEnded() const
+{
+    const int ended = zod_->Finished() + failedRuns_;
+    if (!doc_.GetUseParser())
+        return true;
+    if (ended >= doc_.Vars.NumSim())
+        return true;
+    return stopStarting_ && zod_->Running() == 0;
+}
+
+void TCircuitRuns::ZodTimerTick()
+{
+    const int limit = std::max(1, settings_.ProcessPerCore) * std::max(1, ProcessorCount());
+    const int total = doc_.Vars.NumSim();
+    while (!stopStarting_ && zod_->Running() < limit && zod_->LastStarted() + 1 < total) {
+        const int k = zod_->LastStarted() + 1;
+        if (doc_.GetUseParser())
+            doc_.Vars.Evaluate(k + 1, true, -1, -1);
+        QString folder = resultDir() + QString::number(k);
+        if (!CreateFolderPath(local8(folder))) {
+            ShowError(ui_, folder + QStringLiteral(" is not writeable, process terminated"));
+            zod_->StopAll();
+            deckFailed(k, folder + QStringLiteral(" is not writeable, process terminated"));
+            return;
+        }
+        folder = WithTrailingDelimiter(folder);
+        if (zodNames_.size() <= k)
+            zodNames_.append(QString());
+        zodNames_[k] = ChangeFileExt(zodNames_[0], QStringLiteral(".zod"));
+        timer_->stop();
+        if (!FolderWritable(PathFromFileName(local8(folder))) || !writeDeck(folder + zodNames_[k], false, k)) {
+            if (hasProtected_) {
+                if (QFileInfo::exists(folder + zodNames_[k]))
+                    ScrubProtectedDeck(folder + zodNames_[k]);
+                DeleteModelFiles(settings_.DelTempZod, k);
+            }
+            deckFailed(k, QStringLiteral("Unable to create Zod file, run ") + QString::number(k + 1));
+            return;
+        }
+        zod_->StartRun(k);
+    }
+    if (!stopStarting_ && zod_->LastStarted() < total - 1)
+        timer_->start();
+}
+
+void TCircuitRuns::cleanUpProtected(int run, const QString& deck)
+{
+    if (!hasProtected_ || cleaned_.count(run))
+        return;
+    if (DeleteModelFiles(settings_.DelTempZod, run) && ScrubProtectedDeck(deck))
+        cleaned_.insert(run);
+}
+
+void TCircuitRuns::ZodProgress(TZodThread& thread)
+{
+    if (thread.RunNo == 0 && settings_.ProgressZod)
+        host_.SetProgress(thread.Progress);
+    cleanUpProtected(thread.RunNo, thread.DeckFile);
+    thread.Cleaned = cleaned_.count(thread.RunNo) != 0;
+    if (host_.CancelRequested()) {
+        zod_->StopAll();
+        timer_->stop();
+        stopStarting_ = true;
+        runStopped_ = true;
+        engineRunning_ = false;
+        host_.SetRunState(false);
+        host_.ShowStatus(QStringLiteral("Interrupted"));
+        host_.SetActionUpdateDelay(800);
+    }
+}
+
+void TCircuitRuns::ZodRunDone(int runNo, const QString& deck, const QString& output, const QString& listingBase)
+{
+    const int n = zod_->Finished() + failedRuns_;
+    const int total = numSim();
+    if (doc_.GetUseParser()) {
+        host_.ShowStatus(QStringLiteral("Solved ") + QString::number(n));
+        host_.SetProgress(int(std::nearbyint(n * 100.0 / total)));
+    } else {
+        host_.SetProgress(100);
+        for (int s = 1; s <= total; ++s) {
+            const QString e = RunNumberExtension(s);
+            const QString from = ChangeFileExt(deck, e);
+            if (QFileInfo::exists(from))
+                replaceFile(from, ChangeFileExt(listingBase, e + QStringLiteral(".PL4")));
+        }
+    }
+    if (hasProtected_) {
+        // A run that ended before its first report is cleaned up here: the
+        // deck must not keep the protected parts under the chosen name.
+        cleanUpProtected(runNo, deck);
+        if (cleaned_.count(runNo)) {
+            replaceFile(deck, listingBase);
+            for (const char* ext : {".lis", ".pl4"}) {
+                const QString from = ExistingCaseOf(ChangeFileExt(deck, QString()), QLatin1String(ext));
+                replaceFile(from, ChangeFileExt(listingBase, QLatin1String(ext)));
+            }
+        } else {
+            QFile::remove(deck);
+        }
+    }
+    if (host_.Progress() == 100 && host_.ApplicationActive())
+        host_.SetProgress(0);
+    if (allEnded())
+        finishRuns();
+    if (settings_.CaptureOutput)
+        host_.ShowTextModal(output);
+}
+
+void TCircuitRuns::finishRuns()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    timer_->stop();
+    engineRunning_ = false;
+    host_.SetRunState(false);
+    const int count = doc_.GetRunCount();
+    if (errorFlags_.size() < size_t(count))
+        errorFlags_.resize(size_t(count), false);
+    ModalResult answer = ModalResult::Yes;
+    bool aborted = false;
+    const bool autoError = doc_.Header.AutoError;
+    if (autoError || readProbes_ || readOutputs_) {
+        if (readProbes_)
+            ClearSteadyStateResults(doc_.RootList);
+        for (int s = 0; s < count && !runStopped_ && !aborted; ++s) {
+            // A run that never started, or whose deck failed, has no listing.
+            if (s > zod_->LastStarted() || errorFlags_[size_t(s)])
+                continue;
+            try {
+                if (zod_->ReadLisFile(doc_.RootList, runMessages_, s, doc_.Header.AutoErrorCode,
+                                      readProbes_ || autoError, readOutputs_)) {
+                    errorFlags_[size_t(s)] = true;
+                    if (s == 0)
+                        host_.ShowTextModal(runMessages_.join(QLatin1Char('\n')));
+                }
+            } catch (const ELisError& e) {
+                errorFlags_[size_t(s)] = true;
+                runMessages_.append(QStringLiteral("Error in LIS-file, run ") + QString::number(s + 1) +
+                                    QStringLiteral(". ") + e.Message());
+                if (s < count - 1) {
+                    if (answer == ModalResult::Yes) {
+                        answer = ShowMessageBox3(ui_, QStringLiteral("Error in LIS-file."), e.Message(),
+                                                 QStringLiteral("Continue to show errors?"), DlgType::Error,
+                                                 mbYes | mbNo | mbAbort);
+                        aborted = answer == ModalResult::Abort;
+                    }
+                } else {
+                    ShowError2(ui_, QStringLiteral("Error in LIS-file."), e.Message());
+                }
+            }
+        }
+    }
+    zodNames_[0] = ExtractFileName(zod_->ListingName());
+    if (!aborted && !runStopped_)
+        LoadPlotResults(errorFlags_, answer);
+    // Stopped runs keep the stop's "Zod finished".
+    if (!runStopped_)
+        host_.ShowStatus(QStringLiteral("Finished."));
+    host_.SetActionUpdateDelay(800);
+    if (readProbes_)
+        host_.Repaint();
+    const QString log = resultDir() + ChangeFileExt(zodNames_[0], QStringLiteral(".log"));
+    {
+        QFile f(log);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            for (const QString& line : runMessages_)
+                f.write(QByteArray::fromStdString(common::utf16ToCp1252(line.toStdU16String())) + "\r\n");
+        }
+    }
+    if (settings_.DelTempDumFile) {
+        const QStringList masks{QStringLiteral("*.tmp"), QStringLiteral("dum*.bin")};
+        deleteAppeared(resultDir(), masks);
+        for (int s = 1; s < numSim(); ++s)
+            deleteAppeared(resultDir() + QString::number(s) + QLatin1Char('/'), masks);
+    }
+    recordAppeared();
+}
+
+void TCircuitRuns::PrepareOutputReading()
+{
+    const TLisFlags flags = ListingFlagsOf(doc_.RootList);
+    readProbes_ = flags.Scan;
+    readOutputs_ = flags.Blocks;
+    ClearSteadyStateResults(doc_.RootList);
+    ClearWriterTexts(doc_.RootList);
+}
+
+bool TCircuitRuns::ScrubProtectedDeck(const QString& fileName)
+{
+    QByteArray all;
+    {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ShowError(ui_, QStringLiteral("Can't open ") + fileName);
+            return false;
+        }
+        all = f.readAll();
+    }
+    QFile::remove(fileName);
+    QList<QByteArray> lines = all.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains("$LISTOFF")) {
+            out.append(lines[i]);
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < lines.size() && !lines[j].contains("$LISTON"))
+            ++j;
+        if (j < lines.size())
+            out.append("C PROTECTED ELEMENT REMOVED");
+        i = j;
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowError(ui_, QStringLiteral("Can't write ") + fileName);
+        return false;
+    }
+    QByteArray text;
+    for (const QByteArray& l : out)
+        text += l + "\r\n";
+    if (f.write(text) != text.size()) {
+        ShowError(ui_, QStringLiteral("Can't write ") + fileName);
+        return false;
+    }
+    return true;
+}
+
+bool TCircuitRuns::DeleteModelFiles(bool all, int run)
+{
+    try {
+        const QString d = run == 0 ? resultDir() : resultDir() + QString::number(run) + QLatin1Char('/');
+        const QString lccPrefix = settings_.LCCPrefix.trimmed();
+        const QString uspPrefix = settings_.USPPrefix.trimmed();
+        TCompScan scan(doc_.RootList);
+        while (TRorazodComp* c = scan.Next()) {
+            const bool prot = c->IsProtected() && !c->IsHidden();
+            if (!all && !prot)
+                continue;
+            QString b = QFileInfo(c->Id).completeBaseName();
+            if (run > 0)
+                b += QString::number(run);
+            switch (c->Class()) {
+            case ObjClass::LCC:
+                if (c->IsProtected())
+                    removeFile(d + lccPrefix + b + QStringLiteral(".lib"));
+                if (!lccPrefix.isEmpty())
+                    removeFile(d + b + QStringLiteral(".lib"));
+                for (const char* ext : {".gnu", ".lis", ".pch"})
+                    removeFile(d + b + QLatin1String(ext));
+                break;
+            case ObjClass::USP:
+                if (c->IsProtected())
+                    removeFile(d + uspPrefix + b + QStringLiteral(".lib"));
+                break;
+            case ObjClass::BCTRAN:
+                for (const char* ext : {".pch", ".lis"})
+                    removeFile(d + b + QLatin1String(ext));
+                break;
+            default: break;
+            }
+        }
+        // Only scratch files of this run: older ones of the same masks may
+        // be the user's.
+        if (all)
+            deleteAppeared(d, {QStringLiteral("*.bin"), QStringLiteral("*.dbg")});
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void TCircuitRuns::LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer)
+{
+    const TPlotCase c{resultDir(), zodNames_[0], doc_.GetUseParser(), numSim(), doc_.Header.Tmax};
+    rz::LoadPlotResults(doc_.RootList, c, errorFlags, answer, ui_, [this](const QString& s) { host_.ShowStatus(s); });
+}
+
+// ---------------------------------------------------------------- solver runs
+
+void TCircuitRuns::RunSolver()
+{
+    runMessages_.clear();
+    if (!SyncLCCTemplates())
+        return;
+    TSolverHeader header = MakeSolverHeader(doc_.Header, settings_.SolverSettings);
+    header.IterateNonlin = false;
+    if (!MakeNodeNames())
+        return;
+    if (!validateVariables())
+        return;
+    TCompScan scan(doc_.RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (!c->IsHidden() && c->Class() == ObjClass::LCC)
+            c->PrepareRun(resultDir(), 1, true, false);
+    PrepareOutputReading();
+    snapshotFolders();
+    const std::filesystem::path base =
+        solver::SolverResultName(PathFromFileName(local8(resultDir())), common::utf16ToCp1252(zodNames_[0].toStdU16String()),
+                                 common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
+    host_.SetActionUpdateDelay(8000);
+    host_.ShowStatus(QStringLiteral("Internal solver..."));
+    TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
+    solver_->Run(base, doc_.RootList, vars, header);
+    host_.SetActionUpdateDelay(800);
+}
+
+void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
+{
+    if (runNo == 1)
+        host_.SetProgress(10 * progressTenth);
+    if (host_.CancelRequested()) {
+        solver_->StopAll();
+        host_.SetRunState(false);
+        host_.ShowStatus(QStringLiteral("Interrupted"));
+    }
+}
+
+void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
+{
+    const int t = solver_->NumSim;
+    const int f = solver_->Finished;
+    if (f >= t) {
+        host_.SetProgress(0);
+        host_.ShowStatus(QStringLiteral("Finished."));
+    } else if (t > 1) {
+        host_.SetProgress(int(std::nearbyint(double(f) / t * 100)));
+        host_.ShowStatus(QStringLiteral("Solved ") + QString::number(f));
+    }
+    solver::StoreResults(thread);
+    if (f < t)
+        return;
+    for (const std::filesystem::path& p : solver_->Written)
+        host_.RecordWrittenFile(QFile::decodeName(QByteArray::fromStdString(p.string())));
+    // The solver's files carry the suffix in their base name.
+    const QString deckName = ExtractFileName(QFile::decodeName(QByteArray::fromStdString(solver_->FileName.string())));
+    TPlotCase c{resultDir(), deckName, true, t, doc_.Header.Tmax};
+    rz::LoadPlotResults(doc_.RootList, c, std::vector<bool>(size_t(t), false), ModalResult::Yes, ui_,
+                        [this](const QString& s) { host_.ShowStatus(s); });
+    TCompScan scan(doc_.RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (c->Class() == ObjClass::Model || c->Class() == ObjClass::COMTRADE)
+            if (auto* m = dynamic_cast<TRorazodModel*>(c); m && m->WriteText.contains("KNT"))
+                m->WriteText = OrderByRun(m->WriteText);
+}
+
+} // namespace rz

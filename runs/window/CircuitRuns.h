@@ -1,0 +1,155 @@
+#pragma once
+// The runs a circuit window drives, without its widgets: the deck compiled
+// and written, engine runs (one deck per simulation, further runs started
+// from a timer while processor capacity frees up, protected circuits run
+// under a random deck name that is scrubbed as soon as the engine has
+// started), the listings and plot files read back when the last run ends,
+// and built-in solver runs. Everything runs on the UI thread; both run
+// controllers call back on it.
+#include "process/OutsideProgram.h"
+#include "runs/RunZod.h"
+#include "services/UiServices.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QTimer;
+
+namespace rz {
+
+class CircuitDocument;
+class TSettings;
+class VariablesEditor;
+class TZodFile;
+
+namespace solver {
+class TSolverController;
+class TSolverThread;
+} // namespace solver
+
+// What the runs ask of the main window beyond the start of programs.
+class TRunWindowHost : public TProgramStartHost {
+public:
+    virtual void ShowStatus(const QString& text) {}
+    virtual void SetProgress(int percent) {}
+    virtual int Progress() const { return 0; }
+    // The delay between two rounds of the actions' enabling rules.
+    virtual void SetActionUpdateDelay(int ms) {}
+    // A result file of a run, for the clean-up when the window closes.
+    virtual void RecordWrittenFile(const QString& path) {}
+    virtual void Repaint() {}
+    virtual bool ApplicationActive() const { return true; }
+    // The main window's Variables text editor; null without one.
+    virtual VariablesEditor* VariablesMemo() { return nullptr; }
+};
+
+class TCircuitRuns {
+public:
+    // The unnamed deck.
+    static inline const QString kUnnamedDeck = QStringLiteral("Noname.zod");
+
+    // zodNames is the window's list of deck names (element 0: the case's).
+    TCircuitRuns(CircuitDocument& doc, QStringList& zodNames, const TSettings& settings, UiServices& ui,
+                 TRunWindowHost& host);
+    ~TCircuitRuns();
+    TCircuitRuns(const TCircuitRuns&) = delete;
+    TCircuitRuns& operator=(const TCircuitRuns&) = delete;
+
+    // --- decks ---
+    bool CompileAndWriteDeck(bool write, bool markedOnly, const QString& fileName);
+    bool MakeNodeNames() { return CompileAndWriteDeck(false, false, QString()); }
+    // "Save Zod As": false when nothing was written.
+    bool SaveDeckAs();
+    bool SyncLCCTemplates();
+    bool HasVisibleProtected() const;
+
+    // --- engine runs ---
+    void RunZod();
+    void RunZodFile(int run);
+    void StopZod();
+    // The timer's slot: starts further runs of a multiple run.
+    void ZodTimerTick();
+    void ZodProgress(TZodThread& thread);
+    void ZodRunDone(int runNo, const QString& deck, const QString& output, const QString& listingBase);
+    void PrepareOutputReading();
+    bool ScrubProtectedDeck(const QString& fileName);
+    bool DeleteModelFiles(bool all, int run);
+
+    // --- solver runs ---
+    void RunSolver();
+    // A solver run's progress (0..10), on the UI thread.
+    void SolverProgress(int runNo, int progressTenth);
+    void SolverDone(solver::TSolverThread& thread);
+
+    // The plot files of the case into the plot objects.
+    void LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer);
+
+    CircuitDocument& Document() { return doc_; }
+    QStringList& ZodNames() { return zodNames_; }
+    TZodThreadController& ZodController() { return *zod_; }
+    solver::TSolverController& SolverController() { return *solver_; }
+    QTimer& ZodTimer() { return *timer_; }
+    const QStringList& RunMessages() const { return runMessages_; }
+    bool HasProtected() const { return hasProtected_; }
+    bool RunStopped() const { return runStopped_; }
+    bool Running() const { return engineRunning_; }
+    // The error flags of the runs read last.
+    const std::vector<bool>& ErrorFlags() const { return errorFlags_; }
+
+    // Replaceable for tests: the processor count, the random deck number.
+    std::function<int()> ProcessorCount;
+    std::function<int()> RandomDeckNumber;
+    // Sets fields of the deck writer before each deck (the date, in tests).
+    std::function<void(TZodFile&)> PrepareWriter;
+
+private:
+    QString resultDir() const;
+    int numSim() const;
+    // Steps 1 to 3 of "Save Zod As": the chosen name becomes the case's.
+    bool chooseDeckName();
+    bool validateVariables();
+    bool writeDeck(const QString& fileName, bool markedOnly, int run);
+    void startEngine(const QString& chosen, int run);
+    // Every file that appeared in the run's folders since the start.
+    void snapshotFolders();
+    bool appearedDuringRun(const QString& path) const;
+    void deleteAppeared(const QString& folder, const QStringList& masks);
+    void record(const QString& path);
+    void recordAppeared();
+    void deckFailed(int run, const QString& why);
+    // Done when every run has ended or, after a deck failed, every started one.
+    bool allEnded() const;
+    void finishRuns();
+    void cleanUpProtected(int run, const QString& deck);
+
+    CircuitDocument& doc_;
+    QStringList& zodNames_;
+    const TSettings& settings_;
+    UiServices& ui_;
+    TRunWindowHost& host_;
+    // Receiver of the solver runs' progress, posted from their threads; it
+    // outlives the solver controller, whose end joins them.
+    std::unique_ptr<QObject> posted_;
+    std::unique_ptr<TZodThreadController> zod_;
+    std::unique_ptr<solver::TSolverController> solver_;
+    std::unique_ptr<QTimer> timer_;
+    QStringList runMessages_;
+    std::vector<bool> errorFlags_;
+    std::set<int> cleaned_;
+    std::set<QString> before_;
+    int failedRuns_ = 0;
+    bool stopStarting_ = false;
+    bool readProbes_ = false, readOutputs_ = false;
+    bool hasProtected_ = false;
+    bool runStopped_ = false;
+    bool engineRunning_ = false;
+    bool finished_ = false;
+};
+
+} // namespace rz

@@ -1,0 +1,42 @@
+#pragma once
+// The user's own commands of the main window's command list and the plot
+// program, started on the circuit's files and not waited for. Each gets an
+// argument vector: the engine's own batch file gets the engine's arguments,
+// any other program one element and the file its parameter kind names.
+#include "process/EngineCommand.h"
+
+#include <QString>
+
+namespace rz {
+
+class TCircuitRuns;
+class TOutsideProgram;
+class TSettings;
+class UiServices;
+
+class TUserCommands {
+public:
+    TUserCommands(TCircuitRuns& runs, const TSettings& settings, UiServices& ui, TOutsideProgram& programs)
+        : runs_(runs), settings_(settings), ui_(ui), programs_(programs)
+    {
+    }
+
+    // The command line of command i, or false when nothing is to start (a
+    // cancelled choice, a protected circuit, a deck not written).
+    bool CommandLineOf(int i, TCommandLine& line);
+    // Starts command i; a start that fails is told.
+    void RunCommand(int i);
+    // The plot program on the case's plot file.
+    TCommandLine PlotCommandLine() const;
+    void RunPlotProgram();
+
+private:
+    QString deckPath() const;
+
+    TCircuitRuns& runs_;
+    const TSettings& settings_;
+    UiServices& ui_;
+    TOutsideProgram& programs_;
+};
+
+} // namespace rz

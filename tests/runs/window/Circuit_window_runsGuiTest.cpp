@@ -1,0 +1,358 @@
+// The runs of a circuit window with the engine stand-in: decks of a
+// multiple run in their sub-folders, started as capacity frees up (the
+// timer's slot called directly), Stop, protected circuits under a random
+// deck name, listings with errors, a deck that cannot be written, scratch
+// files, and the solver's header and result name.
+#include "model/Plot.h"
+#include "runs/window/CircuitRuns.h"
+#include "settings/Settings.h"
+#include "solver/SolverController.h"
+#include "tests/runs/CompilerFixture.h"
+#include "tests/support/StandinRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace rz;
+using namespace testsupport;
+
+class Host : public TRunWindowHost {
+public:
+    // As the main window does.
+    void SetRunState(bool running) override
+    {
+        Running = running;
+        States.append(running);
+        Status = running ? "Zod running" : "Zod finished";
+    }
+    void ShowTextModal(const QString& text) override { Shown.append(text); }
+    void TextEdit(const QString&) override {}
+    bool CancelRequested() override { return Cancel; }
+    void ShowStatus(const QString& text) override
+    {
+        if (!text.isEmpty())
+            Status = text;
+    }
+    void SetProgress(int p) override { progress_ = p; }
+    int Progress() const override { return progress_; }
+    void RecordWrittenFile(const QString& path) override { Written.append(path); }
+
+    bool Running = false;
+    bool Cancel = false;
+    QList<bool> States;
+    QStringList Shown, Written;
+    QString Status;
+
+private:
+    int progress_ = 0;
+};
+
+class Circuit_window_runs : public ::testing::Test, protected rz::test::CompileCircuit {
+protected:
+    void SetUp() override
+    {
+        result = QString::fromStdString(tmp.path().string()) + u'/';
+        record = result + "record.json";
+        setStandinEnvironment(settings, record, {});
+        settings.Zod_Cmd = standinPath();
+        settings.Zebhidden = true;
+        settings.ProcessPerCore = 2;
+        settings.DelTempDumFile = true;
+        doc.Settings.ResultDir = result + "res/";
+        QDir().mkpath(doc.Settings.ResultDir);
+        const QPoint src(0, 0), mid(100, 0), gnd(100, 100);
+        branch = comp(0, {{src, 1, "SRC"}, {mid, 1, "MID"}});
+        branch->SupportName = "RLC.sup";
+        branch->SetDataCount(3);
+        branch->SetDataValue(1, 10);
+        auto* load = comp(0, {{mid}, {gnd, 1, nullptr, true}});
+        load->SupportName = "RLC.sup";
+        load->SetDataCount(3);
+        load->SetDataValue(1, 5);
+        doc.Header.DeltaT = 1e-5;
+        doc.Header.Tmax = 1e-4;
+        doc.Header.IntegerDT = false;
+        names = QStringList{"case.zod"};
+        runs = std::make_unique<TCircuitRuns>(doc, names, settings, ui, host);
+        runs->ProcessorCount = [] { return 1; };
+        runs->RandomDeckNumber = [] { return 12345678; };
+    }
+
+    void study(int n)
+    {
+        doc.Vars.SetNumSim(n);
+        doc.Vars.SetUseParser(true);
+    }
+    QString res(const QString& name) const { return doc.Settings.ResultDir + name; }
+    std::vector<StandinStart> starts() const { return readStandinRecord(record); }
+    bool waitEnded() { return waitUntil([&] { return !runs->Running(); }); }
+    // Starts further runs as the timer would, until all have started.
+    void tickUntilStarted(int n)
+    {
+        runs->ZodTimer().stop();
+        ASSERT_TRUE(waitUntil([&] {
+            if (runs->ZodController().LastStarted() + 1 >= n || !runs->Running())
+                return true;
+            runs->ZodTimerTick();
+            runs->ZodTimer().stop();
+            return false;
+        }));
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TempDir tmp;
+    TSettings settings{ui};
+    Host host;
+    QString result, record;
+    QStringList names;
+    TRorazodComp* branch = nullptr;
+    std::unique_ptr<TCircuitRuns> runs;
+};
+
+TEST_F(Circuit_window_runs, AStudyStartsTwoRunsFirstAndKeepsRunKsDeckInFolderK)
+{
+    study(5);
+    runs->RunZod();
+    ASSERT_TRUE(host.Running);
+    EXPECT_EQ(host.Status, "Multiple run 5");
+    runs->ZodTimer().stop();
+    runs->ZodTimerTick();
+    // Capacity 2 x 1 processor: runs 0 and 1, then the timer waits.
+    EXPECT_EQ(runs->ZodController().LastStarted(), 1);
+    EXPECT_EQ(runs->ZodController().Running(), 2);
+    EXPECT_TRUE(runs->ZodTimer().isActive());
+    tickUntilStarted(5);
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(host.Status, "Finished.");
+    std::vector<QString> decks;
+    for (const StandinStart& s : starts())
+        decks.push_back(s.argv.value(1));
+    std::sort(decks.begin(), decks.end());
+    ASSERT_EQ(decks.size(), 5u);
+    EXPECT_EQ(decks[0], res("1/case.zod"));
+    EXPECT_EQ(decks[3], res("4/case.zod"));
+    EXPECT_EQ(decks[4], res("case.zod"));
+    EXPECT_TRUE(QFileInfo::exists(res("case.log")));
+    EXPECT_EQ(names.size(), 5);
+}
+
+TEST_F(Circuit_window_runs, StopLeavesTheListingsUnread)
+{
+    study(3);
+    doc.Header.AutoError = true;
+    doc.Header.AutoErrorCode = 31;
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_DELAY=3", "ZOD_STANDIN_EXTRA=ERROR/ IN THE CASE"});
+    runs->RunZod();
+    runs->ZodTimer().stop();
+    runs->ZodTimerTick();
+    ASSERT_TRUE(waitUntil([&] { return starts().size() == 2; }));
+    runs->StopZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_TRUE(runs->RunStopped());
+    EXPECT_EQ(host.Status, "Zod finished");
+    EXPECT_TRUE(runs->RunMessages().isEmpty());
+    EXPECT_EQ(runs->ZodController().LastStarted(), 1);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+}
+
+TEST_F(Circuit_window_runs, AProtectedCircuitRunsUnderARandomNameAndEndsUnderTheChosenOne)
+{
+    branch->Protected = true;
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    const auto s = starts();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].argv.value(1), res("12345678.zod"));
+    EXPECT_EQ(names[0], "case.zod");
+    const QByteArray deck = contents(res("case.zod"));
+    EXPECT_TRUE(deck.contains("C PROTECTED ELEMENT REMOVED")) << deck.toStdString();
+    EXPECT_FALSE(deck.contains("$LISTOFF"));
+    EXPECT_TRUE(QFileInfo::exists(res("case.lis")));
+    EXPECT_TRUE(QFileInfo::exists(res("case.pl4")));
+    for (const QString& name : QDir(doc.Settings.ResultDir).entryList(QDir::Files))
+        EXPECT_FALSE(name.startsWith("12345678")) << name.toStdString();
+}
+
+TEST_F(Circuit_window_runs, AnUnnamedProtectedCircuitTakesTheChosenNameAndRuns)
+{
+    branch->Protected = true;
+    names[0] = TCircuitRuns::kUnnamedDeck;
+    // "Save Zod As" alone writes nothing for it.
+    ui.queueFileName(res("first.zod"));
+    EXPECT_FALSE(runs->SaveDeckAs());
+    EXPECT_FALSE(QFileInfo::exists(res("first.zod")));
+    names[0] = TCircuitRuns::kUnnamedDeck;
+    ui.queueFileName(res("chosen.zod"));
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    ASSERT_EQ(starts().size(), 1u);
+    EXPECT_EQ(starts()[0].argv.value(1), res("12345678.zod"));
+    EXPECT_EQ(names[0], "chosen.zod");
+    EXPECT_TRUE(contents(res("chosen.zod")).contains("C PROTECTED ELEMENT REMOVED"));
+}
+
+TEST_F(Circuit_window_runs, AListOffBlockBecomesOneCommentLine)
+{
+    const struct {
+        const char* what;
+        QByteArray in, out;
+    } cases[] = {
+        {"three lines between", "A\r\n$LISTOFF\r\n1\r\n2\r\n3\r\n$LISTON\r\nB\r\n", "A\r\nC PROTECTED ELEMENT REMOVED\r\nB\r\n"},
+        {"no $LISTON: to the end", "A\r\nX $LISTOFF\r\n1\r\n", "A\r\n"},
+        {"case matters", "A\r\n$listoff\r\n", "A\r\n$listoff\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = res("p.zod");
+        writeFile(f.toStdString(), c.in.toStdString());
+        EXPECT_TRUE(runs->ScrubProtectedDeck(f));
+        EXPECT_EQ(contents(f), c.out);
+    }
+    EXPECT_FALSE(runs->ScrubProtectedDeck(res("missing.zod")));
+    EXPECT_EQ(ui.messages().value(0), "Can't open " + res("missing.zod"));
+}
+
+TEST_F(Circuit_window_runs, AListingWithErrorsIsNotLoaded)
+{
+    auto* plot = new TRorazodPlot(&doc.RootList);
+    doc.RootList.AddObject(plot);
+    TPL4Subscription s;
+    s.PlotKey = "4MID";
+    plot->SetSubscription(1, s);
+    doc.Header.AutoError = true;
+    doc.Header.AutoErrorCode = 31;
+    for (const bool errors : {true, false}) {
+        SCOPED_TRACE(errors);
+        ui.clear();
+        setStandinEnvironment(settings, record, {errors ? "ZOD_STANDIN_EXTRA=ERROR/ IN THE CASE" : "ZOD_STANDIN_EXTRA="});
+        runs->RunZod();
+        ASSERT_TRUE(waitEnded());
+        EXPECT_EQ(runs->ErrorFlags().at(0), errors);
+        // Loading reads the stand-in's plot file, which is not of the layout
+        // the window reads: its refusal shows that the run was loaded.
+        EXPECT_EQ(ui.messages().join("|").contains("Error in PL4-file, simulation 1"), !errors);
+    }
+}
+
+TEST_F(Circuit_window_runs, RunThreesDeckUnwritableEndsTheStudy)
+{
+    study(5);
+    settings.ProcessPerCore = 8;
+    QDir().mkpath(res("3/case.zod"));  // a folder where the deck should go
+    runs->RunZod();
+    runs->ZodTimer().stop();
+    runs->ZodTimerTick();
+    EXPECT_EQ(runs->ZodController().LastStarted(), 2);
+    EXPECT_FALSE(runs->ZodTimer().isActive());
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(starts().size(), 3u);
+    EXPECT_EQ(runs->ErrorFlags(), (std::vector<bool>{false, false, false, true, false}));
+    EXPECT_TRUE(runs->RunMessages().contains("Unable to create Zod file, run 4"));
+    EXPECT_EQ(host.States.back(), false);
+    EXPECT_FALSE(QFileInfo::exists(res("4")));
+}
+
+TEST_F(Circuit_window_runs, OnlyScratchFilesOfTheRunAreDeleted)
+{
+    writeFile(res("x.tmp").toStdString(), "older");
+    writeFile(res("dumold.bin").toStdString(), "older");
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_DELAY=1"});
+    runs->RunZod();
+    writeFile(res("y.tmp").toStdString(), "the run's");
+    writeFile(res("dum1.bin").toStdString(), "the run's");
+    ASSERT_TRUE(waitEnded());
+    EXPECT_TRUE(QFileInfo::exists(res("x.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(res("dumold.bin")));
+    EXPECT_FALSE(QFileInfo::exists(res("y.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(res("dum1.bin")));
+    EXPECT_TRUE(host.Written.contains(res("case.lis")));
+}
+
+TEST_F(Circuit_window_runs, TheSolverGetsItsHeaderAndResultName)
+{
+    settings.SolverSettings.FilenameSuffix = "I";
+    doc.Header.IntegerDT = true;
+    doc.Header.SysFreq = 50;
+    doc.Header.DeltaT = 200;
+    doc.Header.Tmax = 10;
+    runs->RunSolver();
+    const solver::TSolverController& c = runs->SolverController();
+    EXPECT_EQ(QString::fromStdString(c.FileName.string()), res("caseI.zod"));
+    EXPECT_DOUBLE_EQ(c.Header.DeltaT, 1e-4);
+    EXPECT_DOUBLE_EQ(c.Header.Tmax, 0.2);
+    EXPECT_FALSE(c.Header.IterateNonlin);
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
+    EXPECT_EQ(host.Status, "Finished.");
+}
+
+} // namespace
+
+namespace {
+
+class SolverHost : public TRunWindowHost {
+public:
+    void SetRunState(bool) override {}
+    void ShowTextModal(const QString&) override {}
+    void TextEdit(const QString&) override {}
+    bool CancelRequested() override { return false; }
+};
+
+// The solver's plot file of an example read into a plot object: the points
+// are those the post-processor's reader finds in the file.
+TEST(Circuit_window_runs_solver, APlotObjectShowsThePointsOfThePlotFile)
+{
+    TempDir tmp;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    settings.SolverSettings.ShowDebugWindow = false;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(doc.OpenProjectFile(QString::fromStdString((sourceDir() / "examples" / "rlc.qcp").string())));
+    doc.Settings.ResultDir = QString::fromStdString(tmp.path().string()) + u'/';
+    auto* plot = new TRorazodPlot(&doc.RootList);
+    doc.RootList.AddObject(plot);
+    TPL4Subscription s;
+    s.CurveName = "V:N2";
+    s.PlotKey = "4N2";
+    plot->SetSubscription(1, s);
+    QStringList names{"rlc.zod"};
+    SolverHost host;
+    TCircuitRuns runs(doc, names, settings, ui, host);
+    runs.RunSolver();
+    const solver::TSolverController& c = runs.SolverController();
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; })) << ui.messages().join("|").toStdString();
+
+    std::string dump;
+    ASSERT_EQ(runCommand({(binaryDir() / "tools" / "pp-storedump" / "pp-storedump").string(), "--nolog",
+                          (tmp.path() / "rlcI.pl4").string()},
+                         &dump, false),
+              0);
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        int k = 0;
+        double t = 0, y = 0;
+        if (std::sscanf(line.c_str(), "POINT %d T=%lf Y=%lf", &k, &t, &y) == 3)
+            points.emplace_back(t, y);
+    }
+    const TPlotSeries& series = plot->Series()[0];
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(size_t(series.Y.size()), points.size());
+    EXPECT_EQ(plot->ChartSettings().Bottom.Title, "Time [ms]");
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(series.Y[qsizetype(i)], points[i].second) << i;
+        EXPECT_FLOAT_EQ(float(series.X[qsizetype(i)]), float(points[i].first * 1000)) << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// Plot files of a case read back into the plot objects of a circuit: the
+// time factor and the axis title, the occurrence codes, the runs of a study
+// and of the engine's repeated runs, the transformation of the points,
+// comment records before the data, and headers that lie about the file.
+#include "model/Plot.h"
+#include "runs/PL4FileData.h"
+#include "runs/window/PlotFiles.h"
+#include "runs/window/PlotResults.h"
+#include "services/ScriptedUiServices.h"
+#include "tests/support/TestFiles.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace rz;
+using namespace testsupport;
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+class Plot_pl4load : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new TempDir;
+        const auto script = sourceDir() / "tests" / "runs" / "window" / "plot_fixtures.py";
+        ASSERT_EQ(runCommand({python(), script.string(), dir_->path().string()}), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString file(const char* name) { return q(dir_->path() / name); }
+    static QString folder(const char* name) { return q(dir_->path() / name) + u'/'; }
+
+    // A plot with one subscription per entry (name, code, run).
+    TRorazodPlot* plot(std::initializer_list<TPL4Subscription> subs)
+    {
+        auto* p = new TRorazodPlot(&root);
+        root.AddObject(p);
+        int i = 1;
+        for (const TPL4Subscription& s : subs)
+            p->SetSubscription(i++, s);
+        return p;
+    }
+    static TPL4Subscription sub(const char* key, int code = 1, int run = 1)
+    {
+        TPL4Subscription s;
+        s.PlotKey = QString::fromLatin1(key);
+        s.Number = uint8_t(code);
+        s.Run = run;
+        return s;
+    }
+    void load(const QString& dir, const QString& deck, bool parser, int numSim, std::vector<bool> flags = {})
+    {
+        LoadPlotResults(root, TPlotCase{dir, deck, parser, numSim, 1.0}, flags, ModalResult::Yes, ui,
+                        [this](const QString& s) { status = s; });
+    }
+
+    static TempDir* dir_;
+    TRorazodObjectList root{nullptr, true, nullptr, nullptr};
+    ScriptedUiServices ui;
+    QString status;
+};
+
+TempDir* Plot_pl4load::dir_ = nullptr;
+
+TEST_F(Plot_pl4load, TheEndTimeGivesTheFactorAndTheAxisTitle)
+{
+    const struct {
+        const char* file;
+        double scale;
+        const char* title;
+    } cases[] = {
+        {"t5e5", 1e6, "Time [\u00b5s]"},
+        {"t1e3", 1000, "Time [ms]"},
+        {"zero36", 1, "Time [s]"},
+        {"freq", 1, "Freq [Hz]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        root.Clear();
+        TRorazodPlot* p = plot({sub("4BUSB")});
+        load(q(dir_->path()) + u'/', QString::fromLatin1(c.file) + ".zod", false, 1);
+        EXPECT_EQ(p->ChartSettings().Bottom.Title, QString::fromUtf8(c.title));
+        EXPECT_EQ(status, "Loading plot.");
+        ASSERT_FALSE(p->Series()[0].X.isEmpty());
+        TPL4FileData d(0, 1, 0);
+        double scale = 0;
+        int kind = -1;
+        ASSERT_TRUE(ReadPL4File(file(c.file) + ".pl4", d, scale, kind));
+        EXPECT_DOUBLE_EQ(scale, c.scale);
+    }
+    EXPECT_TRUE(ui.questions().isEmpty());
+}
+
+TEST(Plot_pl4load_scale, FourStepsAtMostAndNothingForBadValues)
+{
+    EXPECT_DOUBLE_EQ(PlotTimeScale(5e-5f, 1e-5f), 1e6);
+    EXPECT_DOUBLE_EQ(PlotTimeScale(1e-3f, 1e-5f), 1e3);
+    EXPECT_DOUBLE_EQ(PlotTimeScale(2.5e6f, 1.f), 1e-6);
+    EXPECT_DOUBLE_EQ(PlotTimeScale(1e-30f, 1.f), 1e12);
+    EXPECT_DOUBLE_EQ(PlotTimeScale(1e30f, 1.f), 1e-12);
+    EXPECT_DOUBLE_EQ(PlotTimeScale(1e-3f, -1.1f), 1);
+    for (float bad : {0.f, -1e-3f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_DOUBLE_EQ(PlotTimeScale(bad, 1.f), 1) << bad;
+}
+
+TEST_F(Plot_pl4load, CodesTakeTheFirstAndSecondVariableOfAName)
+{
+    TRorazodPlot* p = plot({sub("4BUSA", 1), sub("4busa", 2), sub("4BUSA", 3)});
+    load(q(dir_->path()) + u'/', "t1e3.zod", false, 1);
+    ASSERT_EQ(p->Series()[0].Y.size(), 6);
+    EXPECT_EQ(p->Series()[0].Y[2], 12.0);   // variable 1, point 2
+    EXPECT_EQ(p->Series()[1].Y[2], 32.0);   // variable 3
+    EXPECT_TRUE(p->Series()[2].Y.isEmpty());  // no third BUSA: no line of zeros
+    EXPECT_FLOAT_EQ(float(p->Series()[0].X[5]), 1.0f);  // 1 ms in ms
+}
+
+TEST_F(Plot_pl4load, RunThreeOfFiveComesFromTheThirdRunsFile)
+{
+    TRorazodPlot* p = plot({sub("4BUSB", 1, 3), sub("4BUSB", 1, 1)});
+    load(folder("study"), "D.zod", true, 5);
+    ASSERT_EQ(p->Series()[0].Y.size(), 3);
+    EXPECT_EQ(p->Series()[0].Y[0], 220.0);
+    EXPECT_EQ(p->Series()[1].Y[0], 20.0);
+}
+
+TEST_F(Plot_pl4load, RepeatedRunsReadTheNumberedFiles)
+{
+    TRorazodPlot* p = plot({sub("4BUSA", 1, 1), sub("4BUSA", 1, 2), sub("4BUSA", 1, 3)});
+    load(folder("repeat"), "D.zod", false, 3);
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_EQ(p->Series()[size_t(s)].Y.size(), 3) << s;
+        EXPECT_EQ(p->Series()[size_t(s)].Y[0], 1000.0 * (s + 1) + 10) << s;
+    }
+}
+
+TEST_F(Plot_pl4load, ARunWithListingErrorsKeepsItsOldCurves)
+{
+    TRorazodPlot* p = plot({sub("4BUSA", 1, 2), sub("4BUSA", 1, 3)});
+    p->SetSeriesPoints(0, {1, 2}, {5, 6});
+    load(folder("study"), "D.zod", true, 5, {false, true, false, false, false});
+    EXPECT_EQ(p->Series()[0].Y, (QList<double>{5, 6}));
+    EXPECT_EQ(p->Series()[1].Y[0], 210.0);
+}
+
+TEST_F(Plot_pl4load, ScaleOffsetAndSkewTransformThePoints)
+{
+    TPL4Subscription s = sub("4BUSA");
+    s.Scale = 2;
+    s.Offset = 1;
+    s.Skew = 0.5;
+    TRorazodPlot* p = plot({s});
+    load(q(dir_->path()) + u'/', "skew.zod", false, 1);
+    ASSERT_EQ(p->Series()[0].X.size(), 2);
+    EXPECT_NEAR(p->Series()[0].X[1], 0.6, 1e-7);
+    EXPECT_DOUBLE_EQ(p->Series()[0].Y[1], 7.0);
+}
+
+TEST_F(Plot_pl4load, CommentRecordsBeforeTheDataAreSkipped)
+{
+    TRorazodPlot* p = plot({sub("4BUSB")});
+    load(q(dir_->path()) + u'/', "comments.zod", false, 1);
+    ASSERT_EQ(p->Series()[0].Y.size(), 4);
+    EXPECT_EQ(p->Series()[0].Y[3], 23.0);
+}
+
+// Every prefix of a good file and every lying count is refused, never read
+// past the file.
+TEST_F(Plot_pl4load, PrefixesAndLyingCountsAreRefused)
+{
+    QFile f(file("t5e5") + ".pl4");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    const auto read = [](const QByteArray& b) {
+        TPL4FileData d(0, 1, 0);
+        d.AddCurve("4BUSA", 1);
+        double scale = 0;
+        int kind = 0;
+        QString why;
+        return ReadPL4Bytes(b, d, scale, kind, &why);
+    };
+    ASSERT_TRUE(read(good));
+    for (qsizetype n = 0; n < good.size(); ++n)
+        EXPECT_FALSE(read(good.left(n))) << n;
+    const auto with = [&](int offset, int32_t v) {
+        QByteArray b = good;
+        std::memcpy(b.data() + offset, &v, 4);
+        return b;
+    };
+    const struct {
+        const char* what;
+        int offset;
+        int32_t value;
+    } lies[] = {
+        {"more names than the file holds", 48, 2000000000}, {"negative variable count", 48, -6},
+        {"data before the names end", 52, 81},              {"data start past the end", 52, 100000},
+        {"data end past the file", 56, 100000},             {"data end before they start", 56, 100},
+        {"largest start", 52, INT32_MAX},                   {"smallest start", 52, INT32_MIN},
+    };
+    for (const auto& l : lies)
+        EXPECT_FALSE(read(with(l.offset, l.value))) << l.what;
+
+    // A lying file in a case gives the per-run question, and nothing loads.
+    TempDir tmp;
+    writeFile(tmp / "lie.pl4", with(56, 100000).toStdString());
+    TRorazodPlot* p = plot({sub("4BUSA")});
+    ui.queueResult(ModalResult::No);
+    load(q(tmp.path()) + u'/', "lie.zod", false, 1);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0], "Error in PL4-file, simulation 1\nContinue to show errors?");
+    EXPECT_TRUE(p->Series()[0].Y.isEmpty());
+}
+
+TEST_F(Plot_pl4load, TheExtensionIsTakenInAnyCase)
+{
+    TempDir tmp;
+    writeFile(tmp / "Mixed.Pl4", readFile(dir_->path() / "t1e3.pl4"));
+    EXPECT_EQ(PlotFileOf(q(tmp.path()) + u'/', "Mixed.zod", false, 1, 0), q(tmp / "Mixed.Pl4"));
+    EXPECT_EQ(PlotFileOf("/r/", "D.zod", false, 1200, 1099), "/r/D.1100.PL4");
+    EXPECT_EQ(PlotFileOf("/r/", "D.zod", true, 3, 2), "/r/2/D.PL4");
+}
+
+} // namespace
