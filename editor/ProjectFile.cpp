@@ -6,7 +6,7 @@
 #include "services/StreamHelpers.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
-#include "model/PiecesDevice.h"
+#include "model/ChunkedDevice.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -130,7 +130,7 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
             index = i;
     // A large project's stream is many megabytes: it stays in pieces, which
     // the heap takes back for the objects read from them.
-    TPiecesDevice in(index >= 0 ? zip.dataPieces(index) : std::vector<QByteArray>());
+    TChunkedDevice in(index >= 0 ? zip.dataChunks(index) : std::vector<QByteArray>());
     in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // Fewer bytes than magic and version word hold no stream.
     char head[kStreamHeadSize];

@@ -150,12 +150,12 @@ QByteArray ZipArchive::data(int index) const
     return pieces.empty() ? QByteArray() : std::move(pieces.front());
 }
 
-std::vector<QByteArray> ZipArchive::dataPieces(int index) const
+std::vector<QByteArray> ZipArchive::dataChunks(int index) const
 {
     const Entry& e = entries_.at(size_t(index));
     if (e.replaced || e.sourceIndex < 0)
         return {e.bytes};
-    return unpack(e, kPieceSize);
+    return unpack(e, kChunkSize);
 }
 
 std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) const

@@ -56,11 +56,11 @@ public:
     // The entry's bytes, unpacked (stored, deflated or shrunk) and checked
     // against its CRC-32 and declared size; throws LibraryError otherwise.
     QByteArray data(int index) const;
-    // The same bytes in pieces of at most kPieceSize, for an entry too large
+    // The same bytes in pieces of at most kChunkSize, for an entry too large
     // to want one block of memory: pieces that small come from the program's
     // ordinary heap, which takes them back for what is made next.
-    static constexpr qsizetype kPieceSize = 64 * 1024;
-    std::vector<QByteArray> dataPieces(int index) const;
+    static constexpr qsizetype kChunkSize = 64 * 1024;
+    std::vector<QByteArray> dataChunks(int index) const;
     // Replaces the entry's bytes; they are deflated when the archive is saved.
     void setData(int index, const QByteArray& bytes);
     // A new empty entry at the end, dated now; returns its index. The name

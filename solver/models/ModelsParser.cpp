@@ -156,6 +156,7 @@ private:
 
     // ------------------------------------------------------------ expressions
     Node Expression() { return Or(); }
+    Node RightChain(Node left, TTokenKind op, Node (TCompiler::*rest)());
     Node Or();
     Node And();
     Node Compare();
@@ -1133,37 +1134,26 @@ Node TModelsParser::TCompiler::CombineStatement()
 
 // ---------------------------------------------------------------- expressions
 
-Node TModelsParser::TCompiler::Or()
+// `left`, then while `op` follows, that operator over `left` and the rest of
+// the chain read by `rest` (OR and AND bind to the right).
+Node TModelsParser::TCompiler::RightChain(Node left, TTokenKind op, Node (TCompiler::*rest)())
 {
-    Node left = And();
-    if (!left || !At(tkOR))
+    if (!left || !At(op))
         return left;
     TGuard guard(*this, Cur().Pos);
-    Node op = MakeNode(Cur(), TNodeKind::nkBinary);
+    Node node = MakeNode(Cur(), TNodeKind::nkBinary);
     Advance();
-    Node right = Or();
+    Node right = (this->*rest)();
     if (!right)
         return left;
-    op->Children.Add(std::move(left));
-    op->Children.Add(std::move(right));
-    return op;
+    node->Children.Add(std::move(left));
+    node->Children.Add(std::move(right));
+    return node;
 }
 
-Node TModelsParser::TCompiler::And()
-{
-    Node left = Compare();
-    if (!left || !At(tkAND))
-        return left;
-    TGuard guard(*this, Cur().Pos);
-    Node op = MakeNode(Cur(), TNodeKind::nkBinary);
-    Advance();
-    Node right = And();
-    if (!right)
-        return left;
-    op->Children.Add(std::move(left));
-    op->Children.Add(std::move(right));
-    return op;
-}
+Node TModelsParser::TCompiler::Or() { return RightChain(And(), tkOR, &TCompiler::Or); }
+
+Node TModelsParser::TCompiler::And() { return RightChain(Compare(), tkAND, &TCompiler::And); }
 
 Node TModelsParser::TCompiler::Compare()
 {

@@ -118,10 +118,10 @@ TEST_F(ComponentLibraryTest, ShrunkEntriesDecode)
 
 // A large entry read in pieces gives the bytes data() gives, in pieces no
 // larger than the piece size; a shrunk or damaged entry behaves as in data().
-TEST_F(ComponentLibraryTest, EntriesReadInPiecesGiveTheSameBytes)
+TEST_F(ComponentLibraryTest, EntriesReadInChunksGiveTheSameBytes)
 {
     QByteArray large;
-    for (int i = 0; large.size() < 3 * ZipArchive::kPieceSize + 1234; ++i)
+    for (int i = 0; large.size() < 3 * ZipArchive::kChunkSize + 1234; ++i)
         large += QByteArray::number(i * 7919 % 100003) + ' ';
     auto a = ZipArchive::createEmpty(qs(dir / "large.zip"));
     a->setData(a->add("Large.$$$"), large);
@@ -130,21 +130,21 @@ TEST_F(ComponentLibraryTest, EntriesReadInPiecesGiveTheSameBytes)
     auto za = ZipArchive::load(qs(dir / "large.zip"));
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const std::vector<QByteArray> pieces = za->dataPieces(i);
+        const std::vector<QByteArray> pieces = za->dataChunks(i);
         QByteArray joined;
         for (const QByteArray& p : pieces) {
-            EXPECT_LE(p.size(), ZipArchive::kPieceSize);
+            EXPECT_LE(p.size(), ZipArchive::kChunkSize);
             EXPECT_FALSE(p.isEmpty());
             joined += p;
         }
         EXPECT_EQ(joined, i == 0 ? large : sup);
         EXPECT_EQ(joined, za->data(i));
     }
-    EXPECT_EQ(za->dataPieces(0).size(), 4u);
+    EXPECT_EQ(za->dataChunks(0).size(), 4u);
 
     auto shrunk = ZipArchive::load(qs(dir / "fx" / "shrunk.zip"));
     QByteArray joined;
-    for (const QByteArray& p : shrunk->dataPieces(0))
+    for (const QByteArray& p : shrunk->dataChunks(0))
         joined += p;
     EXPECT_EQ(joined, shrunk->data(0));
 }
@@ -183,7 +183,7 @@ TEST_F(ComponentLibraryTest, DamagedEntriesAreRefusedNamingArchiveAndEntry)
         try {
             auto za = ZipArchive::load(qs(dir / name));
             EXPECT_EQ(za->data(2), sup);  // the sound entries still read
-            EXPECT_THROW(za->dataPieces(3), LibraryError);
+            EXPECT_THROW(za->dataChunks(3), LibraryError);
             za->data(3);
             ADD_FAILURE() << "damaged entry was read";
         } catch (const LibraryError& ex) {

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Checks how the cards of three-phase lines join their nodes.
 
-usage: line3_topology.py SPEC.json
+usage: line3_topology.py CASES.json
 
-SPEC is a list of objects: "deck" (a deck sorted by card class holding one
+CASES is a list of objects: "deck" (a deck sorted by card class holding one
 three-phase line whose nodes are named L, R, LI, RI, LS, RS, LC, RC, FP, FN
 and FS, with the phase letters A to C), "type" (its fault type) and
 "position" (its fault position in %). The branch cards of the line's
@@ -68,12 +68,12 @@ def connected(edges, a, b, without_edge=None, without_node=None):
     return b in seen
 
 
-def check(spec):
+def check(job):
     found = []
-    t, at = int(spec["type"]), float(spec["position"])
-    name = "%s (fault type %d at %g %%)" % (spec["deck"], t, at)
+    t, at = int(job["type"]), float(job["position"])
+    name = "%s (fault type %d at %g %%)" % (job["deck"], t, at)
     split = t > 0 and 1e-6 <= at <= 99.999999
-    edges = edges_of(spec["deck"])
+    edges = edges_of(job["deck"])
     series = [e for e in edges if e[0] != "resistor"]
     for p in PHASES:
         left, right = "L" + p, "R" + p
@@ -107,10 +107,10 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     with open(argv[1], encoding="utf-8") as f:
-        specs = json.load(f)
+        cases = json.load(f)
     found = []
-    for spec in specs:
-        found += check(spec)
+    for job in cases:
+        found += check(job)
     for line in found:
         print(line)
     return 1 if found else 0

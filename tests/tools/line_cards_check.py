@@ -2,9 +2,9 @@
 """Reads the line cards of decks back into matrices and checks them against
 the data items they were written from.
 
-usage: line_cards_check.py SPEC.json
+usage: line_cards_check.py CASES.json
 
-SPEC is a list of objects: "deck" (a deck holding one line component),
+CASES is a list of objects: "deck" (a deck holding one line component),
 "key" (its model key), "items" (the evaluated data items, item 1 first),
 "wide" (written in the wide layout), "phases" (N of "LINEPI_N") and "xopt"
 (the case's Xopt). The cards of the deck's branch section are parsed by the
@@ -311,25 +311,25 @@ def line3(check, cards, d, wide):
     check_sequence(check, mats, slice(0, 3), ell, {"R": (d(4), d(1)), "L": (d(5), d(2)), "C": (d(6), d(3))})
 
 
-def check_one(spec):
-    key = spec["key"]
-    check = Check("%s (%s)" % (spec["deck"], key))
-    items = spec["items"]
-    wide = bool(spec.get("wide"))
+def check_one(job):
+    key = job["key"]
+    check = Check("%s (%s)" % (job["deck"], key))
+    items = job["items"]
+    wide = bool(job.get("wide"))
 
     def d(i):
         return items[i - 1] if 1 <= i <= len(items) else 0.0
 
-    cards = Cards(check, branch_cards(spec["deck"]))
+    cards = Cards(check, branch_cards(job["deck"]))
     try:
         if key in ("LINEPI_1", "LINEPI_2", "LINEPI_3", "LINEPI_4", "LINEPI_5"):
             pi_fixed(check, cards, d, int(key[-1]), wide)
         elif key == "LINEPI_N":
-            pi_n(check, cards, d, spec["phases"], wide, len(items))
+            pi_n(check, cards, d, job["phases"], wide, len(items))
         elif key in ("LINEPI3S", "LINEPI6S"):
             pi_sequence(check, cards, d, wide, key == "LINEPI6S")
         elif key == "PI_CAB3S":
-            cable(check, cards, d, wide, spec.get("xopt", 0.0))
+            cable(check, cards, d, wide, job.get("xopt", 0.0))
         elif key in ("LINERL_1", "LINERL_2", "LINERL_3", "LINERL_4", "LINERL_5"):
             rl_fixed(check, cards, d, int(key[-1]), wide)
         elif key == "LINERL_6":
@@ -355,10 +355,10 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     with open(argv[1], encoding="utf-8") as f:
-        specs = json.load(f)
+        cases = json.load(f)
     found = []
-    for spec in specs:
-        found += check_one(spec)
+    for job in cases:
+        found += check_one(job)
     for line in found:
         print(line)
     return 1 if found else 0

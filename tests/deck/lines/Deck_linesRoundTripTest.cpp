@@ -42,7 +42,7 @@ TEST(DeckLinesRoundTrip, SeededRandomDataOfEveryKey)
     RandomItems random(seed);
     std::vector<std::unique_ptr<CardBench>> benches;
     std::vector<std::filesystem::path> decks;
-    QJsonArray specs;
+    QJsonArray cases;
     for (const char* key : kKeys)
         for (bool wide : {false, true}) {
             const std::string k = key;
@@ -84,7 +84,7 @@ TEST(DeckLinesRoundTrip, SeededRandomDataOfEveryKey)
             QJsonArray values;
             for (int i = 1; i <= c->DataCount(); ++i)
                 values.append(c->GetDataValue(i));
-            specs.append(QJsonObject{{"deck", QString::fromStdString(b->DeckPath(name).string())},
+            cases.append(QJsonObject{{"deck", QString::fromStdString(b->DeckPath(name).string())},
                                      {"key", QString::fromStdString(k)},
                                      {"items", values},
                                      {"wide", wide},
@@ -93,10 +93,10 @@ TEST(DeckLinesRoundTrip, SeededRandomDataOfEveryKey)
             benches.push_back(std::move(b));
         }
     EXPECT_EQ(LintDecks(decks), "");
-    const auto spec = benches.front()->dir / "spec.json";
-    testsupport::writeFile(spec, QJsonDocument(specs).toJson().toStdString());
+    const auto job = benches.front()->dir / "cases.json";
+    testsupport::writeFile(job, QJsonDocument(cases).toJson().toStdString());
     std::string out;
-    EXPECT_EQ(RunPythonTool("line_cards_check.py", {spec.string()}, &out), 0) << out << "(seed " << seed << ")";
+    EXPECT_EQ(RunPythonTool("line_cards_check.py", {job.string()}, &out), 0) << out << "(seed " << seed << ")";
 }
 
 TEST(DeckLinesRoundTrip, TheCheckerSeesAColumnSlip)
@@ -111,11 +111,11 @@ TEST(DeckLinesRoundTrip, TheCheckerSeesAColumnSlip)
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, card.size(), "51AS1   AR1                  1.5        2.5 ");
     testsupport::writeFile(b.DeckPath(), text);
-    const QJsonArray spec{QJsonObject{{"deck", QString::fromStdString(b.DeckPath().string())},
+    const QJsonArray job{QJsonObject{{"deck", QString::fromStdString(b.DeckPath().string())},
                                       {"key", "LINERL_1"},
                                       {"items", QJsonArray{1.5, 2.5, 0.0}}}};
-    const auto path = b.dir / "spec.json";
-    testsupport::writeFile(path, QJsonDocument(spec).toJson().toStdString());
+    const auto path = b.dir / "cases.json";
+    testsupport::writeFile(path, QJsonDocument(job).toJson().toStdString());
     std::string out;
     EXPECT_EQ(RunPythonTool("line_cards_check.py", {path.string()}, &out), 1) << out;
     (void)c;

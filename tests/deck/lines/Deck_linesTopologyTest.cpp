@@ -36,7 +36,7 @@ TEST(DeckLinesTopology, EveryPhaseRunsFromItsLeftToItsRightTerminal)
     } faults[] = {{"0", "0"}, {"9", "30"}, {"9", "50"}, {"12", "30"}, {"12", "50"}, {"15", "30"}, {"15", "50"}};
     std::vector<std::unique_ptr<CardBench>> benches;
     std::vector<std::filesystem::path> decks;
-    QJsonArray specs;
+    QJsonArray cases;
     const size_t n = std::size(kEnds);
     for (size_t e = 0; e < n; ++e)
         for (const auto& f : faults) {
@@ -54,16 +54,16 @@ TEST(DeckLinesTopology, EveryPhaseRunsFromItsLeftToItsRightTerminal)
                      left.flag, right.flag);
             ASSERT_TRUE(b->WriteDeck()) << LastError(*b);
             decks.push_back(b->DeckPath());
-            specs.append(QJsonObject{{"deck", QString::fromStdString(b->DeckPath().string())},
+            cases.append(QJsonObject{{"deck", QString::fromStdString(b->DeckPath().string())},
                                      {"type", std::stoi(f.type)},
                                      {"position", std::stod(f.position)}});
             benches.push_back(std::move(b));
         }
     EXPECT_EQ(LintDecks(decks), "");
-    const auto spec = benches.front()->dir / "topology.json";
-    testsupport::writeFile(spec, QJsonDocument(specs).toJson().toStdString());
+    const auto job = benches.front()->dir / "topology.json";
+    testsupport::writeFile(job, QJsonDocument(cases).toJson().toStdString());
     std::string out;
-    EXPECT_EQ(RunPythonTool("line3_topology.py", {spec.string()}, &out), 0) << out;
+    EXPECT_EQ(RunPythonTool("line3_topology.py", {job.string()}, &out), 0) << out;
 }
 
 TEST(DeckLinesTopology, TheCheckSeesABrokenPhaseThatBypassesItsFaultNode)
@@ -77,9 +77,9 @@ TEST(DeckLinesTopology, TheCheckSeesABrokenPhaseThatBypassesItsFaultNode)
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, 14, "1 LA    FPA   ");
     testsupport::writeFile(b.DeckPath(), text);
-    const QJsonArray spec{QJsonObject{{"deck", QString::fromStdString(b.DeckPath().string())}, {"type", 12}, {"position", 50}}};
+    const QJsonArray job{QJsonObject{{"deck", QString::fromStdString(b.DeckPath().string())}, {"type", 12}, {"position", 50}}};
     const auto path = b.dir / "topology.json";
-    testsupport::writeFile(path, QJsonDocument(spec).toJson().toStdString());
+    testsupport::writeFile(path, QJsonDocument(job).toJson().toStdString());
     std::string out;
     EXPECT_EQ(RunPythonTool("line3_topology.py", {path.string()}, &out), 1) << out;
     EXPECT_NE(out.find("phase A does not pass only through its fault node"), std::string::npos) << out;

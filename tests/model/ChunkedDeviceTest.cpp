@@ -1,19 +1,19 @@
 // The device over a stream held in pieces: reads, peeks and seeks across the
 // pieces' borders give the bytes of the joined stream.
-#include "model/PiecesDevice.h"
+#include "model/ChunkedDevice.h"
 
 #include <gtest/gtest.h>
 
-namespace pieces_device_test {
+namespace chunked_device_test {
 
-using rz::TPiecesDevice;
+using rz::TChunkedDevice;
 
-TEST(PiecesDevice, ReadsAndSeeksAcrossPieces)
+TEST(ChunkedDevice, ReadsAndSeeksAcrossChunks)
 {
     const QByteArray whole = "0123456789abcdefghij";
     for (const auto mode : {QIODevice::ReadOnly | QIODevice::Unbuffered, QIODevice::OpenMode(QIODevice::ReadOnly)}) {
         SCOPED_TRACE(mode.toInt());
-        TPiecesDevice d({whole.left(3), QByteArray(), whole.mid(3, 1), whole.mid(4, 10), whole.mid(14)});
+        TChunkedDevice d({whole.left(3), QByteArray(), whole.mid(3, 1), whole.mid(4, 10), whole.mid(14)});
         ASSERT_TRUE(d.open(mode));
         EXPECT_EQ(d.size(), whole.size());
         EXPECT_EQ(d.read(2), whole.left(2));
@@ -33,12 +33,12 @@ TEST(PiecesDevice, ReadsAndSeeksAcrossPieces)
     }
 }
 
-TEST(PiecesDevice, NoPiecesIsAnEmptyStream)
+TEST(ChunkedDevice, NoChunksIsAnEmptyStream)
 {
-    TPiecesDevice d({});
+    TChunkedDevice d({});
     ASSERT_TRUE(d.open(QIODevice::ReadOnly));
     EXPECT_EQ(d.size(), 0);
     EXPECT_TRUE(d.read(4).isEmpty());
 }
 
-} // namespace pieces_device_test
+} // namespace chunked_device_test

@@ -10,9 +10,9 @@
 
 namespace rz {
 
-class TPiecesDevice : public QIODevice {
+class TChunkedDevice : public QIODevice {
 public:
-    explicit TPiecesDevice(std::vector<QByteArray> pieces);
+    explicit TChunkedDevice(std::vector<QByteArray> pieces);
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return size_; }

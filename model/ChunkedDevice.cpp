@@ -1,11 +1,11 @@
-#include "model/PiecesDevice.h"
+#include "model/ChunkedDevice.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace rz {
 
-TPiecesDevice::TPiecesDevice(std::vector<QByteArray> pieces)
+TChunkedDevice::TChunkedDevice(std::vector<QByteArray> pieces)
 {
     for (QByteArray& p : pieces) {
         if (p.isEmpty())
@@ -16,14 +16,14 @@ TPiecesDevice::TPiecesDevice(std::vector<QByteArray> pieces)
     }
 }
 
-bool TPiecesDevice::seek(qint64 pos)
+bool TChunkedDevice::seek(qint64 pos)
 {
     if (pos < 0 || pos > size_)
         return false;
     return QIODevice::seek(pos);
 }
 
-qint64 TPiecesDevice::readData(char* data, qint64 maxSize)
+qint64 TChunkedDevice::readData(char* data, qint64 maxSize)
 {
     qint64 at = pos();
     const qint64 n = std::min(maxSize, size_ - at);
@@ -48,7 +48,7 @@ qint64 TPiecesDevice::readData(char* data, qint64 maxSize)
     return n;
 }
 
-qint64 TPiecesDevice::writeData(const char*, qint64)
+qint64 TChunkedDevice::writeData(const char*, qint64)
 {
     return -1;
 }
