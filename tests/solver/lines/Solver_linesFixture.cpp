@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace linestest {
@@ -142,6 +143,26 @@ std::string Json(const TLineMatrix& m) {
         s += (i ? "," : "") + Json(row);
     }
     return s + "]";
+}
+
+int CompareAtGridPoints(const LineRun& r, const std::vector<std::vector<double>>& rows,
+                        const std::vector<std::string>& nodes, double dt, long steps, double tolerance) {
+    int compared = 0;
+    for (const auto& row : rows) {
+        const double t = row[0];
+        const long s = std::lround(t / dt);
+        if (std::fabs(t - double(s) * dt) > 1e-3 * dt || s > steps)
+            continue;
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const double v = r.V(static_cast<std::size_t>(s), nodes[k]);
+            if (!(std::fabs(v - row[k + 1]) <= tolerance)) {
+                ADD_FAILURE() << nodes[k] << " at " << t << ": " << v << " against " << row[k + 1];
+                return compared;
+            }
+        }
+        ++compared;
+    }
+    return compared;
 }
 
 } // namespace linestest

@@ -43,6 +43,12 @@ struct LineRun {
     double V(std::size_t step, const std::string& node) const;
 };
 
+// Compares the run's voltages of `nodes` with ngspice's `rows` (time, then
+// one column per node) at the rows that fall on the run's grid of `dt` up to
+// step `steps`, within `tolerance`; the number of rows compared.
+int CompareAtGridPoints(const LineRun& r, const std::vector<std::vector<double>>& rows,
+                        const std::vector<std::string>& nodes, double dt, long steps, double tolerance);
+
 // Output of tests/tools/line_matrix_ref.py for a JSON task, as rows of numbers.
 std::vector<std::vector<double>> MatrixRef(const std::string& json);
 // tests/tools/bergeron_ref.py on an input text: per step, the probed nodes.

@@ -141,17 +141,7 @@ TEST_P(CoupledPI, MatchesNgspicesLumpedSection) {
         for (std::size_t k = 1; k < row.size(); ++k)
             peak = std::max(peak, std::fabs(row[k]));
     ASSERT_GT(peak, 1);
-    int compared = 0;
-    for (const auto& row : rows) {
-        const double t = row[0];
-        const long s = std::lround(t / kDt);
-        if (std::fabs(t - s * kDt) > 1e-3 * kDt || s > kSteps)
-            continue;
-        for (std::size_t k = 0; k < n; ++k)
-            ASSERT_NEAR(r.V(static_cast<std::size_t>(s), recv[k]), row[k + 1], 1e-3 * peak) << recv[k] << " at " << t;
-        ++compared;
-    }
-    EXPECT_GT(compared, kSteps / 2);
+    EXPECT_GT(CompareAtGridPoints(r, rows, recv, kDt, kSteps, 1e-3 * peak), kSteps / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CoupledPI, ::testing::ValuesIn(Cases()),

@@ -168,17 +168,7 @@ TEST_P(CoupledRL, MatchesTheTrapezoidalRecurrenceAndNgspice) {
     std::ostringstream analysis;
     analysis << "tran " << kDt << ' ' << kDt * kSteps << " 0 " << kDt << " uic";
     const auto rows = solvertest::Ngspice(deck.str(), analysis.str(), recv);
-    int compared = 0;
-    for (const auto& row : rows) {
-        const double t = row[0];
-        const long s = std::lround(t / kDt);
-        if (std::fabs(t - s * kDt) > 1e-3 * kDt || s > kSteps)
-            continue;
-        for (std::size_t k = 0; k < n; ++k)
-            ASSERT_NEAR(r.V(static_cast<std::size_t>(s), recv[k]), row[k + 1], 1e-3 * peak) << recv[k] << " at " << t;
-        ++compared;
-    }
-    EXPECT_GT(compared, kSteps / 2);
+    EXPECT_GT(CompareAtGridPoints(r, rows, recv, kDt, kSteps, 1e-3 * peak), kSteps / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CoupledRL, ::testing::ValuesIn(Cases()),

@@ -120,17 +120,7 @@ TEST(LosslessLine, MatchesNgspicesLosslessLine) {
     for (const auto& row : rows)
         peak = std::max({peak, std::fabs(row[1]), std::fabs(row[2])});
     ASSERT_GT(peak, 50);
-    int compared = 0;
-    for (const auto& row : rows) {
-        const double t = row[0];
-        const long n = std::lround(t / kDt);
-        if (std::fabs(t - n * kDt) > 1e-3 * kDt || n > kSteps)
-            continue;
-        ASSERT_NEAR(r.V(static_cast<std::size_t>(n), "A"), row[1], 1e-3 * peak) << t;
-        ASSERT_NEAR(r.V(static_cast<std::size_t>(n), "B"), row[2], 1e-3 * peak) << t;
-        ++compared;
-    }
-    EXPECT_GT(compared, kSteps / 2);
+    EXPECT_GT(CompareAtGridPoints(r, rows, {"A", "B"}, kDt, kSteps, 1e-3 * peak), kSteps / 2);
 }
 
 namespace {
