@@ -11,6 +11,7 @@ void LccRefDataFormLogic::LoadForm(bool withData, bool withNodes)
 {
     TRorazodComp& c = *EditedComp;
     CompDataFormLogic::LoadForm(withData, withNodes);
+    loaded_ = c.Clone();
     Templates.clear();
     auto* doc = dynamic_cast<CircuitDocument*>(c.Context());
     if (doc && link_) {
@@ -89,7 +90,13 @@ bool LccRefDataFormLogic::StoreForm()
     c.UpdateIcon();
     CircuitContext* ctx = c.Context();
     const TRorazodComp* opened = ctx ? ctx->Editors().Opened() : nullptr;
-    const bool unchanged = !c.UsesVariables(false) && opened && opened->SameAs(c);
+    // The references are counted when the Variables are next evaluated, so
+    // the items are looked at as well.
+    bool variables = c.UsesVariables(false);
+    for (int i = 1; i <= c.DataCount() && !variables; ++i)
+        variables = c.IsDataVariable(i);
+    const bool unchanged =
+        !variables && ((opened && opened->SameAs(c)) || (loaded_ && loaded_->SameAs(c)));
     if (!unchanged) {
         c.DataString.clear();
         if (self)

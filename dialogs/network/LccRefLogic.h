@@ -4,6 +4,7 @@
 // whose line/cable data the component takes, and the reference's own flags.
 #include "dialogs/compdata/CompDataLogic.h"
 #include "dialogs/network/NetworkServices.h"
+#include "model/Objects.h"
 
 namespace rz {
 
@@ -40,6 +41,9 @@ public:
 
 private:
     const LccLink* link_;
+    // The copy as loading left it: loading settles the phase letters of
+    // multi-phase nodes, which is no change of the user's.
+    std::unique_ptr<TRorazodObject> loaded_;
 };
 
 } // namespace rz

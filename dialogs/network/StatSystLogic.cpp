@@ -80,6 +80,11 @@ void StatSystDataFormLogic::adjust()
 void StatSystDataFormLogic::LoadForm(bool, bool)
 {
     TRorazodComp& c = *EditedComp;
+    // The reference nodes belong to a slave only.
+    for (int n : {3, 4})
+        if (TNode* node = c.GetNode(n))
+            node->Enabled = type(c) == kSlave;
+    BuildNodeList();
     CompDataFormLogic::LoadForm(false, true);
     DataGridVisible = false;
     StatPanelVisible = Statistic();

@@ -6,6 +6,7 @@
 #include "dialogs/network/StatSystLogic.h"
 #include "editor/UndoRedo.h"
 #include "model/Components.h"
+#include "model/Connections.h"
 #include "model/ProjectHeader.h"
 #include "model/components/Bus3.h"
 #include "model/components/Line3.h"
@@ -355,6 +356,7 @@ TEST(StatSwitch, LinearIsOfferedToAMasterOnlyAndSlavesShowTheirReferenceNodes)
         l.SwitchTypeChange(0);
         l.SwitchTypeChange(2);
         EXPECT_EQ(l.NodeRows[2].c2, "MA");  // typed before the change, kept
+        l.OpenCloseClick(0);
         EXPECT_TRUE(l.IeVisible);
         l.OpenCloseClick(1);
         EXPECT_FALSE(l.IeVisible);
@@ -511,8 +513,26 @@ TEST(Line3, EditDefinitionsPutsTheLineBetweenItsEnds)
     }
 }
 
+// Six bands of six colours for the test's time.
+class Bands {
+public:
+    Bands() : saved_(ConnectionVoltageBands())
+    {
+        TPSColors b;
+        SetDefaultVoltageBands(b);
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i].Color = uint32_t(0x202020 * (i + 1));
+        SetConnectionVoltageBands(b);
+    }
+    ~Bands() { SetConnectionVoltageBands(saved_); }
+
+private:
+    TPSColors saved_;
+};
+
 TEST(Line3, TheSwatchTakesTheBandOfTheVoltageAndKeepsItForTextsThatDoNotEvaluate)
 {
+    Bands bands;
     Circuit c;
     auto* line = dynamic_cast<TRorazodLine3*>(c.AddLibrary(QStringLiteral("LINE3")));
     line->SetDataValue(9, 132);
@@ -551,6 +571,7 @@ TEST(Line3, AScaleThatIsNoNumberKeepsTheDialogOpen)
 
 TEST(Bus3, WithoutOnScreenThePQControlsHideAndTheTextIsKept)
 {
+    Bands bands;
     Circuit c;
     auto t = MakeTemplate(54, {{"Points", 2}, {"U", 20, 0, 0, "kV"}, {"P", 10}, {"Q", -5}}, {{"N1", 3}, {"N2", 3}});
     auto* bus = dynamic_cast<TRorazodBus3*>(c.AddTemplate(*t, QStringLiteral("BUS3")));
