@@ -436,7 +436,8 @@ TLineDataForm::TLineDataForm(UiServices& ui, CompDataServices services, QWidget*
         ShowState();
     });
     connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportBtnClick(); });
-    new RangeKeys(Logic(), this);
+    // Ctrl+F1 on the length: its item number follows the layout (ShowState).
+    (new RangeKeys(Logic(), this))->Watch(eLength, 0);
 }
 
 void TLineDataForm::ShowState()

@@ -427,6 +427,24 @@ TEST(StatSwitch, ARefusedTimeStopsBeforeTheForcing)
     EXPECT_EQ(c.sw[1]->GetDataValue(5), 0);
 }
 
+TEST(StatSwitch, AChoiceOutsideTheItemsLimitsIsAnErrorAndAFailedStore)
+{
+    Circuit c;
+    auto t = MakeTemplate(29, {{"Type", 0, 0, 1}, {"T", 0.01}, {"Dev", 0.001}, {"Ie"}, {"Distrib", 0, 0, 2},
+                               {"Closing", 1, 0, 1}},
+                          {{"From"}, {"To"}, {"Master_1"}, {"Master_2"}});
+    TRorazodComp* s = c.AddTemplate(*t, QStringLiteral("SW_STAT"));
+    StatSystDataFormLogic l(c.ui);
+    EXPECT_FALSE(EditWith<StatSystDataFormLogic>(c, *s, CompDialog::StatSystData, l, [](StatSystDataFormLogic& d) {
+        d.SwitchTypeChange(2);
+        EXPECT_FALSE(d.OkClick());
+        return false;
+    }));
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_TRUE(c.ui.messages()[0].contains("out of range")) << c.ui.messages()[0].toStdString();
+    EXPECT_EQ(s->GetDataValue(1), 0);
+}
+
 TEST(StatSwitch, OneCaseWideDistributionShowsUniformAndStoresZero)
 {
     Switches c({{{1, 2}, {2, 0}, {2, 0}}});
