@@ -4,25 +4,32 @@
 
 namespace rz {
 
-namespace {
+bool EditsInPlace(CompDialog d)
+{
+    return d == CompDialog::ThreePhase || d == CompDialog::MultiMass;
+}
 
 // Runs `edit` on a clone and assigns it back on confirmation.
-template <class F>
-bool editCopy(TRorazodComp& comp, F&& edit)
+bool CompEditors::editCopy(TRorazodComp& comp, const Editor& edit) const
 {
     std::unique_ptr<TRorazodObject> copy = comp.Clone();
     auto* clone = dynamic_cast<TRorazodComp*>(copy.get());
-    if (!clone || !edit(*clone))
+    if (!clone)
+        return false;
+    TRorazodComp* const outer = opened_;
+    opened_ = &comp;
+    bool ok = false;
+    try {
+        ok = edit(*clone);
+    } catch (...) {
+        opened_ = outer;
+        throw;
+    }
+    opened_ = outer;
+    if (!ok)
         return false;
     comp.Assign(*clone);
     return true;
-}
-
-} // namespace
-
-bool EditsInPlace(CompDialog d)
-{
-    return d == CompDialog::ThreePhase || d == CompDialog::MultiMass || d == CompDialog::Probe;
 }
 
 void CompEditors::Clear()

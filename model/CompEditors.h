@@ -17,8 +17,10 @@ enum class CompDialog {
     BranchData, LineData, StatSystData, SourceData, HFSSourceData, UMData, TorvaneIData, TACSData,
     SatTrafoData, DiodeNData, USPData, AdditionalData, Line3Data, Bus3Data, SMData, ModelData, Type94Data,
     ComtradeData,
-    // These three edit the component itself through their own entry.
-    ThreePhase, MultiMass, Probe,
+    // These two edit the component itself through their own entry.
+    ThreePhase, MultiMass,
+    // The probe dialog has its own entry too, but works on a copy.
+    Probe,
 };
 
 // True for the dialogs that edit the component in place rather than a copy.
@@ -55,8 +57,13 @@ public:
     // and frees it, also when it throws; the exception passes on. False when
     // no such dialog is registered.
     bool RunDialog(CompDialog d, TRorazodComp& comp) const;
+    // The component whose copy a dialog edits now; null between dialogs.
+    TRorazodComp* Opened() const { return opened_; }
 
 private:
+    bool editCopy(TRorazodComp& comp, const Editor& edit) const;
+
+    mutable TRorazodComp* opened_ = nullptr;
     std::map<int, Editor> byKind_;
     Editor general_;
     std::map<CompDialog, DialogMaker> dialogs_;

@@ -8,6 +8,7 @@
 #include "app/gui/WindowRuns.h"
 #include "runs/window/UserCommands.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
+#include "dialogs/network/gui/NetworkDialogs.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
 #include "settings/Settings.h"
@@ -360,6 +361,7 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
+    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
     mdi_->addSubWindow(w);
     if (maximised)
         w->showMaximized();

@@ -93,13 +93,12 @@ MenuItems menuItems()
 }
 
 // Items of those families whose support files come with later kinds: no
-// card writer or solver element reads "KFD", the harmonic source is no
-// linear branch, the dynamic hysteresis and the initialised nonlinear
+// card writer or solver element reads "KFD", the dynamic hysteresis and the initialised nonlinear
 // inductors wait for their nonlinear cards, the saturable, BCTRAN and hybrid
 // transformers for their models, the line/cable components and the bus bar
 // for their own writers and elements. They must not be in the archive
 // half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD",      "HFS_Sour", "DHM96",     "NLIN98_I", "NLIN96_I",
+const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",     "NLIN98_I", "NLIN96_I",
                                                  "NLIN93_I", "SATTRAFO1", "SATTRAFO", "TRAYYH_3", "BCTRAN3",
                                                  "XFMR",     "LCC",      "LCC_",      "LCC_EGM",  "BUS3"};
 
@@ -125,7 +124,7 @@ const std::map<std::string, Expected> kExpected = {
     {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {35, 2, 7}},      {"TSWITCH", {4, 2, 5}},
     {"SWIT_3XT", {4, 2, 7}},    {"SWITCHVC", {4, 2, 4}},    {"DIODE", {4, 2, 4}},       {"SW_VALVE", {4, 3, 5}},
     {"TRIAC", {4, 4, 3}},       {"SW_TACS", {4, 3, 2}},     {"SWMEAS", {4, 2, 0}},      {"SELECTN", {4, 2, 2}},
-    {"SW_STAT", {29, 4, 6}},    {"SW_SYST", {28, 4, 4}},    {"ACSOURCE", {5, 3, 20}},   {"SAW10", {5, 1, 5}},
+    {"SW_STAT", {29, 4, 6}},    {"HFS_Sour", {34, 1, 4}},    {"SW_SYST", {28, 4, 4}},    {"ACSOURCE", {5, 3, 20}},   {"SAW10", {5, 1, 5}},
     {"PULSE10", {5, 1, 6}},     {"DC1PH", {5, 1, 4}},       {"RAMP", {5, 1, 5}},        {"SLOPE_RA", {5, 1, 7}},
     {"AC1PH", {5, 1, 7}},       {"SURGE", {5, 1, 6}},       {"HEIDLER", {5, 1, 7}},     {"STANDLER", {5, 1, 6}},
     {"CIGRE", {5, 1, 7}},       {"TWOEXPF", {5, 1, 11}},    {"HEIDLERF", {5, 1, 11}},   {"STANDLERF", {5, 1, 11}},

@@ -393,7 +393,7 @@ TEST_F(ComponentClasses, EditDataOpensTheClassDialogAndFreesIt)
     EXPECT_TRUE(src->EditData());
     EXPECT_EQ(src->Id, "harmonic");
 
-    // The probe dialog works on the probe itself.
+    // The probe dialog works on a copy as well: Cancel leaves the probe alone.
     c.editors.RegisterDialog(CompDialog::Probe, fake([&](TRorazodComp& x) {
                                  seen.push_back(&x);
                                  return false;
@@ -402,7 +402,7 @@ TEST_F(ComponentClasses, EditDataOpensTheClassDialogAndFreesIt)
     c.list.AddObject(probe);
     probe->EditData();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], probe);
+    EXPECT_NE(seen[0], probe);
 
     // A dialog that throws is freed and the exception reaches the caller.
     c.editors.RegisterDialog(CompDialog::USPData, fake([](TRorazodComp&) -> bool { throw std::runtime_error("boom"); }));

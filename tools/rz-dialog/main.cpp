@@ -6,6 +6,8 @@
 #include "dialogs/compdata/gui/ChartDialog.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/compdata/gui/CompDataForm.h"
+#include "dialogs/network/gui/NetworkDialogs.h"
+#include "dialogs/network/gui/NetworkForms.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -127,6 +129,14 @@ int run(int argc, char** argv)
             return f.result() == QDialog::Accepted;
         };
     RegisterCompDataDialogs(doc.Editors(), ui, services, {}, modal);
+    NetworkModals modals;
+    modals.Data = modal;
+    if (confirm)
+        modals.Probe = [](TProbeForm& f) {
+            f.OkButtonClick();
+            return f.result() == QDialog::Accepted;
+        };
+    RegisterNetworkDialogs(doc.Editors(), ui, services, {}, {}, modals);
     if (!comp->EditData()) {
         std::cerr << "rz-dialog: cancelled, or this kind has no data dialog yet\n";
         return 1;

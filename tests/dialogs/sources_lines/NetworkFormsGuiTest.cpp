@@ -1,0 +1,254 @@
+// The source, probe, line, switch and three-phase forms offscreen: what
+// their slots do to the component through the registered editors, and the
+// forms against their reviewed pictures.
+#include "dialogs/network/gui/NetworkDialogs.h"
+#include "dialogs/network/gui/NetworkForms.h"
+#include "model/Components.h"
+#include "model/components/Line3.h"
+#include "model/components/Probe.h"
+#include "tests/dialogs/sources_lines/NetworkFixture.h"
+#include "tests/support/GoldenFixture.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace network_forms_gui_test {
+
+using namespace rz;
+using namespace compdatatest;
+
+const char* const kGolden = "tests/dialogs/sources_lines/golden";
+
+QImage render(QDialog& form)
+{
+    form.adjustSize();
+    form.show();
+    QApplication::processEvents();
+    QImage image = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    form.hide();
+    return image;
+}
+
+void useForms(Circuit& c, const std::function<bool(TCompDataForm&)>& data,
+              const std::function<bool(TProbeForm&)>& probe = {}, NetworkServices network = {})
+{
+    c.doc.Editors().Clear();
+    NetworkModals modals;
+    modals.Data = data;
+    modals.Probe = probe;
+    RegisterNetworkDialogs(c.doc.Editors(), c.ui, {}, network, {}, modals);
+}
+
+bool ok(TCompDataForm& f)
+{
+    f.OkClick();
+    return f.result() == QDialog::Accepted;
+}
+
+void click(RadioGroup& g, int index) { g.Group->button(index)->click(); }
+
+TEST(NetworkForms, SourceGroupsReachTheComponent)
+{
+    Circuit c;
+    TRorazodComp* s = c.AddLibrary(QStringLiteral("ACSOURCE"));
+    useForms(c, [](TCompDataForm& f) {
+        auto* src = dynamic_cast<TSourceDataForm*>(&f);
+        EXPECT_NE(src, nullptr);
+        if (!src)
+            return false;
+        EXPECT_EQ(f.windowTitle(), "Component: ACSOURCE");
+        EXPECT_FALSE(src->rgLightningFitting.Box->isVisibleTo(&f));
+        click(src->SourceType, 0);
+        EXPECT_EQ(f.DataGrid->item(0, 1)->text(), "Ampere");
+        click(src->rgACPhases, 2);
+        EXPECT_EQ(f.DataGrid->rowCount(), 13);
+        click(src->rgACGrounding, 1);
+        EXPECT_EQ(f.NodeGrid->rowCount(), 2);
+        f.DataGrid->item(0, 2)->setText(QStringLiteral("7"));
+        return ok(f);
+    });
+    ASSERT_TRUE(s->EditData());
+    EXPECT_EQ(s->GetDataValue(1), -1);
+    EXPECT_EQ(s->GetDataValue(2), 7);
+    EXPECT_EQ(s->GetDataValue(18), 2);
+    EXPECT_EQ(s->GetNode(1)->NumPhases, 3);
+}
+
+TEST(NetworkForms, HarmonicTableIsPastedAndStored)
+{
+    Circuit c;
+    TRorazodComp* s = c.AddLibrary(QStringLiteral("HFS_Sour"));
+    useForms(c, [](TCompDataForm& f) {
+        auto* h = dynamic_cast<THFS_SourceDataForm*>(&f);
+        EXPECT_NE(h, nullptr);
+        if (!h)
+            return false;
+        EXPECT_EQ(f.DataGrid->horizontalHeaderItem(0)->text(), "F/n");
+        QApplication::clipboard()->setText(QStringLiteral("50;1;0\n250;0.2;30\n;;\n"));
+        h->DataPasteSequenceClick();
+        EXPECT_EQ(f.DataGrid->rowCount(), 3);
+        EXPECT_EQ(f.DataGrid->item(1, 2)->text(), "30");
+        return ok(f);
+    });
+    ASSERT_TRUE(s->EditData());
+    EXPECT_EQ(s->DataCount(), 7);
+    EXPECT_EQ(s->GetDataValue(5), 250);
+}
+
+TEST(NetworkForms, ProbeFormCopiesARowAndStoresTheMonitors)
+{
+    Circuit c;
+    auto* p = dynamic_cast<TRorazodProbe*>(c.AddLibrary(QStringLiteral("PROBE_I")));
+    p->SetPhaseCount(3);
+    p->SetDataValue(1, 1000);
+    p->SetActivePower(2, 1000);
+    p->SetReactivePower(2, -500);
+    useForms(c, {}, [](TProbeForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Open current probe");
+        EXPECT_EQ(f.clPhaseSelect->count(), 26);
+        EXPECT_FALSE(f.clPhaseSelect->item(3)->flags() & Qt::ItemIsEnabled) << f.Logic().NumPhasesText.toStdString();
+        EXPECT_TRUE(f.clPhaseSelect->item(2)->flags() & Qt::ItemIsEnabled);
+        f.sgGrids[2]->setCurrentCell(1, 1);
+        f.CopyClick(2, false);
+        EXPECT_EQ(QApplication::clipboard()->text(), "1 -0.5");
+        f.clPhaseSelect->item(1)->setCheckState(Qt::Checked);
+        f.OkButtonClick();
+        return f.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(p->EditData());
+    EXPECT_TRUE(p->GetMonitor(1));  // as the library made it
+    EXPECT_FALSE(p->GetMonitor(3));
+    EXPECT_TRUE(p->GetMonitor(2));
+}
+
+TEST(NetworkForms, ImportDialogFillsTheMatrixOfTheLine)
+{
+    Circuit c;
+    TRorazodComp* line = c.AddLibrary(QStringLiteral("LINEPI_N"));
+    useForms(c, [](TCompDataForm& f) {
+        auto* l = dynamic_cast<TLineDataForm*>(&f);
+        EXPECT_NE(l, nullptr);
+        if (!l)
+            return false;
+        EXPECT_FALSE(f.DataGrid->isVisibleTo(&f));
+        EXPECT_EQ(l->sgPI->rowCount(), 6);
+        l->ImportModal = [](TImportLINEPI_NForm& imp) {
+            imp.Memo->setPlainText(QStringLiteral("2\n0.5\n2\n"));
+            imp.cbFormat->setCurrentIndex(1);
+            imp.sePhases->setValue(2);
+            imp.ImportBtnClick();
+            EXPECT_EQ(imp.sgImport->rowCount(), 3);
+            EXPECT_EQ(imp.sgImport->item(1, 0)->text(), "0.5");
+            imp.OkBtn->click();
+            return imp.result() == QDialog::Accepted;
+        };
+        l->ImportBtn->click();
+        EXPECT_EQ(l->sgPI->rowCount(), 3);
+        return ok(f);
+    });
+    ASSERT_TRUE(line->EditData());
+    EXPECT_EQ(line->DataCount(), 10);
+    EXPECT_EQ(line->NumPhases, 2);
+    EXPECT_EQ(line->GetDataValue(4), 0.5);
+    EXPECT_EQ(line->GetDataValue(10), 1);  // the length moved to the new last item
+}
+
+TEST(NetworkForms, SwitchTypeShowsTheReferenceNodes)
+{
+    Circuit c;
+    TRorazodComp* s = c.AddLibrary(QStringLiteral("SW_STAT"));
+    useForms(c, [](TCompDataForm& f) {
+        auto* sw = dynamic_cast<TStatSystDataForm*>(&f);
+        EXPECT_NE(sw, nullptr);
+        if (!sw)
+            return false;
+        EXPECT_FALSE(f.DataGrid->isVisibleTo(&f));
+        EXPECT_EQ(f.NodeGrid->rowCount(), 2);
+        sw->cbStatType->setCurrentIndex(2);
+        EXPECT_EQ(f.NodeGrid->rowCount(), 4);
+        sw->eT->setText(QStringLiteral("0.02"));
+        return ok(f);
+    });
+    ASSERT_TRUE(s->EditData());
+    EXPECT_EQ(s->GetDataValue(1), 2);
+    EXPECT_EQ(s->GetDataValue(2), 0.02);
+}
+
+TEST(NetworkForms, FormsMatchTheirReviewedPictures)
+{
+    Circuit c;
+    TRorazodComp* ac = c.AddLibrary(QStringLiteral("ACSOURCE"));
+    ac->Caption = QStringLiteral("U1");
+    useForms(c, [](TCompDataForm& f) {
+        compareWithGolden(render(f), "acsource.png", kGolden);
+        return false;
+    });
+    ac->EditData();
+
+    TRorazodComp* hfs = c.AddLibrary(QStringLiteral("HFS_Sour"));
+    hfs->SetDataCount(7);
+    for (int i = 5; i <= 7; ++i)
+        hfs->SetDataValue(i, i == 5 ? 250 : i == 6 ? 0.2 : 30);
+    useForms(c, [](TCompDataForm& f) {
+        compareWithGolden(render(f), "harmonic.png", kGolden);
+        return false;
+    });
+    hfs->EditData();
+
+    auto* probe = dynamic_cast<TRorazodProbe*>(c.AddLibrary(QStringLiteral("PROBE_I")));
+    probe->SetPhaseCount(3);
+    probe->CaptureSteadyState = true;
+    probe->OnScreen = 2;
+    for (int i = 1; i <= 3; ++i) {
+        probe->SetMonitor(i, true);
+        probe->SetMagnitude(i, 100 * i);
+        probe->SetAngle(i, -120.0 * (i - 1));
+        probe->SetActivePower(i, 1000);
+        probe->SetReactivePower(i, -500);
+    }
+    useForms(c, {}, [](TProbeForm& f) {
+        compareWithGolden(render(f), "probe_current.png", kGolden);
+        return false;
+    });
+    probe->EditData();
+
+    TImportLINEPI_NForm imp(c.ui, nullptr);
+    imp.Logic().Rows = {{"1", "2", "0.01"}, {"0.1", "0.5", "0"}, {"1", "2", "0.01"}};
+    imp.Logic().Memo = QStringLiteral("1\n0.1\n1\n");
+    imp.Logic().Settings.layout = PIImportSettings::Layout::SingleColumnHalf;
+    imp.Logic().Settings.phases = 2;
+    imp.ShowState();
+    compareWithGolden(render(imp), "import_linepi_n.png", kGolden);
+
+    TRorazodComp* sw = c.AddLibrary(QStringLiteral("SW_STAT"));
+    sw->SetDataValue(1, 1);
+    useForms(c, [](TCompDataForm& f) {
+        compareWithGolden(render(f), "statswitch.png", kGolden);
+        return false;
+    });
+    sw->EditData();
+
+    auto* line3 = dynamic_cast<TRorazodLine3*>(c.AddLibrary(QStringLiteral("LINE3")));
+    line3->SetDataValue(9, 132);
+    useForms(c, [](TCompDataForm& f) {
+        compareWithGolden(render(f), "line3.png", kGolden);
+        return false;
+    });
+    line3->EditData();
+}
+
+} // namespace network_forms_gui_test
