@@ -296,7 +296,7 @@ std::unique_ptr<TSolverComp> TSolverXFMR::MakeMagnetizingBranch(int k, const std
             if (finalSeg)
                 point(2 * current(n), lambda(n) + current(n) * la / 1000);
         } else {
-            double h = core_.HystLoss / 100;
+            double h = static_cast<double>(core_.HystLoss) / 100;
             if (!(h > 0))
                 h = 0.5;
             const int q = (n + 1) / 2;
