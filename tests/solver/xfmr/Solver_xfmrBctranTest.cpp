@@ -116,9 +116,10 @@ TEST_P(ShortCircuit, TestsGiveBackEveryPairsImpedanceAndLosses) {
                 continue;
             }
             EXPECT_NEAR(zpc, row.Zpc, 1e-6 * row.Zpc) << "pair " << pairs[k].i << pairs[k].j << (zero ? " zero" : "");
-            if (!zero)
+            if (!zero) {
                 EXPECT_NEAR(z.Re * row.MVA * row.MVA / (kv * kv) * 1000, row.kW, 1e-6 * row.kW)
                     << "pair " << pairs[k].i << pairs[k].j;
+            }
         }
     }
 }
