@@ -1,5 +1,6 @@
 #include "TransformerRecords.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rz::transformers {
@@ -62,7 +63,8 @@ std::string TBctranComponent::GetWindingNodeName(int phase, int winding, bool at
     if (winding < 1 || winding > 3)
         return std::string(6, ' ');
     const TBctranWinding& w = d.Windings[static_cast<std::size_t>(winding - 1)];
-    int clock = static_cast<int>(std::nearbyint(w.Shift / 30));
+    const double turns = std::isfinite(w.Shift) ? std::clamp(w.Shift / 30, -1e6, 1e6) : 0.0;
+    int clock = static_cast<int>(std::nearbyint(turns));
     clock = ((clock % 12) + 12) % 12;
     const auto at = static_cast<std::size_t>(clock);
     int startNode = 0, endNode = 0, startOffset = 1, endOffset = 0;

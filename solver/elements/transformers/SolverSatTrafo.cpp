@@ -11,7 +11,13 @@
 namespace rz::solver {
 namespace {
 
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
+// Rounded to the nearest integer, halves to even; values no count or code
+// can take (and NaN) give 0 or a large value rather than overflow.
+int RoundHalfEven(double x) {
+    if (!std::isfinite(x))
+        return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(x, -1e9, 1e9)));
+}
 
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');

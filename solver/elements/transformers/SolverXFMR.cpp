@@ -56,6 +56,10 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
         Fail("A hybrid transformer of " + std::to_string(p) + " phases cannot be simulated: it needs three");
     if (windings < 2 || windings > 4)
         Fail("The winding count " + std::to_string(windings) + " is not 2 to 4");
+    for (int w = 0; w < windings; ++w)
+        if (x.Coupl[static_cast<std::size_t>(w)] > 3)
+            Fail("The coupling " + std::to_string(x.Coupl[static_cast<std::size_t>(w)]) + " of winding " +
+                 std::to_string(w + 1) + " is none of wye, delta, autotransformer and zigzag");
     NumPhases = p;
     Phasors.assign(static_cast<std::size_t>(p), TComplex{});
     Thread->InternalNodeCounter += 1;
@@ -88,7 +92,8 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
                     std::swap(a, b);
             } else {
                 const auto ww = static_cast<std::size_t>(w - 1);
-                const int shift = static_cast<int>(std::nearbyint(x.PhaseShift[ww]));
+                const float given = x.PhaseShift[ww];
+                const int shift = std::isfinite(given) ? static_cast<int>(std::nearbyint(std::clamp(given, -1e6f, 1e6f))) : 0;
                 if (x.Coupl[ww] == 3) {
                     counter += 1;
                     WindingTerminalNames(comp, counter, a, b, ph, w, 3, shift, kWindingNodes, letters);
