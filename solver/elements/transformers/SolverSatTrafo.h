@@ -79,7 +79,7 @@ private:
     void CreateThreePhase(const TDrawnData& comp);
     void MakeMagBranch(TDrawnData copy, int form, std::vector<std::string> star, std::vector<std::string> end);
     double MagResistance() const;
-    // Appends branch (R, L in H, V) to the per-branch vectors of Prepare.
+    // Fills branch k of the per-branch vectors from R, L in H and its ratio.
     void PrepareBranch(std::size_t k, double r, double l, double ratio, double omega, double dt);
 
     bool threePhase_ = false;
