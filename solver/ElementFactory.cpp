@@ -32,6 +32,10 @@
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
+#include "solver/elements/transformers/SolverBCTRAN.h"
+#include "solver/elements/transformers/SolverSatTrafo.h"
+#include "solver/elements/transformers/SolverXFMR.h"
+#include "transformers/TransformerRecords.h"
 
 #include <algorithm>
 #include <array>
@@ -178,6 +182,7 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         TDrawnNode dn;
         dn.Terminal = node ? Ansi(node->Name) : std::string();
         dn.Enabled = node && node->Enabled;
+        dn.PhaseLetters = comp.GetNodePhaseIndex(n) != 0;
         // A node of no phases gives no terminals.
         for (int k = 1; k <= comp.GetNodeNumPhases(n); ++k)
             dn.PhaseNames.push_back(Ansi(comp.GetNodeName(n, k, false)));
@@ -246,6 +251,22 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverTrfIdeal>(run, ReadDrawnComp(comp), options);
     case TSolverClass::LoadFlow:
         return std::make_unique<TSolverLoadFlow>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::SatTrafo:
+        return std::make_unique<TSolverSatTrafo>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::BCTRAN:
+        if (const auto* bctran = dynamic_cast<const transformers::TBctranComponent*>(&comp)) {
+            auto element = std::make_unique<TSolverBCTRAN>(run, ReadDrawnComp(comp), *bctran);
+            // The run is built on the thread that owns the drawing: the
+            // flag goes into the component here, the element keeps it const.
+            if (element->SetsOutputAR)
+                const_cast<transformers::TBctranComponent*>(bctran)->SetOutputAR(true);
+            return element;
+        }
+        break;
+    case TSolverClass::XFMR:
+        if (const auto* xfmr = dynamic_cast<const transformers::TXfmrComponent*>(&comp))
+            return std::make_unique<TSolverXFMR>(run, ReadDrawnComp(comp), *xfmr);
+        break;
     default:
         break;
     }

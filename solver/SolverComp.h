@@ -77,6 +77,7 @@ struct TDrawnNode {
     std::string Terminal;                // the node's name in the support file
     std::vector<std::string> PhaseNames; // deck name per phase
     bool Enabled = true;
+    bool PhaseLetters = false; // the deck names end in phase letters
 };
 
 struct TDrawnData {

@@ -93,17 +93,17 @@ MenuItems menuItems()
 }
 
 // Items of those families whose support files come with later kinds: no
-// card writer or solver element reads "KFD", the dynamic hysteresis and the initialised nonlinear
-// inductors wait for their nonlinear cards, the saturable, BCTRAN and hybrid
-// transformers for their models, the line/cable components and the bus bar
-// for their own writers and elements. They must not be in the archive
+// card writer or solver element reads "KFD", the dynamic hysteresis and the
+// initialised nonlinear inductors wait for their nonlinear cards, the
+// three-leg Yy transformer for its model, the line/cable components and the
+// bus bar for their own writers and elements. They must not be in the archive
 // half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",     "NLIN98_I", "NLIN96_I",
-                                                 "NLIN93_I", "SATTRAFO1", "SATTRAFO", "TRAYYH_3", "BCTRAN3",
-                                                 "XFMR",     "LCC",      "LCC_",      "LCC_EGM",  "BUS3"};
+const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_I", "NLIN96_I", "NLIN93_I",
+                                                 "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3"};
 
-// Members no menu item names: models the line dialog chooses by their data.
-const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6"};
+// Members no menu item names: models the line dialog chooses by their data,
+// and the two-winding saturable transformer of older circuits.
+const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S"};
 
 struct Expected {
     int kind;
@@ -143,11 +143,13 @@ const std::map<std::string, Expected> kExpected = {
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
     {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
     {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
+    {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 0}},
+    {"XFMR", {42, 10, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteTransformerCards"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()

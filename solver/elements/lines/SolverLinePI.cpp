@@ -97,7 +97,8 @@ void TSolverLinePI::Prepare() {
         if (!std::isfinite(x))
             Fail("Invalid line data");
     // The series part from [R] and [L] as they stand now.
-    TSolverLineRL::Prepare();
+    if (SeriesBranch)
+        TSolverLineRL::Prepare();
     const double dt = Dt();
     const int n = NumPhases;
     for (int i = 0; i < n; ++i)
@@ -106,7 +107,7 @@ void TSolverLinePI::Prepare() {
 }
 
 bool TSolverLinePI::StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) {
-    const bool result = TSolverLineRL::StampPhasor(y, i, freq, flag);
+    const bool result = SeriesBranch && TSolverLineRL::StampPhasor(y, i, freq, flag);
     const double w = 2 * std::numbers::pi * NodeFrequency(-1);
     TLineCMatrix shunt(NumPhases);
     for (std::size_t k = 0; k < shunt.V.size(); ++k)
@@ -116,7 +117,8 @@ bool TSolverLinePI::StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, boo
 }
 
 void TSolverLinePI::InitFromPhasors(const TCVector& v, double omega, double dt) {
-    TSolverLineRL::InitFromPhasors(v, omega, dt);
+    if (SeriesBranch)
+        TSolverLineRL::InitFromPhasors(v, omega, dt);
     // The shunt halves at the frequency of the element's own subnetwork.
     const double w = 2 * std::numbers::pi * NodeFrequency(-1);
     const int n = NumPhases;
@@ -142,7 +144,8 @@ void TSolverLinePI::InitFromPhasors(const TCVector& v, double omega, double dt) 
 int TSolverLinePI::TimeStep(bool first, int pass, double, double, double, bool&) {
     if (pass > 0)
         return kNoRowChanged;
-    SeriesStep(first);
+    if (SeriesBranch)
+        SeriesStep(first);
     const int n = NumPhases;
     double* const from = ShuntHistFrom.data();
     double* const to = ShuntHistTo.data();

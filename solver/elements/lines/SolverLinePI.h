@@ -23,6 +23,9 @@ public:
 
     // The whole section's [C] in farad; [Gc] = [C]/dt of one half.
     TLineMatrix CMatrix;
+    // False: only the two shunt halves, no series branch between the ends
+    // (the winding capacitances of a transformer); set before Prepare.
+    bool SeriesBranch = true;
     TStateValues GcMatrix;
     // History currents of the two shunt halves and their previous values;
     // the end voltages of the previous solution.

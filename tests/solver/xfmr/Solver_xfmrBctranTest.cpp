@@ -1,0 +1,284 @@
+// The BCTRAN transformer from its factory tests: short-circuit tests
+// simulated on the built element give back every pair's impedance and
+// losses, an open-circuit test gives back the excitation current, the [L]
+// form runs like ngspice's coupled inductors, and the description.
+#include "tests/solver/xfmr/Solver_xfmrFixture.h"
+
+#include "solver/elements/SolverNLinBranch.h"
+#include "solver/elements/lines/SolverLineAR.h"
+#include "solver/elements/lines/SolverLineRL.h"
+#include "solver/elements/transformers/SolverBCTRAN.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace solver_xfmr_bctran_test {
+
+using namespace xfmrtest;
+using transformers::TBctranData;
+
+namespace {
+
+struct Pair {
+    int i, j; // 1-based windings
+};
+
+struct ShortCase {
+    const char* name;
+    TBctranData data;
+    bool zero;     // also the zero-sequence tests
+    bool reactance; // only the reactance (an autotransformer)
+};
+
+TBctranData Base(int phases, int windings, uint8_t coreType) {
+    TBctranData d;
+    d.NumPhases = phases == 3 ? 1 : 0;
+    d.NumWindings = windings == 3 ? 1 : 0;
+    d.Freq = 50;
+    d.CoreType = coreType;
+    d.CoreOutside = 2; // no core part without AutoAdd
+    d.Windings = {{{100, 30, 1, 0}, {20, 30, 1, 0}, {10, 30, 1, 0}}};
+    d.Short1 = {{{10, 30, 150}, {15, 20, 80}, {6, 10, 30}}};
+    return d;
+}
+
+std::vector<ShortCase> ShortCases() {
+    std::vector<ShortCase> out;
+    out.push_back({"SinglePhaseTwoWindings", Base(1, 2, 1), false, false});
+    out.push_back({"SinglePhaseThreeWindings", Base(1, 3, 1), false, false});
+    out.push_back({"TriplexThreeWindings", Base(3, 3, 0), false, false});
+    TBctranData other = Base(3, 3, 1);
+    other.HasZeroShort = true;
+    other.Short0 = {{{8, 30, 150}, {12, 20, 80}, {5, 10, 30}}};
+    out.push_back({"OtherCoreWithZeroSequence", other, true, false});
+    out.push_back({"OtherCoreTwoWindings", Base(3, 2, 1), false, false});
+    TBctranData autoT = Base(1, 2, 1);
+    autoT.Windings[0] = {200, 30, 0, 0};
+    autoT.Windings[1] = {100, 30, 0, 0};
+    autoT.Short1[0] = {10, 30, 0};
+    out.push_back({"Autotransformer", autoT, false, true});
+    return out;
+}
+
+// Node names: the driven winding's terminal H, the shorted one on ground,
+// the open one T; neutrals on ground.
+std::vector<XNode> Nodes(int phases, int driven, int open) {
+    const auto terminal = [&](int w) -> const char* { return w == driven ? "H" : (w == open ? "T" : ""); };
+    return {{phases, terminal(1)}, {phases, terminal(2)}, {1, ""}, {1, ""}, {phases, terminal(3)}, {1, ""}};
+}
+
+// Steady state of the element with 1 A peak driven into the phases of H
+// (balanced, or all in phase for the zero sequence): the voltage of phase A.
+TComplex Drive(const TBctranData& d, int driven, int open, bool zero) {
+    LineRun r;
+    const int p = d.Phases();
+    std::ostringstream net;
+    net << "dt 1e-5\ntmax 1e-5\nfreq 50\n";
+    for (int k = 0; k < p; ++k)
+        net << "I H" << (p == 1 ? "" : std::string(1, static_cast<char>('A' + k))) << " 0 1 " << (zero ? 0 : -120 * k)
+            << " 50 -1\n";
+    r.Start(net.str());
+    TestBctran* comp = DrawBctran(r.c, Nodes(p, driven, open));
+    comp->Data = d;
+    auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
+    EXPECT_NE(e, nullptr);
+    r.Build();
+    r.run->Execute();
+    EXPECT_FALSE(r.run->Failed) << r.run->Log();
+    const int32_t row = r.Row(p == 1 ? "H" : "HA");
+    EXPECT_GE(row, 0);
+    return row < 0 ? TComplex{} : r.run->PhasorV.at(static_cast<std::size_t>(row));
+}
+
+} // namespace
+
+class ShortCircuit : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortCircuit, TestsGiveBackEveryPairsImpedanceAndLosses) {
+    const ShortCase& c = GetParam();
+    const int n = c.data.WindingCount();
+    std::vector<Pair> pairs = {{1, 2}};
+    if (n == 3)
+        pairs = {{1, 2}, {1, 3}, {2, 3}};
+    for (bool zero : {false, true}) {
+        if (zero && !c.zero)
+            continue;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const int open = 6 - pairs[k].i - pairs[k].j;
+            const TComplex z = Drive(c.data, pairs[k].i, n == 3 ? open : 0, zero);
+            const auto& row = (zero ? c.data.Short0 : c.data.Short1)[k];
+            const double kv = c.data.Windings[static_cast<std::size_t>(pairs[k].i - 1)].kV;
+            const double zpc = CAbs(z) * row.MVA / (kv * kv) * 100;
+            if (c.reactance) {
+                EXPECT_NEAR(z.Im * row.MVA / (kv * kv) * 100, row.Zpc, 1e-6 * row.Zpc);
+                continue;
+            }
+            EXPECT_NEAR(zpc, row.Zpc, 1e-6 * row.Zpc) << "pair " << pairs[k].i << pairs[k].j << (zero ? " zero" : "");
+            if (!zero) {
+                EXPECT_NEAR(z.Re * row.MVA * row.MVA / (kv * kv) * 1000, row.kW, 1e-6 * row.kW)
+                    << "pair " << pairs[k].i << pairs[k].j;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShortCircuit, ::testing::ValuesIn(ShortCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bctran, AnExternalCoreKeepsTheAFormAndSetsTheComponentsFlag) {
+    LineRun r;
+    r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
+    TestBctran* comp = DrawBctran(r.c, Nodes(3, 1, 0));
+    comp->Data = Base(3, 2, 1);
+    ASSERT_FALSE(comp->Data.OutputAR);
+    auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(comp->Data.OutputAR);
+    EXPECT_NE(dynamic_cast<TSolverLineAR*>(e->Leakage.get()), nullptr);
+    EXPECT_EQ(e->CoreLoss, nullptr);
+    EXPECT_EQ(e->Magnetizing, nullptr);
+    EXPECT_FALSE(e->HasEvents);
+    // Conductor p·N + i: the starts of every phase's windings, then the ends.
+    EXPECT_EQ(Names(*e->Leakage), (std::vector<std::string>{"HA", "", "HB", "", "HC", "", "", "", "", "", "", ""}));
+}
+
+// With the magnetising susceptance in the matrix, a current driven into
+// winding 1 with the others open meets the excitation admittance only.
+TEST(Bctran, OpenCircuitTestGivesBackTheExcitationCurrent) {
+    for (const int phases : {1, 3}) {
+        TBctranData d = Base(phases, 2, 0);
+        d.CoreOutside = 0;
+        d.Short1[0].kW = 0;
+        d.Open1[0] = {90, 0.8, 25};
+        d.Open1[1] = {110, 1.3, 35};
+        double ipc = 0, kw = 0;
+        d.GetRatedExcitation(true, ipc, kw);
+        EXPECT_DOUBLE_EQ(ipc, 1.05);
+        EXPECT_DOUBLE_EQ(kw, 30);
+        const TComplex v = Drive(d, 1, 2, false);
+        const double kv = d.Windings[0].kV;
+        EXPECT_NEAR(100 * kv * kv / d.Windings[0].MVA / CAbs(v), ipc, 1e-9 * ipc) << phases;
+        // The losses: the real part of the admittance.
+        const TComplex y = CInv(v);
+        EXPECT_NEAR(y.Re * kv * kv / d.Windings[0].MVA * d.Windings[0].MVA * 1000, kw, 1e-9 * kw) << phases;
+    }
+}
+
+TEST(Bctran, RatedExcitationFromTheTable) {
+    TBctranData d;
+    double i = 0, p = 0;
+    d.GetRatedExcitation(true, i, p);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(p, 0);
+    d.Open1[0] = {100, 0.5, 20};
+    d.GetRatedExcitation(true, i, p);
+    EXPECT_EQ(i, 0.5);
+    d.Open1 = {};
+    d.Open1[0] = {125, 1.0, 50};
+    d.GetRatedExcitation(true, i, p);
+    EXPECT_DOUBLE_EQ(i, 0.8);
+    EXPECT_DOUBLE_EQ(p, 40);
+    d.Open1[0] = {50, 0.2, 10};
+    d.Open1[1] = {80, 0.4, 16};
+    d.GetRatedExcitation(true, i, p);
+    EXPECT_DOUBLE_EQ(i, 0.5);
+    EXPECT_DOUBLE_EQ(p, 20);
+    d.Open0[0] = {100, 3, 9};
+    d.GetRatedExcitation(false, i, p);
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(p, 9);
+}
+
+// The [L] form (the magnetising susceptance in the matrix) against ngspice's
+// coupled inductors with series resistances and the core-loss resistor.
+TEST(Bctran, LFormRunsLikeCoupledInductors) {
+    TBctranData d = Base(1, 2, 0);
+    d.CoreOutside = 0;
+    d.Open1[0] = {100, 1.0, 30};
+    LineRun r;
+    r.Start("dt 1e-5\ntmax 0.02\nfreq 50\nV H 0 100 -90 50 0\nR T 0 13\n");
+    TestBctran* comp = DrawBctran(r.c, Nodes(1, 1, 2));
+    comp->Data = d;
+    auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(comp->Data.OutputAR);
+    ASSERT_EQ(dynamic_cast<TSolverLineAR*>(e->Leakage.get()), nullptr);
+    auto* loss = dynamic_cast<TSolverLineRL*>(e->CoreLoss.get());
+    ASSERT_NE(loss, nullptr);
+    r.Build();
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    const TLineMatrix& l = e->Leakage->LMatrix;
+    const TLineMatrix& rr = e->Leakage->RMatrix;
+    std::ostringstream deck;
+    deck.precision(17);
+    deck << "circuit\nV1 H 0 sin(0 100 50 0 0 0)\nR1 H m1 " << rr(0, 0) << "\nL1 m1 0 " << l(0, 0) << "\nR2 T m2 "
+         << rr(1, 1) << "\nL2 m2 0 " << l(1, 1) << "\nK12 L1 L2 " << l(0, 1) / std::sqrt(l(0, 0) * l(1, 1))
+         << "\nRC H 0 " << loss->RMatrix(0, 0) << "\nRL T 0 13\n";
+    const auto rows = solvertest::Ngspice(deck.str(), "tran 1e-5 0.02 0 1e-5 uic", {"T"});
+    double peak = 0;
+    for (const auto& row : rows)
+        peak = std::max(peak, std::fabs(row[1]));
+    ASSERT_GT(peak, 5);
+    EXPECT_GT(linestest::CompareAtGridPoints(r, rows, {"T"}, 1e-5, 2000, 1e-3 * peak), 1000);
+}
+
+TEST(Bctran, AnInconsistentRowIsReportedOnceAndTakesASmallReactance) {
+    LineRun r;
+    r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
+    TestBctran* comp = DrawBctran(r.c, Nodes(1, 1, 0));
+    comp->Data = Base(1, 3, 1);
+    comp->Data.Short1[1] = {0.1, 20, 80}; // r = 0.4 % above z = 0.1 %
+    r.AddDrawn(comp);
+    r.Build();
+    ASSERT_EQ(r.run->Messages.size(), 1u);
+    EXPECT_EQ(r.run->Messages[0], "Inconsistent data.\nResistance larger than impedance");
+    std::string why;
+    const auto m = BuildMatrices(comp->Data, [](const std::string&) {}, [&](const std::string& w) { why = w; });
+    EXPECT_EQ(m.InconsistentRows, 1);
+    EXPECT_TRUE(why.empty()) << why;
+}
+
+TEST(Bctran, DescriptionOfAllThreeParts) {
+    LineRun r;
+    r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
+    TestBctran* comp = DrawBctran(r.c, Nodes(1, 1, 2));
+    TBctranData d = Base(1, 2, 1);
+    d.CoreOutside = 2;
+    d.AutoAdd = true;
+    d.CurvePointCount = 2;
+    d.Magnetizing = {{0.5, 300}, {2, 330}};
+    d.CoreLoss = {{0.1, 100}, {0.3, 120}};
+    comp->Data = d;
+    auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(dynamic_cast<TSolverNLinBranch*>(e->CoreLoss.get()), nullptr);
+    ASSERT_NE(e->Magnetizing, nullptr);
+    EXPECT_TRUE(e->HasEvents);
+    const std::size_t from = r.run->Log().size();
+    e->WriteDescription();
+    const std::string text = r.run->Log().substr(from);
+    // The magnetising part's nodes stand one blank further right.
+    EXPECT_EQ(text, "TSolverBCTRAN.cnBCTRAN created.\r\n"
+                    "------Leakage (2x2) ------\r\n"
+                    "  NODES:\r\n"
+                    "H-\r\n"
+                    "T-\r\n"
+                    "  A-matrix:\r\n"
+                    "  9.43658107 \r\n"
+                    "  -47.182905 235.914527 \r\n"
+                    "------Core loss (x1) ------\r\n"
+                    "  NODES:  H-\r\n"
+                    "  DATA:         0.1       100.\r\n"
+                    "         0.3       120.\r\n"
+                    "------Core nonlinear magnetization (x1) ------\r\n"
+                    "  NODES:   H-\r\n"
+                    "  DATA:         0.5       300.\r\n"
+                    "         0.5       300.\r\n"
+                    "          2.       330.\r\n"
+                    "------End of BCTRAN component------\r\n");
+}
+
+} // namespace solver_xfmr_bctran_test
