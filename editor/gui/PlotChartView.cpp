@@ -3,6 +3,7 @@
 #include "editor/Grafix.h"
 
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
@@ -107,6 +108,23 @@ void makeLegendSwitches(QChart& c)
     }
 }
 
+// A legend placed by the user has no layout to size it: room for its
+// entries, one under the other on the left or right, else side by side.
+QSizeF placedLegendSize(const QLegend& legend)
+{
+    const QFontMetricsF fm(legend.font());
+    const double box = fm.height() + 12;  // the marker and the gaps around it
+    const bool column = legend.alignment() & (Qt::AlignLeft | Qt::AlignRight);
+    double w = 0, h = 0;
+    for (QLegendMarker* m : legend.markers()) {
+        const double entry = fm.horizontalAdvance(m->label()) + box;
+        w = column ? std::max(w, entry) : w + entry;
+        h = column ? h + fm.height() + 14 : fm.height() + 14;
+    }
+    const QSizeF hint = legend.effectiveSizeHint(Qt::PreferredSize);
+    return {std::max(w + 12, hint.width()), std::max(h + 12, hint.height())};
+}
+
 void applyLook(QChart& c, const TPlotChartSettings& s)
 {
     QLegend* legend = c.legend();
@@ -114,8 +132,7 @@ void applyLook(QChart& c, const TPlotChartSettings& s)
     legend->setAlignment(legendAlignment(s.Legend.Align));
     if (s.Legend.Custom) {
         legend->detachFromChart();
-        const QSizeF size = legend->effectiveSizeHint(Qt::PreferredSize);
-        legend->setGeometry(QRectF(QPointF(s.Legend.Left, s.Legend.Top), size));
+        legend->setGeometry(QRectF(QPointF(s.Legend.Left, s.Legend.Top), placedLegendSize(*legend)));
     } else if (!legend->isAttachedToChart()) {
         legend->attachToChart();
     }
@@ -200,7 +217,6 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
     }
     const TPlotChartSettings& s = plot.ChartSettings();
     c->setTitle(s.Title);
-    applyLook(*c, s);
     Span xs, ys[2];
     const int columns = std::max(plot.Width - kPlotBarWidth, 1);
     std::vector<std::pair<QLineSeries*, bool>> lines;
@@ -231,6 +247,8 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
         line->attachAxis(x);
         line->attachAxis(y[right]);
     }
+    // The legend's entries exist now, for a legend placed by the user.
+    applyLook(*c, s);
     if (s.Legend.CheckBoxes)
         makeLegendSwitches(*c);
     setEnabled(plot.ChartEnabled);

@@ -44,13 +44,22 @@ QTableWidgetItem* textItem(const QString& text, bool editable)
 
 QCheckBox* check(const char* text) { return new QCheckBox(QString::fromLatin1(text)); }
 
-// Checking `box` hides the edits.
-void hideWhileChecked(QCheckBox* box, std::initializer_list<QWidget*> edits, QObject* owner)
+QFormLayout* formOf(QWidget* w) { return static_cast<QFormLayout*>(w->parentWidget()->layout()); }
+
+// Checking `box` hides the rows of the edits, labels and all.
+void hideRows(QFormLayout* form, bool hidden, std::initializer_list<QWidget*> edits)
 {
-    QObject::connect(box, &QCheckBox::toggled, owner, [list = std::vector<QWidget*>(edits)](bool on) {
-        for (QWidget* w : list)
-            w->setVisible(!on);
-    });
+    for (QWidget* w : edits)
+        form->setRowVisible(w, !hidden);
+}
+
+void hideWhileChecked(QCheckBox* box, QFormLayout* form, std::initializer_list<QWidget*> edits, QObject* owner)
+{
+    QObject::connect(box, &QCheckBox::toggled, owner,
+                     [form, list = std::vector<QWidget*>(edits)](bool on) {
+                         for (QWidget* w : list)
+                             form->setRowVisible(w, !on);
+                     });
 }
 
 } // namespace
@@ -186,7 +195,7 @@ QWidget* TRorazodPlotForm::buildSettingsPage()
         flags->addWidget(a.Auto, 1, 0);
         flags->addWidget(a.Log, 1, 1);
         form->addRow(flags);
-        hideWhileChecked(a.Auto, {a.Min, a.Max}, this);
+        hideWhileChecked(a.Auto, form, {a.Min, a.Max}, this);
         layout->addWidget(box, 0, i);
     }
 
@@ -211,7 +220,7 @@ QWidget* TRorazodPlotForm::buildSettingsPage()
     legendFlags->addWidget(l.AutoPos, 1, 0);
     legendFlags->addWidget(l.Shadow, 1, 1);
     legend->addRow(legendFlags);
-    hideWhileChecked(l.AutoPos, {l.Top, l.Left}, this);
+    hideWhileChecked(l.AutoPos, legend, {l.Top, l.Left}, this);
     layout->addWidget(legendBox, 1, 0);
 
     auto* looks = new QVBoxLayout;
@@ -453,8 +462,7 @@ void TRorazodPlotForm::settingsToControls()
         a.Grid->setChecked(edits[i]->Grid);
         a.Auto->setChecked(edits[i]->Automatic);
         a.Log->setChecked(edits[i]->Logarithmic);
-        a.Min->setVisible(!edits[i]->Automatic);
-        a.Max->setVisible(!edits[i]->Automatic);
+        hideRows(formOf(a.Min), edits[i]->Automatic, {a.Min, a.Max});
     }
     const TPlotLegendEdit& l = data_.Legend;
     legend_.Top->setText(l.Top);
@@ -464,8 +472,7 @@ void TRorazodPlotForm::settingsToControls()
     legend_.Check->setChecked(l.CheckBoxes);
     legend_.AutoPos->setChecked(l.AutoPos);
     legend_.Shadow->setChecked(l.Shadow);
-    legend_.Top->setVisible(!l.AutoPos);
-    legend_.Left->setVisible(!l.AutoPos);
+    hideRows(formOf(legend_.Top), l.AutoPos, {legend_.Top, legend_.Left});
     borderColor_->SetColor(data_.BorderColor);
     borderVisible_->setChecked(data_.BorderVisible);
     bevel3D_->setChecked(data_.Bevel3D);
