@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace rz {
 
@@ -20,7 +21,7 @@ namespace {
 // Our chart block starts with this tag and a version of its layout; a block
 // without it belongs to another program and is kept as it is.
 constexpr char kChartTag[8] = {'R', 'Z', 'C', 'H', 'A', 'R', 'T', '1'};
-constexpr uint16_t kChartBlockVersion = 1;
+constexpr uint16_t kChartBlockVersion = 2;
 
 // Smallest stored subscription: an empty name, the run and three doubles.
 constexpr qint64 kMinSubscription = 4 + 4 + 3 * 8;
@@ -85,6 +86,42 @@ void readAxis(QIODevice& s, TPlotAxis& a)
     a.Maximum = ReadDouble(s, "axis maximum");
 }
 
+// Layout 2 adds these behind the fields of layout 1.
+void writeAxisLook(QIODevice& s, const TPlotAxis& a)
+{
+    WriteBool(s, a.Grid);
+    WriteBool(s, a.Logarithmic);
+}
+
+void readAxisLook(QIODevice& s, TPlotAxis& a)
+{
+    a.Grid = ReadUInt8(s, "axis grid flag") != 0;
+    a.Logarithmic = ReadUInt8(s, "axis scale flag") != 0;
+}
+
+void writeLegend(QIODevice& s, const TPlotLegend& l)
+{
+    WriteUInt8(s, uint8_t(l.Align));
+    WriteBool(s, l.Custom);
+    WriteInt32(s, l.Top);
+    WriteInt32(s, l.Left);
+    WriteBool(s, l.CheckBoxes);
+    WriteBool(s, l.Shadow);
+}
+
+void readLegend(QIODevice& s, TPlotLegend& l)
+{
+    const uint8_t align = ReadUInt8(s, "legend alignment");
+    if (align > uint8_t(TLegendAlign::Bottom))
+        throw EStreamError("Unknown legend alignment " + std::to_string(align));
+    l.Align = TLegendAlign(align);
+    l.Custom = ReadUInt8(s, "legend position flag") != 0;
+    l.Top = ReadInt32(s, "legend top");
+    l.Left = ReadInt32(s, "legend left");
+    l.CheckBoxes = ReadUInt8(s, "legend check flag") != 0;
+    l.Shadow = ReadUInt8(s, "legend shadow flag") != 0;
+}
+
 QString plotKeyOf(const QString& curveName)
 {
     return QString::fromStdString(CurveNameToPlotKey(curveName.toUpper().toStdString())).trimmed();
@@ -100,7 +137,7 @@ void RegisterPlotClass()
 TPlotChartSettings ChartTemplateSettings()
 {
     TPlotChartSettings s;
-    s.LegendVisible = true;
+    s.Legend.Visible = true;
     s.Bottom.Title = QStringLiteral("time [s]");
     s.Left.Title = QStringLiteral("voltage [V]");
     return s;
@@ -227,6 +264,14 @@ void TRorazodPlot::SetSeriesColor(int i, QColor c)
     if (i < 0 || i >= int(series_.size()))
         return;
     series_[size_t(i)].Color = c;
+    chartEdited();
+}
+
+void TRorazodPlot::SetSeriesRightAxis(int i, bool right)
+{
+    if (i < 0 || i >= int(series_.size()) || series_[size_t(i)].RightAxis == right)
+        return;
+    series_[size_t(i)].RightAxis = right;
     chartEdited();
 }
 
@@ -477,7 +522,7 @@ void TRorazodPlot::writeChartBlock(QIODevice& s) const
     WriteUInt16(b, kChartBlockVersion);
     WriteInt32(b, tag_);
     WriteWideStr(b, settings_.Title);
-    WriteBool(b, settings_.LegendVisible);
+    WriteBool(b, settings_.Legend.Visible);
     writeAxis(b, settings_.Bottom);
     writeAxis(b, settings_.Left);
     writeAxis(b, settings_.Right);
@@ -486,6 +531,18 @@ void TRorazodPlot::writeChartBlock(QIODevice& s) const
         WriteWideStr(b, ser.Title);
         WriteUInt32(b, ser.Color.rgba());
     }
+    // Layout 2.
+    writeAxisLook(b, settings_.Bottom);
+    writeAxisLook(b, settings_.Left);
+    writeAxisLook(b, settings_.Right);
+    writeLegend(b, settings_.Legend);
+    WriteUInt32(b, settings_.BorderColor.rgba());
+    WriteBool(b, settings_.BorderVisible);
+    WriteBool(b, settings_.Bevel3D);
+    WriteUInt32(b, settings_.PanelColor.rgba());
+    WriteInt32(b, int32_t(series_.size()));
+    for (const TPlotSeries& ser : series_)
+        WriteBool(b, ser.RightAxis);
     WriteInt64(s, b.data().size());
     WriteBytes(s, b.data().constData(), b.data().size());
 }
@@ -498,25 +555,51 @@ bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
     b.setData(block);
     b.open(QIODevice::ReadOnly);
     SkipBytes(b, sizeof kChartTag, "chart tag");
-    // Later layouts only add fields at the end.
-    if (ReadUInt16(b, "chart block version") < 1)
+    // Later layouts only add fields at the end; what an older layout lacks
+    // keeps its default.
+    const uint16_t layout = ReadUInt16(b, "chart block version");
+    if (layout < 1)
         throw EStreamError("The chart block has no layout version");
     tag = ReadInt32(b, "X-axis choice");
-    settings_.Title = ReadWideStr(b);
-    settings_.LegendVisible = ReadUInt8(b, "legend flag") != 0;
-    readAxis(b, settings_.Bottom);
-    readAxis(b, settings_.Left);
-    readAxis(b, settings_.Right);
+    TPlotChartSettings in;
+    in.Title = ReadWideStr(b);
+    in.Legend.Visible = ReadUInt8(b, "legend flag") != 0;
+    readAxis(b, in.Bottom);
+    readAxis(b, in.Left);
+    readAxis(b, in.Right);
     const int32_t n = ReadInt32(b, "series count");
     if (n < 0 || n > BytesLeft(b) / 8)
         throw EStreamError("The chart block's series count " + std::to_string(n) + " does not fit the block");
-    for (int32_t i = 0; i < n; ++i) {
-        const QString title = ReadWideStr(b);
-        const QRgb colour = ReadUInt32(b, "series colour");
-        if (i < int32_t(series_.size())) {
-            series_[size_t(i)].Title = title;
-            series_[size_t(i)].Color = QColor::fromRgba(colour);
+    std::vector<std::pair<QString, QRgb>> looks(static_cast<size_t>(n));
+    for (auto& [title, colour] : looks) {
+        title = ReadWideStr(b);
+        colour = ReadUInt32(b, "series colour");
+    }
+    std::vector<bool> right;
+    if (layout >= 2) {
+        readAxisLook(b, in.Bottom);
+        readAxisLook(b, in.Left);
+        readAxisLook(b, in.Right);
+        readLegend(b, in.Legend);
+        in.BorderColor = QColor::fromRgba(ReadUInt32(b, "border colour"));
+        in.BorderVisible = ReadUInt8(b, "border flag") != 0;
+        in.Bevel3D = ReadUInt8(b, "bevel flag") != 0;
+        in.PanelColor = QColor::fromRgba(ReadUInt32(b, "panel colour"));
+        const int32_t flags = ReadInt32(b, "right-axis count");
+        if (flags < 0 || flags > BytesLeft(b))
+            throw EStreamError("The chart block's right-axis count " + std::to_string(flags) +
+                               " does not fit the block");
+        right.resize(size_t(flags));
+        for (int32_t i = 0; i < flags; ++i)
+            right[size_t(i)] = ReadUInt8(b, "right-axis flag") != 0;
+    }
+    settings_ = in;
+    for (size_t i = 0; i < series_.size(); ++i) {
+        if (i < looks.size()) {
+            series_[i].Title = looks[i].first;
+            series_[i].Color = QColor::fromRgba(looks[i].second);
         }
+        series_[i].RightAxis = i < right.size() && right[i];
     }
     return true;
 }

@@ -40,6 +40,8 @@ struct TPlotSeries {
     QList<double> Y;
     bool Active = true;
     bool DrawAllPoints = true;
+    // Drawn against the right axis instead of the left one.
+    bool RightAxis = false;
     bool operator==(const TPlotSeries&) const = default;
 };
 
@@ -49,16 +51,38 @@ struct TPlotAxis {
     bool Automatic = true;
     double Minimum = 0;
     double Maximum = 0;
+    bool Grid = true;
+    bool Logarithmic = false;
     bool operator==(const TPlotAxis&) const = default;
+};
+
+enum class TLegendAlign : uint8_t { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
+struct TPlotLegend {
+    bool Visible = true;
+    TLegendAlign Align = TLegendAlign::Bottom;
+    // A legend at a place of its own: Top and Left in chart pixels.
+    bool Custom = false;
+    int32_t Top = 0;
+    int32_t Left = 0;
+    // A check box in front of each entry switches its series.
+    bool CheckBoxes = false;
+    bool Shadow = false;
+    bool operator==(const TPlotLegend&) const = default;
 };
 
 // The chart settings a plot keeps in its chart block.
 struct TPlotChartSettings {
     QString Title;
-    bool LegendVisible = true;
+    TPlotLegend Legend;
     TPlotAxis Bottom;
     TPlotAxis Left;
     TPlotAxis Right;
+    QColor BorderColor{0, 0, 0};
+    bool BorderVisible = false;
+    // A raised outer bevel around the chart.
+    bool Bevel3D = false;
+    QColor PanelColor{255, 255, 255};
     bool operator==(const TPlotChartSettings&) const = default;
 };
 
@@ -139,6 +163,7 @@ public:
     void SetChartSettings(const TPlotChartSettings& s);
     void SetSeriesTitle(int i, const QString& title);  // 0-based
     void SetSeriesColor(int i, QColor c);              // 0-based
+    void SetSeriesRightAxis(int i, bool right);        // 0-based
     // A chart block read from a stream that is not ours, written back as it
     // was until the chart is edited; empty otherwise.
     const QByteArray& ForeignChartBlock() const { return foreign_; }

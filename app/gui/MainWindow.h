@@ -55,6 +55,8 @@ public:
     // The circuit windows in the order they were opened.
     QList<CircuitWindow*> circuitWindows() const;
     void ShowStatus(const QString& text);
+    // The help box of the main window (the help file is not installed).
+    void ShowHelp() { showHelpMissing(); }
     void SetRunState(bool running) override;
     void SetProgress(int percent);
     // The delay between two rounds of the enabling rules (400 ms normally).

@@ -49,6 +49,7 @@ struct WindowRuns::Entry {
           form(new solver::TSolverForm(ui, &main))
     {
         solver::ConnectSolverForm(runs.SolverController(), *form);
+        form->OnHelp = [&main] { main.ShowHelp(); };
     }
     // The form may go with the main window first.
     ~Entry() { delete form.data(); }
@@ -73,6 +74,12 @@ TCircuitRuns& WindowRuns::of(CircuitWindow& w)
         connect(&w, &QObject::destroyed, this, [this, p = &w] { entries_.erase(p); });
     }
     return it->second->runs;
+}
+
+solver::TSolverForm* WindowRuns::solverFormOf(CircuitWindow& w)
+{
+    of(w);
+    return entries_.at(&w)->form.data();
 }
 
 TUserCommands WindowRuns::commandsOf(CircuitWindow& w) { return TUserCommands(of(w), settings_, ui_, programs_); }

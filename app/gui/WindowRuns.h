@@ -14,6 +14,10 @@
 
 namespace rz {
 
+namespace solver {
+class TSolverForm;
+}
+
 class CircuitWindow;
 class MainWindow;
 class TSettings;
@@ -28,6 +32,8 @@ public:
     // The runs of w, made at first use; they go when w goes.
     TCircuitRuns& of(CircuitWindow& w);
     TUserCommands commandsOf(CircuitWindow& w);
+    // The solver's results window of w.
+    solver::TSolverForm* solverFormOf(CircuitWindow& w);
     TOutsideProgram& programs() { return programs_; }
     // The cancellation flag: read once, it is lowered.
     bool takeCancel();

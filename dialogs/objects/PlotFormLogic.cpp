@@ -28,18 +28,21 @@ int integer(const QString& text, int fallback)
 
 TPlotAxisEdit axisEdit(const TPlotAxis& a)
 {
-    return {a.Title, QString::number(a.Minimum), QString::number(a.Maximum), a.Visible, a.Automatic};
+    return {a.Title, QString::number(a.Minimum), QString::number(a.Maximum), a.Visible, a.Automatic, a.Grid,
+            a.Logarithmic};
 }
 
 void storeAxis(TPlotAxis& a, const TPlotAxisEdit& e)
 {
     a.Title = e.Title;
     a.Automatic = e.Automatic;
+    a.Logarithmic = e.Logarithmic;
     if (!e.Automatic) {
         a.Minimum = number(e.Min, 0);
         a.Maximum = number(e.Max, 0);
     }
     a.Visible = e.Visible;
+    a.Grid = e.Grid;
 }
 
 QString plotKey(const QString& name)
@@ -72,13 +75,10 @@ TPlotFormData PlotFormFromObject(const TRorazodPlot& plot)
         r.Offset = QString::number(s.Offset);
         r.Skew = QString::number(s.Skew);
         r.Color = series.Color;
+        r.Right = series.RightAxis;
         d.Rows.push_back(r);
     }
-    const TPlotChartSettings& c = plot.ChartSettings();
-    d.Left = axisEdit(c.Left);
-    d.Right = axisEdit(c.Right);
-    d.Bottom = axisEdit(c.Bottom);
-    d.LegendVisible = c.LegendVisible;
+    ChartSettingsToForm(plot.ChartSettings(), d);
     d.Width = QString::number(plot.Width);
     d.Height = QString::number(plot.Height);
     return d;
@@ -120,12 +120,10 @@ void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d)
         plot.SetSeriesTitle(i - 1, title.isEmpty() ? s.CurveName : title);
         if (r.Color.isValid())
             plot.SetSeriesColor(i - 1, r.Color);
+        plot.SetSeriesRightAxis(i - 1, r.Right);
     }
     TPlotChartSettings c = plot.ChartSettings();
-    storeAxis(c.Left, d.Left);
-    storeAxis(c.Right, d.Right);
-    storeAxis(c.Bottom, d.Bottom);
-    c.LegendVisible = d.LegendVisible;
+    FormToChartSettings(d, c);
     // Another X series: the bottom axis scales itself.
     if (d.XSeries != plot.GetXSeries())
         c.Bottom.Automatic = true;
@@ -134,6 +132,54 @@ void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d)
     plot.Width = integer(d.Width, plot.Width);
     plot.Height = integer(d.Height, plot.Height);
     plot.SetXSeries(d.XSeries);
+}
+
+void ChartSettingsToForm(const TPlotChartSettings& c, TPlotFormData& d)
+{
+    d.Left = axisEdit(c.Left);
+    d.Right = axisEdit(c.Right);
+    d.Bottom = axisEdit(c.Bottom);
+    TPlotLegendEdit& l = d.Legend;
+    l.Align = int(c.Legend.Align);
+    l.AutoPos = !c.Legend.Custom;
+    l.Top = QString::number(c.Legend.Top);
+    l.Left = QString::number(c.Legend.Left);
+    l.Visible = c.Legend.Visible;
+    l.Shadow = c.Legend.Shadow;
+    l.CheckBoxes = c.Legend.CheckBoxes;
+    d.PanelColor = c.PanelColor;
+    d.BorderColor = c.BorderColor;
+    d.BorderVisible = c.BorderVisible;
+    d.Bevel3D = c.Bevel3D;
+}
+
+void FormToChartSettings(const TPlotFormData& d, TPlotChartSettings& c)
+{
+    storeAxis(c.Left, d.Left);
+    storeAxis(c.Right, d.Right);
+    storeAxis(c.Bottom, d.Bottom);
+    const TPlotLegendEdit& l = d.Legend;
+    c.Legend.Align = TLegendAlign(std::clamp(l.Align, 0, int(TLegendAlign::Bottom)));
+    c.Legend.Custom = !l.AutoPos;
+    if (c.Legend.Custom) {
+        c.Legend.Top = integer(l.Top, 0);
+        c.Legend.Left = integer(l.Left, 0);
+    }
+    c.Legend.Visible = l.Visible;
+    c.Legend.CheckBoxes = l.CheckBoxes;
+    c.Legend.Shadow = l.Shadow;
+    if (d.PanelColor.isValid())
+        c.PanelColor = d.PanelColor;
+    if (d.BorderColor.isValid())
+        c.BorderColor = d.BorderColor;
+    c.BorderVisible = d.BorderVisible;
+    c.Bevel3D = d.Bevel3D;
+}
+
+QString PlotGridHeaderHint(int column)
+{
+    return column == 2 ? QStringLiteral("Frequency scan; #=1 for abs/re, #=2 for ang/im, #=3 for re, #4 for im")
+                       : QString();
 }
 
 QStringList XSeriesChoices(const TPlotFormData& d)

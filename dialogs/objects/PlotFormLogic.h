@@ -12,6 +12,7 @@
 namespace rz {
 
 class TRorazodPlot;
+struct TPlotChartSettings;
 
 inline constexpr int kMaxPlotSeries = 26;
 
@@ -31,6 +32,17 @@ struct TPlotAxisEdit {
     QString Title, Min, Max;
     bool Visible = true;
     bool Automatic = true;
+    bool Grid = true;
+    bool Logarithmic = false;
+};
+
+struct TPlotLegendEdit {
+    QString Top, Left;
+    int Align = 3;  // "Left", "Right", "Top", "Bottom"
+    bool Visible = true;
+    bool CheckBoxes = false;
+    bool AutoPos = true;
+    bool Shadow = false;
 };
 
 struct TPlotFormData {
@@ -43,7 +55,11 @@ struct TPlotFormData {
     bool GDIPlus = true;
     int XSeries = 0;  // 0 = time
     TPlotAxisEdit Left, Right, Bottom;
-    bool LegendVisible = true;
+    TPlotLegendEdit Legend;
+    QColor BorderColor;
+    bool BorderVisible = false;
+    bool Bevel3D = false;
+    QColor PanelColor;
     QString Width, Height;
 };
 
@@ -54,5 +70,13 @@ void SetPlotFormRows(TPlotFormData& d, int n);
 void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d);
 // "X-values": "Time" and the series names.
 QStringList XSeriesChoices(const TPlotFormData& d);
+
+// The settings page from the chart's settings, and back into them.
+void ChartSettingsToForm(const TPlotChartSettings& c, TPlotFormData& d);
+void FormToChartSettings(const TPlotFormData& d, TPlotChartSettings& c);
+
+// The hint of the series grid over a header column: the "#" column explains
+// itself, the others have none.
+QString PlotGridHeaderHint(int column);
 
 } // namespace rz

@@ -3,9 +3,12 @@
 #include "editor/Grafix.h"
 
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QPainter>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -14,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace rz {
 
@@ -22,36 +27,119 @@ namespace {
 struct Span {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
+    // The smallest value above 0, for a logarithmic axis.
+    double positive = std::numeric_limits<double>::infinity();
     void add(double v)
     {
         if (std::isfinite(v)) {
             lo = std::min(lo, v);
             hi = std::max(hi, v);
+            if (v > 0)
+                positive = std::min(positive, v);
         }
     }
 };
 
 // An automatic axis spans the shown data; an empty or flat one still gets
-// a range, as a chart cannot draw a zero-width axis.
-void applyAxis(QValueAxis& axis, const TPlotAxis& a, Span data)
+// a range, as a chart cannot draw a zero-width axis. A logarithmic axis
+// spans positive values only.
+QAbstractAxis* makeAxis(const TPlotAxis& a, Span data)
 {
-    QFont f = axis.labelsFont();
-    f.setPointSize(7);
-    axis.setLabelsFont(f);
-    axis.setTitleFont(f);
-    axis.setTitleText(a.Title);
-    axis.setVisible(a.Visible);
     double lo = a.Minimum, hi = a.Maximum;
     if (a.Automatic) {
         lo = data.lo;
         hi = data.hi;
     }
-    if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
-        const double mid = std::isfinite(lo) ? lo : 0;
-        lo = mid - 1;
-        hi = mid + 1;
+    QAbstractAxis* axis = nullptr;
+    if (a.Logarithmic) {
+        auto* log = new QLogValueAxis;
+        if (!(lo > 0) || !std::isfinite(lo))
+            lo = a.Automatic && data.positive < data.hi ? data.positive : 1;
+        if (!(hi > lo) || !std::isfinite(hi))
+            hi = lo * 10;
+        log->setRange(lo, hi);
+        axis = log;
+    } else {
+        auto* value = new QValueAxis;
+        if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
+            const double mid = std::isfinite(lo) ? lo : 0;
+            lo = mid - 1;
+            hi = mid + 1;
+        }
+        value->setRange(lo, hi);
+        axis = value;
     }
-    axis.setRange(lo, hi);
+    QFont f = axis->labelsFont();
+    f.setPointSize(7);
+    axis->setLabelsFont(f);
+    axis->setTitleFont(f);
+    axis->setTitleText(a.Title);
+    axis->setVisible(a.Visible);
+    axis->setGridLineVisible(a.Grid);
+    axis->setMinorGridLineVisible(false);
+    return axis;
+}
+
+Qt::Alignment legendAlignment(TLegendAlign a)
+{
+    switch (a) {
+    case TLegendAlign::Left: return Qt::AlignLeft;
+    case TLegendAlign::Right: return Qt::AlignRight;
+    case TLegendAlign::Top: return Qt::AlignTop;
+    default: return Qt::AlignBottom;
+    }
+}
+
+// A click on a legend entry switches its curve; the entry stays, dimmed
+// while its curve is off.
+void makeLegendSwitches(QChart& c)
+{
+    for (QLegendMarker* m : c.legend()->markers()) {
+        QObject::connect(m, &QLegendMarker::clicked, m, [m] {
+            QAbstractSeries* series = m->series();
+            series->setVisible(!series->isVisible());
+            m->setVisible(true);
+            QBrush label = m->labelBrush();
+            QColor ink = label.color();
+            ink.setAlphaF(series->isVisible() ? 1.0 : 0.4);
+            label.setColor(ink);
+            m->setLabelBrush(label);
+        });
+    }
+}
+
+// A legend placed by the user has no layout to size it: room for its
+// entries, one under the other on the left or right, else side by side.
+QSizeF placedLegendSize(const QLegend& legend)
+{
+    const QFontMetricsF fm(legend.font());
+    const double box = fm.height() + 12;  // the marker and the gaps around it
+    const bool column = legend.alignment() & (Qt::AlignLeft | Qt::AlignRight);
+    double w = 0, h = 0;
+    for (QLegendMarker* m : legend.markers()) {
+        const double entry = fm.horizontalAdvance(m->label()) + box;
+        w = column ? std::max(w, entry) : w + entry;
+        h = column ? h + fm.height() + 14 : fm.height() + 14;
+    }
+    const QSizeF hint = legend.effectiveSizeHint(Qt::PreferredSize);
+    return {std::max(w + 12, hint.width()), std::max(h + 12, hint.height())};
+}
+
+void applyLook(QChart& c, const TPlotChartSettings& s)
+{
+    QLegend* legend = c.legend();
+    legend->setVisible(s.Legend.Visible);
+    legend->setAlignment(legendAlignment(s.Legend.Align));
+    if (s.Legend.Custom) {
+        legend->detachFromChart();
+        legend->setGeometry(QRectF(QPointF(s.Legend.Left, s.Legend.Top), placedLegendSize(*legend)));
+    } else if (!legend->isAttachedToChart()) {
+        legend->attachToChart();
+    }
+    c.setBackgroundBrush(s.PanelColor);
+    c.setBackgroundPen(s.BorderVisible ? QPen(s.BorderColor, 1) : QPen(Qt::NoPen));
+    // The raised bevel: the chart stands off its place with a shadow.
+    c.setDropShadowEnabled(s.Bevel3D);
 }
 
 } // namespace
@@ -129,13 +217,10 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
     }
     const TPlotChartSettings& s = plot.ChartSettings();
     c->setTitle(s.Title);
-    c->legend()->setVisible(s.LegendVisible);
-    auto* x = new QValueAxis;
-    auto* y = new QValueAxis;
-    c->addAxis(x, Qt::AlignBottom);
-    c->addAxis(y, Qt::AlignLeft);
-    Span xs, ys;
+    Span xs, ys[2];
     const int columns = std::max(plot.Width - kPlotBarWidth, 1);
+    std::vector<std::pair<QLineSeries*, bool>> lines;
+    bool anyRight = false;
     for (const TPlotSeries& ser : plot.Series()) {
         auto* line = new QLineSeries;
         line->setName(ser.Title);
@@ -143,17 +228,29 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
         const QList<QPointF> pts = ShownPoints(ser, columns);
         line->replace(pts);
         c->addSeries(line);
-        line->attachAxis(x);
-        line->attachAxis(y);
         line->setVisible(ser.Active);
+        lines.emplace_back(line, ser.RightAxis);
+        anyRight |= ser.RightAxis;
         if (ser.Active)
             for (const QPointF& p : pts) {
                 xs.add(p.x());
-                ys.add(p.y());
+                ys[ser.RightAxis].add(p.y());
             }
     }
-    applyAxis(*x, s.Bottom, xs);
-    applyAxis(*y, s.Left, ys);
+    QAbstractAxis* x = makeAxis(s.Bottom, xs);
+    QAbstractAxis* y[2] = {makeAxis(s.Left, ys[0]), anyRight ? makeAxis(s.Right, ys[1]) : nullptr};
+    c->addAxis(x, Qt::AlignBottom);
+    c->addAxis(y[0], Qt::AlignLeft);
+    if (y[1])
+        c->addAxis(y[1], Qt::AlignRight);
+    for (auto [line, right] : lines) {
+        line->attachAxis(x);
+        line->attachAxis(y[right]);
+    }
+    // The legend's entries exist now, for a legend placed by the user.
+    applyLook(*c, s);
+    if (s.Legend.CheckBoxes)
+        makeLegendSwitches(*c);
     setEnabled(plot.ChartEnabled);
 }
 

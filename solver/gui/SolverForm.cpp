@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -119,11 +120,16 @@ TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_
     PageControl1 = new QTabWidget;
     layout->addWidget(PageControl1);
     ExitBtn = new QPushButton(QStringLiteral("Exit"));
+    HelpBtn = new QPushButton(QStringLiteral("Help"));
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addStretch();
+    bottomRow->addWidget(HelpBtn);
     bottomRow->addWidget(ExitBtn);
     layout->addLayout(bottomRow);
     connect(ExitBtn, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+    connect(helpKey, &QShortcut::activated, this, [this] { HelpBtnClick(); });
 
     // "Plot": the chart and its tools beside it.
     auto* plotPage = new QWidget;
@@ -352,6 +358,11 @@ bool TSolverForm::eventFilter(QObject* watched, QEvent* e) {
 
 void TSolverForm::ExitBtnClick() {
     hide();
+}
+
+void TSolverForm::HelpBtnClick() {
+    if (OnHelp)
+        OnHelp();
 }
 
 void TSolverForm::hideEvent(QHideEvent* e) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFrame>
 
+#include <functional>
 #include <vector>
 
 class QAbstractAxis;
@@ -61,6 +62,8 @@ public:
     // Handlers, public so the controller and tests reach them as the
     // window's own controls do.
     void ExitBtnClick();
+    // "Help" and F1: whatever the owner wired (the main window's help).
+    void HelpBtnClick();
     void AxisAutoClick(QCheckBox* sender);
     void AxisChange();
     void leLeftFontChange();
@@ -80,6 +83,8 @@ public:
     QRect PlotRect() const;
 
     QPushButton* ExitBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    std::function<void()> OnHelp;
     QTabWidget* PageControl1 = nullptr;
     QChart* Chart1 = nullptr;
     TSolverChartView* Chart1View = nullptr;

@@ -2,6 +2,7 @@
 // solver's run of an example project writing its result files.
 #include "editor/gui/CircuitWindow.h"
 #include "solver/SolverController.h"
+#include "solver/gui/SolverForm.h"
 #include "app/gui/WindowRuns.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/StandinRecord.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,23 @@ TEST(Run_actions_window_runs, TheSolverActionRunsTheExample)
         << f.ui.messages().join("|").toStdString();
     EXPECT_FALSE(c.Written.empty()) << f.ui.messages().join("|").toStdString();
     EXPECT_EQ(f.main->statusLabel()->text(), "Finished.");
+}
+
+TEST(Run_actions_window_runs, TheResultsWindowsHelpIsTheMainWindowsHelpBox)
+{
+    MainWindowHarness f;
+    const QString file = q(f.dir / "rlc.qcp");
+    QFile::copy(q(testsupport::sourceDir() / "examples" / "rlc.qcp"), file);
+    f.main->OpenInNewWindow(file);
+    CircuitWindow* w = f.main->ActiveCircuit();
+    ASSERT_NE(w, nullptr);
+    solver::TSolverForm* form = f.main->runs().solverFormOf(*w);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->HelpBtn->text(), "Help");
+    f.ui.clear();
+    form->HelpBtn->click();
+    EXPECT_EQ(f.ui.messages(), QStringList{"Unable to find the RORAZOD.CHM file.\n"
+                                           "Make sure the file exists or reinstall it from the distribution disk."});
 }
 
 } // namespace

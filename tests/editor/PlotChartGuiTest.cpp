@@ -5,7 +5,9 @@
 #include <QChart>
 #include <QImage>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QPainter>
 #include <QTextEdit>
 #include <QValueAxis>
@@ -87,7 +89,7 @@ TEST(PlotChart, ViewFollowsThePlotsSeriesSettingsAndXAxis)
     p.SetSeriesPoints(1, {0, 1, 2}, {-4, 5, 6});
     TPlotChartSettings s = p.ChartSettings();
     s.Title = "Fault";
-    s.LegendVisible = false;
+    s.Legend.Visible = false;
     s.Left.Automatic = false;
     s.Left.Minimum = -10;
     s.Left.Maximum = 10;
@@ -121,6 +123,67 @@ TEST(PlotChart, ViewFollowsThePlotsSeriesSettingsAndXAxis)
     x = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     EXPECT_EQ(x->min(), -4);
     EXPECT_EQ(x->max(), 6);
+}
+
+TEST(PlotChart, ViewShowsTheRightAxisLogScaleGridLegendAndPanel)
+{
+    test::TestCircuit c;
+    TRorazodPlot p(&c.list);
+    p.SetSubscriptionCount(2);
+    p.SetSeriesPoints(0, {1, 10, 100}, {1, 2, 3});
+    p.SetSeriesPoints(1, {1, 10, 100}, {-4, 500, 6});
+    p.SetSeriesRightAxis(1, true);
+    TPlotChartSettings s = p.ChartSettings();
+    s.Bottom.Logarithmic = true;
+    s.Left.Grid = false;
+    s.Legend.Align = TLegendAlign::Left;
+    s.Legend.CheckBoxes = true;
+    s.PanelColor = QColor(10, 20, 30);
+    s.BorderVisible = true;
+    s.BorderColor = QColor(200, 0, 0);
+    p.SetChartSettings(s);
+
+    PlotChartView v;
+    v.Sync(p);
+    QChart* chart = v.chart();
+    auto* x = qobject_cast<QLogValueAxis*>(chart->axes(Qt::Horizontal).front());
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->min(), 1);
+    EXPECT_EQ(x->max(), 100);
+    ASSERT_EQ(chart->axes(Qt::Vertical).size(), 2);
+    QAbstractAxis* left = chart->axes(Qt::Vertical, chart->series()[0]).front();
+    QAbstractAxis* right = chart->axes(Qt::Vertical, chart->series()[1]).front();
+    EXPECT_EQ(left->alignment(), Qt::AlignLeft);
+    EXPECT_EQ(right->alignment(), Qt::AlignRight);
+    EXPECT_EQ(right->titleText(), "Current [A]");
+    EXPECT_FALSE(left->isGridLineVisible());
+    EXPECT_TRUE(right->isGridLineVisible());
+    EXPECT_EQ(static_cast<QValueAxis*>(right)->max(), 500);
+    EXPECT_EQ(static_cast<QValueAxis*>(left)->max(), 3);
+    EXPECT_EQ(chart->legend()->alignment(), Qt::AlignLeft);
+    EXPECT_EQ(chart->backgroundBrush().color(), QColor(10, 20, 30));
+    EXPECT_EQ(chart->backgroundPen().color(), QColor(200, 0, 0));
+
+    // With check boxes a click on an entry switches its curve.
+    QLegendMarker* m = chart->legend()->markers(chart->series()[0]).front();
+    emit m->clicked();
+    EXPECT_FALSE(chart->series()[0]->isVisible());
+    EXPECT_LT(m->labelBrush().color().alphaF(), 1.0);
+    emit m->clicked();
+    EXPECT_TRUE(chart->series()[0]->isVisible());
+    EXPECT_EQ(m->labelBrush().color().alphaF(), 1.0);
+
+    // Without series on the right there is no right axis; a placed legend
+    // leaves the chart's layout.
+    p.SetSeriesRightAxis(1, false);
+    s.Legend.Custom = true;
+    s.Legend.Top = 5;
+    s.Legend.Left = 7;
+    p.SetChartSettings(s);
+    v.Sync(p);
+    EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1);
+    EXPECT_FALSE(chart->legend()->isAttachedToChart());
+    EXPECT_EQ(chart->legend()->geometry().topLeft(), QPointF(7, 5));
 }
 
 TEST(PlotChart, ReducedDrawingKeepsTheExtremesOfEachSlice)

@@ -187,6 +187,17 @@ TEST(Plot, GoldenPlotsOfEverySaveModeComeBackByteForByte)
     EXPECT_EQ(settings->ChartSettings().Title, "Fault");
     EXPECT_EQ(settings->Series()[1].Color, QColor(255, 0, 0));
     EXPECT_TRUE(settings->ForeignChartBlock().isEmpty());
+    const TPlotChartSettings& look = settings->ChartSettings();
+    EXPECT_TRUE(look.Bottom.Grid);
+    EXPECT_FALSE(look.Left.Grid);
+    EXPECT_TRUE(look.Left.Logarithmic);
+    EXPECT_EQ(look.Legend, (TPlotLegend{true, TLegendAlign::Right, true, 12, -7, true, true}));
+    EXPECT_EQ(look.BorderColor, QColor(128, 0, 0));
+    EXPECT_TRUE(look.BorderVisible);
+    EXPECT_TRUE(look.Bevel3D);
+    EXPECT_EQ(look.PanelColor, QColor(192, 192, 192));
+    EXPECT_FALSE(settings->Series()[0].RightAxis);
+    EXPECT_TRUE(settings->Series()[1].RightAxis);
 
     TRorazodPlot* data = plotAt(c, 2);
     EXPECT_EQ(data->TopLeft(), QPoint(70, -50));
@@ -304,9 +315,68 @@ TEST(Plot, OldStreamsLoadAsTheCurrentWriterWouldStoreThem)
     }
 }
 
+TEST(Plot, ChartBlockCarriesEveryLookSettingThroughSaveAndLoad)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(TPlotChartSettings&);
+        bool secondOnTheRight;
+    };
+    const Case cases[] = {
+        {"defaults", [](TPlotChartSettings&) {}, false},
+        {"grid off, log scale", [](TPlotChartSettings& s) { s.Right.Grid = false; s.Bottom.Logarithmic = true; }, false},
+        {"legend placed", [](TPlotChartSettings& s) { s.Legend = {false, TLegendAlign::Top, true, -3, 250, true, true}; },
+         false},
+        {"border and panel",
+         [](TPlotChartSettings& s) {
+             s.BorderColor = QColor(1, 2, 3);
+             s.BorderVisible = true;
+             s.Bevel3D = true;
+             s.PanelColor = QColor(250, 240, 230);
+         },
+         false},
+        {"right axis", [](TPlotChartSettings&) {}, true},
+    };
+    for (const Case& k : cases) {
+        TestCircuit c;
+        TRorazodPlot* p = addPlot(c, 2);
+        p->SaveMode = TRorazodPlot::smSettings;
+        TPlotChartSettings s = p->ChartSettings();
+        k.edit(s);
+        p->SetChartSettings(s);
+        p->SetSeriesRightAxis(1, k.secondOnTheRight);
+        TestCircuit again;
+        ASSERT_EQ(loadStream(saveStream(c.list), again.list), "") << k.what;
+        const TRorazodPlot* q = plotAt(again, 0);
+        EXPECT_EQ(q->ChartSettings(), s) << k.what;
+        EXPECT_EQ(q->Series()[1].RightAxis, k.secondOnTheRight) << k.what;
+        EXPECT_FALSE(q->Series()[0].RightAxis) << k.what;
+        TestCircuit plain;
+        EXPECT_EQ(q->SameAs(*addPlot(plain, 2)), std::string(k.what) == "defaults") << k.what;
+    }
+}
+
+TEST(Plot, ChartBlockOfTheFirstLayoutLoadsWithTheDefaultLook)
+{
+    TestCircuit c;
+    ASSERT_EQ(loadStream(gold("plots704.bin"), c.list), "");
+    const TRorazodPlot* p = plotAt(c, 1);
+    const TPlotChartSettings fresh;
+    const TPlotChartSettings& s = p->ChartSettings();
+    EXPECT_EQ(s.Legend, fresh.Legend);
+    for (const TPlotAxis* a : {&s.Bottom, &s.Left, &s.Right}) {
+        EXPECT_TRUE(a->Grid);
+        EXPECT_FALSE(a->Logarithmic);
+    }
+    EXPECT_EQ(s.PanelColor, fresh.PanelColor);
+    EXPECT_FALSE(s.Bevel3D);
+    EXPECT_EQ(p->Series()[1].Title, "i:BUS1A-LOADA");
+    EXPECT_FALSE(p->Series()[1].RightAxis);
+}
+
 TEST(Plot, DamagedRecordsFailNamingThePlot)
 {
-    for (const char* name : {"bad_plot_mode.bin", "bad_plot_points.bin"}) {
+    for (const char* name : {"bad_plot_mode.bin", "bad_plot_points.bin", "bad_plot_align.bin", "bad_plot_right.bin"}) {
         TestCircuit c;
         const QString msg = loadStream(gold(name), c.list);
         EXPECT_TRUE(msg.startsWith("Error reading file for object TRorazodPlot # 1")) << name << msg.toStdString();

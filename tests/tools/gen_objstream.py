@@ -168,14 +168,27 @@ def text_own():
 
 
 def chart_block(tag=0, title="", legend=1, axes=(("Time [s]", 1, 1, 0.0, 0.0), ("Voltage [V]", 1, 1, 0.0, 0.0),
-                                                ("Current [A]", 1, 1, 0.0, 0.0)), series=()):
-    """Our chart block: tag, layout version, X-axis choice, settings, series titles and colours."""
-    out = b"RZCHART1" + u16(1) + i32(tag) + text16(title) + u8(legend)
+                                                ("Current [A]", 1, 1, 0.0, 0.0)), series=(), layout=2,
+                looks=((1, 0), (1, 0), (1, 0)), legend_look=(3, 0, 0, 0, 0, 0),
+                frame_look=(0xFF000000, 0, 0, 0xFFFFFFFF), right=None):
+    """Our chart block: tag, layout version, X-axis choice, settings, series titles and colours.
+    Layout 2 adds per axis grid and log flags; legend alignment, custom position, top, left, check
+    boxes and shadow; border colour, border flag, raised bevel, panel colour; a right-axis flag per series."""
+    out = b"RZCHART1" + u16(layout) + i32(tag) + text16(title) + u8(legend)
     for t, vis, auto, mn, mx in axes:
         out += text16(t) + u8(vis) + u8(auto) + f64(mn) + f64(mx)
     out += i32(len(series))
     for t, argb in series:
         out += text16(t) + u32(argb)
+    if layout >= 2:
+        for grid, log in looks:
+            out += u8(grid) + u8(log)
+        align, custom, top, left, check, shadow = legend_look
+        out += u8(align) + u8(custom) + i32(top) + i32(left) + u8(check) + u8(shadow)
+        border, border_vis, bevel, panel = frame_look
+        out += u32(border) + u8(border_vis) + u8(bevel) + u32(panel)
+        flags = right if right is not None else [0] * len(series)
+        out += i32(len(flags)) + b"".join(u8(f) for f in flags)
     return out
 
 
@@ -213,7 +226,9 @@ def plot_records():
     """Plots of every save mode and one with a foreign chart block (current layout)."""
     subs = [("v:BUS1A", 1, 1.0, 0.0, 0.0, 1), ("i:BUS1A-LOADA", 2, 1e-3, 0.5, 1e-4, 2)]
     titles = ["v:BUS1A", "i:BUS1A-LOADA"]
-    ours = chart_block(tag=0, title="Fault", series=list(zip(titles, SERIES_COLOURS)))
+    ours = chart_block(tag=0, title="Fault", series=list(zip(titles, SERIES_COLOURS)),
+                       looks=((1, 0), (0, 1), (1, 0)), legend_look=(1, 1, 12, -7, 1, 1),
+                       frame_look=(0xFF800000, 1, 1, 0xFFC0C0C0), right=[0, 1])
     ours_x2 = chart_block(tag=2, series=list(zip(titles, SERIES_COLOURS)))
     pts = [(0.0, [1.0, -2.0]), (1e-4, [1.5, -1.0]), (2e-4, [0.25, 3.0])]
     return [
@@ -232,7 +247,7 @@ def old_plot_records(version):
     subs = [(names[0], 1, 1.0, 0.0, 0.0, 1), (names[1], 3, 2.0, 0.0, 0.0, 1)]
     titles = ["v:BUS1A", "i:BUS1A-LOADA"]
     hidden = old_value(0, f64(0.0))
-    ours = chart_block(series=list(zip(titles, SERIES_COLOURS)))
+    ours = chart_block(series=list(zip(titles, SERIES_COLOURS)), layout=1)
     return [
         plot_rec(subs, 0, titles=titles, version=version, hidden=hidden),
         plot_rec(subs, 1, block=ours, version=version, hidden=hidden),
@@ -531,6 +546,10 @@ def main():
     bad_points = bytearray(plot_rec([("v:A", 1, 1.0, 0.0, 0.0, 1)], 2, block=chart_block(), points=[(0.0, [1.0])]))
     bad_points[-12:-8] = i32(0x7FFFFFFF)
     put("bad_plot_points.bin", stream(CURRENT, [bytes(bad_points)]))
+    put("bad_plot_align.bin", stream(CURRENT, [plot_rec([("v:A", 1, 1.0, 0.0, 0.0, 1)], 1,
+                                                        block=chart_block(legend_look=(9, 0, 0, 0, 0, 0)))]))
+    put("bad_plot_right.bin", stream(CURRENT, [plot_rec([("v:A", 1, 1.0, 0.0, 0.0, 1)], 1,
+                                                        block=chart_block()[:-4] + i32(0x7FFFFFF0))]))
 
     # Damaged streams.
     good = frame(0, comp(data=[data_rec(value(0, "1"), "R", "Ohm")]))

@@ -1,27 +1,30 @@
 #include "dialogs/objects/gui/PlotForm.h"
 
+#include "dialogs/objects/gui/PlotCellEditors.h"
 #include "editor/gui/ChartTools.h"
 #include "model/Plot.h"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QChart>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
+
+#include <algorithm>
 
 namespace rz {
 
@@ -39,9 +42,29 @@ QTableWidgetItem* textItem(const QString& text, bool editable)
     return item;
 }
 
+QCheckBox* check(const char* text) { return new QCheckBox(QString::fromLatin1(text)); }
+
+QFormLayout* formOf(QWidget* w) { return static_cast<QFormLayout*>(w->parentWidget()->layout()); }
+
+// Checking `box` hides the rows of the edits, labels and all.
+void hideRows(QFormLayout* form, bool hidden, std::initializer_list<QWidget*> edits)
+{
+    for (QWidget* w : edits)
+        form->setRowVisible(w, !hidden);
+}
+
+void hideWhileChecked(QCheckBox* box, QFormLayout* form, std::initializer_list<QWidget*> edits, QObject* owner)
+{
+    QObject::connect(box, &QCheckBox::toggled, owner,
+                     [form, list = std::vector<QWidget*>(edits)](bool on) {
+                         for (QWidget* w : list)
+                             form->setRowVisible(w, !on);
+                     });
+}
+
 } // namespace
 
-TRorazodPlotForm::TRorazodPlotForm(QWidget* parent) : QDialog(parent)
+TRorazodPlotForm::TRorazodPlotForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_(ui)
 {
     setWindowTitle(QStringLiteral("Rorazod Plot"));
     auto* layout = new QVBoxLayout(this);
@@ -53,20 +76,35 @@ TRorazodPlotForm::TRorazodPlotForm(QWidget* parent) : QDialog(parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Label:")));
     label_ = new QLineEdit;
+    label_->setObjectName(QStringLiteral("LabelEdit"));
     bottom->addWidget(label_);
+    direction_ = new QPushButton(DirectionText(0));
+    direction_->setObjectName(QStringLiteral("bDirection"));
+    connect(direction_, &QPushButton::clicked, this, [this] {
+        if (!plot_)
+            return;
+        plot_->CapAngl = int16_t((plot_->CapAngl + 90) % 360);
+        direction_->setText(DirectionText(plot_->CapAngl));
+    });
+    bottom->addWidget(direction_);
     hide_ = new QCheckBox(QStringLiteral("Hi&de"));
+    hide_->setObjectName(QStringLiteral("cbHide"));
     hide_->setToolTip(QStringLiteral("Not written to Zod-file"));
     bottom->addWidget(hide_);
     hideVariable_ = new QLineEdit;
+    hideVariable_->setObjectName(QStringLiteral("eHide"));
     hideVariable_->setMaximumWidth(80);
     bottom->addWidget(hideVariable_);
+    BindHideControls(hide_, hideVariable_);
     layout->addLayout(bottom);
 
     auto* buttons = new QDialogButtonBox;
     auto* advanced = buttons->addButton(QStringLiteral("&Advanced settings"), QDialogButtonBox::ActionRole);
     buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
+    help_ = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     connect(advanced, &QPushButton::clicked, this, [this] { advancedSettings(); });
+    connect(help_, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -82,21 +120,25 @@ QWidget* TRorazodPlotForm::buildPlotsPage()
                                       QStringLiteral("Color"), QStringLiteral("Name in legend"), QStringLiteral("run"),
                                       QStringLiteral("Scale"), QStringLiteral("Offset"), QStringLiteral("Skew"),
                                       QStringLiteral("Right")});
-    grid_->horizontalHeaderItem(cNumber)->setToolTip(
-        QStringLiteral("Frequency scan; #=1 for abs/re, #=2 for ang/im, #=3 for re, #4 for im"));
     grid_->verticalHeader()->hide();
     for (int c = 0; c < cCount; ++c)
         grid_->setColumnWidth(c, kWidths[c]);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column != cColor || row >= int(data_.Rows.size()))
-            return;
-        gridToRows();
-        const QColor c = QColorDialog::getColor(data_.Rows[size_t(row)].Color, this);
-        if (c.isValid()) {
-            data_.Rows[size_t(row)].Color = c;
-            grid_->item(row, cColor)->setBackground(c);
-        }
-    });
+    delegate_ = new PlotGridDelegate(cColor, cRight, grid_);
+    grid_->setItemDelegate(delegate_);
+    grid_->setMouseTracking(true);
+    grid_->viewport()->installEventFilter(this);
+    grid_->horizontalHeader()->setMouseTracking(true);
+    grid_->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) { cellSelected(row, column); });
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { cellSelected(row, column); });
+
+    outputBox_ = new PlotOutputBox(grid_->viewport());
+    outputBox_->installEventFilter(this);
+    connect(outputBox_, &QComboBox::activated, this, [this] { commitOutput(); });
+    colorBox_ = new PlotColorBox(grid_->viewport());
+    colorBox_->hide();
+    colorBox_->installEventFilter(this);
+    colorBox_->OnChosen = [this](const QColor& c) { commitColor(c); };
     layout->addWidget(grid_);
 
     auto* row = new QHBoxLayout;
@@ -131,7 +173,7 @@ QWidget* TRorazodPlotForm::buildPlotsPage()
 QWidget* TRorazodPlotForm::buildSettingsPage()
 {
     auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
+    auto* layout = new QGridLayout(page);
     const char* names[] = {"Left axis", "Right axis", "Bottom axis"};
     for (int i = 0; i < 3; ++i) {
         auto* box = new QGroupBox(QString::fromLatin1(names[i]));
@@ -140,53 +182,101 @@ QWidget* TRorazodPlotForm::buildSettingsPage()
         a.Title = new QLineEdit;
         a.Min = new QLineEdit;
         a.Max = new QLineEdit;
-        a.Visible = new QCheckBox(QStringLiteral("Visible"));
-        a.Auto = new QCheckBox(QStringLiteral("Auto-scale"));
+        a.Visible = check("Visible");
+        a.Grid = check("Grid");
+        a.Auto = check("Auto-scale");
+        a.Log = check("Log-scale");
         form->addRow(QStringLiteral("Title:"), a.Title);
         form->addRow(QStringLiteral("min:"), a.Min);
         form->addRow(QStringLiteral("max:"), a.Max);
-        form->addRow(a.Visible);
-        form->addRow(a.Auto);
-        // Automatic scaling hides the limits.
-        connect(a.Auto, &QCheckBox::toggled, this, [a](bool on) {
-            a.Min->setVisible(!on);
-            a.Max->setVisible(!on);
-        });
-        layout->addWidget(box);
+        auto* flags = new QGridLayout;
+        flags->addWidget(a.Visible, 0, 0);
+        flags->addWidget(a.Grid, 0, 1);
+        flags->addWidget(a.Auto, 1, 0);
+        flags->addWidget(a.Log, 1, 1);
+        form->addRow(flags);
+        hideWhileChecked(a.Auto, form, {a.Min, a.Max}, this);
+        layout->addWidget(box, 0, i);
     }
-    auto* other = new QGroupBox(QStringLiteral("Legend"));
-    auto* form = new QFormLayout(other);
-    legendVisible_ = new QCheckBox(QStringLiteral("Visible"));
-    form->addRow(legendVisible_);
+
+    auto* legendBox = new QGroupBox(QStringLiteral("Legend"));
+    auto* legend = new QFormLayout(legendBox);
+    LegendControls& l = legend_;
+    l.Top = new QLineEdit;
+    l.Left = new QLineEdit;
+    l.Align = new QComboBox;
+    l.Align->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Top"), QStringLiteral("Bottom")});
+    l.Visible = check("Visible");
+    l.Check = check("Check");
+    l.Check->setToolTip(QStringLiteral("Check boxes in the legend"));
+    l.AutoPos = check("Auto-pos");
+    l.Shadow = check("Shadow");
+    legend->addRow(QStringLiteral("top:"), l.Top);
+    legend->addRow(QStringLiteral("left:"), l.Left);
+    legend->addRow(QStringLiteral("Align:"), l.Align);
+    auto* legendFlags = new QGridLayout;
+    legendFlags->addWidget(l.Visible, 0, 0);
+    legendFlags->addWidget(l.Check, 0, 1);
+    legendFlags->addWidget(l.AutoPos, 1, 0);
+    legendFlags->addWidget(l.Shadow, 1, 1);
+    legend->addRow(legendFlags);
+    hideWhileChecked(l.AutoPos, legend, {l.Top, l.Left}, this);
+    layout->addWidget(legendBox, 1, 0);
+
+    auto* looks = new QVBoxLayout;
+    auto* borderBox = new QGroupBox(QStringLiteral("Border"));
+    auto* border = new QFormLayout(borderBox);
+    borderColor_ = new PlotColorBox;
+    borderColor_->setObjectName(QStringLiteral("BorderColorBox"));
+    borderVisible_ = check("Visible");
+    bevel3D_ = check("3D effect");
+    border->addRow(QStringLiteral("Color:"), borderColor_);
+    border->addRow(borderVisible_);
+    border->addRow(bevel3D_);
+    looks->addWidget(borderBox);
+    auto* panelBox = new QGroupBox(QStringLiteral("Panel"));
+    auto* panel = new QFormLayout(panelBox);
+    panelColor_ = new PlotColorBox;
+    panelColor_->setObjectName(QStringLiteral("PanelColorBox"));
+    panel->addRow(QStringLiteral("Color:"), panelColor_);
+    looks->addWidget(panelBox);
+    looks->addStretch();
+    layout->addLayout(looks, 1, 1);
+
+    auto* windowBox = new QGroupBox(QStringLiteral("Window"));
+    auto* window = new QFormLayout(windowBox);
     width_ = new QLineEdit;
     height_ = new QLineEdit;
-    form->addRow(QStringLiteral("Width:"), width_);
-    form->addRow(QStringLiteral("Heigth:"), height_);
+    window->addRow(QStringLiteral("Width:"), width_);
+    window->addRow(QStringLiteral("Heigth:"), height_);
     xAxis_ = new QComboBox;
     xAxis_->setObjectName(QStringLiteral("XAxisBox"));
-    form->addRow(QStringLiteral("X-values"), xAxis_);
-    layout->addWidget(other);
+    window->addRow(QStringLiteral("X-values"), xAxis_);
+    layout->addWidget(windowBox, 1, 2);
     return page;
 }
+
+void TRorazodPlotForm::SetColorChooser(const ColorChooser& chooser)
+{
+    for (PlotColorBox* box : {colorBox_, borderColor_, panelColor_})
+        box->SetChooser(chooser);
+}
+
+// ---------------------------------------------------------------- the grid
 
 void TRorazodPlotForm::rowsToGrid()
 {
     updating_ = true;
+    editorRow_ = -1;
+    outputBox_->hide();
+    colorBox_->hide();
     const int n = int(data_.Rows.size());
     grid_->setRowCount(n);
     grid_->setVisible(n > 0);
     for (int i = 0; i < n; ++i) {
         const TPlotFormRow& r = data_.Rows[size_t(i)];
         grid_->setItem(i, cSeries, textItem(QString::number(i + 1), false));
-        auto* names = new QComboBox;
-        names->setEditable(true);
-        names->addItems(outputs_);
-        names->setCurrentText(r.Name);
-        connect(names, &QComboBox::currentTextChanged, this, [this] {
-            if (!updating_)
-                fillXAxisBox();
-        });
-        grid_->setCellWidget(i, cName, names);
+        grid_->setItem(i, cName, textItem(r.Name, false));
         grid_->setItem(i, cNumber, textItem(r.Number, true));
         auto* color = textItem(QString(), false);
         color->setBackground(r.Color);
@@ -197,8 +287,7 @@ void TRorazodPlotForm::rowsToGrid()
         grid_->setItem(i, cOffset, textItem(r.Offset, true));
         grid_->setItem(i, cSkew, textItem(r.Skew, true));
         auto* right = textItem(QString(), false);
-        right->setFlags(right->flags() | Qt::ItemIsUserCheckable);
-        right->setCheckState(r.Right ? Qt::Checked : Qt::Unchecked);
+        right->setData(Qt::UserRole, r.Right);
         grid_->setItem(i, cRight, right);
     }
     numPlots_->setValue(n);
@@ -211,15 +300,13 @@ void TRorazodPlotForm::gridToRows()
     for (int i = 0; i < grid_->rowCount() && i < int(data_.Rows.size()); ++i) {
         TPlotFormRow& r = data_.Rows[size_t(i)];
         const auto text = [&](int c) { return grid_->item(i, c) ? grid_->item(i, c)->text() : QString(); };
-        if (auto* names = qobject_cast<QComboBox*>(grid_->cellWidget(i, cName)))
-            r.Name = names->currentText();
+        r.Name = text(cName);
         r.Number = text(cNumber);
         r.Title = text(cTitle);
         r.Run = text(cRun);
         r.Scale = text(cScale);
         r.Offset = text(cOffset);
         r.Skew = text(cSkew);
-        r.Right = grid_->item(i, cRight) && grid_->item(i, cRight)->checkState() == Qt::Checked;
     }
 }
 
@@ -241,19 +328,155 @@ void TRorazodPlotForm::fillXAxisBox()
     updating_ = was;
 }
 
+void TRorazodPlotForm::cellSelected(int row, int column)
+{
+    if (updating_ || row < 0 || row >= int(data_.Rows.size()))
+        return;
+    QWidget* editor = nullptr;
+    if (column == cName) {
+        outputBox_->Preselect(grid_->item(row, cName)->text());
+        editor = outputBox_;
+    } else if (column == cColor) {
+        colorBox_->SetColor(data_.Rows[size_t(row)].Color);
+        editor = colorBox_;
+    } else {
+        return;
+    }
+    updating_ = true;
+    editorRow_ = row;
+    QRect r = grid_->visualRect(grid_->model()->index(row, column));
+    r.setWidth(std::max(r.width(), column == cColor ? 110 : 140));
+    r.setHeight(std::max(r.height(), editor->sizeHint().height()));
+    editor->setGeometry(r);
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+    updating_ = false;
+}
+
+void TRorazodPlotForm::commitOutput()
+{
+    const int row = editorRow_;
+    if (updating_ || row < 0 || !outputBox_->isVisible())
+        return;
+    editorRow_ = -1;
+    // Leaving without a choice keeps the name the cell had.
+    if (outputBox_->currentIndex() >= 0 && row < grid_->rowCount())
+        grid_->item(row, cName)->setText(outputBox_->currentText());
+    outputBox_->hide();
+    fillXAxisBox();
+}
+
+void TRorazodPlotForm::commitColor(const QColor& c)
+{
+    const int row = editorRow_;
+    if (updating_ || row < 0 || !colorBox_->isVisible())
+        return;
+    editorRow_ = -1;
+    if (row < int(data_.Rows.size())) {
+        data_.Rows[size_t(row)].Color = c;
+        grid_->item(row, cColor)->setBackground(c);
+    }
+    colorBox_->hide();
+}
+
+void TRorazodPlotForm::toggleRight(int row)
+{
+    TPlotFormRow& r = data_.Rows[size_t(row)];
+    r.Right = !r.Right;
+    grid_->item(row, cRight)->setData(Qt::UserRole, r.Right);
+}
+
+void TRorazodPlotForm::setHot(const QModelIndex& index)
+{
+    if (delegate_->Hot() == index)
+        return;
+    delegate_->SetHot(index);
+    grid_->viewport()->update();
+}
+
+bool TRorazodPlotForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == outputBox_ || watched == colorBox_) {
+        // Leaving an in-cell editor takes what it shows, unless its own list
+        // or the colour chooser took the focus.
+        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
+            if (watched == outputBox_)
+                commitOutput();
+            else if (!colorBox_->Choosing())
+                commitColor(colorBox_->Color());
+        }
+        return QDialog::eventFilter(watched, e);
+    }
+    if (watched == grid_->horizontalHeader()->viewport()) {
+        if (e->type() == QEvent::MouseMove) {
+            const int x = static_cast<QMouseEvent*>(e)->position().toPoint().x();
+            grid_->setToolTip(PlotGridHeaderHint(grid_->horizontalHeader()->logicalIndexAt(x)));
+        }
+        return QDialog::eventFilter(watched, e);
+    }
+    if (watched == grid_->viewport()) {
+        const auto cellAt = [&](QEvent* ev) {
+            return grid_->indexAt(static_cast<QMouseEvent*>(ev)->position().toPoint());
+        };
+        const auto inRightColumn = [&](const QModelIndex& i) {
+            return i.isValid() && i.column() == cRight && i.row() < int(data_.Rows.size());
+        };
+        switch (e->type()) {
+        case QEvent::MouseMove: {
+            grid_->setToolTip(QString());
+            const QModelIndex i = cellAt(e);
+            setHot(inRightColumn(i) ? i : QModelIndex());
+            break;
+        }
+        case QEvent::Leave: setHot({}); break;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                pressed_ = cellAt(e);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                const QModelIndex i = cellAt(e);
+                if (inRightColumn(i) && i == pressed_)
+                    toggleRight(i.row());
+                pressed_ = {};
+            }
+            break;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- the settings page
+
 void TRorazodPlotForm::settingsToControls()
 {
     const TPlotAxisEdit* edits[] = {&data_.Left, &data_.Right, &data_.Bottom};
     for (int i = 0; i < 3; ++i) {
-        axes_[i].Title->setText(edits[i]->Title);
-        axes_[i].Min->setText(edits[i]->Min);
-        axes_[i].Max->setText(edits[i]->Max);
-        axes_[i].Visible->setChecked(edits[i]->Visible);
-        axes_[i].Auto->setChecked(edits[i]->Automatic);
-        axes_[i].Min->setVisible(!edits[i]->Automatic);
-        axes_[i].Max->setVisible(!edits[i]->Automatic);
+        const AxisControls& a = axes_[i];
+        a.Title->setText(edits[i]->Title);
+        a.Min->setText(edits[i]->Min);
+        a.Max->setText(edits[i]->Max);
+        a.Visible->setChecked(edits[i]->Visible);
+        a.Grid->setChecked(edits[i]->Grid);
+        a.Auto->setChecked(edits[i]->Automatic);
+        a.Log->setChecked(edits[i]->Logarithmic);
+        hideRows(formOf(a.Min), edits[i]->Automatic, {a.Min, a.Max});
     }
-    legendVisible_->setChecked(data_.LegendVisible);
+    const TPlotLegendEdit& l = data_.Legend;
+    legend_.Top->setText(l.Top);
+    legend_.Left->setText(l.Left);
+    legend_.Align->setCurrentIndex(std::clamp(l.Align, 0, 3));
+    legend_.Visible->setChecked(l.Visible);
+    legend_.Check->setChecked(l.CheckBoxes);
+    legend_.AutoPos->setChecked(l.AutoPos);
+    legend_.Shadow->setChecked(l.Shadow);
+    hideRows(formOf(legend_.Top), l.AutoPos, {legend_.Top, legend_.Left});
+    borderColor_->SetColor(data_.BorderColor);
+    borderVisible_->setChecked(data_.BorderVisible);
+    bevel3D_->setChecked(data_.Bevel3D);
+    panelColor_->SetColor(data_.PanelColor);
     width_->setText(data_.Width);
     height_->setText(data_.Height);
 }
@@ -261,10 +484,23 @@ void TRorazodPlotForm::settingsToControls()
 void TRorazodPlotForm::controlsToSettings()
 {
     TPlotAxisEdit* edits[] = {&data_.Left, &data_.Right, &data_.Bottom};
-    for (int i = 0; i < 3; ++i)
-        *edits[i] = {axes_[i].Title->text(), axes_[i].Min->text(), axes_[i].Max->text(),
-                     axes_[i].Visible->isChecked(), axes_[i].Auto->isChecked()};
-    data_.LegendVisible = legendVisible_->isChecked();
+    for (int i = 0; i < 3; ++i) {
+        const AxisControls& a = axes_[i];
+        *edits[i] = {a.Title->text(),       a.Min->text(),       a.Max->text(),      a.Visible->isChecked(),
+                     a.Auto->isChecked(),   a.Grid->isChecked(), a.Log->isChecked()};
+    }
+    TPlotLegendEdit& l = data_.Legend;
+    l.Top = legend_.Top->text();
+    l.Left = legend_.Left->text();
+    l.Align = legend_.Align->currentIndex();
+    l.Visible = legend_.Visible->isChecked();
+    l.CheckBoxes = legend_.Check->isChecked();
+    l.AutoPos = legend_.AutoPos->isChecked();
+    l.Shadow = legend_.Shadow->isChecked();
+    data_.BorderColor = borderColor_->Color();
+    data_.BorderVisible = borderVisible_->isChecked();
+    data_.Bevel3D = bevel3D_->isChecked();
+    data_.PanelColor = panelColor_->Color();
     data_.Width = width_->text();
     data_.Height = height_->text();
 }
@@ -290,10 +526,14 @@ void TRorazodPlotForm::advancedSettings()
     settingsToControls();
 }
 
-void TRorazodPlotForm::Load(const TRorazodPlot& plot, const QStringList& outputs)
+// ---------------------------------------------------------------- opening and storing
+
+void TRorazodPlotForm::Load(TRorazodPlot& plot, const QStringList& outputs)
 {
-    outputs_ = outputs;
+    plot_ = &plot;
     data_ = PlotFormFromObject(plot);
+    direction_->setText(DirectionText(plot.CapAngl));
+    outputBox_->SetOutputs(outputs);
     label_->setText(data_.Label);
     hide_->setChecked(data_.Hidden);
     hideVariable_->setText(data_.HiddenVariable);
@@ -306,6 +546,12 @@ void TRorazodPlotForm::Load(const TRorazodPlot& plot, const QStringList& outputs
 
 void TRorazodPlotForm::Store(TRorazodPlot& plot)
 {
+    // An editor still open gives its choice first; that rebuilds the
+    // X-values list, whose choice stays.
+    const int xSeries = std::max(0, xAxis_->currentIndex());
+    commitOutput();
+    if (colorBox_->isVisible())
+        commitColor(colorBox_->Color());
     gridToRows();
     controlsToSettings();
     data_.Label = label_->text();
@@ -316,7 +562,7 @@ void TRorazodPlotForm::Store(TRorazodPlot& plot)
             data_.SaveMode = i;
     data_.Reduced = downSample_->isChecked();
     data_.GDIPlus = gdiPlus_->isChecked();
-    data_.XSeries = std::max(0, xAxis_->currentIndex());
+    data_.XSeries = std::min(xSeries, int(data_.Rows.size()));
     StorePlotForm(plot, data_);
 }
 

@@ -74,7 +74,7 @@ bool WindowObjectDialogs::InputGroupData(CircuitDocument& doc)
 
 bool WindowObjectDialogs::OpenPlot(TRorazodPlot& plot, const QStringList& outputs)
 {
-    TRorazodPlotForm dialog(main_);
+    TRorazodPlotForm dialog(ui_, main_);
     return dialog.OpenObject(plot, outputs);
 }
 
