@@ -32,6 +32,7 @@
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <algorithm>
 #include <array>
@@ -178,6 +179,8 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         TDrawnNode dn;
         dn.Terminal = node ? Ansi(node->Name) : std::string();
         dn.Enabled = node && node->Enabled;
+        dn.Kind = node ? node->Kind : 0;
+        dn.Connected = node && (node->Referenced || node->UserNamed);
         // A node of no phases gives no terminals.
         for (int k = 1; k <= comp.GetNodeNumPhases(n); ++k)
             dn.PhaseNames.push_back(Ansi(comp.GetNodeName(n, k, false)));
@@ -246,6 +249,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverTrfIdeal>(run, ReadDrawnComp(comp), options);
     case TSolverClass::LoadFlow:
         return std::make_unique<TSolverLoadFlow>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::TACS:
+        return std::make_unique<TSolverTACS>(run, ReadDrawnComp(comp), options);
     default:
         break;
     }
