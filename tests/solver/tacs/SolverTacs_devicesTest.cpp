@@ -7,6 +7,8 @@
 #include <functional>
 #include <numbers>
 
+namespace solver_tacs_devices_test {
+
 namespace {
 
 using namespace tacstest;
@@ -195,3 +197,5 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceDataFaults,
                                                      {98, 1, 0, 0}, "data 3"},
                                            FaultCase{"RmsMeterAtZeroHertz", "DEVICE66", {98, 0}, "data 2"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace solver_tacs_devices_test

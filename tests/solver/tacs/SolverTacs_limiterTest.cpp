@@ -8,6 +8,8 @@
 #include <numbers>
 #include <regex>
 
+namespace solver_tacs_limiter_test {
+
 namespace {
 
 using namespace tacstest;
@@ -118,3 +120,5 @@ TEST(Limiter, DynamicLimitMovingPastAFlatOutputRunsOn) {
         EXPECT_NEAR(y, std::min(1.0, n.At("LIM", k)), 0.13) << k;
     }
 }
+
+} // namespace solver_tacs_limiter_test

@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+namespace solver_tacs_linear_test {
+
 namespace {
 
 using namespace tacstest;
@@ -193,3 +195,5 @@ TEST(TransferEdges, ANameWithoutABlockOutputsZeroAndIsNamedInTheLog) {
     EXPECT_EQ(log.find("(RND)", at + 5), std::string::npos) << "one warning";
     EXPECT_NE(log.rfind("ERROR/ERROR", at), std::string::npos);
 }
+
+} // namespace solver_tacs_linear_test
