@@ -46,31 +46,6 @@ std::string General(double x) {
     return buf;
 }
 
-// The coefficients, constant term first, of P(s) under s = e·(1 − q)/(1 + q),
-// multiplied by (1 + q)^n: the bilinear transform of a polynomial of order n.
-std::vector<double> Bilinear(const std::vector<double>& p, int n, double e) {
-    std::vector<double> c(static_cast<std::size_t>(n + 1), 0.0);
-    for (int k = 0; k <= n && k < static_cast<int>(p.size()); ++k) {
-        if (p[static_cast<std::size_t>(k)] == 0)
-            continue;
-        // (1 + q)^(n − k) · (1 − q)^k, built factor by factor.
-        std::vector<double> f(1, 1.0);
-        for (int j = 0; j < n; ++j) {
-            const double sign = j < k ? -1.0 : 1.0;
-            std::vector<double> g(f.size() + 1, 0.0);
-            for (std::size_t i = 0; i < f.size(); ++i) {
-                g[i] += f[i];
-                g[i + 1] += sign * f[i];
-            }
-            f = std::move(g);
-        }
-        const double w = std::pow(e, k) * p[static_cast<std::size_t>(k)];
-        for (std::size_t i = 0; i < f.size(); ++i)
-            c[i] += w * f[i];
-    }
-    return c;
-}
-
 } // namespace
 
 uint8_t TSolverTACS::BlockCode(std::string_view supportName) {
@@ -90,6 +65,23 @@ uint8_t TSolverTACS::GroupOf(uint8_t code) {
     if (code == kTFORTRAN || code == kFORTRAN1)
         return 6;
     return 0;
+}
+
+// The coefficients of a polynomial of order n in s for the history form of
+// UpdateHistory: with them the block realises the trapezoidal rule (the
+// bilinear transform s = e·(1 − q)/(1 + q)) of the transfer function.
+std::vector<double> TSolverTACS::Discrete(const std::vector<double>& p, int n, double e) {
+    std::vector<double> c(static_cast<std::size_t>(n) + 1, 0.0);
+    const auto term = [&](int k) { return k < static_cast<int>(p.size()) ? std::pow(e, k) * p[static_cast<std::size_t>(k)] : 0.0; };
+    for (int k = 0; k <= n; ++k)
+        c[0] += term(k);
+    for (int i = 1; i <= n; ++i) {
+        double sum = 0;
+        for (int k = i; k <= n; ++k)
+            sum += Binomial(k, i) * term(k);
+        c[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i) - 1] + std::pow(-2.0, i) * sum;
+    }
+    return c;
 }
 
 double TSolverTACS::Binomial(int n, int k) {
@@ -311,8 +303,9 @@ void TSolverTACS::MakeLimits(const TDrawnData& comp) {
 }
 
 std::string TSolverTACS::BlockName() const {
-    return "Control block " + (Id.empty() ? std::string("(no Id)") : Id) + " (" +
-           (SupportName.empty() ? std::string("special source") : SupportName) + ")";
+    if (SupportName.empty() && Id.empty() && NodeCount() > 0)
+        return "Control signal " + NodeRefs.front()->Name;
+    return "Control block " + (Id.empty() ? std::string("(no Id)") : Id) + " (" + SupportName + ")";
 }
 
 void TSolverTACS::DataFault(int item, const std::string& what) const {
@@ -406,8 +399,8 @@ void TSolverTACS::PrepareCoefficients() {
             num.push_back(GetData(2 + i));
             den.push_back(GetData(10 + i));
         }
-        a = Bilinear(den, Order, e);
-        b = Bilinear(num, Order, e);
+        a = Discrete(den, Order, e);
+        b = Discrete(num, Order, e);
         for (double& x : b)
             x *= k;
         if (a[0] == 0 || !std::isfinite(a[0]))
@@ -663,9 +656,11 @@ void TSolverTACS::UpdateHistory() {
         for (int i = 1; i <= 5 && i < NodeCount(); ++i)
             x += Signs[static_cast<std::size_t>(i)] * InputValue(i);
         const int n = Order;
+        // In order of j, each h(j + 1) is still the value before the update.
         for (int j = 0; j + 1 < n; ++j)
             State[static_cast<std::size_t>(j)] = b[static_cast<std::size_t>(j + 1)] * x -
-                                                 a[static_cast<std::size_t>(j + 1)] * y +
+                                                 a[static_cast<std::size_t>(j + 1)] * y -
+                                                 State[static_cast<std::size_t>(j)] +
                                                  State[static_cast<std::size_t>(j + 1)];
         State[static_cast<std::size_t>(n - 1)] = b[static_cast<std::size_t>(n)] * x - a[static_cast<std::size_t>(n)] * y;
         break;

@@ -65,6 +65,9 @@ public:
     // The signal at terminal i; 0 when the terminal has no signal.
     double InputValue(int i) const;
     static double Binomial(int n, int k);
+    // The discrete coefficients of a polynomial p (ascending powers of s) of
+    // order n at e = 2/dt.
+    static std::vector<double> Discrete(const std::vector<double>& p, int n, double e);
     // The code of a support name; 0 for a name outside the table.
     static uint8_t BlockCode(std::string_view supportName);
     // The step group of a code: 0, 1, 2, 3 or 6.
