@@ -135,6 +135,47 @@ std::vector<DeviceCase> Cases() {
              for (int k = 250; k <= n.Steps(); ++k)
                  EXPECT_NEAR(n.At("R", k), std::sqrt(0.5), 1e-9) << k;
          }},
+        {"ControlledIntegratorAndItsReset", 1e-3, 0.008,
+         [](TacsNet& n) {
+             n.Block("DEVICE58", {98, 1, 0, 1}, Device("Y", {"UNITY"}, "M", "R"));
+             n.Block("DC_01", {-1, 0.00505, 0}, {"M"});
+             n.Block("TCONST", {7}, {"R"});
+         },
+         [](const TacsNet& n) {
+             for (int k = 1; k <= 5; ++k)
+                 EXPECT_NEAR(n.At("Y", k), (k - 0.5) * 1e-3, 1e-15) << k;
+             EXPECT_EQ(n.At("Y", 6), 7);
+         }},
+        {"DerivativeSelectorAndExtremes", 1e-4, 0.004,
+         [](TacsNet& n) {
+             n.Block("DEVICE59", {98, 2}, Device("D", {"TIMEX"}));
+             n.Block("DEVICE60", {98, 0}, Device("S", {"A", "B", "C", "TIMEX", "L"}));
+             n.Block("DEVICE63", {98, 1}, Device("MX", {"A", "NB", "C"}), {1, 1, 2, 1});
+             n.Block("DEVICE63", {98, 0}, Device("MN", {"A", "NB", "C"}), {1, 1, 2, 1});
+             n.Block("TCONST", {3}, {"A"});
+             n.Block("TCONST", {-5}, {"NB"});
+             n.Block("TCONST", {4}, {"C"});
+             n.Block("TCONST", {0.00205}, {"L"});
+         },
+         [](const TacsNet& n) {
+             for (int k = 2; k <= n.Steps(); ++k)
+                 EXPECT_NEAR(n.At("D", k), 2, 1e-9) << k;
+             EXPECT_EQ(n.At("S", 20), 3);
+             EXPECT_EQ(n.At("S", 21), 4);
+             EXPECT_EQ(n.At("MX", 3), 5);
+             EXPECT_EQ(n.At("MN", 3), 3);
+         }},
+        {"MaximumTrackingAndItsReset", 1e-4, 0.012,
+         [](TacsNet& n) {
+             n.Block("DEVICE64", {98, 1, 0}, Device("Y", {"X"}, "R", ""));
+             n.Block("AC_02", {1, 50, -90, 0, 0}, {"X"});
+             n.Block("DC_01", {1, 0.01005, 0}, {"R"});
+         },
+         [](const TacsNet& n) {
+             EXPECT_NEAR(n.At("Y", 40), std::sin(2 * std::numbers::pi * 50 * 0.004), 1e-12);
+             EXPECT_NEAR(n.At("Y", 80), 1, 1e-12);
+             EXPECT_EQ(n.At("Y", 110), 0);
+         }},
         {"RelaySwitchClosedOnAZeroInput", 1e-3, 0.005,
          [](TacsNet& n) {
              n.Block("DEVICE51", {98, 2, 0.5, 0}, Device("Z", {"ZERO"}, "ZERO", "UNITY"));
