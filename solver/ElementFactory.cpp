@@ -36,6 +36,7 @@
 #include "solver/elements/transformers/SolverSatTrafo.h"
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/TransformerRecords.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <algorithm>
 #include <array>
@@ -183,6 +184,8 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         dn.Terminal = node ? Ansi(node->Name) : std::string();
         dn.Enabled = node && node->Enabled;
         dn.PhaseLetters = comp.GetNodePhaseIndex(n) != 0;
+        dn.Kind = node ? node->Kind : 0;
+        dn.Connected = node && (node->Referenced || node->UserNamed);
         // A node of no phases gives no terminals.
         for (int k = 1; k <= comp.GetNodeNumPhases(n); ++k)
             dn.PhaseNames.push_back(Ansi(comp.GetNodeName(n, k, false)));
@@ -267,6 +270,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (const auto* xfmr = dynamic_cast<const transformers::TXfmrComponent*>(&comp))
             return std::make_unique<TSolverXFMR>(run, ReadDrawnComp(comp), *xfmr);
         break;
+    case TSolverClass::TACS:
+        return std::make_unique<TSolverTACS>(run, ReadDrawnComp(comp), options);
     default:
         break;
     }

@@ -78,6 +78,11 @@ struct TDrawnNode {
     std::vector<std::string> PhaseNames; // deck name per phase
     bool Enabled = true;
     bool PhaseLetters = false; // the deck names end in phase letters
+    // The drawn node's kind byte (a control input: 1 positive, 2 negative,
+    // 3 disconnected) and whether the circuit references it or the user
+    // named it.
+    uint8_t Kind = 0;
+    bool Connected = false;
 };
 
 struct TDrawnData {

@@ -3,6 +3,7 @@
 #include "common/CardField.h"
 #include "numerics/FillReducingOrder.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/tacs/TacsSources.h"
 
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
     } else if (dynamic_cast<TSolverCustomScript*>(e)) {
         ScriptElements.Add(e);
     } else if (auto* block = dynamic_cast<TSolverTACS*>(e)) {
-        switch (block->Group) {
+        switch (block->StepGroup) {
         case 0: ControlList0.Add(e); break;
         case 1: ControlList1.Add(e); break;
         case 3: ControlList3.Add(e); break;
@@ -133,6 +134,11 @@ void TSolverThread::LinkLoadFlowBuses() {
 }
 
 void TSolverThread::Build() {
+    // Control blocks name the special signals as nodes; a run without
+    // blocks has none.
+    if (ControlList0.Count() + ControlList1.Count() + ControlList2.Count() + ControlList3.Count() > 0)
+        for (auto& source : CreateTacsSources(run_))
+            AddElement(std::move(source));
     LinkLoadFlowBuses();
     // Step order: static elements first, they take part in the first step only.
     StaticCount = Elements.Count();
@@ -939,7 +945,7 @@ void TSolverThread::TimeLoop() {
             for (TLineHistory* h : histories_)
                 h->UpdateHistory(X);
             for (int e = 0; e < ControlList0.Count(); ++e)
-                static_cast<TSolverTACS*>(ControlList0.Get(e))->EndOfStep();
+                static_cast<TSolverTACS*>(ControlList0.Get(e))->UpdateHistory();
             const int stepNo = RoundHalfEven(stepPos);
             cont = ScriptStep(false, stepNo * Dt, Dt);
             if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows) {
@@ -967,14 +973,22 @@ void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double d
     bool needIteration = iterateTACS;
     for (;;) {
         int row = kNoRowChanged;
-        for (const TSolverCompList* list : {&ControlList2, &ControlList0})
+        for (int i = 0; i < ControlList2.Count(); ++i)
+            ControlList2.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+        // Product, quotient and power blocks of group 0 re-make their rows
+        // as the function blocks of group 1 do.
+        for (const TSolverCompList* list : {&ControlList0, &ControlList1})
             for (int i = 0; i < list->Count(); ++i)
-                list->Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
-        for (int i = 0; i < ControlList1.Count(); ++i)
-            row = std::min(row, ControlList1.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration));
+                row = std::min(row, list->Get(i)->TimeStep(first, pass, t, dt, 0, needIteration));
         row = std::min(row, ControlRow);
-        if (ControlDim > 0)
+        if (ControlDim > 0) {
             ControlMatrix->Solve(ControlB, Signals, first ? 0 : row);
+            for (int32_t i = 0; i < ControlDim; ++i)
+                if (!std::isfinite(Signals.GetValue(i)))
+                    throw ESolverError("Floating-point error: the control signal " +
+                                       WorkSpace.SignalNames[static_cast<std::size_t>(i)] +
+                                       " is not finite at time " + GeneralFloat(t));
+        }
         ++pass;
         if (!(needIteration && pass != 2 && ControlDim > 0))
             break;

@@ -9,6 +9,7 @@
 // message list and its log, and a stop request is honoured after the next
 // accepted time step.
 #include "solver/SolverComp.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <atomic>
 #include <chrono>
@@ -66,15 +67,6 @@ public:
     int SubSteps = 1;
     int Decimation = 1;
     virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
-};
-
-// A control block, stepped in its step group: 0, 1, 2 (also 6) or 3.
-class TSolverTACS : public TSolverComp {
-public:
-    using TSolverComp::TSolverComp;
-    uint8_t Group = 0;
-    // The end-of-step update of group-0 blocks.
-    virtual void EndOfStep() {}
 };
 
 // A load-flow bus: corrects its linked sources towards its constraint and

@@ -72,18 +72,21 @@ MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
                                                    "Switches", "&Sources", "Lines/Cables", "&Power system tools",
-                                                   "Branch &Nonlinear", "T&ransformers"};
+                                                   "Branch &Nonlinear", "T&ransformers", "&TACS"};
     MenuItems out;
     bool inFamily = false;
+    bool controlFamily = false;  // the control blocks' items are named popT_
     bool hiddenSubmenu = false;
     for (const CatalogueEntry& row : SelectionCatalogue()) {
         if (row.Depth == 0) {
             inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
+            controlFamily = inFamily && std::string(row.Caption) == "&TACS";
             hiddenSubmenu = false;
         }
         if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
             hiddenSubmenu = row.Hidden;
-        if (!inFamily || row.Row != CatalogueRow::Item || std::string(row.Name).rfind("popC_", 0) != 0)
+        const std::string item(row.Row == CatalogueRow::Item ? row.Name : "");
+        if (!inFamily || item.rfind(controlFamily ? "popT_" : "popC_", 0) != 0)
             continue;
         out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
         if (row.Hidden || hiddenSubmenu)
@@ -99,7 +102,9 @@ MenuItems menuItems()
 // bus bar for their own writers and elements. They must not be in the archive
 // half-made.
 const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_I", "NLIN96_I", "NLIN93_I",
-                                                 "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3"};
+                                                 "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3",
+                                                 // control statements, and a block without a model
+                                                 "TFORTRAN", "FORTRAN1", "RND"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // and the two-winding saturable transformer of older circuits.
@@ -145,6 +150,76 @@ const std::map<std::string, Expected> kExpected = {
     {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
     {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 0}},
     {"XFMR", {42, 10, 0}},
+    // control blocks
+    {"Transf", {19, 8, 19}},
+    {"Transf1", {19, 4, 9}},
+    {"TransfK", {19, 8, 3}},
+    {"INTEGRAL", {19, 2, 1}},
+    {"DERIV", {19, 2, 1}},
+    {"LO_PASS", {19, 2, 2}},
+    {"HI_PASS", {19, 2, 2}},
+    {"NEG", {19, 2, 0}},
+    {"SUM2", {19, 3, 0}},
+    {"DIFF2", {19, 3, 0}},
+    {"MULTK", {19, 2, 1}},
+    {"MULT2", {19, 3, 0}},
+    {"DIV2", {19, 3, 0}},
+    {"POW", {19, 3, 0}},
+    {"ABS", {19, 2, 0}},
+    {"SQR", {19, 2, 0}},
+    {"SQRT", {19, 2, 0}},
+    {"EXP", {19, 2, 0}},
+    {"LOG", {19, 2, 0}},
+    {"LOG10", {19, 2, 0}},
+    {"RAD", {19, 2, 0}},
+    {"DEG", {19, 2, 0}},
+    {"SIN", {19, 2, 0}},
+    {"COS", {19, 2, 0}},
+    {"TAN", {19, 2, 0}},
+    {"COTAN", {19, 2, 0}},
+    {"ASIN", {19, 2, 0}},
+    {"ACOS", {19, 2, 0}},
+    {"ATAN", {19, 2, 0}},
+    {"SINH", {19, 2, 0}},
+    {"COSH", {19, 2, 0}},
+    {"TANH", {19, 2, 0}},
+    {"NOT", {19, 2, 0}},
+    {"AND", {19, 3, 0}},
+    {"OR", {19, 3, 0}},
+    {"NAND", {19, 3, 0}},
+    {"NOR", {19, 3, 0}},
+    {"GT", {19, 3, 0}},
+    {"GE", {19, 3, 0}},
+    {"EQ", {19, 3, 0}},
+    {"NEQ", {19, 3, 0}},
+    {"DEVICE50", {19, 8, 3}},
+    {"DEVICE51", {19, 8, 4}},
+    {"DEVICE52", {19, 8, 4}},
+    {"DEVICE53", {19, 8, 3}},
+    {"DEVICE54", {19, 8, 4}},
+    {"DEVICE55", {19, 8, 4}},
+    {"DEVICE56", {19, 8, 2}},
+    {"DEVICE57", {19, 2, 36}},
+    {"DEVICE58", {19, 8, 4}},
+    {"DEVICE59", {19, 8, 2}},
+    {"DEVICE60", {19, 8, 2}},
+    {"DEVICE61", {19, 8, 3}},
+    {"DEVICE62", {19, 8, 1}},
+    {"DEVICE63", {19, 8, 2}},
+    {"DEVICE64", {19, 8, 3}},
+    {"DEVICE65", {19, 8, 2}},
+    {"DEVICE66", {19, 8, 2}},
+    {"DC_01", {19, 1, 3}},
+    {"AC_02", {19, 1, 5}},
+    {"PULSE_03", {19, 1, 5}},
+    {"RAMP_04", {19, 1, 4}},
+    {"RAMPSTEP", {19, 3, 4}},
+    {"DREL_OUT", {19, 1, 3}},
+    {"TMODVAR", {19, 1, 0}},
+    {"TCONST", {19, 1, 1}},
+    {"TPWM6", {19, 5, 6}},
+    {"TPWM6E", {19, 5, 1}},
+    {"INIT_T", {19, 1, 1}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
