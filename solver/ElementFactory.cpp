@@ -32,6 +32,7 @@
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
+#include "solver/elements/machines/SolverSM.h"
 
 #include <algorithm>
 #include <array>
@@ -202,6 +203,18 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     return d;
 }
 
+TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm) {
+    TDrawnMachine m;
+    m.IsDelta = sm.IsDelta();
+    m.MachineNo = sm.MachineNumber;
+    m.FirstNodeRawName = Ansi(sm.GetNodeRawName(1));
+    for (int i = 1; i <= sm.MassCount(); ++i) {
+        const MassOutputType o = sm.GetMassOutput(i);
+        m.MassOutputs.push_back({o.Angle, o.Speed, o.Torque});
+    }
+    return m;
+}
+
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
     const TBuildOptions options = BuildOptionsFor(cls);
@@ -246,6 +259,11 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverTrfIdeal>(run, ReadDrawnComp(comp), options);
     case TSolverClass::LoadFlow:
         return std::make_unique<TSolverLoadFlow>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::SM:
+        if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
+            sm && SupportNameToCompName(Ansi(comp.SupportName)) == TCompName::cnSM)
+            return std::make_unique<TSolverSM>(run, ReadDrawnComp(comp), ReadDrawnMachine(*sm), options);
+        break;
     default:
         break;
     }
