@@ -4,6 +4,7 @@
 // beside netlist elements and drawn components.
 #include "tests/solver/DrawnCircuit.h"
 #include "tests/solver/Solver_runFixture.h"
+#include "model/components/SM.h"
 #include "solver/elements/machines/SolverSM.h"
 
 #include <array>
