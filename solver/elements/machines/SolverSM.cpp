@@ -406,8 +406,19 @@ bool TSolverSM::StampPhasor(TCSparseMatrix& y, TCVector& in, double freq, bool f
             const int32_t t = NodeIndex(i);
             const int32_t n = ReturnRow(i);
             y.SetValue(t, e, TComplex{1.0});
-            y.SetValue(e, t, TComplex{1.0});
             y.SetValue(n, e, TComplex{-1.0});
+            if (delta_ && i == 2) {
+                // Three sources around the delta would fix one voltage
+                // twice and leave the current around it open: the last row
+                // holds that current at zero instead, and the third
+                // voltage follows from the other two.
+                for (int k = 0; k < 3; ++k)
+                    y.SetValue(e, ExtraRowOf(k), TComplex{1.0});
+                if (e >= 0 && static_cast<std::size_t>(e) < in.size())
+                    in[U(e)] = TComplex{};
+                continue;
+            }
+            y.SetValue(e, t, TComplex{1.0});
             y.SetValue(e, n, TComplex{-1.0});
             if (e >= 0 && static_cast<std::size_t>(e) < in.size())
                 in[U(e)] = delta_ ? Polar(std::sqrt(3.0) * GetData(21), (GetData(22) + 30 - 120.0 * i) * kPi / 180)

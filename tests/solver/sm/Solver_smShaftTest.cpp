@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace solver_sm_shaft_test {
 
 using namespace smtest;
 constexpr double kPi = std::numbers::pi;
