@@ -170,8 +170,11 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         } catch (const ESolverError& err) {
             const std::string what = err.what();
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
-            // The statistic and systematic switches are refused as switches.
-            EXPECT_NE(what.find(SolverClassName(refusedKind ? Switch : row.cls)), std::string::npos) << what;
+            // The statistic and systematic switches are refused as switches;
+            // a machine without its three phases by what it lacks.
+            EXPECT_NE(what.find(row.cls == SM ? "Synchronous machine" : SolverClassName(refusedKind ? Switch : row.cls)),
+                      std::string::npos)
+                << what;
         }
     }
 }
