@@ -72,7 +72,7 @@ MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
                                                    "Switches", "&Sources", "Lines/Cables", "&Power system tools",
-                                                   "Branch &Nonlinear", "T&ransformers"};
+                                                   "Branch &Nonlinear", "T&ransformers", "M&achines"};
     MenuItems out;
     bool inFamily = false;
     bool hiddenSubmenu = false;
@@ -101,7 +101,10 @@ MenuItems menuItems()
 // half-made.
 const std::set<std::string> kNotYetInLibrary = {"KFD",      "HFS_Sour", "DHM96",     "NLIN98_I", "NLIN96_I",
                                                  "NLIN93_I", "SATTRAFO1", "SATTRAFO", "TRAYYH_3", "BCTRAN3",
-                                                 "XFMR",     "LCC",      "LCC_",      "LCC_EGM",  "BUS3"};
+                                                 "XFMR",     "LCC",      "LCC_",      "LCC_EGM",  "BUS3",
+                                                 // the other machines and the shaft wait for their models
+                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
+                                                 "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
 
 // Members no menu item names: models the line dialog chooses by their data.
 const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6"};
@@ -144,6 +147,7 @@ const std::map<std::string, Expected> kExpected = {
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
     {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
     {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
+    {"SM", {7, 2, 48}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
