@@ -428,7 +428,7 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp"}) {
+    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -491,6 +491,16 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     ASSERT_GT(load.size(), 100u);
     EXPECT_GT(*std::max_element(load.begin(), load.end()), 90.0);
     EXPECT_GT(*std::min_element(load.begin(), load.end()), -5.0) << "the diode blocks";
+
+    // The machine runs through its fault and records its outputs.
+    const fs::path machine = testsupport::sourceDir() / "examples" / "machine.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), machine.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "machineI.pl4").string()}, &dump, false),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("S1"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("POINT "), std::string::npos);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // spring's torque over the twist whatever the recording interval.
 #include "tests/solver/sm/SmFixture.h"
 
+#include "solver/CircuitRun.h"
 #include "solver/elements/SolverSwitch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -103,6 +105,30 @@ TEST(Outputs, SectionTorqueIsTheSpringOverTheTwistAtAnyRecordingInterval) {
     ASSERT_EQ(t5.size(), (t1.size() - 1) / 5 + 1);
     for (std::size_t i = 0; i < t5.size(); ++i)
         ASSERT_NEAR(t5[i], t1[5 * i], 1e-5 * std::fabs(t1[5 * i]) + 1e-9) << i;
+}
+
+TEST(Outputs, ADrawnCircuitsMachinesAreNumberedForTheirNamesAndNeutrals) {
+    drawn::DrawnCircuit c;
+    MachineSpec m;
+    m.outputs = 1;
+    m.rn = 0.01;
+    TRorazodSM* a = DrawMachine(c, m, "GA", 0);
+    TRorazodSM* b = DrawMachine(c, m, "GB", 0);
+    TRunSettings set;
+    set.Timestep = 5e-5;
+    set.Tmax = 1e-3;
+    auto run = MakeSolverRun(c.circuit.list, set, "/tmp/none", 1);
+    EXPECT_EQ(a->MachineNumber, 1);
+    EXPECT_EQ(b->MachineNumber, 2);
+    std::vector<std::string> neutrals;
+    for (int i = 0; i < run->NodeList.Count(); ++i)
+        if (run->NodeList.Get(i)->Name.rfind("NEUT", 0) == 0)
+            neutrals.push_back(run->NodeList.Get(i)->Name);
+    std::sort(neutrals.begin(), neutrals.end());
+    EXPECT_EQ(neutrals, (std::vector<std::string>{"NEUT1", "NEUT2"}));
+    run->Execute();
+    ASSERT_FALSE(run->Failed) << run->Log();
+    EXPECT_EQ(run->OutputNames, (std::vector<std::string>{"S1:ID", "S2:ID"}));
 }
 
 } // namespace solver_sm_outputs_test
