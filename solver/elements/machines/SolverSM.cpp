@@ -116,6 +116,10 @@ TSolverSM::TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachi
                 s.StiffnessMatrix(r, c) *= 1.3558179483314;
                 s.InertiaMatrix(r, c) *= 0.0421401101;
             }
+        // The speed-deviation damping gives no torque at synchronous speed
+        // in either unit system.
+        for (double& t : s.DevDampingTorque)
+            t *= 1.3558179483314;
     }
     if (const std::string why = s.DataProblem(); !why.empty())
         Refuse(why);

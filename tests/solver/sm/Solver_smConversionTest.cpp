@@ -76,6 +76,9 @@ TEST(Conversion, EnglishUnitsConvertTheShaft) {
             EXPECT_NEAR(english->Shaft->DampingMatrix(r, c), 1.3558179483314 * si->Shaft->DampingMatrix(r, c), 1e-9);
             EXPECT_NEAR(english->Shaft->StiffnessMatrix(r, c), 1.3558179483314 * si->Shaft->StiffnessMatrix(r, c), 1e-3);
         }
+    // The speed-deviation damping's constant torque goes with its damping.
+    EXPECT_NEAR(english->Shaft->DevDampingTorque[0], 1.3558179483314 * si->Shaft->DevDampingTorque[0], 1e-9);
+    EXPECT_NEAR(si->Shaft->DevDampingTorque[1], 2 * 100 * kPi, 1e-9);
     EXPECT_EQ(si->Shaft->InertiaMatrix(1, 1), 4e6);
     EXPECT_EQ(si->Shaft->StiffnessMatrix(0, 1), -7e6);
     EXPECT_EQ(si->Shaft->DampingMatrix(0, 0), 3 + 1 + 5.0);
