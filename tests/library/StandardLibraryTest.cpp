@@ -152,7 +152,7 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteMachineCards"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -499,7 +499,7 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "machineI.pl4").string()}, &dump, false),
               0)
         << dump;
-    EXPECT_NE(dump.find("S1"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("BUS1=\"MACH 1\" BUS2=\"IA"), std::string::npos) << dump.substr(0, 2000);
     EXPECT_NE(dump.find("POINT "), std::string::npos);
 }
 

@@ -210,9 +210,9 @@ void machine(ScriptedUiServices& ui, const QString& file)
     if (auto* m = dynamic_cast<TRorazodSM*>(sm))
         m->SetMassOutput(1, {false, true, false});
     threePhase(b.place("RLC3", {140, 100}, 0, {{1, 0.1}, {2, 5}, {4, 0.1}, {5, 5}, {7, 0.1}, {8, 5}}, {"GEN", "LOAD"}));
-    threePhase(b.place("RLCY3", {180, 120}, 90, {{1, 1.9}, {2, 4.5}, {4, 1.9}, {5, 4.5}, {7, 1.9}, {8, 4.5}},
+    threePhase(b.place("RLCY3", {180, 100}, 0, {{1, 1.9}, {2, 4.5}, {4, 1.9}, {5, 4.5}, {7, 1.9}, {8, 4.5}},
                        {"LOAD", ""}));
-    threePhase(b.place("SWIT_3XT", {200, 100}, 0,
+    threePhase(b.place("SWIT_3XT", {160, 80}, 90,
                        {{1, 0.05}, {2, 0.15}, {3, 0.05}, {4, 0.15}, {5, 0.05}, {6, 0.15}, {7, 0}}, {"LOAD", ""}));
     b.doc.Header.DeltaT = 5e-5;
     b.doc.Header.Tmax = 0.3;
