@@ -75,6 +75,12 @@ void writeNodeXml(const TRorazodComp& c, int n, QXmlStreamWriter& w)
         w.writeAttribute(QStringLiteral("NameOut"), XmlBoolText(true));
     if (node->NumPhases > 1)
         writeInt(w, "NumPhases", node->NumPhases);
+    // The phase letters of the deck names: without them the phases of a
+    // three-phase node would read back as one node.
+    if (node->PhaseIndex != 0)
+        writeInt(w, "PhaseIndex", node->PhaseIndex);
+    if (node->PhaseOrder != 0)
+        writeInt(w, "PhaseOrder", node->PhaseOrder);
     if (node->Kind != 0)
         writeInt(w, "Kind", node->Kind);
     if (!node->Internal) {
@@ -103,6 +109,8 @@ void readNodeXml(TNode& node, const QXmlStreamAttributes& a, const XmlIntReader&
     node.UserNamed = XmlBool(a, "UserNamed");
     node.NameOut = XmlBool(a, "NameOut");
     node.NumPhases = in.get<uint8_t>("NumPhases", 1);
+    node.PhaseIndex = in.get<uint8_t>("PhaseIndex", 0);
+    node.PhaseOrder = in.get<uint8_t>("PhaseOrder", 0);
     node.Kind = in.get<uint8_t>("Kind", 0);
     node.Position = QPoint(in.get<int>("PosX", node.Position.x()), in.get<int>("PosY", node.Position.y()));
     node.LabelPos = QPoint(in.get<int>("NamePosX", node.LabelPos.x()), in.get<int>("NamePosY", node.LabelPos.y()));

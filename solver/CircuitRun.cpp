@@ -1,6 +1,7 @@
 #include "CircuitRun.h"
 
 #include "model/ProjectHeader.h"
+#include "model/CircuitContext.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/Components.h"
@@ -107,6 +108,15 @@ TRunSettings SettingsFromHeader(const TSolverHeader& h) {
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo) {
     auto run = std::make_unique<TSolverThread>(settings, fileName, runNo);
+    // The machines' numbers name their outputs and neutral nodes. The deck
+    // writer gives them; a circuit never written as a deck gets them here,
+    // in the deck's order.
+    if (const auto* top = dynamic_cast<const TRorazodObjectList*>(&circuit)) {
+        CircuitContext* context = top->Context();
+        const bool byOrder = context ? context->ProjectHeader().SortByGroup : true;
+        const bool byX = context ? context->ProjectHeader().SortByXpos : false;
+        NumberMachines(const_cast<TRorazodObjectList&>(*top), byOrder, byX);
+    }
     TCompScan scan(circuit);
     while (TRorazodComp* comp = scan.Next()) {
         if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||

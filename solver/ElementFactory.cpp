@@ -37,6 +37,7 @@
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/TransformerRecords.h"
 #include "solver/tacs/SolverTACS.h"
+#include "solver/elements/machines/SolverSM.h"
 
 #include <algorithm>
 #include <array>
@@ -210,6 +211,18 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     return d;
 }
 
+TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm) {
+    TDrawnMachine m;
+    m.IsDelta = sm.IsDelta();
+    m.MachineNo = sm.MachineNumber;
+    m.FirstNodeRawName = Ansi(sm.GetNodeRawName(1));
+    for (int i = 1; i <= sm.MassCount(); ++i) {
+        const MassOutputType o = sm.GetMassOutput(i);
+        m.MassOutputs.push_back({o.Angle, o.Speed, o.Torque});
+    }
+    return m;
+}
+
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
     const TBuildOptions options = BuildOptionsFor(cls);
@@ -272,6 +285,11 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     case TSolverClass::TACS:
         return std::make_unique<TSolverTACS>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::SM:
+        if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
+            sm && SupportNameToCompName(Ansi(comp.SupportName)) == TCompName::cnSM)
+            return std::make_unique<TSolverSM>(run, ReadDrawnComp(comp), ReadDrawnMachine(*sm), options);
+        break;
     default:
         break;
     }

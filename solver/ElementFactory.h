@@ -8,6 +8,7 @@
 
 namespace rz {
 class TRorazodComp;
+class TRorazodSM;
 }
 
 namespace rz::solver {
@@ -34,6 +35,11 @@ TBuildOptions BuildOptionsFor(TSolverClass cls);
 // Evaluated data with the item names, the enabled nodes with their deck
 // names per phase, and the evaluated characteristic of a drawn component.
 TDrawnData ReadDrawnComp(const TRorazodComp& comp);
+
+// The machine's connection, number, first node's drawn name and mass
+// output requests.
+struct TDrawnMachine;
+TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm);
 
 // The element of a drawn component. A component whose element class this
 // program does not have is refused with ESolverError naming it, so that a

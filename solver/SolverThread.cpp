@@ -4,6 +4,7 @@
 #include "numerics/FillReducingOrder.h"
 #include "solver/elements/SolverSource.h"
 #include "solver/tacs/TacsSources.h"
+#include "solver/elements/machines/SolverSM.h"
 
 #include <unistd.h>
 
@@ -37,6 +38,18 @@ std::tm LocalDate(std::time_t now) {
     std::tm tm{};
     localtime_r(&now, &tm);
     return tm;
+}
+
+// The first two terminal names of two machines (the first alone for a
+// machine of one terminal) are equal as written.
+bool SameMachineTerminals(const TSolverComp& other, const TSolverComp& own) {
+    const int n = std::min(own.NodeCount(), 2);
+    if (n == 0 || other.NodeCount() < n)
+        return false;
+    for (int i = 1; i <= n; ++i)
+        if (other.GetNodeName(i) != own.GetNodeName(i))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -102,6 +115,14 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
         default: ControlList2.Add(e); break;
         }
     } else if (e->Dynamic) {
+        // A machine in parallel operation stands behind the source of the
+        // first earlier machine on the same terminals.
+        if (auto* sm = dynamic_cast<TSolverSM*>(e); sm && sm->ParallelOperation())
+            for (TSolverComp* other : dynamic_)
+                if (dynamic_cast<TSolverSM*>(other) && SameMachineTerminals(*other, *e)) {
+                    e->Linked = other;
+                    break;
+                }
         dynamic_.push_back(e);
     } else {
         Elements.Add(e);
@@ -123,13 +144,43 @@ void TSolverThread::LinkLoadFlowBuses() {
             continue;
         for (TSolverComp* e : dynamic_) {
             const auto* source = dynamic_cast<const TSolverSource*>(e);
-            if (!source || !source->IsVoltageSource() || e->NodeRefs.empty())
+            const bool machine = dynamic_cast<const TSolverSM*>(e) != nullptr;
+            if (!(machine || (source && source->IsVoltageSource())) || e->NodeRefs.empty())
                 continue;
             if (e->NodeRefs.front()->Name == l->NodeRefs.front()->Name) {
                 l->Linked = e;
                 e->LoadFlowRole = l->NonlinType == 0 ? 1 : 2;
             }
         }
+    }
+}
+
+void TSolverThread::AddMachineRows() {
+    for (TSolverComp* e : dynamic_)
+        if (auto* sm = dynamic_cast<TSolverSM*>(e))
+            sm->AddExtraNodeRefs();
+    // Machines in parallel operation that share one source take their
+    // shares of its power, the partner as well as the linked machine.
+    for (TSolverComp* e : dynamic_) {
+        auto* sm = dynamic_cast<TSolverSM*>(e);
+        auto* partner = sm ? dynamic_cast<TSolverSM*>(sm->Linked) : nullptr;
+        if (!partner || !sm->HasExtraRows() || !partner->HasExtraRows() ||
+            sm->NodeRefs.back() != partner->NodeRefs.back())
+            continue;
+        for (TSolverSM* m : {sm, partner})
+            if (m->ParallelOperation())
+                m->UseParallelShares();
+    }
+}
+
+void TSolverThread::NumberMachineRows() {
+    // The machines' extra rows were numbered with the other rows of kind 4;
+    // a machine that shares its partner's takes the partner's first row.
+    for (int i = 0; i < NetworkElements.Count(); ++i) {
+        auto* sm = dynamic_cast<TSolverSM*>(NetworkElements.Get(i));
+        if (!sm || sm->LoadFlowRole == 1 || !sm->HasExtraRows())
+            continue;
+        sm->ExtraRow = sm->NodeIndex(sm->NodeCount() - 3);
     }
 }
 
@@ -140,6 +191,7 @@ void TSolverThread::Build() {
         for (auto& source : CreateTacsSources(run_))
             AddElement(std::move(source));
     LinkLoadFlowBuses();
+    AddMachineRows();
     // Step order: static elements first, they take part in the first step only.
     StaticCount = Elements.Count();
     for (TSolverComp* e : dynamic_)
@@ -430,7 +482,7 @@ void TSolverThread::SortAndNumberNodes() {
                 ++ControlDim;
         }
     }
-    // Machine rows would follow here; their elements add them.
+    NumberMachineRows();
 }
 
 std::string TSolverThread::NodeName(int32_t matrixRow) const {
@@ -655,15 +707,22 @@ void TSolverThread::FindSubnetworks() {
 void TSolverThread::SubnetFrequencies() {
     WorkSpace.Frequencies.Clear();
     for (int e = 0; e < NetworkElements.Count(); ++e) {
-        const auto* source = dynamic_cast<const TSolverSource*>(NetworkElements.Get(e));
-        if (!source || !source->IsSinusoidal() || source->NodeRefs.empty())
+        const TSolverComp* element = NetworkElements.Get(e);
+        double f = 0;
+        if (const auto* source = dynamic_cast<const TSolverSource*>(element)) {
+            if (!source->IsSinusoidal())
+                continue;
+            f = source->SteadyStateFrequency();
+        } else if (dynamic_cast<const TSolverSM*>(element)) {
+            f = element->GetData(1);
+        } else {
             continue;
-        const double f = source->SteadyStateFrequency();
+        }
         // A source that starts after zero is no part of the steady state and
         // says nothing about its subnetwork's frequency.
-        if (f == 0)
+        if (f == 0 || element->NodeRefs.empty())
             continue;
-        const TNodeRef* first = source->NodeRefs.front();
+        const TNodeRef* first = element->NodeRefs.front();
         const int s = first->Subnet;
         if (s < 0 || s >= WorkSpace.Frequencies.Count) {
             Messages.push_back("Subcircuit identification error");

@@ -195,6 +195,9 @@ private:
     // Links each load-flow bus without sources of its own to the last
     // voltage source at its node.
     void LinkLoadFlowBuses();
+    // The synchronous machines' extra terminals and their power shares.
+    void AddMachineRows();
+    void NumberMachineRows();
     void SortAndNumberNodes();
     void SteadyState();
     void LoadFlow();

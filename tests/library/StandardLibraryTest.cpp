@@ -72,7 +72,7 @@ MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
                                                    "Switches", "&Sources", "Lines/Cables", "&Power system tools",
-                                                   "Branch &Nonlinear", "T&ransformers", "&TACS"};
+                                                   "Branch &Nonlinear", "T&ransformers", "&TACS", "M&achines"};
     MenuItems out;
     bool inFamily = false;
     bool controlFamily = false;  // the control blocks' items are named popT_
@@ -104,7 +104,10 @@ MenuItems menuItems()
 const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_I", "NLIN96_I", "NLIN93_I",
                                                  "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3",
                                                  // control statements, and a block without a model
-                                                 "TFORTRAN", "FORTRAN1", "RND"};
+                                                 "TFORTRAN", "FORTRAN1", "RND",
+                                                 // the other machines and the shaft wait for their models
+                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
+                                                 "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // and the two-winding saturable transformer of older circuits.
@@ -220,11 +223,13 @@ const std::map<std::string, Expected> kExpected = {
     {"TPWM6", {19, 5, 6}},
     {"TPWM6E", {19, 5, 1}},
     {"INIT_T", {19, 1, 1}},
+    {"SM", {7, 2, 48}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteTransformerCards"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteTransformerCards",
+                                                   "WriteMachineCards"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -500,7 +505,7 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp"}) {
+    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -563,6 +568,16 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     ASSERT_GT(load.size(), 100u);
     EXPECT_GT(*std::max_element(load.begin(), load.end()), 90.0);
     EXPECT_GT(*std::min_element(load.begin(), load.end()), -5.0) << "the diode blocks";
+
+    // The machine runs through its fault and records its outputs.
+    const fs::path machine = testsupport::sourceDir() / "examples" / "machine.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), machine.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "machineI.pl4").string()}, &dump, false),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("BUS1=\"MACH 1\" BUS2=\"IA"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("POINT "), std::string::npos);
 }
 
 } // namespace

@@ -176,6 +176,27 @@ TEST_F(ObjectXml, WrittenCircuitIsWellFormedAndReadsBack)
     EXPECT_EQ(g2->GetMember(0)->ParentGroup(), g2);
 }
 
+TEST_F(ObjectXml, NodePhaseLettersReadBack)
+{
+    test::TestCircuit c;
+    TRorazodComp* r = place(c.list, "RLC.sup", ObjClass::Comp);
+    TNode* n = r->GetNode(1);
+    n->DeckName = "BUS";
+    n->NumPhases = 3;
+    n->PhaseIndex = 1;
+    n->PhaseOrder = 3 | (1 << 2) | (2 << 4);
+    const QByteArray xml = toXml(c.list);
+    test::TestCircuit d;
+    fromXml(d, xml);
+    auto* r2 = dynamic_cast<TRorazodComp*>(d.list.GetItem(0));
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(r2->GetNode(1)->PhaseIndex, 1);
+    EXPECT_EQ(r2->GetNode(1)->PhaseOrder, n->PhaseOrder);
+    EXPECT_EQ(r2->GetNodeName(1, 1, false), "BUSC");
+    // A node without phase letters writes neither attribute.
+    EXPECT_EQ(xml.count("PhaseIndex="), 1);
+}
+
 TEST_F(ObjectXml, MissingAttributesTakeTheirDefaultsAndLeftOutComponentsAreNamed)
 {
     const QByteArray xml = R"(<circuit>

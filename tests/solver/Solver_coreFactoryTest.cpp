@@ -172,9 +172,13 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
             const std::string what = err.what();
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
             // The statistic and systematic switches are refused as switches;
-            // a saturable transformer without data by its data.
+            // a saturable transformer without data by its data, a machine
+            // without its three phases by what it lacks.
             if (row.cls != SatTrafo) {
-                EXPECT_NE(what.find(SolverClassName(refusedKind ? Switch : row.cls)), std::string::npos) << what;
+                EXPECT_NE(what.find(row.cls == SM ? "Synchronous machine"
+                                                  : SolverClassName(refusedKind ? Switch : row.cls)),
+                          std::string::npos)
+                    << what;
             }
         }
     }

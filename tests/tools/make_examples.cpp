@@ -11,7 +11,10 @@
 //                   RL sections and shunt capacitors, an arrester and a
 //                   voltage probe at the open far end;
 //   rectifier.qcp   an AC source feeding a resistor through a diode with an
-//                   R-C snubber, a voltage probe at the resistor.
+//                   R-C snubber, a voltage probe at the resistor;
+//   machine.qcp     a synchronous machine feeding a three-phase R-L load
+//                   through an R-L line, a three-phase fault at the load
+//                   switched on and cleared.
 // Components sit so that their terminals meet and every terminal carries
 // its node's name: the solver reads the names, the editor the drawing. A
 // component turned by 90 degrees has its first terminal at the bottom.
@@ -23,6 +26,7 @@
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
 #include "model/components/Probe.h"
+#include "model/components/SM.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,6 +189,38 @@ void rectifier(ScriptedUiServices& ui, const QString& file)
     b.save(file);
 }
 
+// Every three-phase node of the component gets the phase letters.
+void threePhase(TRorazodComp* c)
+{
+    for (int n = 1; n <= c->NodeCount(); ++n)
+        if (c->GetNodeNumPhases(n) == 3)
+            c->GetNode(n)->PhaseIndex = 1;
+}
+
+// A 100 MVA, 13.8 kV, 50 Hz machine of the library's data through 0.1 Ohm
+// and 5 mH per phase into 1.9 Ohm and 4.5 mH per phase to ground; a fault
+// from the load to ground closes at 50 ms and opens at its current zeros
+// after 150 ms. The machine records its phase currents, its torque and
+// its speed.
+void machine(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    TRorazodComp* sm = b.place("SM", {100, 100}, 0, {{38, 128 + 256 + 512 + 8192}}, {"GEN"});
+    threePhase(sm);
+    if (auto* m = dynamic_cast<TRorazodSM*>(sm))
+        m->SetMassOutput(1, {false, true, false});
+    threePhase(b.place("RLC3", {140, 100}, 0, {{1, 0.1}, {2, 5}, {4, 0.1}, {5, 5}, {7, 0.1}, {8, 5}}, {"GEN", "LOAD"}));
+    threePhase(b.place("RLCY3", {180, 100}, 0, {{1, 1.9}, {2, 4.5}, {4, 1.9}, {5, 4.5}, {7, 1.9}, {8, 4.5}},
+                       {"LOAD", ""}));
+    threePhase(b.place("SWIT_3XT", {160, 80}, 90,
+                       {{1, 0.05}, {2, 0.15}, {3, 0.05}, {4, 0.15}, {5, 0.05}, {6, 0.15}, {7, 0}}, {"LOAD", ""}));
+    b.doc.Header.DeltaT = 5e-5;
+    b.doc.Header.Tmax = 0.3;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,6 +243,7 @@ int main(int argc, char** argv)
         rlcSwitch(ui, out.filePath(QStringLiteral("rlc-switch.qcp")));
         surge(ui, out.filePath(QStringLiteral("surge.qcp")));
         rectifier(ui, out.filePath(QStringLiteral("rectifier.qcp")));
+        machine(ui, out.filePath(QStringLiteral("machine.qcp")));
     } catch (const std::exception& e) {
         for (const QString& m : ui.messages())
             std::cerr << m.toStdString() << "\n";

@@ -1,0 +1,31 @@
+#include "ParkTransform.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace rz::solver {
+
+void TParkMatrix::SetAngle(double theta) {
+    constexpr double kp = 0.8164965809277; // sqrt(2/3)
+    constexpr double k0 = 0.5773502691896; // 1/sqrt(3)
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double a = theta - static_cast<double>(i) * 2 * std::numbers::pi / 3;
+        m_[i] = {kp * std::cos(a), kp * std::sin(a), k0};
+    }
+}
+
+TThree TParkMatrix::ToPhases(const TThree& dq0) const {
+    TThree r{};
+    for (std::size_t i = 0; i < 3; ++i)
+        r[i] = m_[i][0] * dq0[0] + m_[i][1] * dq0[1] + m_[i][2] * dq0[2];
+    return r;
+}
+
+TThree TParkMatrix::ToAxes(const TThree& abc) const {
+    TThree r{};
+    for (std::size_t j = 0; j < 3; ++j)
+        r[j] = m_[0][j] * abc[0] + m_[1][j] * abc[1] + m_[2][j] * abc[2];
+    return r;
+}
+
+} // namespace rz::solver
