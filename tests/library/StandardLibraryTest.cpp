@@ -103,8 +103,9 @@ const std::set<std::string> kNotYetInLibrary = {"KFD",      "HFS_Sour", "DHM96",
                                                  "NLIN93_I", "SATTRAFO1", "SATTRAFO", "TRAYYH_3", "BCTRAN3",
                                                  "XFMR",     "LCC",      "LCC_",      "LCC_EGM",  "BUS3"};
 
-// Members no menu item names: models the line dialog chooses by their data.
-const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6"};
+// Members no menu item names: models the line dialog chooses by their data,
+// and the empty group that compressing starts from.
+const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "GROUPDEF"};
 
 struct Expected {
     int kind;
@@ -144,6 +145,7 @@ const std::map<std::string, Expected> kExpected = {
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
     {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
     {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
+    {"GROUPDEF", {38, 0, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
