@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>

@@ -66,7 +66,7 @@ TEST(MapWindow, BlankWithoutACircuitAndTheCheckMarkFollowsIt)
 {
     Fixture f;
     ASSERT_NE(Singletons().Map, nullptr);
-    EXPECT_TRUE(f.main->missingActions().count(QStringLiteral("aMapWindow")) == 0);
+    EXPECT_FALSE(f.main->missingActions().contains(QStringLiteral("aMapWindow")));
     f.action("aMapWindow")->trigger();
     ASSERT_TRUE(f.map().isVisible());
     EXPECT_TRUE(f.action("aMapWindow")->isChecked());

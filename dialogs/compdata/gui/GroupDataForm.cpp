@@ -86,6 +86,8 @@ TGroupDataForm::TGroupDataForm(UiServices& ui, CompDataServices services, Passwo
     sgPageData->setObjectName(QStringLiteral("sgPageData"));
     sgPageData->setHorizontalHeaderLabels({QStringLiteral("DATA"), QStringLiteral("UNIT"), QStringLiteral("VALUE")});
     sgPageData->verticalHeader()->hide();
+    sgPageData->verticalHeader()->setDefaultSectionSize(20);
+    sgPageData->setSelectionMode(QAbstractItemView::SingleSelection);
     sgPageData->setColumnWidth(0, 110);
     sgPageData->setColumnWidth(1, 70);
     sgPageData->setColumnWidth(2, 130);
@@ -208,6 +210,8 @@ void TGroupDataForm::ShowState()
         tcPageControl->addTab(t);
     if (l.Paged)
         tcPageControl->setCurrentIndex(l.Tab);
+    // Tabs added while the bar is hidden do not reach the layout by themselves.
+    tcPageControl->setMinimumHeight(l.Tabs.isEmpty() ? 0 : tcPageControl->sizeHint().height());
     showPage();
     leGroupName->setText(l.GroupName);
     ProtectBox->setVisible(l.ProtectVisible);

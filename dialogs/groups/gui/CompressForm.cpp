@@ -74,21 +74,22 @@ void setRows(QListWidget* box, const QStringList& lines, int current)
 
 QPixmap NodeMapPicture()
 {
-    QPixmap pm(92, 92);
+    constexpr int side = 124, mid = side / 2;
+    QPixmap pm(side, side);
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setPen(Qt::black);
-    p.drawRect(26, 26, 40, 40);
+    p.drawRect(mid - 40, mid - 40, 80, 80);
     QFont f = p.font();
-    f.setPixelSize(9);
+    f.setPixelSize(10);
     p.setFont(f);
     for (int i = 0; i < 12; ++i) {
         const QPoint b = kBorderPositions[size_t(i)];
-        const QPoint at(46 + b.x() * 2, 46 + b.y() * 2);
+        const QPoint at(mid + b.x() * 2, mid + b.y() * 2);
         p.fillRect(QRect(at - QPoint(2, 2), QSize(5, 5)), Qt::red);
-        const QPoint text = QPoint(46 + b.x() * 2 + (b.x() < 0 ? -18 : b.x() > 0 ? 6 : -4),
-                                   46 + b.y() * 2 + (b.y() < 0 ? -6 : b.y() > 0 ? 14 : 4));
-        p.drawText(text, QString::number(i + 1));
+        const QRect box(at.x() + (b.x() < 0 ? -20 : b.x() > 0 ? 4 : -8), at.y() + (b.y() < 0 ? -16 : b.y() > 0 ? 3 : -6),
+                        16, 12);
+        p.drawText(box, Qt::AlignCenter, QString::number(i + 1));
     }
     return pm;
 }

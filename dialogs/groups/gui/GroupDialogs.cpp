@@ -31,6 +31,8 @@ GroupDialogs::~GroupDialogs()
     l.OnRepaint = nullptr;
 }
 
+TCompressForm& GroupDialogs::compressForm() { return *compress_; }
+
 void GroupDialogs::CompileCircuit(TRorazodObjectList& root)
 {
     if (compile_)

@@ -37,7 +37,7 @@ public:
 
     // The node dialog on node nodeNo of comp; true when confirmed.
     bool EditNode(TRorazodComp& comp, int nodeNo);
-    TCompressForm& compressForm() { return *compress_; }
+    TCompressForm& compressForm();
     // Sets itself as the document's services.
     void Attach() { doc_.Services = this; }
 

@@ -49,6 +49,7 @@ QTableWidget* nameGrid(const char* name, const QString& header, bool editable, Q
     g->setHorizontalHeaderLabels({header});
     g->horizontalHeader()->setStretchLastSection(true);
     g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(20);
     g->setMinimumSize(160, 180);
     if (!editable)
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);

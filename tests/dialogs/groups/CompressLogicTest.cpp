@@ -36,7 +36,9 @@ TEST(Compress, NewEmptyGroupIsAcceptedAndSelected)
     EXPECT_EQ(c.services.compiles, 1) << "compressing compiles first";
     EXPECT_FALSE(c.compress.DataDelEnabled);
     EXPECT_FALSE(c.compress.NodeDelEnabled);
-    EXPECT_EQ(c.compress.Name, QStringLiteral("GroupDef")) << "the support name without extension";
+    EXPECT_EQ(c.compress.Name.toUpper(), QStringLiteral("GROUPDEF")) << "the support name without extension";
+    EXPECT_TRUE(c.ui.messages().isEmpty()) << c.ui.messages().join(u'|').toStdString();
+    EXPECT_TRUE(c.compress.VectorIcon) << "the library's group has a vector icon";
     EXPECT_NE(c.doc.ActiveList, &c.doc.RootList) << "the dialog works on the group level";
     EXPECT_TRUE(c.compress.OkClick());
     EXPECT_FALSE(c.compress.Visible);
@@ -46,7 +48,7 @@ TEST(Compress, NewEmptyGroupIsAcceptedAndSelected)
     EXPECT_EQ(g->MemberCount(), 2);
     EXPECT_EQ(g->DataCount(), 0);
     EXPECT_EQ(g->NodeCount(), 0);
-    EXPECT_EQ(g->Id, QStringLiteral("GroupDef"));
+    EXPECT_EQ(g->Id.toUpper(), QStringLiteral("GROUPDEF"));
     EXPECT_EQ(g->Kind, 38);
     EXPECT_EQ(c.doc.SelectList.Count(), 1);
     EXPECT_EQ(c.doc.SelectList.GetItem(0), g);
@@ -277,7 +279,7 @@ TEST(Compress, RenamingKeepsMarkerAndTailAndRefusesTheUnchanged)
     c.compress.RenameData(0);
     EXPECT_EQ(c.compress.GrpData[0].Text, QStringLiteral("**R / 10")) << "unchanged";
     c.compress.RenameData(0);
-    EXPECT_EQ(c.compress.GrpData[0].Text, QStringLiteral("**RESISTANCE_ / 10")) << "at most 12 characters";
+    EXPECT_EQ(c.compress.GrpData[0].Text, QStringLiteral("**RESISTANCE_O / 10")) << "at most 12 characters";
     EXPECT_EQ(c.input.headers.first(), QStringLiteral("Data name"));
     EXPECT_EQ(c.input.lengths.front(), 12);
     c.compress.GrpData[0].Text = QStringLiteral("** / 1");

@@ -16,7 +16,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
@@ -85,6 +88,8 @@ TEST(GroupForms, CompressFormDrivesItsLogicAndMatchesItsPicture)
     form.leName->setText(QStringLiteral("FILTER"));
     form.mPageTexts->setPlainText(QStringLiteral("Main"));
     compareWithGolden(render(form), "compress.png", kGolden);
+    form.Pages->setCurrentIndex(1);
+    compareWithGolden(render(form), "compress_nodes.png", kGolden);
     form.show();
     form.rbVector->click();
     form.cbAutoPos->click();
@@ -176,6 +181,8 @@ TEST(GroupForms, GroupDataFormShowsTabsAndProtects)
             EXPECT_EQ(f.tcPageControl->tabText(1), QStringLiteral("Mechanical"));
             EXPECT_EQ(f.sgPageData->rowCount(), 2);
             compareWithGolden(render(f), "groupdata.png", kGolden);
+            EXPECT_TRUE(f.tcPageControl->isVisibleTo(&f));
+            EXPECT_GT(f.tcPageControl->minimumHeight(), 10);
             f.sgPageData->item(0, 2)->setText(QStringLiteral("0.25"));
             EXPECT_TRUE(f.ChangeTab(1));
             EXPECT_EQ(f.sgPageData->rowCount(), 1);

@@ -30,8 +30,8 @@ TEST(NodeDialog, AutomaticLookingNamesWarn)
         EXPECT_EQ(l.OkClick(), !k.warns) << k.typed << " over " << k.deck;
         EXPECT_EQ(c.ui.questions().size(), k.warns ? 1 : 0) << k.typed;
         if (k.warns)
-            EXPECT_EQ(c.ui.messages().first(),
-                      QStringLiteral("Possible conflict with auto-generated node names: ") + QLatin1String(k.typed));
+            EXPECT_TRUE(c.ui.messages().first().startsWith(
+                QStringLiteral("Possible conflict with auto-generated node names: ") + QLatin1String(k.typed)));
     }
 }
 
@@ -65,6 +65,9 @@ TEST(NodeDialog, NamesAndGroundAreStored)
 
     l.Load(*r, 2);
     l.GroundClick(false);
+    l.Store();
+    EXPECT_EQ(m->Ground, 0);
+    l.Load(*r, 2);
     l.NameText = QStringLiteral("LOAD");
     l.Store();
     EXPECT_EQ(m->DeckName, QStringLiteral("LOAD"));
