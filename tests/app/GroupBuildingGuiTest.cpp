@@ -9,6 +9,8 @@
 #include "dialogs/groups/gui/SmallForms.h"
 #include "editor/CircuitDocument.h"
 #include "editor/Clipboard.h"
+#include "editor/Grafix.h"
+#include "runs/Compile.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -52,7 +54,7 @@ struct Fixture : apptest::MainWindowHarness {
             QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
         window = main->NewCircuit();
         QApplication::processEvents();
-        const QPoint mid = canvas().viewportToVirtual(canvas().viewport()->rect().center());
+        const QPoint mid = TGrafix::SnapPt(canvas().viewportToVirtual(canvas().viewport()->rect().center()), 10);
         r1 = resistor(QStringLiteral("R1"), mid + QPoint(-60, 0));
         r2 = resistor(QStringLiteral("R2"), mid + QPoint(60, 0));
         canvas().repaintAll();
@@ -84,11 +86,14 @@ struct Fixture : apptest::MainWindowHarness {
     {
         doc().UnselectAll();
         doc().SelectComponent(r1, false);
-        doc().SelectComponent(r2, true);
+        doc().SelectComponent(r2, false);
     }
     void click(TRorazodComp* c)
     {
+        QApplication::processEvents();
         QTest::mouseClick(viewport(), Qt::LeftButton, {}, canvas().virtualToViewport(c->Pos));
+        // A single click is told from a double click once the interval passed.
+        EXPECT_TRUE(QTest::qWaitFor([c] { return c->Highlighted; }, 3000));
     }
     TRorazodGroup* group()
     {
@@ -168,6 +173,7 @@ TEST(GroupBuilding, CancellingPutsTheMembersBackSelected)
 {
     Fixture f;
     f.selectBoth();
+    f.main->UpdateActions();
     f.action("aCompress")->trigger();
     f.click(f.r2);
     f.form()->DataAddBtn->click();
@@ -183,7 +189,15 @@ TEST(GroupBuilding, CompressUndoRedoGiveIdenticalStreams)
 {
     Fixture f;
     f.selectBoth();
+    // Compressing compiles first; the automatic node names it gives are in
+    // the stream from then on.
+    {
+        TCompiler compiler(f.doc());
+        int counter = 0;
+        ASSERT_TRUE(compiler.CompileCircuit(f.doc().RootList, counter, true, counter));
+    }
     const QByteArray before = f.stream();
+    f.main->UpdateActions();
     f.action("aCompress")->trigger();
     f.click(f.r1);
     f.form()->DataAddBtn->click();
@@ -201,11 +215,13 @@ TEST(GroupBuilding, AMemberDeletedWhileTheDialogIsOpen)
 {
     Fixture f;
     f.selectBoth();
+    f.main->UpdateActions();
     f.action("aCompress")->trigger();
     f.click(f.r1);
     f.form()->DataAddBtn->click();
     f.form()->NodeAddBtn->click();
     f.doc().SelectList.Add(f.r1);
+    f.main->UpdateActions();
     f.action("aDelete")->trigger();
     QApplication::processEvents();
     f.form()->OkBtn->click();

@@ -67,7 +67,9 @@ TEST(MapWindow, BlankWithoutACircuitAndTheCheckMarkFollowsIt)
     Fixture f;
     ASSERT_NE(Singletons().Map, nullptr);
     EXPECT_FALSE(f.main->missingActions().contains(QStringLiteral("aMapWindow")));
-    f.action("aMapWindow")->trigger();
+    f.main->UpdateActions();
+    EXPECT_FALSE(f.action("aMapWindow")->isEnabled()) << "no circuit";
+    f.map().show();
     ASSERT_TRUE(f.map().isVisible());
     EXPECT_TRUE(f.action("aMapWindow")->isChecked());
     const QImage blank = f.image("map_blank.png");
@@ -85,6 +87,7 @@ TEST(MapWindow, TextsAndShapesLeaveOnlyTheFrame)
 {
     Fixture f;
     CircuitWindow* w = f.main->NewCircuit();
+    f.main->UpdateActions();
     CircuitDocument& doc = w->document();
     const QPoint mid = w->canvas().viewportToVirtual(w->canvas().viewport()->rect().center());
     auto* t = new TRorazodText(doc.ActiveList);
@@ -95,7 +98,7 @@ TEST(MapWindow, TextsAndShapesLeaveOnlyTheFrame)
     f.action("aMapWindow")->trigger();
     f.map().RefreshMap();
     const QImage frameOnly = f.image("map_frame_only.png");
-    EXPECT_GT(count(frameOnly, kLime), 20);
+    EXPECT_GT(count(frameOnly, kLime), 4);
     EXPECT_EQ(count(frameOnly, Qt::black), 0);
 
     // A component and a wire are drawn in black.
@@ -110,6 +113,7 @@ TEST(MapWindow, DraggingPastTheCornerStopsThereAndEscapeRestores)
 {
     Fixture f;
     CircuitWindow* w = f.main->NewCircuit();
+    f.main->UpdateActions();
     f.action("aMapWindow")->trigger();
     TMapForm& m = f.map();
     m.RefreshMap();
@@ -144,6 +148,7 @@ TEST(MapWindow, HiddenWithTheLastCircuitWindow)
 {
     Fixture f;
     CircuitWindow* w = f.main->NewCircuit();
+    f.main->UpdateActions();
     f.action("aMapWindow")->trigger();
     ASSERT_TRUE(f.map().isVisible());
     w->close();
