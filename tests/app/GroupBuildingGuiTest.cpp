@@ -253,6 +253,21 @@ TEST(GroupBuilding, SelectByPropertiesSelectsByTheAnswer)
     EXPECT_TRUE(f.r2->Selected);
 }
 
+TEST(GroupBuilding, OpeningANodeShowsTheNodeDialog)
+{
+    Fixture f;
+    onModal("NodeDataForm", [](QDialog& d) {
+        auto& n = static_cast<TNodeDataForm&>(d);
+        EXPECT_EQ(n.windowTitle(), QStringLiteral("Node data"));
+        n.NameEdit->setText(QStringLiteral("FEED"));
+        n.OkClick();
+    });
+    f.main->OpenObject(*f.window, f.r1, 1);
+    EXPECT_EQ(f.r1->GetNode(1)->DeckName, QStringLiteral("FEED"));
+    EXPECT_TRUE(f.r1->GetNode(1)->UserNamed);
+    EXPECT_TRUE(f.doc().IsModified);
+}
+
 TEST(GroupBuilding, PasteKeepNamesShowsTheConflictDialog)
 {
     Fixture f;

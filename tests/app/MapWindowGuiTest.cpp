@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGestureEvent>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -155,6 +156,31 @@ TEST(MapWindow, HiddenWithTheLastCircuitWindow)
     QApplication::processEvents();
     EXPECT_FALSE(f.map().isVisible());
     EXPECT_FALSE(f.action("aMapWindow")->isChecked());
+}
+
+TEST(MapWindow, PinchZoomsAndPanScrollsTheCircuit)
+{
+    Fixture f;
+    CircuitWindow* w = f.main->NewCircuit();
+    QApplication::processEvents();
+    CircuitCanvas& canvas = w->canvas();
+    QWidget* vp = canvas.viewport();
+    QPinchGesture pinch;
+    pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+    pinch.setScaleFactor(1.5);
+    pinch.setCenterPoint(QPointF(vp->mapToGlobal(vp->rect().center())));
+    QGestureEvent zoom(QList<QGesture*>{&pinch});
+    QApplication::sendEvent(vp, &zoom);
+    EXPECT_EQ(canvas.view().RoundedZoomPercent(), 150);
+    const Rect before = canvas.view().ViewRect();
+    QPanGesture pan;
+    pan.setLastOffset(QPointF(0, 0));
+    pan.setOffset(QPointF(-40, -30));
+    QGestureEvent move(QList<QGesture*>{&pan});
+    QApplication::sendEvent(vp, &move);
+    const Rect after = canvas.view().ViewRect();
+    EXPECT_GT(after.Left, before.Left) << "dragging the content left shows more to the right";
+    EXPECT_GT(after.Top, before.Top);
 }
 
 TEST(MapWindow, FrameIsPushedBackInside)
