@@ -30,6 +30,7 @@ class QXmlStreamReader;
 
 namespace rz {
 
+class NodeConflictResolver;
 class TRorazodComp;
 class TRorazodGroup;
 class TCircuitIterator;
@@ -59,6 +60,9 @@ public:
     {
         return false;
     }
+    // The "Node Conflicts" dialog of a merge that keeps node names; null:
+    // the names stay as read.
+    virtual NodeConflictResolver* NodeConflicts() { return nullptr; }
 };
 
 // The project's documentation as the side bar edits it. Project files do

@@ -204,6 +204,8 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
     TNodeNameList names;
     names.NewCir = newCir;
     TNodeNameList* nodeNames = keepNames ? &names : nullptr;
+    if (keepNames && !newCir)
+        names.AddOriginal(RootList);
 
     if (newCir) {
         // Everything is read into a fresh document first: a stream that
@@ -256,6 +258,13 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
         if ((answer == ModalResult::Yes || answer == ModalResult::YesToAll) && IsComponentClass(o->Class()))
             rescaleComponent(*static_cast<TRorazodComp*>(o), xoptFactor, coptFactor, answer);
     }
+    // Kept names are settled once the added part sits where it stays (the
+    // connections the dialog makes run between the final node places).
+    if (keepNames)
+        if (NodeConflictResolver* resolver = services().NodeConflicts()) {
+            int objNo = SelectList.Count();
+            names.UpdateNames(*resolver, &SelectList, objNo);
+        }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -88,6 +89,12 @@ public:
     void Add(std::unique_ptr<T> item) { items_.push_back(std::move(item)); }
     void Clear() { items_.clear(); }
     bool IsEmpty() const { return items_.empty(); }
+    // Frees item i; those behind it move up one place.
+    void RemoveAt(int i)
+    {
+        if (i >= 0 && i < Count())
+            items_.erase(items_.begin() + i);
+    }
     // Removes from the end or appends new items.
     void Resize(int n)
     {
@@ -137,11 +144,50 @@ struct TNodeNameRef {
     int NumPhases = 0;
     int NodeNo = 0;
     QString Name;  // upper case
+    bool Added = false;  // listed among the added nodes of the conflict dialog
 };
+
+// What the user settled in the conflict dialog.
+enum class NodeConflictAction { KeepNames, SetBlank, AddIdentifier };
+struct NodeConflictAnswer {
+    NodeConflictAction Action = NodeConflictAction::KeepNames;
+    QString Identifier;
+    bool Connect = false;
+    // The texts of the added nodes' rows as the user left them, one per row.
+    QStringList Imported;
+};
+
+// Asks the user about clashing node names: the names of the circuit and of
+// the added part as the two grids list them. False: cancelled.
+class NodeConflictResolver {
+public:
+    virtual ~NodeConflictResolver() = default;
+    virtual bool ResolveConflicts(const QStringList& original, const QStringList& imported,
+                                  NodeConflictAnswer& answer) = 0;
+};
+
+class TRorazodCustomList;
+
 class TNodeNameList {
 public:
     bool NewCir = false;  // set: the list serves a new circuit, no merge
     std::vector<TNodeNameRef> Refs;
+    // References of the existing circuit, at the front of Refs.
+    int OriginalCount = 0;
+
+    // Registers every user-named node of the circuit, into groups.
+    void AddOriginal(const TRorazodCustomList& list);
+    // Whether references i and j (0-based) name one node: the same name and
+    // phases, or per-phase deck names that coincide when one name begins
+    // with the other.
+    bool EqualNames(int i, int j, int& numPhases, int& phaseOffs, QString& coreName) const;
+    // The rows the conflict dialog lists: clashes with the circuit, then
+    // clashes within the added part. Marks the listed references Added.
+    void ConflictRows(std::vector<int>& original, std::vector<int>& imported);
+    // Shows the clashes (even when there are none) and applies the answer;
+    // connections made join the list of their components and `addList`,
+    // and each adds one to objNo. Nothing changes when the user cancels.
+    void UpdateNames(NodeConflictResolver& resolver, TRorazodCustomList* addList, int& objNo);
 };
 
 struct TPointD {

@@ -9,6 +9,14 @@
 #include "runs/window/UserCommands.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
+#include "dialogs/compdata/gui/GroupDataForm.h"
+#include "dialogs/compdata/gui/PasswordForm.h"
+#include "dialogs/groups/gui/GroupDialogs.h"
+#include "dialogs/groups/gui/NodeForms.h"
+#include "app/gui/ProgramWindows.h"
+#include "editor/gui/MapForm.h"
+#include "runs/Compile.h"
+#include "services/MasterPassword.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
 #include "settings/Settings.h"
@@ -85,6 +93,23 @@ const char* const kWired[] = {
     "aHelpMain", "aWeb", "aSolverSettings", "aReload0", "aReload1", "aReload2", "aReload3", "aReload4", "aHide", "aResultDir",
     "aSortModels", "aReloadIcons", "aReloadDataProperties", "aPop2open",
     "aEditText", "aDrawLine", "aDrawRectangle", "aDrawEllipse", "aDrawArrow", "aDrawPicture", "aDrawFile", "aDrawPlot",
+    "aMapWindow",
+};
+
+// Forwards a circuit window's map requests to the program's map window,
+// when there is one.
+class MapForward : public CircuitMap {
+public:
+    void DrawRect() override
+    {
+        if (TMapForm* m = Singletons().Map)
+            m->DrawRect();
+    }
+    void RefreshMap() override
+    {
+        if (TMapForm* m = Singletons().Map)
+            m->RefreshMap();
+    }
 };
 
 } // namespace
@@ -362,6 +387,19 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
+    RegisterGroupDataDialog(
+        w->document().Editors(), ui_, dialogServices, [this] { return this; },
+        [this](bool confirm) { return AskPassword(this, confirm); },
+        [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); });
+    auto* groups = new GroupDialogs(w->document(), ui_, w, this, [w](TRorazodObjectList& root) {
+        TCompiler compiler(w->document());
+        int counter = 0;
+        compiler.CompileCircuit(root, counter, true, counter);
+    });
+    groups->Attach();
+    if (!mapForward_)
+        mapForward_ = std::make_unique<MapForward>();
+    w->canvas().setMap(mapForward_.get());
     mdi_->addSubWindow(w);
     if (maximised)
         w->showMaximized();
@@ -561,8 +599,19 @@ void MainWindow::CircuitWindowsOpen(bool open)
     if (!open) {
         ShowZoomAndNode(100, 100);
         sideBar_->SettingsToSideBar(true);
+        if (TMapForm* m = Singletons().Map)
+            m->hide();
+        action(QStringLiteral("aMapWindow"))->setChecked(false);
     }
 }
+
+void MainWindow::RefreshMap()
+{
+    if (TMapForm* m = Singletons().Map)
+        m->RefreshMap();
+}
+
+int MainWindow::toolBarHeight() const { return toolBar_ && toolBar_->isVisible() ? toolBar_->height() : 0; }
 
 void MainWindow::SetDrawingToggles(bool rubberBands, bool drawLine3)
 {
@@ -600,6 +649,10 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
 {
     WindowObjectDialogs::Hooks hooks;
     hooks.SideBarToSettings = [this, &w] { SideBarToSettings(w); };
+    hooks.EditNode = [this](TRorazodComp& comp, int nodeNo) {
+        TNodeDataForm form(ui_, this);
+        return form.InputNode(comp, nodeNo);
+    };
     return std::make_unique<WindowObjectDialogs>(w, ui_, settings_, this, std::move(hooks));
 }
 
@@ -854,6 +907,18 @@ void MainWindow::wireActions()
             w->close();
     });
     handle("aCloseAll", [this] { CloseAllCircuits(); });
+    handle("aMapWindow", [this] {
+        TMapForm* m = Singletons().Map;
+        if (!m)
+            return;
+        if (m->isVisible()) {
+            m->hide();
+            action(QStringLiteral("aMapWindow"))->setChecked(false);
+        } else {
+            m->PlaceBeside(this, toolBarHeight());
+            m->show();
+        }
+    });
     handle("aExit", [this] { close(); });
     handle("aTileH", [this] { tile(true); });
     handle("aTileV", [this] { tile(false); });

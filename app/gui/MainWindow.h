@@ -124,6 +124,9 @@ public:
     bool IsActiveCircuit(const CircuitWindow& w) const override { return ActiveCircuit() == &w; }
     void UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo) override;
     void CircuitWindowsOpen(bool open) override;
+    void RefreshMap() override;
+    // The height the tool bar takes while shown.
+    int toolBarHeight() const;
     void SetDrawingToggles(bool rubberBands, bool drawLine3) override;
     void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) override;
     void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) override;
@@ -194,6 +197,8 @@ private:
     QTimer* updateTimer_ = nullptr;
     QTimer* autoSaveTimer_ = nullptr;
     UndoActionState undo_, redo_;
+    // The circuit windows reach the program's map window through this.
+    std::unique_ptr<CircuitMap> mapForward_;
     // Where the component dialogs show their curves.
     ChartDialog chart_{this};
     QKeySequence helpShortCut_;

@@ -7,10 +7,12 @@
 namespace rz {
 
 class MainWindow;
+class TMapForm;
 class TSpyform;
 
 struct ProgramWindows {
     MainWindow* Main = nullptr;
+    TMapForm* Map = nullptr;  // the overview map
     TSpyform* Spy = nullptr;  // the sparsity-pattern view
 };
 
@@ -27,6 +29,7 @@ public:
     SingletonWindows& operator=(const SingletonWindows&) = delete;
 
 private:
+    std::unique_ptr<TMapForm> map_;
     std::unique_ptr<TSpyform> spy_;
 };
 

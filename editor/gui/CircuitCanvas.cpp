@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGestureEvent>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace rz {
@@ -29,6 +31,8 @@ CircuitCanvas::CircuitCanvas(std::unique_ptr<CircuitDocument> doc, QWidget* pare
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAcceptDrops(true);
+    viewport()->grabGesture(Qt::PinchGesture);
+    viewport()->grabGesture(Qt::PanGesture);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
     // Qt's rounding of halves differs from the drawing context's; the view
@@ -145,6 +149,28 @@ void CircuitCanvas::scrollToVirtual(QPoint v)
 }
 
 void CircuitCanvas::scrollByPixels(int dx, int dy) { scrollTo(scrollPos() + QPoint(dx, dy)); }
+
+bool CircuitCanvas::viewportEvent(QEvent* e)
+{
+    if (e->type() != QEvent::Gesture)
+        return QAbstractScrollArea::viewportEvent(e);
+    auto* g = static_cast<QGestureEvent*>(e);
+    if (auto* pinch = static_cast<QPinchGesture*>(g->gesture(Qt::PinchGesture))) {
+        if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+            const int percent = int(std::lround(view_.ZoomFactor() * 100 * pinch->scaleFactor()));
+            const int limited = std::clamp(percent, int(std::ceil(CircuitView::kZoomOutLimit * 100)),
+                                           int(CircuitView::kZoomInLimit * 100));
+            zoomAt(limited, viewport()->mapFromGlobal(pinch->centerPoint().toPoint()));
+        }
+        g->accept(pinch);
+    }
+    if (auto* pan = static_cast<QPanGesture*>(g->gesture(Qt::PanGesture))) {
+        const QPointF d = pan->delta();
+        scrollByPixels(-int(std::lround(d.x())), -int(std::lround(d.y())));
+        g->accept(pan);
+    }
+    return true;
+}
 
 void CircuitCanvas::scrollContentsBy(int, int)
 {

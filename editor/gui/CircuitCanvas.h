@@ -132,6 +132,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    // Pinch zooms about its centre, pan scrolls.
+    bool viewportEvent(QEvent* e) override;
 
 private:
     // The drawing context of the whole drawing area on a painter that the

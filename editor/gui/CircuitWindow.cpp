@@ -312,6 +312,7 @@ void CircuitWindow::SetEditMode(int mode)
     doc.EditMode = mode;
     shownMode_ = mode;
     const bool groupDialog = doc.Services && doc.Services->GroupDialogVisible();
+    shownGroupDialog_ = groupDialog;
     host_.SetModeLabel(mode == 0 && groupDialog ? 8 : mode);
 }
 
@@ -322,7 +323,8 @@ void CircuitWindow::documentChanged()
     const CircuitDocument& doc = document();
     if (doc.IsModified != shownModified_)
         SetModified(doc.IsModified);
-    if (doc.EditMode != shownMode_ && shownMode_ != 255)
+    const bool groupDialog = doc.Services && doc.Services->GroupDialogVisible();
+    if ((doc.EditMode != shownMode_ || groupDialog != shownGroupDialog_) && shownMode_ != 255)
         SetEditMode(doc.EditMode);
     host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
     document().HideChartsOffLevel();

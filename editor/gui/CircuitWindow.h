@@ -206,6 +206,7 @@ private:
     bool iconsReloaded_ = false;
     bool shownModified_ = false;
     int shownMode_ = -1;
+    bool shownGroupDialog_ = false;
     bool shown_ = false;
     bool placePending_ = false;
     bool openFailed_ = false;

@@ -110,8 +110,9 @@ const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_
                                                  "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
 
 // Members no menu item names: models the line dialog chooses by their data,
-// and the two-winding saturable transformer of older circuits.
-const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S"};
+// the two-winding saturable transformer of older circuits and the empty
+// group that compressing starts from.
+const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "GROUPDEF"};
 
 struct Expected {
     int kind;
@@ -224,6 +225,7 @@ const std::map<std::string, Expected> kExpected = {
     {"TPWM6E", {19, 5, 1}},
     {"INIT_T", {19, 1, 1}},
     {"SM", {7, 2, 48}},
+    {"GROUPDEF", {38, 0, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops

@@ -26,6 +26,8 @@ public:
         std::function<void()> SideBarToSettings;
         // The built-in text editor; until it is in the program, nothing opens.
         std::function<void(const QString&)> TextEditor;
+        // The node dialog; until it is given, a node opens nothing.
+        std::function<bool(TRorazodComp&, int)> EditNode;
     };
 
     WindowObjectDialogs(CircuitWindow& window, UiServices& ui, const TSettings& settings, QWidget* mainWindow,
@@ -38,6 +40,10 @@ public:
     bool InputShapeData(TRorazodShape& shape) override;
     bool InputTextData(TRorazodText& text) override;
     bool OpenFileObject(TRorazodFile& file) override;
+    bool EditNode(TRorazodComp& comp, int nodeNo) override
+    {
+        return hooks_.EditNode ? hooks_.EditNode(comp, nodeNo) : false;
+    }
     bool InputGroupData(CircuitDocument& doc) override;
     bool OpenPlot(TRorazodPlot& plot, const QStringList& outputs) override;
     void EditChart(TRorazodPlot& plot) override;

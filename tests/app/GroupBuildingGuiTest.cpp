@@ -1,0 +1,311 @@
+// Group building in a circuit window of the shown main window, as a user
+// does it: Compress, pick a member in the circuit, offer its data and node,
+// OK; cancelling; undo and redo; a member deleted while the dialog is open;
+// Select > Properties; and the node-conflict dialog of Paste Keep Names and
+// of an import that keeps names.
+#include "app/gui/MainWindow.h"
+#include "dialogs/groups/gui/CompressForm.h"
+#include "dialogs/groups/gui/NodeForms.h"
+#include "dialogs/groups/gui/SmallForms.h"
+#include "editor/CircuitDocument.h"
+#include "editor/Clipboard.h"
+#include "editor/Grafix.h"
+#include "runs/Compile.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "model/Groups.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace group_building_gui_test {
+
+using namespace rz;
+
+namespace {
+
+struct Fixture : apptest::MainWindowHarness {
+    CircuitWindow* window = nullptr;
+    TRorazodComp* r1 = nullptr;
+    TRorazodComp* r2 = nullptr;
+
+    Fixture()
+    {
+        show(1000, 760);
+        EXPECT_TRUE(OpenComponentLibrary(
+            QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
+        window = main->NewCircuit();
+        QApplication::processEvents();
+        const QPoint mid = TGrafix::SnapPt(canvas().viewportToVirtual(canvas().viewport()->rect().center()), 10);
+        r1 = resistor(QStringLiteral("R1"), mid + QPoint(-60, 0));
+        r2 = resistor(QStringLiteral("R2"), mid + QPoint(60, 0));
+        canvas().repaintAll();
+    }
+    ~Fixture()
+    {
+        CloseComponentLibrary();
+        ComponentLibrary().ClearFileName();
+    }
+    TRorazodComp* resistor(const QString& caption, QPoint pos)
+    {
+        bool read = false;
+        auto t = TTemplate::CreateFromFile(ui, QStringLiteral("RESISTOR.SUP"), true, read);
+        EXPECT_TRUE(read);
+        auto made = CreateObject(ClassOfSupportKind(t->Kind), doc().ActiveList);
+        auto* c = static_cast<TRorazodComp*>(made.release());
+        c->SupportName = QStringLiteral("RESISTOR.sup");
+        c->ApplyTemplate(*t, true, true, true, false);
+        c->Pos = pos;
+        c->Caption = caption;
+        doc().ActiveList->AddObject(c);
+        return c;
+    }
+    CircuitDocument& doc() { return window->document(); }
+    CircuitCanvas& canvas() { return window->canvas(); }
+    QWidget* viewport() { return canvas().viewport(); }
+    TCompressForm* form() { return static_cast<TCompressForm*>(window->findChild<QDialog*>("CompressForm")); }
+    void selectBoth()
+    {
+        doc().UnselectAll();
+        doc().SelectComponent(r1, false);
+        doc().SelectComponent(r2, false);
+    }
+    void click(TRorazodComp* c)
+    {
+        QApplication::processEvents();
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, canvas().virtualToViewport(c->Pos));
+        // A single click is told from a double click once the interval passed.
+        EXPECT_TRUE(QTest::qWaitFor([c] { return c->Highlighted; }, 3000));
+    }
+    TRorazodGroup* group()
+    {
+        for (int i = 0; i < doc().RootList.Count(); ++i)
+            if (auto* g = dynamic_cast<TRorazodGroup*>(doc().RootList.GetItem(i)))
+                return g;
+        return nullptr;
+    }
+    QByteArray stream()
+    {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        doc().WriteProjectStream(b, false);
+        return b.data();
+    }
+};
+
+// Runs `fn` on the next modal dialog of the given name once it shows.
+void onModal(const char* name, std::function<void(QDialog&)> fn)
+{
+    QTimer::singleShot(0, [name, fn] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), QLatin1String(name));
+        fn(*d);
+    });
+}
+
+} // namespace
+
+TEST(GroupBuilding, PickAMemberOfferItsDataAndNodeAndAccept)
+{
+    Fixture f;
+    f.selectBoth();
+    f.main->UpdateActions();
+    ASSERT_TRUE(f.action("aCompress")->isEnabled());
+    f.action("aCompress")->trigger();
+    TCompressForm* form = f.form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+    EXPECT_FALSE(form->DataDelBtn->isEnabled());
+    EXPECT_EQ(f.main->modeLabel()->text(), QStringLiteral("MODE: COMPRESS"));
+
+    f.click(f.r1);
+    EXPECT_TRUE(f.r1->Highlighted);
+    EXPECT_EQ(f.doc().SelectList.Count(), 0) << "a click picks for the dialog, it selects nothing";
+    ASSERT_GT(form->CmpDataBox->count(), 0);
+    form->DataAddBtn->click();
+    form->Pages->setCurrentIndex(1);
+    form->NodeAddBtn->click();
+    form->leName->setText(QStringLiteral("LOAD"));
+    QApplication::processEvents();
+    QImage shot = f.main->grab().toImage();
+    shot.save(QString::fromStdString((testsupport::binaryDir() / "group_building.png").string()));
+    form->grab().save(QString::fromStdString((testsupport::binaryDir() / "compress_form.png").string()));
+    form->OkBtn->click();
+    EXPECT_FALSE(form->isVisible());
+
+    TRorazodGroup* g = f.group();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Id, QStringLiteral("LOAD"));
+    ASSERT_EQ(g->DataCount(), 1);
+    ASSERT_EQ(g->NodeCount(), 1);
+    EXPECT_EQ(f.r1->GetData(1)->Inherited, 1);
+    EXPECT_EQ(f.r1->GetNode(1)->Inherited, 1);
+    EXPECT_EQ(f.r2->GetData(1)->Inherited, 0);
+    EXPECT_EQ(f.doc().ActiveList, &f.doc().RootList);
+    EXPECT_EQ(f.doc().SelectList.Count(), 1);
+    f.canvas().repaintAll();
+    QApplication::processEvents();
+    f.main->grab().toImage().save(QString::fromStdString((testsupport::binaryDir() / "group_built.png").string()));
+}
+
+TEST(GroupBuilding, CancellingPutsTheMembersBackSelected)
+{
+    Fixture f;
+    f.selectBoth();
+    f.main->UpdateActions();
+    f.action("aCompress")->trigger();
+    f.click(f.r2);
+    f.form()->DataAddBtn->click();
+    f.form()->CancelBtn->click();
+    EXPECT_EQ(f.group(), nullptr);
+    EXPECT_EQ(f.doc().RootList.Count(), 2);
+    EXPECT_EQ(f.doc().SelectList.Count(), 2);
+    EXPECT_FALSE(f.r2->Highlighted);
+    EXPECT_EQ(f.doc().ActiveList, &f.doc().RootList);
+}
+
+TEST(GroupBuilding, CompressUndoRedoGiveIdenticalStreams)
+{
+    Fixture f;
+    f.selectBoth();
+    // Compressing compiles first; the automatic node names it gives are in
+    // the stream from then on.
+    {
+        TCompiler compiler(f.doc());
+        int counter = 0;
+        ASSERT_TRUE(compiler.CompileCircuit(f.doc().RootList, counter, true, counter));
+    }
+    const QByteArray before = f.stream();
+    f.main->UpdateActions();
+    f.action("aCompress")->trigger();
+    f.click(f.r1);
+    f.form()->DataAddBtn->click();
+    f.form()->OkBtn->click();
+    const QByteArray after = f.stream();
+    ASSERT_NE(f.group(), nullptr);
+    f.main->UpdateActions();
+    f.action("aUndo")->trigger();
+    EXPECT_EQ(f.stream(), before);
+    f.action("aRedo")->trigger();
+    EXPECT_EQ(f.stream(), after);
+}
+
+TEST(GroupBuilding, AMemberDeletedWhileTheDialogIsOpen)
+{
+    Fixture f;
+    f.selectBoth();
+    f.main->UpdateActions();
+    f.action("aCompress")->trigger();
+    f.click(f.r1);
+    f.form()->DataAddBtn->click();
+    f.form()->NodeAddBtn->click();
+    f.doc().SelectList.Add(f.r1);
+    f.main->UpdateActions();
+    f.action("aDelete")->trigger();
+    QApplication::processEvents();
+    f.form()->OkBtn->click();
+    TRorazodGroup* g = f.group();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->MemberCount(), 1);
+    EXPECT_EQ(g->DataCount(), 1);
+}
+
+TEST(GroupBuilding, SelectByPropertiesSelectsByTheAnswer)
+{
+    Fixture f;
+    f.r2->Order = 3;
+    f.main->UpdateActions();
+    bool stayed = false;
+    onModal("SelectForm", [&](QDialog& d) {
+        auto& s = static_cast<TSelectForm&>(d);
+        s.coGroupNo->setEditText(QStringLiteral("x"));
+        s.OkBtn->click();
+        stayed = s.isVisible();
+        s.cbGroupNo->setChecked(true);
+        s.coGroupNo->setEditText(QStringLiteral("3"));
+        s.OkBtn->click();
+    });
+    f.action("aSelectProperties")->trigger();
+    EXPECT_TRUE(stayed) << "the order text must be a number";
+    EXPECT_EQ(f.ui.messages(), QStringList{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_EQ(f.doc().SelectList.Count(), 1);
+    EXPECT_TRUE(f.r2->Selected);
+}
+
+TEST(GroupBuilding, OpeningANodeShowsTheNodeDialog)
+{
+    Fixture f;
+    onModal("NodeDataForm", [](QDialog& d) {
+        auto& n = static_cast<TNodeDataForm&>(d);
+        EXPECT_EQ(n.windowTitle(), QStringLiteral("Node data"));
+        n.NameEdit->setText(QStringLiteral("FEED"));
+        n.OkClick();
+    });
+    f.main->OpenObject(*f.window, f.r1, 1);
+    EXPECT_EQ(f.r1->GetNode(1)->DeckName, QStringLiteral("FEED"));
+    EXPECT_TRUE(f.r1->GetNode(1)->UserNamed);
+    EXPECT_TRUE(f.doc().IsModified);
+}
+
+TEST(GroupBuilding, PasteKeepNamesShowsTheConflictDialog)
+{
+    Fixture f;
+    f.r1->GetNode(1)->DeckName = QStringLiteral("BUS");
+    f.r1->GetNode(1)->UserNamed = true;
+    f.doc().UnselectAll();
+    f.doc().SelectComponent(f.r1, false);
+    ASSERT_TRUE(f.doc().CopySelection());
+    QStringList original, imported;
+    onModal("NodeConflictForm", [&](QDialog& d) {
+        auto& c = static_cast<TNodeConflictForm&>(d);
+        for (int r = 0; r < c.sgOriginal->rowCount(); ++r)
+            original << (c.sgOriginal->item(r, 0) ? c.sgOriginal->item(r, 0)->text() : QString());
+        for (int r = 0; r < c.sgImported->rowCount(); ++r)
+            imported << (c.sgImported->item(r, 0) ? c.sgImported->item(r, 0)->text() : QString());
+        c.rbIdentifier->setChecked(true);
+        c.leIdentifier->setText(QStringLiteral("2"));
+        c.OKBtn->click();
+    });
+    f.main->UpdateActions();
+    f.action("aPasteKeepNames")->trigger();
+    EXPECT_EQ(original, (QStringList{QStringLiteral("BUS"), QString()}));
+    EXPECT_EQ(imported, (QStringList{QStringLiteral("BUS"), QString()}));
+    ASSERT_EQ(f.doc().RootList.Count(), 3);
+    auto* pasted = static_cast<TRorazodComp*>(f.doc().RootList.GetItem(2));
+    EXPECT_EQ(pasted->GetNode(1)->DeckName, QStringLiteral("BUS2"));
+
+    // An import that keeps names asks as well, here with nothing clashing.
+    const QString empty = f.project("empty.qcp");
+    f.ui.queueFileName(empty);
+    f.ui.queueResult(ModalResult::Yes);
+    bool shown = false;
+    onModal("NodeConflictForm", [&](QDialog& d) {
+        shown = true;
+        static_cast<TNodeConflictForm&>(d).CancelBtn->click();
+    });
+    f.window->ImportProject();
+    EXPECT_TRUE(shown);
+}
+
+} // namespace group_building_gui_test
