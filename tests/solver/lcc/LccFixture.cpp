@@ -51,6 +51,9 @@ void FillULM(FakeLcc& lcc) {
 }
 
 void FillJMarti(FakeLcc& lcc) {
+    // The cases' fitting data are the universal line model's: the JMarti
+    // fit takes its built-in ones.
+    lcc.section.DefFitting = true;
     RecordingFitServices services;
     TModalModel model;
     std::string failure;
