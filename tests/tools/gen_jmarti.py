@@ -7,7 +7,10 @@
                                  "ap .." (poles as read: the file values
                                  negated), then "ti .." and "tiim .." per row
                                  when the text has a transformation block
-    gen_jmarti.py corpus DIR     every case as DIR/NAME
+    gen_jmarti.py corpus DIR     every case as a seed of the reader's fuzz
+                                 harness, DIR/NAME: a byte of the mode count,
+                                 a byte of the section's Transposed setting
+                                 (1), then the text
 
 Layout per mode: a branch card; the Zc fit: pole count in columns 1-8 and
 k0 in 9-40, the residues three to a line in 26-column fields, then the
@@ -89,7 +92,7 @@ def main():
         os.makedirs(arg, exist_ok=True)
         for name in CASES:
             with open(os.path.join(arg, name), "wb") as f:
-                f.write(build(name)[0].encode("ascii"))
+                f.write(bytes([CASES[name][0], 1]) + build(name)[0].encode("ascii"))
         return
     text, values = build(arg)
     sys.stdout.buffer.write((text if what == "text" else values).encode("ascii"))

@@ -4,7 +4,7 @@ namespace rz::solver {
 
 int AddLccOrCopyModel(TLCC_List& list, TLineCableComp& lcc) {
     for (TLineCableComp* other : list)
-        if (other != &lcc && other->Name() != lcc.Name() && other->Data(1) == lcc.Data(1) &&
+        if (other != &lcc && other->Name() == lcc.Name() && other->Data(1) == lcc.Data(1) &&
             other->Data(2) == lcc.Data(2) && other->Data(3) == lcc.Data(3)) {
             lcc.CopyModelFrom(*other);
             return -1;

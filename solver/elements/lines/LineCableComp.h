@@ -16,7 +16,8 @@ class TLineCableComp {
 public:
     virtual ~TLineCableComp() = default;
 
-    // The component's name, told apart by the run list.
+    // The model name (a reference section holds its template's): equal
+    // sections of one name share one model in a run.
     virtual std::string Name() const = 0;
     // A template section is never simulated.
     virtual bool Template() const = 0;
@@ -54,8 +55,9 @@ public:
 using TLCC_List = std::vector<TLineCableComp*>;
 
 // Adds `lcc` to the run's list and gives its position, unless a component
-// of another name with the same length, frequency and resistivity is there:
-// then that one's model is copied into `lcc` and -1 given back.
+// of the same model name (compared case-sensitively) with exactly the same
+// length, frequency and resistivity is there: then that one's model is
+// copied into `lcc` and -1 given back.
 int AddLccOrCopyModel(TLCC_List& list, TLineCableComp& lcc);
 
 } // namespace rz::solver

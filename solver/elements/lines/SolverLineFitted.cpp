@@ -26,6 +26,9 @@ void TSolverLineFitted::MakeBuffers(int count, double tauMax, double dt) {
     buffers_.clear();
     WavesFromSend = TRingBuffers{};
     WavesFromRecv = TRingBuffers{};
+    // A delay of more samples than this is no line a run can keep.
+    if (!(tauMax / dt <= 1e8))
+        Fail("The travel time " + numtext::General15(tauMax) + " s needs too long a history at this time step");
     const auto size = static_cast<int32_t>(std::ceil(tauMax / dt)) + 1;
     for (TRingBuffers* list : {&WavesFromSend, &WavesFromRecv})
         for (int k = 0; k < count; ++k) {

@@ -218,8 +218,11 @@ void TSolverLineJMarti::ParseModel(const std::string& text, uint8_t transposed) 
             }
         user.RealizeColumns(true);
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j) {
                 TiMatrix(i, j) = user.GetValue(i, j);
+                if (!std::isfinite(TiMatrix(i, j)))
+                    Fail("Invalid transformation matrix");
+            }
     }
     zcFirst_.clear();
     aFirst_.clear();

@@ -27,25 +27,32 @@ FakeLcc* AddFake(test::TestCircuit& c, const std::string& name) {
 
 TEST(RunList, AnEqualSectionCopiesTheFirstOnesModel) {
     test::TestCircuit c;
-    FakeLcc* first = AddFake(c, "L1");
-    FakeLcc* second = AddFake(c, "L2");
-    FakeLcc* other = AddFake(c, "L3");
+    // Two references of template T1; a third of another length; a fourth
+    // of another template.
+    FakeLcc* first = AddFake(c, "T1");
+    FakeLcc* second = AddFake(c, "T1");
+    FakeLcc* other = AddFake(c, "T1");
+    FakeLcc* named = AddFake(c, "t1");
     other->data[0] = 20;
-    first->text = "model of L1";
-    other->text = "model of L3";
+    first->text = "model of the first";
+    other->text = "model of the third";
     TLCC_List list;
     PrepareComponents(c.list, "/tmp", 0, list);
     EXPECT_EQ(first->prepared, 1);
     EXPECT_TRUE(first->internalWhilePrepared);
     EXPECT_FALSE(first->internal);
     EXPECT_EQ(second->prepared, 0);
-    EXPECT_EQ(second->copiedFrom, "L1");
-    EXPECT_EQ(second->text, "model of L1");
+    EXPECT_EQ(second->copiedFrom, "T1");
+    EXPECT_EQ(second->text, "model of the first");
     EXPECT_EQ(other->prepared, 1);
     EXPECT_TRUE(other->copiedFrom.empty());
-    EXPECT_EQ(list, (TLCC_List{first, other}));
-    // A component already in the list, or of the same name, is no copy.
-    EXPECT_EQ(AddLccOrCopyModel(list, *first), 2);
+    EXPECT_EQ(named->prepared, 1);
+    EXPECT_EQ(list, (TLCC_List{first, other, named}));
+    // The next simulation starts a list of its own.
+    TLCC_List next;
+    PrepareComponents(c.list, "/tmp", 1, next);
+    EXPECT_EQ(first->prepared, 2);
+    EXPECT_EQ(second->prepared, 0);
 }
 
 TEST(RunList, ATemplateMakesNoElement) {
