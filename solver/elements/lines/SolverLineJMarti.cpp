@@ -41,7 +41,7 @@ public:
     }
     const std::string& Take(const char* what) {
         if (next_ >= lines_.size())
-            Refuse(std::string("The text ends before ") + what);
+            Refuse("The text ends before " + std::string(what));
         return lines_[next_++];
     }
     // Number of the line taken last, 1-based.
