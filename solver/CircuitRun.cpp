@@ -8,6 +8,7 @@
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
 #include "solver/ElementFactory.h"
+#include "solver/elements/lines/LineCableComp.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,6 +122,9 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
     while (TRorazodComp* comp = scan.Next()) {
         if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||
             InheritsFrom(comp->Class(), ObjClass::ThreePhase))
+            continue;
+        // A template section is no part of the network.
+        if (const auto* lcc = dynamic_cast<const TLineCableComp*>(comp); lcc && lcc->Template())
             continue;
         run->AddElement(MakeSolverComp(run->Context(), *comp));
     }

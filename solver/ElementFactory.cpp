@@ -29,6 +29,8 @@
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/SolverSwitch.h"
 #include "solver/elements/SolverTrfIdeal.h"
+#include "solver/elements/lines/LineCableComp.h"
+#include "solver/elements/lines/SolverLineLCC.h"
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
@@ -257,6 +259,11 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     }
     case TSolverClass::LineZ:
         return std::make_unique<TSolverLineZ>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::LineLCC:
+        // A component that carries no line/cable section has nothing to run.
+        if (const auto* lcc = dynamic_cast<const TLineCableComp*>(&comp))
+            return std::make_unique<TSolverLineLCC>(run, ReadDrawnComp(comp), options, *lcc);
+        break;
     case TSolverClass::Switch:
         return std::make_unique<TSolverSwitch>(run, ReadDrawnComp(comp), options);
     case TSolverClass::NLinBranch:

@@ -6,6 +6,7 @@
 #include "model/Traversal.h"
 #include "model/Variables.h"
 #include "solver/CircuitRun.h"
+#include "solver/elements/lines/LineCableComp.h"
 
 #include <algorithm>
 #include <set>
@@ -26,6 +27,31 @@ std::string CheckRunHeader(const TRunSettings& s) {
     if (s.IPLOT < 1)
         return "The plot frequency must be at least 1.";
     return {};
+}
+
+void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem::path& folder, int index,
+                       TLCC_List& lccList) {
+    const QString dir = QString::fromStdString(folder.string() + "/");
+    TCompScan scan(circuit);
+    while (TRorazodComp* c = scan.Next()) {
+        auto* lcc = dynamic_cast<TLineCableComp*>(c);
+        if (!lcc) {
+            c->PrepareRun(dir, index, false, false);
+            continue;
+        }
+        // An equal section of this run has its model, now copied here.
+        if (AddLccOrCopyModel(lccList, *lcc) < 0)
+            continue;
+        const bool internal = lcc->InternalLCC();
+        lcc->SetInternalLCC(true);
+        try {
+            c->PrepareRun(dir, index, false, false);
+        } catch (...) {
+            lcc->SetInternalLCC(internal);
+            throw;
+        }
+        lcc->SetInternalLCC(internal);
+    }
 }
 
 TSolverController::TSolverController(UiServices& ui, std::function<void(const TSolverThread&)> onProgress,
@@ -69,16 +95,16 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     Finished = 0;
     Header = header;
     const std::filesystem::path folder = fileName.parent_path();
+    TLCC_List lccList;
     for (int k = 1; k <= NumSim; ++k) {
+        lccList.clear();
         if (k > 1 && vars)
             vars->Evaluate(k, false, -1, -1);
         const std::filesystem::path runName = SimulationFileName(fileName, k);
         if (OnPrepare) {
             OnPrepare(folder, k - 1);
         } else {
-            TCompScan scan(circuit);
-            while (TRorazodComp* c = scan.Next())
-                c->PrepareRun(QString::fromStdString(folder.string() + "/"), k - 1, false, false);
+            PrepareComponents(circuit, folder, k - 1, lccList);
         }
         // A run that cannot be built leaves the ones already started going.
         auto entry = std::make_unique<Entry>();

@@ -5,6 +5,7 @@
 // thread that owns the controller (the runs reach it by queued calls).
 #include "model/ProjectHeader.h"
 #include "solver/SolverThread.h"
+#include "solver/elements/lines/LineCableComp.h"
 
 #include <QObject>
 
@@ -82,6 +83,13 @@ private:
     // Target of the runs' queued calls; pending calls die with it.
     std::unique_ptr<QObject> context_;
 };
+
+// Prepares every component of `circuit` for the run of folder index
+// `index`: a line/cable component is first offered to the run's list and
+// skipped when an equal section already has a model (copied into it);
+// otherwise it is prepared with its model calculated inside the program.
+void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem::path& folder, int index,
+                       TLCC_List& lccList);
 
 // Why a header cannot give a run, or empty.
 std::string CheckRunHeader(const TRunSettings& settings);

@@ -1,6 +1,7 @@
 #include "SolverLinePI.h"
 
 #include "solver/Stamps.h"
+#include "solver/elements/lines/LineCableComp.h"
 
 #include <cmath>
 #include <numbers>
@@ -22,6 +23,30 @@ TSolverLinePI::TSolverLinePI(TRunContext& run, const TDrawnData& comp, const TBu
 TSolverLinePI::TSolverLinePI(TRunContext& run, TCompName kind, int phases)
     : TSolverLineRL(run, kind, phases, "TSolverLinePI") {
     SetupPI();
+}
+
+TSolverLinePI::TSolverLinePI(TRunContext& run, TCompName kind, const TLineCableComp& lcc)
+    : TSolverLinePI(run, kind, lcc.Phases()) {
+    Id = lcc.Name();
+    const int n = NumPhases;
+    const TMatrix& z = lcc.ZMatrix();
+    const TMatrix& y = lcc.YMatrix();
+    const double l = lcc.Data(1);
+    const double f = lcc.Data(2);
+    if (z.Rows != n || z.Cols != n || y.Rows != n || y.Cols != n)
+        Fail("The PI model's matrices do not match the " + std::to_string(n) + " phases");
+    if (!(std::fabs(f) > 1e-12) || !std::isfinite(f))
+        Fail("The PI model needs a model frequency above 0");
+    const double k = lcc.GetLCCData().LineCablePipe == 1 ? 1.0 : 1000.0;
+    const double scale = l / k;
+    const double w = 2 * std::numbers::pi * f;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const TComplex zij = z.GetComplex(i, j);
+            RMatrix(i, j) = zij.Re * scale;
+            LMatrix(i, j) = zij.Im * scale / w;
+            CMatrix(i, j) = y.GetImag(i, j) * scale / w;
+        }
 }
 
 void TSolverLinePI::SetupPI() {

@@ -5,12 +5,19 @@
 
 namespace rz::solver {
 
+class TLineCableComp;
+
 class TSolverLinePI : public TSolverLineRL {
 public:
     TSolverLinePI(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
     // An inner section of another element: the owner writes RMatrix,
     // LMatrix and CMatrix before Prepare.
     TSolverLinePI(TRunContext& run, TCompName kind, int phases);
+    // An inner section of a line/cable element: [R], [L], [C] from the
+    // component's Z', Y' at its model frequency, scaled by the section
+    // length (in km for an overhead line, in m otherwise). ESolverError
+    // for a model frequency of 0 or matrices of another size.
+    TSolverLinePI(TRunContext& run, TCompName kind, const TLineCableComp& lcc);
 
     const char* ClassName() const override { return "TSolverLinePI"; }
 

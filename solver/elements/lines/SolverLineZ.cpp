@@ -1,6 +1,7 @@
 #include "SolverLineZ.h"
 
 #include "solver/Stamps.h"
+#include "solver/elements/lines/LineCableComp.h"
 
 #include <cmath>
 #include <numbers>
@@ -22,6 +23,45 @@ struct TModeSet {
 
 TSolverLineZ::TSolverLineZ(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverLine(run, comp, options, "TSolverLineZ") {
+    SetupZ();
+}
+
+TSolverLineZ::TSolverLineZ(TRunContext& run, TCompName kind, const TLineCableComp& lcc)
+    : TSolverLine(run, kind, lcc.Phases(), "TSolverLineZ") {
+    Id = lcc.Name();
+    SetupZ();
+    const int n = NumPhases;
+    const TMatrix& ti = lcc.ModalTransform();
+    const TVector& modes = lcc.ModalData();
+    const TVector& tau = lcc.TravelTimes();
+    if (ti.Rows != n || ti.Cols != n || modes.Count != n || tau.Count != n)
+        Fail("The Bergeron model does not match the " + std::to_string(n) + " phases");
+    userTi_.Resize(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const TComplex z = ti.GetComplex(i, j);
+            if (!std::isfinite(z.Re) || !std::isfinite(z.Im))
+                Fail("Invalid transformation matrix");
+            userTi_(i, j) = z;
+        }
+    for (int k = 0; k < n; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const TComplex m = modes.GetComplex(k);
+        ModeR[kk] = m.Re;
+        ModeZ[kk] = m.Im;
+        ModeTau[kk] = tau.GetValue(k);
+        if (!(ModeZ[kk] > 0) || !std::isfinite(ModeZ[kk]))
+            Fail("The surge impedance must be above 0");
+        if (!(ModeTau[kk] > 0) || !std::isfinite(ModeTau[kk]))
+            Fail("The travel time must be above 0");
+        if (!std::isfinite(ModeR[kk]))
+            Fail("Invalid line resistance");
+    }
+    lineCableZc_.assign(ModeZ.begin(), ModeZ.end());
+    fromLineCable_ = true;
+}
+
+void TSolverLineZ::SetupZ() {
     const auto n = static_cast<std::size_t>(NumPhases);
     TiMatrix.Resize(NumPhases);
     TiTransposed.Resize(NumPhases);
@@ -123,6 +163,15 @@ void TSolverLineZ::Transformation() {
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 6; ++i)
                 ti(i, j) = cols[j][i] / std::sqrt(6.0);
+    } else if (fromLineCable_) {
+        TMatrix user(n, true);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                user.SetComplex(i, j, userTi_(i, j));
+        user.RealizeColumns(true);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                ti(i, j) = user.GetValue(i, j);
     } else if (Kind == cnLINEZU_2 || Kind == cnLINEZU_3) {
         const int first = Kind == cnLINEZU_2 ? 10 : 13;
         TMatrix user(n, true);
@@ -192,7 +241,10 @@ void TSolverLineZ::Prepare() {
     if (!(dt > 0))
         Fail("No time step");
     Transformation();
-    ReadModes();
+    if (!fromLineCable_)
+        ReadModes();
+    else
+        std::copy(lineCableZc_.begin(), lineCableZc_.end(), ModeZ.begin());
     for (int k = 0; k < n; ++k)
         ModeZ[static_cast<std::size_t>(k)] += ModeR[static_cast<std::size_t>(k)] / 4;
     std::vector<TComplex> g(static_cast<std::size_t>(n));

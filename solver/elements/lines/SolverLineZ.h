@@ -11,9 +11,15 @@
 
 namespace rz::solver {
 
+class TLineCableComp;
+
 class TSolverLineZ : public TSolverLine, public TLineHistory {
 public:
     TSolverLineZ(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
+    // The Bergeron model of a line/cable element: the component's
+    // transformation and per mode R, Zc and travel time; the resistance is
+    // always lumped. The owner appends the 2n references.
+    TSolverLineZ(TRunContext& run, TCompName kind, const TLineCableComp& lcc);
 
     const char* ClassName() const override { return "TSolverLineZ"; }
 
@@ -47,6 +53,7 @@ public:
     bool Exponential = false;
 
 private:
+    void SetupZ();
     // The modal parameters of the drawing kinds, checked before use.
     void ReadModes();
     void Transformation();
@@ -56,8 +63,12 @@ private:
     void PhaseForm(const std::vector<TComplex>& d, TLineCMatrix& out) const;
 
     std::vector<std::unique_ptr<TRingBuffer>> buffers_;
-    // The complex [Ti] of a user-given transformation.
+    // The complex [Ti] of a user-given transformation or of a line/cable
+    // component.
     TLineCMatrix userTi_;
+    // The modes were taken from a line/cable component.
+    bool fromLineCable_ = false;
+    std::vector<double> lineCableZc_;
     // What the current modal injection is of each end, in phases.
     std::vector<double> work_;
 };

@@ -1,0 +1,224 @@
+// The universal line model of one phase, both ends driven by prescribed
+// voltages: end currents against scipy's bilinear filters of every term
+// run in blocks of the delay; the steady-state admittances against the
+// closed forms; the time-step warning.
+#include "tests/solver/lcc/LccFixture.h"
+
+#include "solver/elements/lines/SolverLineULM.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <sstream>
+
+namespace solver_lcc_ulm_test {
+
+using namespace lcctest;
+using cplx = std::complex<double>;
+
+namespace {
+
+constexpr double kDt = 5e-6;
+constexpr double kTau = 1e-4; // 20 steps
+constexpr int kSteps = 200;
+
+struct Term {
+    cplx p, r;
+};
+
+struct UlmCase {
+    const char* name;
+    double d;
+    std::vector<Term> yc, h; // a complex pole stands for its pair
+};
+
+// The fitted data: a complex pole followed by its conjugate, residues
+// likewise.
+TULMData Data(const UlmCase& c) {
+    TULMData u;
+    const auto expand = [](const std::vector<Term>& terms) {
+        std::vector<Term> out;
+        for (const Term& t : terms) {
+            out.push_back(t);
+            if (t.p.imag() != 0)
+                out.push_back({std::conj(t.p), std::conj(t.r)});
+        }
+        return out;
+    };
+    const auto yc = expand(c.yc);
+    const auto h = expand(c.h);
+    u.NumPhases = 1;
+    u.PolesY = static_cast<int32_t>(yc.size());
+    u.PolesH = static_cast<int32_t>(h.size());
+    u.ModesH = 1;
+    u.GroupPoles = {u.PolesH};
+    u.Tau.SetSize(1, false);
+    u.Tau.Put(0, kTau);
+    u.YcD.SetSize(1, false);
+    u.YcD.Put(0, c.d);
+    u.YcPoles.SetSize(u.PolesY, true);
+    u.YcResidues.SetSize(1, u.PolesY, true);
+    for (int j = 0; j < u.PolesY; ++j) {
+        u.YcPoles.PutC(j, {yc[j].p.real(), yc[j].p.imag()});
+        u.YcResidues.PutC(0, j, {yc[j].r.real(), yc[j].r.imag()});
+    }
+    u.HPoles.SetSize(u.PolesH, true);
+    u.HResidues.SetSize(1, u.PolesH, true);
+    for (int j = 0; j < u.PolesH; ++j) {
+        u.HPoles.PutC(j, {h[j].p.real(), h[j].p.imag()});
+        u.HResidues.PutC(0, j, {h[j].r.real(), h[j].r.imag()});
+    }
+    return u;
+}
+
+std::string Terms(const std::vector<Term>& terms) {
+    std::ostringstream s;
+    s.precision(17);
+    s << '[';
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        s << (k ? "," : "") << '[' << terms[k].p.real() << ',' << terms[k].p.imag() << ',' << terms[k].r.real() << ','
+          << terms[k].r.imag() << ']';
+    return s.str() + ']';
+}
+
+std::pair<double, double> UlmCurrents(TSolverLine& inner) {
+    auto& u = dynamic_cast<TSolverLineULM&>(inner);
+    const TVector& x = *u.WorkSpace->X;
+    return {u.GMatrix[0] * x.GetValue(u.NodeIndex(0)) - u.InjSend[0],
+            u.GMatrix[0] * x.GetValue(u.NodeIndex(1)) - u.InjRecv[0]};
+}
+
+std::string Net(double dt, int steps) {
+    std::ostringstream s;
+    s << "dt " << dt << "\ntmax " << dt * steps << "\nfreq 50\nE SA 100\nE RA -40\n";
+    return s.str();
+}
+
+class UlmAgainstScipy : public testing::TestWithParam<UlmCase> {};
+
+TEST_P(UlmAgainstScipy, EndCurrentsOfPrescribedVoltages) {
+    const UlmCase& c = GetParam();
+    FakeLcc lcc;
+    OnePhase(lcc, 5);
+    lcc.ulm = Data(c);
+    LccRun run;
+    run.Start(Net(kDt, kSteps), lcc, UlmCurrents);
+    run.r.run->Execute();
+    ASSERT_FALSE(run.r.run->Failed) << run.r.run->Log();
+    ASSERT_NE(dynamic_cast<TSolverLineULM*>(run.element->Inner()), nullptr);
+    const auto& cap = *run.r.capture;
+    ASSERT_EQ(cap.Values.size(), run.currents->Send.size());
+    std::vector<double> vs, vr;
+    for (std::size_t s = 0; s < cap.Values.size(); ++s) {
+        vs.push_back(run.r.V(s, "SA"));
+        vr.push_back(run.r.V(s, "RA"));
+    }
+    std::ostringstream q;
+    q.precision(17);
+    q << "{\"dt\":" << kDt << ",\"form\":\"admittance\",\"y\":{\"d\":" << c.d << ",\"terms\":" << Terms(c.yc)
+      << "},\"h\":{\"tau\":" << kTau << ",\"terms\":" << Terms(c.h) << "},\"vs\":" << linestest::Json(vs)
+      << ",\"vr\":" << linestest::Json(vr) << "}";
+    const auto want = FittedLineRef(q.str());
+    ASSERT_EQ(want.size(), vs.size());
+    double peak = 0;
+    for (const auto& row : want)
+        peak = std::max({peak, std::fabs(row[0]), std::fabs(row[1])});
+    ASSERT_GT(peak, 0.01);
+    // Waves from the far end arrive after the delay and change the currents.
+    EXPECT_NE(want[30][0], want[10][0]);
+    for (std::size_t s = 0; s < want.size(); ++s) {
+        ASSERT_NEAR(run.currents->Send[s], want[s][0], 1e-12 * peak) << "i_s at step " << s;
+        ASSERT_NEAR(run.currents->Recv[s], want[s][1], 1e-12 * peak) << "i_r at step " << s;
+    }
+}
+
+const UlmCase kCases[] = {
+    {"RealPoles", 1 / 400.0, {{{-2000, 0}, {0.5, 0}}}, {{{-5e4, 0}, {4.5e4, 0}}}},
+    {"ComplexPairs", 1 / 400.0, {{{-3000, 2e4}, {20, 5}}}, {{{-2e4, 3e4}, {1e4, 2e3}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terms, UlmAgainstScipy, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UlmSteadyState, SelfAndMutualAdmittancesOfTheClosedForms) {
+    const UlmCase& c = kCases[1];
+    FakeLcc lcc;
+    OnePhase(lcc, 5);
+    lcc.ulm = Data(c);
+    LccRun run;
+    run.Start(Net(kDt, 10) + "V SA 0 100 0 50 -1\n", lcc, UlmCurrents);
+    run.r.run->Execute();
+    auto& u = dynamic_cast<TSolverLineULM&>(*run.element->Inner());
+    const double w = 2 * std::numbers::pi * 50;
+    const cplx s{0, w};
+    cplx yc = c.d, h;
+    for (const Term& t : c.yc)
+        yc += t.r / (s - t.p) + std::conj(t.r) / (s - std::conj(t.p));
+    for (const Term& t : c.h)
+        h += t.r / (s - t.p) + std::conj(t.r) / (s - std::conj(t.p));
+    h *= std::exp(-s * kTau);
+    const cplx ys = yc * (1.0 + h * h) / (1.0 - h * h);
+    const cplx ym = -2.0 * h * yc / (1.0 - h * h);
+    const auto at = [](const Matrix& m) { return cplx{m.Get(0, 0), m.GetIm(0, 0)}; };
+    EXPECT_NEAR(std::abs(at(u.ULMData.SteadyY) - ys), 0, 1e-12 * std::abs(ys));
+    EXPECT_NEAR(std::abs(at(u.ULMData.SteadyInv) - ym), 0, 1e-12 * std::abs(ym));
+    EXPECT_NEAR(std::abs(at(u.ULMData.SteadyYc) - yc), 0, 1e-12 * std::abs(yc));
+}
+
+TEST(UlmTimeStep, AboveTwiceTheSmallestDelayWarnsAndRunsOn) {
+    FakeLcc lcc;
+    OnePhase(lcc, 5);
+    lcc.ulm = Data(kCases[0]);
+    const std::string frame = "ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR\r\n";
+    for (double dt : {2e-4, 3e-4}) {
+        LccRun run;
+        run.Start(Net(dt, 5), lcc, UlmCurrents);
+        run.r.run->Execute();
+        EXPECT_FALSE(run.r.run->Failed);
+        const bool warned = run.r.run->Log().find(frame + "Too large timestep 0.0003 for minimum travel time 0.0001 "
+                                                          "for line SA - RA\r\n" + frame) != std::string::npos;
+        EXPECT_EQ(warned, dt > 2e-4) << run.r.run->Log();
+    }
+}
+
+struct Broken {
+    const char* name;
+    void (*spoil)(TULMData&);
+};
+
+class UlmRefusal : public testing::TestWithParam<Broken> {};
+
+TEST_P(UlmRefusal, NamesTheComponent) {
+    FakeLcc lcc;
+    OnePhase(lcc, 5);
+    lcc.name = "CABLE7";
+    lcc.ulm = Data(kCases[1]);
+    GetParam().spoil(lcc.ulm);
+    linestest::LineRun r;
+    r.Start(Net(kDt, 5));
+    try {
+        r.Add(std::make_unique<TSolverLineLCC>(r.run->Context(), DrawnLcc(lcc), BuildOptionsFor(TSolverClass::LineLCC), lcc));
+        FAIL() << "accepted";
+    } catch (const ESolverError& e) {
+        EXPECT_NE(std::string(e.what()).find("CABLE7"), std::string::npos) << e.what();
+    }
+}
+
+const Broken kBroken[] = {
+    {"Empty", [](TULMData& u) { u = TULMData{}; }},
+    {"PhaseCount", [](TULMData& u) { u.NumPhases = 2; }},
+    {"GroupSum", [](TULMData& u) { u.GroupPoles = {1}; }},
+    {"ResidueColumns", [](TULMData& u) { u.HResidues.SetSize(1, 1, true); }},
+    {"NegativeDelay", [](TULMData& u) { u.Tau.Put(0, -1e-6); }},
+    {"NoConjugate", [](TULMData& u) { u.YcPoles.PutC(1, {-3000, 2e4}); }},
+    {"YcCount", [](TULMData& u) { u.PolesY = 3; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Data, UlmRefusal, testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace solver_lcc_ulm_test
