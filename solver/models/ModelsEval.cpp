@@ -50,9 +50,11 @@ std::string General10(double x)
     return buf;
 }
 
+// The array's name without the index its element's name carries.
 std::string OutOfRange(int32_t i, const std::string& name, const std::string& model)
 {
-    return "Index " + std::to_string(i) + " out of range for array " + name + " in Model " + model;
+    return "Index " + std::to_string(i) + " out of range for array " + name.substr(0, name.find('[')) +
+           " in Model " + model;
 }
 
 // The value of variable i tau seconds ago: now for tau 0, from the history
@@ -121,6 +123,7 @@ bool TModelsParser::Execute(bool first)
         }
     } catch (const EParserError& e) {
         ok = false;
+        RunError = e.what();
         Model.Log(e.what());
         Model.RunTimeError(e.what());
     }
@@ -467,9 +470,11 @@ void TParserAssignNode::Evaluate(bool)
     std::vector<double>& target = TokenKind == tkIntegral ? v.Integrals : v.Values;
     for (int32_t k = 0; k < n; ++k) {
         double x = at(src, k);
+        // A NaN takes the upper limit when there is one, else the lower.
         if (lo) {
             const double l = at(lo, k);
-            x = x >= l ? x : l;
+            if (x < l || (std::isnan(x) && !hi))
+                x = l;
         }
         if (hi) {
             const double h = at(hi, k);

@@ -226,7 +226,7 @@ int32_t TParserNode::GetIndex()
     const int32_t low = table.GetLow(Index), high = table.GetHigh(Index);
     auto check = [&](int32_t k) {
         if (k == INT32_MIN || k < low || k > high || Index + k - 1 < 0 || Index + k - 1 >= table.Count)
-            throw EParserError("Index " + std::to_string(k) + " out of range for array " + Name + " in Model " +
+            throw EParserError("Index " + std::to_string(k) + " out of range for array " + Name.substr(0, Name.find('[')) + " in Model " +
                                Parser->ModelName);
     };
     check(i);

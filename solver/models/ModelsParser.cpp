@@ -227,6 +227,8 @@ void TModelsParser::TCompiler::Declarations()
         Advance();
         Section(section, outputs, vars);
     }
+    p.InputCount = p.Variables.Count - 3;
+    p.OutputCount = outputs.Count;
     for (int32_t i = 0; i < outputs.Count; ++i)
         p.Variables.Add(outputs.Names[static_cast<std::size_t>(i)], outputs.Low[static_cast<std::size_t>(i)],
                         outputs.High[static_cast<std::size_t>(i)], outputs.Values[static_cast<std::size_t>(i)]);
