@@ -77,6 +77,11 @@ struct TDrawnNode {
     std::string Terminal;                // the node's name in the support file
     std::vector<std::string> PhaseNames; // deck name per phase
     bool Enabled = true;
+    // Of a model component's terminal: its kind byte, and whether the
+    // circuit references it or the user named it.
+    uint8_t KindByte = 2;
+    bool Referenced = true;
+    bool UserNamed = false;
 };
 
 struct TDrawnData {

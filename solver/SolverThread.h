@@ -9,6 +9,7 @@
 // message list and its log, and a stop request is honoured after the next
 // accepted time step.
 #include "solver/SolverComp.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,15 +59,6 @@ struct TRunSettings {
     bool StepTimings = true;
 };
 
-// A script element: run once per step (or in sub-steps) after the network
-// and the control system; false from RunStep ends the run after the step.
-class TSolverCustomScript : public TSolverComp {
-public:
-    using TSolverComp::TSolverComp;
-    int SubSteps = 1;
-    int Decimation = 1;
-    virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
-};
 
 // A control block, stepped in its step group: 0, 1, 2 (also 6) or 3.
 class TSolverTACS : public TSolverComp {
