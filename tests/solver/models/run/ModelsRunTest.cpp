@@ -2,6 +2,7 @@
 // what each gives, and the hostile ones that must end cleanly.
 #include "solver/models/ModelStepper.h"
 #include "tests/solver/models/compile/ModelTexts.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,19 @@ TEST(RunTransfer, DiffeqEqualsLaplace)
         b.Run(1, in);
         EXPECT_EQ(a.Stepper.Outputs()[0], b.Stepper.Outputs()[0]) << k;
     }
+}
+
+// WRITE1 and WRITE2 texts go whole into the folder they are saved in, not
+// into the current one.
+TEST(RunWrites, SavedIntoTheGivenFolder)
+{
+    TRun r("MODEL wr VAR x EXEC x := t WRITE1('a', x) WRITE2(x) ENDEXEC");
+    r.Run(2);
+    testsupport::TempDir dir;
+    EXPECT_TRUE(r.M.Parser->SaveWrites(dir.path().string()));
+    EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.1"), "a0\r\na0.001\r\n");
+    EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.2"), "0\r\n0.001\r\n");
+    EXPECT_FALSE(r.M.Parser->SaveWrites((dir / "missing" / "deeper").string()));
 }
 
 } // namespace models_run_test
