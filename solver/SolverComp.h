@@ -79,8 +79,8 @@ struct TDrawnNode {
     bool Enabled = true;
     bool PhaseLetters = false; // the deck names end in phase letters
     // The drawn node's kind byte (a control input: 1 positive, 2 negative,
-    // 3 disconnected) and whether the circuit references it or the user
-    // named it.
+    // 3 disconnected; a model terminal: what it reads) and whether the
+    // circuit references it or the user named it.
     uint8_t Kind = 0;
     bool Connected = false;
 };

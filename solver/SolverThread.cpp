@@ -1200,13 +1200,17 @@ bool TSolverThread::ScriptStep(bool first, double t, double dt) {
         auto* s = static_cast<TSolverCustomScript*>(ScriptElements.Get(i));
         bool ok = true;
         if (s->SubSteps <= 1) {
-            if (RoundHalfEven(t / dt) % std::max(s->Decimation, 1) == 0)
+            if (RoundHalfEven(t / dt) % std::max(s->Decimation, 1) == 0) {
+                s->Fraction = 0;
                 ok = s->RunStep(first, t, dt, t, 0);
+            }
         } else {
             const int m = s->SubSteps;
-            for (int k = 1; k <= m; ++k)
+            for (int k = 1; k <= m; ++k) {
+                s->Fraction = static_cast<double>(k) / m;
                 ok = s->RunStep(first && k == 1, t - dt * (1 - static_cast<double>(k) / m), dt, t,
                                 static_cast<double>(k) / m);
+            }
         }
         result = result && ok;
     }

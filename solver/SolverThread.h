@@ -10,6 +10,7 @@
 // accepted time step.
 #include "solver/SolverComp.h"
 #include "solver/tacs/SolverTACS.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,15 +60,6 @@ struct TRunSettings {
     bool StepTimings = true;
 };
 
-// A script element: run once per step (or in sub-steps) after the network
-// and the control system; false from RunStep ends the run after the step.
-class TSolverCustomScript : public TSolverComp {
-public:
-    using TSolverComp::TSolverComp;
-    int SubSteps = 1;
-    int Decimation = 1;
-    virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
-};
 
 // A load-flow bus: corrects its linked sources towards its constraint and
 // answers its remaining mismatch.

@@ -28,6 +28,8 @@ public:
     virtual int32_t Type94Kind() const = 0;
     virtual TModelStep& Step() = 0;
     virtual void Log(const std::string& line) = 0;
+    // A run-time error of the model (already logged); shown once per run.
+    virtual void RunTimeError(const std::string& message) { (void)message; }
     // The one folder FOREIGN libraries are loaded from.
     virtual std::string ForeignLibraryFolder() const = 0;
 };
@@ -53,6 +55,8 @@ public:
     int32_t Type94Kind() const override { return Kind94; }
     TModelStep& Step() override { return StepFields; }
     void Log(const std::string& line) override { LogLines.push_back(line); }
+    std::vector<std::string> RunTimeErrors;
+    void RunTimeError(const std::string& message) override { RunTimeErrors.push_back(message); }
     std::string ForeignLibraryFolder() const override { return ForeignFolder; }
     double NextUniform() override { return std::uniform_real_distribution<double>(0.0, 1.0)(Generator); }
 };

@@ -226,7 +226,7 @@ int32_t TParserNode::GetIndex()
     const int32_t low = table.GetLow(Index), high = table.GetHigh(Index);
     auto check = [&](int32_t k) {
         if (k == INT32_MIN || k < low || k > high || Index + k - 1 < 0 || Index + k - 1 >= table.Count)
-            throw EParserError("Index " + std::to_string(k) + " out of range for array " + Name + " in Model " +
+            throw EParserError("Index " + std::to_string(k) + " out of range for array " + Name.substr(0, Name.find('[')) + " in Model " +
                                Parser->ModelName);
     };
     check(i);
@@ -235,6 +235,8 @@ int32_t TParserNode::GetIndex()
         if (j > i)
             check(j);
         SetValueCount(std::max(j - i, 0) + 1);
+    } else {
+        SetValueCount(1);
     }
     return Index + i - 1;
 }
@@ -302,22 +304,39 @@ void TParserNode::EvaluateBinary()
         default: return 0;
         }
     };
+    // A result that is no number while both operands are is a fault of the
+    // arithmetic; the run cannot go on from it.
+    auto checked = [&](double x, double y) {
+        const double z = op(x, y);
+        if (!std::isfinite(z) && std::isfinite(x) && std::isfinite(y))
+            Parser->CheckFinite(z, l->Name + " " + Name + " " + r->Name);
+        return z;
+    };
     if (scalar && TokenKind != tkPow) {
-        one(op(a, b));
+        one(checked(a, b));
         IsScalar = true;
         return;
     }
     const int32_t n = std::max(l->ValueCount(), r->ValueCount());
     SetValueCount(n);
     for (int32_t k = 0; k < n; ++k)
-        Value[static_cast<std::size_t>(k)] = op(l->Value[static_cast<std::size_t>(std::min(k, l->ValueCount() - 1))],
-                                                r->Value[static_cast<std::size_t>(std::min(k, r->ValueCount() - 1))]);
+        Value[static_cast<std::size_t>(k)] =
+            checked(l->Value[static_cast<std::size_t>(std::min(k, l->ValueCount() - 1))],
+                    r->Value[static_cast<std::size_t>(std::min(k, r->ValueCount() - 1))]);
 }
 
 void TParserNode::EvaluateCall()
 {
     if (Index < 0 || Index >= Parser->Functions.Count())
         return;
+    if (Index >= fnDELAY && Index <= fnHISTVAL) {
+        EvaluateHistoryCall();
+        return;
+    }
+    if (Index == fnWRITE || Index == fnWRITE1 || Index == fnWRITE2) {
+        EvaluateWrite();
+        return;
+    }
     const TFunction& f = Parser->Functions.Items(Index);
     if (!f.Callback)
         return;
@@ -327,7 +346,10 @@ void TParserNode::EvaluateCall()
         return;
     for (int32_t i = 0; i < n; ++i)
         args[static_cast<std::size_t>(i)] = EvalFirst(Child(i));
-    Value.assign(1, f.Callback(args.data(), n - 1, Parser->Model));
+    const double r = f.Callback(args.data(), n - 1, Parser->Model);
+    if (!std::isfinite(r) && std::all_of(args.begin(), args.begin() + n, [](double x) { return std::isfinite(x); }))
+        Parser->CheckFinite(r, Name);
+    Value.assign(1, r);
 }
 
 void TParserNode::Evaluate(bool)
@@ -357,6 +379,12 @@ void TParserNode::Evaluate(bool)
             Value[static_cast<std::size_t>(k)] = EvalFirst(Child(k));
         return;
     case TNodeKind::nkFunction: EvaluateCall(); return;
+    case TNodeKind::nkFOR: EvaluateFor(); return;
+    case TNodeKind::nkWHILE: EvaluateWhile(); return;
+    case TNodeKind::nkDO: EvaluateDo(); return;
+    case TNodeKind::nkREDO: Parser->RedoFlag = true; return;
+    case TNodeKind::nkCOMBINE: RunList(Children, 0); return;
+    case TNodeKind::nkHistDef: DefineHistory(Parser->DefaultCells, Parser->Model.Step().SampleDt); return;
     case TNodeKind::nkLocalCall: {
         auto* def = dynamic_cast<TParserLclFuncNode*>(Parser->LocalFunctions.Items(Index));
         if (def)

@@ -88,17 +88,36 @@ public:
     int32_t GetIndex();
     // The node and its subtree, one line per node, indented (for listings).
     void Dump(std::string& out, int depth) const;
+    // Fills the histories of a history definition's target elements.
+    void DefineHistory(int32_t cells, double dt);
+    // Table index of an indexed target element, checked against its bounds.
+    int32_t TargetElement(TParserNode* index) const;
 
 protected:
     void EvaluateVariable();
     void EvaluateBinary();
     void EvaluateCall();
+    // Statements and the calls the running model evaluates.
+    void EvaluateFor();
+    void EvaluateWhile();
+    void EvaluateDo();
+    void EvaluateHistoryCall();
+    void EvaluateWrite();
+    // Runs the statements of a list from `from` on, in order.
+    static void RunList(TParserNodeList& list, int32_t from);
 };
 
 class TParserAssignNode : public TParserNode {
 public:
     using TParserNode::TParserNode;
     bool HasMin = false, HasMax = false, HasIndex = false, HasRange = false;
+    void Evaluate(bool flag = false) override;
+    int32_t FirstTarget();
+    int32_t LastTarget();
+
+private:
+    // The value of the right-hand side, in Value.
+    void EvaluateSource();
 };
 
 class TParserIFNode : public TParserNode {
@@ -108,6 +127,7 @@ public:
     std::vector<std::unique_ptr<TParserNodeList>> ElsifLists;
     TParserNodeList ElseList{this};
     void SetElsifCount(int32_t n);
+    void Evaluate(bool flag = false) override;
 };
 
 class TParserLaplaceNode : public TParserNode {
@@ -117,6 +137,10 @@ public:
     double Num0 = 0, Den0 = 0;
     uint8_t Func = 0;
     TParserNodeList Polynomials{this};
+    void Evaluate(bool flag = false) override;
+
+private:
+    void Coefficients(TLaplace& block);
 };
 
 class TParserLclFuncNode : public TParserNode {
@@ -135,6 +159,7 @@ public:
     using TForeignProc = void (*)(double*, int32_t, double*, int32_t);
     TForeignProc Proc = nullptr;
     std::unique_ptr<TForeignLibrary> Library;
+    void Evaluate(bool flag = false) override;
 };
 
 class TParserCombineNode : public TParserNode {

@@ -60,6 +60,8 @@ public:
 private:
     TModelsParser& p;
     int32_t depth_ = 0;
+    // DO blocks around the statement being read.
+    int32_t doDepth_ = 0;
 
     struct TGuard {
         TCompiler& c;
@@ -225,6 +227,8 @@ void TModelsParser::TCompiler::Declarations()
         Advance();
         Section(section, outputs, vars);
     }
+    p.InputCount = p.Variables.Count - 3;
+    p.OutputCount = outputs.Count;
     for (int32_t i = 0; i < outputs.Count; ++i)
         p.Variables.Add(outputs.Names[static_cast<std::size_t>(i)], outputs.Low[static_cast<std::size_t>(i)],
                         outputs.High[static_cast<std::size_t>(i)], outputs.Values[static_cast<std::size_t>(i)]);
@@ -709,6 +713,8 @@ Node TModelsParser::TCompiler::Statement()
     case tkDO: return DoStatement();
     case tkREDO: {
         Node n = MakeNode(t, TNodeKind::nkREDO);
+        if (doDepth_ == 0)
+            p.AddError("REDO outside DO at pos " + Pos(t.Pos) + "!", t);
         Advance();
         return n;
     }
@@ -1101,7 +1107,9 @@ Node TModelsParser::TCompiler::DoStatement()
     Node n = MakeNode(t, TNodeKind::nkDO);
     n->Index = -1;
     Advance();
+    ++doDepth_;
     Statements(n->Children, {tkENDDO});
+    --doDepth_;
     Expect(tkENDDO);
     return n;
 }
@@ -1474,11 +1482,6 @@ TModelsParser::~TModelsParser()
     Statements.Clear();
     HistDefs.Clear();
     LocalFunctions.Clear();
-    const std::string s1 = Write1Stream.str(), s2 = Write2Stream.str();
-    if (!s1.empty())
-        std::ofstream("MODELS." + ModelName + ".1", std::ios::binary) << s1;
-    if (!s2.empty())
-        std::ofstream("MODELS." + ModelName + ".2", std::ios::binary) << s2;
 }
 
 void TModelsParser::Compile(double timeStep, double stopTime)

@@ -49,6 +49,10 @@ public:
     TParserNodeList LocalFunctions;
     TLaplacians Laplacians;
     int32_t DataCount = 0;
+    // Entries of the INPUT and OUTPUT variables (inputs from entry 3 on,
+    // then the outputs).
+    int32_t InputCount = 0;
+    int32_t OutputCount = 0;
     int32_t DataOffset = 0;
     std::string ModelName;
     std::ostringstream Write1Stream, Write2Stream;
@@ -57,6 +61,25 @@ public:
     // Compiles Text. Messages go to Errors; EParserError for the fatal ones.
     void Compile(double timeStep, double stopTime);
     double GetDataValue(int32_t k) const;
+
+    // Runs one model step; false after a run-time error. First is true for
+    // the first execution only (it runs the INIT statements).
+    bool Execute(bool first);
+    // The message of the last run-time error.
+    std::string RunError;
+    // Saves what WRITE1 and WRITE2 wrote as MODELS.<name>.1 and .2 in
+    // folder, each file whole or not at all; false when one failed.
+    bool SaveWrites(const std::string& folder) const;
+
+    // Loop passes of one execution; beyond the cap the step fails.
+    static constexpr int64_t kMaxLoopPasses = 10'000'000;
+    int64_t LoopPasses = 0;
+    // Set by REDO: the nearest enclosing DO runs its pass again.
+    bool RedoFlag = false;
+    // Throws when the passes of this execution exceed the cap.
+    void CountPass();
+    // Throws EModelsFault for a value that is not finite.
+    void CheckFinite(double x, const std::string& what) const;
 
     // Token access while compiling.
     const TToken& Current() const;

@@ -71,6 +71,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure of the arithmetic a model cannot go on from (an overflow, a
+// logarithm of a negative number): it ends the run.
+class EModelsFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The messages of one model, each with its error record. It holds at most
 // eleven: the twelfth raises EParserError.
 class TMyStringList {

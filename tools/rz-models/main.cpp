@@ -3,6 +3,7 @@
 // the variable and constant tables and the statements' tree.
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
+#include "solver/models/ModelStepper.h"
 #include "solver/models/ModelsParser.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ using namespace rz::models;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: rz-models check FILE [--dt S] [--tmax S] [--data V,...]\n");
+    std::fprintf(stderr, "usage: rz-models check FILE [--dt S] [--tmax S] [--data V,...]\n"
+                         "       rz-models run FILE --dt S --steps N [--inputs CSV] [--data V,...]\n");
     return 2;
 }
 
@@ -27,6 +29,38 @@ bool ReadNumber(const std::string& s, double& x)
 {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Rows of comma-separated numbers; false with a message for anything else.
+bool ReadRows(const std::string& file, std::vector<std::vector<double>>& rows)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "rz-models: cannot read %s\n", file.c_str());
+        return false;
+    }
+    std::string line;
+    int32_t at = 0;
+    while (std::getline(in, line)) {
+        ++at;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::vector<double> row;
+        std::stringstream items(line);
+        std::string item;
+        while (std::getline(items, item, ',')) {
+            double x = 0;
+            if (!ReadNumber(item, x)) {
+                std::fprintf(stderr, "rz-models: %s:%d: \"%s\" is no number\n", file.c_str(), at, item.c_str());
+                return false;
+            }
+            row.push_back(x);
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
 }
 
 std::string Number(double x)
@@ -70,14 +104,63 @@ void ShowTable(const char* title, const TConstants& t)
     }
 }
 
+// Runs the model step by step as its element would and prints the time and
+// the outputs of every step, one line each.
+int RunModel(TModelsParser& parser, TPlainModelOwner& owner, int64_t steps,
+             const std::vector<std::vector<double>>& inputs)
+{
+    TModelStepper stepper(parser);
+    std::string header = "t";
+    for (int32_t j = 0; j < parser.OutputCount; ++j)
+        header += "," + parser.Variables.Names[static_cast<std::size_t>(3 + parser.InputCount + j)];
+    std::printf("%s\n", header.c_str());
+    const std::vector<double> none;
+    std::size_t logged = 0;
+    auto flushLog = [&]() {
+        for (; logged < owner.LogLines.size(); ++logged)
+            std::fprintf(stderr, "%s\n", owner.LogLines[logged].c_str());
+    };
+    for (int64_t k = 0; k < steps; ++k) {
+        const double t = static_cast<double>(k) * owner.Step().SampleDt;
+        const std::vector<double>& row =
+            inputs.empty() ? none : inputs[std::min<std::size_t>(static_cast<std::size_t>(k), inputs.size() - 1)];
+        bool ok = false;
+        try {
+            ok = stepper.Step(t, row);
+        } catch (const EModelsFault& e) {
+            flushLog();
+            std::fprintf(stderr, "rz-models: %s\n", e.what());
+            return 1;
+        }
+        flushLog();
+        std::string line;
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", t);
+        line = buf;
+        for (double y : stepper.Outputs()) {
+            std::snprintf(buf, sizeof buf, ",%.17g", y);
+            line += buf;
+        }
+        std::printf("%s\n", line.c_str());
+        if (!ok) {
+            std::fprintf(stderr, "rz-models: Run time error! %s\n", stepper.LastError.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || std::string(argv[1]) != "check")
+    if (argc < 3 || (std::string(argv[1]) != "check" && std::string(argv[1]) != "run"))
         return usage();
+    const bool run = std::string(argv[1]) == "run";
     const std::string file = argv[2];
     double dt = 1e-6, tmax = 1e-3;
+    int64_t steps = -1;
+    std::string inputsFile;
     TPlainModelOwner owner;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -94,6 +177,15 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "rz-models: --tmax needs a number, not \"%s\"\n", v.c_str());
                 return 2;
             }
+        } else if (run && a == "--steps") {
+            double n = 0;
+            if (!ReadNumber(v, n) || !(n >= 1 && n <= 1e9) || n != static_cast<double>(static_cast<int64_t>(n))) {
+                std::fprintf(stderr, "rz-models: --steps needs a whole number from 1 on, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+            steps = static_cast<int64_t>(n);
+        } else if (run && a == "--inputs") {
+            inputsFile = v;
         } else if (a == "--data") {
             std::stringstream in(v);
             std::string item;
@@ -110,6 +202,13 @@ int main(int argc, char** argv)
             return usage();
         }
     }
+    if (run && steps < 0)
+        return usage();
+    std::vector<std::vector<double>> inputRows;
+    if (!inputsFile.empty() && !ReadRows(inputsFile, inputRows))
+        return 2;
+    if (run && tmax < steps * dt)
+        tmax = static_cast<double>(steps) * dt;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "rz-models: cannot read %s\n", file.c_str());
@@ -133,7 +232,8 @@ int main(int argc, char** argv)
     } catch (const EParserError& e) {
         fatal = e.what();
     }
-    std::printf("Model %s: %d message(s)%s\n", parser.ModelName.empty() ? "?" : parser.ModelName.c_str(),
+    if (!run || parser.Errors.Count() > 0 || !fatal.empty())
+        std::printf("Model %s: %d message(s)%s\n", parser.ModelName.empty() ? "?" : parser.ModelName.c_str(),
                 parser.Errors.Count(), fatal.empty() ? "" : ", compilation stopped");
     // In the order of the text, whichever pass found them.
     struct TShown {
@@ -159,6 +259,11 @@ int main(int argc, char** argv)
         if (!listed)
             std::printf("%s: %s\n", file.c_str(), fatal.c_str());
         return 1;
+    }
+    if (run) {
+        if (parser.Errors.Count() > 0)
+            return 1;
+        return RunModel(parser, owner, steps, inputRows);
     }
     const TModelStep& step = owner.Step();
     std::printf("Model step %s s, every %d network step(s), %d sub-step(s)\n", Number(step.SampleDt).c_str(),

@@ -1,0 +1,55 @@
+#pragma once
+// The base of the script elements: terminals bound by their kind, inputs
+// read from the network, the steady state and the signals, outputs written
+// into the signals, and how often the element runs.
+#include "solver/SolverComp.h"
+#include "solver/WorkSpace.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace rz::solver {
+
+// The kind of one terminal of a model component, as its kind byte stores it.
+enum class TScriptNodeKind : uint8_t {
+    nkOutput, nkCurrent, nkVoltage, nkSwitchStatus, nkMachineVar, nkTACS, nkSSU, nkSSI, nkMODELS, nkZod, nkPL4,
+    nkDefault
+};
+
+// The node reference kind a terminal of that kind is bound as.
+uint8_t ScriptRefKind(TScriptNodeKind kind);
+
+// A script element: run once per step (or in sub-steps) after the network
+// and the control system; false from RunStep ends the run after the step.
+class TSolverCustomScript : public TSolverComp {
+public:
+    // An element without drawn terminals (tests, built-in helpers).
+    explicit TSolverCustomScript(TRunContext& run) : TSolverComp(run) {}
+    // Binds every phase of every drawn node by its kind byte.
+    TSolverCustomScript(TRunContext& run, const TDrawnData& comp);
+
+    const char* ClassName() const override { return "TSolverCustomScript"; }
+
+    uint8_t ScriptKind = 0;
+    TRingBuffers Buffers;
+    double SampleDt = 0;
+    double MinStep = 0;
+    double MaxStep = 0;
+    int Decimation = 1;
+    int SubSteps = 1;
+    double Fraction = 0;
+    std::vector<TScriptNodeKind> InputKinds;
+    int32_t InputCount = 0;
+
+    // The time step of the run, as the run's header gives it.
+    void Prepare() override;
+    int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
+
+    // The present value at terminal position pos; 0 where nothing is read.
+    virtual double GetInput(int pos) const;
+    // Writes output index (0-based) into the signal vector.
+    virtual void SetOutput(int index, double x);
+    virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
+};
+
+} // namespace rz::solver

@@ -1,0 +1,633 @@
+// Running a compiled model: one execution per model step, the statements,
+// histories, integrals and transfer functions.
+#include "common/AtomicFile.h"
+#include "solver/models/ForeignLibrary.h"
+#include "solver/models/ModelsFunctions.h"
+#include "solver/models/ModelsNodes.h"
+#include "solver/models/ModelsParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace rz::models {
+
+using enum TTokenKind;
+
+namespace {
+
+bool IsTrue(double x) { return !(x <= 0); }
+
+// Rounded; INT32_MIN for what is no number in range.
+int32_t Round32(double x)
+{
+    const double r = std::nearbyint(x);
+    if (!(r >= -2147483647.0 && r <= 2147483647.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+uint8_t Mode(TParserNode* node)
+{
+    if (!node)
+        return 1;
+    const int32_t m = Round32(TParserNode::EvalFirst(node));
+    return m >= 0 && m <= 2 ? static_cast<uint8_t>(m) : uint8_t{255};
+}
+
+std::string Shortest(double x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+std::string General10(double x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", x);
+    return buf;
+}
+
+// The array's name without the index its element's name carries.
+std::string OutOfRange(int32_t i, const std::string& name, const std::string& model)
+{
+    return "Index " + std::to_string(i) + " out of range for array " + name.substr(0, name.find('[')) +
+           " in Model " + model;
+}
+
+// The value of variable i tau seconds ago: now for tau 0, from the history
+// behind it (whose newest cell is the previous execution's value).
+double DelayedNow(const TVariables& v, TRingBuffer& h, int32_t i, uint8_t mode, double tau)
+{
+    if (mode > 2)
+        return 0.0;
+    if (!(tau > 0))
+        return v.GetValue(i);
+    if (tau <= h.Dt) {
+        const double u = tau / h.Dt;
+        if (mode == 0)
+            return u < 0.5 ? v.GetValue(i) : h.Newest();
+        return (1 - u) * v.GetValue(i) + u * h.Newest();
+    }
+    return h.Delayed(mode, tau - h.Dt);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ parser
+
+void TModelsParser::CountPass()
+{
+    if (++LoopPasses > kMaxLoopPasses)
+        throw EParserError("More than " + std::to_string(kMaxLoopPasses) + " loop passes in one step in Model " +
+                           ModelName);
+}
+
+void TModelsParser::CheckFinite(double x, const std::string& what) const
+{
+    if (!std::isfinite(x))
+        throw EModelsFault("Invalid result (" + Shortest(x) + ") of " + what + " in Model " + ModelName +
+                           " at time " + Shortest(Variables.GetValue(0)));
+}
+
+bool TModelsParser::Execute(bool first)
+{
+    const int32_t start = first ? 0 : ExecStart;
+    LoopPasses = 0;
+    RedoFlag = false;
+    TVariables& v = Variables;
+    if (!first)
+        for (int32_t i = 0; i < v.Count; ++i)
+            if (v.IntState[static_cast<std::size_t>(i)] == TIntegrate::iDone)
+                v.IntState[static_cast<std::size_t>(i)] = TIntegrate::iNow;
+    std::copy(v.Values.begin(), v.Values.begin() + v.Count, v.PrevValues.begin());
+    bool ok = true;
+    try {
+        if (first)
+            for (int32_t i = 0; i < LocalFunctions.Count(); ++i)
+                if (TParserNode* f = LocalFunctions.Items(i)) {
+                    f->MarkScalar();
+                    f->FoldConstants();
+                }
+        for (int32_t i = start; i < Statements.Count(); ++i) {
+            TParserNode* s = Statements.Items(i);
+            if (!s)
+                continue;
+            if (first) {
+                s->MarkScalar();
+                s->FoldConstants();
+            }
+            s->Evaluate(false);
+        }
+    } catch (const EParserError& e) {
+        ok = false;
+        RunError = e.what();
+        Model.Log(e.what());
+        Model.RunTimeError(e.what());
+    }
+    for (int32_t i = 0; i < v.Count; ++i) {
+        if (TRingBuffer* h = v.GetHistory(i))
+            h->SetNext(true, v.GetValue(i));
+        if (v.IntState[static_cast<std::size_t>(i)] == TIntegrate::iNow)
+            v.Integrate(i);
+    }
+    for (int32_t b = 0; b < Laplacians.Count(); ++b) {
+        TLaplace& l = Laplacians.Items(b);
+        if (l.ZDomain)
+            continue;
+        const double x = v.GetValue(l.Input), y = v.GetValue(l.Output);
+        for (int32_t a = 1; a <= l.Size - 2; ++a)
+            l.States.SetValue(a, l.Num.GetValue(a) * x - l.Den.GetValue(a) * y - l.States.GetValue(a) +
+                                     l.States.GetValue(a + 1));
+        if (l.Size > 1)
+            l.States.SetValue(l.Size - 1, l.Num.GetValue(l.Size - 1) * x - l.Den.GetValue(l.Size - 1) * y);
+        l.Initial = false;
+    }
+    return ok;
+}
+
+bool TModelsParser::SaveWrites(const std::string& folder) const
+{
+    if (!TForeignLibrary::IsBareName(ModelName))
+        return false;
+    bool ok = true;
+    const std::string texts[2] = {Write1Stream.str(), Write2Stream.str()};
+    for (int k = 0; k < 2; ++k) {
+        if (texts[k].empty())
+            continue;
+        try {
+            common::writeFileAtomically(std::filesystem::path(folder) / ("MODELS." + ModelName + "." + std::to_string(k + 1)),
+                                texts[k]);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// ------------------------------------------------------------------ statements
+
+void TParserNode::RunList(TParserNodeList& list, int32_t from)
+{
+    for (int32_t i = from; i < list.Count(); ++i)
+        if (TParserNode* s = list.Items(i))
+            s->Evaluate(false);
+}
+
+int32_t TParserNode::TargetElement(TParserNode* index) const
+{
+    const TVariables& v = Parser->Variables;
+    const int32_t i = Round32(EvalFirst(index));
+    if (i == INT32_MIN || Index < 0 || Index >= v.Count || i < v.GetLow(Index) || i > v.GetHigh(Index) ||
+        Index + i - 1 < 0 || Index + i - 1 >= v.Count)
+        throw EParserError(OutOfRange(i, Name, Parser->ModelName));
+    return Index + i - 1;
+}
+
+void TParserNode::EvaluateFor()
+{
+    TParserNode* var = Child(0);
+    if (!var || var->Index < 0)
+        return;
+    TModelsParser& p = *Parser;
+    const int32_t loopIndex = var->IsLocal ? -1 : var->GetIndex();
+    if (loopIndex < 0 || loopIndex >= p.Variables.Count)
+        return;
+    const double stepValue = Child(3) ? EvalFirst(Child(3)) : 1.0;
+    const double step = std::nearbyint(stepValue);
+    if (!(step != 0) || !std::isfinite(step))
+        throw EParserError("FOR step " + Shortest(stepValue) + " in Model " + p.ModelName);
+    p.Variables.SetValue(loopIndex, std::nearbyint(EvalFirst(Child(1))));
+    const double s = step > 0 ? 1.0 : -1.0;
+    for (;;) {
+        const double e = std::nearbyint(EvalFirst(Child(2)));
+        if (s * e < s * std::nearbyint(p.Variables.GetValue(loopIndex)))
+            break;
+        p.CountPass();
+        RunList(Children, 4);
+        p.Variables.SetValue(loopIndex, p.Variables.GetValue(loopIndex) + step);
+    }
+}
+
+void TParserNode::EvaluateWhile()
+{
+    while (IsTrue(EvalFirst(Child(0)))) {
+        Parser->CountPass();
+        RunList(Children, 1);
+    }
+}
+
+void TParserNode::EvaluateDo()
+{
+    // A pass runs again when REDO ran in it.
+    const bool outer = Parser->RedoFlag;
+    for (;;) {
+        Parser->CountPass();
+        Parser->RedoFlag = false;
+        RunList(Children, 0);
+        if (!Parser->RedoFlag)
+            break;
+    }
+    Parser->RedoFlag = outer;
+}
+
+void TParserNode::DefineHistory(int32_t cells, double dt)
+{
+    TModelsParser& p = *Parser;
+    TVariables& v = p.Variables;
+    TParserNode* expr = Child(0);
+    if (!expr || Index < 0 || Index >= v.Count)
+        return;
+    int32_t first = Index, last = Index;
+    if (Child(1)) {
+        first = TargetElement(Child(1));
+        last = Child(2) ? TargetElement(Child(2)) : first;
+    }
+    const double t = v.GetValue(0);
+    const bool usesT = expr->UsesVariable(0);
+    const double once = usesT ? 0.0 : EvalFirst(expr);
+    for (int32_t i = first; i <= last; ++i) {
+        TRingBuffer* h = v.GetHistory(i);
+        if (!h) {
+            if (p.HistoryCells() + cells > TModelsLimits::kMaxHistoryCells)
+                throw EParserError("Too many history cells in Model " + p.ModelName);
+            v.SetHistory(i, std::make_unique<TRingBuffer>(std::max(cells, TRingBuffer::kMinSize), dt));
+            h = v.GetHistory(i);
+        }
+        if (v.HasHistDef(i)) {
+            p.HistDefs.Put(v.HistDefIndex(i), expr->Clone());
+        } else {
+            p.HistDefs.Add(expr->Clone());
+            v.HistDef[static_cast<std::size_t>(i)] = p.HistDefs.Count();
+        }
+        for (int32_t n = h->Size - 1; n >= 0; --n) {
+            double x = once;
+            if (usesT) {
+                v.SetValue(0, -n * dt);
+                x = EvalFirst(expr);
+            }
+            h->SetNext(true, x);
+        }
+    }
+    v.SetValue(0, t);
+}
+
+void TParserNode::EvaluateHistoryCall()
+{
+    TModelsParser& p = *Parser;
+    TVariables& v = p.Variables;
+    TParserNode* x = Child(0);
+    if (!x || x->NodeKind != TNodeKind::nkVariable)
+        return;
+    const bool tableVariable = !x->IsLocal && x->TokenKind != tkConstVar;
+    const int32_t i = x->GetIndex();
+    if (!tableVariable || i < 0 || i >= v.Count)
+        return;
+    TRingBuffer* h = v.GetHistory(i);
+    const double dt = p.Constants.GetValue(0);
+    auto one = [&](double r) { Value.assign(1, r); };
+    switch (Index) {
+    case fnDELAY: {
+        if (!h)
+            throw EParserError("History not defined for function " + x->Name + " in Model " + p.ModelName);
+        const double tau = EvalFirst(Child(1));
+        if (tau > h->Size * h->Dt) {
+            const double need = std::ceil(tau / h->Dt);
+            throw EParserError("Insufficient number of delay cells for " + x->Name + " in Model " + p.ModelName +
+                               ". Cells declared " + std::to_string(h->Size) + ", cells needed " +
+                               (need < 2e9 ? std::to_string(static_cast<int64_t>(need)) : Shortest(need)));
+        }
+        one(DelayedNow(v, *h, i, Mode(Child(2)), tau));
+        return;
+    }
+    case fnDERIV:
+        if (h)
+            one((v.GetValue(i) - h->Newest()) / dt);
+        return;
+    case fnDERIV2:
+        if (h)
+            one((v.GetValue(i) - 2 * h->Newest() + h->Back(1)) / (dt * dt));
+        return;
+    case fnPREVVAL:
+        if (h)
+            one(h->Newest());
+        return;
+    case fnPREDVAL:
+        if (h)
+            one(h->Predicted(Mode(Child(2)), EvalFirst(Child(1))));
+        return;
+    case fnPREDTIME:
+        if (h)
+            one(h->TimeToReach(Mode(Child(2)), EvalFirst(Child(1))));
+        return;
+    case fnBACKVAL: {
+        const double u = (v.GetValue(0) - EvalFirst(Child(1))) / dt;
+        if (u >= 0 && u <= 1)
+            one((1 - u) * v.GetValue(i) + u * v.PrevValues[static_cast<std::size_t>(i)]);
+        return;
+    }
+    case fnBACKTIME: {
+        const double level = EvalFirst(Child(1));
+        const double d = v.GetValue(i) - v.PrevValues[static_cast<std::size_t>(i)];
+        const double u = d == 0 ? 4294967295.0 : (v.GetValue(i) - level) / d;
+        one(u < 0 || u > 1 ? 88888.88888 : v.GetValue(0) - u * dt);
+        return;
+    }
+    case fnHISTVAL: {
+        const double t = v.GetValue(0);
+        if (Child(1))
+            v.SetValue(0, EvalFirst(Child(1)));
+        if (v.HasHistDef(i))
+            if (TParserNode* e = p.HistDefs.Items(v.HistDefIndex(i)))
+                one(EvalFirst(e));
+        v.SetValue(0, t);
+        return;
+    }
+    default: return;
+    }
+}
+
+void TParserNode::EvaluateWrite()
+{
+    TModelsParser& p = *Parser;
+    std::string line;
+    for (int32_t k = 0; k < Children.Count(); ++k) {
+        TParserNode* a = Child(k);
+        if (!a)
+            continue;
+        if (a->NodeKind == TNodeKind::nkText)
+            line += a->Name;
+        else if (Index == fnWRITE)
+            line += " " + General10(EvalFirst(a));
+        else
+            line += Shortest(EvalFirst(a));
+    }
+    if (Index == fnWRITE)
+        p.Model.Log(line);
+    else
+        (Index == fnWRITE1 ? p.Write1Stream : p.Write2Stream) << line << "\r\n";
+}
+
+// ------------------------------------------------------------------ assignment
+
+int32_t TParserAssignNode::FirstTarget()
+{
+    return Child(1) ? TargetElement(Child(1)) : Index;
+}
+
+int32_t TParserAssignNode::LastTarget()
+{
+    if (Child(2))
+        return TargetElement(Child(2));
+    if (Child(1))
+        return FirstTarget();
+    return Index + ValueCount() - 1;
+}
+
+void TParserAssignNode::EvaluateSource()
+{
+    TModelsParser& p = *Parser;
+    TVariables& v = p.Variables;
+    TParserNode* src = Child(0);
+    if (!src)
+        return;
+    switch (src->NodeKind) {
+    case TNodeKind::nkIntegral: {
+        int32_t i = src->Index;
+        if (src->Child(0)) {
+            const int32_t k = Round32(EvalFirst(src->Child(0)));
+            if (k == INT32_MIN || i < 0 || i >= v.Count || k < v.GetLow(i) || k > v.GetHigh(i) || i + k - 1 < 0 ||
+                i + k - 1 >= v.Count)
+                throw EParserError(OutOfRange(k, src->Name, p.ModelName));
+            i += k - 1;
+        }
+        if (i < 0 || i >= v.Count)
+            return;
+        const auto u = static_cast<std::size_t>(i);
+        if (v.IntState[u] == TIntegrate::iNo) {
+            p.AddError("%%%%%%Warning!Integral of " + src->Name + " in Model " + p.ModelName +
+                           " not initialized! Now set to zero at time " + Shortest(v.GetValue(0)),
+                       src->Pos, static_cast<int32_t>(src->Name.size()));
+            double x = 0;
+            if (v.HasIntMin[u] && x < v.IntMin[u])
+                x = v.IntMin[u];
+            if (v.HasIntMax[u] && x > v.IntMax[u])
+                x = v.IntMax[u];
+            v.Integrals[u] = x;
+            v.IntState[u] = TIntegrate::iDone;
+        } else if (v.IntState[u] == TIntegrate::iNow) {
+            v.Integrate(i);
+        }
+        src->Value.assign(1, v.Integrals[u]);
+        if (src->Child(1)) {
+            v.IntMin[u] = EvalFirst(src->Child(1));
+            v.HasIntMin[u] = 1;
+        }
+        if (src->Child(2)) {
+            v.IntMax[u] = EvalFirst(src->Child(2));
+            v.HasIntMax[u] = 1;
+        }
+        return;
+    }
+    case TNodeKind::nkSum: {
+        double s = 0;
+        for (int32_t k = 0; k + 1 <= src->Children.Count(); k += 2) {
+            const double c = EvalFirst(src->Child(k));
+            s += src->Child(k + 1) ? c * EvalFirst(src->Child(k + 1)) : c;
+        }
+        src->Value.assign(1, s);
+        return;
+    }
+    case TNodeKind::nkDerivpol: src->Value.assign(1, 0.0); return;
+    default: src->Evaluate(false); return;
+    }
+}
+
+void TParserAssignNode::Evaluate(bool)
+{
+    TModelsParser& p = *Parser;
+    TVariables& v = p.Variables;
+    const int32_t first = FirstTarget();
+    const int32_t last = LastTarget();
+    const int32_t n = std::max(last - first + 1, 1);
+    if (first < 0 || first + n > v.Count)
+        return;
+    EvaluateSource();
+    TParserNode* src = Child(0);
+    if (!src)
+        return;
+    TParserNode* lo = HasMin ? Child(3) : nullptr;
+    TParserNode* hi = HasMax ? Child(4) : nullptr;
+    if (lo)
+        lo->Evaluate(false);
+    if (hi)
+        hi->Evaluate(false);
+    auto at = [](const TParserNode* node, int32_t k) {
+        return node->Value[static_cast<std::size_t>(std::min(k, node->ValueCount() - 1))];
+    };
+    std::vector<double>& target = TokenKind == tkIntegral ? v.Integrals : v.Values;
+    for (int32_t k = 0; k < n; ++k) {
+        double x = at(src, k);
+        // A NaN takes the upper limit when there is one, else the lower.
+        if (lo) {
+            const double l = at(lo, k);
+            if (x < l || (std::isnan(x) && !hi))
+                x = l;
+        }
+        if (hi) {
+            const double h = at(hi, k);
+            x = x <= h ? x : h;
+        }
+        target[static_cast<std::size_t>(first + k)] = x;
+    }
+}
+
+// ------------------------------------------------------------------ IF
+
+void TParserIFNode::Evaluate(bool)
+{
+    if (IsTrue(EvalFirst(Child(0)))) {
+        RunList(Children, 1);
+        return;
+    }
+    bool ran = false;
+    for (auto& list : ElsifLists) {
+        if (IsTrue(EvalFirst(list->Items(0)))) {
+            RunList(*list, 1);
+            ran = true;
+        }
+    }
+    if (!ran)
+        RunList(ElseList, 0);
+}
+
+// ------------------------------------------------------------------ FOREIGN
+
+void TParserForeignNode::Evaluate(bool)
+{
+    if (!Proc)
+        return;
+    TModelsParser& p = *Parser;
+    TVariables& v = p.Variables;
+    TParserNode* xs = Child(0);
+    TParserNode* ys = Child(2);
+    const int32_t x = xs ? xs->GetIndex() : 0;
+    const int32_t y = ys ? ys->GetIndex() : 0;
+    const int32_t nx = Round32(EvalFirst(Child(1)));
+    const int32_t ny = Round32(EvalFirst(Child(3)));
+    auto check = [&](TParserNode* node, int32_t at, int32_t count) {
+        if (count < 0 || count == INT32_MIN || at < 0 || at > v.Count - count || (node && node->IsLocal))
+            throw EParserError(OutOfRange(count, node ? node->Name : std::string(), p.ModelName));
+    };
+    check(xs, x, nx);
+    check(ys, y, ny);
+    Proc(v.Values.data() + x, nx, v.Values.data() + y, ny);
+}
+
+// ------------------------------------------------------------------ transfer functions
+
+void TParserLaplaceNode::Coefficients(TLaplace& block)
+{
+    auto coefficient = [&](int32_t poly, int32_t power) {
+        const TParserNode* pn = Polynomials.Items(poly);
+        return pn ? EvalFirst(pn->Child(power)) : 0.0;
+    };
+    const int32_t size = block.Size;
+    std::vector<double> a(static_cast<std::size_t>(size)), b(static_cast<std::size_t>(size));
+    for (int32_t k = 0; k < size; ++k) {
+        a[static_cast<std::size_t>(k)] = coefficient(0, k);
+        b[static_cast<std::size_t>(k)] = coefficient(1, k);
+    }
+    Num0 = a.empty() ? 0.0 : a[0];
+    Den0 = b.empty() ? 0.0 : b[0];
+    if (block.ZDomain) {
+        for (int32_t k = 0; k < size; ++k) {
+            block.Num.SetValue(k, a[static_cast<std::size_t>(k)]);
+            block.Den.SetValue(k, b[static_cast<std::size_t>(k)]);
+        }
+        return;
+    }
+    const double K = 2 / Parser->Model.Step().SampleDt;
+    auto transform = [&](const std::vector<double>& c, rz::TVector& out) {
+        std::vector<double> kPow(static_cast<std::size_t>(size), 1.0);
+        for (int32_t e = 1; e < size; ++e)
+            kPow[static_cast<std::size_t>(e)] = kPow[static_cast<std::size_t>(e - 1)] * K;
+        double prev = 0;
+        for (int32_t d = 0; d < size; ++d)
+            prev += c[static_cast<std::size_t>(d)] * kPow[static_cast<std::size_t>(d)];
+        out.SetValue(0, prev);
+        double m2 = 1;
+        for (int32_t k = 1; k < size; ++k) {
+            m2 *= -2;
+            double s = 0;
+            double binom = 1;  // C(e, k), from e = k upwards
+            for (int32_t e = k; e < size; ++e) {
+                if (e > k)
+                    binom = binom * e / (e - k);
+                s += binom * m2 * kPow[static_cast<std::size_t>(e)] * c[static_cast<std::size_t>(e)];
+            }
+            prev += s;
+            out.SetValue(k, prev);
+        }
+    };
+    transform(a, block.Num);
+    transform(b, block.Den);
+}
+
+void TParserLaplaceNode::Evaluate(bool)
+{
+    TModelsParser& p = *Parser;
+    TVariables& v = p.Variables;
+    if (Index < 0 || !Child(1))
+        return;
+    const int32_t y = Child(0) ? TargetElement(Child(0)) : Index;
+    TParserNode* in = Child(1);
+    const int32_t x = Child(2) ? in->TargetElement(Child(2)) : in->Index;
+    if (x < 0 || x >= v.Count || y < 0 || y >= v.Count)
+        return;
+    const bool z = Func == fnZFUN || Func == fnCZFUN;
+    int32_t b = p.Laplacians.Find(x, y);
+    if (b < 0)
+        b = p.Laplacians.Add(std::make_unique<TLaplace>(x, y, std::max(Size, 1), z));
+    TLaplace& block = p.Laplacians.Items(b);
+    if (block.Initial || Func == fnLAPLACE || Func == fnZFUN)
+        Coefficients(block);
+    TRingBuffer* hy = v.GetHistory(y);
+    if (!hy)
+        throw EParserError("No history defined for variable " + Name + " in Model " + p.ModelName);
+    double u = v.GetValue(x);
+    double out = 0;
+    if (!z) {
+        const double num0 = block.Num.GetValue(0);
+        if (block.Initial && num0 != 0)
+            u = block.Den.GetValue(0) * hy->Newest() / num0;
+        out = (num0 * u + (block.Size > 1 ? block.States.GetValue(1) : 0.0)) / block.Den.GetValue(0);
+    } else {
+        TRingBuffer* hx = v.GetHistory(x);
+        if (!hx)
+            throw EParserError("No history defined for variable " + in->Name + " in Model " + p.ModelName);
+        const double dt = p.Constants.GetValue(0);
+        double s = 0;
+        for (int32_t e = 0; e < block.Size; ++e)
+            s += block.Num.GetValue(e) * DelayedNow(v, *hx, x, 1, e * dt);
+        for (int32_t f = 1; f < block.Size; ++f)
+            s -= block.Den.GetValue(f) * DelayedNow(v, *hy, y, 1, f * dt);
+        out = s / block.Den.GetValue(0);
+    }
+    if (TParserNode* lo = Child(3)) {
+        const double l = EvalFirst(lo);
+        if (!(l <= out) && !(out * Den0 <= u * Num0))
+            out = l;
+    }
+    if (TParserNode* hi = Child(4)) {
+        const double h = EvalFirst(hi);
+        if (!(out <= h) && !(out * Den0 >= u * Num0))
+            out = h;
+    }
+    p.CheckFinite(out, Name);
+    v.SetValue(y, out);
+}
+
+} // namespace rz::models

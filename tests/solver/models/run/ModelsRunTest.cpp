@@ -1,0 +1,287 @@
+// Running compiled models step by step: one table of small model texts with
+// what each gives, and the hostile ones that must end cleanly.
+#include "solver/models/ModelStepper.h"
+#include "tests/solver/models/compile/ModelTexts.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace models_run_test {
+
+using namespace rz::models;
+using rz::models::modeltests::TCompiled;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDt = 1e-3;
+
+// A compiled model and its stepper; every step's inputs from a function of
+// the step number.
+struct TRun {
+    TCompiled M;
+    TModelStepper Stepper;
+    int32_t Steps = 0;
+    bool Ok = true;
+    std::string Fault;
+
+    explicit TRun(const std::string& text, TPlainModelOwner owner = {}) : M(text, std::move(owner), kDt, 1.0),
+                                                                          Stepper(*M.Parser)
+    {
+    }
+    void Run(int32_t n, const std::function<std::vector<double>(int32_t)>& inputs = nullptr)
+    {
+        for (int32_t k = 0; k < n && Ok; ++k, ++Steps) {
+            try {
+                Ok = Stepper.Step(Steps * kDt, inputs ? inputs(Steps) : std::vector<double>{});
+            } catch (const EModelsFault& e) {
+                Fault = e.what();
+                Ok = false;
+            }
+        }
+    }
+    std::string Log() const
+    {
+        std::string out;
+        for (const std::string& l : M.Owner.LogLines)
+            out += l + "\n";
+        return out;
+    }
+};
+
+struct TRunCase {
+    const char* Name;
+    std::string Text;
+    int32_t Steps;
+    std::function<std::vector<double>(int32_t)> Inputs;
+    std::function<void(TRun&)> Check;
+};
+
+void PrintTo(const TRunCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RunTable : public ::testing::TestWithParam<TRunCase> {};
+
+TEST_P(RunTable, ValuesAndMessages)
+{
+    const TRunCase& c = GetParam();
+    TPlainModelOwner owner;
+    owner.ForeignFolder = RZ_MODELS_FOREIGN_DIR;
+    TRun r(c.Text, owner);
+    ASSERT_EQ(r.M.Fatal, "") << c.Text;
+    r.Run(c.Steps, c.Inputs);
+    c.Check(r);
+}
+
+auto Fails(const std::string& message)
+{
+    return [message](TRun& r) {
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Stepper.LastError, message);
+        EXPECT_EQ(r.Steps, 1);
+        ASSERT_EQ(r.M.Owner.RunTimeErrors.size(), 1u);
+        EXPECT_EQ(r.M.Owner.RunTimeErrors[0], message);
+    };
+}
+
+auto Faults(const std::string& start)
+{
+    return [start](TRun& r) {
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Fault.rfind(start, 0), 0u) << r.Fault;
+    };
+}
+
+const TRunCase kCases[] = {
+    {"divisionByZero", "MODEL m VAR y EXEC y := 1/0 ENDEXEC", 3, nullptr,
+     Fails("Division by zero 0 in Model M")},
+    {"elementwiseDivisionByZeroEndsTheRun",
+     "MODEL m VAR a[1..2], b[1..2], c[1..2] EXEC a[1..2] := [1, 2] c[1..2] := a[1..2] / b[1..2] ENDEXEC", 2,
+     nullptr, Faults("Invalid result (inf) of A[1] / B[1] in Model M at time 0")},
+    {"indexOutOfRange", "MODEL m VAR x[1..3], i EXEC i := 4 x[i] := 5 ENDEXEC", 2, nullptr,
+     Fails("Index 4 out of range for array X in Model M")},
+    {"indexFromZero", "MODEL m VAR x[0..3] EXEC x[0] := 5 ENDEXEC", 1, nullptr,
+     [](TRun& r) {
+         EXPECT_TRUE(r.Ok);
+         EXPECT_EQ(r.M.Var("X[0]"), 5);
+         for (const char* n : {"X[1]", "X[2]", "X[3]"})
+             EXPECT_EQ(r.M.Var(n), 0) << n;
+     }},
+    {"staticLimits", "MODEL m INPUT u OUTPUT y EXEC y := u {MIN: 0 MAX: 1} ENDEXEC", 1,
+     [](int32_t) { return std::vector<double>{1.5}; }, [](TRun& r) { EXPECT_EQ(r.Stepper.Outputs()[0], 1); }},
+    {"staticLimitsOfNaN", "MODEL m INPUT u OUTPUT y EXEC y := u {MIN: 0 MAX: 1} ENDEXEC", 1,
+     [](int32_t) { return std::vector<double>{kNaN}; }, [](TRun& r) { EXPECT_EQ(r.Stepper.Outputs()[0], 1); }},
+    {"andOrAreProductAndSumTests",
+     "MODEL m VAR a, b, c, d EXEC a := 2 AND 3 b := -1 AND -1 c := 0 AND 5 d := 1 OR -1 ENDEXEC", 1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("A"), 1);
+         EXPECT_EQ(r.M.Var("B"), 1);
+         EXPECT_EQ(r.M.Var("C"), 0);
+         EXPECT_EQ(r.M.Var("D"), 0);
+     }},
+    {"equalityTolerance", "MODEL m VAR a, b, c EXEC a := 0.1+0.2 = 0.3 b := 1 <> 1.0000000000001 c := 1 <> 1.1 ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("A"), 1);
+         EXPECT_EQ(r.M.Var("B"), 0);
+         EXPECT_EQ(r.M.Var("C"), 1);
+     }},
+    {"everyTrueElsifRuns",
+     "MODEL m VAR x EXEC x := 0 IF 0 THEN x := x + 100 ELSIF 1 THEN x := x + 1 ELSIF 0 THEN x := x + 5 "
+     "ELSIF 2 THEN x := x + 10 ELSE x := x + 1000 ENDIF ENDEXEC",
+     1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("X"), 11); }},
+    {"forLoops",
+     "MODEL m VAR i, n, s, d EXEC n := 0 FOR i := 3 TO 1 DO n := n + 1 ENDFOR s := 0 FOR i := 1 TO 3 BY 2 DO "
+     "s := s + i ENDFOR d := 0 FOR i := 3 TO 1 BY -1 DO d := 10*d + i ENDFOR ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("N"), 0);
+         EXPECT_EQ(r.M.Var("S"), 4);
+         EXPECT_EQ(r.M.Var("D"), 321);
+     }},
+    {"redoRepeatsThePass", "MODEL m VAR n EXEC n := 0 DO n := n + 1 IF n < 5 THEN REDO ENDIF ENDDO ENDEXEC", 1,
+     nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("N"), 5); }},
+    {"delayInterpolates", "MODEL m VAR x, y HISTORY x {DFLT: 0} EXEC x := t*t y := DELAY(x, 2.5*timestep) ENDEXEC",
+     6, nullptr,
+     [](TRun& r) {
+         EXPECT_TRUE(r.Ok);
+         // x at t = 5 ms and 2.5 ms back, between 2 and 3 ms: linear.
+         EXPECT_NEAR(r.M.Var("Y"), (4e-6 + 9e-6) / 2, 1e-15);
+     }},
+    {"delayCells", "MODEL m VAR x, y HISTORY x {DFLT: 0} EXEC x := t y := DELAY(x, 200*timestep) ENDEXEC", 2,
+     nullptr,
+     Fails("Insufficient number of delay cells for X in Model M. Cells declared 100, cells needed 200")},
+    {"delayWithoutHistory", "MODEL m VAR x, y EXEC y := DELAY(x, timestep) ENDEXEC", 1, nullptr,
+     Fails("History not defined for function X in Model M")},
+    {"histories",
+     "MODEL m VAR x, p, d, d2 HISTORY x {DFLT: t*t} EXEC x := t*t p := PREVVAL(x) d := DERIV(x) d2 := DERIV2(x) "
+     "ENDEXEC",
+     4, nullptr,
+     [](TRun& r) {
+         const double t = 3e-3;
+         EXPECT_NEAR(r.M.Var("P"), (t - kDt) * (t - kDt), 1e-18);
+         EXPECT_NEAR(r.M.Var("D"), 2 * t - kDt, 1e-12);
+         EXPECT_NEAR(r.M.Var("D2"), 2, 1e-6);
+     }},
+    {"histval", "MODEL m VAR x, h HISTORY x {DFLT: 3*t + 1} EXEC h := HISTVAL(x, -2) ENDEXEC", 1, nullptr,
+     [](TRun& r) { EXPECT_EQ(r.M.Var("H"), -5); }},
+    {"backtimeWithoutCrossing", "MODEL m INPUT u VAR b EXEC b := BACKTIME(u, 5) ENDEXEC", 2,
+     [](int32_t k) { return std::vector<double>{1.0 + k}; }, [](TRun& r) { EXPECT_EQ(r.M.Var("B"), 88888.88888); }},
+    {"backtimeCrossing", "MODEL m INPUT u VAR x, b EXEC x := u b := BACKTIME(x, 2) ENDEXEC", 2,
+     [](int32_t k) { return std::vector<double>{1.0 + 2 * k}; },
+     [](TRun& r) { EXPECT_NEAR(r.M.Var("B"), kDt / 2, 1e-15); }},
+    {"integralWarnsOnce", "MODEL m VAR x, y EXEC x := 1 y := INTEGRAL(x) ENDEXEC", 5, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.Log(), "%%%%%%Warning!Integral of X in Model M not initialized! Now set to zero at time 0\n");
+         EXPECT_NEAR(r.M.Var("Y"), 4 * kDt, 1e-15);
+     }},
+    {"integralLimits",
+     "MODEL m VAR x, y, z HISTORY integral(x) {DFLT: 0} EXEC x := 1 y := INTEGRAL(x) {DMAX: 0.0025} "
+     "z := INTEGRAL(x) ENDEXEC",
+     6, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.Log(), "");
+         EXPECT_EQ(r.M.Var("Y"), 0.0025);
+     }},
+    {"pointList", "MODEL m VAR a, b, c, d FUNCTION g POINTLIST (0, 0) (1, 10) (2, 20)\n"
+                  "EXEC a := g(1.5) b := g(-1) c := g(3) d := g(1) ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("A"), 15);
+         EXPECT_EQ(r.M.Var("B"), -10);
+         EXPECT_EQ(r.M.Var("C"), 30);
+         EXPECT_EQ(r.M.Var("D"), 10);
+     }},
+    {"missingForeignLibrary", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('nolib', 'f', x[1], 3, y[1], 2) ENDEXEC",
+     2, nullptr,
+     [](TRun& r) {
+         EXPECT_TRUE(r.Ok);
+         EXPECT_EQ(r.M.Messages(), "");  // the stepper logged and cleared them
+         EXPECT_EQ(r.Log(), "DLL \"nolib\" not found!\n");
+     }},
+    {"foreignCall", "MODEL m VAR x[1..3], y[1..2] INIT x[1..3] := [1, 2, 4] ENDINIT "
+                    "EXEC foreign('modelsum', 'modelsum', x[1], 3, y[1], 2) ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_TRUE(r.Ok);
+         EXPECT_EQ(r.M.Var("Y[1]"), 7);
+         EXPECT_EQ(r.M.Var("Y[2]"), 3);
+     }},
+    {"writes", "MODEL m VAR x EXEC x := 2.5 WRITE('x=', x) WRITE1('v', x, 3) ENDEXEC", 2, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.Log(), "x= 2.5\nx= 2.5\n");
+         EXPECT_EQ(r.M.Parser->Write1Stream.str(), "v2.53\r\nv2.53\r\n");
+     }},
+    {"sum", "MODEL m VAR x, y EXEC x := 2 y := SUM(3|x + 4|) ENDEXEC", 1, nullptr,
+     [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 10); }},
+    // Hostile texts end with an error, never hang or crash.
+    {"forStepZero", "MODEL m VAR i EXEC FOR i := 1 TO 3 BY 0.2 DO ENDFOR ENDEXEC", 2, nullptr,
+     Fails("FOR step 0.2 in Model M")},
+    {"whileForever", "MODEL m VAR x EXEC WHILE 1 DO x := x + 1 ENDWHILE ENDEXEC", 2, nullptr,
+     Fails("More than 10000000 loop passes in one step in Model M")},
+    {"redoForever", "MODEL m VAR x EXEC DO REDO ENDDO ENDEXEC", 2, nullptr,
+     Fails("More than 10000000 loop passes in one step in Model M")},
+    {"foreignCountTooLarge", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('modelsum', 'modelsum', x[1], 50, y[1], 2) "
+                             "ENDEXEC",
+     2, nullptr, Fails("Index 50 out of range for array X in Model M")},
+    {"lnOfZero", "MODEL m VAR x EXEC x := LN(0) ENDEXEC", 2, nullptr, Faults("Invalid result (-inf) of LN")},
+    {"asinOutside", "MODEL m VAR x EXEC x := ASIN(2) ENDEXEC", 2, nullptr, Faults("Invalid result (nan) of ASIN")},
+    {"overflow", "MODEL m VAR x EXEC x := 1e300 * 1e300 ENDEXEC", 2, nullptr, Faults("Invalid result (inf)")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, RunTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(RunCompile, RedoOutsideDoIsAMessage)
+{
+    TCompiled m("MODEL m VAR x EXEC REDO ENDEXEC");
+    EXPECT_EQ(m.Messages(), "1:20 REDO outside DO at pos 20!\n");
+}
+
+// A unit step into 1/(1 + tau s) follows 1 - exp(-t/tau) within the
+// trapezoidal rule's error.
+TEST(RunTransfer, StepResponseOfALag)
+{
+    TRun r("MODEL m INPUT u OUTPUT y HISTORY y {DFLT: 0} EXEC LAPLACE(y/u) := (1|s0)/(1|s0 + 0.01|s1) ENDEXEC");
+    double worst = 0;
+    for (int32_t k = 0; k < 100; ++k) {
+        r.Run(1, [](int32_t) { return std::vector<double>{1.0}; });
+        const double t = k * kDt;
+        worst = std::max(worst, std::fabs(r.Stepper.Outputs()[0] - (1 - std::exp(-t / 0.01))));
+    }
+    EXPECT_LT(worst, 5e-4);  // (dt/tau)^2 / 12 of the trapezoidal rule, and a little
+}
+
+// DIFFEQ a(D) y = x is the transfer function 1/a(s).
+TEST(RunTransfer, DiffeqEqualsLaplace)
+{
+    TRun a("MODEL m INPUT u OUTPUT y HISTORY y {DFLT: 0} EXEC LAPLACE(y/u) := (1|s0)/(2|s0 + 0.03|s1 + 1e-4|s2) "
+           "ENDEXEC");
+    TRun b("MODEL m INPUT u OUTPUT y HISTORY y {DFLT: 0} EXEC DIFFEQ(2|d0 + 0.03|d1 + 1e-4|d2)|y := u ENDEXEC");
+    ASSERT_EQ(b.M.Messages(), "");
+    auto in = [](int32_t k) { return std::vector<double>{std::sin(0.3 * k)}; };
+    for (int32_t k = 0; k < 50; ++k) {
+        a.Run(1, in);
+        b.Run(1, in);
+        EXPECT_EQ(a.Stepper.Outputs()[0], b.Stepper.Outputs()[0]) << k;
+    }
+}
+
+// WRITE1 and WRITE2 texts go whole into the folder they are saved in, not
+// into the current one.
+TEST(RunWrites, SavedIntoTheGivenFolder)
+{
+    TRun r("MODEL wr VAR x EXEC x := t WRITE1('a', x) WRITE2(x) ENDEXEC");
+    r.Run(2);
+    testsupport::TempDir dir;
+    EXPECT_TRUE(r.M.Parser->SaveWrites(dir.path().string()));
+    EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.1"), "a0\r\na0.001\r\n");
+    EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.2"), "0\r\n0.001\r\n");
+    EXPECT_FALSE(r.M.Parser->SaveWrites((dir / "missing" / "deeper").string()));
+}
+
+} // namespace models_run_test
