@@ -24,6 +24,7 @@ TCardWriters DefaultCardWriters()
     w.WriteSwitchCards = WriteSwitchCards;
     w.WriteLineCards = WriteLineCards;
     w.WriteMachineCards = WriteMachineCards;
+    w.WriteMultiMass = WriteMultiMass;
     return w;
 }
 

@@ -11,3 +11,12 @@ void WriteMachineCards(TZodFile& z, TCardStream& machine, TCardStream& source, T
                        TCardStream& curr);
 
 } // namespace rz
+
+namespace rz {
+
+// Writes the shaft of the current multimass component: its masses, springs
+// and dampings as branch cards of the electrical analogue, the measuring
+// switches and, with automatic initialisation, the torque source.
+void WriteMultiMass(TZodFile& z, TCardStream& branch, TCardStream& source, TCardStream& sw);
+
+} // namespace rz
