@@ -7,6 +7,7 @@
 #include "deck/SwitchCards.h"
 #include "deck/ZodFile.h"
 #include "deck/lines/LineCards.h"
+#include "deck/machines/MachineCards.h"
 
 namespace rz {
 
@@ -22,6 +23,8 @@ TCardWriters DefaultCardWriters()
     w.WriteSourceCards = WriteSourceCards;
     w.WriteSwitchCards = WriteSwitchCards;
     w.WriteLineCards = WriteLineCards;
+    w.WriteMachineCards = WriteMachineCards;
+    w.WriteMultiMass = WriteMultiMass;
     return w;
 }
 

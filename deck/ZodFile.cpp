@@ -171,11 +171,13 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
             throw EDeckError("Error generating MODELS.");
 
         TCircuitIterator it(*ObjectList, ObjClass::Comp, true, Header.SortByGroup, Header.SortByXpos);
+        Iterator = &it;
         while (it.Next()) {
             TRorazodComp* c = it.CurrentComp();
             if (c && (!markedOnly || c->IsSelected()))
                 writeComponent(*c, sections, deck);
         }
+        Iterator = nullptr;
         Cmp = nullptr;
         // Cards written straight into the deck may have left it wide; what
         // follows must be read narrow.
@@ -189,6 +191,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
         error = QString::fromUtf8(e.what());
     }
     Cmp = nullptr;
+    Iterator = nullptr;
     ParamList.clear();
     TACSinputs.clear();
     if (error.isNull())

@@ -21,6 +21,7 @@
 namespace rz {
 
 class CircuitDocument;
+class TCircuitIterator;
 class TRorazodComp;
 class TRorazodObjectList;
 class TVariables;
@@ -157,6 +158,9 @@ public:
     TRorazodObjectList* ObjectList = nullptr;  // the circuit
     TRorazodObjectList* ActiveList = nullptr;  // the level being edited
     TRorazodComp* Cmp = nullptr;               // the component being written
+    // The frame's ordered iteration while components are written: the
+    // parallel machine runs of the synchronous machines live in it.
+    TCircuitIterator* Iterator = nullptr;
     QString aResultDir;
     QString ProjectName;                       // the project file name as the window holds it
     QString FileName;                          // the deck of this call

@@ -145,12 +145,15 @@ def check_headers(lint, cards):
             lint.fail(k + 2, "column comments of /BRANCH not exact")
     if not sorted_deck:
         return
-    # Sorted by card: the frame alone writes the class headers after the rulers.
+    # Sorted by card: the frame alone writes the class headers after the rulers;
+    # a later "/SOURCE" resumes the class after a machine's "/TACS" cards.
+    source_seen = False
     for k in range(pairs[0] + 1, len(cards)):
         card = cards[k]
         if card == "/SWITCH" and (k + 1 >= len(cards) or cards[k + 1] != SWITCH_COMMENT):
             lint.fail(k + 2, "column comment of /SWITCH not exact")
-        if card == "/SOURCE":
+        if card == "/SOURCE" and not source_seen:
+            source_seen = True
             at = k + 1
             if at < len(cards) and cards[at] in SOURCE_REQUESTS:
                 at += 1
