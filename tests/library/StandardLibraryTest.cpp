@@ -224,14 +224,13 @@ const std::map<std::string, Expected> kExpected = {
     {"TPWM6", {19, 5, 6}},
     {"TPWM6E", {19, 5, 1}},
     {"INIT_T", {19, 1, 1}},
-    {"SM", {7, 2, 48}},
+    {"SM", {7, 8, 48}},
     {"GROUPDEF", {38, 0, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteTransformerCards",
-                                                   "WriteMachineCards"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteTransformerCards"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
