@@ -1,6 +1,8 @@
-// Line/cable section stream records, in the current and the 7.4 value form:
+// Line/cable section stream records, in the current and the 7.4 value form,
+// followed by imported matrices or a fitted model as the section asks:
 // whatever the bytes, a refusal with a message or a section that writes back
 // and reads again to the same bytes.
+#include "linecable/model/FitDataStream.h"
 #include "linecable/model/LCCData.h"
 
 #include <QBuffer>
@@ -49,5 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!copy.SameAs(section))
         std::abort();
     (void)section.ToSectionRecord();
+    // What may follow the section in a component record: imported matrices
+    // and a fitted model.
+    try {
+        if (section.LineCablePipe == 4) {
+            rz::TMatrixData m;
+            rz::LoadMatrixData(b, m, version);
+        }
+        if (section.ModelType == 5) {
+            rz::TULMData u;
+            rz::LoadULMData(b, u, version);
+        }
+    } catch (const rz::ELCCDataError&) {
+    }
     return 0;
 }
