@@ -10,7 +10,7 @@ using namespace rz;
 
 namespace {
 
-template <class T, class Save> QByteArray Bytes(const T& d, Save save)
+template <class T, class Save> QByteArray FitBytes(const T& d, Save save)
 {
     QByteArray bytes;
     QBuffer b(&bytes);
@@ -19,7 +19,7 @@ template <class T, class Save> QByteArray Bytes(const T& d, Save save)
     return bytes;
 }
 
-template <class T, class Load> void LoadFrom(const QByteArray& bytes, T& d, Load load)
+template <class T, class Load> void FitLoadFrom(const QByteArray& bytes, T& d, Load load)
 {
     QByteArray copy = bytes;
     QBuffer b(&copy);
@@ -28,7 +28,7 @@ template <class T, class Load> void LoadFrom(const QByteArray& bytes, T& d, Load
     EXPECT_EQ(b.pos(), bytes.size());
 }
 
-TULMData Fitted()
+TULMData FittedModel()
 {
     TULMData d;
     d.NumPhases = 2;
@@ -49,35 +49,35 @@ TULMData Fitted()
 
 TEST(ULMStream, FreshRecordIsCountsAndEmptyRecords)
 {
-    const QByteArray bytes = Bytes(TULMData{}, SaveULMData);
+    const QByteArray bytes = FitBytes(TULMData{}, SaveULMData);
     // Four counts, eight empty matrices (sizes and flag), six empty vectors (count and flag).
     EXPECT_EQ(bytes.size(), 16 + 8 * 9 + 6 * 5);
     EXPECT_EQ(bytes.left(16), QByteArray(16, '\0'));
     TULMData back;
-    LoadFrom(bytes, back, LoadULMData);
-    EXPECT_EQ(Bytes(back, SaveULMData), bytes);
+    FitLoadFrom(bytes, back, LoadULMData);
+    EXPECT_EQ(FitBytes(back, SaveULMData), bytes);
 }
 
 TEST(ULMStream, FittedModelRoundTripsAndEveryPrefixFails)
 {
-    const QByteArray bytes = Bytes(Fitted(), SaveULMData);
+    const QByteArray bytes = FitBytes(FittedModel(), SaveULMData);
     TULMData back;
-    LoadFrom(bytes, back, LoadULMData);
-    EXPECT_EQ(Bytes(back, SaveULMData), bytes);
+    FitLoadFrom(bytes, back, LoadULMData);
+    EXPECT_EQ(FitBytes(back, SaveULMData), bytes);
     EXPECT_EQ(back.GroupPoles, (std::vector<int32_t>{2, 3}));
     for (qsizetype n = 0; n < bytes.size(); ++n) {
-        TULMData d = Fitted();
+        TULMData d = FittedModel();
         QByteArray part = bytes.left(n);
         QBuffer b(&part);
         b.open(QIODevice::ReadOnly);
         EXPECT_THROW(LoadULMData(b, d, 0x0705), ELCCDataError) << n;
-        EXPECT_EQ(Bytes(d, SaveULMData), bytes) << n;
+        EXPECT_EQ(FitBytes(d, SaveULMData), bytes) << n;
     }
 }
 
 TEST(ULMStream, LyingGroupCountIsRefused)
 {
-    QByteArray bytes = Bytes(Fitted(), SaveULMData);
+    QByteArray bytes = FitBytes(FittedModel(), SaveULMData);
     const int32_t lie = 0x40000000;
     std::memcpy(bytes.data() + 8, &lie, 4);
     TULMData d;
@@ -88,7 +88,7 @@ TEST(ULMStream, LyingGroupCountIsRefused)
 
 TEST(ULMStream, AssignIsDeep)
 {
-    const TULMData src = Fitted();
+    const TULMData src = FittedModel();
     TULMData copy = src;
     copy.Tau.Re[0] = 9;
     EXPECT_EQ(src.Tau.Get(0), 1e-5);
@@ -99,7 +99,7 @@ TEST(ULMXml, CountsModesAndEmptyResidues)
     QString out;
     QXmlStreamWriter w(&out);
     w.writeStartElement(QStringLiteral("LCC"));
-    WriteULMXml(w, Fitted());
+    WriteULMXml(w, FittedModel());
     w.writeEndElement();
     EXPECT_EQ(out, "<LCC NumPhases=\"2\" PolesY=\"3\" ModesH=\"2\" PolesH=\"5\"><ModesH>"
                    "<Mode0 Poles=\"2\" Tau=\"1E-5\"/><Mode0 Poles=\"3\" Tau=\"2E-5\"/></ModesH>"
@@ -119,13 +119,13 @@ TEST(MatrixStream, CapacitanceFormKeepsBothCounts)
     auto c = std::make_unique<TMatrix>();
     c->SetSize(2, 2, false);
     d.YMatrices.Add(std::move(c));
-    const QByteArray bytes = Bytes(d, SaveMatrixData);
+    const QByteArray bytes = FitBytes(d, SaveMatrixData);
     TMatrixData back;
-    LoadFrom(bytes, back, LoadMatrixData);
+    FitLoadFrom(bytes, back, LoadMatrixData);
     EXPECT_EQ(back.ZMatrices.Count(), 3);
     EXPECT_EQ(back.YMatrices.Count(), 1);
     EXPECT_EQ(back.YIsCapacitance, 1);
-    EXPECT_EQ(Bytes(back, SaveMatrixData), bytes);
+    EXPECT_EQ(FitBytes(back, SaveMatrixData), bytes);
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         TMatrixData part;
         QByteArray p = bytes.left(n);
