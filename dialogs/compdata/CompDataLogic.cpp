@@ -358,16 +358,23 @@ QString CompDataFormLogic::DataCopyClick()
 {
     if (!DataGridVisible)
         return {};
+    return CopyRowsText(DataRows);
+}
+
+QString CopyRowsText(const std::vector<GridRow>& rows)
+{
     QStringList lines;
-    for (const GridRow& row : DataRows)
+    for (const GridRow& row : rows)
         lines << u'"' + row.c0 + QStringLiteral("\"=\"") + row.c2 + u'"';
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void CompDataFormLogic::DataPasteSequenceClick(const QString& clipboard)
+void CompDataFormLogic::DataPasteSequenceClick(const QString& clipboard) { PasteRowsInSequence(DataRows, clipboard); }
+
+void PasteRowsInSequence(std::vector<GridRow>& rows, const QString& clipboard)
 {
     const QStringList lines = clipboardLines(clipboard);
-    for (int k = 0; k < lines.size() && k < int(DataRows.size()); ++k) {
+    for (int k = 0; k < lines.size() && k < int(rows.size()); ++k) {
         const QStringList parts = SplitPasteLine(lines[k]);
         // A line without any part leaves its row alone.
         if (parts.isEmpty())
@@ -375,18 +382,20 @@ void CompDataFormLogic::DataPasteSequenceClick(const QString& clipboard)
         QString value = parts.size() >= 2 && lines[k].contains(u'=') ? parts[1] : parts[0];
         if (const int comma = int(value.indexOf(u',')); comma >= 0)
             value[comma] = u'.';
-        DataRows[size_t(k)].c2 = value;
+        rows[size_t(k)].c2 = value;
     }
 }
 
-void CompDataFormLogic::DataPasteByNameClick(const QString& clipboard)
+void CompDataFormLogic::DataPasteByNameClick(const QString& clipboard) { PasteRowsByName(DataRows, clipboard); }
+
+void PasteRowsByName(std::vector<GridRow>& rows, const QString& clipboard)
 {
     for (const QString& line : clipboardLines(clipboard)) {
         const QStringList parts = SplitPasteLine(line);
         // Lines without a value part name nothing to paste.
         if (parts.size() < 2)
             continue;
-        for (GridRow& row : DataRows)
+        for (GridRow& row : rows)
             if (row.c0.compare(parts[0], Qt::CaseInsensitive) == 0)
                 row.c2 = parts[1];
     }

@@ -161,5 +161,11 @@ QString GeneralText(double x);
 // Splits a clipboard line as a delimited list with "=" as delimiter and the
 // double quote as quote character.
 QStringList SplitPasteLine(const QString& line);
+// "Copy all" of a grid: one line per row, DATA and VALUE quoted and joined
+// by "=".
+QString CopyRowsText(const std::vector<GridRow>& rows);
+// "Paste sequence" and "Paste by name" of a grid into the VALUE cells.
+void PasteRowsInSequence(std::vector<GridRow>& rows, const QString& clipboard);
+void PasteRowsByName(std::vector<GridRow>& rows, const QString& clipboard);
 
 } // namespace rz

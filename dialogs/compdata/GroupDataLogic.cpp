@@ -84,6 +84,33 @@ bool GroupDataFormLogic::PageRowInherited(int row) const
     return d && d->Inherited > 0;
 }
 
+QString GroupDataFormLogic::PageCopyClick() const { return Paged ? CopyRowsText(PageRows) : QString(); }
+
+void GroupDataFormLogic::PagePasteSequenceClick(const QString& clipboard)
+{
+    if (!Paged)
+        return;
+    const std::vector<GridRow> before = PageRows;
+    PasteRowsInSequence(PageRows, clipboard);
+    keepInherited(before);
+}
+
+void GroupDataFormLogic::PagePasteByNameClick(const QString& clipboard)
+{
+    if (!Paged)
+        return;
+    const std::vector<GridRow> before = PageRows;
+    PasteRowsByName(PageRows, clipboard);
+    keepInherited(before);
+}
+
+void GroupDataFormLogic::keepInherited(const std::vector<GridRow>& before)
+{
+    for (size_t r = 0; r < PageRows.size() && r < before.size(); ++r)
+        if (PageRowInherited(int(r) + 1))
+            PageRows[r].c2 = before[r].c2;
+}
+
 bool GroupDataFormLogic::storePage()
 {
     TRorazodComp& c = *EditedComp;

@@ -30,6 +30,15 @@ public:
     // A row of the page grid whose item follows the enclosing group cannot
     // be chosen (1-based rows); such a value shows in lime.
     bool PageRowInherited(int row) const;
+    // The page grid's menu holds back like the data grid's: it opens only
+    // after the first mouse release in the grid.
+    void PageGridMouseUp() { DataGridMouseUp(); }
+    bool PageMenuAllowed() const { return DataMenuAllowed(); }
+    // "Copy all", "Paste sequence" and "Paste by name" on the rows of the
+    // current tab; rows that follow the enclosing group keep their value.
+    QString PageCopyClick() const;
+    void PagePasteSequenceClick(const QString& clipboard);
+    void PagePasteByNameClick(const QString& clipboard);
 
     bool Paged = false;
     QStringList Tabs;
@@ -42,6 +51,7 @@ public:
 
 private:
     bool storePage();
+    void keepInherited(const std::vector<GridRow>& before);
 
     PasswordPrompt& prompt_;
     TMasterPassword master_;

@@ -2,13 +2,16 @@
 
 #include "model/CompEditors.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -94,6 +97,23 @@ TGroupDataForm::TGroupDataForm(UiServices& ui, CompDataServices services, Passwo
     sgPageData->setMinimumWidth(330);
     sgPageData->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgPageData->setItemDelegate(new PageCellDelegate(sgPageData));
+    sgPageData->setContextMenuPolicy(Qt::CustomContextMenu);
+    sgPageData->viewport()->installEventFilter(this);
+    PageMenu = new QMenu(this);
+    PageMenu->setObjectName(QStringLiteral("PageMenu"));
+    QAction* copyAll = PageMenu->addAction(QStringLiteral("Copy all"));
+    copyAll->setToolTip(QStringLiteral("Copies all data in \"name=value\" style"));
+    QAction* pasteSeq = PageMenu->addAction(QStringLiteral("Paste sequence"));
+    pasteSeq->setToolTip(QStringLiteral("Paste the data in sequence"));
+    QAction* pasteName = PageMenu->addAction(QStringLiteral("Paste by name"));
+    pasteName->setToolTip(QStringLiteral("Paste the data given by the \"name\" part"));
+    connect(copyAll, &QAction::triggered, this, [this] { PageCopyClick(); });
+    connect(pasteSeq, &QAction::triggered, this, [this] { PagePasteSequenceClick(); });
+    connect(pasteName, &QAction::triggered, this, [this] { PagePasteByNameClick(); });
+    connect(sgPageData, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (Group().PageMenuAllowed())
+            PageMenu->popup(sgPageData->viewport()->mapToGlobal(p));
+    });
     pagesLayout->addWidget(tcPageControl);
     pagesLayout->addWidget(sgPageData);
     pages->setObjectName(QStringLiteral("PagePanel"));
@@ -135,6 +155,8 @@ TGroupDataForm::TGroupDataForm(UiServices& ui, CompDataServices services, Passwo
 
 bool TGroupDataForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == sgPageData->viewport() && e->type() == QEvent::MouseButtonRelease)
+        Group().PageGridMouseUp();
     if (watched == ProtectBox) {
         if (e->type() == QEvent::MouseButtonPress) {
             ProtectBoxMouseDown();
@@ -195,6 +217,28 @@ bool TGroupDataForm::ChangeTab(int tab)
     }
     showPage();
     return true;
+}
+
+void TGroupDataForm::PageCopyClick()
+{
+    readPage();
+    const QString text = Group().PageCopyClick();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TGroupDataForm::PagePasteSequenceClick()
+{
+    readPage();
+    Group().PagePasteSequenceClick(QApplication::clipboard()->text());
+    showPage();
+}
+
+void TGroupDataForm::PagePasteByNameClick()
+{
+    readPage();
+    Group().PagePasteByNameClick(QApplication::clipboard()->text());
+    showPage();
 }
 
 void TGroupDataForm::ShowState()

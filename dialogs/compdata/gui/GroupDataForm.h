@@ -23,6 +23,10 @@ public:
     // The user picks another tab; false when a value could not be stored
     // (the tab stays).
     bool ChangeTab(int tab);
+    // The page grid's menu items.
+    void PageCopyClick();
+    void PagePasteSequenceClick();
+    void PagePasteByNameClick();
 
     QTabBar* tcPageControl;
     QTableWidget* sgPageData;
@@ -30,6 +34,7 @@ public:
     QLineEdit* leGroupName;
     QLineEdit* leGroupUseAs;
     QCheckBox* ProtectBox;
+    QMenu* PageMenu;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -138,4 +138,26 @@ TEST(GroupData, ProtectAndUnprotectWithScriptedPasswords)
     }
 }
 
+TEST(GroupData, PagePasteLeavesRowsThatFollowTheEnclosingGroup)
+{
+    GroupCircuit c;
+    TRorazodGroup* g = makeGroup(c, {{"A", 1}, {"B", 1}, {"C", 1}}, QStringLiteral("Main\r\nMore"));
+    g->Data.GetItem(1)->Inherited = 1;
+    ScriptedPrompt prompt;
+    GroupDataFormLogic l(c.ui, {}, prompt, {});
+    edit(c, *g, l, [&] {
+        EXPECT_EQ(l.PageCopyClick(), QString()) << "no rows on the first tab";
+        l.FillPage(1);
+        const QString inherited = l.PageRows[1].c2;
+        l.PagePasteSequenceClick(QStringLiteral("\"A\"=\"1\"\r\n\"B\"=\"2\"\r\n\"C\"=\"3\""));
+        l.PagePasteByNameClick(QStringLiteral("b=8\r\nc=9"));
+        EXPECT_EQ(l.PageRows[0].c2, QStringLiteral("1"));
+        EXPECT_EQ(l.PageRows[1].c2, inherited);
+        EXPECT_EQ(l.PageRows[2].c2, QStringLiteral("9"));
+        EXPECT_EQ(l.PageCopyClick(), QStringLiteral("\"A\"=\"1\"\r\n\"B\"=\"") + inherited +
+                                         QStringLiteral("\"\r\n\"C\"=\"9\""));
+        return false;
+    });
+}
+
 } // namespace group_data_logic_test

@@ -13,8 +13,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -196,6 +199,52 @@ TEST(GroupForms, GroupDataFormShowsTabsAndProtects)
     EXPECT_TRUE(g->Protected);
     EXPECT_EQ(g->Password, QByteArray("pw"));
     EXPECT_EQ(asked, std::vector<bool>{true});
+}
+
+TEST(GroupForms, GroupDataPageMenuWaitsForTheFirstReleaseThenCopiesAndPastes)
+{
+    GroupCircuit c;
+    auto made = CreateObject(ObjClass::Group, c.doc.ActiveList);
+    auto* g = static_cast<TRorazodGroup*>(made.release());
+    c.doc.ActiveList->AddObject(g);
+    g->PageText = QStringLiteral("Electrical\r\nMechanical");
+    for (auto [name, page] : {std::pair{"RS", 1}, std::pair{"XS", 1}, std::pair{"J", 0}}) {
+        auto d = std::make_unique<TData>();
+        d->Name = QLatin1String(name);
+        d->Page = uint8_t(page);
+        g->Data.Add(std::move(d));
+    }
+    RegisterGroupDataDialog(c.doc.Editors(), c.ui, {}, {}, {}, {}, [&](TGroupDataForm& f) {
+        f.show();
+        QWidget* grid = f.sgPageData->viewport();
+        const QPoint at(20, 10);
+        auto askMenu = [&] {
+            QContextMenuEvent ev(QContextMenuEvent::Mouse, at, grid->mapToGlobal(at));
+            QApplication::sendEvent(grid, &ev);
+            const bool shown = f.PageMenu->isVisible();
+            f.PageMenu->hide();
+            return shown;
+        };
+        EXPECT_FALSE(askMenu()) << "held back until a button is released in the grid";
+        QTest::mouseRelease(grid, Qt::RightButton, {}, at);
+        EXPECT_TRUE(askMenu());
+        EXPECT_TRUE(f.ChangeTab(1));
+        f.sgPageData->item(1, 2)->setText(QStringLiteral("3"));
+        f.PageCopyClick();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\"RS\"=\"\"\r\n\"XS\"=\"3\""));
+        QApplication::clipboard()->setText(QStringLiteral("xs=5\r\nrs=\"2,5\""));
+        f.PagePasteByNameClick();
+        EXPECT_EQ(f.sgPageData->item(1, 2)->text(), QStringLiteral("5"));
+        QApplication::clipboard()->setText(QStringLiteral("1,5\r\n"));
+        f.PagePasteSequenceClick();
+        EXPECT_EQ(f.sgPageData->item(0, 2)->text(), QStringLiteral("1.5"));
+        f.OkClick();
+        f.hide();
+        return f.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(g->EditData());
+    EXPECT_DOUBLE_EQ(g->GetDataValue(1), 1.5);
+    EXPECT_DOUBLE_EQ(g->GetDataValue(2), 5);
 }
 
 TEST(GroupForms, SelectFormAndInputBox)
