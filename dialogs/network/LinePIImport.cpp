@@ -115,10 +115,10 @@ QStringList ImportFields(const QString& line, const PIImportSettings& s)
     if (!ok)
         width = 16;
     width = std::max(width, 1);
-    QStringList pieces;
+    QStringList fields;
     for (qsizetype at = gutter; at < line.size(); at += width)
-        pieces << line.mid(at, width);
-    return pieces;
+        fields << line.mid(at, width);
+    return fields;
 }
 
 int ImportOrder(int lineCount, const PIImportSettings& s)

@@ -1,7 +1,7 @@
 #pragma once
 // The matrix of a PI-line data file: one of the resistance, inductance and
 // capacitance matrices read from text lines by a layout, split by a
-// delimiter or into fixed-width pieces, mirrored, scaled, and written as the
+// delimiter or into fixed-width fields, mirrored, scaled, and written as the
 // lower triangle, row by row.
 #include "numerics/VectorMatrix.h"
 
@@ -30,7 +30,7 @@ struct PIImportSettings {
     enum class Delimiter { Tab, Semicolon, Comma, Space, FixedWidth };
     Layout layout = Layout::SingleColumnFull;
     Delimiter delimiter = Delimiter::Space;
-    QString widthText = QStringLiteral("16");  // the piece width of "Fixed width"
+    QString widthText = QStringLiteral("16");  // the field width of "Fixed width"
     int gutter = 0;                            // characters dropped at each line's start
     int header = 0;                            // lines skipped at the top
     int phases = 3;                            // "#Phases:"

@@ -1,5 +1,5 @@
 // PI-line data files as the line dialog's import reads them: the first six
-// bytes choose the layout, the delimiter or piece width, gutter, header,
+// bytes choose the layout, the delimiter or field width, gutter, header,
 // phase count, first field and factor; the rest is the file.
 #include "dialogs/network/LinePIImport.h"
 

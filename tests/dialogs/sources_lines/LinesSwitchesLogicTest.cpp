@@ -142,7 +142,7 @@ TEST(PIImport, MatchesTheReadingWrittenApartOverSmallFiles)
     }
 }
 
-TEST(PIImport, FixedWidthPiecesAndTheOrderOfEachLayout)
+TEST(PIImport, FixedWidthFieldsAndTheOrderOfEachLayout)
 {
     PIImportSettings s;
     s.delimiter = D::FixedWidth;

@@ -32,10 +32,10 @@ TRorazodComp* TacsNet::Block(const std::string& support, const std::vector<doubl
         def.data.push_back(kDataNames[i]);
     std::vector<std::string> names;
     std::vector<int> phases;
-    for (const std::string& spec : nodes) {
-        const auto colon = spec.find(':');
-        names.push_back(spec.substr(0, colon));
-        phases.push_back(colon == std::string::npos ? 1 : std::stoi(spec.substr(colon + 1)));
+    for (const std::string& entry : nodes) {
+        const auto colon = entry.find(':');
+        names.push_back(entry.substr(0, colon));
+        phases.push_back(colon == std::string::npos ? 1 : std::stoi(entry.substr(colon + 1)));
     }
     for (std::size_t i = 0; i < nodes.size(); ++i)
         def.nodes.push_back({kNodeNames[i], phases[i]});
