@@ -4,6 +4,7 @@
 // and reads again to the same bytes.
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/LCCData.h"
+#include "model/Objects.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -50,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy.LoadFromStream(again, 0x0705);
     if (!copy.SameAs(section))
         std::abort();
-    (void)section.ToSectionRecord();
+    // A value whose text does not convert gives its message, as everywhere
+    // a value is evaluated.
+    try {
+        (void)section.ToSectionRecord();
+    } catch (const rz::EValueConvertError&) {
+    }
     // What may follow the section in a component record: imported matrices
     // and a fitted model.
     try {

@@ -3,6 +3,7 @@
 // section whose current record writes and reads back unchanged.
 #include "linecable/model/LCCData.h"
 #include "linecable/model/QlcFile.h"
+#include "model/Objects.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -44,7 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const rz::ELCCDataError&) {
         return 0;
     }
-    const QByteArray once = rz::WriteQlc(section).Data;
+    // A value whose text does not convert gives its message, as everywhere
+    // a value is evaluated; nothing is written.
+    QByteArray once;
+    try {
+        once = rz::WriteQlc(section).Data;
+    } catch (const rz::EValueConvertError&) {
+        return 0;
+    }
     QlcFuzzOwner owner2;
     rz::TLCCData again(&owner2);
     rz::ReadQlc(again, once);
