@@ -48,7 +48,7 @@ QStringList clipboardLines(const QString& text)
 
 QString GeneralText(double x) { return FormatGeneral(x); }
 
-QStringList SplitPasteLine(const QString& line)
+QStringList SplitDelimited(const QString& line, QChar delim)
 {
     QStringList parts;
     const int n = int(line.size());
@@ -73,14 +73,14 @@ QStringList SplitPasteLine(const QString& line)
             }
         } else {
             const int start = p;
-            while (p < n && !isBlank(line[p]) && line[p] != u'=')
+            while (p < n && !isBlank(line[p]) && line[p] != delim)
                 ++p;
             part = line.mid(start, p - start);
         }
         parts << part;
         while (p < n && isBlank(line[p]))
             ++p;
-        if (p < n && line[p] == u'=') {
+        if (p < n && line[p] == delim) {
             if (p + 1 >= n)
                 parts << QString();
             do
@@ -90,6 +90,8 @@ QStringList SplitPasteLine(const QString& line)
     }
     return parts;
 }
+
+QStringList SplitPasteLine(const QString& line) { return SplitDelimited(line, u'='); }
 
 CompDataFormLogic::CompDataFormLogic(UiServices& ui, CompDataServices services)
     : ui_(ui), services_(std::move(services))

@@ -158,8 +158,11 @@ private:
 
 // The text of a value in the general number format (11 significant digits).
 QString GeneralText(double x);
-// Splits a clipboard line as a delimited list with "=" as delimiter and the
-// double quote as quote character.
+// Splits a line at `delim` as a delimited list: blanks and control
+// characters separate fields too, double quotes enclose a field, and an
+// empty field between two delimiters counts.
+QStringList SplitDelimited(const QString& line, QChar delim);
+// Splits a clipboard line as a delimited list with "=" as delimiter.
 QStringList SplitPasteLine(const QString& line);
 // "Copy all" of a grid: one line per row, DATA and VALUE quoted and joined
 // by "=".

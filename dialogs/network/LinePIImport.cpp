@@ -9,8 +9,6 @@ namespace rz {
 
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
-
 int roundEven(double x) { return std::isfinite(x) ? int(std::nearbyint(x)) : 0; }
 
 QChar delimiterChar(PIImportSettings::Delimiter d)
@@ -60,49 +58,6 @@ QStringList ImportLines(const QString& text)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-QStringList SplitDelimited(const QString& line, QChar delim)
-{
-    QStringList parts;
-    const int n = int(line.size());
-    int p = 0;
-    while (p < n && isBlank(line[p]))
-        ++p;
-    while (p < n) {
-        QString part;
-        if (line[p] == u'"') {
-            ++p;
-            while (p < n) {
-                if (line[p] == u'"') {
-                    if (p + 1 < n && line[p + 1] == u'"') {
-                        part += u'"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                part += line[p++];
-            }
-        } else {
-            const int start = p;
-            while (p < n && !isBlank(line[p]) && line[p] != delim)
-                ++p;
-            part = line.mid(start, p - start);
-        }
-        parts << part;
-        while (p < n && isBlank(line[p]))
-            ++p;
-        if (p < n && line[p] == delim) {
-            if (p + 1 >= n)
-                parts << QString();
-            do
-                ++p;
-            while (p < n && isBlank(line[p]));
-        }
-    }
-    return parts;
 }
 
 QStringList ImportFields(const QString& line, const PIImportSettings& s)

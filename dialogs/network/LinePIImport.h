@@ -3,6 +3,7 @@
 // capacitance matrices read from text lines by a layout, split by a
 // delimiter or into fixed-width fields, mirrored, scaled, and written as the
 // lower triangle, row by row.
+#include "dialogs/compdata/CompDataLogic.h"
 #include "numerics/VectorMatrix.h"
 
 #include <QString>
@@ -43,10 +44,6 @@ struct PIImportSettings {
 
 // The memo text as lines; a line break after the last line adds none.
 QStringList ImportLines(const QString& text);
-// Splits a line at `delim` as a delimited list: blanks and control
-// characters separate fields too, double quotes enclose a field, and an
-// empty field between two delimiters counts.
-QStringList SplitDelimited(const QString& line, QChar delim);
 // The fields of one line by the settings.
 QStringList ImportFields(const QString& line, const PIImportSettings& s);
 // The order of the matrix the settings and the line count give.

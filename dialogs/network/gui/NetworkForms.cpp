@@ -79,14 +79,6 @@ void setCombo(QComboBox* c, int index)
     c->setCurrentIndex(index);
 }
 
-void setItems(QComboBox* c, const QStringList& items, int index)
-{
-    const QSignalBlocker block(c);
-    c->clear();
-    c->addItems(items);
-    c->setCurrentIndex(index < items.size() ? index : -1);
-}
-
 void setText(QLineEdit* e, const QString& t)
 {
     const QSignalBlocker block(e);
