@@ -228,8 +228,12 @@ std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::str
     // A batch run without print cards answers 1 even when it succeeded.
     testsupport::runCommand({"ngspice", "-b", (dir / "deck.cir").string()}, &log, true);
     EXPECT_TRUE(std::filesystem::exists(data)) << log;
+    return NumberRows(testsupport::readFile(dir / "out.txt"));
+}
+
+std::vector<std::vector<double>> NumberRows(const std::string& text) {
     std::vector<std::vector<double>> rows;
-    std::istringstream s(testsupport::readFile(dir / "out.txt"));
+    std::istringstream s(text);
     for (std::string line; std::getline(s, line);) {
         std::istringstream ls(line);
         std::vector<double> row;

@@ -94,4 +94,7 @@ std::string SpiceCards(const std::string& netlist, bool ac, std::vector<std::str
 std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::string& analysis,
                                          const std::vector<std::string>& nodes);
 
+// The rows of numbers of a text, one row per line that holds any.
+std::vector<std::vector<double>> NumberRows(const std::string& text);
+
 } // namespace solvertest

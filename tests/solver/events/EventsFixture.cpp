@@ -61,17 +61,7 @@ std::vector<std::vector<double>> ScriptRows(const std::string& script, const std
     std::string out;
     const int rc = testsupport::runCommand(cmd, &out, false);
     EXPECT_EQ(rc, 0) << out;
-    std::vector<std::vector<double>> rows;
-    std::istringstream s(out);
-    for (std::string line; std::getline(s, line);) {
-        std::istringstream ls(line);
-        std::vector<double> row;
-        for (double x; ls >> x;)
-            row.push_back(x);
-        if (!row.empty())
-            rows.push_back(std::move(row));
-    }
-    return rows;
+    return solvertest::NumberRows(out);
 }
 
 double LogValue(const std::string& log, const std::string& key) {

@@ -119,17 +119,7 @@ std::vector<std::vector<double>> ToolRows(const std::string& script, const std::
     cmd.insert(cmd.end(), args.begin(), args.end());
     std::string out;
     EXPECT_EQ(testsupport::runCommand(cmd, &out, false), 0) << out;
-    std::vector<std::vector<double>> rows;
-    std::istringstream s(out);
-    for (std::string line; std::getline(s, line);) {
-        std::istringstream ls(line);
-        std::vector<double> row;
-        for (double x; ls >> x;)
-            row.push_back(x);
-        if (!row.empty())
-            rows.push_back(std::move(row));
-    }
-    return rows;
+    return solvertest::NumberRows(out);
 }
 
 } // namespace tacstest
