@@ -5,9 +5,11 @@
 #include "deck/ModelsSection.h"
 #include "deck/SourceCards.h"
 #include "deck/SwitchCards.h"
+#include "deck/UserDefined.h"
 #include "deck/ZodFile.h"
 #include "deck/lines/LineCards.h"
 #include "deck/machines/MachineCards.h"
+#include "deck/tacs/TacsSection.h"
 
 namespace rz {
 
@@ -25,6 +27,8 @@ TCardWriters DefaultCardWriters()
     w.WriteLineCards = WriteLineCards;
     w.WriteMachineCards = WriteMachineCards;
     w.WriteMultiMass = WriteMultiMass;
+    w.WriteTacsSection = WriteTacs;
+    w.WriteUserDefined = WriteUserDefined;
     return w;
 }
 

@@ -16,12 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace rz {
 
 class CircuitDocument;
 class TCircuitIterator;
+class TDeckLineCable;
 class TRorazodComp;
 class TRorazodObjectList;
 class TVariables;
@@ -34,6 +36,8 @@ struct TZodOptions {
     bool HighResolution = false; // project header
     bool SelectAvail = false;    // program-wide, not stored
     bool ULMFMAvail = false;     // program-wide: fitted lines use the foreign ULM model
+    QString LCCPrefix;           // program-wide: prefix of line/cable model files
+    QString USPPrefix;           // program-wide: prefix of user-specified library files
     QString ResultDir;           // with a trailing '/' (or empty)
 };
 
@@ -78,6 +82,9 @@ struct TCardWriters {
     // Offers a line/cable section to the run list of the deck; true when an
     // equal section was prepared already and its model copied.
     std::function<bool(TZodFile&, TRorazodComp&)> ShareLineCableModel;
+    // What the deck reads of a line/cable component (kinds 37 and 53); null
+    // for another component. Unset: a line/cable component stops the deck.
+    std::function<std::unique_ptr<TDeckLineCable>(TRorazodComp&)> LineCable;
     // The statistical tabulation text (own line ends); empty when unset.
     std::function<QString(TZodFile&)> StatisticalTabulation;
 };
@@ -188,6 +195,11 @@ public:
     const TZodOptions& Options() const { return options_; }
     void SetSelectAvail(bool on) { options_.SelectAvail = on; }
     void SetULMFMAvail(bool on) { options_.ULMFMAvail = on; }
+    void SetFilePrefixes(const QString& lcc, const QString& usp)
+    {
+        options_.LCCPrefix = lcc;
+        options_.USPPrefix = usp;
+    }
 
 private:
     struct Sections;

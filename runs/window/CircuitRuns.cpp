@@ -156,6 +156,7 @@ bool TCircuitRuns::writeDeck(const QString& fileName, bool markedOnly, int run)
 {
     TZodFile zod(doc_);
     zod.SetULMFMAvail(settings_.ULMFMAvail);
+    zod.SetFilePrefixes(settings_.LCCPrefix, settings_.USPPrefix);
     if (PrepareWriter)
         PrepareWriter(zod);
     return zod.WriteZodFile(fileName, markedOnly, markedOnly, run);

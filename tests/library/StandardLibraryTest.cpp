@@ -72,21 +72,25 @@ MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
                                                    "Switches", "&Sources", "Lines/Cables", "&Power system tools",
-                                                   "Branch &Nonlinear", "T&ransformers", "&TACS", "M&achines"};
+                                                   "Branch &Nonlinear", "T&ransformers", "&TACS", "M&achines",
+                                                   "&User Specified"};
     MenuItems out;
     bool inFamily = false;
     bool controlFamily = false;  // the control blocks' items are named popT_
+    bool powerFamily = false;    // the power-system tools hold a few control blocks too
     bool hiddenSubmenu = false;
     for (const CatalogueEntry& row : SelectionCatalogue()) {
         if (row.Depth == 0) {
             inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
             controlFamily = inFamily && std::string(row.Caption) == "&TACS";
+            powerFamily = inFamily && std::string(row.Caption) == "&Power system tools";
             hiddenSubmenu = false;
         }
         if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
             hiddenSubmenu = row.Hidden;
         const std::string item(row.Row == CatalogueRow::Item ? row.Name : "");
-        if (!inFamily || item.rfind(controlFamily ? "popT_" : "popC_", 0) != 0)
+        const bool control = item.rfind("popT_", 0) == 0;
+        if (!inFamily || !(control ? controlFamily || powerFamily : !controlFamily && item.rfind("popC_", 0) == 0))
             continue;
         out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
         if (row.Hidden || hiddenSubmenu)
@@ -103,8 +107,8 @@ MenuItems menuItems()
 // half-made.
 const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_I", "NLIN96_I", "NLIN93_I",
                                                  "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3",
-                                                 // control statements, and a block without a model
-                                                 "TFORTRAN", "FORTRAN1", "RND",
+                                                 // control statements
+                                                 "TFORTRAN", "FORTRAN1",
                                                  // the other machines and the shaft wait for their models
                                                  "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
                                                  "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
@@ -224,13 +228,22 @@ const std::map<std::string, Expected> kExpected = {
     {"TPWM6", {19, 5, 6}},
     {"TPWM6E", {19, 5, 1}},
     {"INIT_T", {19, 1, 1}},
+    {"RND", {19, 2, 0}},
+    {"TABC2DQ0", {19, 3, 2}},
+    {"TABC2ABG", {19, 2, 1}},
+    {"TABC2RMS", {19, 2, 2}},
+    {"TABC2FRQ", {19, 2, 3}},
+    {"LIB", {24, 2, 0}},
+    {"ADDITIONAL", {44, 0, 1}},
+    {"LIBREF_1", {25, 2, 0}},
+    {"LIBREF_3", {25, 2, 0}},
     {"SM", {7, 8, 48}},
     {"GROUPDEF", {38, 0, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteTacsSection", "WriteNonlinear", "WriteTransformerCards"};
+const std::set<std::string> kWritersNotYetBuilt = {"WriteNonlinear", "WriteTransformerCards"};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
