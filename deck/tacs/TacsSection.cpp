@@ -198,7 +198,7 @@ void TTacsBlock::transfer()
             Fail(QStringLiteral("the transfer function of order 0 has the denominator D0 = 0"));
         gain = Number(d(1) * d(2) / d(10), 6);
     } else {
-        gain = Field(1, 6);
+        gain = Number(d(1), 6);
     }
     const int lo = general ? 18 : 2;
     QString card = QString::number(order).rightJustified(2) + Node(1) + Blanks(2);

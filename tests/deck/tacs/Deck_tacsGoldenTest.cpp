@@ -249,4 +249,31 @@ TEST(DeckTacsGolden, StatementMarks)
     }
 }
 
+// A point-by-point device with an included characteristic names the file
+// in the result folder; a name that would leave it stops the deck.
+TEST(DeckTacsGolden, IncludedCharacteristic)
+{
+    struct Case {
+        const char* id;
+        bool written;
+    };
+    for (const Case& c : std::vector<Case>{{"curve.lib", true}, {"../curve.lib", false}, {"a\\b.lib", false},
+                                          {"..", false}}) {
+        CardBench b;
+        TRorazodTACS* d = tacs(b, "DEVICE56", std::vector<CardNode>(8, CardNode{"N"}), {98, 1});
+        d->Nonlin.Include = true;
+        d->Id = QString::fromLatin1(c.id);
+        EXPECT_EQ(b.WriteDeck(), c.written) << c.id;
+        if (c.written) {
+            const std::string deck = testsupport::readFile(b.DeckPath());
+            EXPECT_NE(deck.find("\r\n$INCLUDE, " + b.dir.path().string() + "/curve.lib\r\n"),
+                      std::string::npos)
+                << deck;
+            EXPECT_EQ(deck.find("9999."), std::string::npos);
+        } else {
+            EXPECT_NE(LastError(b).find("does not lie in the result folder"), std::string::npos) << LastError(b);
+        }
+    }
+}
+
 } // namespace deck_tacs_golden_test
