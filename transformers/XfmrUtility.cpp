@@ -114,7 +114,12 @@ std::string CurveFault(int n, int first, GetI current, GetV voltage) {
     return {};
 }
 
-constexpr std::string_view kCurveFailed = "The excitation curve cannot be converted.\n";
+// The two lines of a conversion that failed.
+[[gnu::noinline]] std::string CurveFailed(const std::string& why) {
+    std::string text = "The excitation curve cannot be converted.\n";
+    text += why;
+    return text;
+}
 
 } // namespace
 
@@ -122,11 +127,11 @@ bool RmsToPeakCurve(int n, tOpenPoints& points, double freq, const TErrorSink& e
     if (n <= 0)
         return true;
     if (static_cast<std::size_t>(n) > points.size()) {
-        Report(error, std::string(kCurveFailed) + "It holds fewer points than asked for.");
+        Report(error, CurveFailed("It holds fewer points than asked for."));
         return false;
     }
     if (!(freq > 0) || !std::isfinite(freq)) {
-        Report(error, std::string(kCurveFailed) + "The frequency must be positive.");
+        Report(error, CurveFailed("The frequency must be positive."));
         return false;
     }
     constexpr double pi = std::numbers::pi;
@@ -137,7 +142,7 @@ bool RmsToPeakCurve(int n, tOpenPoints& points, double freq, const TErrorSink& e
         n, m, [&](int k) { return points[static_cast<std::size_t>(k)].X; },
         [&](int k) { return points[static_cast<std::size_t>(k)].Y; });
     if (!fault.empty()) {
-        Report(error, std::string(kCurveFailed) + fault);
+        Report(error, CurveFailed(fault));
         return false;
     }
     std::vector<double> lambda(static_cast<std::size_t>(n)), cur(static_cast<std::size_t>(n));
@@ -184,8 +189,7 @@ bool RmsToPeakCurve(int n, tOpenPoints& points, double freq, const TErrorSink& e
         const double disc = b * b - 4 * a * (t + c0 - pi / 2 * ik * ik);
         const double root = (std::sqrt(disc) - b) / (2 * a);
         if (!(disc >= 0) || !std::isfinite(root)) {
-            Report(error, std::string(kCurveFailed) + "No peak current gives point " + std::to_string(k + 1) +
-                              " its RMS current.");
+            Report(error, CurveFailed("No peak current gives point " + std::to_string(k + 1) + " its RMS current."));
             return false;
         }
         cur[kk] = root;
@@ -204,13 +208,13 @@ bool RmsToPeakCurve3(int n, int samples, std::vector<double>& iv, std::vector<do
         return true;
     if (static_cast<std::size_t>(n) > iv.size() || static_cast<std::size_t>(n) > v.size() || samples < 2 ||
         !(freq > 0) || !std::isfinite(freq)) {
-        Report(error, std::string(kCurveFailed) + "The points, samples or frequency do not fit.");
+        Report(error, CurveFailed("The points, samples or frequency do not fit."));
         return false;
     }
     const std::string fault = CurveFault(
         n, 0, [&](int k) { return iv[static_cast<std::size_t>(k)]; }, [&](int k) { return v[static_cast<std::size_t>(k)]; });
     if (!fault.empty()) {
-        Report(error, std::string(kCurveFailed) + fault);
+        Report(error, CurveFailed(fault));
         return false;
     }
     constexpr double pi = std::numbers::pi;
