@@ -10,7 +10,8 @@
     xfmr_utility_ref.py rms3 DELTA SAMPLES I... -- PSI...
         per point k the RMS current of one period sampled at SAMPLES points
         (the three-phase form, DELTA 0 or 1), through the peak curve
-    xfmr_utility_ref.py inv N a11 a12 ... : numpy.linalg.inv, row by row
+    xfmr_utility_ref.py inv N a11 a12 ... [N a11 ...]: numpy.linalg.inv of
+        each matrix, row by row
     xfmr_utility_ref.py octest KV MVA PHASES WYE Vpc Ipc kW [Vpc Ipc kW ...]
         per open-circuit row: voltage (V, phase value of a wye winding),
         loss current P/(phases U) and magnetising current sqrt(I0^2 - Ip^2)
@@ -77,10 +78,13 @@ def main():
                 c = c - g(psi[k] * np.sin(theta + 2 * np.pi / 3))
             print("%.17g" % np.sqrt(np.sum(c * c) / (samples - 1)))
     elif mode == "inv":
-        n = int(sys.argv[2])
-        a = np.array([float(x) for x in sys.argv[3:]]).reshape(n, n)
-        for row in np.linalg.inv(a):
-            print(" ".join("%.17g" % x for x in row))
+        args = sys.argv[2:]
+        while args:
+            n = int(args[0])
+            a = np.array([float(x) for x in args[1:1 + n * n]]).reshape(n, n)
+            args = args[1 + n * n:]
+            for row in np.linalg.inv(a):
+                print(" ".join("%.17g" % x for x in row))
     elif mode == "octest":
         kv, mva, phases, wye = float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "1"
         rows = np.array([float(x) for x in sys.argv[6:]]).reshape(-1, 3)

@@ -39,6 +39,19 @@ void Shift(IO& io, std::size_t off, W& w, const char* name) {
     }
 }
 
+// The couplings are signed bytes in the block: a negative one is read as a
+// code above 2 and refused.
+template <class IO, class W>
+void Coupl(IO& io, std::size_t off, W& w) {
+    if constexpr (IO::kReading) {
+        int8_t v = 0;
+        io.Num(off, v, "Coupl");
+        w.Coupl = static_cast<uint8_t>(v);
+    } else {
+        io.Num(off, static_cast<int8_t>(w.Coupl), "Coupl");
+    }
+}
+
 template <class IO, class D>
 void Fields(IO& io, D& d) {
     io.Chars(0, d.Magic, "Magic");
@@ -50,7 +63,7 @@ void Fields(IO& io, D& d) {
     for (std::size_t k = 0; k < 3; ++k) {
         io.Num(10 + 8 * k, d.Windings[k].kV, "kV");
         io.Num(34 + 8 * k, d.Windings[k].MVA, "MVA");
-        io.Num(58 + k, d.Windings[k].Coupl, "Coupl");
+        Coupl(io, 58 + k, d.Windings[k]);
     }
     Shift(io, 61, d.Windings[1], "Shift2");
     Shift(io, 63, d.Windings[2], "Shift3");

@@ -2,6 +2,7 @@
 // data, comparisons, winding queries, node names of the windings, rated
 // excitation and the excitation curve beside numpy.
 #include "transformers/bctran/BctranComp.h"
+#include "transformers/bctran/BctranRecord.h"
 #include "transformers/hybrid/XfmrComp.h"
 
 #include "model/ComponentLibrary.h"

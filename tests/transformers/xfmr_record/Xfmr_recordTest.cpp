@@ -7,6 +7,7 @@
 #include "transformers/hybrid/XfmrRecord.h"
 
 #include "model/ObjectStream.h"
+#include "model/ObjectXml.h"
 #include "tests/model/CircuitFixture.h"
 #include "tests/support/TestFiles.h"
 

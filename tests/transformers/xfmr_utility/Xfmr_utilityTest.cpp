@@ -174,7 +174,9 @@ TEST(XfmrUtilityRms, ThreePhaseConversionMeetsTheSampledRms) {
         Append(args, v);
         const auto ref = Reference(args);
         ASSERT_EQ(ref.size(), i.size());
-        for (size_t k = 0; k < i.size(); ++k)
+        // Point 0 is the closed form above; every later one is bisected
+        // until the sampled RMS meets its current.
+        for (size_t k = 1; k < i.size(); ++k)
             EXPECT_NEAR(ref[k][0], irms[k], irms[k] / 1000 * 1.0001) << delta << " " << k;
     }
 }
@@ -195,9 +197,12 @@ TEST(XfmrUtilityRms, ThreePhaseConversionThatDoesNotConvergeSaysSo) {
 }
 
 TEST(XfmrUtilityMatrix, InverseMatchesNumpyForEveryOrder) {
+    // Orders 1..21 in one run of the reference: "inv N a..." per order.
+    std::vector<std::vector<std::vector<double>>> mats;
+    std::vector<std::string> args = {"inv"};
     for (int n = 1; n <= 21; ++n) {
-        std::vector<std::vector<double>> a(size_t(n), std::vector<double>(size_t(n)));
-        std::vector<std::string> args = {"inv", std::to_string(n)};
+        std::vector<std::vector<double>> a(size_t(n), std::vector<double>(static_cast<size_t>(n)));
+        args.push_back(std::to_string(n));
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) {
                 // Diagonally heavy, with a zero on the diagonal now and then
@@ -208,12 +213,17 @@ TEST(XfmrUtilityMatrix, InverseMatchesNumpyForEveryOrder) {
                 a[size_t(r)][size_t(c)] = x;
                 args.push_back(Text(x));
             }
-        const auto ref = Reference(args);
+        mats.push_back(a);
+    }
+    const auto ref = Reference(args);
+    ASSERT_EQ(ref.size(), size_t(21 * 22 / 2));
+    size_t row = 0;
+    for (int n = 1; n <= 21; ++n) {
+        auto& a = mats[size_t(n - 1)];
         ASSERT_TRUE(InvertMatrix(n, a)) << n;
-        ASSERT_EQ(ref.size(), size_t(n));
-        for (int r = 0; r < n; ++r)
+        for (int r = 0; r < n; ++r, ++row)
             for (int c = 0; c < n; ++c)
-                EXPECT_NEAR(a[size_t(r)][size_t(c)], ref[size_t(r)][size_t(c)], 1e-9) << n << " " << r << " " << c;
+                EXPECT_NEAR(a[size_t(r)][size_t(c)], ref[row][size_t(c)], 1e-9) << n << " " << r << " " << c;
     }
 }
 
