@@ -7,6 +7,8 @@
 #include "app/gui/QtUiServices.h"
 #include "app/shell/Startup.h"
 #include "settings/Settings.h"
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,6 +16,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
     rz::ApplyStyleName(rz::ReadStyleName());
 

@@ -12,6 +12,7 @@
 #include "model/components/Model.h"
 #include "model/components/Probe.h"
 #include "model/components/USP.h"
+#include "transformers/TransformerRecords.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -237,8 +238,9 @@ void TZodFile::prepareComponents(bool markedOnly)
             UnivMachPresent = true;
             ++UMNo;
         }
+        const auto* hybrid = dynamic_cast<const transformers::TXfmrComponent*>(c);
         if (kind == 10 || kind == 19 || kind == 20 || kind == 21 || kind == 51 || (kind == 40 && c->Nonlin.Flag != 0) ||
-            b == 1)
+            b == 1 || (hybrid && hybrid->XfmrRecord().Core.FluxOutput != 0))
             TACSPresent = true;
         const bool modelKind = kind == 22 || kind == 46 || kind == 48 || kind == 56;
         const bool probeModel = dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 &&

@@ -20,6 +20,11 @@ PointRec CurvePoint(const tOpenPoints& points, int count, int i) {
     return points[static_cast<std::size_t>(i - 1)];
 }
 
+// Equal within a relative 1e-12, at least 1e-12 absolute.
+bool Same(double a, double b) {
+    return std::fabs(a - b) <= std::max(1e-12, 1e-12 * std::max(std::fabs(a), std::fabs(b)));
+}
+
 } // namespace
 
 void TBctranData::GetRatedExcitation(bool positive, double& i, double& p) const {
@@ -29,14 +34,14 @@ void TBctranData::GetRatedExcitation(bool positive, double& i, double& p) const 
     const TBctranOpenCircuit* last = nullptr;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const TBctranOpenCircuit& r = rows[k];
-        if (r.Vpc == 0)
+        if (Same(r.Vpc, 0))
             break;
-        if (r.Vpc == 100) {
+        if (Same(r.Vpc, 100)) {
             i = r.Ipc;
             p = r.kW;
             return;
         }
-        if (r.Vpc > 100) {
+        if (r.Vpc >= 100) {
             if (!last) {
                 i = r.Ipc * 100 / r.Vpc;
                 p = r.kW * 100 / r.Vpc;
@@ -57,6 +62,78 @@ void TBctranData::GetRatedExcitation(bool positive, double& i, double& p) const 
 
 PointRec TBctranData::GetCoreLossPoint(int i) const { return CurvePoint(CoreLoss, CurvePointCount, i); }
 PointRec TBctranData::GetMagnetizingPoint(int i) const { return CurvePoint(Magnetizing, CurvePointCount, i); }
+
+void TBctranData::SetCurvePointCount(int n) {
+    n = std::max(n, 0);
+    CoreLoss.resize(static_cast<std::size_t>(n));
+    Magnetizing.resize(static_cast<std::size_t>(n));
+    CurvePointCount = n;
+}
+
+void TBctranData::SetCoreLossPoint(int i, PointRec p) {
+    if (i < 1)
+        return;
+    if (CurvePointCount < i)
+        SetCurvePointCount(i);
+    CoreLoss[static_cast<std::size_t>(i - 1)] = p;
+}
+
+void TBctranData::SetMagnetizingPoint(int i, PointRec p) {
+    if (i < 1)
+        return;
+    if (CurvePointCount < i)
+        SetCurvePointCount(i);
+    Magnetizing[static_cast<std::size_t>(i - 1)] = p;
+}
+
+bool TBctranData::GetExcitationCurve(int mode, tOpenPoints& points, const TErrorSink& error) const {
+    const auto at = [](uint8_t w) { return static_cast<std::size_t>(std::min<int>(w, 2)); };
+    const double s = Windings[at(ExcitationAt)].MVA;
+    double u = Windings[at(ConnectAt)].kV;
+    const double f = Phases() == 3 ? 3 : 1;
+    if (Windings[at(ConnectAt)].Coupl <= 1)
+        u /= std::sqrt(f);
+    points.clear();
+    for (const TBctranOpenCircuit& r : Open1) {
+        if (r.Vpc == 0)
+            break;
+        PointRec p;
+        p.Y = u * r.Vpc * 10;
+        if (mode == 0) {
+            p.X = r.kW / (u * f);
+        } else {
+            const double q = r.Ipc * 10 * s;
+            const double arg = q * q - r.kW * r.kW;
+            p.X = arg < 0 ? 0 : std::sqrt(arg) / (u * f);
+        }
+        points.push_back(p);
+    }
+    if (mode == 2 && !RmsToPeakCurve(static_cast<int>(points.size()), points, Freq, error)) {
+        points.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TBctranData::UpdateCurves(const TErrorSink& error) {
+    if (CoreOutside == 0 || !AutoAdd)
+        return true;
+    tOpenPoints points;
+    if (!GetExcitationCurve(2, points, error)) {
+        SetCurvePointCount(0);
+        return false;
+    }
+    SetCurvePointCount(static_cast<int>(points.size()));
+    for (std::size_t k = 0; k < points.size(); ++k)
+        SetMagnetizingPoint(static_cast<int>(k + 1), points[k]);
+    if (CoreOutside == 2) {
+        GetExcitationCurve(0, points, error);
+        SetCurvePointCount(static_cast<int>(points.size()));
+        for (std::size_t k = 0; k < points.size(); ++k)
+            SetCoreLossPoint(static_cast<int>(k + 1), points[k]);
+    }
+    return true;
+}
 
 std::string TBctranComponent::GetWindingNodeName(int phase, int winding, bool atStart) const {
     const TBctranData& d = BctranData();
@@ -98,7 +175,9 @@ std::string TBctranComponent::GetWindingNodeName(int phase, int winding, bool at
     }
     const int node = atStart ? startNode : endNode;
     const int offset = atStart ? startOffset : endOffset;
-    const int onPhase = ((phase + offset - 2) % 3 + 3) % 3 + 1;
+    // A neutral end (offset 0) of a three-phase neutral node takes the
+    // winding's own phase.
+    const int onPhase = offset == 0 ? phase : ((phase + offset - 2) % 3 + 3) % 3 + 1;
     std::string name = DeckNodeName(node, onPhase);
     name.resize(6, ' ');
     return name;

@@ -33,7 +33,35 @@ void FitMovSegments(int n, int start, const tOpenArray& v, double vref, const tO
 
 // Replaces N points (RMS current, RMS voltage) of an excitation curve by the
 // (peak current, peak flux linkage) points of the equivalent flux-current
-// curve at `freq` Hz. N = 0 does nothing.
-void RmsToPeakCurve(int n, tOpenPoints& points, double freq);
+// curve at `freq` Hz. N = 0 does nothing. Voltages must be positive and
+// rising and currents positive (a first point at the origin apart); a curve
+// that breaks this, or for which no peak current gives a point its RMS
+// value, is reported to `error` and left as it was (false).
+bool RmsToPeakCurve(int n, tOpenPoints& points, double freq, const TErrorSink& error = {});
+
+// Three-phase form: N RMS test points (I in A, V in V) become peak currents
+// (in I) and peak flux linkages (in V), each current found by bisection on
+// one period sampled at `samples` points; `delta` for a delta-connected
+// excited winding. False (reported) when a point does not converge within
+// 500 trials or the points break the rules of RmsToPeakCurve; V then holds
+// the flux linkages when the trials failed, I is unchanged.
+bool RmsToPeakCurve3(int n, int samples, std::vector<double>& i, std::vector<double>& v, double freq, bool delta,
+                     const TErrorSink& error = {});
+
+// Replaces the leading n x n square of `a` by its inverse (Gauss-Jordan with
+// full pivoting). A singular matrix reports "Singular matrix", any other
+// failure "Unidentified error occured while inverting the matrix"; `a` is
+// then neither the input nor its inverse and the result is false.
+bool InvertMatrix(int n, std::vector<std::vector<double>>& a, const TErrorSink& error = {});
+
+// Piecewise-linear value at |x| of the curve (X[k], Y[k]), k = 0..n with n
+// the highest index of Y; extended linearly beyond both ends.
+double InterpolateLinear(const std::vector<double>& y, const std::vector<double>& x, double at);
+// Shape-preserving piecewise-cubic value at |x| of the curve, k = 0..n with
+// n the highest index of X; the end values outside [X[0], X[n]].
+double InterpolateMonotone(const std::vector<double>& y, const std::vector<double>& x, double at);
+
+// x rounded to three decimals, halves to the even thousandth.
+double Round3(double x);
 
 } // namespace rz::transformers

@@ -1,4 +1,6 @@
 #include "tests/fuzz/FuzzCircuit.h"
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
@@ -50,6 +52,8 @@ void openSmallLibrary()
     if (done)
         return;
     done = true;
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     // Support files missing from the library are looked for on disk: only in
     // the working folder, not in every folder of PATH.
     rz::ComponentLibrary().SetSearchFolders(QString(), {});

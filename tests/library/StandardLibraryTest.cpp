@@ -156,8 +156,8 @@ const std::map<std::string, Expected> kExpected = {
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
     {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
     {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
-    {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 0}},
-    {"XFMR", {42, 10, 0}},
+    {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 11}},
+    {"XFMR", {42, 10, 23}},
     // control blocks
     {"Transf", {19, 8, 19}},
     {"Transf1", {19, 4, 9}},

@@ -10,6 +10,8 @@ import struct
 import sys
 import zlib
 
+import xfmr_struct
+
 CURRENT = 0x0705
 OLD = 0x0704
 
@@ -86,6 +88,19 @@ def base(hidden=None, caption="", cap=(-10, -10), angle=0, version=CURRENT):
     out += hidden + text16(caption) + point(*cap) + i16(angle)
     if version > OLD:
         out += bytes(16)
+    return out
+
+
+def bctran_own(points=((1.5, 2.5, 3.5, 4.5), (5.5, 6.5, 7.5, 8.5)), version=CURRENT):
+    """The data block, the curve point count and the points of a BCTRAN
+    component (only the X values in streams of 7.1 and older)."""
+    block = bytearray(xfmr_struct.fixture("bct"))
+    # An open-circuit test the magnetising curve can be made from.
+    for k, row in enumerate(((90.0, 0.2, 10.0), (100.0, 0.3, 12.0), (110.0, 0.8, 15.0), (0.0, 0.0, 0.0))):
+        block[71 + 24 * k:95 + 24 * k] = f64(row[0]) + f64(row[1]) + f64(row[2])
+    out = bytes(block) + i32(len(points))
+    for cx, cy, mx, my in points:
+        out += f64(cx) + f64(cy) + f64(mx) + f64(my) if version > 0x0701 else f64(cx) + f64(mx)
     return out
 
 
@@ -492,12 +507,16 @@ def main():
 
     put("placeholders.bin", stream(CURRENT, [
         frame(17, comp(kind=37, support="LCC.SUP", own=b"\x3f" + b"L" * 13 + b"line data")),
-        frame(18, comp(kind=39, support="BCTRAN.SUP", own=i32(2) + bytes(801))),
-        frame(19, comp(kind=42, support="XFMR.SUP", own=bytes(12995))),
+        frame(18, comp(kind=39, support="BCTRAN.SUP", own=bctran_own())),
+        frame(19, comp(kind=42, support="XFMR.SUP", own=xfmr_struct.fixture("xfr"))),
         frame(23, group([frame(17, comp(kind=37, support="LCC.SUP", own=b"inner line"))])),
         frame(31, base(caption="t") + text_own()),
         frame(32, base() + u8(1) + i32(0) + bytes(19)),
     ]))
+
+    # A BCTRAN component of 7.1: only the X of each curve point.
+    put("bctran71.bin", stream(0x0701, [u16(18) + comp(kind=39, support="BCTRAN.SUP", version=0x0701,
+                                                       hidden=OLD_ZERO, own=bctran_own(version=0x0701))]))
 
     # Version 7.4: 9-byte values, doubles in data records, no lengths.
     old = comp(version=OLD, ident="OLD", hidden=old_value(2, b"\x01" + bytes(7)),

@@ -6,6 +6,8 @@
 // terminal. Messages go to stderr. A question is answered Abort (else
 // Cancel, else No): nothing is written then, and the status is 1. The date
 // in the deck header comes from SOURCE_DATE_EPOCH when that is set.
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "deck/ZodFile.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
@@ -158,6 +160,8 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));

@@ -2,6 +2,8 @@
 // on disk, else the entry of the standard component library) in a scratch
 // circuit, opens its data dialog and, after OK, prints what the component
 // holds. --ok confirms the dialog at once, without showing it (for scripts).
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "app/gui/QtUiServices.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
@@ -149,6 +151,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     QApplication app(argc, argv);
     try {
         return run(argc, argv);

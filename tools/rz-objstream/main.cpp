@@ -2,6 +2,8 @@
 // Reads an object-stream file (2-byte version code, 32-bit object count, the
 // object records) and writes it back in the current layout, or prints the
 // objects as XML elements. A damaged file is refused with the reason.
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "common/AtomicFile.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -105,6 +107,8 @@ static int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     // Whatever a damaged input still gets past the checks ends here with its
     // message rather than as an abort.
     try {

@@ -7,6 +7,8 @@
 // not be read or placed (an XML project is read with the component library,
 // --library): the command would otherwise go on with another circuit than
 // the file's, and writes nothing.
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -78,6 +80,8 @@ void dump(CircuitDocument& doc)
 
 int main(int argc, char** argv)
 {
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const qsizetype lib = args.indexOf(QStringLiteral("--library"));

@@ -15,6 +15,8 @@
 // written; a run that failed; a run stopped by Ctrl-C, whose files end at
 // its last recorded row and whose listing says where it stopped. Status 2:
 // bad usage.
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
@@ -115,6 +117,8 @@ void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
     catchInterrupt();
     QCoreApplication app(argc, argv);
     const QStringList given = app.arguments().mid(1);

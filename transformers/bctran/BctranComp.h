@@ -1,0 +1,54 @@
+#pragma once
+// The BCTRAN transformer component (kind 39, "bctran3.sup"): its test data
+// block, the punch text of its model (the component's data string) and the
+// two curves of the external magnetising branch. The deck writer and the
+// solver read it through its accessors.
+#include "model/components/CompClass.h"
+#include "transformers/TransformerRecords.h"
+
+namespace rz {
+
+class TRorazodBCTRAN : public TCompClass<TRorazodBCTRAN, TRorazodComp, ObjClass::BCTRAN>,
+                       public transformers::TBctranComponent {
+public:
+    explicit TRorazodBCTRAN(TRorazodCustomList* ownerList);
+
+    // The data block and the curves.
+    transformers::TBctranData Data;
+
+    const transformers::TBctranData& BctranData() const override { return Data; }
+    std::string DeckNodeName(int node, int phase) const override;
+    void SetOutputAR(bool value) override { Data.OutputAR = value; }
+
+    int CurvePointCount() const { return Data.CurvePointCount; }
+    void SetCurvePointCount(int n) { Data.SetCurvePointCount(n); }
+    void SetCoreLossPoint(int i, transformers::PointRec p) { Data.SetCoreLossPoint(i, p); }
+    transformers::PointRec GetCoreLossPoint(int i) const { return Data.GetCoreLossPoint(i); }
+    void SetMagnetizingPoint(int i, transformers::PointRec p) { Data.SetMagnetizingPoint(i, p); }
+    transformers::PointRec GetMagnetizingPoint(int i) const { return Data.GetMagnetizingPoint(i); }
+    // Up to six points of the positive-sequence open-circuit test (mode 0
+    // loss current, 1 magnetising current, 2 peak current and flux).
+    bool GetExcitationCurve(int mode, transformers::tOpenPoints& points) const;
+    // Refills the curves from the open-circuit test; a conversion that fails
+    // is shown through the circuit's message boxes and leaves both curves
+    // empty.
+    bool UpdateCurves();
+
+    void Assign(const TRorazodObject& source, bool deep = false) override;
+    void SaveToStream(QIODevice& s) const override;
+    // Streams of 7.1 and older hold the X of each point only: the curves are
+    // made again from the test data.
+    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void WriteXML(QXmlStreamWriter& w) const override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
+    // The curves and the model text are not compared.
+    bool SameAs(const TRorazodObject& other) const override;
+    void UpdateIcon() override;
+
+private:
+    transformers::TErrorSink errorSink() const;
+};
+
+void RegisterBctranClass();
+
+} // namespace rz

@@ -1,0 +1,375 @@
+#include "transformers/hybrid/XfmrComp.h"
+
+#include "model/ComponentLibrary.h"
+#include "model/ObjectKinds.h"
+#include "model/ObjectXml.h"
+#include "services/ScriptedUiServices.h"
+#include "services/StreamHelpers.h"
+#include "transformers/hybrid/XfmrRecord.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <bitset>
+#include <initializer_list>
+
+namespace rz {
+
+using transformers::tBasedOn;
+using transformers::tXFMR;
+
+namespace {
+
+using Tags = std::bitset<256>;
+
+// Tags of a winding's connection (Y, D, A, Z) by winding 1..4.
+constexpr int kConnTags[4][4][2] = {
+    {{3, 7}, {11, 0}, {3, 15}, {3, 19}},
+    {{4, 8}, {12, 0}, {16, 0}, {4, 20}},
+    {{5, 9}, {13, 0}, {17, 0}, {5, 21}},
+    {{6, 10}, {14, 0}, {18, 0}, {6, 22}},
+};
+
+void showWinding(Tags& show, int w, uint8_t coupl)
+{
+    if (coupl > 3)
+        return;
+    for (int t : kConnTags[w - 1][coupl])
+        if (t)
+            show.set(size_t(t));
+}
+
+// ---- the "XFMR" element
+
+// A number the program writes as an integer; a text that is not one gives
+// `def`, a number the field cannot hold fails the element.
+template <class T>
+T intAttr(const QXmlStreamAttributes& a, const char* name, int def)
+{
+    const int v = XmlInt(a, name, def);
+    if (v < 0 || v > 255)
+        throw EModelError(QStringLiteral("XFMR: \"%1\" is %2, outside its field").arg(QLatin1String(name)).arg(v));
+    return T(v);
+}
+
+bool hasNumber(const QXmlStreamAttributes& a, const char* name)
+{
+    const QString t = a.value(QLatin1String(name)).toString().trimmed();
+    bool ok = false;
+    t.toDouble(&ok);
+    return ok || t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("-INF"), Qt::CaseInsensitive) == 0;
+}
+
+double requiredReal(const QXmlStreamAttributes& a, const char* name, const char* element)
+{
+    if (!hasNumber(a, name))
+        throw EModelError(QStringLiteral("%1: \"%2\" is missing or not a number")
+                              .arg(QLatin1String(element), QLatin1String(name)));
+    return XmlDouble(a, name, 0);
+}
+
+bool requiredBool(const QXmlStreamAttributes& a, const char* name)
+{
+    const QString t = a.value(QLatin1String(name)).toString().trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
+        t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && !hasNumber(a, name))
+        throw EModelError(QStringLiteral("XFMR: \"%1\" is missing or not a Boolean").arg(QLatin1String(name)));
+    return XmlBool(a, name, false);
+}
+
+void writeReal(QXmlStreamWriter& w, const char* name, double v)
+{
+    w.writeAttribute(QLatin1String(name), XmlDoubleText(v));
+}
+
+void writeInt(QXmlStreamWriter& w, const char* name, int v)
+{
+    w.writeAttribute(QLatin1String(name), QString::number(v));
+}
+
+int pairCount(int windings) { return windings * (windings - 1) / 2; }
+
+} // namespace
+
+TRorazodXFMR::TRorazodXFMR(TRorazodCustomList* ownerList) : TCompClass(ownerList), Record(transformers::ZeroXfmr()) {}
+
+int TRorazodXFMR::WindingIndex(int n) const
+{
+    int found = 1;
+    for (int w = 1; w <= Record.NumWindings && w <= 6; ++w)
+        if (Record.WindingNo[size_t(w - 1)] == n)
+            found = w;
+    return found;
+}
+
+void TRorazodXFMR::Assign(const TRorazodObject& source, bool deep)
+{
+    TRorazodComp::Assign(source, deep);
+    if (const auto* x = dynamic_cast<const TRorazodXFMR*>(&source); x && x != this) {
+        MatrixOrder = x->MatrixOrder;
+        Record = x->Record;
+    }
+}
+
+void TRorazodXFMR::SaveToStream(QIODevice& s) const
+{
+    TRorazodComp::SaveToStream(s);
+    const transformers::TXfmrBytes b = transformers::EncodeXfmr(Record);
+    WriteBytes(s, b.data(), qint64(b.size()));
+}
+
+void TRorazodXFMR::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+{
+    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    transformers::TXfmrBytes b{};
+    ReadExact(s, b.data(), qint64(b.size()), "transformer record");
+    try {
+        Record = transformers::DecodeXfmr(b.data());
+    } catch (const transformers::ERecordError& e) {
+        throw EStreamError(std::string("Transformer record, field ") + e.what());
+    }
+}
+
+void TRorazodXFMR::WriteXML(QXmlStreamWriter& w) const
+{
+    TRorazodComp::WriteXML(w);
+    const tXFMR& x = Record;
+    const auto& t = x.TestReport;
+    const auto& c = x.Core;
+    w.writeStartElement(QStringLiteral("XFMR"));
+    writeInt(w, "NumPhases", x.NumPhases);
+    writeInt(w, "NumWindings", x.NumWindings);
+    writeReal(w, "Freq", x.Freq);
+    writeInt(w, "ExcitationAt", t.ExcitationAt);
+    w.writeAttribute(QStringLiteral("ExtNeutral"), XmlBoolText(x.ExtNeutral));
+    w.writeAttribute(QStringLiteral("HideCore"), XmlBoolText(x.HideCoreNodes));
+    writeInt(w, "LBasedOn", int(x.LBasedOn));
+    writeInt(w, "RBasedOn", int(x.RBasedOn));
+    writeInt(w, "CBasedOn", int(x.CBasedOn));
+    writeInt(w, "CoreBasedOn", int(x.CoreBasedOn));
+    const int n = std::min<int>(x.NumWindings, 6);
+    for (int k = 0; k < n; ++k) {
+        w.writeStartElement(QStringLiteral("winding"));
+        writeReal(w, "kV", x.Ur[size_t(k)]);
+        writeReal(w, "MVA", x.Sr[size_t(k)]);
+        writeInt(w, "Coupl", x.Coupl[size_t(k)]);
+        writeReal(w, "Shift", x.PhaseShift[size_t(k)]);
+        w.writeEndElement();
+    }
+    w.writeStartElement(QStringLiteral("core"));
+    writeInt(w, "Type", x.TypeOfCore);
+    writeReal(w, "Linf", c.FinalSlopeInductance);
+    writeReal(w, "HystPC", c.HystLoss);
+    writeInt(w, "CurrentOutput", c.CurrentOutput);
+    writeInt(w, "FluxOutput", c.FluxOutput);
+    if (c.LaUnits)
+        w.writeAttribute(QStringLiteral("LinfUnit"), QStringLiteral("pu"));
+    writeReal(w, "Lzero", c.ZeroInductance);
+    static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
+                                           {"RelOuterLegArea", "RelOuterLegLength"},
+                                           {"RelLimbArea", "RelLimbLength"}};
+    for (int k = 0; k < 3; ++k)
+        if (x.TypeOfCore > k) {
+            writeReal(w, kRel[k][0], c.CoreRelDim[size_t(k)].Area);
+            writeReal(w, kRel[k][1], c.CoreRelDim[size_t(k)].Length);
+        }
+    w.writeEndElement();
+    const auto shorts = [&](const char* name, const auto& table) {
+        for (int k = 0; k < pairCount(n); ++k) {
+            w.writeStartElement(QLatin1String(name));
+            writeReal(w, "Zpc", table[size_t(k)].Impedance);
+            writeReal(w, "MVA", table[size_t(k)].BasePower);
+            writeReal(w, "kW", table[size_t(k)].Losses);
+            w.writeEndElement();
+        }
+    };
+    const auto opens = [&](const char* name, const auto& table) {
+        for (const auto& p : table) {
+            if (!(p.Voltage > 0))
+                break;
+            w.writeStartElement(QLatin1String(name));
+            writeReal(w, "Vpc", p.Voltage);
+            writeReal(w, "Ipc", p.Curr[0]);
+            writeReal(w, "kW", p.Losses);
+            w.writeEndElement();
+        }
+    };
+    shorts("short1", t.ShortPos);
+    if (t.ZeroLAvail)
+        shorts("short0", t.ShortZero);
+    opens("open1", t.OpenPos);
+    if (t.ZeroCoreAvail)
+        opens("open0", t.OpenZero);
+    w.writeEndElement();
+}
+
+void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
+{
+    tXFMR x = Record;
+    bool found = false;
+    ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& e) {
+        if (found || e.name() != QLatin1String("XFMR")) {
+            e.skipCurrentElement();
+            return;
+        }
+        found = true;
+        const QXmlStreamAttributes a = e.attributes();
+        auto& t = x.TestReport;
+        x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
+        x.NumWindings = intAttr<uint8_t>(a, "NumWindings", 2);
+        x.Freq = requiredReal(a, "Freq", "XFMR");
+        t.ExcitationAt = intAttr<uint8_t>(a, "ExcitationAt", 0);
+        x.ExtNeutral = XmlBool(a, "ExtNeutral", false);
+        x.HideCoreNodes = requiredBool(a, "HideCore");
+        x.LBasedOn = intAttr<tBasedOn>(a, "LBasedOn", 1);
+        x.RBasedOn = intAttr<tBasedOn>(a, "RBasedOn", 1);
+        x.CBasedOn = intAttr<tBasedOn>(a, "CBasedOn", 1);
+        x.CoreBasedOn = intAttr<tBasedOn>(a, "CoreBasedOn", 1);
+        t.AverageCurrents = true;
+        size_t windings = 0, short1 = 0, short0 = 0, open1 = 0, open0 = 0;
+        const auto dv = [this](int n) { return GetDataValue(n); };
+        const auto readShort = [&](const QXmlStreamAttributes& s, transformers::tShortCirRec& rec) {
+            rec.Impedance = XmlDouble(s, "Zpc", dv(11));
+            rec.BasePower = XmlDouble(s, "MVA", dv(12));
+            rec.Losses = XmlDouble(s, "kW", dv(13));
+        };
+        const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::tOpenCirRec& rec) {
+            rec.Voltage = XmlDouble(s, "Vpc", 100);
+            rec.Curr[0] = XmlDouble(s, "Ipc", dv(9));
+            rec.Losses = XmlDouble(s, "kW", dv(10));
+        };
+        // Children past the room of their table are ignored.
+        while (e.readNextStartElement()) {
+            const QXmlStreamAttributes s = e.attributes();
+            const auto name = e.name();
+            if (name == QLatin1String("winding") && windings < 6) {
+                const size_t w = windings++;
+                x.Ur[w] = XmlDouble(s, "kV", dv(int(w) + 1));
+                x.Sr[w] = XmlDouble(s, "MVA", dv(int(w) + 5));
+                x.Coupl[w] = intAttr<uint8_t>(s, "Coupl", 0);
+                x.PhaseShift[w] = float(XmlDouble(s, "Shift", 0));
+            } else if (name == QLatin1String("core")) {
+                auto& c = x.Core;
+                x.TypeOfCore = intAttr<uint8_t>(s, "Type", int(requiredReal(s, "Type", "core")));
+                c.FinalSlopeInductance = float(XmlDouble(s, "Linf", 0));
+                c.HystLoss = float(XmlDouble(s, "HystPC", 50));
+                c.CurrentOutput = intAttr<uint8_t>(s, "CurrentOutput", 0);
+                c.FluxOutput = intAttr<uint8_t>(s, "FluxOutput", 0);
+                c.LaUnits = s.value(QLatin1String("LinfUnit")) == QLatin1String("pu");
+                c.ZeroInductance = float(XmlDouble(s, "Lzero", 0));
+                static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
+                                                       {"RelOuterLegArea", "RelOuterLegLength"},
+                                                       {"RelLimbArea", "RelLimbLength"}};
+                for (int k = 0; k < 3; ++k)
+                    if (x.TypeOfCore > k) {
+                        c.CoreRelDim[size_t(k)].Area = XmlDouble(s, kRel[k][0], dv(18 + 2 * k));
+                        c.CoreRelDim[size_t(k)].Length = XmlDouble(s, kRel[k][1], dv(19 + 2 * k));
+                    }
+            } else if (name == QLatin1String("short1") && short1 < t.ShortPos.size()) {
+                readShort(s, t.ShortPos[short1++]);
+            } else if (name == QLatin1String("short0") && short0 < t.ShortZero.size()) {
+                readShort(s, t.ShortZero[short0++]);
+                t.ZeroLAvail = true;
+            } else if (name == QLatin1String("open1") && open1 < t.OpenPos.size()) {
+                readOpen(s, t.OpenPos[open1++]);
+                t.nop = uint8_t(open1);
+            } else if (name == QLatin1String("open0") && open0 < t.OpenZero.size()) {
+                readOpen(s, t.OpenZero[open0++]);
+                t.ZeroCoreAvail = true;
+                t.noz = uint8_t(open0);
+            }
+            e.skipCurrentElement();
+        }
+    });
+    // Without an "XFMR" child the record stays as it was.
+    if (!found)
+        return;
+    try {
+        transformers::CheckXfmr(x);
+    } catch (const transformers::ERecordError& err) {
+        throw EModelError(QStringLiteral("XFMR: field %1").arg(QString::fromStdString(err.what())));
+    }
+    Record = x;
+}
+
+bool TRorazodXFMR::SameAs(const TRorazodObject& other) const
+{
+    const bool same = TRorazodComp::SameAs(other);
+    const auto* x = dynamic_cast<const TRorazodXFMR*>(&other);
+    if (!x)
+        return same;
+    return same && transformers::SameXfmr(Record, x->Record);
+}
+
+void TRorazodXFMR::UpdateIcon()
+{
+    ScriptedUiServices quiet;
+    CircuitContext* ctx = Context();
+    LoadLibraryIcon(ctx ? ctx->Ui() : quiet, Image.Icon, QStringLiteral("xfmr.sup"));
+    SetNodeCount(10);
+    static const std::pair<int, QPoint> kPlaces[] = {{3, {-20, 10}}, {4, {20, 10}},  {6, {10, -20}},
+                                                     {8, {-20, -20}}, {9, {0, 20}}, {10, {10, 20}}};
+    for (const auto& [n, p] : kPlaces)
+        GetNode(n)->Position = p;
+    const tXFMR& x = Record;
+    const auto coupl = [&](int w) { return x.Coupl[size_t(w - 1)]; };
+    const auto enable = [&](int n, bool on) { GetNode(n)->Enabled = on; };
+    Tags show;
+    showWinding(show, 1, coupl(1));
+    showWinding(show, 2, coupl(2));
+    enable(3, coupl(1) == 0 || coupl(1) == 2 || coupl(1) == 3);
+    for (int n : {7, 8}) {
+        enable(n, true);
+        GetNode(n)->Internal = x.HideCoreNodes;
+    }
+    if (!x.HideCoreNodes)
+        show.set(23);
+    for (int n : {5, 6, 9, 10})
+        enable(n, false);
+    enable(4, coupl(2) == 0 || coupl(2) == 3);
+    if (x.NumWindings > 2) {
+        show.set(1);
+        showWinding(show, 3, coupl(3));
+        enable(6, coupl(3) == 0 || coupl(3) == 3);
+        enable(5, true);
+        if (x.NumWindings > 3) {
+            show.set(2);
+            showWinding(show, 4, coupl(4));
+            enable(10, coupl(4) == 0 || coupl(4) == 3);
+            enable(9, true);
+        }
+    }
+    for (int n = 1; n <= 10; ++n) {
+        GetNode(n)->NumPhases = 1;
+        GetNode(n)->PhaseIndex = 0;
+    }
+    if (x.NumPhases != 1) {
+        for (int n : {1, 2, 5, 7, 9}) {
+            GetNode(n)->NumPhases = 3;
+            GetNode(n)->PhaseIndex = 1;
+        }
+        if (x.ExtNeutral)
+            for (int n : {3, 4, 6, 10}) {
+                GetNode(n)->NumPhases = 3;
+                GetNode(n)->PhaseIndex = 1;
+            }
+    }
+    if (Image.Icon.IsVector) {
+        Tags all;
+        for (int t = 1; t <= 23; ++t)
+            all.set(size_t(t));
+        Image.Icon.ShowHideTags(Tags(), all);
+        Image.Icon.ShowHideTags(show, Tags());
+    }
+}
+
+void RegisterXfmrClass()
+{
+    RegisterObjectMaker(ObjClass::XFMR, [](TRorazodCustomList* list) -> std::unique_ptr<TRorazodObject> {
+        return std::make_unique<TRorazodXFMR>(list);
+    });
+}
+
+} // namespace rz

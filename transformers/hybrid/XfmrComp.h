@@ -1,0 +1,40 @@
+#pragma once
+// The hybrid transformer component (kind 42, "xfmr.sup"): one record of all
+// its input and model, ten nodes, and an icon that follows the windings'
+// connections. The deck writer and the solver read the record; the model
+// build sets MatrixOrder.
+#include "model/components/CompClass.h"
+#include "transformers/TransformerRecords.h"
+
+namespace rz {
+
+class TRorazodXFMR : public TCompClass<TRorazodXFMR, TRorazodComp, ObjClass::XFMR>,
+                     public transformers::TXfmrComponent {
+public:
+    explicit TRorazodXFMR(TRorazodCustomList* ownerList);
+
+    transformers::tXFMR Record;
+    // Order of the model's matrix A; copied, never stored.
+    uint8_t MatrixOrder = 0;
+
+    const transformers::tXFMR& XfmrRecord() const override { return Record; }
+    // The winding 1..NumWindings whose position from the core is n (the
+    // last when several are); 1 when none is.
+    int WindingIndex(int n) const;
+
+    void Assign(const TRorazodObject& source, bool deep = false) override;
+    void SaveToStream(QIODevice& s) const override;
+    // Throws EStreamError for a record whose fields are out of their lists.
+    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void WriteXML(QXmlStreamWriter& w) const override;
+    // Throws EModelError for a missing "Freq", "HideCore" or core "Type" and
+    // for values out of their lists; the record is unchanged then.
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
+    bool SameAs(const TRorazodObject& other) const override;
+    void UpdateIcon() override;
+};
+
+// Makes the object model create TRorazodXFMR for its type code and kind.
+void RegisterXfmrClass();
+
+} // namespace rz
