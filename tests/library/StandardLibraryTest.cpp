@@ -105,9 +105,8 @@ const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_
                                                  "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3",
                                                  // control statements, and a block without a model
                                                  "TFORTRAN", "FORTRAN1", "RND",
-                                                 // the other machines and the shaft wait for their models
-                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
-                                                 "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
+                                                 // the other machines wait for their models
+                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
@@ -225,6 +224,12 @@ const std::map<std::string, Expected> kExpected = {
     {"TPWM6E", {19, 5, 1}},
     {"INIT_T", {19, 1, 1}},
     {"SM", {7, 8, 48}},
+    {"UM_1", {36, 8, 42}},
+    {"UM_3", {36, 8, 42}},
+    {"UM_4", {36, 8, 42}},
+    {"UM_6", {36, 8, 42}},
+    {"UM_8", {36, 8, 42}},
+    {"MultiMass", {57, 3, 11}},
     {"GROUPDEF", {38, 0, 0}},
 };
 
