@@ -511,7 +511,8 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp"}) {
+    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp",
+                                "motor.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -584,6 +585,17 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
         << dump;
     EXPECT_NE(dump.find("BUS1=\"MACH 1\" BUS2=\"IA"), std::string::npos) << dump.substr(0, 2000);
     EXPECT_NE(dump.find("POINT "), std::string::npos);
+
+    // The motor runs through the dip of its supply on its two-mass shaft.
+    const fs::path motor = testsupport::sourceDir() / "examples" / "motor.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), motor.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "motorI.pl4").string()}, &dump, false),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("BUS2=\"OMEGM"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("BUS2=\"TRQ1"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("POINT 8001 "), std::string::npos);
 }
 
 } // namespace
