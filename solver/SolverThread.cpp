@@ -164,7 +164,8 @@ void TSolverThread::LinkShafts() {
     for (TSolverComp* s : shafts_) {
         auto* shaft = static_cast<TSolverMultiMass*>(s);
         for (TSolverComp* e : dynamic_)
-            if (auto* um = dynamic_cast<TSolverUM*>(e); um && um->ShaftNode() == shaft->ShaftNode()) {
+            if (auto* um = dynamic_cast<TSolverUM*>(e);
+                um && !um->ShaftNode().empty() && um->ShaftNode() == shaft->ShaftNode()) {
                 shaft->Link(um);
                 um->MultiMass = shaft;
             }
@@ -174,8 +175,10 @@ void TSolverThread::LinkShafts() {
     const auto id = [](const TSolverComp& c) { return c.Id.empty() ? std::string("(no Id)") : c.Id; };
     for (TSolverComp* e : dynamic_)
         if (auto* um = dynamic_cast<TSolverUM*>(e); um && !um->MultiMass)
-            throw ESolverError("Universal machine " + id(*um) + " at node " + um->GetNodeName(1) +
-                               ": no multi-mass shaft has its shaft node " + um->ShaftNode() + ".");
+            throw ESolverError("Universal machine " + id(*um) + " at node " + um->GetNodeName(1) + ": " +
+                               (um->ShaftNode().empty() ? std::string("its shaft node has no name")
+                                                        : "no multi-mass shaft has its shaft node " + um->ShaftNode()) +
+                               ".");
     for (TSolverComp* s : shafts_) {
         const auto* shaft = static_cast<TSolverMultiMass*>(s);
         if (shaft->LinkedMachines.size() < 2)

@@ -81,8 +81,7 @@ bool InvertBlock(std::array<TSolverUM::TCoils, TSolverUM::kMaxCoils>& m, int fir
 } // namespace
 
 TDrawnData TSolverUM::MachineCopy(const TDrawnData& comp) {
-    const int type = TypeOf(comp);
-    (void)type;
+    TypeOf(comp); // an unknown type is refused before anything is made
     const std::string who = "Universal machine " + NameOf(comp.Id);
     if (comp.Nodes.size() < 2 || comp.Nodes[0].PhaseNames.size() != 3 || comp.Nodes[1].PhaseNames.empty())
         throw ESolverError(who + ": it needs a three-phase stator node and a shaft node.");

@@ -143,4 +143,27 @@ TEST(InductionSpeedIteration, ASupplyDipConvergesWithoutAMessage) {
     EXPECT_NEAR(speed[3000], speed[0], 0.01 * speed[0]);
 }
 
+TEST(InductionNegativeSequence, AnUnbalancedSupplyGivesAFramedWarningAndTheRunGoesOn) {
+    for (const double b : {1.0, 0.9}) {
+        UmRun s;
+        TRunSettings set;
+        set.Tmax = 1e-3;
+        std::string net = "dt 5e-5\nfreq 50\n";
+        const double amp[] = {kVpk, b * kVpk, kVpk};
+        for (int p = 0; p < 3; ++p)
+            net += std::string("V GEN") + "ABC"[p] + " 0 " + Num(amp[p]) + " " + Num(-120.0 * p) + " 50 -1\n";
+        s.Start(net, set);
+        s.AddDrawn(DrawUM(s.c, UmSpec{}, "GEN", "SH"));
+        s.AddDrawn(DrawShaft(s.c, ShaftSpec{}, "SH"));
+        s.Build();
+        s.run->Execute();
+        ASSERT_FALSE(s.run->Failed) << s.run->Log();
+        const std::string& log = s.run->Log();
+        const std::size_t at = log.find("Universal machine C0001 at node GENA starts with a negative-sequence current");
+        EXPECT_EQ(at != std::string::npos, b != 1.0) << log;
+        if (at != std::string::npos)
+            EXPECT_NE(log.rfind("ERROR/ERROR", at), std::string::npos) << "framed";
+    }
+}
+
 } // namespace solver_um_induction_test
