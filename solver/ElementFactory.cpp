@@ -40,6 +40,8 @@
 #include "transformers/TransformerRecords.h"
 #include "solver/tacs/SolverTACS.h"
 #include "solver/elements/machines/SolverSM.h"
+#include "solver/elements/machines/SolverMultiMass.h"
+#include "solver/elements/machines/SolverUM.h"
 
 #include <algorithm>
 #include <array>
@@ -225,6 +227,20 @@ TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm) {
     return m;
 }
 
+TDrawnMultiMass ReadDrawnMultiMass(const TRorazodMultiMass& mm) {
+    TDrawnMultiMass m;
+    m.Masses = std::max(mm.MassCount(), 1);
+    m.RotorMass = mm.RotorMass();
+    m.ExciterMass = mm.ExciterMass();
+    m.RatedSpeed = mm.Speed();
+    m.ConstantPower = mm.HighRes;
+    for (int i = 1; i <= m.Masses; ++i) {
+        m.MassData.push_back({mm.Inertia(i), mm.DampingAbs(i), mm.DampingDev(i), mm.SharePu(i), mm.MassOutput(i)});
+        m.SectionData.push_back({mm.Spring(i), mm.SectionDamping(i), mm.SectionOutput(i)});
+    }
+    return m;
+}
+
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
     const TBuildOptions options = BuildOptionsFor(cls);
@@ -296,6 +312,14 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
             sm && SupportNameToCompName(Ansi(comp.SupportName)) == TCompName::cnSM)
             return std::make_unique<TSolverSM>(run, ReadDrawnComp(comp), ReadDrawnMachine(*sm), options);
+        break;
+    case TSolverClass::UM:
+        if (const auto* um = dynamic_cast<const TRorazodUM*>(&comp))
+            return std::make_unique<TSolverUM>(run, ReadDrawnComp(comp), TDrawnUM{um->MachineNumber}, options);
+        break;
+    case TSolverClass::MultiMass:
+        if (const auto* mm = dynamic_cast<const TRorazodMultiMass*>(&comp))
+            return std::make_unique<TSolverMultiMass>(run, ReadDrawnComp(comp), ReadDrawnMultiMass(*mm), options);
         break;
     default:
         break;

@@ -5,6 +5,8 @@
 #include "solver/elements/SolverSource.h"
 #include "solver/tacs/TacsSources.h"
 #include "solver/elements/machines/SolverSM.h"
+#include "solver/elements/machines/SolverMultiMass.h"
+#include "solver/elements/machines/SolverUM.h"
 
 #include <unistd.h>
 
@@ -114,6 +116,8 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
         case 3: ControlList3.Add(e); break;
         default: ControlList2.Add(e); break;
         }
+    } else if (dynamic_cast<TSolverMultiMass*>(e)) {
+        shafts_.push_back(e);
     } else if (e->Dynamic) {
         // A machine in parallel operation stands behind the source of the
         // first earlier machine on the same terminals.
@@ -144,7 +148,8 @@ void TSolverThread::LinkLoadFlowBuses() {
             continue;
         for (TSolverComp* e : dynamic_) {
             const auto* source = dynamic_cast<const TSolverSource*>(e);
-            const bool machine = dynamic_cast<const TSolverSM*>(e) != nullptr;
+            const auto* um = dynamic_cast<const TSolverUM*>(e);
+            const bool machine = dynamic_cast<const TSolverSM*>(e) != nullptr || (um && um->MachineType == 1);
             if (!(machine || (source && source->IsVoltageSource())) || e->NodeRefs.empty())
                 continue;
             if (e->NodeRefs.front()->Name == l->NodeRefs.front()->Name) {
@@ -155,10 +160,45 @@ void TSolverThread::LinkLoadFlowBuses() {
     }
 }
 
-void TSolverThread::AddMachineRows() {
+void TSolverThread::LinkShafts() {
+    for (TSolverComp* s : shafts_) {
+        auto* shaft = static_cast<TSolverMultiMass*>(s);
+        for (TSolverComp* e : dynamic_)
+            if (auto* um = dynamic_cast<TSolverUM*>(e);
+                um && !um->ShaftNode().empty() && um->ShaftNode() == shaft->ShaftNode()) {
+                shaft->Link(um);
+                um->MultiMass = shaft;
+            }
+    }
+    // A machine off every shaft, or several on one, would keep its speed
+    // and angle for the whole run: the set-up stops instead.
+    const auto id = [](const TSolverComp& c) { return c.Id.empty() ? std::string("(no Id)") : c.Id; };
     for (TSolverComp* e : dynamic_)
+        if (auto* um = dynamic_cast<TSolverUM*>(e); um && !um->MultiMass)
+            throw ESolverError("Universal machine " + id(*um) + " at node " + um->GetNodeName(1) + ": " +
+                               (um->ShaftNode().empty() ? std::string("its shaft node has no name")
+                                                        : "no multi-mass shaft has its shaft node " + um->ShaftNode()) +
+                               ".");
+    for (TSolverComp* s : shafts_) {
+        const auto* shaft = static_cast<TSolverMultiMass*>(s);
+        if (shaft->LinkedMachines.size() < 2)
+            continue;
+        std::string machines;
+        for (const TSolverUM* m : shaft->LinkedMachines)
+            machines += (machines.empty() ? "" : ", ") + id(*m);
+        throw ESolverError("Multi-mass shaft " + id(*shaft) + " at node " + shaft->ShaftNode() +
+                           " carries the universal machines " + machines +
+                           "; the built-in solver runs one machine on a shaft.");
+    }
+}
+
+void TSolverThread::AddMachineRows() {
+    for (TSolverComp* e : dynamic_) {
         if (auto* sm = dynamic_cast<TSolverSM*>(e))
             sm->AddExtraNodeRefs();
+        else if (auto* um = dynamic_cast<TSolverUM*>(e))
+            um->AddExtraNodeRefs();
+    }
     // Machines in parallel operation that share one source take their
     // shares of its power, the partner as well as the linked machine.
     for (TSolverComp* e : dynamic_) {
@@ -190,11 +230,15 @@ void TSolverThread::Build() {
     if (ControlList0.Count() + ControlList1.Count() + ControlList2.Count() + ControlList3.Count() > 0)
         for (auto& source : CreateTacsSources(run_))
             AddElement(std::move(source));
+    LinkShafts();
     LinkLoadFlowBuses();
     AddMachineRows();
-    // Step order: static elements first, they take part in the first step only.
+    // Step order: static elements first, they take part in the first step
+    // only; the shafts after their machines, which initialise them.
     StaticCount = Elements.Count();
     for (TSolverComp* e : dynamic_)
+        Elements.Add(e);
+    for (TSolverComp* e : shafts_)
         Elements.Add(e);
     for (TSolverComp* e : loadFlow_)
         Elements.Add(e);
@@ -715,6 +759,8 @@ void TSolverThread::SubnetFrequencies() {
             f = source->SteadyStateFrequency();
         } else if (dynamic_cast<const TSolverSM*>(element)) {
             f = element->GetData(1);
+        } else if (dynamic_cast<const TSolverUM*>(element)) {
+            f = element->GetData(4);
         } else {
             continue;
         }

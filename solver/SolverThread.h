@@ -189,6 +189,8 @@ private:
     void LinkLoadFlowBuses();
     // The synchronous machines' extra terminals and their power shares.
     void AddMachineRows();
+    // Universal machines onto the shafts of their shaft nodes.
+    void LinkShafts();
     void NumberMachineRows();
     void SortAndNumberNodes();
     void SteadyState();
@@ -218,6 +220,8 @@ private:
     // Elements made before Build, kept apart by role until the step order
     // is formed.
     std::vector<TSolverComp*> dynamic_, loadFlow_;
+    // The multi-mass shafts, after the dynamic elements in the step order.
+    std::vector<TSolverComp*> shafts_;
     // The network elements from StaticCount on that keep line histories.
     std::vector<TLineHistory*> histories_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;

@@ -109,9 +109,8 @@ const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_
                                                  "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3",
                                                  // control statements
                                                  "TFORTRAN", "FORTRAN1",
-                                                 // the other machines and the shaft wait for their models
-                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
-                                                 "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
+                                                 // the other machines wait for their models
+                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
@@ -238,6 +237,12 @@ const std::map<std::string, Expected> kExpected = {
     {"LIBREF_1", {25, 2, 0}},
     {"LIBREF_3", {25, 2, 0}},
     {"SM", {7, 8, 48}},
+    {"UM_1", {36, 8, 42}},
+    {"UM_3", {36, 8, 42}},
+    {"UM_4", {36, 8, 42}},
+    {"UM_6", {36, 8, 42}},
+    {"UM_8", {36, 8, 42}},
+    {"MultiMass", {57, 3, 11}},
     {"GROUPDEF", {38, 0, 0}},
 };
 
@@ -519,7 +524,8 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
-    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp"}) {
+    for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp",
+                                "motor.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -592,6 +598,17 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
         << dump;
     EXPECT_NE(dump.find("BUS1=\"MACH 1\" BUS2=\"IA"), std::string::npos) << dump.substr(0, 2000);
     EXPECT_NE(dump.find("POINT "), std::string::npos);
+
+    // The motor runs through the dip of its supply on its two-mass shaft.
+    const fs::path motor = testsupport::sourceDir() / "examples" / "motor.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), motor.string()}, &log), 0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "motorI.pl4").string()}, &dump, false),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("BUS2=\"OMEGM"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("BUS2=\"TRQ1"), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_NE(dump.find("POINT 8001 "), std::string::npos);
 }
 
 } // namespace

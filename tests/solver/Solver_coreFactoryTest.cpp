@@ -173,10 +173,12 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
             // The statistic and systematic switches are refused as switches;
             // a saturable transformer without data by its data, a machine
-            // without its three phases by what it lacks.
+            // or a shaft without its terminals by what it lacks.
             if (row.cls != SatTrafo) {
-                EXPECT_NE(what.find(row.cls == SM ? "Synchronous machine"
-                                                  : SolverClassName(refusedKind ? Switch : row.cls)),
+                EXPECT_NE(what.find(row.cls == SM          ? "Synchronous machine"
+                                    : row.cls == UM        ? "Universal machine"
+                                    : row.cls == MultiMass ? "Multi-mass shaft"
+                                                           : SolverClassName(refusedKind ? Switch : row.cls)),
                           std::string::npos)
                     << what;
             }

@@ -14,7 +14,10 @@
 //                   R-C snubber, a voltage probe at the resistor;
 //   machine.qcp     a synchronous machine feeding a three-phase R-L load
 //                   through an R-L line, a three-phase fault at the load
-//                   switched on and cleared.
+//                   switched on and cleared;
+//   motor.qcp       an induction motor driving a load mass on a two-mass
+//                   shaft, started from its steady state, through a dip of
+//                   its supply by a fault switched on and cleared.
 // Components sit so that their terminals meet and every terminal carries
 // its node's name: the solver reads the names, the editor the drawing. A
 // component turned by 90 degrees has its first terminal at the bottom.
@@ -25,6 +28,7 @@
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
+#include "model/components/MultiMass.h"
 #include "model/components/Probe.h"
 #include "model/components/SM.h"
 
@@ -221,6 +225,54 @@ void machine(ScriptedUiServices& ui, const QString& file)
     b.save(file);
 }
 
+constexpr double peakOf400V = 400 * 0.816496580927726;
+
+// A 400 V, 50 Hz three-phase supply through 0.05 Ohm and
+// 0.1 mH per phase to a four-pole induction motor of the library's data at
+// 3 % slip; the motor's rotor mass drives a load mass through a spring. A
+// fault of 1 Ohm per phase at the motor closes at 0.1 s and opens at 0.15 s.
+// The motor records its torque, speed and currents, the shaft its speeds
+// and the torque of its section.
+void motor(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    // The shaft left of the motor, its shaft and torque terminals on the
+    // motor's; the line and the supply to the right.
+    TRorazodComp* shaft = b.place("MULTIMASS", {60, 100}, 0, {}, {"SHAFT", "TQ", "MASS"});
+    if (auto* m = dynamic_cast<TRorazodMultiMass*>(shaft)) {
+        m->SetMassCount(2);
+        m->SetRotorMass(1);
+        m->SetSpeed(1500);
+        const int mass2 = TRorazodMultiMass::MassDataIndex(2);
+        const int section = TRorazodMultiMass::SectionDataIndex(1);
+        for (const auto& [index, value] :
+             std::initializer_list<std::pair<int, double>>{{7, 0.5}, {10, 0}, {11, 1}, {mass2, 2}, {mass2 + 3, 1},
+                                                           {mass2 + 4, 1}, {section, 0.01}, {section + 2, 1}})
+            m->SetDataValue(index, value);
+        m->GetNode(3)->PhaseIndex = 1;
+    }
+    TRorazodComp* um = b.place("UM_3", {100, 100}, 0, {}, {"GEN", "SHAFT", "TQ"});
+    threePhase(um);
+    um->GetNode(um->NodeCount())->PhaseIndex = 0;
+    um->GetNode(um->NodeCount())->Ground = 1; // the star point
+    um->Output = 1 | 4 | 16;
+    threePhase(b.place("RLC3", {140, 100}, 0, {{1, 0.05}, {2, 0.1}, {4, 0.05}, {5, 0.1}, {7, 0.05}, {8, 0.1}},
+                       {"GEN", "SUP"}));
+    TRorazodComp* supply =
+        b.place("ACSOURCE", {180, 100}, 180, {{2, peakOf400V}, {3, peakOf400V}, {4, peakOf400V}, {5, 50}, {18, 1}},
+                {"SUP", ""});
+    supply->GetNode(1)->NumPhases = 3;
+    threePhase(supply);
+    threePhase(b.place("SWIT_3XT", {120, 80}, 90,
+                       {{1, 0.1}, {2, 0.15}, {3, 0.1}, {4, 0.15}, {5, 0.1}, {6, 0.15}, {7, 0}}, {"GEN", "FLT"}));
+    threePhase(b.place("RLCY3", {140, 60}, 0, {{1, 1}, {2, 0}, {4, 1}, {5, 0}, {7, 1}, {8, 0}}, {"FLT", ""}));
+    b.doc.Header.DeltaT = 5e-5;
+    b.doc.Header.Tmax = 0.4;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,6 +296,7 @@ int main(int argc, char** argv)
         surge(ui, out.filePath(QStringLiteral("surge.qcp")));
         rectifier(ui, out.filePath(QStringLiteral("rectifier.qcp")));
         machine(ui, out.filePath(QStringLiteral("machine.qcp")));
+        motor(ui, out.filePath(QStringLiteral("motor.qcp")));
     } catch (const std::exception& e) {
         for (const QString& m : ui.messages())
             std::cerr << m.toStdString() << "\n";

@@ -17,16 +17,16 @@ struct TSpeedIterationResult {
 inline constexpr int kSpeedIterationRepeats = 50;
 
 // `update(predictedSpeed)` runs one pass of the machine's update and
-// answers the rotor speed it found. A remaining relative change below 1e-4
-// ends the repeats; after the last repeat one above 0.01 is reported as not
-// converged, one in between is accepted.
+// answers the rotor speed it found. A remaining relative change below
+// `repeatBelow` (1e-4 unless given) ends the repeats; after the last repeat
+// one above 0.01 is reported as not converged, one in between is accepted.
 template <class Update>
-TSpeedIterationResult IterateSpeed(double& predictedSpeed, Update&& update) {
+TSpeedIterationResult IterateSpeed(double& predictedSpeed, Update&& update, double repeatBelow = 1e-4) {
     TSpeedIterationResult result;
     double w = 0;
     for (;;) {
         w = update(predictedSpeed);
-        if (w != 0 && std::fabs(1 - predictedSpeed / w) >= 1e-4 && result.Repeats < kSpeedIterationRepeats) {
+        if (w != 0 && std::fabs(1 - predictedSpeed / w) >= repeatBelow && result.Repeats < kSpeedIterationRepeats) {
             ++result.Repeats;
             predictedSpeed = w;
             continue;
