@@ -8,6 +8,7 @@
 #include "deck/ZodFile.h"
 #include "deck/lines/LineCards.h"
 #include "deck/machines/MachineCards.h"
+#include "deck/transformers/TransformerCards.h"
 
 namespace rz {
 
@@ -25,6 +26,8 @@ TCardWriters DefaultCardWriters()
     w.WriteLineCards = WriteLineCards;
     w.WriteMachineCards = WriteMachineCards;
     w.WriteMultiMass = WriteMultiMass;
+    w.WriteTransformerCards = WriteTransformerCards;
+    w.WriteNonlinear = WriteNonlinear;
     return w;
 }
 

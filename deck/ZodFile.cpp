@@ -12,6 +12,7 @@
 #include "model/components/Model.h"
 #include "model/components/Probe.h"
 #include "model/components/USP.h"
+#include "transformers/XfmrDeckRecord.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -240,6 +241,10 @@ void TZodFile::prepareComponents(bool markedOnly)
         if (kind == 10 || kind == 19 || kind == 20 || kind == 21 || kind == 51 || (kind == 40 && c->Nonlin.Flag != 0) ||
             b == 1)
             TACSPresent = true;
+        // A hybrid transformer's flux output is measured in the TACS section.
+        if (kind == 42)
+            if (const auto* x = dynamic_cast<const transformers::TXfmrDeckComponent*>(c); x && x->XfmrDeckData().FluxOutput != 0)
+                TACSPresent = true;
         const bool modelKind = kind == 22 || kind == 46 || kind == 48 || kind == 56;
         const bool probeModel = dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 &&
                                 (!c->IsDataNumber(3) || !(c->GetDataValue(3) <= 0));

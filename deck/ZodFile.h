@@ -80,6 +80,9 @@ struct TCardWriters {
     std::function<bool(TZodFile&, TRorazodComp&)> ShareLineCableModel;
     // The statistical tabulation text (own line ends); empty when unset.
     std::function<QString(TZodFile&)> StatisticalTabulation;
+    // Brings the punch text of a BCTRAN component up to date (an engine run
+    // when its nodes changed or it has none); false when that failed.
+    std::function<bool(TZodFile&, TRorazodComp&)> RunBCTRAN;
 };
 
 // The writers this build has.
