@@ -266,8 +266,9 @@ private:
     void bctran()
     {
         const auto* b = dynamic_cast<const transformers::TBctranComponent*>(&c_);
+        // The test data come with the BCTRAN component class.
         if (!b)
-            fail(QStringLiteral("the component holds no BCTRAN data"));
+            ThrowMissingWriter("TRorazodBCTRAN", &c_);
         if (!z_.Writers.RunBCTRAN)
             ThrowMissingWriter("RunBCTRAN", &c_);
         if (!z_.Writers.RunBCTRAN(z_, c_)) {

@@ -537,8 +537,9 @@ QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std
 void WriteXfmrCards(TZodFile& z, TCardStream& branch, TCardStream& sw, TCardStream& control, uint32_t& trafoNo)
 {
     const auto* xfmr = dynamic_cast<const transformers::TXfmrComponent*>(z.Cmp);
+    // The record comes with the hybrid transformer's component class.
     if (!xfmr)
-        throw EDeckError((DeckComponentName(z.Cmp) + ": the component holds no hybrid transformer record").toStdString());
+        ThrowMissingWriter("TRorazodXFMR", z.Cmp);
     XfmrWriter(z, branch, sw, control, trafoNo, xfmr->XfmrRecord(),
                dynamic_cast<const transformers::TXfmrDeckComponent*>(z.Cmp))
         .Write();
