@@ -288,8 +288,11 @@ private:
         const QString c = T(letter);
         const QString d = "F" + IntToZeroPadded(n_, 4) + letter;
         br_.WriteLine("  " + a + c + blanks(18) + F(6, 1e9));
-        if (!z_.Header.SortByCard)
+        // Unsorted, the switch section file follows the branch cards
+        // without a class card of its own.
+        if (!z_.Header.SortByCard && !switchClass_)
             sw_.WriteLine(QStringLiteral("/SWITCH"));
+        switchClass_ = true;
         z_.SwitchPresent = true;
         sw_.WriteLine("  " + c + b + blanks(40) + QStringLiteral("MEASURING"));
         ctl_.WriteLine("91" + c);
@@ -454,6 +457,7 @@ private:
     const transformers::TXfmrDeckComponent* deck_;
     transformers::tXfmrDeckData d_;
     uint32_t n_ = 0;
+    bool switchClass_ = false;
 };
 
 } // namespace

@@ -13,13 +13,16 @@ def _nonlinear_head(name, code):
 
 FORMS = [
     # Rows of the coupled matrices [A] and [C] in the wide layout: the first
-    # card of a row names its nodes, the others carry values only (tried
-    # first: a blank row number would read as 0).
-    {"name": "matrix_next", "section": "BRANCH", "vintage": 1, "fields": [
-        ("gap", 1, 26, "blank"), ("v1", 27, 42, "real"), ("v2", 43, 58, "real"), ("v3", 59, 74, "real")]},
-    {"name": "matrix_first", "section": "BRANCH", "vintage": 1, "fields": [
+    # card of a row names its nodes, the others carry values only. They are
+    # the coupled pi-branch cards of the line tables, with the row number
+    # written with a leading zero: rows 10 to 20 and the value-only cards
+    # read as those forms (same field names), the others as these. A blank
+    # row number would read as 0, so these come after the branch forms.
+    {"name": "matrix_first", "section": "BRANCH", "vintage": 1, "priority": 95, "fields": [
         ("row", 1, 2, "int"), ("n1", 3, 8, "node"), ("n2", 9, 14, "node"), ("gap", 15, 26, "blank"),
-        ("v1", 27, 42, "real"), ("v2", 43, 58, "real"), ("v3", 59, 74, "real")]},
+        ("R1", 27, 42, "real"), ("L1", 43, 58, "real"), ("C1", 59, 74, "real")]},
+    {"name": "matrix_next", "section": "BRANCH", "vintage": 1, "priority": 95, "fields": [
+        ("gap", 1, 26, "blank"), ("R1", 27, 42, "real"), ("L1", 43, 58, "real"), ("C1", 59, 74, "real")]},
     {"name": "use", "section": "BRANCH", "fields": [("word", 1, 6, "=  USE"), ("what", 7, 9, "text")]},
     _nonlinear_head("type98", "98"),
     _nonlinear_head("type93", "93"),
@@ -42,7 +45,7 @@ FORMS = [
                                                                           ("end", 22, 25, "=9999")]},
     {"name": "transformer", "section": "BRANCH", "fields": [
         ("word", 1, 14, "=  TRANSFORMER"), ("rest", 15, 80, "text")]},
-    {"name": "winding", "section": "BRANCH", "vintage": 0, "fields": [
+    {"name": "winding", "section": "BRANCH", "vintage": 0, "priority": 95, "fields": [
         ("winding", 1, 2, "int"), ("n1", 3, 8, "node"), ("n2", 9, 14, "node"), ("gap", 15, 26, "blank"),
         ("R", 27, 32, "real"), ("L", 33, 38, "real"), ("U", 39, 44, "real")]},
     {"name": "measuring", "section": "SWITCH", "fields": [

@@ -163,6 +163,22 @@ TEST(DeckXfmrHybrid, FluxMeasurementScaledToRatedFlux)
     EXPECT_EQ(ctl[3], QStringLiteral("33F0001U"));
 }
 
+// Unsorted, the measuring switches follow the branch cards: they open their
+// class once.
+TEST(DeckXfmrHybrid, UnsortedFluxSwitchesOpenTheirClass)
+{
+    CardBench b;
+    b.doc.Header.SortByCard = false;
+    XfmrComp* c = AddXfmr(b, XfmrShape{}, 6, QStringLiteral("A"));
+    c->Deck.FluxOutput = 1;
+    CardStreams out = RunTransformerWriter(b, c);
+    EXPECT_EQ(out.Lines(0).first(), QStringLiteral("/BRANCH"));
+    const QStringList sw = out.Lines(1);
+    ASSERT_EQ(sw.size(), 4) << J(sw);
+    EXPECT_EQ(sw[0], QStringLiteral("/SWITCH"));
+    EXPECT_TRUE(b.zod.SwitchPresent);
+}
+
 TEST(DeckXfmrHybrid, RecordsTheWriterRefuses)
 {
     struct Case {
