@@ -119,7 +119,7 @@ private:
         if (movFamily())
             arrester(v(1), v(6), is("MOVN") ? v(7) : 0.001);
         else
-            characteristic(true);
+            characteristic();
         if (is("MOV_3"))
             for (int p = 2; p <= 3; ++p)
                 line("92" + pair(p) + pair() + blanks(12) + " 5555." + o35);
@@ -146,7 +146,7 @@ private:
 
     void included() { WriteTextLines(br_, TrimmedRight(c_.DataString)); }
 
-    void characteristic(bool first)
+    void characteristic()
     {
         if (c_.Nonlin.Include) {
             included();
@@ -158,7 +158,6 @@ private:
             line(is("NLRES91") ? F(w, p.Y) + F(w, p.X) : F(w, p.X) + F(w, p.Y));
         if (!kfd && !is("DHM96"))
             line(blanks(12) + QStringLiteral("9999"));
-        (void)first;
     }
 
     void arrester(double vref, double tolerance, double imin)
@@ -366,7 +365,7 @@ private:
                 line("96" + refs + D(1, 6) + D(2, 6) + Db(3, 6) + o35);
             else if (is("TARSK98")) {
                 tarskHead(p);
-                characteristic(false);
+                characteristic();
             }
         }
     }
