@@ -38,4 +38,12 @@ void TCardStream::SwitchVintage(bool high)
     NowHighPr = high;
 }
 
+void TCardStream::SwitchVintage(bool high, const QString& card)
+{
+    if (high == NowHighPr)
+        return;
+    WriteLine(card);
+    NowHighPr = high;
+}
+
 } // namespace rz

@@ -35,6 +35,8 @@ public:
     // The one place "$VINTAGE" cards are written: nothing when the stream is
     // already in the wanted state.
     void SwitchVintage(bool high);
+    // The same with the card text a card form prescribes ("$VINTAGE, 1,").
+    void SwitchVintage(bool high, const QString& card);
 
 private:
     QIODevice& device_;

@@ -10,6 +10,7 @@
 #include "deck/lines/LineCards.h"
 #include "deck/machines/MachineCards.h"
 #include "deck/tacs/TacsSection.h"
+#include "deck/transformers/TransformerCards.h"
 
 namespace rz {
 
@@ -29,6 +30,8 @@ TCardWriters DefaultCardWriters()
     w.WriteMultiMass = WriteMultiMass;
     w.WriteTacsSection = WriteTacs;
     w.WriteUserDefined = WriteUserDefined;
+    w.WriteTransformerCards = WriteTransformerCards;
+    w.WriteNonlinear = WriteNonlinear;
     return w;
 }
 

@@ -87,6 +87,9 @@ struct TCardWriters {
     std::function<std::unique_ptr<TDeckLineCable>(TRorazodComp&)> LineCable;
     // The statistical tabulation text (own line ends); empty when unset.
     std::function<QString(TZodFile&)> StatisticalTabulation;
+    // Brings the punch text of a BCTRAN component up to date (an engine run
+    // when its nodes changed or it has none); false when that failed.
+    std::function<bool(TZodFile&, TRorazodComp&)> RunBCTRAN;
 };
 
 // The writers this build has.

@@ -191,4 +191,12 @@ int tXFMR::WindingPositions() const {
     return w;
 }
 
+int tXFMR::WindingIndex(int n) const {
+    int found = 1;
+    for (int w = 1; w <= NumWindings && w <= 6; ++w)
+        if (WindingNo[static_cast<std::size_t>(w - 1)] == n)
+            found = w;
+    return found;
+}
+
 } // namespace rz::transformers

@@ -277,6 +277,9 @@ struct tXFMR {
 
     // Windings plus the zigzag windings' second halves.
     int WindingPositions() const;
+    // The 1-based position of winding number n in WindingNo; 1 when no
+    // winding carries that number.
+    int WindingIndex(int n) const;
 };
 
 // A drawn hybrid transformer.

@@ -105,8 +105,7 @@ MenuItems menuItems()
 // three-leg Yy transformer for its model, the line/cable components and the
 // bus bar for their own writers and elements. They must not be in the archive
 // half-made.
-const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_I", "NLIN96_I", "NLIN93_I",
-                                                 "TRAYYH_3", "LCC",      "LCC_",     "LCC_EGM",  "BUS3",
+const std::set<std::string> kNotYetInLibrary = {"LCC", "LCC_", "LCC_EGM",
                                                  // control statements
                                                  "TFORTRAN", "FORTRAN1",
                                                  // the other machines wait for their models
@@ -115,7 +114,9 @@ const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
 // group that compressing starts from.
-const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "GROUPDEF"};
+const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "GROUPDEF",
+                                            // arresters and transformer banks of older circuits
+                                            "MOV", "MOV_3", "TRADD_3", "TRAYY_3", "TRAYD_3", "TRADY_3", "TRAYYD_3"};
 
 struct Expected {
     int kind;
@@ -153,10 +154,14 @@ const std::map<std::string, Expected> kExpected = {
     {"NLINRES", {2, 2, 4}},     {"NLRES92", {2, 2, 3}},     {"NLINR_T", {2, 2, 0}},     {"NLRES91", {2, 2, 0}},
     {"NLININD", {2, 2, 2}},     {"NLIND93", {2, 2, 2}},     {"NLIND96", {2, 2, 3}},     {"TARSK98", {2, 2, 3}},
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
-    {"DIODEN", {47, 2, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
+    {"DIODEN", {47, 3, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
     {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
     {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 11}},
     {"XFMR", {42, 10, 23}},
+    {"KFD", {2, 2, 2}},         {"DHM96", {2, 2, 11}},      {"MOV", {2, 2, 6}},         {"MOV_3", {2, 2, 6}},
+    {"NLIN98_I", {40, 3, 3}},   {"NLIN96_I", {40, 3, 4}},   {"NLIN93_I", {40, 3, 4}},   {"BUS3", {54, 8, 6}},
+    {"TRADD_3", {3, 2, 10}},    {"TRAYY_3", {3, 4, 10}},    {"TRAYD_3", {3, 3, 11}},    {"TRADY_3", {3, 3, 11}},
+    {"TRAYYD_3", {3, 5, 14}},   {"TRAYYH_3", {3, 4, 16}},
     // control blocks
     {"Transf", {19, 8, 19}},
     {"Transf1", {19, 4, 9}},
@@ -248,7 +253,12 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"WriteNonlinear", "WriteTransformerCards"};
+const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN", "TRorazodBCTRAN", "TRorazodXFMR"};
+
+// Members whose deck stops until the user gives their characteristic.
+const std::map<std::string, std::string> kNeedPoints = {
+    {"MOV.sup", "Less than two points in MOV."}, {"MOV_3.sup", "Less than two points in MOV."},
+    {"MOVN.sup", "Less than two points in MOV."}};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -481,6 +491,10 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
         if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {
             decks.push_back(deck.string());
+            continue;
+        }
+        if (const auto need = kNeedPoints.find(member); need != kNeedPoints.end()) {
+            EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
             continue;
         }
         const std::string writer = missingWriter(ui.messages());

@@ -183,7 +183,8 @@ def check_pairs(lint, cards):
                     lint.fail(no, "%s without %s" % (closer, name))
                 open_at[i] = 0
         if word.startswith("$VINTAGE"):
-            value = word.replace(" ", "")[len("$VINTAGE,"):]
+            # A trailing comma ends the value list: "$VINTAGE, 1,".
+            value = word.replace(" ", "")[len("$VINTAGE,"):].rstrip(",")
             if value not in ("0", "1"):
                 lint.fail(no, "$VINTAGE must be 0 or 1")
             high = value == "1"

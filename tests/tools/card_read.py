@@ -250,7 +250,7 @@ def read_cards(cards):
         elif card.startswith("$"):
             entry["group"] = entry["form"] = "control"
             if word.replace(" ", "").startswith("$VINTAGE,"):
-                vintage = 1 if word.replace(" ", "")[len("$VINTAGE,"):] == "1" else 0
+                vintage = 1 if word.replace(" ", "")[len("$VINTAGE,"):].rstrip(",") == "1" else 0
         elif card.startswith("BLANK") or word == "BEGIN NEW DATA CASE":
             entry["group"] = entry["form"] = "blank"
         else:

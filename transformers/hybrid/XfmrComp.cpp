@@ -97,11 +97,7 @@ TRorazodXFMR::TRorazodXFMR(TRorazodCustomList* ownerList) : TCompClass(ownerList
 
 int TRorazodXFMR::WindingIndex(int n) const
 {
-    int found = 1;
-    for (int w = 1; w <= Record.NumWindings && w <= 6; ++w)
-        if (Record.WindingNo[size_t(w - 1)] == n)
-            found = w;
-    return found;
+    return Record.WindingIndex(n);
 }
 
 void TRorazodXFMR::Assign(const TRorazodObject& source, bool deep)
