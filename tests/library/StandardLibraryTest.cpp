@@ -15,6 +15,8 @@
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDate>
@@ -253,12 +255,13 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN", "TRorazodBCTRAN", "TRorazodXFMR"};
+const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
 
-// Members whose deck stops until the user gives their characteristic.
+// Members whose deck stops until the user gives their characteristic or,
+// for the hybrid transformer, its whole record.
 const std::map<std::string, std::string> kNeedPoints = {
     {"MOV.sup", "Less than two points in MOV."}, {"MOV_3.sup", "Less than two points in MOV."},
-    {"MOVN.sup", "Less than two points in MOV."}};
+    {"MOVN.sup", "Less than two points in MOV."}, {"XFMR.sup", "a hybrid transformer has 1 or 3 phases, not 0"}};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -273,6 +276,8 @@ protected:
     void SetUp() override
     {
         RegisterComponentClasses();
+        RegisterXfmrClass();
+        RegisterBctranClass();
         ASSERT_TRUE(fs::exists(archivePath())) << archivePath();
         ASSERT_TRUE(OpenComponentLibrary(QString::fromStdString(archivePath().string())));
     }
