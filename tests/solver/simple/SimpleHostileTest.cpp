@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         THostile{"ForStepZero", "FOR I = 1 TO 2 BY 0.2 DO ENDFOR", true, "FOR step rounds to 0 at pos 1"},
         THostile{"IndexedAssignmentOutside", "A[4] = 1", true, "Index 4 out of range for A"},
         THostile{"CallWithoutClose", "MAX(1, 2", false, "Token tkSymbolParCl expected"},
-        THostile{"KeywordsOnly", "THEN ELSE DO", true, "Unexpected token \"THEN\""}));
+        THostile{"KeywordsOnly", "THEN ELSE DO", true, "Unexpected token \"THEN\""}),
+    [](const ::testing::TestParamInfo<THostile>& info) { return std::string(info.param.name); });
 
 TEST(Hostile, ALongSumIsEvaluatedWithoutRecursion) {
     TCompiled e(Repeat("X+", 49999) + "X");

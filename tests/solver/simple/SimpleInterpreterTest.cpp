@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
+#include <string>
 
 namespace simple_interpreter_test {
 
@@ -18,6 +20,14 @@ struct TCase {
 };
 
 std::ostream& operator<<(std::ostream& o, const TCase& c) { return o << c.text; }
+
+// The case's number and its text in letters and digits.
+std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.text; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
 
 class Expressions : public ::testing::TestWithParam<TCase> {};
 
@@ -58,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"1 $", 1, true, "Invalid character $ at pos.3"}, TCase{"TRUNC(-2.7) + ROUND(2.5)", 0, true, ""},
         TCase{"INTPOW(-2, 3.4) + POW(4, 0.5) + HYPOT(3, 4)", -1, true, ""},
         TCase{"UNIFORMI(3.2, 3.4)", 3, true, ""}, TCase{"ATANH(1)", HUGE_VAL, true, ""},
-        TCase{"'text' + 1", 1, true, ""}, TCase{"", 0, true, "Unexpected token \"\" at pos 0!"}));
+        TCase{"'text' + 1", 1, true, ""}, TCase{"", 0, true, "Unexpected token \"\" at pos 0!"}),
+    CaseName);
 
 TEST(Expressions, ConstantsFoldOnTheFirstEvaluationVariablesAndRandomCallsNever) {
     TCompiled k("2 * PI");
