@@ -121,7 +121,8 @@ TSolverFortran::TSolverFortran(TRunContext& run, const TDrawnData& comp, const T
     Parser = std::make_unique<simple::TSimpleParser>(*owner_, std::move(text));
 }
 
-TSolverFortran::~TSolverFortran() = default;
+// The interpreter goes first: its tree names the cells and the owner.
+TSolverFortran::~TSolverFortran() { Parser.reset(); }
 
 const std::string& TSolverFortran::Text() const { return Parser->Text; }
 
@@ -159,7 +160,8 @@ void TSolverFortran::Prepare() {
     if (p.Errors.Count() == 0)
         return;
     // The run goes on with what the interpreter built.
-    std::string text = BlockName() + ": the statement \"" + p.Text + "\" has errors:";
+    const std::string shown = p.Text.size() > 200 ? p.Text.substr(0, 200) + "..." : p.Text;
+    std::string text = BlockName() + ": the statement \"" + shown + "\" has errors:";
     for (int i = 0; i < p.Errors.Count(); ++i) {
         const simple::TLineCol lc = simple::PosToLineCol(p.Text, p.Errors.Objects(i).Pos);
         text += "\r\nline " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col) + ": " +

@@ -96,6 +96,12 @@ TEST(Tool, ShowsValueOkWriteOutputAndMessagesAsAUserSeesThem) {
     EXPECT_NE(out.find("1:501: Nesting deeper than 500 levels at pos 501\n"), std::string::npos) << out.substr(0, 500);
     EXPECT_EQ(Tool({"\"abc"}, out), 1);
     EXPECT_NE(out.find("1:1: Unterminated string starting at 1"), std::string::npos) << out;
+    EXPECT_EQ(Tool({"A[2000000000]", "A=1", "B=2"}, out), 1);
+    EXPECT_EQ(out, "Run time error! Index 2000000000 out of range for A\nvalue = 0\nOK = false\n");
+    EXPECT_EQ(Tool({"1 + \x01\xff"}, out), 1);
+    EXPECT_EQ(out, "1:5: Invalid character ? at pos.5\n    1 + ??\n        ^\n"
+                   "1:6: Invalid character ? at pos.6\n    1 + ??\n         ^\n"
+                   "1:5: Unexpected token \"?\" at pos 5!\n    1 + ??\n        ^\nvalue = 1\nOK = true\n");
     EXPECT_EQ(Tool({"FOR I = 1 TO 3 DO S = S + I ENDFOR", "S=0", "--statements"}, out), 0);
     EXPECT_EQ(out, "S = 6\nOK = true\n");
     EXPECT_EQ(Tool({"RANDOM", "--seed", "5"}, out), 0);

@@ -215,4 +215,19 @@ TEST(StatementBlocks, SignalsAreReachedByIndexWithinTheSignalVector) {
     EXPECT_NE(n.run->Log().find("Index 100000 out of range for C"), std::string::npos);
 }
 
+TEST(StatementBlocks, ARunGivenASeedDrawsTheSameNumbers) {
+    const auto draws = [](uint64_t seed) {
+        TacsNet n;
+        Statement(n, "FORTRAN1", "RANDOM + GAUSS(0)", {98}, {"R"});
+        EXPECT_TRUE(n.Build(1e-4, 0.001)) << n.error;
+        n.run->Context().Random.Seed(seed);
+        n.run->Execute();
+        return n.Series("R");
+    };
+    const std::vector<double> a = draws(11);
+    EXPECT_EQ(a, draws(11));
+    EXPECT_NE(a, draws(12));
+    EXPECT_NE(a.at(0), a.at(1));
+}
+
 } // namespace solver_tacs_statements_test
