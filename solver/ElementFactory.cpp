@@ -39,6 +39,7 @@
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/TransformerRecords.h"
 #include "solver/tacs/SolverTACS.h"
+#include "solver/tacs/SolverFortran.h"
 #include "solver/elements/machines/SolverSM.h"
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SolverUM.h"
@@ -308,6 +309,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     case TSolverClass::TACS:
         return std::make_unique<TSolverTACS>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Fortran:
+        return std::make_unique<TSolverFortran>(run, ReadDrawnComp(comp), options);
     case TSolverClass::SM:
         if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
             sm && SupportNameToCompName(Ansi(comp.SupportName)) == TCompName::cnSM)

@@ -3,6 +3,8 @@
 #include "common/CardField.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -84,6 +86,36 @@ void TNodeRefList::Reorder(const std::vector<int32_t>& order) {
     byNames_ = {};
     nextSameNames_ = {};
     switchRowsAt_ = {};
+}
+
+TRunRandom::TRunRandom() {
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    Seed(static_cast<uint64_t>(now) ^ reinterpret_cast<uintptr_t>(this));
+}
+
+void TRunRandom::Seed(uint64_t seed) {
+    // The state from the seed by splitmix64, as its authors advise.
+    for (uint64_t& s : s_) {
+        seed += 0x9E3779B97F4A7C15ull;
+        uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        s = z ^ (z >> 31);
+    }
+}
+
+double TRunRandom::Uniform() {
+    // xoshiro256**: 53 random bits make the fraction.
+    const auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    const uint64_t result = rotl(s_[1] * 5, 7) * 9;
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = rotl(s_[3], 45);
+    return static_cast<double>(result >> 11) * 0x1.0p-53;
 }
 
 TSolverComp::TSolverComp(TRunContext& run) : Thread(&run), WorkSpace(run.WorkSpace) { UseArena("TSolverComp"); }

@@ -46,6 +46,19 @@ public:
     virtual bool SetMachineData(const TRorazodComp* /*comp*/, int /*item*/, double /*value*/) { return true; }
 };
 
+// The run's uniform random numbers in [0, 1), for the statement blocks and
+// the models. Each run owns its generator, so runs on parallel threads never
+// share one. Seeded from the clock unless the run is given a seed (tests).
+class TRunRandom {
+public:
+    TRunRandom();
+    void Seed(uint64_t seed);
+    double Uniform();
+
+private:
+    uint64_t s_[4] = {};
+};
+
 // What an element reaches of its run; the run thread owns and fills it.
 struct TRunContext {
     TDrawingWriteBack* WriteBack = nullptr;
@@ -67,6 +80,7 @@ struct TRunContext {
     TStateArenas Arenas;
     // The numbers of the phasor report as card texts, found again.
     TCardTextCache ReportTexts;
+    TRunRandom Random;
 };
 
 inline constexpr int kNoRowChanged = INT_MAX;

@@ -20,6 +20,17 @@ TOOLS = os.path.join(ROOT, "tests", "tools")
 sys.path.insert(0, TOOLS)
 import gen_sup  # noqa: E402
 
+# Control-block statements: FORTRAN forms, every operator level, statements,
+# the random laws and a text full of faults.
+SIMPLE = {
+    'arithmetic.txt': b'2**3**2 + -2**2 - MAX(1 5 3) * SEQ6(7) / INVRS(0) MOD 3',
+    'errors.txt': b'((1 + "text" 1.5E+ $ FOO(2) IF 3 = 3 A[99]',
+    'fortran_forms.txt': b'$I1.GT.$I2',
+    'logic.txt': b'A > 0 AND B <= 2 OR NOT(TIMEX)',
+    'random.txt': b'LACIGRE(3, 200) + LAIEEE(31, 31) + WEIBULLB(-1, 2, 1, 1.5) + NORMALB(0, 1, 0.5, 1) + UNIFORMI(1, 1) + LOGNORMAL2(1, 100, 20, 61, 1.33, 33.3, 0.605)',
+    'statements.txt': b'FOR I = 1 TO 3 BY 1 DO\r\n  A[I] = I * 2 { doubled }\r\nENDFOR\r\nIF A[1] > 1 THEN B = 1 ELSIF A[2] > 1 THEN B = 2 ELSIF 1 THEN WRITE("both", B) ELSE B = 3 ENDIF\r\nWHILE B < 10 DO B = B + 1 ENDWHILE\r\n',
+}
+
 # Model texts of the compiler's tests: declarations, every statement form,
 # histories, limits, transfer functions, FOREIGN and comments.
 MODELS = {
@@ -283,6 +294,8 @@ def main():
         put("variables", name, data)
     for name, data in MODELS.items():
         put("models", name, data)
+    for name, data in SIMPLE.items():
+        put("simple", name, data)
     put("settings", "murvain.ini", settings_text())
     put("rzsettings", "edges.ini", ROR_INI)
     with open(os.path.join(ROOT, "tests", "app", "settings", "golden", "Rorazod.ini"), "rb") as f:

@@ -108,8 +108,6 @@ MenuItems menuItems()
 // bus bar for their own writers and elements. They must not be in the archive
 // half-made.
 const std::set<std::string> kNotYetInLibrary = {"LCC", "LCC_", "LCC_EGM",
-                                                 // control statements
-                                                 "TFORTRAN", "FORTRAN1",
                                                  // the other machines wait for their models
                                                  "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE"};
 
@@ -143,6 +141,7 @@ const std::map<std::string, Expected> kExpected = {
     {"PULSE10", {5, 1, 6}},     {"DC1PH", {5, 1, 4}},       {"RAMP", {5, 1, 5}},        {"SLOPE_RA", {5, 1, 7}},
     {"AC1PH", {5, 1, 7}},       {"SURGE", {5, 1, 6}},       {"HEIDLER", {5, 1, 7}},     {"STANDLER", {5, 1, 6}},
     {"CIGRE", {5, 1, 7}},       {"TWOEXPF", {5, 1, 11}},    {"HEIDLERF", {5, 1, 11}},   {"STANDLERF", {5, 1, 11}},
+    {"TFORTRAN", {21, 10, 22}}, {"FORTRAN1", {21, 1, 1}},
     {"TACSSOUR", {5, 1, 3}},    {"CTRL_VOLT", {5, 2, 2}},   {"ACSRCMOD", {5, 4, 20}},   {"SOUR_1", {5, 1, 4}},
     {"AC1PHUG", {5, 2, 6}},     {"DC1PHUG", {5, 2, 3}},     {"TRAPCHRG", {5, 1, 2}},
     {"LinePI_N", {32, 2, 19}},  {"LINE3", {55, 11, 34}},    {"LINESY_3", {31, 2, 5}},   {"LINESY_6", {31, 4, 5}},

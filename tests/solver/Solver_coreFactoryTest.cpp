@@ -157,10 +157,11 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const bool refusedKind = row.text == std::string("cnSW_STAT") || row.text == std::string("cnSW_SYST");
         if (!refusedKind && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
                              row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal ||
-                             row.cls == DiodeN || row.cls == LoadFlow || row.cls == TACS || lineMade)) {
+                             row.cls == DiodeN || row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran ||
+                             lineMade)) {
             const auto e = c.Make(comp);
             // Control blocks are all of one kind, whatever their name.
-            EXPECT_EQ(CompNameText(e->Kind), row.cls == TACS ? "cnTACS" : row.text) << row.file;
+            EXPECT_EQ(CompNameText(e->Kind), row.cls == TACS || row.cls == Fortran ? "cnTACS" : row.text) << row.file;
             EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;
             continue;
         }

@@ -1,0 +1,115 @@
+// Hostile statement texts: each gives a compile message or a run-time
+// error, never a crash or a hang; the command-line tool shows them with
+// line, column and a caret.
+#include "SimpleFixture.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace simple_hostile_test {
+
+using namespace simpletest;
+
+std::string Repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+struct THostile {
+    const char* name;
+    std::string text;
+    bool statements;
+    const char* message; // in the messages or the run-time error
+};
+
+std::ostream& operator<<(std::ostream& o, const THostile& h) { return o << h.name; }
+
+std::string Binary() {
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s += static_cast<char>(255 - i);
+    return s;
+}
+
+class Hostile : public ::testing::TestWithParam<THostile> {};
+
+TEST_P(Hostile, GivesAMessageOrARunTimeError) {
+    const THostile& h = GetParam();
+    TCompiled e(h.text, h.statements);
+    bool ok = true;
+    if (e.stop.empty())
+        e.Run(ok);
+    const std::string all = e.Messages() + "\n" + e.parser->LastError();
+    EXPECT_NE(all.find(h.message), std::string::npos) << all.substr(0, 2000);
+    EXPECT_TRUE(!ok || e.parser->Errors.Count() > 0 || !e.stop.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Hostile,
+    ::testing::Values(
+        THostile{"NestedParentheses", Repeat("(", 100000) + "1" + Repeat(")", 100000), false,
+                 "Nesting deeper than 500 levels at pos 501"},
+        THostile{"OrChain", Repeat("1 OR ", 1000000) + "1", false, "Nesting deeper than 500 levels"},
+        THostile{"OrChainShort", Repeat("0 OR ", 600) + "1", false, "Nesting deeper than 500 levels"},
+        THostile{"UnaryMinus", Repeat("-", 1000000) + "1", false, "Nesting deeper than 500 levels at pos 501"},
+        THostile{"NestedStatements", Repeat("IF 1 THEN ", 1000) + "S = 1", true, "Nesting deeper than 500 levels"},
+        THostile{"UnterminatedString", "WRITE(\"abc) + 1", false, "Unterminated string starting at 7"},
+        THostile{"BinaryBytes", Binary(), false, "Invalid character"},
+        THostile{"TenMegabytes", Repeat("1+", 5000000) + "1", false, "Text too long: more than 100000 tokens"},
+        THostile{"IndexFarOutside", "A[2000000000] + A[-3]", false, "Index 2000000000 out of range for A"},
+        THostile{"IndexNotANumber", "A[SQRT(-1)]", false, "Root of negative number"},
+        THostile{"EndlessWhile", "WHILE 1 DO ENDWHILE", true, "Loop exceeds 1000000 passes at pos 1"},
+        THostile{"EndlessFor", "FOR I = 1 TO 2 DO I = 1 ENDFOR", true, "Loop exceeds 1000000 passes"},
+        THostile{"ForStepZero", "FOR I = 1 TO 2 BY 0.2 DO ENDFOR", true, "FOR step rounds to 0 at pos 1"},
+        THostile{"IndexedAssignmentOutside", "A[4] = 1", true, "Index 4 out of range for A"},
+        THostile{"CallWithoutClose", "MAX(1, 2", false, "Token tkSymbolParCl expected"},
+        THostile{"KeywordsOnly", "THEN ELSE DO", true, "Unexpected token \"THEN\""}),
+    [](const ::testing::TestParamInfo<THostile>& info) { return std::string(info.param.name); });
+
+TEST(Hostile, ALongSumIsEvaluatedWithoutRecursion) {
+    TCompiled e(Repeat("X+", 49999) + "X");
+    EXPECT_EQ(e.Messages(), "");
+    EXPECT_EQ(e.Run(), 100000);
+}
+
+// What rz-simple prints and its exit status.
+int Tool(const std::vector<std::string>& args, std::string& out) {
+    std::vector<std::string> cmd = {(testsupport::binaryDir() / "tools/rz-simple/rz-simple").string()};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return testsupport::runCommand(cmd, &out, true);
+}
+
+TEST(Tool, ShowsValueOkWriteOutputAndMessagesAsAUserSeesThem) {
+    std::string out;
+    EXPECT_EQ(Tool({"WRITE('x=', X) + 2**3**2", "X=1.5"}, out), 0);
+    EXPECT_EQ(out, "x= 1.5\nvalue = 64\nOK = true\n");
+    EXPECT_EQ(Tool({"1 +\n  FOO", "--seed", "3"}, out), 1);
+    EXPECT_EQ(out, "2:3: Unknown identifier FOO at position 7\n      FOO\n      ^\nvalue = 1\nOK = true\n");
+    EXPECT_EQ(Tool({"X/0", "X=2"}, out), 1);
+    EXPECT_EQ(out, "Run time error! Division by zero 0\nvalue = 0\nOK = false\n");
+    EXPECT_EQ(Tool({"LOG(0)"}, out), 1);
+    EXPECT_NE(out.find("Error: Floating-point division by zero in ln(0)"), std::string::npos) << out;
+    EXPECT_EQ(Tool({Repeat("(", 10000) + "1" + Repeat(")", 10000)}, out), 1);
+    EXPECT_NE(out.find("1:501: Nesting deeper than 500 levels at pos 501\n"), std::string::npos) << out.substr(0, 500);
+    EXPECT_EQ(Tool({"\"abc"}, out), 1);
+    EXPECT_NE(out.find("1:1: Unterminated string starting at 1"), std::string::npos) << out;
+    EXPECT_EQ(Tool({"A[2000000000]", "A=1", "B=2"}, out), 1);
+    EXPECT_EQ(out, "Run time error! Index 2000000000 out of range for A\nvalue = 0\nOK = false\n");
+    EXPECT_EQ(Tool({"1 + \x01\xff"}, out), 1);
+    EXPECT_EQ(out, "1:5: Invalid character ? at pos.5\n    1 + ??\n        ^\n"
+                   "1:6: Invalid character ? at pos.6\n    1 + ??\n         ^\n"
+                   "1:5: Unexpected token \"?\" at pos 5!\n    1 + ??\n        ^\nvalue = 1\nOK = true\n");
+    EXPECT_EQ(Tool({"FOR I = 1 TO 3 DO S = S + I ENDFOR", "S=0", "--statements"}, out), 0);
+    EXPECT_EQ(out, "S = 6\nOK = true\n");
+    EXPECT_EQ(Tool({"RANDOM", "--seed", "5"}, out), 0);
+    std::string again;
+    Tool({"RANDOM", "--seed", "5"}, again);
+    EXPECT_EQ(out, again);
+    EXPECT_EQ(Tool({"1", "--seed"}, out), 2);
+    EXPECT_EQ(Tool({"1", "X=abc"}, out), 2);
+}
+
+} // namespace simple_hostile_test
