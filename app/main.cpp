@@ -7,6 +7,7 @@
 #include "app/gui/QtUiServices.h"
 #include "app/shell/Startup.h"
 #include "settings/Settings.h"
+#include "solver/elements/models/ModelElements.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
     rz::ApplyStyleName(rz::ReadStyleName());
+    rz::solver::InstallModelElements();
 
     rz::QtUiServices ui;
     ui.setStateFile(rz::StateFolder() + QStringLiteral("Rorazod.state"));

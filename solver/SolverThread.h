@@ -210,6 +210,8 @@ private:
 
     TRunContext run_;
     std::atomic<bool> terminate_{false};
+    // What the scripts answered at t = 0.
+    bool firstScriptPass_ = true;
     std::chrono::steady_clock::time_point started_;
     std::vector<TNodeRef*> rowRefs_; // per phasor row, the node reference
     // Distinct pairs of network rows that some element couples.

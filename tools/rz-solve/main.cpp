@@ -25,6 +25,7 @@
 #include "model/Traversal.h"
 #include "solver/CircuitRun.h"
 #include "solver/SolverController.h"
+#include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
 #include "tools/LoadRefusal.h"
 
@@ -117,6 +118,7 @@ void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
 int main(int argc, char** argv) {
     catchInterrupt();
     QCoreApplication app(argc, argv);
+    solver::InstallModelElements();
     const QStringList given = app.arguments().mid(1);
     QString outDir, library;
     QStringList args;

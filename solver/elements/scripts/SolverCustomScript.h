@@ -50,6 +50,16 @@ public:
     // Writes output index (0-based) into the signal vector.
     virtual void SetOutput(int index, double x);
     virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
+
+    // The compensation method's equivalent of the rest of the network at a
+    // compensated script's terminal pairs: its block of `z` starts at row and
+    // column `first`, its open-circuit voltages at `v`[first].
+    virtual void TakeThevenin(const Matrix& z, const Vector& v, int first)
+    {
+        (void)z;
+        (void)v;
+        (void)first;
+    }
 };
 
 } // namespace rz::solver
