@@ -3,6 +3,7 @@
 // the iterated kind, and models that fail while the run goes on.
 #include "solver/CircuitRun.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/elements/SolverSwitch.h"
 #include "solver/elements/models/ModelElements.h"
 #include "solver/elements/models/SolverType94.h"
 #include "model/Traversal.h"
@@ -169,6 +170,41 @@ TEST(Model, OutputFeedsAnotherModelsInput)
             << k;
 }
 
+// WRITE1 and WRITE2 texts go into the run's result folder once it ends.
+TEST(Model, WritesGoIntoTheRunsFolder)
+{
+    TModelNet n;
+    n.Model("MODEL wr\r\nVAR x\r\nEXEC\r\n  x := t\r\n  WRITE1('a', x)\r\n  WRITE2(x)\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N1", 2}});
+    n.Run("dt 1e-4\ntmax 0.0002\nfreq 50\nV N1 0 100 0 50 -1\nR N1 0 10\n");
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    EXPECT_FALSE(std::filesystem::exists(n.c.dir / "MODELS.WR.1"));
+    StoreResults(*n.run);
+    EXPECT_EQ(testsupport::readFile(n.c.dir / "MODELS.WR.1"), "a0\r\na0.0001\r\na0.0002\r\n");
+    EXPECT_EQ(testsupport::readFile(n.c.dir / "MODELS.WR.2"), "0\r\n0.0001\r\n0.0002\r\n");
+}
+
+// A time-controlled switch N2–N3 that opens at 0.55 ms, inside step 6.
+std::vector<std::unique_ptr<TSolverComp>> OpeningSwitch(TRunContext& run)
+{
+    std::vector<std::unique_ptr<TSolverComp>> v;
+    v.push_back(std::make_unique<TSolverSwitch>(run, Drawn("TSWITCH", {-1, 0.00055, 1e6, 0, 0}, {{"N2"}, {"N3"}}),
+                                                TBuildOptions{}));
+    return v;
+}
+
+TEST(Model, SwitchStatusReadsZeroFromTheStepInWhichItOpened)
+{
+    TModelNet n;
+    n.Model("MODEL st\r\nINPUT s\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n", {{"N2", 3}}, "s AS status");
+    n.Run(std::string(kDivider) + "R N3 0 10\n", &OpeningSwitch);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    ASSERT_EQ(n.run->OutputCount, 1);
+    ASSERT_EQ(n.run->ResultRows, 21);
+    for (int row = 0; row < n.run->ResultRows; ++row)
+        EXPECT_EQ(n.run->Results[static_cast<std::size_t>(row)], row < 6 ? 1.0f : 0.0f) << row;
+}
+
 struct THostile {
     const char* name;
     const char* exec;
@@ -202,6 +238,46 @@ INSTANTIATE_TEST_SUITE_P(
                                "Run time error!\nMore than 10000000 loop passes in one step in Model M"},
                       THostile{"overflow", "x := EXP(1000 + u)", true, "Invalid result (inf) of"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ factory
+
+TEST(Factory, ModelComponentsBecomeTheirElementsWithWhatTheyCarry)
+{
+    TModelNet n;
+    TRorazodModel* m = n.Model("MODEL a\r\nENDMODEL\r\n", {{"N1", 2}}, "  x as y\r\n");
+    const TDrawnData d = ReadDrawnComp(*m);
+    EXPECT_EQ(d.DataString, "MODEL a\r\nENDMODEL\r\n");
+    EXPECT_EQ(d.RecordList, "  x as y\r\n");
+    const auto e = n.c.Make(m);
+    ASSERT_NE(dynamic_cast<TSolverModel*>(e.get()), nullptr);
+    EXPECT_STREQ(e->ClassName(), "TSolverModel");
+    EXPECT_EQ(static_cast<TSolverModel&>(*e).RecordList, "X AS Y");
+    EXPECT_EQ(e->Kind, TCompName::cnModelScript);
+    EXPECT_TRUE(e->Recorded);
+
+    // The kind byte as the dialog sets it; a new Norton-transmission
+    // component, whose support name gives "any other", is the transmission kind.
+    drawn::SupportDef six;
+    for (const char* t : {"K", "M", "SK", "SM", "IK", "IM"})
+        six.nodes.push_back({t, 1});
+    auto* nt = dynamic_cast<TRorazodModel*>(n.c.Load("NTYPE94NT.sup", drawn::kType94, six));
+    ASSERT_NE(nt, nullptr);
+    EXPECT_EQ(nt->ModelVariant, 2);
+    EXPECT_EQ(ReadDrawnComp(*nt).Type94Kind, 3);
+    for (uint8_t variant : {0, 1, 2, 3}) {
+        TRorazodModel* t = n.Model("MODEL b\r\nENDMODEL\r\n", {{"N1", 2}, {"", 2}, {"", 2}}, {}, 1, drawn::kType94,
+                                   variant);
+        EXPECT_EQ(ReadDrawnComp(*t).Type94Kind, variant);
+        const auto e94 = n.c.Make(t);
+        auto* t94 = dynamic_cast<TSolverType94*>(e94.get());
+        ASSERT_NE(t94, nullptr);
+        EXPECT_EQ(t94->Type94Kind, variant);
+        EXPECT_EQ(t94->Dynamic, variant >= 2) << int(variant);
+        EXPECT_EQ(t94->Compensated, variant < 2) << int(variant);
+        EXPECT_EQ(t94->InputCount, 3);
+        EXPECT_EQ(t94->StateCount(), variant == 3 ? 2 : 1);
+    }
+}
 
 // ------------------------------------------------------------------ type 94
 
