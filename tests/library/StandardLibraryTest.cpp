@@ -72,21 +72,24 @@ MenuItems menuItems()
 {
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
                                                    "Switches", "&Sources", "Lines/Cables", "&Power system tools",
-                                                   "Branch &Nonlinear", "T&ransformers", "&TACS", "M&achines"};
+                                                   "Branch &Nonlinear", "T&ransformers", "&TACS", "M&achines",
+                                                   "&MODELS"};
     MenuItems out;
     bool inFamily = false;
     bool controlFamily = false;  // the control blocks' items are named popT_
+    bool modelsFamily = false;   // the models' popM_
     bool hiddenSubmenu = false;
     for (const CatalogueEntry& row : SelectionCatalogue()) {
         if (row.Depth == 0) {
             inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
             controlFamily = inFamily && std::string(row.Caption) == "&TACS";
+            modelsFamily = inFamily && std::string(row.Caption) == "&MODELS";
             hiddenSubmenu = false;
         }
         if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
             hiddenSubmenu = row.Hidden;
         const std::string item(row.Row == CatalogueRow::Item ? row.Name : "");
-        if (!inFamily || item.rfind(controlFamily ? "popT_" : "popC_", 0) != 0)
+        if (!inFamily || item.rfind(controlFamily ? "popT_" : modelsFamily ? "popM_" : "popC_", 0) != 0)
             continue;
         out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
         if (row.Hidden || hiddenSubmenu)
@@ -107,7 +110,9 @@ const std::set<std::string> kNotYetInLibrary = {"KFD",      "DHM96",    "NLIN98_
                                                  "TFORTRAN", "FORTRAN1", "RND",
                                                  // the other machines and the shaft wait for their models
                                                  "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
-                                                 "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass"};
+                                                 "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MultiMass",
+                                                 // the writer models wait for their elements
+                                                 "ModelWrite", "Extract1", "Extract3", "WriteMonteCarlo"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
@@ -226,6 +231,12 @@ const std::map<std::string, Expected> kExpected = {
     {"INIT_T", {19, 1, 1}},
     {"SM", {7, 8, 48}},
     {"GROUPDEF", {38, 0, 0}},
+    // models: the model text is the help text
+    {"ModelDef", {22, 2, 0}},
+    {"nTYPE94T", {46, 5, 0}},
+    {"nTYPE94I", {46, 5, 0}},
+    {"nTYPE94N", {46, 3, 0}},
+    {"nTYPE94NT", {46, 6, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
@@ -307,6 +318,28 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
     // Nothing in the archive that no menu item asks for.
     for (const std::string& m : present)
         EXPECT_TRUE(walked.count(m)) << m << " is in the library but on no menu item";
+}
+
+// The default model text of every MODELS member compiles without a message.
+TEST_F(StandardLibrary, ModelTextsCompile)
+{
+    testsupport::TempDir tmp;
+    int models = 0;
+    for (const std::string& member : archiveMembers()) {
+        ScriptedUiServices ui;
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, QString::fromStdString(member), true, ok);
+        ASSERT_TRUE(ok) << member;
+        if (t->Kind != 22 && t->Kind != 46)
+            continue;
+        ++models;
+        const fs::path file = tmp / (fs::path(member).stem().string() + ".mod");
+        testsupport::writeFile(file, std::string(t->Help.constData(), size_t(t->Help.size())));
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({tool("rz-models").string(), "check", file.string()}, &out), 0)
+            << member << "\n" << out;
+    }
+    EXPECT_EQ(models, 5);
 }
 
 TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)
