@@ -170,6 +170,78 @@ TEST(Model, OutputFeedsAnotherModelsInput)
             << k;
 }
 
+// The terminals by their kind: an unconnected input keeps what the model
+// gave it, machine, outside-engine and plot-file inputs read 0, and the
+// positions behind them their own quantities.
+TEST(Model, EachTerminalKindReadsItsQuantity)
+{
+    TModelNet n;
+    n.Model("MODEL kinds\r\nINPUT a, b, c, d, e, f\r\nINIT\r\n  a := 7  b := 7  c := 7  d := 7  e := 7  f := 7\r\n"
+            "ENDINIT\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N2", 2}, {"N9", 2, false}, {"N1", 4}, {"N1", 9}, {"N1", 10}, {"N1", 2}},
+            "a AS a\r\nb AS b\r\nc AS c\r\nd AS d\r\ne AS e\r\nf AS f\r\n");
+    n.Run(kDivider + std::string("R N2 0 10\n"));
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    ASSERT_EQ(n.run->OutputCount, 6);
+    const std::vector<double> v1 = n.Series("N1"), v2 = n.Series("N2");
+    // At t = 0 the INIT part runs after the inputs are read.
+    for (int row = 1; row < n.run->ResultRows; ++row) {
+        const float* r = &n.run->Results[static_cast<std::size_t>(row) * 6];
+        const auto k = static_cast<std::size_t>(row);
+        EXPECT_NEAR(r[0], v2[k], 1e-4 * std::max(1.0, std::fabs(v2[k]))) << row;
+        EXPECT_EQ(r[1], 7) << row;
+        for (int i : {2, 3, 4})
+            EXPECT_EQ(r[i], 0) << i << " at " << row;
+        EXPECT_NEAR(r[5], v1[k], 1e-4 * std::max(1.0, std::fabs(v1[k]))) << row;
+    }
+}
+
+// TIMESTEP MIN of three steps: the model runs at steps 0, 3, 6, ... and the
+// steps between neither run it nor stop the run.
+TEST(Model, TimestepMinRunsEveryThirdStep)
+{
+    TModelNet n;
+    n.Model("MODEL dec\r\nINPUT u\r\nVAR last, runs\r\nTIMESTEP MIN: 3e-4\r\nEXEC\r\n  last := t\r\n"
+            "  runs := runs + 1\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N2", 2}}, "last AS last\r\nruns AS runs\r\n");
+    n.Run(kDivider);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    auto* e = n.Element<TSolverModel>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Decimation, 3);
+    EXPECT_NEAR(e->SampleDt, 3 * kDt, 1e-18);
+    ASSERT_EQ(n.run->ResultRows, 21);
+    for (int row = 0; row < 21; ++row) {
+        const float* r = &n.run->Results[static_cast<std::size_t>(row) * 2];
+        EXPECT_NEAR(r[0], (row / 3) * 3 * kDt, 1e-9) << row;
+        EXPECT_EQ(r[1], row / 3 + 1) << row;
+    }
+}
+
+// TIMESTEP MAX of a quarter step: four runs a step, each reading the input
+// at its quarter of the step.
+TEST(Model, TimestepMaxReadsTheInputAtTheQuarterPoints)
+{
+    TModelNet n;
+    n.Model("MODEL sub\r\nINPUT u\r\nVAR k, r[1..4], ts[1..4]\r\nTIMESTEP MAX: 2.5e-5\r\nEXEC\r\n  k := k + 1\r\n"
+            "  IF k > 4 THEN k := 1 ENDIF\r\n  r[k] := u\r\n  ts[k] := t\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N1", 2}}, "r[1] AS r1\r\nr[2] AS r2\r\nr[3] AS r3\r\nr[4] AS r4\r\nts[1] AS t1\r\nts[4] AS t4\r\n");
+    n.Run(kDivider);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    auto* e = n.Element<TSolverModel>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->SubSteps, 4);
+    const std::vector<double> v1 = n.Series("N1");
+    for (int row = 2; row < n.run->ResultRows; ++row) {
+        const float* r = &n.run->Results[static_cast<std::size_t>(row) * 6];
+        const auto k = static_cast<std::size_t>(row);
+        for (int q = 1; q <= 4; ++q)
+            EXPECT_NEAR(r[q - 1], v1[k - 1] + q / 4.0 * (v1[k] - v1[k - 1]), 1e-3) << row << " quarter " << q;
+        EXPECT_NEAR(r[4], (row - 0.75) * kDt, 1e-9) << row;
+        EXPECT_NEAR(r[5], row * kDt, 1e-9) << row;
+    }
+}
+
 // WRITE1 and WRITE2 texts go into the run's result folder once it ends.
 TEST(Model, WritesGoIntoTheRunsFolder)
 {
@@ -323,6 +395,34 @@ INSTANTIATE_TEST_SUITE_P(Type94, Type94AsResistor,
                          ::testing::Values(TKindCase{"norton", kNortonR, 2, 3}, TKindCase{"thevenin", kTheveninR, 0, 5},
                                            TKindCase{"iterated", kIteratedR, 1, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// NORTON-transmission: g to ground at each side, K and M, against the two
+// resistors.
+TEST(Type94, NortonTransmissionStampsBothSides)
+{
+    const char* net = "dt 1e-4\ntmax 0.002\nfreq 50\nV N1 0 100 0 50 -1\nR N1 N2 10\nR N1 N3 10\n";
+    TModelNet plain;
+    plain.Run(std::string(net) + "R N2 0 20\nR N3 0 40\n");
+    TModelNet n;
+    n.Model("MODEL nt\r\nINPUT vk, vm, vsk, vsm, isk, ism\r\nOUTPUT ik, im, ihk, ihm, gk, gm, flag\r\nEXEC\r\n"
+            "  gk := 0.05\r\n  gm := 0.025\r\n  ik := gk*vk\r\n  im := gm*vm\r\n  ihk := 0\r\n  ihm := 0\r\n"
+            "  flag := 0\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N2", 2}, {"N3", 2}, {"", 2}, {"", 2}, {"", 2}, {"", 2}}, {}, 1, drawn::kType94, 3);
+    n.Run(net);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    auto* e = n.Element<TSolverType94>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->StateCount(), 2);
+    for (const char* node : {"N2", "N3"}) {
+        const std::vector<double> want = plain.Series(node), got = n.Series(node);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t s = 1; s < got.size(); ++s)
+            EXPECT_NEAR(got[s], want[s], 1e-12 * std::max(1.0, std::fabs(want[s]))) << node << " " << s;
+    }
+    // The model reads the voltages before the network of its step is solved.
+    const std::vector<double> v3 = n.Series("N3");
+    EXPECT_NEAR(e->State[1], 0.025 * v3[v3.size() - 2], 1e-9);
+}
 
 // g grows every step; the flag says whether the network takes it.
 TEST(Type94, NortonStampsAfterTheFirstStepOnlyWithTheFlag)
