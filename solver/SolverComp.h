@@ -63,8 +63,10 @@ struct TRunContext {
     double Copt = 0;
     // Steps between two recordings.
     int PlotEvery = 1;
-    // The folder of the run's result files (its plot file's).
+    // The folder of the run's result files (its plot file's), and the one
+    // folder models load FOREIGN libraries from.
     std::string ResultFolder;
+    std::string ForeignLibraryFolder;
     // The elements' per-step values, one arena per element class.
     TStateArenas Arenas;
     // The numbers of the phasor report as card texts, found again.

@@ -88,6 +88,7 @@ TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName,
     run_.PrintSwitchTimes = Settings.PrintSwitchTimes;
     run_.PrintNonlinTimes = Settings.PrintNonlinTimes;
     run_.ResultFolder = std::filesystem::path(FileName).parent_path().string();
+    run_.ForeignLibraryFolder = Settings.ForeignLibraryFolder;
 }
 
 TSolverThread::~TSolverThread() {

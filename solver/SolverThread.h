@@ -53,6 +53,8 @@ struct TRunSettings {
     bool ScatterRemoval = true;
     // The date of the log head and the plot file; 0 takes the clock.
     std::time_t Now = 0;
+    // The one folder models load FOREIGN libraries from; empty: none.
+    std::string ForeignLibraryFolder;
     // Bytes the results may take; 0: the memory the machine has free.
     uint64_t MemoryBudget = 0;
     // With ShowDebugWindow, the time of every step is kept for the results

@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
         // A project whose Variables name no simulation count still has its
         // one simulation.
         TVariables* vars = doc.Vars.NumSim() >= 1 ? &doc.Vars : nullptr;
+        controller.ForeignLibraryFolder = settings.ForeignLibraryFolder.toStdString();
         if (!controller.Run(base, doc.RootList, vars, header)) {
             messages.flush();
             return 1;

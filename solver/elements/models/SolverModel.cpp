@@ -35,6 +35,11 @@ int32_t TSolverModel::TOwner::Type94Kind() const { return element_.kind94_; }
 
 void TSolverModel::TOwner::Log(const std::string& line) { element_.LogLine(line); }
 
+std::string TSolverModel::TOwner::ForeignLibraryFolder() const
+{
+    return element_.Thread ? element_.Thread->ForeignLibraryFolder : std::string();
+}
+
 void TSolverModel::TOwner::RunTimeError(const std::string& message)
 {
     // The interpreter has logged the message itself.

@@ -70,7 +70,7 @@ protected:
         models::TModelStep& Step() override { return Fields; }
         void Log(const std::string& line) override;
         void RunTimeError(const std::string& message) override;
-        std::string ForeignLibraryFolder() const override { return {}; }
+        std::string ForeignLibraryFolder() const override;
         double NextUniform() override { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
 
         models::TModelStep Fields;

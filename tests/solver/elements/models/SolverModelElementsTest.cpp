@@ -66,9 +66,10 @@ struct TModelNet {
     }
 
     // The drawn components, then the netlist's elements and `extra`.
-    void Run(const std::string& netlist, std::vector<std::unique_ptr<TSolverComp>> (*extra)(TRunContext&) = nullptr)
+    void Run(const std::string& netlist, std::vector<std::unique_ptr<TSolverComp>> (*extra)(TRunContext&) = nullptr,
+             TRunSettings base = {})
     {
-        TRunSettings s = SettingsOf(netlist);
+        TRunSettings s = SettingsOf(netlist, base);
         s.Now = 1797206400;
         run = std::make_unique<TSolverThread>(s, (c.dir / "case.zod").string(), 1);
         TCompScan scan(c.circuit.list);
@@ -239,6 +240,52 @@ TEST(Model, TimestepMaxReadsTheInputAtTheQuarterPoints)
             EXPECT_NEAR(r[q - 1], v1[k - 1] + q / 4.0 * (v1[k] - v1[k - 1]), 1e-3) << row << " quarter " << q;
         EXPECT_NEAR(r[4], (row - 0.75) * kDt, 1e-9) << row;
         EXPECT_NEAR(r[5], row * kDt, 1e-9) << row;
+    }
+}
+
+// A model that lacks the variables its terminals stand for: each missing
+// entry is reported once, nothing is written or read, the run goes on.
+TEST(Model, MissingVariablesAreReportedOnceAndLeftAlone)
+{
+    TModelNet n;
+    n.Model("MODEL few\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n", {{"N1", 2}, {"OUT1", 0}});
+    n.Run(kDivider);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    EXPECT_EQ(n.capture->Times.size(), 21u);
+    EXPECT_EQ(n.run->Messages, (std::vector<std::string>{"Model FEW has no variable number 3 for its element to write.",
+                                                         "Model FEW has no variable number 4 for its element to read."}));
+    auto* e = n.Element<TSolverModel>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(n.run->WorkSpace.Signals->GetValue(e->NodeIndex(1)), 0);
+}
+
+// FOREIGN libraries load from the run's folder for them; where it names
+// none, the missing library is a compile message and the model does not run.
+TEST(Model, ForeignLibrariesComeFromTheRunsFolder)
+{
+    for (const bool folder : {true, false}) {
+        TModelNet n;
+        n.Model("MODEL m\r\nVAR x[1..3], y[1..2]\r\nINIT\r\n  x[1..3] := [1, 2, 4]\r\nENDINIT\r\nEXEC\r\n"
+                "  foreign('modelsum', 'modelsum', x[1], 3, y[1], 2)\r\nENDEXEC\r\nENDMODEL\r\n",
+                {{"OUT1", 0}}, "y[1] AS y1\r\n");
+        TRunSettings s;
+        if (folder)
+            s.ForeignLibraryFolder = RZ_MODELS_FOREIGN_DIR;
+        n.Run(kDivider, nullptr, s);
+        ASSERT_FALSE(n.run->Failed) << n.run->Log();
+        if (folder) {
+            ASSERT_EQ(n.run->OutputNames, (std::vector<std::string>{"m: Y1"}));
+            EXPECT_EQ(n.run->Results.back(), 7);
+            EXPECT_TRUE(n.run->Messages.empty());
+        } else {
+            EXPECT_TRUE(n.run->OutputNames.empty());
+            ASSERT_EQ(n.run->Messages.size(), 1u);
+            EXPECT_EQ(n.run->Messages[0].rfind("Syntax errors found in compilation of the Model M\nFirst error "
+                                               "message: DLL \"modelsum\" not found!\nLine number: 7. Column number: 3",
+                                               0),
+                      0u)
+                << n.run->Messages[0];
+        }
     }
 }
 
