@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
+#include "solver/elements/models/ModelElements.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     rz::RegisterBctranClass();
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
     rz::ApplyStyleName(rz::ReadStyleName());
+    rz::solver::InstallModelElements();
 
     rz::QtUiServices ui;
     ui.setStateFile(rz::StateFolder() + QStringLiteral("Rorazod.state"));

@@ -90,6 +90,12 @@ constexpr TClassRow kByClass[] = {
 // Names reach the run log, which is written in the ANSI code page.
 std::string Ansi(const QString& s) { return common::utf16ToCp1252(s.toStdU16String()); }
 
+// The makers installed from above, by class.
+std::array<TElementMaker, 32>& Makers() {
+    static std::array<TElementMaker, 32> makers{};
+    return makers;
+}
+
 } // namespace
 
 const char* SolverClassName(TSolverClass cls) {
@@ -207,6 +213,14 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         d.Points.push_back(comp.Nonlin.GetX(i));
         d.Points.push_back(comp.Nonlin.GetY(i));
     }
+    if (const auto* model = dynamic_cast<const TRorazodModel*>(&comp)) {
+        d.RecordList.assign(model->RecordText.constData(), static_cast<std::size_t>(model->RecordText.size()));
+        d.Type94Kind = model->ModelVariant;
+        // A new Norton-transmission component takes "any other" (2) from
+        // its support name; its six nodes are the transmission kind's.
+        if (d.Type94Kind == 2 && BareSupportName(d.SupportName) == "NTYPE94NT")
+            d.Type94Kind = 3;
+    }
     if (const auto* probe = dynamic_cast<const TRorazodProbe*>(&comp)) {
         d.IsProbe = true;
         d.CaptureSteadyState = probe->CaptureSteadyState;
@@ -214,6 +228,10 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
             d.Monitor.push_back(probe->GetMonitor(k));
     }
     return d;
+}
+
+void RegisterElementMaker(TSolverClass cls, TElementMaker maker) {
+    Makers().at(static_cast<std::size_t>(cls)) = maker;
 }
 
 TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm) {
@@ -325,6 +343,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             return std::make_unique<TSolverMultiMass>(run, ReadDrawnComp(comp), ReadDrawnMultiMass(*mm), options);
         break;
     default:
+        if (const TElementMaker maker = Makers().at(static_cast<std::size_t>(cls)))
+            return maker(run, ReadDrawnComp(comp));
         break;
     }
     const std::string id = Ansi(comp.Id);

@@ -41,6 +41,12 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp);
 struct TDrawnMachine;
 TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm);
 
+// The maker of an element class whose code stands above this library (the
+// interpreted models need the MODELS interpreter). A program that links
+// such classes installs their makers once, before its first run.
+using TElementMaker = std::unique_ptr<TSolverComp> (*)(TRunContext& run, const TDrawnData& drawn);
+void RegisterElementMaker(TSolverClass cls, TElementMaker maker);
+
 // The element of a drawn component. A component whose element class this
 // program does not have is refused with ESolverError naming it, so that a
 // circuit is never run with that component left open.

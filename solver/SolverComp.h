@@ -76,6 +76,10 @@ struct TRunContext {
     double Copt = 0;
     // Steps between two recordings.
     int PlotEvery = 1;
+    // The folder of the run's result files (its plot file's), and the one
+    // folder models load FOREIGN libraries from.
+    std::string ResultFolder;
+    std::string ForeignLibraryFolder;
     // The elements' per-step values, one arena per element class.
     TStateArenas Arenas;
     // The numbers of the phasor report as card texts, found again.
@@ -116,6 +120,11 @@ struct TDrawnData {
     bool IsProbe = false;
     bool CaptureSteadyState = false;
     std::vector<bool> Monitor;
+    // Of a drawn model (its model text is DataString): the record list, one
+    // "variable AS name" a line, and the type-94 kind (0 THEVENIN,
+    // 1 ITERATED, 2 NORTON, 3 NORTON-transmission).
+    std::string RecordList;
+    uint8_t Type94Kind = 0;
 };
 
 // How the base constructor treats a drawn component.

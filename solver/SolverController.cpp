@@ -81,6 +81,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     }
     TRunSettings settings = SettingsFromHeader(header);
     settings.Now = Now;
+    settings.ForeignLibraryFolder = ForeignLibraryFolder;
     // Step timings are kept for the results window alone.
     settings.StepTimings = static_cast<bool>(OnFill);
     if (header.IPlot < 1 && settings.SimType != 1)

@@ -60,6 +60,8 @@ public:
     int Finished = 0;
     // Plot-file and log dates; 0 takes the clock.
     std::time_t Now = 0;
+    // The one folder models load FOREIGN libraries from.
+    std::string ForeignLibraryFolder;
     // Every file written, in the order written.
     std::vector<std::filesystem::path> Written;
     // Why files of a simulation were not written, one text each time.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -88,6 +89,8 @@ TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName,
     run_.SwitchRes = Settings.SwitchRes;
     run_.PrintSwitchTimes = Settings.PrintSwitchTimes;
     run_.PrintNonlinTimes = Settings.PrintNonlinTimes;
+    run_.ResultFolder = std::filesystem::path(FileName).parent_path().string();
+    run_.ForeignLibraryFolder = Settings.ForeignLibraryFolder;
 }
 
 TSolverThread::~TSolverThread() {
@@ -109,6 +112,10 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
         LoadFlowElements.Add(e);
     } else if (dynamic_cast<TSolverCustomScript*>(e)) {
         ScriptElements.Add(e);
+        // A script that stamps the network (a Norton type-94 model) also
+        // takes part in the network step.
+        if (e->Dynamic)
+            dynamic_.push_back(e);
     } else if (auto* block = dynamic_cast<TSolverTACS*>(e)) {
         switch (block->StepGroup) {
         case 0: ControlList0.Add(e); break;
@@ -249,7 +256,8 @@ void TSolverThread::Build() {
             histories_.push_back(h);
     for (const TSolverCompList* list : {&ControlList2, &ControlList0, &ControlList1, &ControlList3, &ScriptElements})
         for (int i = 0; i < list->Count(); ++i)
-            Elements.Add(list->Get(i));
+            if (list != &ScriptElements || !list->Get(i)->Dynamic) // those stand among the network's
+                Elements.Add(list->Get(i));
 
     int q = 0;
     for (int i = 0; i < CompensatedElements.Count(); ++i)
@@ -824,7 +832,8 @@ void TSolverThread::SteadyState() {
         for (int32_t j = 0; j < NetDim; ++j)
             X.SetValue(j, PhasorV[static_cast<std::size_t>(j)].Re);
     }
-    ScriptStep(true, 0, Dt);
+    // Scripts that answer false at t = 0 leave the run without a time step.
+    firstScriptPass_ = ScriptStep(true, 0, Dt);
 }
 
 void TSolverThread::LoadFlow() {
@@ -934,7 +943,7 @@ void TSolverThread::TimeLoop() {
     double stepPos = 0;
     double t = 0;
     bool firstStep = true;
-    bool cont = true;
+    bool cont = firstScriptPass_;
     double rest = 1;
     double fraction = 0;
     bool refactor = false;
@@ -1178,6 +1187,10 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
         CompVector.Put(r, across(x, p));
         vv.Put(r, across(xOld, p));
     }
+    // A compensated script (a type-94 model) is handed its own block.
+    for (int r = 0; r < q; r += phases[static_cast<std::size_t>(r)].element->NumPhases)
+        if (auto* s = dynamic_cast<TSolverCustomScript*>(phases[static_cast<std::size_t>(r)].element))
+            s->TakeThevenin(CompMatrix, CompVector, r);
     std::vector<double> current(static_cast<std::size_t>(q)), slope(static_cast<std::size_t>(q));
     Vector f, qv, corr;
     f.SetSize(q, false);

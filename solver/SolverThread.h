@@ -53,6 +53,8 @@ struct TRunSettings {
     bool ScatterRemoval = true;
     // The date of the log head and the plot file; 0 takes the clock.
     std::time_t Now = 0;
+    // The one folder models load FOREIGN libraries from; empty: none.
+    std::string ForeignLibraryFolder;
     // Bytes the results may take; 0: the memory the machine has free.
     uint64_t MemoryBudget = 0;
     // With ShowDebugWindow, the time of every step is kept for the results
@@ -212,6 +214,8 @@ private:
 
     TRunContext run_;
     std::atomic<bool> terminate_{false};
+    // What the scripts answered at t = 0.
+    bool firstScriptPass_ = true;
     std::chrono::steady_clock::time_point started_;
     std::vector<TNodeRef*> rowRefs_; // per phasor row, the node reference
     // Distinct pairs of network rows that some element couples.

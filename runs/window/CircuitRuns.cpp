@@ -702,6 +702,7 @@ void TCircuitRuns::RunSolver()
     host_.SetActionUpdateDelay(8000);
     host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
+    solver_->ForeignLibraryFolder = settings_.ForeignLibraryFolder.toStdString();
     solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
 }

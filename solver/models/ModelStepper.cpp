@@ -1,8 +1,41 @@
 #include "solver/models/ModelStepper.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace rz::models {
+
+std::vector<std::vector<double>> ReadInputRows(std::string_view text)
+{
+    std::vector<std::vector<double>> rows;
+    int32_t line = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view l = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++line;
+        if (!l.empty() && l.back() == '\r')
+            l.remove_suffix(1);
+        if (l.empty())
+            continue;
+        std::vector<double> row;
+        for (;;) {
+            const std::size_t comma = l.find(',');
+            const std::string_view item = l.substr(0, comma);
+            double x = 0;
+            const auto r = std::from_chars(item.data(), item.data() + item.size(), x);
+            if (r.ec != std::errc() || r.ptr != item.data() + item.size() || !std::isfinite(x))
+                throw EInputRowsError(line, std::string(item.substr(0, 200)));
+            row.push_back(x);
+            if (comma == std::string_view::npos)
+                break;
+            l.remove_prefix(comma + 1);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 bool TModelStepper::Step(double t, const std::vector<double>& inputs)
 {

@@ -3,10 +3,29 @@
 // one execution, the outputs out, the step's messages to the log.
 #include "solver/models/ModelsParser.h"
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rz::models {
+
+// A line of an input table that is not a row of numbers.
+class EInputRowsError : public std::runtime_error {
+public:
+    EInputRowsError(int32_t line, std::string item)
+        : std::runtime_error("line " + std::to_string(line) + ": \"" + item + "\" is no number"), Line(line),
+          Item(std::move(item))
+    {
+    }
+    int32_t Line;
+    std::string Item;
+};
+
+// The inputs of a run as a table: one row of finite numbers separated by
+// commas a line, blank lines skipped, CR LF line ends taken.
+std::vector<std::vector<double>> ReadInputRows(std::string_view text);
 
 class TModelStepper {
 public:

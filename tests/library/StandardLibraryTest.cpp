@@ -75,24 +75,28 @@ MenuItems menuItems()
     static const std::set<std::string> families = {"&Probes && 3-phase", "&Branch Linear", "&Steady-state",
                                                    "Switches", "&Sources", "Lines/Cables", "&Power system tools",
                                                    "Branch &Nonlinear", "T&ransformers", "&TACS", "M&achines",
-                                                   "&User Specified"};
+                                                   "&User Specified", "&MODELS"};
     MenuItems out;
     bool inFamily = false;
     bool controlFamily = false;  // the control blocks' items are named popT_
     bool powerFamily = false;    // the power-system tools hold a few control blocks too
+    bool modelsFamily = false;   // the models' popM_
     bool hiddenSubmenu = false;
     for (const CatalogueEntry& row : SelectionCatalogue()) {
         if (row.Depth == 0) {
             inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
             controlFamily = inFamily && std::string(row.Caption) == "&TACS";
             powerFamily = inFamily && std::string(row.Caption) == "&Power system tools";
+            modelsFamily = inFamily && std::string(row.Caption) == "&MODELS";
             hiddenSubmenu = false;
         }
         if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
             hiddenSubmenu = row.Hidden;
         const std::string item(row.Row == CatalogueRow::Item ? row.Name : "");
         const bool control = item.rfind("popT_", 0) == 0;
-        if (!inFamily || !(control ? controlFamily || powerFamily : !controlFamily && item.rfind("popC_", 0) == 0))
+        const bool wanted = control ? controlFamily || powerFamily
+                                    : !controlFamily && item.rfind(modelsFamily ? "popM_" : "popC_", 0) == 0;
+        if (!inFamily || !wanted)
             continue;
         out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
         if (row.Hidden || hiddenSubmenu)
@@ -109,7 +113,9 @@ MenuItems menuItems()
 // half-made.
 const std::set<std::string> kNotYetInLibrary = {"LCC", "LCC_", "LCC_EGM",
                                                  // the other machines wait for their models
-                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE"};
+                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
+                                                 // the writer models wait for their elements
+                                                 "ModelWrite", "Extract1", "Extract3", "WriteMonteCarlo"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
@@ -250,6 +256,12 @@ const std::map<std::string, Expected> kExpected = {
     {"UM_8", {36, 8, 42}},
     {"MultiMass", {57, 3, 11}},
     {"GROUPDEF", {38, 0, 0}},
+    // models: the model text is the help text
+    {"ModelDef", {22, 2, 0}},
+    {"nTYPE94T", {46, 5, 0}},
+    {"nTYPE94I", {46, 5, 0}},
+    {"nTYPE94N", {46, 3, 0}},
+    {"nTYPE94NT", {46, 6, 0}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
@@ -339,6 +351,28 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
     // Nothing in the archive that no menu item asks for.
     for (const std::string& m : present)
         EXPECT_TRUE(walked.count(m)) << m << " is in the library but on no menu item";
+}
+
+// The default model text of every MODELS member compiles without a message.
+TEST_F(StandardLibrary, ModelTextsCompile)
+{
+    testsupport::TempDir tmp;
+    int models = 0;
+    for (const std::string& member : archiveMembers()) {
+        ScriptedUiServices ui;
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, QString::fromStdString(member), true, ok);
+        ASSERT_TRUE(ok) << member;
+        if (t->Kind != 22 && t->Kind != 46)
+            continue;
+        ++models;
+        const fs::path file = tmp / (fs::path(member).stem().string() + ".mod");
+        testsupport::writeFile(file, std::string(t->Help.constData(), size_t(t->Help.size())));
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({tool("rz-models").string(), "check", file.string()}, &out), 0)
+            << member << "\n" << out;
+    }
+    EXPECT_EQ(models, 5);
 }
 
 TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)

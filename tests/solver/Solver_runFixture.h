@@ -35,6 +35,24 @@ public:
     int StopAfter = -1;
 };
 
+// i = k·v³ from its node to ground, solved by the compensation method.
+class TCubic : public TSolverComp {
+public:
+    TCubic(TRunContext& run, const std::string& node, double k) : TSolverComp(run), k_(k) {
+        Kind = TCompName::cnNLINRES;
+        AddNodeRefs({node, ""});
+        Compensated = true;
+        Dynamic = true;
+    }
+    void IterateNonlinear(int, double& deriv, double x, double, double& value, bool) override {
+        value = k_ * x * x * x;
+        deriv = 3 * k_ * x * x;
+    }
+
+private:
+    double k_;
+};
+
 // The settings of a frequency scan (no debug window).
 TRunSettings ScanSettings(double fmin, double fmax, double fdf, int fnpd, uint8_t output);
 

@@ -59,24 +59,6 @@ private:
     bool changed_ = false;
 };
 
-// i = k·v³ from its node to ground, solved by the compensation method.
-class TCubic : public TSolverComp {
-public:
-    TCubic(TRunContext& run, const std::string& node, double k) : TSolverComp(run), k_(k) {
-        Kind = TCompName::cnNLINRES;
-        AddNodeRefs({node, ""});
-        Compensated = true;
-        Dynamic = true;
-    }
-    void IterateNonlinear(int, double& deriv, double x, double, double& value, bool) override {
-        value = k_ * x * x * x;
-        deriv = 3 * k_ * x * x;
-    }
-
-private:
-    double k_;
-};
-
 // Injects an infinite current from step `from` on.
 class TBreaker : public TSolverComp {
 public:

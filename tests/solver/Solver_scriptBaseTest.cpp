@@ -127,4 +127,25 @@ TEST(ScriptBase, SubStepsReadBetweenTheSolutions)
     TReader::s_subSteps = 1;
 }
 
+TEST(ScriptBase, BuffersAreTheElementsOwnAndEachPreparationStartsWithout)
+{
+    TReader::s_decimation = 1;
+    TReader::s_subSteps = 1;
+    TWorkSpace ws;
+    ws.Dt = kDt;
+    TRunContext run;
+    run.WorkSpace = &ws;
+    TReader e(run, Terminals());
+    e.Prepare();
+    EXPECT_EQ(e.Buffers.Count(), 0);
+    TRingBuffer& b = e.AddBuffer(1, kDt);
+    EXPECT_EQ(b.Size, TRingBuffer::kMinSize);
+    e.AddBuffer(10, kDt).SetNext(true, 2.5);
+    ASSERT_EQ(e.Buffers.Count(), 2);
+    EXPECT_EQ(e.Buffers.Items(1)->Newest(), 2.5);
+    e.Prepare();
+    EXPECT_EQ(e.Buffers.Count(), 0);
+    EXPECT_EQ(e.SampleDt, kDt);
+}
+
 } // namespace solver_script_base_test

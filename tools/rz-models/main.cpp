@@ -31,7 +31,7 @@ bool ReadNumber(const std::string& s, double& x)
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// Rows of comma-separated numbers; false with a message for anything else.
+// The input table of a run; false with a message for anything else.
 bool ReadRows(const std::string& file, std::vector<std::vector<double>>& rows)
 {
     std::ifstream in(file, std::ios::binary);
@@ -39,26 +39,13 @@ bool ReadRows(const std::string& file, std::vector<std::vector<double>>& rows)
         std::fprintf(stderr, "rz-models: cannot read %s\n", file.c_str());
         return false;
     }
-    std::string line;
-    int32_t at = 0;
-    while (std::getline(in, line)) {
-        ++at;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            continue;
-        std::vector<double> row;
-        std::stringstream items(line);
-        std::string item;
-        while (std::getline(items, item, ',')) {
-            double x = 0;
-            if (!ReadNumber(item, x)) {
-                std::fprintf(stderr, "rz-models: %s:%d: \"%s\" is no number\n", file.c_str(), at, item.c_str());
-                return false;
-            }
-            row.push_back(x);
-        }
-        rows.push_back(std::move(row));
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        rows = ReadInputRows(buffer.str());
+    } catch (const EInputRowsError& e) {
+        std::fprintf(stderr, "rz-models: %s:%d: \"%s\" is no number\n", file.c_str(), e.Line, e.Item.c_str());
+        return false;
     }
     return true;
 }

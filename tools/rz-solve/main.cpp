@@ -27,6 +27,7 @@
 #include "model/Traversal.h"
 #include "solver/CircuitRun.h"
 #include "solver/SolverController.h"
+#include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
 #include "tools/LoadRefusal.h"
 
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     rz::RegisterBctranClass();
     catchInterrupt();
     QCoreApplication app(argc, argv);
+    solver::InstallModelElements();
     const QStringList given = app.arguments().mid(1);
     QString outDir, library;
     QStringList args;
@@ -200,6 +202,7 @@ int main(int argc, char** argv) {
         // A project whose Variables name no simulation count still has its
         // one simulation.
         TVariables* vars = doc.Vars.NumSim() >= 1 ? &doc.Vars : nullptr;
+        controller.ForeignLibraryFolder = settings.ForeignLibraryFolder.toStdString();
         if (!controller.Run(base, doc.RootList, vars, header)) {
             messages.flush();
             return 1;

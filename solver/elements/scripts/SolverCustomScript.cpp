@@ -58,6 +58,15 @@ void TSolverCustomScript::Prepare()
     SampleDt = MinStep = MaxStep = dt;
     Decimation = 1;
     SubSteps = 1;
+    Buffers = TRingBuffers{};
+    ownedBuffers_.clear();
+}
+
+TRingBuffer& TSolverCustomScript::AddBuffer(int32_t size, double dt)
+{
+    ownedBuffers_.push_back(std::make_unique<TRingBuffer>(size, dt, Thread ? Thread->Sink : nullptr));
+    Buffers.Add(ownedBuffers_.back().get());
+    return *ownedBuffers_.back();
 }
 
 int TSolverCustomScript::TimeStep(bool, int, double, double, double, bool&)

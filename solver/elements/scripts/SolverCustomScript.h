@@ -6,6 +6,7 @@
 #include "solver/WorkSpace.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace rz::solver {
@@ -41,8 +42,11 @@ public:
     std::vector<TScriptNodeKind> InputKinds;
     int32_t InputCount = 0;
 
-    // The time step of the run, as the run's header gives it.
+    // The time step of the run, as the run's header gives it; the buffers
+    // of an earlier preparation are dropped.
     void Prepare() override;
+    // A new sample or delay buffer, owned by the element and listed in Buffers.
+    TRingBuffer& AddBuffer(int32_t size, double dt);
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
 
     // The present value at terminal position pos; 0 where nothing is read.
@@ -50,6 +54,19 @@ public:
     // Writes output index (0-based) into the signal vector.
     virtual void SetOutput(int index, double x);
     virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
+
+    // The compensation method's equivalent of the rest of the network at a
+    // compensated script's terminal pairs: its block of `z` starts at row and
+    // column `first`, its open-circuit voltages at `v`[first].
+    virtual void TakeThevenin(const Matrix& z, const Vector& v, int first)
+    {
+        (void)z;
+        (void)v;
+        (void)first;
+    }
+
+private:
+    std::vector<std::unique_ptr<TRingBuffer>> ownedBuffers_;
 };
 
 } // namespace rz::solver

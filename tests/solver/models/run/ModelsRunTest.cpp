@@ -284,4 +284,28 @@ TEST(RunWrites, SavedIntoTheGivenFolder)
     EXPECT_FALSE(r.M.Parser->SaveWrites((dir / "missing" / "deeper").string()));
 }
 
+// The input table of a run: rows of finite numbers, or the line and item
+// that are not.
+TEST(RunInputs, RowsOfNumbersOrTheLineAndItemThatIsNot)
+{
+    EXPECT_EQ(ReadInputRows("0,1\r\n\r\n0.5,-2e-3\n3"),
+              (std::vector<std::vector<double>>{{0, 1}, {0.5, -2e-3}, {3}}));
+    EXPECT_TRUE(ReadInputRows("").empty());
+    const struct {
+        const char* text;
+        int32_t line;
+        const char* item;
+    } bad[] = {{"1,2\n1,x\n", 2, "x"}, {"1,,2", 1, ""}, {"1,\n", 1, ""}, {"\n\nnan", 3, "nan"},
+               {"1e999", 1, "1e999"}, {" 1", 1, " 1"}};
+    for (const auto& b : bad) {
+        try {
+            ReadInputRows(b.text);
+            ADD_FAILURE() << b.text;
+        } catch (const EInputRowsError& e) {
+            EXPECT_EQ(e.Line, b.line) << b.text;
+            EXPECT_EQ(e.Item, b.item) << b.text;
+        }
+    }
+}
+
 } // namespace models_run_test

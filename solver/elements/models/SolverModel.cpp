@@ -1,0 +1,215 @@
+#include "solver/elements/models/SolverModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace rz::solver {
+
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ owner
+
+double TSolverModel::TOwner::GetData(int32_t k) const { return element_.GetData(k); }
+int32_t TSolverModel::TOwner::NumPhases() const { return element_.NumPhases; }
+bool TSolverModel::TOwner::IsType94() const { return element_.type94_; }
+int32_t TSolverModel::TOwner::Type94Kind() const { return element_.kind94_; }
+
+void TSolverModel::TOwner::Log(const std::string& line) { element_.LogLine(line); }
+
+std::string TSolverModel::TOwner::ForeignLibraryFolder() const
+{
+    return element_.Thread ? element_.Thread->ForeignLibraryFolder : std::string();
+}
+
+void TSolverModel::TOwner::RunTimeError(const std::string& message)
+{
+    // The interpreter has logged the message itself.
+    if (element_.reported_.insert("Run time error!\n" + message).second && element_.Thread && element_.Thread->Sink)
+        element_.Thread->Sink->Message("Run time error!\n" + message);
+}
+
+// ------------------------------------------------------------------ element
+
+TSolverModel::TSolverModel(TRunContext& run, const TDrawnData& drawn) : TSolverCustomScript(run, drawn)
+{
+    Kind = TCompName::cnModelScript;
+    RecordList = Upper(Trim(drawn.RecordList));
+    Parser = std::make_unique<models::TModelsParser>(owner_, drawn.DataString);
+    Recorded = !RecordList.empty();
+}
+
+TSolverModel::~TSolverModel() = default;
+
+void TSolverModel::Report(const std::string& text)
+{
+    if (!reported_.insert(text).second)
+        return;
+    LogLine(text);
+    if (Thread && Thread->Sink)
+        Thread->Sink->Message(text);
+}
+
+void TSolverModel::Prepare()
+{
+    TSolverCustomScript::Prepare();
+    RecordNames.clear();
+    compiled_ = false;
+    executed_ = false;
+    owner_.Fields = models::TModelStep{SampleDt, 1, 1, MinStep, MaxStep};
+    bool thrown = false;
+    try {
+        Parser->Compile(SampleDt, WorkSpace ? WorkSpace->TMax : 0.0);
+    } catch (const models::EParserError& e) {
+        LogLine(e.what());
+        thrown = true;
+    }
+    const models::TModelStep& step = owner_.Fields;
+    SampleDt = step.SampleDt;
+    MinStep = step.MinStep;
+    MaxStep = step.MaxStep;
+    Decimation = std::max(step.Decimation, 1);
+    SubSteps = std::max(step.SubSteps, 1);
+    models::TMyStringList& errors = Parser->Errors;
+    if (errors.Count() > 0) {
+        const auto at = errors.Objects(0).PosToLineCol(Parser->Text);
+        const std::string box = "Syntax errors found in compilation of the Model " + Parser->ModelName +
+                                "\nFirst error message: " + errors.Strings(0) + "\nLine number: " +
+                                std::to_string(at.Line) + ". Column number: " + std::to_string(at.Col);
+        if (reported_.insert(box).second && Thread && Thread->Sink)
+            Thread->Sink->Message(box);
+        std::string lines;
+        for (int i = 0; i < errors.Count(); ++i)
+            lines += errors.Strings(i) + "\r\n";
+        LogLine(lines);
+        errors.Clear();
+        return;
+    }
+    if (thrown)
+        return;
+    compiled_ = true;
+    ResolveRecords();
+}
+
+void TSolverModel::ResolveRecords()
+{
+    if (RecordList.empty())
+        return;
+    std::istringstream in(RecordList);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        TNameIdxElem e;
+        const auto as = line.find(" AS ");
+        int32_t index = -1;
+        if (as != std::string::npos && Parser->Variables.Find(Trim(line.substr(0, as)), index)) {
+            e.Index = index;
+            e.Name = Trim(line.substr(as + 4));
+        }
+        RecordNames.push_back(std::move(e));
+    }
+}
+
+void TSolverModel::SetTimes(double t, double prev)
+{
+    SetVariable(0, t);
+    SetVariable(1, t);
+    SetVariable(2, prev);
+}
+
+void TSolverModel::SetVariable(int32_t index, double x)
+{
+    if (index >= 0 && index < Parser->Variables.Count) {
+        Parser->Variables.SetValue(index, x);
+        return;
+    }
+    Report("Model " + Parser->ModelName + " has no variable number " + std::to_string(index) +
+           " for its element to write.");
+}
+
+double TSolverModel::Variable(int32_t index)
+{
+    if (index >= 0 && index < Parser->Variables.Count)
+        return Parser->Variables.GetValue(index);
+    Report("Model " + Parser->ModelName + " has no variable number " + std::to_string(index) +
+           " for its element to read.");
+    return 0.0;
+}
+
+bool TSolverModel::Execute()
+{
+    bool ok = true;
+    try {
+        ok = Parser->Execute(!executed_);
+    } catch (const models::EParserError& e) {
+        // The message list overflowed while the step ran.
+        owner_.Log(e.what());
+        owner_.RunTimeError(e.what());
+        ok = false;
+    }
+    executed_ = true;
+    models::TMyStringList& errors = Parser->Errors;
+    for (int i = 0; i < errors.Count(); ++i)
+        LogLine(errors.Strings(i));
+    errors.Clear();
+    return ok;
+}
+
+bool TSolverModel::RunStep(bool, double t, double, double stepEnd, double fraction)
+{
+    if (!compiled_)
+        return true;
+    Fraction = fraction;
+    SetVariable(0, t);
+    SetVariable(1, stepEnd);
+    SetVariable(2, t - SampleDt);
+    for (int i = 0; i < InputCount; ++i)
+        if (InputKinds[static_cast<std::size_t>(i)] != TScriptNodeKind::nkDefault)
+            SetVariable(3 + i, GetInput(i));
+    const bool ok = Execute();
+    const int outputs = NodeCount() - InputCount;
+    for (int j = 0; j < outputs; ++j)
+        SetOutput(j, Variable(3 + InputCount + j));
+    return ok;
+}
+
+void TSolverModel::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double, uint8_t mode)
+{
+    RecordBuffer.assign(RecordNames.size(), 0.0f);
+    for (std::size_t i = 0; i < RecordNames.size(); ++i) {
+        const TNameIdxElem& e = RecordNames[i];
+        if (addNames && names)
+            names->push_back("m: " + e.Name);
+        if (mode <= 1 && e.Index >= 0 && e.Index < Parser->Variables.Count)
+            RecordBuffer[i] = static_cast<float>(Parser->Variables.GetValue(e.Index));
+    }
+}
+
+void TSolverModel::StoreResults(int)
+{
+    if (!Thread || Thread->ResultFolder.empty())
+        return;
+    if (!Parser->SaveWrites(Thread->ResultFolder))
+        Report("The WRITE1/WRITE2 files of Model " + Parser->ModelName + " could not be written into " +
+               Thread->ResultFolder + ".");
+}
+
+} // namespace rz::solver

@@ -1,0 +1,95 @@
+#pragma once
+// A drawn MODELS component the solver does not know by name: its model text
+// compiled once before the steady state and executed at every run of the
+// script element, its inputs read from its terminals, its outputs written
+// into the signals, and the variables of its record list recorded.
+#include "solver/elements/scripts/SolverCustomScript.h"
+#include "solver/models/ModelOwner.h"
+#include "solver/models/ModelsParser.h"
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace rz::solver {
+
+// One recorded variable: the name it is recorded under and its entry in the
+// model's variable table (-1: the model has no such variable).
+struct TNameIdxElem {
+    std::string Name;
+    int32_t Index = -1;
+};
+
+class TSolverModel : public TSolverCustomScript {
+public:
+    TSolverModel(TRunContext& run, const TDrawnData& drawn);
+    ~TSolverModel() override;
+
+    const char* ClassName() const override { return "TSolverModel"; }
+
+    // Trimmed and upper-cased, one "variable AS name" a line.
+    std::string RecordList;
+    std::vector<TNameIdxElem> RecordNames;
+    std::unique_ptr<models::TModelsParser> Parser;
+
+    // Compiles the model; compile messages leave it unexecuted.
+    void Prepare() override;
+    bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
+    void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
+    // The WRITE1 and WRITE2 texts into the run's result folder.
+    void StoreResults(int runNo) override;
+
+    // Whether the model compiled without messages.
+    bool Compiled() const { return compiled_; }
+
+protected:
+    // Sets T, ENDTIME and PREVTIME.
+    void SetTimes(double t, double prev);
+    // Variable `index` := x; an index the table lacks is reported once and
+    // writes nothing.
+    void SetVariable(int32_t index, double x);
+    // Variable `index`; 0, reported once, where the table lacks it.
+    double Variable(int32_t index);
+    // One execution; the first of the run runs the INIT part. Messages of
+    // the step go to the run log.
+    bool Execute();
+    // A message for the run's message list and its log, each text once.
+    void Report(const std::string& text);
+
+    // What the interpreter asks of this element.
+    class TOwner : public models::TModelOwner {
+    public:
+        explicit TOwner(TSolverModel& element) : element_(element) {}
+        double GetData(int32_t k) const override;
+        int32_t NumPhases() const override;
+        bool IsType94() const override;
+        int32_t Type94Kind() const override;
+        models::TModelStep& Step() override { return Fields; }
+        void Log(const std::string& line) override;
+        void RunTimeError(const std::string& message) override;
+        std::string ForeignLibraryFolder() const override;
+        double NextUniform() override { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
+
+        models::TModelStep Fields;
+
+    private:
+        TSolverModel& element_;
+        std::mt19937_64 generator_{12345};
+    };
+
+    bool type94_ = false;
+    uint8_t kind94_ = 0;
+    TOwner owner_{*this};
+
+private:
+    void ResolveRecords();
+
+    bool compiled_ = false;
+    bool executed_ = false;
+    std::set<std::string> reported_;
+};
+
+} // namespace rz::solver
