@@ -58,8 +58,7 @@ private:
 
 } // namespace
 
-TOptimizationRun::TOptimizationRun(TOptimizationCase& circuit, UiServices& ui, TRandomGenerator& rng)
-    : case_(circuit), ui_(ui), rng_(rng), ga_(rng)
+TOptimizationRun::TOptimizationRun(UiServices& ui, TRandomGenerator& rng) : ui_(ui), rng_(rng), ga_(rng)
 {
     // As the window sets it up.
     ga_.UseElita = true;
@@ -77,7 +76,7 @@ TOptimizationRun::TOptimizationRun(TOptimizationCase& circuit, UiServices& ui, T
     ga_.OptimizeMethod = TOptimizeMethod::omMinimize;
 }
 
-int TOptimizationRun::BatchLimit() const { return case_.Vars().UseParser() ? 1000 : 50; }
+int TOptimizationRun::BatchLimit(TOptimizationCase& circuit) { return circuit.Vars().UseParser() ? 1000 : 50; }
 
 QString TOptimizationRun::FileNumber(double v)
 {
@@ -107,13 +106,13 @@ bool TOptimizationRun::prepare(std::vector<TOptRow>& rows, const QStringList& na
         x.Max = numberOr(rows[r].Maximum, 0);
         xOpt_.push_back(x);
     }
-    if (!case_.HasObjective()) {
+    if (!case_->HasObjective()) {
         ShowError(ui_, QStringLiteral("Select the Object Function"));
         return false;
     }
     const int n = int(xOpt_.size());
-    if (n > BatchLimit()) {
-        ShowError(ui_, QStringLiteral("At most ") + QString::number(BatchLimit()) +
+    if (n > BatchLimit(*case_)) {
+        ShowError(ui_, QStringLiteral("At most ") + QString::number(BatchLimit(*case_)) +
                            QStringLiteral(" variables can be optimised in one run"));
         return false;
     }
@@ -122,16 +121,18 @@ bool TOptimizationRun::prepare(std::vector<TOptRow>& rows, const QStringList& na
         return false;
     }
     for (size_t k = 0; k < xOpt_.size(); ++k)
-        case_.Vars().SetExpression(xOpt_[k].VarNo, QStringLiteral("@FILE GA.txt ") + QString::number(k + 1));
+        case_->Vars().SetExpression(xOpt_[k].VarNo, QStringLiteral("@FILE GA.txt ") + QString::number(k + 1));
     return true;
 }
 
-bool TOptimizationRun::Run(std::vector<TOptRow>& rows, const QStringList& variableNames, const TOptSettings& s)
+bool TOptimizationRun::Run(TOptimizationCase& circuit, std::vector<TOptRow>& rows, const QStringList& variableNames,
+                           const TOptSettings& s)
 {
+    case_ = &circuit;
     rows_ = &rows;
     maximize_ = s.Maximize;
     escaped_ = false;
-    RestoreVariables restore(case_.Vars());
+    RestoreVariables restore(case_->Vars());
     if (!prepare(rows, variableNames, s))
         return false;
     const int maxIter = integerOr(s.MaxIter, 100);
@@ -185,7 +186,7 @@ bool TOptimizationRun::runGenetic(const TOptSettings& s, int maxIter)
     if (SetBusy)
         SetBusy(true);
 
-    const int per = BatchLimit() / n;
+    const int per = BatchLimit(*case_) / n;
     for (int iter = 1; iter <= maxIter; ++iter) {
         const int count = ga_.ChromosomeCount();
         objFuncArr_.assign(size_t(count), worst());
@@ -268,7 +269,7 @@ void TOptimizationRun::runGradient(const TOptSettings& s, int maxIter)
     int32_t info = 0;
     double f = 0;
     MinimizeLBFGSB(n, std::min(n, 7), x, 1e-6, 1e-6, numberOr(s.EpsX, 0.001), maxIter, nbd, l, u, info, f, cost,
-                   [this] { return escaped_ || case_.ProcessMessagesEscape(); });
+                   [this] { return escaped_ || case_->ProcessMessagesEscape(); });
 }
 
 void TOptimizationRun::runSimplex(const TOptSettings& s, int maxIter)
@@ -297,7 +298,7 @@ void TOptimizationRun::runSimplex(const TOptSettings& s, int maxIter)
             const XOpt& o = xOpt_[size_t(i)];
             setBestFit(o, p[size_t(i)]);
             const double v = numberOr((*rows_)[size_t(o.Row)].BestFit, 0);
-            case_.Vars().SetExpression(o.VarNo, cardNumber(v));
+            case_->Vars().SetExpression(o.VarNo, cardNumber(v));
         }
         objFuncArr_.assign(1, worst());
         // Escape ends the wait without a value: the worst cost, and the
@@ -316,14 +317,14 @@ void TOptimizationRun::runSimplex(const TOptSettings& s, int maxIter)
     if (SetBusy)
         SetBusy(true);
     AnnealSimplexMinimize(n, lower, upper, x, cost, f, nFunc, a, abort, rng_,
-                          [this] { return escaped_ || case_.ProcessMessagesEscape(); });
+                          [this] { return escaped_ || case_->ProcessMessagesEscape(); });
 }
 
 void TOptimizationRun::finish()
 {
     for (const XOpt& x : xOpt_)
-        case_.Vars().SetExpression(x.VarNo, cardNumber(numberOr((*rows_)[size_t(x.Row)].BestFit, 0)));
-    case_.Vars().SetNumSim(1);
+        case_->Vars().SetExpression(x.VarNo, cardNumber(numberOr((*rows_)[size_t(x.Row)].BestFit, 0)));
+    case_->Vars().SetNumSim(1);
 }
 
 bool TOptimizationRun::writeGaFile(const std::vector<std::vector<double>>& points)
@@ -334,9 +335,9 @@ bool TOptimizationRun::writeGaFile(const std::vector<std::vector<double>>& point
             text += FileNumber(v);
         text += QStringLiteral("\r\n");
     }
-    QFile f(case_.ResultDir() + QStringLiteral("GA.txt"));
+    QFile f(case_->ResultDir() + QStringLiteral("GA.txt"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toLatin1()) < 0) {
-        ShowError(ui_, QStringLiteral("Can not assign GA.txt in ") + case_.ResultDir());
+        ShowError(ui_, QStringLiteral("Can not assign GA.txt in ") + case_->ResultDir());
         return false;
     }
     return true;
@@ -344,10 +345,10 @@ bool TOptimizationRun::writeGaFile(const std::vector<std::vector<double>>& point
 
 bool TOptimizationRun::runAndWait(int simulations)
 {
-    case_.Vars().SetNumSim(simulations);
-    case_.Run();
-    while (case_.Running()) {
-        if (case_.ProcessMessagesEscape()) {
+    case_->Vars().SetNumSim(simulations);
+    case_->Run();
+    while (case_->Running()) {
+        if (case_->ProcessMessagesEscape()) {
             escaped_ = true;
             return false;
         }
@@ -358,7 +359,7 @@ bool TOptimizationRun::runAndWait(int simulations)
 void TOptimizationRun::readCosts(std::vector<double>& values, size_t first, size_t count) const
 {
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    const QStringList lines = QString::fromLatin1(case_.ObjectiveText()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lines = QString::fromLatin1(case_->ObjectiveText()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     size_t l = 0;
     for (const QString& line : lines) {
         if (l >= count || first + l >= values.size())

@@ -35,6 +35,9 @@ public:
     // Lets the user interface run once; true while Escape is held down.
     virtual bool ProcessMessagesEscape() = 0;
     virtual bool HasObjective() const = 0;
+    // The components that can hold the objective (their use-as names), and the choice among them.
+    virtual QStringList ObjectiveNames() const { return {}; }
+    virtual void SelectObjective(int index) {}
     // One line per simulation, its first field the objective value.
     virtual QByteArray ObjectiveText() const = 0;
 };
@@ -69,14 +72,15 @@ struct TOptSettings {
 
 class TOptimizationRun {
 public:
-    TOptimizationRun(TOptimizationCase& circuit, UiServices& ui, TRandomGenerator& rng);
+    TOptimizationRun(UiServices& ui, TRandomGenerator& rng);
 
     // Runs the optimisation over rows (their best fits are read as start
     // points and written as the search goes); variableNames are the
     // Variables' names in order. True when the finish step wrote the best
     // values into the Variables; on every other exit their expressions are
     // those from before the run.
-    bool Run(std::vector<TOptRow>& rows, const QStringList& variableNames, const TOptSettings& settings);
+    bool Run(TOptimizationCase& circuit, std::vector<TOptRow>& rows, const QStringList& variableNames,
+             const TOptSettings& settings);
 
     TGeneticAlgorithm& GA() { return ga_; }
 
@@ -91,8 +95,8 @@ public:
     std::function<void()> ShowContinue;
     std::function<void(bool busy)> SetBusy;
 
-    // The batch limit: at most this many numbers in "GA.txt".
-    int BatchLimit() const;
+    // The batch limit of a circuit: at most this many numbers in "GA.txt".
+    static int BatchLimit(TOptimizationCase& circuit);
     // A number as "GA.txt" carries it: 17 significant digits, right-aligned in 20, and a blank.
     static QString FileNumber(double v);
 
@@ -117,7 +121,7 @@ private:
     double bestFitOr(const XOpt& x, double fallback) const;
     void setBestFit(const XOpt& x, double v);
 
-    TOptimizationCase& case_;
+    TOptimizationCase* case_ = nullptr;
     UiServices& ui_;
     TRandomGenerator& rng_;
     TGeneticAlgorithm ga_;

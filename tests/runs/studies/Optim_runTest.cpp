@@ -89,11 +89,11 @@ struct Study {
     Circuit c;
     ScriptedUiServices ui;
     TRandomGenerator rng{1};
-    TOptimizationRun run{c, ui, rng};
+    TOptimizationRun run{ui, rng};
     std::vector<TOptRow> rows;
     TOptSettings s;
     explicit Study(const QString& text) : c(text) {}
-    bool go() { return run.Run(rows, c.names(), s); }
+    bool go() { return run.Run(c, rows, c.names(), s); }
 };
 
 TEST(optim_run, AGenerationIsSplitIntoBatchesOfTheLimit)
@@ -105,7 +105,7 @@ TEST(optim_run, AGenerationIsSplitIntoBatchesOfTheLimit)
         r.rows = {{"X1", "0", "1", ""}, {"X2", "0", "1", ""}, {"X3", "0", "1", ""}, {"X4", "0", "1", ""}};
         r.s.Population = QString::number(population);
         r.s.MaxIter = QStringLiteral("1");
-        ASSERT_EQ(r.run.BatchLimit(), 50);
+        ASSERT_EQ(TOptimizationRun::BatchLimit(r.c), 50);
         EXPECT_TRUE(r.go());
         EXPECT_EQ(r.c.batches, want);
         EXPECT_EQ(r.c.vars.NumSim(), 1);
