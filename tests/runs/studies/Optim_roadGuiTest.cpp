@@ -73,13 +73,15 @@ protected:
 
     void TearDown() override
     {
-        if (runs)
+        if (runs) {
             EXPECT_TRUE(waitUntil([&] { return !runs->Running(); }));
+        }
     }
 
-    bool optimise(TSolutionMethod method, const char* maxIter, const char* x1 = "", const char* x2 = "")
+    bool optimise(TSolutionMethod method, const char* maxIter, const char* x1 = "", const char* x2 = "",
+                  const char* lo = "-2", const char* hi = "2")
     {
-        rows = {{"X1", "-2", "2", x1}, {"X2", "-2", "2", x2}};
+        rows = {{"X1", lo, hi, x1}, {"X2", lo, hi, x2}};
         s.Method = method;
         s.MaxIter = QString::fromLatin1(maxIter);
         return run.Run(*circuit, rows, QStringList{"X1", "X2"}, s);
@@ -109,35 +111,47 @@ TEST_F(optim_road, TheWriterComponentIsTheObjective)
     EXPECT_TRUE(circuit->HasObjective());
 }
 
-TEST_F(optim_road, TheEnginesParserReadsGaTxtAndEveryMethodFindsRosenbrocksOptimum)
+// With the engine's parser ("$PARAMETER" from "GA.txt"): each evaluation is
+// an engine start, so short searches in a box around the optimum, from near it.
+struct RoadCase {
+    TSolutionMethod method;
+    const char* maxIter;
+    const char *lo, *hi;
+    double tol;
+};
+
+void PrintTo(const RoadCase& k, std::ostream* os) { *os << "method " << int(k.method) << ", " << k.maxIter; }
+
+class optim_road_engine : public optim_road, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(optim_road_engine, BringsTwoVariablesToRosenbrocksOptimum)
 {
+    const RoadCase& k = GetParam();
     doc.Vars.SetUseParser(false);
-    struct Case {
-        TSolutionMethod method;
-        const char* maxIter;
-        double tol;
-    };
-    // Each evaluation is an engine start: short searches from near the optimum.
-    for (const Case& k : {Case{TSolutionMethod::Genetic, "12", 0.25}, Case{TSolutionMethod::Gradient, "12", 0.02},
-                          Case{TSolutionMethod::SimplexAnnealing, "40", 0.1}}) {
-        SCOPED_TRACE(int(k.method));
-        doc.Vars.SetText(QStringLiteral("X1=0.5\r\nX2=0.5\r\n"));
-        s = TOptSettings{};
-        s.Population = QStringLiteral("30");
-        s.GeneDegree = 1;
-        s.Selection = int(TSelectionMethod::smTournament);
-        s.RivalElite = QStringLiteral("3");
-        s.PreserveFittest = true;
-        s.SAM = QStringLiteral("3");
-        s.SAFtol = QStringLiteral("1e-9");
-        s.SAbeta = s.SAratio = s.SAPmut = s.SAMaxClimbs = QStringLiteral("0");
-        ASSERT_TRUE(optimise(k.method, k.maxIter, "0.8", "0.7")) << ui.messages().join(u'|').toStdString();
-        EXPECT_TRUE(host.Shown.isEmpty()) << host.Shown.join(u'|').toStdString();
-        EXPECT_NEAR(value("X1"), 1.0, k.tol);
-        EXPECT_NEAR(value("X2"), 1.0, 2 * k.tol);
-        EXPECT_EQ(doc.Vars.NumSim(), 1);
-    }
+    s.Population = QStringLiteral("30");
+    s.GeneDegree = 1;
+    s.Selection = int(TSelectionMethod::smTournament);
+    s.RivalElite = QStringLiteral("3");
+    s.PreserveFittest = true;
+    s.SAM = QStringLiteral("3");
+    s.SAFtol = QStringLiteral("1e-9");
+    s.SAbeta = s.SAratio = s.SAPmut = s.SAMaxClimbs = QStringLiteral("0");
+    ASSERT_TRUE(optimise(k.method, k.maxIter, "0.8", "0.7", k.lo, k.hi)) << ui.messages().join(u'|').toStdString();
+    EXPECT_TRUE(host.Shown.isEmpty()) << host.Shown.join(u'|').toStdString();
+    EXPECT_NEAR(value("X1"), 1.0, k.tol);
+    EXPECT_NEAR(value("X2"), 1.0, 2 * k.tol);
+    EXPECT_EQ(doc.Vars.NumSim(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, optim_road_engine,
+                         ::testing::Values(RoadCase{TSolutionMethod::Genetic, "10", "0.5", "1.5", 0.15},
+                                           RoadCase{TSolutionMethod::Gradient, "12", "-2", "2", 0.02},
+                                           RoadCase{TSolutionMethod::SimplexAnnealing, "40", "0.5", "1.5", 0.1}),
+                         [](const ::testing::TestParamInfo<RoadCase>& i) {
+                             return std::string(i.param.method == TSolutionMethod::Genetic    ? "Genetic"
+                                                : i.param.method == TSolutionMethod::Gradient ? "Gradient"
+                                                                                              : "Simplex");
+                         });
 
 TEST_F(optim_road, TheProgramsParserRunsADeckPerSimulation)
 {
@@ -158,7 +172,8 @@ TEST_F(optim_road, TheProgramsParserRunsADeckPerSimulation)
         const double x = v[0].toDouble(), y = v[1].toDouble();
         best = std::min(best, (1 - x) * (1 - x) + 100 * (y - x * x) * (y - x * x));
     }
-    EXPECT_NEAR(extrema.toDouble(), best, 1e-9 * std::max(1.0, best));
+    // The branch card's fields carry about five digits.
+    EXPECT_NEAR(extrema.toDouble(), best, 2e-3 * std::max(1.0, best));
     EXPECT_TRUE(QFileInfo::exists(doc.Settings.ResultDir + "3/opt.zod"));
 }
 
