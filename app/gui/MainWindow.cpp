@@ -654,6 +654,10 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
         TNodeDataForm form(ui_, this);
         return form.InputNode(comp, nodeNo);
     };
+    hooks.EditOptimization = [] {
+        if (TOptimizationForm* f = Singletons().Optimization)
+            f->EditOptimization();
+    };
     return std::make_unique<WindowObjectDialogs>(w, ui_, settings_, this, std::move(hooks));
 }
 
