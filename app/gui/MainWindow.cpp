@@ -14,6 +14,7 @@
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
 #include "app/gui/ProgramWindows.h"
+#include "runs/gui/OptimizationForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
 #include "services/MasterPassword.h"
@@ -653,6 +654,10 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
         TNodeDataForm form(ui_, this);
         return form.InputNode(comp, nodeNo);
     };
+    hooks.EditOptimization = [] {
+        if (TOptimizationForm* f = Singletons().Optimization)
+            f->EditOptimization();
+    };
     return std::make_unique<WindowObjectDialogs>(w, ui_, settings_, this, std::move(hooks));
 }
 
@@ -986,6 +991,11 @@ void MainWindow::wireRunActions()
         runs_->of(w).RunSolver();
     });
     forward("aRunPlot", false, [this](W& w) { runs_->commandsOf(w).RunPlotProgram(); });
+    missing_.remove(QStringLiteral("aOptimize"));
+    handle("aOptimize", [] {
+        if (TOptimizationForm* f = Singletons().Optimization)
+            f->EditOptimization();
+    });
     for (int i = 0; i < kBatchJobSlots; ++i) {
         const QString name = QStringLiteral("aCommand%1").arg(i);
         missing_.remove(name);

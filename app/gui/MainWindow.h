@@ -68,6 +68,7 @@ public:
     bool CancelRequested() override;
     // The runs of the circuit windows.
     WindowRuns& runs() { return *runs_; }
+    UiServices& ui() { return ui_; }
     // Moves an existing file to the front of the recent files and refreshes
     // the five reload actions; the result tells whether the file exists.
     bool UpdateReloadList(const QString& fileName);

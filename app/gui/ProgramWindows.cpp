@@ -1,8 +1,14 @@
 #include "app/gui/ProgramWindows.h"
 
 #include "app/gui/MainWindow.h"
+#include "app/gui/WindowRuns.h"
 #include "editor/gui/MapForm.h"
 #include "numerics/gui/SpyForm.h"
+#include "runs/gui/CircuitOptimization.h"
+#include "runs/gui/MyChart.h"
+#include "runs/gui/OptimizationForm.h"
+#include "runs/gui/ViewDiagrams.h"
+#include "runs/studies/Random.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -32,6 +38,22 @@ SingletonWindows::SingletonWindows(MainWindow& main)
     w.Map = map_.get();
     spy_ = std::make_unique<TSpyform>();
     w.Spy = spy_.get();
+    random_ = std::make_unique<TRandomGenerator>(TRandomGenerator::FromClock());
+    w.Random = random_.get();
+    optimization_ = std::make_unique<TOptimizationForm>(main.ui(), *random_, &main);
+    optimization_->ActiveCase = [&main]() -> std::unique_ptr<TOptimizationCase> {
+        CircuitWindow* c = main.ActiveCircuit();
+        if (!c)
+            return nullptr;
+        return std::make_unique<TCircuitOptimization>(c->document(), main.runs().of(*c));
+    };
+    optimization_->ShowHelp = [&main](int) { main.ShowHelp(); };
+    w.Optimization = optimization_.get();
+    viewDiagram_ = std::make_unique<TViewDiagramForm>(&main);
+    w.ViewDiagram = viewDiagram_.get();
+    chart_ = std::make_unique<TChartForm>(&main);
+    chart_->ShowHelp = [&main](int) { main.ShowHelp(); };
+    w.Chart = chart_.get();
 }
 
 SingletonWindows::~SingletonWindows()

@@ -9,11 +9,19 @@ namespace rz {
 class MainWindow;
 class TMapForm;
 class TSpyform;
+class TRandomGenerator;
+class TOptimizationForm;
+class TViewDiagramForm;
+class TChartForm;
 
 struct ProgramWindows {
     MainWindow* Main = nullptr;
     TMapForm* Map = nullptr;  // the overview map
     TSpyform* Spy = nullptr;  // the sparsity-pattern view
+    TRandomGenerator* Random = nullptr;          // the program's generator, seeded from the clock
+    TOptimizationForm* Optimization = nullptr;   // optimisation by repeated simulation
+    TViewDiagramForm* ViewDiagram = nullptr;     // the block-diagram viewer
+    TChartForm* Chart = nullptr;                 // the shared modal chart window
 };
 
 // The program's one set.
@@ -31,6 +39,10 @@ public:
 private:
     std::unique_ptr<TMapForm> map_;
     std::unique_ptr<TSpyform> spy_;
+    std::unique_ptr<TRandomGenerator> random_;
+    std::unique_ptr<TOptimizationForm> optimization_;
+    std::unique_ptr<TViewDiagramForm> viewDiagram_;
+    std::unique_ptr<TChartForm> chart_;
 };
 
 } // namespace rz

@@ -143,6 +143,10 @@ bool TCircuitRuns::validateVariables()
                 return false;
             if (modified)
                 doc_.SetModified(true);
+        } else {
+            // Expressions changed without an editor (an optimisation sets
+            // them): the first simulation's values, not stale ones.
+            doc_.Vars.Evaluate(1, true, -1, -1);
         }
     }
     TCompScan scan(doc_.RootList);

@@ -28,6 +28,8 @@ public:
         std::function<void(const QString&)> TextEditor;
         // The node dialog; until it is given, a node opens nothing.
         std::function<bool(TRorazodComp&, int)> EditNode;
+        // Shows the optimisation window.
+        std::function<void()> EditOptimization;
     };
 
     WindowObjectDialogs(CircuitWindow& window, UiServices& ui, const TSettings& settings, QWidget* mainWindow,
@@ -45,6 +47,11 @@ public:
         return hooks_.EditNode ? hooks_.EditNode(comp, nodeNo) : false;
     }
     bool InputGroupData(CircuitDocument& doc) override;
+    void EditOptimization() override
+    {
+        if (hooks_.EditOptimization)
+            hooks_.EditOptimization();
+    }
     bool OpenPlot(TRorazodPlot& plot, const QStringList& outputs) override;
     void EditChart(TRorazodPlot& plot) override;
     void CopyChart(TRorazodPlot& plot, bool bitmap) override;
