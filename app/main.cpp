@@ -6,6 +6,7 @@
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
 #include "app/shell/Startup.h"
+#include "linecable/model/LCCComponent.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
     rz::ApplyStyleName(rz::ReadStyleName());
+    rz::RegisterLCCClass();
 
     rz::QtUiServices ui;
     ui.setStateFile(rz::StateFolder() + QStringLiteral("Rorazod.state"));

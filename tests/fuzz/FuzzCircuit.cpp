@@ -1,5 +1,6 @@
 #include "tests/fuzz/FuzzCircuit.h"
 
+#include "linecable/model/LCCComponent.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
 
@@ -50,6 +51,7 @@ void openSmallLibrary()
     if (done)
         return;
     done = true;
+    rz::RegisterLCCClass();
     // Support files missing from the library are looked for on disk: only in
     // the working folder, not in every folder of PATH.
     rz::ComponentLibrary().SetSearchFolders(QString(), {});

@@ -3,6 +3,7 @@
 // object records) and writes it back in the current layout, or prints the
 // objects as XML elements. A damaged file is refused with the reason.
 #include "common/AtomicFile.h"
+#include "linecable/model/LCCComponent.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 
@@ -95,6 +96,7 @@ int toXml(const QString& in)
 static int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RegisterLCCClass();
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("roundtrip"))
         return roundTrip(args[2], args[3]);
