@@ -3,6 +3,7 @@
 #include "linecable/model/LCCComponent.h"
 
 #include "linecable/model/FitDataStream.h"
+#include "linecable/params/SectionText.h"
 
 #include "model/ComponentLibrary.h"
 #include "model/ObjectStream.h"
@@ -793,4 +794,115 @@ TEST(LccEgm, StruckPhase)
             lccAddRow(l->LCCData, uint8_t(r[0]), r[1], r[2]);
         EXPECT_EQ(l->EgmStruckPhase(cs.I, cs.A, cs.b, cs.K, cs.X), cs.phase) << cs.name;
     }
+}
+
+// ---------------------------------------------------------------- rz-lcc
+
+namespace {
+
+class ToolOwner : public TLCCOwner {
+public:
+    TVariables* vars = nullptr;
+    int32_t PhaseCount() const override { return 3; }
+    void SetPhaseCount(int32_t) override {}
+    TVariables* OwnerVars() const override { return vars; }
+    void ResolveValue(TValue&) override {}
+    double DataValue(int i) const override { return i == 1 ? 1 : i == 2 ? 50 : 100; }
+    int32_t OutputValue() const override { return 0; }
+    QString OwnerName() const override { return QStringLiteral("LCC"); }
+};
+
+} // namespace
+
+TEST(LccTool, CaseTextCarriesTheEvaluatedValues)
+{
+    const std::filesystem::path tool = testsupport::binaryDir() / "tools/rz-lcc/rz-lcc";
+    const std::filesystem::path params = testsupport::binaryDir() / "tools/lcc-params/lcc-params";
+    if (!std::filesystem::exists(tool) || !std::filesystem::exists(params))
+        GTEST_SKIP() << "rz-lcc or lcc-params not built";
+    test::TestCircuit c;
+    c.setVariables(QStringLiteral("H=20\nR=H/1000\n"));
+    c.vars.SetUseParser(true);
+    ToolOwner owner;
+    owner.vars = &c.vars;
+    TLCCData s(&owner);
+    for (uint8_t p = 1; p <= 3; ++p) {
+        TLine& l = s.Lines.emplace_back(p);
+        l.Rin = LccNum(0.3);
+        l.Rout = LccNum(1.2);
+        l.Resis = LccNum(0.06);
+        l.Horiz.SetText(QStringLiteral("%1").arg(4 * p - 8), true, &c.vars);
+        l.Vtow.SetText(QStringLiteral("H"), true, &c.vars);
+        l.Vmid.SetText(QStringLiteral("H-8"), true, &c.vars);
+    }
+    s.Lines[0].Rout.SetText(QStringLiteral("R*50"), true, &c.vars);
+    ASSERT_EQ(s.Lines[0].Vtow.Kind, TValue::vkVariable);
+    ASSERT_EQ(s.Lines[0].Vmid.Kind, TValue::vkExpression);
+
+    testsupport::TempDir dir;
+    const QByteArray bytes = s.StreamBytes();
+    testsupport::writeFile(dir / "line.qlc", std::string(bytes.constData(), size_t(bytes.size())));
+    testsupport::writeFile(dir / "vars.txt", "H=20\nR=H/1000\n");
+    std::string caseText;
+    ASSERT_EQ(testsupport::runCommand({tool.string(), "case", (dir / "line.qlc").string(), "-v",
+                                       (dir / "vars.txt").string()},
+                                      &caseText, false),
+              0)
+        << caseText;
+    const std::string expected = WriteSectionText(s.ToSectionRecord());
+    EXPECT_EQ(caseText, expected);
+    EXPECT_NE(caseText.find("line 1 2 0.29999999999999999 1 0.059999999999999998 0.20000000000000001 -4 20 12 "), std::string::npos)
+        << caseText;
+    EXPECT_EQ(WriteSectionText(ReadSectionText(caseText)), expected);
+
+    testsupport::writeFile(dir / "tool.case", caseText);
+    testsupport::writeFile(dir / "record.case", expected);
+    std::string fromTool, fromRecord;
+    ASSERT_EQ(testsupport::runCommand({params.string(), (dir / "tool.case").string(), "50", "5000"}, &fromTool), 0)
+        << fromTool;
+    ASSERT_EQ(testsupport::runCommand({params.string(), (dir / "record.case").string(), "50", "5000"}, &fromRecord),
+              0);
+    EXPECT_EQ(fromTool, fromRecord);
+    EXPECT_NE(fromTool.find("Z 2 2 "), std::string::npos) << fromTool;
+
+    // The same section as a current record and field by field.
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({tool.string(), "qlc", (dir / "line.qlc").string(), (dir / "rec.qlc").string(),
+                                       "-v", (dir / "vars.txt").string()},
+                                      &out),
+              0)
+        << out;
+    EXPECT_EQ(std::filesystem::file_size(dir / "rec.qlc"), 7291u);
+    ASSERT_EQ(testsupport::runCommand({tool.string(), "dump", (dir / "rec.qlc").string()}, &out), 0) << out;
+    EXPECT_NE(out.find("line1 1 2 0.3 1 0.06 0.2 -4 20 12 "), std::string::npos) << out;
+    EXPECT_NE(testsupport::runCommand({tool.string(), "dump", (dir / "vars.txt").string()}, &out), 0);
+    EXPECT_NE(out.find("Incorrect file format"), std::string::npos) << out;
+}
+
+TEST(LccQlcEntry, StandardDataOutsideTheirLimitsChangeNothing)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("Q"));
+    l->LCCData.Lines.emplace_back(1);
+    l->LCCData.Lines.emplace_back(2);
+    const QByteArray rec = l->LCCData.WriteQlc();
+    ASSERT_EQ(rec.size(), 7291);
+    EXPECT_EQ(TLCCData::QlcVersion(rec), 2);
+
+    TRorazodLCC* other = c.addLcc(QStringLiteral("R"), 7.0);
+    double rho = 0, freq = 0, length = 0;
+    other->LCCData.ReadQlc(rec, rho, freq, length);
+    EXPECT_EQ(length, 2.5);
+    EXPECT_EQ(other->GetDataValue(1), 2.5);
+    EXPECT_EQ(other->LCCData.LineCount(), 2);
+
+    // A frequency limited to 40 refuses the record's 50: none of the three is taken.
+    TRorazodLCC* limited = c.addLcc(QStringLiteral("S"), 9.0);
+    limited->GetData(2)->Min = 0;
+    limited->GetData(2)->Max = 40;
+    EXPECT_THROW(limited->LCCData.ReadQlc(rec, rho, freq, length), ERangeError);
+    EXPECT_EQ(limited->GetDataValue(1), 9.0);
+    EXPECT_EQ(limited->GetDataValue(2), 50.0);
+    EXPECT_EQ(limited->LCCData.LineCount(), 0);
+    EXPECT_THROW(limited->LCCData.ReadQlc(rec.left(7290), rho, freq, length), ELCCDataError);
 }
