@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <map>
 
 namespace rz {
 
@@ -68,15 +69,18 @@ void TRorazodLCC::CopyModel(const TRorazodLCC& source)
     ModalTravelTimes.Assign(source.ModalTravelTimes);
 }
 
+int TRorazodLCC::phaseOfConductor(int i) const
+{
+    const auto& pc = LCCData.PhaseConductors;
+    if (i >= 1 && i <= int(pc.size()) && pc[size_t(i - 1)] != 0)
+        if (const auto it = std::find(pc.begin(), pc.end(), i); it != pc.end())
+            return int(it - pc.begin()) + 1;
+    return i;
+}
+
 bool TRorazodLCC::GetPhaseNodeName(int i, bool atStart, QString& name) const
 {
-    // The component phase whose conductor is i.
-    int j = i;
-    if (i >= 1 && i <= int(LCCData.PhaseConductors.size()) && LCCData.PhaseConductors[size_t(i - 1)] != 0) {
-        const auto& pc = LCCData.PhaseConductors;
-        if (const auto it = std::find(pc.begin(), pc.end(), i); it != pc.end())
-            j = int(it - pc.begin()) + 1;
-    }
+    const int j = phaseOfConductor(i);
     const int pairs = NodeCount() / 2;
     int first = 1;
     for (int k = 1; k <= pairs; ++k) {
@@ -88,6 +92,194 @@ bool TRorazodLCC::GetPhaseNodeName(int i, bool atStart, QString& name) const
         first += phases;
     }
     return false;
+}
+
+QByteArray TRorazodLCC::conductorName(int i, bool in, const TNodeNames* names) const
+{
+    QString name;
+    if (names) {
+        const int j = phaseOfConductor(i);
+        name = in ? names->GetIn(j) : names->GetOut(j);
+    } else {
+        GetPhaseNodeName(i, in, name);
+    }
+    return name.toLatin1().left(6).leftJustified(6, ' ');
+}
+
+namespace {
+
+// The data lines of a model text: not blank, not a comment ("C", "c") and
+// not a "$" line; "$VINTAGE," lines set the high-precision flag.
+class ModelLines {
+public:
+    explicit ModelLines(const QByteArray& text)
+    {
+        QByteArray t = text;
+        t.replace("\r\n", "\n");
+        lines = t.split('\n');
+    }
+    QList<QByteArray> lines;
+    bool highPrecision = false;
+
+    // The index of the next data line, -1 when there is none.
+    int next()
+    {
+        while (++at_ < int(lines.size())) {
+            const QByteArray& l = lines[at_];
+            if (l.trimmed().isEmpty())
+                continue;
+            const char c = l[0];
+            if (c == '$') {
+                if (l.startsWith("$VINTAGE,"))
+                    highPrecision = l.mid(9, 70).trimmed().toInt() == 1;
+                continue;
+            }
+            if (c == 'C' || c == 'c')
+                continue;
+            return at_;
+        }
+        return -1;
+    }
+    // Skips n data lines; false when they run out.
+    bool skip(int n)
+    {
+        for (int k = 0; k < n; ++k)
+            if (next() < 0)
+                return false;
+        return true;
+    }
+    void put(int line, int col, const QByteArray& field)
+    {
+        QByteArray& l = lines[line];
+        if (l.size() < col + field.size())
+            l = l.leftJustified(col + field.size(), ' ');
+        l.replace(col, field.size(), field);
+    }
+    QByteArray joined() const { return lines.join("\r\n"); }
+
+private:
+    int at_ = -1;
+};
+
+// The integer of a column range, or false.
+bool columnInt(const QByteArray& line, int col, int width, int& v)
+{
+    bool ok = false;
+    v = line.mid(col, width).trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool TRorazodLCC::GetNodeNames(int& dummyCounter, QByteArray& text, const TNodeNames* names) const
+{
+    ModelLines m(DataString);
+    const int n = LCCData.NumPhases;
+    auto putNames = [&](int line, int i) {
+        m.put(line, 2, conductorName(i, true, names));
+        m.put(line, 8, conductorName(i, false, names));
+    };
+    switch (LCCData.ModelType) {
+    case 0:
+        for (int i = 1; i <= n; ++i) {
+            const int k = m.next();
+            if (k < 0)
+                break;
+            putNames(k, i);
+        }
+        break;
+    case 1:
+        if (!LCCData.CableConstant) {
+            for (int i = 1; i <= n; ++i) {
+                const int k = m.next();
+                if (k < 0)
+                    break;
+                putNames(k, i);
+                const int rows = m.highPrecision ? i : (i + 2) / 3;
+                if (!m.skip(rows - 1))
+                    break;
+            }
+            if (LCCData.ExtraCG > 1)
+                for (int i = 1; i <= n; ++i) {
+                    const QByteArray num = QByteArray::number(i).rightJustified(3, '0');
+                    for (QByteArray& l : m.lines) {
+                        l.replace("IN_" + num, conductorName(i, true, names));
+                        l.replace("OUT" + num, conductorName(i, false, names));
+                    }
+                }
+        } else {
+            std::map<QByteArray, int> dummies;
+            for (int k = m.next(); k >= 0; k = m.next())
+                for (int col : {2, 8, 14, 20}) {
+                    const QByteArray field = m.lines[k].mid(col, 6);
+                    if (field.trimmed().isEmpty())
+                        continue;
+                    int c = 0;
+                    if (field.startsWith("CIN") || field.startsWith("COUT")) {
+                        columnInt(field, 4, 2, c);
+                        m.put(k, col, conductorName(c, field.startsWith("CIN"), names));
+                        continue;
+                    }
+                    auto [it, added] = dummies.try_emplace(field, 0);
+                    if (added)
+                        it->second = ++dummyCounter;
+                    m.put(k, col, "XD" + QByteArray::number(it->second).rightJustified(4, '0'));
+                }
+        }
+        break;
+    case 2: {
+        int k = m.next();
+        if (k < 0)
+            break;
+        putNames(k, 1);
+        for (int i = 2; i <= n; ++i) {
+            bool done = false;
+            for (int part = 0; part < 2 && !done; ++part) {
+                int count = 0;
+                k = m.next();
+                done = k < 0 || !columnInt(m.lines[k], 0, 8, count) || !m.skip((count + 2) / 3 * 2);
+            }
+            if (done || (k = m.next()) < 0)
+                break;
+            putNames(k, i);
+        }
+        break;
+    }
+    case 4: {
+        int k = m.next();
+        if (k < 0)
+            break;
+        putNames(k, 1);
+        auto number = [](const QByteArray& b, const char* what) {
+            bool ok = false;
+            const double v = b.trimmed().toDouble(&ok);
+            if (!ok)
+                throw ELCCDataError(QStringLiteral("'%1' is not a valid %2").arg(QString::fromLatin1(b.trimmed()), what));
+            return v;
+        };
+        for (int i = 2; i <= n && k >= 0; ++i) {
+            const QByteArray named = m.lines[k];
+            const int counts[2] = {int(number(named.mid(68, 3), "count")), int(number(named.mid(71, 3), "count"))};
+            bool ran = false;
+            for (int count : counts)
+                for (int taken = 0; taken < count && !ran;) {
+                    const int d = m.next();
+                    ran = d < 0;
+                    if (!ran)
+                        taken += number(m.lines[d].mid(2, 12), "floating point value") != 0 ? 1 : 2;
+                }
+            if (ran || (k = m.next()) < 0)
+                break;
+            putNames(k, i);
+        }
+        break;
+    }
+    default:
+        text = DataString;
+        return true;
+    }
+    text = m.joined();
+    return true;
 }
 
 int TRorazodLCC::EgmStruckPhase(double I, double A, double b, double K, double X) const
@@ -122,6 +314,19 @@ int AddLccOrCopyModel(TLCC_List& list, TRorazodLCC& lcc)
         }
     list.push_back(&lcc);
     return int(list.size()) - 1;
+}
+
+bool UlmLineCable(const TRorazodComp& c, bool& isTemplate)
+{
+    const auto* l = dynamic_cast<const TRorazodLCC*>(&c);
+    isTemplate = l && l->Template;
+    return l && l->LCCData.ModelType == 5;
+}
+
+bool ShareLineCableModel(TLCC_List& list, TRorazodComp& c)
+{
+    auto* l = dynamic_cast<TRorazodLCC*>(&c);
+    return l && AddLccOrCopyModel(list, *l) < 0;
 }
 
 int TLCCTemplateList::AddTemplate(TRorazodLCC& lcc)

@@ -70,6 +70,13 @@ public:
     // The deck name (6 characters) of conductor i at the IN side (atStart)
     // or the OUT side; false when no node holds its phase.
     bool GetPhaseNodeName(int i, bool atStart, QString& name) const;
+    // The model text with the branch node names put in, by the card layout
+    // of the model type: from `names` (IN and OUT per phase) when given,
+    // else the deck names of the nodes. dummyCounter numbers the internal
+    // nodes of cable-constants PI models across a deck. Always true; a
+    // Semlyen text with a count or value that is no number throws
+    // ELCCDataError.
+    bool GetNodeNames(int& dummyCounter, QByteArray& text, const TNodeNames* names) const;
     // The phase number of the overhead conductor a stroke of current I
     // strikes (striking distance A·I^b, lowest height K times it, at
     // horizontal place X); 0 for none and for any section other than an
@@ -104,6 +111,8 @@ private:
     // text asks for the model to be made again.
     void settleModelText();
     QString runLogLine(int runNumber) const;
+    int phaseOfConductor(int i) const;
+    QByteArray conductorName(int i, bool in, const TNodeNames* names) const;
 };
 
 // The line/cable components of one deck or built-in solver run (not owned).
@@ -113,6 +122,14 @@ using TLCC_List = std::vector<TRorazodLCC*>;
 // model name (case-sensitive) with exactly equal data values 1 to 3 is there:
 // then `lcc` takes that one's model and the result is -1.
 int AddLccOrCopyModel(TLCC_List& list, TRorazodLCC& lcc);
+
+// The deck writer's hooks. For a line/cable component: true when its section
+// is fitted as a universal line model, isTemplate set for a template (which
+// only lends its data). Any other component gives false.
+bool UlmLineCable(const TRorazodComp& c, bool& isTemplate);
+// Offers a component to the deck's run list: true when it is a line/cable
+// component that took the model of an equal section prepared before.
+bool ShareLineCableModel(TLCC_List& list, TRorazodComp& c);
 
 // The template sections of a circuit with their upper-cased model names.
 class TLCCTemplateList {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 using namespace rz;
 
@@ -751,6 +752,35 @@ TEST(LccRunLists, EqualReferencesShareOneModel)
     EXPECT_EQ(other->DataString, "");
 }
 
+TEST(LccRunLists, DeckHooks)
+{
+    LccCircuit c;
+    TRorazodLCC* ulm = c.addLcc(QStringLiteral("U"));
+    ulm->LCCData.ModelType = 5;
+    TRorazodLCC* tpl = c.addLcc(QStringLiteral("T"));
+    tpl->LCCData.ModelType = 5;
+    tpl->Template = true;
+    TRorazodLCC* pi = c.addLcc(QStringLiteral("P"));
+    pi->LCCData.ModelType = 1;
+    TRorazodComp* plain = c.addComp();
+    bool isTemplate = true;
+    EXPECT_TRUE(UlmLineCable(*ulm, isTemplate));
+    EXPECT_FALSE(isTemplate);
+    EXPECT_TRUE(UlmLineCable(*tpl, isTemplate));
+    EXPECT_TRUE(isTemplate);
+    EXPECT_FALSE(UlmLineCable(*pi, isTemplate));
+    EXPECT_FALSE(UlmLineCable(*plain, isTemplate));
+
+    TRorazodLCC* again = c.addLcc(QStringLiteral("U"));
+    ulm->DataString = "fit";
+    TLCC_List list;
+    EXPECT_FALSE(ShareLineCableModel(list, *ulm));
+    EXPECT_TRUE(ShareLineCableModel(list, *again));
+    EXPECT_EQ(again->DataString, "fit");
+    EXPECT_FALSE(ShareLineCableModel(list, *plain));
+    EXPECT_EQ(list.size(), 1u);
+}
+
 TEST(LccRunLists, TemplateNamesAreUniqueInAnyCase)
 {
     LccCircuit c;
@@ -905,4 +935,140 @@ TEST(LccQlcEntry, StandardDataOutsideTheirLimitsChangeNothing)
     EXPECT_EQ(limited->GetDataValue(2), 50.0);
     EXPECT_EQ(limited->LCCData.LineCount(), 0);
     EXPECT_THROW(limited->LCCData.ReadQlc(rec.left(7290), rho, freq, length), ELCCDataError);
+}
+
+// ---------------------------------------------------------------- node names
+
+namespace {
+
+TNodeNames lccNames(int n)
+{
+    TNodeNames names;
+    names.SetCount(n);
+    for (int i = 1; i <= n; ++i) {
+        names.SetIn(i, QStringLiteral("IN%1").arg(i));
+        names.SetOut(i, QStringLiteral("OUT%1").arg(i));
+    }
+    return names;
+}
+
+QByteArray lccNamed(TRorazodLCC& l, const QByteArray& text, int& dummies, const TNodeNames* names)
+{
+    l.DataString = text;
+    QByteArray out;
+    EXPECT_TRUE(l.GetNodeNames(dummies, out, names));
+    return out;
+}
+
+} // namespace
+
+TEST(LccNodeNames, BergeronCardsAroundComments)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("B"));
+    l->LCCData.ModelType = 0;
+    const TNodeNames names = lccNames(3);
+    int dummies = 0;
+    const QByteArray text = "C first\r\n-1IN___AOUT__A  1.5\r\nC between\r\n$VINTAGE, 0\r\n-2IN___BOUT__B\r\n\r\n-3X";
+    EXPECT_EQ(lccNamed(*l, text, dummies, &names),
+              "C first\r\n-1IN1   OUT1    1.5\r\nC between\r\n$VINTAGE, 0\r\n-2IN2   OUT2  \r\n\r\n-3IN3   OUT3  ");
+    // Conductor 1 is component phase 3 when the phases are assigned 2, 3, 1.
+    l->LCCData.PhaseConductors = {2, 3, 1};
+    const QByteArray permuted = lccNamed(*l, text, dummies, &names);
+    EXPECT_TRUE(permuted.contains("-1IN3   OUT3  ")) << permuted.toStdString();
+    EXPECT_TRUE(permuted.contains("-2IN1   OUT1  ")) << permuted.toStdString();
+    // Names from the nodes when none are given.
+    l->LCCData.PhaseConductors = {1, 2, 3};
+    l->SetNodeCount(2);
+    l->GetNode(1)->DeckName = QStringLiteral("BUSA");
+    l->GetNode(1)->NumPhases = 3;
+    l->GetNode(1)->PhaseIndex = 1;
+    l->GetNode(2)->DeckName = QStringLiteral("BUSB");
+    l->GetNode(2)->NumPhases = 3;
+    l->GetNode(2)->PhaseIndex = 1;
+    EXPECT_TRUE(lccNamed(*l, text, dummies, nullptr).contains("-2BUSAB BUSBB "));
+    EXPECT_EQ(dummies, 0);
+}
+
+TEST(LccNodeNames, PiRowsByPrecision)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("P"));
+    l->NumPhases = 6;
+    l->LCCData.SetNumPhases(6);
+    l->LCCData.ModelType = 1;
+    const TNodeNames names = lccNames(6);
+    for (const bool high : {false, true}) {
+        QByteArray text = high ? "$VINTAGE,1\r\n" : "";
+        for (int k = 0; k < 21; ++k)
+            text += "  xxxxxxyyyyyy 1.0\r\n";
+        int dummies = 0;
+        const QList<QByteArray> lines = lccNamed(*l, text, dummies, &names).split('\n');
+        std::vector<int> named;
+        for (int k = 0; k < int(lines.size()); ++k)
+            if (lines[k].startsWith("  IN"))
+                named.push_back(k - (high ? 1 : 0));
+        // Row i of the lower triangle takes i lines in high precision, (i + 2) div 3 otherwise.
+        EXPECT_EQ(named, high ? std::vector<int>({0, 1, 3, 6, 10, 15}) : std::vector<int>({0, 1, 2, 3, 5, 7}));
+    }
+}
+
+TEST(LccNodeNames, CableConstantsNumberInternalNodesAcrossTheDeck)
+{
+    LccCircuit c;
+    TRorazodLCC* a = c.addLcc(QStringLiteral("A"));
+    TRorazodLCC* b = c.addLcc(QStringLiteral("B"));
+    for (TRorazodLCC* l : {a, b}) {
+        l->LCCData.ModelType = 1;
+        l->LCCData.CableConstant = true;
+    }
+    const TNodeNames names = lccNames(3);
+    int dummies = 0;
+    EXPECT_EQ(lccNamed(*a, "  CIN_01COUT01IX          1.0\r\n  IX    IY    CIN_02", dummies, &names),
+              "  IN1   OUT1  XD0001      1.0\r\n  XD0001XD0002IN2   ");
+    EXPECT_EQ(lccNamed(*b, "  IX    CIN_xx", dummies, &names), "  XD0003      ");
+    EXPECT_EQ(dummies, 3);
+}
+
+TEST(LccNodeNames, NodaAndUlmTextsUnchanged)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("N"));
+    const TNodeNames names = lccNames(3);
+    int dummies = 0;
+    for (uint8_t type : {3, 5}) {
+        l->LCCData.ModelType = type;
+        EXPECT_EQ(lccNamed(*l, "-1IN___AOUT__A\r\n", dummies, &names), "-1IN___AOUT__A\r\n");
+    }
+}
+
+TEST(LccEgm, StruckPhaseAgreesWithTheReference)
+{
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/egm_ref.py").string(), "7", "200"},
+                                      &out, false),
+              0)
+        << out;
+    std::istringstream in(out);
+    std::string line;
+    int cases = 0;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        double I = 0, A = 0, b = 0, K = 0, X = 0;
+        int n = 0, expected = -1;
+        f >> I >> A >> b >> K >> X >> n;
+        LccCircuit c;
+        TRorazodLCC* l = c.addLcc(QStringLiteral("E"));
+        for (int k = 0; k < n; ++k) {
+            double ph = 0, x = 0, v = 0;
+            f >> ph >> x >> v;
+            lccAddRow(l->LCCData, uint8_t(ph), x, v);
+        }
+        f >> expected;
+        ASSERT_FALSE(f.fail()) << line;
+        EXPECT_EQ(l->EgmStruckPhase(I, A, b, K, X), expected) << line;
+        ++cases;
+    }
+    EXPECT_EQ(cases, 200);
 }
