@@ -6,6 +6,7 @@
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
 #include "app/shell/Startup.h"
+#include "linecable/model/LCCComponent.h"
 #include "settings/Settings.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
     rz::ApplyStyleName(rz::ReadStyleName());
     rz::solver::InstallModelElements();
+    rz::RegisterLCCClass();
 
     rz::QtUiServices ui;
     ui.setStateFile(rz::StateFolder() + QStringLiteral("Rorazod.state"));

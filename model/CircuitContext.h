@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <span>
@@ -23,6 +24,7 @@ struct TProjectHeader;
 class UiServices;
 class CompEditors;
 class PlotChartHost;
+class TLCCModelMaker;
 
 // Rectangle with the right and bottom edges outside the area (Right = Left +
 // width), as every rectangle of the circuit model is.
@@ -73,6 +75,13 @@ public:
     virtual int SelectedCount() const { return 0; }
     // Shows the charts of plot objects; a circuit without a window has none.
     virtual PlotChartHost* PlotCharts() { return nullptr; }
+    // The lines of the window's run log; null for a circuit without one.
+    virtual QStringList* RunLog() { return nullptr; }
+    // The version word of the project stream the circuit was read from.
+    virtual uint16_t StreamVersion() const { return 0x0705; }
+    // Makes the models of line/cable components; null where the program has
+    // no model making.
+    virtual TLCCModelMaker* LccModelMaker() { return nullptr; }
 };
 
 // Pen modes of the drawing code: normal drawing, and the rubber band that a

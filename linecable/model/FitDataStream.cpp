@@ -155,9 +155,19 @@ void LoadMatrixData(QIODevice& s, TMatrixData& d, uint16_t)
 void WriteULMXml(QXmlStreamWriter& w, const TULMData& d)
 {
     w.writeAttribute(QStringLiteral("NumPhases"), QString::number(d.NumPhases));
+    WriteULMXmlAttributes(w, d);
+    WriteULMXmlChildren(w, d);
+}
+
+void WriteULMXmlAttributes(QXmlStreamWriter& w, const TULMData& d)
+{
     w.writeAttribute(QStringLiteral("PolesY"), QString::number(d.PolesY));
     w.writeAttribute(QStringLiteral("ModesH"), QString::number(d.ModesH));
     w.writeAttribute(QStringLiteral("PolesH"), QString::number(d.PolesH));
+}
+
+void WriteULMXmlChildren(QXmlStreamWriter& w, const TULMData& d)
+{
     w.writeStartElement(QStringLiteral("ModesH"));
     for (int32_t i = 0; i < d.ModesH; ++i) {
         w.writeStartElement(QStringLiteral("Mode0"));

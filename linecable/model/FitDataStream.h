@@ -20,5 +20,10 @@ void LoadMatrixData(QIODevice& s, TMatrixData& d, uint16_t version);
 // The counts and mode groups as attributes and children of the element being
 // written; nothing reads them back (the model is made again).
 void WriteULMXml(QXmlStreamWriter& w, const TULMData& d);
+// The two halves, for an element that carries other attributes and children
+// as well: the attributes without "NumPhases" (the section on the same
+// element gives it), then the children.
+void WriteULMXmlAttributes(QXmlStreamWriter& w, const TULMData& d);
+void WriteULMXmlChildren(QXmlStreamWriter& w, const TULMData& d);
 
 } // namespace rz

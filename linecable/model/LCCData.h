@@ -16,6 +16,8 @@
 #include <vector>
 
 class QIODevice;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 namespace rz {
 
@@ -35,6 +37,10 @@ public:
     virtual double DataValue(int i) const = 0;
     virtual int32_t OutputValue() const = 0;
     virtual QString OwnerName() const = 0;
+    // Takes over the standard data of an imported record: data values 1
+    // length, 2 frequency, 3 earth resistivity. Throws when one is outside
+    // its limits, with none of them changed.
+    virtual void SetStandardData(double length, double freq, double rho) {}
 };
 
 // A section record that fails to load: a short or damaged stream.
@@ -179,6 +185,24 @@ public:
     void SaveToStream(QIODevice& s) const;
     void LoadFromStream(QIODevice& s, uint16_t version);
     QByteArray StreamBytes() const;
+
+    // The XML form on the component's "LCC" element: the attributes, then
+    // the child elements (a fitted model adds its own attributes between
+    // the two).
+    void WriteXML(QXmlStreamWriter& w) const;
+    void WriteXMLAttributes(QXmlStreamWriter& w) const;
+    void WriteXMLChildren(QXmlStreamWriter& w) const;
+    // Reads the element the reader stands on, up to its end tag, into a fresh
+    // section taken over when the element read; throws ELCCDataError (for a
+    // phase count outside 1 to 255) with the section unchanged.
+    void ReadXML(QXmlStreamReader& r);
+
+    // The ".qlc" records (see QlcFile.h). The readers hand the standard data
+    // to the owner; a failure leaves section and owner unchanged.
+    static int QlcVersion(const QByteArray& data);
+    QByteArray WriteQlc() const;
+    void ReadQlc(const QByteArray& data, double& rho, double& freq, double& length);
+    void ReadQlcOld(const QByteArray& data, double& rho, double& freq, double& length);
 
 private:
     void ReadFresh(QIODevice& s, uint16_t version);

@@ -1,6 +1,7 @@
 #include "linecable/params/SectionText.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -232,6 +233,86 @@ TSectionData ReadSectionText(std::string_view text) {
             throw ESectionTextError("cable " + std::to_string(i + 1) + " lists fewer conductors than its NumCond",
                                     lineNo);
     return s;
+}
+
+namespace {
+
+std::string Num(double x) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", x);
+    return b;
+}
+
+std::string Join(std::initializer_list<double> values) {
+    std::string out;
+    for (double v : values)
+        out += " " + Num(v);
+    return out;
+}
+
+} // namespace
+
+std::string WriteSectionText(const TSectionData& s) {
+    std::string t;
+    auto line = [&t](const std::string& key, const std::string& rest) { t += key + " " + rest + "\n"; };
+    auto flag = [&line](const char* key, bool v) { line(key, v ? "1" : "0"); };
+    if (!s.Name.empty()) {
+        std::string name = s.Name;
+        for (char& c : name)
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                c = '_';
+        line("Name", name);
+    }
+    line("NumPhases", std::to_string(s.NumPhases));
+    line("Output", std::to_string(s.Output));
+    line("Length", Num(s.Length));
+    line("F", Num(s.F));
+    line("Rho", Num(s.Rho));
+    line("LineCablePipe", std::to_string(s.LineCablePipe));
+    line("ModelType", std::to_string(s.ModelType));
+    line("FreqMatrix", Num(s.FreqMatrix));
+    line("FreqSS", Num(s.FreqSS));
+    line("RSG", Num(s.RSG));
+    line("IDEC", std::to_string(s.IDEC));
+    line("IPNT", std::to_string(s.IPNT));
+    line("InAirGrnd", std::to_string(s.InAirGrnd));
+    line("Transposed", std::to_string(s.Transposed));
+    line("ExtraCG", std::to_string(s.ExtraCG));
+    line("IRSEP", std::to_string(s.IRSEP));
+    line("NPAIS", std::to_string(s.NPAIS));
+    line("IZPR", std::to_string(s.IZPR));
+    line("ICPR", std::to_string(s.ICPR));
+    line("GroundOptions", std::to_string(s.GroundOptions));
+    flag("CableConstant", s.CableConstant);
+    flag("MatrixOutput", s.MatrixOutput);
+    flag("SegmGrnd", s.SegmGrnd);
+    flag("RealMtrx", s.RealMtrx);
+    flag("SkinEffect", s.SkinEffect);
+    flag("AutoBundle", s.AutoBundle);
+    flag("MetricUnit", s.MetricUnit);
+    flag("DefFitting", s.DefFitting);
+    flag("Homogenous", s.Homogenous);
+    flag("NCROS", s.NCROS);
+    flag("NoICAP", s.NoICAP);
+    flag("StandAlone", s.StandAlone);
+    std::string fit;
+    for (size_t i = 1; i < s.FittingData.size(); ++i)
+        fit += (i > 1 ? " " : "") + Num(s.FittingData[i]);
+    line("FittingData", fit);
+    for (const TSectionLine& l : s.Lines)
+        line("line", std::to_string(l.PhNo) + " " + std::to_string(l.NB) +
+                         Join({l.Rin, l.Rout, l.Resis, l.React, l.Horiz, l.Vtow, l.Vmid, l.Separ, l.Alpha}));
+    for (const TSectionCable& c : s.Cables) {
+        line("cable", std::to_string(c.NumCond) + Join({c.Rout, c.PosX, c.PosY}));
+        for (const TSectionConductor& k : c.Conductors)
+            line("conductor", Join({k.Rin, k.Rout, k.rho, k.muC, k.muI, k.epsI, k.semicon1, k.semicon2, k.Cext, k.Gext})
+                                  .substr(1));
+    }
+    const TSectionPipe& p = s.Pipe;
+    line("pipe", Join({p.RP1, p.RP2, p.RP3, p.rho, p.mu, p.eps1, p.eps2, p.Depth, p.C_P, p.G_P}).substr(1) + " " +
+                     (p.Infinite ? "1" : "0") + " " + (p.Grounded ? "1" : "0") + " " + (p.MomC ? "1" : "0") + " " +
+                     (p.MomZ ? "1" : "0") + " " + std::to_string(p.MomOrder));
+    return t;
 }
 
 } // namespace rz

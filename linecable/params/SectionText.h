@@ -29,5 +29,9 @@ private:
 
 // Throws ESectionTextError; the record is complete only on return.
 TSectionData ReadSectionText(std::string_view text);
+// The text ReadSectionText reads back into the same record (all but the
+// phase order, which the text form does not carry; a name with blanks has
+// them as underscores). Numbers carry 17 significant digits.
+std::string WriteSectionText(const TSectionData& s);
 
 } // namespace rz

@@ -2,6 +2,7 @@
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 
+#include "linecable/model/LCCComponent.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
 
@@ -54,6 +55,7 @@ void openSmallLibrary()
     done = true;
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
+    rz::RegisterLCCClass();
     // Support files missing from the library are looked for on disk: only in
     // the working folder, not in every folder of PATH.
     rz::ComponentLibrary().SetSearchFolders(QString(), {});

@@ -75,7 +75,7 @@ PICKS = {
     "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
     "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
                   "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin", "plots.bin", "plots703.bin",
-                  "decorations.bin", "decorations74.bin"],
+                  "decorations.bin", "decorations74.bin", "lcc.bin", "lcc74.bin"],
 }
 
 # Line and cable data cases of every kind (gen_datacase.py).
@@ -275,7 +275,8 @@ def main():
         project_seeds(tmp, build)
         if build:
             tool = os.path.join(build, "tools", "rz-objstream", "rz-objstream")
-            for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin", "classes.bin"):
+            for n in ("comp.bin", "group.bin", "unknown.bin", "placeholders.bin", "old74.bin", "classes.bin",
+                      "lcc.bin"):
                 xml = subprocess.run([tool, "to-xml", os.path.join(tmp, "gen_objstream.py", n)], check=True,
                                      stdout=subprocess.PIPE).stdout
                 put("objxml", n.replace(".bin", ".xml"), xml)

@@ -227,7 +227,8 @@ TEST(ObjectStream, PlaceholdersKeepTheirOwnFields)
     EXPECT_EQ(c.list.GetItem(4)->Caption, "t");
     auto* lcc = dynamic_cast<TRorazodKeptComp*>(c.list.GetItem(0));
     ASSERT_NE(lcc, nullptr);
-    EXPECT_TRUE(lcc->OwnFields.endsWith("line data"));
+    // The flag byte, the use-as name, then the section.
+    EXPECT_EQ(lcc->OwnFields.mid(14, 4), "QLCM");
     // Cloning (undo, clipboard) keeps the fields as well.
     auto copy = c.list.GetItem(3)->Clone();
     EXPECT_TRUE(copy->SameAs(*c.list.GetItem(3)));

@@ -135,7 +135,7 @@ def icon_holder():
 
 def comp(kind=0, standard=1, protected=0, support="RLC.SUP", ident="", order=0, pos=(100, 200), angle=0,
          caption="", comment="", data=(), nodes=(), help_text="", password=b"", datastring=b"",
-         nonlin=None, stat=(), phases=1, hidden=None, version=CURRENT, own=b""):
+         nonlin=None, stat=(), phases=1, hidden=None, version=CURRENT, own=b"", regen=0):
     scr_ds = encrypt(datastring) if protected else datastring
     out = base(hidden=hidden, caption=caption, version=version)
     out += bytes([kind, standard, 0, protected])
@@ -143,7 +143,7 @@ def comp(kind=0, standard=1, protected=0, support="RLC.SUP", ident="", order=0, 
     out += short(comment, 78)
     out += bytes([0, 1, 1, 0, 0])
     out += i32(len(data)) + i32(len(nodes))
-    out += bytes([phases, 0, 0, 0])
+    out += bytes([phases, 0, 0, regen])
     out += text8(encrypt(password))
     out += u16(len(stat)) + b"".join(stat) + bytes(16)
     out += b"".join(data) + b"".join(nodes)
@@ -471,6 +471,110 @@ def old_class_records(version=OLD):
     return [o for o, _ in out], [n for _, n in out]
 
 
+# ---- line/cable sections
+
+def lcc_section(system=1, model=0, phases=3, lines=(), cables=(), conductors=None, val=None):
+    """The stream form of a section: header, values, rows, cables, phase order.
+    lines: (PhNo, NB, 9 value texts); cables: (NumCond, [3 x 10 texts], grounded, Rout, PosX, PosY)."""
+    v = val or (lambda t: value(0, t, 0.0))
+    out = b"QLCM" + u16(0x0705) + i32(phases) + i32(len(lines)) + i32(len(cables))
+    # LineCablePipe CableConstant Transposed MatrixOutput ExtraCG InAirGrnd SegmGrnd RealMtrx SkinEffect
+    # AutoBundle MetricUnit ModelType
+    out += bytes([system, 0, 1, 0, 2, 0xFF, 0, 1, 1, 0, 1, model])
+    out += v("5000") + v("50") + i32(6) + i32(10)
+    out += bytes([0, 1, 0, 2, 3]) + v("0.25") + bytes([1, 2, 0, 1, 3])
+    out += b"".join(f64(0.5 * i) for i in range(1, 31))
+    out += b"".join(v(t) for t in ("0.1", "0.11", "0.12", "0.2", "100", "3.5", "2.5", "1", "0", "0"))
+    out += bytes([1, 0, 0, 1, 2, 0])
+    for ph, nb, texts in lines:
+        out += u8(ph) + u8(nb) + b"".join(v(t) for t in texts) + bytes(4)
+    for numcond, conds, grounded, rout, px, py in cables:
+        for k in range(3):
+            out += b"".join(v(t) for t in conds[k]) + u8(grounded if k == 1 else 0) + bytes(4)
+        out += u8(numcond) + v(rout) + v(px) + v(py)
+    order = conductors or list(range(1, phases + 1))
+    return out + b"".join(i32(p) for p in order)
+
+
+def empty_matrix(): return i32(0) + i32(0) + u8(0)
+def empty_vector(): return i32(0) + u8(0)
+
+
+def matrix(rows, cols, re, im=None):
+    out = i32(rows) + i32(cols) + u8(1 if im else 0) + b"".join(f64(x) for x in re)
+    return out + (b"".join(f64(x) for x in im) if im else b"")
+
+
+def vector(re, im=None):
+    return i32(len(re)) + u8(1 if im else 0) + b"".join(f64(x) for x in re) + (
+        b"".join(f64(x) for x in im) if im else b"")
+
+
+def ulm_data():
+    """A one-phase fitted model: two Yc poles, one mode group of three H poles."""
+    out = i32(1) + i32(2) + i32(1) + i32(3) + i32(3)
+    out += matrix(1, 1, [0.01], [0.002]) + matrix(1, 1, [-0.5], [0.1]) + matrix(1, 1, [0.003], [0.0])
+    out += matrix(1, 2, [1.0, 2.0]) + matrix(1, 3, [0.25, 0.5, 0.75])
+    out += vector([-10.0, -100.0]) + vector([-1.0, -20.0, -300.0]) + vector([0.004]) + vector([3.3e-5])
+    return out + empty_matrix() + empty_matrix() + empty_vector() + empty_vector() + empty_matrix()
+
+
+def matrix_data():
+    """Capacitance form: two frequencies, two Z matrices, one C matrix."""
+    z = [matrix(1, 1, [0.05 * f], [0.3 * f]) for f in (1, 2)]
+    return u8(1) + vector([50.0, 500.0]) + i32(2) + b"".join(z) + i32(1) + matrix(1, 1, [1e-8])
+
+
+def lcc_own(section, flags=0, use_as="", tail=b""):
+    return u8(flags) + short(use_as, 12) + section + tail
+
+
+ROW = ("0.5", "1.2", "0.05", "0", "-3", "20", "12", "45", "0")
+COND = [("0", "0.01", "1.7e-8", "1", "1", "2.3", "0", "0", "0", "0"),
+        ("0.02", "0.022", "2.8e-8", "1", "1", "2.5", "0.001", "0.0005", "0", "0"),
+        ("0.03", "0.035", "1.8e-7", "300", "1", "3.0", "0", "0", "1e-9", "1e-12")]
+
+
+def lcc_records():
+    """One section of each system type, a fitted model and a reference to a template."""
+    line = lcc_section(1, 1, 3, lines=[(p, 2, ROW) for p in (1, 2, 3)] + [(0, 1, ROW)])
+    cable = lcc_section(2, 2, 2, cables=[(2, COND, 1, "0.04", "0", "1.2"), (3, COND, 0, "0.05", "0.5", "1.2")],
+                        conductors=[2, 1])
+    pipe = lcc_section(3, 0, 1, cables=[(1, COND, 0, "0.04", "30", "0.1")])
+    imported = lcc_section(4, 1, 1)
+    ulm = lcc_section(1, 5, 1, lines=[(1, 0, ROW)])
+    ph3 = [node_rec("IN1-3", phases=3), node_rec("OUT1-3", pos=(20, 0), phases=3)]
+    ph1 = [node_rec("IN1"), node_rec("OUT1", pos=(20, 0))]
+    def rec(ident, own, phases, nodes, kind=37, datastring=b"C punch\r\n-1IN___AOUT__A", regen=0):
+        return frame(17, comp(kind=kind, support="LCC.SUP", ident=ident, phases=phases, nodes=nodes,
+                              datastring=datastring, regen=regen, own=own))
+    return [
+        rec("Line1", lcc_own(line, flags=0x21), 3, ph3),
+        rec("Cable1", lcc_own(cable, flags=0x04, use_as="CAB"), 2, ph1, datastring=b"", regen=1),
+        rec("Pipe1", lcc_own(pipe), 1, ph1),
+        rec("Zy1", lcc_own(imported, tail=matrix_data()), 1, ph1),
+        rec("Ulm1", lcc_own(ulm, flags=0x01, tail=ulm_data()), 1, ph1),
+        rec("Line1", lcc_own(line, flags=0x18, use_as="REF1"), 3, ph3, kind=53),
+    ]
+
+
+def lcc74_records():
+    """A 7.4 overhead section (9-byte values) and the same as the current writer gives it back."""
+    def old(t):
+        return old_value(0, f64(float(t)))
+    def new(t):
+        return value(0, repr(float(t)).rstrip("0").rstrip(".") if float(t) != int(float(t)) else str(int(float(t))))
+    texts = ROW
+    sec_old = lcc_section(1, 1, 1, lines=[(1, 2, texts)], val=old)
+    sec_new = lcc_section(1, 1, 1, lines=[(1, 2, texts)], val=new)
+    nodes = [node_rec("IN1"), node_rec("OUT1", pos=(20, 0))]
+    body_old = comp(kind=37, support="LCC.SUP", ident="Old1", phases=1, nodes=nodes, datastring=b"punch",
+                    version=OLD, hidden=OLD_ZERO, own=lcc_own(sec_old, flags=0x02, use_as="OLD"))
+    body_new = comp(kind=37, support="LCC.SUP", ident="Old1", phases=1, nodes=nodes, datastring=b"punch",
+                    hidden=value(0, "0"), own=lcc_own(sec_new, flags=0x02, use_as="OLD"))
+    return [u16(17) + body_old], [frame(17, body_new)]
+
+
 def stream(version, records):
     return u16(version) + i32(len(records)) + b"".join(records)
 
@@ -505,11 +609,16 @@ def main():
     unknown = base(caption="from a newer program") + b"\x11\x22\x33 newer fields"
     put("unknown.bin", stream(CURRENT, [frame(30, conn()), frame(36, unknown), frame(0, comp(ident="after"))]))
 
+    put("lcc.bin", stream(CURRENT, lcc_records()))
+    old_lcc, new_lcc = lcc74_records()
+    put("lcc74.bin", stream(OLD, old_lcc))
+    put("lcc74_current.bin", stream(CURRENT, new_lcc))
+
     put("placeholders.bin", stream(CURRENT, [
-        frame(17, comp(kind=37, support="LCC.SUP", own=b"\x3f" + b"L" * 13 + b"line data")),
+        lcc_records()[0],
         frame(18, comp(kind=39, support="BCTRAN.SUP", own=bctran_own())),
         frame(19, comp(kind=42, support="XFMR.SUP", own=xfmr_struct.fixture("xfr"))),
-        frame(23, group([frame(17, comp(kind=37, support="LCC.SUP", own=b"inner line"))])),
+        frame(23, group([lcc_records()[2]])),
         frame(31, base(caption="t") + text_own()),
         frame(32, base() + u8(1) + i32(0) + bytes(19)),
     ]))

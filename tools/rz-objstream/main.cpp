@@ -5,6 +5,7 @@
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "common/AtomicFile.h"
+#include "linecable/model/LCCComponent.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 
@@ -97,6 +98,7 @@ int toXml(const QString& in)
 static int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RegisterLCCClass();
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("roundtrip"))
         return roundTrip(args[2], args[3]);

@@ -1,0 +1,155 @@
+#pragma once
+// The line/cable component: kind 37 "LCC", a section with its own data, and
+// kind 53 "LCC_", a reference to a template section whose data it takes
+// before every run. It owns its section, the imported matrices and the
+// model made from them, and makes that model before a run when it is out of
+// date, through the circuit's model maker.
+#include "linecable/fitting/FitData.h"
+#include "linecable/model/LCCData.h"
+#include "model/Template.h"
+#include "model/components/CompClass.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace rz {
+
+class TRorazodLCC;
+
+// Why model making failed: a message, a detail and a hint.
+struct TLccError {
+    QString Message;
+    QString Detail;
+    QString Hint;
+};
+
+// Makes the model of a line/cable component, inside the program or through
+// the engine; the circuit gives it (CircuitContext::LccModelMaker).
+class TLCCModelMaker {
+public:
+    virtual ~TLCCModelMaker() = default;
+    // The model computed inside the program; true on success.
+    virtual bool MakeInternalModel(TRorazodLCC& lcc, bool verbose) = 0;
+    // Writes the engine's constants data case of the section into `resultDir`.
+    virtual bool MakeLccDataCase(TRorazodLCC& lcc, const QString& resultDir, int runNo) = 0;
+    // Runs the engine on that case and takes its punch file as the model text.
+    virtual bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo) = 0;
+    // The cause of the last failure.
+    virtual TLccError GetLccError() const = 0;
+};
+
+class TRorazodLCC : public TCompClass<TRorazodLCC, TRorazodComp, ObjClass::LCC>, public TLCCOwner {
+public:
+    explicit TRorazodLCC(TRorazodCustomList* ownerList);
+    ~TRorazodLCC() override;
+
+    bool Template = false;
+    bool Embed = false;
+    bool InternalLCC = false;
+    bool InheritFreq = false;
+    bool InheritRho = false;
+    bool LengthInIcon = false;
+    // The 13 stored bytes stay as read; setting a name zeroes the rest.
+    ShortName12 UseAs;
+    TLCCData LCCData{this};
+    TMatrixData MatrixData;
+    TULMData ULMData;
+    TMatrix PiSeries{0, true};
+    TMatrix PiShunt{0, true};
+    TMatrix ModalTransform{0, false};
+    TVector ModalLosses{0, true};
+    TVector ModalTravelTimes{0, false};
+
+    TLCCData& GetLCCData() { return LCCData; }
+    const TLCCData& GetLCCData() const { return LCCData; }
+    // Takes the made model of `source`: model text, fitted model, imported
+    // matrices and the internal models' matrices and vectors.
+    void CopyModel(const TRorazodLCC& source);
+    // The deck name (6 characters) of conductor i at the IN side (atStart)
+    // or the OUT side; false when no node holds its phase.
+    bool GetPhaseNodeName(int i, bool atStart, QString& name) const;
+    // The model text with the branch node names put in, by the card layout
+    // of the model type: from `names` (IN and OUT per phase) when given,
+    // else the deck names of the nodes. dummyCounter numbers the internal
+    // nodes of cable-constants PI models across a deck. Always true; a
+    // Semlyen text with a count or value that is no number throws
+    // ELCCDataError.
+    bool GetNodeNames(int& dummyCounter, QByteArray& text, const TNodeNames* names) const;
+    // The phase number of the overhead conductor a stroke of current I
+    // strikes (striking distance A·I^b, lowest height K times it, at
+    // horizontal place X); 0 for none and for any section other than an
+    // overhead line.
+    int EgmStruckPhase(double I, double A, double b, double K, double X) const;
+
+    // --- TRorazodComp ---
+    void Assign(const TRorazodObject& source, bool deep = false) override;
+    bool SameAs(const TRorazodObject& other) const override;
+    bool EditData() override;
+    void ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching) override;
+    void UpdateIcon() override;
+    void UpdateVarRefs(int count) override;
+    bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) override;
+    void SaveToStream(QIODevice& s) const override;
+    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void WriteXML(QXmlStreamWriter& w) const override;
+    void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
+
+    // --- TLCCOwner ---
+    int32_t PhaseCount() const override { return NumPhases; }
+    void SetPhaseCount(int32_t n) override { NumPhases = uint8_t(n); }
+    TVariables* OwnerVars() const override { return Vars(); }
+    void ResolveValue(TValue& v) override { v.ResolveVariable(*this); }
+    double DataValue(int i) const override { return GetDataValue(i); }
+    int32_t OutputValue() const override { return Output; }
+    QString OwnerName() const override { return Id; }
+    void SetStandardData(double length, double freq, double rho) override;
+
+private:
+    // After reading: an old library text is dropped, and an empty model
+    // text asks for the model to be made again.
+    void settleModelText();
+    QString runLogLine(int runNumber) const;
+    int phaseOfConductor(int i) const;
+    QByteArray conductorName(int i, bool in, const TNodeNames* names) const;
+};
+
+// The line/cable components of one deck or built-in solver run (not owned).
+using TLCC_List = std::vector<TRorazodLCC*>;
+
+// Adds `lcc` to the list and gives its index, unless a component of the same
+// model name (case-sensitive) with exactly equal data values 1 to 3 is there:
+// then `lcc` takes that one's model and the result is -1.
+int AddLccOrCopyModel(TLCC_List& list, TRorazodLCC& lcc);
+
+// The deck writer's hooks. For a line/cable component: true when its section
+// is fitted as a universal line model, isTemplate set for a template (which
+// only lends its data). Any other component gives false.
+bool UlmLineCable(const TRorazodComp& c, bool& isTemplate);
+// Offers a component to the deck's run list: true when it is a line/cable
+// component that took the model of an equal section prepared before.
+bool ShareLineCableModel(TLCC_List& list, TRorazodComp& c);
+
+// The template sections of a circuit with their upper-cased model names.
+class TLCCTemplateList {
+public:
+    explicit TLCCTemplateList(UiServices& ui) : ui_(ui) {}
+    int Count() const { return int(items_.size()); }
+    TRorazodLCC* GetItem(int i) const { return items_.at(size_t(i)); }
+    // Its index; -1 after "Duplicate LCC Templates " and the new name when a
+    // template of the same name (any letter case) is there.
+    int AddTemplate(TRorazodLCC& lcc);
+    bool FindTemplate(const QString& name, TRorazodLCC*& lcc) const;
+
+private:
+    UiServices& ui_;
+    std::vector<TRorazodLCC*> items_;
+    QStringList names_;
+};
+
+// Makes CreateObject build TRorazodLCC for kinds 37 and 53. The program, the
+// tools and the harnesses that read circuits call it once at start.
+void RegisterLCCClass();
+
+} // namespace rz
