@@ -1,5 +1,7 @@
 #include "transformers/hybrid/XfmrModel.h"
 
+#include "transformers/hybrid/XfmrCore.h"
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -537,6 +539,8 @@ bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message) {
     try {
         order = BuildLeakage(rec, message);
         BuildCapacitance(rec);
+        double a = 0, b = 0, c = 0;
+        BuildCore(rec, true, a, b, c);
     } catch (const std::exception&) {
         Say(message, "Error building the matrices");
         return false;

@@ -64,7 +64,9 @@ void DesignCapacitances(const tXFMR& rec, std::array<std::array<double, 3>, 3>& 
 // Fills `C` by CBasedOn.
 void BuildCapacitance(tXFMR& rec);
 
-// Rebuilds the model parts of the record. False after "Error building the
+// Rebuilds the model parts of the record: leakage, capacitance and the
+// core curves of a design or typical basis (BuildCore, storing the final
+// slope). False after "Error building the
 // matrices" went to `message`; the record then keeps what the completed
 // steps wrote, and never a value that is not finite. `order` gets the
 // matrix order on success.

@@ -2,6 +2,7 @@
 // formulas, the design leakage against the textbook concentric-winding
 // formula, the build's faults, and `rz-xfmr build` checked by numpy
 // (tests/tools/xfmr_model_ref.py) on records of many shapes.
+#include "transformers/hybrid/XfmrCore.h"
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
 
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -353,4 +356,196 @@ TEST(XfmrModelTool, FailedBuildWritesNothing) {
     EXPECT_NE(err.find("Error building the matrices"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.xfr"));
     EXPECT_EQ(runCommand({exe.string(), "build", (dir / "none.xfr").string(), (dir / "out.xfr").string()}, &err), 1);
+}
+
+namespace {
+
+tXFMR CoreRecord(int typeOfCore) {
+    tXFMR r = Record(3, {{110, 40, 'Y', 2}, {20, 40, 'D', 1}});
+    r.TypeOfCore = uint8_t(typeOfCore);
+    r.Core.CoreRelDim = {tCoreDim{0.9, 1.4}, tCoreDim{0.6, 1.8}, tCoreDim{0.5, 0.7}};
+    return r;
+}
+
+double Flux(double l, double A, double i, double La, double c, double b, double a) {
+    const double x = i / l;
+    return A * (x / (c * std::sqrt(x) + b * x + a) + La * x);
+}
+
+} // namespace
+
+TEST(XfmrModelCore, FrolichCurrentInvertsTheCurve) {
+    struct Case {
+        double l, A, La, c, b, a;
+    } cases[] = {
+        {1, 1, 0, 0, 0, 2},         // linear
+        {1, 1, 0, 0, 0.9, 0.05},    // plain Frolich
+        {1, 1, 1e-3, 0, 0.9, 0.05}, // with a final slope
+        {1.4, 0.9, 1e-4, 0, 0.7, 0.02},
+        {1, 1, 1e-4, 0.3, 0.8, 0.04}, // with the square-root term
+        {0.7, 0.5, 1e-6, 1.2, 0.6, 0.1},
+    };
+    for (const Case& c : cases)
+        for (double i : {0.0, 0.01, 0.5, 3.0, 40.0, -7.0}) {
+            const double phi = (i < 0 ? -1 : 1) * Flux(c.l, c.A, std::fabs(i), c.La, c.c, c.b, c.a);
+            const double got = FrolichCurrent(c.l, c.A, phi, c.La, c.c, c.b, c.a);
+            EXPECT_NEAR(got, i, (c.c != 0 ? 2e-4 * c.l : 1e-9) * (1 + std::fabs(i))) << c.a << " " << c.b << " " << c.c
+                                                                                   << " i=" << i;
+        }
+}
+
+TEST(XfmrModelCore, OuterFluxBalancesTheLoopAndFollowsTheHalfWaveTable) {
+    TFrolich f;
+    f.a = 0.05;
+    f.b = 0.9;
+    f.La = 1e-3;
+    f.Lz = 0.2;
+    const int nt = 30, n = 2;
+    tWaves fla(n, std::vector<double>(nt)), flc = fla;
+    for (int k = 0; k < n; ++k)
+        for (int s = 0; s < nt; ++s) {
+            const double th = s * kPi / nt, peak = 0.8 + 0.3 * k;
+            fla[std::size_t(k)][std::size_t(s)] = peak * std::sin(th);
+            flc[std::size_t(k)][std::size_t(s)] = peak * std::sin(th + 2 * kPi / 3);
+        }
+    for (int type : {1, 2}) {
+        const tXFMR r = CoreRecord(type);
+        const tWaves y = SolveOuterFlux(r, fla, flc, n, nt, true, f);
+        auto yoke = [&](double phi) { return FrolichCurrent(1.4, 0.9, phi, f.La, f.c, f.b, f.a); };
+        auto outer = [&](double phi) { return FrolichCurrent(1.8, 0.6, phi, f.La, f.c, f.b, f.a); };
+        for (int k = 0; k < n; ++k) {
+            const auto& row = y[std::size_t(k)];
+            for (int s = 5; s <= 20; ++s) {
+                const double pa = fla[std::size_t(k)][std::size_t(s)], pc = flc[std::size_t(k)][std::size_t(s)];
+                const double yy = row[std::size_t(s)];
+                const double res = yoke(-pa - yy) + yoke(pc - yy) - (type == 2 ? 2 * outer(yy) : 2 * yy / f.Lz);
+                EXPECT_NEAR(res, 0, 1e-6) << type << " " << k << " " << s;
+            }
+            for (int s = 0; s <= 4; ++s)
+                EXPECT_EQ(row[std::size_t(s)], -row[std::size_t(10 - s)]);
+            for (int s = 21; s <= 29; ++s)
+                EXPECT_EQ(row[std::size_t(s)], row[std::size_t(40 - s)]);
+        }
+    }
+    // A three-leg core without zero-sequence inductance has no outer flux.
+    f.Lz = 0;
+    for (const auto& row : SolveOuterFlux(CoreRecord(1), fla, flc, n, nt, false, f))
+        for (double v : row)
+            EXPECT_EQ(v, 0);
+}
+
+TEST(XfmrModelCore, LossCurvesConserveTheLoss) {
+    TFrolich f;
+    f.a = 0.05;
+    f.b = 0.9;
+    f.La = 1e-3;
+    f.Lz = 0.1;
+    const double p = 30, u = 20; // kW, kV
+    for (int type = 0; type <= 4; ++type) {
+        const tXFMR r = CoreRecord(type);
+        tCore core = r.Core;
+        BuildLossCurves(core, r, p, u, f);
+        auto w = [&](int k) { return core.Losses[std::size_t(k)].X[0] * core.Losses[std::size_t(k)].Y[0]; };
+        const int limbs[] = {3, type >= 3 ? 3 : 2, 2, 2};
+        double total = 0;
+        for (int k = 0; k <= std::min(type, 3); ++k) {
+            EXPECT_EQ(core.Losses[std::size_t(k)].Count, 1) << type;
+            total += limbs[k] * w(k);
+        }
+        EXPECT_NEAR(total, p * 1000, 1e-9 * p * 1000) << type;
+        EXPECT_DOUBLE_EQ(core.Losses[0].X[0], u * 1000) << type;
+    }
+    tXFMR shellA = CoreRecord(3), shellB = CoreRecord(4);
+    tCore a = shellA.Core, b = shellB.Core;
+    BuildLossCurves(a, shellA, p, u, f);
+    BuildLossCurves(b, shellB, p, u, f);
+    EXPECT_DOUBLE_EQ(a.Losses[3].X[0], std::sqrt(3.0) * u * 1000);
+    EXPECT_DOUBLE_EQ(b.Losses[3].X[0], u * 1000);
+}
+
+TEST(XfmrModelCore, SaturationCurvesFollowTheFrolichCurve) {
+    TFrolich f;
+    f.a = 0.05;
+    f.b = 0.9;
+    f.La = 1e-3;
+    f.Lz = 0.1;
+    for (int stored : {0, 5, 10}) {
+        tXFMR r = CoreRecord(1);
+        r.Core.Saturation[0].Count = uint8_t(stored);
+        tCore core = r.Core;
+        BuildSaturationCurves(core, r, f, 20 / std::sqrt(3.0));
+        const int want = stored == 0 ? 7 : std::min(stored, 8); // a stored 9 or 10 stops at the table's end
+        const tCurve& leg = core.Saturation[0];
+        ASSERT_EQ(leg.Count, want) << stored;
+        for (int k = 0; k < want; ++k) {
+            if (k > 0) {
+                EXPECT_LT(leg.Y[std::size_t(k - 1)], leg.Y[std::size_t(k)]);
+            }
+            EXPECT_NEAR(leg.X[std::size_t(k)], Flux(1, 1, leg.Y[std::size_t(k)], f.La, 0, f.b, f.a), 1e-12);
+        }
+        const tCurve& yoke = core.Saturation[1];
+        EXPECT_NEAR(yoke.X[0], Flux(1.4, 0.9, yoke.Y[0], f.La, 0, f.b, f.a), 1e-12);
+        EXPECT_EQ(core.Saturation[2].Count, 1); // the zero-sequence path
+        EXPECT_EQ(core.Saturation[2].X[0], f.Lz);
+    }
+    // A linear curve is one point.
+    tXFMR r = CoreRecord(0);
+    f.b = 0;
+    tCore core = r.Core;
+    BuildSaturationCurves(core, r, f, 10);
+    EXPECT_EQ(core.Saturation[0].Count, 1);
+    EXPECT_EQ(core.Saturation[0].X[0], 1);
+    EXPECT_EQ(core.Saturation[0].Y[0], f.a);
+}
+
+TEST(XfmrModelCore, BuildCoreByBasis) {
+    tXFMR r = CoreRecord(2);
+    r.CoreBasedOn = tBasedOn::tbDesign;
+    r.DesignData.nIturns = 200;
+    r.DesignData.LegDim = {0.12, 2.1};
+    r.Core.a = 10;
+    r.Core.b = 0.5;
+    r.Core.d = 1;
+    r.Core.e = 0.01;
+    r.Core.Density = 7650;
+    r.Core.FinalSlopeInductance = 0; // raised to 1e-6 H
+    double a = 0, b = 0, c = 0;
+    tXFMR stored = r;
+    ASSERT_TRUE(BuildCore(stored, true, a, b, c));
+    EXPECT_DOUBLE_EQ(a, 10 * 2.1 / (0.12 * 200 * 200));
+    EXPECT_DOUBLE_EQ(b, 0.5 / (0.12 * 200));
+    EXPECT_FLOAT_EQ(stored.Core.FinalSlopeInductance, float(kMu0 * 1000 * 200 * 200 * 0.12 / 2.1));
+    // The design loss refers to the delta winding next to the core: 20 kV.
+    double u = 0, p = 0;
+    DesignCoreLosses(r, u, p);
+    EXPECT_DOUBLE_EQ(u, 20);
+    EXPECT_DOUBLE_EQ(stored.Core.Losses[0].X[0], 20000);
+
+    // A final slope given in per unit is stored in mH.
+    tXFMR pu = CoreRecord(0);
+    pu.CoreBasedOn = tBasedOn::tbTypical;
+    pu.LBasedOn = tBasedOn::tbTypical;
+    pu.Typical.X[0] = 10;
+    pu.Typical.OpenPos[0] = {100, 20, {0.5}};
+    pu.Core.b = 0.5;
+    pu.Core.Bmax = 1.7;
+    pu.Core.LaUnits = true;
+    pu.Core.FinalSlopeInductance = 2;
+    ASSERT_TRUE(BuildCore(pu, true, a, b, c));
+    EXPECT_FALSE(pu.Core.LaUnits);
+    EXPECT_FLOAT_EQ(pu.Core.FinalSlopeInductance, float(2 * 0.1 * 20 * 20 / 40.0 / (2 * kPi * 50) * 1000));
+    // Typical loss at the lowest-voltage winding, which lies next to the core: kept as computed.
+    EXPECT_DOUBLE_EQ(pu.Core.Losses[0].X[0], 20000);
+    EXPECT_DOUBLE_EQ(pu.Core.Losses[0].Y[0], 20000.0 / 3 / 20000);
+
+    // Per-limb data, omitted cores and test reports leave the core as it is.
+    for (auto change : std::vector<std::function<void(tXFMR&)>>{
+             [](tXFMR& x) { x.Core.Individual = true; }, [](tXFMR& x) { x.CoreBasedOn = tBasedOn::tbOmit; },
+             [](tXFMR& x) { x.CoreBasedOn = tBasedOn::tbTestReport; }}) {
+        tXFMR x = r;
+        change(x);
+        const tXFMR before = x;
+        EXPECT_FALSE(BuildCore(x, true, a, b, c));
+        EXPECT_TRUE(SameXfmr(x, before));
+    }
 }
