@@ -3,6 +3,10 @@
 against numpy's own reading of its test data.
 
 usage: xfmr_model_ref.py check FILE.xfr ORDER
+       xfmr_model_ref.py triplex A B LA KV MVA HZ KW100 V%...
+           open-circuit points of a triplex core with a wye-connected excited
+           winding: "V% I% kW" lines, I% the RMS of the inverse Frolich
+           current under sinusoidal flux plus the loss current
 
 Leakage (test-report data, Y/D/A windings): every short-circuit test is run
 on every phase block of A -- drive winding p, short winding q, the other
@@ -154,7 +158,30 @@ def check(path, order):
     return 1 if ck.failures else 0
 
 
+def triplex(a, b, la, kv, mva, hz, kw100, volts):
+    w = 2 * math.pi * hz
+    ib = mva / (math.sqrt(3) * kv)  # kA
+    t = np.linspace(0, 2 * math.pi, 20000, endpoint=False)
+    for vp in volts:
+        vph = vp / 100 * kv * 1000 / math.sqrt(3)
+        phi = math.sqrt(2) * vph / w * np.sin(t)
+        x = np.abs(phi)
+        if la > 0:  # h/(a + b h) + la h = x, solved for h >= 0
+            r = la * a + 1 - b * x
+            h = (np.sqrt(r * r + 4 * a * x * b * la) - r) / (2 * b * la)
+        else:
+            h = a * x / (1 - b * x)
+        im = math.sqrt(np.mean(h * h))
+        kw = kw100 * (vp / 100) ** 2
+        ip = kw * 1000 / (3 * vph)
+        print("%.17g %.17g %.17g" % (vp, math.sqrt(im * im + ip * ip) / (ib * 10), kw))
+    return 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) > 8 and sys.argv[1] == "triplex":
+        v = [float(x) for x in sys.argv[2:]]
+        sys.exit(triplex(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7:]))
     if len(sys.argv) != 4 or sys.argv[1] != "check":
         print(__doc__)
         sys.exit(2)

@@ -540,7 +540,7 @@ bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message) {
         order = BuildLeakage(rec, message);
         BuildCapacitance(rec);
         double a = 0, b = 0, c = 0;
-        BuildCore(rec, true, a, b, c);
+        BuildCore(rec, true, a, b, c, {message, {}, {}});
     } catch (const std::exception&) {
         Say(message, "Error building the matrices");
         return false;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -538,14 +539,81 @@ TEST(XfmrModelCore, BuildCoreByBasis) {
     EXPECT_DOUBLE_EQ(pu.Core.Losses[0].X[0], 20000);
     EXPECT_DOUBLE_EQ(pu.Core.Losses[0].Y[0], 20000.0 / 3 / 20000);
 
-    // Per-limb data, omitted cores and test reports leave the core as it is.
+    // A test report without open-circuit points is a fault of the build.
+    tXFMR empty = r;
+    empty.CoreBasedOn = tBasedOn::tbTestReport;
+    EXPECT_THROW(BuildCore(empty, true, a, b, c), EXfmrModelError);
+    // Per-limb data and omitted cores leave the core as it is.
     for (auto change : std::vector<std::function<void(tXFMR&)>>{
-             [](tXFMR& x) { x.Core.Individual = true; }, [](tXFMR& x) { x.CoreBasedOn = tBasedOn::tbOmit; },
-             [](tXFMR& x) { x.CoreBasedOn = tBasedOn::tbTestReport; }}) {
+             [](tXFMR& x) { x.Core.Individual = true; }, [](tXFMR& x) { x.CoreBasedOn = tBasedOn::tbOmit; }}) {
         tXFMR x = r;
         change(x);
         const tXFMR before = x;
         EXPECT_FALSE(BuildCore(x, true, a, b, c));
         EXPECT_TRUE(SameXfmr(x, before));
     }
+}
+
+// Open-circuit points numpy makes from known Frolich parameters are fitted
+// back: a and b within 3 % (the fit samples 30 steps a half period).
+TEST(XfmrModelCore, TriplexTestPointsAreFittedBack) {
+    const double a = 0.000636, b = 0.00286;
+    std::string out;
+    ASSERT_EQ(runCommand({python(), (sourceDir() / "tests/tools/xfmr_model_ref.py").string(), "triplex",
+                          std::to_string(a), std::to_string(b), "1e-6", "110", "40", "50", "20", "80", "90", "100",
+                          "105", "110"},
+                         &out, false),
+              0)
+        << out;
+    tXFMR r = CoreRecord(0);
+    r.Ur[0] = 110;
+    r.Coupl[0] = 0;
+    r.CoreBasedOn = tBasedOn::tbTestReport;
+    r.Core.FrolichOrder = 0;
+    r.Core.FinalSlopeInductance = 1e-3f; // mH
+    r.TestReport.AverageCurrents = true;
+    std::istringstream in(out);
+    double v, i, kw;
+    while (in >> v >> i >> kw) {
+        tOpenCirRec& pt = r.TestReport.OpenPos[r.TestReport.nop++];
+        pt.Voltage = v;
+        pt.Curr[0] = i;
+        pt.Losses = kw;
+    }
+    ASSERT_EQ(r.TestReport.nop, 5);
+    Messages m;
+    double fa = 0, fb = 0, fc = 0, lz = 0;
+    ASSERT_TRUE(FitCoreFromTestReport(r, fa, fb, 1e-6, lz, fc, {m.sink(), {}, {}}));
+    EXPECT_NEAR(fa, a, 0.03 * a);
+    EXPECT_NEAR(fb, b, 0.03 * b);
+    EXPECT_EQ(fc, 0);
+    ASSERT_EQ(m.lines.size(), 1u);
+    EXPECT_EQ(m.lines[0].rfind("a= ", 0), 0u) << m.lines[0];
+    EXPECT_NE(m.lines[0].find("\nRelative average MSE: "), std::string::npos);
+
+    // The whole build refers curves and loss to the winding next to the core
+    // (winding 2, delta, 20 kV): q = 20 / 110 · sqrt(3).
+    tXFMR built = r;
+    ASSERT_TRUE(BuildCore(built, true, fa, fb, fc));
+    const double q = 20 / 110.0 * std::sqrt(3.0);
+    EXPECT_NEAR(built.Core.Losses[0].X[0], 110000 / std::sqrt(3.0) * q, 1e-6);
+    EXPECT_NEAR(built.Core.Losses[0].X[0] * built.Core.Losses[0].Y[0], 20000.0 / 3, 1e-6);
+
+    // One point fits a alone; the record's order stays.
+    tXFMR one = r;
+    one.TestReport.nop = 1;
+    one.TestReport.OpenPos[0] = r.TestReport.OpenPos[3];
+    ASSERT_TRUE(FitCoreFromTestReport(one, fa, fb, 1e-6, lz, fc));
+    EXPECT_EQ(fb, 0);
+    EXPECT_EQ(one.Core.FrolichOrder, 0);
+
+    // Losses above the current of phase B at point 1.
+    tXFMR bad = r;
+    bad.TestReport.AverageCurrents = false;
+    for (int k = 0; k < bad.TestReport.nop; ++k)
+        bad.TestReport.OpenPos[std::size_t(k)].Curr = {1, 1, 1};
+    bad.TestReport.OpenPos[0].Curr[1] = 1e-6;
+    Messages mb;
+    EXPECT_FALSE(FitCoreFromTestReport(bad, fa, fb, 1e-6, lz, fc, {mb.sink(), {}, {}}));
+    EXPECT_EQ(mb.count("Inconsistent data.\nCheck core excitation 1, current 2."), 1);
 }
