@@ -2,7 +2,7 @@
 """Checks the model matrices of a built hybrid transformer record (.xfr)
 against numpy's own reading of its test data.
 
-usage: xfmr_model_ref.py check FILE.xfr ORDER
+usage: xfmr_model_ref.py check FILE.xfr ORDER [FILE.xfr ORDER ...]
        xfmr_model_ref.py triplex A B LA KV MVA HZ KW100 V%...
            open-circuit points of a triplex core with a wye-connected excited
            winding: "V% I% kW" lines, I% the RMS of the inverse Frolich
@@ -152,7 +152,7 @@ def check(path, order):
     elif cb == 0:
         ck.close("C omitted", c, np.zeros((21, 21)))
 
-    print("%d checks" % ck.count)
+    print("%s: %d checks" % (path, ck.count))
     for fl in ck.failures:
         print("FAIL", fl)
     return 1 if ck.failures else 0
@@ -182,7 +182,10 @@ if __name__ == "__main__":
     if len(sys.argv) > 8 and sys.argv[1] == "triplex":
         v = [float(x) for x in sys.argv[2:]]
         sys.exit(triplex(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7:]))
-    if len(sys.argv) != 4 or sys.argv[1] != "check":
+    if len(sys.argv) < 4 or len(sys.argv) % 2 != 0 or sys.argv[1] != "check":
         print(__doc__)
         sys.exit(2)
-    sys.exit(check(sys.argv[2], int(sys.argv[3])))
+    status = 0
+    for k in range(2, len(sys.argv), 2):
+        status |= check(sys.argv[k], int(sys.argv[k + 1]))
+    sys.exit(status)

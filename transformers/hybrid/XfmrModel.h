@@ -64,6 +64,14 @@ void DesignCapacitances(const tXFMR& rec, std::array<std::array<double, 3>, 3>& 
 // Fills `C` by CBasedOn.
 void BuildCapacitance(tXFMR& rec);
 
+// Ratio of AC to DC resistance of a winding of rectangular conductors
+// (width in mm, conductivity in S/m); 1 where the formula fails.
+double WindingACFactor(int layers, double width, double conductivity, double f);
+
+// Fills the series resistance (element 0 of each row of `R`, Ω) of every
+// winding by RBasedOn. The frequency-dependent cells stay 0.
+void FitWindingResistance(tXFMR& rec);
+
 // Rebuilds the model parts of the record: leakage, capacitance and the
 // core curves of a design or typical basis (BuildCore, storing the final
 // slope). False after "Error building the

@@ -326,6 +326,7 @@ TEST(XfmrModelTool, BuiltRecordsPassTheNumpyChecks) {
     }
     TempDir dir;
     int index = 0;
+    std::vector<std::string> check{python(), (sourceDir() / "tests/tools/xfmr_model_ref.py").string(), "check"};
     for (Case& c : cases) {
         const std::filesystem::path in = dir / ("in" + std::to_string(index) + ".xfr");
         const std::filesystem::path out = dir / ("out" + std::to_string(index++) + ".xfr");
@@ -333,15 +334,12 @@ TEST(XfmrModelTool, BuiltRecordsPassTheNumpyChecks) {
         std::string text;
         ASSERT_EQ(runCommand({exe.string(), "build", in.string(), out.string()}, &text, false), 0) << c.what;
         ASSERT_EQ(text.rfind("order ", 0), 0u) << c.what << text;
-        const std::string order = text.substr(6, text.find('\n') - 6);
-        std::string report;
-        EXPECT_EQ(runCommand({python(), (sourceDir() / "tests/tools/xfmr_model_ref.py").string(), "check", out.string(),
-                              order},
-                             &report),
-                  0)
-            << c.what << "\n"
-            << report;
+        check.push_back(out.string());
+        check.push_back(text.substr(6, text.find('\n') - 6));
     }
+    std::string report;
+    EXPECT_EQ(runCommand(check, &report), 0) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), std::ptrdiff_t(cases.size())) << report;
 }
 
 TEST(XfmrModelTool, FailedBuildWritesNothing) {
@@ -616,4 +614,41 @@ TEST(XfmrModelCore, TriplexTestPointsAreFittedBack) {
     Messages mb;
     EXPECT_FALSE(FitCoreFromTestReport(bad, fa, fb, 1e-6, lz, fc, {mb.sink(), {}, {}}));
     EXPECT_EQ(mb.count("Inconsistent data.\nCheck core excitation 1, current 2."), 1);
+}
+
+TEST(XfmrModelResistance, SeriesResistancesInOhm) {
+    // Two windings, half of the pair's loss resistance each, at their own voltages.
+    tXFMR r = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
+    r.RBasedOn = tBasedOn::tbTestReport;
+    r.TestReport.ShortPos[0] = {10, 40, 80};
+    r.PResPortion = 0.5f;
+    FitWindingResistance(r);
+    const double pu = 80 / (1000.0 * 40) * 40 / 40, sb = 40 / 3.0;
+    EXPECT_NEAR(r.R[0][0], 0.5 * pu * (110 * 110 / 3.0) / sb, 1e-12);
+    EXPECT_NEAR(r.R[1][0], 0.5 * pu * 20 * 20 / sb, 1e-12);
+    for (int w = 0; w < 2; ++w)
+        for (int k = 1; k < 6; ++k)
+            EXPECT_EQ(r.R[std::size_t(w)][std::size_t(k)], 0);
+    // Three windings: the star branches, a negative one keeping its sign.
+    tXFMR t = Record(1, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}, {10, 40, 'D', 3}});
+    t.RBasedOn = tBasedOn::tbTypical;
+    t.Typical.RUSP = true;
+    t.Typical.R = {0.2, 0.9, 0.3};
+    FitWindingResistance(t);
+    const double star[] = {(1.1 - 0.7) / 100, (0.5 - 0.7) / 100, (1.2 - 0.7) / 100};
+    const double u[] = {110 / std::sqrt(3.0), 20, 10};
+    for (int w = 0; w < 3; ++w)
+        EXPECT_NEAR(t.R[std::size_t(w)][0], star[w] * u[w] * u[w] / 40, 1e-12) << w;
+    EXPECT_LT(t.R[1][0], 0);
+    // Typical per-winding values, and design data the formula cannot take.
+    tXFMR d = Record(1, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
+    d.RBasedOn = tBasedOn::tbDesign;
+    d.DesignData.nIturns = 300;
+    d.DesignData.Winding[0] = {0.05, 1.2, 5.8e7, 12, 3, 2.1, 0, 2, 4};
+    FitWindingResistance(d); // winding 2 has no conductor data
+    const double turns = 300, k = WindingACFactor(4, 12, 5.8e7, 50);
+    EXPECT_GT(k, 1);
+    EXPECT_NEAR(d.R[0][0], k / 5.8e7 * turns * 2.1 / (12 * 3 * 2) * 1e6, 1e-9);
+    EXPECT_EQ(d.R[1][0], 0);
+    EXPECT_EQ(WindingACFactor(2, 0, 5.8e7, 50), 1); // 0/0
 }
