@@ -1,6 +1,11 @@
 // rz-xfmr dump FILE.xfr: every field of a hybrid transformer file as
 // "offset name value" lines, then whether the program takes the record
 // (status 0) or refuses it and why (status 1).
+// rz-xfmr build IN.xfr OUT.xfr: rebuilds the model matrices of the record
+// and writes it to OUT; the matrix order goes to stdout as "order N", the
+// model's messages to stderr. Status 1 when the file is refused or the build
+// fails (OUT is then not written).
+#include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
 
 #include <fstream>
@@ -10,30 +15,56 @@
 
 using namespace rz::transformers;
 
-int main(int argc, char** argv)
+namespace {
+
+int Dump(const char* file)
 {
-    if (argc != 3 || std::string(argv[1]) != "dump") {
-        std::cerr << "usage: rz-xfmr dump FILE.xfr\n";
-        return 2;
-    }
-    std::ifstream in(argv[2], std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::cerr << "cannot open " << argv[2] << "\n";
+        std::cerr << "cannot open " << file << "\n";
         return 1;
     }
     std::vector<uint8_t> b(kXfmrRecordSize);
     in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
     if (std::size_t(in.gcount()) < b.size()) {
-        std::cerr << argv[2] << " holds " << in.gcount() << " bytes, fewer than " << kXfmrRecordSize << "\n";
+        std::cerr << file << " holds " << in.gcount() << " bytes, fewer than " << kXfmrRecordSize << "\n";
         return 1;
     }
     std::cout << DumpXfmr(b.data());
     try {
-        XfrFromBytes(b.data(), b.size(), argv[2]);
+        XfrFromBytes(b.data(), b.size(), file);
     } catch (const EXfrFileError& e) {
         std::cout << "refused: " << e.what() << "\n";
         return 1;
     }
     std::cout << "accepted\n";
     return 0;
+}
+
+int Build(const char* inFile, const char* outFile)
+{
+    try {
+        tXFMR rec = ReadXfrFile(inFile);
+        int order = 0;
+        if (!BuildModel(rec, order, [](std::string_view text) { std::cerr << text << "\n"; }))
+            return 1;
+        WriteXfrFile(outFile, rec);
+        std::cout << "order " << order << "\n";
+    } catch (const EXfrFileError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "dump")
+        return Dump(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "build")
+        return Build(argv[2], argv[3]);
+    std::cerr << "usage: rz-xfmr dump FILE.xfr\n       rz-xfmr build IN.xfr OUT.xfr\n";
+    return 2;
 }

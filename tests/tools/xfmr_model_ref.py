@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""Checks the model matrices of a built hybrid transformer record (.xfr)
+against numpy's own reading of its test data.
+
+usage: xfmr_model_ref.py check FILE.xfr ORDER [FILE.xfr ORDER ...]
+       xfmr_model_ref.py triplex A B LA KV MVA HZ KW100 V%...
+           open-circuit points of a triplex core with a wye-connected excited
+           winding: "V% I% kW" lines, I% the RMS of the inverse Frolich
+           current under sinusoidal flux plus the loss current
+
+Leakage (test-report data, Y/D/A windings): every short-circuit test is run
+on every phase block of A -- drive winding p, short winding q, the other
+windings and the core node open -- and the inductance seen from p must be
+the textbook x*V^2/(S*w), x = sqrt((z/100)^2 - (P/(1000 S))^2), at p's phase
+voltage and the power per phase. An autotransformer's H-L test drives the
+series winding with the common one shorted and is referred to the H voltage.
+Two windings in their own order: A unscaled is (1/y)[[3,-1,-2],[-1,1,0],[-2,0,2]].
+Capacitance (test report or typical): C is the nodal matrix stamped from the
+capacitor list. Prints the number of checks; status 1 and the failures when
+any fails.
+"""
+import math
+import struct
+import sys
+
+import numpy as np
+
+OFF_NUMPHASES, OFF_NUMWINDINGS = 6, 7
+OFF_LBASED, OFF_CBASED = 10, 11
+OFF_UR, OFF_SR, OFF_COUPL, OFF_WNO, OFF_FREQ = 14, 62, 110, 140, 146
+OFF_PHASECAPAT = 732 + 4
+OFF_SHORTPOS = 732 + 1160
+OFF_TR_CW, OFF_TR_CP = 732 + 2168, 732 + 2264
+OFF_TY_CW, OFF_TY_CP = 3076 + 111, 3076 + 207
+OFF_A, OFF_C = 5522, 9050
+TB_TESTREPORT, TB_TYPICAL = 2, 3
+
+
+def d(b, off, n=1):
+    v = struct.unpack_from("<%dd" % n, b, off)
+    return v if n > 1 else v[0]
+
+
+def pair(i, j):  # 0-based pair number of 1-based windings i < j
+    return (j - 1) * (j - 2) // 2 + i - 1
+
+
+class Checker:
+    def __init__(self):
+        self.count = 0
+        self.failures = []
+
+    def close(self, what, got, want, rel=1e-9):
+        self.count += 1
+        if not np.allclose(got, want, rtol=rel, atol=rel * max(1e-300, float(np.max(np.abs(want))))):
+            self.failures.append("%s: got %s, want %s" % (what, got, want))
+
+
+def sc_inductance(block, drive, short, series=()):
+    """Inductance seen from `drive` (list of branches in series) with
+    `short` at zero voltage, every other branch open."""
+    keep = [k for k in range(block.shape[0]) if k != short]
+    g = block[np.ix_(keep, keep)]
+    lmat = np.linalg.inv(g)  # inductances of the kept branches, short at zero
+    idx = [keep.index(k) for k in drive]
+    return float(np.sum(lmat[np.ix_(idx, idx)]))
+
+
+def check(path, order):
+    b = open(path, "rb").read()
+    ck = Checker()
+    ph = b[OFF_NUMPHASES]
+    n = b[OFF_NUMWINDINGS]
+    ur = d(b, OFF_UR, 6)
+    sr = d(b, OFF_SR, 6)
+    coupl = list(b[OFF_COUPL:OFF_COUPL + 6])
+    wno = list(b[OFF_WNO:OFF_WNO + 6])
+    f = d(b, OFF_FREQ)
+    w = 2 * math.pi * f
+    a = np.array(d(b, OFF_A, 441)).reshape(21, 21)
+    c = np.array(d(b, OFF_C, 441)).reshape(21, 21)
+    ck.count += 1
+    if not (np.all(np.isfinite(a)) and np.all(np.isfinite(c))):
+        ck.failures.append("a matrix holds a value that is not finite")
+    uph = [ur[k] if coupl[k] == 1 else ur[k] / math.sqrt(3) for k in range(n)]
+    zig = 3 in coupl[:n]
+    s_br = n + 1 if zig else n
+    ck.close("matrix order", order, ph * (s_br + 1))
+    blk = s_br + 1
+    outside = np.ones((21, 21), bool)
+    for p in range(ph):
+        outside[p * blk:(p + 1) * blk, p * blk:(p + 1) * blk] = False
+    ck.count += 1
+    if np.any(a[outside] != 0):
+        ck.failures.append("A holds values outside its blocks")
+
+    if b[OFF_LBASED] == TB_TESTREPORT and not zig:
+        auto = next((k + 1 for k in range(n) if coupl[k] == 2), 0)
+        for p in range(ph):
+            block = a[p * blk:(p + 1) * blk, p * blk:(p + 1) * blk]
+            ck.close("block %d equals block 1" % p, block, a[:blk, :blk])
+            for j in range(2, n + 1):
+                for i in range(1, j):
+                    z, mva, kw = d(b, OFF_SHORTPOS + 24 * pair(i, j), 3)
+                    x = math.sqrt((z / 100) ** 2 - (kw / (1000 * mva)) ** 2)
+                    sph = mva / ph
+                    if auto and {i, j} & {auto, auto + 1}:
+                        if (i, j) == (auto, auto + 1):  # H-L terminal test
+                            got = sc_inductance(block, [auto - 1], auto)
+                            ck.close("H-L test", got, x * uph[auto - 1] ** 2 / (sph * w))
+                        elif auto + 1 in (i, j):  # L-T: series winding open
+                            other = i if j == auto + 1 else j
+                            got = sc_inductance(block, [auto], other - 1)
+                            ck.close("L-T test", got, x * uph[auto] ** 2 / (sph * w))
+                        continue
+                    got = sc_inductance(block, [i - 1], j - 1)
+                    ck.close("test %d-%d" % (i, j), got, x * uph[i - 1] ** 2 / (sph * w))
+                    got = sc_inductance(block, [j - 1], i - 1)
+                    ck.close("test %d-%d from %d" % (i, j, j), got, x * uph[j - 1] ** 2 / (sph * w))
+        if n == 2 and wno[:2] == [1, 2] and not auto:
+            z, mva, kw = d(b, OFF_SHORTPOS, 3)
+            y = math.sqrt((z / 100) ** 2 - (kw / (1000 * mva)) ** 2) * sr[0] / mva / w
+            sb = sr[0] / 3 if ph == 3 else sr[0]
+            v = np.array([uph[0], uph[1], uph[0]])
+            g = a[:3, :3] * np.outer(v, v) / sb
+            ck.close("two-winding G", g, np.array([[3, -1, -2], [-1, 1, 0], [-2, 0, 2]]) / y)
+
+    cb = b[OFF_CBASED]
+    if cb in (TB_TESTREPORT, TB_TYPICAL):
+        cw = d(b, OFF_TR_CW if cb == TB_TESTREPORT else OFF_TY_CW, 6)
+        cp = d(b, OFF_TR_CP if cb == TB_TESTREPORT else OFF_TY_CP, 3)
+        k = (b[OFF_PHASECAPAT] + 1) if cb == TB_TESTREPORT else 1
+        caps = []  # (node, node or None for ground, value)
+        for p in range(ph):
+            node = lambda wd: p * n + wd - 1
+            caps += [(node(1), None, cw[0]), (node(2), None, cw[1]), (node(1), node(2), cw[2])]
+            if n > 2:
+                caps += [(node(3), None, cw[3]), (node(2), node(3), cw[4]), (node(3), node(1), cw[5])]
+        if ph == 3:
+            at = lambda p: p * n + k - 1
+            caps += [(at(0), at(1), cp[0]), (at(1), at(2), cp[1]), (at(2), at(0), cp[2])]
+        else:  # the single phase keeps its own row of the phase matrix
+            caps += [(k - 1, None, cp[0] + cp[2])]
+        want = np.zeros((21, 21))
+        for u, v, val in caps:
+            want[u, u] += val
+            if v is not None:
+                want[v, v] += val
+                want[u, v] -= val
+                want[v, u] -= val
+        ck.close("capacitance matrix", c, want)
+    elif cb == 0:
+        ck.close("C omitted", c, np.zeros((21, 21)))
+
+    print("%s: %d checks" % (path, ck.count))
+    for fl in ck.failures:
+        print("FAIL", fl)
+    return 1 if ck.failures else 0
+
+
+def triplex(a, b, la, kv, mva, hz, kw100, volts):
+    w = 2 * math.pi * hz
+    ib = mva / (math.sqrt(3) * kv)  # kA
+    t = np.linspace(0, 2 * math.pi, 20000, endpoint=False)
+    for vp in volts:
+        vph = vp / 100 * kv * 1000 / math.sqrt(3)
+        phi = math.sqrt(2) * vph / w * np.sin(t)
+        x = np.abs(phi)
+        if la > 0:  # h/(a + b h) + la h = x, solved for h >= 0
+            r = la * a + 1 - b * x
+            h = (np.sqrt(r * r + 4 * a * x * b * la) - r) / (2 * b * la)
+        else:
+            h = a * x / (1 - b * x)
+        im = math.sqrt(np.mean(h * h))
+        kw = kw100 * (vp / 100) ** 2
+        ip = kw * 1000 / (3 * vph)
+        print("%.17g %.17g %.17g" % (vp, math.sqrt(im * im + ip * ip) / (ib * 10), kw))
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 8 and sys.argv[1] == "triplex":
+        v = [float(x) for x in sys.argv[2:]]
+        sys.exit(triplex(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7:]))
+    if len(sys.argv) < 4 or len(sys.argv) % 2 != 0 or sys.argv[1] != "check":
+        print(__doc__)
+        sys.exit(2)
+    status = 0
+    for k in range(2, len(sys.argv), 2):
+        status |= check(sys.argv[k], int(sys.argv[k + 1]))
+    sys.exit(status)

@@ -1,0 +1,83 @@
+#pragma once
+// The hybrid transformer's core: Frolich curves of its limbs, the flux of the
+// outer path of stacked cores, and the saturation and loss curves the record
+// keeps per limb, from the core design or typical values.
+#include "transformers/TransformerRecords.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace rz::transformers {
+
+using tWaves = std::vector<std::vector<double>>; // [point][time step]
+
+// Frolich parameters and the slopes the curves share.
+struct TFrolich {
+    double a = 0, b = 0, c = 0;
+    double La = 0; // final-slope inductance, H
+    double Lz = 0; // zero-sequence inductance, H
+};
+
+// The current of a limb of length ratio l and area ratio A at flux linkage
+// phi: l·h·sign(phi), h >= 0 solving |phi|/A = h/(a + b·h + c·sqrt(h)) + La·h.
+double FrolichCurrent(double l, double A, double phi, double La, double c, double b, double a);
+
+// Outer-path flux linkage of a three- (TypeOfCore 1) or five-leg (2) core for
+// n points and nt time steps of the phase A and C waves; [point][step].
+tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, int n, int nt, bool halfWave,
+                      const TFrolich& f);
+
+// Fills Core.Saturation for every limb curve of the core type; u is the
+// phase voltage in kV the rated flux linkage refers to.
+void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u);
+// Fills Core.Losses from the rated-voltage core loss p (kW) at the phase
+// voltage u (kV).
+void BuildLossCurves(tCore& core, const tXFMR& rec, double p, double u, const TFrolich& f);
+
+// What a core fit compares: the flux-linkage waves of every test point
+// (phases A, B, C; [point][step]) and the measured magnetising currents
+// (A, [phase][point], one phase when the currents are averaged).
+struct TCoreFitData {
+    tWaves fla, flb, flc;
+    std::vector<std::vector<double>> irms;
+    int phases = 1;
+    int steps = 30;
+    double La = 0, Lz = 0;
+};
+
+// Model RMS line currents [point][phase] of the test points for the core
+// type of `rec` and the parameters a, b, c.
+std::vector<std::array<double, 3>> CoreModelCurrents(const tXFMR& rec, const TCoreFitData& d, double a, double b,
+                                                     double c);
+// The fit's objective: the squared relative errors of the model currents.
+double FrolichError(const tXFMR& rec, const TCoreFitData& d, double a, double b, double c);
+
+// Hooks of a fit: messages, the user's stop and the evaluation count.
+struct TFitHooks {
+    TErrorSink message;
+    std::function<bool()> stop;
+    std::function<void(int)> progress;
+};
+
+// Fits a, b, c (as many as FrolichOrder + 2, one for a single point) to the
+// open-circuit points of the test report; Lz from the zero-sequence points
+// or the record. False after a message for inconsistent data or a failed
+// curve conversion. The fit's report goes to hooks.message.
+bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, double& Lz, double& c,
+                           const TFitHooks& hooks = {});
+// Core loss (kW) at 100 % voltage and the excited winding's phase voltage (kV).
+void TestReportCoreLosses(const tXFMR& rec, double& u, double& p);
+
+void DesignFrolichParameters(const tXFMR& rec, double& a, double& b, double& c);
+void DesignCoreLosses(const tXFMR& rec, double& u, double& p);
+void TypicalFrolichParameters(const tXFMR& rec, double& a, double& b, double& c);
+void TypicalCoreLosses(const tXFMR& rec, double& u, double& p);
+
+// Rebuilds the core curves; with `store` the final-slope inductance is kept
+// in mH. False, with nothing changed, when the core is entered per limb or
+// omitted, or when a fit fails (after its message). Throws EXfmrModelError
+// for a fault; the record is then unchanged.
+bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TFitHooks& hooks = {});
+
+} // namespace rz::transformers

@@ -1,0 +1,83 @@
+#pragma once
+// The hybrid transformer's model matrices, worked out from its record alone:
+// the leakage model (inverse inductances `A`), the capacitance matrix `C`,
+// the pair reactances they start from and the empirical formulas that give
+// typical values. Plain C++20; the dialog and `rz-xfmr build` drive it.
+// Indexes of windings, positions and pairs are 1-based in the signatures,
+// as the user sees them.
+#include "transformers/TransformerRecords.h"
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+namespace rz::transformers {
+
+// A fault that the model build does not turn into a value.
+class EXfmrModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Phase voltages in kV of windings 1..NumWindings (element w - 1): Ur, or
+// Ur / sqrt(3) unless the winding is delta-connected.
+std::vector<double> Uph(const tXFMR& rec);
+
+// The winding whose position from the core is p (the highest such winding),
+// 0 when none is.
+int WindingAtPosition(const tXFMR& rec, int p);
+
+// Capacitances in µF for lengths in metres; 0 where the logarithm or the
+// square root is undefined or zero.
+double CylinderCapacitance(double r1, double r2, double l, double er);
+double ParallelCylinderCapacitance(double r1, double r2, double l, double er);
+double AnnulusCapacitance(double r1, double r2, double g, double er);
+
+// Empirical typical values: U in kV, S in MVA, results in % unless noted.
+double TypicalReactance(int cooling, double u);
+double TypicalResistance(double u, double s);
+double TypicalExcitationCurrent(bool bilAvailable, double s, double v);
+double EmpiricalFrequency(double u, double q);
+// µF, for the pair reactance x in per unit and the frequency f in Hz.
+double TypicalWindingCapacitance(double u, double s, double x, double f);
+
+// Leakage per turn squared (H) of the position pairs in pair order
+// (1-2, 1-3, 2-3, 1-4, 2-4, 3-4), of the pairs that exist for n windings.
+std::array<double, 6> DesignPairInductances(const tXFMR& rec);
+
+// Leakage reactances of the winding pairs in per unit on Sr[1], in pair
+// order, by LBasedOn. A test-report pair whose losses exceed its impedance
+// gets 0.001 and reports "Inconsistent data.\nResistance larger than
+// impedance" to `message`.
+std::array<double, 6> PairReactances(const tXFMR& rec, const TErrorSink& message = {});
+
+// Fills `A` and returns the matrix order NumPhases·(S+1). Throws
+// EXfmrModelError (or std::out_of_range) for a fault; a singular matrix is
+// first reported by the inversion.
+int BuildLeakage(tXFMR& rec, const TErrorSink& message = {});
+
+// The design capacitances in µF: W between positions 1..3 (negative off the
+// diagonal), P between phases; element [i-1][j-1].
+void DesignCapacitances(const tXFMR& rec, std::array<std::array<double, 3>, 3>& w,
+                        std::array<std::array<double, 3>, 3>& p);
+
+// Fills `C` by CBasedOn.
+void BuildCapacitance(tXFMR& rec);
+
+// Ratio of AC to DC resistance of a winding of rectangular conductors
+// (width in mm, conductivity in S/m); 1 where the formula fails.
+double WindingACFactor(int layers, double width, double conductivity, double f);
+
+// Fills the series resistance (element 0 of each row of `R`, Ω) of every
+// winding by RBasedOn. The frequency-dependent cells stay 0.
+void FitWindingResistance(tXFMR& rec);
+
+// Rebuilds the model parts of the record: leakage, capacitance and the
+// core curves of a design or typical basis (BuildCore, storing the final
+// slope). False after "Error building the
+// matrices" went to `message`; the record then keeps what the completed
+// steps wrote, and never a value that is not finite. `order` gets the
+// matrix order on success.
+bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});
+
+} // namespace rz::transformers
