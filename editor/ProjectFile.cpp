@@ -139,12 +139,11 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
         return false;
     }
     const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
-    if (version <= 1280)
-        throw EStreamError(QStringLiteral("The project was saved by program version %1.%2; "
-                                          "projects of version 5.0 and older cannot be read yet.")
-                               .arg(version >> 8)
-                               .arg(version & 0xFF)
-                               .toStdString());
+    if (version <= 1280) {
+        // Streams of older programs are small; their reader works on the bytes.
+        const QByteArray stream = in.readAll();
+        return ReadOldProjectStream(stream, newCir, keepNames, &zip);
+    }
     return ReadProjectStream(in, newCir, keepNames);
 }
 

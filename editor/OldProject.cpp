@@ -1,0 +1,123 @@
+// Opening and inserting project streams of version 5.0 and older.
+#include "editor/CircuitDocument.h"
+
+#include "editor/oldformats/CirOld.h"
+#include "model/Basics.h"
+#include "model/ComponentLibrary.h"
+#include "model/decorations/Text.h"
+
+#include <algorithm>
+
+namespace rz {
+
+namespace {
+
+// The comment lines of an old header become a small text under the circuit.
+void AddCommentText(TRorazodObjectList& list, const QString& comment)
+{
+    if (comment.trimmed().isEmpty())
+        return;
+    int left = 0, bottom = 0;
+    bool any = false;
+    for (int i = 0; i < list.Count(); ++i) {
+        const Rect r = list.GetItem(i)->GetBounds().Normalized();
+        left = any ? std::min(left, r.Left) : r.Left;
+        bottom = any ? std::max(bottom, r.Bottom) : r.Bottom;
+        any = true;
+    }
+    auto text = std::make_unique<TRorazodText>(&list);
+    text->Text = comment;
+    text->TextFont.Size = 9;
+    text->PL4Comment = true;
+    text->Position = QPoint(left, bottom);
+    list.AddObject(std::move(text));
+}
+
+} // namespace
+
+bool CircuitDocument::ReadOldProjectStream(const QByteArray& stream, bool newCir, bool keepNames,
+                                           const ZipArchive* zip)
+{
+    TNodeNameList names;
+    names.NewCir = newCir;
+    TNodeNameList* nodeNames = keepNames ? &names : nullptr;
+    if (keepNames && !newCir)
+        names.AddOriginal(RootList);
+    OldArchiveLookup lookup;
+    if (zip)
+        lookup = [zip](const QString& name, QByteArray& data) {
+            for (int i = 1; i < zip->count(); ++i)
+                if (zip->name(i).compare(name, Qt::CaseInsensitive) == 0) {
+                    data = zip->data(i);
+                    return true;
+                }
+            return false;
+        };
+    TCirOldIO io(ui_);
+    OldProjectExtras extras;
+    const uint16_t version = uint16_t(uint8_t(stream[4]) | (uint8_t(stream[5]) << 8));
+
+    auto applyVariables = [&](CircuitDocument& doc, bool fresh) {
+        if (extras.SetNumSim) {
+            doc.Vars.SetNumSim(extras.NumSim);
+            doc.Vars.IOPCVP = extras.IOPCVP;
+        }
+        for (const auto& [name, expr] : extras.Variables)
+            doc.Vars.AddVariable(name, expr, fresh);
+        if (extras.HasVariables) {
+            doc.Vars.RebuildText();
+            doc.Vars.SetUseParser(extras.Header.UseParser);
+        }
+        doc.Vars.Evaluate(1, false, -1, -1);
+    };
+
+    if (newCir) {
+        // Read into a fresh document: a stream that fails leaves this one as it was.
+        CircuitDocument fresh(ui_, Settings);
+        fresh.useParser_ = useParser_;
+        if (!io.ReadOldProjectFromStream(stream, fresh.RootList, true, keepNames, nodeNames, extras, lookup))
+            return false;
+        fresh.Header = extras.Header;
+        fresh.Header.Version = CurrentVersion;
+        fresh.StreamVersion = version;
+        applyVariables(fresh, true);
+        for (int i = 0; i < fresh.RootList.Count(); ++i)
+            fresh.RootList.GetItem(i)->SnapToGrid();
+        AddCommentText(fresh.RootList, extras.Comment);
+        fresh.ScrollToView(extras.TopLeft);
+        adopt(fresh);
+        OldVersion = true;
+        return true;
+    }
+
+    TRorazodObjectList incoming(nullptr, true, nullptr, this);
+    if (!io.ReadOldProjectFromStream(stream, incoming, false, keepNames, nodeNames, extras, lookup))
+        return false;
+    while (SelectList.Count() > 0) {
+        TRorazodObject* o = SelectList.GetItem(0);
+        SelectList.ExtractObject(o);
+        o->SetSelected(false);
+    }
+    SelectList.Building = true;
+    MoveObjects(incoming, *ActiveList, &SelectList);
+    SelectList.Building = false;
+    SelectList.UpdateFrame();
+    applyVariables(*this, false);
+    const QPoint offset = ViewTopLeft - extras.TopLeft;
+    SelectList.OffsetFrame(offset);
+    EditMode = 0;
+    for (int i = 0; i < SelectList.Count(); ++i) {
+        TRorazodObject* o = SelectList.GetItem(i);
+        o->SetSelected(true);
+        o->MoveBy(offset, false);
+        o->SnapToGrid();
+    }
+    if (keepNames)
+        if (NodeConflictResolver* resolver = services().NodeConflicts()) {
+            int objNo = SelectList.Count();
+            names.UpdateNames(*resolver, &SelectList, objNo);
+        }
+    return true;
+}
+
+} // namespace rz
