@@ -81,8 +81,6 @@ bool InsertFromClipboard(CircuitDocument& doc, bool keepNames)
             // The selection goes only once the archive is known to be good,
             // so a clipboard that cannot be read changes nothing.
             if (version <= 1280) {
-                if (!doc.UnselectAll())
-                    return false;
                 ok = doc.ReadOldProjectStream(stream, false, keepNames, nullptr);
             } else {
                 if (!doc.UnselectAll())

@@ -93,6 +93,9 @@ bool CircuitDocument::ReadOldProjectStream(const QByteArray& stream, bool newCir
     TRorazodObjectList incoming(nullptr, true, nullptr, this);
     if (!io.ReadOldProjectFromStream(stream, incoming, false, keepNames, nodeNames, extras, lookup))
         return false;
+    // The selection goes only once the stream has been read.
+    if (!UnselectAll())
+        return false;
     while (SelectList.Count() > 0) {
         TRorazodObject* o = SelectList.GetItem(0);
         SelectList.ExtractObject(o);

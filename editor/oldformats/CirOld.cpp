@@ -405,8 +405,10 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
         comp->SupportName = r.SupName;
     for (int n = 1; n <= comp->NodeCount(); ++n) {
         TNode* node = comp->GetNode(n);
+        // The oldest layout had no flag to trust: a name makes the node
+        // user-named unless it is one the program made itself.
         if (version_ == 256)
-            node->UserNamed = !node->DeckName.isEmpty();
+            node->UserNamed = !node->DeckName.isEmpty() && !IsOldAutomaticNodeName(node->DeckName);
         else if (node->DeckName.isEmpty())
             node->UserNamed = false;
         if (node->UserNamed && nodeNames && !nodeNames->NewCir)
