@@ -264,10 +264,6 @@ public:
     // Throws EStreamError (or a model error) when the stream is damaged;
     // the document is then as it was before.
     bool ReadProjectStream(QIODevice& s, bool newCir, bool keepNames);
-    // A stream of version 5.0 or older (version word 1280 and below); `zip`,
-    // when given, is the archive it came from, whose further entries old
-    // programs filled with support and data files.
-    bool ReadOldProjectStream(const QByteArray& stream, bool newCir, bool keepNames, const ZipArchive* zip);
 
     // --- XML project ---
     // Throws EModelError when the file cannot be written.

@@ -2,6 +2,7 @@
 
 #include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
+#include "editor/OldProject.h"
 #include "editor/UndoRedo.h"
 #include "model/ComponentLibrary.h"
 
@@ -81,7 +82,7 @@ bool InsertFromClipboard(CircuitDocument& doc, bool keepNames)
             // The selection goes only once the archive is known to be good,
             // so a clipboard that cannot be read changes nothing.
             if (version <= 1280) {
-                ok = doc.ReadOldProjectStream(stream, false, keepNames, nullptr);
+                ok = ReadOldProjectStream(doc, stream, false, keepNames, nullptr);
             } else {
                 if (!doc.UnselectAll())
                     return false;

@@ -1,4 +1,6 @@
 // Opening and inserting project streams of version 5.0 and older.
+#include "editor/OldProject.h"
+
 #include "editor/CircuitDocument.h"
 
 #include "editor/oldformats/CirOld.h"
@@ -35,14 +37,14 @@ void AddCommentText(TRorazodObjectList& list, const QString& comment)
 
 } // namespace
 
-bool CircuitDocument::ReadOldProjectStream(const QByteArray& stream, bool newCir, bool keepNames,
-                                           const ZipArchive* zip)
+bool ReadOldProjectStream(CircuitDocument& doc, const QByteArray& stream, bool newCir, bool keepNames,
+                          const ZipArchive* zip)
 {
     TNodeNameList names;
     names.NewCir = newCir;
     TNodeNameList* nodeNames = keepNames ? &names : nullptr;
     if (keepNames && !newCir)
-        names.AddOriginal(RootList);
+        names.AddOriginal(doc.RootList);
     OldArchiveLookup lookup;
     if (zip)
         lookup = [zip](const QString& name, QByteArray& data) {
@@ -53,72 +55,77 @@ bool CircuitDocument::ReadOldProjectStream(const QByteArray& stream, bool newCir
                 }
             return false;
         };
-    TCirOldIO io(ui_);
+    TCirOldIO io(doc.Ui());
     OldProjectExtras extras;
     const uint16_t version = uint16_t(uint8_t(stream[4]) | (uint8_t(stream[5]) << 8));
 
-    auto applyVariables = [&](CircuitDocument& doc, bool fresh) {
+    auto applyVariables = [&](CircuitDocument& target, bool fresh) {
         if (extras.SetNumSim) {
-            doc.Vars.SetNumSim(extras.NumSim);
-            doc.Vars.IOPCVP = extras.IOPCVP;
+            target.Vars.SetNumSim(extras.NumSim);
+            target.Vars.IOPCVP = extras.IOPCVP;
         }
         for (const auto& [name, expr] : extras.Variables)
-            doc.Vars.AddVariable(name, expr, fresh);
+            target.Vars.AddVariable(name, expr, fresh);
         if (extras.HasVariables) {
-            doc.Vars.RebuildText();
-            doc.Vars.SetUseParser(extras.Header.UseParser);
+            target.Vars.RebuildText();
+            target.Vars.SetUseParser(extras.Header.UseParser);
         }
-        doc.Vars.Evaluate(1, false, -1, -1);
+        target.Vars.Evaluate(1, false, -1, -1);
     };
 
     if (newCir) {
         // Read into a fresh document: a stream that fails leaves this one as it was.
-        CircuitDocument fresh(ui_, Settings);
-        fresh.useParser_ = useParser_;
+        CircuitDocument fresh(doc.Ui(), doc.Settings);
         if (!io.ReadOldProjectFromStream(stream, fresh.RootList, true, keepNames, nodeNames, extras, lookup))
             return false;
         fresh.Header = extras.Header;
         fresh.Header.Version = CurrentVersion;
-        fresh.StreamVersion = version;
         applyVariables(fresh, true);
         for (int i = 0; i < fresh.RootList.Count(); ++i)
             fresh.RootList.GetItem(i)->SnapToGrid();
         AddCommentText(fresh.RootList, extras.Comment);
-        fresh.ScrollToView(extras.TopLeft);
-        adopt(fresh);
-        OldVersion = true;
+        doc.SelectList.Clear();
+        doc.RootList.Clear();
+        doc.ActiveList = &doc.RootList;
+        CircuitDocument::MoveObjects(fresh.RootList, doc.RootList, nullptr);
+        doc.Header = fresh.Header;
+        doc.Vars.Assign(fresh.Vars);
+        doc.Vars.Evaluate(1, false, -1, -1);
+        doc.StreamVersion = version;
+        doc.ScrollToView(extras.TopLeft);
+        doc.OldVersion = true;
         return true;
     }
 
-    TRorazodObjectList incoming(nullptr, true, nullptr, this);
+    TRorazodObjectList incoming(nullptr, true, nullptr, &doc);
     if (!io.ReadOldProjectFromStream(stream, incoming, false, keepNames, nodeNames, extras, lookup))
         return false;
     // The selection goes only once the stream has been read.
-    if (!UnselectAll())
+    if (!doc.UnselectAll())
         return false;
-    while (SelectList.Count() > 0) {
-        TRorazodObject* o = SelectList.GetItem(0);
-        SelectList.ExtractObject(o);
+    while (doc.SelectList.Count() > 0) {
+        TRorazodObject* o = doc.SelectList.GetItem(0);
+        doc.SelectList.ExtractObject(o);
         o->SetSelected(false);
     }
-    SelectList.Building = true;
-    MoveObjects(incoming, *ActiveList, &SelectList);
-    SelectList.Building = false;
-    SelectList.UpdateFrame();
-    applyVariables(*this, false);
-    const QPoint offset = ViewTopLeft - extras.TopLeft;
-    SelectList.OffsetFrame(offset);
-    EditMode = 0;
-    for (int i = 0; i < SelectList.Count(); ++i) {
-        TRorazodObject* o = SelectList.GetItem(i);
+    doc.SelectList.Building = true;
+    CircuitDocument::MoveObjects(incoming, *doc.ActiveList, &doc.SelectList);
+    doc.SelectList.Building = false;
+    doc.SelectList.UpdateFrame();
+    applyVariables(doc, false);
+    const QPoint offset = doc.ViewTopLeft - extras.TopLeft;
+    doc.SelectList.OffsetFrame(offset);
+    doc.EditMode = 0;
+    for (int i = 0; i < doc.SelectList.Count(); ++i) {
+        TRorazodObject* o = doc.SelectList.GetItem(i);
         o->SetSelected(true);
         o->MoveBy(offset, false);
         o->SnapToGrid();
     }
     if (keepNames)
-        if (NodeConflictResolver* resolver = services().NodeConflicts()) {
-            int objNo = SelectList.Count();
-            names.UpdateNames(*resolver, &SelectList, objNo);
+        if (NodeConflictResolver* resolver = doc.Services ? doc.Services->NodeConflicts() : nullptr) {
+            int objNo = doc.SelectList.Count();
+            names.UpdateNames(*resolver, &doc.SelectList, objNo);
         }
     return true;
 }

@@ -1,6 +1,7 @@
 // Opening and saving a project file as a whole: the form by the first bytes,
 // the ZIP container around the project stream, backup and auto-save copies.
 #include "editor/CircuitDocument.h"
+#include "editor/OldProject.h"
 
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
@@ -142,7 +143,7 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
     if (version <= 1280) {
         // Streams of older programs are small; their reader works on the bytes.
         const QByteArray stream = in.readAll();
-        return ReadOldProjectStream(stream, newCir, keepNames, &zip);
+        return ReadOldProjectStream(*this, stream, newCir, keepNames, &zip);
     }
     return ReadProjectStream(in, newCir, keepNames);
 }

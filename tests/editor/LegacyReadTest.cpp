@@ -2,6 +2,7 @@
 // layouts built here byte by byte from their record tables.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
+#include "editor/OldProject.h"
 #include "editor/oldformats/CirOld.h"
 #include "editor/oldformats/OldRecords.h"
 #include "model/Components.h"
@@ -9,6 +10,9 @@
 #include "model/decorations/Text.h"
 #include "model/Connections.h"
 #include "model/ObjectStream.h"
+#include "tests/support/TestFiles.h"
+
+#include <QFile>
 
 #include <QBuffer>
 
@@ -270,7 +274,7 @@ TEST(legacy_read, KindsAndLineNamesAreMapped)
         s.objects.push_back(o);
         ScriptedUiServices ui;
         CircuitDocument doc(ui);
-        ASSERT_TRUE(doc.ReadOldProjectStream(s.bytes(), true, true, nullptr)) << ui.messages().join('\n').toStdString();
+        ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr)) << ui.messages().join('\n').toStdString();
         ASSERT_EQ(doc.RootList.Count(), 1);
         EXPECT_EQ(CompAt(doc, 0)->Kind, row.wantKind);
         EXPECT_EQ(CompAt(doc, 0)->SupportName, QString::fromLatin1(row.wantSup));
@@ -293,7 +297,7 @@ TEST(legacy_read, Version1280KeepsHeaderDataNodesTextsAndVariables)
     s.iopcvp = 2;
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
-    ASSERT_TRUE(doc.ReadOldProjectStream(s.bytes(), true, true, nullptr));
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
     EXPECT_DOUBLE_EQ(doc.Header.DeltaT, 5e-6);
     EXPECT_DOUBLE_EQ(doc.Header.Tmax, 0.02);
     ASSERT_EQ(doc.RootList.Count(), 4);
@@ -327,7 +331,7 @@ TEST(legacy_read, InsertKeepsHeaderNumSimAndDropsTheComment)
     {
         ScriptedUiServices ui;
         CircuitDocument doc(ui);
-        ASSERT_TRUE(doc.ReadOldProjectStream(s.bytes(), true, true, nullptr));
+        ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
         ASSERT_EQ(doc.RootList.Count(), 2);
         auto* t = dynamic_cast<TRorazodText*>(doc.RootList.GetItem(1));
         ASSERT_TRUE(t);
@@ -340,7 +344,7 @@ TEST(legacy_read, InsertKeepsHeaderNumSimAndDropsTheComment)
     const double dt = doc.Header.DeltaT;
     const int numSim = doc.Vars.NumSim();
     const int iopcvp = doc.Vars.IOPCVP;
-    ASSERT_TRUE(doc.ReadOldProjectStream(s.bytes(), false, true, nullptr));
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), false, true, nullptr));
     EXPECT_EQ(doc.RootList.Count(), 1);
     EXPECT_EQ(doc.SelectList.Count(), 1);
     EXPECT_EQ(doc.Header.DeltaT, dt);
@@ -379,7 +383,7 @@ TEST(legacy_read, NestedGroupsGetTheirMembersAndBindings)
     s.conns.push_back(V50Conn({0, 0}, {10, 0}, 2));
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
-    ASSERT_TRUE(doc.ReadOldProjectStream(s.bytes(), true, true, nullptr));
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
     ASSERT_EQ(doc.RootList.Count(), 1);
     auto* g1 = dynamic_cast<TRorazodGroup*>(doc.RootList.GetItem(0));
     ASSERT_TRUE(g1);
@@ -402,7 +406,7 @@ TEST(legacy_read, NestedGroupsGetTheirMembersAndBindings)
     s.objects[1].grp = 1;
     ScriptedUiServices ui2;
     CircuitDocument doc2(ui2);
-    ASSERT_TRUE(doc2.ReadOldProjectStream(s.bytes(), true, true, nullptr));
+    ASSERT_TRUE(ReadOldProjectStream(doc2, s.bytes(), true, true, nullptr));
     EXPECT_TRUE(ui2.messages().join('\n').contains("Two groups share the same group number"));
 }
 
@@ -415,7 +419,7 @@ TEST(legacy_read, OlderLayouts)
     {
         ScriptedUiServices ui;
         CircuitDocument doc(ui);
-        ASSERT_TRUE(doc.ReadOldProjectStream(V768Stream({o}), true, true, nullptr));
+        ASSERT_TRUE(ReadOldProjectStream(doc, V768Stream({o}), true, true, nullptr));
         ASSERT_EQ(doc.RootList.Count(), 1);
         TRorazodComp* c = CompAt(doc, 0);
         EXPECT_EQ(c->GetDataValue(1), 2.0);
@@ -428,7 +432,7 @@ TEST(legacy_read, OlderLayouts)
     o.data = {3.0};
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
-    ASSERT_TRUE(doc.ReadOldProjectStream(V256Stream({o}), true, true, nullptr));
+    ASSERT_TRUE(ReadOldProjectStream(doc, V256Stream({o}), true, true, nullptr));
     ASSERT_EQ(doc.RootList.Count(), 1);
     TRorazodComp* c = CompAt(doc, 0);
     EXPECT_DOUBLE_EQ(c->GetDataValue(1), 3.0);
@@ -470,7 +474,7 @@ TEST(legacy_read, DamagedStreamsChangeNothing)
     const std::vector<QByteArray> fixtures = {s.bytes(), V768Stream({m}, "c"), V256Stream({m})};
     ScriptedUiServices base;
     CircuitDocument ref(base);
-    ASSERT_TRUE(ref.ReadOldProjectStream(fixtures[0], true, true, nullptr));
+    ASSERT_TRUE(ReadOldProjectStream(ref, fixtures[0], true, true, nullptr));
     const QByteArray before = CurrentStream(ref);
     std::mt19937 rng(94);
     for (const QByteArray& f : fixtures) {
@@ -485,8 +489,8 @@ TEST(legacy_read, DamagedStreamsChangeNothing)
         for (const QByteArray& d : damaged) {
             ScriptedUiServices ui;
             CircuitDocument doc(ui);
-            ASSERT_TRUE(doc.ReadOldProjectStream(fixtures[0], true, true, nullptr));
-            if (!doc.ReadOldProjectStream(d, false, true, nullptr))
+            ASSERT_TRUE(ReadOldProjectStream(doc, fixtures[0], true, true, nullptr));
+            if (!ReadOldProjectStream(doc, d, false, true, nullptr))
                 EXPECT_EQ(CurrentStream(doc), before);
         }
     }
@@ -495,12 +499,61 @@ TEST(legacy_read, DamagedStreamsChangeNothing)
     put32(huge, 22, 0x80000000u);
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
-    EXPECT_FALSE(doc.ReadOldProjectStream(huge, true, true, nullptr));
+    EXPECT_FALSE(ReadOldProjectStream(doc, huge, true, true, nullptr));
     EXPECT_TRUE(ui.messages().join('\n').contains("Error reading circuit objects"));
     EXPECT_EQ(doc.RootList.Count(), 0);
     // A header shorter than its layout.
     ScriptedUiServices ui2;
     CircuitDocument doc2(ui2);
-    EXPECT_FALSE(doc2.ReadOldProjectStream(fixtures[0].left(100), true, true, nullptr));
+    EXPECT_FALSE(ReadOldProjectStream(doc2, fixtures[0].left(100), true, true, nullptr));
     EXPECT_TRUE(ui2.messages().join('\n').contains("Incompatible project file format."));
+}
+
+TEST(legacy_read, GeneratedArchivesOpenAndTheFirstSaveKeepsTheOldFile)
+{
+    testsupport::TempDir dir;
+    const auto gen = dir / "gen";
+    std::string log;
+    ASSERT_EQ(testsupport::runCommand(
+                  {testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_oldproj.py").string(), gen.string()},
+                  &log),
+              0)
+        << log;
+    // v256 has no groups and no variables but a comment, which becomes a
+    // text; v768 counts no texts.
+    const struct {
+        const char* file;
+        int texts, groups, variables;
+    } rows[] = {{"v256.qdp", 1, 0, 0}, {"v768.qdp", 0, 1, 1}, {"v1024.qdp", 1, 1, 1}, {"v1280.qd5", 1, 1, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        const QString name = QString::fromStdString((gen / row.file).string());
+        ASSERT_TRUE(doc.ReadProjectFile(true, true, name)) << ui.messages().join('\n').toStdString();
+        EXPECT_TRUE(doc.OldVersion);
+        int comps = 0, groups = 0, texts = 0;
+        for (int i = 0; i < doc.RootList.Count(); ++i) {
+            const ObjClass c = doc.RootList.GetItem(i)->Class();
+            comps += IsComponentClass(c);
+            groups += c == ObjClass::Group;
+            texts += c == ObjClass::Text;
+        }
+        EXPECT_EQ(texts, row.texts);
+        EXPECT_EQ(groups, row.groups);
+        EXPECT_EQ(comps, 2);
+        EXPECT_EQ(doc.Vars.Count(), row.variables);
+        EXPECT_NEAR(doc.Header.DeltaT, 1e-6, 1e-15);  // v256 stores it as a 48-bit real
+    }
+    // The first save after opening an old project moves the old file to ".~q5".
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    const QString name = QString::fromStdString((gen / "v1280.qd5").string());
+    ASSERT_TRUE(doc.ReadProjectFile(true, true, name));
+    const QString qcp = QString::fromStdString((gen / "v1280.qcp").string());
+    QFile::copy(name, qcp);
+    doc.FileName = qcp;
+    ASSERT_TRUE(doc.BackupAndSave());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString((gen / "v1280.~q5").string())));
+    EXPECT_FALSE(doc.OldVersion);
 }
