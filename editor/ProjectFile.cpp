@@ -2,6 +2,7 @@
 // the ZIP container around the project stream, backup and auto-save copies.
 #include "editor/CircuitDocument.h"
 #include "editor/OldProject.h"
+#include "editor/oldformats/OldWriter.h"
 
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
@@ -158,12 +159,20 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
     const QString ext = extensionOf(fileName);
     if (ext == QStringLiteral(".xml"))
         return writeXmlProjectTo(writeTo, selectedOnly);
-    if (ext == QStringLiteral(".qd5"))
-        throw EModelError(QStringLiteral("Saving in the version 5 form (.qd5) is not available yet."));
     QByteArray stream;
     QBuffer out(&stream);
     out.open(QIODevice::WriteOnly);
-    WriteProjectStream(out, selectedOnly);
+    if (ext == QStringLiteral(".qd5")) {
+        // The form older program versions open; a component it cannot hold
+        // stops the save before anything is written.
+        FillProjectHeader(selectedOnly);
+        WriteProjectStreamV5(ui_, Header, Vars,
+                             selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
+                                          : static_cast<const TRorazodCustomList&>(RootList),
+                             ViewTopLeft, out);
+    } else {
+        WriteProjectStream(out, selectedOnly);
+    }
     out.close();
     try {
         auto zip = ZipArchive::createEmpty(writeTo, kContainerLabel);

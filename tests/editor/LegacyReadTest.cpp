@@ -5,6 +5,7 @@
 #include "editor/OldProject.h"
 #include "editor/oldformats/CirOld.h"
 #include "editor/oldformats/OldRecords.h"
+#include "editor/oldformats/OldWriter.h"
 #include "model/Components.h"
 #include "model/Groups.h"
 #include "model/decorations/Text.h"
@@ -545,6 +546,24 @@ TEST(legacy_read, GeneratedArchivesOpenAndTheFirstSaveKeepsTheOldFile)
         EXPECT_EQ(doc.Vars.Count(), row.variables);
         EXPECT_NEAR(doc.Header.DeltaT, 1e-6, 1e-15);  // v256 stores it as a 48-bit real
     }
+    // The command-line converter reads old archives and writes ".qd5" ones
+    // that the archive tester accepts.
+    const std::string tool = (testsupport::binaryDir() / "tools/rz-proj/rz-proj").string();
+    ASSERT_EQ(testsupport::runCommand({tool, "convert", (gen / "v768.qdp").string(), (gen / "out.qcp").string()}, &log),
+              0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool, "convert", (gen / "out.qcp").string(), (gen / "out.qd5").string()}, &log),
+              0)
+        << log;
+    EXPECT_EQ(testsupport::runCommand({"unzip", "-t", (gen / "out.qd5").string()}, &log), 0) << log;
+    {
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadProjectFile(true, true, QString::fromStdString((gen / "out.qd5").string())));
+        EXPECT_TRUE(doc.OldVersion);
+        EXPECT_EQ(doc.Vars.Count(), 1);
+    }
+
     // The first save after opening an old project moves the old file to ".~q5".
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
@@ -556,4 +575,141 @@ TEST(legacy_read, GeneratedArchivesOpenAndTheFirstSaveKeepsTheOldFile)
     ASSERT_TRUE(doc.BackupAndSave());
     EXPECT_TRUE(QFile::exists(QString::fromStdString((gen / "v1280.~q5").string())));
     EXPECT_FALSE(doc.OldVersion);
+}
+
+namespace {
+
+QByteArray WriteV5(CircuitDocument& doc, UiServices& ui)
+{
+    QByteArray s;
+    QBuffer b(&s);
+    b.open(QIODevice::WriteOnly);
+    WriteProjectStreamV5(ui, doc.Header, doc.Vars, doc.RootList, doc.ViewTopLeft, b);
+    return s;
+}
+
+} // namespace
+
+TEST(legacy_write, ReadBackWritesTheSameBytes)
+{
+    // The nested-group circuit of the reader's tests, with a wire in the
+    // inner group, a top-level text and variables.
+    V50Stream s;
+    Obj outer;
+    outer.kind = 38;
+    outer.sup = "GROUPDEF";
+    outer.grp = 1;
+    outer.store = 1;
+    outer.data = {1.0};
+    outer.dataRefs = {{4, 1}};
+    outer.nodes = {"N1"};
+    outer.nodeRefs = {{4, 2}};
+    Obj inner = outer;
+    inner.grp = 2;
+    inner.depth = 1;
+    inner.store = 2;
+    inner.dataRefs = {{3, 1}};
+    inner.nodeRefs = {{3, 1}};
+    Obj m1;
+    m1.depth = 2;
+    m1.store = 3;
+    m1.data = {1.0};
+    m1.nodes = {"", "OUT"};
+    Obj m2 = m1;
+    m2.depth = 1;
+    m2.store = 4;
+    s.objects = {outer, inner, m1, m2};
+    s.conns.push_back(V50Conn({0, 0}, {10, 0}, 2));
+    s.texts.push_back(V50Text("note", {10, 10}, 6));
+    s.vars = {{"RX", "2*3"}};
+    s.numSim = 2;
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
+    const QByteArray first = WriteV5(doc, ui);
+    // Group numbers, running numbers and references as the fixture has them.
+    OldCursor c(first);
+    c.Seek(kV50HeaderSize, "objects");
+    ObjectRecV50 r;
+    ReadObjectRecV50(c, r);
+    EXPECT_EQ(r.GrpIndex, 1);
+    EXPECT_EQ(r.Data[0].RefObj, 4);
+    EXPECT_EQ(r.Node[0].RefObj, 4);
+    EXPECT_EQ(r.Node[0].RefNode, 2);
+    ReadObjectRecV50(c, r);
+    EXPECT_EQ(r.GrpIndex, 2);
+    EXPECT_EQ(r.Depth, 1);
+    EXPECT_EQ(r.Data[0].RefObj, 3);
+    const QByteArray head = first.left(40);
+    EXPECT_EQ(OldI32(reinterpret_cast<const uint8_t*>(head.constData()), 22), 4);  // object records
+    EXPECT_EQ(OldI32(reinterpret_cast<const uint8_t*>(head.constData()), 26), 1);
+    EXPECT_EQ(OldI32(reinterpret_cast<const uint8_t*>(head.constData()), 30), 1);
+
+    CircuitDocument back(ui);
+    ASSERT_TRUE(ReadOldProjectStream(back, first, true, true, nullptr));
+    EXPECT_EQ(WriteV5(back, ui), first);
+    EXPECT_EQ(back.Vars.NumSim(), 2);
+    EXPECT_EQ(back.Vars.Count(), 1);
+}
+
+TEST(legacy_write, EdgeCases)
+{
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    V50Stream s;
+    Obj big;
+    big.data.assign(70, 1.0);
+    big.data.resize(60);
+    s.objects = {big};
+    s.texts.push_back(V50Text("in courier", {0, 0}, 6));
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
+    auto* comp = CompAt(doc, 0);
+    ASSERT_TRUE(comp);
+    comp->SetDataCount(70);
+    comp->GetData(3)->Value.Kind = TValue::vkExpression;
+    comp->GetData(3)->Value.Text = QStringLiteral("2*X");
+    auto* t = dynamic_cast<TRorazodText*>(doc.RootList.GetItem(1));
+    ASSERT_TRUE(t);
+    auto odd = std::make_unique<TRorazodText>(&doc.RootList);
+    odd->TextFont.Name = QStringLiteral("Some Font");
+    doc.RootList.AddObject(std::move(odd));
+    const QByteArray out = WriteV5(doc, ui);
+    EXPECT_TRUE(ui.messages().join('\n').contains("Too many data 70. Will be truncated to 64"));
+    OldCursor c(out);
+    c.Seek(kV50HeaderSize, "objects");
+    ObjectRecV50 r;
+    ReadObjectRecV50(c, r);
+    EXPECT_EQ(r.NumData, 64);
+    EXPECT_EQ(r.Data[2].Value.HasName, 0);
+    EXPECT_EQ(r.Data[2].Value.Float, 0.0);
+    TextRecV50 t1, t2;
+    ReadTextRecV50(c, t1);
+    ReadTextRecV50(c, t2);
+    EXPECT_EQ(t1.Font, 6);
+    EXPECT_EQ(t2.Font, 1);
+
+    // A component this form cannot hold: the save stops before writing.
+    comp->Kind = 37;
+    EXPECT_THROW(WriteV5(doc, ui), EModelError);
+}
+
+TEST(legacy_write, ASelectionExportedHoldsOnlyItself)
+{
+    V50Stream s;
+    Obj a, b;
+    b.pos = {300, 100};
+    s.objects = {a, b};
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
+    TRorazodObject* second = doc.RootList.GetItem(1);
+    doc.SelectList.AddObject(second);
+    second->SetSelected(true);
+    testsupport::TempDir dir;
+    const QString name = QString::fromStdString((dir / "part.qd5").string());
+    ASSERT_TRUE(doc.WriteProjectFile(name, true));
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.ReadProjectFile(true, true, name));
+    ASSERT_EQ(back.RootList.Count(), 1);
+    EXPECT_EQ(CompAt(back, 0)->Pos, QPoint(300, 100));
 }

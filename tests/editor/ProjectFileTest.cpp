@@ -331,9 +331,13 @@ TEST_F(ProjectFiles, SaveFormFollowsTheExtension)
         ASSERT_TRUE(back.OpenProjectFile(path(c.name))) << c.name;
         EXPECT_EQ(back.RootList.Count(), 2) << c.name;
     }
+    // ".qd5" in lower case is the version-5 form, which opens as an old project.
     CircuitDocument doc(ui);
-    EXPECT_THROW(doc.WriteProjectFile(path("g.qd5"), false), EModelError);
-    EXPECT_FALSE(QFile::exists(path("g.qd5")));
+    sample(doc);
+    ASSERT_TRUE(doc.WriteProjectFile(path("g.qd5"), false));
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.OpenProjectFile(path("g.qd5")));
+    EXPECT_TRUE(back.OldVersion);
 }
 
 TEST_F(ProjectFiles, BackupsAndAutoSave)
