@@ -218,7 +218,8 @@ def old_project_seeds(tmp):
     """Archives of the four old stream layouts, and the version-5 stream as
     clipboard data."""
     gen = os.path.join(tmp, "gen_oldproj.py")
-    subprocess.run([sys.executable, os.path.join(TOOLS, "gen_oldproj.py"), gen], check=True)
+    # The harnesses run without fonts, which texts need.
+    subprocess.run([sys.executable, os.path.join(TOOLS, "gen_oldproj.py"), gen, "--no-texts"], check=True)
     for n in ("v256.qdp", "v768.qdp", "v1024.qdp", "v1280.qd5"):
         with open(os.path.join(gen, n), "rb") as f:
             put("project", n, f.read())

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes project archives of the four old stream layouts from their tables.
 
-    gen_oldproj.py OUTDIR
+    gen_oldproj.py OUTDIR [--no-texts]
 
 OUTDIR gets v256.qdp, v768.qdp, v1024.qdp and v1280.qd5 (ZIP archives holding
 one "<name>.$$$" entry) and the bare streams as v256.stream ... v1280.stream.
-Each holds a group with a member bound to the group's first data value and
+--no-texts leaves the text records and comments out (for harnesses that run
+without fonts). Each holds a group with a member bound to the group's first data value and
 node, a plain component, a connection and (from 258 on) a text.
 """
 import os
@@ -120,6 +121,9 @@ def conn(size, group):
     return bytes(c[:size])
 
 
+TEXTS = True
+
+
 def stream(version):
     hsize = {256: 947, 768: 771, 1024: 1029, 1280: 2572}[version]
     h = bytearray(hsize)
@@ -137,7 +141,9 @@ def stream(version):
     csize = {256: 20, 768: 28, 1024: 53, 1280: 55}[version]
     body += conn(csize, 0)
     text_at = hsize + len(body)
-    if version == 768:
+    if not TEXTS:
+        pass
+    elif version == 768:
         t = bytearray(290)
         patch(t, 0, s("note", 255))
         body += bytes(t)
@@ -155,7 +161,8 @@ def stream(version):
         patch(h, 6, struct.pack("<ii", hsize, conn_at))
         patch(h, 18, struct.pack("<ii", len(objs), 1))
         patch(h, 288, real48(1e-6))
-        patch(h, 38, s("old comment", 80))
+        if TEXTS:
+            patch(h, 38, s("old comment", 80))
     elif version == 768:
         patch(h, 6, struct.pack("<iiiii", hsize, conn_at, 0, var_at, text_at))
         patch(h, 30, struct.pack("<ii", len(objs), 1))
@@ -163,18 +170,20 @@ def stream(version):
         patch(h, 314, struct.pack("<d", 1e-6))
     elif version == 1024:
         patch(h, 6, struct.pack("<iiiii", hsize, conn_at, 0, var_at, text_at))
-        patch(h, 30, struct.pack("<iii", len(objs), 1, 1))
+        patch(h, 30, struct.pack("<iii", len(objs), 1, 1 if TEXTS else 0))
         patch(h, 42, struct.pack("<H", 1))
         patch(h, 316, struct.pack("<d", 1e-6))
     else:
         patch(h, 6, struct.pack("<iiii", hsize, conn_at, var_at, text_at))
-        patch(h, 22, struct.pack("<iiiHHH", len(objs), 1, 1, 1, 0, 1))
+        patch(h, 22, struct.pack("<iiiHHH", len(objs), 1, 1 if TEXTS else 0, 1, 0, 1))
         patch(h, 300, struct.pack("<d", 1e-6))
     return bytes(h) + body
 
 
 def main():
+    global TEXTS
     out = sys.argv[1]
+    TEXTS = "--no-texts" not in sys.argv[2:]
     os.makedirs(out, exist_ok=True)
     for version, name in ((256, "v256.qdp"), (768, "v768.qdp"), (1024, "v1024.qdp"), (1280, "v1280.qd5")):
         data = stream(version)
