@@ -2,6 +2,7 @@
 
 #include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
+#include "editor/OldProject.h"
 #include "editor/UndoRedo.h"
 #include "model/ComponentLibrary.h"
 
@@ -78,10 +79,11 @@ bool InsertFromClipboard(CircuitDocument& doc, bool keepNames)
         QByteArray stream = zip->count() > 0 ? zip->data(0) : QByteArray();
         if (stream.size() >= kStreamHead) {
             const uint16_t version = uint16_t(uint8_t(stream[4]) | (uint8_t(stream[5]) << 8));
-            // Streams of the old form need the old-version reader, not built yet.
             // The selection goes only once the archive is known to be good,
             // so a clipboard that cannot be read changes nothing.
-            if (version > 1280) {
+            if (version <= 1280) {
+                ok = ReadOldProjectStream(doc, stream, false, keepNames, nullptr);
+            } else {
                 if (!doc.UnselectAll())
                     return false;
                 QBuffer in(&stream);

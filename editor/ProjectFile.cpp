@@ -1,6 +1,8 @@
 // Opening and saving a project file as a whole: the form by the first bytes,
 // the ZIP container around the project stream, backup and auto-save copies.
 #include "editor/CircuitDocument.h"
+#include "editor/OldProject.h"
+#include "editor/oldformats/OldWriter.h"
 
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
@@ -139,12 +141,11 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
         return false;
     }
     const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
-    if (version <= 1280)
-        throw EStreamError(QStringLiteral("The project was saved by program version %1.%2; "
-                                          "projects of version 5.0 and older cannot be read yet.")
-                               .arg(version >> 8)
-                               .arg(version & 0xFF)
-                               .toStdString());
+    if (version <= 1280) {
+        // Streams of older programs are small; their reader works on the bytes.
+        const QByteArray stream = in.readAll();
+        return ReadOldProjectStream(*this, stream, newCir, keepNames, &zip);
+    }
     return ReadProjectStream(in, newCir, keepNames);
 }
 
@@ -158,12 +159,20 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
     const QString ext = extensionOf(fileName);
     if (ext == QStringLiteral(".xml"))
         return writeXmlProjectTo(writeTo, selectedOnly);
-    if (ext == QStringLiteral(".qd5"))
-        throw EModelError(QStringLiteral("Saving in the version 5 form (.qd5) is not available yet."));
     QByteArray stream;
     QBuffer out(&stream);
     out.open(QIODevice::WriteOnly);
-    WriteProjectStream(out, selectedOnly);
+    if (ext == QStringLiteral(".qd5")) {
+        // The form older program versions open; a component it cannot hold
+        // stops the save before anything is written.
+        FillProjectHeader(selectedOnly);
+        WriteProjectStreamV5(ui_, Header, Vars,
+                             selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
+                                          : static_cast<const TRorazodCustomList&>(RootList),
+                             ViewTopLeft, out);
+    } else {
+        WriteProjectStream(out, selectedOnly);
+    }
     out.close();
     try {
         auto zip = ZipArchive::createEmpty(writeTo, kContainerLabel);

@@ -151,7 +151,7 @@ TEST(Clipboard, WhatCannotBePastedChangesNothing)
     QByteArray damaged = ClipboardToStream(kCircuitMime);
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
 
-    // A stream of the old form waits for the old-version reader.
+    // A stream of the old form shorter than its header.
     auto old = ZipArchive::createEmpty("old", "old");
     old->setData(old->add("Rorazod project on clipboard.$$$"), QByteArray("ZEBP\x00\x05", 6) + QByteArray(200, '\0'));
     const QByteArray oldImage = old->image();

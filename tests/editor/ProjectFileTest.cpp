@@ -289,7 +289,8 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
         {"entry under six bytes", zipOf("ZEBP\x05"), "Illegal project file format."},
         {"bad CRC", badCrc, "Cannot open file "},
         {"truncated stream", zipOf(good.left(good.size() - 7)), "Cannot open file "},
-        {"version 1280", zipOf(v1280), "Cannot open file "},
+        // The old-version reader takes it and finds no objects where the header points.
+        {"version 1280", zipOf(v1280), "Error reading circuit objects"},
         {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", nullptr},
         {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), nullptr},
         {"old circuit 300", QByteArray("ZEBC\x2c\x01", 6), "Incompatible project or circuit file format."},
@@ -330,9 +331,13 @@ TEST_F(ProjectFiles, SaveFormFollowsTheExtension)
         ASSERT_TRUE(back.OpenProjectFile(path(c.name))) << c.name;
         EXPECT_EQ(back.RootList.Count(), 2) << c.name;
     }
+    // ".qd5" in lower case is the version-5 form, which opens as an old project.
     CircuitDocument doc(ui);
-    EXPECT_THROW(doc.WriteProjectFile(path("g.qd5"), false), EModelError);
-    EXPECT_FALSE(QFile::exists(path("g.qd5")));
+    sample(doc);
+    ASSERT_TRUE(doc.WriteProjectFile(path("g.qd5"), false));
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.OpenProjectFile(path("g.qd5")));
+    EXPECT_TRUE(back.OldVersion);
 }
 
 TEST_F(ProjectFiles, BackupsAndAutoSave)

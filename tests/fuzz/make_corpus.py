@@ -200,6 +200,7 @@ def project_seeds(tmp, build):
     put("project", "text_first.zip", buf.getvalue())
     put("project", "circuit.cir", b"ZEBC\x00\x02" + bytes(20))
     clipboard_seeds(stream)
+    old_project_seeds(tmp)
     put("xmlproject", "hand.xml", HAND_PROJECT_XML)
     if build:
         tool = os.path.join(build, "tools", "rz-proj", "rz-proj")
@@ -222,6 +223,25 @@ def clipboard_seeds(stream):
     put("clipboard", "selection.zip", packed(stream))
     put("clipboard", "trailing_zeros.zip", packed(stream) + bytes(64))
     put("clipboard", "version1280.zip", packed(b"ZEBP\x00\x05" + bytes(200)))
+
+
+def old_project_seeds(tmp):
+    """Archives of the four old stream layouts, and the version-5 stream as
+    clipboard data."""
+    gen = os.path.join(tmp, "gen_oldproj.py")
+    # The harnesses run without fonts, which texts need.
+    subprocess.run([sys.executable, os.path.join(TOOLS, "gen_oldproj.py"), gen, "--no-texts"], check=True)
+    for n in ("v256.qdp", "v768.qdp", "v1024.qdp", "v1280.qd5"):
+        with open(os.path.join(gen, n), "rb") as f:
+            put("project", n, f.read())
+    with open(os.path.join(gen, "v1280.stream"), "rb") as f:
+        stream = f.read()
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        info = zipfile.ZipInfo("Rorazod project on clipboard.$$$", (2026, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, stream)
+    put("clipboard", "old_v1280.zip", buf.getvalue())
 
 
 def put(harness, name, data):

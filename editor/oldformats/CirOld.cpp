@@ -1,0 +1,739 @@
+// The reader of project streams of version 5.0 and older.
+#include "editor/oldformats/CirOld.h"
+
+#include "model/Groups.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "model/components/Model.h"
+#include "model/decorations/Pict.h"
+#include "model/decorations/Shape.h"
+#include "model/decorations/Text.h"
+#include "model/Connections.h"
+#include "services/IconPalette.h"
+#include "services/MsgBoxes.h"
+#include "services/StreamHelpers.h"
+#include "services/UiServices.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace rz {
+
+namespace {
+
+constexpr int kNone = -1;
+
+// One column of the header tables: offsets into the header of a layout.
+struct HeaderLayout {
+    int Size;
+    int ObjPos, ConnPos, ModelTextPos, VarPos, TextPos, AddPos;
+    int ObjCount, ConnCount, TextCount, ModelLen, Var768, Add768Size, AddCount;
+    int VarCount, IOPCVP, NumSim, TopX, TopY, Comment;
+    bool Real6;
+    int Timestep, Tmax, Xopt, Copt, SysFreq, Epsiln, IOut, IPlot, ISW, AutoPath, Force, Fmin, Fnpd, PowFreq, Kchg,
+        ExactPE, ICOMP, Reserved172;
+};
+
+constexpr HeaderLayout kLayouts[4] = {
+    {947, 6, 10, 14, kNone, kNone, kNone, 18, 22, kNone, 26, kNone, kNone, kNone, kNone, kNone, kNone, 30, 34, 38,
+     true, 288, 282, 294, 300, 306, kNone, 312, 314, 330, 281, 344, 604, 622, 624, 628, 660, kNone, kNone},
+    {771, 6, 10, 14, 18, 22, 26, 30, 34, kNone, 38, 42, 50, kNone, kNone, kNone, kNone, 54, 58, 62,
+     false, 314, 306, 322, 330, 338, kNone, 346, 348, 364, 305, 378, 638, 662, 664, 668, 700, kNone, 707},
+    {1029, 6, 10, 14, 18, 22, 26, 30, 34, 38, 52, kNone, kNone, 46, 42, kNone, 50, 56, 60, 64,
+     false, 316, 308, 324, 332, 340, kNone, 348, 350, 366, 307, 380, 896, 920, 922, 926, 958, kNone, 965},
+    {2572, 6, 10, kNone, 14, 18, kNone, 22, 26, 30, kNone, kNone, kNone, kNone, 34, 36, 38, 40, 44, 48,
+     false, 300, 292, 308, 316, 324, 2540, 332, 334, 350, 291, 364, 368, 392, 394, 398, 430, 436, 437},
+};
+
+int LayoutOf(uint16_t version)
+{
+    if (version <= 257)
+        return 0;
+    if (version <= 768)
+        return 1;
+    if (version <= 1024)
+        return 2;
+    return 3;
+}
+
+uint32_t U32At(const uint8_t* b, int off) { return off == kNone ? 0 : uint32_t(OldI32(b, off)); }
+uint16_t U16At(const uint8_t* b, int off) { return off == kNone ? 0 : OldU16(b, off); }
+
+bool IsModelsKind(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
+
+QString BaseName(const QString& name)
+{
+    QString s = name;
+    const int cut = std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
+    if (cut >= 0)
+        s = s.mid(cut + 1);
+    const int dot = s.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? s.left(dot) : s;
+}
+
+constexpr const char* kFontTable[9] = {"Arial",   "Arial",         "System", "MS Sans Serif", "Arial Narrow",
+                                       "Comic Sans MS", "Courier", "Times New Roman", "Symbol"};
+
+constexpr const char* kAdditionalKinds[18] = {"REQ", "TAC", "MOD", "BRH", "SWT", "STA", "SOU", "INI", "OUT",
+                                              "LFW", "M59", "UM",  "FRQ", "S",   "I",   "U",   "UI",  "PE"};
+
+uint32_t ColourOrWhite(uint8_t index) { return index == 0 ? 0xFFFFFF : IconIndexToColor(index); }
+
+} // namespace
+
+int TCirOldIO::HeaderSize(uint16_t version) { return kLayouts[LayoutOf(version)].Size; }
+
+bool TCirOldIO::ReadOldHeader(const QByteArray& stream, OldProjectIndex& index, QString& comment, uint16_t version,
+                              TProjectHeader& header)
+{
+    index = OldProjectIndex{};
+    header = TProjectHeader{};
+    comment.clear();
+    const HeaderLayout& L = kLayouts[LayoutOf(version)];
+    if (stream.size() < L.Size)
+        return false;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(stream.constData());
+    index.ObjectPos = U32At(b, L.ObjPos);
+    index.ConnPos = U32At(b, L.ConnPos);
+    index.ModelTextPos = U32At(b, L.ModelTextPos);
+    index.VariablePos = U32At(b, L.VarPos);
+    index.TextPos = U32At(b, L.TextPos);
+    index.AdditionalPos = U32At(b, L.AddPos);
+    index.ObjectCount = U32At(b, L.ObjCount);
+    index.ConnCount = U32At(b, L.ConnCount);
+    index.TextCount = U32At(b, L.TextCount);
+    index.ModelTextLength = U32At(b, L.ModelLen);
+    index.Variables768 = U32At(b, L.Var768);
+    index.Additional768Size = U32At(b, L.Add768Size);
+    index.AdditionalCount = U32At(b, L.AddCount);
+    index.VariableCount = U16At(b, L.VarCount);
+    index.IOPCVP = U16At(b, L.IOPCVP);
+    index.NumSim = U16At(b, L.NumSim);
+    index.TopLeftX = int32_t(U32At(b, L.TopX));
+    index.TopLeftY = int32_t(U32At(b, L.TopY));
+    QStringList lines;
+    for (int i = 0; i < 3; ++i) {
+        const QString line = OldShortString(b, L.Comment + 81 * i, 80);
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    comment = lines.join(QLatin1Char('\n'));
+
+    auto real = [&](int off) { return L.Real6 ? Real48ToDouble(b + off) : OldF64(b, off); };
+    TProjectHeader& h = header;
+    // Fields the old layouts do not hold stay 0.
+    h.DeltaT = h.Tmax = h.Xopt = h.Copt = h.SysFreq = 0;
+    h.IOut = h.IPlot = 0;
+    h.IDouble = h.KssOut = h.MaxOut = h.ICat = 0;
+    h.ISW = h.ITEST = h.IDICE = h.KSTOUT = 0;
+    h.SortByCard = h.SortByGroup = false;
+    h.IntegerDT = false;
+    h.Version = version;
+    h.DeltaT = real(L.Timestep);
+    h.Tmax = real(L.Tmax);
+    h.Xopt = real(L.Xopt);
+    h.Copt = real(L.Copt);
+    h.SysFreq = real(L.SysFreq);
+    if (L.Epsiln != kNone)
+        h.Epsiln = OldF64(b, L.Epsiln);
+    h.IOut = OldU16(b, L.IOut);
+    int16_t* eight[8] = {nullptr, &h.IDouble, &h.KssOut, &h.MaxOut, &h.IPun, &h.MemSave, &h.ICat, &h.Nenerg};
+    h.IPlot = OldU16(b, L.IPlot);
+    for (int i = 1; i < 8; ++i)
+        *eight[i] = OldI16(b, L.IPlot + 2 * i);
+    int16_t* seven[7] = {&h.ISW, &h.ITEST, &h.IDIST, &h.IMAX, &h.IDICE, &h.KSTOUT, &h.NSEED};
+    for (int i = 0; i < 7; ++i)
+        *seven[i] = OldI16(b, L.ISW + 2 * i);
+    h.AutoPath = b[L.AutoPath] != 0;
+    h.HighResolution = b[L.Force] != 0;
+    h.SortByCard = b[L.Force + 1] != 0;
+    h.SortByGroup = b[L.Force + 2] != 0;
+    h.SortByXpos = b[L.Force + 3] != 0;
+    const int fstep = L.Real6 ? 6 : 8;
+    h.Fmin = real(L.Fmin);
+    h.Fmax = real(L.Fmin + fstep);
+    h.Fdf = real(L.Fmin + 2 * fstep);
+    h.Fnpd = OldI16(b, L.Fnpd);
+    h.PowFreqOn = b[L.PowFreq] != 0;
+    h.SimType = b[L.PowFreq + 1];
+    h.TACSHybrid = b[L.PowFreq + 2] != 0;
+    h.PL4Comments = b[L.PowFreq + 3] != 0;
+    for (int i = 0; i < 4; ++i) {
+        h.KCHG[size_t(i)] = OldI32(b, L.Kchg + 4 * i);
+        h.MULT[size_t(i)] = OldI32(b, L.Kchg + 16 + 4 * i);
+    }
+    h.ExactPE = b[L.ExactPE] != 0;
+    h.PrintWidthOn = b[L.ExactPE + 1] != 0;
+    h.PrintWidth = b[L.ExactPE + 2];
+    h.PrintSpacing = b[L.ExactPE + 3];
+    h.INITUM = b[L.ExactPE + 4];
+    h.INPU = b[L.ExactPE + 5];
+    if (L.ICOMP != kNone)
+        h.ICOMP = b[L.ICOMP];
+    if (L.Reserved172 != kNone) {
+        h.Reserved1 = b[L.Reserved172];
+        h.AutoError = b[L.Reserved172 + 1] != 0;
+        h.AutoErrorCode = b[L.Reserved172 + 2];
+        h.OutputCode = b[L.Reserved172 + 3];
+    }
+    if (LayoutOf(version) == 3) {
+        h.NNNOUT = b[2494] != 0;
+        h.NPRINT = b[2495] != 0;
+        h.NITERA = OldU16(b, 2496);
+        h.NFLOUT = OldU16(b, 2498);
+        h.RALCHK = OldF64(b, 2500);
+        h.CFITEV = OldF64(b, 2508);
+        h.CFITEA = OldF64(b, 2516);
+        h.VSCALE = OldF64(b, 2524);
+        h.KTAPER = OldF64(b, 2532);
+        h.UseParser = b[2548] != 0;
+        h.IntegerDT = b[2549] != 0;
+        for (int i = 0; i < ScalingGroupCount; ++i)
+            h.Scaling[size_t(i)] = OldF64(b, 444 + 8 * i);
+    }
+    return true;
+}
+
+void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, OldObjectIndex& entry)
+{
+    const bool top = r.Depth == 0;
+    comp.Kind = r.Kind;
+    if ((r.Status & 0x10) || (top && (r.Status & 0x08)))
+        comp.SetHidden(true);
+    comp.Protected = (r.Status & 0x80) || (top && (r.Status & 0x40));
+    comp.SupportName = r.SupName;
+    if (comp.Class() == ObjClass::Group)
+        comp.Id = BaseName(r.SupName);
+    comp.Pos = r.Pos;
+    comp.Angle = uint16_t(r.Angle);
+    comp.FlipLR = r.Flip != 0;
+    comp.Order = r.Order;
+    comp.Caption = r.IdLabel.trimmed();
+    comp.CapPos = r.LabelPos;
+    comp.Comment = r.Comment;
+    if (auto* m = dynamic_cast<TRorazodModel*>(&comp))
+        m->UseAs.setText(r.UseAsStr.trimmed());
+    comp.HighPrecision = r.HighPrEnable != 0;
+    comp.HighRes = r.HighPr != 0;
+    comp.OutputEnable = r.OutputEnable != 0;
+    comp.Output = r.OutputCode;
+    comp.Nonlinear = r.NonLinEnable != 0;
+    comp.Image.Icon.FromIconRecord(r.Icon, r.VectorIcon != 0);
+    comp.Image.ScaleIconX = r.ScaleIconX ? r.ScaleIconX : 1;
+    comp.Image.ScaleIconY = r.ScaleIconY ? r.ScaleIconY : 1;
+
+    const int numData = comp.Nonlinear ? std::min<int>(r.NumSupData, r.NumData) : r.NumData;
+    comp.SetDataCount(numData);
+    comp.SetNodeCount(r.NumNode);
+    comp.NumPhases = r.NumPhases ? r.NumPhases : 1;
+    comp.NeedsUpdate = r.NeedRecalc != 0;
+    if (auto* m = dynamic_cast<TRorazodModel*>(&comp))
+        m->ModelVariant = r.Type94;
+
+    entry.GrpIndex = r.GrpIndex;
+    entry.Depth = r.Depth;
+    entry.StoreIndex = r.StoreIndex;
+    entry.NonlinIdx = r.NonlinIdx;
+    entry.DataRef.assign(size_t(numData), 0);
+    entry.DataObj.assign(size_t(numData), 0);
+    entry.NodeRef.assign(size_t(r.NumNode), 0);
+    entry.NodeObj.assign(size_t(r.NumNode), 0);
+
+    comp.Password = OldToCp1252(r.Password.trimmed());
+    comp.StatTab.clear();
+    for (const TStatTab& e : r.StatTab)
+        if (e.Bytes[0] != 0 || e.Bytes[1] != 0)
+            comp.StatTab.push_back(e);
+    comp.Image.PictureWidth = r.PictWidth;
+    comp.Image.PictureRotate = r.PictRotate != 0;
+    comp.Image.PictureTransparent = r.PictTransp != 0;
+    comp.MultiPhase = r.MultiPhase != 0;
+    comp.Help = OldFromCp1252(r.HelpStr);
+    comp.DataString = r.DataStr;
+    if (IsModelsKind(r.Kind) && !r.ModelStr.isEmpty())
+        comp.DataString = r.ModelStr;
+
+    for (int i = 1; i <= numData; ++i) {
+        const DataRecV50& d = r.Data[size_t(i - 1)];
+        TData* t = comp.GetData(i);
+        t->Param = d.Value.Namable != 0;
+        if (d.Value.HasName == 1) {
+            t->Value.Kind = TValue::vkVariable;
+            t->Value.Text = d.Value.Name.trimmed();
+        } else {
+            t->Value.SetFloat(d.Value.Float);
+        }
+        t->Value.Float = float(d.Default);
+        t->Digits = d.DigLo;
+        t->DigitsHigh = d.DigHi;
+        t->Min = float(d.Min);
+        t->Max = float(d.Max);
+        t->Name = d.iName;
+        t->Unit = d.iUnit;
+        entry.DataRef[size_t(i - 1)] = d.RefData;
+        entry.DataObj[size_t(i - 1)] = d.RefObj;
+    }
+    // Kind 21 of "FORTRAN1.SUP" stored one data value too many.
+    if (r.Kind == 21 && BaseName(r.SupName).compare(QStringLiteral("FORTRAN1"), Qt::CaseInsensitive) == 0 &&
+        comp.DataCount() == 2)
+        comp.SetDataCount(1);
+
+    for (int i = 1; i <= r.NumNode; ++i) {
+        const NodeRecV50& n = r.Node[size_t(i - 1)];
+        TNode* t = comp.GetNode(i);
+        t->Kind = n.Kind;
+        t->DeckName = n.Name.trimmed().left(6);
+        t->LabelPos = n.NamePos;
+        t->UserNamed = n.UserNamed != 0;
+        t->PhaseIndex = n.PhaseOffs;
+        t->BorderPos = n.Tag;
+        t->Position = QPoint(r.Flip ? -n.RelX : n.RelX, n.RelY);
+        t->Ground = n.Ground;
+        t->NameOut = n.NameOut != 0;
+        t->NumPhases = n.NumPhases;
+        t->Enabled = n.Enabled != 0;
+        t->Internal = n.Internal != 0;
+        t->Name = n.iName;
+        t->PhaseOrder = n.TranspABC;
+        t->ShortCir = n.ShortCir != 0;
+        entry.NodeRef[size_t(i - 1)] = n.RefNode;
+        entry.NodeObj[size_t(i - 1)] = n.RefObj;
+    }
+
+    if (comp.Nonlinear) {
+        const int k = r.NumData - numData;
+        comp.Nonlin.SetValueCount(k);
+        comp.Nonlin.Flag = r.OutputFlux;
+        comp.Nonlin.SetKindFromSupport(BaseName(r.SupName));
+        for (int j = 0; j < k; ++j) {
+            TValue v;
+            v.SetFloat(r.Data[size_t(numData + j)].Value.Float);
+            comp.Nonlin.Values[size_t(j)] = v;
+        }
+    }
+}
+
+int TCirOldIO::entryOf(const TRorazodObject* obj) const
+{
+    for (size_t i = 0; i < index_.size(); ++i)
+        if (index_[i].Object == obj)
+            return int(i);
+    return -1;
+}
+
+std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObjectList& temp, bool keepNames,
+                                                      TNodeNameList* nodeNames, const OldArchiveLookup& archive)
+{
+    int kind = c.PeekByte("object record");
+    if (kind == 31 || kind == 32 || kind == 33)
+        kind = 46;
+    else if (kind == 20 || kind == 27)
+        kind = 19;
+    else if (kind == 35)
+        kind = 0;
+    ObjectRecV50 r;
+    if (version_ <= 257)
+        ObjectRecV10ToV50(c.Take(kObjectRecV10Size, "object record"), r);
+    else if (version_ <= 768)
+        ObjectRecV30ToV50(c.Take(kObjectRecV30Size, "object record"), r);
+    else if (version_ <= 1024)
+        ReadObjectRecV40(c, r);
+    else
+        ReadObjectRecV50(c, r);
+    if (version_ <= 768 && archive && !r.ObjectName.isEmpty()) {
+        QByteArray data;
+        if (archive(r.ObjectName, data))
+            r.DataStr = data;
+    }
+    // Line/cable components, BCTRAN and hybrid transformers keep their data
+    // in forms this reader does not know yet.
+    if (r.Kind == 37 || r.Kind == 39 || r.Kind == 42 || r.Kind == 53)
+        throw EStreamError("A component of kind " + std::to_string(r.Kind) + " cannot be read from this stream");
+    if (r.Kind == 46 && r.NumNode > 0) {
+        r.MultiPhase = 1;
+        r.NumPhases = r.Node[0].NumPhases ? r.Node[0].NumPhases : 1;
+    }
+    if (r.Kind != 22 && r.Kind != 23 && r.Kind != 38)
+        r.SupName = BaseName(r.SupName).toUpper();
+    r.ObjectName = BaseName(r.ObjectName);
+    if (r.Kind == 1) {
+        const QString up = r.SupName.toUpper();
+        if (up.contains(QStringLiteral("PI")))
+            kind = 32;
+        else if (up.contains(QStringLiteral("LINEZ")))
+            kind = 33;
+        else {
+            kind = 31;
+            if (up == QStringLiteral("LINESY_3"))
+                r.SupName = QStringLiteral("LINERL3S");
+            else if (up == QStringLiteral("LINESY_6"))
+                r.SupName = QStringLiteral("LINERL6N");
+        }
+    }
+    r.Kind = uint8_t(kind);
+
+    index_.push_back(OldObjectIndex{});
+    if (kind == 50) {
+        auto pict = CreateObject(ObjClass::Pict, &temp);
+        auto* p = dynamic_cast<TRorazodPict*>(pict.get());
+        if (!p)
+            throw EStreamError("pictures cannot be made");
+        p->Position = r.Pos;
+        p->Width = r.PictWidth;
+        p->Transparent = r.PictTransp != 0;
+        p->PictKind = r.PictType <= 3 ? r.PictType : 0;
+        if (!r.Picture.isEmpty()) {
+            p->Picture = std::make_unique<Picture>();
+            p->Picture->kind = PictureKind(p->PictKind);
+            p->Picture->data = r.Picture;
+            if (p->Width == 0)
+                p->Width = uint16_t(std::clamp(p->GraphicSize().width(), 0, 65535));
+        }
+        index_.back().Depth = r.Depth;
+        index_.back().Object = pict.get();
+        return pict;
+    }
+    auto obj = CreateObject(ClassOfSupportKind(kind), &temp);
+    auto* comp = static_cast<TRorazodComp*>(obj.get());
+    comp->SupportName = r.SupName;
+    ConvertOldComponent(r, *comp, index_.back());
+    comp->Kind = uint8_t(kind);
+    if (r.Kind == 1 || kind == 31 || kind == 32 || kind == 33)
+        comp->SupportName = r.SupName;
+    for (int n = 1; n <= comp->NodeCount(); ++n) {
+        TNode* node = comp->GetNode(n);
+        // The oldest layout had no flag to trust: a name makes the node
+        // user-named unless it is one the program made itself.
+        if (version_ == 256)
+            node->UserNamed = !node->DeckName.isEmpty() && !IsOldAutomaticNodeName(node->DeckName);
+        else if (node->DeckName.isEmpty())
+            node->UserNamed = false;
+        if (node->UserNamed && nodeNames && !nodeNames->NewCir)
+            nodeNames->Refs.push_back({comp, comp->GetNodeNumPhases(n), n, node->DeckName.toUpper()});
+        if (keepNames)
+            node->DeckName = node->DeckName.trimmed().left(6);
+        else
+            node->DeckName.clear();
+        if (node->PhaseIndex == 255)
+            node->PhaseIndex = 1;
+        else if (node->PhaseIndex > 26) {
+            node->PhaseOrder = node->PhaseIndex & 0x3F;
+            node->PhaseIndex = uint8_t(node->PhaseIndex / 64 + 1);
+        }
+    }
+    index_.back().Object = obj.get();
+    return obj;
+}
+
+std::unique_ptr<TRorazodObject> TCirOldIO::readConnOrShape(OldCursor& c, TRorazodObjectList& temp)
+{
+    ConnRecV50 r{};
+    if (version_ <= 257)
+        ConnRecV10ToV50(c.Take(kConnRecV10Size, "connection record"), r);
+    else if (version_ <= 768)
+        ConnRecV30ToV50(c.Take(kConnRecV30Size, "connection record"), r);
+    else if (version_ <= 1024)
+        ConnRecV40ToV50(c.Take(kConnRecV40Size, "connection record"), r);
+    else
+        std::memcpy(r.data(), c.Take(55, "connection record"), 55);
+    const uint8_t* b = r.data();
+    const int group = OldU16(b, 20);
+    OldObjectIndex entry;
+    entry.Depth = group;
+    std::unique_ptr<TRorazodObject> obj;
+    if (b[0] == kConnRecordMark) {
+        auto conn = std::make_unique<TRorazodConn>(&temp);
+        if ((b[1] & 0x10) || (group == 0 && (b[1] & 0x08)))
+            conn->SetHidden(true);
+        conn->NumPhases = b[2];
+        conn->PhaseOffs = b[3] > 26 ? 1 : b[3];
+        conn->End1 = OldPoint(b, 4);
+        conn->End2 = OldPoint(b, 12);
+        conn->Color = IconIndexToColor(b[22]);
+        conn->Caption = OldShortString(b, 23, 12);
+        conn->ShowLabel = b[44] != 0;
+        conn->End1Dot = b[45] != 0;
+        conn->End2Dot = b[46] != 0;
+        obj = std::move(conn);
+    } else {
+        auto shape = std::make_unique<TRorazodShape>(&temp);
+        switch (b[0]) {
+        case 234: shape->ShapeKind = 1; break;
+        case 240: shape->ShapeKind = 2; break;
+        case 241: shape->ShapeKind = 3; break;
+        case 242: shape->ShapeKind = 4; break;
+        default: shape->ShapeKind = 0; break;
+        }
+        shape->SetPoint(1, OldPoint(b, 4));
+        shape->SetPoint(2, OldPoint(b, 12));
+        shape->PenColor = shape->FillColor = shape->FillColor2 = IconIndexToColor(b[22]);
+        shape->PenStyle = b[34];
+        shape->BrushStyle = b[35];
+        shape->Transparency = b[36];
+        shape->ArrowStyle1 = b[37];
+        shape->ArrowStyle2 = b[38];
+        shape->ArrowSize1 = b[39];
+        shape->ArrowSize2 = b[40];
+        obj = std::move(shape);
+    }
+    entry.Object = obj.get();
+    index_.push_back(std::move(entry));
+    return obj;
+}
+
+std::unique_ptr<TRorazodObject> TCirOldIO::readText(OldCursor& c, TRorazodObjectList& temp)
+{
+    TextRecV50 r;
+    if (version_ <= 768)
+        TextRecV30ToV50(c.Take(kTextRecV30Size, "text record"), r);
+    else if (version_ <= 1024)
+        ReadTextRecV40(c, r);
+    else
+        ReadTextRecV50(c, r);
+    auto text = std::make_unique<TRorazodText>(&temp);
+    text->Text = OldFromCp1252(r.s);
+    text->Position = r.Pos;
+    text->TextFont.Size = r.Size;
+    text->SetFontStyleBits(r.Style);
+    text->TextFont.Name = QString::fromLatin1(r.Font <= 8 ? kFontTable[r.Font] : "Arial");
+    text->TextFont.Color = IconIndexToColor(r.Color);
+    text->BckCol = ColourOrWhite(r.BckCol);
+    text->FrmCol = ColourOrWhite(r.FrmCol);
+    OldObjectIndex entry;
+    entry.Depth = r.Depth;
+    entry.Object = text.get();
+    index_.push_back(std::move(entry));
+    return text;
+}
+
+void TCirOldIO::addOldModelTexts(const QByteArray& block, TRorazodObjectList& temp)
+{
+    QList<QByteArray> lines;
+    if (version_ == 1024) {
+        lines = block.split('\n');
+    } else {
+        qint64 at = 0;
+        while (at < block.size()) {
+            const int n = uint8_t(block[at]);
+            lines << block.mid(at + 1, n);
+            at += 1 + n;
+        }
+    }
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype dot = line.indexOf('.');
+        if (dot < 0)
+            continue;
+        const QString name = OldFromCp1252(line.left(dot)).trimmed();
+        for (int i = 0; i < temp.Count(); ++i) {
+            auto* m = dynamic_cast<TRorazodModel*>(temp.GetItem(i));
+            if (m && IsModelsKind(m->Kind) && m->UseAs.text().trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                m->DataString += line.mid(dot + 1) + "\r\n";
+        }
+    }
+}
+
+void TCirOldIO::addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx, TRorazodObjectList& temp)
+{
+    int count = 0;
+    if (version_ == 1024) {
+        c.Seek(idx.AdditionalPos, "additional records");
+        count = int(std::min<uint32_t>(idx.AdditionalCount, 255));
+    } else {
+        c.Seek(idx.AdditionalPos, "additional records");
+        const uint8_t* b = c.Take(2, "additional record count");
+        count = std::min<int>(OldU16(b, 0), (21167 - 2) / 83);
+    }
+    int x0 = 99999, y0 = 99999;
+    for (int i = 0; i < temp.Count(); ++i)
+        if (auto* comp = dynamic_cast<TRorazodComp*>(temp.GetItem(i))) {
+            x0 = std::min(x0, comp->Pos.x());
+            y0 = std::min(y0, comp->Pos.y());
+        }
+    int previous = -1;
+    TRorazodComp* current = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* b = c.Take(83, "additional record");
+        const QByteArray card = OldToCp1252(OldShortString(b, 0, 81));
+        const int kind = b[82];
+        if (kind == previous && current) {
+            // Further cards of the same kind join the first record's component.
+            current->DataString += "\r\n" + card;
+            continue;
+        }
+        previous = kind;
+        auto obj = CreateObject(ClassOfSupportKind(23), &temp);
+        current = static_cast<TRorazodComp*>(obj.get());
+        current->LoadSupport(QStringLiteral("ADDITIONAL.SUP"), QPoint(x0, y0 - 50), false, true);
+        current->Image.ScaleIconX = 1;
+        current->Image.ScaleIconY = 1;
+        if (current->DataCount() < 1)
+            current->SetDataCount(1);
+        current->SetDataValue(1, kind);
+        current->DataString = card;
+        current->Image.Icon.SetTextElement(22, kind <= 17 ? QString::fromLatin1(kAdditionalKinds[kind]) : QString());
+        OldObjectIndex entry;
+        entry.Object = current;
+        index_.push_back(std::move(entry));
+        temp.AddObject(std::move(obj));
+        x0 += 50;
+    }
+}
+
+void TCirOldIO::checkGroupNumbers()
+{
+    for (size_t i = 0; i < index_.size(); ++i) {
+        if (index_[i].GrpIndex == 0)
+            continue;
+        for (size_t j = i + 1; j < index_.size(); ++j)
+            if (index_[j].GrpIndex == index_[i].GrpIndex) {
+                ShowError(ui_, QStringLiteral("Two groups share the same group number"));
+                break;
+            }
+    }
+}
+
+void TCirOldIO::buildGroups(TRorazodObjectList& temp, TRorazodObjectList& list, TRorazodObjectList* parent)
+{
+    std::vector<TRorazodGroup*> groups;
+    for (int i = 0; i < list.Count(); ++i)
+        if (auto* g = dynamic_cast<TRorazodGroup*>(list.GetItem(i)); g && g->OwnerList == &list)
+            groups.push_back(g);
+    for (TRorazodGroup* g : groups) {
+        const int b = entryOf(g);
+        if (b < 0)
+            continue;
+        const OldObjectIndex& ge = index_[size_t(b)];
+        const int nonlinCount = std::min<int>(ge.NonlinIdx[0], 3);
+        std::vector<TRorazodObject*> members;
+        for (int i = 0; i < temp.Count(); ++i) {
+            TRorazodObject* o = temp.GetItem(i);
+            const int e = entryOf(o);
+            if (o == g || e < 0 || ge.GrpIndex == 0 || index_[size_t(e)].Depth != ge.GrpIndex)
+                continue;
+            members.push_back(o);
+            auto* mc = dynamic_cast<TRorazodComp*>(o);
+            if (!mc)
+                continue;
+            const OldObjectIndex& me = index_[size_t(e)];
+            for (int j = 1; j <= g->DataCount() && j <= int(ge.DataRef.size()); ++j) {
+                const int ref = ge.DataRef[size_t(j - 1)];
+                if (ref > 0 && ge.DataObj[size_t(j - 1)] == me.StoreIndex)
+                    if (TData* d = mc->GetData(ref))
+                        d->Inherited = j;
+            }
+            for (int j = 1; j <= g->NodeCount() && j <= int(ge.NodeRef.size()); ++j) {
+                const int ref = ge.NodeRef[size_t(j - 1)];
+                if (ref > 0 && ge.NodeObj[size_t(j - 1)] == me.StoreIndex)
+                    if (TNode* n = mc->GetNode(ref))
+                        n->Inherited = uint16_t(j);
+            }
+            for (int w = 1; w <= nonlinCount; ++w)
+                if (ge.NonlinIdx[size_t(w)] != 0 && ge.NonlinIdx[size_t(w)] == me.StoreIndex)
+                    mc->Nonlin.Inherited = true;
+        }
+        for (TRorazodObject* o : members) {
+            temp.ExtractObject(o);
+            o->OwnerList = &g->Members;
+            g->Members.AddObject(o);
+        }
+        g->Members.Parent = parent;
+        buildGroups(temp, g->Members, &g->Members);
+    }
+}
+
+bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjectList& list, bool newCir,
+                                         bool keepNames, TNodeNameList* nodeNames, OldProjectExtras& extras,
+                                         const OldArchiveLookup& archive)
+{
+    version_ = stream.size() >= 6 ? OldU16(reinterpret_cast<const uint8_t*>(stream.constData()), 4) : 0;
+    OldProjectIndex idx;
+    if (!ReadOldHeader(stream, idx, extras.Comment, version_, extras.Header)) {
+        ShowError(ui_, QStringLiteral("Incompatible project file format."));
+        return false;
+    }
+    extras.TopLeft = QPoint(idx.TopLeftX, idx.TopLeftY);
+    index_.clear();
+    OldCursor c(stream);
+    TRorazodObjectList temp(nullptr, true, nullptr, list.Owner);
+    const size_t refsBefore = nodeNames ? nodeNames->Refs.size() : 0;
+    try {
+        c.Seek(idx.ObjectPos, "object records");
+        for (uint32_t i = 0; i < idx.ObjectCount; ++i) {
+            // Each record takes at least one byte: a count beyond the stream
+            // ends at its end.
+            auto obj = readObject(c, temp, keepNames, nodeNames, archive);
+            temp.AddObject(std::move(obj));
+        }
+        c.Seek(idx.ConnPos, "connection records");
+        for (uint32_t i = 0; i < idx.ConnCount; ++i)
+            temp.AddObject(readConnOrShape(c, temp));
+    } catch (const std::exception&) {
+        if (nodeNames)
+            nodeNames->Refs.resize(refsBefore);
+        index_.clear();
+        ShowError(ui_, QStringLiteral("Error reading circuit objects"));
+        return false;
+    }
+
+    if (version_ <= 1024 && idx.ModelTextLength > 0 && idx.ModelTextPos <= uint64_t(stream.size()) &&
+        idx.ModelTextLength <= uint64_t(stream.size()) - idx.ModelTextPos)
+        addOldModelTexts(stream.mid(idx.ModelTextPos, idx.ModelTextLength), temp);
+
+    if (version_ >= 258 && idx.TextCount > 0) {
+        try {
+            c.Seek(idx.TextPos, "text records");
+            for (uint32_t i = 0; i < idx.TextCount; ++i)
+                temp.AddObject(readText(c, temp));
+        } catch (const std::exception&) {
+            // Texts that cannot be read are left out.
+            while (!index_.empty() && index_.back().Object && temp.IndexOf(index_.back().Object) < 0)
+                index_.pop_back();
+        }
+    }
+
+    try {
+        if (version_ == 768 && newCir && idx.Variables768 > 0) {
+            c.Seek(idx.VariablePos, "variables");
+            const uint8_t* b = c.Take(4, "variable count");
+            extras.NumSim = OldU16(b, 0);
+            extras.SetNumSim = true;
+            const int n = std::min<int>(OldU16(b, 2), 4096);
+            const uint8_t* v = c.Take(qint64(n) * 88, "variable records");
+            for (int i = 0; i < n; ++i)
+                extras.Variables.emplace_back(OldShortString(v + 88 * i, 0, 6), OldShortString(v + 88 * i, 7, 80));
+            extras.HasVariables = true;
+        } else if (version_ > 768 && idx.VariableCount > 0) {
+            c.Seek(idx.VariablePos, "variables");
+            const int n = std::min<int>(idx.VariableCount, 4096);
+            const uint8_t* v = c.Take(qint64(n) * 88, "variable records");
+            for (int i = 0; i < n; ++i)
+                extras.Variables.emplace_back(OldShortString(v + 88 * i, 0, 6), OldShortString(v + 88 * i, 7, 80));
+            extras.HasVariables = true;
+            extras.SetNumSim = newCir;
+            extras.NumSim = idx.NumSim;
+            extras.IOPCVP = idx.IOPCVP;
+        }
+        if (newCir && ((version_ == 1024 && idx.AdditionalCount > 0) || (version_ == 768 && idx.Additional768Size > 0)))
+            addOldAdditionalRecords(c, idx, temp);
+    } catch (const std::exception&) {
+        index_.clear();
+        ShowError(ui_, QStringLiteral("Error reading circuit objects"));
+        return false;
+    }
+
+    checkGroupNumbers();
+    buildGroups(temp, temp, &list);
+    for (TRorazodObject* o : temp.ExtractAll()) {
+        o->OwnerList = &list;
+        list.AddObject(o);
+    }
+    index_.clear();
+    return true;
+}
+
+} // namespace rz

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Writes project archives of the four old stream layouts from their tables.
+
+    gen_oldproj.py OUTDIR [--no-texts]
+
+OUTDIR gets v256.qdp, v768.qdp, v1024.qdp and v1280.qd5 (ZIP archives holding
+one "<name>.$$$" entry) and the bare streams as v256.stream ... v1280.stream.
+--no-texts leaves the text records and comments out (for harnesses that run
+without fonts). Each holds a group with a member bound to the group's first data value and
+node, a plain component, a connection and (from 258 on) a text.
+"""
+import os
+import struct
+import sys
+import zipfile
+
+
+def s(text, width):
+    b = text.encode("cp1252")[:width]
+    return bytes([len(b)]) + b + bytes(width - len(b))
+
+
+def real48(x):
+    if x == 0:
+        return bytes(6)
+    import math
+    m, e = math.frexp(abs(x))
+    frac = int((m * 2 - 1) * (1 << 39))
+    b = bytes([e + 128]) + frac.to_bytes(5, "little")
+    if x < 0:
+        b = b[:5] + bytes([b[5] | 0x80])
+    return b
+
+
+def patch(buf, off, data):
+    buf[off:off + len(data)] = data
+
+
+OBJECTS = [
+    # kind, support, pos, data, node names, GrpIndex, Depth, StoreIndex, data refs, node refs
+    (38, "GROUPDEF", (200, 200), [1.0], ["G1"], 1, 0, 1, [(2, 1)], [(2, 1)]),
+    (0, "RESISTOR", (220, 200), [10.0], ["A1", ""], 0, 1, 2, [], []),
+    (0, "RESISTOR", (300, 200), [4.5], ["XX0012", "B2"], 0, 0, 3, [], []),
+]
+
+
+def v50_object(o):
+    kind, sup, pos, data, nodes, grp, depth, store, drefs, nrefs = o
+    r = bytearray(2519)
+    r[0] = kind
+    patch(r, 2, s(sup, 255))
+    patch(r, 514, struct.pack("<ii", *pos))
+    r[2330] = r[2331] = 1
+    r[2332] = r[2333] = len(data)
+    r[2334] = len(nodes)
+    patch(r, 2338, struct.pack("<HHi", grp, depth, store))
+    for i, x in enumerate(data):
+        d = bytearray(76)
+        patch(d, 2, struct.pack("<d", x))
+        if i < len(drefs):
+            patch(d, 12, struct.pack("<iH", *drefs[i]))
+        patch(d, 42, s("R", 12))
+        patch(d, 55, s("Ohm", 12))
+        r += d
+    for i, n in enumerate(nodes):
+        d = bytearray(63)
+        patch(d, 1, s(n, 6))
+        d[26] = 1 if n else 0
+        d[33] = 1
+        if i < len(nrefs):
+            patch(d, 34, struct.pack("<iH", *nrefs[i]))
+        r += d
+    return bytes(r) + bytes(12) + bytes(8) + bytes(8)
+
+
+def v40_object(o):
+    full = v50_object(o)
+    kind, sup, pos, data, nodes = o[:5]
+    head = bytearray(full[:2370])
+    patch(head, 2354, bytes(16))
+    body = full[2519:2519 + 76 * len(data) + 63 * len(nodes)]
+    return bytes(head) + body + bytes(8)
+
+
+def fixed_object(o, v10):
+    kind, sup, pos, data, nodes, grp, depth, store, drefs, nrefs = o
+    r = bytearray(2998 if v10 else 3828)
+    r[0] = kind
+    patch(r, 2, s(sup, 255))
+    patch(r, 514, struct.pack("<ii", *pos))
+    r[710] = len(data)
+    r[711] = len(nodes)
+    for i, x in enumerate(data):
+        if v10:
+            patch(r, 712 + 6 * i, real48(x))
+        else:
+            patch(r, 712 + 18 * i + 2, struct.pack("<d", x))
+            if i < len(drefs):
+                patch(r, 712 + 18 * i + 12, struct.pack("<iH", *drefs[i]))
+    at = 928 if v10 else 1576
+    for i, n in enumerate(nodes):
+        patch(r, at + 44 * i + 1, s(n, 6))
+        r[at + 44 * i + 24] = 1 if n else 0
+        r[at + 44 * i + 26] = 2 + i
+        r[at + 44 * i + 31] = 1
+        if not v10 and i < len(nrefs):
+            patch(r, at + 44 * i + 32, struct.pack("<iH", *nrefs[i]))
+    if not v10:
+        patch(r, 3788, struct.pack("<HHi", grp, depth, store))
+    return bytes(r)
+
+
+def conn(size, group):
+    c = bytearray(55)
+    c[0] = 233
+    c[2] = 1
+    patch(c, 4, struct.pack("<iiii", 180, 200, 220, 200))
+    patch(c, 20, struct.pack("<H", group))
+    if size == 20:
+        return bytes([233, 1, 0, 0]) + bytes(c[4:20])
+    return bytes(c[:size])
+
+
+TEXTS = True
+
+
+def stream(version):
+    hsize = {256: 947, 768: 771, 1024: 1029, 1280: 2572}[version]
+    h = bytearray(hsize)
+    patch(h, 0, b"ZEBP" + struct.pack("<H", version))
+    objs = OBJECTS if version > 256 else OBJECTS[1:]
+    if version <= 256:
+        body = b"".join(fixed_object(o, True) for o in objs)
+    elif version <= 768:
+        body = b"".join(fixed_object(o, False) for o in objs)
+    elif version <= 1024:
+        body = b"".join(v40_object(o) for o in objs)
+    else:
+        body = b"".join(v50_object(o) for o in objs)
+    conn_at = hsize + len(body)
+    csize = {256: 20, 768: 28, 1024: 53, 1280: 55}[version]
+    body += conn(csize, 0)
+    text_at = hsize + len(body)
+    if not TEXTS:
+        pass
+    elif version == 768:
+        t = bytearray(290)
+        patch(t, 0, s("note", 255))
+        body += bytes(t)
+    elif version == 1024:
+        body += struct.pack("<iii", 4, 10, 10) + bytes(26) + b"note"
+    elif version == 1280:
+        body += struct.pack("<ii", 10, 10) + bytes([0, 0, 12, 0, 6]) + bytes(21) + struct.pack("<i", 4) + b"note"
+    var_at = hsize + len(body)
+    var = s("RX", 6) + s("2*3", 80)
+    if version == 768:
+        body += struct.pack("<HH", 1, 1) + var
+    elif version > 768:
+        body += var
+    if version == 256:
+        patch(h, 6, struct.pack("<ii", hsize, conn_at))
+        patch(h, 18, struct.pack("<ii", len(objs), 1))
+        patch(h, 288, real48(1e-6))
+        if TEXTS:
+            patch(h, 38, s("old comment", 80))
+    elif version == 768:
+        patch(h, 6, struct.pack("<iiiii", hsize, conn_at, 0, var_at, text_at))
+        patch(h, 30, struct.pack("<ii", len(objs), 1))
+        patch(h, 42, struct.pack("<i", 1))
+        patch(h, 314, struct.pack("<d", 1e-6))
+    elif version == 1024:
+        patch(h, 6, struct.pack("<iiiii", hsize, conn_at, 0, var_at, text_at))
+        patch(h, 30, struct.pack("<iii", len(objs), 1, 1 if TEXTS else 0))
+        patch(h, 42, struct.pack("<H", 1))
+        patch(h, 316, struct.pack("<d", 1e-6))
+    else:
+        patch(h, 6, struct.pack("<iiii", hsize, conn_at, var_at, text_at))
+        patch(h, 22, struct.pack("<iiiHHH", len(objs), 1, 1 if TEXTS else 0, 1, 0, 1))
+        patch(h, 300, struct.pack("<d", 1e-6))
+    return bytes(h) + body
+
+
+def main():
+    global TEXTS
+    out = sys.argv[1]
+    TEXTS = "--no-texts" not in sys.argv[2:]
+    os.makedirs(out, exist_ok=True)
+    for version, name in ((256, "v256.qdp"), (768, "v768.qdp"), (1024, "v1024.qdp"), (1280, "v1280.qd5")):
+        data = stream(version)
+        with open(os.path.join(out, "v%d.stream" % version), "wb") as f:
+            f.write(data)
+        with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr(zipfile.ZipInfo(name.rsplit(".", 1)[0] + ".$$$", (2026, 1, 1, 0, 0, 0)), data)
+
+
+if __name__ == "__main__":
+    main()
