@@ -232,17 +232,7 @@ std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::str
 }
 
 std::vector<std::vector<double>> NumberRows(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream s(text);
-    for (std::string line; std::getline(s, line);) {
-        std::istringstream ls(line);
-        std::vector<double> row;
-        for (double x; ls >> x;)
-            row.push_back(x);
-        if (!row.empty())
-            rows.push_back(std::move(row));
-    }
-    return rows;
+    return testsupport::numberRows(text);
 }
 
 } // namespace solvertest

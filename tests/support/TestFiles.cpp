@@ -61,6 +61,20 @@ static std::filesystem::path envPath(const char* name, const char* fallback)
 std::filesystem::path sourceDir() { return envPath("RZ_SOURCE_DIR", RZ_TEST_SOURCE_DIR); }
 std::filesystem::path binaryDir() { return envPath("RZ_BINARY_DIR", RZ_TEST_BINARY_DIR); }
 
+std::vector<std::vector<double>> numberRows(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);) {
+        std::istringstream ls(line);
+        std::vector<double> row;
+        for (double x; ls >> x;)
+            row.push_back(x);
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::string python() { return "/usr/bin/python3"; }
 
 int runCommand(const std::vector<std::string>& argv, std::string* out, bool mergeStderr)

@@ -35,6 +35,10 @@ std::filesystem::path binaryDir();
 int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr, bool mergeStderr = true);
 
 // /usr/bin/python3 (the stdlib-only interpreter the fixture generators use).
+// The rows of numbers of an oracle's output, one row a line; lines without a
+// number are left out.
+std::vector<std::vector<double>> numberRows(const std::string& text);
+
 std::string python();
 
 } // namespace testsupport

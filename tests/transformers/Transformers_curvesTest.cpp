@@ -23,17 +23,7 @@ std::vector<std::vector<double>> Reference(std::vector<std::string> args) {
     args.insert(args.begin(), testsupport::python());
     std::string out;
     EXPECT_EQ(testsupport::runCommand(args, &out, false), 0) << out;
-    std::vector<std::vector<double>> rows;
-    std::istringstream s(out);
-    for (std::string line; std::getline(s, line);) {
-        std::istringstream ls(line);
-        std::vector<double> row;
-        for (double x; ls >> x;)
-            row.push_back(x);
-        if (!row.empty())
-            rows.push_back(row);
-    }
-    return rows;
+    return testsupport::numberRows(out);
 }
 
 std::string Text(double x) {
