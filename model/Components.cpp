@@ -81,6 +81,19 @@ bool TRorazodComp::EditData()
     return ctx && ctx->Editors().EditComp(this);
 }
 
+std::unique_ptr<TTemplate> TRorazodComp::LoadOwnTemplate() const
+{
+    ScriptedUiServices quiet;
+    CircuitContext* ctx = Context();
+    bool loaded = false;
+    std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(
+        ctx ? ctx->Ui() : static_cast<UiServices&>(quiet), BareSupportName(SupportName) + QStringLiteral(".sup"),
+        true, loaded);
+    if (!loaded)
+        t.reset();
+    return t;
+}
+
 void TRorazodComp::LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary)
 {
     ScriptedUiServices quiet;

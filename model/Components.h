@@ -165,6 +165,12 @@ protected:
     // Draws the icon holder at Pos with the window's icon options.
     virtual void DrawIcon(ObjectCanvas& g, int mode);
 
+protected:
+    // The component's own support file from the library, its messages going
+    // to the circuit's services (quietly without a circuit); null when it
+    // cannot be read.
+    std::unique_ptr<TTemplate> LoadOwnTemplate() const;
+
 private:
     double groupDataValue(int n) const;
     QPoint nodeOffset(const TNode& node) const;

@@ -401,13 +401,8 @@ void TRorazodLCC::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, b
 
 void TRorazodLCC::UpdateIcon()
 {
-    ScriptedUiServices quiet;
-    CircuitContext* ctx = Context();
-    bool loaded = false;
-    const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(
-        ctx ? ctx->Ui() : static_cast<UiServices&>(quiet), BareSupportName(SupportName) + QStringLiteral(".sup"),
-        true, loaded);
-    if (!loaded)
+    const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
+    if (!t)
         return;
     TRorazodIcon& icon = Image.Icon;
     icon.Assign(t->Image.Icon);

@@ -2,7 +2,6 @@
 // so calling an update again changes nothing.
 #include "services/CardFields.h"
 #include "model/ProjectHeader.h"
-#include "services/ScriptedUiServices.h"
 #include "model/Template.h"
 #include "model/components/ADD.h"
 #include "model/components/Branch.h"
@@ -413,13 +412,8 @@ void TRorazodLinePI::UpdateIcon()
 {
     if (BareSupportName(SupportName) != QLatin1String("LINEPI_N"))
         return;
-    ScriptedUiServices quiet;
-    CircuitContext* ctx = Context();
-    bool loaded = false;
-    const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(
-        ctx ? ctx->Ui() : static_cast<UiServices&>(quiet), BareSupportName(SupportName) + QStringLiteral(".sup"),
-        true, loaded);
-    if (!loaded)
+    const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
+    if (!t)
         return;
     TRorazodIcon& icon = Image.Icon;
     icon.Assign(t->Image.Icon);

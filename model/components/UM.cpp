@@ -1,6 +1,5 @@
 #include "model/components/UM.h"
 
-#include "services/ScriptedUiServices.h"
 #include "model/Template.h"
 
 #include <cmath>
@@ -32,13 +31,8 @@ void TRorazodUM::UpgradeData()
         copyItem(*this, 13, 37);
         copyItem(*this, 14, 38);
     }
-    ScriptedUiServices quiet;
-    CircuitContext* ctx = Context();
-    bool loaded = false;
-    const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(
-        ctx ? ctx->Ui() : static_cast<UiServices&>(quiet), BareSupportName(SupportName) + QStringLiteral(".sup"),
-        true, loaded);
-    if (!loaded)
+    const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
+    if (!t)
         return;
     for (int d = 1; d <= t->DataCount(); ++d)
         SetDataDefinition(false, d, t->GetData(d));
