@@ -30,6 +30,13 @@ function(rz_pch_owner name)
   target_precompile_headers(${name} PRIVATE ${A_HEADERS})
 endfunction()
 
+# With RZ_UNITY_LIBS a library's sources are compiled RZ_LIB_UNITY_BATCH to a
+# unit: the headers every file of a library shares are read once per unit, not
+# once per file. File-local names (anonymous namespaces, statics) therefore
+# meet the other files of their unit and must differ between them; the
+# sanitizer and fuzz builds compile each file on its own.
+set(RZ_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per unity-build unit")
+
 # rz_add_library(NAME SOURCES... [QT] [WIDGETS] [LIBS libs...])
 #   A static library whose headers are reached from the project root
 #   (#include "services/CardFields.h"). QT turns on moc and links Qt Core and Gui;
@@ -56,6 +63,9 @@ function(rz_add_library name)
     endif()
   endif()
   set_target_properties(${name} PROPERTIES RZ_USES_QT ${uses_qt})
+  if(RZ_UNITY_LIBS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_LIB_UNITY_BATCH})
+  endif()
   if(A_WIDGETS)
     rz_reuse_pch(${name} rz_pch_ GUI)
   else()

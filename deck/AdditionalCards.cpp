@@ -17,7 +17,7 @@ namespace rz {
 
 namespace {
 
-int rounded(const TRorazodComp& c, int n) { return static_cast<int>(std::nearbyint(c.GetDataValue(n))); }
+int roundedItem(const TRorazodComp& c, int n) { return static_cast<int>(std::nearbyint(c.GetDataValue(n))); }
 
 // The card lines of a block: its line breaks, whatever their form, become
 // card ends, so the deck keeps CR LF throughout; trailing blanks and control
@@ -58,7 +58,7 @@ void WriteAdditionalCards(TZodFile& z, TCardStream& f, int position, bool before
     std::vector<TOrderStr> blocks;
     TCompScan scan(*z.ObjectList);
     while (const TRorazodComp* c = scan.Next()) {
-        if (c->Kind != 44 || c->IsHidden() || rounded(*c, 1) != position || (c->Order <= 0) != before)
+        if (c->Kind != 44 || c->IsHidden() || roundedItem(*c, 1) != position || (c->Order <= 0) != before)
             continue;
         QString text = dataText(*c);
         if (!c->Comment.trimmed().isEmpty())
@@ -77,7 +77,7 @@ void WriteAdditionalCardsComp(TZodFile& z, TCardStream& branch, TCardStream& sou
 {
     const TRorazodComp& c = *z.Cmp;
     TCardStream* f = nullptr;
-    switch (rounded(c, 1)) {
+    switch (roundedItem(c, 1)) {
     case 3: f = &branch; break;
     case 4: f = &sw; z.SwitchPresent = true; break;
     case 6: f = &source; z.SourcePresent = true; break;

@@ -52,4 +52,13 @@ private:
 // whatever its line ends were.
 void WriteTextLines(TCardStream& f, const QByteArray& text);
 
+// Short forms for writers that build their cards field by field.
+namespace cards {
+// x in w columns, zero as "0.0".
+inline QString F(int w, double x) { return TComponentFields::NumberZero(x, w); }
+// x in w columns, zero as blanks.
+inline QString Fb(int w, double x) { return TComponentFields::Number(x, w); }
+inline QString blanks(int n) { return TComponentFields::Blanks(n); }
+} // namespace cards
+
 } // namespace rz

@@ -7,6 +7,7 @@
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
 #include "model/decorations/Text.h"
+#include "deck/ComponentFields.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,7 @@ namespace {
 
 const QString kFrameLine = QStringLiteral("C ") + QString(78, u'-');
 
-QString blanks(int n) { return QString(n, u' '); }
+using cards::blanks;
 
 // An integer field: right-justified, a wider number taking more columns.
 QString intField(qint64 v, int w) { return QString::number(v).rightJustified(w, u' '); }

@@ -1,6 +1,7 @@
 #include "editor/CircuitView.h"
 
 #include "editor/Grafix.h"
+#include "model/RoundEven.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace rz {
 
 namespace {
 // The default rounding mode takes halves to the even neighbour.
-int roundEven(double v) { return int(std::nearbyint(v)); }
 } // namespace
 
 int CircuitView::VirtualSize() const { return roundEven(circuitSize_ * 10000.0 / 100.0); }

@@ -1,6 +1,7 @@
 #include "editor/Grafix.h"
 
 #include "services/FontMap.h"
+#include "model/RoundEven.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -19,10 +20,6 @@ namespace rz {
 
 namespace {
 
-int rnd(double v)
-{
-    return int(std::nearbyint(v));
-}
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 
@@ -72,22 +69,22 @@ double TGrafix::ZoomFactor() const
 
 int TGrafix::mapX(int x) const
 {
-    return vdx_ == 0 ? x : rnd(double(ldx_) / vdx_ * (x - vr_.Left)) + lr_.Left;
+    return vdx_ == 0 ? x : roundEven(double(ldx_) / vdx_ * (x - vr_.Left)) + lr_.Left;
 }
 
 int TGrafix::mapY(int y) const
 {
-    return vdy_ == 0 ? y : rnd(double(ldy_) / vdy_ * (y - vr_.Top)) + lr_.Top;
+    return vdy_ == 0 ? y : roundEven(double(ldy_) / vdy_ * (y - vr_.Top)) + lr_.Top;
 }
 
 int TGrafix::unmapX(int x) const
 {
-    return ldx_ == 0 ? x : rnd(double(vdx_) / ldx_ * (x - lr_.Left)) + vr_.Left;
+    return ldx_ == 0 ? x : roundEven(double(vdx_) / ldx_ * (x - lr_.Left)) + vr_.Left;
 }
 
 int TGrafix::unmapY(int y) const
 {
-    return ldy_ == 0 ? y : rnd(double(vdy_) / ldy_ * (y - lr_.Top)) + vr_.Top;
+    return ldy_ == 0 ? y : roundEven(double(vdy_) / ldy_ * (y - lr_.Top)) + vr_.Top;
 }
 
 void TGrafix::Vir2LclPt(QPoint& p) const
@@ -173,7 +170,7 @@ Rect TGrafix::CircleRect(int x, int y, int radiusX) const
 {
     const int width = 2 * radiusX;
     const int w = GetLclDist(width);
-    int h = rnd(double(screen_.height()) * 4.0 * w / (double(screen_.width()) * 3.0));
+    int h = roundEven(double(screen_.height()) * 4.0 * w / (double(screen_.width()) * 3.0));
     if (vm_ && ldy_ != 0)
         h = std::abs(unmapY(h) - unmapY(0));
     return CenterRect(QPoint(x, y), width, h);
@@ -183,7 +180,7 @@ QPoint TGrafix::SnapPt(QPoint p, uint8_t s)
 {
     if (s == 0)
         return p;
-    auto snap = [s](int c) { return s * rnd(double(c) / s + 0.01); };
+    auto snap = [s](int c) { return s * roundEven(double(c) / s + 0.01); };
     return {snap(p.x()), snap(p.y())};
 }
 
@@ -201,16 +198,16 @@ QPoint TGrafix::RotatePoint(QPoint origo, QPoint p, double angle, int scale)
 {
     const double a = double(scale) * (p.x() - origo.x());
     const double b = double(scale) * (p.y() - origo.y());
-    return {rnd(a * std::cos(angle) - b * std::sin(angle)) + scale * origo.x(),
-            rnd(a * std::sin(angle) + b * std::cos(angle)) + scale * origo.y()};
+    return {roundEven(a * std::cos(angle) - b * std::sin(angle)) + scale * origo.x(),
+            roundEven(a * std::sin(angle) + b * std::cos(angle)) + scale * origo.y()};
 }
 
 QPoint TGrafix::Rotate2DPoint(QPoint p, QPoint fix, double alpha)
 {
     const double dx = p.x() - fix.x();
     const double dy = p.y() - fix.y();
-    return {fix.x() + rnd(dx * std::cos(alpha) + dy * std::sin(alpha)),
-            fix.y() + rnd(-dx * std::sin(alpha) + dy * std::cos(alpha))};
+    return {fix.x() + roundEven(dx * std::cos(alpha) + dy * std::sin(alpha)),
+            fix.y() + roundEven(-dx * std::sin(alpha) + dy * std::cos(alpha))};
 }
 
 std::array<QPoint, 4> TGrafix::RectToPoly(const Rect& r, double angle)
@@ -224,7 +221,7 @@ std::array<QPoint, 4> TGrafix::RectToPoly(const Rect& r, double angle)
 std::array<QPoint, 7> TGrafix::EllipseToBezier(const Rect& r, double alpha)
 {
     const int h = std::abs(r.Bottom - r.Top);
-    const int k = rnd(0.654 * h);
+    const int k = roundEven(0.654 * h);
     const QPoint c(r.Left + (r.Right - r.Left) / 2, r.Top + (r.Bottom - r.Top) / 2 - 1);
     const int cy = c.y();
     const std::array<QPoint, 6> raw{QPoint(r.Left, cy),          QPoint(r.Left, cy - k),
@@ -243,7 +240,7 @@ QPoint TGrafix::PointOnCubicBezier(std::span<const QPoint, 4> cp, double t)
         const double c = 3 * (p1 - p0);
         const double b = 3 * (p2 - p1) - c;
         const double a = p3 - p0 - c - b;
-        return rnd(a * t * t * t + b * t * t + c * t + p0);
+        return roundEven(a * t * t * t + b * t * t + c * t + p0);
     };
     return {coord(cp[0].x(), cp[1].x(), cp[2].x(), cp[3].x()), coord(cp[0].y(), cp[1].y(), cp[2].y(), cp[3].y())};
 }
@@ -765,7 +762,7 @@ void TGrafix::DrawRotatedRect(const Rect& r, double angle)
 
 void TGrafix::DrawRotRoundRect(const Rect& r, double angle, int x)
 {
-    if (rnd(angle) != 0)
+    if (roundEven(angle) != 0)
         DrawRotatedRect(r, angle);
     else if (x != 0)
         DrawRoundRect(r, x);
@@ -775,7 +772,7 @@ void TGrafix::DrawRotRoundRect(const Rect& r, double angle, int x)
 
 void TGrafix::DrawEllipse(const Rect& r, double angle)
 {
-    if (rnd(angle) != 0)
+    if (roundEven(angle) != 0)
         CentralRotatedEllipse(r, angle);
     else
         cp_->drawEllipse(toQRect(MapRect(r)));
@@ -821,11 +818,11 @@ void TGrafix::DrawPolygonScale(std::span<const QPoint> pts, int scale)
         int x = p.x(), y = p.y();
         if (vm_) {
             if (vdx_ != 0)
-                x = rnd(double(ldx_) / vdx_ * (x - vr_.Left * scale)) + lr_.Left;
+                x = roundEven(double(ldx_) / vdx_ * (x - vr_.Left * scale)) + lr_.Left;
             if (vdy_ != 0)
-                y = rnd(double(ldy_) / vdy_ * (y - vr_.Top * scale)) + lr_.Top;
+                y = roundEven(double(ldy_) / vdy_ * (y - vr_.Top * scale)) + lr_.Top;
         }
-        m.emplace_back(rnd(double(x) / scale), rnd(double(y) / scale));
+        m.emplace_back(roundEven(double(x) / scale), roundEven(double(y) / scale));
     }
     cp_->drawPolygon(m.data(), int(m.size()), Qt::WindingFill);
 }
@@ -852,8 +849,8 @@ void arcAngles(const QRect& box, QPoint start, QPoint end, int& a16, int& span16
     double span = a2 - a1;
     while (span <= 0)
         span += 360;
-    a16 = rnd(a1 * 16);
-    span16 = rnd(span * 16);
+    a16 = roundEven(a1 * 16);
+    span16 = roundEven(span * 16);
 }
 
 } // namespace
@@ -929,7 +926,7 @@ void TGrafix::DrawArrow(std::span<const QPoint, 2> p, std::span<const uint8_t, 2
         const double beta = style <= 5 ? std::atan2(s / 2, s) : std::numbers::pi / 2;
         const double depth = style <= 5 ? s * (style - 1) / 4 : s;
         auto off = [&tip](double len, double ang) {
-            return tip + QPoint(rnd(len * std::cos(ang)), rnd(len * std::sin(ang)));
+            return tip + QPoint(roundEven(len * std::cos(ang)), roundEven(len * std::sin(ang)));
         };
         const std::array<QPoint, 4> head{tip, off(d, dir + beta), off(depth, dir), off(d, dir - beta)};
         DrawPolygon(head);
@@ -945,7 +942,7 @@ void TGrafix::PaintNodeDot(QPoint p, int size)
 {
     if (size == 0)
         return;
-    const int d = vdx_ == 0 ? size : rnd(size * double(ldx_) / vdx_);
+    const int d = vdx_ == 0 ? size : roundEven(size * double(ldx_) / vdx_);
     cp_->drawEllipse(toQRect(CenterRect(MapPt(p), d, d)));
 }
 
@@ -982,7 +979,7 @@ void TGrafix::DrawPicture(QPoint pt, int w, const QImage& picture)
         return;
     int h = picture.height();
     if (w != 0)
-        h = picture.width() == 0 ? 0 : rnd(double(w) * picture.height() / picture.width());
+        h = picture.width() == 0 ? 0 : roundEven(double(w) * picture.height() / picture.width());
     else
         w = picture.width();
     const QRect target = toFillRect(MapRect(CenterRect(pt, w, h)));
@@ -1067,7 +1064,7 @@ int TGrafix::ScaleFont(int percent)
 {
     QFont f = cp_->font();
     const int previous = f.pointSize() > 0 ? f.pointSize() : f.pixelSize();
-    const int size = std::max(1, rnd(previous * percent / 100.0));
+    const int size = std::max(1, roundEven(previous * percent / 100.0));
     if (f.pointSize() > 0)
         f.setPointSize(size);
     else
@@ -1078,7 +1075,7 @@ int TGrafix::ScaleFont(int percent)
 
 int TGrafix::zoomPercent() const
 {
-    return vdx_ == 0 ? 100 : rnd(ldx_ * 100.0 / vdx_);
+    return vdx_ == 0 ? 100 : roundEven(ldx_ * 100.0 / vdx_);
 }
 
 void TGrafix::textAt(QPoint localPt, const QString& stored, int angle)

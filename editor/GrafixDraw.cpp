@@ -2,6 +2,7 @@
 // work through an off-screen image rather than straight on the canvas.
 #include "services/StreamHelpers.h"
 #include "editor/Grafix.h"
+#include "model/RoundEven.h"
 
 #include <QBuffer>
 #include <QLinearGradient>
@@ -16,10 +17,6 @@ namespace rz {
 
 namespace {
 
-int rnd(double v)
-{
-    return int(std::nearbyint(v));
-}
 
 } // namespace
 
@@ -94,8 +91,8 @@ QImage TGrafix::RotateBitmap(int angle, const QImage& bitmap)
         return src.copy();
     const double a = angle * std::numbers::pi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
-    const int nw = std::abs(rnd(h * s)) + std::abs(rnd(w * c));
-    const int nh = std::abs(rnd(w * s)) + std::abs(rnd(h * c));
+    const int nw = std::abs(roundEven(h * s)) + std::abs(roundEven(w * c));
+    const int nh = std::abs(roundEven(w * s)) + std::abs(roundEven(h * c));
     if (nw <= 0 || nh <= 0)
         return src.copy();
     QImage dst(nw, nh, src.format());
@@ -113,8 +110,8 @@ QImage TGrafix::RotateBitmap(int angle, const QImage& bitmap)
             const int l = 2 * i - nw + 1;
             // Truncating division: a source coordinate of -1 still lands on
             // the first pixel.
-            const int x = (rnd(l * c - k * s) + w - 1) / 2;
-            const int y = (rnd(l * s + k * c) + h - 1) / 2;
+            const int x = (roundEven(l * c - k * s) + w - 1) / 2;
+            const int y = (roundEven(l * s + k * c) + h - 1) / 2;
             const uchar* from = (x < 0 || x >= w || y < 0 || y >= h) ? corner : src.constScanLine(y) + x * bpp;
             std::memcpy(line + i * bpp, from, size_t(bpp));
         }

@@ -6,6 +6,7 @@
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/components/Model.h"
+#include "model/RoundEven.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace {
 
 // Click kinds as the mouse-down handler tells them apart.
 enum Click { kHeld = 0, kSingle = 1, kDouble = 2 };
-
-int roundEven(double v) { return int(std::nearbyint(v)); }
 
 TRorazodComp* asComp(TRorazodObject* o)
 {

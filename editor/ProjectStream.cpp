@@ -11,6 +11,7 @@
 #include "model/ObjectStream.h"
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
+#include "common/MathConstants.h"
 
 #include <QIODevice>
 
@@ -20,7 +21,7 @@ namespace rz {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using rz::math::kTwoPi;
 constexpr int kOldNameWidth = 6;
 constexpr int kOldExpressionWidth = 80;
 

@@ -9,6 +9,8 @@
 #include "model/ObjectXml.h"
 #include "model/Template.h"
 #include "model/Variables.h"
+#include "model/DrawColors.h"
+#include "model/RoundEven.h"
 
 #include <QBuffer>
 
@@ -18,20 +20,6 @@
 namespace rz {
 
 namespace {
-
-const QColor kLime(0, 255, 0);
-const QColor kTeal(0, 128, 128);
-const QColor kRed(255, 0, 0);
-const QColor kBlack(0, 0, 0);
-const QColor kSilver(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-const QColor kMaroon(128, 0, 0);
-const QColor kOrange(0xFF, 0x99, 0x00);
-
-int roundEven(double v)
-{
-    return int(std::nearbyint(v));
-}
 
 int sign(int v)
 {

@@ -2,6 +2,8 @@
 
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "model/DrawColors.h"
+#include "model/RoundEven.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -13,11 +15,6 @@
 namespace rz {
 
 namespace {
-
-const QColor kLime(0, 255, 0);
-const QColor kSilver(192, 192, 192);
-const QColor kBlack(0, 0, 0);
-const QColor kNavy(0, 0, 128);
 
 QColor fromColorRef(uint32_t c)
 {
@@ -37,11 +34,6 @@ TPSColors& bands()
 Rect around(QPoint p, int r)
 {
     return {p.x() - r, p.y() - r, p.x() + r, p.y() + r};
-}
-
-int roundEven(double v)
-{
-    return int(std::nearbyint(v));
 }
 
 std::unique_ptr<TRorazodObject> makeConn(TRorazodCustomList* ownerList)

@@ -6,6 +6,8 @@
 #include "model/Icon.h"
 #include "model/decorations/Decorations.h"
 #include "model/decorations/Pict.h"
+#include "model/RoundEven.h"
+#include "model/DrawColors.h"
 
 #include <array>
 #include <cmath>
@@ -15,11 +17,6 @@
 namespace rz {
 
 namespace {
-
-const QColor kLime(0, 255, 0);
-const QColor kSilver(192, 192, 192);
-const QColor kRed(255, 0, 0);
-const QColor kMaroon(128, 0, 0);
 
 struct Triple {
     uint8_t col, row, index;
@@ -84,11 +81,6 @@ void putMarker(std::span<const Triple> t, IconBitmap& cells)
     for (const Triple& p : t)
         if (p.col >= 1 && p.col <= 41 && p.row >= 1 && p.row <= 41)
             cells[size_t((p.col - 1) * 41 + (p.row - 1))] = p.index;
-}
-
-int roundEven(double v)
-{
-    return int(std::nearbyint(v));
 }
 
 bool fluxOutput(const TRorazodComp& comp)

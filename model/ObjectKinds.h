@@ -28,6 +28,8 @@ enum class ObjClass : uint8_t {
 inline constexpr int kObjClassCount = int(ObjClass::File) + 1;
 
 inline constexpr int kLastComponentKind = 57;
+// The component kind of a group.
+inline constexpr int kGroupKind = 38;
 
 // The class name as the program's tables and messages name it ("TRorazodLineRL").
 QString ObjClassName(ObjClass c);
@@ -55,6 +57,12 @@ ObjClass ClassOfSupportKind(int kind);
 // and the other classes as an object that keeps its class.
 using ObjectMaker = std::unique_ptr<TRorazodObject> (*)(TRorazodCustomList* ownerList);
 void RegisterObjectMaker(ObjClass c, ObjectMaker maker);
+// The maker of class T.
+template <class T>
+std::unique_ptr<TRorazodObject> MakeObjectOf(TRorazodCustomList* ownerList)
+{
+    return std::make_unique<T>(ownerList);
+}
 std::unique_ptr<TRorazodObject> CreateObject(ObjClass c, TRorazodCustomList* ownerList);
 
 } // namespace rz

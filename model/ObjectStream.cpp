@@ -29,18 +29,6 @@ constexpr qint64 kMinOldDataRecord = 9 + 4 + 24 + 13 + 13 + 4 + 8;
 constexpr qint64 kMinObject = 2 + 8;
 constexpr qint64 kMinOldObject = 2 + 9 + 4 + 8 + 2;
 
-std::string toAnsi(const QString& s)
-{
-    return common::utf16ToCp1252(
-        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
-}
-
-QString fromAnsi(std::string_view b)
-{
-    const std::u16string u = common::cp1252ToUtf16(b);
-    return QString(reinterpret_cast<const QChar*>(u.data()), qsizetype(u.size()));
-}
-
 QByteArray toBytes(const std::string& s)
 {
     return QByteArray(s.data(), qsizetype(s.size()));
@@ -58,7 +46,7 @@ uint32_t getLE32(const uint8_t* p)
 
 void putShort(uint8_t* p, const QString& text, int width)
 {
-    const std::string b = toAnsi(text.left(width));
+    const std::string b = TextToAnsi(text.left(width));
     const int n = std::min<int>(int(b.size()), width);
     p[0] = uint8_t(n);
     std::memset(p + 1, 0, size_t(width));
@@ -67,7 +55,7 @@ void putShort(uint8_t* p, const QString& text, int width)
 QString getShort(const uint8_t* p, int width)
 {
     const int n = std::min<int>(p[0], width);
-    return fromAnsi(std::string_view(reinterpret_cast<const char*>(p + 1), size_t(n)));
+    return AnsiToText(std::string_view(reinterpret_cast<const char*>(p + 1), size_t(n)));
 }
 
 // A stored count of records that each take at least `minSize` bytes.
@@ -176,7 +164,7 @@ QString ReadShortString(QIODevice& s, int width, const char* what)
 void WriteValueRecord(QIODevice& s, const TValue& v)
 {
     WriteUInt8(s, v.Kind);
-    WriteAnsiStr(s, toAnsi(v.Text));
+    WriteAnsiStr(s, TextToAnsi(v.Text));
     WriteSingle(s, v.Float);
 }
 
@@ -185,7 +173,7 @@ void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version)
     v.VarIndex = 0;
     if (IsAfter74(version)) {
         v.Kind = ReadUInt8(s, "value kind");
-        v.Text = fromAnsi(ReadAnsiStr(s));
+        v.Text = AnsiToText(ReadAnsiStr(s));
         v.Float = ReadSingle(s, "value");
         return;
     }

@@ -42,7 +42,7 @@ QString FormatValueNumber(double x)
 
 namespace {
 
-bool readDecimal(const QString& text, double& v)
+bool readNumberText(const QString& text, double& v)
 {
     bool ok = false;
     v = text.trimmed().toDouble(&ok);
@@ -74,7 +74,7 @@ void TValue::SetText(const QString& text, bool allowNumber, TVariables* vars)
         // A constant expression keeps its text and reads as its value, which
         // a plain number kind could not give.
         double plain = 0;
-        Kind = readDecimal(text, plain) ? vkNumber : vkExpression;
+        Kind = readNumberText(text, plain) ? vkNumber : vkExpression;
     } else if (TVariables::IsValidName(text)) {
         Kind = vkVariable;
     } else if (vars && vars->EvaluateExpression(text, v, 0)) {
@@ -91,7 +91,7 @@ double TValue::GetFloat(TVariables* vars) const
     double v = 0;
     switch (Kind) {
     case vkNumber:
-        readDecimal(Text, v);
+        readNumberText(Text, v);
         return v;
     case vkVariable:
         if (!vars)

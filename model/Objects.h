@@ -67,6 +67,13 @@ struct TValue {
     int32_t VarIndex = 0;
 
     void SetFloat(double x);
+    // A number value holding x.
+    static TValue Number(double x)
+    {
+        TValue v;
+        v.SetFloat(x);
+        return v;
+    }
     // Vars: the Variables of the circuit the value belongs to (may be null:
     // names and expressions over Variables are then not accepted).
     void SetText(const QString& text, bool allowNumber, TVariables* vars);

@@ -1,4 +1,5 @@
 #include "model/Parser.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,7 +18,7 @@ const QString kOverflow = QStringLiteral("Floating point overflow");
 const QString kIntZeroDivide = QStringLiteral("Division by zero");
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
-constexpr double kSqrt2 = 1.41421356237309504880;
+using rz::math::kSqrt2;
 
 std::mt19937_64& generator()
 {

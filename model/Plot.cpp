@@ -2,6 +2,7 @@
 
 #include "model/ProjectHeader.h"
 #include "model/ObjectStream.h"
+#include "model/DrawColors.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -26,10 +27,6 @@ constexpr uint16_t kChartBlockVersion = 2;
 // Smallest stored subscription: an empty name, the run and three doubles.
 constexpr qint64 kMinSubscription = 4 + 4 + 3 * 8;
 
-const QColor kLime(0, 255, 0);
-const QColor kGray(128, 128, 128);
-const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
 // The window bar's face and edge colours.
 const QColor kBarFace(0xD9, 0xE4, 0xED);
 const QColor kBarEdge(0x5E, 0x8C, 0xB0);

@@ -220,6 +220,13 @@ bool CountsPeriods(const TProjectHeader& h)
     return h.IntegerDT && IntegerDTApplies(h.DeltaT);
 }
 
+double CaseEndTime(const TProjectHeader& h)
+{
+    if (CountsPeriods(h))
+        return h.SysFreq != 0 ? h.Tmax / h.SysFreq : 0;
+    return h.Tmax;
+}
+
 TSolverHeader MakeSolverHeader(const TProjectHeader& project, const TSolverHeader& solverSettings)
 {
     TSolverHeader s = solverSettings;

@@ -122,6 +122,9 @@ bool IntegerDTApplies(double deltaT);
 // DeltaT and Tmax of `h` count samples per period and periods: IntegerDT on
 // and a DeltaT it applies to.
 bool CountsPeriods(const TProjectHeader& h);
+// The case's end time in seconds: Tmax, or Tmax periods of SysFreq when the
+// header counts periods (0 for a zero frequency).
+double CaseEndTime(const TProjectHeader& h);
 
 // Run settings for one run of the built-in solver; never stored.
 struct TSolverHeader {

@@ -40,9 +40,9 @@ private:
     int count_ = 0;
 };
 
-class Decoder {
+class UnshrinkTable {
 public:
-    Decoder() { parent_.fill(kFree); }
+    UnshrinkTable() { parent_.fill(kFree); }
 
     // Frees every code above 256 that no other live code uses as its prefix.
     void partialClear()
@@ -110,7 +110,7 @@ QByteArray Unshrink(const QByteArray& packed, qint64 unpackedSize)
         return out;
     out.reserve(qsizetype(std::min<qint64>(unpackedSize, 64 * 1024 * 1024)));
 
-    auto decoder = std::make_unique<Decoder>();
+    auto decoder = std::make_unique<UnshrinkTable>();
     BitReader bits(packed);
     int codeSize = 9;
     int prev = 0;

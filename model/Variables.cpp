@@ -8,15 +8,6 @@
 
 namespace rz {
 
-namespace {
-
-bool isWordChar(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-} // namespace
-
 TVariables::TVariables(UiServices& ui, VariablesOwner* owner, int capacity)
     : ui_(ui), owner_(owner), vars_(static_cast<size_t>(std::max(capacity, 0)))
 {
@@ -214,7 +205,7 @@ bool TVariables::IsValidName(const QString& s)
     if (s.trimmed().isEmpty())
         return false;
     for (QChar c : s)
-        if (!isWordChar(c))
+        if (!IsNameChar(c))
             return false;
     return !(s[0] >= u'0' && s[0] <= u'9');
 }
@@ -234,8 +225,8 @@ int TVariables::Check(QString& message) const
         const QString x = vars_[static_cast<size_t>(i - 1)].Expression.toUpper();
         const int p = x.indexOf(n);
         if (p >= 0) {
-            const bool before = p > 0 && isWordChar(x[p - 1]);
-            const bool after = p + n.size() < x.size() && isWordChar(x[p + n.size()]);
+            const bool before = p > 0 && IsNameChar(x[p - 1]);
+            const bool after = p + n.size() < x.size() && IsNameChar(x[p + n.size()]);
             if (!before && !after && !x.contains(QStringLiteral("SERIALIZE")) && !x.contains(QLatin1Char('@'))) {
                 bool accepted = false;
                 if (useParser_)

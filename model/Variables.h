@@ -161,5 +161,10 @@ QStringList CommaTextItems(const QString& s);
 bool ReadDecimalText(const QString& text, double& value);
 // The path as given, or with each missing part matched ignoring case.
 QString FindPathIgnoringCase(const QString& path);
+// A character of a Variable's name: an ASCII letter, digit or underscore.
+inline bool IsNameChar(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
 
 } // namespace rz

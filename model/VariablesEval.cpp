@@ -176,11 +176,6 @@ QString floatToStr(double v)
     return QString::fromStdString(out);
 }
 
-bool isWordChar(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
 QChar base36(int d) { return d < 10 ? QChar(u'0' + d) : QChar(u'A' + d - 10); }
 
 } // namespace
@@ -457,12 +452,12 @@ void TVariables::MakeDeckNames()
         QString out;
         out.reserve(e.size());
         for (int p = 0; p < e.size();) {
-            if (!isWordChar(e[p])) {
+            if (!IsNameChar(e[p])) {
                 out += e[p++];
                 continue;
             }
             int q = p;
-            while (q < e.size() && isWordChar(e[q]))
+            while (q < e.size() && IsNameChar(e[q]))
                 ++q;
             const QString word = e.mid(p, q - p);
             auto it = renames.constFind(word.toUpper());

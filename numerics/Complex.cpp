@@ -2,6 +2,7 @@
 
 #include "common/CardField.h"
 #include "numerics/NumberText.h"
+#include "common/MathConstants.h"
 
 #include <atomic>
 #include <cctype>
@@ -15,7 +16,7 @@ namespace {
 std::atomic<bool> gDefuzzAtZero{false};
 
 constexpr double kTiny = 1e-300;
-constexpr double kPi = 3.141592653589793;
+using rz::math::kPi;
 
 double defuzz(double x) { return std::fabs(x) <= kTiny ? 0.0 : x; }
 

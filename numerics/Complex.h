@@ -119,6 +119,7 @@ TComplex CAdd(TComplex a, TComplex b);
 TComplex CSub(TComplex a, TComplex b);
 TComplex CMul(TComplex a, TComplex b);
 TComplex CNeg(TComplex z);
+inline TComplex CConj(TComplex z) { return TComplex{z.Re, -z.Im}; }
 TComplex CScale(TComplex z, double x);
 TComplex CDiv(TComplex a, TComplex b);
 TComplex CInv(TComplex z);

@@ -10,7 +10,6 @@
 namespace rz {
 namespace {
 
-constexpr double kLargest = std::numeric_limits<double>::max();
 constexpr double kPivotTolerance = 1.5e-16;
 
 // Real quotient with the complex rule's sentinel for an exactly zero divisor.
@@ -251,7 +250,7 @@ void Matrix::ImagPart(const Matrix& a, Matrix& b) {
 }
 
 double ArrayMax(const TDoubleVector& v) {
-    double m = -kLargest;
+    double m = -std::numeric_limits<double>::max();
     for (double x : v)
         if (x > m)
             m = x;
@@ -259,7 +258,7 @@ double ArrayMax(const TDoubleVector& v) {
 }
 
 double ArrayMin(const TDoubleVector& v) {
-    double m = kLargest;
+    double m = std::numeric_limits<double>::max();
     for (double x : v)
         if (x < m)
             m = x;

@@ -154,17 +154,21 @@ std::string ReadAnsiStr(QIODevice& s)
     return out;
 }
 
-void WriteAnsiText(QIODevice& s, const QString& text)
+QString AnsiToText(std::string_view bytes)
 {
-    WriteAnsiStr(s, common::utf16ToCp1252(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                               static_cast<size_t>(text.size()))));
-}
-
-QString ReadAnsiText(QIODevice& s)
-{
-    std::u16string u = common::cp1252ToUtf16(ReadAnsiStr(s));
+    const std::u16string u = common::cp1252ToUtf16(bytes);
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
+
+std::string TextToAnsi(const QString& text)
+{
+    return common::utf16ToCp1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
+
+void WriteAnsiText(QIODevice& s, const QString& text) { WriteAnsiStr(s, TextToAnsi(text)); }
+
+QString ReadAnsiText(QIODevice& s) { return AnsiToText(ReadAnsiStr(s)); }
 
 void WriteWideStr(QIODevice& s, const QString& text)
 {

@@ -67,6 +67,9 @@ std::string ReadAnsiStr(QIODevice& s);
 // characters the code page lacks are written as '?'.
 void WriteAnsiText(QIODevice& s, const QString& text);
 QString ReadAnsiText(QIODevice& s);
+// The conversions those two make: Windows-1252 bytes to text and back.
+QString AnsiToText(std::string_view bytes);
+std::string TextToAnsi(const QString& text);
 
 // int32 count n of UTF-16 code units, then 2n bytes; n <= 0 reads as empty.
 void WriteWideStr(QIODevice& s, const QString& text);

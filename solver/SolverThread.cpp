@@ -7,6 +7,7 @@
 #include "solver/elements/machines/SolverSM.h"
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SolverUM.h"
+#include "solver/ElementMath.h"
 
 #include <unistd.h>
 
@@ -26,8 +27,6 @@ namespace {
 
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
-
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 // Elements whose objects the network pass asks the memory for ahead of use.
 constexpr int kPrefetchAhead = 8;

@@ -1,13 +1,7 @@
 #include "Stamps.h"
+#include "solver/ElementMath.h"
 
 namespace rz::solver {
-namespace {
-
-TComplex At(const TCVector& v, int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : TComplex{};
-}
-
-} // namespace
 
 void StampConductance(TSparseMatrix& matrix, int32_t a, int32_t b, double g) {
     if (a >= 0)

@@ -1,6 +1,7 @@
 #include "app/gui/QtUiServices.h"
 
 #include "settings/IniFile.h"
+#include "model/RoundEven.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,7 +52,6 @@ FileColumns fileColumnsFor(const QFontMetrics& fm)
 QTreeView* fileList(const QFileDialog& dlg) { return dlg.findChild<QTreeView*>(); }
 
 // Nearest integer, halves to the even neighbour.
-int roundEven(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 QString dialogCaption(DlgType type)
 {

@@ -19,8 +19,8 @@ namespace rz {
 
 namespace {
 
-QString F(int w, double x) { return FormatCardReal(uint8_t(w), false, false, x); }
-QString blanks(int n) { return QString(n, u' '); }
+using cards::F;
+using cards::blanks;
 
 // A diode's characteristic cannot be written; the message the user sees.
 struct EBadCharacteristic {};

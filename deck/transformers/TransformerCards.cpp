@@ -11,6 +11,7 @@
 #include "model/Variables.h"
 #include "transformers/TransformerRecords.h"
 #include "transformers/XfmrUtility.h"
+#include "common/MathConstants.h"
 
 #include <cmath>
 #include <numbers>
@@ -19,12 +20,12 @@ namespace rz {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using rz::math::kPi;
 constexpr std::array<int, 6> kSatTable{1, 4, 2, 5, 6, 7};
 
-QString F(int w, double x) { return FormatCardReal(uint8_t(w), false, false, x); }
-QString Fb(int w, double x) { return FormatCardReal(uint8_t(w), true, false, x); }
-QString blanks(int n) { return QString(n, u' '); }
+using cards::F;
+using cards::Fb;
+using cards::blanks;
 QString T4(uint32_t m) { return IntToZeroPadded(m, 4); }
 
 class TransformerWriter {

@@ -20,9 +20,9 @@ using transformers::tXFMR;
 
 namespace {
 
-QString F(int w, double x) { return FormatCardReal(uint8_t(w), false, false, x); }
-QString Fb(int w, double x) { return FormatCardReal(uint8_t(w), true, false, x); }
-QString blanks(int n) { return QString(n, u' '); }
+using cards::F;
+using cards::Fb;
+using cards::blanks;
 QChar phaseLetter(int p) { return QChar(char16_t(64 + p)); }
 
 const QString kDashes = QStringLiteral("C ") + QString(70, u'-');

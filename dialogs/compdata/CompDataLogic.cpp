@@ -7,6 +7,7 @@
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
+#include "model/ObjectKinds.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +18,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kGroupKind = 38;
 constexpr int kNodeNameLength = 6;
 
 // Sets a flag for the lifetime of the guard, cleared also when an error

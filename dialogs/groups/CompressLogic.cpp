@@ -5,6 +5,7 @@
 #include "model/Template.h"
 #include "model/Traversal.h"
 #include "services/MsgBoxes.h"
+#include "model/ObjectKinds.h"
 
 #include <algorithm>
 
@@ -13,7 +14,6 @@ namespace rz {
 namespace {
 
 constexpr int kSourceKind = 5;
-constexpr int kGroupKind = 38;
 constexpr int kIconSide = 41;
 constexpr int kLeadLength = 10;
 

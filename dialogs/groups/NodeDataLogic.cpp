@@ -3,6 +3,7 @@
 #include "model/Components.h"
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
+#include "model/ObjectKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kGroupKind = 38;
 constexpr int kMassesItem = 40;
 
 bool isOneOf(const QString& name, std::initializer_list<const char*> names)

@@ -1,4 +1,5 @@
 #include "dialogs/network/LinePIImport.h"
+#include "model/RoundEven.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -8,8 +9,6 @@
 namespace rz {
 
 namespace {
-
-int roundEven(double x) { return std::isfinite(x) ? int(std::nearbyint(x)) : 0; }
 
 QChar delimiterChar(PIImportSettings::Delimiter d)
 {

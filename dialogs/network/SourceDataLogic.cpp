@@ -25,7 +25,7 @@ std::set<int> range(int first, int last)
     return s;
 }
 
-double evaluated(const QString& text)
+double valueOrZero(const QString& text)
 {
     double v = 0;
     return TryEvaluate(text.trimmed(), v) ? v : 0.0;
@@ -229,7 +229,7 @@ void SourceDataFormLogic::PageChanging()
         return;
     const QString title = TypeIndex == 1 ? QStringLiteral("amplitude [V]") : QStringLiteral("amplitude [A]");
     // A first value that does not evaluate counts as 0.
-    const double first = DataRows.empty() ? 0.0 : evaluated(DataRows.front().c2);
+    const double first = DataRows.empty() ? 0.0 : valueOrZero(DataRows.front().c2);
     if (std::trunc(first) <= 0) {
         Characteristic.XHeader = title + QStringLiteral(" (odd)");
         Characteristic.YHeader = title + QStringLiteral(" (even)");
@@ -295,12 +295,12 @@ bool HFSSourceDataFormLogic::StoreData()
         c.SetDataCount(std::max(c.DataCount(), 3 * (int(Triples.size()) + 1) - 2));
         int stored = 0;
         for (const auto& row : Triples) {
-            const double f = evaluated(row[0]);
+            const double f = valueOrZero(row[0]);
             if (f == 0)
                 break;
             c.SetDataValue(2 + 3 * stored, f);
-            c.SetDataValue(3 + 3 * stored, evaluated(row[1]));
-            c.SetDataValue(4 + 3 * stored, evaluated(row[2]));
+            c.SetDataValue(3 + 3 * stored, valueOrZero(row[1]));
+            c.SetDataValue(4 + 3 * stored, valueOrZero(row[2]));
             ++stored;
         }
         c.SetDataCount(1 + 3 * stored);

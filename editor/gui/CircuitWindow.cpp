@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "model/Components.h"
 #include "model/decorations/File.h"
+#include "editor/gui/SettingsColour.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -54,15 +55,6 @@ public:
 private:
     QPointer<QWidget> viewport_;
 };
-
-// The settings keep colours in the original platform's numbering: 0x00BBGGRR,
-// or a system colour with the top byte set (the window colour: white).
-QColor colourOf(uint32_t c)
-{
-    if (c & 0xFF000000u)
-        return Qt::white;
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 ViewOptions viewOptionsOf(const TSettings& s)
 {
@@ -129,7 +121,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     doc->CircuitLocked = settings.CircuitLocked;
     canvas_ = new CircuitCanvas(std::move(doc), this);
     setWidget(canvas_);
-    canvas_->setBackground(colourOf(settings.Back));
+    canvas_->setBackground(SettingsColour(settings.Back));
     canvas_->setNodeSize(settings.NodeSize);
     canvas_->setGridOn(settings.GridOn);
     canvas_->setCircuitSize(settings.WorldScale);

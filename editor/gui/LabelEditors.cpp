@@ -4,6 +4,8 @@
 #include "editor/commands/LabelEdit.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "editor/gui/CircuitMouse.h"
+#include "model/RoundEven.h"
+#include "editor/gui/SettingsColour.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -16,10 +18,6 @@ namespace rz {
 
 namespace {
 
-int roundEven(double v) { return int(std::nearbyint(v)); }
-
-// The colours of the settings' numbering, 0x00BBGGRR.
-QColor colourOf(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QFont zoomed(const TTextFont& f, double zoom)
 {
@@ -73,7 +71,7 @@ void LabelEditors::Begin(TRorazodObject* obj, int index, const TTextFont& textFo
     if (auto* text = dynamic_cast<TRorazodText*>(obj)) {
         memo_->setFont(zoomed(text->TextFont, z));
         QPalette pal = memo_->palette();
-        pal.setColor(QPalette::Base, text->BckCol != 0 ? colourOf(text->BckCol) : QColor(Qt::white));
+        pal.setColor(QPalette::Base, text->BckCol != 0 ? SettingsColour(text->BckCol) : QColor(Qt::white));
         memo_->setPalette(pal);
         place(memo_, text->GetBounds());
         memo_->setPlainText(t);

@@ -3,6 +3,7 @@
 #include "model/Connections.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
+#include "model/DrawColors.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -14,12 +15,6 @@
 #include <algorithm>
 
 namespace rz {
-
-namespace {
-
-const QColor kLime(0, 255, 0);
-
-} // namespace
 
 Rect ClampFrame(Rect frame, int size)
 {

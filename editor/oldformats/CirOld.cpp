@@ -64,16 +64,6 @@ uint16_t U16At(const uint8_t* b, int off) { return off == kNone ? 0 : OldU16(b, 
 
 bool IsModelsKind(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
 
-QString BaseName(const QString& name)
-{
-    QString s = name;
-    const int cut = std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
-    if (cut >= 0)
-        s = s.mid(cut + 1);
-    const int dot = s.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? s.left(dot) : s;
-}
-
 constexpr const char* kFontTable[9] = {"Arial",   "Arial",         "System", "MS Sans Serif", "Arial Narrow",
                                        "Comic Sans MS", "Courier", "Times New Roman", "Symbol"};
 
@@ -206,7 +196,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     comp.Protected = (r.Status & 0x80) || (top && (r.Status & 0x40));
     comp.SupportName = r.SupName;
     if (comp.Class() == ObjClass::Group)
-        comp.Id = BaseName(r.SupName);
+        comp.Id = SupportStem(r.SupName);
     comp.Pos = r.Pos;
     comp.Angle = uint16_t(r.Angle);
     comp.FlipLR = r.Flip != 0;
@@ -277,7 +267,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         entry.DataObj[size_t(i - 1)] = d.RefObj;
     }
     // Kind 21 of "FORTRAN1.SUP" stored one data value too many.
-    if (r.Kind == 21 && BaseName(r.SupName).compare(QStringLiteral("FORTRAN1"), Qt::CaseInsensitive) == 0 &&
+    if (r.Kind == 21 && SupportStem(r.SupName).compare(QStringLiteral("FORTRAN1"), Qt::CaseInsensitive) == 0 &&
         comp.DataCount() == 2)
         comp.SetDataCount(1);
 
@@ -307,7 +297,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         const int k = r.NumData - numData;
         comp.Nonlin.SetValueCount(k);
         comp.Nonlin.Flag = r.OutputFlux;
-        comp.Nonlin.SetKindFromSupport(BaseName(r.SupName));
+        comp.Nonlin.SetKindFromSupport(SupportStem(r.SupName));
         for (int j = 0; j < k; ++j) {
             TValue v;
             v.SetFloat(r.Data[size_t(numData + j)].Value.Float);
@@ -357,8 +347,8 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
         r.NumPhases = r.Node[0].NumPhases ? r.Node[0].NumPhases : 1;
     }
     if (r.Kind != 22 && r.Kind != 23 && r.Kind != 38)
-        r.SupName = BaseName(r.SupName).toUpper();
-    r.ObjectName = BaseName(r.ObjectName);
+        r.SupName = SupportStem(r.SupName).toUpper();
+    r.ObjectName = SupportStem(r.ObjectName);
     if (r.Kind == 1) {
         const QString up = r.SupName.toUpper();
         if (up.contains(QStringLiteral("PI")))

@@ -495,4 +495,14 @@ bool IsOldAutomaticNodeName(const QString& name)
     return ok && v > 0 && name.right(4).at(0).isDigit();
 }
 
+QString SupportStem(const QString& name)
+{
+    QString s = name;
+    const int cut = std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
+    if (cut >= 0)
+        s = s.mid(cut + 1);
+    const int dot = s.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? s.left(dot) : s;
+}
+
 } // namespace rz

@@ -149,5 +149,7 @@ void ReadTextRecV50(OldCursor& c, TextRecV50& r);
 QPoint StandardNodePosition(int number);
 // True for an automatic node name of the oldest layout (XX0012 and alike).
 bool IsOldAutomaticNodeName(const QString& name);
+// A support file's name without its folder and extension.
+QString SupportStem(const QString& name);
 
 } // namespace rz

@@ -53,16 +53,6 @@ void appendText(QByteArray& out, const QByteArray& text)
     out += n + text;
 }
 
-QString BaseName(const QString& name)
-{
-    QString s = name;
-    const int cut = std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
-    if (cut >= 0)
-        s = s.mid(cut + 1);
-    const int dot = s.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? s.left(dot) : s;
-}
-
 constexpr const char* kFonts[9] = {"Arial",         "Arial",   "System",          "MS Sans Serif", "Arial Narrow",
                                    "Comic Sans MS", "Courier", "Times New Roman", "Symbol"};
 
@@ -255,8 +245,8 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     const bool ownHidden = comp.HiddenOwnValue();
     r.Status = uint8_t((comp.IsHidden() ? 0x08 : 0) | (ownHidden ? 0x10 : 0) |
                        (comp.IsProtected() ? 0x40 : 0) | (comp.Protected ? 0x80 : 0));
-    const QString base = BaseName(comp.SupportName).toUpper();
-    r.SupName = comp.Standard ? BaseName(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName;
+    const QString base = SupportStem(comp.SupportName).toUpper();
+    r.SupName = comp.Standard ? SupportStem(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName;
     if (comp.Kind == 31 || comp.Kind == 32 || comp.Kind == 33)
         r.Kind = 1;
     if (base == QStringLiteral("DEVICE56"))
@@ -270,7 +260,7 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     else if (base == QStringLiteral("LINERL6N"))
         r.SupName = QStringLiteral("LINESY_6.SUP");
     if (comp.Class() == ObjClass::Group)
-        r.ObjectName = BaseName(comp.SupportName);
+        r.ObjectName = SupportStem(comp.SupportName);
     r.Pos = comp.Pos;
     r.Angle = int16_t(comp.Angle);
     r.Flip = comp.FlipLR;

@@ -5,6 +5,7 @@
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/NumberText.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,7 @@
 namespace rz {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586477;
-// The products are scaled by kScale/f (or its square) before an
-// eigen-decomposition so that the routine sees values near 1.
-constexpr double kScale = 47746.0;
-
+using rz::math::kTwoPi;
 // A quotient whose divisor is (nearly) zero stands at 1e24 instead of failing.
 TComplex ModalQuotient(TComplex a, TComplex b) {
     if (b.Re * b.Re + b.Im * b.Im <= 1e-300)
@@ -328,9 +325,9 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             } else {
                 TMatrix p = Product(zi, yi);
                 p.MakeComplex();
-                p.Scale((kScale / fi) * (kScale / fi));
+                p.Scale((kEigenScale / fi) * (kEigenScale / fi));
                 p.EigenComplex(lambda, &t);
-                lambda.Scale((fi / kScale) * (fi / kScale));
+                lambda.Scale((fi / kEigenScale) * (fi / kEigenScale));
                 if (i > 0)
                     TrackEigenvalues(t, tPrev, p, fi, i, false, lambda, services);
             }
@@ -454,9 +451,9 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
             const TMatrix& yi = w.y.GetItem(i);
             const double fi = w.f.Get(i);
             TMatrix p = Product(zi, yi);
-            p.Scale(kScale / fi);
+            p.Scale(kEigenScale / fi);
             p.EigenReal(lambda, &t);
-            lambda.Scale(fi / kScale);
+            lambda.Scale(fi / kEigenScale);
             if (i > 0)
                 TrackEigenvalues(t, tPrev, p, fi, i, true, lambda, services);
             tPrev = t;

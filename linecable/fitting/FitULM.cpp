@@ -5,6 +5,7 @@
 #include "linecable/params/LCCParams.h"
 #include "numerics/MatrixFunctions.h"
 #include "numerics/NumberText.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,7 @@
 namespace rz {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// The products are scaled by (kScale/f)² before a square root or an
-// eigen-decomposition so that the routines see values near 1.
-constexpr double kScale = 47746.0;
-
+using rz::math::kTwoPi;
 int32_t RoundCount(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 Vector LaplaceVariable(const Vector& f) {
@@ -187,12 +184,12 @@ void CharacteristicMatrices(const TULMSettings& cfg, ULMWork& w) {
         for (int32_t k = 0; k < w.n; ++k)
             y.SetValue(k, k, y.GetValue(k, k) + g[k]);
         const double fm = w.f.Get(m);
-        const double up = kScale / fm;
+        const double up = kEigenScale / fm;
         Matrix p, root;
         MultiplyTMatrices(y, w.zList.GetItem(m), p);
         p.Scale(up * up);
         MatrixSqrt(p, root);
-        root.Scale(fm / kScale);
+        root.Scale(fm / kEigenScale);
         Matrix e;
         Matrix::MulReal(root, -w.length, e);
         MatrixExp(e, w.h[m]);
@@ -218,12 +215,12 @@ void ModalGroups(const TSectionData& section, const TULMSettings& cfg, ULMWork& 
     } else {
         Matrix l;
         MultiplyTMatrices(w.yList.GetItem(iStar), w.zList.GetItem(iStar), l);
-        l.Scale((kScale / fi) * (kScale / fi));
+        l.Scale((kEigenScale / fi) * (kEigenScale / fi));
         TMatrix lo;
         lo.AssignMatrix(l);
         lo.MakeComplex();
         lo.EigenComplex(lambda, &t);
-        lambda.Scale((fi / kScale) * (fi / kScale));
+        lambda.Scale((fi / kEigenScale) * (fi / kEigenScale));
     }
     t.MakeComplex();
     Matrix tm = ToMatrix(t), ti;

@@ -15,10 +15,6 @@ namespace {
 
 using cardfield::IntToZeroPadded;
 
-// Eigenvalues of Y·Z are scaled to about 1 at this frequency before the
-// decomposition, as in the fits.
-constexpr double kScale = 47746.0;
-
 struct SectionMatrices {
     TMatrix z, y;
     double f0 = 0.0;
@@ -71,9 +67,9 @@ TMatrix Transform(const SectionMatrices& m, const TSectionData& section, TVector
         TMatrix a;
         a.Multiply(m.y, m.z);
         a.MakeComplex();
-        a.Scale((kScale / m.f0) * (kScale / m.f0));
+        a.Scale((kEigenScale / m.f0) * (kEigenScale / m.f0));
         a.EigenComplex(lambda, &t);
-        lambda.Scale((m.f0 / kScale) * (m.f0 / kScale));
+        lambda.Scale((m.f0 / kEigenScale) * (m.f0 / kEigenScale));
     }
     t.MakeComplex();
     if (section.LineCablePipe == 1 && section.RealMtrx)

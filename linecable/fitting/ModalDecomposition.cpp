@@ -10,13 +10,11 @@
 namespace rz {
 namespace {
 
-TComplex Conj(TComplex z) { return {z.Re, -z.Im}; }
-
 // |Σₖ conj(A(k, ca))·B(k, cb)| − 1, in modulus: 0 for the same unit vector.
 double ColumnMismatch(const TMatrix& a, int32_t ca, const TMatrix& b, int32_t cb) {
     TComplex s;
     for (int32_t k = 0; k < a.Rows; ++k)
-        s = s + Conj(a.GetComplex(k, ca)) * b.GetComplex(k, cb);
+        s = s + CConj(a.GetComplex(k, ca)) * b.GetComplex(k, cb);
     return std::fabs(s.Modulus() - 1.0);
 }
 

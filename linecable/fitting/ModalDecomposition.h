@@ -12,6 +12,10 @@
 
 namespace rz {
 
+// Products of Z and Y are scaled by (kEigenScale/f)² before a square root or
+// an eigen-decomposition so that the routines see values near 1.
+inline constexpr double kEigenScale = 47746.0;
+
 // T (n × n, zero on entry) and Lambda of the fixed transformation that suits
 // the section's transposition Mode and its phase count n = T.Rows.
 void CalcTransformationMatrix(const TMatrix& z, const TMatrix& y, TMatrix& t, uint8_t mode, TVector& lambda);

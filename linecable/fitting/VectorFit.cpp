@@ -12,8 +12,6 @@ using Cx = TComplex;
 using CxRow = std::vector<Cx>;
 using CxTable = std::vector<CxRow>; // [column][sample]
 
-Cx Conj(Cx z) { return {z.Re, -z.Im}; }
-
 std::vector<int> Marks(const std::vector<Cx>& poles) {
     const int n = static_cast<int>(poles.size());
     std::vector<int> marks(n, 0);
@@ -50,7 +48,7 @@ CxTable PartialFractions(const std::vector<Cx>& poles, const std::vector<int>& m
             if (marks[m] == 0) {
                 phi[m][k] = p;
             } else {
-                const Cx q = u * (1.0 / (s[k] - Conj(a)));
+                const Cx q = u * (1.0 / (s[k] - CConj(a)));
                 phi[m][k] = p + q;
                 if (m + 1 < n)
                     phi[m + 1][k] = Cx(0.0, 1.0) * p - Cx(0.0, 1.0) * q;

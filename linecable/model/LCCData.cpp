@@ -11,13 +11,6 @@ namespace rz {
 
 namespace {
 
-TValue Num(double x)
-{
-    TValue v;
-    v.SetFloat(x);
-    return v;
-}
-
 double Eval(const TValue& v, TVariables* vars) { return v.GetFloat(vars); }
 
 TSectionConductor EvaluateConductor(const TConductor& c, TVariables* vars)
@@ -41,7 +34,7 @@ TSectionConductor EvaluateConductor(const TConductor& c, TVariables* vars)
 
 // ---- TConductor
 
-TConductor::TConductor() : rho(Num(1.68e-8)), muC(Num(1)), muI(Num(1)), epsI(Num(2.3)) {}
+TConductor::TConductor() : rho(TValue::Number(1.68e-8)), muC(TValue::Number(1)), muI(TValue::Number(1)), epsI(TValue::Number(2.3)) {}
 
 void TConductor::Assign(const TConductor& src)
 {
@@ -146,8 +139,8 @@ TSectionCable TCable::Evaluate(TVariables* vars) const
 // ---- TLine
 
 TLine::TLine(uint8_t phNo)
-    : PhNo(phNo), Rout(Num(1)), Resis(Num(0.1)), React(Num(0.2)), Vtow(Num(10)), Vmid(Num(8)), Separ(Num(1)),
-      Alpha(Num(0))
+    : PhNo(phNo), Rout(TValue::Number(1)), Resis(TValue::Number(0.1)), React(TValue::Number(0.2)), Vtow(TValue::Number(10)), Vmid(TValue::Number(8)), Separ(TValue::Number(1)),
+      Alpha(TValue::Number(0))
 {
 }
 
@@ -174,7 +167,7 @@ void TLine::Assign(const TLine& src)
 
 // ---- PipeData
 
-PipeData::PipeData() : mu(Num(1)), eps1(Num(1)), eps2(Num(1)) {}
+PipeData::PipeData() : mu(TValue::Number(1)), eps1(TValue::Number(1)), eps2(TValue::Number(1)) {}
 
 // ---- TLCCData
 

@@ -33,13 +33,6 @@ const Layout& Older()
     return l;
 }
 
-TValue Num(double x)
-{
-    TValue v;
-    v.SetFloat(x);
-    return v;
-}
-
 void PutDouble(QByteArray& d, int at, double x) { std::memcpy(d.data() + at, &x, 8); }
 
 void PutInt32(QByteArray& d, int at, int32_t x) { std::memcpy(d.data() + at, &x, 4); }
@@ -100,8 +93,8 @@ TQlcStandardData Read(TLCCData& section, const QByteArray& data, bool older)
     d.ModelType = uint8_t(b[23] - 1);
     const int r = L.realSize;
     TQlcStandardData std3{L.real(b + 24), L.real(b + 24 + r), L.real(b + 24 + 2 * r)};
-    d.FreqMatrix = Num(L.real(b + 24 + 3 * r));
-    d.FreqSS = Num(L.real(b + 24 + 4 * r));
+    d.FreqMatrix = TValue::Number(L.real(b + 24 + 3 * r));
+    d.FreqSS = TValue::Number(L.real(b + 24 + 4 * r));
     int at = 24 + 5 * r;
     d.IDEC = GetInt32(b + at);
     d.IPNT = GetInt32(b + at + 4);
@@ -116,7 +109,7 @@ TQlcStandardData Read(TLCCData& section, const QByteArray& data, bool older)
         d.NCROS = b[74] != 0;
         d.IRSEP = b[75];
         d.NPAIS = b[76];
-        d.RSG = Num(L.real(b + 77));
+        d.RSG = TValue::Number(L.real(b + 77));
         d.IZPR = b[85];
         d.ICPR = b[86];
         d.NoICAP = b[87] != 0;
@@ -126,7 +119,7 @@ TQlcStandardData Read(TLCCData& section, const QByteArray& data, bool older)
     for (int i = 1; i <= 30; ++i, at += r)
         d.FittingData[size_t(i)] = L.real(b + at);
     for (TValue* v : PipeValues(d.Pipe)) {
-        *v = Num(L.real(b + at));
+        *v = TValue::Number(L.real(b + at));
         at += r;
     }
     d.Pipe.Infinite = b[at] != 0;
@@ -138,7 +131,7 @@ TQlcStandardData Read(TLCCData& section, const QByteArray& data, bool older)
         l.NB = p[1];
         int k = 0;
         for (TValue* v : LineValues(l))
-            *v = Num(L.real(p + 2 + r * k++));
+            *v = TValue::Number(L.real(p + 2 + r * k++));
     }
     for (int i = 0; i < cables; ++i) {
         const uint8_t* p = b + L.cableRows + i * L.cableSize;
@@ -146,7 +139,7 @@ TQlcStandardData Read(TLCCData& section, const QByteArray& data, bool older)
         c.NumCond = int8_t(p[0]);
         int k = 0;
         for (TValue* v : CableValues(c))
-            *v = Num(L.real(p + 1 + r * k++));
+            *v = TValue::Number(L.real(p + 1 + r * k++));
     }
     d.PhaseConductors.resize(size_t(phases));
     for (int j = 0; j < phases; ++j)

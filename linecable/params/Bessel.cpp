@@ -1,6 +1,7 @@
 #include "linecable/params/Bessel.h"
 
 #include "linecable/params/BesselRoutines.h"
+#include "common/MathConstants.h"
 
 #include <cmath>
 
@@ -10,8 +11,8 @@ namespace bessel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979324;
-constexpr double kHalfPi = 1.5707963267948966;
+using rz::math::kPi;
+using rz::math::kHalfPi;
 
 Cx Mul(Cx a, Cx b) { return ComplexMul(a, b); }
 

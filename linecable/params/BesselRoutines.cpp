@@ -1,4 +1,5 @@
 #include "linecable/params/BesselRoutines.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,13 +10,13 @@ namespace rz::bessel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979324;
-constexpr double kHalfPi = 1.57079632679489662;
+using rz::math::kPi;
+using rz::math::kHalfPi;
 constexpr double kThreeHalfPi = 4.71238898038468986;
 constexpr double kThird = 0.333333333333333333;
 constexpr double kTwoThirds = 0.666666666666666667;
 constexpr double kRecTwoPi = 0.159154943091895336;
-constexpr double kSqrt2 = 1.41421356237309505;
+using rz::math::kSqrt2;
 constexpr double kSqrt3 = 1.73205080756887729;
 constexpr double kMinusHalfSqrt3 = -0.866025403784438647;
 constexpr double kSixOverPi = 1.90985931710274403;

@@ -4,6 +4,7 @@
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/components/Line3.h"
+#include "model/DrawColors.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -12,15 +13,6 @@
 #include <cmath>
 
 namespace rz {
-
-namespace {
-
-const QColor kLime(0, 255, 0);
-const QColor kSilver(192, 192, 192);
-const QColor kBlack(0, 0, 0);
-const QColor kGreen(0, 128, 0);
-
-} // namespace
 
 QString TRorazodBus3::GetPQText() const
 {

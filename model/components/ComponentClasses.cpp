@@ -32,44 +32,38 @@ namespace rz {
 
 namespace {
 
-template <class T>
-std::unique_ptr<TRorazodObject> make(TRorazodCustomList* ownerList)
-{
-    return std::make_unique<T>(ownerList);
-}
-
 } // namespace
 
 void RegisterComponentClasses()
 {
-    RegisterObjectMaker(ObjClass::Branch, &make<TRorazodBranch>);
-    RegisterObjectMaker(ObjClass::NLinBranch, &make<TRorazodNLinBranch>);
-    RegisterObjectMaker(ObjClass::Line, &make<TRorazodLine>);
-    RegisterObjectMaker(ObjClass::LineRL, &make<TRorazodLineRL>);
-    RegisterObjectMaker(ObjClass::LinePI, &make<TRorazodLinePI>);
-    RegisterObjectMaker(ObjClass::LineZ, &make<TRorazodLineZ>);
-    RegisterObjectMaker(ObjClass::Switch, &make<TRorazodSwitch>);
-    RegisterObjectMaker(ObjClass::StatSyst, &make<TRorazodStatSyst>);
-    RegisterObjectMaker(ObjClass::Source, &make<TRorazodSource>);
-    RegisterObjectMaker(ObjClass::IM, &make<TRorazodIM>);
-    RegisterObjectMaker(ObjClass::UM, &make<TRorazodUM>);
-    RegisterObjectMaker(ObjClass::TorvaneI, &make<TRorazodTorvaneI>);
-    RegisterObjectMaker(ObjClass::TACS, &make<TRorazodTACS>);
-    RegisterObjectMaker(ObjClass::TrfIdeal, &make<TRorazodTrfIdeal>);
-    RegisterObjectMaker(ObjClass::SatTrafo, &make<TRorazodSatTrafo>);
-    RegisterObjectMaker(ObjClass::DiodeN, &make<TRorazodDiodeN>);
-    RegisterObjectMaker(ObjClass::LoadFlow, &make<TRorazodLoadFlow>);
-    RegisterObjectMaker(ObjClass::USP, &make<TRorazodUSP>);
-    RegisterObjectMaker(ObjClass::ADD, &make<TRorazodADD>);
-    RegisterObjectMaker(ObjClass::ThreePhase, &make<TRorazodThreePhase>);
-    RegisterObjectMaker(ObjClass::MultiMass, &make<TRorazodMultiMass>);
-    RegisterObjectMaker(ObjClass::Probe, &make<TRorazodProbe>);
-    RegisterObjectMaker(ObjClass::Line3, &make<TRorazodLine3>);
-    RegisterObjectMaker(ObjClass::Bus3, &make<TRorazodBus3>);
-    RegisterObjectMaker(ObjClass::SM, &make<TRorazodSM>);
-    RegisterObjectMaker(ObjClass::Model, &make<TRorazodModel>);
-    RegisterObjectMaker(ObjClass::Type94, &make<TRorazodType94>);
-    RegisterObjectMaker(ObjClass::COMTRADE, &make<TRorazodCOMTRADE>);
+    RegisterObjectMaker(ObjClass::Branch, &MakeObjectOf<TRorazodBranch>);
+    RegisterObjectMaker(ObjClass::NLinBranch, &MakeObjectOf<TRorazodNLinBranch>);
+    RegisterObjectMaker(ObjClass::Line, &MakeObjectOf<TRorazodLine>);
+    RegisterObjectMaker(ObjClass::LineRL, &MakeObjectOf<TRorazodLineRL>);
+    RegisterObjectMaker(ObjClass::LinePI, &MakeObjectOf<TRorazodLinePI>);
+    RegisterObjectMaker(ObjClass::LineZ, &MakeObjectOf<TRorazodLineZ>);
+    RegisterObjectMaker(ObjClass::Switch, &MakeObjectOf<TRorazodSwitch>);
+    RegisterObjectMaker(ObjClass::StatSyst, &MakeObjectOf<TRorazodStatSyst>);
+    RegisterObjectMaker(ObjClass::Source, &MakeObjectOf<TRorazodSource>);
+    RegisterObjectMaker(ObjClass::IM, &MakeObjectOf<TRorazodIM>);
+    RegisterObjectMaker(ObjClass::UM, &MakeObjectOf<TRorazodUM>);
+    RegisterObjectMaker(ObjClass::TorvaneI, &MakeObjectOf<TRorazodTorvaneI>);
+    RegisterObjectMaker(ObjClass::TACS, &MakeObjectOf<TRorazodTACS>);
+    RegisterObjectMaker(ObjClass::TrfIdeal, &MakeObjectOf<TRorazodTrfIdeal>);
+    RegisterObjectMaker(ObjClass::SatTrafo, &MakeObjectOf<TRorazodSatTrafo>);
+    RegisterObjectMaker(ObjClass::DiodeN, &MakeObjectOf<TRorazodDiodeN>);
+    RegisterObjectMaker(ObjClass::LoadFlow, &MakeObjectOf<TRorazodLoadFlow>);
+    RegisterObjectMaker(ObjClass::USP, &MakeObjectOf<TRorazodUSP>);
+    RegisterObjectMaker(ObjClass::ADD, &MakeObjectOf<TRorazodADD>);
+    RegisterObjectMaker(ObjClass::ThreePhase, &MakeObjectOf<TRorazodThreePhase>);
+    RegisterObjectMaker(ObjClass::MultiMass, &MakeObjectOf<TRorazodMultiMass>);
+    RegisterObjectMaker(ObjClass::Probe, &MakeObjectOf<TRorazodProbe>);
+    RegisterObjectMaker(ObjClass::Line3, &MakeObjectOf<TRorazodLine3>);
+    RegisterObjectMaker(ObjClass::Bus3, &MakeObjectOf<TRorazodBus3>);
+    RegisterObjectMaker(ObjClass::SM, &MakeObjectOf<TRorazodSM>);
+    RegisterObjectMaker(ObjClass::Model, &MakeObjectOf<TRorazodModel>);
+    RegisterObjectMaker(ObjClass::Type94, &MakeObjectOf<TRorazodType94>);
+    RegisterObjectMaker(ObjClass::COMTRADE, &MakeObjectOf<TRorazodCOMTRADE>);
 }
 
 } // namespace rz

@@ -90,15 +90,11 @@ const TProjectHeader* header(const TRorazodComp& c)
 double caseEndTime(const TRorazodComp& c)
 {
     const TProjectHeader* h = header(c);
-    if (!h)
-        return 0;
-    if (h->IntegerDT)
-        return h->SysFreq != 0 ? h->Tmax / h->SysFreq : 0;
-    return h->Tmax;
+    return h ? CaseEndTime(*h) : 0;
 }
 
-constexpr int32_t kBlack = 0x000000, kRed = 0x0000FF, kBlue = 0xFF0000, kWhite = 0xFFFFFF, kLime = 0x00FF00,
-                  kYellow = 0x00FFFF;
+constexpr int32_t kIconBlack = 0x000000, kIconRed = 0x0000FF, kIconBlue = 0xFF0000, kIconWhite = 0xFFFFFF, kIconLime = 0x00FF00,
+                  kIconYellow = 0x00FFFF;
 
 QString cardText(uint8_t width, double x)
 {
@@ -142,10 +138,10 @@ QString polynomial(double k0, double k1, int k0ExpDigits)
 int32_t SwitchStateColor(double tc, double to, double tMax)
 {
     if (tc < 0)
-        return to < tMax ? kRed : kWhite;
+        return to < tMax ? kIconRed : kIconWhite;
     if (to < tMax)
-        return kYellow;
-    return tc < tMax ? kLime : kWhite;
+        return kIconYellow;
+    return tc < tMax ? kIconLime : kIconWhite;
 }
 
 void TRorazodBranch::UpdateIcon()
@@ -286,7 +282,7 @@ void TRorazodTACS::UpdateIcon()
         return ok && ((d >= 50 && d <= 56) || d == 58 || d == 59 || (d >= 60 && d <= 66));
     };
     if (n == QLatin1String("TRANSF") || isDevice()) {
-        static const int32_t kindColor[4] = {kBlack, kRed, kBlue, kWhite};
+        static const int32_t kindColor[4] = {kIconBlack, kIconRed, kIconBlue, kIconWhite};
         const int top = n == QLatin1String("DEVICE60") ? 6 : 4;
         for (int i = 2; i <= top; ++i)
             if (const TNode* node = GetNode(i); node && node->Kind < 4)

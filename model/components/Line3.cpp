@@ -5,6 +5,8 @@
 #include "model/Connections.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "model/DrawColors.h"
+#include "model/RoundEven.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,22 +17,6 @@
 namespace rz {
 
 namespace {
-
-const QColor kLime(0, 255, 0);
-const QColor kSilver(192, 192, 192);
-const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
-const QColor kRed(255, 0, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kGreen(0, 128, 0);
-
-int roundEven(double v)
-{
-    // Data values may hold anything a file gave them.
-    if (!(std::fabs(v) < 2e9))
-        return v > 0 ? 2000000000 : v < 0 ? -2000000000 : 0;
-    return int(std::nearbyint(v));
-}
 
 Rect square(QPoint c, int side)
 {
@@ -45,17 +31,6 @@ QPoint framePoint(QPoint origin, QPoint local, double angle, int scale)
     const double b = double(scale) * local.y();
     return {roundEven(a * std::cos(angle) - b * std::sin(angle)) + scale * origin.x(),
             roundEven(a * std::sin(angle) + b * std::cos(angle)) + scale * origin.y()};
-}
-
-double caseEndTime(const TRorazodComp& c)
-{
-    CircuitContext* ctx = c.Context();
-    if (!ctx)
-        return 0;
-    const TProjectHeader& h = ctx->ProjectHeader();
-    if (h.IntegerDT)
-        return h.SysFreq != 0 ? h.Tmax / h.SysFreq : 0;
-    return h.Tmax;
 }
 
 void writeValues(QIODevice& s, const TRorazodLine3::EndValues& v)
@@ -389,7 +364,7 @@ void TRorazodLine3::Draw(ObjectCanvas& g, int nodeSize, int mode)
     g.PenColor(kBlack);
     const double angle = e1.x() == e2.x() ? std::numbers::pi / 2 * ((e2.y() > e1.y()) - (e2.y() < e1.y()))
                                           : std::atan2(double(e2.y() - e1.y()), double(e2.x() - e1.x()));
-    const double tMax = caseEndTime(*this);
+    const double tMax = ctx ? CaseEndTime(ctx->ProjectHeader()) : 0;
     if (roundEven(GetDataValue(10)) == 0)
         drawBreaker(g, e1, angle, 1, 10, fill, tMax);
     if (roundEven(GetDataValue(14)) == 0)

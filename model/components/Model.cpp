@@ -5,6 +5,7 @@
 #include "common/Cp1252.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "model/DrawColors.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -13,28 +14,13 @@ namespace rz {
 
 namespace {
 
-const QColor kGreen(0, 128, 0);
-
-QString fromAnsi(const QByteArray& b)
-{
-    const std::u16string u = common::cp1252ToUtf16(std::string_view(b.constData(), size_t(b.size())));
-    return QString(reinterpret_cast<const QChar*>(u.data()), qsizetype(u.size()));
-}
-
-QByteArray toAnsi(const QString& s)
-{
-    const std::string b = common::utf16ToCp1252(
-        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
-    return QByteArray(b.data(), qsizetype(b.size()));
-}
-
 // Plain text of rich help text, with the CR LF line ends of model texts.
 QByteArray plainModelText(const QByteArray& rich)
 {
     QString t = RtfToPlainText(std::string_view(rich.constData(), size_t(rich.size())));
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return toAnsi(t);
+    return QByteArray::fromStdString(TextToAnsi(t));
 }
 
 // XML gives line ends as LF; the texts keep CR LF.
@@ -43,7 +29,7 @@ QByteArray crlfText(QString t)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return toAnsi(t);
+    return QByteArray::fromStdString(TextToAnsi(t));
 }
 
 bool drawsTextCaption(const QString& support)
@@ -57,7 +43,7 @@ bool drawsTextCaption(const QString& support)
 QString TRorazodModel::GetModelName() const
 {
     // The name never runs past the first line: a line end ends it as a blank does.
-    const QString text = fromAnsi(DataString);
+    const QString text = AnsiToText(std::string_view(DataString.constData(), size_t(DataString.size())));
     qsizetype end = text.size();
     for (QChar c : {QChar(u'\r'), QChar(u'\n')}) {
         const qsizetype p = text.indexOf(c);
@@ -119,7 +105,7 @@ void TRorazodModel::LoadSupport(const QString& supName, QPoint pos, bool withHel
 {
     TRorazodComp::LoadSupport(supName, pos, withHelp, fromLibrary);
     if (!Help.isEmpty())
-        DataString = plainModelText(toAnsi(Help));
+        DataString = plainModelText(QByteArray::fromStdString(TextToAnsi(Help)));
     Help.clear();
     // The template was applied before the support name was set; the variant
     // follows the name the component now has.
@@ -163,7 +149,7 @@ void TRorazodModel::WriteXML(QXmlStreamWriter& w) const
     TRorazodComp::WriteXML(w);
     w.writeStartElement(QStringLiteral("Model"));
     w.writeAttribute(QStringLiteral("UseAs"), UseAs.text());
-    w.writeCharacters(fromAnsi(RecordText));
+    w.writeCharacters(AnsiToText(std::string_view(RecordText.constData(), size_t(RecordText.size()))));
     w.writeEndElement();
 }
 

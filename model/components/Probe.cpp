@@ -3,6 +3,7 @@
 #include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "model/DrawColors.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -16,7 +17,6 @@ namespace rz {
 namespace {
 
 constexpr int kPhaseRecordSize = 33;
-const QColor kGreen(0, 128, 0);
 const QChar kAngleSign(0x2220);
 
 double at(const std::vector<double>& v, int i)

@@ -9,20 +9,14 @@ namespace rz {
 
 namespace {
 
-template <class T>
-std::unique_ptr<TRorazodObject> make(TRorazodCustomList* ownerList)
-{
-    return std::make_unique<T>(ownerList);
-}
-
 } // namespace
 
 void RegisterDecorationClasses()
 {
-    RegisterObjectMaker(ObjClass::Text, &make<TRorazodText>);
-    RegisterObjectMaker(ObjClass::Shape, &make<TRorazodShape>);
-    RegisterObjectMaker(ObjClass::Pict, &make<TRorazodPict>);
-    RegisterObjectMaker(ObjClass::File, &make<TRorazodFile>);
+    RegisterObjectMaker(ObjClass::Text, &MakeObjectOf<TRorazodText>);
+    RegisterObjectMaker(ObjClass::Shape, &MakeObjectOf<TRorazodShape>);
+    RegisterObjectMaker(ObjClass::Pict, &MakeObjectOf<TRorazodPict>);
+    RegisterObjectMaker(ObjClass::File, &MakeObjectOf<TRorazodFile>);
 }
 
 } // namespace rz

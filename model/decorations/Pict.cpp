@@ -3,6 +3,7 @@
 #include "model/ObjectStream.h"
 #include "model/decorations/Decorations.h"
 #include "model/decorations/Shape.h"
+#include "model/RoundEven.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -13,11 +14,6 @@
 namespace rz {
 
 namespace {
-
-int roundEven(double v)
-{
-    return int(std::nearbyint(v));
-}
 
 int32_t le32(const QByteArray& d, int at)
 {

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kMaxCurves = 20;
 
-int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 double entry(const std::vector<double>& v, int k, double fallback)
 {
     return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : fallback;

@@ -5,6 +5,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/session.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kMaxHarmonics = 3000;
 constexpr int kScreenRows = 128; // the screen lists harmonics up to this one
-constexpr double kPi = 3.141592653589793;
+using rz::math::kPi;
 
 // Where a report mode sends its lines: 0 screen and log, 1 screen, -1 nowhere.
 class Report {

@@ -6,6 +6,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/plot/FixedText.h"
+#include "common/MathConstants.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ namespace pp {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using rz::math::kTwoPi;
 // More plot points than a picture or its arrays could sensibly hold.
 constexpr double kMaxPlotPoints = 1.0e6;
 

@@ -7,6 +7,7 @@
 #include "postproc/plot/FixedText.h"
 #include "postproc/plot/GnuScript.h"
 #include "postproc/plotkit/PlotKit.h"
+#include "postproc/commands/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@
 namespace pp {
 
 namespace {
-
-int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 int xStepOf(int nh)
 {

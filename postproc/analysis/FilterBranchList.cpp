@@ -36,7 +36,7 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t w
     return line.substr(first - 1, width);
 }
 
-double field(std::string_view line, int lineNo, std::size_t first)
+double branchField(std::string_view line, int lineNo, std::size_t first)
 {
     try {
         return readFixedReal(columns(line, first, 10));
@@ -81,7 +81,7 @@ BranchList readBranchList(std::string_view text)
     const int n = in.number();
     double* const header[] = {&list.REAC, &list.FREAC, &list.FREF, &list.FMIN, &list.FMAX, &list.ANP};
     for (std::size_t k = 0; k < 6; ++k)
-        *header[k] = field(line, n, 1 + 10 * k);
+        *header[k] = branchField(line, n, 1 + 10 * k);
     list.BUS1 = name6(line, 61);
     list.BUS2 = name6(line, 67);
 
@@ -90,7 +90,7 @@ BranchList readBranchList(std::string_view text)
         if (closingLine(line))
             break;
         const int at = in.number();
-        const BranchLine b{field(line, at, 1), field(line, at, 11), field(line, at, 21)};
+        const BranchLine b{branchField(line, at, 1), branchField(line, at, 11), branchField(line, at, 21)};
         list.branches.push_back(b);
         if (b.R < 0 || b.Foo <= 0)
             break;

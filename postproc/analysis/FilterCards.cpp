@@ -3,12 +3,13 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/exports/D2cw.h"
 #include "postproc/plot/FixedText.h"
+#include "common/MathConstants.h"
 
 namespace pp {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using rz::math::kTwoPi;
 const char* const kDashes = "C -------------------------------------------";
 const char* const kRuler = "C BUS1  BUS2              RRRRRRRRRRRRRRRRLLLLLLLLLLLLLLLLCCCCCCCCCCCCCCCC";
 

@@ -4,6 +4,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/session.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace pp {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using rz::math::kPi;
 constexpr double kNegligible = 1e-7; // beside the fundamental
 constexpr int kRowsPerScreen = 18;
 

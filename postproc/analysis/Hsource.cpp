@@ -13,7 +13,7 @@ namespace pp {
 
 namespace {
 
-const char* const kRuler = "C ------__----------__________----------__________----------__________----------";
+const char* const kSourceRuler = "C ------__----------__________----------__________----------__________----------";
 
 } // namespace
 
@@ -35,7 +35,7 @@ std::string sourceCardText(const std::vector<double>& amp, const std::vector<dou
                                               ".pch    FREQFR: ", c.FREQFR, " Hz"});
     t += fformat("(A,1P,E14.6,A,E14.6,A)", {"C Spectrum from ", c.t0, " TO", c.t1, " seconds"});
     t += "C BUS     AMPLITUDE FREQUENCY PHASE\n";
-    t += std::string(kRuler) + "\n";
+    t += std::string(kSourceRuler) + "\n";
     const std::string node = fixedText(c.legend, 6);
     for (int k = 2; k <= last; ++k) {
         const double a = amp[static_cast<std::size_t>(k - 1)];
@@ -46,7 +46,7 @@ std::string sourceCardText(const std::vector<double>& amp, const std::vector<dou
         t += fformat("(A,A6,I2,A10,A10,A10,T61,A)", {"14", node, c.kind, D2CU(a, 10), D2CU(h * c.FREQFR, 10),
                                                     D2CU(phs[static_cast<std::size_t>(k - 1)], 10), "      -1.0"});
     }
-    t += std::string(kRuler) + "\n";
+    t += std::string(kSourceRuler) + "\n";
     return t;
 }
 

@@ -7,6 +7,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/session.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace pp {
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
-constexpr double kSqrt2 = 1.4142135623730951;
+using rz::math::kSqrt2;
 constexpr int kSynthesisSteps = kScanRows - 1;
 constexpr int kOneCycle = 1000;
 

@@ -5,6 +5,7 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/plot/AxisHelpers.h"
 #include "postproc/plotkit/PlotKit.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,8 @@ namespace pp {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegrees = 57.29577951308232;
+using rz::math::kTwoPi;
+using rz::math::kDegrees;
 const double kSingleMilli = static_cast<double>(0.001f);
 
 double single(double v) { return static_cast<double>(static_cast<float>(v)); }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kHarmonicEntries = 3001;
 constexpr int kMaxHarmonicWindows = 20480;
-constexpr int kMaxHarmonics = 3000;
+constexpr int kSlideMaxHarmonics = 3000;
 constexpr int kProgressEvery = 1000;
 // Both harmonics tables together stay below 1 GiB.
 constexpr std::int64_t kMaxTableValues = std::int64_t(1) << 26;
@@ -269,7 +269,7 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
         int fewest = ws.front().IPOINTS;
         for (const Window& w : ws)
             fewest = std::min(fewest, w.IPOINTS);
-        NH = std::max(0, std::min({c.NFORSP, kMaxHarmonics, fewest / 2}));
+        NH = std::max(0, std::min({c.NFORSP, kSlideMaxHarmonics, fewest / 2}));
         const std::int64_t values = std::int64_t(NH) * W;
         bool fits = values <= kMaxTableValues;
         if (fits) {

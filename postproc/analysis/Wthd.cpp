@@ -6,6 +6,7 @@
 #include "postproc/commands/session.h"
 #include "postproc/plot/AxisHelpers.h"
 #include "postproc/plotkit/PlotKit.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace pp {
 
 namespace {
 
-constexpr double kSqrt2 = 1.4142135623730951;
+using rz::math::kSqrt2;
 constexpr int kTotalDistortion = 7;
 constexpr int kPercentages = 8;
 constexpr int kCurvePoints = 100;

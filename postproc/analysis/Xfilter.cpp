@@ -4,6 +4,7 @@
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 #include "postproc/exports/D2cw.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace pp {
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
+using rz::math::kDegrees;
 
 std::string field10(double v) { return D2CW(v, 10); }
 

@@ -3,6 +3,7 @@
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,9 @@ namespace pp {
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
+using rz::math::kDegrees;
 constexpr int kBranchCurrent = 9;
 
-bool validVar(const Session& s, int k) { return k >= 1 && k <= s.shared.hdr.NUMVAR; }
 
 std::string legendOf(const Session& s, int k)
 {

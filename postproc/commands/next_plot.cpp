@@ -13,13 +13,6 @@ namespace {
 
 using Switch = int NextPlotState::*;
 
-// Text after the first occurrence of `word` in the working line.
-std::string after(const std::string& line, std::string_view word)
-{
-    const std::size_t p = line.find(word);
-    return p == std::string::npos ? std::string() : line.substr(p + word.size());
-}
-
 bool holdsAll(const std::string& line)
 {
     return line.find("ALL") != std::string::npos || line.find("all") != std::string::npos;

@@ -17,15 +17,7 @@ namespace pp {
 
 namespace {
 
-constexpr int MAXC = NextPlotState::MAXCURVE;
 constexpr const char* kIllegal = "   ---  ???    Illegal data. Resend line \n";
-
-// Text after the first occurrence of `word` in the working line.
-std::string after(const std::string& line, std::string_view word)
-{
-    const std::size_t p = line.find(word);
-    return p == std::string::npos ? std::string() : line.substr(p + word.size());
-}
 
 // The question on the screen with the cursor behind it, as a line in the log.
 void ask(Session& s, Console& con, const std::string& text)
@@ -217,7 +209,7 @@ void level(Session& s, Console& con)
         return;
     }
     con.message("   ----  Ok, table of level crossings is  ON\n", nolog);
-    const int nc = std::clamp(n.NCURVE, 0, MAXC);
+    const int nc = std::clamp(n.NCURVE, 0, NextPlotState::MAXCURVE);
     if (nc == 0)
         return;
     auto show = [&] {
@@ -234,7 +226,7 @@ void level(Session& s, Console& con)
 void names(Session& s, Console& con)
 {
     NextPlotState& n = s.next;
-    for (int k = 0; k < MAXC; ++k) {
+    for (int k = 0; k < NextPlotState::MAXCURVE; ++k) {
         n.KFUNC[k] = 0;
         n.SUMLIST[k].clear();
     }
@@ -277,7 +269,7 @@ void addPlotOptionHandlers(CommandHandlers& h, const PlotRoutines& plot)
     };
     h[Cmd::Rescale] = [](Session& s, Console& con) {
         NextPlotState& n = s.next;
-        for (int k = 0; k < std::clamp(n.NCURVE, 0, MAXC); ++k) {
+        for (int k = 0; k < std::clamp(n.NCURVE, 0, NextPlotState::MAXCURVE); ++k) {
             n.FACT[k] = 1.0;
             n.OFFS[k] = 0.0;
         }

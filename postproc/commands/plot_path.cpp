@@ -11,16 +11,13 @@ namespace pp {
 
 namespace {
 
-constexpr int MAXC = NextPlotState::MAXCURVE;
-
-bool validVar(const Session& s, int k) { return k >= 1 && k <= s.shared.hdr.NUMVAR; }
 
 std::string bus1(const Session& s, int k) { return validVar(s, k) ? pad(s.shared.curves.BUS1[k - 1], 6) : pad("", 6); }
 std::string bus2(const Session& s, int k) { return validVar(s, k) ? pad(s.shared.curves.BUS2[k - 1], 6) : pad("", 6); }
 int vtype(const Session& s, int k) { return validVar(s, k) ? s.shared.curves.VTYPE[k - 1] : 0; }
 
 // BUS1 "-" BUS2, the names exchanged for a reversed curve.
-std::string legendOf(const Session& s, int k, double sign)
+std::string branchLegend(const Session& s, int k, double sign)
 {
     return pad(sign > 0 ? bus1(s, k) + "-" + bus2(s, k) : bus2(s, k) + "-" + bus1(s, k), 15);
 }
@@ -34,7 +31,7 @@ void toHash(std::string& line)
 
 void resetScaling(NextPlotState& n)
 {
-    for (int k = 0; k < MAXC; ++k) {
+    for (int k = 0; k < NextPlotState::MAXCURVE; ++k) {
         n.FACT[k] = 1.0;
         n.OFFS[k] = 0.0;
     }
@@ -55,7 +52,7 @@ void buildLegends(Session& s)
         n.SEQNAM1[k] = n.SEQNAM2[k] = pad("", 6);
     for (int i = 1; i <= n.NCURVE; ++i) {
         const int k = n.KPLOT[i - 1];
-        n.LEGEND[i - 1] = n.KFUNC[i - 1] == 7 ? pad("SUM", 15) : legendOf(s, k, n.SIGNC[i - 1]);
+        n.LEGEND[i - 1] = n.KFUNC[i - 1] == 7 ? pad("SUM", 15) : branchLegend(s, k, n.SIGNC[i - 1]);
         if (i <= 10)
             for (int q = 4 * i - 3; q <= 4 * i; ++q) {
                 n.SEQNAM1[q - 1] = bus1(s, k);
@@ -92,7 +89,7 @@ DrawSettings drawSettings(const Session& s, int ifirst, int ilast, int ncurve, i
     d.TITLE3 = n.TITLE3;
     d.TITLE4 = n.TITLE4;
     const bool comtrade = s.run.KFAMILY == 2;
-    for (int k = 0; k < MAXC; ++k) {
+    for (int k = 0; k < NextPlotState::MAXCURVE; ++k) {
         d.LEGEND[static_cast<std::size_t>(k)] = comtrade ? n.LEGCOM[k] : n.LEGEND[k];
         d.FACT[static_cast<std::size_t>(k)] = n.FACT[k];
         d.OFFS[static_cast<std::size_t>(k)] = n.OFFS[k];
@@ -171,7 +168,7 @@ void displayUnit(Session& s)
 
 void resetExtrema(NextPlotState& n)
 {
-    for (int k = 0; k < MAXC; ++k) {
+    for (int k = 0; k < NextPlotState::MAXCURVE; ++k) {
         n.CMAX[k] = -1.0e38;
         n.CMIN[k] = 1.0e38;
         n.TCMIN[k] = n.TCMAX[k] = 0.0;
@@ -261,7 +258,7 @@ void fillXY(Session& s, Console& con, bool ask)
     const int np = s.shared.hdr.NPOINT;
     const int m = n.NCURM1;
     for (int i = 1; i <= m; ++i)
-        n.LEGEND[i - 1] = legendOf(s, n.KPLOT[i], n.SIGNC[i]);
+        n.LEGEND[i - 1] = branchLegend(s, n.KPLOT[i], n.SIGNC[i]);
     n.XMIN = 1.0e38;
     n.XMAX = -1.0e38;
     n.YMIN = 1.0e38;
@@ -620,7 +617,7 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         transforms(s);
         // C21: the auto-scaling pass that waited for the transforms.
         if (n.IAUTO == 1) {
-            for (int j = 1; j <= MAXC; ++j) {
+            for (int j = 1; j <= NextPlotState::MAXCURVE; ++j) {
                 n.CMAX[j - 1] = -1.0e38;
                 n.CMIN[j - 1] = 1.0e38;
             }
@@ -630,7 +627,7 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                     n.CMIN[j - 1] = std::min(n.CMIN[j - 1], p.y(i, j));
                 }
             std::string vmin = " VMIN";
-            for (int j = 0; j < MAXC; ++j)
+            for (int j = 0; j < NextPlotState::MAXCURVE; ++j)
                 vmin += "  " + fmtE(n.CMIN[j], 23, 16, 1, 3);
             con.print(vmin + "\n");
             autoScaleTables(s, con, r);
@@ -704,8 +701,8 @@ void plotRequest(Session& s, Console& con, const PlotRoutines& r, std::string li
         }
         FuncRequest req;
         const int count = r.GETFUNC ? r.GETFUNC(s, con, line, req) : 0;
-        n.NCURVE = std::clamp(count, 0, MAXC);
-        for (int i = 0; i < MAXC; ++i) {
+        n.NCURVE = std::clamp(count, 0, NextPlotState::MAXCURVE);
+        for (int i = 0; i < NextPlotState::MAXCURVE; ++i) {
             n.KFUNC[i] = req.KFUNC[static_cast<std::size_t>(i)];
             n.KPLOT[i] = req.KPLOT[static_cast<std::size_t>(i)];
             n.KPLOT2[i] = req.KPLOT2[static_cast<std::size_t>(i)];
@@ -728,22 +725,22 @@ void plotRequest(Session& s, Console& con, const PlotRoutines& r, std::string li
         }
         con.message(table, h.NOLOG);
     } else {
-        for (int i = 0; i < MAXC; ++i) {
+        for (int i = 0; i < NextPlotState::MAXCURVE; ++i) {
             n.KFUNC[i] = 0;
             n.SUMLIST[i].clear();
         }
         CurveList kplot{};
         SignList signc{};
         signc.fill(1.0);
-        for (int i = 0; i < MAXC; ++i) {
+        for (int i = 0; i < NextPlotState::MAXCURVE; ++i) {
             kplot[static_cast<std::size_t>(i)] = n.KPLOT[i];
             signc[static_cast<std::size_t>(i)] = n.SIGNC[i];
         }
         const bool comtrade = s.run.KFAMILY == 2;
         const auto& parser = comtrade ? r.GETCOM : r.GETVAR;
         const int count = parser ? parser(s, con, line, kplot, signc) : 0;
-        n.NCURVE = std::clamp(count, 0, MAXC);
-        for (int i = 0; i < MAXC; ++i) {
+        n.NCURVE = std::clamp(count, 0, NextPlotState::MAXCURVE);
+        for (int i = 0; i < NextPlotState::MAXCURVE; ++i) {
             n.KPLOT[i] = kplot[static_cast<std::size_t>(i)];
             n.SIGNC[i] = signc[static_cast<std::size_t>(i)];
         }
@@ -768,14 +765,14 @@ void xyRequest(Session& s, Console& con, const PlotRoutines& r, std::string line
     toHash(line);
     CurveList kplot{};
     SignList signc{};
-    for (int i = 0; i < MAXC; ++i) {
+    for (int i = 0; i < NextPlotState::MAXCURVE; ++i) {
         kplot[static_cast<std::size_t>(i)] = n.KPLOT[i];
         signc[static_cast<std::size_t>(i)] = n.SIGNC[i];
     }
     const auto& parser = s.run.KFAMILY == 2 ? r.GETCOM : r.GETVAR;
     const int count = parser ? parser(s, con, line, kplot, signc) : 0;
-    n.NCURVE = std::clamp(count, 0, MAXC);
-    for (int i = 0; i < MAXC; ++i) {
+    n.NCURVE = std::clamp(count, 0, NextPlotState::MAXCURVE);
+    for (int i = 0; i < NextPlotState::MAXCURVE; ++i) {
         n.KPLOT[i] = kplot[static_cast<std::size_t>(i)];
         n.SIGNC[i] = signc[static_cast<std::size_t>(i)];
     }
@@ -797,7 +794,7 @@ void GO(Session& s, Console& con, const PlotRoutines& r) { pass(s, con, r, Entry
 void autoScale(Session& s, Console& con, const PlotRoutines& r)
 {
     NextPlotState& n = s.next;
-    for (int k = 0; k < n.NCURVE && k < MAXC; ++k)
+    for (int k = 0; k < n.NCURVE && k < NextPlotState::MAXCURVE; ++k)
         n.FACT[k] = 1.0;
     n.IAUTO = 1;
     con.message("===  The EXTREMA  switch is being toggled \"on\" temporarily to reveal magnitudes.\n",

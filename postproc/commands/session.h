@@ -358,4 +358,7 @@ struct Session {
     CurveStore& curves() { return shared.curves; }
 };
 
+// Variable k (from 1) is one of the loaded file's.
+inline bool validVar(const Session& s, int k) { return k >= 1 && k <= s.shared.hdr.NUMVAR; }
+
 } // namespace pp

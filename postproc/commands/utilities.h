@@ -5,6 +5,7 @@
 #include "postproc/commands/console.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,33 @@ int LEEDOR(Console& con, std::string_view line, int p, std::array<int, 20>& list
 
 // The first n characters of s, blank-padded to n.
 std::string pad(std::string_view s, std::size_t n);
+
+// s without its trailing blanks (tabs stay).
+inline std::string rtrimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// Only blanks (or nothing).
+inline bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The integer part, as Fortran's INT.
+inline int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
+
+// Item k (from 1) of a list of texts; empty past its end.
+inline std::string textAt(std::span<const std::string> v, int k)
+{
+    return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : std::string();
+}
+
+// Text after the first occurrence of `word` in `line`; empty without one.
+inline std::string after(const std::string& line, std::string_view word)
+{
+    const std::size_t p = line.find(word);
+    return p == std::string::npos ? std::string() : line.substr(p + word.size());
+}
 
 void LOWSTR(std::string& text);
 void NOBLANK(std::string& text);

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exports::sameFile;
+
 constexpr std::size_t kLine = 254;
 
 const char* const kBanner =
@@ -28,12 +30,6 @@ const char* const kBanner =
     "tags.  If  FILE=  is used, that terminates the input.  If not,  the first line \n"
     "without an equal sign is taken as the file name and the end of input.If this \n"
     "untagged, ending input is blank,  output will be parallel to the .PL4 file.\n\n";
-
-std::string fixed(std::string s, std::size_t n)
-{
-    s.resize(n, ' ');
-    return s;
-}
 
 std::string both(std::string_view s)
 {
@@ -108,7 +104,7 @@ Channel describe(const Session& s, int var)
 // "DD-MMM-YY  HH.MM.SS" as the stamp "dd/mm/yyyy,hh:mm:ss.000000".
 std::string stampOf(const std::string& date)
 {
-    const std::string d = fixed(date, 19);
+    const std::string d = pad(date, 19);
     auto num = [&](std::size_t at) { return IDC(d.substr(at, 2)); };
     static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const std::string mmm = d.substr(3, 3);
@@ -143,14 +139,6 @@ std::string widthFor(long long v, int minWidth)
 {
     const int digits = static_cast<int>(std::to_string(v).size());
     return fmtI(v, std::max(minWidth, digits));
-}
-
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec))
-        return fs::equivalent(a, b, ec);
-    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
 }
 
 // The dialogue's state for one export.
@@ -280,9 +268,9 @@ private:
                 if (!labels())
                     return false;
             } else if (has(line, "TIME1=", "time1=")) {
-                ans_.time1 = fixed(value, 26);
+                ans_.time1 = pad(value, 26);
             } else if (has(line, "TIME2=", "time2=")) {
-                ans_.time2 = fixed(value, 26);
+                ans_.time2 = pad(value, 26);
             } else {
                 return true;
             }
@@ -385,7 +373,7 @@ private:
 
         std::string cfg;
         auto line = [&cfg](const std::string& l) { cfg += l + "\r\n"; };
-        line(fixed(rtrim(ans_.station) + ",999,1999", 80));
+        line(pad(rtrim(ans_.station) + ",999,1999", 80));
         line(widthFor(ncurve, 2) + "," + widthFor(na, 2) + "A," + widthFor(nd, 2) + "D");
         const int numWidth = std::max(3, static_cast<int>(std::to_string(ncurve).size()));
         for (int i = 1; i <= ncurve; ++i) {
@@ -400,8 +388,8 @@ private:
         line("  0");
         line("1");
         line(rateText(rate) + "," + fmtI(np, 7));
-        line(fixed(ans_.time1, 26));
-        line(fixed(ans_.time2, 26));
+        line(pad(ans_.time1, 26));
+        line(pad(ans_.time2, 26));
         line(ans_.binary ? "BINARY" : "ASCII ");
         line(multiplierText(mult));
 

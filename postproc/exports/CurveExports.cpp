@@ -29,12 +29,6 @@ using exports::widened;
 
 namespace {
 
-std::string fixed(std::string s, std::size_t n)
-{
-    s.resize(n, ' ');
-    return s;
-}
-
 // The power count and its list as the text readers take them: pairs of
 // column numbers counted with the abscissa as column 1.
 struct PowerList {
@@ -388,7 +382,7 @@ void SAVE(Session& s, Console& con, const std::vector<int>& request, const std::
     Output out(*path);
     const unsigned char marker = 0x84;
     out.bytes(&marker, 1);
-    out.put(fixed(time19(now), 19));
+    out.put(pad(time19(now), 19));
     for (std::int32_t v : {15, 0, 1, 0})
         le32(out, v);
     lef(out, tmax);

@@ -2,6 +2,7 @@
 
 #include "postproc/commands/fortran_format.h"
 #include "postproc/readers/ReaderIo.h"
+#include "postproc/commands/utilities.h"
 
 #include <algorithm>
 
@@ -10,12 +11,6 @@ namespace pp::exports {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fixed(std::string s, std::size_t n)
-{
-    s.resize(n, ' ');
-    return s;
-}
 
 bool negativeEntry(const std::vector<int>& list, int count, int var)
 {
@@ -38,12 +33,12 @@ Var describe(const Session& s, int v)
               (r.type == 9 && negativeEntry(c.LIST9, h.NTYPE9, v));
     if (s.run.KFAMILY == 2) {
         // A recording has channel names only: they give both names.
-        const std::string name = fixed(j < s.shared.comtrade.CHNAME.size() ? s.shared.comtrade.CHNAME[j] : "", 12);
+        const std::string name = pad(j < s.shared.comtrade.CHNAME.size() ? s.shared.comtrade.CHNAME[j] : "", 12);
         r.bus1 = name.substr(0, 6);
         r.bus2 = name.substr(6, 6);
     } else {
-        r.bus1 = fixed(j < c.BUS1.size() ? c.BUS1[j] : "", 6);
-        r.bus2 = fixed(j < c.BUS2.size() ? c.BUS2[j] : "", 6);
+        r.bus1 = pad(j < c.BUS1.size() ? c.BUS1[j] : "", 6);
+        r.bus2 = pad(j < c.BUS2.size() ? c.BUS2[j] : "", 6);
     }
     return r;
 }

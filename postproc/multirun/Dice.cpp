@@ -21,7 +21,6 @@ namespace pp {
 namespace {
 
 constexpr std::size_t kLineLength = 254;
-constexpr double kTwoPercent = 2.0537494;
 
 const char* const kNodeHeader = "Statistical distribution of peak voltage at node";
 const char* const kBranchHeaders[4] = {

@@ -18,7 +18,7 @@ bool has(std::string_view s, const char* what)
     return s.find(what) != std::string_view::npos;
 }
 
-bool blank(std::string_view s)
+bool blankOrTabs(std::string_view s)
 {
     return s.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -135,7 +135,7 @@ void SeriesWide::countPoints()
     const auto start = file_.tell();
     std::string_view line;
     while (file_.next(line)) {
-        if (blank(line))
+        if (blankOrTabs(line))
             continue;
         double first = 0.0;
         try {

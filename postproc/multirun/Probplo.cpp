@@ -12,8 +12,6 @@ using namespace statplot;
 
 namespace {
 
-constexpr double kTwoPercent = 2.0537494; // deviations above the mean that 2 % of shots exceed
-
 bool staircase(int NSTATI)
 {
     return NSTATI == 10 || NSTATI == 11 || NSTATI == 12 || NSTATI == -10 || NSTATI == -11 || NSTATI == -12;

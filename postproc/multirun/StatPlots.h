@@ -12,6 +12,9 @@
 
 namespace pp {
 
+// Standard deviations above the mean that 2 % of shots exceed.
+inline constexpr double kTwoPercent = 2.0537494;
+
 class Console;
 
 using StatisticsTable = StudyTables::StatisticsTable;

@@ -16,16 +16,9 @@ namespace pp {
 
 namespace {
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 double at(std::span<const double> v, int k, double fallback)
 {
     return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : fallback;
-}
-
-std::string textAt(std::span<const std::string> v, int k)
-{
-    return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : std::string();
 }
 
 // The value axis of one window, fixed before the device loop so that every
@@ -413,7 +406,6 @@ private:
     double s_ = 1;
     int h_ = 55, ph_ = 0, titleLines_ = 0;
 };
-
 
 std::string stackedPlot(Console& con, const PlotSwitches& set, const StackStyle& style, CurvePlotArgs& a,
                         PlotArrays& p, const PlotOutput& out)

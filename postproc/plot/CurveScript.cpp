@@ -4,6 +4,7 @@
 #include "postproc/plot/CurvePlot.h"
 #include "postproc/plot/GnuScript.h"
 #include "postproc/plot/FixedText.h"
+#include "postproc/commands/utilities.h"
 
 #include <cmath>
 
@@ -14,11 +15,6 @@ namespace {
 double at(std::span<const double> v, int k)
 {
     return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : 0.0;
-}
-
-std::string textAt(std::span<const std::string> v, int k)
-{
-    return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : std::string();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "postproc/commands/session.h"
 #include "postproc/plot/AxisHelpers.h"
 #include "postproc/plotkit/PlotKit.h"
+#include "postproc/commands/utilities.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,8 +81,6 @@ const FrameLayout PROBPLO{.disalfFactor = double(1.1f), .c1 = 0.7, .c2 = 0.8, .t
 namespace {
 
 bool isDisalf(const std::string& font) { return font.substr(0, 6) == "DISALF"; }
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 } // namespace
 

@@ -11,8 +11,6 @@ namespace pp {
 
 namespace {
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 // Stored texts keep their leading blanks and lose the trailing ones; the
 // stated width is what a 60- or 50-character answer field would hold.
 std::string fit(std::string_view s, std::size_t width) { return rtrim(s.substr(0, std::min(width, s.size()))); }

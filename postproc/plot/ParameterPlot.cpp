@@ -17,11 +17,7 @@ namespace pp {
 
 namespace {
 
-const FrameLayout kFrame{.prefix = "parame", .shortPrefix = "param", .page = PageSetup::Page, .opening = false};
-
-int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+const FrameLayout kParameterFrame{.prefix = "parame", .shortPrefix = "param", .page = PageSetup::Page, .opening = false};
 
 std::size_t curveCount(const ParameterPlot& p) { return std::min(p.curves.size(), kParameterCurves); }
 
@@ -197,7 +193,7 @@ std::string CPPLOT(Console& con, const PlotSwitches& set, int& counter, Paramete
         kit.vkytit(v);
         kit.title();
     };
-    return runDevicePass(con, set, kFrame, counter, FrameTexts{}, draw, out);
+    return runDevicePass(con, set, kParameterFrame, counter, FrameTexts{}, draw, out);
 }
 
 void GPPLOT(Console& con, int& counter, const ParameterPlot& p)

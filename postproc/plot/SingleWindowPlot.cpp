@@ -18,20 +18,11 @@ namespace pp {
 
 namespace {
 
-const FrameLayout kFrame{.opening = false};
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
-int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
+const FrameLayout kSingleFrame{.opening = false};
 
 double entry(std::span<const double> v, int k, double fallback)
 {
     return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : fallback;
-}
-
-std::string textAt(std::span<const std::string> v, int k)
-{
-    return static_cast<std::size_t>(k - 1) < v.size() ? v[static_cast<std::size_t>(k - 1)] : std::string();
 }
 
 // Page geometry, fixed once per plot.
@@ -541,7 +532,7 @@ std::string COMPLOT(Console& con, const PlotSwitches& given, SinglePlotArgs& a, 
     }
 
     FrameTexts texts{a.titles, a.FILENAME, a.TIME19};
-    const std::string base = runDevicePass(con, set, kFrame, a.nplot, texts, [&](FramePass& pass) { painter.draw(pass); },
+    const std::string base = runDevicePass(con, set, kSingleFrame, a.nplot, texts, [&](FramePass& pass) { painter.draw(pass); },
                                            out);
 
     if (bars.mode && bars.converted && given.NOPERC == 0 && set.NOLOG == 0)

@@ -13,7 +13,7 @@ namespace pp {
 
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 47;
+constexpr std::int64_t kClikeHeaderBytes = 47;
 
 struct ClikeHeader {
     std::string time19;
@@ -24,7 +24,7 @@ struct ClikeHeader {
 constexpr std::array<const char*, 7> kKeys = {"IHSPL4", "NENERG", "LSHOT1", "MODHFS", "JGABOR", "L4FULL", "NPOWER"};
 
 // The first key named anywhere in the text, in the order of kKeys; -1 for a comment.
-int findKey(const std::string& text)
+int findRecordKey(const std::string& text)
 {
     for (int k = 0; k < static_cast<int>(kKeys.size()); ++k)
         if (text.find(kKeys[k]) != std::string::npos)
@@ -44,7 +44,6 @@ int* keyTarget(PlotHeader& h, int key)
     default: return &h.NPOWER;
     }
 }
-
 
 // Names of the name table: entries 1..NTOT the second list, NTOT+1..NTOT+MAXBUS
 // the first, and above them copies shifted by the first bus number. Looked up
@@ -157,7 +156,7 @@ ReadOutcome ClikeReader::run()
 
 void ClikeReader::readHeader()
 {
-    unsigned char b[kHeaderBytes];
+    unsigned char b[kClikeHeaderBytes];
     file_.readField(0, b, sizeof b, "47-byte header");
     h_.time19.assign(reinterpret_cast<const char*>(b), 19);
     std::int32_t* f[] = {&h_.ntot, &h_.nv, &h_.nc, &h_.maxbus, &h_.numbus, &h_.n1, &h_.n2};
@@ -194,7 +193,7 @@ bool ClikeReader::textRecordPass()
             text.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(end - m - 4, 0, 4096)));
             if (!file_.readAt(m + 4, text.data(), text.size()))
                 break;
-            const int key = findKey(text);
+            const int key = findRecordKey(text);
             file_.fail((key < 0 ? std::string("a text record") : std::string("the text record of the key ") + kKeys[key]) +
                        " (" + std::to_string(n) + " bytes at byte " + std::to_string(m + 1) + ") is cut short by " +
                        (end < size_ ? "the power index block" : "the end of the file"));
@@ -202,7 +201,7 @@ bool ClikeReader::textRecordPass()
         text.resize(static_cast<std::size_t>(n));
         if (n > 0 && !file_.readAt(m + 4, text.data(), text.size()))
             break;
-        const int key = findKey(text);
+        const int key = findRecordKey(text);
         if (key < 0) {
             if (text.find_first_not_of(' ') != std::string::npos) {
                 io_.console << "COMMENT:" << text << '\n';
@@ -274,7 +273,7 @@ std::vector<std::int32_t> ClikeReader::readInts(std::int64_t& pos, std::int32_t 
 
 void ClikeReader::readLists()
 {
-    pos_ = kHeaderBytes;
+    pos_ = kClikeHeaderBytes;
     first_ = readNames(pos_, h_.maxbus, "MAXBUS");
     newpl4_ = (first_.size() >= 3 && first_[2] == "SSOMIT") ? 0 : 1;
     second_ = readNames(pos_, h_.ntot, "NTOT");

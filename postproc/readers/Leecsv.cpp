@@ -12,7 +12,7 @@ namespace pp {
 
 namespace {
 
-constexpr std::size_t kNameLength = 20;
+constexpr std::size_t kCsvNameLength = 20;
 
 bool isBlankLine(std::string_view line)
 {
@@ -186,9 +186,9 @@ void CsvReader::headerValues(std::string_view line, bool whole, const char* what
                 break;
             }
             if (g == ListInput::Got::Value) {
-                std::string v = value.substr(0, kNameLength);
+                std::string v = value.substr(0, kCsvNameLength);
                 v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
-                v.resize(kNameLength, ' ');
+                v.resize(kCsvNameLength, ' ');
                 buffer_[c] = std::move(v);
             }
         }
@@ -201,7 +201,7 @@ void CsvReader::names()
 {
     const std::size_t nv = static_cast<std::size_t>(numvar_);
     allocateVariables(store_, numvar_);
-    buffer_.assign(nv, std::string(kNameLength, ' '));
+    buffer_.assign(nv, std::string(kCsvNameLength, ' '));
     file_.rewind();
     std::string_view line;
     std::vector<int> types(nv, 4);

@@ -1,4 +1,5 @@
 #include "postproc/studies/DataCase.h"
+#include "common/MathConstants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +12,7 @@ namespace pp {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using rz::math::kPi;
 // The NCPP card holds sixteen five-column fields.
 constexpr int kMaxCables = 16;
 

@@ -7,6 +7,8 @@
 #include "postproc/plot/CurveTables.h"
 #include "postproc/plotkit/PlotKit.h"
 #include "postproc/studies/Param.h"
+#include "common/MathConstants.h"
+#include "postproc/commands/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ namespace pp {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using rz::math::kPi;
 constexpr double kRing = 0.02;  // ring circles lie 2% of the layer's thickness apart
 constexpr double kTiny = 1.0e-6;
 
@@ -362,12 +364,6 @@ bool drawable(const CrossSection& c)
     return good;
 }
 
-std::string rtrimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 } // namespace
 

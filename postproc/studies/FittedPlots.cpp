@@ -5,6 +5,7 @@
 #include "postproc/plot/AxisHelpers.h"
 #include "postproc/plot/GnuScript.h"
 #include "postproc/plotkit/PlotKit.h"
+#include "postproc/commands/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,8 @@
 namespace pp {
 namespace {
 
-const FrameLayout kFrame{.prefix = "agfplo", .shortPrefix = "agfpl", .page = PageSetup::Page, .pageWidth = 5000,
+const FrameLayout kFittedFrame{.prefix = "agfplo", .shortPrefix = "agfpl", .page = PageSetup::Page, .pageWidth = 5000,
                          .pageHeight = 3333};
-
-int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 bool isDisalf(const std::string& font) { return font.substr(0, 6) == "DISALF"; }
 
@@ -246,7 +243,7 @@ std::string AGFP2(Console& con, const PlotSwitches& set, const FittingArrays& ag
         diagram(pass, agf, page, x, yu, 1, firstDrawn, true);
         diagram(pass, agf, page, x, yl, 3, firstDrawn, false);
     };
-    return runDevicePass(con, set, kFrame, counter, FrameTexts{}, draw, out);
+    return runDevicePass(con, set, kFittedFrame, counter, FrameTexts{}, draw, out);
 }
 
 std::string AGFP1(Console& con, const PlotSwitches& set, const FittingArrays& agf, const FittedPage& page,
@@ -307,7 +304,7 @@ std::string AGFP1(Console& con, const PlotSwitches& set, const FittingArrays& ag
             kit.number(unit.power, 0, 999, 999);
         }
     };
-    return runDevicePass(con, set, kFrame, counter, FrameTexts{}, draw, out);
+    return runDevicePass(con, set, kFittedFrame, counter, FrameTexts{}, draw, out);
 }
 
 void GAGFP2(Console& con, const FittingArrays& agf, const FittedPage& page, int nogrid, int counter)

@@ -19,13 +19,6 @@ bool comparisonHeader(const std::string& line, const char* quantity)
 }
 
 // Passes over n lines; false when the listing ends first.
-bool skip(ListingSource& lis, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!lis.next())
-            return false;
-    return true;
-}
 
 std::string numbered(const char* text, int n)
 {

@@ -16,13 +16,6 @@ bool blankField(const std::string& line, std::size_t a, std::size_t b)
     return cols(line, a, b).find_first_not_of(' ') == std::string_view::npos;
 }
 
-bool skip(ListingSource& lis, int lines)
-{
-    for (int k = 0; k < lines; ++k)
-        if (!lis.next())
-            return false;
-    return true;
-}
 
 // A block's data lines: `take` reads one line and says whether the block
 // goes on. A line whose numbers do not read ends the block unstored.

@@ -30,6 +30,15 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Skips n lines; false when the listing ends first.
+inline bool skip(ListingSource& lis, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!lis.next())
+            return false;
+    return true;
+}
+
 // Columns a..b (from 1) of a line of the listing.
 inline std::string_view cols(const std::string& line, std::size_t a, std::size_t b)
 {

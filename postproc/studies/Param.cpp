@@ -15,12 +15,6 @@
 namespace pp {
 namespace {
 
-std::string rtrimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // The first "." of the last path component, so a dotted folder name does
 // not cut the file name short.

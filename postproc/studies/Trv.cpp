@@ -9,6 +9,7 @@
 #include "postproc/plot/CurveTables.h"
 #include "postproc/plot/FixedText.h"
 #include "postproc/plotkit/PlotKit.h"
+#include "postproc/commands/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,6 @@ const double kHuge = static_cast<double>(1.0e38f);
 
 const FrameLayout kTrvFrame{.prefix = "trvplo", .shortPrefix = "trvpl", .c1 = 0, .page = PageSetup::SetpagAroundFile,
                             .landscape = false, .unrotated = false, .titles = TitleRule::A};
-
-int itrunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 std::string trimBoth(std::string_view s)
 {

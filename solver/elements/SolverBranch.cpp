@@ -1,6 +1,7 @@
 #include "SolverBranch.h"
 
 #include "solver/Stamps.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 namespace rz::solver {
 namespace {
 
-constexpr double kNearZero = 1e-12;
-bool NearZero(double x) { return std::fabs(x) <= kNearZero; }
 
 } // namespace
 

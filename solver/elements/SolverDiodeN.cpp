@@ -3,6 +3,7 @@
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/SolverSwitch.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +41,6 @@ void TakeItems(TDrawnData& c, const TDrawnData& from, std::initializer_list<int>
         c.DataNames.push_back(i > 0 ? ItemName(from, i) : std::string());
     }
 }
-
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "solver/Stamps.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,22 +10,6 @@
 #include <numbers>
 
 namespace rz::solver {
-namespace {
-
-constexpr double kPi = std::numbers::pi;
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
-TComplex Polar(double r, double a) { return TComplex{r * std::cos(a), r * std::sin(a)}; }
-TComplex Conj(TComplex z) { return TComplex{z.Re, -z.Im}; }
-TComplex At(const TCVector& v, int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : TComplex{};
-}
-std::string General(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", x);
-    return buf;
-}
-
-} // namespace
 
 TSolverLoadFlow::TSolverLoadFlow(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverLoadFlowBus(run, comp, options) {
@@ -99,7 +84,7 @@ double TSolverLoadFlow::CorrectSources(TCVector& v, TCVector& i, double freq, do
                 break;
             const int32_t r = holder->NodeIndex(row);
             const TComplex j = TComplex{} - At(v, r);
-            const TComplex s = At(v, holder->NodeIndex(node)) * Conj(j);
+            const TComplex s = At(v, holder->NodeIndex(node)) * CConj(j);
             const double p = s.Re / 2, q = s.Im / 2;
             double dTheta = 0, dA = 0;
             if (BusType() == 1) {
@@ -125,7 +110,7 @@ double TSolverLoadFlow::CorrectSources(TCVector& v, TCVector& i, double freq, do
             if (node < 0 || static_cast<std::size_t>(node) >= i.size())
                 continue;
             const TComplex vn = At(v, node);
-            const TComplex ig = TComplex{2e6 * d1 / n, -2e6 * d2 / n} / Conj(vn);
+            const TComplex ig = TComplex{2e6 * d1 / n, -2e6 * d2 / n} / CConj(vn);
             const TComplex it = ig + vn / ShuntImpedance;
             sum += CAbs(TComplex{1.0} - i[static_cast<std::size_t>(node)] / it);
             i[static_cast<std::size_t>(node)] = it;

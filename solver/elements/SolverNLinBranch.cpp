@@ -2,6 +2,7 @@
 
 #include "solver/Stamps.h"
 #include "transformers/XfmrUtility.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,6 @@ namespace {
 
 using enum TCompName;
 
-constexpr double kNearZero = 1e-12;
-bool NearZero(double x) { return std::fabs(x) <= kNearZero; }
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 std::string Format(const char* format, double x) {
     char buf[48];

@@ -1,6 +1,7 @@
 #include "SolverSource.h"
 
 #include "solver/Stamps.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace rz::solver {
 using enum TCompName;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 double Poly(const double (&c)[8], double x) {
     double y = 0;

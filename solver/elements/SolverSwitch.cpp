@@ -1,4 +1,5 @@
 #include "SolverSwitch.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace {
 
 using enum TCompName;
 
-double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 std::string DefaultFloat(double x) {
     char buf[40];

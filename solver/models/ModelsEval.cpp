@@ -17,8 +17,6 @@ using enum TTokenKind;
 
 namespace {
 
-bool IsTrue(double x) { return !(x <= 0); }
-
 // Rounded; INT32_MIN for what is no number in range.
 int32_t Round32(double x)
 {

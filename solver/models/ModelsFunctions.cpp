@@ -126,10 +126,6 @@ double Acosh(const double* a, int32_t l, R&)
     const double x = X(a, l);
     return std::log(x + (x + 1) * std::sqrt((x - 1) / (x + 1)));
 }
-bool Equal(double a, double b)
-{
-    return std::fabs(a - b) <= std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
-}
 double Atanh(const double* a, int32_t l, R&)
 {
     const double x = X(a, l);

@@ -2,6 +2,11 @@
 // The built-in names of the MODELS language, in their fixed order.
 #include "solver/models/ModelsTables.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 namespace rz::models {
 
 // Indices of the entries the compiler and evaluator know by position.
@@ -14,5 +19,20 @@ inline constexpr int32_t kBuiltinCount = 63;
 
 // Appends the 63 entries in order.
 void RegisterFunctions(TFunctions& functions);
+
+// The language's truth: every value above zero is true.
+inline bool IsTrue(double x) { return !(x <= 0); }
+
+// Equality to a relative 1e-12, or an absolute 1e-12 near zero.
+inline bool Equal(double a, double b) {
+    return std::fabs(a - b) <= std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
+}
+
+// A number as the messages give it, "%.15g".
+inline std::string Num(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
 
 } // namespace rz::models

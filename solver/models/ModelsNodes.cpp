@@ -20,24 +20,12 @@ constexpr std::array<std::string_view, 24> kNodeKindNames = {
     "combine", "call", "localcall", "localdef", "pointlist", "integral", "foreign", "laplace", "sum", "derivpol",
     "polynomial", "array"};
 
-bool IsTrue(double x) { return !(x <= 0); }
-bool Equal(double a, double b)
-{
-    return std::fabs(a - b) <= std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
-}
 int32_t RoundIndex(double x)
 {
     const double r = std::nearbyint(x);
     if (!(r >= -2147483647.0 && r <= 2147483647.0))
         return INT32_MIN;
     return static_cast<int32_t>(r);
-}
-
-std::string Num(double x)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
 }
 
 } // namespace

@@ -20,13 +20,6 @@ public:
     using EParserError::EParserError;
 };
 
-std::string Num(double x)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
-}
-
 std::string Pos(int32_t p) { return std::to_string(p); }
 
 bool IsStatementOnly(int32_t f)

@@ -16,8 +16,6 @@ using enum TTokenKind;
 // Left chains shorter than this are evaluated by plain recursion.
 constexpr int32_t kRecursiveSpine = 64;
 
-double Round(double x) { return std::nearbyint(x); }
-
 // A finite result of finite operands, or the platform's failure.
 double Checked(double v, double l, double r) {
     if (!std::isfinite(v) && std::isfinite(l) && std::isfinite(r))
@@ -95,7 +93,7 @@ int32_t TParserNode::CellOffset() {
     double at = static_cast<double>(Offset);
     if (HasIndex) {
         const TParserNode* index = NodeKind == nkAssign ? Children.Items(1) : Children.Items(0);
-        at += Round(const_cast<TParserNode*>(index)->Evaluate(false)) - 1;
+        at += std::nearbyint(const_cast<TParserNode*>(index)->Evaluate(false)) - 1;
     }
     if (!(at >= 0 && at < Target.Extent))
         throw EParserError(FormatMessage("Index %d out of range for %s", {IndexText(at + 1), Name}));
@@ -194,13 +192,13 @@ double TParserNode::RunBody(const TParserNodeList& list, int from, bool flag) {
 
 double TParserNode::ForLoop(bool flag) {
     const auto cell = [&] { return Target.Index + CellOffset(); };
-    Target.Bank->Set(cell(), Round(Children.Items(0)->Evaluate(false)));
-    const double step = Round(Children.Items(2)->Evaluate(false));
+    Target.Bank->Set(cell(), std::nearbyint(Children.Items(0)->Evaluate(false)));
+    const double step = std::nearbyint(Children.Items(2)->Evaluate(false));
     if (step == 0 || !std::isfinite(step))
         throw EParserError(FormatMessage("FOR step rounds to 0 at pos %d", {std::to_string(Pos)}));
     const double s = step > 0 ? 1.0 : -1.0;
     int64_t passes = 0;
-    while (s * Round(Children.Items(1)->Evaluate(false)) >= s * Round(Target.Bank->Get(cell()))) {
+    while (s * std::nearbyint(Children.Items(1)->Evaluate(false)) >= s * std::nearbyint(Target.Bank->Get(cell()))) {
         if (++passes > TSimpleParser::kMaxIterations)
             throw EParserError(FormatMessage("Loop exceeds %d passes at pos %d",
                                              {std::to_string(TSimpleParser::kMaxIterations), std::to_string(Pos)}));

@@ -1,4 +1,5 @@
 #include "SolverTACS.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <array>
@@ -39,12 +40,6 @@ constexpr int kDEVICE57 = 40;
 
 bool IsTransfer(uint8_t code) { return code >= kTRANSF && code <= kHI_PASS; }
 bool IsDevice(uint8_t code) { return code >= kDEVICE50 && code <= kDEVICE66; }
-
-std::string General(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", x);
-    return buf;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // power and function blocks (linearised in the control matrix), logic
 // blocks with their change instants, the sources and the converters.
 #include "SolverTACS.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace {
 
 using namespace tacs;
 
-double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 bool True(double x) { return x > 0; }
 

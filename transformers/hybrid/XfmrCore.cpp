@@ -3,6 +3,7 @@
 #include "transformers/hybrid/XfmrModel.h"
 
 #include "numerics/Lbfgsb.h"
+#include "common/MathConstants.h"
 
 #include <cstdio>
 
@@ -15,8 +16,8 @@ namespace rz::transformers {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
+using rz::math::kTwoPi;
+using rz::math::kMu0;
 // Curve points lie at 2^k times the first current, k in this order.
 constexpr int kPointExponents[] = {5, -1, 1, -2, 2, -3, 3, 4};
 constexpr int kLossSteps = 60;

@@ -1,6 +1,7 @@
 #include "transformers/hybrid/XfmrModel.h"
 
 #include "transformers/hybrid/XfmrCore.h"
+#include "common/MathConstants.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,9 +11,9 @@ namespace rz::transformers {
 
 namespace {
 
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
+using rz::math::kMu0;
 constexpr double kK0 = 5.5632503948605806e-05; // 2π·ε0·1e6, µF/m
-constexpr double kTwoPi = 2 * std::numbers::pi;
+using rz::math::kTwoPi;
 
 void Say(const TErrorSink& message, std::string_view text) {
     if (message)

@@ -1,6 +1,7 @@
 #include "dialogs/compdata/gui/GroupDataForm.h"
 
 #include "model/CompEditors.h"
+#include "model/ObjectKinds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,7 @@ namespace rz {
 
 namespace {
 
-const QColor kInherited(0, 255, 0);
+const QColor kInheritedRow(0, 255, 0);
 const QColor kInheritedSelected(255, 0, 255);
 
 // Cells drawn 6 pixels from the left and 3 from the top; a value that
@@ -40,7 +41,7 @@ public:
         const bool inherited = index.data(Qt::UserRole + 1).toBool() && index.column() == 2;
         QColor c = selected ? option.palette.highlightedText().color() : QColor(Qt::black);
         if (inherited)
-            c = selected ? kInheritedSelected : kInherited;
+            c = selected ? kInheritedSelected : kInheritedRow;
         p->setPen(c);
         p->setFont(option.font);
         p->drawText(option.rect.adjusted(6, 3, -2, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
@@ -56,7 +57,6 @@ private:
     std::function<QByteArray(bool)> ask_;
 };
 
-constexpr int kGroupKind = 38;
 
 } // namespace
 

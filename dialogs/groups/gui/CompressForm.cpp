@@ -1,4 +1,5 @@
 #include "dialogs/groups/gui/CompressForm.h"
+#include "model/DrawColors.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,8 +23,6 @@ namespace rz {
 
 namespace {
 
-const QColor kLime(0, 255, 0);
-const QColor kFuchsia(255, 0, 255);
 constexpr int kLimeRole = Qt::UserRole + 1;
 
 // Lines of the current component in lime, fuchsia on the highlight; other

@@ -14,6 +14,10 @@ namespace rz::solver {
 
 using TCplx = std::complex<double>;
 
+// The two complex forms, the numerics' and the standard library's.
+inline TCplx C(TComplex z) { return {z.Re, z.Im}; }
+inline TComplex T(TCplx z) { return {z.real(), z.imag()}; }
+
 // a/b; a divisor of squared modulus 1e-300 or less gives 1e24.
 TCplx GuardedQuotient(TCplx a, TCplx b);
 

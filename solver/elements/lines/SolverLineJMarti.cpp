@@ -13,9 +13,6 @@
 namespace rz::solver {
 namespace {
 
-TComplex T(TCplx z) { return {z.real(), z.imag()}; }
-TCplx C(TComplex z) { return {z.Re, z.Im}; }
-
 class TModelLines {
 public:
     explicit TModelLines(const std::string& text) {

@@ -46,7 +46,7 @@ void ListCables(const TSectionData& section, std::string& out) {
 }
 
 // A node name as the element uses it: blanks cut, at most six characters.
-std::string NodeName(std::string name) {
+std::string TrimmedNodeName(std::string name) {
     const auto a = name.find_first_not_of(' ');
     if (a == std::string::npos)
         return {};
@@ -115,7 +115,7 @@ TSolverLineLCC::TSolverLineLCC(TRunContext& run, const TDrawnData& comp, const T
     history_ = dynamic_cast<TLineHistory*>(InnerLine.get());
     for (bool atStart : {true, false})
         for (int i = 1; i <= InnerLine->NumPhases; ++i)
-            InnerLine->AddOwnRef(std::make_unique<TNodeRef>(NodeName(lcc.GetPhaseNodeName(i, atStart)), 0, this,
+            InnerLine->AddOwnRef(std::make_unique<TNodeRef>(TrimmedNodeName(lcc.GetPhaseNodeName(i, atStart)), 0, this,
                                                             std::string{}, 1));
 }
 

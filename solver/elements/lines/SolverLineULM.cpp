@@ -12,9 +12,6 @@ namespace {
 
 bool Finite(TCplx z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-TCplx C(TComplex z) { return {z.Re, z.Im}; }
-TComplex T(TCplx z) { return {z.real(), z.imag()}; }
-
 // Whether poles [from, to) are real or come as complex pairs, the second
 // the conjugate of the first; the flags per pole (false for both places
 // of a pair).

@@ -1,18 +1,13 @@
 #include "SolverMultiMass.h"
 
 #include "solver/elements/machines/SolverUM.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace rz::solver {
-namespace {
-
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
-
-} // namespace
 
 TSolverMultiMass::TSolverMultiMass(TRunContext& run, const TDrawnData& comp, const TDrawnMultiMass& shaft,
                                    const TBuildOptions& options)

@@ -4,6 +4,8 @@
 #include "solver/Stamps.h"
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/machines/SpeedIteration.h"
+#include "solver/ElementMath.h"
+#include "solver/elements/machines/StatorAxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +14,7 @@
 namespace rz::solver {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int F = 0, KD = 1, G = 2, KQ = 3; // rotor circuits
-constexpr int D = 0, Q = 1, Z = 2;           // stator axes
-
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
-TComplex Polar(double r, double a) { return TComplex{r * std::cos(a), r * std::sin(a)}; }
-TComplex Conj(TComplex z) { return TComplex{z.Re, -z.Im}; }
-TComplex At(const TCVector& v, int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : TComplex{};
-}
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 std::string NeutralName(int machineNo) {
     std::string name = "NEUT" + std::to_string(machineNo);
@@ -447,9 +439,9 @@ void TSolverSM::InitFromPhasors(const TCVector& v, double omega, double dt) {
     TComplex i1 = TComplex{} - (j[0] + a * j[1] + a2 * j[2]) * third;
     const TComplex i2 = TComplex{} - (j[0] + a2 * j[1] + a * j[2]) * third;
     const TComplex i0 = TComplex{} - (j[0] + j[1] + j[2]) * third;
-    const TComplex s = u[0] * Conj(i1);
+    const TComplex s = u[0] * CConj(i1);
     const TComplex shared{PShare * s.Re, QShare * s.Im};
-    i1 = Conj(shared / u[0]);
+    i1 = CConj(shared / u[0]);
     const double lq = AxisInductance[Q], ld = AxisInductance[D];
     const TComplex e = u[0] + TComplex{Ra, w * lq} * i1;
     const double delta = CArg(e);

@@ -4,6 +4,8 @@
 #include "solver/Stamps.h"
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SpeedIteration.h"
+#include "solver/ElementMath.h"
+#include "solver/elements/machines/StatorAxes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,16 +13,6 @@
 
 namespace rz::solver {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr int D = 0, Q = 1, Z = 2; // stator axes
-
-int RoundHalfEven(double x) { return std::isfinite(x) && std::fabs(x) < 2e9 ? static_cast<int>(std::nearbyint(x)) : 0; }
-TComplex Polar(double r, double a) { return TComplex{r * std::cos(a), r * std::sin(a)}; }
-TComplex At(const TCVector& v, int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : TComplex{};
-}
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 std::string NameOf(const std::string& id) { return id.empty() ? std::string("(no Id)") : id; }
 

@@ -5,6 +5,7 @@
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "transformers/TransformerRecords.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +17,6 @@ namespace {
 
 using transformers::TBctranData;
 using transformers::TBctranShortCircuit;
-
-std::string Fcr(double x) { return cardfield::CardReal(10, false, false, x); }
 
 // Per-unit reactances (and resistances) of the winding pairs 1-2, 1-3, 2-3.
 struct TPairs {

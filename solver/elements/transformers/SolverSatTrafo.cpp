@@ -3,6 +3,7 @@
 #include "common/CardField.h"
 #include "solver/Stamps.h"
 #include "solver/elements/SolverNLinBranch.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,8 @@ namespace {
 
 // Rounded to the nearest integer, halves to even; values no count or code
 // can take (and NaN) give 0 or a large value rather than overflow.
-int RoundHalfEven(double x) {
-    if (!std::isfinite(x))
-        return 0;
-    return static_cast<int>(std::nearbyint(std::clamp(x, -1e9, 1e9)));
-}
 
-std::string Trimmed(const std::string& s) {
+std::string TrimBlanks(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
@@ -51,7 +47,7 @@ std::string DrawnNodeName(const TDrawnData& comp, int node, int phase) {
 }
 
 std::string ReplacePhaseLetter(const std::string& name, const std::string& letters) {
-    const std::string t = Trimmed(name);
+    const std::string t = TrimBlanks(name);
     if (t.empty() || letters.size() < 3)
         return name;
     const char c = t.back();

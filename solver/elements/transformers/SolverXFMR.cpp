@@ -7,6 +7,7 @@
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/transformers/SolverSatTrafo.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace {
 
 using transformers::tBasedOn;
 using transformers::tCurve;
-
-std::string Fcr(double x) { return cardfield::CardReal(10, false, false, x); }
 
 std::string Cut(std::string s) {
     if (s.size() > 6)
