@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 
@@ -53,6 +55,13 @@ TEST(DeckMachinesMultiMass, Shafts)
     ASSERT_TRUE(d.WriteDeck()) << LastError(d);
     ExpectGoldenDeck(d, "machines_multimass.zod");
     EXPECT_EQ(LintDeck(d.DeckPath()), "");
+    // Shafts in a row share one switch to the wide cards.
+    std::ifstream in(d.DeckPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t wide = 0;
+    for (size_t at = text.find("$VINTAGE,1"); at != std::string::npos; at = text.find("$VINTAGE,1", at + 1))
+        ++wide;
+    EXPECT_EQ(wide, 1u);
 }
 
 TEST(DeckMachinesMultiMass, ManualInitialisationWritesOneMeasuringSwitch)
