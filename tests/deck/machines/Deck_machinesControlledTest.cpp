@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <numbers>
+#include <sstream>
 
 namespace deck_machines_controlled_test {
 
@@ -178,7 +179,7 @@ TEST(DeckMachinesControlled, EdgeCases)
     EXPECT_FALSE(has(QStringLiteral("60LS    ")));
     // The induction machine: no field current, exciter, field switch or source.
     EXPECT_FALSE(has(QStringLiteral("92IE1C2")));
-    EXPECT_FALSE(has(QStringLiteral("14IF    ")));
+    EXPECT_FALSE(has(QStringLiteral("14IFA   ")));
     // Its first-cage inductance is written as 0 and stays in the circuit.
     EXPECT_EQ(im->GetDataValue(30), 0.0004);
     const qsizetype cage = cards.indexOf(QStringLiteral("C Next comes double-cage rotor coils"));
@@ -213,6 +214,36 @@ TEST(DeckMachinesControlled, InertiaIsTheStoredEnergyAtRatedSpeed)
         const double ulp = std::pow(10.0, (e < 0 ? 0 : text.mid(e + 1).toInt()) - decimals);
         EXPECT_NEAR(text.toDouble(), j * 1e6, ulp / 2 * 1.0001) << card->toStdString();
     }
+}
+
+// The unit factors of the shaft data, from their definitions.
+std::map<std::string, double> unitFactors()
+{
+    std::string out;
+    EXPECT_EQ(RunPythonTool("machine_units_ref.py", {}, &out), 0) << out;
+    std::map<std::string, double> f;
+    std::istringstream in(out);
+    std::string name;
+    double v = 0;
+    while (in >> name >> v)
+        f[name] = v;
+    return f;
+}
+
+// The torque base of an induction machine in N m from its rating in hp: the
+// per-unit torque's gain is 1 / T_b with T_b = P [hp] x 745.7 W / w.
+TEST(DeckMachinesControlled, TorqueBaseFromHorsepower)
+{
+    const double hp = unitFactors().at("hp");
+    CardBench d;
+    addMachine(d, "UMIND", "H", induction(), {{3, 250}, {11, 1}, {6, 1}}, 0x80);
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    const QStringList cards = deckCards(d.DeckPath());
+    const qsizetype at = cards.indexOf(QStringLiteral(" 1PUTM1   +TQGN1 "));
+    ASSERT_GE(at, 0);
+    const double w = 1480 * (1 - 1.3 / 100) * std::numbers::pi / 30;
+    const double tb = 250 * hp / w;
+    EXPECT_NEAR(cards[at + 1].toDouble(), 1 / tb, 1e-5 / tb);
 }
 
 TEST(DeckMachinesControlled, InconsistentDataIsReportedAndTheDeckGoesOn)
