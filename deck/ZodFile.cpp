@@ -274,7 +274,10 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
             f.WriteLine("C " + c.Comment);
     };
     auto branchStart = [&] {
-        SetVintage(&c, br);
+        // A multimass writes only wide cards: one after another keeps the
+        // stream wide rather than switching it back and forth.
+        if (!(c.Kind == 57 && br.NowHighPr))
+            SetVintage(&c, br);
         comment(br);
     };
     auto transformer = [&] {

@@ -27,6 +27,7 @@ class TDeckLineCable;
 class TRorazodComp;
 class TRorazodObjectList;
 class TVariables;
+struct TMachineCircuit;
 class TZodFile;
 class UiServices;
 
@@ -90,6 +91,11 @@ struct TCardWriters {
     // Brings the punch text of a BCTRAN component up to date (an engine run
     // when its nodes changed or it has none); false when that failed.
     std::function<bool(TZodFile&, TRorazodComp&)> RunBCTRAN;
+    // The equivalent circuit of a controlled synchronous machine from its
+    // rated data (items 1-17, 22 and 32); false when the data are
+    // inconsistent, with what could be converted in `out`. Unset: such a
+    // machine stops the deck.
+    std::function<bool(const TRorazodComp&, TMachineCircuit& out)> CalcMachineCircuitParams;
 };
 
 // The writers this build has.

@@ -1,4 +1,5 @@
 #include "deck/machines/MachineCards.h"
+#include "deck/machines/MachineWriters.h"
 
 #include "deck/ComponentFields.h"
 #include "model/Traversal.h"
@@ -10,39 +11,37 @@
 
 namespace rz {
 
+void TMachineFields::NeedNodes(int n) const
+{
+    if (Comp().NodeCount() < n)
+        Fail(QStringLiteral("the support file %1 has %2 nodes, its cards need %3")
+                 .arg(Comp().SupportName)
+                 .arg(Comp().NodeCount())
+                 .arg(n));
+}
+
+double TMachineFields::Divisor(int n, const QString& what) const
+{
+    const double v = d(n);
+    if (v == 0 || !std::isfinite(v))
+        Fail(QStringLiteral("item %1 (%2) is zero; it divides").arg(n).arg(what));
+    return v;
+}
+
+QString TMachineFields::Fields(int from, int to, int w) const
+{
+    QString s;
+    for (int k = from; k <= to; ++k)
+        s += Field(k, w);
+    return s;
+}
+
 namespace {
 
-class TMachineWriter : public TComponentFields {
+class TMachineWriter : public TMachineFields {
 public:
-    TMachineWriter(TZodFile& z, TCardStream& out) : TComponentFields(z, *z.Cmp), out_(out) {}
+    using TMachineFields::TMachineFields;
 
-    void Line(const QString& card) const { out_.WriteLine(card); }
-    static QString Int(int v, int w = 0) { return QString::number(v).rightJustified(w); }
-
-    // The family reads nodes 1..n; a support file with fewer stops the deck.
-    void NeedNodes(int n) const
-    {
-        if (Comp().NodeCount() < n)
-            Fail(QStringLiteral("the support file %1 has %2 nodes, its cards need %3")
-                     .arg(Comp().SupportName)
-                     .arg(Comp().NodeCount())
-                     .arg(n));
-    }
-    // Item n as a divisor: zero stops the deck naming the item.
-    double Divisor(int n, const QString& what) const
-    {
-        const double v = d(n);
-        if (v == 0 || !std::isfinite(v))
-            Fail(QStringLiteral("item %1 (%2) is zero; it divides").arg(n).arg(what));
-        return v;
-    }
-    QString Fields(int from, int to) const
-    {
-        QString s;
-        for (int k = from; k <= to; ++k)
-            s += Field(k);
-        return s;
-    }
     // The control node cards of one node by its kind: machine quantities
     // ("73"), mass quantities ("74", code given), field voltage and
     // mechanical power inputs.
@@ -61,9 +60,6 @@ public:
     void WriteSM59(const QString& key) const;
     void WriteSM() const;
     void WriteIM56A() const;
-
-private:
-    TCardStream& out_;
 };
 
 void TMachineWriter::WriteSM59(const QString& key) const
@@ -255,8 +251,8 @@ void TMachineWriter::WriteIM56A() const
 
 } // namespace
 
-void WriteMachineCards(TZodFile& z, TCardStream& machine, TCardStream& /*source*/, TCardStream& /*volt*/,
-                       TCardStream& /*curr*/)
+void WriteMachineCards(TZodFile& z, TCardStream& machine, TCardStream& source, TCardStream& volt,
+                       TCardStream& curr)
 {
     z.SourcePresent = true;
     if (!z.Cmp)
@@ -279,6 +275,12 @@ void WriteMachineCards(TZodFile& z, TCardStream& machine, TCardStream& /*source*
         w.WriteSM59(key);
     else if (family)
         (w.*family)();
+    else if (!WriteStandAloneMachine(z, machine, key)) {
+        if (z.Cmp->Kind == 36)
+            WriteUniversalMachineTable(z, machine);
+        else if (z.Cmp->Kind == 51)
+            WriteControlledMachine(z, machine, source, volt, curr);
+    }
     if (isProtected)
         machine.WriteLine(QStringLiteral("$LISTON"));
 }

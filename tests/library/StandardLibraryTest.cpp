@@ -112,8 +112,8 @@ MenuItems menuItems()
 // bus bar for their own writers and elements. They must not be in the archive
 // half-made.
 const std::set<std::string> kNotYetInLibrary = {"LCC", "LCC_", "LCC_EGM",
-                                                 // the other machines wait for their models
-                                                 "SM59_NC", "SM59_FC", "IM56A", "UMIND", "UMSYN", "TORVANE",
+                                                 // the external induction-machine fitting waits for its tool
+                                                 "TORVANE",
                                                  // the writer models wait for their elements
                                                  "ModelWrite", "Extract1", "Extract3", "WriteMonteCarlo"};
 
@@ -122,7 +122,9 @@ const std::set<std::string> kNotYetInLibrary = {"LCC", "LCC_", "LCC_EGM",
 // group that compressing starts from.
 const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "GROUPDEF",
                                             // arresters and transformer banks of older circuits
-                                            "MOV", "MOV_3", "TRADD_3", "TRAYY_3", "TRAYD_3", "TRADY_3", "TRAYYD_3"};
+                                            "MOV", "MOV_3", "TRADD_3", "TRAYY_3", "TRAYD_3", "TRADY_3", "TRAYYD_3",
+                                            // the saturated type-59 machine and the fixed universal machines
+                                            "SM59_SAT", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI"};
 
 struct Expected {
     int kind;
@@ -255,6 +257,18 @@ const std::map<std::string, Expected> kExpected = {
     {"UM_6", {36, 8, 42}},
     {"UM_8", {36, 8, 42}},
     {"MultiMass", {57, 3, 11}},
+    {"SM59_NC", {7, 1, 30}},
+    {"SM59_FC", {7, 9, 30}},
+    {"SM59_SAT", {7, 9, 34}},
+    {"IM56A", {7, 3, 17}},
+    {"UMSYN", {51, 10, 64}},
+    {"UMIND", {51, 8, 48}},
+    {"SM_1MI", {7, 5, 29}},
+    {"SM_1AI", {7, 7, 29}},
+    {"DC_8MI", {7, 5, 23}},
+    {"DC_8AI", {7, 7, 24}},
+    {"IM_3MI", {7, 3, 32}},
+    {"IM_3AI", {7, 4, 30}},
     {"GROUPDEF", {38, 0, 0}},
     // models: the model text is the help text
     {"ModelDef", {22, 2, 0}},
@@ -266,7 +280,7 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
+const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN", "CalcMachineCircuitParams"};
 
 // Members whose deck stops until the user gives their characteristic or,
 // for the hybrid transformer, its whole record.

@@ -146,12 +146,15 @@ def check_headers(lint, cards):
     if not sorted_deck:
         return
     # Sorted by card: the frame alone writes the class headers after the rulers;
-    # a later "/SOURCE" resumes the class after a machine's "/TACS" cards.
-    source_seen = False
+    # a later "/SOURCE" or "/SWITCH" resumes the class after a machine's
+    # "/TACS" cards.
+    source_seen = switch_seen = False
     for k in range(pairs[0] + 1, len(cards)):
         card = cards[k]
-        if card == "/SWITCH" and (k + 1 >= len(cards) or cards[k + 1] != SWITCH_COMMENT):
-            lint.fail(k + 2, "column comment of /SWITCH not exact")
+        if card == "/SWITCH" and not switch_seen:
+            switch_seen = True
+            if k + 1 >= len(cards) or cards[k + 1] != SWITCH_COMMENT:
+                lint.fail(k + 2, "column comment of /SWITCH not exact")
         if card == "/SOURCE" and not source_seen:
             source_seen = True
             at = k + 1
@@ -201,6 +204,10 @@ def check_order(lint, cards):
     full = bool(cards) and cards[0] == "BEGIN NEW DATA CASE"
     index = {}
     for k, card in enumerate(cards):
+        # A stand-alone universal machine brings its own "19 UM" block, closed
+        # by a plain "BLANK": only the frame's block is ordered and paired.
+        if card == "19 UM" and k + 2 < len(cards) and cards[k + 2] == "BLANK":
+            continue
         index.setdefault(card, []).append(k)
 
     def first(card):

@@ -3,9 +3,13 @@
 // writer refuses.
 #include "tests/deck/GoldenDeckFixture.h"
 
+#include "model/Connections.h"
 #include "model/components/SM.h"
+#include "model/components/UM.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <map>
 
@@ -118,6 +122,48 @@ TEST(DeckMachinesGolden, InductionMachines)
     ASSERT_TRUE(d.WriteDeck()) << LastError(d);
     ExpectGoldenDeck(d, "machines_im56a.zod");
     EXPECT_EQ(LintDeck(d.DeckPath()), "");
+    // Every control name the machines give is well formed and produced.
+    std::string out;
+    EXPECT_EQ(RunPythonTool("machine_tacs_check.py", {d.DeckPath().string()}, &out), 0) << out;
+}
+
+// Protected machines: the cards of each between "$LISTOFF" and "$LISTON",
+// also across the control cards of the induction machine and in the
+// universal machine block.
+TEST(DeckMachinesGolden, ProtectedPair)
+{
+    CardBench d;
+    TRorazodComp* im = d.Add(7, "IM56A", {{"PIM", 3}, {"PSL"}, {"PTQ", 12}}, items(17));
+    im->Protected = true;
+    TRorazodComp* um = d.Add<TRorazodUM>(36, "UM_6", {{"PU", 3}, {"PS"}, {"PR"}, {"P4"}, {"PM"}}, items(42, {{1, 1}}));
+    um->Protected = true;
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    ExpectGoldenDeck(d, "machines_protected.zod");
+    EXPECT_EQ(LintDeck(d.DeckPath()), "");
+}
+
+// Three masses: one "72" card for each phase of node 2 that a visible
+// connection ends on.
+TEST(DeckMachinesGolden, MassInputsByConnection)
+{
+    CardBench d;
+    TRorazodSM* m = addSM(d, "GM", {{39, 0}}, 3);
+    for (const auto& [phase, hidden] : {std::pair{1, false}, {3, false}, {2, true}}) {
+        auto* w = new TRorazodConn(&d.doc.RootList);
+        d.doc.RootList.AddObject(w);
+        w->End1 = m->GetNodePos(2);
+        w->End2 = w->End1 + QPoint(40, 0);
+        w->PhaseOffs = uint8_t(phase);
+        w->SetHidden(hidden);
+    }
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    QFile f(QString::fromStdString(d.DeckPath().string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList inputs;
+    for (const QString& card : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n")))
+        if (card.startsWith(QLatin1String("72")))
+            inputs << card;
+    EXPECT_EQ(inputs, (QStringList{QStringLiteral("72SHAFTA        1"), QStringLiteral("72SHAFTC        3")}));
 }
 
 // Machines the writer refuses stop the deck with a message naming the

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
+#include <sstream>
 
 namespace deck_machines_multi_mass_test {
 
@@ -53,6 +56,13 @@ TEST(DeckMachinesMultiMass, Shafts)
     ASSERT_TRUE(d.WriteDeck()) << LastError(d);
     ExpectGoldenDeck(d, "machines_multimass.zod");
     EXPECT_EQ(LintDeck(d.DeckPath()), "");
+    // Shafts in a row share one switch to the wide cards.
+    std::ifstream in(d.DeckPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t wide = 0;
+    for (size_t at = text.find("$VINTAGE,1"); at != std::string::npos; at = text.find("$VINTAGE,1", at + 1))
+        ++wide;
+    EXPECT_EQ(wide, 1u);
 }
 
 TEST(DeckMachinesMultiMass, ManualInitialisationWritesOneMeasuringSwitch)
@@ -84,6 +94,35 @@ TEST(DeckMachinesMultiMass, CapacitanceIsInertia)
         const double want = units == 0 ? 3.0 : 2 * 3 * 2000e3 / (w * w);
         EXPECT_NEAR(micro / 1e6, want, want * 1e-6) << units;
     }
+}
+
+// Shaft data in lb ft2 and lbf ft s: the capacitance is the inertia times
+// the mass factor, the damping conductance the damping times the torque
+// factor, both as their definitions give them.
+TEST(DeckMachinesMultiMass, EnglishUnits)
+{
+    std::string out;
+    ASSERT_EQ(RunPythonTool("machine_units_ref.py", {}, &out), 0) << out;
+    std::map<std::string, double> f;
+    std::istringstream in(out);
+    std::string name;
+    double v = 0;
+    while (in >> name >> v)
+        f[name] = v;
+    CardBench d;
+    addShaft(d, "A", 1, {{4, 1}, {7, 7.5}, {8, 2.5}});
+    ASSERT_TRUE(d.WriteDeck()) << LastError(d);
+    std::vector<std::string> mass;
+    for (const auto& card : ReadDeckBack(d.DeckPath())) {
+        const std::string text = card.toObject()["text"].toString().toStdString();
+        if (text.rfind("  AM", 0) == 0)
+            mass.push_back(text);
+    }
+    ASSERT_EQ(mass.size(), 2u);
+    const double micro = std::stod(mass[0].substr(58, 16));
+    EXPECT_NEAR(micro, 7.5 * f.at("lbft2") * 1e6, 7.5 * f.at("lbft2") * 1e6 * 1e-9);
+    const double ohm = std::stod(mass[1].substr(26, 16));
+    EXPECT_NEAR(ohm, 1 / (2.5 * f.at("lbfts")), 1e-9 / (2.5 * f.at("lbfts")));
 }
 
 struct RefusedShaft {
