@@ -15,12 +15,13 @@ namespace rz::transformers {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
+constexpr double kCoreTwoPi = 2 * std::numbers::pi;
+constexpr double kCoreMu0 = 4e-7 * std::numbers::pi;
 // Curve points lie at 2^k times the first current, k in this order.
 constexpr int kPointExponents[] = {5, -1, 1, -2, 2, -3, 3, 4};
 constexpr int kLossSteps = 60;
 constexpr int kSolverIterations = 100;
+constexpr int kCoreFitIterations = 500;
 
 double Check(double v, const char* what) {
     if (!std::isfinite(v))
@@ -151,7 +152,7 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
 void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u) {
     int points = core.Saturation[0].Count == 0 ? 7 : core.Saturation[0].Count;
     points = std::min(points, 1 + int(std::size(kPointExponents)) - 1);
-    const double phir = std::sqrt(2.0) * u * 1000 / (kTwoPi * rec.Freq);
+    const double phir = std::sqrt(2.0) * u * 1000 / (kCoreTwoPi * rec.Freq);
     for (int k = 0; k < LimbCurves(rec); ++k) {
         const Limb limb = LimbOf(rec, k);
         tCurve curve;
@@ -200,12 +201,12 @@ void BuildLossCurves(tCore& core, const tXFMR& rec, double p, double u, const TF
         break;
     case 1:
     case 2: {
-        const double phim = std::sqrt(2.0) * U / (kTwoPi * rec.Freq);
+        const double phim = std::sqrt(2.0) * U / (kCoreTwoPi * rec.Freq);
         tWaves fla(1, std::vector<double>(kLossSteps)), flc(1, std::vector<double>(kLossSteps));
         for (int s = 0; s < kLossSteps; ++s) {
             const double th = s * std::numbers::pi / kLossSteps;
             fla[0][std::size_t(s)] = phim * std::sin(th);
-            flc[0][std::size_t(s)] = phim * std::sin(th + kTwoPi / 3);
+            flc[0][std::size_t(s)] = phim * std::sin(th + kCoreTwoPi / 3);
         }
         const std::vector<double> y = SolveOuterFlux(rec, fla, flc, 1, kLossSteps, false, f)[0];
         std::vector<double> yoke(y.size());
@@ -248,7 +249,7 @@ double HalfWaveRms(const std::vector<double>& x) {
 
 bool ExcitedIsDelta(const tXFMR& rec) { return rec.Coupl.at(rec.TestReport.ExcitationAt) == 1; }
 
-std::string General(double v) {
+std::string CoreNumberText(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", v);
     return buf;
@@ -385,7 +386,7 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
             }
             lz += pt.Voltage * ue * 10 / std::sqrt(q);
         }
-        Lz = lz * 1.5 / (kTwoPi * rec.Freq) / std::sqrt(3.0) / tr.noz;
+        Lz = lz * 1.5 / (kCoreTwoPi * rec.Freq) / std::sqrt(3.0) / tr.noz;
     } else {
         Lz = double(rec.Core.ZeroInductance) / 1000;
     }
@@ -398,15 +399,15 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
         for (int s = 0; s < d.steps; ++s) {
             const double th = s * std::numbers::pi / d.steps, phi = vp[std::size_t(k)];
             d.fla[std::size_t(k)][std::size_t(s)] = std::sin(th) * phi;
-            d.flb[std::size_t(k)][std::size_t(s)] = std::sin(th - kTwoPi / 3) * phi;
-            d.flc[std::size_t(k)][std::size_t(s)] = std::sin(th + kTwoPi / 3) * phi;
+            d.flb[std::size_t(k)][std::size_t(s)] = std::sin(th - kCoreTwoPi / 3) * phi;
+            d.flc[std::size_t(k)][std::size_t(s)] = std::sin(th + kCoreTwoPi / 3) * phi;
         }
-    double phir = std::sqrt(2.0) * ue * 1000 / (kTwoPi * rec.Freq);
+    double phir = std::sqrt(2.0) * ue * 1000 / (kCoreTwoPi * rec.Freq);
     if (!delta)
         phir /= std::sqrt(3.0);
     double a0 = 0;
     if (nop == 1) {
-        a0 = std::sqrt(3.0) * kTwoPi * rec.Freq * it[0] / vp[0];
+        a0 = std::sqrt(3.0) * kCoreTwoPi * rec.Freq * it[0] / vp[0];
         if (delta)
             a0 /= 3;
     } else {
@@ -425,35 +426,22 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
         hi[std::size_t(k)] = his[k - 1];
         x[std::size_t(k)] = start[k - 1];
     }
-    auto objective = [&](const rz::TReal1DArray& p) {
+    TOpt opt;
+    opt.oType = TOptType::Frolich;
+    opt.objective = [&](const rz::TReal1DArray& p) {
         return FrolichError(rec, d, p[1], D >= 2 ? p[2] : 0, D >= 3 ? p[3] : 0);
-    };
-    int count = 0;
-    auto callback = [&](const rz::TReal1DArray& p, double& fv, rz::TReal1DArray& g, int32_t iter) {
-        fv = objective(p);
-        rz::TReal1DArray q = p;
-        for (int k = 1; k <= D; ++k) {
-            q[std::size_t(k)] = p[std::size_t(k)] + 5e-7;
-            const double fp = objective(q);
-            q[std::size_t(k)] = p[std::size_t(k)] - 5e-7;
-            const double fm = objective(q);
-            q[std::size_t(k)] = p[std::size_t(k)];
-            g[std::size_t(k)] = (fp - fm) / 1e-6;
-        }
-        count = iter;
-        if (hooks.progress)
-            hooks.progress(iter);
     };
     int32_t info = 0;
     double fv = 0;
-    rz::MinimizeLBFGSB(D, std::min(D, 3), x, 1e-12, 1e-12, 1e-12, 500, nbd, lo, hi, info, fv, callback, hooks.stop);
+    rz::MinimizeLBFGSB(D, std::min(D, 3), x, 1e-12, 1e-12, 1e-12, kCoreFitIterations, nbd, lo, hi, info, fv,
+                       OptFunction(opt, D, hooks.progress), hooks.stop);
     a = x[1];
     b = D >= 2 ? x[2] : 0;
     c = D >= 3 ? x[3] : 0;
     if (hooks.message)
-        hooks.message("a= " + General(a) + " b= " + General(b) + " c= " + General(c) + "\nRelative average MSE: " +
-                      General(fv / nop * 100) + " %\n" + rz::LBFGSBInfoText(info) + " after " +
-                      std::to_string(count) + " iterations");
+        hooks.message("a= " + CoreNumberText(a) + " b= " + CoreNumberText(b) + " c= " + CoreNumberText(c) + "\nRelative average MSE: " +
+                      CoreNumberText(fv / nop * 100) + " %\n" + rz::LBFGSBInfoText(info) + " after " +
+                      std::to_string(opt.Count) + " iterations");
     for (double v : {a, b, c, Lz})
         Check(v, "a fitted core parameter");
     return true;
@@ -481,7 +469,7 @@ void DesignFrolichParameters(const tXFMR& rec, double& a, double& b, double& c) 
 void DesignCoreLosses(const tXFMR& rec, double& u, double& p) {
     const auto& leg = rec.DesignData.LegDim;
     u = PhaseVoltage(rec, WindingAtPosition(rec, 1));
-    const double bm = std::sqrt(2.0) * u * 1000 / (kTwoPi * rec.Freq * rec.DesignData.nIturns * leg.Area);
+    const double bm = std::sqrt(2.0) * u * 1000 / (kCoreTwoPi * rec.Freq * rec.DesignData.nIturns * leg.Area);
     const double specific = std::pow(rec.Freq / 50, 1.5) * (rec.Core.d * bm * bm + rec.Core.e * std::pow(bm, 10));
     double v = 3;
     for (int k = 1; k <= std::min<int>(rec.TypeOfCore, 3); ++k)
@@ -498,7 +486,7 @@ void TypicalFrolichParameters(const tXFMR& rec, double& a, double& b, double& c)
     const tOpenCirRec& pt = rec.Typical.OpenPos[0];
     const double g = pt.Losses * 10 / pt.Voltage / rec.Sr[0];
     const double h = std::sqrt(pt.Curr[0] * pt.Curr[0] - g * g);
-    const double omega = kTwoPi * rec.Freq;
+    const double omega = kCoreTwoPi * rec.Freq;
     const double m = pt.Voltage * uw * 10;
     a = (1 - rec.Core.b * rec.Core.Bmax) * omega * h * (sw / uw) * 10 / m;
     b = omega * rec.Core.b * rec.Core.Bmax / (m * std::sqrt(2.0));
@@ -535,7 +523,7 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
         if (w1 == 0)
             throw EXfmrModelError("no winding lies next to the core");
         const double u = rec.Ur[std::size_t(w1 - 1)];
-        f.La = double(core.FinalSlopeInductance) * PairReactances(rec)[0] * u * u / rec.Sr[0] / (kTwoPi * rec.Freq);
+        f.La = double(core.FinalSlopeInductance) * PairReactances(rec)[0] * u * u / rec.Sr[0] / (kCoreTwoPi * rec.Freq);
     }
     if (!(f.La > 1e-6))
         f.La = 1e-6;
@@ -553,7 +541,7 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
         DesignCoreLosses(rec, u, p);
         const auto& leg = rec.DesignData.LegDim;
         const double n = rec.DesignData.nIturns;
-        core.FinalSlopeInductance = float(Check(kMu0 * 1000 * n * n * leg.Area / leg.Length, "the final slope"));
+        core.FinalSlopeInductance = float(Check(kCoreMu0 * 1000 * n * n * leg.Area / leg.Length, "the final slope"));
     } else if (rec.CoreBasedOn == tBasedOn::tbTestReport || (rec.Typical.CoreUSP && rec.Typical.nop > 1)) {
         // Typical points are fitted as a test report excited at winding 1.
         tXFMR fit = rec;
