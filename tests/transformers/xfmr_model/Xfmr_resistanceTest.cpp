@@ -1,0 +1,160 @@
+// The hybrid transformer's frequency-dependent winding resistance: the
+// two-cell fit on samples made from known cells, the resistance laws, the
+// ladder stored per winding and the values faults turn into.
+#include "transformers/hybrid/XfmrCore.h"
+#include "transformers/hybrid/XfmrModel.h"
+#include "transformers/hybrid/XfmrRecord.h"
+
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace rz::transformers;
+
+namespace {
+
+constexpr double kResPi = std::numbers::pi;
+
+// Samples of the cells x = (Ra, La, Rb, Lb) at the fit's frequencies.
+TFosterSamples SamplesOf(const std::array<double, 4>& x, bool withL) {
+    TFosterSamples s;
+    const std::vector<double> f = ResistanceFitFrequencies();
+    for (int k = 0; k < kRfSamples; ++k) {
+        const double w = 2 * kResPi * f[std::size_t(20 + 5 * k)] / 1000;
+        const double qa = x[0] / (w * x[1]), qb = x[2] / (w * x[3]);
+        s.x[std::size_t(k)] = w;
+        s.y[std::size_t(k)] = x[0] / (1 + qa * qa) + x[2] / (1 + qb * qb);
+        s.z[std::size_t(k)] = withL ? -(x[1] / (1 + qa * qa) + x[3] / (1 + qb * qb)) : 0;
+    }
+    return s;
+}
+
+tXFMR TwoWindings(uint8_t law) {
+    tXFMR r = ZeroXfmr();
+    r.NumPhases = 3;
+    r.NumWindings = 2;
+    r.Freq = 50;
+    r.Ur = {110, 20};
+    r.Sr = {40, 40};
+    r.Coupl = {0, 1};
+    r.WindingNo = {1, 2};
+    r.LBasedOn = r.RBasedOn = tBasedOn::tbTestReport;
+    r.TestReport.ShortPos[0] = {10, 40, 80};
+    r.PResPortion = 0.5f;
+    r.RFReqDep = law;
+    return r;
+}
+
+} // namespace
+
+TEST(XfmrModelResistance, KnownCellsAreFittedBack) {
+    const std::array<double, 4> cases[] = {
+        {1, 1, 10, 0.5},   // corners near 160 Hz and 3 kHz
+        {20, 0.2, 0.5, 2}, // the larger cell first
+        {3, 30, 40, 0.4},
+    };
+    for (const auto& want : cases) {
+        const TFosterSamples s = SamplesOf(want, true);
+        std::array<double, 4> got{};
+        const double e = FitFosterCells(s, 100, got, {});
+        EXPECT_LT(e, 1e-8) << want[0];
+        // Either cell may come out first.
+        const bool swapped = std::fabs(got[0] - want[0]) > std::fabs(got[0] - want[2]);
+        const std::array<double, 4> w = swapped ? std::array<double, 4>{want[2], want[3], want[0], want[1]} : want;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[std::size_t(k)], w[std::size_t(k)], 1e-3 * w[std::size_t(k)]) << want[0] << " " << k;
+    }
+}
+
+// rz-xfmr build with every law on each basis; numpy samples the laws itself
+// and finds each fit's residual again from the stored ladder.
+TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
+    const std::filesystem::path exe = testsupport::binaryDir() / "tools" / "rz-xfmr" / "rz-xfmr";
+    if (!std::filesystem::exists(exe))
+        GTEST_SKIP() << "rz-xfmr not built";
+    struct Case {
+        std::string what;
+        tXFMR rec;
+    };
+    std::vector<Case> cases;
+    for (uint8_t law = 1; law <= 4; ++law)
+        cases.push_back({"test report, law " + std::to_string(law), TwoWindings(law)});
+    {
+        tXFMR r = TwoWindings(1);
+        r.PResPortion = 1; // winding 2 gets no resistance, and no cells
+        cases.push_back({"all on the primary", r});
+    }
+    {
+        // Three windings, typical pair values: the star branch of winding 2 is negative.
+        tXFMR r = TwoWindings(4);
+        r.NumPhases = 1;
+        r.NumWindings = 3;
+        r.Ur = {110, 20, 10};
+        r.Sr = {40, 40, 40};
+        r.Coupl = {0, 1, 1};
+        r.WindingNo = {1, 2, 3};
+        r.TestReport.ShortPos[1] = {18, 40, 60};
+        r.TestReport.ShortPos[2] = {8, 40, 40};
+        r.RBasedOn = tBasedOn::tbTypical;
+        r.Typical.RUSP = true;
+        r.Typical.R = {0.2, 0.9, 0.3};
+        cases.push_back({"three windings, negative branch", r});
+    }
+    {
+        tXFMR r = TwoWindings(3);
+        r.RBasedOn = tBasedOn::tbDesign;
+        r.WindingNo = {2, 1};
+        r.DesignData.nIturns = 120;
+        r.DesignData.Winding[0] = {0.05, 1.2, 5.8e7, 12, 3, 2.1, 0, 2, 8};
+        r.DesignData.Winding[1] = {0.06, 1.2, 3.5e7, 6, 2.5, 2.6, 0, 1, 14};
+        cases.push_back({"design, winding 1 outside", r});
+    }
+    {
+        tXFMR r = TwoWindings(2);
+        r.Coupl = {0, 3};
+        r.PhaseShift[1] = 30;
+        cases.push_back({"zigzag", r});
+    }
+    testsupport::TempDir dir;
+    std::vector<std::string> check{testsupport::python(),
+                                   (testsupport::sourceDir() / "tests/tools/xfmr_model_ref.py").string(), "check"};
+    int index = 0;
+    for (Case& c : cases) {
+        const std::filesystem::path in = dir / ("r" + std::to_string(index) + ".xfr");
+        const std::filesystem::path out = dir / ("o" + std::to_string(index++) + ".xfr");
+        WriteXfrFile(in, c.rec);
+        std::string text;
+        ASSERT_EQ(testsupport::runCommand({exe.string(), "build", in.string(), out.string()}, &text, false), 0)
+            << c.what << text;
+        std::istringstream lines(text);
+        std::string word, arg;
+        int value = 0;
+        lines >> word >> value;
+        ASSERT_EQ(word, "order") << c.what;
+        arg = std::to_string(value);
+        int w = 0;
+        std::string e;
+        while (lines >> word >> w >> e)
+            arg += "," + e;
+        ASSERT_EQ(std::count(arg.begin(), arg.end(), ','), c.rec.NumWindings) << c.what << text;
+        check.push_back(out.string());
+        check.push_back(arg);
+    }
+    std::string report;
+    EXPECT_EQ(testsupport::runCommand(check, &report), 0) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), std::ptrdiff_t(cases.size())) << report;
+    // The negative star branch of the three-winding case kept its sign.
+    const tXFMR three = ReadXfrFile(dir / "o5.xfr");
+    EXPECT_LT(three.R[1][0], 0);
+    EXPECT_LT(three.R[1][1], 0);
+    EXPECT_GT(three.R[1][5], 0);
+    EXPECT_GT(three.R[0][1], 0);
+}
