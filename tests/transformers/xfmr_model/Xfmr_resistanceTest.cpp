@@ -158,3 +158,70 @@ TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
     EXPECT_GT(three.R[1][5], 0);
     EXPECT_GT(three.R[0][1], 0);
 }
+
+TEST(XfmrModelResistance, LawsOnTheGrid) {
+    const std::vector<double> f = ResistanceFitFrequencies();
+    ASSERT_EQ(f.size(), std::size_t(kRfGridLast + 1));
+    EXPECT_DOUBLE_EQ(f[0], 1e-3);
+    EXPECT_NEAR(f[50], 100, 1e-9);
+    EXPECT_NEAR(f[90], 1e6, 1e-6);
+    std::vector<double> r;
+    TabulatedResistanceRatio(f, kRfGridLast, r, 1, 1500, 0.81875);
+    EXPECT_EQ(r[0], 0.81875); // below the table: its first ratio
+    EXPECT_NEAR(r[50], 1.73576, 1e-12);
+    EXPECT_NEAR(r[60], 29.69009, 1e-12);
+    for (int i = 1; i <= kRfGridLast; ++i)
+        EXPECT_GE(r[std::size_t(i)], r[std::size_t(i - 1)]) << i; // the table rises, so does its curve
+}
+
+// The view curves come as data; the fits count evaluations of the objective
+// and stop at the user's word, keeping the point reached.
+TEST(XfmrModelResistance, ViewCurvesProgressAndStop) {
+    tXFMR r = TwoWindings(2);
+    int order = 0;
+    ASSERT_TRUE(BuildModel(r, order));
+    for (int view : {1, 2}) {
+        tXFMR v = r;
+        TRfFitReport report;
+        std::vector<int> counts;
+        FitWindingResistance(v, view, &report, {{}, {}, [&](int c) { counts.push_back(c); }});
+        ASSERT_EQ(report.curves.size(), 4u) << view;
+        EXPECT_EQ(report.curves[0].name, "W1 fitted");
+        EXPECT_TRUE(report.curves[0].line);
+        EXPECT_EQ(report.curves[1].name, "W1 sampled");
+        EXPECT_FALSE(report.curves[1].line);
+        EXPECT_EQ(report.curves[3].name, "W2 sampled");
+        EXPECT_EQ(report.curves[3].winding, 2);
+        for (const TXfmrCurve& c : report.curves) {
+            ASSERT_EQ(c.x.size(), std::size_t(kRfSamples));
+            EXPECT_NEAR(c.x[0], 1e-4, 1e-12); // kHz
+            EXPECT_NEAR(c.x[10], 10, 1e-9);
+        }
+        const TXfmrCurve& sampled = report.curves[1];
+        if (view == 1) {
+            EXPECT_NEAR(sampled.y[0], v.R[0][0], 1e-3 * v.R[0][0]); // hardly a rise at 0.1 Hz
+            EXPECT_GT(sampled.y[10], 100 * sampled.y[0]);
+        } else {
+            for (double y : sampled.y) // "L~const": no inductance change sampled
+                EXPECT_EQ(y, 0);
+        }
+        // Two fits, each counting its evaluations from 1.
+        ASSERT_FALSE(counts.empty());
+        EXPECT_EQ(counts[0], 1);
+        int restarts = 0;
+        for (std::size_t k = 1; k < counts.size(); ++k) {
+            if (counts[k] == 1)
+                ++restarts;
+            else
+                EXPECT_EQ(counts[k], counts[k - 1] + 1);
+        }
+        EXPECT_EQ(restarts, 1);
+    }
+    // A stop after the third evaluation still stores the cells reached.
+    tXFMR s = r;
+    int evaluations = 0;
+    FitWindingResistance(s, 0, nullptr, {{}, [&] { return evaluations >= 3; }, [&](int) { ++evaluations; }});
+    EXPECT_LE(evaluations, 6);
+    EXPECT_GT(s.R[0][1], 0);
+    EXPECT_DOUBLE_EQ(s.R[0][5], -(s.R[0][3] + s.R[0][4]));
+}
