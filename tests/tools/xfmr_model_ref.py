@@ -36,6 +36,7 @@ import numpy as np
 OFF_NUMPHASES, OFF_NUMWINDINGS = 6, 7
 OFF_LBASED, OFF_CBASED = 10, 11
 OFF_UR, OFF_SR, OFF_COUPL, OFF_WNO, OFF_FREQ = 14, 62, 110, 140, 146
+OFF_PHASESHIFT = 116
 OFF_PHASECAPAT = 732 + 4
 OFF_SHORTPOS = 732 + 1160
 OFF_TR_CW, OFF_TR_CP = 732 + 2168, 732 + 2264
@@ -122,6 +123,10 @@ def check(path, order, residuals):
                             other = i if j == auto + 1 else j
                             got = sc_inductance(block, [auto], other - 1)
                             ck.close("L-T test", got, x * uph[auto] ** 2 / (sph * w))
+                        else:  # H-T: series and common winding in series, L open
+                            other = i if j == auto else j
+                            got = sc_inductance(block, [auto - 1, auto], other - 1)
+                            ck.close("H-T test", got, x * uph[auto - 1] ** 2 / (sph * w))
                         continue
                     got = sc_inductance(block, [i - 1], j - 1)
                     ck.close("test %d-%d" % (i, j), got, x * uph[i - 1] ** 2 / (sph * w))
@@ -134,6 +139,9 @@ def check(path, order, residuals):
             v = np.array([uph[0], uph[1], uph[0]])
             g = a[:3, :3] * np.outer(v, v) / sb
             ck.close("two-winding G", g, np.array([[3, -1, -2], [-1, 1, 0], [-2, 0, 2]]) / y)
+
+    if b[OFF_LBASED] == TB_TESTREPORT and zig:
+        check_zigzag(b, ck, a, n, ph, uph, sr[0], coupl, w)
 
     cb = b[OFF_CBASED]
     if cb in (TB_TESTREPORT, TB_TYPICAL):
@@ -169,6 +177,52 @@ def check(path, order, residuals):
     for fl in ck.failures:
         print("FAIL", fl)
     return 1 if ck.failures else 0
+
+
+def check_zigzag(b, ck, a, n, ph, uph, s1, coupl, w):
+    """Every pair of leakage branches shorted in each phase block: the
+    zigzag winding's two halves take the star-equivalent share of the
+    winding, scaled by (t^2 + t + 1)/(t^2 + 1), at the voltages of its two
+    legs' parts."""
+    r = coupl.index(3) + 1
+    phi = abs(struct.unpack_from("<f", b, OFF_PHASESHIFT + 4 * (r - 1))[0]) * math.pi / 180
+    t = math.sin(phi) / math.sin(math.pi / 3 - phi)
+    z = np.zeros((n, n))
+    for j in range(2, n + 1):
+        for i in range(1, j):
+            pz, mva, kw = d(b, OFF_SHORTPOS + 24 * pair(i, j), 3)
+            z[i - 1, j - 1] = z[j - 1, i - 1] = math.sqrt((pz / 100) ** 2 - (kw / (1000 * mva)) ** 2) * s1 / mva
+    if n == 2:
+        star = np.array([z[0, 1], z[0, 1]]) / 2
+    else:
+        star = (z.sum(axis=1) - z[np.triu_indices(n, 1)].sum() / (n - 1)) / (n - 2)
+    xz = (t * t + t + 1) * star[r - 1] / (t * t + 1)
+    branch = lambda wd: wd if wd < r else wd + 1  # 1-based winding to 0-based branch
+    s = n + 1
+    zb = np.zeros((s, s))
+    v = np.zeros(s)
+    for wi in range(1, n + 1):
+        v[branch(wi) - 1 if wi != r else r - 1] = uph[wi - 1]
+        for wj in range(1, n + 1):
+            if wi != r and wj != r:
+                zb[branch(wi) - 1, branch(wj) - 1] = z[wi - 1, wj - 1]
+    v1 = uph[r - 1] / (math.cos(phi) + t * math.cos(math.pi / 3 - phi))
+    v[r - 1], v[r] = v1, t * v1
+    zb[r - 1, r] = zb[r, r - 1] = 2 * xz
+    for wd in range(1, n + 1):
+        if wd != r:
+            bb = branch(wd) - 1
+            zb[bb, r - 1] = zb[r - 1, bb] = zb[bb, r] = zb[r, bb] = star[wd - 1] + xz
+    sph = s1 / ph
+    blk = s + 1
+    for p in range(ph):
+        block = a[p * blk:(p + 1) * blk, p * blk:(p + 1) * blk]
+        for q in range(s):
+            for o in range(s):
+                if o != q:
+                    got = sc_inductance(block, [q], o)
+                    ck.close("zigzag block %d, branch %d against %d" % (p, q + 1, o + 1), got,
+                             zb[q, o] * v[q] ** 2 / (sph * w))
 
 
 GRID = 10.0 ** (np.arange(91) / 10.0 - 3)

@@ -323,6 +323,11 @@ TEST(XfmrModelTool, BuiltRecordsPassTheNumpyChecks) {
         r.PhaseShift[1] = 30;
         ShortTests(r, {{10, 40, 80}});
         cases.push_back({"zigzag", r});
+        // A zigzag winding next to the core, between two others by number.
+        tXFMR t = Record(1, {{110, 40, 'Y', 2}, {20, 40, 'Z', 1}, {10, 20, 'D', 3}});
+        t.PhaseShift[1] = -20;
+        ShortTests(t, {{10, 40, 80}, {16, 20, 60}, {7, 20, 40}});
+        cases.push_back({"zigzag inside, three windings", t});
     }
     TempDir dir;
     int index = 0;

@@ -225,3 +225,47 @@ TEST(XfmrModelResistance, ViewCurvesProgressAndStop) {
     EXPECT_GT(s.R[0][1], 0);
     EXPECT_DOUBLE_EQ(s.R[0][5], -(s.R[0][3] + s.R[0][4]));
 }
+
+// Faults the model turns into values, each with the value it gives.
+TEST(XfmrModelFallbacks, FaultsGiveTheirValues) {
+    const double nan = std::nan("");
+    TFosterSamples samples;
+    for (int k = 0; k < kRfSamples; ++k)
+        samples.x[std::size_t(k)] = 1 + k;
+    TFosterSamples broken = samples;
+    broken.y[3] = nan;
+    // Design R1: a winding without conductor data has no resistance.
+    tXFMR design = TwoWindings(0);
+    design.RBasedOn = tBasedOn::tbDesign;
+    design.DesignData.nIturns = 100;
+    design.DesignData.Winding[0] = {0.05, 1.2, 5.8e7, 12, 3, 2.1, 0, 2, 4};
+    FitWindingResistance(design);
+    // The outer flux of a five-leg core whose limbs saturate without a final
+    // slope: no Newton step can be taken, the start value stays.
+    tXFMR five = ZeroXfmr();
+    five.TypeOfCore = 2;
+    five.Core.CoreRelDim = {tCoreDim{1, 1}, tCoreDim{1, 1}, tCoreDim{1, 1}};
+    TFrolich sat;
+    sat.a = 0.05;
+    sat.b = 2;
+    const tWaves wave{{5.0}}, waveC{{-5.0}};
+    const double outer = SolveOuterFlux(five, wave, waveC, 1, 1, false, sat)[0][0];
+    struct Row {
+        const char* what;
+        double got, want;
+    } rows[] = {
+        {"coaxial cylinders of equal radii", CylinderCapacitance(0.3, 0.3, 1, 1), 0},
+        {"parallel cylinders closer than touching", ParallelCylinderCapacitance(1, 0.5, 1, 1), 0},
+        {"an annulus without gap", AnnulusCapacitance(0.2, 0.4, 0, 1), 0},
+        {"cells without inductance", FosterError(samples, {1, 0, 1, 1}), 100000},
+        {"a sample that is not a number", FosterError(broken, {1, 1, 1, 1}), 100000},
+        {"a conductor without width", WindingACFactor(2, 0, 5.8e7, 50), 1},
+        {"a frequency that is not a number", WindingACFactor(2, 10, 5.8e7, nan), 1},
+        {"design data the resistance cannot take", design.R[1][0], 0},
+        {"outer flux where no step can be taken", outer, 0},
+        {"a Frolich curve whose Newton step fails", FrolichCurrent(1, 1, 0.5, 0, 1, 0, 0), 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.got, r.want) << r.what;
+    EXPECT_GT(design.R[0][0], 0);
+}
