@@ -168,6 +168,13 @@ double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double,
     return FosterError(s, x);
 }
 
+double CellInductanceBound(const tXFMR& rec, int w, double r) {
+    const int zigzag = FirstCoupled(rec, std::min<int>(rec.NumWindings, 4), 3);
+    const int branch = zigzag > 0 && w > zigzag ? w + 1 : w;
+    const double a = rec.A.at(std::size_t(branch - 1)).at(std::size_t(branch - 1));
+    return 1000 / (a * r);
+}
+
 void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFitHooks& hooks) {
     const int n = rec.NumWindings;
     if (n < 2 || n > 4)
@@ -266,7 +273,6 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
         }
         ReactanceFromResistance(F, kRfGridLast, law.ll, law.rr, 1, 1500, 0.85);
     }
-    const int zigzag = FirstCoupled(rec, n, 3);
     for (int w = 1; w <= n; ++w) {
         if (design) {
             // The curve of the winding's own design row, as its base resistance.
@@ -295,10 +301,8 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
         if (!design)
             row[0] *= law.rr[0];
         if (scale != 0) {
-            const int branch = zigzag > 0 && w > zigzag ? w + 1 : w;
-            const double aww = rec.A.at(std::size_t(branch - 1)).at(std::size_t(branch - 1));
             std::array<double, 4> x{};
-            const double e = FitFosterCells(s, 1000 / (aww * scale), x, hooks);
+            const double e = FitFosterCells(s, CellInductanceBound(rec, w, scale), x, hooks);
             if (report)
                 report->residual[std::size_t(w - 1)] = e;
             row[1] = x[0] * scale;

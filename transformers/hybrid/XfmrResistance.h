@@ -76,6 +76,12 @@ double FosterError(const TFosterSamples& s, const std::array<double, 4>& x);
 // reached (also after a stop); the result is the objective there.
 double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double, 4>& x, const TFitHooks& hooks = {});
 
+// Upper bound (mH/Ω) of the cell inductances of winding w (1-based) of
+// resistance r (Ω): the inductance 1/A of the winding's leakage branch,
+// read in the first phase block of A (behind a zigzag winding one branch
+// up, the zigzag winding at its first half), over r.
+double CellInductanceBound(const tXFMR& rec, int w, double r);
+
 // One curve of the resistance or inductance view: "W1 fitted" as a line,
 // "W1 sampled" as dots; x in kHz, y in Ω or H.
 struct TXfmrCurve {

@@ -269,3 +269,24 @@ TEST(XfmrModelFallbacks, FaultsGiveTheirValues) {
         EXPECT_EQ(r.got, r.want) << r.what;
     EXPECT_GT(design.R[0][0], 0);
 }
+
+// The cell inductances are bounded by the winding's own leakage branch:
+// behind a zigzag winding one branch up, the zigzag winding at its first half.
+TEST(XfmrModelResistance, CellBoundReadsTheWindingsBranch) {
+    tXFMR r = TwoWindings(1);
+    r.NumWindings = 3;
+    r.Ur = {110, 20, 10};
+    r.Sr = {40, 40, 40};
+    r.Coupl = {3, 0, 1};
+    r.PhaseShift[0] = 30;
+    r.WindingNo = {1, 2, 3};
+    r.TestReport.ShortPos[1] = {18, 40, 60};
+    r.TestReport.ShortPos[2] = {8, 40, 40};
+    int order = 0;
+    ASSERT_TRUE(BuildModel(r, order));
+    ASSERT_EQ(order, 15);
+    for (int w = 1; w <= 3; ++w) {
+        const std::size_t b = std::size_t(w == 1 ? 0 : w);
+        EXPECT_DOUBLE_EQ(CellInductanceBound(r, w, 2), 1000 / (r.A[b][b] * 2)) << w;
+    }
+}
