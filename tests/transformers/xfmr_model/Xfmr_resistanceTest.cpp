@@ -201,6 +201,10 @@ TEST(XfmrModelResistance, ViewCurvesProgressAndStop) {
         if (view == 1) {
             EXPECT_NEAR(sampled.y[0], v.R[0][0], 1e-3 * v.R[0][0]); // hardly a rise at 0.1 Hz
             EXPECT_GT(sampled.y[10], 100 * sampled.y[0]);
+            // The law in units of the rated resistance (half the pair's
+            // 0.002 per unit, 0.3025 Ω): at 100 Hz the table's 1.73576.
+            EXPECT_NEAR(sampled.y[6], 0.3025 * 1.73576, 1e-12);
+            EXPECT_NEAR(v.R[0][0], 0.3025 * 0.81875, 1e-12); // the series part: the law's lowest ratio
         } else {
             for (double y : sampled.y) // "L~const": no inductance change sampled
                 EXPECT_EQ(y, 0);
