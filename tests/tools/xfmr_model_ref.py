@@ -2,7 +2,8 @@
 """Checks the model matrices of a built hybrid transformer record (.xfr)
 against numpy's own reading of its test data.
 
-usage: xfmr_model_ref.py check FILE.xfr ORDER [FILE.xfr ORDER ...]
+usage: xfmr_model_ref.py check FILE.xfr ORDER[,E1,E2..] [FILE.xfr ORDER ...]
+           E1.. the residuals the cell fits reached, one per winding
        xfmr_model_ref.py triplex A B LA KV MVA HZ KW100 V%...
            open-circuit points of a triplex core with a wye-connected excited
            winding: "V% I% kW" lines, I% the RMS of the inverse Frolich
@@ -16,7 +17,14 @@ voltage and the power per phase. An autotransformer's H-L test drives the
 series winding with the common one shorted and is referred to the H voltage.
 Two windings in their own order: A unscaled is (1/y)[[3,-1,-2],[-1,1,0],[-2,0,2]].
 Capacitance (test report or typical): C is the nodal matrix stamped from the
-capacitor list. Prints the number of checks; status 1 and the failures when
+capacitor list. Frequency-dependent resistance: numpy samples the law
+(square root, the tabulated curve through a shape-preserving cubic, or the
+design's AC factor) and its Hilbert-type inductance change itself, takes
+the impedance of each stored ladder (series R, two parallel R-L cells, the
+compensating series L) and finds the fit's residual again from it, with
+the rise in units of the winding's resistance at the rated frequency
+(the design's: its DC resistance); the ladder must beat no cells at all;
+a negative winding's elements all change sign. Prints the number of checks; status 1 and the failures when
 any fails.
 """
 import math
@@ -28,11 +36,14 @@ import numpy as np
 OFF_NUMPHASES, OFF_NUMWINDINGS = 6, 7
 OFF_LBASED, OFF_CBASED = 10, 11
 OFF_UR, OFF_SR, OFF_COUPL, OFF_WNO, OFF_FREQ = 14, 62, 110, 140, 146
+OFF_PHASESHIFT = 116
 OFF_PHASECAPAT = 732 + 4
 OFF_SHORTPOS = 732 + 1160
 OFF_TR_CW, OFF_TR_CP = 732 + 2168, 732 + 2264
 OFF_TY_CW, OFF_TY_CP = 3076 + 111, 3076 + 207
 OFF_A, OFF_C = 5522, 9050
+OFF_RBASED, OFF_RFREQDEP, OFF_R = 12, 12578, 12579
+OFF_DESIGN_ROW, DESIGN_ROW_SIZE = 171, 64  # Cond, CondWidth at +8, Layers at +44
 TB_TESTREPORT, TB_TYPICAL = 2, 3
 
 
@@ -66,7 +77,7 @@ def sc_inductance(block, drive, short, series=()):
     return float(np.sum(lmat[np.ix_(idx, idx)]))
 
 
-def check(path, order):
+def check(path, order, residuals):
     b = open(path, "rb").read()
     ck = Checker()
     ph = b[OFF_NUMPHASES]
@@ -112,6 +123,10 @@ def check(path, order):
                             other = i if j == auto + 1 else j
                             got = sc_inductance(block, [auto], other - 1)
                             ck.close("L-T test", got, x * uph[auto] ** 2 / (sph * w))
+                        else:  # H-T: series and common winding in series, L open
+                            other = i if j == auto else j
+                            got = sc_inductance(block, [auto - 1, auto], other - 1)
+                            ck.close("H-T test", got, x * uph[auto - 1] ** 2 / (sph * w))
                         continue
                     got = sc_inductance(block, [i - 1], j - 1)
                     ck.close("test %d-%d" % (i, j), got, x * uph[i - 1] ** 2 / (sph * w))
@@ -124,6 +139,9 @@ def check(path, order):
             v = np.array([uph[0], uph[1], uph[0]])
             g = a[:3, :3] * np.outer(v, v) / sb
             ck.close("two-winding G", g, np.array([[3, -1, -2], [-1, 1, 0], [-2, 0, 2]]) / y)
+
+    if b[OFF_LBASED] == TB_TESTREPORT and zig:
+        check_zigzag(b, ck, a, n, ph, uph, sr[0], coupl, w)
 
     cb = b[OFF_CBASED]
     if cb in (TB_TESTREPORT, TB_TYPICAL):
@@ -152,10 +170,178 @@ def check(path, order):
     elif cb == 0:
         ck.close("C omitted", c, np.zeros((21, 21)))
 
+    if b[OFF_RFREQDEP] != 0:
+        check_ladders(b, ck, residuals, n, uph, wno, f)
+
     print("%s: %d checks" % (path, ck.count))
     for fl in ck.failures:
         print("FAIL", fl)
     return 1 if ck.failures else 0
+
+
+def check_zigzag(b, ck, a, n, ph, uph, s1, coupl, w):
+    """Every pair of leakage branches shorted in each phase block: the
+    zigzag winding's two halves take the star-equivalent share of the
+    winding, scaled by (t^2 + t + 1)/(t^2 + 1), at the voltages of its two
+    legs' parts."""
+    r = coupl.index(3) + 1
+    phi = abs(struct.unpack_from("<f", b, OFF_PHASESHIFT + 4 * (r - 1))[0]) * math.pi / 180
+    t = math.sin(phi) / math.sin(math.pi / 3 - phi)
+    z = np.zeros((n, n))
+    for j in range(2, n + 1):
+        for i in range(1, j):
+            pz, mva, kw = d(b, OFF_SHORTPOS + 24 * pair(i, j), 3)
+            z[i - 1, j - 1] = z[j - 1, i - 1] = math.sqrt((pz / 100) ** 2 - (kw / (1000 * mva)) ** 2) * s1 / mva
+    if n == 2:
+        star = np.array([z[0, 1], z[0, 1]]) / 2
+    else:
+        star = (z.sum(axis=1) - z[np.triu_indices(n, 1)].sum() / (n - 1)) / (n - 2)
+    xz = (t * t + t + 1) * star[r - 1] / (t * t + 1)
+    branch = lambda wd: wd if wd < r else wd + 1  # 1-based winding to 0-based branch
+    s = n + 1
+    zb = np.zeros((s, s))
+    v = np.zeros(s)
+    for wi in range(1, n + 1):
+        v[branch(wi) - 1 if wi != r else r - 1] = uph[wi - 1]
+        for wj in range(1, n + 1):
+            if wi != r and wj != r:
+                zb[branch(wi) - 1, branch(wj) - 1] = z[wi - 1, wj - 1]
+    v1 = uph[r - 1] / (math.cos(phi) + t * math.cos(math.pi / 3 - phi))
+    v[r - 1], v[r] = v1, t * v1
+    zb[r - 1, r] = zb[r, r - 1] = 2 * xz
+    for wd in range(1, n + 1):
+        if wd != r:
+            bb = branch(wd) - 1
+            zb[bb, r - 1] = zb[r - 1, bb] = zb[bb, r] = zb[r, bb] = star[wd - 1] + xz
+    sph = s1 / ph
+    blk = s + 1
+    for p in range(ph):
+        block = a[p * blk:(p + 1) * blk, p * blk:(p + 1) * blk]
+        for q in range(s):
+            for o in range(s):
+                if o != q:
+                    got = sc_inductance(block, [q], o)
+                    ck.close("zigzag block %d, branch %d against %d" % (p, q + 1, o + 1), got,
+                             zb[q, o] * v[q] ** 2 / (sph * w))
+
+
+GRID = 10.0 ** (np.arange(91) / 10.0 - 3)
+SAMPLES = 20 + 5 * np.arange(11)
+
+
+def monotone_cubic(xs, ys, u):
+    """Shape-preserving cubic through (xs, ys): weighted harmonic mean slopes
+    inside, the secant at both ends, the end values outside."""
+    xs, ys = np.asarray(xs, float), np.asarray(ys, float)
+    h = np.diff(xs)
+    dl = np.diff(ys) / h
+    m = np.empty(len(xs))
+    m[0], m[-1] = dl[0], dl[-1]
+    for k in range(1, len(xs) - 1):
+        if dl[k - 1] * dl[k] <= 0:
+            m[k] = 0
+        else:
+            w1, w2 = 2 * h[k] + h[k - 1], h[k] + 2 * h[k - 1]
+            m[k] = (w1 + w2) / (w1 / dl[k - 1] + w2 / dl[k])
+    out = []
+    for v in np.abs(u):
+        if v < xs[0]:
+            out.append(ys[0])
+            continue
+        if v >= xs[-1]:
+            out.append(ys[-1])
+            continue
+        k = min(np.searchsorted(xs, v, side="right") - 1, len(xs) - 2)
+        t = (v - xs[k]) / h[k]
+        h00, h10, h01, h11 = 2 * t**3 - 3 * t**2 + 1, t**3 - 2 * t**2 + t, -2 * t**3 + 3 * t**2, t**3 - t**2
+        out.append(h00 * ys[k] + h10 * h[k] * m[k] + h01 * ys[k + 1] + h11 * h[k] * m[k + 1])
+    return np.array(out)
+
+
+def tabulated_ratio(a, b, c):
+    fx = [0.01, 50, 100, 500, 1000, 1500, 2000, 3000, 4000, 5000, 6300]
+    ry = [c, 1, 1.73576, 10.82418, 29.69009, 52.75857, 83.37179, 160.83088, 248.25869, 361.37806, 519.9327]
+    lo = math.log10(6300)
+    for j in range(1, 6):
+        fj = 10 ** (lo + (8 - lo) * j / 5)
+        fx.append(fj)
+        ry.append(a * math.sqrt(2 * math.pi * fj) + b)
+    return monotone_cubic(fx, ry, GRID)
+
+
+def ac_factor(layers, width, sigma, f):
+    xi = width * 1e-3 * np.sqrt(math.pi * f * sigma * 4e-7 * math.pi)
+
+    def part(x, plus):
+        sh, ch, s, c = np.sinh(x), np.cosh(x), np.sin(x), np.cos(x)
+        return (sh * ch + s * c) / (ch**2 - c**2) if plus else (sh * ch - s * c) / (sh**2 + c**2)
+
+    return xi * (part(xi, True) + 2 / 3 * part(xi, False) + 2 * layers**2 / 3 * part(xi / 2, False))
+
+
+def reactance_curve(r, a, b, c):
+    f = GRID
+    n = len(f) - 1
+    width = np.empty(n + 1)
+    width[1:n] = (f[2:] - f[:-2]) / 2
+    width[0], width[n] = (f[1] - f[0]) / 2, (f[n] - f[n - 1]) / 2
+    out = np.empty(n + 1)
+    for i in range(n + 1):
+        j = np.arange(n + 1) != i
+        li = -2 * np.sum(r[j] * width[j] / (f[i] ** 2 - f[j] ** 2)) * f[i] / math.pi
+        root = a * math.sqrt(2 * math.pi * f[i])
+        t = root
+        if i > 0:
+            t += c / math.pi * math.log((f[i] - f[0]) / (f[i] + f[0]))
+        if i < n:
+            e = math.sqrt(f[n] / f[i])
+            t += -b / math.pi * math.log((e * e - 1) / (e * e + 1)) - root / math.pi * (
+                2 * math.atan(e) - math.log((1 + e) / (e - 1)))
+        out[i] = li + t
+    return out
+
+
+def check_ladders(b, ck, residuals, n, uph, wno, freq):
+    law = b[OFF_RFREQDEP]
+    design = b[OFF_RBASED] == 1
+    rows = np.array(d(b, OFF_R, 36)).reshape(6, 6)
+    ck.close("one residual per winding", len(residuals), n)
+    if len(residuals) != n:
+        return
+    if not design:
+        rr = np.sqrt(GRID / freq) if law in (1, 3) else tabulated_ratio(1, 1500, 0.81875)
+    for w in range(n):
+        if design:
+            off = OFF_DESIGN_ROW + DESIGN_ROW_SIZE * (wno[w] - 1)
+            sigma, width = d(b, off), d(b, off + 8)
+            layers = struct.unpack_from("<i", b, off + 44)[0]
+            rr = ac_factor(layers, width, sigma, GRID) / 0.85
+        ll = reactance_curve(rr, 1, 1500, 0.85)
+        row = rows[w]
+        sign = -1.0 if row[0] < 0 else 1.0
+        ck.count += 1
+        if np.any(row[:5] * sign < 0) or row[5] * sign > 0:
+            ck.failures.append("winding %d: the elements differ in sign %s" % (w + 1, row))
+        r1, ra, rb, la, lb, lc = row * sign
+        scale = r1 if design else r1 / rr[0]
+        if scale == 0:
+            ck.close("winding %d without resistance keeps no cells" % (w + 1), row, np.zeros(6))
+            continue
+        ck.close("winding %d compensating inductance" % (w + 1), lc, -(la + lb))
+        fk = GRID[SAMPLES]
+        om = 2 * math.pi * fk  # rad/s
+        y = rr[SAMPLES] - rr[0]
+        z = (ll[SAMPLES] - ll[15] * fk / GRID[15]) / (om / 1000) if law in (3, 4) else np.zeros(11)
+        zl = lambda r, l: 1 / (1 / r + 1 / (1j * om * l * 1e-3))
+        zz = r1 + zl(ra, la) + zl(rb, lb) + 1j * om * lc * 1e-3
+        e1 = (zz.real - r1) / scale - y
+        e2 = z - zz.imag / om * 1e3 / scale  # the change of the whole ladder's inductance
+        res = float(np.sum(e1**2 + (om / 1000) ** 2 * e2**2))
+        ck.close("winding %d residual from its ladder" % (w + 1), res, residuals[w], 1e-6)
+        ck.count += 1
+        bare = float(np.sum(y**2 + (om / 1000) ** 2 * z**2))  # no cells at all
+        if not res < bare:
+            ck.failures.append("winding %d: the ladder misses the law, residual %g" % (w + 1, res))
 
 
 def triplex(a, b, la, kv, mva, hz, kw100, volts):
@@ -187,5 +373,6 @@ if __name__ == "__main__":
         sys.exit(2)
     status = 0
     for k in range(2, len(sys.argv), 2):
-        status |= check(sys.argv[k], int(sys.argv[k + 1]))
+        order, *res = sys.argv[k + 1].split(",")
+        status |= check(sys.argv[k], int(order), [float(x) for x in res])
     sys.exit(status)

@@ -2,8 +2,9 @@
 // "offset name value" lines, then whether the program takes the record
 // (status 0) or refuses it and why (status 1).
 // rz-xfmr build IN.xfr OUT.xfr: rebuilds the model matrices of the record
-// and writes it to OUT; the matrix order goes to stdout as "order N", the
-// model's messages to stderr. Status 1 when the file is refused or the build
+// and writes it to OUT; the matrix order goes to stdout as "order N", then,
+// for frequency-dependent resistances, "residual W E" with the objective the
+// cell fit of winding W reached; the model's messages go to stderr. Status 1 when the file is refused or the build
 // fails (OUT is then not written).
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
@@ -45,11 +46,16 @@ int Build(const char* inFile, const char* outFile)
 {
     try {
         tXFMR rec = ReadXfrFile(inFile);
-        int order = 0;
-        if (!BuildModel(rec, order, [](std::string_view text) { std::cerr << text << "\n"; }))
+        TModelBuild result;
+        if (!BuildModel(rec, result, {[](std::string_view text) { std::cerr << text << "\n"; }, {}, {}}))
             return 1;
         WriteXfrFile(outFile, rec);
-        std::cout << "order " << order << "\n";
+        std::cout << "order " << int(result.order) << "\n";
+        if (rec.RFReqDep != 0) {
+            std::cout.precision(17);
+            for (int w = 1; w <= rec.NumWindings; ++w)
+                std::cout << "residual " << w << " " << result.resistance.residual[std::size_t(w - 1)] << "\n";
+        }
     } catch (const EXfrFileError& e) {
         std::cerr << e.what() << "\n";
         return 1;

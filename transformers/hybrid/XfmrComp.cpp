@@ -5,6 +5,7 @@
 #include "model/ObjectXml.h"
 #include "services/ScriptedUiServices.h"
 #include "services/StreamHelpers.h"
+#include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
 
 #include <QXmlStreamReader>
@@ -366,6 +367,20 @@ void RegisterXfmrClass()
     RegisterObjectMaker(ObjClass::XFMR, [](TRorazodCustomList* list) -> std::unique_ptr<TRorazodObject> {
         return std::make_unique<TRorazodXFMR>(list);
     });
+}
+
+bool BuildXfmrModel(TRorazodXFMR& op, const TRorazodXFMR& old, bool build, bool& modified,
+                    const transformers::TFitHooks& hooks) {
+    const bool changed = !transformers::SameXfmr(op.Record, old.Record) || op.NeedsUpdate;
+    modified = modified || changed;
+    if (changed && build) {
+        transformers::TModelBuild result;
+        if (!transformers::BuildModel(op.Record, result, hooks))
+            return false;
+        op.MatrixOrder = uint8_t(result.order);
+        op.NeedsUpdate = false;
+    }
+    return true;
 }
 
 } // namespace rz

@@ -5,6 +5,7 @@
 // build sets MatrixOrder.
 #include "model/components/CompClass.h"
 #include "transformers/TransformerRecords.h"
+#include "transformers/hybrid/XfmrResistance.h"
 
 namespace rz {
 
@@ -33,6 +34,15 @@ public:
     bool SameAs(const TRorazodObject& other) const override;
     void UpdateIcon() override;
 };
+
+// The model build of the dialog's OK on the working copy `op`: its record
+// counts as changed when it differs from that of `old` in any byte or when
+// op's model-must-be-rebuilt mark is set; `modified` accumulates that. A
+// changed record is rebuilt when `build` is set: on success MatrixOrder
+// takes the order of A and the mark is cleared; a failed build (after
+// "Error building the matrices") returns false and leaves the mark set.
+bool BuildXfmrModel(TRorazodXFMR& op, const TRorazodXFMR& old, bool build, bool& modified,
+                    const transformers::TFitHooks& hooks = {});
 
 // Makes the object model create TRorazodXFMR for its type code and kind.
 void RegisterXfmrClass();

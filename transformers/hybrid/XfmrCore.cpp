@@ -22,6 +22,7 @@ using rz::math::kMu0;
 constexpr int kPointExponents[] = {5, -1, 1, -2, 2, -3, 3, 4};
 constexpr int kLossSteps = 60;
 constexpr int kSolverIterations = 100;
+constexpr int kCoreFitIterations = 500;
 
 double Check(double v, const char* what) {
     if (!std::isfinite(v))
@@ -249,7 +250,7 @@ double HalfWaveRms(const std::vector<double>& x) {
 
 bool ExcitedIsDelta(const tXFMR& rec) { return rec.Coupl.at(rec.TestReport.ExcitationAt) == 1; }
 
-std::string General(double v) {
+std::string CoreNumberText(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", v);
     return buf;
@@ -426,35 +427,22 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
         hi[std::size_t(k)] = his[k - 1];
         x[std::size_t(k)] = start[k - 1];
     }
-    auto objective = [&](const rz::TReal1DArray& p) {
+    TOpt opt;
+    opt.oType = TOptType::Frolich;
+    opt.objective = [&](const rz::TReal1DArray& p) {
         return FrolichError(rec, d, p[1], D >= 2 ? p[2] : 0, D >= 3 ? p[3] : 0);
-    };
-    int count = 0;
-    auto callback = [&](const rz::TReal1DArray& p, double& fv, rz::TReal1DArray& g, int32_t iter) {
-        fv = objective(p);
-        rz::TReal1DArray q = p;
-        for (int k = 1; k <= D; ++k) {
-            q[std::size_t(k)] = p[std::size_t(k)] + 5e-7;
-            const double fp = objective(q);
-            q[std::size_t(k)] = p[std::size_t(k)] - 5e-7;
-            const double fm = objective(q);
-            q[std::size_t(k)] = p[std::size_t(k)];
-            g[std::size_t(k)] = (fp - fm) / 1e-6;
-        }
-        count = iter;
-        if (hooks.progress)
-            hooks.progress(iter);
     };
     int32_t info = 0;
     double fv = 0;
-    rz::MinimizeLBFGSB(D, std::min(D, 3), x, 1e-12, 1e-12, 1e-12, 500, nbd, lo, hi, info, fv, callback, hooks.stop);
+    rz::MinimizeLBFGSB(D, std::min(D, 3), x, 1e-12, 1e-12, 1e-12, kCoreFitIterations, nbd, lo, hi, info, fv,
+                       OptFunction(opt, D, hooks.progress), hooks.stop);
     a = x[1];
     b = D >= 2 ? x[2] : 0;
     c = D >= 3 ? x[3] : 0;
     if (hooks.message)
-        hooks.message("a= " + General(a) + " b= " + General(b) + " c= " + General(c) + "\nRelative average MSE: " +
-                      General(fv / nop * 100) + " %\n" + rz::LBFGSBInfoText(info) + " after " +
-                      std::to_string(count) + " iterations");
+        hooks.message("a= " + CoreNumberText(a) + " b= " + CoreNumberText(b) + " c= " + CoreNumberText(c) + "\nRelative average MSE: " +
+                      CoreNumberText(fv / nop * 100) + " %\n" + rz::LBFGSBInfoText(info) + " after " +
+                      std::to_string(opt.Count) + " iterations");
     for (double v : {a, b, c, Lz})
         Check(v, "a fitted core parameter");
     return true;

@@ -3,6 +3,7 @@
 // outer path of stacked cores, and the saturation and loss curves the record
 // keeps per limb, from the core design or typical values.
 #include "transformers/TransformerRecords.h"
+#include "transformers/hybrid/XfmrResistance.h"
 
 #include <array>
 #include <functional>
@@ -52,13 +53,6 @@ std::vector<std::array<double, 3>> CoreModelCurrents(const tXFMR& rec, const TCo
                                                      double c);
 // The fit's objective: the squared relative errors of the model currents.
 double FrolichError(const tXFMR& rec, const TCoreFitData& d, double a, double b, double c);
-
-// Hooks of a fit: messages, the user's stop and the evaluation count.
-struct TFitHooks {
-    TErrorSink message;
-    std::function<bool()> stop;
-    std::function<void(int)> progress;
-};
 
 // Fits a, b, c (as many as FrolichOrder + 2, one for a single point) to the
 // open-circuit points of the test report; Lz from the zero-sequence points

@@ -536,99 +536,25 @@ void BuildCapacitance(tXFMR& rec) {
     rec.C = c;
 }
 
-double WindingACFactor(int layers, double width, double conductivity, double f) {
-    const double xi = width * 0.001 * std::sqrt(std::numbers::pi * f * conductivity * kMu0);
-    auto part = [](double x, double sign) {
-        const double sh = std::sinh(x), ch = std::cosh(x), s = std::sin(x), c = std::cos(x);
-        return sign > 0 ? (sh * ch + s * c) / (ch * ch - c * c) : (sh * ch - s * c) / (sh * sh + c * c);
-    };
-    const double v = xi * (part(xi, 1) + 2.0 / 3 * part(xi, -1) + 2.0 * layers * layers / 3 * part(xi / 2, -1));
-    return std::isfinite(v) ? v : 1;
-}
-
-void FitWindingResistance(tXFMR& rec) {
-    const int n = Windings(rec);
-    const int phases = Phases(rec);
-    const std::vector<double> uph = Uph(rec);
-    auto U = [&](int w) { return uph.at(std::size_t(w - 1)); };
-    rec.R = {};
-    const double sb = phases == 3 ? rec.Sr[0] / 3 : rec.Sr[0];
-    const int J = FirstWith(rec, n, 2);
-    std::vector<double> r1(std::size_t(n + 1), 0.0);
-    const tBasedOn basis = rec.RBasedOn;
-    if (basis == tBasedOn::tbTypical && !rec.Typical.RUSP) {
-        for (int w = 1; w <= n; ++w)
-            r1[std::size_t(w)] = rec.Typical.R[std::size_t(w - 1)] / 100;
-    } else if (basis == tBasedOn::tbTestReport || basis == tBasedOn::tbTypical) {
-        std::array<double, 6> pr{};
-        for (int k = 0; k < n * (n - 1) / 2; ++k) {
-            if (basis == tBasedOn::tbTestReport) {
-                const tShortCirRec& t = rec.TestReport.ShortPos[std::size_t(k)];
-                pr[std::size_t(k)] = t.Losses / (1000 * t.BasePower) * rec.Sr[0] / t.BasePower;
-            } else {
-                pr[std::size_t(k)] = rec.Typical.R[std::size_t(k)] / 100;
-            }
-        }
-        if (n == 2) {
-            r1[1] = double(rec.PResPortion) * pr[0];
-            r1[2] = (1 - double(rec.PResPortion)) * pr[0];
-        } else {
-            Square z(n);
-            for (int j = 2; j <= n; ++j)
-                for (int i = 1; i < j; ++i)
-                    z(i, j) = z(j, i) = pr[std::size_t(PairIndex(i, j) - 1)];
-            if (J > 0) {
-                const double s = U(J + 1) / (U(J) - U(J + 1));
-                const double pair = z(J, J + 1);
-                z(J, J + 1) = z(J + 1, J) = (1 + s) * (1 + s) * pair;
-                for (int i = 1; i <= n; ++i)
-                    if (i != J && i != J + 1)
-                        z(J, i) = z(i, J) = (1 + s) * z(J, i) + s * (1 + s) * pair - s * z(J + 1, i);
-            }
-            double sum = 0;
-            for (int j = 2; j <= n; ++j)
-                for (int i = 1; i < j; ++i)
-                    sum += z(i, j);
-            for (int w = 1; w <= n; ++w) {
-                double row = 0;
-                for (int j = 1; j <= n; ++j)
-                    row += z(w, j);
-                r1[std::size_t(w)] = (row - sum / (n - 1)) / (n - 2);
-            }
-        }
-    } else if (basis == tBasedOn::tbDesign) {
-        const int w1 = WindingAtPosition(rec, 1);
-        for (int p = 1; p <= n; ++p) {
-            const int w = WindingAtPosition(rec, p);
-            if (w == 0 || w1 == 0)
-                continue; // a position without its winding has no resistance
-            const tWindingDesign& d = rec.DesignData.Winding.at(std::size_t(p - 1));
-            const double turns = std::round(U(w) / U(w1) * rec.DesignData.nIturns);
-            const double k =
-                rec.RFReqDep != 0 ? 1.0 : WindingACFactor(d.Layers, d.CondWidth, d.Cond, rec.Freq);
-            const double v = k / d.Cond * turns * d.TurnLength / (d.CondWidth * d.CondHeight * d.Parallel) * 1e6 * sb /
-                             (U(w) * U(w));
-            r1[std::size_t(w)] = std::isfinite(v) ? v : 0; // design data the formula cannot take: none
-        }
-    }
-    for (int w = 1; w <= n; ++w) {
-        const double v = w == J ? U(J) - U(J + 1) : U(w);
-        rec.R[std::size_t(w - 1)][0] = Finite(r1[std::size_t(w)] * v * v / sb, "a winding resistance");
-    }
-}
-
-bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message) {
+bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
     try {
-        order = BuildLeakage(rec, message);
-        FitWindingResistance(rec);
+        result.order = BuildLeakage(rec, hooks.message);
+        FitWindingResistance(rec, 0, &result.resistance, hooks);
         BuildCapacitance(rec);
         double a = 0, b = 0, c = 0;
-        BuildCore(rec, true, a, b, c, {message, {}, {}});
+        BuildCore(rec, true, a, b, c, hooks);
     } catch (const std::exception&) {
-        Say(message, "Error building the matrices");
+        Say(hooks.message, "Error building the matrices");
         return false;
     }
     return true;
+}
+
+bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message) {
+    TModelBuild result;
+    const bool ok = BuildModel(rec, result, {message, {}, {}});
+    order = result.order;
+    return ok;
 }
 
 } // namespace rz::transformers

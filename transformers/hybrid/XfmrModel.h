@@ -6,6 +6,7 @@
 // Indexes of windings, positions and pairs are 1-based in the signatures,
 // as the user sees them.
 #include "transformers/TransformerRecords.h"
+#include "transformers/hybrid/XfmrResistance.h"
 
 #include <array>
 #include <stdexcept>
@@ -64,20 +65,19 @@ void DesignCapacitances(const tXFMR& rec, std::array<std::array<double, 3>, 3>& 
 // Fills `C` by CBasedOn.
 void BuildCapacitance(tXFMR& rec);
 
-// Ratio of AC to DC resistance of a winding of rectangular conductors
-// (width in mm, conductivity in S/m); 1 where the formula fails.
-double WindingACFactor(int layers, double width, double conductivity, double f);
+// What a model build leaves besides the record.
+struct TModelBuild {
+    int order = 0;           // of the matrix A: NumPhases·(S+1)
+    TRfFitReport resistance; // the residuals of the cell fits
+};
 
-// Fills the series resistance (element 0 of each row of `R`, Ω) of every
-// winding by RBasedOn. The frequency-dependent cells stay 0.
-void FitWindingResistance(tXFMR& rec);
-
-// Rebuilds the model parts of the record: leakage, capacitance and the
-// core curves of a design or typical basis (BuildCore, storing the final
-// slope). False after "Error building the
-// matrices" went to `message`; the record then keeps what the completed
-// steps wrote, and never a value that is not finite. `order` gets the
-// matrix order on success.
+// Rebuilds the model parts of the record: leakage, winding resistances
+// with their cells, capacitance and the core (BuildCore, storing the final
+// slope). False after "Error building the matrices" went to
+// hooks.message; the record then keeps what the completed steps wrote, and
+// never a value that is not finite.
+bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
+// The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});
 
 } // namespace rz::transformers

@@ -357,3 +357,67 @@ TEST(XfmrComponentQueries, ExcitationCurveMatchesTheOpenCircuitFormulas) {
 }
 
 } // namespace xfmr_component_test
+
+namespace xfmr_component_test {
+
+// The build of the dialog's OK: only a changed record or a set mark is
+// rebuilt; success sets the matrix order and clears the mark.
+TEST(XfmrComponentBuild, ChangedRecordsAndMarkedComponentsAreRebuilt) {
+    test::TestCircuit c;
+    TRorazodXFMR old(&c.list);
+    tXFMR& r = old.Record;
+    r.NumPhases = 3;
+    r.NumWindings = 2;
+    r.Freq = 50;
+    r.Ur = {110, 20};
+    r.Sr = {40, 40};
+    r.Coupl = {0, 1};
+    r.WindingNo = {1, 2};
+    r.LBasedOn = tBasedOn::tbTestReport;
+    r.TestReport.ShortPos[0] = {10, 40, 80};
+    TRorazodXFMR op(&c.list);
+    op.Assign(old);
+
+    // Unchanged and not marked: nothing is built.
+    bool modified = false;
+    EXPECT_TRUE(BuildXfmrModel(op, old, true, modified));
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(op.MatrixOrder, 0);
+    EXPECT_EQ(op.Record.A[0][0], 0);
+
+    // The mark alone counts as a change.
+    op.NeedsUpdate = true;
+    EXPECT_TRUE(BuildXfmrModel(op, old, true, modified));
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(op.MatrixOrder, 9);
+    EXPECT_FALSE(op.NeedsUpdate);
+    EXPECT_GT(op.Record.A[0][0], 0);
+
+    // A changed record without Build: modified, not rebuilt.
+    TRorazodXFMR view(&c.list);
+    view.Assign(old);
+    view.Record.Coupl[1] = 3;
+    view.Record.PhaseShift[1] = 30;
+    bool viewModified = false;
+    EXPECT_TRUE(BuildXfmrModel(view, old, false, viewModified));
+    EXPECT_TRUE(viewModified);
+    EXPECT_EQ(view.MatrixOrder, 0);
+    EXPECT_TRUE(BuildXfmrModel(view, old, true, viewModified));
+    EXPECT_EQ(view.MatrixOrder, 12); // the zigzag winding's two branches
+
+    // A failed build keeps the mark and the order.
+    TRorazodXFMR bad(&c.list);
+    bad.Assign(op);
+    bad.NeedsUpdate = true;
+    bad.Record.Coupl[1] = 2; // an autotransformer winding with no winding after it
+    std::vector<std::string> boxes;
+    bool badModified = false;
+    EXPECT_FALSE(BuildXfmrModel(bad, old, true, badModified,
+                                {[&](std::string_view t) { boxes.emplace_back(t); }, {}, {}}));
+    EXPECT_TRUE(bad.NeedsUpdate);
+    EXPECT_EQ(bad.MatrixOrder, 9);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error building the matrices");
+}
+
+} // namespace xfmr_component_test

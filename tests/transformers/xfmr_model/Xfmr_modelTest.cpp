@@ -323,6 +323,11 @@ TEST(XfmrModelTool, BuiltRecordsPassTheNumpyChecks) {
         r.PhaseShift[1] = 30;
         ShortTests(r, {{10, 40, 80}});
         cases.push_back({"zigzag", r});
+        // A zigzag winding next to the core, between two others by number.
+        tXFMR t = Record(1, {{110, 40, 'Y', 2}, {20, 40, 'Z', 1}, {10, 20, 'D', 3}});
+        t.PhaseShift[1] = -20;
+        ShortTests(t, {{10, 40, 80}, {16, 20, 60}, {7, 20, 40}});
+        cases.push_back({"zigzag inside, three windings", t});
     }
     TempDir dir;
     int index = 0;
@@ -581,13 +586,21 @@ TEST(XfmrModelCore, TriplexTestPointsAreFittedBack) {
     ASSERT_EQ(r.TestReport.nop, 5);
     Messages m;
     double fa = 0, fb = 0, fc = 0, lz = 0;
-    ASSERT_TRUE(FitCoreFromTestReport(r, fa, fb, 1e-6, lz, fc, {m.sink(), {}, {}}));
+    int evaluations = 0;
+    ASSERT_TRUE(FitCoreFromTestReport(r, fa, fb, 1e-6, lz, fc, {m.sink(), {}, [&](int c) {
+                                          EXPECT_EQ(c, evaluations + 1);
+                                          evaluations = c;
+                                      }}));
     EXPECT_NEAR(fa, a, 0.03 * a);
     EXPECT_NEAR(fb, b, 0.03 * b);
     EXPECT_EQ(fc, 0);
     ASSERT_EQ(m.lines.size(), 1u);
     EXPECT_EQ(m.lines[0].rfind("a= ", 0), 0u) << m.lines[0];
     EXPECT_NE(m.lines[0].find("\nRelative average MSE: "), std::string::npos);
+    // The report counts the evaluations of the objective.
+    const std::string tail = " after " + std::to_string(evaluations) + " iterations";
+    EXPECT_GT(evaluations, 1);
+    EXPECT_EQ(m.lines[0].substr(m.lines[0].size() - tail.size()), tail) << m.lines[0];
 
     // The whole build refers curves and loss to the winding next to the core
     // (winding 2, delta, 20 kV): q = 20 / 110 · sqrt(3).

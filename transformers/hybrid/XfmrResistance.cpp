@@ -1,0 +1,342 @@
+#include "transformers/hybrid/XfmrResistance.h"
+
+#include "transformers/hybrid/XfmrModel.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace rz::transformers {
+
+namespace xfmr_rfit {
+
+constexpr double kRfPi = std::numbers::pi;
+constexpr double kRfMu0 = 4e-7 * kRfPi;
+constexpr double kRfGradientStep = 5e-7;
+constexpr double kRfFault = 100000; // the objective where its arithmetic fails
+constexpr int kRfMaxIts = 200;
+// Sample k lies at grid point 20 + 5k (0.1 Hz to 10 kHz); the inductance
+// change is taken relative to grid point 15 (31.6 mHz).
+constexpr int kRfFirstSample = 20, kRfSampleStep = 5, kRfInductanceRef = 15;
+
+double RfFinite(double v, const char* what) {
+    if (!std::isfinite(v))
+        throw EXfmrModelError(std::string("no finite value for ") + what);
+    return v;
+}
+
+int PairOf(int i, int j) {
+    if (i > j)
+        std::swap(i, j);
+    return (j - 1) * (j - 2) / 2 + i;
+}
+
+int FirstCoupled(const tXFMR& rec, int n, uint8_t code) {
+    for (int w = 1; w <= n; ++w)
+        if (rec.Coupl[std::size_t(w - 1)] == code)
+            return w;
+    return 0;
+}
+
+// The law's resistance ratio and its reactance-like curve on the grid.
+struct LawCurves {
+    std::vector<double> rr, ll;
+};
+
+} // namespace xfmr_rfit
+
+using namespace xfmr_rfit;
+
+rz::TLBFGSBFunction OptFunction(TOpt& opt, int n, const std::function<void(int)>& progress) {
+    return [&opt, n, progress](const rz::TReal1DArray& x, double& f, rz::TReal1DArray& g, int32_t) {
+        if (opt.oType == TOptType::None || !opt.objective)
+            return;
+        f = opt.objective(x);
+        rz::TReal1DArray q = x;
+        for (std::size_t k = 1; k <= std::size_t(n); ++k) {
+            q[k] = x[k] + kRfGradientStep;
+            const double fp = opt.objective(q);
+            q[k] = x[k] - kRfGradientStep;
+            const double fm = opt.objective(q);
+            q[k] = x[k];
+            g[k] = (fp - fm) / (2 * kRfGradientStep);
+        }
+        ++opt.Count;
+        if (progress)
+            progress(opt.Count);
+    };
+}
+
+double WindingACFactor(int layers, double width, double conductivity, double f) {
+    const double xi = width * 0.001 * std::sqrt(kRfPi * f * conductivity * kRfMu0);
+    auto part = [](double x, double sign) {
+        const double sh = std::sinh(x), ch = std::cosh(x), s = std::sin(x), c = std::cos(x);
+        return sign > 0 ? (sh * ch + s * c) / (ch * ch - c * c) : (sh * ch - s * c) / (sh * sh + c * c);
+    };
+    const double v = xi * (part(xi, 1) + 2.0 / 3 * part(xi, -1) + 2.0 * layers * layers / 3 * part(xi / 2, -1));
+    return std::isfinite(v) ? v : 1;
+}
+
+std::vector<double> ResistanceFitFrequencies() {
+    std::vector<double> f(std::size_t(kRfGridLast + 1));
+    for (int i = 0; i <= kRfGridLast; ++i)
+        f[std::size_t(i)] = std::pow(10.0, i / 10.0 - 3);
+    return f;
+}
+
+void TabulatedResistanceRatio(const std::vector<double>& f, int high, std::vector<double>& r, double a, double b,
+                              double c) {
+    std::vector<double> fx{0.01, 50, 100, 500, 1000, 1500, 2000, 3000, 4000, 5000, 6300};
+    std::vector<double> ry{c, 1, 1.73576, 10.82418, 29.69009, 52.75857, 83.37179, 160.83088, 248.25869, 361.37806,
+                           519.9327};
+    const double from = std::log10(6300.0);
+    for (int j = 1; j <= 5; ++j) {
+        const double fj = std::pow(10.0, from + (8 - from) * j / 5);
+        fx.push_back(fj);
+        ry.push_back(a * std::sqrt(2 * kRfPi * fj) + b);
+    }
+    r.assign(std::size_t(high + 1), 0.0);
+    for (int i = 0; i <= high; ++i)
+        r[std::size_t(i)] = InterpolateMonotone(ry, fx, f.at(std::size_t(i)));
+}
+
+void ReactanceFromResistance(const std::vector<double>& f, int high, std::vector<double>& l,
+                             const std::vector<double>& r, double a, double b, double c) {
+    const int N = high;
+    auto F = [&](int k) { return f.at(std::size_t(k)); };
+    auto width = [&](int j) {
+        if (j == 0)
+            return (F(1) - F(0)) / 2;
+        if (j == N)
+            return (F(N) - F(N - 1)) / 2;
+        return (F(j + 1) - F(j - 1)) / 2;
+    };
+    l.assign(std::size_t(N + 1), 0.0);
+    for (int i = 0; i <= N; ++i) {
+        double sum = 0;
+        for (int j = 0; j <= N; ++j)
+            if (j != i)
+                sum += r.at(std::size_t(j)) * width(j) / (F(i) * F(i) - F(j) * F(j));
+        double li = -2 * sum * F(i) / kRfPi;
+        const double root = a * std::sqrt(2 * kRfPi * F(i));
+        double t = root;
+        if (i > 0)
+            t += (c / kRfPi) * std::log((F(i) - F(0)) / (F(i) + F(0)));
+        if (i < N) {
+            const double e = std::sqrt(F(N) / F(i));
+            t = t - (b / kRfPi) * std::log((e * e - 1) / (e * e + 1)) -
+                (root / kRfPi) * (2 * std::atan(e) - std::log((1 + e) / (e - 1)));
+        }
+        l[std::size_t(i)] = li + t;
+    }
+}
+
+double FosterError(const TFosterSamples& s, const std::array<double, 4>& x) {
+    double e = 0;
+    for (int k = 0; k < kRfSamples; ++k) {
+        const double w = s.x[std::size_t(k)];
+        if (w * x[1] == 0 || w * x[3] == 0)
+            return kRfFault;
+        const double qa = x[0] / (w * x[1]), qb = x[2] / (w * x[3]);
+        const double ka = 1 / (1 + qa * qa), kb = 1 / (1 + qb * qb);
+        const double e1 = x[0] * ka + x[2] * kb - s.y[std::size_t(k)];
+        const double e2 = x[1] * ka + x[3] * kb + s.z[std::size_t(k)];
+        e += e1 * e1 + w * w * e2 * e2;
+    }
+    return std::isfinite(e) ? e : kRfFault;
+}
+
+double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double, 4>& x, const TFitHooks& hooks) {
+    const double upperR = RfFinite(1000 * s.y[kRfSamples - 1], "the bound of the cell resistances");
+    RfFinite(upperL, "the bound of the cell inductances");
+    rz::TReal1DArray v(5), lo(5, 0.001), hi(5);
+    rz::TInteger1DArray nbd(5, rz::kBothBounds);
+    hi[1] = hi[3] = upperR;
+    hi[2] = hi[4] = upperL;
+    v[1] = upperR / 10 + 0.001;
+    v[2] = upperL / 10 + 0.001;
+    v[3] = upperR / 100 + 0.001;
+    v[4] = upperL / 100 + 0.001;
+    TOpt opt;
+    opt.oType = TOptType::Foster;
+    opt.objective = [&s](const rz::TReal1DArray& p) { return FosterError(s, {p[1], p[2], p[3], p[4]}); };
+    int32_t info = 0;
+    double f = 0;
+    rz::MinimizeLBFGSB(4, 4, v, 1e-12, 1e-12, 1e-12, kRfMaxIts, nbd, lo, hi, info, f, OptFunction(opt, 4, hooks.progress),
+                       hooks.stop);
+    x = {v[1], v[2], v[3], v[4]};
+    return FosterError(s, x);
+}
+
+double CellInductanceBound(const tXFMR& rec, int w, double r) {
+    const int zigzag = FirstCoupled(rec, std::min<int>(rec.NumWindings, 4), 3);
+    const int branch = zigzag > 0 && w > zigzag ? w + 1 : w;
+    const double a = rec.A.at(std::size_t(branch - 1)).at(std::size_t(branch - 1));
+    return 1000 / (a * r);
+}
+
+void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFitHooks& hooks) {
+    const int n = rec.NumWindings;
+    if (n < 2 || n > 4)
+        throw EXfmrModelError("the number of windings must be 2 to 4");
+    if (rec.NumPhases != 1 && rec.NumPhases != 3)
+        throw EXfmrModelError("the number of phases must be 1 or 3");
+    const std::vector<double> uph = Uph(rec);
+    auto U = [&](int w) { return uph.at(std::size_t(w - 1)); };
+    // Written to the record once complete: a fault leaves it as it was.
+    std::array<std::array<double, 6>, 6> res{};
+    const double sb = rec.NumPhases == 3 ? rec.Sr[0] / 3 : rec.Sr[0];
+    const int J = FirstCoupled(rec, n, 2);
+    std::vector<double> r1(std::size_t(n + 1), 0.0);
+    const tBasedOn basis = rec.RBasedOn;
+    if (basis == tBasedOn::tbTypical && !rec.Typical.RUSP) {
+        for (int w = 1; w <= n; ++w)
+            r1[std::size_t(w)] = rec.Typical.R[std::size_t(w - 1)] / 100;
+    } else if (basis == tBasedOn::tbTestReport || basis == tBasedOn::tbTypical) {
+        std::array<double, 6> pr{};
+        for (int k = 0; k < n * (n - 1) / 2; ++k) {
+            if (basis == tBasedOn::tbTestReport) {
+                const tShortCirRec& t = rec.TestReport.ShortPos[std::size_t(k)];
+                pr[std::size_t(k)] = t.Losses / (1000 * t.BasePower) * rec.Sr[0] / t.BasePower;
+            } else {
+                pr[std::size_t(k)] = rec.Typical.R[std::size_t(k)] / 100;
+            }
+        }
+        if (n == 2) {
+            r1[1] = double(rec.PResPortion) * pr[0];
+            r1[2] = (1 - double(rec.PResPortion)) * pr[0];
+        } else {
+            std::array<std::array<double, 5>, 5> z{}; // 1-based
+            for (int j = 2; j <= n; ++j)
+                for (int i = 1; i < j; ++i)
+                    z[std::size_t(i)][std::size_t(j)] = z[std::size_t(j)][std::size_t(i)] =
+                        pr[std::size_t(PairOf(i, j) - 1)];
+            if (J > 0) {
+                const double s = U(J + 1) / (U(J) - U(J + 1));
+                const double pair = z[std::size_t(J)][std::size_t(J + 1)];
+                z[std::size_t(J)][std::size_t(J + 1)] = z[std::size_t(J + 1)][std::size_t(J)] = (1 + s) * (1 + s) * pair;
+                for (int i = 1; i <= n; ++i)
+                    if (i != J && i != J + 1)
+                        z[std::size_t(J)][std::size_t(i)] = z[std::size_t(i)][std::size_t(J)] =
+                            (1 + s) * z[std::size_t(J)][std::size_t(i)] + s * (1 + s) * pair -
+                            s * z[std::size_t(J + 1)][std::size_t(i)];
+            }
+            double sum = 0;
+            for (int j = 2; j <= n; ++j)
+                for (int i = 1; i < j; ++i)
+                    sum += z[std::size_t(i)][std::size_t(j)];
+            for (int w = 1; w <= n; ++w) {
+                double row = 0;
+                for (int j = 1; j <= n; ++j)
+                    row += z[std::size_t(w)][std::size_t(j)];
+                r1[std::size_t(w)] = (row - sum / (n - 1)) / (n - 2);
+            }
+        }
+    } else if (basis == tBasedOn::tbDesign) {
+        const int w1 = WindingAtPosition(rec, 1);
+        for (int p = 1; p <= n; ++p) {
+            const int w = WindingAtPosition(rec, p);
+            if (w == 0 || w1 == 0)
+                continue; // a position without its winding has no resistance
+            const tWindingDesign& d = rec.DesignData.Winding.at(std::size_t(p - 1));
+            const double turns = std::round(U(w) / U(w1) * rec.DesignData.nIturns);
+            const double k =
+                rec.RFReqDep != 0 ? 1.0 : WindingACFactor(d.Layers, d.CondWidth, d.Cond, rec.Freq);
+            const double v = k / d.Cond * turns * d.TurnLength / (d.CondWidth * d.CondHeight * d.Parallel) * 1e6 * sb /
+                             (U(w) * U(w));
+            r1[std::size_t(w)] = std::isfinite(v) ? v : 0; // design data the formula cannot take: none
+        }
+    }
+    if (J > 0 && J + 1 > n)
+        throw EXfmrModelError("an autotransformer winding needs a winding after it");
+    for (int w = 1; w <= n; ++w) {
+        const double v = w == J ? U(J) - U(J + 1) : U(w);
+        res[std::size_t(w - 1)][0] = RfFinite(r1[std::size_t(w)] * v * v / sb, "a winding resistance");
+    }
+    if (rec.RFReqDep == 0) {
+        rec.R = res;
+        return;
+    }
+
+    // The resistance law and its inductance change on the grid.
+    const bool design = basis == tBasedOn::tbDesign;
+    const bool withL = rec.RFReqDep == 3 || rec.RFReqDep == 4;
+    const std::vector<double> F = ResistanceFitFrequencies();
+    LawCurves law;
+    if (!design) {
+        if (rec.RFReqDep == 1 || rec.RFReqDep == 3) {
+            law.rr.resize(F.size());
+            for (std::size_t i = 0; i < F.size(); ++i)
+                law.rr[i] = std::sqrt(F[i] / rec.Freq);
+        } else {
+            TabulatedResistanceRatio(F, kRfGridLast, law.rr, 1, 1500, 0.81875);
+        }
+        ReactanceFromResistance(F, kRfGridLast, law.ll, law.rr, 1, 1500, 0.85);
+    }
+    for (int w = 1; w <= n; ++w) {
+        if (design) {
+            // The curve of the winding's own design row, as its base resistance.
+            const tWindingDesign& d = rec.DesignData.Winding.at(std::size_t(rec.WindingNo[std::size_t(w - 1)] - 1));
+            law.rr.resize(F.size());
+            for (std::size_t i = 0; i < F.size(); ++i)
+                law.rr[i] = WindingACFactor(d.Layers, d.CondWidth, d.Cond, F[i]) / 0.85;
+            ReactanceFromResistance(F, kRfGridLast, law.ll, law.rr, 1, 1500, 0.85);
+        }
+        std::array<double, 6>& row = res[std::size_t(w - 1)];
+        const bool negative = row[0] < 0;
+        row[0] = std::fabs(row[0]);
+        TFosterSamples s;
+        for (int k = 0; k < kRfSamples; ++k) {
+            const std::size_t m = std::size_t(kRfFirstSample + kRfSampleStep * k);
+            s.x[std::size_t(k)] = 2 * kRfPi * F[m] / 1000;
+            s.y[std::size_t(k)] = law.rr[m] - law.rr[0];
+            s.z[std::size_t(k)] =
+                withL ? (law.ll[m] - law.ll[kRfInductanceRef] * F[m] / F[kRfInductanceRef]) / s.x[std::size_t(k)] : 0;
+            RfFinite(s.y[std::size_t(k)], "a sampled resistance rise");
+            RfFinite(s.z[std::size_t(k)], "a sampled inductance change");
+        }
+        // The cells carry the rise of the resistance at the rated frequency;
+        // the series resistance becomes that at the lowest frequency.
+        const double scale = row[0];
+        if (!design)
+            row[0] *= law.rr[0];
+        if (scale != 0) {
+            std::array<double, 4> x{};
+            const double e = FitFosterCells(s, CellInductanceBound(rec, w, scale), x, hooks);
+            if (report)
+                report->residual[std::size_t(w - 1)] = e;
+            row[1] = x[0] * scale;
+            row[2] = x[2] * scale;
+            row[3] = x[1] * scale;
+            row[4] = x[3] * scale;
+            row[5] = -(row[3] + row[4]);
+            if (report && (view == 1 || view == 2)) {
+                const std::string name = "W" + std::to_string(w);
+                TXfmrCurve fitted{name + " fitted", w, true, {}, {}}, sampled{name + " sampled", w, false, {}, {}};
+                for (int k = 0; k < kRfSamples; ++k) {
+                    const double om = s.x[std::size_t(k)];
+                    const double qa = row[1] / (om * row[3]), qb = row[2] / (om * row[4]);
+                    fitted.x.push_back(om / (2 * kRfPi));
+                    sampled.x.push_back(om / (2 * kRfPi));
+                    if (view == 1) {
+                        fitted.y.push_back(row[0] + row[1] / (1 + qa * qa) + row[2] / (1 + qb * qb));
+                        sampled.y.push_back(row[0] + scale * s.y[std::size_t(k)]);
+                    } else {
+                        fitted.y.push_back((row[3] / (1 + qa * qa) + row[4] / (1 + qb * qb)) / 1000);
+                        sampled.y.push_back(-s.z[std::size_t(k)] * scale / 1000);
+                    }
+                }
+                report->curves.push_back(std::move(fitted));
+                report->curves.push_back(std::move(sampled));
+            }
+        }
+        if (negative)
+            for (double& v : row)
+                v = -v;
+        for (double v : row)
+            RfFinite(v, "a winding's frequency cells");
+    }
+    rec.R = res;
+}
+
+} // namespace rz::transformers
