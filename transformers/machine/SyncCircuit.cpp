@@ -104,6 +104,31 @@ bool exactCircuits(const TSyncMachineData& d, double zb, double w, TSyncCircuitP
 
 } // namespace
 
+TSyncMachineData SyncMachineData(const std::function<double(int)>& item, bool shortCircuitConstants)
+{
+    TSyncMachineData d;
+    d.Freq = item(1);
+    d.Voltage = item(2);
+    d.Power = item(3);
+    d.Eff = item(6);
+    d.Xd = item(7);
+    d.Xq = item(8);
+    d.Xl = item(9);
+    d.Xd1 = item(10);
+    d.Xq1 = item(11);
+    d.Xd2 = item(12);
+    d.Xq2 = item(13);
+    d.Td1 = item(14);
+    d.Tq1 = item(15);
+    d.Td2 = item(16);
+    d.Tq2 = item(17);
+    d.FieldR = item(22);
+    const double n = std::round(item(32));
+    d.RotorCircuits = std::isfinite(n) ? int(std::clamp(n, -1e6, 1e6)) : 0;
+    d.ShortCircuitConstants = shortCircuitConstants;
+    return d;
+}
+
 bool ConvertTimeConstants(double x, double x1, double x2, double given1, double given2, bool shortCircuit,
                           TAxisTimes& out)
 {

@@ -3,6 +3,8 @@
 // reactances and time constants: approximate formulas, or for three rotor
 // circuits the exact conversion whose circuits reproduce the operational
 // reactances of both axes.
+#include <functional>
+
 namespace rz::machines {
 
 // The data items the conversion reads (reactances in pu, times in s).
@@ -21,6 +23,9 @@ struct TSyncMachineData {
     // The times are short-circuit constants T', T'' (else open-circuit T'0, T''0).
     bool ShortCircuitConstants = false;
 };
+
+// The data of a machine component whose data item n (1-based) `item` gives.
+TSyncMachineData SyncMachineData(const std::function<double(int)>& item, bool shortCircuitConstants);
 
 // Inductances in H, resistances in Ω; values not set stay 0.
 struct TSyncCircuitParams {

@@ -141,4 +141,16 @@ TEST(machine_circuit, FailuresGiveFalseAndZeros)
     EXPECT_NEAR(p.R1d, (p.L1d + p.Lad * (d.Xd1 - d.Xl) / (d.Xd - d.Xl)) / 0.001, 1e-9);
 }
 
+TEST(machine_circuit, TheComponentsDataItems)
+{
+    const TSyncMachineData d = SyncMachineData([](int n) { return n == 32 ? 2.6 : 100.0 + n; }, true);
+    const double got[] = {d.Freq, d.Voltage, d.Power, d.Eff, d.Xd, d.Xq, d.Xl, d.Xd1, d.Xq1, d.Xd2, d.Xq2,
+                          d.Td1, d.Tq1, d.Td2, d.Tq2, d.FieldR};
+    const int items[] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22};
+    for (size_t i = 0; i < std::size(items); ++i)
+        EXPECT_EQ(got[i], 100.0 + items[i]) << items[i];
+    EXPECT_EQ(d.RotorCircuits, 3);
+    EXPECT_TRUE(d.ShortCircuitConstants);
+}
+
 } // namespace
