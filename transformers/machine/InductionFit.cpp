@@ -138,8 +138,10 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     const double xm0 = eff / (sinPhi * (1 - s));
     const double rst0 = rr * Tst * (pf / Ist) * (pf / Ist) / s;
     const double q = 1 / (Ist * Ist) - (rs + rst0) * (rs + rst0);
-    if (!(q >= 0) || !std::isfinite(xm0) || !std::isfinite(rst0))
+    if (!(q >= 0) || !std::isfinite(xm0) || !std::isfinite(rst0)) {
+        Info = kNoEstimate;
         return false;
+    }
     xm = xm0;
     rst = rst0;
     xs = xr = std::sqrt(q) / 2;

@@ -49,7 +49,8 @@ public:
     double rr = 0, rst = 0, rs = 0, xs = 0, xm = 0, r1 = 0, xr = 0, x1 = 0, r2 = 0, x2 = 0;
     std::complex<double> Ys;
     double RatedTorque = 0; // N·m
-    int Info = 0;           // the minimiser's result code
+    int Info = 0;           // the minimiser's result code, or kNoEstimate
+    static constexpr int kNoEstimate = -100;
 
     // rr and rs from a slip with the present pf and eff.
     void RotorValues(double slip);
