@@ -267,6 +267,54 @@ TEST(bctran_dialog, CopyWritesTheCurveInTwoColumnsOfSixteen)
     });
 }
 
+class Chart : public ChartWindow {
+public:
+    void Clear() override { shapes.clear(); }
+    void AddShape(const ChartShape& s) override { shapes.push_back(s); }
+    void SetAxisTitles(const QString& b, const QString& l) override { titles = {b, l}; }
+    void ShowModal() override { ++shown; }
+    std::vector<ChartShape> shapes;
+    std::pair<QString, QString> titles;
+    int shown = 0;
+};
+
+TEST(bctran_dialog, ViewDrawsTheCurveFromTheOrigin)
+{
+    Dialog d;
+    Chart chart;
+    d.services.Chart = &chart;
+    d.b.comp->Data.Open1[0] = {90, 0.2, 18};
+    d.b.comp->Data.Open1[1] = {100, 0.5, 30};
+    struct Case {
+        int mode;
+        const char *name, *x, *y;
+        double yScale;
+    } cases[] = {{1, "u-i", "Irms [A]", "Urms [kV]", 1000}, {2, "l-i", "I [A]", "Fluxlinked [Wb-T]", 1}};
+    d.open([&](TBcTranForm& f) {
+        for (const Case& c : cases) {
+            chart.shapes.clear();
+            f.rgViewCopy[c.mode]->setChecked(true);
+            f.bViewBtnClick();
+            transformers::tOpenPoints curve;
+            f.Op()->GetExcitationCurve(c.mode, curve);
+            EXPECT_EQ(chart.shapes.size(), 1u);
+            if (chart.shapes.size() != 1)
+                break;
+            const ChartShape& s = chart.shapes[0];
+            EXPECT_EQ(s.Legend, QString::fromLatin1(c.name));
+            EXPECT_EQ(chart.titles, (std::pair<QString, QString>{c.x, c.y}));
+            EXPECT_EQ(s.Points.size(), curve.size() + 1);
+            EXPECT_EQ(s.Points.front(), (ChartPoint{0, 0}));
+            for (size_t k = 0; k < curve.size() && k + 1 < s.Points.size(); ++k) {
+                EXPECT_EQ(s.Points[k + 1].X, curve[k].X);
+                EXPECT_DOUBLE_EQ(s.Points[k + 1].Y, curve[k].Y / c.yScale);
+            }
+        }
+        return false;
+    });
+    EXPECT_EQ(chart.shown, 2);
+}
+
 std::set<std::string> dump(const std::filesystem::path& file)
 {
     std::string out;
