@@ -15,6 +15,7 @@
 #include "dialogs/groups/gui/NodeForms.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
+#include "transformers/bctran/gui/BcTranForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
 #include "services/MasterPassword.h"
@@ -388,6 +389,12 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
+    RegisterBctranDialog(
+        w->document().Editors(), ui_, runs_->bctran(), dialogServices, [this] { return this; },
+        [this](TBcTranForm& f) {
+            f.DefaultFreq = settings_.DefaultHeader.SysFreq;
+            f.BctFileDir = settings_.BctFileDir;
+        });
     RegisterGroupDataDialog(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },

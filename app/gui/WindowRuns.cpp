@@ -1,12 +1,14 @@
 #include "app/gui/WindowRuns.h"
 
 #include "app/gui/MainWindow.h"
+#include "deck/ZodFile.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "editor/gui/CircuitWindow.h"
 #include "runs/window/UserCommands.h"
 #include "settings/Settings.h"
 #include "solver/SolverController.h"
 #include "solver/gui/SolverForm.h"
+#include "transformers/bctran/BctranComp.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -59,9 +61,12 @@ struct WindowRuns::Entry {
 };
 
 WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TProgramStartHost& programsHost)
-    : QObject(&main), main_(main), ui_(ui), settings_(settings), programs_(settings, programsHost)
+    : QObject(&main), main_(main), ui_(ui), settings_(settings), programs_(settings, programsHost), bctran_(&ui)
 {
     qApp->installEventFilter(this);
+    bctran_.RunEngine = [this](const QString& file, const QString& folder) {
+        return programs_.RunEngineProcess(settings_.Zod_Cmd, file, folder, true, settings_.Zebhidden, true);
+    };
 }
 
 WindowRuns::~WindowRuns() { qApp->removeEventFilter(this); }
@@ -71,6 +76,13 @@ TCircuitRuns& WindowRuns::of(CircuitWindow& w)
     auto it = entries_.find(&w);
     if (it == entries_.end()) {
         it = entries_.emplace(&w, std::make_unique<Entry>(main_, w, *this, ui_, settings_)).first;
+        // A BCTRAN component's model is made in its own circuit's result folder.
+        it->second->runs.PrepareWriter = [this](TZodFile& zod) {
+            zod.Writers.RunBCTRAN = [this](TZodFile& z, TRorazodComp& c) {
+                auto* b = dynamic_cast<TRorazodBCTRAN*>(&c);
+                return b && bctran_.RunBCTRAN(*b, z.aResultDir);
+            };
+        };
         connect(&w, &QObject::destroyed, this, [this, p = &w] { entries_.erase(p); });
     }
     return it->second->runs;

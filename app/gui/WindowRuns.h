@@ -6,6 +6,7 @@
 // progress report.
 #include "process/OutsideProgram.h"
 #include "runs/window/CircuitRuns.h"
+#include "transformers/bctran/BctranRun.h"
 
 #include <QObject>
 
@@ -35,6 +36,8 @@ public:
     // The solver's results window of w.
     solver::TSolverForm* solverFormOf(CircuitWindow& w);
     TOutsideProgram& programs() { return programs_; }
+    // The BCTRAN models of every circuit's decks are made through this one.
+    TBctranRun& bctran() { return bctran_; }
     // The cancellation flag: read once, it is lowered.
     bool takeCancel();
     void raiseCancel() { cancel_ = true; }
@@ -50,6 +53,7 @@ private:
     UiServices& ui_;
     TSettings& settings_;
     TOutsideProgram programs_;
+    TBctranRun bctran_;
     std::map<CircuitWindow*, std::unique_ptr<Entry>> entries_;
     bool cancel_ = false;
 };

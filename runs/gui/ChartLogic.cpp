@@ -98,6 +98,44 @@ QString ChartLabelText(const QString& text)
     return (v < 0 ? QStringLiteral("-") : QString()) + mantissa + QLatin1Char('E') + QString::number(e);
 }
 
+QString ChartValueText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    QString t = QString::number(std::abs(v), 'f', 9);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    if (t.isEmpty() || t == QLatin1String("0"))
+        return QStringLiteral("0");
+    if (t.startsWith(QLatin1String("0.")))
+        t.remove(0, 1);
+    return v < 0 ? QLatin1Char('-') + t : t;
+}
+
+std::vector<double> LogLabelValues(double min, double max, double inc)
+{
+    std::vector<double> out;
+    if (!std::isfinite(min) || !std::isfinite(max) || !(min > 0) || !(max > min))
+        return out;
+    const double factor = inc > 1 && std::isfinite(inc) ? inc : 10;
+    // No more labels than an axis can carry.
+    if (std::log(max / min) / std::log(factor) > 200)
+        return out;
+    const double tol = 1e-9;
+    for (double v = std::pow(10.0, std::floor(std::log10(min))); v <= max * (1 + tol); v *= factor)
+        if (v >= min * (1 - tol))
+            out.push_back(v);
+    if (out.size() < 2) {
+        if (out.empty() || out.front() > min * (1 + tol))
+            out.insert(out.begin(), min);
+        if (out.back() < max * (1 - tol))
+            out.push_back(max);
+    }
+    return out;
+}
+
 bool NearEllipseOutline(QPointF c1, QPointF c2, QPointF p, double g)
 {
     const double cx = (c1.x() + c2.x()) / 2, cy = (c1.y() + c2.y()) / 2;

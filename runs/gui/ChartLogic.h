@@ -32,6 +32,18 @@ std::vector<double> LogMinorTicks(double min, double max);
 // for zero); other texts stay as they are.
 QString ChartLabelText(const QString& text);
 
+// A value as the axes format it before the label style applies: fixed
+// notation, at most nine decimals, no trailing zeros and no integer zero
+// before the point (".5", "-.25", "1234.5"); a value rounding to nothing
+// reads "0".
+QString ChartValueText(double v);
+
+// The values labelled on a logarithmic left axis from min to max: the
+// decades inside the range, or with a label increment inc > 1 the values
+// d·inc^k from the decade d at or below min; with fewer than two inside,
+// the ends are added. Empty when the range is not finite and positive.
+std::vector<double> LogLabelValues(double min, double max, double inc);
+
 // Whether a click at p (data units) lies within g of the outline of the
 // circle whose bounding box has the corners c1 and c2 (radius from the x
 // extent).

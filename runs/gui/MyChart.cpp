@@ -12,11 +12,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QSpinBox>
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace rz {
 
@@ -118,6 +121,9 @@ public:
     {
         setRubberBand(QChartView::RectangleRubberBand);
         setRenderHint(QPainter::Antialiasing);
+        // Labels, ticks and legend are drawn over the scene: a moved plot
+        // area must repaint all of them.
+        connect(chart, &QChart::plotAreaChanged, viewport(), qOverload<>(&QWidget::update));
     }
 
     double incX = 0, incY = 0;  // 0: automatic
@@ -125,7 +131,8 @@ public:
     std::vector<double> minorTicks;
     std::vector<std::pair<QXYSeries*, bool>> arrows;  // series, whether an arrow
 
-    // Recomputes the labels of both axes from their ranges.
+    // Recomputes the labels of both axes from their ranges, and the room
+    // the legend takes beside the chart.
     void Relabel()
     {
         QAbstractAxis& b = form_.BottomAxis();
@@ -136,15 +143,39 @@ public:
             if (auto labels = LogAxisLabels(min, max))
                 bottomLabels = *labels;
             else
-                for (double v = std::pow(10.0, std::ceil(std::log10(std::max(min, 1e-300)))); v <= max && v > 0; v *= 10)
-                    bottomLabels.push_back({v, ChartLabelText(QString::number(v))});
+                bottomLabels = logLabels(min, max, incX);
             minorTicks = LogMinorTicks(min, max);
         } else {
             bottomLabels = linearLabels(b, incX, labelCount(false));
         }
-        leftLabels_ =
-            isLog(&form_.LeftAxis()) ? std::vector<TAxisLabel>{} : linearLabels(form_.LeftAxis(), incY, labelCount(true));
+        QAbstractAxis& l = form_.LeftAxis();
+        leftLabels = isLog(&l) ? logLabels(axisMin(&l), axisMax(&l), incY) : linearLabels(l, incY, labelCount(true));
+        layoutLegend();
         viewport()->update();
+    }
+
+    std::vector<TAxisLabel> leftLabels;
+
+    // --- the legend: one entry per series with a check box that shows or
+    // hides it; a copy lists the shown series only, without boxes.
+    bool legendVisible = true;
+    bool legendForCopy = false;
+    struct LegendEntry {
+        QXYSeries* series;
+        QRectF rect;  // scene units
+    };
+    std::vector<LegendEntry> legendEntries;
+
+    // Shows or hides the series whose legend entry lies at p (scene units).
+    bool ToggleLegendAt(QPointF p)
+    {
+        for (const LegendEntry& e : legendEntries)
+            if (e.rect.contains(p)) {
+                e.series->setVisible(!e.series->isVisible());
+                viewport()->update();
+                return true;
+            }
+        return false;
     }
 
 protected:
@@ -170,7 +201,7 @@ protected:
         }
         p->setFont(l.labelsFont());
         const QFontMetricsF fl(l.labelsFont());
-        for (const TAxisLabel& lab : leftLabels_) {
+        for (const TAxisLabel& lab : leftLabels) {
             const double y = toPixel(l, lab.Value, area.top(), area.height(), true);
             if (!std::isfinite(y) || y < area.top() - 1 || y > area.bottom() + 1)
                 continue;
@@ -200,6 +231,62 @@ protected:
             p->drawPolygon(head);
         }
         p->restore();
+        drawLegend(p);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::RightButton) {
+            panFrom_ = e->position();
+            panning_ = true;
+            panned_ = false;
+            e->accept();
+            return;
+        }
+        if (e->button() == Qt::LeftButton) {
+            if (ToggleLegendAt(mapToScene(e->position().toPoint()))) {
+                e->accept();
+                return;
+            }
+            zoomFrom_ = e->position();
+        }
+        QChartView::mousePressEvent(e);
+    }
+
+    // Dragging with the right button scrolls the chart.
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (panning_ && (e->buttons() & Qt::RightButton)) {
+            const QPointF d = e->position() - panFrom_;
+            if (!panned_ && d.manhattanLength() < 3)
+                return;
+            panned_ = true;
+            panFrom_ = e->position();
+            chart()->scroll(-d.x(), d.y());
+            e->accept();
+            return;
+        }
+        QChartView::mouseMoveEvent(e);
+    }
+
+    // A right click without dragging zooms out; a zoom rectangle drawn
+    // towards the upper left undoes all zooming.
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (panning_ && e->button() == Qt::RightButton) {
+            panning_ = false;
+            if (panned_) {
+                e->accept();
+                return;
+            }
+        }
+        const bool undo = e->button() == Qt::LeftButton && zoomFrom_ && e->position().x() < zoomFrom_->x() - 2 &&
+                          e->position().y() < zoomFrom_->y() - 2;
+        if (e->button() == Qt::LeftButton)
+            zoomFrom_.reset();
+        QChartView::mouseReleaseEvent(e);
+        if (undo)
+            chart()->zoomReset();
     }
 
 private:
@@ -233,19 +320,120 @@ private:
         std::vector<TAxisLabel> out;
         if (!axis)
             return out;
-        const double step = inc > 0 ? inc : niceStep(axis->max() - axis->min(), count);
+        double step = inc > 0 ? inc : niceStep(axis->max() - axis->min(), count);
+        // An increment too small for the axis is widened until the labels
+        // have room.
+        for (int k = 0; (axis->max() - axis->min()) / step > 4.0 * count; ++k)
+            step *= k % 3 == 1 ? 2.5 : 2;
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickAnchor(0);
         axis->setTickInterval(step);
         for (double v : linearTicks(axis->min(), axis->max(), step)) {
-            QString text = QString::number(v, 'g', 10);
-            out.push_back({v, ChartLabelText(text)});
+            out.push_back({v, ChartLabelText(ChartValueText(v))});
         }
         return out;
     }
 
+    static std::vector<TAxisLabel> logLabels(double min, double max, double inc)
+    {
+        std::vector<TAxisLabel> out;
+        for (double v : LogLabelValues(min, max, inc))
+            out.push_back({v, ChartLabelText(ChartValueText(v))});
+        return out;
+    }
+
+    QFont legendFont() const { return chart()->legend()->font(); }
+
+    int boxSize() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this); }
+
+    std::vector<QXYSeries*> legendSeries() const
+    {
+        std::vector<QXYSeries*> out;
+        for (QXYSeries* s : form_.MySeries())
+            if (s && (!legendForCopy || s->isVisible()))
+                out.push_back(s);
+        return out;
+    }
+
+    static constexpr double kSample = 24, kPad = 6;
+
+    // The legend's width; the chart's right margin makes room for it.
+    void layoutLegend()
+    {
+        QMargins m = baseMargins_;
+        legendWidth_ = 0;
+        if (legendVisible && !form_.MySeries().empty()) {
+            const QFontMetricsF fm(legendFont());
+            double text = 0;
+            for (QXYSeries* s : form_.MySeries())
+                if (s)
+                    text = std::max(text, fm.horizontalAdvance(s->name()));
+            legendWidth_ = kPad + boxSize() + kPad + kSample + kPad + text + kPad;
+            m.setRight(m.right() + int(std::ceil(legendWidth_)) + int(kPad));
+        }
+        if (chart()->margins() != m)
+            chart()->setMargins(m);
+    }
+
+    void drawLegend(QPainter* p)
+    {
+        legendEntries.clear();
+        if (!legendVisible || legendWidth_ <= 0)
+            return;
+        const std::vector<QXYSeries*> list = legendSeries();
+        if (list.empty())
+            return;
+        const QFontMetricsF fm(legendFont());
+        const double box = legendForCopy ? 0 : boxSize();
+        const double row = std::max(fm.height(), box) + 4;
+        const QRectF area = chart()->mapRectToScene(chart()->plotArea());
+        const double width = legendForCopy ? legendWidth_ - boxSize() - kPad : legendWidth_;
+        const QRectF frame(chart()->size().width() - legendWidth_ - kPad, area.top(), width,
+                           row * double(list.size()) + kPad);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setPen(QColor(128, 128, 128));
+        p->setBrush(Qt::white);
+        p->drawRect(frame);
+        p->setFont(legendFont());
+        double y = frame.top() + kPad / 2;
+        for (QXYSeries* s : list) {
+            const QRectF line(frame.left(), y, frame.width(), row);
+            double x = frame.left() + kPad;
+            if (!legendForCopy) {
+                QStyleOptionButton opt;
+                opt.rect = QRect(int(x), int(line.center().y() - box / 2), int(box), int(box));
+                opt.state = QStyle::State_Enabled | (s->isVisible() ? QStyle::State_On : QStyle::State_Off);
+                opt.palette = palette();
+                style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
+                x += box + kPad;
+                legendEntries.push_back({s, line});
+            }
+            QPen pen = s->pen();
+            pen.setColor(s->color());
+            pen.setWidthF(std::max(pen.widthF(), 2.0));
+            p->setPen(pen);
+            const double cy = line.center().y();
+            if (qobject_cast<QScatterSeries*>(s)) {
+                p->setBrush(s->color());
+                p->drawEllipse(QPointF(x + kSample / 2, cy), 3, 3);
+            } else {
+                p->drawLine(QPointF(x, cy), QPointF(x + kSample, cy));
+            }
+            x += kSample + kPad;
+            p->setPen(Qt::black);
+            p->drawText(QPointF(x, cy + fm.ascent() / 2 - 1), s->name());
+            y += row;
+        }
+        p->restore();
+    }
+
     TChartForm& form_;
-    std::vector<TAxisLabel> leftLabels_;
+    QMargins baseMargins_ = chart()->margins();
+    double legendWidth_ = 0;
+    QPointF panFrom_;
+    bool panning_ = false, panned_ = false;
+    std::optional<QPointF> zoomFrom_;
 };
 
 // ---------------------------------------------------------------- the window
@@ -259,7 +447,8 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent)
 
     chart_ = new QChart;
     chart_->setTitle(QString());
-    chart_->legend()->setVisible(true);
+    // The window draws its own legend, with a check box per series.
+    chart_->legend()->setVisible(false);
     chart_->setBackgroundRoundness(0);
     view_ = new ChartPanel(chart_, *this, this);
     bottom_ = makeAxis(false, nullptr, Qt::AlignBottom);
@@ -349,7 +538,10 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent)
     connect(cbShowGrid, &QCheckBox::clicked, this, grid);
     connect(cbKeepScaling, &QCheckBox::clicked, this, grid);
     connect(cbShowLegend, &QCheckBox::clicked, this,
-            [this] { chart_->legend()->setVisible(cbShowLegend->isChecked()); });
+            [this] {
+                view_->legendVisible = cbShowLegend->isChecked();
+                view_->Relabel();
+            });
     connect(udAxisWidth, &QSpinBox::valueChanged, this, [this](int w) {
         for (QAbstractAxis* a : {bottom_, left_}) {
             QPen p = a->linePen();
@@ -392,6 +584,14 @@ QChartView& TChartForm::View() const { return *view_; }
 
 std::vector<TAxisLabel> TChartForm::BottomLabels() const { return view_->bottomLabels; }
 std::vector<double> TChartForm::BottomMinorTicks() const { return view_->minorTicks; }
+std::vector<TAxisLabel> TChartForm::LeftLabels() const { return view_->leftLabels; }
+
+QRect TChartForm::LegendEntryRect(int i) const
+{
+    if (i < 0 || size_t(i) >= view_->legendEntries.size())
+        return {};
+    return view_->mapFromScene(view_->legendEntries[size_t(i)].rect).boundingRect();
+}
 
 void TChartForm::Clear() { pShapes.Clear(); }
 
@@ -410,10 +610,8 @@ void TChartForm::SetAxisTitles(const QString& xt, const QString& yt)
 void TChartForm::styleAxis(QAbstractAxis* axis)
 {
     // Qt's own labels keep their room but stay unseen: the window draws them.
-    const bool own = axis == bottom_ || !isLog(axis);
-    QBrush b = axis->labelsBrush();
-    QColor c = b.color();
-    c.setAlpha(own ? 0 : 255);
+    QColor c = axis->labelsBrush().color();
+    c.setAlpha(0);
     axis->setLabelsBrush(c);
 }
 
@@ -494,7 +692,7 @@ void TChartForm::FormShow()
     const int n = pShapes.Count();
     mySeries_.resize(size_t(n), nullptr);
     view_->arrows.assign(size_t(n), {nullptr, false});
-    chart_->legend()->setVisible(cbShowLegend->isChecked());
+    view_->legendVisible = cbShowLegend->isChecked();
     for (int i = 0; i < n; ++i) {
         const TMyChartShape& shape = pShapes.GetItem(i);
         QXYSeries*& s = mySeries_[size_t(i)];
@@ -552,14 +750,15 @@ void TChartForm::FormShow()
         s->setPen(pen);
         attach(s);
     }
-    for (QLegendMarker* m : chart_->legend()->markers()) {
-        disconnect(m, &QLegendMarker::clicked, nullptr, nullptr);
-        connect(m, &QLegendMarker::clicked, this, [m] { m->series()->setVisible(!m->series()->isVisible()); });
-    }
     for (int i = 0; i < n; ++i) {
         QXYSeries* s = mySeries_[size_t(i)];
-        disconnect(s, &QXYSeries::clicked, this, nullptr);
+        disconnect(s, nullptr, this, nullptr);
         connect(s, &QXYSeries::clicked, this, [this, i](const QPointF& p) { Chart1ClickSeries(i, p); });
+        // The legend follows the series' title, colour and visibility.
+        for (auto changed : {&QXYSeries::visibleChanged, &QXYSeries::nameChanged})
+            connect(s, changed, this, [this] { view_->Relabel(); });
+        connect(s, &QXYSeries::colorChanged, this, [this] { view_->Relabel(); });
+        connect(s, &QXYSeries::penChanged, this, [this] { view_->Relabel(); });
     }
 
     // The data range.
@@ -664,17 +863,12 @@ void TChartForm::CopyClick()
 {
     const QBrush saved = chart_->backgroundBrush();
     chart_->setBackgroundBrush(Qt::white);
-    // Only the shown series in the legend of the copy.
-    std::vector<QLegendMarker*> hidden;
-    for (QLegendMarker* m : chart_->legend()->markers())
-        if (!m->series()->isVisible()) {
-            m->setVisible(false);
-            hidden.push_back(m);
-        }
+    // The copy's legend lists the shown series only, without check boxes.
+    view_->legendForCopy = true;
     QMimeData* mime = ChartMimeData(*view_, true, true, windowTitle());
+    view_->legendForCopy = false;
     QApplication::clipboard()->setMimeData(mime);
-    for (QLegendMarker* m : hidden)
-        m->setVisible(true);
+    view_->viewport()->update();
     chart_->setBackgroundBrush(saved);
 }
 

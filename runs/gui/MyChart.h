@@ -117,6 +117,11 @@ public:
     // The texts of the bottom axis' labels and its minor ticks as drawn last.
     std::vector<TAxisLabel> BottomLabels() const;
     std::vector<double> BottomMinorTicks() const;
+    // The labels of the left axis as drawn last.
+    std::vector<TAxisLabel> LeftLabels() const;
+    // The legend entry of the i-th listed series in viewport pixels; empty
+    // when the legend shows none.
+    QRect LegendEntryRect(int i) const;
 
     // --- handlers ---
     void FormShow();

@@ -192,7 +192,17 @@ TOptimizationForm::TOptimizationForm(UiServices& ui, TRandomGenerator& rng, QWid
 
 TOptimizationForm::~TOptimizationForm() = default;
 
-void TOptimizationForm::EditOptimization() { show(); }
+void TOptimizationForm::EditOptimization()
+{
+    // Opened afresh, the window sits centred on the main window.
+    if (!isVisible())
+        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+            const QSize frame = frameGeometry().size();
+            move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+        }
+    show();
+    raise();
+}
 
 void TOptimizationForm::showEvent(QShowEvent* e)
 {

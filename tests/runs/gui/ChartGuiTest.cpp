@@ -16,6 +16,7 @@
 #include <QLogValueAxis>
 #include <QMimeData>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QValueAxis>
 #include <QtCharts/QChartView>
@@ -91,6 +92,45 @@ TEST(chart_labels, TheExponentStyleOfLabels)
     };
     for (auto [in, want] : cases)
         EXPECT_EQ(ChartLabelText(QString::fromLatin1(in)), QString::fromLatin1(want)) << in;
+}
+
+TEST(chart_labels, TheValueFormatOfTheAxes)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.5, ".5"},       {-0.25, "-.25"}, {1234.5, "1234.5"}, {2, "2"},       {0, "0"},
+        {1e-10, "0"},      {0.1 + 0.2, ".3"}, {1.0000000004, "1"}, {-3e-9, "-.000000003"}, {1e6, "1000000"},
+    };
+    for (auto [v, want] : cases)
+        EXPECT_EQ(ChartValueText(v), QString::fromLatin1(want)) << v;
+    // Through the label style, small and large values take the exponent form.
+    EXPECT_EQ(ChartLabelText(ChartValueText(0.0005)), QStringLiteral("5E-4"));
+    EXPECT_EQ(ChartLabelText(ChartValueText(1500)), QStringLiteral("1.5E3"));
+    EXPECT_EQ(ChartLabelText(ChartValueText(0.25)), QStringLiteral(".25"));
+}
+
+TEST(chart_labels, LogLabelValuesByDecadeOrIncrement)
+{
+    struct Case {
+        double min, max, inc;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {0.001, 1e3, 0, {0.001, 0.01, 0.1, 1, 10, 100, 1000}},
+        {0.001, 1e3, 1, {0.001, 0.01, 0.1, 1, 10, 100, 1000}},
+        {1, 100, 2, {1, 2, 4, 8, 16, 32, 64}},
+        {3, 1e4, 100, {100, 1e4}},
+        {0.5, 5, 0, {0.5, 1, 5}},
+        {2, 3, 0, {2, 3}},
+        {0, 10, 0, {}},
+        {1, std::numeric_limits<double>::infinity(), 0, {}},
+        {5, 5, 0, {}},
+    };
+    for (const Case& k : cases) {
+        const auto got = LogLabelValues(k.min, k.max, k.inc);
+        ASSERT_EQ(got.size(), k.want.size()) << k.min << " " << k.max << " " << k.inc;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], k.want[i], 1e-12 * k.want[i]) << i;
+    }
 }
 
 TEST(chart_labels, EllipseOutlineHits)
@@ -215,6 +255,112 @@ TEST(chart_window, ALogBottomAxisGetsItsOwnLabelsAndTicks)
     EXPECT_EQ(form.BottomAxis().type(), QAbstractAxis::AxisTypeLogValue);
     form.cbxlog->click();
     EXPECT_EQ(form.BottomAxis().type(), QAbstractAxis::AxisTypeValue);
+    form.close();
+}
+
+TEST(chart_window, LabelsTakeTheValueFormatAndTheLeftLogAxisItsIncrement)
+{
+    TChartForm form;
+    form.AddShape(shape(TShapeType::Polyline, {{0, 1e-5}, {1, 1e4}}));
+    form.show();
+    form.Xinc->setText(QStringLiteral("1/4"));
+    EXPECT_EQ(texts(form.BottomLabels()), (std::vector<QString>{"0", ".25", ".5", ".75", "1"}));
+    form.cbylog->click();
+    ASSERT_EQ(form.LeftAxis().type(), QAbstractAxis::AxisTypeLogValue);
+    EXPECT_EQ(texts(form.LeftLabels()),
+              (std::vector<QString>{"1E-5", "1E-4", "1E-3", ".01", ".1", "1", "10", "100", "1E3", "1E4"}));
+    form.Yinc->setText(QStringLiteral("100"));
+    EXPECT_EQ(texts(form.LeftLabels()), (std::vector<QString>{"1E-5", "1E-3", ".1", "10", "1E3"}));
+    // A text that does not evaluate keeps the increment.
+    form.Yinc->setText(QStringLiteral("?"));
+    EXPECT_EQ(texts(form.LeftLabels()), (std::vector<QString>{"1E-5", "1E-3", ".1", "10", "1E3"}));
+    form.close();
+}
+
+// Sends a mouse event with the given buttons held to the chart's viewport.
+void mouse(TChartForm& form, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+{
+    QWidget* vp = form.View().viewport();
+    QMouseEvent e(type, QPointF(at), vp->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+}
+
+void click(TChartForm& form, QPoint at)
+{
+    mouse(form, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+    mouse(form, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+}
+
+std::pair<double, double> bottomRange(TChartForm& form)
+{
+    auto& a = static_cast<QValueAxis&>(form.BottomAxis());
+    return {a.min(), a.max()};
+}
+
+TEST(chart_window, RightDraggingScrollsAndABackwardRectangleUndoesTheZoom)
+{
+    TChartForm form;
+    form.resize(800, 500);
+    form.AddShape(shape(TShapeType::Polyline, {{0, 0}, {10, 10}}));
+    form.show();
+    form.View().grab();
+    ASSERT_EQ(bottomRange(form), (std::pair{0.0, 10.0}));
+    const QPoint c = form.View().viewport()->rect().center();
+    mouse(form, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, c);
+    mouse(form, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, c - QPoint(50, 0));
+    mouse(form, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, c - QPoint(100, 0));
+    mouse(form, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, c - QPoint(100, 0));
+    auto [lo, hi] = bottomRange(form);
+    EXPECT_GT(lo, 0.5);
+    EXPECT_NEAR(hi - lo, 10, 1e-9);
+    EXPECT_EQ(form.ex1->text(), ChartFloatText(lo));
+
+    // A rectangle towards the lower right zooms in, one towards the upper left undoes it.
+    auto drag = [&](QPoint from, QPoint to) {
+        mouse(form, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+        mouse(form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, (from + to) / 2);
+        mouse(form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        mouse(form, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    };
+    drag(c - QPoint(60, 60), c + QPoint(60, 60));
+    const auto zoomed = bottomRange(form);
+    EXPECT_LT(zoomed.second - zoomed.first, 5);
+    drag(c + QPoint(60, 60), c - QPoint(60, 60));
+    EXPECT_EQ(bottomRange(form), (std::pair{lo, hi}));
+    form.close();
+}
+
+TEST(chart_window, LegendCheckBoxesHideSeriesAndTheCopyListsTheShownOnes)
+{
+    TChartForm form;
+    form.resize(800, 500);
+    form.AddShape(TMyChartShape::Create(TShapeType::Polyline, tOpenPoints{{0, 0}, {1, 1}}, Qt::red, Qt::SolidLine,
+                                        TShapeStyle::ssLine, QStringLiteral("CurveAlpha")));
+    form.AddShape(TMyChartShape::Create(TShapeType::Polyline, tOpenPoints{{0, 1}, {1, 0}}, Qt::blue, Qt::SolidLine,
+                                        TShapeStyle::ssDots, QStringLiteral("CurveBeta")));
+    form.show();
+    QApplication::processEvents();
+    form.View().grab();
+    const QRect first = form.LegendEntryRect(0);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(form.LegendEntryRect(1).isEmpty());
+    // The legend lies right of the plot.
+    EXPECT_GT(first.left(), form.Chart().plotArea().right());
+    click(form, first.center());
+    EXPECT_FALSE(form.MySeries()[0]->isVisible());
+    EXPECT_TRUE(form.MySeries()[1]->isVisible());
+
+    form.cbCopy->click();
+    const QByteArray svg = QApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+    EXPECT_FALSE(svg.contains("CurveAlpha"));
+    EXPECT_TRUE(svg.contains("CurveBeta"));
+
+    form.View().grab();
+    click(form, form.LegendEntryRect(0).center());
+    EXPECT_TRUE(form.MySeries()[0]->isVisible());
+    form.cbShowLegend->click();
+    form.View().grab();
+    EXPECT_TRUE(form.LegendEntryRect(0).isEmpty());
     form.close();
 }
 

@@ -77,6 +77,22 @@ TEST(Optimization_form, WithoutAWriterComponentItAsksForOne)
     EXPECT_EQ(ui.messages(), QStringList{"Add a ModelWrite component\nspecify in this the object function"});
 }
 
+TEST(Optimization_form, OpensCentredOnTheMainWindow)
+{
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    TRandomGenerator rng;
+    QWidget main;
+    main.setGeometry(100, 80, 900, 700);
+    main.show();
+    TOptimizationForm form(ui, rng, &main);
+    form.ActiveCase = [&] { return std::make_unique<Circuit>(dir, true); };
+    form.EditOptimization();
+    ASSERT_TRUE(form.isVisible());
+    const QPoint off = form.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << " " << off.y();
+}
+
 TEST(Optimization_form, SettingsGroupsFollowTheChoices)
 {
     ScriptedUiServices ui;

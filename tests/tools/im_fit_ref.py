@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Induction-machine references with numpy and scipy: the textbook
+equivalent circuit (stator current through the magnetising branch in
+parallel with the rotor, rotor current by the current divider), its torque
+scan, targets made self-consistent with fsolve, and the fit by scipy's
+L-BFGS-B on a port of the program's objective.
+
+usage:
+  im_fit_ref.py circuit RS XS XM XR RA RB XB    rows "slip re(Y) im(Y) torque"
+                                                (RB = 0: single cage)
+  im_fit_ref.py maxtorque RS XS XM XR RA RB XB  the torque scan's maximum
+  im_fit_ref.py targets XS XM RST S M           "pf eff Ist Tst Irat Tmax" of
+                                                that circuit, pf and eff solved
+  im_fit_ref.py fit PF EFF S IST TST IRAT TMAX M W1..W7
+                                                "xs xm rst s f" at scipy's optimum
+"""
+import sys
+
+import numpy as np
+from scipy.optimize import fsolve, minimize
+
+SLIPS = [1.0, 0.5, 0.2, 0.1, 0.05, 0.03, 0.02, 0.01]
+
+
+def impedances(rs, xs, xm, xr, ra, rb, xb, slip):
+    if rb != 0:
+        za, zb = ra / slip, complex(rb / slip, xb)
+        return complex(rs, xs + xr), za * zb / (za + zb), complex(0, xm)
+    return complex(rs, xs), complex(ra / slip, xr), complex(0, xm)
+
+
+def stator_rotor(rs, xs, xm, xr, ra, rb, xb, slip):
+    zs, zr, zm = impedances(rs, xs, xm, xr, ra, rb, xb, slip)
+    i = 1.0 / (zs + zm * zr / (zm + zr))
+    ir = i * zm / (zm + zr)
+    return i, abs(ir) ** 2 * zr.real
+
+
+def max_torque(rs, xs, xm, xr, ra, rb, xb):
+    k = np.arange(1, 100001)
+    last = None
+    for kk in k:
+        t = stator_rotor(rs, xs, xm, xr, ra, rb, xb, kk / 100.0)[1]
+        if last is not None and not t >= last:
+            break
+        last = t
+    return last
+
+
+def rotor(m, rst, rr):
+    if m > 0:
+        ra = (m * m + 1) * rst - m * m * rr
+        rb = ra * rr / (ra - rr)
+        return ra, rb, (ra + rb) / m
+    return rst, 0.0, 0.0
+
+
+def figures(x, pf, eff, m):
+    xs, xm, rst, s = x
+    rr = s * eff / ((1 - s) * pf)
+    rs = pf * (1 - eff / (1 - s))
+    ra, rb, xb = rotor(m, rst, rr)
+    ic, tc = stator_rotor(rs, xs, xm, xs, ra, rb, xb, 1.0)
+    y, t = stator_rotor(rs, xs, xm, xs, ra, rb, xb, s)
+    pc = y.real / abs(y)
+    ec = (1 - s) * t / y.real
+    mc = max_torque(rs, xs, xm, xs, ra, rb, xb)
+    return pc, ec, s, abs(ic), tc, abs(y), mc
+
+
+def main(argv):
+    cmd, a = argv[1], [float(v) for v in argv[2:]]
+    if cmd == "circuit":
+        for slip in SLIPS:
+            i, t = stator_rotor(*a, slip)
+            print("%.17g %.17g %.17g %.17g" % (slip, i.real, i.imag, t))
+    elif cmd == "maxtorque":
+        print("%.17g" % max_torque(*a))
+    elif cmd == "targets":
+        xs, xm, rst, s, m = a
+
+        def eq(v):
+            f = figures((xs, xm, rst, s), v[0], v[1], m)
+            return [f[0] - v[0], f[1] - v[1]]
+
+        pf, eff = fsolve(eq, [0.85, 0.9], xtol=1e-14)
+        f = figures((xs, xm, rst, s), pf, eff, m)
+        print("%.17g %.17g %.17g %.17g %.17g %.17g" % (pf, eff, f[3], f[4], f[5], f[6]))
+    elif cmd == "fit":
+        pf, eff, s, ist, tst, irat, tmax, m = a[:8]
+        w = a[8:15]
+        eff = min(eff, 1 - s)
+        rr = s * eff / ((1 - s) * pf)
+        rs = pf * (1 - eff / (1 - s))
+        sinphi = np.sqrt(1 - min(pf * pf, 1))
+        xm = eff / (sinphi * (1 - s))
+        rst = rr * tst * (pf / ist) ** 2 / s
+        q = 1 / ist ** 2 - (rs + rst) ** 2
+        xs = np.sqrt(q) / 2
+        targets = (pf, eff, s, ist, tst, irat, tmax)
+
+        def objective(x):
+            f = figures(x, pf, eff, m)
+            return sum(wk * (1 - c / t) ** 2 for wk, c, t in zip(w, f, targets))
+
+        def gradient(x):
+            g = np.zeros(4)
+            for i in range(4):
+                up, down = np.array(x, float), np.array(x, float)
+                up[i] += 5e-8
+                down[i] -= 5e-8
+                g[i] = (objective(up) - objective(down)) / 1e-7
+            return g
+
+        bounds = [(1e-6, None), (1e-6, None), (rr + 1e-6, None), (1e-6, None)]
+        r = minimize(objective, [xs, xm, rst, s], jac=gradient, method="L-BFGS-B", bounds=bounds,
+                     options={"maxiter": 1000, "ftol": 1e-18, "gtol": 1e-18})
+        print("%.17g %.17g %.17g %.17g %.17g" % (*r.x, r.fun))
+    else:
+        sys.exit(__doc__)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

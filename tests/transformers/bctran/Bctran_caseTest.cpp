@@ -1,0 +1,246 @@
+// The engine data case of a BCTRAN transformer: goldens of the cases, and
+// every field read back by its columns (bctran_case_read.py) against the
+// values worked out here from the test data.
+#include "transformers/bctran/BctranRun.h"
+
+#include "tests/support/TestFiles.h"
+#include "tests/transformers/bctran/BctranFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+using namespace rz;
+using namespace rz::transformers;
+using namespace testsupport;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::function<void(TBctranData&)> setup;
+};
+
+const Case kCases[] = {
+    {"two_yd_closed_delta", [](TBctranData& d) {
+         test::TwoWindingYd(d);
+         d.ClosedDelta = true;
+     }},
+    {"two_yd", [](TBctranData& d) { test::TwoWindingYd(d); }},
+    {"two_one_phase", [](TBctranData& d) {
+         test::TwoWindingYd(d);
+         d.NumPhases = 0;
+         d.Windings[1].Coupl = 1;
+         d.Windings[1].Shift = 0;
+         d.ClosedDelta = true;
+     }},
+    {"three_lm_outside_zero", [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.CoreOutside = 1;
+         d.ExcitationAt = 1;
+         d.ConnectAt = 2;
+         d.ClosedDelta = true;
+     }},
+    {"three_lm_rm_outside_res", [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.CoreOutside = 2;
+         d.CoreType = 1;
+         d.OutputAR = true;
+         d.HasZeroShort = false;
+         d.HasZeroOpen = false;
+         d.ResistancesGiven = true;
+         d.Resistances = {0.35, 0.12, 0.004};
+     }},
+    {"auto_two", [](TBctranData& d) {
+         test::TwoWindingYd(d);
+         d.Windings[0] = {220, 40, 0, 0};
+         d.Windings[1] = {110, 40, 1, 0};
+         d.Short0[0] = {9, 40, 0};
+         d.HasZeroShort = true;
+     }},
+    {"auto_two_by_engine", [](TBctranData& d) {
+         test::TwoWindingYd(d);
+         d.Windings[0] = {220, 40, 0, 0};
+         d.Windings[1] = {110, 40, 1, 0};
+         d.AutoByZod = true;
+     }},
+    {"auto_three", [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.Windings[0].Coupl = 0;
+     }},
+};
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+void expectNear(double got, double want, const std::string& what)
+{
+    EXPECT_NEAR(got, want, 1e-6 * std::max(1.0, std::abs(want))) << what;
+}
+
+// What the cards must hold, worked out from the test data.
+void checkFields(const TRorazodBCTRAN& t, const QJsonObject& o)
+{
+    const TBctranData& d = t.Data;
+    const int windings = d.WindingCount(), phases = d.Phases();
+    const double r3 = std::sqrt(3.0);
+    auto rated = [](const auto& rows) {
+        for (const auto& r : rows)
+            if (r.Vpc == 100)
+                return r;
+        return rows[0];
+    };
+    const QJsonObject ex = o["excitation"].toObject();
+    const double spos = d.Windings[d.ExcitationAt].MVA;
+    const auto pos = rated(d.Open1);
+    EXPECT_EQ(ex["windings"].toInt(), windings);
+    expectNear(ex["freq"].toDouble(), d.Freq, "freq");
+    expectNear(ex["spos"].toDouble(), spos, "spos");
+    const double iex = d.CoreOutside == 0 ? pos.Ipc : d.CoreOutside == 1 ? pos.kW / (spos * 10) * 1.00001 : pos.Ipc / 1000;
+    const double lex = d.CoreOutside == 2 ? pos.kW / 1000 : pos.kW;
+    expectNear(ex["iexpos"].toDouble(), iex, "iexpos");
+    expectNear(ex["lexpos"].toDouble(), lex, "lexpos");
+    if (d.HasZeroOpen) {
+        const QJsonArray z = ex["zero"].toArray();
+        ASSERT_EQ(z.size(), 3);
+        expectNear(z[0].toDouble(), rated(d.Open0).Ipc, "iexzero");
+        expectNear(z[1].toDouble(), spos, "szero");
+        expectNear(z[2].toDouble(), rated(d.Open0).kW, "lexzero");
+    } else {
+        EXPECT_TRUE(ex["zero"].isNull());
+    }
+    const QJsonArray flags = ex["flags"].toArray();
+    EXPECT_EQ(flags[0].toInt(), d.CoreType == 0 || phases == 1 ? 1 : 0);
+    EXPECT_EQ(flags[1].toInt(), d.ExcitationAt + 1);
+    EXPECT_EQ(flags[2].toInt(), d.ConnectAt + 1);
+    EXPECT_EQ(flags[3].toInt(), d.OutputAR ? 0 : 1);
+
+    const QJsonArray ws = o["windings"].toArray();
+    ASSERT_EQ(ws.size(), windings);
+    for (int w = 1; w <= windings; ++w) {
+        const QJsonObject c = ws[w - 1].toObject();
+        const auto& wd = d.Windings[size_t(w - 1)];
+        const double vrat = wd.Coupl == 2 ? wd.kV : w == 1 && wd.Coupl == 0 ? (wd.kV - d.Windings[1].kV) / r3 : wd.kV / r3;
+        EXPECT_EQ(c["number"].toInt(), w);
+        expectNear(c["vrat"].toDouble(), vrat, "vrat " + std::to_string(w));
+        expectNear(c["r"].toDouble(), d.ResistancesGiven ? d.Resistances[size_t(w - 1)] : 0, "r");
+        const QJsonArray nodes = c["nodes"].toArray();
+        ASSERT_EQ(nodes.size(), phases);
+        for (int k = 1; k <= phases; ++k) {
+            EXPECT_EQ(nodes[k - 1].toArray()[0].toString().toStdString(), t.GetWindingNodeName(k, w, true));
+            EXPECT_EQ(nodes[k - 1].toArray()[1].toString().toStdString(), t.GetWindingNodeName(k, w, false));
+        }
+    }
+
+    int delta = 0;
+    if (phases == 3 && d.ClosedDelta)
+        for (int w = 1; w <= windings; ++w)
+            if (d.Windings[size_t(w - 1)].Coupl == 2)
+                delta = w;
+    const QJsonArray ss = o["shorts"].toArray();
+    ASSERT_EQ(ss.size(), windings == 3 ? 3 : 1);
+    const bool autoConverted = d.Windings[0].Coupl == 0 && !d.AutoByZod;
+    const double v1 = d.Windings[0].kV, v2 = d.Windings[1].kV, dv = v1 - v2;
+    int n = 0;
+    for (int i = 1; i < windings; ++i)
+        for (int j = i + 1; j <= windings; ++j, ++n) {
+            const QJsonObject c = ss[n].toObject();
+            const auto& s1 = d.Short1;
+            const auto& s0 = d.Short0;
+            double p = s1[size_t(n)].kW, zp = s1[size_t(n)].Zpc, z0 = s0[size_t(n)].Zpc;
+            if (autoConverted && i == 1 && j == 2) {
+                const double k = std::pow(v1 / dv, 2);
+                p = k * s1[0].kW;
+                zp = k * s1[0].Zpc;
+                z0 = k * s0[0].Zpc;
+            } else if (autoConverted && i == 1 && j == 3) {
+                auto f = [&](double a, double b, double c3) { return a * v1 * v2 / (dv * dv) + b * v1 / dv - c3 * v2 / dv; };
+                p = f(s1[0].kW, s1[1].kW, s1[2].kW);
+                zp = f(s1[0].Zpc, s1[1].Zpc, s1[2].Zpc);
+                z0 = f(s0[0].Zpc, s0[1].Zpc, s0[2].Zpc);
+            }
+            const std::string what = std::to_string(i) + std::to_string(j);
+            EXPECT_EQ(c["i"].toInt(), i);
+            EXPECT_EQ(c["j"].toInt(), j);
+            expectNear(c["pij"].toDouble(), p, "pij " + what);
+            expectNear(c["zpos"].toDouble(), zp, "zpos " + what);
+            expectNear(c["spos"].toDouble(), s1[size_t(n)].MVA, "spos " + what);
+            if (phases == 1) {
+                EXPECT_TRUE(c["zero"].isNull());
+            } else {
+                const QJsonArray z = c["zero"].toArray();
+                ASSERT_EQ(z.size(), 2);
+                expectNear(z[0].toDouble(), d.HasZeroShort ? z0 : zp, "zzero " + what);
+                expectNear(z[1].toDouble(), d.HasZeroShort ? s0[size_t(n)].MVA : s1[size_t(n)].MVA, "szero " + what);
+            }
+            EXPECT_EQ(c["delta"].toInt(), delta);
+            EXPECT_EQ(c["res"].toInt(), d.ResistancesGiven ? 0 : 1);
+        }
+}
+
+TEST(bctran_case, GoldensAndEveryFieldByItsColumns)
+{
+    TempDir dir;
+    const bool update = std::getenv("RZ_UPDATE_GOLDEN") != nullptr;
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        test::BctranCircuit b;
+        k.setup(b.comp->Data);
+        TBctranRun run(&b.circuit.ui);
+        const auto file = dir / (std::string(k.name) + ".dat");
+        ASSERT_TRUE(run.WriteDataCase(*b.comp, Q(file)));
+        const std::string bytes = readFile(file);
+        const auto golden = sourceDir() / "tests" / "transformers" / "bctran" / "golden" / (std::string(k.name) + ".dat");
+        if (update)
+            writeFile(golden, bytes);
+        EXPECT_EQ(bytes, readFile(golden));
+
+        std::string out;
+        ASSERT_EQ(runCommand({python(), (sourceDir() / "tests" / "tools" / "bctran_case_read.py").string(), file.string()},
+                             &out, false),
+                  0)
+            << out;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+        ASSERT_FALSE(o.isEmpty()) << out;
+        EXPECT_TRUE(o["crlf"].toBool());
+        checkFields(*b.comp, o);
+    }
+}
+
+TEST(bctran_case, AValueThatCannotBeWrittenLeavesNoFile)
+{
+    TempDir dir;
+    test::BctranCircuit b;
+    test::TwoWindingYd(b.comp->Data);
+    b.comp->Data.CoreOutside = 1;
+    b.comp->Data.Windings[0].MVA = 0; // the loss current divides by it
+    TBctranRun run(&b.circuit.ui);
+    const auto file = dir / "bad.dat";
+    writeFile(file, "old");
+    EXPECT_FALSE(run.WriteDataCase(*b.comp, Q(file)));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(b.circuit.ui.messages(), QStringList{"Unknown error creating creating bctran dat-file"});
+
+    // A folder that does not exist.
+    test::TwoWindingYd(b.comp->Data);
+    EXPECT_FALSE(run.WriteDataCase(*b.comp, Q(dir / "missing" / "t.dat")));
+    EXPECT_EQ(b.circuit.ui.messages().size(), 2);
+    EXPECT_TRUE(b.circuit.ui.messages().back().startsWith("Unable to generate an DAT file for this model."));
+}
+
+TEST(bctran_case, ComponentNamesGiveFileNamesInTheResultFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"T1", "T1"}, {"T1.dat", "T1"}, {"a/b/T2", "T2"}, {"a\\T3.x", "T3"}, {"..", ""}, {".", ""}, {"", ""},
+        {"x/..", ""},
+    };
+    for (auto [name, want] : cases)
+        EXPECT_EQ(TBctranRun::CaseBaseName(QString::fromLatin1(name)), QString::fromLatin1(want)) << name;
+}
+
+} // namespace

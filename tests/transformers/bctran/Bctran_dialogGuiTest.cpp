@@ -1,0 +1,365 @@
+// The BCTRAN dialog: a new component's defaults, the coupling and phase
+// rules, the model question with its three answers, the name prompt, the
+// winding count, Copy's columns and ".bct" files read and written beside
+// xfmr_struct.py.
+#include "transformers/bctran/gui/BcTranForm.h"
+
+#include "tests/support/TestFiles.h"
+#include "tests/transformers/bctran/BctranFixture.h"
+#include "transformers/bctran/BctranRun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+using namespace rz;
+using namespace testsupport;
+
+namespace {
+
+QStringList items(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+QString cell(const QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
+
+struct Dialog {
+    Dialog()
+    {
+        test::TwoWindingYd(b.comp->Data);
+        // A name of its own: the fixture's result folder is shared.
+        b.comp->Id = QStringLiteral("bctran_dialog_%1").arg(QCoreApplication::applicationPid());
+        b.comp->DataString = "OLD MODEL";
+        run.RunEngine = [this](const QString& file, const QString& folder) {
+            ++runs;
+            if (engineFails)
+                return false;
+            writeFile((folder + QFileInfo(file).completeBaseName() + ".pch").toStdString(), "C PUNCH\r\n");
+            return true;
+        };
+    }
+    ~Dialog() { TBctranRun::DeleteRunFiles(QStringLiteral("/tmp/") + b.comp->Id + QStringLiteral(".dat")); }
+
+    // Opens the dialog on the component; `act` plays the user and returns
+    // whether the dialog closes with OK.
+    bool open(const std::function<bool(TBcTranForm&)>& act)
+    {
+        TBcTranForm form(b.circuit.ui, run, services);
+        form.Modal = act;
+        return form.OpenBCTRAN(*b.comp);
+    }
+
+    test::BctranCircuit b;
+    TBctranRun run{&b.circuit.ui};
+    CompDataServices services;
+    int runs = 0;
+    bool engineFails = false;
+};
+
+TEST(bctran_dialog, ANewComponentStartsFromItsSupportValues)
+{
+    Dialog d;
+    d.b.comp->Data = transformers::TBctranData{};
+    d.b.comp->Unopened = true;
+    d.b.comp->SetDataCount(11);
+    for (int n = 1; n <= 11; ++n)
+        d.b.comp->SetDataValue(n, n + 0.12345);
+    d.open([](TBcTranForm& f) {
+        EXPECT_EQ(f.cbNumPhases->currentText(), "3");
+        EXPECT_EQ(f.cbNumWindings->currentText(), "3");
+        for (QComboBox* c : {f.cbCoupH, f.cbCoupL, f.cbCoupT})
+            EXPECT_EQ(c->currentText(), "A");
+        EXPECT_EQ(f.cbExcitationAt->currentText(), "Sec");
+        EXPECT_EQ(f.cbConnectAt->currentText(), "Sec");
+        EXPECT_EQ(f.eName->text(), "");
+        EXPECT_EQ(f.windowTitle(), "BCTRAN");
+        const QLineEdit* ratings[6] = {f.eUrH, f.eUrL, f.eUrT, f.ePowH, f.ePowL, f.ePowT};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(ratings[k]->text(), QString::number(k + 1.123)) << k;
+        EXPECT_EQ(cell(f.sgOpenPos, 0, 0), "100");
+        EXPECT_EQ(cell(f.sgOpenPos, 0, 1), "7.123");
+        EXPECT_EQ(cell(f.sgOpenPos, 0, 2), "8.123");
+        EXPECT_EQ(cell(f.sgOpenPos, 1, 0), "");
+        EXPECT_EQ(cell(f.sgShortPos, 0, 1), "9.123");
+        EXPECT_EQ(cell(f.sgShortPos, 0, 3), "11.123");
+        EXPECT_EQ(f.sgShortPos->rowCount(), 3);
+        return false;
+    });
+}
+
+TEST(bctran_dialog, PhasesCouplingsAndWindingsRebuildTheLists)
+{
+    Dialog d;
+    d.open([](TBcTranForm& f) {
+        // Y-d at 330 degrees.
+        EXPECT_EQ(f.cbCoupL->currentText(), "D");
+        EXPECT_EQ(f.cbPhaseShiftL->currentText(), "330");
+        EXPECT_EQ(items(f.cbPhaseShiftL), (QStringList{"30", "90", "150", "210", "270", "330"}));
+        // One phase: the delta becomes "1W", the shifts "0".
+        f.cbNumPhases->setCurrentIndex(0);
+        f.cbNumPhasesChange();
+        EXPECT_EQ(f.cbCoupL->currentText(), "1W");
+        EXPECT_EQ(items(f.cbCoupH), (QStringList{"A", "1W"}));
+        EXPECT_EQ(f.cbPhaseShiftL->currentText(), "0");
+        EXPECT_EQ(f.VoltLabel->text(), "Voltage [kV]");
+        EXPECT_FALSE(f.cbPhaseShiftL->isVisibleTo(&f));
+        f.cbNumPhases->setCurrentIndex(1);
+        f.cbNumPhasesChange();
+        EXPECT_EQ(f.VoltLabel->text(), "L-L voltage [kV]");
+        // Primary D, secondary Y: 30 to 330; primary A forces A and offers 0.
+        f.cbCoupH->setCurrentIndex(2);
+        f.cbCoupL->setCurrentIndex(1);
+        f.CouplClicked(1);
+        EXPECT_EQ(items(f.cbPhaseShiftL), (QStringList{"30", "90", "150", "210", "270", "330"}));
+        EXPECT_FALSE(f.cbAutoTrafoByZod->isVisibleTo(&f));
+        f.cbCoupH->setCurrentIndex(0);
+        f.CouplClicked(0);
+        EXPECT_EQ(f.cbCoupL->currentText(), "A");
+        EXPECT_EQ(items(f.cbPhaseShiftL), QStringList{"0"});
+        EXPECT_TRUE(f.cbAutoTrafoByZod->isVisibleTo(&f));
+        EXPECT_FALSE(f.cbPhaseShiftL->isEnabled());
+        // Three windings, then two: the tertiary goes and "Tert" with it.
+        f.cbNumWindings->setCurrentIndex(1);
+        f.cbNumWindingsClick();
+        EXPECT_TRUE(f.PanelTV->isVisibleTo(&f));
+        EXPECT_EQ(items(f.cbExcitationAt), (QStringList{"Prim", "Sec", "Tert"}));
+        EXPECT_EQ(f.sgShortPos->rowCount(), 3);
+        f.cbNumWindings->setCurrentIndex(0);
+        f.cbNumWindingsClick();
+        EXPECT_FALSE(f.PanelTV->isVisibleTo(&f));
+        EXPECT_FALSE(f.eRT->isVisibleTo(&f));
+        EXPECT_FALSE(f.lRT->isVisibleTo(&f));
+        EXPECT_EQ(items(f.cbExcitationAt), (QStringList{"Prim", "Sec"}));
+        EXPECT_EQ(items(f.cbConnectAt), (QStringList{"Prim", "Sec"}));
+        EXPECT_EQ(f.sgShortPos->rowCount(), 1);
+        return false;
+    });
+}
+
+TEST(bctran_dialog, OkAfterAChangeAsksForTheModel)
+{
+    struct Case {
+        const char* what;
+        ModalResult answer;
+        bool engineFails;
+        bool closes;
+        QByteArray model;
+        int runs;
+    };
+    const Case cases[] = {
+        {"No clears the model text", ModalResult::No, false, true, "", 0},
+        {"Cancel keeps the dialog open", ModalResult::Cancel, false, false, "OLD MODEL", 0},
+        {"Yes makes the model", ModalResult::Yes, false, true, "C PUNCH\r\n", 1},
+        {"Yes whose run fails clears it", ModalResult::Yes, true, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialog d;
+        d.engineFails = c.engineFails;
+        d.b.circuit.ui.queueResult(c.answer);
+        bool closed = false;
+        const bool ok = d.open([&](TBcTranForm& f) {
+            f.sgShortPos->item(0, 1)->setText(QStringLiteral("11.5"));
+            closed = f.OKBtnClick();
+            EXPECT_EQ(f.Op()->Data.Short1[0].Zpc, 11.5);
+            return closed;
+        });
+        EXPECT_EQ(ok, c.closes);
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(d.runs, c.runs);
+        ASSERT_FALSE(d.b.circuit.ui.questions().isEmpty());
+        EXPECT_EQ(d.b.circuit.ui.questions()[0].text,
+                  "A new PCH file should be generated for this model.\nDo you want to generate it now?");
+        EXPECT_EQ(d.b.comp->DataString, c.model);
+    }
+    // Once the model is made, OK without a change asks nothing.
+    Dialog d;
+    d.b.circuit.ui.queueResult(ModalResult::Yes);
+    EXPECT_TRUE(d.open([](TBcTranForm& f) { return f.OKBtnClick(); }));
+    EXPECT_EQ(d.b.circuit.ui.questions().size(), 2); // the question and the run's report
+    EXPECT_TRUE(d.open([](TBcTranForm& f) { return f.OKBtnClick(); }));
+    EXPECT_EQ(d.b.circuit.ui.questions().size(), 2);
+    EXPECT_EQ(d.runs, 1);
+}
+
+TEST(bctran_dialog, AnEmptyNameIsAskedForAndCancelAbandons)
+{
+    {
+        Dialog d;
+        d.b.circuit.ui.queueInput(QStringLiteral("  "));
+        d.b.circuit.ui.queueInput(QStringLiteral("T9"));
+        d.b.circuit.ui.queueResult(ModalResult::No);
+        EXPECT_TRUE(d.open([](TBcTranForm& f) {
+            f.eName->clear();
+            return f.OKBtnClick();
+        }));
+        EXPECT_EQ(d.b.comp->Id, "T9");
+        int asked = 0;
+        for (const auto& q : d.b.circuit.ui.questions())
+            asked += q.text == "Empty name!" && q.prompt == "Specify a transformer name";
+        EXPECT_EQ(asked, 2);
+    }
+    Dialog d;
+    const QString before = d.b.comp->Id;
+    d.b.circuit.ui.queueInput(QString());
+    EXPECT_FALSE(d.open([](TBcTranForm& f) {
+        f.eName->clear();
+        EXPECT_FALSE(f.OKBtnClick());
+        EXPECT_FALSE(f.RunBtnClick());
+        return false;
+    }));
+    EXPECT_EQ(d.runs, 0);
+    EXPECT_EQ(d.b.comp->Id, before);
+}
+
+TEST(bctran_dialog, RunRefusesANameOutsideTheResultFolder)
+{
+    Dialog d;
+    d.open([&](TBcTranForm& f) {
+        for (const char* name : {"../up", "a\\b", ".", ".."}) {
+            f.eName->setText(QString::fromLatin1(name));
+            EXPECT_FALSE(f.RunBtnClick()) << name;
+        }
+        return false;
+    });
+    EXPECT_EQ(d.runs, 0);
+    EXPECT_EQ(d.b.circuit.ui.messages().size(), 4);
+}
+
+TEST(bctran_dialog, CopyWritesTheCurveInTwoColumnsOfSixteen)
+{
+    Dialog d;
+    d.b.comp->Data.Open1[0] = {90, 0.2, 18};
+    d.b.comp->Data.Open1[1] = {100, 0.5, 30};
+    d.b.comp->Data.Open1[2] = {110, 1.2, 45};
+    d.open([](TBcTranForm& f) -> bool {
+        for (int mode : {0, 1}) {
+            f.rgViewCopy[mode]->setChecked(true);
+            f.bCopyBtnClick();
+            transformers::tOpenPoints curve;
+            f.Op()->GetExcitationCurve(mode, curve);
+            EXPECT_EQ(f.PointsMemo.size(), qsizetype(curve.size()));
+            if (f.PointsMemo.size() != qsizetype(curve.size()))
+                return false;
+            for (size_t k = 0; k < curve.size(); ++k) {
+                const QString line = f.PointsMemo[qsizetype(k)];
+                EXPECT_EQ(line.size(), 32);
+                EXPECT_NEAR(line.left(16).trimmed().toDouble(), curve[k].X, 1e-9 * std::abs(curve[k].X) + 1e-12);
+                EXPECT_NEAR(line.mid(16).trimmed().toDouble(), curve[k].Y, 1e-9 * std::abs(curve[k].Y) + 1e-12);
+            }
+        }
+        return false;
+    });
+}
+
+class Chart : public ChartWindow {
+public:
+    void Clear() override { shapes.clear(); }
+    void AddShape(const ChartShape& s) override { shapes.push_back(s); }
+    void SetAxisTitles(const QString& b, const QString& l) override { titles = {b, l}; }
+    void ShowModal() override { ++shown; }
+    std::vector<ChartShape> shapes;
+    std::pair<QString, QString> titles;
+    int shown = 0;
+};
+
+TEST(bctran_dialog, ViewDrawsTheCurveFromTheOrigin)
+{
+    Dialog d;
+    Chart chart;
+    d.services.Chart = &chart;
+    d.b.comp->Data.Open1[0] = {90, 0.2, 18};
+    d.b.comp->Data.Open1[1] = {100, 0.5, 30};
+    struct Case {
+        int mode;
+        const char *name, *x, *y;
+        double yScale;
+    } cases[] = {{1, "u-i", "Irms [A]", "Urms [kV]", 1000}, {2, "l-i", "I [A]", "Fluxlinked [Wb-T]", 1}};
+    d.open([&](TBcTranForm& f) {
+        for (const Case& c : cases) {
+            chart.shapes.clear();
+            f.rgViewCopy[c.mode]->setChecked(true);
+            f.bViewBtnClick();
+            transformers::tOpenPoints curve;
+            f.Op()->GetExcitationCurve(c.mode, curve);
+            EXPECT_EQ(chart.shapes.size(), 1u);
+            if (chart.shapes.size() != 1)
+                break;
+            const ChartShape& s = chart.shapes[0];
+            EXPECT_EQ(s.Legend, QString::fromLatin1(c.name));
+            EXPECT_EQ(chart.titles, (std::pair<QString, QString>{c.x, c.y}));
+            EXPECT_EQ(s.Points.size(), curve.size() + 1);
+            EXPECT_EQ(s.Points.front(), (ChartPoint{0, 0}));
+            for (size_t k = 0; k < curve.size() && k + 1 < s.Points.size(); ++k) {
+                EXPECT_EQ(s.Points[k + 1].X, curve[k].X);
+                EXPECT_DOUBLE_EQ(s.Points[k + 1].Y, curve[k].Y / c.yScale);
+            }
+        }
+        return false;
+    });
+    EXPECT_EQ(chart.shown, 2);
+}
+
+std::set<std::string> dump(const std::filesystem::path& file)
+{
+    std::string out;
+    EXPECT_EQ(runCommand({python(), (sourceDir() / "tests" / "tools" / "xfmr_struct.py").string(), "dump", "bct",
+                          file.string()},
+                         &out, false),
+              0)
+        << out;
+    std::set<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        if (l.find("Node") == std::string::npos)
+            lines.insert(l);
+    return lines;
+}
+
+TEST(bctran_dialog, BctFilesImportedAndExportedBesideTheLayoutScript)
+{
+    TempDir dir;
+    const auto fixture = dir / "FIXTURE.bct";
+    ASSERT_EQ(runCommand({python(), (sourceDir() / "tests" / "tools" / "xfmr_struct.py").string(), "fixture", "bct",
+                          fixture.string()}),
+              0);
+    Dialog d;
+    auto& ui = d.b.circuit.ui;
+    ui.queueFileName(QString::fromStdString(fixture.string()));
+    const auto out = dir / "out.bct";
+    ui.queueFileName(QString::fromStdString(out.string()));
+    d.open([](TBcTranForm& f) {
+        f.bImportClick();
+        EXPECT_EQ(f.eName->text(), "FIXTURE");
+        EXPECT_EQ(f.eFreq->text(), "68.25");
+        EXPECT_EQ(f.windowTitle(), "BCTRAN: FIXTURE");
+        EXPECT_TRUE(f.bExportClick());
+        return false;
+    });
+    const auto a = dump(out), b = dump(fixture);
+    std::vector<std::string> onlyOut, onlyFixture;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyOut));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyFixture));
+    EXPECT_EQ(onlyOut, onlyFixture);
+    // The save dialog proposed the component's name in the BCTRAN folder.
+    const auto& q = ui.questions();
+    ASSERT_EQ(q.size(), 2);
+    EXPECT_EQ(q[1].text, "Save BCTRAN As");
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// The induction-machine fitting window on a component: the figures it
+// shows, OK writing items 24-33 (or nothing when one is refused), Refit with
+// a cage factor, the torque-speed plot and help.
+#include "transformers/machine/gui/TorvaneFitter.h"
+
+#include "dialogs/compdata/CompDataServices.h"
+#include "tests/model/CircuitFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace rz;
+
+namespace {
+
+class Chart : public ChartWindow {
+public:
+    void Clear() override { shapes.clear(); }
+    void AddShape(const ChartShape& s) override { shapes.push_back(s); }
+    void SetAxisTitles(const QString& b, const QString& l) override { titles = {b, l}; }
+    void ShowModal() override { ++shown; }
+    std::vector<ChartShape> shapes;
+    std::pair<QString, QString> titles;
+    int shown = 0;
+};
+
+struct Machine {
+    test::TestCircuit circuit;
+    TRorazodComp* comp = circuit.addComp();
+    Machine()
+    {
+        comp->SetDataCount(33);
+        const std::pair<int, double> items[] = {{1, 50},  {2, 0.4}, {3, 200}, {4, 1470}, {5, 0.86}, {6, 0.92},
+                                                {7, 2.5}, {8, 6.5}, {9, 1.8}, {12, 2.6}, {13, 0.5}, {21, 1}};
+        for (auto [n, v] : items)
+            comp->SetDataValue(n, v);
+    }
+};
+
+QString text(QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
+
+TEST(im_fit_window, OkWritesTheCircuitIntoItems24To33)
+{
+    Machine m;
+    TTorvaneIMForm form(m.circuit.ui);
+    form.OnShown = [](TTorvaneIMForm& f) {
+        EXPECT_EQ(text(f.sgFittingParams, 0, 1), "0.86");
+        EXPECT_EQ(text(f.sgFittingParams, 2, 1), "2.5");
+        EXPECT_EQ(text(f.sgFittingParams, 5, 1), "1.0");
+        EXPECT_EQ(text(f.sgFittingParams, 0, 3), "1");
+        EXPECT_EQ(text(f.sgFittingParams, 6, 3), "0");
+        // Item 21 is 1: a single cage whatever item 13 holds.
+        EXPECT_EQ(f.leCageFactor->text(), "0");
+        EXPECT_FALSE(text(f.sgFittingParams, 0, 2).isEmpty());
+        EXPECT_FALSE(f.leRatedTorque->text().isEmpty());
+        f.OKBtn->click();
+    };
+    ASSERT_TRUE(form.OptInductionMachine(*m.comp));
+    const auto& f = form.Fit();
+    EXPECT_GT(f.xs, 0);
+    const double mva = 200 * 0.7457 / (f.pf * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
+    const std::pair<int, double> want[] = {{24, f.rs * z}, {25, f.xs * z / w}, {26, f.xm * z / w}, {28, f.xs * z / w},
+                                           {29, f.r1 * z}, {31, 0},            {32, 0}};
+    for (auto [n, v] : want)
+        EXPECT_NEAR(m.comp->GetDataValue(n), v, 1e-9 * std::max(1.0, std::abs(v))) << n;
+    EXPECT_NEAR(m.comp->GetDataValue(33), 100 * f.s, 0.01);
+    EXPECT_TRUE(m.circuit.ui.messages().isEmpty());
+}
+
+TEST(im_fit_window, ARefusedValueWritesNothingAndKeepsTheWindowOpen)
+{
+    Machine m;
+    // Item 26 (Lm, about 1 mH here) must lie within 1..2.
+    m.comp->GetData(26)->Min = 1;
+    m.comp->GetData(26)->Max = 2;
+    TTorvaneIMForm form(m.circuit.ui);
+    form.OnShown = [&](TTorvaneIMForm& f) {
+        f.OKBtn->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(m.circuit.ui.messages().size(), 1);
+        f.CancelBtn->click();
+    };
+    EXPECT_FALSE(form.OptInductionMachine(*m.comp));
+    for (int n : {24, 25, 26, 28, 29, 33})
+        EXPECT_EQ(m.comp->GetDataValue(n), 0.0) << n;
+}
+
+TEST(im_fit_window, RefitWithACageFactorPlotAndHelp)
+{
+    Machine m;
+    Chart chart;
+    TTorvaneIMForm form(m.circuit.ui);
+    form.Chart = &chart;
+    int help = 0;
+    form.ShowHelp = [&](int context) { help = context; };
+    form.OnShown = [&](TTorvaneIMForm& f) {
+        f.leCageFactor->setText(QStringLiteral("0.5"));
+        f.FitBtnClick();
+        const auto& fit = f.Fit();
+        EXPECT_GT(fit.r2, 0);
+        EXPECT_NEAR(fit.r1 * fit.r2 / (fit.r1 + fit.r2), fit.rr, 1e-12);
+        EXPECT_EQ(text(f.sgFittingOutput, 5, 1).toDouble() > 0, true);
+        f.PlotBtn->click();
+        ASSERT_EQ(chart.shapes.size(), 1u);
+        const ChartShape& s = chart.shapes[0];
+        EXPECT_EQ(s.Legend, "T(s)");
+        ASSERT_EQ(s.Points.size(), 101u);
+        EXPECT_EQ(s.Points[0].X, 0.0);
+        EXPECT_NEAR(s.Points[0].Y, fit.Tst, 1e-12);
+        EXPECT_EQ(s.Points[50].X, 1.0);
+        EXPECT_NEAR(s.Points[50].Y, 0, 1e-90);
+        EXPECT_EQ(chart.titles, (std::pair<QString, QString>{"Omega [pu]", "Torque [pu]"}));
+        EXPECT_EQ(chart.shown, 1);
+        f.HlpBtn->click();
+        // Figures that give no first estimate leave the grids as they are.
+        const QString before = text(f.sgFittingParams, 0, 2);
+        f.sgFittingParams->item(3, 1)->setText(QStringLiteral("0.01"));
+        EXPECT_FALSE(f.FitBtnClick());
+        EXPECT_EQ(text(f.sgFittingParams, 0, 2), before);
+        f.CancelBtn->click();
+    };
+    EXPECT_FALSE(form.OptInductionMachine(*m.comp));
+    EXPECT_EQ(help, 2020409);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "transformers/machine/InductionFit.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace rz::machines {
+
+using cplx = std::complex<double>;
+
+namespace {
+
+void cageImpedances(const TCageCircuit& c, cplx& zs, cplx& zr)
+{
+    if (c.DoubleCage) {
+        const cplx a(c.Ra, 0), b(c.Rb, c.Xb);
+        zr = a * b / (a + b);
+        zs = cplx(c.Rs, c.Xs + c.Xr);
+    } else {
+        zr = cplx(c.Ra, c.Xr);
+        zs = cplx(c.Rs, c.Xs);
+    }
+}
+
+} // namespace
+
+std::complex<double> MachineAdmittance(const TCageCircuit& c)
+{
+    cplx zs, zr;
+    cageImpedances(c, zs, zr);
+    const cplx zm(0, c.Xm);
+    return 1.0 / (zs + zm * zr / (zm + zr));
+}
+
+double MachineTorque(const TCageCircuit& c)
+{
+    cplx zs, zr;
+    cageImpedances(c, zs, zr);
+    const cplx zm(0, c.Xm);
+    const cplx ir = 1.0 / (zr + zs * (zr + zm) / zm);
+    return std::norm(ir) * zr.real();
+}
+
+TCageCircuit CircuitAtSlip(double rs, double xs, double xm, double xr, double ra, double rb, double xb, bool doubleCage,
+                           double slip)
+{
+    TCageCircuit c;
+    c.Rs = rs;
+    c.Xs = xs;
+    c.Xm = xm;
+    c.Xr = xr;
+    c.Ra = ra / slip;
+    c.DoubleCage = doubleCage;
+    c.Rb = doubleCage ? rb / slip : 0;
+    c.Xb = doubleCage ? xb : 0;
+    return c;
+}
+
+double MachineMaxTorque(const TCageCircuit& c)
+{
+    auto at = [&](int k) {
+        TCageCircuit t = c;
+        const double slip = k / 100.0;
+        t.Ra = c.Ra / slip;
+        t.Rb = c.Rb / slip;
+        return MachineTorque(t);
+    };
+    double last = at(1);
+    // The torque falls towards 0 at large slips; the bound only guards
+    // against data without a maximum.
+    for (int k = 2; k <= 100000; ++k) {
+        const double t = at(k);
+        if (!(t >= last))
+            break;
+        last = t;
+    }
+    return last;
+}
+
+double TInductionFit::Omega() const { return 2 * std::numbers::pi * Freq; }
+
+void TInductionFit::RotorValues(double slip)
+{
+    rr = slip * eff / ((1 - slip) * pf);
+    rs = pf * (1 - eff / (1 - slip));
+}
+
+TCageCircuit TInductionFit::circuit(double xsv, double xmv, double xrv, double ra, double rb, double xb,
+                                    double slip) const
+{
+    return CircuitAtSlip(rs, xsv, xmv, xrv, ra, rb, xb, Cage(), slip);
+}
+
+double TInductionFit::FitObjective(const std::array<double, 4>& x)
+{
+    RotorValues(x[3]);
+    double ra = x[2], rb = 0, xb = 0;
+    if (Cage()) {
+        ra = (m * m + 1) * x[2] - m * m * rr;
+        rb = ra * rr / (ra - rr);
+        xb = (ra + rb) / m;
+    }
+    const TCageCircuit still = circuit(x[0], x[1], x[0], ra, rb, xb, 1);
+    const double ic = std::abs(MachineAdmittance(still));
+    const double tc = MachineTorque(still);
+    const TCageCircuit rated = circuit(x[0], x[1], x[0], ra, rb, xb, x[3]);
+    const cplx y = MachineAdmittance(rated);
+    const double t = MachineTorque(rated);
+    const double pc = y.real() / std::abs(y);
+    const double ec = (1 - x[3]) * t / y.real();
+    const double mc = MachineMaxTorque(still);
+    const double computed[7] = {pc / pf, ec / eff, x[3] / s, ic / Ist, tc / Tst, std::abs(y) / Irat, mc / Tmax};
+    double f = 0;
+    for (int k = 0; k < 7; ++k)
+        f += w[size_t(k)] * (1 - computed[k]) * (1 - computed[k]);
+    return f;
+}
+
+void TInductionFit::FitGradient(const TReal1DArray& x, double& f, TReal1DArray& g)
+{
+    std::array<double, 4> p{x[1], x[2], x[3], x[4]};
+    f = FitObjective(p);
+    for (size_t i = 0; i < 4; ++i) {
+        const double keep = p[i];
+        p[i] = keep + 5e-8;
+        const double up = FitObjective(p);
+        p[i] = keep - 5e-8;
+        const double down = FitObjective(p);
+        p[i] = keep;
+        g[i + 1] = (up - down) / 1e-7;
+    }
+}
+
+bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
+{
+    eff = std::min(eff, 1 - s);
+    RotorValues(s);
+    const double sinPhi = std::sqrt(1 - std::min(pf * pf, 1.0));
+    const double xm0 = eff / (sinPhi * (1 - s));
+    const double rst0 = rr * Tst * (pf / Ist) * (pf / Ist) / s;
+    const double q = 1 / (Ist * Ist) - (rs + rst0) * (rs + rst0);
+    if (!(q >= 0) || !std::isfinite(xm0) || !std::isfinite(rst0)) {
+        Info = kNoEstimate;
+        return false;
+    }
+    xm = xm0;
+    rst = rst0;
+    xs = xr = std::sqrt(q) / 2;
+
+    TReal1DArray x{0, xs, xm, rst, s};
+    const TInteger1DArray nbd(5, kLowerOnly);
+    TReal1DArray lower(5, 1e-6), upper(5, 0);
+    lower[3] = rr + 1e-6;
+    double f = 0;
+    Info = 0;
+    MinimizeLBFGSB(
+        4, 4, x, 1e-18, 1e-18, 1e-18, 1000, nbd, lower, upper, Info, f,
+        [this](const TReal1DArray& p, double& fv, TReal1DArray& g, int32_t) { FitGradient(p, fv, g); }, stop);
+
+    rst = x[3];
+    s = x[4];
+    RotorValues(s);
+    r1 = (m * m + 1) * rst - m * m * rr;
+    if (Cage()) {
+        r2 = rr * r1 / (r1 - rr);
+        x2 = (r1 + r2) / m;
+    } else {
+        r2 = x2 = 0;
+    }
+    xs = x1 = x[1];
+    xm = x[2];
+
+    const TCageCircuit still = circuit(xs, xm, x1, r1, r2, x2, 1);
+    Ist = std::abs(MachineAdmittance(still));
+    Ys = MachineAdmittance(circuit(xs, xm, x1, r1, r2, x2, s));
+    Tst = MachineTorque(still);
+    pf = Ys.real() / std::abs(Ys);
+    eff = (1 - std::norm(Ys) * rs / pf) * (1 - s);
+    RatedTorque = hp * 7120.91 / ((1 - s) * rpm) * eff;
+    Tmax = MachineMaxTorque(still);
+    return Info >= 1 && Info <= 4;
+}
+
+std::array<double, 9> TInductionFit::ComponentValues() const
+{
+    const double z = BaseImpedance(), wz = z / Omega();
+    return {rs * z, xs * wz, xm * wz, 0, xs * wz, r1 * z, 0, r2 * z, x2 * wz};
+}
+
+} // namespace rz::machines
