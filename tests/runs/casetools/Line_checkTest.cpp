@@ -288,13 +288,8 @@ TEST(line_check, CutAndDamagedListingsGiveMessages)
         {"error flag", [](QByteArray s) { return s.insert(0, "  ERROR/ERROR/ERROR\r\n"); },
          "Error condition found in LIS file."},
         {"renamed node", [](QByteArray s) { return s.replace("OUTB  ", "OUTX  "); }, "Unexpected node name encountered."},
-        {"bad number",
-         [&](QByteArray s) {
-             const int at = s.indexOf("E", s.indexOf("\n", voltages + 60) + 10);
-             s[at] = 'Q';
-             return s;
-         },
-         nullptr},
+        {"bad number", [](QByteArray s) { return s.replace("INA     ", "INA     x x x "); },
+         "'x' is not a valid floating point value"},
     };
     for (const Damage& d : damages) {
         QByteArray text = d.make(good);
