@@ -2,6 +2,7 @@
 
 #include "services/MsgBoxes.h"
 #include "app/gui/ActionIcons.h"
+#include "app/gui/CaseTools.h"
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
@@ -147,6 +148,7 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     setCentralWidget(splitter_);
     buildStatusBar();
     runs_ = new WindowRuns(*this, ui_, settings_, *this);
+    caseTools_ = std::make_unique<CaseTools>(*this, ui_, settings_);
     wireActions();
     buildSideBar();
 
@@ -193,6 +195,10 @@ void MainWindow::buildSideBar()
     sideBarPlace_->layout()->addWidget(sideBar_);
     sideBar_->BindActions([this](const QString& name) { return action(name); });
     sideBar_->AttachSplitter(*splitter_, 0);
+    connect(sideBar_, &SideBar::variablesEditRequested, this, [this](CircuitWindow* w, const QStringList& keyWords) {
+        if (w && circuitWindows().contains(w))
+            caseTools_->EditVariables(*w, keyWords);
+    });
     connect(sideBar_, &SideBar::objectOpenRequested, this, [this](CircuitWindow* w, TRorazodObject* obj) {
         if (w && circuitWindows().contains(w))
             w->OpenObject(obj, 0);
@@ -1004,6 +1010,16 @@ void MainWindow::wireRunActions()
                 runs_->commandsOf(*w).RunCommand(i);
         });
     }
+    for (const char* name : {"aZodSettings", "aOutput", "aLineCheck", "aLinePhasors", "aEditCommands"})
+        missing_.remove(QString::fromLatin1(name));
+    forward("aZodSettings", true, [this](W& w) { caseTools_->EditSettings(w); });
+    forward("aOutput", true, [this](W& w) { caseTools_->EditOutputs(w); });
+    forward("aLineCheck", true, [this](W& w) { caseTools_->LineCheck(w); });
+    forward("aLinePhasors", true, [this](W& w) { caseTools_->ShowLinePhasors(w); });
+    handle("aEditCommands", [this] {
+        if (ActiveCircuit())
+            caseTools_->EditCommands();
+    });
     handle("aSaveMetafile", [this] { saveMetafile(); });
     handle("aPrint", [this] { printCircuit(); });
     handle("aPrintSetup", [this] { printSetup(); });
@@ -1045,6 +1061,15 @@ void MainWindow::printSetup()
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         pageLayout_ = printer.pageLayout();
+}
+
+void MainWindow::VariablesChanged(const TVariables& vars)
+{
+    // Expressions set from outside the side bar (an optimisation's "@FILE"
+    // forms) reach its text, so that its next reading keeps them.
+    CircuitWindow* w = ActiveCircuit();
+    if (w && &w->document().Vars == &vars)
+        SettingsToSideBar(*w);
 }
 
 void MainWindow::SetActionUpdateDelay(int ms) { updateTimer_->setInterval(ms); }

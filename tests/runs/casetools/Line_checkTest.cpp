@@ -131,8 +131,9 @@ TEST(line_check, TheSetUpRefusesWhatTheRecordCannotHold)
         ld.Freq = 50;
         const QString msg = ReadLineCheckSetup(in, out, QString::fromLatin1(c.freq), true, ld);
         EXPECT_EQ(!msg.isEmpty(), c.refused) << c.rows << " " << c.freq << " " << msg.toStdString();
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(ld.nph, 0);
+        }
     }
 }
 
@@ -300,8 +301,9 @@ TEST(line_check, CutAndDamagedListingsGiveMessages)
             ReadLineCheckListing(buf, ld, laDistributed);
             ADD_FAILURE() << d.what << " read without a message";
         } catch (const ELineCheckError& e) {
-            if (d.message)
+            if (d.message) {
                 EXPECT_EQ(e.Message, QString::fromLatin1(d.message)) << d.what;
+            }
             EXPECT_GT(e.LinesRead, 0) << d.what;
         }
     }
