@@ -27,16 +27,17 @@ bool CaseTools::EditVariablesText(TVariables& vars, const QStringList& keyWords,
     return f->EditVariables(vars, keyWords, topLine, changed);
 }
 
-void CaseTools::EditSettings(CircuitWindow& w)
+bool CaseTools::EditSettings(CircuitWindow& w, bool& changed)
 {
-    bool modified = false;
+    changed = false;
     int& top = topLines_[&w];
-    EditLocalSettings(
-        ui_, settings_, w.document(), modified, &main_,
+    const bool ok = EditLocalSettings(
+        ui_, settings_, w.document(), changed, &main_,
         [this](TVariables& v, const QStringList& k, int& t, bool& c) { return EditVariablesText(v, k, t, c); }, top);
-    if (modified)
+    if (changed)
         w.SetModified(true);
     main_.SettingsToSideBar(w);
+    return ok;
 }
 
 bool CaseTools::EditGlobalSettings(QWidget* owner)
@@ -65,20 +66,19 @@ void CaseTools::EditOutputs(CircuitWindow& w)
 
 void CaseTools::LineCheck(CircuitWindow& w)
 {
+    // The window's selection as it stands (the command refused protected
+    // components already).
     RunLineCheck(w.document(), main_.runs().of(w), settings_, main_.runs().programs(), ui_, &main_);
 }
 
-void CaseTools::ShowLinePhasors(CircuitWindow& w)
+void CaseTools::ShowLinePhasors(CircuitWindow& w, const QString& lisFile)
 {
     CircuitDocument& doc = w.document();
     std::vector<TRorazodComp*> objects;
     for (int i = 0; i < doc.SelectList.Count(); ++i)
         if (auto* c = dynamic_cast<TRorazodComp*>(doc.SelectList.GetItem(i)))
             objects.push_back(c);
-    const QStringList& names = main_.runs().of(w).ZodNames();
-    const QString deck = names.isEmpty() ? TCircuitRuns::kUnnamedDeck : names.first();
-    const QString listing =
-        FindPathIgnoringCase(doc.ResultDir() + QFileInfo(deck).completeBaseName() + QStringLiteral(".LIS"));
+    const QString listing = FindPathIgnoringCase(lisFile);
     TLinePhasorsForm f(ui_, &main_);
     f.CsvFolder = doc.ResultDir();
     f.Initialize(objects, LineSections, listing);

@@ -20,10 +20,14 @@ class CaseTools {
 public:
     CaseTools(MainWindow& main, UiServices& ui, TSettings& settings) : main_(main), ui_(ui), settings_(settings) {}
 
-    void EditSettings(CircuitWindow& w);
+    // True on OK; changed tells whether a setting changed.
+    bool EditSettings(CircuitWindow& w, bool& changed);
+    // The Output Manager on the circuit, its node names compiled.
     void EditOutputs(CircuitWindow& w);
+    // The line check on the selection.
     void LineCheck(CircuitWindow& w);
-    void ShowLinePhasors(CircuitWindow& w);
+    // The line phasors of the selection from the listing.
+    void ShowLinePhasors(CircuitWindow& w, const QString& listing);
     // "Edit Commands", then the command actions rebuilt.
     void EditCommands();
     // The side bar's editor button: the circuit's Variables in the editor

@@ -18,6 +18,7 @@
 #include "runs/gui/OptimizationForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
+#include "runs/OutputTable.h"
 #include "services/MasterPassword.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
@@ -664,6 +665,12 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
         if (TOptimizationForm* f = Singletons().Optimization)
             f->EditOptimization();
     };
+    hooks.MakeNodeNames = [this, &w] { runs_->of(w).MakeNodeNames(); };
+    hooks.OutputNames = [&w] { return GetOutputs(w.document().RootList, w.document().Header); };
+    hooks.LocalSettings = [this, &w](bool& changed) { return caseTools_->EditSettings(w, changed); };
+    hooks.EditOutput = [this, &w](TRorazodObjectList&) { caseTools_->EditOutputs(w); };
+    hooks.LineCheck = [this, &w](double) { caseTools_->LineCheck(w); };
+    hooks.ShowLinePhasors = [this, &w](const QString& lisFile) { caseTools_->ShowLinePhasors(w, lisFile); };
     return std::make_unique<WindowObjectDialogs>(w, ui_, settings_, this, std::move(hooks));
 }
 
@@ -1012,10 +1019,13 @@ void MainWindow::wireRunActions()
     }
     for (const char* name : {"aZodSettings", "aOutput", "aLineCheck", "aLinePhasors", "aEditCommands"})
         missing_.remove(QString::fromLatin1(name));
-    forward("aZodSettings", true, [this](W& w) { caseTools_->EditSettings(w); });
-    forward("aOutput", true, [this](W& w) { caseTools_->EditOutputs(w); });
-    forward("aLineCheck", true, [this](W& w) { caseTools_->LineCheck(w); });
-    forward("aLinePhasors", true, [this](W& w) { caseTools_->ShowLinePhasors(w); });
+    forward("aZodSettings", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditSettings(); });
+    forward("aOutput", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditOutputs(); });
+    forward("aLineCheck", true, [this](W& w) { ObjectDialogsOf(w)->Commands().LineCheck(); });
+    forward("aLinePhasors", true, [this](W& w) {
+        const QStringList& names = runs_->of(w).ZodNames();
+        ObjectDialogsOf(w)->Commands().ShowLinePhasors(names.isEmpty() ? TCircuitRuns::kUnnamedDeck : names.first());
+    });
     handle("aEditCommands", [this] {
         if (ActiveCircuit())
             caseTools_->EditCommands();

@@ -66,18 +66,16 @@ QButtonGroup* radioGroup(QBoxLayout* into, const QString& title, const QStringLi
 
 void fill(QTableWidget& t, const TLineCheckGrid& g)
 {
+    // The header row as column titles; column 0 heads each row.
     t.setColumnCount(4);
-    t.setRowCount(int(g.size()) - 1);
+    t.setRowCount(g.empty() ? 0 : int(g.size()) - 1);
+    t.verticalHeader()->hide();
     if (g.empty())
         return;
     t.setHorizontalHeaderLabels(g[0]);
-    QStringList rows;
-    for (size_t r = 1; r < g.size(); ++r) {
-        rows << g[r][0];
-        for (int c = 1; c < g[r].size(); ++c)
-            t.setItem(int(r) - 1, c - 1, new QTableWidgetItem(g[r][c]));
-    }
-    t.setVerticalHeaderLabels(rows);
+    for (size_t r = 1; r < g.size(); ++r)
+        for (int c = 0; c < g[r].size(); ++c)
+            t.setItem(int(r) - 1, c, new QTableWidgetItem(g[r][c]));
 }
 
 } // namespace linecheckforms

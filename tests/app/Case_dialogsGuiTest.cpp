@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -86,13 +87,18 @@ TEST(case_dialogs, TheSettingsDialogStoresItsValues)
     auto windows = std::make_unique<SingletonWindows>(*f.main);
     CircuitWindow* w = f.main->NewCircuit();
     w->document().Header.Tmax = 0.25;
+    f.main->SettingsToSideBar(*w);
     whenShown<TZodSettingsForm>([](TZodSettingsForm& d) {
         static_cast<QLineEdit*>(d.control(QStringLiteral("eDeltaT")))->setText(QStringLiteral("1/50/200"));
         static_cast<QLineEdit*>(d.control(QStringLiteral("eTmax")))->setText(QStringLiteral("abc"));
         d.PSimEdit->clear();
         d.OkBtnClick();
     });
+    f.main->mdiArea()->setActiveSubWindow(w);
+    ASSERT_EQ(f.main->ActiveCircuit(), w);
+    f.main->UpdateActions();
     f.action("aZodSettings")->trigger();
+    EXPECT_TRUE(f.ui.messages().isEmpty()) << f.ui.messages().join(u'|').toStdString();
     EXPECT_DOUBLE_EQ(w->document().Header.DeltaT, 1e-4);
     EXPECT_EQ(w->document().Header.Tmax, 0.25);
     EXPECT_EQ(w->document().Vars.NumSim(), 1);
