@@ -5,6 +5,8 @@
 #include "app/gui/CaseTools.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
+#include "app/gui/SideBar.h"
+#include "model/Variables.h"
 #include "model/Components.h"
 #include "model/decorations/Text.h"
 #include "runs/gui/CommandsForm.h"
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <Qsci/qsciscintilla.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,24 @@ TEST(case_dialogs, TheOutputManagerKeepsItsEditsWhileADeckIsWritten)
     EXPECT_EQ(c->GetStatTab(0).Bytes[2], 3);
     EXPECT_FALSE(GetStatisticalTabulation(doc.RootList, doc.Header).isEmpty());
     windows.reset();
+}
+
+TEST(case_dialogs, ExpressionsSetFromOutsideReachTheSideBarsVariablesText)
+{
+    apptest::MainWindowHarness f;
+    f.show(800, 600);
+    CircuitWindow* w = f.main->NewCircuit();
+    f.main->mdiArea()->setActiveSubWindow(w);
+    TVariables& vars = w->document().Vars;
+    vars.SetText(QStringLiteral("R1=5\nL1=2"));
+    vars.Evaluate(1, false, -1, -1);
+    f.main->SettingsToSideBar(*w);
+    // As an optimisation sets its variables: the side bar follows, so that
+    // its text written back keeps the file form.
+    vars.SetExpression(1, QStringLiteral("@FILE GA.txt 1"));
+    EXPECT_TRUE(f.main->sideBar()->ScriptMemo()->text().contains(QStringLiteral("@FILE GA.txt 1")));
+    f.main->SideBarToSettings(*w);
+    EXPECT_TRUE(vars.GetText().contains(QStringLiteral("@FILE GA.txt 1")));
 }
 
 } // namespace
