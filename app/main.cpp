@@ -2,6 +2,7 @@
 // command line; every argument left is a project file to open.
 #include "app/gui/ActionIcons.h"
 #include "app/gui/AppStyle.h"
+#include "app/gui/CaseTools.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
@@ -14,6 +15,28 @@
 
 #include <QApplication>
 #include <QScreen>
+
+namespace {
+
+// What the line phasors read of a line/cable component.
+class LccPhasorSection : public rz::TPhasorLineSection {
+public:
+    explicit LccPhasorSection(const rz::TRorazodLCC& lcc) : lcc_(lcc) {}
+    bool Template() const override { return lcc_.Template; }
+    int PhaseCount() const override { return lcc_.GetLCCData().NumPhases; }
+    int SystemType() const override { return lcc_.GetLCCData().LineCablePipe; }
+    QString PhaseNodeName(int i, bool atStart) const override
+    {
+        QString name;
+        lcc_.GetPhaseNodeName(i, atStart, name);
+        return name.leftJustified(6);
+    }
+
+private:
+    const rz::TRorazodLCC& lcc_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,6 +53,11 @@ int main(int argc, char** argv)
     rz::TSettings settings(ui, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     QApplication::setWindowIcon(rz::ActionIcons::programIcon());
     rz::MainWindow main(ui, settings);
+    main.caseTools().LineSections = [](rz::TRorazodComp& c) -> std::unique_ptr<rz::TPhasorLineSection> {
+        if (const auto* lcc = dynamic_cast<const rz::TRorazodLCC*>(&c))
+            return std::make_unique<LccPhasorSection>(*lcc);
+        return nullptr;
+    };
     ui.setParent(&main);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -113,6 +113,9 @@ public:
     int BatchJobCount = 0;
     // The Variables every new circuit copies.
     TVariables Variables;
+    // Value lists of the deck's parameter block in the engine's SELECT form;
+    // set in the simulation settings, never stored.
+    bool SelectAvail = false;
 
     // [Objects]: the bars shown at start, and (for the writer) the main
     // window's bars as they are now.

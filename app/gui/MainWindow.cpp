@@ -2,6 +2,7 @@
 
 #include "services/MsgBoxes.h"
 #include "app/gui/ActionIcons.h"
+#include "app/gui/CaseTools.h"
 #include "app/gui/MainActions.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
@@ -18,6 +19,7 @@
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
+#include "runs/OutputTable.h"
 #include "services/MasterPassword.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
@@ -148,6 +150,7 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     setCentralWidget(splitter_);
     buildStatusBar();
     runs_ = new WindowRuns(*this, ui_, settings_, *this);
+    caseTools_ = std::make_unique<CaseTools>(*this, ui_, settings_);
     wireActions();
     buildSideBar();
 
@@ -194,6 +197,10 @@ void MainWindow::buildSideBar()
     sideBarPlace_->layout()->addWidget(sideBar_);
     sideBar_->BindActions([this](const QString& name) { return action(name); });
     sideBar_->AttachSplitter(*splitter_, 0);
+    connect(sideBar_, &SideBar::variablesEditRequested, this, [this](CircuitWindow* w, const QStringList& keyWords) {
+        if (w && circuitWindows().contains(w))
+            caseTools_->EditVariables(*w, keyWords);
+    });
     connect(sideBar_, &SideBar::objectOpenRequested, this, [this](CircuitWindow* w, TRorazodObject* obj) {
         if (w && circuitWindows().contains(w))
             w->OpenObject(obj, 0);
@@ -665,6 +672,12 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
         if (TOptimizationForm* f = Singletons().Optimization)
             f->EditOptimization();
     };
+    hooks.MakeNodeNames = [this, &w] { runs_->of(w).MakeNodeNames(); };
+    hooks.OutputNames = [&w] { return GetOutputs(w.document().RootList, w.document().Header); };
+    hooks.LocalSettings = [this, &w](bool& changed) { return caseTools_->EditSettings(w, changed); };
+    hooks.EditOutput = [this, &w](TRorazodObjectList&) { caseTools_->EditOutputs(w); };
+    hooks.LineCheck = [this, &w](double) { caseTools_->LineCheck(w); };
+    hooks.ShowLinePhasors = [this, &w](const QString& lisFile) { caseTools_->ShowLinePhasors(w, lisFile); };
     return std::make_unique<WindowObjectDialogs>(w, ui_, settings_, this, std::move(hooks));
 }
 
@@ -1011,6 +1024,19 @@ void MainWindow::wireRunActions()
                 runs_->commandsOf(*w).RunCommand(i);
         });
     }
+    for (const char* name : {"aZodSettings", "aOutput", "aLineCheck", "aLinePhasors", "aEditCommands"})
+        missing_.remove(QString::fromLatin1(name));
+    forward("aZodSettings", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditSettings(); });
+    forward("aOutput", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditOutputs(); });
+    forward("aLineCheck", true, [this](W& w) { ObjectDialogsOf(w)->Commands().LineCheck(); });
+    forward("aLinePhasors", true, [this](W& w) {
+        const QStringList& names = runs_->of(w).ZodNames();
+        ObjectDialogsOf(w)->Commands().ShowLinePhasors(names.isEmpty() ? TCircuitRuns::kUnnamedDeck : names.first());
+    });
+    handle("aEditCommands", [this] {
+        if (ActiveCircuit())
+            caseTools_->EditCommands();
+    });
     handle("aSaveMetafile", [this] { saveMetafile(); });
     handle("aPrint", [this] { printCircuit(); });
     handle("aPrintSetup", [this] { printSetup(); });
@@ -1052,6 +1078,15 @@ void MainWindow::printSetup()
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         pageLayout_ = printer.pageLayout();
+}
+
+void MainWindow::VariablesChanged(const TVariables& vars)
+{
+    // Expressions set from outside the side bar (an optimisation's "@FILE"
+    // forms) reach its text, so that its next reading keeps them.
+    CircuitWindow* w = ActiveCircuit();
+    if (w && &w->document().Vars == &vars)
+        SettingsToSideBar(*w);
 }
 
 void MainWindow::SetActionUpdateDelay(int ms) { updateTimer_->setInterval(ms); }

@@ -28,6 +28,7 @@ class QTimer;
 
 namespace rz {
 
+class CaseTools;
 class CircuitSelectionTarget;
 class MainActions;
 class SelectionMenu;
@@ -68,6 +69,8 @@ public:
     bool CancelRequested() override;
     // The runs of the circuit windows.
     WindowRuns& runs() { return *runs_; }
+    // The case tools' commands.
+    CaseTools& caseTools() { return *caseTools_; }
     UiServices& ui() { return ui_; }
     // Moves an existing file to the front of the recent files and refreshes
     // the five reload actions; the result tells whether the file exists.
@@ -129,6 +132,7 @@ public:
     // The height the tool bar takes while shown.
     int toolBarHeight() const;
     void SetDrawingToggles(bool rubberBands, bool drawLine3) override;
+    void VariablesChanged(const TVariables& vars) override;
     void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) override;
     void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) override;
     void SetEditingShortcuts(bool on) override;
@@ -177,6 +181,7 @@ private:
     Places places_;
     std::unique_ptr<MainActions> actions_;
     WindowRuns* runs_ = nullptr;
+    std::unique_ptr<CaseTools> caseTools_;
     QPageLayout pageLayout_;
     QSet<QString> missing_;
     QMdiArea* mdi_ = nullptr;

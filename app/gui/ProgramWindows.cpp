@@ -7,6 +7,9 @@
 #include "runs/gui/CircuitOptimization.h"
 #include "runs/gui/MyChart.h"
 #include "runs/gui/OptimizationForm.h"
+#include "runs/gui/OutputForm.h"
+#include "runs/gui/ScriptEditorForm.h"
+#include "app/gui/VariablesLexer.h"
 #include "runs/gui/ViewDiagrams.h"
 #include "runs/studies/Random.h"
 
@@ -40,6 +43,8 @@ SingletonWindows::SingletonWindows(MainWindow& main)
     w.Spy = spy_.get();
     random_ = std::make_unique<TRandomGenerator>(TRandomGenerator::FromClock());
     w.Random = random_.get();
+    output_ = std::make_unique<TOutputForm>(main.ui(), &main);
+    w.Output = output_.get();
     optimization_ = std::make_unique<TOptimizationForm>(main.ui(), *random_, &main);
     optimization_->ActiveCase = [&main]() -> std::unique_ptr<TOptimizationCase> {
         CircuitWindow* c = main.ActiveCircuit();
@@ -54,6 +59,12 @@ SingletonWindows::SingletonWindows(MainWindow& main)
     chart_ = std::make_unique<TChartForm>(&main);
     chart_->ShowHelp = [&main](int) { main.ShowHelp(); };
     w.Chart = chart_.get();
+    scriptEditor_ = std::make_unique<TScriptEditorForm>(main.ui(), new VariablesLexer, &main);
+    scriptEditor_->SetKeyWords = [](QsciLexer* lexer, const QStringList& words) {
+        if (auto* v = dynamic_cast<VariablesLexer*>(lexer))
+            v->setKeyWords(words);
+    };
+    w.ScriptEditor = scriptEditor_.get();
 }
 
 SingletonWindows::~SingletonWindows()

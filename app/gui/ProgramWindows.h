@@ -13,6 +13,8 @@ class TRandomGenerator;
 class TOptimizationForm;
 class TViewDiagramForm;
 class TChartForm;
+class TOutputForm;
+class TScriptEditorForm;
 
 struct ProgramWindows {
     MainWindow* Main = nullptr;
@@ -22,6 +24,8 @@ struct ProgramWindows {
     TOptimizationForm* Optimization = nullptr;   // optimisation by repeated simulation
     TViewDiagramForm* ViewDiagram = nullptr;     // the block-diagram viewer
     TChartForm* Chart = nullptr;                 // the shared modal chart window
+    TOutputForm* Output = nullptr;               // the Output Manager
+    TScriptEditorForm* ScriptEditor = nullptr;   // the Variables editor
 };
 
 // The program's one set.
@@ -43,6 +47,8 @@ private:
     std::unique_ptr<TOptimizationForm> optimization_;
     std::unique_ptr<TViewDiagramForm> viewDiagram_;
     std::unique_ptr<TChartForm> chart_;
+    std::unique_ptr<TOutputForm> output_;
+    std::unique_ptr<TScriptEditorForm> scriptEditor_;
 };
 
 } // namespace rz

@@ -130,6 +130,8 @@ QString VariablesLexer::description(int style) const
         return QStringLiteral("Operator");
     case vsSpecial:
         return QStringLiteral("Special form");
+    case vsKeyWord:
+        return QStringLiteral("Required variable");
     default:
         return {};
     }
@@ -157,7 +159,7 @@ QColor VariablesLexer::defaultColor(int style) const
 QFont VariablesLexer::defaultFont(int style) const
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (style == vsName || style == vsSpecial)
+    if (style == vsName || style == vsSpecial || style == vsKeyWord)
         f.setBold(true);
     if (style == vsLineComment || style == vsBlockComment)
         f.setItalic(true);
@@ -184,10 +186,26 @@ void VariablesLexer::styleText(int start, int end)
         QByteArray bytes(to - from, '\0');
         if (to > from)
             ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, long(from), long(to), bytes.data());
-        for (const VariablesStyleRun& r : VariablesLineStyles(bytes, inBlock))
-            setStyling(r.Length, r.Style);
+        int at = 0;
+        for (const VariablesStyleRun& r : VariablesLineStyles(bytes, inBlock)) {
+            int style = r.Style;
+            if (style == vsName && !keyWords_.isEmpty() &&
+                keyWords_.contains(QString::fromUtf8(bytes.mid(at, r.Length)).trimmed().toUpper()))
+                style = vsKeyWord;
+            setStyling(r.Length, style);
+            at += r.Length;
+        }
         ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, (unsigned long)line, long(inBlock ? 1 : 0));
     }
+}
+
+void VariablesLexer::setKeyWords(const QStringList& words)
+{
+    keyWords_.clear();
+    for (const QString& w : words)
+        keyWords_.insert(w.trimmed().toUpper());
+    if (QsciScintilla* ed = editor())
+        ed->recolor();
 }
 
 } // namespace rz

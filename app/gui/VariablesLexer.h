@@ -5,6 +5,8 @@
 #include <Qsci/qscilexercustom.h>
 
 #include <QByteArray>
+#include <QSet>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,6 +20,7 @@ enum VariablesStyle : int {
     vsNumber = 4,
     vsOperator = 5,
     vsSpecial = 6,
+    vsKeyWord = 7,  // a name the circuit's components use
 };
 
 struct VariablesStyleRun {
@@ -41,6 +44,12 @@ public:
     QColor defaultColor(int style) const override;
     QFont defaultFont(int style) const override;
     void styleText(int start, int end) override;
+    // The names shown as key words (black bold) where they are defined;
+    // letter case is ignored.
+    void setKeyWords(const QStringList& words);
+
+private:
+    QSet<QString> keyWords_;
 };
 
 } // namespace rz

@@ -11,7 +11,7 @@ const char* const kAnyCircuit[] = {
     "aSetCircuitFont", "aViewOptions", "aZodSettings", "aRunZod", "aRunPlot", "aMakeZodFile", "aMakeNodeNames",
     "aOutput", "aEditZodFile", "aViewLISFile", "aFindNode", "aFindNextNode", "aFindVar", "aFindNextVar",
     "aOptimize", "aMapWindow", "aReloadIcons", "aReloadDataProperties", "aSolver", "aSolverSettings",
-    "sbComboBoxZoom", "sbComboBoxNode", "aResultDir", "aClose", "aCloseAll"};
+    "sbComboBoxZoom", "sbComboBoxNode", "aResultDir", "aClose", "aCloseAll", "aEditCommands"};
 
 const char* const kSelection[] = {"aExport", "aCut", "aDelete", "aCopy", "aDuplicate", "aCopyGraphics",
                                   "aSelectNone", "aLineCheck", "aLinePhasors", "aSaveMetafile"};

@@ -1,5 +1,7 @@
 #include "runs/window/CircuitRuns.h"
 
+#include "runs/OutputTable.h"
+
 #include "common/Cores.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"
@@ -160,7 +162,9 @@ bool TCircuitRuns::writeDeck(const QString& fileName, bool markedOnly, int run)
 {
     TZodFile zod(doc_);
     zod.SetULMFMAvail(settings_.ULMFMAvail);
+    zod.SetSelectAvail(settings_.SelectAvail);
     zod.SetFilePrefixes(settings_.LCCPrefix, settings_.USPPrefix);
+    zod.Writers.StatisticalTabulation = [](TZodFile& z) { return GetStatisticalTabulation(*z.ObjectList, z.Header); };
     if (PrepareWriter)
         PrepareWriter(zod);
     return zod.WriteZodFile(fileName, markedOnly, markedOnly, run);

@@ -179,7 +179,7 @@ TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
     EXPECT_TRUE(f.main->zoomBox()->isEnabled());
     EXPECT_TRUE(f.enabled("aRunZod"));
     EXPECT_TRUE(f.enabled("aPrint"));
-    EXPECT_FALSE(f.enabled("aOutput"));  // not in the program yet
+    EXPECT_TRUE(f.enabled("aOutput"));
 
     // Order commands go through to the active level and mark it modified.
     auto* t2 = new TRorazodText(w->document().ActiveList);

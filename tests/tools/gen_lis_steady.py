@@ -213,6 +213,62 @@ def solution_case(name):
     return lines, rows
 
 
+# ---------------------------------------------------------------- line phasors
+
+LP_MARK = "Sinusoidal steady-state phasor solution, branch by branch.  All flows are away from a bus, and the real part,"
+LP_LOSS = "  Total network loss  P-loss  by summing injections =  1.500000000E+03   Q-loss =  2.0E+02"
+
+
+def lp_num(v):
+    return "%16.9E" % v
+
+
+def lp_group(a, b, k):
+    """One branch of the table: the K side on two lines (name, V real, V
+    peak, I real, I peak, P / V imag, V angle, I imag, I angle, Q), a line
+    between, the M side the same way, and an empty line. Returns the lines and
+    what the view must read from them (rms magnitudes)."""
+    vpk, vang = 1.0e4 * (1 + 0.1 * k), -3.0 * k
+    ipk, iang = 250.0 + 10 * k, -25.0 - k
+    p, q = 1.5e6 * (1 + 0.01 * k), -2.5e5 * (1 + 0.02 * k)
+    vre, vim = vpk * math.cos(math.radians(vang)), vpk * math.sin(math.radians(vang))
+    ire, iim = ipk * math.cos(math.radians(iang)), ipk * math.sin(math.radians(iang))
+    lines = [
+        "  %-6s  " % a + " ".join(lp_num(x) for x in (vre, vpk, ire, ipk, p)),
+        "          " + " ".join(lp_num(x) for x in (vim, vang, iim, iang, q)),
+        "",
+        "          %-6s  " % b + " ".join(lp_num(x) for x in (vre * 0.9, vpk * 0.9, -ire, ipk, -p)),
+        "                  " + " ".join(lp_num(x) for x in (vim * 0.9, vang, -iim, iang, -q)),
+        "",
+    ]
+    back = lambda t: float(lp_num(t))
+    want = [a, b, back(vpk) / math.sqrt(2), back(vang), back(ipk) / math.sqrt(2), back(iang), back(p), back(q)]
+    return lines, want
+
+
+LP_CASES = ("linephasors", "linephasors_none")
+
+
+def line_phasor_case(name):
+    lines = ["1 Listing of a test case.", "", "Steady-state solution follows."]
+    want = []
+    if name == "linephasors":
+        lines += [LP_MARK, " is printed above the imaginary part.", "   Bus K     Bus M   Phasor node voltage",
+                  "                    Rectangular    Polar", ""]
+        pairs = [("BUS1" + p, "BUS2" + p) for p in "ABC"] + [("BUS2" + p, "BUS3" + p) for p in "ABC"]
+        pairs += [("BUS3" + p, "BUS4" + p) for p in "ABC"] + [("BUS10A", "BUS20A"), ("XBUS1", "XBUS2")]
+        for k, (a, b) in enumerate(pairs):
+            g, w = lp_group(a, b, k)
+            lines += g
+            want.append(w)
+        lines.append(LP_LOSS)
+        lines += ["", "Solution at nodes with known voltage."]
+    else:
+        lines += ["No branch by branch table in this listing."]
+    lines.append("Actual List Sizes")
+    return lines, want
+
+
 CASES = {n: (lambda n=n: phasor_case(n)) for n in ("phasor", "phasor_sizes", "phasor_none", "phasor_nodes150",
                                                   "phasor_nodes69")}
 SSO_CASES = ("sso", "sso_none", "sso_header", "sso_cut", "sso_indented")
@@ -224,6 +280,8 @@ def write(name, outdir):
         lines, expected = p.lines, p.expected()
     elif name in SSO_CASES:
         lines, expected = solution_case(name)
+    elif name in LP_CASES:
+        lines, expected = line_phasor_case(name)
     else:
         return False
     with open(os.path.join(outdir, name + ".lis"), "w") as f:

@@ -12,6 +12,7 @@
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
+#include "runs/OutputTable.h"
 #include "runs/Compile.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ int run(const QStringList& args)
         printNodes(doc.RootList);
 
     TZodFile zod(doc);
+    zod.Writers.StatisticalTabulation = [](TZodFile& z) { return GetStatisticalTabulation(*z.ObjectList, z.Header); };
     bool epochOk = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
     if (epochOk)

@@ -30,6 +30,13 @@ public:
         std::function<bool(TRorazodComp&, int)> EditNode;
         // Shows the optimisation window.
         std::function<void()> EditOptimization;
+        // The windows of the case tools; unset, nothing opens.
+        std::function<void()> MakeNodeNames;
+        std::function<QStringList()> OutputNames;
+        std::function<bool(bool&)> LocalSettings;
+        std::function<void(TRorazodObjectList&)> EditOutput;
+        std::function<void(double)> LineCheck;
+        std::function<void(const QString&)> ShowLinePhasors;
     };
 
     WindowObjectDialogs(CircuitWindow& window, UiServices& ui, const TSettings& settings, QWidget* mainWindow,
@@ -51,6 +58,28 @@ public:
     {
         if (hooks_.EditOptimization)
             hooks_.EditOptimization();
+    }
+    void MakeNodeNames() override
+    {
+        if (hooks_.MakeNodeNames)
+            hooks_.MakeNodeNames();
+    }
+    QStringList OutputNames() override { return hooks_.OutputNames ? hooks_.OutputNames() : QStringList(); }
+    bool LocalSettings(bool& changed) override { return hooks_.LocalSettings && hooks_.LocalSettings(changed); }
+    void EditOutput(TRorazodObjectList& root) override
+    {
+        if (hooks_.EditOutput)
+            hooks_.EditOutput(root);
+    }
+    void LineCheck(double sysFreq) override
+    {
+        if (hooks_.LineCheck)
+            hooks_.LineCheck(sysFreq);
+    }
+    void ShowLinePhasors(const QString& lisFile) override
+    {
+        if (hooks_.ShowLinePhasors)
+            hooks_.ShowLinePhasors(lisFile);
     }
     bool OpenPlot(TRorazodPlot& plot, const QStringList& outputs) override;
     void EditChart(TRorazodPlot& plot) override;
