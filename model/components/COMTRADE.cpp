@@ -72,14 +72,11 @@ QString cfgDate(const QDateTime& t)
 {
     const QDate d = t.date();
     const QTime c = t.time();
-    return QStringLiteral("%1/%2/%3, %4:%5:%6.%7000")
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(c.hour(), 2, 10, QLatin1Char('0'))
-        .arg(c.minute(), 2, 10, QLatin1Char('0'))
-        .arg(c.second(), 2, 10, QLatin1Char('0'))
-        .arg(c.msec(), 3, 10, QLatin1Char('0'));
+    const auto two = [](int x) { return QStringLiteral("%1").arg(x, 2, 10, QLatin1Char('0')); };
+    return two(d.day()) + QLatin1Char('/') + two(d.month()) + QLatin1Char('/') +
+           QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + QStringLiteral(", ") + two(c.hour()) +
+           QLatin1Char(':') + two(c.minute()) + QLatin1Char(':') + two(c.second()) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(c.msec(), 3, 10, QLatin1Char('0')) + QStringLiteral("000");
 }
 
 void putI32(std::string& out, int32_t v)

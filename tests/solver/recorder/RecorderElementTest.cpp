@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -40,7 +41,11 @@ TDrawnData RecorderDrawn(const std::string& support, double rate, int analog, in
                        f * (analog + digital));
 }
 
-std::vector<std::vector<double>> Lines(const std::string& text) { return testsupport::numberRows(text); }
+std::vector<std::vector<double>> Lines(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', ' ');
+    return testsupport::numberRows(text);
+}
 
 double Wave(int pos, double t) { return pos == 0 ? 100 * std::sin(2 * M_PI * 50 * t) + 3 : (t > 0.0042 ? 1 : 0); }
 

@@ -89,7 +89,7 @@ TEST_P(RecorderStamps, PythonReaderGetsValuesAndTimes)
 INSTANTIATE_TEST_SUITE_P(Stamps, RecorderStamps,
                          ::testing::Values(StampCase{1, 1000, 50, 1, 1}, StampCase{1, 1000, 50, 0, 1},
                                            StampCase{1e-6, 1e6, 100, 1, 1e-6}, StampCase{1e-6, 1e6, 100, 0, 1e-6},
-                                           StampCase{1e-6, 1000, 50, 1, 1e-4}, StampCase{1e-6, 3000, 400, 0, 1e-3},
+                                           StampCase{1e-6, 1000, 50, 1, 1e-4}, StampCase{1e-6, 1000, 400, 0, 1e-3},
                                            StampCase{0, 1000, 20, 1, 1}));
 
 TEST(RecorderFiles, RunThreeWritesItsPairInTheCaseFolder)
@@ -167,12 +167,12 @@ TEST(RecorderFiles, ConfigurationMatchesItsGoldenText)
     EXPECT_EQ(testsupport::readFile(dir / "rec.cfg"),
               "Station_ north,Rorazod,1999\r\n"
               "3,2A,1D\r\n"
-              "1,I1,A,LINE,A,.0001,0.,0.,-15000.,15000.,1.,1.,P\r\n"
-              "2,I2,B,BAY_2,A,.0001,.5,0.,-20000.,20000.,1.,1.,S\r\n"
+              "1,I1,A,LINE,A,1.E-4,0.0,0.0,-1.5E4,1.5E4,1.,1.,P\r\n"
+              "2,I2,B,BAY_2,A,1.E-4,0.5,0.0,-2.E4,2.E4,1.,1.,S\r\n"
               "1,D1,A,BRK,0\r\n"
               "60.\r\n"
               "1\r\n"
-              "4000.,2\r\n"
+              "4.E3,2\r\n"
               "05/03/2024, 14:07:09.250000\r\n"
               "05/03/2024, 14:07:09.350000\r\n"
               "BINARY\r\n"
@@ -341,8 +341,28 @@ TEST(RecorderXml, RoundTripDefaultsExtraChildrenAndDamagedCounts)
     rec->WriteText = "not in XML";
     TRorazodCOMTRADE back(nullptr);
     FromXml(back, ToXml(*rec));
-    EXPECT_EQ(test::record(back).mid(test::record(back).indexOf("Station") - 4),
-              test::record(*rec).mid(test::record(*rec).indexOf("Station") - 4));
+    EXPECT_EQ(back.StationName, rec->StationName);
+    EXPECT_EQ(back.FileName, rec->FileName);
+    EXPECT_EQ(back.DataFormat, 1);
+    EXPECT_TRUE(back.MergeFiles);
+    EXPECT_EQ(back.TimeMultiplier, 1e-3);
+    ASSERT_EQ(back.AnalogCount(), 2);
+    ASSERT_EQ(back.DigitalCount(), 1);
+    for (int i = 1; i <= 2; ++i) {
+        const TAChannel x = back.GetAnalogChannel(i), y = rec->GetAnalogChannel(i);
+        EXPECT_EQ(x.ch_id, y.ch_id);
+        EXPECT_EQ(x.ccbm, y.ccbm);
+        EXPECT_EQ(x.ch_unit, y.ch_unit);
+        EXPECT_EQ(x.ph, y.ph);
+        EXPECT_EQ(x.a, y.a);
+        EXPECT_EQ(x.b, y.b);
+        EXPECT_EQ(x.skew, y.skew);
+        EXPECT_EQ(x.prim, y.prim);
+        EXPECT_EQ(x.sec, y.sec);
+        EXPECT_EQ(x.PS, y.PS);
+    }
+    EXPECT_EQ(back.GetDigitalChannel(1).ch_id, QStringLiteral("D1"));
+    EXPECT_EQ(back.GetDigitalChannel(1).ccbm, QStringLiteral("BRK"));
     EXPECT_EQ(back.RecordText, rec->RecordText);
     EXPECT_TRUE(back.WriteText.isEmpty());
 

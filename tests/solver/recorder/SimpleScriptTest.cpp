@@ -138,13 +138,16 @@ TEST(SimpleScript, FrequencyOf51HzAndAfterAGap)
         if (t > 0 && prev * v <= 0)
             ++crossings;
         prev = v;
-        if (crossings < 2)
+        if (crossings < 2) {
             EXPECT_EQ(e.Out[0], 50) << t;
-        if (t > 0.03 && t < gapFrom)
+        }
+        if (t > 0.03 && t < gapFrom) {
             EXPECT_NEAR(e.Out[0], 51, 0.01) << t;
-        if (t > gapTo + 0.04)
+        }
+        if (t > gapTo + 0.04) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_NEAR(e.Out[i], 49, 0.01) << t;
+        }
     });
 }
 

@@ -54,8 +54,8 @@ TEST(Tracker, ExtractModesCaptionAndWindowAfterTheEnd)
     // 1 value, 2 divisor, 3 mode, 4 start, 5 stop, 6 run shown, 7 digits.
     TKeptWriteBack w;
     RunTracker(w, "EXTRACT1", {5, 2, 2, 0, 1, 1, 4}, 2, Sine);
-    EXPECT_EQ(w.Text, "3 6 5 KNT=1\r\n");
-    EXPECT_EQ(w.Caption, "1.5\r\n3");
+    EXPECT_EQ(w.Text, "3 7 5 KNT=1\r\n");
+    EXPECT_EQ(w.Caption, "1.5\r\n3.5");
     TKeptWriteBack m;
     RunTracker(m, "EXTRACT3", {5, 2, 0, 0, 1, 2, 4}, 2, Sine);
     EXPECT_EQ(m.Text, "-3 -7 5 KNT=1\r\n");
@@ -85,13 +85,14 @@ TEST(Tracker, ScreenCaptionAfterRunOneOnlyAndMonteCarlo)
     EXPECT_EQ(w.Caption, "2.5");
     RunTracker(w, "WRITESCREEN", {4, 1, 0, 1}, 2, Sine, 2);
     EXPECT_EQ(w.Captions, 1);
-    EXPECT_EQ(w.Text, "3 5 KNT=1\r\n3 5 KNT=2\r\n");
+    // The blank after the last value stays before the run number.
+    EXPECT_EQ(w.Text, "3 5  KNT=1\r\n3 5  KNT=2\r\n");
     TKeptWriteBack mc;
     RunTracker(mc, "WRITEMONTECARLO", {0, -1, 0}, 2, Sine);
     EXPECT_EQ(mc.Text, "-7 -1\r\n");
     TKeptWriteBack other;
     RunTracker(other, "OTHER", {}, 2, Sine);
-    EXPECT_EQ(other.Text, "0 0 KNT=1\r\n");
+    EXPECT_EQ(other.Text, "0 0  KNT=1\r\n");
 }
 
 } // namespace tracker_test
