@@ -425,7 +425,13 @@ void TRorazodCOMTRADE::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRep
     });
     if (!model)
         throw EModelError(QStringLiteral("Element \"Model\" not found"));
-    TakeModelXml(useAs, record);
+    QString rec = record;
+    rec.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    rec.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    rec.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const std::string ansi = common::utf16ToCp1252(std::u16string_view(reinterpret_cast<const char16_t*>(rec.utf16()), size_t(rec.size())));
+    RecordText = QByteArray(ansi.data(), qsizetype(ansi.size()));
+    UseAs.setText(useAs.left(12));
     StationName = station;
     FileName = file;
     DataFormat = format;

@@ -176,11 +176,6 @@ void TRorazodModel::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport
     });
     if (Standard && BareSupportName(SupportName) == QLatin1String("MODEL"))
         RebuildDefaultVectorIcon(*this);
-    TakeModelXml(useAs, record);
-}
-
-void TRorazodModel::TakeModelXml(const QString& useAs, const QString& record)
-{
     RecordText = crlfText(record);
     UseAs.setText(useAs.left(12));
 }

@@ -35,10 +35,6 @@ public:
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
-
-protected:
-    // The "Model" element's fields as read: its text and "UseAs".
-    void TakeModelXml(const QString& useAs, const QString& record);
 };
 
 } // namespace rz
