@@ -26,6 +26,13 @@
 
 namespace rz {
 
+void WriteComtradeFiles(TRorazodCOMTRADE& c, const QString& folder, const QByteArray& text, int run, double freq)
+{
+    c.WriteFiles(folder, text, run, freq);
+}
+
+bool ComtradeMergesFiles(const TRorazodCOMTRADE& c) { return c.MergeFiles; }
+
 ELisError::ELisError(const QString& message, int line)
     : std::runtime_error((line > 0 ? message + QStringLiteral(" (line %1)").arg(line) : message).toStdString()),
       message_(message),
@@ -426,10 +433,14 @@ private:
             w.WriteText = t;
         if (!rec || !ctx_.WriteComtrade)
             return;
-        if ((merge && ctx_.RunCount == run_ + 1) || ctx_.RunCount == 1)
-            ctx_.WriteComtrade(*rec, ctx_.ResultDir, w.WriteText, 0, ctx_.PowerFreq);
-        else
-            ctx_.WriteComtrade(*rec, ctx_.ResultDir, t, run_, ctx_.PowerFreq);
+        try {
+            if ((merge && ctx_.RunCount == run_ + 1) || ctx_.RunCount == 1)
+                ctx_.WriteComtrade(*rec, ctx_.ResultDir, w.WriteText, 0, ctx_.PowerFreq);
+            else
+                ctx_.WriteComtrade(*rec, ctx_.ResultDir, t, run_, ctx_.PowerFreq);
+        } catch (const EComtradeWriteError& e) {
+            errorLines_.append(e.message());
+        }
     }
 
     // --- error flags and steady-state sections ---

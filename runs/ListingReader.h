@@ -35,6 +35,11 @@ private:
 // The error-flag texts and their bits in the detect mask.
 enum : uint8_t { lisError = 1, lisKillCode = 2, lisPlus3 = 4, lisPlus3Slash = 8, lisPercent3 = 16 };
 
+// The recorder's own export of a block: its WriteFiles.
+void WriteComtradeFiles(TRorazodCOMTRADE& c, const QString& folder, const QByteArray& text, int run, double freq);
+// The recorder's own "merge runs" setting.
+bool ComtradeMergesFiles(const TRorazodCOMTRADE& c);
+
 // What the reader needs of the case beyond the circuit: where the runs
 // left their files and how the COMTRADE recorder exports a block.
 struct TLisContext {
@@ -42,11 +47,13 @@ struct TLisContext {
     QString ListingName;  // the deck (or listing) name the runs were set up with
     int RunCount = 1;
     double PowerFreq = 50;
-    // The recorder's own export and its "merge runs" setting; without them
-    // a COMTRADE block only reaches the recorder's model-write text.
+    // The recorder's export and its "merge runs" setting; emptied, a
+    // COMTRADE block only reaches the recorder's model-write text. A
+    // recorder that cannot write its record adds the reason to the error
+    // lines.
     std::function<void(TRorazodCOMTRADE& c, const QString& folder, const QByteArray& text, int run, double freq)>
-        WriteComtrade;
-    std::function<bool(const TRorazodCOMTRADE& c)> MergeFiles;
+        WriteComtrade = WriteComtradeFiles;
+    std::function<bool(const TRorazodCOMTRADE& c)> MergeFiles = ComtradeMergesFiles;
 };
 
 // What a case asks of its listings, from the visible components: scan for

@@ -116,10 +116,9 @@ public:
                      bool scan, bool blocks) const;
 
     // The COMTRADE recorder's export of a block and its "merge runs"
-    // setting. Until the recorder writes its own files, nothing is
-    // exported: its blocks reach its model-write text only.
-    decltype(TLisContext::WriteComtrade) WriteComtrade;
-    decltype(TLisContext::MergeFiles) MergeFiles;
+    // setting: the recorder's own unless replaced.
+    decltype(TLisContext::WriteComtrade) WriteComtrade = WriteComtradeFiles;
+    decltype(TLisContext::MergeFiles) MergeFiles = ComtradeMergesFiles;
 
 private:
     void launch(TZodThread& run);

@@ -6,6 +6,8 @@
 #include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
+#include "model/components/COMTRADE.h"
+#include "model/components/Model.h"
 #include "model/components/Probe.h"
 #include "solver/ElementFactory.h"
 #include "solver/elements/lines/LineCableComp.h"
@@ -67,11 +69,41 @@ public:
         }
     }
 
+    std::string ModelWriteText(const TRorazodComp* comp) const override {
+        if (const TRorazodModel* m = Model(comp))
+            return std::string(m->WriteText.constData(), static_cast<std::size_t>(m->WriteText.size()));
+        return {};
+    }
+    void SetModelWriteText(const TRorazodComp* comp, const std::string& text) override {
+        if (TRorazodModel* m = Model(comp))
+            m->WriteText = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    void SetCaption(const TRorazodComp* comp, const std::string& text) override {
+        if (comp)
+            const_cast<TRorazodComp*>(comp)->Caption = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    std::string WriteRecorderFiles(const TRorazodComp* comp, const std::string& folder, const std::string& text,
+                                   int runIndex, double frequency) override {
+        auto* rec = dynamic_cast<TRorazodCOMTRADE*>(const_cast<TRorazodComp*>(comp));
+        if (!rec)
+            return {};
+        try {
+            rec->WriteFiles(QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size())),
+                            QByteArray(text.data(), static_cast<qsizetype>(text.size())), runIndex, frequency);
+        } catch (const EComtradeWriteError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
 private:
     // The elements see their drawn components read-only; this is the one
     // place that writes them, on the thread that owns the drawing.
     static TRorazodProbe* Probe(const TRorazodComp* comp) {
         return dynamic_cast<TRorazodProbe*>(const_cast<TRorazodComp*>(comp));
+    }
+    static TRorazodModel* Model(const TRorazodComp* comp) {
+        return dynamic_cast<TRorazodModel*>(const_cast<TRorazodComp*>(comp));
     }
 };
 

@@ -34,6 +34,9 @@
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
+#include "solver/elements/scripts/SolverCOMTRADE.h"
+#include "solver/elements/scripts/SolverSimpleScript.h"
+#include "solver/elements/scripts/SolverTracker.h"
 #include "solver/elements/transformers/SolverBCTRAN.h"
 #include "solver/elements/transformers/SolverSatTrafo.h"
 #include "solver/elements/transformers/SolverXFMR.h"
@@ -221,6 +224,8 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         if (d.Type94Kind == 2 && BareSupportName(d.SupportName) == "NTYPE94NT")
             d.Type94Kind = 3;
     }
+    if (const auto* recorder = dynamic_cast<const TRorazodCOMTRADE*>(&comp))
+        d.MergeFiles = recorder->MergeFiles;
     if (const auto* probe = dynamic_cast<const TRorazodProbe*>(&comp)) {
         d.IsProbe = true;
         d.CaptureSteadyState = probe->CaptureSteadyState;
@@ -338,6 +343,12 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (const auto* um = dynamic_cast<const TRorazodUM*>(&comp))
             return std::make_unique<TSolverUM>(run, ReadDrawnComp(comp), TDrawnUM{um->MachineNumber}, options);
         break;
+    case TSolverClass::COMTRADE:
+        return std::make_unique<TSolverCOMTRADE>(run, ReadDrawnComp(comp));
+    case TSolverClass::Tracker:
+        return std::make_unique<TSolverTracker>(run, ReadDrawnComp(comp));
+    case TSolverClass::SimpleScript:
+        return std::make_unique<TSolverSimpleScript>(run, ReadDrawnComp(comp));
     case TSolverClass::MultiMass:
         if (const auto* mm = dynamic_cast<const TRorazodMultiMass*>(&comp))
             return std::make_unique<TSolverMultiMass>(run, ReadDrawnComp(comp), ReadDrawnMultiMass(*mm), options);

@@ -44,6 +44,19 @@ public:
     // Data item `item` (1-based) of a drawn machine; false when the item
     // refuses the value.
     virtual bool SetMachineData(const TRorazodComp* /*comp*/, int /*item*/, double /*value*/) { return true; }
+    // The model-write text of a drawn MODELS component, 8-bit.
+    virtual std::string ModelWriteText(const TRorazodComp* /*comp*/) const { return {}; }
+    virtual void SetModelWriteText(const TRorazodComp* /*comp*/, const std::string& /*text*/) {}
+    // The caption shown on a drawn component.
+    virtual void SetCaption(const TRorazodComp* /*comp*/, const std::string& /*text*/) {}
+    // A drawn recorder writes `text` (one sample a line) as its record in
+    // `folder`, the run index in its file names unless 0. Empty on success,
+    // else why nothing was written.
+    virtual std::string WriteRecorderFiles(const TRorazodComp* /*comp*/, const std::string& /*folder*/,
+                                           const std::string& /*text*/, int /*runIndex*/, double /*frequency*/)
+    {
+        return {};
+    }
 };
 
 // The run's uniform random numbers in [0, 1), for the statement blocks and
@@ -76,6 +89,8 @@ struct TRunContext {
     double Copt = 0;
     // Steps between two recordings.
     int PlotEvery = 1;
+    // The simulations of the series this run belongs to.
+    int RunCount = 1;
     // The folder of the run's result files (its plot file's), and the one
     // folder models load FOREIGN libraries from.
     std::string ResultFolder;
@@ -125,6 +140,8 @@ struct TDrawnData {
     // 1 ITERATED, 2 NORTON, 3 NORTON-transmission).
     std::string RecordList;
     uint8_t Type94Kind = 0;
+    // Of a drawn recorder: its runs are merged into one record.
+    bool MergeFiles = false;
 };
 
 // How the base constructor treats a drawn component.

@@ -95,6 +95,8 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     Running = 0;
     Finished = 0;
     Header = header;
+    nextOrder_ = 0;
+    settings.RunCount = NumSim;
     const std::filesystem::path folder = fileName.parent_path();
     TLCC_List lccList;
     for (int k = 1; k <= NumSim; ++k) {
@@ -111,6 +113,8 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         auto entry = std::make_unique<Entry>();
         entry->run = OnBuild ? OnBuild(settings, runName.string(), k) : MakeSolverRun(circuit, settings, runName.string(), k);
         TSolverThread* run = entry->run.get();
+        entry->order = k - 1;
+        run->Context().RunCount = NumSim;
         run->OnProgress = onProgress_;
         run->StopRequest = StopRequest;
         QObject* context = context_.get();
@@ -167,8 +171,27 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
     const auto it = std::find_if(threads_.begin(), threads_.end(), [run](const auto& e) { return e->run.get() == run; });
     if (it == threads_.end())
         return;
-    std::unique_ptr<Entry> entry = std::move(*it);
-    threads_.erase(it);
+    if (quiet) {
+        std::unique_ptr<Entry> entry = std::move(*it);
+        threads_.erase(it);
+        Finish(std::move(entry), true);
+        return;
+    }
+    (*it)->ended = true;
+    for (;;) {
+        const auto next = std::find_if(threads_.begin(), threads_.end(),
+                                       [this](const auto& e) { return e->order == nextOrder_ && e->ended; });
+        if (next == threads_.end())
+            return;
+        std::unique_ptr<Entry> entry = std::move(*next);
+        threads_.erase(next);
+        ++nextOrder_;
+        Finish(std::move(entry), false);
+    }
+}
+
+void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
+    TSolverThread* run = entry->run.get();
     if (entry->worker.joinable())
         entry->worker.join();
     --Running;
@@ -187,8 +210,13 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
             ShowError(ui_, QStringLiteral("Error in plotting"));
         }
     }
+    const std::size_t before = run->Messages.size();
     if (onDone_)
         onDone_(*run);
+    // What the results' write-back into the drawing reported.
+    for (std::size_t i = before; i < run->Messages.size(); ++i)
+        if (shown.insert(run->Messages[i]).second)
+            ShowError(ui_, QString::fromStdString(run->Messages[i]));
     if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
         OnShow();
 }

@@ -74,14 +74,21 @@ private:
     struct Entry {
         std::unique_ptr<TSolverThread> run;
         std::jthread worker;
+        int order = 0;      // place in the series, from 0
+        bool ended = false; // its thread has ended; waits for the runs before it
     };
+    // A run's thread has ended. Runs are finished in series order: one that
+    // ends before a lower one waits for it, so that the drawing takes the
+    // runs' results in order however the threads end.
     void ThreadDone(TSolverThread* run, bool quiet);
+    void Finish(std::unique_ptr<Entry> entry, bool quiet);
     void WriteFiles(TSolverThread& run, bool quiet);
 
     UiServices& ui_;
     std::function<void(const TSolverThread&)> onProgress_;
     std::function<void(TSolverThread&)> onDone_;
     std::vector<std::unique_ptr<Entry>> threads_;
+    int nextOrder_ = 0;
     // Target of the runs' queued calls; pending calls die with it.
     std::unique_ptr<QObject> context_;
 };

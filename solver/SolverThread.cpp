@@ -85,6 +85,7 @@ TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName,
     run_.Xopt = Settings.Xopt;
     run_.Copt = Settings.Copt;
     run_.PlotEvery = Settings.IPLOT;
+    run_.RunCount = std::max(Settings.RunCount, 1);
     run_.SwitchRes = Settings.SwitchRes;
     run_.PrintSwitchTimes = Settings.PrintSwitchTimes;
     run_.PrintNonlinTimes = Settings.PrintNonlinTimes;

@@ -60,6 +60,8 @@ struct TRunSettings {
     // With ShowDebugWindow, the time of every step is kept for the results
     // window; a run no window shows keeps its start and end only.
     bool StepTimings = true;
+    // The simulations of the series this run belongs to.
+    int RunCount = 1;
 };
 
 

@@ -15,6 +15,7 @@
 
 #include <QDir>
 
+#include <cmath>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -312,6 +313,68 @@ TEST(ListingBlocks, ScreenExtractAndComtradeWriters)
     EXPECT_EQ(calls[0].run, 0);
     EXPECT_EQ(calls[0].freq, 60);
     EXPECT_EQ(rec.WriteText, "a,b,c,d,\r\ne,");
+}
+
+// With the recorder's own export, a block leaves a record the independent
+// reader takes back: the sample times and the values within one code.
+TEST(ListingBlocks, ComtradeBlockLeavesAPairThePythonReaderReads)
+{
+    testsupport::TempDir dir;
+    Circuit c;
+    // 1 rate, 2 analog sets of three, 3 digital, 4 trigger, 5 first sample,
+    // and the model number.
+    auto& rec = c.writer<TRorazodCOMTRADE>(56, {1000, 1, 0, 0, 0, 4});
+    rec.SupportName = "COMTRADE";
+    rec.FileName = "sub/engine.cfg";
+    rec.DataFormat = 1;
+    for (int i = 1; i <= 3; ++i) {
+        TAChannel a;
+        a.ch_id = QStringLiteral("V%1").arg(i);
+        a.a = 1;
+        a.prim = a.sec = 1;
+        rec.SetAnalogChannel(i, a);
+    }
+    c.context.ResultDir = QString::fromStdString(dir.path().string()) + "/";
+    const auto value = [](int n, int ch) { return 50 * std::sin(0.3 * n + ch) + ch; };
+    QByteArray text = "BEGIN WRITE @COMTRADE 4\n";
+    for (int n = 0; n < 10; ++n) {
+        text += QByteArray::number(n / 1000.0, 'g', 15) + "\n";
+        for (int ch = 1; ch <= 3; ++ch)
+            text += QByteArray::number(value(n, ch), 'g', 15) + "\n";
+    }
+    text += "END WRITE @COMTRADE 4\n";
+    c.read(text);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('|').toStdString();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/comtrade_read.py").string(),
+                                       (dir / "engine.cfg").string()},
+                                      &out, false),
+              0)
+        << out;
+    // The sample lines: S n stamp t_stamp t_rate v1 v2 v3.
+    std::string sampleLines;
+    for (const QByteArray& l : QByteArray::fromStdString(out).split('\n'))
+        if (l.startsWith("S\t"))
+            sampleLines += l.mid(2).toStdString() + "\n";
+    int samples = 0;
+    for (const auto& row : testsupport::numberRows(sampleLines)) {
+        ASSERT_EQ(row.size(), 7u);
+        const int n = int(row[0]) - 1;
+        EXPECT_NEAR(row[3], n / 1000.0, 1e-9);
+        for (int ch = 1; ch <= 3; ++ch)
+            EXPECT_NEAR(row[3 + size_t(ch)], value(n, ch), rec.GetAnalogChannel(ch).a / rec.GetAnalogChannel(ch).factor * 1.000001);
+        ++samples;
+    }
+    EXPECT_EQ(samples, 10);
+    // A recorder without a file name writes nothing and says so.
+    Circuit none;
+    auto& nameless = none.writer<TRorazodCOMTRADE>(56, {1000, 1, 0, 0, 0, 4});
+    nameless.SupportName = "COMTRADE";
+    none.context.ResultDir = c.context.ResultDir;
+    none.read(text);
+    ASSERT_EQ(none.errors.size(), 1);
+    EXPECT_TRUE(none.errors[0].contains("no file name"));
 }
 
 TEST(ListingBlocks, ComtradeOfMultipleRunsMergedOrNot)

@@ -158,10 +158,14 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         if (!refusedKind && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
                              row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal ||
                              row.cls == DiodeN || row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran ||
-                             lineMade)) {
+                             row.cls == COMTRADE || row.cls == Tracker || row.cls == SimpleScript || lineMade)) {
             const auto e = c.Make(comp);
-            // Control blocks are all of one kind, whatever their name.
-            EXPECT_EQ(CompNameText(e->Kind), row.cls == TACS || row.cls == Fortran ? "cnTACS" : row.text) << row.file;
+            // Control blocks are all of one kind, whatever their name, and
+            // so are recorders.
+            EXPECT_EQ(CompNameText(e->Kind), row.cls == TACS || row.cls == Fortran ? "cnTACS"
+                                             : row.cls == COMTRADE                 ? "cnComtrade"
+                                                                                   : row.text)
+                << row.file;
             EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;
             continue;
         }

@@ -1,0 +1,118 @@
+#include "solver/elements/scripts/SolverCOMTRADE.h"
+
+#include "common/CardField.h"
+#include "solver/CompNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace rz::solver {
+
+TSolverCOMTRADE::TSolverCOMTRADE(TRunContext& run, const TDrawnData& comp) : TSolverCustomScript(run, comp)
+{
+    Kind = TCompName::cnComtrade;
+    Recorded = true;
+    MergeFiles = comp.MergeFiles;
+    const int f = BareSupportName(comp.SupportName) == "COMTRADE" ? 3 : 1;
+    AnalogCount = f * static_cast<int32_t>(std::lround(GetData(2)));
+    DigitalCount = f * static_cast<int32_t>(std::lround(GetData(3)));
+    AnalogCount = std::max(AnalogCount, 0);
+    DigitalCount = std::max(DigitalCount, 0);
+}
+
+void TSolverCOMTRADE::Prepare()
+{
+    TSolverCustomScript::Prepare();
+    const double rate = GetData(1);
+    if (!(rate > 0) || !std::isfinite(rate))
+        throw ESolverError("The sampling rate of the COMTRADE recorder " + (Id.empty() ? std::string("(no Id)") : Id) +
+                           " must be a positive number.");
+    const double p = 1 / rate;
+    const double dt = Dt() > 0 ? Dt() : SampleDt;
+    // A sample never lies more than a step back; a long period needs no
+    // more cells than the run has steps.
+    double cells = std::ceil(p / dt);
+    if (WorkSpace && WorkSpace->TMax > 0)
+        cells = std::min(cells, std::ceil(WorkSpace->TMax / dt) + 1);
+    const auto size = static_cast<int32_t>(cells) + 3;
+    AnalogBuffers = TRingBuffers{};
+    DigitalBuffers = TRingBuffers{};
+    for (int i = 0; i < AnalogCount; ++i)
+        AnalogBuffers.Add(&AddBuffer(size, dt));
+    for (int i = 0; i < DigitalCount; ++i)
+        DigitalBuffers.Add(&AddBuffer(size, dt));
+    // AddBuffer lists them among the element's buffers too; the recorder
+    // keeps its own lists only.
+    Buffers = TRingBuffers{};
+    SamplePeriod = p;
+    // Rounded down to the sample instant before it (a ratio a hair below a
+    // whole number counts as that number).
+    firstSample_ = std::floor(GetData(5) / p + 1e-9);
+    sampleIndex_ = 0;
+    NextSampleTime = firstSample_ * p;
+    Samples.clear();
+}
+
+bool TSolverCOMTRADE::RunStep(bool, double t, double, double, double fraction)
+{
+    Fraction = fraction;
+    for (int i = 0; i < AnalogCount; ++i)
+        AnalogBuffers.Items(i)->SetNext(true, GetInput(i));
+    for (int j = 0; j < DigitalCount; ++j)
+        DigitalBuffers.Items(j)->SetNext(true, GetInput(AnalogCount + j));
+    const double tolerance = 1e-9 * SamplePeriod;
+    Lag = t - NextSampleTime;
+    if (Lag < -tolerance)
+        return true;
+    const long long count = static_cast<long long>(std::floor(std::max(Lag, 0.0) / SamplePeriod + 1e-9)) + 1;
+    for (long long k = 0; k < count; ++k) {
+        std::string line = cardfield::General(NextSampleTime, 15, 0);
+        const double back = std::max(Lag, 0.0);
+        for (int i = 0; i < AnalogCount; ++i)
+            line += "," + cardfield::General(AnalogBuffers.Items(i)->Delayed(1, back), 15, 0);
+        for (int j = 0; j < DigitalCount; ++j)
+            line += "," + cardfield::General(DigitalBuffers.Items(j)->Delayed(1, back), 15, 0);
+        Samples += line;
+        Samples += "\r\n";
+        ++sampleIndex_;
+        NextSampleTime = (firstSample_ + static_cast<double>(sampleIndex_)) * SamplePeriod;
+        Lag = t - NextSampleTime;
+    }
+    return true;
+}
+
+void TSolverCOMTRADE::StoreResults(int runNo)
+{
+    TDrawingWriteBack* w = Thread ? Thread->WriteBack : nullptr;
+    if (!w || !DrawComp)
+        return;
+    const int runs = std::max(Thread->RunCount, 1);
+    std::string folder = Thread->ResultFolder;
+    std::string text;
+    int index = 0;
+    if (MergeFiles) {
+        // The first run starts the collection afresh; the last writes the
+        // one merged record, beside the first run's files.
+        const std::string merged = (runNo <= 1 ? std::string() : w->ModelWriteText(DrawComp)) + Samples;
+        w->SetModelWriteText(DrawComp, merged);
+        if (runNo != runs)
+            return;
+        text = merged;
+        if (runNo > 1)
+            folder = std::filesystem::path(folder).parent_path().string();
+    } else {
+        w->SetModelWriteText(DrawComp, Samples);
+        text = Samples;
+        index = runs == 1 ? 0 : runNo - 1;
+    }
+    // A run that ended before its first sample leaves no record.
+    if (text.empty())
+        return;
+    const double freq = WorkSpace ? WorkSpace->SysFreq : 50;
+    const std::string why = w->WriteRecorderFiles(DrawComp, folder, text, index, freq);
+    if (!why.empty() && Thread->Sink)
+        Thread->Sink->Message(why);
+}
+
+} // namespace rz::solver
