@@ -9,6 +9,7 @@
 #include "runs/window/UserCommands.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
+#include "dialogs/network/gui/LccComponentLink.h"
 #include "dialogs/compdata/gui/GroupDataForm.h"
 #include "dialogs/compdata/gui/PasswordForm.h"
 #include "dialogs/groups/gui/GroupDialogs.h"
@@ -387,7 +388,8 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
-    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
+    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {nullptr, &LineCableComponentLink()},
+                           [this] { return this; });
     RegisterGroupDataDialog(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },

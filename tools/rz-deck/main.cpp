@@ -13,6 +13,7 @@
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "runs/Compile.h"
+#include "runs/window/LineCableLinks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,6 +133,7 @@ int run(const QStringList& args)
         printNodes(doc.RootList);
 
     TZodFile zod(doc);
+    InstallLineCableWriters(zod.Writers);
     bool epochOk = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
     if (epochOk)
@@ -162,6 +164,7 @@ int main(int argc, char** argv)
 {
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
+    rz::RegisterRunLineCableClass();
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));
