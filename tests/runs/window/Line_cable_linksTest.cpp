@@ -126,7 +126,7 @@ TEST(LineCableLinks, DecksThroughTheProgramsWriters)
 
     // A fitted section asks for the MODELS section, its template does not.
     own->LCCData.ModelType = 5;
-    own->Template = true;
+    own->TRorazodLCC::Template = true;
     TZodFile again(c.doc);
     InstallLineCableWriters(again.Writers);
     again.Writers.WriteUserDefined = [](TZodFile&, TCardStream&, TCardStream&, bool, int) {};
@@ -134,7 +134,7 @@ TEST(LineCableLinks, DecksThroughTheProgramsWriters)
     again.Writers.WriteModelsSection = [&](TZodFile&, TCardStream&) { return models = true; };
     ASSERT_TRUE(again.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0));
     EXPECT_FALSE(models);
-    own->Template = false;
+    own->TRorazodLCC::Template = false;
     ASSERT_TRUE(again.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0));
     EXPECT_TRUE(models);
 }
