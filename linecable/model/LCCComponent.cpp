@@ -666,6 +666,18 @@ QByteArray TRorazodLCC::V50DataText() const
     return r.Data;
 }
 
+void TRorazodLCC::SetV50DataText(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return;
+    double rho = 0, freq = 0, length = 0;
+    if (TLCCData::QlcVersion(text) == 1)
+        LCCData.ReadQlcOld(text, rho, freq, length);
+    else
+        LCCData.ReadQlc(text, rho, freq, length);
+    settleModelText();
+}
+
 void TRorazodLCC::settleModelText()
 {
     if (DataString.contains("KARD"))

@@ -88,6 +88,12 @@ public:
     // through the circuit's messages names the component and what is left
     // out.
     QByteArray V50DataText() const;
+    // Takes the section back from that text (a ".qlc" record of either
+    // layout) with length, frequency and ground resistivity as data values
+    // 1 to 3; the model is to be made again. An empty text changes nothing;
+    // a short one throws ELCCDataError "Illegal QLC file format!" and
+    // changes nothing.
+    void SetV50DataText(const QByteArray& text);
 
     // --- TRorazodComp ---
     void Assign(const TRorazodObject& source, bool deep = false) override;

@@ -889,6 +889,44 @@ TEST(LccOldForm, QlcRecordWarnsAboutWhatIsLeftOut)
     }
 }
 
+// The record's text read back: the section and the standard data; the model
+// is made again. Empty and short texts change nothing.
+TEST(LccOldForm, QlcRecordReadBack)
+{
+    LccCircuit c;
+    TRorazodLCC* src = c.addLcc(QStringLiteral("Src"), 12.5);
+    src->SetDataValue(3, 250);
+    src->LCCData.MetricUnit = true;
+    for (int i = 0; i < 3; ++i)
+        lccAddRow(src->LCCData, uint8_t(i + 1), 2.0 * i, 15);
+    const QByteArray text = src->V50DataText();
+
+    TRorazodLCC* dst = c.addLcc(QStringLiteral("Dst"), 1.0);
+    dst->DataString = "model";
+    dst->SetV50DataText(QByteArray());
+    EXPECT_EQ(dst->LCCData.Lines.size(), 0u);
+    EXPECT_EQ(dst->GetDataValue(1), 1.0);
+    EXPECT_FALSE(dst->NeedsUpdate);
+    try {
+        dst->SetV50DataText(text.left(100));
+        ADD_FAILURE() << "a short record was taken";
+    } catch (const ELCCDataError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Illegal QLC file format!"));
+    }
+    EXPECT_EQ(dst->LCCData.Lines.size(), 0u);
+    EXPECT_EQ(dst->GetDataValue(1), 1.0);
+
+    dst->DataString.clear();
+    dst->SetV50DataText(text);
+    EXPECT_EQ(dst->LCCData.Lines.size(), 3u);
+    EXPECT_TRUE(dst->LCCData.MetricUnit);
+    EXPECT_EQ(dst->GetDataValue(1), 12.5);
+    EXPECT_EQ(dst->GetDataValue(2), 50.0);
+    EXPECT_EQ(dst->GetDataValue(3), 250.0);
+    EXPECT_TRUE(dst->NeedsUpdate);
+    EXPECT_EQ(dst->V50DataText(), text);
+}
+
 // ---------------------------------------------------------------- struck phase
 
 TEST(LccEgm, StruckPhase)
