@@ -7,7 +7,7 @@
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
 #include "app/shell/Startup.h"
-#include "linecable/model/LCCComponent.h"
+#include "runs/window/LineCableLinks.h"
 #include "settings/Settings.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
@@ -46,7 +46,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Rorazod"));
     rz::ApplyStyleName(rz::ReadStyleName());
     rz::solver::InstallModelElements();
-    rz::RegisterLCCClass();
+    // The line/cable component as the deck writer and the built-in solver read it.
+    rz::RegisterRunLineCableClass();
 
     rz::QtUiServices ui;
     ui.setStateFile(rz::StateFolder() + QStringLiteral("Rorazod.state"));

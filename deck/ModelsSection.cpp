@@ -516,6 +516,7 @@ TModelsSources ProgramModelsSources(const TZodFile& z)
 {
     TModelsSources s;
     s.ULMFMAvail = z.Options().ULMFMAvail;
+    s.UlmLineCable = z.Writers.UlmLineCable;
     UiServices* ui = z.Ui();
     // Only a member of the open archive counts: a library without the model
     // gives an empty text without a message for every probe that uses it.

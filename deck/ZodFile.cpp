@@ -215,10 +215,15 @@ void TZodFile::prepareComponents(bool markedOnly)
     RecordPresent = false;
     TacsStandAlone = true;
     ParamList.clear();
+    LCCList.clear();
 
     struct NumberAtEnd {
         TZodFile& z;
-        ~NumberAtEnd() { NumberMachines(*z.ObjectList, z.Header.SortByGroup, z.Header.SortByXpos); }
+        ~NumberAtEnd()
+        {
+            z.LCCList.clear();
+            NumberMachines(*z.ObjectList, z.Header.SortByGroup, z.Header.SortByXpos);
+        }
     } numberAtEnd{*this};
 
     TCompScan scan(*ObjectList);
@@ -246,7 +251,10 @@ void TZodFile::prepareComponents(bool markedOnly)
         const bool probeModel = dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 &&
                                 (!c->IsDataNumber(3) || !(c->GetDataValue(3) <= 0));
         const auto* usp = dynamic_cast<const TRorazodUSP*>(c);
-        if (modelKind || b == 2 || probeModel || (usp && usp->UspMethod == 3))
+        bool lccTemplate = false;
+        const bool ulmLine = (kind == 37 || kind == 53) && Writers.UlmLineCable &&
+                             Writers.UlmLineCable(*c, lccTemplate) && !lccTemplate;
+        if (modelKind || b == 2 || probeModel || ulmLine || (usp && usp->UspMethod == 3))
             ModelPresent = true;
         if (kind != 10 && kind != 19 && kind != 20 && kind != 21 && kind != 38)
             TacsStandAlone = false;

@@ -86,6 +86,10 @@ struct TCardWriters {
     // What the deck reads of a line/cable component (kinds 37 and 53); null
     // for another component. Unset: a line/cable component stops the deck.
     std::function<std::unique_ptr<TDeckLineCable>(TRorazodComp&)> LineCable;
+    // For a line/cable component: true when its section is fitted as a
+    // universal line model, isTemplate set for a template (which writes
+    // nothing). Unset: no component is such a line.
+    std::function<bool(const TRorazodComp&, bool& isTemplate)> UlmLineCable;
     // The statistical tabulation text (own line ends); empty when unset.
     std::function<QString(TZodFile&)> StatisticalTabulation;
     // Brings the punch text of a BCTRAN component up to date (an engine run
@@ -196,6 +200,10 @@ public:
     int UMNo = 0;
     int NumLCC = 0;
     int FLCCDummyNode = 0;
+    // The line/cable components prepared while one deck is written, for
+    // ShareLineCableModel (not owned; emptied at the start and end of the
+    // pre-scan).
+    std::vector<TRorazodComp*> LCCList;
 
     // The date of the deck header; today unless a caller fixes it.
     std::function<QDate()> Today = [] { return QDate::currentDate(); };

@@ -25,7 +25,9 @@
 //     flags output highprec nonlinear multiphase (any of them)
 //     pages "TITLE" ...             titles of the dialog's data pages
 //     help "TEXT"                   one line of the help text
-//     icon NAME [label "TEXT"]
+//     icon NAME [label "TEXT"] [bare]
+//                                   bare: no connection lines of the nodes
+//                                   (the component draws its own)
 //     data NAME DEFAULT RANGE UNIT DIGITS DIGITSHIGH PAGE [fixed]
 //       RANGE: any (no check), LO..HI, LO.. or ..HI; UNIT "-" for none;
 //       fixed: the item takes no Variable
@@ -229,6 +231,7 @@ struct Entry {
     bool hasKind = false;
     std::string icon;
     std::string label;
+    bool bare = false;
     std::vector<std::string> help;
 };
 
@@ -318,11 +321,17 @@ private:
             s.PageTexts = titles.join(QStringLiteral("\r\n"));
         } else if (key == "help" && t.size() == 2 && t[1].quoted) {
             e.help.push_back(t[1].text);
-        } else if (key == "icon" && (t.size() == 2 || (t.size() == 4 && t[2].text == "label" && t[3].quoted))) {
+        } else if (key == "icon" && t.size() >= 2) {
+            std::vector<Token> rest(t.begin() + 2, t.end());
+            e.bare = !rest.empty() && rest.back().text == "bare" && !rest.back().quoted;
+            if (e.bare)
+                rest.pop_back();
+            if (!(rest.empty() || (rest.size() == 2 && rest[0].text == "label" && rest[1].quoted)))
+                throw TableError(lineNo, "cannot read \"" + key + "\" here");
             if (!icons_.count(t[1].text))
                 throw TableError(lineNo, "no icon \"" + t[1].text + "\" above");
             e.icon = t[1].text;
-            e.label = t.size() == 4 ? t[3].text : std::string();
+            e.label = rest.empty() ? std::string() : rest[1].text;
         } else if (key == "data" && (t.size() == 8 || (t.size() == 9 && t[8].text == "fixed"))) {
             SUPData d;
             d.Name.setText(shortName(t[1].text, lineNo, "data name"));
@@ -404,6 +413,10 @@ private:
             const SUPNode n = e.sup.GetNode(i);
             if (n.Internal)
                 continue;
+            if (e.bare) {
+                take(QPoint(n.PosX, n.PosY));
+                continue;
+            }
             auto s = std::make_unique<TIconShape>();
             s->Kind = 8;
             s->Tag = uint8_t(i);

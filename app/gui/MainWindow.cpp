@@ -10,6 +10,7 @@
 #include "runs/window/UserCommands.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
+#include "dialogs/network/gui/LccComponentLink.h"
 #include "dialogs/compdata/gui/GroupDataForm.h"
 #include "dialogs/compdata/gui/PasswordForm.h"
 #include "dialogs/groups/gui/GroupDialogs.h"
@@ -395,7 +396,8 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
-    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
+    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {nullptr, &LineCableComponentLink()},
+                           [this] { return this; });
     RegisterBctranDialog(
         w->document().Editors(), ui_, runs_->bctran(), dialogServices, [this] { return this; },
         [this](TBcTranForm& f) {

@@ -1,9 +1,11 @@
 #include "linecable/model/LCCComponent.h"
 
 #include "linecable/model/FitDataStream.h"
+#include "linecable/model/QlcFile.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "model/Traversal.h"
 #include "model/Variables.h"
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
@@ -323,10 +325,20 @@ bool UlmLineCable(const TRorazodComp& c, bool& isTemplate)
     return l && l->LCCData.ModelType == 5;
 }
 
-bool ShareLineCableModel(TLCC_List& list, TRorazodComp& c)
+bool ShareLineCableModel(std::vector<TRorazodComp*>& list, TRorazodComp& c)
 {
     auto* l = dynamic_cast<TRorazodLCC*>(&c);
-    return l && AddLccOrCopyModel(list, *l) < 0;
+    if (!l)
+        return false;
+    TLCC_List sections;
+    sections.reserve(list.size());
+    for (TRorazodComp* other : list)
+        if (auto* o = dynamic_cast<TRorazodLCC*>(other))
+            sections.push_back(o);
+    if (AddLccOrCopyModel(sections, *l) < 0)
+        return true;
+    list.push_back(&c);
+    return false;
 }
 
 int TLCCTemplateList::AddTemplate(TRorazodLCC& lcc)
@@ -346,6 +358,65 @@ bool TLCCTemplateList::FindTemplate(const QString& name, TRorazodLCC*& lcc) cons
     const qsizetype i = names_.indexOf(name.toUpper());
     lcc = i >= 0 ? items_[size_t(i)] : nullptr;
     return lcc != nullptr;
+}
+
+void TakeTemplateData(TRorazodLCC& reference, const TRorazodLCC& tmpl)
+{
+    if (&reference == &tmpl)
+        return;
+    reference.LCCData.Assign(tmpl.LCCData);
+    reference.MatrixData.Assign(tmpl.MatrixData);
+    reference.NeedsUpdate = reference.NeedsUpdate || tmpl.NeedsUpdate;
+    const auto inherit = [&](int i) {
+        if (reference.DataCount() >= i && tmpl.DataCount() >= i)
+            reference.GetData(i)->Value = tmpl.GetData(i)->Value;
+    };
+    if (reference.InheritFreq)
+        inherit(2);
+    if (reference.InheritRho)
+        inherit(3);
+}
+
+bool SyncLCCTemplates(TRorazodCustomList& circuit, UiServices& ui)
+{
+    TLCCTemplateList templates(ui);
+    std::vector<TRorazodLCC*> references;
+    TCompScan scan(circuit);
+    while (TRorazodComp* c = scan.Next()) {
+        auto* l = dynamic_cast<TRorazodLCC*>(c);
+        if (!l || c->IsHidden())
+            continue;
+        if (c->Kind == 37 && l->Template)
+            templates.AddTemplate(*l);
+        else if (c->Kind == 53)
+            references.push_back(l);
+    }
+    QStringList names;
+    for (int i = 0; i < templates.Count(); ++i)
+        names << templates.GetItem(i)->Id;
+    for (TRorazodLCC* ref : references) {
+        TRorazodLCC* tmpl = nullptr;
+        if (templates.FindTemplate(ref->Id, tmpl)) {
+            TakeTemplateData(*ref, *tmpl);
+            continue;
+        }
+        const ModalResult r =
+            ShowMessageBox2(ui, QStringLiteral("Template name does not exist!"), QStringLiteral("Choose new template?"),
+                            DlgType::Warning, mbYes | mbCancel | mbIgnore);
+        if (r == ModalResult::Cancel)
+            return false;
+        if (r == ModalResult::Ignore)
+            continue;
+        ModalResult answer = ModalResult::None;
+        const int i = ChooseFromList(ui, QStringLiteral("Template selection"), QStringLiteral("Template"), names, answer);
+        if (i < 0 || i >= templates.Count())
+            return false;
+        tmpl = templates.GetItem(i);
+        ref->Id = tmpl->Id;
+        TakeTemplateData(*ref, *tmpl);
+        ref->NeedsUpdate = true;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- component
@@ -579,6 +650,33 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
 }
 
 // ---------------------------------------------------------------- stream and XML
+
+QByteArray TRorazodLCC::V50DataText() const
+{
+    const TQlcWriteResult r = WriteQlc(LCCData);
+    CircuitContext* ctx = Context();
+    if (ctx && (r.LinesLeftOut > 0 || r.CablesLeftOut > 0))
+        ShowMessageBox(ctx->Ui(),
+                       QStringLiteral("Line/cable component %1: %2 conductor rows and %3 cables do not fit the version 5 "
+                                      "form and are left out.")
+                           .arg(Id)
+                           .arg(r.LinesLeftOut)
+                           .arg(r.CablesLeftOut),
+                       DlgType::Warning, mbOK);
+    return r.Data;
+}
+
+void TRorazodLCC::SetV50DataText(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return;
+    double rho = 0, freq = 0, length = 0;
+    if (TLCCData::QlcVersion(text) == 1)
+        LCCData.ReadQlcOld(text, rho, freq, length);
+    else
+        LCCData.ReadQlc(text, rho, freq, length);
+    settleModelText();
+}
 
 void TRorazodLCC::settleModelText()
 {

@@ -83,6 +83,18 @@ public:
     // overhead line.
     int EgmStruckPhase(double I, double A, double b, double K, double X) const;
 
+    // The data text of the version-5 object record: the section as a ".qlc"
+    // record. Rows beyond 42 and cables beyond 16 do not fit it; a warning
+    // through the circuit's messages names the component and what is left
+    // out.
+    QByteArray V50DataText() const;
+    // Takes the section back from that text (a ".qlc" record of either
+    // layout) with length, frequency and ground resistivity as data values
+    // 1 to 3; the model is to be made again. An empty text changes nothing;
+    // a short one throws ELCCDataError "Illegal QLC file format!" and
+    // changes nothing.
+    void SetV50DataText(const QByteArray& text);
+
     // --- TRorazodComp ---
     void Assign(const TRorazodObject& source, bool deep = false) override;
     bool SameAs(const TRorazodObject& other) const override;
@@ -127,9 +139,11 @@ int AddLccOrCopyModel(TLCC_List& list, TRorazodLCC& lcc);
 // is fitted as a universal line model, isTemplate set for a template (which
 // only lends its data). Any other component gives false.
 bool UlmLineCable(const TRorazodComp& c, bool& isTemplate);
-// Offers a component to the deck's run list: true when it is a line/cable
-// component that took the model of an equal section prepared before.
-bool ShareLineCableModel(TLCC_List& list, TRorazodComp& c);
+// Offers a component to the deck's run list (TZodFile::LCCList, which holds
+// only line/cable components): true when it is a line/cable component that
+// took the model of an equal section prepared before; else a line/cable
+// component joins the list.
+bool ShareLineCableModel(std::vector<TRorazodComp*>& list, TRorazodComp& c);
 
 // The template sections of a circuit with their upper-cased model names.
 class TLCCTemplateList {
@@ -147,6 +161,19 @@ private:
     std::vector<TRorazodLCC*> items_;
     QStringList names_;
 };
+
+// A reference section takes the data of its template: the section and the
+// imported matrices, the regenerate flag when the template's is set, and
+// data value 2 (3) when it inherits the frequency (resistivity).
+void TakeTemplateData(TRorazodLCC& reference, const TRorazodLCC& tmpl);
+
+// The template step before a run: every visible reference section (kind 53)
+// of the circuit takes the data of the template (a visible kind-37 section
+// marked Template) its model name names, in any letter case. For a missing
+// one "Template name does not exist!" asks: Yes chooses a template, Ignore
+// passes the section, Cancel stops. False when the user stopped or chose
+// none.
+bool SyncLCCTemplates(TRorazodCustomList& circuit, UiServices& ui);
 
 // Makes CreateObject build TRorazodLCC for kinds 37 and 53. The program, the
 // tools and the harnesses that read circuits call it once at start.

@@ -13,6 +13,7 @@
 #include "process/EngineCommand.h"
 #include "runs/Compile.h"
 #include "runs/ListingReader.h"
+#include "runs/window/LineCableLinks.h"
 #include "runs/window/PlotFiles.h"
 #include "runs/window/PlotResults.h"
 #include "services/CardFields.h"
@@ -161,6 +162,7 @@ bool TCircuitRuns::validateVariables()
 bool TCircuitRuns::writeDeck(const QString& fileName, bool markedOnly, int run)
 {
     TZodFile zod(doc_);
+    InstallLineCableWriters(zod.Writers);
     zod.SetULMFMAvail(settings_.ULMFMAvail);
     zod.SetSelectAvail(settings_.SelectAvail);
     zod.SetFilePrefixes(settings_.LCCPrefix, settings_.USPPrefix);
@@ -235,33 +237,7 @@ bool TCircuitRuns::SaveDeckAs()
     return ok;
 }
 
-bool TCircuitRuns::SyncLCCTemplates()
-{
-    // The templates: line/cable components of kind 37 marked as templates.
-    // None carries that mark yet, so every kind-53 component asks for one.
-    const QStringList templates;
-    TCompScan scan(doc_.RootList);
-    while (TRorazodComp* c = scan.Next()) {
-        if (c->IsHidden() || c->Kind != 53 || c->Class() != ObjClass::LCC)
-            continue;
-        if (templates.contains(c->Id, Qt::CaseInsensitive))
-            continue;
-        const ModalResult r =
-            ShowMessageBox2(ui_, QStringLiteral("Template name does not exist!"), QStringLiteral("Choose new template?"),
-                            DlgType::Warning, mbYes | mbCancel | mbIgnore);
-        if (r == ModalResult::Cancel)
-            return false;
-        if (r == ModalResult::Ignore)
-            continue;
-        ModalResult answer = ModalResult::None;
-        const int i = ChooseFromList(ui_, QStringLiteral("Template selection"), QStringLiteral("Template"), templates,
-                                     answer);
-        if (i < 0 || i >= templates.size())
-            return false;
-        c->Id = templates[i];
-    }
-    return true;
-}
+bool TCircuitRuns::SyncLCCTemplates() { return rz::SyncLCCTemplates(doc_.RootList, ui_); }
 
 // ---------------------------------------------------------------- engine runs
 

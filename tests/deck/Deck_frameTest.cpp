@@ -273,6 +273,53 @@ TEST(DeckFrame, SecondCallStartsFromCleanFlags)
     EXPECT_EQ(second, f.deck());
 }
 
+// The line/cable hooks of the pre-scan: a reference section (kind 53) is
+// offered to the deck's run list, which is empty again after the deck; a
+// section fitted as a universal line model asks for the MODELS section
+// unless it is a template.
+TEST(DeckFrame, LineCableSectionsInThePreScan)
+{
+    const struct {
+        const char* name;
+        int kind;
+        bool ulm, isTemplate;
+        bool models;
+    } rows[] = {
+        {"ULM section", 37, true, false, true},
+        {"ULM reference", 53, true, false, true},
+        {"ULM template", 37, true, true, false},
+        {"PI section", 37, false, false, false},
+        {"PI reference", 53, false, false, false},
+    };
+    for (const auto& row : rows) {
+        Frame f;
+        f.add(row.kind, "LCC", "A", "B", "1");
+        f.add(0, "RESISTOR", "B", nullptr, "1");
+        ASSERT_TRUE(f.compile()) << row.name;
+        TCardWriters& w = f.zod.Writers;
+        w.WriteUserDefined = [](TZodFile&, TCardStream&, TCardStream&, bool, int) {};
+        int asked = 0;
+        w.UlmLineCable = [&](const TRorazodComp& c, bool& isTemplate) {
+            ++asked;
+            isTemplate = row.isTemplate;
+            return c.Kind != 0 && row.ulm;
+        };
+        std::vector<int> offered;
+        w.ShareLineCableModel = [&](TZodFile& z, TRorazodComp& c) {
+            offered.push_back(c.Kind);
+            z.LCCList.push_back(&c);
+            return false;
+        };
+        bool models = false;
+        w.WriteModelsSection = [&](TZodFile&, TCardStream&) { return models = true; };
+        ASSERT_TRUE(f.write()) << row.name << ": " << f.ui.messages().join(" | ").toStdString();
+        EXPECT_EQ(models, row.models) << row.name;
+        EXPECT_EQ(offered, row.kind == 53 ? std::vector<int>{53} : std::vector<int>{}) << row.name;
+        EXPECT_EQ(asked, 1) << row.name << ": only line/cable sections are asked";
+        EXPECT_TRUE(f.zod.LCCList.empty()) << row.name;
+    }
+}
+
 // The engine reads node names in upper case: "bus" and "BUS" on two nodes
 // are one node in the deck. The compile before the deck asks, and the deck
 // joins them only when the user accepts; the names stay as typed.

@@ -258,6 +258,12 @@ TEST(ModelsSection, LibraryModelsOfTheProgram)
     }
     ASSERT_TRUE(OpenComponentLibrary(lib));
     m.src = ProgramModelsSources(m.z);
+    EXPECT_FALSE(m.src.UlmLineCable) << "no line/cable hook of the deck writer";
+    m.z.Writers.UlmLineCable = [](const TRorazodComp&, bool& isTemplate) { return isTemplate = true; };
+    bool isTemplate = false;
+    ASSERT_TRUE(ProgramModelsSources(m.z).UlmLineCable) << "the deck writer's line/cable hook";
+    EXPECT_TRUE(ProgramModelsSources(m.z).UlmLineCable(TRorazodComp(ObjClass::Comp, nullptr), isTemplate));
+    EXPECT_TRUE(isTemplate);
     m.probe(9, {{"BUS1", "", 2}}, 1, 0.02);
     m.probe(8, {{"BUS3", "", 1}, {"BUS4", "", 1}, {"BUS3", "", 1}}, 1, 0.06);
     const std::string s = m.write();

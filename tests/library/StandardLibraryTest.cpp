@@ -15,6 +15,7 @@
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
+#include "runs/window/LineCableLinks.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
@@ -108,11 +109,9 @@ MenuItems menuItems()
 // Items of those families whose support files come with later kinds: no
 // card writer or solver element reads "KFD", the dynamic hysteresis and the
 // initialised nonlinear inductors wait for their nonlinear cards, the
-// three-leg Yy transformer for its model, the line/cable components and the
-// bus bar for their own writers and elements. They must not be in the archive
-// half-made.
-const std::set<std::string> kNotYetInLibrary = {"LCC", "LCC_", "LCC_EGM",
-                                                 // the external induction-machine fitting waits for its tool
+// three-leg Yy transformer for its model and the bus bar for its own writers
+// and elements. They must not be in the archive half-made.
+const std::set<std::string> kNotYetInLibrary = {// the external induction-machine fitting waits for its tool
                                                  "TORVANE",
                                                  // the writer models wait for their elements
                                                  "ModelWrite", "Extract1", "Extract3", "WriteMonteCarlo"};
@@ -270,6 +269,11 @@ const std::map<std::string, Expected> kExpected = {
     {"IM_3MI", {7, 3, 32}},
     {"IM_3AI", {7, 4, 30}},
     {"GROUPDEF", {38, 0, 0}},
+    // line/cable sections: length, frequency, ground resistivity; the
+    // lightning section adds the stroke and its place, and the node HIT
+    {"LCC", {37, 2, 3}},
+    {"LCC_", {53, 2, 3}},
+    {"LCC_EGM", {37, 3, 10}},
     // models: the model text is the help text
     {"ModelDef", {22, 2, 0}},
     {"nTYPE94T", {46, 5, 0}},
@@ -303,6 +307,7 @@ protected:
         RegisterComponentClasses();
         RegisterXfmrClass();
         RegisterBctranClass();
+        RegisterRunLineCableClass();
         ASSERT_TRUE(fs::exists(archivePath())) << archivePath();
         ASSERT_TRUE(OpenComponentLibrary(QString::fromStdString(archivePath().string())));
     }
@@ -539,6 +544,7 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         doc.RootList.AddObject(obj.release());
 
         TZodFile zod(doc);
+        InstallLineCableWriters(zod.Writers);
         zod.Today = [] { return QDate(2026, 12, 14); };
         const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
         if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {

@@ -14,6 +14,7 @@
 #include "model/Traversal.h"
 #include "runs/OutputTable.h"
 #include "runs/Compile.h"
+#include "runs/window/LineCableLinks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -134,6 +135,7 @@ int run(const QStringList& args)
 
     TZodFile zod(doc);
     zod.Writers.StatisticalTabulation = [](TZodFile& z) { return GetStatisticalTabulation(*z.ObjectList, z.Header); };
+    InstallLineCableWriters(zod.Writers);
     bool epochOk = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
     if (epochOk)
@@ -164,6 +166,7 @@ int main(int argc, char** argv)
 {
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
+    rz::RegisterRunLineCableClass();
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));

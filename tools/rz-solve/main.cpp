@@ -29,6 +29,7 @@
 #include "solver/SolverController.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
+#include "runs/window/LineCableLinks.h"
 #include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
@@ -120,6 +121,7 @@ void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
 int main(int argc, char** argv) {
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
+    rz::RegisterRunLineCableClass();
     catchInterrupt();
     QCoreApplication app(argc, argv);
     solver::InstallModelElements();

@@ -63,8 +63,8 @@ void RegisterNetworkDialogs(CompEditors& editors, UiServices& ui, CompDataServic
     editors.RegisterDialog(CompDialog::Probe, [&ui, parentNow, modal = modals.Probe] {
         return std::unique_ptr<CompDialogWindow>(std::make_unique<ProbeWindow>(ui, parentNow(), modal));
     });
-    // The line/cable component has no class of its own yet: its reference
-    // kind is edited through the kind's editor.
+    // The reference kind of the line/cable component is edited through the
+    // kind's editor.
     editors.Register(kLccReferenceKind, [&ui, services, network, parentNow, modal = modals.Data](TRorazodComp& copy) {
         TLCCrefDataForm form(ui, services, network.Lcc, parentNow());
         return form.Run(copy, modal);

@@ -3,6 +3,7 @@
 #include "linecable/model/LCCComponent.h"
 
 #include "linecable/model/FitDataStream.h"
+#include "linecable/model/QlcFile.h"
 #include "linecable/params/SectionText.h"
 
 #include "model/ComponentLibrary.h"
@@ -773,7 +774,7 @@ TEST(LccRunLists, DeckHooks)
 
     TRorazodLCC* again = c.addLcc(QStringLiteral("U"));
     ulm->DataString = "fit";
-    TLCC_List list;
+    std::vector<TRorazodComp*> list;
     EXPECT_FALSE(ShareLineCableModel(list, *ulm));
     EXPECT_TRUE(ShareLineCableModel(list, *again));
     EXPECT_EQ(again->DataString, "fit");
@@ -795,6 +796,135 @@ TEST(LccRunLists, TemplateNamesAreUniqueInAnyCase)
     EXPECT_EQ(found, a);
     EXPECT_FALSE(list.FindTemplate(QStringLiteral("line2"), found));
     EXPECT_EQ(found, nullptr);
+}
+
+// The template step before a run, one row per answer to a missing template.
+TEST(LccRunLists, ReferencesTakeTheirTemplatesData)
+{
+    const struct {
+        const char* name;
+        const char* refName;
+        std::vector<ModalResult> answers;
+        int choice;  // the chosen template, -1 for none
+        bool result;
+        const char* idAfter;
+        bool copied;
+    } rows[] = {
+        {"found in any case", "cable", {}, -1, true, "cable", true},
+        {"missing, cancelled", "Other", {ModalResult::Cancel}, -1, false, "Other", false},
+        {"missing, ignored", "Other", {ModalResult::Ignore}, -1, true, "Other", false},
+        {"missing, chosen", "Other", {ModalResult::Yes}, 1, true, "OHL", true},
+        {"missing, no choice", "Other", {ModalResult::Yes}, -1, false, "Other", false},
+    };
+    for (const auto& row : rows) {
+        LccCircuit c;
+        TRorazodLCC* cable = c.addLcc(QStringLiteral("CABLE"));
+        cable->Template = true;
+        cable->LCCData.LineCablePipe = 2;
+        cable->SetDataValue(2, 60);
+        cable->SetDataValue(3, 20);
+        TRorazodLCC* ohl = c.addLcc(QStringLiteral("OHL"));
+        ohl->Template = true;
+        ohl->LCCData.LineCablePipe = 2;
+        ohl->NeedsUpdate = true;
+        ohl->SetDataValue(2, 60);
+        TRorazodLCC* ref = c.addLcc(QString::fromLatin1(row.refName), 7.0);
+        ref->Kind = 53;
+        ref->InheritFreq = true;
+        for (ModalResult r : row.answers)
+            c.ui.queueResult(r);
+        c.ui.queueChoice(row.choice);
+        EXPECT_EQ(SyncLCCTemplates(c.list, c.ui), row.result) << row.name;
+        EXPECT_EQ(ref->Id, QLatin1String(row.idAfter)) << row.name;
+        EXPECT_EQ(ref->LCCData.LineCablePipe, row.copied ? 2 : 1) << row.name;
+        // Frequency inherited, resistivity and length kept.
+        EXPECT_EQ(ref->GetDataValue(2), row.copied ? 60.0 : 50.0) << row.name;
+        EXPECT_EQ(ref->GetDataValue(3), 100.0) << row.name;
+        EXPECT_EQ(ref->GetDataValue(1), 7.0) << row.name;
+        // The regenerate flag: ORed with the template's, set by a choice.
+        EXPECT_EQ(ref->NeedsUpdate, std::string(row.name) == "missing, chosen") << row.name;
+        if (!row.answers.empty())
+            EXPECT_TRUE(c.ui.messages().contains(QStringLiteral("Template name does not exist!\nChoose new template?")))
+                << row.name << ": " << c.ui.messages().join(" | ").toStdString();
+    }
+}
+
+TEST(LccRunLists, TemplateStepKeepsOwnFlagAndValuesWithoutInheritance)
+{
+    LccCircuit c;
+    TRorazodLCC* t = c.addLcc(QStringLiteral("T"));
+    t->Template = true;
+    t->SetDataValue(3, 20);
+    TRorazodLCC* dup = c.addLcc(QStringLiteral("t"));
+    dup->Template = true;
+    TRorazodLCC* ref = c.addLcc(QStringLiteral("T"));
+    ref->Kind = 53;
+    ref->NeedsUpdate = true;
+    ref->InheritRho = true;
+    EXPECT_TRUE(SyncLCCTemplates(c.list, c.ui));
+    EXPECT_TRUE(ref->NeedsUpdate);
+    EXPECT_EQ(ref->GetDataValue(3), 20.0);
+    EXPECT_EQ(ref->GetDataValue(2), 50.0);
+    EXPECT_EQ(c.ui.messages(), QStringList{QStringLiteral("Duplicate LCC Templates t")});
+}
+
+// The version-5 record holds the section as a ".qlc" record; what does not
+// fit is named.
+TEST(LccOldForm, QlcRecordWarnsAboutWhatIsLeftOut)
+{
+    for (const int rows : {42, 43}) {
+        LccCircuit c;
+        TRorazodLCC* l = c.addLcc(QStringLiteral("Long"));
+        for (int i = 0; i < rows; ++i)
+            lccAddRow(l->LCCData, uint8_t(1 + i % 3), i, 20);
+        const QByteArray bytes = l->V50DataText();
+        EXPECT_EQ(bytes, WriteQlc(l->LCCData).Data);
+        EXPECT_EQ(bytes.size(), kQlcRecordSize);
+        if (rows == 42)
+            EXPECT_TRUE(c.ui.messages().isEmpty()) << c.ui.messages().join(" | ").toStdString();
+        else
+            EXPECT_EQ(c.ui.messages(),
+                      QStringList{QStringLiteral("Line/cable component Long: 1 conductor rows and 0 cables do not fit "
+                                                 "the version 5 form and are left out.")});
+    }
+}
+
+// The record's text read back: the section and the standard data; the model
+// is made again. Empty and short texts change nothing.
+TEST(LccOldForm, QlcRecordReadBack)
+{
+    LccCircuit c;
+    TRorazodLCC* src = c.addLcc(QStringLiteral("Src"), 12.5);
+    src->SetDataValue(3, 250);
+    src->LCCData.MetricUnit = true;
+    for (int i = 0; i < 3; ++i)
+        lccAddRow(src->LCCData, uint8_t(i + 1), 2.0 * i, 15);
+    const QByteArray text = src->V50DataText();
+
+    TRorazodLCC* dst = c.addLcc(QStringLiteral("Dst"), 1.0);
+    dst->DataString = "model";
+    dst->SetV50DataText(QByteArray());
+    EXPECT_EQ(dst->LCCData.Lines.size(), 0u);
+    EXPECT_EQ(dst->GetDataValue(1), 1.0);
+    EXPECT_FALSE(dst->NeedsUpdate);
+    try {
+        dst->SetV50DataText(text.left(100));
+        ADD_FAILURE() << "a short record was taken";
+    } catch (const ELCCDataError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Illegal QLC file format!"));
+    }
+    EXPECT_EQ(dst->LCCData.Lines.size(), 0u);
+    EXPECT_EQ(dst->GetDataValue(1), 1.0);
+
+    dst->DataString.clear();
+    dst->SetV50DataText(text);
+    EXPECT_EQ(dst->LCCData.Lines.size(), 3u);
+    EXPECT_TRUE(dst->LCCData.MetricUnit);
+    EXPECT_EQ(dst->GetDataValue(1), 12.5);
+    EXPECT_EQ(dst->GetDataValue(2), 50.0);
+    EXPECT_EQ(dst->GetDataValue(3), 250.0);
+    EXPECT_TRUE(dst->NeedsUpdate);
+    EXPECT_EQ(dst->V50DataText(), text);
 }
 
 // ---------------------------------------------------------------- struck phase
