@@ -14,6 +14,7 @@
 #include "runs/Compile.h"
 #include "runs/ListingReader.h"
 #include "runs/window/LineCableLinks.h"
+#include "runs/window/MachineCircuitLink.h"
 #include "runs/window/PlotFiles.h"
 #include "runs/window/PlotResults.h"
 #include "services/CardFields.h"
@@ -163,6 +164,7 @@ bool TCircuitRuns::writeDeck(const QString& fileName, bool markedOnly, int run)
 {
     TZodFile zod(doc_);
     InstallLineCableWriters(zod.Writers);
+    InstallMachineCircuitWriter(zod.Writers);
     zod.SetULMFMAvail(settings_.ULMFMAvail);
     zod.SetSelectAvail(settings_.SelectAvail);
     zod.SetFilePrefixes(settings_.LCCPrefix, settings_.USPPrefix);

@@ -16,6 +16,7 @@
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
 #include "runs/window/LineCableLinks.h"
+#include "runs/window/MachineCircuitLink.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
@@ -284,7 +285,7 @@ const std::map<std::string, Expected> kExpected = {
 
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN", "CalcMachineCircuitParams"};
+const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
 
 // Members whose deck stops until the user gives their characteristic or,
 // for the hybrid transformer, its whole record.
@@ -545,6 +546,7 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
 
         TZodFile zod(doc);
         InstallLineCableWriters(zod.Writers);
+        InstallMachineCircuitWriter(zod.Writers);
         zod.Today = [] { return QDate(2026, 12, 14); };
         const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
         if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {

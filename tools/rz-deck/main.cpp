@@ -15,6 +15,7 @@
 #include "runs/OutputTable.h"
 #include "runs/Compile.h"
 #include "runs/window/LineCableLinks.h"
+#include "runs/window/MachineCircuitLink.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -136,6 +137,7 @@ int run(const QStringList& args)
     TZodFile zod(doc);
     zod.Writers.StatisticalTabulation = [](TZodFile& z) { return GetStatisticalTabulation(*z.ObjectList, z.Header); };
     InstallLineCableWriters(zod.Writers);
+    InstallMachineCircuitWriter(zod.Writers);
     bool epochOk = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
     if (epochOk)
