@@ -1,5 +1,6 @@
 #include "tests/deck/GoldenDeckFixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -32,6 +33,15 @@ std::string LastError(const CardBench& b)
 {
     const auto& q = b.ui.questions();
     return q.isEmpty() ? std::string() : q.back().text.toStdString();
+}
+
+void ExpectRefusedDeck(CardBench& b, const std::string& name, const std::string& message)
+{
+    EXPECT_FALSE(b.WriteDeck());
+    const std::string error = LastError(b);
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(b.DeckPath()));
 }
 
 void ExpectGoldenDeck(const CardBench& b, const std::string& golden)

@@ -29,6 +29,10 @@ T* AddWithTexts(CardBench& b, int kind, const char* support, const std::vector<C
 // The text of the one error box a refused deck showed; empty when none.
 std::string LastError(const CardBench& b);
 
+// The bench's deck is refused with one box naming `name` and saying
+// `message`, and no deck file is left.
+void ExpectRefusedDeck(CardBench& b, const std::string& name, const std::string& message);
+
 // Compares the bench's deck with a golden of tests/deck/golden, the deck's
 // own folder (a fresh one each run) written "<DECKDIR>/";
 // RZ_UPDATE_GOLDEN=1 rewrites the golden.

@@ -3,6 +3,7 @@
 // refused while one lives, refused headers, and a controller destroyed
 // while its runs go on, a folder that cannot be made, and a warning raised
 // every step shown once after the run. Waits are hang guards, not timings.
+#include "tests/support/SpinUntil.h"
 #include "Solver_runFixture.h"
 #include "solver/SolverController.h"
 #include "tests/solver/DrawnCircuit.h"
@@ -33,22 +34,9 @@ QCoreApplication& App() {
     return app;
 }
 
-// Spins the event loop until `done` or the guard runs out.
 bool WaitFor(const std::function<bool()>& done, int guardMs = 60000) {
     App();
-    QEventLoop loop;
-    QTimer poll, guard;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(5);
-    guard.setSingleShot(true);
-    guard.start(guardMs);
-    if (!done())
-        loop.exec();
-    return done();
+    return testsupport::SpinUntil(done, guardMs);
 }
 
 TSolverHeader HeaderOf(const TProjectHeader& project) { return MakeSolverHeader(project, TSolverHeader{}); }

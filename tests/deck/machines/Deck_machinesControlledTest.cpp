@@ -276,11 +276,7 @@ TEST_P(DeckMachinesControlledRefused, StopsTheDeck)
     const bool ind = std::string(p.key) == "UMIND";
     auto* m = addMachine(d, p.key, "R", ind ? induction() : synchronous(), p.change);
     m->SetNodeCount(p.nodes);
-    EXPECT_FALSE(d.WriteDeck());
-    const std::string error = LastError(d);
-    EXPECT_NE(error.find(p.key), std::string::npos) << error;
-    EXPECT_NE(error.find(p.message), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
+    ExpectRefusedDeck(d, p.key, p.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

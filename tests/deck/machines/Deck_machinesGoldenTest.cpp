@@ -187,11 +187,7 @@ TEST_P(DeckMachinesRefused, StopsTheDeck)
     std::map<int, double> set = p.set;
     set.emplace(40, 1);
     d.Add(7, p.key, nodes, items(48, set));
-    EXPECT_FALSE(d.WriteDeck());
-    const std::string error = LastError(d);
-    EXPECT_NE(error.find(p.key), std::string::npos) << error;
-    EXPECT_NE(error.find(p.message), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
+    ExpectRefusedDeck(d, p.key, p.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

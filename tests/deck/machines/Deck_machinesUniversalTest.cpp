@@ -163,11 +163,7 @@ TEST_P(DeckMachinesUniversalRefused, StopsTheDeck)
     d.Add<TRorazodUM>(36, p.key, nodes, values(42, {{1, 1}}));
     for (int i = 0; i < p.sharing; ++i)
         d.Add<TRorazodUM>(36, "UM_6", umNodes("P", "SHQ"), values(42, {{1, 1}}));
-    EXPECT_FALSE(d.WriteDeck());
-    const std::string error = LastError(d);
-    EXPECT_NE(error.find(p.key), std::string::npos) << error;
-    EXPECT_NE(error.find(p.message), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
+    ExpectRefusedDeck(d, p.key, p.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // steps, its channel counts, the first sample instant, what it hands to the
 // drawn recorder after each run, and a merged series whose runs end out of
 // order.
+#include "tests/support/SpinUntil.h"
 #include "tests/solver/recorder/RecorderFixture.h"
 
 #include "model/Objects.h"
@@ -191,23 +192,10 @@ QCoreApplication& App()
     return app;
 }
 
-// Spins the event loop until `done` or `ms` have passed.
 bool SpinUntil(const std::function<bool()>& done, int ms)
 {
     App();
-    QEventLoop loop;
-    QTimer poll, guard;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(5);
-    guard.setSingleShot(true);
-    guard.start(ms);
-    if (!done())
-        loop.exec();
-    return done();
+    return testsupport::SpinUntil(done, ms);
 }
 
 // Holds its run at the first step until opened.
