@@ -41,6 +41,12 @@ public:
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
+    // The version-5 record holds the data block raw and, after the data
+    // values, the points of both curves; read back, the curves are made
+    // again from the test data and 11 data values are kept.
+    QByteArray V50DataText() const override;
+    void SetV50DataText(const QByteArray& text) override;
+    std::vector<double> V50ExtraData() const override;
     // The curves and the model text are not compared.
     bool SameAs(const TRorazodObject& other) const override;
     void UpdateIcon() override;

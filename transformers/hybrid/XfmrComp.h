@@ -32,6 +32,9 @@ public:
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     bool SameAs(const TRorazodObject& other) const override;
     void UpdateIcon() override;
+    // The version-5 record holds the record raw.
+    QByteArray V50DataText() const override;
+    void SetV50DataText(const QByteArray& text) override;
 };
 
 // Makes the object model create TRorazodXFMR for its type code and kind.
