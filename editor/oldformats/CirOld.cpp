@@ -188,6 +188,8 @@ void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
                 scale = r.Data[28];
         }
         p.SetDataCount(3);
+        for (int i = 1; i <= 3; ++i)
+            *p.GetData(i) = TData{};
         TData* d = p.GetData(1);
         d->Param = scale.Value.Namable != 0;
         if (scale.Value.HasName == 1) {
@@ -207,6 +209,7 @@ void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
             if (i > 1)
                 p.GetData(i)->Value.SetFloat(0);
         }
+        d->Unit = scale.iUnit;
     } else {
         if (kind == 52)
             p.CaptureSteadyState = OldRecordValue(r, 27) != 0;

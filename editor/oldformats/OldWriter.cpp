@@ -132,6 +132,7 @@ QByteArray V50PictureRecord(const TRorazodPict& p, int depth)
     const QSize g = p.GraphicSize();
     const int h = g.width() > 0 ? int(std::lround(double(g.height()) / g.width() * w)) : w;
     TRorazodIcon frame(true);
+    frame.SetVectorMode(true);
     frame.BRect.Left = -(w / 2);
     frame.BRect.Right = w / 2;
     frame.BRect.Top = -(h / 2);
