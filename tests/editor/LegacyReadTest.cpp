@@ -843,6 +843,16 @@ TEST(legacy_read, GeneratedArchivesOpenAndTheFirstSaveKeepsTheOldFile)
         EXPECT_EQ(doc.Vars.Count(), row.variables);
         EXPECT_NEAR(doc.Header.DeltaT, 1e-6, 1e-15);  // v256 stores it as a 48-bit real
     }
+    // The record forms of switches, machines, probes and transformers, and
+    // the old support files and additional records of version 768.
+    for (const auto& [file, comps] : {std::pair{"forms1280.qd5", 5}, std::pair{"forms768.qdp", 4}}) {
+        SCOPED_TRACE(file);
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadProjectFile(true, true, QString::fromStdString((gen / file).string())))
+            << ui.messages().join('\n').toStdString();
+        EXPECT_EQ(doc.RootList.Count(), comps);
+    }
     // The command-line converter reads old archives and writes ".qd5" ones
     // that the archive tester accepts.
     const std::string tool = (testsupport::binaryDir() / "tools/rz-proj/rz-proj").string();
