@@ -80,14 +80,6 @@ public:
     virtual bool UsesVariables(bool changedOnly) const;
     virtual void UpdateVarRefs(int count);
     virtual bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) { return true; }
-    // The data text of the version-5 object record: the data string, or the
-    // record of a class that keeps its data in a form of its own.
-    virtual QByteArray V50DataText() const { return DataString; }
-    // Takes that text back once the record's data values are in; throws when
-    // it does not fit the class.
-    virtual void SetV50DataText(const QByteArray& text) { DataString = text; }
-    // Values the class writes after its data values in that record.
-    virtual std::vector<double> V50ExtraData() const { return {}; }
 
     // --- TRorazodObject ---
     void Draw(ObjectCanvas& g, int nodeSize, int mode) override;

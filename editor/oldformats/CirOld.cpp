@@ -4,6 +4,7 @@
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
+#include "model/V50Record.h"
 #include "model/ComponentLibrary.h"
 #include "model/components/Line3.h"
 #include "model/components/Model.h"
@@ -31,7 +32,7 @@ namespace rz {
 
 namespace {
 
-constexpr int kNone = -1;
+constexpr int kOldNone = -1;
 
 // One column of the header tables: offsets into the header of a layout.
 struct HeaderLayout {
@@ -45,13 +46,13 @@ struct HeaderLayout {
 };
 
 constexpr HeaderLayout kLayouts[4] = {
-    {947, 6, 10, 14, kNone, kNone, kNone, 18, 22, kNone, 26, kNone, kNone, kNone, kNone, kNone, kNone, 30, 34, 38,
-     true, 288, 282, 294, 300, 306, kNone, 312, 314, 330, 281, 344, 604, 622, 624, 628, 660, kNone, kNone},
-    {771, 6, 10, 14, 18, 22, 26, 30, 34, kNone, 38, 42, 50, kNone, kNone, kNone, kNone, 54, 58, 62,
-     false, 314, 306, 322, 330, 338, kNone, 346, 348, 364, 305, 378, 638, 662, 664, 668, 700, kNone, 707},
-    {1029, 6, 10, 14, 18, 22, 26, 30, 34, 38, 52, kNone, kNone, 46, 42, kNone, 50, 56, 60, 64,
-     false, 316, 308, 324, 332, 340, kNone, 348, 350, 366, 307, 380, 896, 920, 922, 926, 958, kNone, 965},
-    {2572, 6, 10, kNone, 14, 18, kNone, 22, 26, 30, kNone, kNone, kNone, kNone, 34, 36, 38, 40, 44, 48,
+    {947, 6, 10, 14, kOldNone, kOldNone, kOldNone, 18, 22, kOldNone, 26, kOldNone, kOldNone, kOldNone, kOldNone, kOldNone, kOldNone, 30, 34, 38,
+     true, 288, 282, 294, 300, 306, kOldNone, 312, 314, 330, 281, 344, 604, 622, 624, 628, 660, kOldNone, kOldNone},
+    {771, 6, 10, 14, 18, 22, 26, 30, 34, kOldNone, 38, 42, 50, kOldNone, kOldNone, kOldNone, kOldNone, 54, 58, 62,
+     false, 314, 306, 322, 330, 338, kOldNone, 346, 348, 364, 305, 378, 638, 662, 664, 668, 700, kOldNone, 707},
+    {1029, 6, 10, 14, 18, 22, 26, 30, 34, 38, 52, kOldNone, kOldNone, 46, 42, kOldNone, 50, 56, 60, 64,
+     false, 316, 308, 324, 332, 340, kOldNone, 348, 350, 366, 307, 380, 896, 920, 922, 926, 958, kOldNone, 965},
+    {2572, 6, 10, kOldNone, 14, 18, kOldNone, 22, 26, 30, kOldNone, kOldNone, kOldNone, kOldNone, 34, 36, 38, 40, 44, 48,
      false, 300, 292, 308, 316, 324, 2540, 332, 334, 350, 291, 364, 368, 392, 394, 398, 430, 436, 437},
 };
 
@@ -66,8 +67,8 @@ int LayoutOf(uint16_t version)
     return 3;
 }
 
-uint32_t U32At(const uint8_t* b, int off) { return off == kNone ? 0 : uint32_t(OldI32(b, off)); }
-uint16_t U16At(const uint8_t* b, int off) { return off == kNone ? 0 : OldU16(b, off); }
+uint32_t U32At(const uint8_t* b, int off) { return off == kOldNone ? 0 : uint32_t(OldI32(b, off)); }
+uint16_t U16At(const uint8_t* b, int off) { return off == kOldNone ? 0 : OldU16(b, off); }
 
 bool IsModelsKind(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
 
@@ -89,7 +90,10 @@ constexpr const char* kAdditionalKinds[18] = {"REQ", "TAC", "MOD", "BRH", "SWT",
 
 uint32_t ColourOrWhite(uint8_t index) { return index == 0 ? 0xFFFFFF : IconIndexToColor(index); }
 
-bool SupIs(const QString& sup, const char* name) { return BaseName(sup).compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool OldSupIs(const QString& sup, const char* name)
+{
+    return BaseName(sup).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
 
 // A data value of the record, 0 beyond its count.
 double OldRecordValue(const ObjectRecV50& r, int i)
@@ -272,7 +276,7 @@ bool TCirOldIO::ReadOldHeader(const QByteArray& stream, OldProjectIndex& index, 
     h.Xopt = real(L.Xopt);
     h.Copt = real(L.Copt);
     h.SysFreq = real(L.SysFreq);
-    if (L.Epsiln != kNone)
+    if (L.Epsiln != kOldNone)
         h.Epsiln = OldF64(b, L.Epsiln);
     h.IOut = OldU16(b, L.IOut);
     int16_t* eight[8] = {nullptr, &h.IDouble, &h.KssOut, &h.MaxOut, &h.IPun, &h.MemSave, &h.ICat, &h.Nenerg};
@@ -306,9 +310,9 @@ bool TCirOldIO::ReadOldHeader(const QByteArray& stream, OldProjectIndex& index, 
     h.PrintSpacing = b[L.ExactPE + 3];
     h.INITUM = b[L.ExactPE + 4];
     h.INPU = b[L.ExactPE + 5];
-    if (L.ICOMP != kNone)
+    if (L.ICOMP != kOldNone)
         h.ICOMP = b[L.ICOMP];
-    if (L.Reserved172 != kNone) {
+    if (L.Reserved172 != kOldNone) {
         h.Reserved1 = b[L.Reserved172];
         h.AutoError = b[L.Reserved172 + 1] != 0;
         h.AutoErrorCode = b[L.Reserved172 + 2];
@@ -359,7 +363,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     }
     if (auto* m = dynamic_cast<TRorazodModel*>(&comp))
         m->UseAs.setText(r.UseAsStr.trimmed());
-    if (SupIs(r.SupName, "DREL_OUT")) {
+    if (OldSupIs(r.SupName, "DREL_OUT")) {
         bool ok = false;
         const int n = r.UseAsStr.trimmed().toInt(&ok);
         comp.AuxNumber = ok ? n : 0;
@@ -373,7 +377,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     comp.Image.ScaleIconX = r.ScaleIconX ? r.ScaleIconX : 1;
     comp.Image.ScaleIconY = r.ScaleIconY ? r.ScaleIconY : 1;
 
-    const bool tswitch = SupIs(r.SupName, "TSWITCH");
+    const bool tswitch = OldSupIs(r.SupName, "TSWITCH");
     const int supData = tswitch ? std::min<int>(6, r.NumData)
                                 : (comp.Nonlinear ? std::min<int>(r.NumSupData, r.NumData) : r.NumData);
     const int numData = supData;
@@ -436,11 +440,14 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         entry.DataObj[size_t(i - 1)] = d.RefObj;
     }
     // Kind 21 of "FORTRAN1.SUP" stored one data value too many.
-    if (r.Kind == 21 && SupIs(r.SupName, "FORTRAN1") && comp.DataCount() == 2)
+    if (r.Kind == 21 && OldSupIs(r.SupName, "FORTRAN1") && comp.DataCount() == 2)
         comp.SetDataCount(1);
     // The data text after the data values: classes that keep a record of
     // their own rebuild from it what depends on both.
-    comp.SetV50DataText(r.DataStr);
+    if (auto* own = dynamic_cast<TV50RecordData*>(&comp))
+        own->SetV50DataText(r.DataStr);
+    else
+        comp.DataString = r.DataStr;
     if (IsModelsKind(r.Kind) && !r.ModelStr.isEmpty())
         comp.DataString = r.ModelStr;
 
@@ -528,7 +535,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
 
 void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, const OldArchiveLookup& archive)
 {
-    if (SupIs(comp.SupportName, "GENTRAFO")) {
+    if (OldSupIs(comp.SupportName, "GENTRAFO")) {
         comp.SupportName = QStringLiteral("SATTRAFO");
         if (comp.DataCount() >= 16) {
             auto base = [](int64_t c) { return c == 0 || c == 3 ? 1000.0 : 2000.0; };

@@ -5,6 +5,7 @@
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
 #include "model/Traversal.h"
+#include "model/V50Record.h"
 #include "model/Variables.h"
 #include "model/components/Line3.h"
 #include "model/components/Model.h"
@@ -58,7 +59,7 @@ void appendText(QByteArray& out, const QByteArray& text)
     out += n + text;
 }
 
-QString BaseName(const QString& name)
+QString V50BaseName(const QString& name)
 {
     QString s = name;
     const int cut = std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
@@ -325,8 +326,8 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     const bool ownHidden = comp.HiddenOwnValue();
     r.Status = uint8_t((comp.IsHidden() ? 0x08 : 0) | (ownHidden ? 0x10 : 0) |
                        (comp.IsProtected() ? 0x40 : 0) | (comp.Protected ? 0x80 : 0));
-    const QString base = BaseName(comp.SupportName).toUpper();
-    r.SupName = comp.Standard ? BaseName(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName;
+    const QString base = V50BaseName(comp.SupportName).toUpper();
+    r.SupName = comp.Standard ? V50BaseName(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName;
     if (comp.Kind == 31 || comp.Kind == 32 || comp.Kind == 33)
         r.Kind = 1;
     if (base == QStringLiteral("DEVICE56"))
@@ -340,7 +341,7 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     else if (base == QStringLiteral("LINERL6N"))
         r.SupName = QStringLiteral("LINESY_6.SUP");
     if (comp.Class() == ObjClass::Group)
-        r.ObjectName = BaseName(comp.SupportName);
+        r.ObjectName = V50BaseName(comp.SupportName);
     r.Pos = comp.Pos;
     r.Angle = int16_t(comp.Angle);
     r.Flip = comp.FlipLR;
@@ -383,7 +384,8 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.PictRotate = comp.Image.PictureRotate;
     r.PictTransp = comp.Image.PictureTransparent;
     r.HelpStr = OldToCp1252(comp.Help);
-    r.DataStr = comp.V50DataText();
+    const auto* own = dynamic_cast<const TV50RecordData*>(&comp);
+    r.DataStr = own ? own->V50DataText() : comp.DataString;
     if (comp.Image.Picture && comp.Image.Picture->hasGraphic()) {
         r.Picture = comp.Image.Picture->data;
         r.PictType = uint8_t(comp.Image.Picture->kind);
@@ -404,7 +406,7 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
         // number that has no item), then what the class adds.
         std::vector<std::pair<const TData*, double>> values;
         const bool tswitch = base == QLatin1String("TSWITCH");
-        const std::vector<double> extra = comp.V50ExtraData();
+        const std::vector<double> extra = own ? own->V50ExtraData() : std::vector<double>{};
         if (tswitch) {
             r.NumSupData = 4;
             for (int i = 1; i <= std::min(3, comp.DataCount()); ++i)

@@ -3,13 +3,15 @@
 // block, the punch text of its model (the component's data string) and the
 // two curves of the external magnetising branch. The deck writer and the
 // solver read it through its accessors.
+#include "model/V50Record.h"
 #include "model/components/CompClass.h"
 #include "transformers/TransformerRecords.h"
 
 namespace rz {
 
 class TRorazodBCTRAN : public TCompClass<TRorazodBCTRAN, TRorazodComp, ObjClass::BCTRAN>,
-                       public transformers::TBctranComponent {
+                       public transformers::TBctranComponent,
+                       public TV50RecordData {
 public:
     explicit TRorazodBCTRAN(TRorazodCustomList* ownerList);
 

@@ -3,13 +3,15 @@
 // its input and model, ten nodes, and an icon that follows the windings'
 // connections. The deck writer and the solver read the record; the model
 // build sets MatrixOrder.
+#include "model/V50Record.h"
 #include "model/components/CompClass.h"
 #include "transformers/TransformerRecords.h"
 
 namespace rz {
 
 class TRorazodXFMR : public TCompClass<TRorazodXFMR, TRorazodComp, ObjClass::XFMR>,
-                     public transformers::TXfmrComponent {
+                     public transformers::TXfmrComponent,
+                     public TV50RecordData {
 public:
     explicit TRorazodXFMR(TRorazodCustomList* ownerList);
 
