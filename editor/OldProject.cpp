@@ -74,6 +74,9 @@ bool ReadOldProjectStream(CircuitDocument& doc, const QByteArray& stream, bool n
     };
 
     if (newCir) {
+        // The overlap question of the selection comes first; declined, nothing is read.
+        if (!doc.UnselectAll())
+            return false;
         // Read into a fresh document: a stream that fails leaves this one as it was.
         CircuitDocument fresh(doc.Ui(), doc.Settings);
         if (!io.ReadOldProjectFromStream(stream, fresh.RootList, true, keepNames, nodeNames, extras, lookup))

@@ -4,19 +4,27 @@
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
+#include "model/V50Record.h"
+#include "model/ComponentLibrary.h"
+#include "model/components/Line3.h"
 #include "model/components/Model.h"
+#include "model/components/Probe.h"
+#include "model/components/SM.h"
+#include "model/components/USP.h"
 #include "model/decorations/Pict.h"
 #include "model/decorations/Shape.h"
 #include "model/decorations/Text.h"
 #include "model/Connections.h"
 #include "services/IconPalette.h"
 #include "services/MsgBoxes.h"
+#include "services/ScriptedUiServices.h"
 #include "services/StreamHelpers.h"
 #include "services/UiServices.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -24,7 +32,7 @@ namespace rz {
 
 namespace {
 
-constexpr int kNone = -1;
+constexpr int kOldNone = -1;
 
 // One column of the header tables: offsets into the header of a layout.
 struct HeaderLayout {
@@ -38,13 +46,13 @@ struct HeaderLayout {
 };
 
 constexpr HeaderLayout kLayouts[4] = {
-    {947, 6, 10, 14, kNone, kNone, kNone, 18, 22, kNone, 26, kNone, kNone, kNone, kNone, kNone, kNone, 30, 34, 38,
-     true, 288, 282, 294, 300, 306, kNone, 312, 314, 330, 281, 344, 604, 622, 624, 628, 660, kNone, kNone},
-    {771, 6, 10, 14, 18, 22, 26, 30, 34, kNone, 38, 42, 50, kNone, kNone, kNone, kNone, 54, 58, 62,
-     false, 314, 306, 322, 330, 338, kNone, 346, 348, 364, 305, 378, 638, 662, 664, 668, 700, kNone, 707},
-    {1029, 6, 10, 14, 18, 22, 26, 30, 34, 38, 52, kNone, kNone, 46, 42, kNone, 50, 56, 60, 64,
-     false, 316, 308, 324, 332, 340, kNone, 348, 350, 366, 307, 380, 896, 920, 922, 926, 958, kNone, 965},
-    {2572, 6, 10, kNone, 14, 18, kNone, 22, 26, 30, kNone, kNone, kNone, kNone, 34, 36, 38, 40, 44, 48,
+    {947, 6, 10, 14, kOldNone, kOldNone, kOldNone, 18, 22, kOldNone, 26, kOldNone, kOldNone, kOldNone, kOldNone, kOldNone, kOldNone, 30, 34, 38,
+     true, 288, 282, 294, 300, 306, kOldNone, 312, 314, 330, 281, 344, 604, 622, 624, 628, 660, kOldNone, kOldNone},
+    {771, 6, 10, 14, 18, 22, 26, 30, 34, kOldNone, 38, 42, 50, kOldNone, kOldNone, kOldNone, kOldNone, 54, 58, 62,
+     false, 314, 306, 322, 330, 338, kOldNone, 346, 348, 364, 305, 378, 638, 662, 664, 668, 700, kOldNone, 707},
+    {1029, 6, 10, 14, 18, 22, 26, 30, 34, 38, 52, kOldNone, kOldNone, 46, 42, kOldNone, 50, 56, 60, 64,
+     false, 316, 308, 324, 332, 340, kOldNone, 348, 350, 366, 307, 380, 896, 920, 922, 926, 958, kOldNone, 965},
+    {2572, 6, 10, kOldNone, 14, 18, kOldNone, 22, 26, 30, kOldNone, kOldNone, kOldNone, kOldNone, 34, 36, 38, 40, 44, 48,
      false, 300, 292, 308, 316, 324, 2540, 332, 334, 350, 291, 364, 368, 392, 394, 398, 430, 436, 437},
 };
 
@@ -59,8 +67,8 @@ int LayoutOf(uint16_t version)
     return 3;
 }
 
-uint32_t U32At(const uint8_t* b, int off) { return off == kNone ? 0 : uint32_t(OldI32(b, off)); }
-uint16_t U16At(const uint8_t* b, int off) { return off == kNone ? 0 : OldU16(b, off); }
+uint32_t U32At(const uint8_t* b, int off) { return off == kOldNone ? 0 : uint32_t(OldI32(b, off)); }
+uint16_t U16At(const uint8_t* b, int off) { return off == kOldNone ? 0 : OldU16(b, off); }
 
 bool IsModelsKind(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
 
@@ -71,6 +79,137 @@ constexpr const char* kAdditionalKinds[18] = {"REQ", "TAC", "MOD", "BRH", "SWT",
                                               "LFW", "M59", "UM",  "FRQ", "S",   "I",   "U",   "UI",  "PE"};
 
 uint32_t ColourOrWhite(uint8_t index) { return index == 0 ? 0xFFFFFF : IconIndexToColor(index); }
+
+bool OldSupIs(const QString& sup, const char* name)
+{
+    return SupportStem(sup).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// A data value of the record, 0 beyond its count.
+double OldRecordValue(const ObjectRecV50& r, int i)
+{
+    return i >= 1 && i <= r.NumData && i <= kV50MaxData ? r.Data[size_t(i - 1)].Value.Float : 0.0;
+}
+
+// Rounded, and kept inside the integers (outside values give 0).
+int64_t OldRound(double x) { return std::isfinite(x) && std::fabs(x) < 9.0e15 ? std::llround(x) : 0; }
+
+// Support files are looked up quietly: one that cannot be loaded leaves the
+// component as read.
+std::unique_ptr<TTemplate> OldSupport(const QString& fileName)
+{
+    ScriptedUiServices quiet;
+    bool loaded = false;
+    std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(quiet, fileName, true, loaded);
+    if (!loaded)
+        t.reset();
+    return t;
+}
+
+// Node 5 of the old transfer functions becomes their second node.
+void OldNodeFiveSecond(TRorazodComp& comp)
+{
+    if (comp.NodeCount() < 5)
+        return;
+    const TNode five = *comp.Nodes.GetItem(4);
+    for (int k = 4; k >= 2; --k)
+        *comp.Nodes.GetItem(k) = *comp.Nodes.GetItem(k - 1);
+    *comp.Nodes.GetItem(1) = five;
+}
+
+// The old transfer functions of supports G(S)_* and K_*: the current
+// transfer function of `target`, with the data and node definitions each
+// variant lacks.
+void OldTransferFunction(TRorazodComp& comp, const char* target, const QString& variant, int data1, int data2)
+{
+    comp.Kind = 19;
+    comp.SupportName = SupportStem(QLatin1String(target)).toUpper();
+    std::unique_ptr<TTemplate> t = OldSupport(QLatin1String(target));
+    if (t) {
+        comp.SetDataCount(t->DataCount());
+        comp.SetNodeCount(t->NodeCount());
+        comp.Image.Icon = t->Image.Icon;
+    }
+    if (variant == QLatin1String("FIL")) {
+        if (t) {
+            comp.SetDataFromSupport(data1, t->GetData(data1), false);
+            comp.SetDataFromSupport(data2, t->GetData(data2), false);
+        }
+        OldNodeFiveSecond(comp);
+    } else if (variant == QLatin1String("NAL") && t) {
+        for (int n = 7; n <= 8 && n <= comp.NodeCount(); ++n)
+            comp.SetNodeFromSupport(n, t->GetNode(n), true);
+    }
+}
+
+// The probe settings of the old data records (27 to 34).
+void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
+{
+    p.FontSize = 9;
+    p.Precision = 6;
+    const int phases = r.NumNode > 0 && r.Node[0].NumPhases > 0 ? r.Node[0].NumPhases : 1;
+    const int kind = r.Kind;
+    if (kind == 8 && p.NodeCount() < 3)
+        p.SetNodeCount(3);
+    p.SetPhaseCount(phases);
+    for (int i = 1; i <= phases; ++i)
+        p.SetMonitor(i, OldRecordValue(r, i) > 0);
+    p.OnScreen = TRorazodProbe::osNothing;
+    p.ScreenFormat = TRorazodProbe::sfPolar;
+    p.ScreenShow = 0;
+    if (kind == 8 || kind == 9) {
+        p.CaptureSteadyState = OldRecordValue(r, 27) > 0;
+        p.CurrNode = r.NumNode >= 3 && r.Node[2].Enabled != 0;
+        DataRecV50 scale;
+        if (p.CaptureSteadyState) {
+            static constexpr uint8_t screen[5][2] = {{1, 0}, {2, 1}, {1, 2}, {2, 3}, {2, 4}};
+            const double code = OldRecordValue(r, 28);
+            if (code < 2147483647.0) {
+                const int64_t c = OldRound(code);
+                if (c >= 1 && c <= 5) {
+                    p.OnScreen = screen[c - 1][0];
+                    p.ScreenFormat = screen[c - 1][1];
+                }
+            }
+            p.SetMagnitude(1, OldRecordValue(r, 30));
+            p.SetAngle(1, OldRecordValue(r, 31));
+            if (kind == 8) {
+                p.SetActivePower(1, OldRecordValue(r, 32));
+                p.SetReactivePower(1, OldRecordValue(r, 33));
+                p.CurrNode = OldRecordValue(r, 34) > 0;
+            }
+            if (r.NumData >= 29)
+                scale = r.Data[28];
+        }
+        p.SetDataCount(3);
+        for (int i = 1; i <= 3; ++i)
+            *p.GetData(i) = TData{};
+        TData* d = p.GetData(1);
+        d->Param = scale.Value.Namable != 0;
+        if (scale.Value.HasName == 1) {
+            d->Value.Kind = TValue::vkVariable;
+            d->Value.Text = scale.Value.Name.trimmed();
+        } else {
+            d->Value.SetFloat(scale.Value.Float == 0 ? 1.0 : scale.Value.Float);
+        }
+        d->Digits = scale.DigLo;
+        d->DigitsHigh = scale.DigHi;
+        d->Min = float(scale.Min);
+        d->Max = float(scale.Max);
+        d->Value.Float = float(scale.Default);
+        const char* names[3] = {"Scale", "Freq", "Time"};
+        for (int i = 1; i <= 3; ++i) {
+            p.GetData(i)->Name = QLatin1String(names[i - 1]);
+            if (i > 1)
+                p.GetData(i)->Value.SetFloat(0);
+        }
+        d->Unit = scale.iUnit;
+    } else {
+        if (kind == 52)
+            p.CaptureSteadyState = OldRecordValue(r, 27) != 0;
+        p.SetDataCount(0);
+    }
+}
 
 } // namespace
 
@@ -127,7 +266,7 @@ bool TCirOldIO::ReadOldHeader(const QByteArray& stream, OldProjectIndex& index, 
     h.Xopt = real(L.Xopt);
     h.Copt = real(L.Copt);
     h.SysFreq = real(L.SysFreq);
-    if (L.Epsiln != kNone)
+    if (L.Epsiln != kOldNone)
         h.Epsiln = OldF64(b, L.Epsiln);
     h.IOut = OldU16(b, L.IOut);
     int16_t* eight[8] = {nullptr, &h.IDouble, &h.KssOut, &h.MaxOut, &h.IPun, &h.MemSave, &h.ICat, &h.Nenerg};
@@ -161,9 +300,9 @@ bool TCirOldIO::ReadOldHeader(const QByteArray& stream, OldProjectIndex& index, 
     h.PrintSpacing = b[L.ExactPE + 3];
     h.INITUM = b[L.ExactPE + 4];
     h.INPU = b[L.ExactPE + 5];
-    if (L.ICOMP != kNone)
+    if (L.ICOMP != kOldNone)
         h.ICOMP = b[L.ICOMP];
-    if (L.Reserved172 != kNone) {
+    if (L.Reserved172 != kOldNone) {
         h.Reserved1 = b[L.Reserved172];
         h.AutoError = b[L.Reserved172 + 1] != 0;
         h.AutoErrorCode = b[L.Reserved172 + 2];
@@ -195,6 +334,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         comp.SetHidden(true);
     comp.Protected = (r.Status & 0x80) || (top && (r.Status & 0x40));
     comp.SupportName = r.SupName;
+    comp.Standard = r.Kind != 22 && r.Kind != 23 && r.Kind != 38 && r.Kind != 50;
     if (comp.Class() == ObjClass::Group)
         comp.Id = SupportStem(r.SupName);
     comp.Pos = r.Pos;
@@ -204,8 +344,20 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     comp.Caption = r.IdLabel.trimmed();
     comp.CapPos = r.LabelPos;
     comp.Comment = r.Comment;
+    auto* usp = dynamic_cast<TRorazodUSP*>(&comp);
+    if (usp) {
+        usp->UspParams = r.UspParams != 0;
+        usp->Usp3ph5 = r.Usp3ph5 != 0;
+    } else {
+        comp.Nonlin.Include = r.UspParams != 0;
+    }
     if (auto* m = dynamic_cast<TRorazodModel*>(&comp))
         m->UseAs.setText(r.UseAsStr.trimmed());
+    if (OldSupIs(r.SupName, "DREL_OUT")) {
+        bool ok = false;
+        const int n = r.UseAsStr.trimmed().toInt(&ok);
+        comp.AuxNumber = ok ? n : 0;
+    }
     comp.HighPrecision = r.HighPrEnable != 0;
     comp.HighRes = r.HighPr != 0;
     comp.OutputEnable = r.OutputEnable != 0;
@@ -215,13 +367,20 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     comp.Image.ScaleIconX = r.ScaleIconX ? r.ScaleIconX : 1;
     comp.Image.ScaleIconY = r.ScaleIconY ? r.ScaleIconY : 1;
 
-    const int numData = comp.Nonlinear ? std::min<int>(r.NumSupData, r.NumData) : r.NumData;
+    const bool tswitch = OldSupIs(r.SupName, "TSWITCH");
+    const int supData = tswitch ? std::min<int>(6, r.NumData)
+                                : (comp.Nonlinear ? std::min<int>(r.NumSupData, r.NumData) : r.NumData);
+    const int numData = supData;
     comp.SetDataCount(numData);
     comp.SetNodeCount(r.NumNode);
     comp.NumPhases = r.NumPhases ? r.NumPhases : 1;
     comp.NeedsUpdate = r.NeedRecalc != 0;
     if (auto* m = dynamic_cast<TRorazodModel*>(&comp))
         m->ModelVariant = r.Type94;
+    if (auto* l3 = dynamic_cast<TRorazodLine3*>(&comp)) {
+        l3->Fontsize = 9;
+        l3->Precision = 6;
+    }
 
     entry.GrpIndex = r.GrpIndex;
     entry.Depth = r.Depth;
@@ -237,14 +396,18 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     for (const TStatTab& e : r.StatTab)
         if (e.Bytes[0] != 0 || e.Bytes[1] != 0)
             comp.StatTab.push_back(e);
+    comp.Image.PictureOffset = r.PictRelPos;
     comp.Image.PictureWidth = r.PictWidth;
     comp.Image.PictureRotate = r.PictRotate != 0;
     comp.Image.PictureTransparent = r.PictTransp != 0;
+    comp.Image.PictureKind = r.PictType <= 3 ? r.PictType : 0;
     comp.MultiPhase = r.MultiPhase != 0;
     comp.Help = OldFromCp1252(r.HelpStr);
-    comp.DataString = r.DataStr;
-    if (IsModelsKind(r.Kind) && !r.ModelStr.isEmpty())
-        comp.DataString = r.ModelStr;
+    if (!r.Picture.isEmpty()) {
+        comp.Image.Picture = std::make_unique<Picture>();
+        comp.Image.Picture->kind = PictureKind(comp.Image.PictureKind);
+        comp.Image.Picture->data = r.Picture;
+    }
 
     for (int i = 1; i <= numData; ++i) {
         const DataRecV50& d = r.Data[size_t(i - 1)];
@@ -267,9 +430,16 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         entry.DataObj[size_t(i - 1)] = d.RefObj;
     }
     // Kind 21 of "FORTRAN1.SUP" stored one data value too many.
-    if (r.Kind == 21 && SupportStem(r.SupName).compare(QStringLiteral("FORTRAN1"), Qt::CaseInsensitive) == 0 &&
-        comp.DataCount() == 2)
+    if (r.Kind == 21 && OldSupIs(r.SupName, "FORTRAN1") && comp.DataCount() == 2)
         comp.SetDataCount(1);
+    // The data text after the data values: classes that keep a record of
+    // their own rebuild from it what depends on both.
+    if (auto* own = dynamic_cast<TV50RecordData*>(&comp))
+        own->SetV50DataText(r.DataStr);
+    else
+        comp.DataString = r.DataStr;
+    if (IsModelsKind(r.Kind) && !r.ModelStr.isEmpty())
+        comp.DataString = r.ModelStr;
 
     for (int i = 1; i <= r.NumNode; ++i) {
         const NodeRecV50& n = r.Node[size_t(i - 1)];
@@ -293,16 +463,141 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         entry.NodeObj[size_t(i - 1)] = n.RefObj;
     }
 
-    if (comp.Nonlinear) {
-        const int k = r.NumData - numData;
+    if (auto* p = dynamic_cast<TRorazodProbe*>(&comp))
+        OldProbeFromRecord(r, *p);
+
+    // Components of support files that no longer exist, and the settings
+    // older records kept in data values.
+    const QString base = SupportStem(r.SupName).toUpper();
+    auto* sm = dynamic_cast<TRorazodSM*>(&comp);
+    if (auto* l3 = dynamic_cast<TRorazodLine3*>(&comp)) {
+        if (r.NumNode >= 2) {
+            l3->SetEndPoint(1, r.Node[0].Pos);
+            l3->SetEndPoint(2, r.Node[1].Pos);
+        }
+    } else if (tswitch) {
+        if (OldRecordValue(r, 4) > 0)
+            comp.NumPhases = 3;
+        comp.MultiPhase = true;
+        comp.SetDataCount(5);
+        for (int i = 4; i <= 5; ++i) {
+            TData* d = comp.GetData(i);
+            *d = TData{};
+            d->Value.SetFloat(OldRecordValue(r, i + 1));
+            d->Name = QStringLiteral("T-recl");
+            d->Unit = QStringLiteral("s");
+        }
+        ScriptedUiServices quiet;
+        LoadLibraryIcon(quiet, comp.Image.Icon, QStringLiteral("TSWITCH"));
+    } else if (base.startsWith(QLatin1String("G(S)_")) &&
+               (base.endsWith(QLatin1String("_NOL")) || base.endsWith(QLatin1String("_FIL")) ||
+                base.endsWith(QLatin1String("_NAL"))) && base.size() == 8) {
+        OldTransferFunction(comp, "Transf.sup", base.right(3), 18, 19);
+    } else if (base == QLatin1String("K_NOL") || base == QLatin1String("K_FIL") || base == QLatin1String("K_NAL")) {
+        OldTransferFunction(comp, "TRANSFK.sup", base.right(3), 2, 3);
+    } else if (sm && base == QLatin1String("SM") && comp.DataCount() >= 40) {
+        // The old shaft: up to four masses, their outputs as bits of one value.
+        const int masses = int(std::clamp<int64_t>(OldRound(comp.GetDataValue(40)), 0, 4));
+        const int64_t bits = OldRound(comp.GetDataValue(39));
+        comp.GetData(39)->Value.SetFloat(1);
+        sm->SetMassCount(masses);
+        for (int m = 1; m <= masses; ++m)
+            sm->SetMassOutput(m, MassOutputType{((bits >> (m - 1)) & 1) != 0, ((bits >> (m + 3)) & 1) != 0,
+                                                ((bits >> (m + 7)) & 1) != 0});
+    }
+    entry.DataRef.resize(size_t(comp.DataCount()), 0);
+    entry.DataObj.resize(size_t(comp.DataCount()), 0);
+    entry.NodeRef.resize(size_t(comp.NodeCount()), 0);
+    entry.NodeObj.resize(size_t(comp.NodeCount()), 0);
+
+    if (comp.Nonlinear && !(sm && base != QLatin1String("SM"))) {
+        const int k = std::max(0, int(r.NumData) - supData);
         comp.Nonlin.SetValueCount(k);
         comp.Nonlin.Flag = r.OutputFlux;
-        comp.Nonlin.SetKindFromSupport(SupportStem(r.SupName));
+        comp.Nonlin.SetKindFromSupport(base);
         for (int j = 0; j < k; ++j) {
             TValue v;
-            v.SetFloat(r.Data[size_t(numData + j)].Value.Float);
+            v.SetFloat(r.Data[size_t(supData + j)].Value.Float);
             comp.Nonlin.Values[size_t(j)] = v;
         }
+    }
+}
+
+void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, const OldArchiveLookup& archive)
+{
+    if (OldSupIs(comp.SupportName, "GENTRAFO")) {
+        comp.SupportName = QStringLiteral("SATTRAFO");
+        if (comp.DataCount() >= 16) {
+            auto base = [](int64_t c) { return c == 0 || c == 3 ? 1000.0 : 2000.0; };
+            auto angle = [](int64_t c) {
+                static constexpr double a[4] = {0, 30, -30, -180};
+                return c >= 0 && c <= 3 ? a[c] : 0.0;
+            };
+            auto up = [](double x) { return x < 0 ? x + 360.0 * std::ceil(-x / 360.0) : x; };
+            const int64_t c1 = OldRound(comp.GetDataValue(8));
+            const int64_t c2 = OldRound(comp.GetDataValue(12));
+            const int64_t c3 = OldRound(comp.GetDataValue(16));
+            comp.GetData(8)->Value.SetFloat(base(c1));
+            comp.GetData(12)->Value.SetFloat(base(c2) + up(angle(c1) - angle(c2)));
+            comp.GetData(16)->Value.SetFloat(base(c3) + up(angle(c1) - angle(c3)));
+        }
+    }
+    std::unique_ptr<TTemplate> t;
+    if (comp.Kind == 22 || comp.Kind == 23 || comp.Kind == 38) {
+        QString file = comp.SupportName;
+        const int cut = std::max(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/')));
+        if (cut >= 0)
+            file = file.mid(cut + 1);
+        QByteArray bytes;
+        if (archive && archive(file, bytes)) {
+            t = std::make_unique<TTemplate>();
+            if (!t->ReadFromData(bytes))
+                t.reset();
+        } else {
+            ScriptedUiServices quiet;
+            bool loaded = false;
+            t = TTemplate::CreateFromFile(quiet, comp.SupportName, false, loaded);
+            if (!loaded)
+                t.reset();
+        }
+    } else {
+        t = OldSupport(TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup"));
+    }
+    if (r.Kind == 9) {
+        comp.StatTab.assign(32, TStatTab{});
+        for (TStatTab& e : comp.StatTab)
+            e.Bytes[0] = 1;
+    }
+    if (r.Kind == 8 && comp.NodeCount() < 3)
+        comp.SetNodeCount(3);
+    if (!t)
+        return;
+    if (!comp.OutputEnable)
+        comp.Output = 0;
+    comp.Caption = comp.Caption.trimmed();
+    comp.SetDataCount(t->DataCount());
+    comp.HighPrecision = t->HighPrecision != 0;
+    comp.Nonlinear = t->Nonlinear != 0;
+    const int kind = comp.Kind;
+    const bool nodeKinds = kind <= 18 || kind == 23 || kind == 26 || (kind >= 28 && kind <= 37) ||
+                           (kind >= 39 && kind <= 47) || kind == 49 || kind == 51 || (kind >= 53 && kind <= 55);
+    for (int n = 1; n <= std::min(comp.NodeCount(), t->NodeCount()); ++n) {
+        const SUPNode def = t->GetNode(n);
+        TNode* node = comp.Nodes.GetItem(n - 1);
+        node->Name = def.Name.text();
+        if (nodeKinds)
+            node->Kind = def.Kind;
+    }
+    for (int i = 1; i <= comp.DataCount(); ++i) {
+        const SUPData def = t->GetData(i);
+        TData* d = comp.Data.GetItem(i - 1);
+        d->Digits = def.Digits;
+        d->DigitsHigh = def.DigitsHigh;
+        d->Min = float(def.Min);
+        d->Max = float(def.Max);
+        d->Value.Float = float(def.Default);
+        d->Name = def.Name.text();
+        d->Unit = def.Units.text();
     }
 }
 
@@ -338,9 +633,9 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
         if (archive(r.ObjectName, data))
             r.DataStr = data;
     }
-    // Line/cable components, BCTRAN and hybrid transformers keep their data
-    // in forms this reader does not know yet.
-    if (r.Kind == 37 || r.Kind == 39 || r.Kind == 42 || r.Kind == 53)
+    // Line/cable components keep their data in a form this reader does not
+    // know yet.
+    if (r.Kind == 37 || r.Kind == 53)
         throw EStreamError("A component of kind " + std::to_string(r.Kind) + " cannot be read from this stream");
     if (r.Kind == 46 && r.NumNode > 0) {
         r.MultiPhase = 1;
@@ -374,6 +669,7 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
         p->Position = r.Pos;
         p->Width = r.PictWidth;
         p->Transparent = r.PictTransp != 0;
+        p->PictFlag = r.PictRotate;
         p->PictKind = r.PictType <= 3 ? r.PictType : 0;
         if (!r.Picture.isEmpty()) {
             p->Picture = std::make_unique<Picture>();
@@ -390,8 +686,9 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
     auto* comp = static_cast<TRorazodComp*>(obj.get());
     comp->SupportName = r.SupName;
     ConvertOldComponent(r, *comp, index_.back());
-    comp->Kind = uint8_t(kind);
-    if (r.Kind == 1 || kind == 31 || kind == 32 || kind == 33)
+    if (version_ <= 768)
+        LoadOldSupportIcon(r, *comp, archive);
+    if (kind == 31 || kind == 32 || kind == 33)
         comp->SupportName = r.SupName;
     for (int n = 1; n <= comp->NodeCount(); ++n) {
         TNode* node = comp->GetNode(n);
@@ -556,14 +853,27 @@ void TCirOldIO::addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx
             continue;
         }
         previous = kind;
-        auto obj = CreateObject(ClassOfSupportKind(23), &temp);
+        auto obj = CreateObject(ClassOfSupportKind(44), &temp);
         current = static_cast<TRorazodComp*>(obj.get());
-        current->LoadSupport(QStringLiteral("ADDITIONAL.SUP"), QPoint(x0, y0 - 50), false, true);
+        current->Kind = 44;
+        current->Standard = true;
+        {
+            // Quietly: without the support file the component keeps its card texts.
+            ScriptedUiServices quiet;
+            bool loaded = false;
+            std::unique_ptr<TTemplate> t =
+                TTemplate::CreateFromFile(quiet, QStringLiteral("ADDITIONAL.SUP"), true, loaded);
+            if (loaded)
+                current->ApplyTemplate(*t, true, false, true, false);
+        }
+        current->Pos = QPoint(x0, y0 - 50);
+        current->SupportName = QStringLiteral("ADDITIONAL");
         current->Image.ScaleIconX = 1;
         current->Image.ScaleIconY = 1;
         if (current->DataCount() < 1)
             current->SetDataCount(1);
-        current->SetDataValue(1, kind);
+        // The kind as it is, also beyond the range of the current support file.
+        current->GetData(1)->Value.SetFloat(kind);
         current->DataString = card;
         current->Image.Icon.SetTextElement(22, kind <= 17 ? QString::fromLatin1(kAdditionalKinds[kind]) : QString());
         OldObjectIndex entry;

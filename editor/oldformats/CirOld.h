@@ -75,6 +75,10 @@ public:
     // Turns a version-5 record into the component (the index entry gets
     // the group fields and the references).
     void ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, OldObjectIndex& entry);
+    // Completes a component of the layouts up to version 768 from its
+    // support file (library first; MODELS components and groups from the
+    // archive when it holds their support file).
+    void LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, const OldArchiveLookup& archive);
 
 private:
     UiServices& ui_;

@@ -294,6 +294,7 @@ void ReadObjectRecV50(OldCursor& c, ObjectRecV50& r)
     r.Password = OldShortString(b, 2354, 8);
     for (int i = 0; i < 32; ++i)
         std::memcpy(r.StatTab[size_t(i)].Bytes.data(), b + 2363 + 4 * i, 4);
+    r.PictRelPos = OldPoint(b, 2491);
     r.PictWidth = OldU16(b, 2499);
     r.PictRotate = b[2501];
     r.PictTransp = b[2502];

@@ -105,6 +105,7 @@ struct ObjectRecV50 {
     std::array<uint16_t, 4> NonlinIdx{};
     QString Password;
     std::array<TStatTab, 32> StatTab{};
+    QPoint PictRelPos;
     uint16_t PictWidth = 0;
     uint8_t PictRotate = 0, PictTransp = 0, PictType = 0, MultiPhase = 0, Template = 0, SinglePhase = 0;
     std::array<DataRecV50, kV50MaxData> Data{};

@@ -5,8 +5,14 @@
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
 #include "model/Traversal.h"
+#include "model/V50Record.h"
 #include "model/Variables.h"
+#include "model/components/Line3.h"
 #include "model/components/Model.h"
+#include "model/components/Probe.h"
+#include "model/components/SM.h"
+#include "model/components/USP.h"
+#include "model/decorations/Pict.h"
 #include "model/decorations/Shape.h"
 #include "model/decorations/Text.h"
 #include "services/IconPalette.h"
@@ -69,9 +75,69 @@ void RefuseUnwritable(const TRorazodCustomList& list)
 {
     TCompScan scan(list);
     while (const TRorazodComp* c = scan.Next())
-        if (c->Kind == 37 || c->Kind == 53 || c->Kind == 39 || c->Kind == 42)
+        if (c->Kind == 37 || c->Kind == 53)
             throw EModelError(QStringLiteral("A component of kind ") + ComponentKindName(c->Kind) +
                               QStringLiteral(" cannot be saved in the version 5 form."));
+}
+
+// A characteristic value as a plain number (0 for a name or an expression).
+double V50PlainValue(const TValue& v)
+{
+    bool ok = false;
+    const double x = v.Text.toDouble(&ok);
+    return v.Kind == TValue::vkNumber && ok ? x : 0.0;
+}
+
+// The fixed data records of a probe: monitored phases, then the
+// steady-state settings and values from record 27 on.
+void V50ProbeRecords(const TRorazodProbe& p, ObjectRecV50& r)
+{
+    const int kind = p.Kind;
+    r.NumData = kind == 8 ? 33 : kind == 9 ? 31 : kind == 52 ? 27 : 26;
+    r.NumPhases = uint8_t(std::clamp(p.PhaseCount(), 0, 255));
+    for (int i = 1; i <= std::min(p.PhaseCount(), 26); ++i)
+        r.Data[size_t(i - 1)].Value.Float = p.GetMonitor(i) ? 1.0 : 0.0;
+    if (kind == 8 || kind == 9 || kind == 52)
+        r.Data[26].Value.Float = p.CaptureSteadyState ? 1.0 : 0.0;
+    if (kind != 8 && kind != 9)
+        return;
+    r.Data[27].Value.Float = p.OnScreen != 0 ? 1.0 + p.ScreenFormat : 0.0;
+    r.Data[28].Value.Float = p.DataCount() >= 1 ? p.GetDataValue(1) : 1.0;
+    r.Data[29].Value.Float = p.GetMagnitude(1);
+    r.Data[30].Value.Float = p.GetAngle(1);
+    if (kind == 8) {
+        r.Data[31].Value.Float = p.GetActivePower(1);
+        r.Data[32].Value.Float = p.GetReactivePower(1);
+    }
+}
+
+// A picture, or an attached file (its icon), as a kind-50 record whose
+// vector icon frames the picture.
+QByteArray V50PictureRecord(const TRorazodPict& p, int depth)
+{
+    ObjectRecV50 r;
+    r.Kind = 50;
+    r.VectorIcon = 1;
+    r.ScaleIconX = r.ScaleIconY = 0;
+    const int w = p.Width;
+    const QSize g = p.GraphicSize();
+    const int h = g.width() > 0 ? int(std::lround(double(g.height()) / g.width() * w)) : w;
+    TRorazodIcon frame(true);
+    frame.SetVectorMode(true);
+    frame.BRect.Left = -(w / 2);
+    frame.BRect.Right = w / 2;
+    frame.BRect.Top = -(h / 2);
+    frame.BRect.Bottom = h / 2;
+    frame.ToIconRecord(r.Icon);
+    r.Depth = uint16_t(depth);
+    r.Pos = p.Position;
+    r.PictWidth = p.Width;
+    r.PictRotate = p.PictFlag;
+    r.PictTransp = p.Transparent;
+    r.PictType = p.PictKind;
+    if (p.Picture && p.Picture->hasGraphic())
+        r.Picture = p.Picture->data;
+    return ObjectRecV50Bytes(r);
 }
 
 struct WriteState {
@@ -85,6 +151,11 @@ void WriteObjects(WriteState& st, const TRorazodCustomList& list, int depth, QBy
 {
     for (int i = 0; i < list.Count(); ++i) {
         const auto* comp = dynamic_cast<const TRorazodComp*>(list.GetItem(i));
+        if (const auto* pict = dynamic_cast<const TRorazodPict*>(list.GetItem(i))) {
+            out += V50PictureRecord(*pict, depth);
+            ++st.objects;
+            continue;
+        }
         if (!comp)
             continue;
         ObjectRecV50 r;
@@ -273,12 +344,21 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
         r.Type94 = m->ModelVariant;
         r.ModelStr = comp.DataString;
     }
-    r.UspParams = comp.Nonlinear && comp.Nonlin.Include ? 1 : 0;
+    if (const auto* u = dynamic_cast<const TRorazodUSP*>(&comp)) {
+        r.UspParams = u->UspParams;
+        r.Usp3ph5 = u->Usp3ph5;
+    } else {
+        r.UspParams = comp.Nonlinear && comp.Nonlin.Include ? 1 : 0;
+    }
     r.HighPrEnable = comp.HighPrecision;
     r.HighPr = comp.HighRes;
     r.OutputEnable = comp.OutputEnable;
     r.OutputCode = comp.Output;
     r.OutputFlux = comp.Nonlinear ? comp.Nonlin.Flag : 0;
+    if (base == QLatin1String("DREL_OUT")) {
+        r.UseAsStr = QString::number(comp.AuxNumber);
+        r.OutputFlux = comp.OutputEnable;
+    }
     r.NonLinEnable = comp.Nonlinear;
     r.VectorIcon = comp.Image.Icon.IsVector;
     comp.Image.Icon.ToIconRecord(r.Icon);
@@ -294,27 +374,67 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.PictRotate = comp.Image.PictureRotate;
     r.PictTransp = comp.Image.PictureTransparent;
     r.HelpStr = OldToCp1252(comp.Help);
-    r.DataStr = comp.DataString;
+    const auto* own = dynamic_cast<const TV50RecordData*>(&comp);
+    r.DataStr = own ? own->V50DataText() : comp.DataString;
+    if (comp.Image.Picture && comp.Image.Picture->hasGraphic()) {
+        r.Picture = comp.Image.Picture->data;
+        r.PictType = uint8_t(comp.Image.Picture->kind);
+    }
 
     r.NumSupData = uint8_t(std::min(comp.DataCount(), 255));
-    int numData = comp.DataCount() + (comp.Nonlinear ? comp.Nonlin.Count() : 0);
-    if (numData > kV50MaxData) {
-        ShowInformation(ui, QStringLiteral("Too many data ") + QString::number(numData) +
-                                QStringLiteral(". Will be truncated to 64"));
-        numData = kV50MaxData;
-    }
     int numNode = comp.NodeCount();
     if (numNode > kV50MaxNodes) {
         ShowInformation(ui, QStringLiteral("Too many nodes ") + QString::number(numNode) +
                                 QStringLiteral(". Will be truncated to 32"));
         numNode = kV50MaxNodes;
     }
-    r.NumData = uint8_t(numData);
     r.NumNode = uint8_t(numNode);
-    for (int i = 1; i <= numData; ++i) {
-        DataRecV50& d = r.Data[size_t(i - 1)];
-        if (i <= comp.DataCount()) {
-            const TData* t = comp.GetData(i);
+    if (const auto* p = dynamic_cast<const TRorazodProbe*>(&comp)) {
+        V50ProbeRecords(*p, r);
+    } else {
+        // The values in record order: the data items (nullptr for a plain
+        // number that has no item), then what the class adds.
+        std::vector<std::pair<const TData*, double>> values;
+        const bool tswitch = base == QLatin1String("TSWITCH");
+        const std::vector<double> extra = own ? own->V50ExtraData() : std::vector<double>{};
+        if (tswitch) {
+            r.NumSupData = 4;
+            for (int i = 1; i <= std::min(3, comp.DataCount()); ++i)
+                values.emplace_back(comp.GetData(i), 0.0);
+            while (values.size() < 3)
+                values.emplace_back(nullptr, 0.0);
+            values.emplace_back(nullptr, comp.NumPhases == 3 ? 1.0 : 0.0);
+            const double rec1 = comp.DataCount() >= 4 ? comp.GetDataValue(4) : 0.0;
+            const double rec2 = comp.DataCount() >= 5 ? comp.GetDataValue(5) : 0.0;
+            if (rec1 > 0 || rec2 > 0) {
+                values.emplace_back(nullptr, rec1);
+                values.emplace_back(nullptr, rec2);
+                for (int k = 0; k < comp.Nonlin.Count(); ++k)
+                    values.emplace_back(nullptr, V50PlainValue(comp.Nonlin.Values[size_t(k)]));
+            }
+        } else {
+            for (int i = 1; i <= comp.DataCount(); ++i)
+                values.emplace_back(comp.GetData(i), 0.0);
+            for (double x : extra)
+                values.emplace_back(nullptr, x);
+            if (comp.Nonlinear)
+                for (int k = 0; k < comp.Nonlin.Count(); ++k)
+                    values.emplace_back(nullptr, V50PlainValue(comp.Nonlin.Values[size_t(k)]));
+        }
+        int numData = int(values.size());
+        if (numData > kV50MaxData) {
+            ShowInformation(ui, QStringLiteral("Too many data ") + QString::number(numData) +
+                                    QStringLiteral(". Will be truncated to 64"));
+            numData = kV50MaxData;
+        }
+        r.NumData = uint8_t(numData);
+        for (int i = 1; i <= numData; ++i) {
+            DataRecV50& d = r.Data[size_t(i - 1)];
+            const TData* t = values[size_t(i - 1)].first;
+            if (!t) {
+                d.Value.Float = values[size_t(i - 1)].second;
+                continue;
+            }
             d.Value.Namable = t->Param;
             if (t->Value.Kind == TValue::vkVariable) {
                 d.Value.HasName = 1;
@@ -331,11 +451,27 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
             d.Default = t->Value.Float;
             d.iName = t->Name;
             d.iUnit = t->Unit;
-        } else {
-            const TValue v = comp.Nonlin.Values[size_t(i - 1 - comp.DataCount())];
-            bool ok = false;
-            const double x = v.Text.toDouble(&ok);
-            d.Value.Float = v.Kind == TValue::vkNumber && ok ? x : 0;
+        }
+        if (tswitch && numData >= 4) {
+            r.Data[3].iName = QStringLiteral("3-phase");
+            r.Data[3].iUnit = QStringLiteral("0/1");
+        }
+        // The shaft of the machine: its mass count and the outputs of the
+        // first four masses as bits.
+        if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp); sm && base == QLatin1String("SM") &&
+                                                                     numData >= 40) {
+            const int masses = std::min(sm->MassCount(), 4);
+            int bits = 0;
+            for (int m = 1; m <= masses; ++m) {
+                const MassOutputType o = sm->GetMassOutput(m);
+                bits |= (o.Angle ? 1 << (m - 1) : 0) | (o.Speed ? 1 << (m + 3) : 0) | (o.Torque ? 1 << (m + 7) : 0);
+            }
+            for (int i : {39, 40}) {
+                ValueRecV50& v = r.Data[size_t(i - 1)].Value;
+                v.HasName = 0;
+                v.Name.clear();
+                v.Float = i == 39 ? bits : masses;
+            }
         }
     }
     for (int i = 1; i <= numNode; ++i) {
@@ -357,6 +493,10 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
         n.iName = t->Name;
         n.TranspABC = t->PhaseOrder;
         n.ShortCir = t->ShortCir;
+    }
+    if (const auto* l3 = dynamic_cast<const TRorazodLine3*>(&comp); l3 && numNode >= 2) {
+        r.Node[0].Pos = l3->GetEndPoint(1);
+        r.Node[1].Pos = l3->GetEndPoint(2);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "editor/CircuitDocument.h"
 #include "editor/Clipboard.h"
 #include "editor/UndoRedo.h"
+#include "editor/oldformats/OldWriter.h"
 #include "model/ComponentLibrary.h"
 #include "model/decorations/Text.h"
 
@@ -179,6 +180,34 @@ TEST(Clipboard, WhatCannotBePastedChangesNothing)
     }
     Window e;
     EXPECT_FALSE(PutSelectionOnClipboard(e.doc));
+}
+
+// A stream of the version-5 form, as older program versions put it on the
+// clipboard, pastes through the real clipboard like a current one.
+TEST(legacy_read, AVersion1280StreamOnTheClipboardPastes)
+{
+    Window a;
+    a.addText("old one", {40, 40}, false);
+    a.addText("old two", {40, 80}, false);
+    QByteArray stream;
+    {
+        QBuffer s(&stream);
+        s.open(QIODevice::WriteOnly);
+        WriteProjectStreamV5(a.ui, a.doc.Header, a.doc.Vars, *a.doc.ActiveList, QPoint(), s);
+    }
+    auto old = ZipArchive::createEmpty("old", "old");
+    old->setData(old->add("Rorazod project on clipboard.$$$"), stream);
+    auto* data = new QMimeData;
+    data->setData(kCircuitMime, old->image());
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    Window b;
+    b.addText("kept", {1, 1}, true);
+    ASSERT_TRUE(PasteFromClipboard(b.doc, b.undo, false)) << b.ui.messages().join('\n').toStdString();
+    ASSERT_EQ(b.doc.ActiveList->Count(), 3);
+    ASSERT_EQ(b.doc.SelectList.Count(), 2);
+    EXPECT_EQ(static_cast<TRorazodText*>(b.doc.SelectList.GetItem(0))->Text, "old one");
+    EXPECT_EQ(b.undo.UndoCount(), 1);
 }
 
 } // namespace

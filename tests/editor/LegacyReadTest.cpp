@@ -6,14 +6,26 @@
 #include "editor/oldformats/CirOld.h"
 #include "editor/oldformats/OldRecords.h"
 #include "editor/oldformats/OldWriter.h"
+#include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "model/components/Probe.h"
+#include "model/components/SM.h"
+#include "model/components/USP.h"
+#include "model/decorations/Pict.h"
+#include "model/decorations/Shape.h"
 #include "model/decorations/Text.h"
 #include "model/Connections.h"
 #include "model/ObjectStream.h"
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QBuffer>
 
@@ -56,6 +68,9 @@ struct Obj {
     int32_t store = 0;
     std::vector<std::pair<int, int>> dataRefs;  // (RefObj, RefData) per data value, groups only
     std::vector<std::pair<int, int>> nodeRefs;
+    int supData = -1;      // NumSupData; -1: the data count
+    uint8_t nonlin = 0;    // NonLinEnable
+    uint8_t nodePhases = 0;
 };
 
 QByteArray V50DataRec(double x, std::pair<int, int> ref)
@@ -78,7 +93,8 @@ QByteArray V50Object(const Obj& o)
     put32(r, 518, uint32_t(o.pos.y()));
     put8(r, 2330, 1);
     put8(r, 2331, 1);
-    put8(r, 2332, uint8_t(o.data.size()));
+    put8(r, 647, o.nonlin);
+    put8(r, 2332, uint8_t(o.supData < 0 ? int(o.data.size()) : o.supData));
     put8(r, 2333, uint8_t(o.data.size()));
     put8(r, 2334, uint8_t(o.nodes.size()));
     put16(r, 2338, o.grp);
@@ -90,6 +106,7 @@ QByteArray V50Object(const Obj& o)
         QByteArray n(63, '\0');
         putStr(n, 1, o.nodes[i]);
         put8(n, 26, o.nodes[i][0] ? 1 : 0);
+        put8(n, 31, o.nodePhases);
         put8(n, 33, 1);
         if (i < o.nodeRefs.size()) {
             put32(n, 34, uint32_t(o.nodeRefs[i].first));
@@ -205,7 +222,10 @@ QByteArray FixedObject(const Obj& o, bool v10)
     return r;
 }
 
-QByteArray V768Stream(const std::vector<Obj>& objs, const char* comment = "")
+// Additional records of version 768: card text and kind.
+using Cards = std::vector<std::pair<const char*, uint8_t>>;
+
+QByteArray V768Stream(const std::vector<Obj>& objs, const char* comment = "", const Cards& cards = {})
 {
     QByteArray h(771, '\0');
     std::memcpy(h.data(), "ZEBP", 4);
@@ -222,6 +242,19 @@ QByteArray V768Stream(const std::vector<Obj>& objs, const char* comment = "")
     put32(h, 30, uint32_t(objs.size()));
     putStr(h, 62, comment);
     putF64(h, 314, 1e-6);
+    if (!cards.empty()) {
+        QByteArray block(2, '\0');
+        put16(block, 0, uint16_t(cards.size()));
+        for (const auto& [text, kind] : cards) {
+            QByteArray rec(83, '\0');
+            putStr(rec, 0, text);
+            put8(rec, 82, kind);
+            block += rec;
+        }
+        put32(h, 26, uint32_t(771 + body.size()));
+        put32(h, 50, uint32_t(block.size()));
+        body += block;
+    }
     return h + body;
 }
 
@@ -456,6 +489,269 @@ TEST(legacy_read, Version1024ProbeGets34Records)
     EXPECT_EQ(c.Left(), 0);
 }
 
+namespace {
+
+// A support file of `data` and `nodes` items named D1.., N1.. for a library
+// made by the test.
+QByteArray NamedSupport(uint8_t kind, int data, int nodes)
+{
+    TTemplate t;
+    t.Kind = kind;
+    t.Standard = 1;
+    for (int i = 1; i <= data; ++i) {
+        SUPData d;
+        d.Name.setText(QStringLiteral("D%1").arg(i));
+        d.Units.setText(QStringLiteral("U%1").arg(i));
+        d.Digits = 7;
+        t.SetData(i, d);
+    }
+    for (int i = 1; i <= nodes; ++i) {
+        SUPNode n;
+        n.Name.setText(QStringLiteral("N%1").arg(i));
+        n.NumPhases = 1;
+        t.SetNode(i, n);
+    }
+    return t.SaveToData();
+}
+
+// A library of the given support files, open while the object lives.
+struct TestLibrary {
+    testsupport::TempDir dir;
+    explicit TestLibrary(const std::vector<std::pair<const char*, QByteArray>>& sups)
+    {
+        const QString lib = QString::fromStdString((dir / "Rorazod.scl").string());
+        auto a = ZipArchive::createEmpty(lib);
+        for (const auto& [name, bytes] : sups)
+            a->setData(a->add(QByteArray(name)), bytes);
+        a->saveToFile(lib);
+        EXPECT_TRUE(OpenComponentLibrary(lib));
+    }
+    ~TestLibrary()
+    {
+        ComponentLibrary().Close();
+        ComponentLibrary().ClearFileName();
+    }
+};
+
+} // namespace
+
+TEST(legacy_read, SupportFilesThatNoLongerExistAreMapped)
+{
+    TestLibrary lib({{"TRANSF.sup", NamedSupport(19, 19, 8)}, {"TRANSFK.sup", NamedSupport(19, 3, 8)},
+                     {"SATTRAFO.sup", NamedSupport(18, 20, 6)}});
+    // Transfer functions: node 5 second, and the definitions each variant lacked.
+    const struct {
+        const char* sup;
+        const char* wantSup;
+        int data, firstDefined;
+    } rows[] = {{"G(S)_FIL", "TRANSF", 19, 18}, {"G(S)_NAL", "TRANSF", 19, 0}, {"K_FIL.SUP", "TRANSFK", 3, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sup);
+        V50Stream s;
+        Obj o;
+        o.kind = 20;
+        o.sup = row.sup;
+        o.data.assign(17, 2.0);
+        o.nodes = {"A1", "A2", "A3", "A4", "A5", "A6"};
+        s.objects = {o};
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
+        TRorazodComp* c = CompAt(doc, 0);
+        EXPECT_EQ(c->Kind, 19);
+        EXPECT_EQ(c->SupportName, QString::fromLatin1(row.wantSup));
+        EXPECT_EQ(c->DataCount(), row.data);
+        EXPECT_EQ(c->NodeCount(), 8);
+        const bool fil = QByteArray(row.sup).contains("FIL");
+        EXPECT_EQ(c->GetNode(2)->DeckName, fil ? "A5" : "A2");
+        if (fil) {
+            EXPECT_EQ(c->GetNode(3)->DeckName, "A2");
+            EXPECT_EQ(c->GetData(row.firstDefined)->Name, QStringLiteral("D%1").arg(row.firstDefined));
+            EXPECT_EQ(c->GetDataValue(1), 2.0);
+        } else {
+            EXPECT_EQ(c->GetNode(7)->Name, "N7");
+        }
+    }
+    // The generator transformer of version 768: winding codes become the
+    // couplings of the saturable transformer, and the library completes
+    // names and units.
+    Obj g;
+    g.kind = 18;
+    g.sup = "GENTRAFO";
+    g.data.assign(20, 0.0);
+    g.data[7] = 1;    // 30 degrees
+    g.data[11] = 2;   // -30 degrees
+    g.data[15] = 3;   // -180 degrees
+    g.nodes = {"P", "S"};
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(ReadOldProjectStream(doc, V768Stream({g}), true, true, nullptr));
+    TRorazodComp* c = CompAt(doc, 0);
+    EXPECT_EQ(c->SupportName, "SATTRAFO");
+    EXPECT_EQ(c->GetDataValue(8), 2000.0);
+    EXPECT_EQ(c->GetDataValue(12), 2000.0 + 60.0);
+    EXPECT_EQ(c->GetDataValue(16), 1000.0 + 210.0);
+    EXPECT_EQ(c->GetData(3)->Name, "D3");
+    EXPECT_EQ(c->GetData(3)->Unit, "U3");
+    EXPECT_EQ(c->GetData(3)->Digits, 7);
+    EXPECT_EQ(c->GetNode(2)->Name, "N2");
+}
+
+TEST(legacy_read, SwitchMachineAndProbeRecords)
+{
+    ScriptedUiServices ui;
+    // TSWITCH: the 3-phase flag in record 4, reclosing times in 5 and 6,
+    // the characteristic after them.
+    V50Stream s;
+    Obj sw;
+    sw.kind = 4;
+    sw.sup = "TSWITCH.SUP";
+    sw.data = {0.01, 0.02, 5, 1, 0.3, 0.4, 7, 8};
+    sw.supData = 4;
+    sw.nonlin = 1;
+    sw.nodes = {"", ""};
+    // The machine: two masses, mass 1 angle and torque, mass 2 speed.
+    Obj sm;
+    sm.kind = 7;
+    sm.sup = "SM";
+    sm.data.assign(42, 0.0);
+    sm.data[38] = 1 | (1 << 8) | (1 << 5);
+    sm.data[39] = 2;
+    sm.nodes = {"G", ""};
+    s.objects = {sw, sm};
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr));
+    TRorazodComp* t = CompAt(doc, 0);
+    EXPECT_EQ(t->NumPhases, 3);
+    EXPECT_TRUE(t->MultiPhase);
+    ASSERT_EQ(t->DataCount(), 5);
+    EXPECT_EQ(t->GetDataValue(3), 5.0);
+    EXPECT_EQ(t->GetDataValue(4), 0.3);
+    EXPECT_EQ(t->GetDataValue(5), 0.4);
+    EXPECT_EQ(t->GetData(4)->Name, "T-recl");
+    EXPECT_EQ(t->GetData(5)->Unit, "s");
+    ASSERT_EQ(t->Nonlin.Count(), 2);
+    EXPECT_EQ(t->Nonlin.Values[1].Text.toDouble(), 8.0);
+    auto* m = dynamic_cast<TRorazodSM*>(CompAt(doc, 1));
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->MassCount(), 2);
+    EXPECT_EQ(m->GetMassOutput(1), (MassOutputType{true, false, true}));
+    EXPECT_EQ(m->GetMassOutput(2), (MassOutputType{false, true, false}));
+    EXPECT_EQ(m->GetDataValue(39), 1.0);
+
+    // Both written back as the records they came from.
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    WriteProjectStreamV5(ui, doc.Header, doc.Vars, doc.RootList, doc.ViewTopLeft, b);
+    OldCursor c(out);
+    c.Seek(kV50HeaderSize, "objects");
+    ObjectRecV50 r;
+    ReadObjectRecV50(c, r);
+    EXPECT_EQ(r.NumSupData, 4);
+    ASSERT_EQ(r.NumData, 8);
+    EXPECT_EQ(r.Data[3].Value.Float, 1.0);
+    EXPECT_EQ(r.Data[3].iName, "3-phase");
+    EXPECT_EQ(r.Data[4].Value.Float, 0.3);
+    EXPECT_EQ(r.Data[7].Value.Float, 8.0);
+    ReadObjectRecV50(c, r);
+    EXPECT_EQ(r.Data[38].Value.Float, double(1 | (1 << 8) | (1 << 5)));
+    EXPECT_EQ(r.Data[39].Value.Float, 2.0);
+
+    // A version-1024 current probe: 34 records, its display from 27-34.
+    ObjectRecV50 p;
+    p.Kind = 8;
+    p.NumData = 34;
+    p.NumNode = 2;
+    p.Node[0].NumPhases = 3;
+    p.Data[0].Value.Float = 1;
+    p.Data[2].Value.Float = 1;
+    const double tail[8] = {1, 3, 2.5, 100, 30, 5, 6, 1};  // records 27..34
+    for (int i = 0; i < 8; ++i)
+        p.Data[size_t(26 + i)].Value.Float = tail[i];
+    TRorazodObjectList list(nullptr, true, nullptr, &doc);
+    auto obj = CreateObject(ClassOfSupportKind(8), &list);
+    auto* probe = dynamic_cast<TRorazodProbe*>(obj.get());
+    ASSERT_TRUE(probe);
+    TCirOldIO io(ui);
+    OldObjectIndex entry;
+    io.ConvertOldComponent(p, *probe, entry);
+    EXPECT_EQ(probe->NodeCount(), 3);
+    EXPECT_EQ(probe->PhaseCount(), 3);
+    EXPECT_TRUE(probe->GetMonitor(1));
+    EXPECT_FALSE(probe->GetMonitor(2));
+    EXPECT_TRUE(probe->CaptureSteadyState);
+    EXPECT_EQ(probe->OnScreen, 1);
+    EXPECT_EQ(probe->ScreenFormat, 2);
+    EXPECT_EQ(probe->GetMagnitude(1), 100.0);
+    EXPECT_EQ(probe->GetAngle(1), 30.0);
+    EXPECT_EQ(probe->GetActivePower(1), 5.0);
+    EXPECT_EQ(probe->GetReactivePower(1), 6.0);
+    EXPECT_TRUE(probe->CurrNode);
+    EXPECT_EQ(probe->FontSize, 9);
+    ASSERT_EQ(probe->DataCount(), 3);
+    EXPECT_EQ(probe->GetDataValue(1), 2.5);
+    EXPECT_EQ(probe->GetData(2)->Name, "Freq");
+    // Written back: 33 records, the display code 1 + ScreenFormat.
+    ComponentToObjectV50(ui, *probe, r);
+    EXPECT_EQ(r.NumData, 33);
+    EXPECT_EQ(r.NumPhases, 3);
+    EXPECT_EQ(r.Data[0].Value.Float, 1.0);
+    EXPECT_EQ(r.Data[1].Value.Float, 0.0);
+    EXPECT_EQ(r.Data[27].Value.Float, 3.0);
+    EXPECT_EQ(r.Data[28].Value.Float, 2.5);
+    EXPECT_EQ(r.Data[32].Value.Float, 6.0);
+    // Without a captured steady state the scale is 1.
+    p.Data[26].Value.Float = 0;
+    io.ConvertOldComponent(p, *probe, entry);
+    EXPECT_FALSE(probe->CaptureSteadyState);
+    EXPECT_EQ(probe->GetDataValue(1), 1.0);
+    EXPECT_EQ(probe->OnScreen, 0);
+
+    // USP flag bytes and the picture offset.
+    ObjectRecV50 u;
+    u.Kind = 23;
+    u.UspParams = 1;
+    u.Usp3ph5 = 1;
+    u.PictRelPos = QPoint(7, -3);
+    auto uo = CreateObject(ClassOfSupportKind(23), &list);
+    auto* usp = dynamic_cast<TRorazodUSP*>(uo.get());
+    ASSERT_TRUE(usp);
+    io.ConvertOldComponent(u, *usp, entry);
+    EXPECT_TRUE(usp->UspParams);
+    EXPECT_TRUE(usp->Usp3ph5);
+    EXPECT_EQ(usp->Image.PictureOffset, QPoint(7, -3));
+    ComponentToObjectV50(ui, *usp, r);
+    EXPECT_EQ(r.UspParams, 1);
+    EXPECT_EQ(r.Usp3ph5, 1);
+}
+
+TEST(legacy_read, AdditionalRecordsOfOneKindMakeOneComponent)
+{
+    Obj o;
+    o.nodes = {"A", ""};
+    o.pos = {300, 400};
+    const Cards cards = {{"C first UM card", 11}, {"C second UM card", 11}, {"C request", 0}, {"odd", 40}};
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(ReadOldProjectStream(doc, V768Stream({o}, "", cards), true, true, nullptr));
+    ASSERT_EQ(doc.RootList.Count(), 4);
+    std::vector<TRorazodComp*> adds;
+    for (int i = 1; i < 4; ++i)
+        adds.push_back(CompAt(doc, i));
+    EXPECT_EQ(adds[0]->Kind, 44);
+    EXPECT_EQ(adds[0]->GetDataValue(1), 11.0);
+    EXPECT_EQ(adds[0]->DataString, "C first UM card\r\nC second UM card");
+    EXPECT_EQ(adds[0]->Pos, QPoint(300, 350));
+    EXPECT_EQ(adds[1]->Pos, QPoint(350, 350));
+    EXPECT_EQ(adds[1]->DataString, "C request");
+    EXPECT_EQ(adds[2]->GetDataValue(1), 40.0);  // beyond the table: kept as it is
+    // Inserted into an open circuit, additional records are left out.
+    CircuitDocument other(ui);
+    ASSERT_TRUE(ReadOldProjectStream(other, V768Stream({o}, "", cards), false, true, nullptr));
+    EXPECT_EQ(other.RootList.Count(), 1);
+}
+
 TEST(legacy_read, DamagedStreamsChangeNothing)
 {
     V50Stream s;
@@ -491,8 +787,9 @@ TEST(legacy_read, DamagedStreamsChangeNothing)
             ScriptedUiServices ui;
             CircuitDocument doc(ui);
             ASSERT_TRUE(ReadOldProjectStream(doc, fixtures[0], true, true, nullptr));
-            if (!ReadOldProjectStream(doc, d, false, true, nullptr))
+            if (!ReadOldProjectStream(doc, d, false, true, nullptr)) {
                 EXPECT_EQ(CurrentStream(doc), before);
+            }
         }
     }
     // A count of 2^31 records is refused before anything is made.
@@ -545,6 +842,16 @@ TEST(legacy_read, GeneratedArchivesOpenAndTheFirstSaveKeepsTheOldFile)
         EXPECT_EQ(comps, 2);
         EXPECT_EQ(doc.Vars.Count(), row.variables);
         EXPECT_NEAR(doc.Header.DeltaT, 1e-6, 1e-15);  // v256 stores it as a 48-bit real
+    }
+    // The record forms of switches, machines, probes and transformers, and
+    // the old support files and additional records of version 768.
+    for (const auto& [file, comps] : {std::pair{"forms1280.qd5", 5}, std::pair{"forms768.qdp", 4}}) {
+        SCOPED_TRACE(file);
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadProjectFile(true, true, QString::fromStdString((gen / file).string())))
+            << ui.messages().join('\n').toStdString();
+        EXPECT_EQ(doc.RootList.Count(), comps);
     }
     // The command-line converter reads old archives and writes ".qd5" ones
     // that the archive tester accepts.
@@ -712,4 +1019,136 @@ TEST(legacy_write, ASelectionExportedHoldsOnlyItself)
     ASSERT_TRUE(back.ReadProjectFile(true, true, name));
     ASSERT_EQ(back.RootList.Count(), 1);
     EXPECT_EQ(CompAt(back, 0)->Pos, QPoint(300, 100));
+}
+
+TEST(legacy_write, EveryWrittenClassDecodesFieldByField)
+{
+    // A group with a bound member, the switch, machine and probe forms, a
+    // plain component, a picture, a shape, a wire, a text and a variable.
+    V50Stream s;
+    Obj g;
+    g.kind = 38;
+    g.sup = "GROUPDEF";
+    g.grp = 1;
+    g.store = 1;
+    g.data = {1.0};
+    g.dataRefs = {{2, 1}};
+    g.nodes = {"G1"};
+    g.nodeRefs = {{2, 2}};
+    Obj m;
+    m.depth = 1;
+    m.store = 2;
+    m.data = {3.0};
+    m.nodes = {"", "OUT"};
+    Obj sw;
+    sw.kind = 4;
+    sw.sup = "TSWITCH";
+    sw.data = {0.01, 0.02, 5, 0, 0.3, 0};
+    sw.supData = 4;
+    sw.nodes = {"", ""};
+    Obj sm;
+    sm.kind = 7;
+    sm.sup = "SM";
+    sm.data.assign(42, 0.0);
+    sm.data[38] = 1;
+    sm.data[39] = 1;
+    sm.nodes = {"G", ""};
+    Obj probe;
+    probe.kind = 9;
+    probe.sup = "PROBE_V";
+    probe.data.assign(31, 0.0);
+    probe.data[0] = 1;
+    probe.nodePhases = 1;
+    probe.nodes = {"P"};
+    s.objects = {g, m, sw, sm, probe, Obj{}};
+    s.conns.push_back(V50Conn({0, 0}, {10, 0}, 0));
+    s.texts.push_back(V50Text("note", {10, 10}, 6));
+    s.vars = {{"RX", "2*3"}};
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(ReadOldProjectStream(doc, s.bytes(), true, true, nullptr)) << ui.messages().join('\n').toStdString();
+    auto pict = std::make_unique<TRorazodPict>(&doc.RootList);
+    pict->Position = QPoint(500, 500);
+    pict->Width = 40;
+    pict->PictKind = 3;
+    pict->Picture = std::make_unique<Picture>();
+    pict->Picture->kind = PictureKind::Png;
+    {
+        QImage img(8, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QBuffer pb(&pict->Picture->data);
+        pb.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(img.save(&pb, "PNG"));
+    }
+    doc.RootList.AddObject(std::move(pict));
+    auto shape = std::make_unique<TRorazodShape>(&doc.RootList);
+    shape->ShapeKind = 4;
+    shape->SetPoint(1, QPoint(0, 50));
+    shape->SetPoint(2, QPoint(40, 50));
+    shape->ArrowSize1 = 5;
+    doc.RootList.AddObject(std::move(shape));
+
+    testsupport::TempDir dir;
+    const QString name = QString::fromStdString((dir / "all.qd5").string());
+    ASSERT_TRUE(doc.WriteProjectFile(name, false)) << ui.messages().join('\n').toStdString();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/read_qd5.py").string(),
+                                       name.toStdString()},
+                                      &out, false),
+              0)
+        << out;
+    const QJsonObject j = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    const QJsonObject h = j["header"].toObject();
+    EXPECT_EQ(h["objects"].toInt(), 7);
+    EXPECT_EQ(h["conns"].toInt(), 2);
+    EXPECT_EQ(h["texts"].toInt(), 1);
+    EXPECT_EQ(h["variables"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(h["Timestep"].toDouble(), 5e-6);
+    const QJsonArray objs = j["objects"].toArray();
+    ASSERT_EQ(objs.size(), 7);
+    auto obj = [&](int i) { return objs[i].toObject(); };
+    EXPECT_EQ(obj(0)["GrpIndex"].toInt(), 1);
+    EXPECT_EQ(obj(0)["Data"].toArray()[0].toObject()["RefObj"].toInt(), 2);
+    EXPECT_EQ(obj(0)["Node"].toArray()[0].toObject()["RefNode"].toInt(), 2);
+    EXPECT_EQ(obj(1)["Depth"].toInt(), 1);
+    EXPECT_EQ(obj(1)["StoreIndex"].toInt(), 2);
+    EXPECT_EQ(obj(1)["SupName"].toString(), "RESISTOR.SUP");
+    EXPECT_EQ(obj(2)["NumSupData"].toInt(), 4);
+    EXPECT_EQ(obj(2)["NumData"].toInt(), 6);
+    EXPECT_EQ(obj(2)["Data"].toArray()[3].toObject()["iName"].toString(), "3-phase");
+    EXPECT_EQ(obj(3)["Data"].toArray()[39].toObject()["Float"].toDouble(), 1.0);
+    EXPECT_EQ(obj(3)["Data"].toArray()[38].toObject()["Float"].toDouble(), 1.0);
+    EXPECT_EQ(obj(4)["NumData"].toInt(), 31);
+    EXPECT_EQ(obj(4)["Data"].toArray()[0].toObject()["Float"].toDouble(), 1.0);
+    EXPECT_EQ(obj(6)["Kind"].toInt(), 50);
+    EXPECT_EQ(obj(6)["VectorIcon"].toInt(), 1);
+    EXPECT_EQ(obj(6)["PictWidth"].toInt(), 40);
+    EXPECT_EQ(obj(6)["PictType"].toInt(), 3);
+    const QJsonArray icon = obj(6)["IconHeader"].toArray();  // version, top, left, bottom, right
+    EXPECT_EQ(icon[1].toInt(), -10);
+    EXPECT_EQ(icon[2].toInt(), -20);
+    EXPECT_EQ(icon[3].toInt(), 10);
+    EXPECT_EQ(icon[4].toInt(), 20);
+    EXPECT_GT(obj(6)["Picture"].toInt(), 0);
+    const QJsonArray conns = j["conns"].toArray();
+    EXPECT_EQ(conns[0].toObject()["Mark"].toInt(), 233);
+    EXPECT_EQ(conns[1].toObject()["Mark"].toInt(), 242);
+    EXPECT_EQ(conns[1].toObject()["Attributes"].toArray()[5].toInt(), 5);
+    EXPECT_EQ(j["texts"].toArray()[0].toObject()["s"].toString(), "note");
+
+    // Read back, the circuit writes the same stream again.
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.ReadProjectFile(true, true, name)) << ui.messages().join('\n').toStdString();
+    const QString again = QString::fromStdString((dir / "again.qd5").string());
+    ASSERT_TRUE(back.WriteProjectFile(again, false));
+    auto stream = [](const QString& file) {
+        auto z = ZipArchive::load(file);
+        return z ? z->data(0) : QByteArray();
+    };
+    EXPECT_EQ(stream(again), stream(name));
+    auto* p = dynamic_cast<TRorazodPict*>(back.RootList.GetItem(5));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Position, QPoint(500, 500));
+    EXPECT_EQ(p->Width, 40);
 }

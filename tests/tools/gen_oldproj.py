@@ -4,7 +4,9 @@
     gen_oldproj.py OUTDIR [--no-texts]
 
 OUTDIR gets v256.qdp, v768.qdp, v1024.qdp and v1280.qd5 (ZIP archives holding
-one "<name>.$$$" entry) and the bare streams as v256.stream ... v1280.stream.
+one "<name>.$$$" entry) and the bare streams as v256.stream ... v1280.stream,
+and forms1280.qd5 and forms768.qdp with the record forms of switches,
+machines, probes, transformers, old support files and additional records.
 --no-texts leaves the text records and comments out (for harnesses that run
 without fonts). Each holds a group with a member bound to the group's first data value and
 node, a plain component, a connection and (from 258 on) a text.
@@ -180,6 +182,52 @@ def stream(version):
     return bytes(h) + body
 
 
+# Records of the forms older versions kept in data values and data texts: a
+# switch with its reclosing records, a machine with its mass bits, a voltage
+# probe, and the raw records of a BCTRAN and a hybrid transformer.
+FORMS = [
+    (4, "TSWITCH.SUP", (100, 100), [0.01, 0.02, 5, 1, 0.3, 0.4], ["", ""], 0, 0, 1, [], []),
+    (7, "SM.SUP", (200, 100), [0.0] * 38 + [1 | 1 << 8, 2, 0, 0], ["G", ""], 0, 0, 2, [], []),
+    (9, "PROBE_V.SUP", (300, 100), [1.0] + [0.0] * 25 + [1, 3, 2.5, 100, 30], ["P"], 0, 0, 3, [], []),
+    (39, "BCTRAN3.SUP", (400, 100), [0.0] * 11, ["A", "B"], 0, 0, 4, [], []),
+    (42, "XFMR.SUP", (500, 100), [], ["A", "B"], 0, 0, 5, [], []),
+]
+FORM_TEXTS = {39: bytes(801), 42: bytes(12995)}
+FORMS768 = [
+    (20, "G(S)_FIL.SUP", (100, 100), [1.0] * 17, ["A1", "A2", "A3", "A4", "A5"], 0, 0, 1, [], []),
+    (18, "GENTRAFO.SUP", (200, 100), [0.0] * 7 + [1, 0, 0, 0, 2, 0, 0, 0, 3], ["P", "S"], 0, 0, 2, [], []),
+]
+
+
+def forms1280():
+    h = bytearray(2572)
+    patch(h, 0, b"ZEBP" + struct.pack("<H", 1280))
+    body = b""
+    for o in FORMS:
+        rec = v50_object(o)
+        text = FORM_TEXTS.get(o[0], b"")
+        rec = rec[:-28] + bytes(4) + struct.pack("<i", len(text)) + text + bytes(4 + 8 + 8)
+        body += rec
+    end = 2572 + len(body)
+    patch(h, 6, struct.pack("<iiii", 2572, end, end, end))
+    patch(h, 22, struct.pack("<i", len(FORMS)))
+    return bytes(h) + body
+
+
+def forms768():
+    h = bytearray(771)
+    patch(h, 0, b"ZEBP" + struct.pack("<H", 768))
+    body = b"".join(fixed_object(o, False) for o in FORMS768)
+    end = 771 + len(body)
+    cards = struct.pack("<H", 3)
+    for text, kind in (("C first", 11), ("C second", 11), ("C request", 0)):
+        cards += s(text, 81) + bytes([kind])
+    patch(h, 6, struct.pack("<iiiiii", 771, end, 0, end, end, end))
+    patch(h, 30, struct.pack("<ii", len(FORMS768), 0))
+    patch(h, 50, struct.pack("<i", len(cards)))
+    return bytes(h) + body + cards
+
+
 def main():
     global TEXTS
     out = sys.argv[1]
@@ -189,6 +237,9 @@ def main():
         data = stream(version)
         with open(os.path.join(out, "v%d.stream" % version), "wb") as f:
             f.write(data)
+        with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr(zipfile.ZipInfo(name.rsplit(".", 1)[0] + ".$$$", (2026, 1, 1, 0, 0, 0)), data)
+    for data, name in ((forms1280(), "forms1280.qd5"), (forms768(), "forms768.qdp")):
         with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr(zipfile.ZipInfo(name.rsplit(".", 1)[0] + ".$$$", (2026, 1, 1, 0, 0, 0)), data)
 

@@ -140,6 +140,43 @@ void TRorazodBCTRAN::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameLis
         UpdateCurves();
 }
 
+QByteArray TRorazodBCTRAN::V50DataText() const
+{
+    const transformers::TBctranBytes b = transformers::EncodeBctran(Data);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+void TRorazodBCTRAN::SetV50DataText(const QByteArray& text)
+{
+    if (size_t(text.size()) < transformers::kBctranBlockSize)
+        throw EStreamError("The BCTRAN data of a version-5 record hold " + std::to_string(text.size()) +
+                           " bytes, not " + std::to_string(transformers::kBctranBlockSize));
+    TBctranData d = Data;
+    try {
+        transformers::DecodeBctran(reinterpret_cast<const uint8_t*>(text.constData()), d);
+    } catch (const transformers::ERecordError& e) {
+        throw EStreamError(std::string("BCTRAN data, field ") + e.what());
+    }
+    Data = std::move(d);
+    UpdateCurves();
+    SetDataCount(11);
+}
+
+std::vector<double> TRorazodBCTRAN::V50ExtraData() const
+{
+    // Six points of each curve: core loss first, then magnetising.
+    std::vector<double> v;
+    for (int i = 1; i <= 6; ++i) {
+        const PointRec p = Data.GetCoreLossPoint(i);
+        v.insert(v.end(), {p.X, p.Y});
+    }
+    for (int i = 1; i <= 6; ++i) {
+        const PointRec p = Data.GetMagnetizingPoint(i);
+        v.insert(v.end(), {p.X, p.Y});
+    }
+    return v;
+}
+
 void TRorazodBCTRAN::WriteXML(QXmlStreamWriter& w) const
 {
     TRorazodComp::WriteXML(w);

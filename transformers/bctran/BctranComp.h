@@ -3,13 +3,15 @@
 // block, the punch text of its model (the component's data string) and the
 // two curves of the external magnetising branch. The deck writer and the
 // solver read it through its accessors.
+#include "model/V50Record.h"
 #include "model/components/CompClass.h"
 #include "transformers/TransformerRecords.h"
 
 namespace rz {
 
 class TRorazodBCTRAN : public TCompClass<TRorazodBCTRAN, TRorazodComp, ObjClass::BCTRAN>,
-                       public transformers::TBctranComponent {
+                       public transformers::TBctranComponent,
+                       public TV50RecordData {
 public:
     explicit TRorazodBCTRAN(TRorazodCustomList* ownerList);
 
@@ -41,6 +43,12 @@ public:
     void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
+    // The version-5 record holds the data block raw and, after the data
+    // values, the points of both curves; read back, the curves are made
+    // again from the test data and 11 data values are kept.
+    QByteArray V50DataText() const override;
+    void SetV50DataText(const QByteArray& text) override;
+    std::vector<double> V50ExtraData() const override;
     // The curves and the model text are not compared.
     bool SameAs(const TRorazodObject& other) const override;
     void UpdateIcon() override;

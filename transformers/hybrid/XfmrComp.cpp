@@ -129,6 +129,24 @@ void TRorazodXFMR::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*
     }
 }
 
+QByteArray TRorazodXFMR::V50DataText() const
+{
+    const transformers::TXfmrBytes b = transformers::EncodeXfmr(Record);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+void TRorazodXFMR::SetV50DataText(const QByteArray& text)
+{
+    if (size_t(text.size()) < transformers::kXfmrRecordSize)
+        throw EStreamError("The transformer record of a version-5 record holds " + std::to_string(text.size()) +
+                           " bytes, not " + std::to_string(transformers::kXfmrRecordSize));
+    try {
+        Record = transformers::DecodeXfmr(reinterpret_cast<const uint8_t*>(text.constData()));
+    } catch (const transformers::ERecordError& e) {
+        throw EStreamError(std::string("Transformer record, field ") + e.what());
+    }
+}
+
 void TRorazodXFMR::WriteXML(QXmlStreamWriter& w) const
 {
     TRorazodComp::WriteXML(w);

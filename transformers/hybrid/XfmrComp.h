@@ -3,6 +3,7 @@
 // its input and model, ten nodes, and an icon that follows the windings'
 // connections. The deck writer and the solver read the record; the model
 // build sets MatrixOrder.
+#include "model/V50Record.h"
 #include "model/components/CompClass.h"
 #include "transformers/TransformerRecords.h"
 #include "transformers/hybrid/XfmrResistance.h"
@@ -10,7 +11,8 @@
 namespace rz {
 
 class TRorazodXFMR : public TCompClass<TRorazodXFMR, TRorazodComp, ObjClass::XFMR>,
-                     public transformers::TXfmrComponent {
+                     public transformers::TXfmrComponent,
+                     public TV50RecordData {
 public:
     explicit TRorazodXFMR(TRorazodCustomList* ownerList);
 
@@ -33,6 +35,9 @@ public:
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     bool SameAs(const TRorazodObject& other) const override;
     void UpdateIcon() override;
+    // The version-5 record holds the record raw.
+    QByteArray V50DataText() const override;
+    void SetV50DataText(const QByteArray& text) override;
 };
 
 // The model build of the dialog's OK on the working copy `op`: its record

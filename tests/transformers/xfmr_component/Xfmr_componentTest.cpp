@@ -4,6 +4,11 @@
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/bctran/BctranRecord.h"
 #include "transformers/hybrid/XfmrComp.h"
+#include "transformers/hybrid/XfmrRecord.h"
+#include "editor/oldformats/CirOld.h"
+#include "editor/oldformats/OldWriter.h"
+#include "services/ScriptedUiServices.h"
+#include "services/StreamHelpers.h"
 
 #include "model/ComponentLibrary.h"
 #include "tests/model/CircuitFixture.h"
@@ -354,6 +359,55 @@ TEST(XfmrComponentQueries, ExcitationCurveMatchesTheOpenCircuitFormulas) {
             EXPECT_FALSE(b.UpdateCurves());
             EXPECT_EQ(b.CurvePointCount(), 0);
         }
+}
+
+
+// The version-5 object record: the BCTRAN data block and the hybrid
+// transformer's record go raw into its data text and come back.
+TEST(legacy_write, TransformerRecordsRoundTripThroughTheVersion5Record) {
+    test::TestCircuit c;
+    ScriptedUiServices ui;
+    TCirOldIO io(ui);
+    OldObjectIndex entry;
+
+    TRorazodBCTRAN b(&c.list);
+    b.Kind = 39;
+    b.SetDataCount(11);
+    b.Data.Freq = 60;
+    b.Data.Windings[0].kV = 110;
+    b.SetCurvePointCount(2);
+    b.SetCoreLossPoint(1, {1.5, 2.5});
+    b.SetMagnetizingPoint(2, {3.5, 4.5});
+    ObjectRecV50 r;
+    ComponentToObjectV50(ui, b, r);
+    ASSERT_EQ(r.DataStr.size(), qsizetype(kBctranBlockSize));
+    ASSERT_EQ(r.NumData, 11 + 24);
+    EXPECT_EQ(r.Data[11].Value.Float, 1.5);  // record 12: X of core-loss point 1
+    EXPECT_EQ(r.Data[12].Value.Float, 2.5);
+    EXPECT_EQ(r.Data[25].Value.Float, 3.5);  // record 26: X of magnetising point 2
+    const QByteArray bytes = ObjectRecV50Bytes(r);
+    OldCursor cur(bytes);
+    ObjectRecV50 back;
+    ReadObjectRecV50(cur, back);
+    TRorazodBCTRAN b2(&c.list);
+    io.ConvertOldComponent(back, b2, entry);
+    EXPECT_EQ(b2.DataCount(), 11);
+    EXPECT_EQ(EncodeBctran(b2.Data), EncodeBctran(b.Data));
+    EXPECT_EQ(b2.Data.Freq, 60);
+    // A block cut short fails the record.
+    back.DataStr.chop(1);
+    EXPECT_THROW(io.ConvertOldComponent(back, b2, entry), EStreamError);
+
+    TRorazodXFMR x(&c.list);
+    x.Kind = 42;
+    x.Record.Freq = 60;
+    ComponentToObjectV50(ui, x, r);
+    ASSERT_EQ(r.DataStr.size(), qsizetype(kXfmrRecordSize));
+    TRorazodXFMR x2(&c.list);
+    io.ConvertOldComponent(r, x2, entry);
+    EXPECT_TRUE(SameXfmr(x2.Record, x.Record));
+    r.DataStr = "short";
+    EXPECT_THROW(io.ConvertOldComponent(r, x2, entry), EStreamError);
 }
 
 } // namespace xfmr_component_test
