@@ -387,7 +387,9 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
-    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
+    NetworkServices network;
+    network.Surge = &surgeFitter_;
+    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, network, [this] { return this; });
     RegisterGroupDataDialog(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },

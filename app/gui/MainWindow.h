@@ -6,6 +6,7 @@
 // snapshot of the circuits several times a second.
 #include "app/shell/ActionRules.h"
 #include "app/shell/Startup.h"
+#include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
@@ -202,6 +203,8 @@ private:
     std::unique_ptr<CircuitMap> mapForward_;
     // Where the component dialogs show their curves.
     ChartDialog chart_{this};
+    // The fit the surge sources' dialogs ask for.
+    WindowSurgeFitter surgeFitter_;
     QKeySequence helpShortCut_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;
