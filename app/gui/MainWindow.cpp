@@ -672,6 +672,11 @@ void MainWindow::EditSelectionData(CircuitWindow& w) { ObjectDialogsOf(w)->Comma
 
 bool MainWindow::InputConnData(CircuitWindow& w, TRorazodConn& conn) { return ObjectDialogsOf(w)->InputConnData(conn); }
 
+void MainWindow::PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command)
+{
+    ObjectDialogsOf(w)->Commands().PlotChartCommand(chart, checked, command);
+}
+
 void MainWindow::SettingsToSideBar(CircuitWindow& w) { sideBar_->SettingsToSideBar(); }
 
 void MainWindow::SideBarToSettings(CircuitWindow& w) { sideBar_->SideBarToSettings(); }

@@ -136,6 +136,7 @@ public:
     void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) override;
     void EditSelectionData(CircuitWindow& w) override;
     bool InputConnData(CircuitWindow& w, TRorazodConn& conn) override;
+    void PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command) override;
     // The object dialogs and object commands of a circuit window.
     std::unique_ptr<WindowObjectDialogs> ObjectDialogsOf(CircuitWindow& w);
 
