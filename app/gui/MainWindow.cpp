@@ -3,6 +3,7 @@
 #include "services/MsgBoxes.h"
 #include "app/gui/ActionIcons.h"
 #include "app/gui/MainActions.h"
+#include "app/gui/MemoEditorForm.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
 #include "app/gui/WindowRuns.h"
@@ -652,6 +653,7 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
 {
     WindowObjectDialogs::Hooks hooks;
     hooks.SideBarToSettings = [this, &w] { SideBarToSettings(w); };
+    hooks.TextEditor = [this](const QString& fileName) { TextEdit(fileName); };
     hooks.EditNode = [this](TRorazodComp& comp, int nodeNo) {
         TNodeDataForm form(ui_, this);
         return form.InputNode(comp, nodeNo);
@@ -998,6 +1000,16 @@ void MainWindow::wireRunActions()
         runs_->of(w).RunSolver();
     });
     forward("aRunPlot", false, [this](W& w) { runs_->commandsOf(w).RunPlotProgram(); });
+    for (const char* name : {"aEditZodFile", "aViewLISFile", "aTextEditor"})
+        missing_.remove(QString::fromLatin1(name));
+    forward("aEditZodFile", false,
+            [this](W& w) { ObjectDialogsOf(w)->Commands().EditDeckFile(runs_->of(w).ZodNames().value(0)); });
+    forward("aViewLISFile", false,
+            [this](W& w) { ObjectDialogsOf(w)->Commands().ViewLisFile(runs_->of(w).ZodNames().value(0)); });
+    handle("aTextEditor", [this] {
+        TOutsideProgram outside(settings_, *this);
+        outside.EditTextFile(QString());
+    });
     missing_.remove(QStringLiteral("aOptimize"));
     handle("aOptimize", [] {
         if (TOptimizationForm* f = Singletons().Optimization)
@@ -1056,9 +1068,18 @@ void MainWindow::printSetup()
 
 void MainWindow::SetActionUpdateDelay(int ms) { updateTimer_->setInterval(ms); }
 
-void MainWindow::ShowTextModal(const QString& text) { ShowInformation(ui_, text); }
+void MainWindow::ShowTextModal(const QString& text) { TMemoEditorForm::ShowTextModal(ui_, settings_, this, text); }
 
-void MainWindow::TextEdit(const QString& fileName) { ShowInformation(ui_, fileName); }
+TMemoEditorForm* MainWindow::textEditor()
+{
+    if (TMemoEditorForm* shared = Singletons().TextEditor)
+        return shared;
+    if (!ownTextEditor_)
+        ownTextEditor_ = std::make_unique<TMemoEditorForm>(ui_, settings_, this);
+    return ownTextEditor_.get();
+}
+
+void MainWindow::TextEdit(const QString& fileName) { textEditor()->TextEdit(fileName); }
 
 bool MainWindow::CancelRequested() { return runs_->takeCancel(); }
 

@@ -33,6 +33,7 @@ class CircuitSelectionTarget;
 class MainActions;
 class SelectionMenu;
 class SideBar;
+class TMemoEditorForm;
 class TSettings;
 class WindowObjectDialogs;
 class WindowRuns;
@@ -62,14 +63,16 @@ public:
     void SetProgress(int percent);
     // The delay between two rounds of the enabling rules (400 ms normally).
     void SetActionUpdateDelay(int ms);
-    // --- TProgramStartHost: until the text editor window is in the
-    // program, an information box shows the text or names the file ---
+    // --- TProgramStartHost: texts and files go to the text editor ---
     void ShowTextModal(const QString& text) override;
     void TextEdit(const QString& fileName) override;
     bool CancelRequested() override;
     // The runs of the circuit windows.
     WindowRuns& runs() { return *runs_; }
     UiServices& ui() { return ui_; }
+    TSettings& settings() { return settings_; }
+    // The shared text editor (the program's one, else one of this window's).
+    TMemoEditorForm* textEditor();
     // Moves an existing file to the front of the recent files and refreshes
     // the five reload actions; the result tells whether the file exists.
     bool UpdateReloadList(const QString& fileName);
@@ -206,6 +209,7 @@ private:
     ChartDialog chart_{this};
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
+    std::unique_ptr<TMemoEditorForm> ownTextEditor_;
     QKeySequence helpShortCut_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;

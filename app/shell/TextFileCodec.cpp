@@ -13,6 +13,8 @@ namespace rz {
 LoadedText DecodeTextBytes(const QByteArray& bytes)
 {
     LoadedText out;
+    const qsizetype lf = bytes.indexOf('\n');
+    out.Crlf = lf > 0 && bytes[lf - 1] == '\r';
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
@@ -26,11 +28,16 @@ LoadedText DecodeTextBytes(const QByteArray& bytes)
     return out;
 }
 
-QByteArray EncodeText(const QString& text, TextFileForm form)
+QByteArray EncodeText(const QString& text, TextFileForm form, bool crlf)
 {
+    QString lines = text;
+    if (crlf) {
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
     if (form == TextFileForm::Utf8)
-        return text.toUtf8();
-    const std::string bytes = common::utf16ToCp1252(text.toStdU16String());
+        return lines.toUtf8();
+    const std::string bytes = common::utf16ToCp1252(lines.toStdU16String());
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
@@ -43,9 +50,9 @@ bool LoadTextFile(const QString& fileName, LoadedText& out)
     return true;
 }
 
-bool SaveTextFile(const QString& fileName, const QString& text, TextFileForm form, QString& error)
+bool SaveTextFile(const QString& fileName, const QString& text, TextFileForm form, QString& error, bool crlf)
 {
-    const QByteArray bytes = EncodeText(text, form);
+    const QByteArray bytes = EncodeText(text, form, crlf);
     try {
         common::writeFileAtomically(fileName.toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const std::exception& e) {

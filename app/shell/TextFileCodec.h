@@ -12,15 +12,20 @@ enum class TextFileForm { Utf8, Cp1252 };
 struct LoadedText {
     QString Text;
     TextFileForm Form = TextFileForm::Utf8;
+    // Lines ended in CR LF (the first line break decides).
+    bool Crlf = false;
 };
 
 // The text of the bytes and the form they were in.
 LoadedText DecodeTextBytes(const QByteArray& bytes);
-QByteArray EncodeText(const QString& text, TextFileForm form);
+// With `crlf`, each line feed is written as CR LF (one already after a CR
+// stays one).
+QByteArray EncodeText(const QString& text, TextFileForm form, bool crlf = false);
 
 // False when the file cannot be read.
 bool LoadTextFile(const QString& fileName, LoadedText& out);
 // False, with the reason in `error`, when the file cannot be written.
-bool SaveTextFile(const QString& fileName, const QString& text, TextFileForm form, QString& error);
+bool SaveTextFile(const QString& fileName, const QString& text, TextFileForm form, QString& error,
+                  bool crlf = false);
 
 } // namespace rz
