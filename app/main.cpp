@@ -5,6 +5,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
+#include "app/gui/RorazodApplication.h"
 #include "app/shell/Startup.h"
 #include "linecable/model/LCCComponent.h"
 #include "settings/Settings.h"
@@ -17,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    rz::TRorazodApplication app(argc, argv);
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     QApplication::setApplicationName(QStringLiteral("Rorazod"));

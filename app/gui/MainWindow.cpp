@@ -4,6 +4,7 @@
 #include "app/gui/ActionIcons.h"
 #include "app/gui/MainActions.h"
 #include "app/gui/MemoEditorForm.h"
+#include "app/gui/RorazodApplication.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
 #include "app/gui/WindowRuns.h"
@@ -204,6 +205,8 @@ MainWindow::~MainWindow()
 {
     // The circuit windows call back into this window while they go.
     updateTimer_->stop();
+    if (auto* app = dynamic_cast<TRorazodApplication*>(QCoreApplication::instance()))
+        app->SetExceptionLogger(nullptr);
     for (QMdiSubWindow* w : mdi_->subWindowList())
         delete w;
 }
@@ -267,6 +270,8 @@ void MainWindow::mainInit()
     updateTimer_ = new QTimer(this);
     updateTimer_->setInterval(400);
     connect(updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateActions);
+    autoSaveTimer_ = new QTimer(this);
+    connect(autoSaveTimer_, &QTimer::timeout, this, &MainWindow::AutoSaveTimerTick);
 
     helpShortCut_ = action(QStringLiteral("aHelpMain"))->shortcut();
     setAcceptDrops(true);
@@ -316,6 +321,18 @@ void MainWindow::mainInit()
         ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
 
     logFileName_ = StateFolder() + QStringLiteral("Rorazod.log");
+    ApplyAutoSaveTimer();
+    TExceptionLogger::Hooks hooks;
+    // The flag stays set: the program ends after the report.
+    hooks.SaveAll = [this] {
+        autoSaving_ = true;
+        SaveAll();
+    };
+    hooks.End = [] { std::_Exit(3); };
+    logger_ = std::make_unique<TExceptionLogger>(ui_, logFileName_, std::move(hooks));
+    logger_->InstallTerminateHandler();
+    if (auto* app = dynamic_cast<TRorazodApplication*>(QCoreApplication::instance()))
+        app->SetExceptionLogger(logger_.get());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && progress_->value() == 100)
@@ -431,6 +448,24 @@ void MainWindow::InsertPluginFile(const QString& path)
 {
     if (CircuitWindow* w = ActiveCircuit())
         w->InsertFileAtView(path);
+}
+
+void MainWindow::ApplyAutoSaveTimer()
+{
+    autoSaveTimer_->setInterval(int(settings_.AutoSaveTime) * 60000);
+    if (settings_.AutoSave)
+        autoSaveTimer_->start();
+    else
+        autoSaveTimer_->stop();
+}
+
+void MainWindow::AutoSaveTimerTick()
+{
+    if (!settings_.AutoSave || circuitWindows().isEmpty())
+        return;
+    autoSaving_ = true;
+    SaveAll();
+    autoSaving_ = false;
 }
 
 void MainWindow::SaveAll()

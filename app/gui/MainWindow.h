@@ -5,6 +5,7 @@
 // circuit window; the enabling of the commands is worked out from a
 // snapshot of the circuits several times a second.
 #include "app/shell/ActionRules.h"
+#include "app/shell/ExceptionLogger.h"
 #include "app/shell/Startup.h"
 #include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
@@ -101,6 +102,14 @@ public:
     const QSet<QString>& missingActions() const { return missing_; }
 
     void SaveAll();
+    // The auto-save timer's round: with auto-save on and a circuit open, the
+    // modified circuits write their auto-save copies.
+    void AutoSaveTimerTick();
+    // The timer's interval and state from the settings.
+    void ApplyAutoSaveTimer();
+    QTimer* autoSaveTimer() const { return autoSaveTimer_; }
+    // Reports exceptions no handler caught (installed at the end of start-up).
+    TExceptionLogger& exceptionLogger() { return *logger_; }
     // Asks the circuit windows from the last to the first; false at the first
     // that refuses.
     bool CloseAllCircuits();
@@ -210,6 +219,7 @@ private:
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
     std::unique_ptr<TMemoEditorForm> ownTextEditor_;
+    std::unique_ptr<TExceptionLogger> logger_;
     QKeySequence helpShortCut_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;
