@@ -4,6 +4,7 @@
 #include "app/gui/ActionIcons.h"
 #include "app/gui/MainActions.h"
 #include "app/gui/MemoEditorForm.h"
+#include "app/gui/ImportSystemForm.h"
 #include "app/gui/RorazodApplication.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
@@ -1035,12 +1036,16 @@ void MainWindow::wireRunActions()
         runs_->of(w).RunSolver();
     });
     forward("aRunPlot", false, [this](W& w) { runs_->commandsOf(w).RunPlotProgram(); });
-    for (const char* name : {"aEditZodFile", "aViewLISFile", "aTextEditor"})
+    for (const char* name : {"aEditZodFile", "aViewLISFile", "aTextEditor", "aImportPowerSystem"})
         missing_.remove(QString::fromLatin1(name));
     forward("aEditZodFile", false,
             [this](W& w) { ObjectDialogsOf(w)->Commands().EditDeckFile(runs_->of(w).ZodNames().value(0)); });
     forward("aViewLISFile", false,
             [this](W& w) { ObjectDialogsOf(w)->Commands().ViewLisFile(runs_->of(w).ZodNames().value(0)); });
+    forward("aImportPowerSystem", false, [this](W& w) {
+        TImportSystemForm form(ui_, settings_, this);
+        form.ImportInto(w.document());
+    });
     handle("aTextEditor", [this] {
         TOutsideProgram outside(settings_, *this);
         outside.EditTextFile(QString());
