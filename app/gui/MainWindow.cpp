@@ -5,6 +5,10 @@
 #include "app/gui/MainActions.h"
 #include "app/gui/MemoEditorForm.h"
 #include "app/gui/ImportSystemForm.h"
+#include "app/gui/options/OptionsForms.h"
+#include "app/gui/options/ZodWizardForm.h"
+#include "editor/Grafix.h"
+#include "model/Traversal.h"
 #include "app/gui/RorazodApplication.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
@@ -449,6 +453,117 @@ void MainWindow::InsertPluginFile(const QString& path)
 {
     if (CircuitWindow* w = ActiveCircuit())
         w->InsertFileAtView(path);
+}
+
+namespace {
+
+QColor mainWindowColour(uint32_t c)
+{
+    if (c & 0xFF000000u)
+        return Qt::white;
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+void clearUnopenedMarks(CircuitDocument& doc)
+{
+    TCompScan scan(doc.RootList);
+    while (TRorazodComp* c = scan.Next())
+        c->Unopened = false;
+}
+
+} // namespace
+
+ToolsOptionsHooks MainWindow::optionsHooks()
+{
+    ToolsOptionsHooks hooks;
+    hooks.RecolourCircuits = [this](bool clearUnopened) {
+        for (CircuitWindow* w : circuitWindows()) {
+            if (clearUnopened)
+                clearUnopenedMarks(w->document());
+            w->canvas().setBackground(mainWindowColour(settings_.Back));
+            w->canvas().viewport()->update();
+        }
+        if (TMapForm* map = Singletons().Map) {
+            map->SetBackground(mainWindowColour(settings_.Back));
+            map->update();
+        }
+    };
+    hooks.ApplyAutoSaveTimer = [this] { ApplyAutoSaveTimer(); };
+    return hooks;
+}
+
+void MainWindow::EditOptions()
+{
+    TToolsOptionsForm form(ui_, settings_, optionsHooks(), this);
+    form.EditIniOptions();
+}
+
+void MainWindow::EditViewOptions()
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (!w)
+        return;
+    const CircuitDocument& doc = w->document();
+    ViewOptionFields f;
+    const ViewOptions v = doc.View();
+    f.pNameOn = v.ShowNodeNames;
+    f.pLabelOn = v.ShowLabels;
+    f.pCompOn = v.ShowComponents;
+    f.pTextOn = v.ShowTexts;
+    f.pPictOn = v.ShowPictures;
+    f.pShapeOn = v.ShowShapes;
+    f.pProbeOn = v.ShowProbes;
+    f.pConnOn = settings_.ConnOn;
+    f.pGridOn = settings_.GridOn;
+    f.pDragInfo = settings_.DragInfo;
+    f.pNoData_Warning = settings_.NoData_Warning;
+    f.pBranchOutOn = settings_.BranchOutOn;
+    f.pCircuitLocked = doc.CircuitLocked;
+    f.pZoomSize = int(std::lround(w->canvas().measureGrafix().ZoomFactor() * 100));
+    f.pNodeSize = w->canvas().nodeSize();
+    f.pWorldScale = settings_.WorldScale;
+    f.pFont = QFont(w->textFont().Name, w->textFont().Size);
+    auto apply = [this](CircuitWindow& c, const ViewOptionFields& o, bool updated) {
+        ViewOptions view = c.document().View();
+        view.ShowNodeNames = o.pNameOn;
+        view.ShowLabels = o.pLabelOn;
+        view.ShowComponents = o.pCompOn;
+        view.ShowTexts = o.pTextOn;
+        view.ShowPictures = o.pPictOn;
+        view.ShowShapes = o.pShapeOn;
+        view.ShowProbes = o.pProbeOn;
+        c.document().SetView(view);
+        c.document().CircuitLocked = o.pCircuitLocked;
+        c.canvas().setZoomPercent(o.pZoomSize);
+        c.canvas().setNodeSize(o.pNodeSize);
+        c.canvas().setCircuitSize(o.pWorldScale);
+        settings_.PSColors = o.pPSColors;
+        if (!o.pNoData_Warning)
+            clearUnopenedMarks(c.document());
+        if (updated || !o.pNoData_Warning)
+            c.canvas().viewport()->update();
+    };
+    ViewOptionsHooks hooks;
+    hooks.ApplyToActive = [this, apply](const ViewOptionFields& o, bool updated) {
+        if (CircuitWindow* c = ActiveCircuit())
+            apply(*c, o, updated);
+    };
+    hooks.ApplyToAll = [this, apply](const ViewOptionFields& o) {
+        for (CircuitWindow* c : circuitWindows())
+            apply(*c, o, true);
+    };
+    TViewOptionsForm form(settings_, this);
+    form.EditViewOptions(&f, hooks);
+}
+
+void MainWindow::RunZodWizard()
+{
+    TZodWizardForm form(ui_, settings_, this);
+    CircuitWindow* w = ActiveCircuit();
+    QString* resultDir = w ? &w->document().Settings.ResultDir : nullptr;
+    const bool ok = form.Run(resultDir);
+    if (ok && !w)
+        sideBar_->SettingsToSideBar(true);
 }
 
 void MainWindow::ApplyAutoSaveTimer()
@@ -1036,7 +1151,8 @@ void MainWindow::wireRunActions()
         runs_->of(w).RunSolver();
     });
     forward("aRunPlot", false, [this](W& w) { runs_->commandsOf(w).RunPlotProgram(); });
-    for (const char* name : {"aEditZodFile", "aViewLISFile", "aTextEditor", "aImportPowerSystem"})
+    for (const char* name : {"aEditZodFile", "aViewLISFile", "aTextEditor", "aImportPowerSystem", "aToolsOptions",
+                             "aViewOptions", "aHelpAbout", "aZodWizard"})
         missing_.remove(QString::fromLatin1(name));
     forward("aEditZodFile", false,
             [this](W& w) { ObjectDialogsOf(w)->Commands().EditDeckFile(runs_->of(w).ZodNames().value(0)); });
@@ -1046,6 +1162,13 @@ void MainWindow::wireRunActions()
         TImportSystemForm form(ui_, settings_, this);
         form.ImportInto(w.document());
     });
+    handle("aToolsOptions", [this] { EditOptions(); });
+    handle("aViewOptions", [this] { EditViewOptions(); });
+    handle("aHelpAbout", [this] {
+        TAboutBox about(this);
+        about.exec();
+    });
+    handle("aZodWizard", [this] { RunZodWizard(); });
     handle("aTextEditor", [this] {
         TOutsideProgram outside(settings_, *this);
         outside.EditTextFile(QString());

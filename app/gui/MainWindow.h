@@ -6,6 +6,7 @@
 // snapshot of the circuits several times a second.
 #include "app/shell/ActionRules.h"
 #include "app/shell/ExceptionLogger.h"
+#include "app/gui/options/OptionsForms.h"
 #include "app/shell/Startup.h"
 #include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
@@ -108,6 +109,13 @@ public:
     // The timer's interval and state from the settings.
     void ApplyAutoSaveTimer();
     QTimer* autoSaveTimer() const { return autoSaveTimer_; }
+    // The options dialog, the view options of the active circuit and the
+    // engine set-up wizard.
+    void EditOptions();
+    void EditViewOptions();
+    void RunZodWizard();
+    // What the options dialog's Apply does to the windows.
+    ToolsOptionsHooks optionsHooks();
     // Reports exceptions no handler caught (installed at the end of start-up).
     TExceptionLogger& exceptionLogger() { return *logger_; }
     // Asks the circuit windows from the last to the first; false at the first
