@@ -6,6 +6,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/QtUiServices.h"
+#include "app/gui/RorazodApplication.h"
 #include "app/shell/Startup.h"
 #include "runs/window/LineCableLinks.h"
 #include "settings/Settings.h"
@@ -40,7 +41,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    rz::TRorazodApplication app(argc, argv);
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     QApplication::setApplicationName(QStringLiteral("Rorazod"));

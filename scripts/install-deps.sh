@@ -21,8 +21,8 @@ PACKAGES=(
   tango-icon-theme
   # circuit simulator beside the built-in solver in its tests and benchmark
   ngspice
-  # numeric oracles of the numerics, Bessel and Fourier tests
-  python3-numpy python3-scipy python3-mpmath
+  # numeric oracles of the numerics, Bessel, Fourier and map projection tests
+  python3-numpy python3-scipy python3-mpmath python3-pyproj
   # loads the MATLAB export's text matrices in the exports tests
   octave
 )

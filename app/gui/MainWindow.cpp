@@ -4,6 +4,13 @@
 #include "app/gui/ActionIcons.h"
 #include "app/gui/CaseTools.h"
 #include "app/gui/MainActions.h"
+#include "app/gui/MemoEditorForm.h"
+#include "app/gui/ImportSystemForm.h"
+#include "app/gui/options/OptionsForms.h"
+#include "app/gui/options/ZodWizardForm.h"
+#include "editor/Grafix.h"
+#include "model/Traversal.h"
+#include "app/gui/RorazodApplication.h"
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/SideBar.h"
 #include "app/gui/WindowRuns.h"
@@ -212,6 +219,8 @@ MainWindow::~MainWindow()
 {
     // The circuit windows call back into this window while they go.
     updateTimer_->stop();
+    if (auto* app = dynamic_cast<TRorazodApplication*>(QCoreApplication::instance()))
+        app->SetExceptionLogger(nullptr);
     for (QMdiSubWindow* w : mdi_->subWindowList())
         delete w;
 }
@@ -275,6 +284,8 @@ void MainWindow::mainInit()
     updateTimer_ = new QTimer(this);
     updateTimer_->setInterval(400);
     connect(updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateActions);
+    autoSaveTimer_ = new QTimer(this);
+    connect(autoSaveTimer_, &QTimer::timeout, this, &MainWindow::AutoSaveTimerTick);
 
     helpShortCut_ = action(QStringLiteral("aHelpMain"))->shortcut();
     setAcceptDrops(true);
@@ -324,6 +335,18 @@ void MainWindow::mainInit()
         ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
 
     logFileName_ = StateFolder() + QStringLiteral("Rorazod.log");
+    ApplyAutoSaveTimer();
+    TExceptionLogger::Hooks hooks;
+    // The flag stays set: the program ends after the report.
+    hooks.SaveAll = [this] {
+        autoSaving_ = true;
+        SaveAll();
+    };
+    hooks.End = [] { std::_Exit(3); };
+    logger_ = std::make_unique<TExceptionLogger>(ui_, logFileName_, std::move(hooks));
+    logger_->InstallTerminateHandler();
+    if (auto* app = dynamic_cast<TRorazodApplication*>(QCoreApplication::instance()))
+        app->SetExceptionLogger(logger_.get());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && progress_->value() == 100)
@@ -396,8 +419,10 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
-    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {nullptr, &LineCableComponentLink()},
-                           [this] { return this; });
+    NetworkServices network;
+    network.Surge = &surgeFitter_;
+    network.Lcc = &LineCableComponentLink();
+    RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, network, [this] { return this; });
     RegisterBctranDialog(
         w->document().Editors(), ui_, runs_->bctran(), dialogServices, [this] { return this; },
         [this](TBcTranForm& f) {
@@ -444,6 +469,136 @@ void MainWindow::InsertPluginFile(const QString& path)
 {
     if (CircuitWindow* w = ActiveCircuit())
         w->InsertFileAtView(path);
+}
+
+namespace {
+
+QColor mainWindowColour(uint32_t c)
+{
+    if (c & 0xFF000000u)
+        return Qt::white;
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+void clearUnopenedMarks(CircuitDocument& doc)
+{
+    TCompScan scan(doc.RootList);
+    while (TRorazodComp* c = scan.Next())
+        c->Unopened = false;
+}
+
+} // namespace
+
+ToolsOptionsHooks MainWindow::optionsHooks()
+{
+    ToolsOptionsHooks hooks;
+    hooks.RecolourCircuits = [this](bool clearUnopened) {
+        for (CircuitWindow* w : circuitWindows()) {
+            if (clearUnopened)
+                clearUnopenedMarks(w->document());
+            w->canvas().setBackground(mainWindowColour(settings_.Back));
+            w->canvas().viewport()->update();
+        }
+        if (TMapForm* map = Singletons().Map) {
+            map->SetBackground(mainWindowColour(settings_.Back));
+            map->update();
+        }
+    };
+    hooks.ApplyAutoSaveTimer = [this] { ApplyAutoSaveTimer(); };
+    hooks.EditGlobalSettings = [this] { return caseTools_->EditGlobalSettings(this); };
+    return hooks;
+}
+
+void MainWindow::EditOptions()
+{
+    TToolsOptionsForm form(ui_, settings_, optionsHooks(), this);
+    form.EditIniOptions();
+}
+
+void MainWindow::EditViewOptions()
+{
+    CircuitWindow* w = ActiveCircuit();
+    if (!w)
+        return;
+    const CircuitDocument& doc = w->document();
+    ViewOptionFields f;
+    const ViewOptions v = doc.View();
+    f.pNameOn = v.ShowNodeNames;
+    f.pLabelOn = v.ShowLabels;
+    f.pCompOn = v.ShowComponents;
+    f.pTextOn = v.ShowTexts;
+    f.pPictOn = v.ShowPictures;
+    f.pShapeOn = v.ShowShapes;
+    f.pProbeOn = v.ShowProbes;
+    f.pConnOn = settings_.ConnOn;
+    f.pGridOn = settings_.GridOn;
+    f.pDragInfo = settings_.DragInfo;
+    f.pNoData_Warning = settings_.NoData_Warning;
+    f.pBranchOutOn = settings_.BranchOutOn;
+    f.pCircuitLocked = doc.CircuitLocked;
+    f.pZoomSize = int(std::lround(w->canvas().measureGrafix().ZoomFactor() * 100));
+    f.pNodeSize = w->canvas().nodeSize();
+    f.pWorldScale = settings_.WorldScale;
+    f.pFont = QFont(w->textFont().Name, w->textFont().Size);
+    auto apply = [this](CircuitWindow& c, const ViewOptionFields& o, bool updated) {
+        ViewOptions view = c.document().View();
+        view.ShowNodeNames = o.pNameOn;
+        view.ShowLabels = o.pLabelOn;
+        view.ShowComponents = o.pCompOn;
+        view.ShowTexts = o.pTextOn;
+        view.ShowPictures = o.pPictOn;
+        view.ShowShapes = o.pShapeOn;
+        view.ShowProbes = o.pProbeOn;
+        c.document().SetView(view);
+        c.document().CircuitLocked = o.pCircuitLocked;
+        c.canvas().setZoomPercent(o.pZoomSize);
+        c.canvas().setNodeSize(o.pNodeSize);
+        c.canvas().setCircuitSize(o.pWorldScale);
+        settings_.PSColors = o.pPSColors;
+        if (!o.pNoData_Warning)
+            clearUnopenedMarks(c.document());
+        if (updated || !o.pNoData_Warning)
+            c.canvas().viewport()->update();
+    };
+    ViewOptionsHooks hooks;
+    hooks.ApplyToActive = [this, apply](const ViewOptionFields& o, bool updated) {
+        if (CircuitWindow* c = ActiveCircuit())
+            apply(*c, o, updated);
+    };
+    hooks.ApplyToAll = [this, apply](const ViewOptionFields& o) {
+        for (CircuitWindow* c : circuitWindows())
+            apply(*c, o, true);
+    };
+    TViewOptionsForm form(settings_, this);
+    form.EditViewOptions(&f, hooks);
+}
+
+void MainWindow::RunZodWizard()
+{
+    TZodWizardForm form(ui_, settings_, this);
+    CircuitWindow* w = ActiveCircuit();
+    QString* resultDir = w ? &w->document().Settings.ResultDir : nullptr;
+    const bool ok = form.Run(resultDir);
+    if (ok && !w)
+        sideBar_->SettingsToSideBar(true);
+}
+
+void MainWindow::ApplyAutoSaveTimer()
+{
+    autoSaveTimer_->setInterval(int(settings_.AutoSaveTime) * 60000);
+    if (settings_.AutoSave)
+        autoSaveTimer_->start();
+    else
+        autoSaveTimer_->stop();
+}
+
+void MainWindow::AutoSaveTimerTick()
+{
+    if (!settings_.AutoSave || circuitWindows().isEmpty())
+        return;
+    autoSaving_ = true;
+    SaveAll();
+    autoSaving_ = false;
 }
 
 void MainWindow::SaveAll()
@@ -666,6 +821,7 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
 {
     WindowObjectDialogs::Hooks hooks;
     hooks.SideBarToSettings = [this, &w] { SideBarToSettings(w); };
+    hooks.TextEditor = [this](const QString& fileName) { TextEdit(fileName); };
     hooks.EditNode = [this](TRorazodComp& comp, int nodeNo) {
         TNodeDataForm form(ui_, this);
         return form.InputNode(comp, nodeNo);
@@ -691,6 +847,11 @@ void MainWindow::OpenObject(CircuitWindow& w, TRorazodObject* obj, int part)
 void MainWindow::EditSelectionData(CircuitWindow& w) { ObjectDialogsOf(w)->Commands().EditSelectionData(); }
 
 bool MainWindow::InputConnData(CircuitWindow& w, TRorazodConn& conn) { return ObjectDialogsOf(w)->InputConnData(conn); }
+
+void MainWindow::PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command)
+{
+    ObjectDialogsOf(w)->Commands().PlotChartCommand(chart, checked, command);
+}
 
 void MainWindow::SettingsToSideBar(CircuitWindow& w) { sideBar_->SettingsToSideBar(); }
 
@@ -1013,6 +1174,28 @@ void MainWindow::wireRunActions()
         runs_->of(w).RunSolver();
     });
     forward("aRunPlot", false, [this](W& w) { runs_->commandsOf(w).RunPlotProgram(); });
+    for (const char* name : {"aEditZodFile", "aViewLISFile", "aTextEditor", "aImportPowerSystem", "aToolsOptions",
+                             "aViewOptions", "aHelpAbout", "aZodWizard"})
+        missing_.remove(QString::fromLatin1(name));
+    forward("aEditZodFile", false,
+            [this](W& w) { ObjectDialogsOf(w)->Commands().EditDeckFile(runs_->of(w).ZodNames().value(0)); });
+    forward("aViewLISFile", false,
+            [this](W& w) { ObjectDialogsOf(w)->Commands().ViewLisFile(runs_->of(w).ZodNames().value(0)); });
+    forward("aImportPowerSystem", false, [this](W& w) {
+        TImportSystemForm form(ui_, settings_, this);
+        form.ImportInto(w.document());
+    });
+    handle("aToolsOptions", [this] { EditOptions(); });
+    handle("aViewOptions", [this] { EditViewOptions(); });
+    handle("aHelpAbout", [this] {
+        TAboutBox about(this);
+        about.exec();
+    });
+    handle("aZodWizard", [this] { RunZodWizard(); });
+    handle("aTextEditor", [this] {
+        TOutsideProgram outside(settings_, *this);
+        outside.EditTextFile(QString());
+    });
     missing_.remove(QStringLiteral("aOptimize"));
     handle("aOptimize", [] {
         if (TOptimizationForm* f = Singletons().Optimization)
@@ -1093,9 +1276,18 @@ void MainWindow::VariablesChanged(const TVariables& vars)
 
 void MainWindow::SetActionUpdateDelay(int ms) { updateTimer_->setInterval(ms); }
 
-void MainWindow::ShowTextModal(const QString& text) { ShowInformation(ui_, text); }
+void MainWindow::ShowTextModal(const QString& text) { TMemoEditorForm::ShowTextModal(ui_, settings_, this, text); }
 
-void MainWindow::TextEdit(const QString& fileName) { ShowInformation(ui_, fileName); }
+TMemoEditorForm* MainWindow::textEditor()
+{
+    if (TMemoEditorForm* shared = Singletons().TextEditor)
+        return shared;
+    if (!ownTextEditor_)
+        ownTextEditor_ = std::make_unique<TMemoEditorForm>(ui_, settings_, this);
+    return ownTextEditor_.get();
+}
+
+void MainWindow::TextEdit(const QString& fileName) { textEditor()->TextEdit(fileName); }
 
 bool MainWindow::CancelRequested() { return runs_->takeCancel(); }
 

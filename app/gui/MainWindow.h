@@ -5,7 +5,10 @@
 // circuit window; the enabling of the commands is worked out from a
 // snapshot of the circuits several times a second.
 #include "app/shell/ActionRules.h"
+#include "app/shell/ExceptionLogger.h"
+#include "app/gui/options/OptionsForms.h"
 #include "app/shell/Startup.h"
+#include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
@@ -33,6 +36,7 @@ class CircuitSelectionTarget;
 class MainActions;
 class SelectionMenu;
 class SideBar;
+class TMemoEditorForm;
 class TSettings;
 class WindowObjectDialogs;
 class WindowRuns;
@@ -62,8 +66,7 @@ public:
     void SetProgress(int percent);
     // The delay between two rounds of the enabling rules (400 ms normally).
     void SetActionUpdateDelay(int ms);
-    // --- TProgramStartHost: until the text editor window is in the
-    // program, an information box shows the text or names the file ---
+    // --- TProgramStartHost: texts and files go to the text editor ---
     void ShowTextModal(const QString& text) override;
     void TextEdit(const QString& fileName) override;
     bool CancelRequested() override;
@@ -72,6 +75,9 @@ public:
     // The case tools' commands.
     CaseTools& caseTools() { return *caseTools_; }
     UiServices& ui() { return ui_; }
+    TSettings& settings() { return settings_; }
+    // The shared text editor (the program's one, else one of this window's).
+    TMemoEditorForm* textEditor();
     // Moves an existing file to the front of the recent files and refreshes
     // the five reload actions; the result tells whether the file exists.
     bool UpdateReloadList(const QString& fileName);
@@ -100,6 +106,21 @@ public:
     const QSet<QString>& missingActions() const { return missing_; }
 
     void SaveAll();
+    // The auto-save timer's round: with auto-save on and a circuit open, the
+    // modified circuits write their auto-save copies.
+    void AutoSaveTimerTick();
+    // The timer's interval and state from the settings.
+    void ApplyAutoSaveTimer();
+    QTimer* autoSaveTimer() const { return autoSaveTimer_; }
+    // The options dialog, the view options of the active circuit and the
+    // engine set-up wizard.
+    void EditOptions();
+    void EditViewOptions();
+    void RunZodWizard();
+    // What the options dialog's Apply does to the windows.
+    ToolsOptionsHooks optionsHooks();
+    // Reports exceptions no handler caught (installed at the end of start-up).
+    TExceptionLogger& exceptionLogger() { return *logger_; }
     // Asks the circuit windows from the last to the first; false at the first
     // that refuses.
     bool CloseAllCircuits();
@@ -139,6 +160,7 @@ public:
     void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) override;
     void EditSelectionData(CircuitWindow& w) override;
     bool InputConnData(CircuitWindow& w, TRorazodConn& conn) override;
+    void PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command) override;
     // The object dialogs and object commands of a circuit window.
     std::unique_ptr<WindowObjectDialogs> ObjectDialogsOf(CircuitWindow& w);
 
@@ -207,6 +229,10 @@ private:
     std::unique_ptr<CircuitMap> mapForward_;
     // Where the component dialogs show their curves.
     ChartDialog chart_{this};
+    // The fit the surge sources' dialogs ask for.
+    WindowSurgeFitter surgeFitter_;
+    std::unique_ptr<TMemoEditorForm> ownTextEditor_;
+    std::unique_ptr<TExceptionLogger> logger_;
     QKeySequence helpShortCut_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;

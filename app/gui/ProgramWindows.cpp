@@ -1,6 +1,7 @@
 #include "app/gui/ProgramWindows.h"
 
 #include "app/gui/MainWindow.h"
+#include "app/gui/MemoEditorForm.h"
 #include "app/gui/WindowRuns.h"
 #include "editor/gui/MapForm.h"
 #include "numerics/gui/SpyForm.h"
@@ -39,6 +40,8 @@ SingletonWindows::SingletonWindows(MainWindow& main)
     });
     map_->PlaceBeside(&main, main.toolBarHeight());
     w.Map = map_.get();
+    textEditor_ = std::make_unique<TMemoEditorForm>(main.ui(), main.settings(), &main);
+    w.TextEditor = textEditor_.get();
     spy_ = std::make_unique<TSpyform>();
     w.Spy = spy_.get();
     random_ = std::make_unique<TRandomGenerator>(TRandomGenerator::FromClock());

@@ -15,10 +15,12 @@ class TViewDiagramForm;
 class TChartForm;
 class TOutputForm;
 class TScriptEditorForm;
+class TMemoEditorForm;
 
 struct ProgramWindows {
     MainWindow* Main = nullptr;
     TMapForm* Map = nullptr;  // the overview map
+    TMemoEditorForm* TextEditor = nullptr;  // the shared text editor
     TSpyform* Spy = nullptr;  // the sparsity-pattern view
     TRandomGenerator* Random = nullptr;          // the program's generator, seeded from the clock
     TOptimizationForm* Optimization = nullptr;   // optimisation by repeated simulation
@@ -42,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<TMapForm> map_;
+    std::unique_ptr<TMemoEditorForm> textEditor_;
     std::unique_ptr<TSpyform> spy_;
     std::unique_ptr<TRandomGenerator> random_;
     std::unique_ptr<TOptimizationForm> optimization_;

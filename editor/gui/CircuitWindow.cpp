@@ -139,7 +139,11 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     placing_ = std::make_unique<Placing>(
         document(), editingCalls_,
         PlacingSettings{settings.UspFileDir, settings.ModFileDir, settings.NoData_Warning});
-    plotCharts_ = std::make_unique<WindowPlotCharts>(canvas_->viewport(), parent ? parent->window() : nullptr);
+    auto charts = std::make_unique<WindowPlotCharts>(canvas_->viewport(), parent ? parent->window() : nullptr);
+    charts->OnCommand = [this](const PlotChartPeer* chart, bool checked, int command) {
+        host_.PlotChartCommand(*this, chart, checked, command);
+    };
+    plotCharts_ = std::move(charts);
     document().SetPlotCharts(plotCharts_.get());
     connect(canvas_, &CircuitCanvas::documentChanged, this, [this] { documentChanged(); });
     connect(canvas_, &CircuitCanvas::filesDropped, this,

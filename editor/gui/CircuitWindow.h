@@ -19,6 +19,7 @@ class CircuitMouse;
 class LabelEditors;
 class PlotChartHost;
 class TRorazodConn;
+class PlotChartPeer;
 class TSettings;
 struct UndoActionState;
 
@@ -66,6 +67,9 @@ public:
     virtual void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) {}
     virtual void EditSelectionData(CircuitWindow& w) {}
     virtual bool InputConnData(CircuitWindow& w, TRorazodConn& conn) { return false; }
+    // A command of a plot chart's pop-up menu (open, chart settings, select,
+    // hide, cursor, copy as metafile, copy as bitmap: 1 to 7).
+    virtual void PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command) {}
 };
 
 // The place of the window at `index` of a cascade in a workspace of the

@@ -27,6 +27,7 @@ public:
     // Told when the window is shown or closed (the "Map Window" check mark).
     void SetVisibilityHook(std::function<void(bool)> hook) { visibility_ = std::move(hook); }
     void SetBackground(QColor c);
+    QColor Background() const { return back_; }
     // Size from the screen of `main`, placed at the top-right corner of its
     // client area (below `toolBarHeight`).
     void PlaceBeside(QWidget* main, int toolBarHeight);

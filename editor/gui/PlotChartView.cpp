@@ -9,6 +9,8 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -194,6 +196,25 @@ QList<QPointF> ShownPoints(const TPlotSeries& s, int columns)
 PlotChartView::PlotChartView(QWidget* parent) : QChartView(new QChart, parent)
 {
     setRenderHint(QPainter::Antialiasing, false);
+    setMouseTracking(true);
+    cursorLine_ = new QWidget(viewport());
+    cursorLine_->setObjectName(QStringLiteral("CursorLine"));
+    cursorLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cursorLine_->setAutoFillBackground(true);
+    cursorLine_->hide();
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("PopupChart"));
+    const char* items[] = {"Open", "Chart settings", "Select", "Hide", "Cursor", "Copy wmf", "Copy bmp"};
+    for (int tag = 1; tag <= 7; ++tag) {
+        QAction* a = menu_->addAction(QString::fromLatin1(items[tag - 1]));
+        a->setData(tag);
+        if (tag == pcCursor)
+            a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, tag](bool checked) {
+            if (OnCommand)
+                OnCommand(tag, checked);
+        });
+    }
     // A chart on a circuit is small: thin margins, as the template's.
     QChart* c = chart();
     c->legend()->setAlignment(Qt::AlignBottom);
@@ -252,6 +273,141 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
     if (s.Legend.CheckBoxes)
         makeLegendSwitches(*c);
     setEnabled(plot.ChartEnabled);
+    UpdateCursorLine();
+}
+
+void PlotChartView::Attach(TRorazodPlot& plot, PlotCursorWindow* readout)
+{
+    live_ = &plot;
+    readout_ = readout;
+    // Zooming by dragging a rectangle; the axes round afterwards.
+    setRubberBand(QChartView::RectangleRubberBand);
+}
+
+QRect PlotChartView::PlotRect() const
+{
+    const QRectF scene = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    return mapFromScene(scene).boundingRect();
+}
+
+void PlotChartView::UpdateCursorLine()
+{
+    if (!live_ || !live_->CursorOn) {
+        cursorLine_->hide();
+        return;
+    }
+    const QRect r = PlotRect();
+    // Over the panel the inverting pen (black xor the panel's colour)
+    // leaves black.
+    QPalette p = cursorLine_->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    cursorLine_->setPalette(p);
+    cursorLine_->setGeometry(live_->CursorX - 1, r.top(), 2, std::max(r.height(), 1));
+    cursorLine_->show();
+    cursorLine_->raise();
+}
+
+void PlotChartView::mousePressEvent(QMouseEvent* e)
+{
+    const bool over = live_ && viewport()->cursor().shape() == Qt::SizeHorCursor;
+    const bool zoom = handlers_.MouseDown(e->position().toPoint(), over);
+    if (live_)
+        if (QAction* a = menu_->actions().value(pcCursor - 1))
+            a->setChecked(live_->CursorOn);
+    setRubberBand(live_ && zoom ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+    if (e->button() == Qt::LeftButton && zoom)
+        QChartView::mousePressEvent(e);
+    else
+        e->accept();
+}
+
+void PlotChartView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!live_) {
+        QChartView::mouseMoveEvent(e);
+        return;
+    }
+    const int x = int(e->position().x());
+    viewport()->setCursor(PlotChartHandlers::NearCursor(*live_, x) ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    if (!handlers_.Dragging()) {
+        QChartView::mouseMoveEvent(e);
+        return;
+    }
+    const QRect r = PlotRect();
+    handlers_.DragCursor(*live_, x, r.left(), r.right());
+    UpdateCursorLine();
+    showReadout();
+    e->accept();
+}
+
+void PlotChartView::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool wasDragging = handlers_.Dragging();
+    const bool menu = handlers_.MouseUp(e->button() == Qt::RightButton, e->position().toPoint());
+    if (e->button() == Qt::LeftButton && !wasDragging) {
+        QList<QPair<double, double>> ranges;
+        for (QAbstractAxis* a : chart()->axes())
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                ranges.append({v->min(), v->max()});
+        QChartView::mouseReleaseEvent(e);
+        QList<QPair<double, double>> after;
+        for (QAbstractAxis* a : chart()->axes())
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                after.append({v->min(), v->max()});
+        if (after != ranges)
+            roundAxes();
+        return;
+    }
+    e->accept();
+    if (menu && live_)
+        menu_->popup(mapToGlobal(e->position().toPoint()));
+}
+
+void PlotChartView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (live_ && OnCommand)
+        OnCommand(pcOpen, false);
+}
+
+void PlotChartView::resizeEvent(QResizeEvent* e)
+{
+    QChartView::resizeEvent(e);
+    UpdateCursorLine();
+}
+
+void PlotChartView::roundAxes()
+{
+    for (QAbstractAxis* a : chart()->axes()) {
+        auto* v = qobject_cast<QValueAxis*>(a);
+        if (!v || a->alignment() == Qt::AlignTop)
+            continue;
+        double lo = v->min(), hi = v->max();
+        RoundAxisRange(lo, hi);
+        v->setRange(lo, hi);
+    }
+    UpdateCursorLine();
+}
+
+void PlotChartView::showReadout()
+{
+    if (!readout_ || !live_)
+        return;
+    QTextEdit* text = readout_->Text();
+    text->clear();
+    const QList<QAbstractSeries*> shown = chart()->series();
+    const int ref = PlotChartHandlers::ReferenceSeries(*live_);
+    double x = 0;
+    if (ref < shown.size()) {
+        const QPointF inChart = chart()->mapFromScene(mapToScene(QPoint(live_->CursorX, PlotRect().center().y())));
+        x = chart()->mapToValue(inChart, shown[ref]).x();
+    }
+    for (const ChartReadoutLine& line : PlotChartHandlers::Readout(*live_, x)) {
+        text->setTextColor(line.Color);
+        text->append(line.Text);
+    }
+    if (!readout_->isVisible())
+        readout_->show();
 }
 
 void PlotChartView::RenderInto(QPainter& painter, const QRectF& target)
@@ -279,7 +435,13 @@ bool PlotChartWidgets::IsWindowCanvas(const ObjectCanvas& g) const
 
 std::unique_ptr<PlotChartPeer> PlotChartWidgets::CreatePeer(TRorazodPlot& plot)
 {
-    return std::make_unique<PlotChartWidgetPeer>(plot, area_, main_);
+    auto peer = std::make_unique<PlotChartWidgetPeer>(plot, area_, main_);
+    if (PlotChartView* view = peer->View())
+        view->OnCommand = [this, p = peer.get()](int command, bool checked) {
+            if (OnCommand)
+                OnCommand(p, checked, command);
+        };
+    return peer;
 }
 
 PlotChartWidgetPeer::PlotChartWidgetPeer(TRorazodPlot& plot, QWidget* drawingArea, QWidget* mainWindow)
@@ -287,6 +449,7 @@ PlotChartWidgetPeer::PlotChartWidgetPeer(TRorazodPlot& plot, QWidget* drawingAre
       cursor_(new PlotCursorWindow(plot.CursorWindowName, mainWindow))
 {
     view_->hide();
+    view_->Attach(plot, cursor_);
 }
 
 PlotChartWidgetPeer::~PlotChartWidgetPeer()

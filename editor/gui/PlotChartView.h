@@ -3,14 +3,17 @@
 // the circuit, with a small cursor window for the values under the cursor
 // line. The views follow the plot's data; for printing and export the same
 // chart renders into any painter.
+#include "editor/gui/PlotChartHandlers.h"
 #include "model/Plot.h"
 
 #include <QChartView>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QMenu;
 class QTextEdit;
 
 namespace rz {
@@ -30,6 +33,11 @@ private:
 };
 
 // The chart of one plot. Sync rebuilds it only when the plot changed since.
+// A chart attached to its plot takes the mouse: the cursor line (drawn over
+// the chart) is dragged along the plotting rectangle with its values in the
+// read-out window, a rubber band zooms with rounded axes, a double click
+// opens the plot's dialog, and a right click shows the chart's pop-up menu,
+// whose commands go to `OnCommand` (command, the item's check state).
 class PlotChartView : public QChartView {
     Q_OBJECT
 public:
@@ -38,9 +46,34 @@ public:
     // Paints the chart, laid out for target's size, into the painter.
     void RenderInto(QPainter& painter, const QRectF& target);
 
+    void Attach(TRorazodPlot& plot, PlotCursorWindow* readout);
+    std::function<void(int command, bool checked)> OnCommand;
+    // The plotting rectangle in the view's pixels.
+    QRect PlotRect() const;
+    QMenu* PopupChart() const { return menu_; }
+    QWidget* CursorLine() const { return cursorLine_; }
+    const PlotChartHandlers& Handlers() const { return handlers_; }
+    // Places the cursor line from the plot (shown while its cursor is on).
+    void UpdateCursorLine();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void showReadout();
+    void roundAxes();
+
     uint64_t synced_ = ~uint64_t(0);
     const TRorazodPlot* plot_ = nullptr;
+    TRorazodPlot* live_ = nullptr;
+    QPointer<PlotCursorWindow> readout_;
+    PlotChartHandlers handlers_;
+    QWidget* cursorLine_ = nullptr;
+    QMenu* menu_ = nullptr;
 };
 
 // The points a series shows: all of them, or with Reduced drawing the
@@ -57,6 +90,9 @@ public:
     }
     bool IsWindowCanvas(const ObjectCanvas& g) const override;
     std::unique_ptr<PlotChartPeer> CreatePeer(TRorazodPlot& plot) override;
+    // Where the charts' pop-up commands go: the chart's peer, the item's
+    // check state and the command.
+    std::function<void(const PlotChartPeer*, bool, int)> OnCommand;
 
 private:
     const TGrafix* canvas_;

@@ -2,9 +2,24 @@
 // A source (kinds 5 and 34). The harmonic source of kind 34 has a dialog of
 // its own; the kind is looked at when the dialog opens, since a source may
 // change kind with a new support file.
+//
+// Three surge sources ("HEIDLERF", "TWOEXPF", "STANDLERF") are given by the
+// user as a front time and a time to half value; the waveform parameters the
+// engine needs are fitted to them here.
 #include "model/components/CompClass.h"
 
+#include <functional>
+
 namespace rz {
+
+// The fitted waveforms, by support name; None for every other source.
+enum SurgeWaveform : int { swNone = 0, swHeidler = 1, swTwoExp = 2, swStandler = 3 };
+
+// The time in microseconds at which the normalised waveform reaches `level`
+// of its peak: level 1 the peak, 0.5 on the tail, any other level on the
+// front. `n` is the Heidler factor (used by the Heidler waveform only). An
+// arithmetic failure gives level × 9999 (× x2 for the Standler waveform).
+double SurgeTimeAtLevel(int waveform, double level, double x1, double x2, double n);
 
 class TRorazodSource : public TCompClass<TRorazodSource, TRorazodComp, ObjClass::Source> {
 public:
@@ -14,6 +29,27 @@ public:
     {
         return RunCompDialog(*this, Kind == 34 ? CompDialog::HFSSourceData : CompDialog::SourceData);
     }
+
+    // Fits before a run: a surge source whose last data value rounds to 1,
+    // when forced or when its data use Variables evaluated by the parser.
+    bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) override;
+
+    // The waveform of the support name.
+    int Waveform() const;
+    double TimeAtLevel(int waveform, double level, double x1, double x2) const;
+    // The objective: squared relative errors of the front time and the time
+    // to half value by the source's front-time definition.
+    double ShapeError(double x1, double x2) const;
+    // The objective and its central-difference gradient; x and g 1-based.
+    void FitCost(const std::vector<double>& x, double& f, std::vector<double>& g) const;
+    // Fits and stores the parameters. False only when `messages` is set and
+    // the fit failed (the user is told why). `stop` is asked between the
+    // minimiser's steps; true ends the fit as interrupted by the user.
+    bool FitSurgeParameters(bool messages, const std::function<bool()>& stop = {});
+
+    // What the last fit ended with: the minimiser's code and objective.
+    int LastFitCode = 0;
+    double LastFitObjective = 0;
 };
 
 } // namespace rz

@@ -1,0 +1,193 @@
+// The options dialog, the view options dialog, the about box and the engine
+// set-up wizard, driven through their slots.
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/gui/ProgramWindows.h"
+#include "app/gui/options/OptionsForms.h"
+#include "app/gui/options/ZodWizardForm.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "editor/gui/MapForm.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace rz;
+
+struct WithWindows : apptest::MainWindowHarness {
+    std::unique_ptr<SingletonWindows> windows;
+    WithWindows()
+    {
+        show(900, 700);
+        windows = std::make_unique<SingletonWindows>(*main);
+    }
+    ~WithWindows() { windows.reset(); }
+};
+
+TEST(ToolsOptions, NewBackgroundRecoloursCircuitsAndMapAndRestartsTheTimer)
+{
+    WithWindows f;
+    f.main->NewCircuit();
+    f.main->NewCircuit();
+    f.settings->AutoSave = true;
+    f.settings->AutoSaveTime = 7;
+    TToolsOptionsForm form(f.ui, *f.settings, f.main->optionsHooks(), f.main.get());
+    form.Prepare();
+    EXPECT_FALSE(form.ApplyButton->isEnabled());
+    form.SetBackground(0x0000FFu);  // red in the settings' byte order
+    form.ApplyButton->setEnabled(true);
+    form.Finish(true);
+    EXPECT_EQ(f.settings->Back, 0x0000FFu);
+    for (CircuitWindow* w : f.main->circuitWindows())
+        EXPECT_EQ(w->canvas().background(), QColor(255, 0, 0));
+    EXPECT_EQ(Singletons().Map->Background(), QColor(255, 0, 0));
+    EXPECT_TRUE(f.main->autoSaveTimer()->isActive());
+    EXPECT_EQ(f.main->autoSaveTimer()->interval(), 7 * 60000);
+}
+
+TEST(ToolsOptions, NumberBoxesAreClampedAndUlmIsStored)
+{
+    apptest::MainWindowHarness f;
+    TToolsOptionsForm form(f.ui, *f.settings, {}, f.main.get());
+    form.Prepare();
+    emit form.AutoSaveTime->textEdited("0");
+    EXPECT_EQ(form.AutoSaveTime->text(), "1");
+    emit form.AutoSaveTime->textEdited("75");
+    EXPECT_EQ(form.AutoSaveTime->text(), "60");
+    emit form.AutoSaveTime->textEdited("x");
+    EXPECT_EQ(form.AutoSaveTime->text(), QString::number(form.AutoSaveUpDown->value()));
+    emit form.Buffers->textEdited("250");
+    EXPECT_EQ(form.Buffers->text(), "100");
+    const bool ulm = f.settings->ULMFMAvail;
+    form.ULMFMAvail->click();
+    EXPECT_TRUE(form.ApplyButton->isEnabled());
+    form.Finish(true);
+    EXPECT_EQ(f.settings->ULMFMAvail, !ulm);
+    EXPECT_EQ(f.settings->UndoRedoSize, 100);
+}
+
+TEST(ToolsOptions, LoadThenCloseBoxRestoresOnlyTheSnapshotList)
+{
+    apptest::MainWindowHarness f;
+    TSettings& s = *f.settings;
+    s.AutoSave = true;
+    s.Plot_Cmd = "plot-from-file";
+    s.LccFileDir = "/lcc-from-file/";
+    s.ProFileDir = "/projects-from-file/";
+    ASSERT_TRUE(SaveAllSettings(s, f.ui));
+    s.AutoSave = false;
+    s.Plot_Cmd = "plot-in-memory";
+    s.LccFileDir = "/lcc-in-memory/";
+    s.ProFileDir = "/projects-in-memory/";
+    TToolsOptionsForm form(f.ui, s, {}, f.main.get());
+    form.Prepare();
+    form.Load();
+    EXPECT_TRUE(s.AutoSave);
+    EXPECT_EQ(form.PlotCmd->text(), "plot-from-file");
+    EXPECT_TRUE(form.ApplyButton->isEnabled());
+    form.Finish(false);  // the close box
+    EXPECT_FALSE(s.AutoSave);
+    EXPECT_EQ(s.ProFileDir, "/projects-in-memory/");
+    EXPECT_EQ(s.Plot_Cmd, "plot-from-file");
+    EXPECT_EQ(s.LccFileDir, "/lcc-from-file/");
+}
+
+TEST(ViewOptions, BandsAndModes)
+{
+    apptest::MainWindowHarness f;
+    TViewOptionsForm form(*f.settings, f.main.get());
+    form.Fields.pPSColors[2].Vmax = 33;
+    form.FieldsToControls();
+    EXPECT_EQ(form.Bands->item(2, 1)->text(), "33");
+    form.Bands->item(2, 1)->setText("abc");
+    form.Bands->item(3, 0)->setText("2*5");
+    form.ControlsToFields();
+    EXPECT_EQ(form.Fields.pPSColors[2].Vmax, 0);
+    EXPECT_EQ(form.Fields.pPSColors[3].Vmin, 10);
+    // No circuit window: nothing shows.
+    form.EditViewOptions(nullptr, {});
+    EXPECT_FALSE(form.isVisible());
+    // Defaults mode: no apply buttons; OK with a change writes the defaults.
+    bool applyShown = true;
+    QTimer::singleShot(0, [&] {
+        applyShown = form.ApplyButton->isVisible() || form.ApplyAllButton->isVisible();
+        form.NameOn->click();
+        form.OkButton->click();
+    });
+    const bool before = f.settings->NameOn;
+    EXPECT_TRUE(form.GlobalViewOptions());
+    EXPECT_FALSE(applyShown);
+    EXPECT_EQ(f.settings->NameOn, !before);
+}
+
+TEST(AboutBox, VersionTextSetWhenShown)
+{
+    TAboutBox about;
+    EXPECT_EQ(about.windowTitle(), "About Rorazod");
+    about.show();
+    EXPECT_EQ(about.VersionText(), "Windows version 7.7p4");
+}
+
+TEST(ZodWizard, EdgeCasesDetectBitsAndSave)
+{
+    apptest::MainWindowHarness f;
+    TSettings& s = *f.settings;
+    s.EnvVarList = QStringList{"A=1"};
+    s.DefaultHeader.AutoError = true;
+    s.DefaultHeader.AutoErrorCode = 0b10101;
+    s.ZodFileDir = "/results";
+    s.Zod_Cmd = "/opt/zod/bin/zod.sh";
+    s.ZodDir.clear();
+    TZodWizardForm form(f.ui, s, f.main.get());
+    form.SetValues(ZodWizardFromSettings(s, nullptr));
+    EXPECT_EQ(form.Results->text(), "/results/");
+    EXPECT_TRUE(form.SetExternally->isChecked());
+    EXPECT_TRUE(form.Detect[0]->isChecked());
+    EXPECT_FALSE(form.Detect[1]->isChecked());
+    EXPECT_TRUE(form.Detect[4]->isChecked());
+    EXPECT_EQ(form.Grid->rowCount(), 1);
+    // Delete the only variable: the grid hides; OK gives an empty list.
+    form.Grid->setCurrentCell(0, 0);
+    form.DeleteVariable();
+    EXPECT_TRUE(form.Grid->isHidden());
+    ApplyZodWizard(form.Values(), s, nullptr);
+    EXPECT_TRUE(s.EnvVarList.isEmpty());
+    // New then Cancel: an empty row, written as "=".
+    form.NewVariable();
+    ApplyZodWizard(form.Values(), s, nullptr);
+    EXPECT_EQ(s.EnvVarList, QStringList({"="}));
+    // New with both texts.
+    f.ui.queueInput("ZEBDIR2");
+    f.ui.queueInput("/x");
+    form.NewVariable();
+    form.Detect[1]->setChecked(true);
+    form.Detect[4]->setChecked(false);
+    form.SetExternally->setChecked(false);
+    form.SameAsSolver->setChecked(true);
+    ApplyZodWizard(form.Values(), s, nullptr);
+    EXPECT_EQ(s.EnvVarList, QStringList({"=", "ZEBDIR2=/x"}));
+    EXPECT_EQ(s.DefaultHeader.AutoErrorCode, 0b00111);
+    EXPECT_EQ(s.ZodDir, "/opt/zod/bin/");
+    // With no circuit window only the defaults change; with one its folder too.
+    QString circuitDir = "/old/";
+    form.Results->setText("/new/");
+    ApplyZodWizard(form.Values(), s, &circuitDir);
+    EXPECT_EQ(circuitDir, "/new/");
+    EXPECT_EQ(s.ZodFileDir, "/new/");
+    // Save writes the settings file and names it.
+    form.Save();
+    ASSERT_FALSE(f.ui.messages().isEmpty());
+    EXPECT_EQ(f.ui.messages().last(), "Saved to " + SettingsFileForWriting());
+    EXPECT_TRUE(QFileInfo::exists(SettingsFileForWriting()));
+}
+
+} // namespace
