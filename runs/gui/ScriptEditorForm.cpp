@@ -5,6 +5,7 @@
 #include "services/UiServices.h"
 
 #include <Qsci/qscilexer.h>
+#include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -167,6 +170,12 @@ void TScriptEditorForm::buildMenus()
     file->addAction(addAction(QStringLiteral("Cancel"), {}, [this] { reject(); }));
     file->addAction(addAction(QStringLiteral("Import"), QKeySequence(QStringLiteral("Ctrl+O")), [this] { importFile(); }));
     file->addAction(addAction(QStringLiteral("Export"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportFile(); }));
+    file->addAction(addAction(QStringLiteral("Print"), QKeySequence(QStringLiteral("Ctrl+P")), [this] { printMemo(); }));
+    file->addAction(addAction(QStringLiteral("Print setup"), {}, [this] {
+        if (!printer_)
+            printer_ = std::make_unique<QsciPrinter>();
+        QPageSetupDialog(printer_.get(), this).exec();
+    }));
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
     edit->addAction(addAction(QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [m] { m->undo(); }));
     edit->addAction(addAction(QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Y")), [m] { m->redo(); }));
@@ -358,6 +367,15 @@ void TScriptEditorForm::RefreshWorkspace(int limit)
     for (int i = tvWorkSpace->topLevelItemCount() - 1; i >= 0; --i)
         if (!names.contains(tvWorkSpace->topLevelItem(i)->text(0)))
             delete tvWorkSpace->takeTopLevelItem(i);
+}
+
+void TScriptEditorForm::printMemo()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QsciPrinter>();
+    QPrintDialog dialog(printer_.get(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        printer_->printRange(ScriptMemo);
 }
 
 void TScriptEditorForm::UpdateEnabling()

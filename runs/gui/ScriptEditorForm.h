@@ -19,6 +19,7 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class QsciLexer;
+class QsciPrinter;
 class QsciScintilla;
 
 namespace rz {
@@ -67,12 +68,15 @@ private:
     void blockComment(bool comment);
     void importFile();
     void exportFile();
+    // Prints the memo on the printer the user picks; the last settings stay.
+    void printMemo();
     QString memo() const;
 
     UiServices& ui_;
     QsciLexer* lexer_;
     TVariables* vars_ = nullptr;
     std::unique_ptr<TScriptRunner> runner_;
+    std::unique_ptr<QsciPrinter> printer_;
     QMap<QString, QAction*> actions_;
     int activeHandle_ = -1;
 };

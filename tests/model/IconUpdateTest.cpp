@@ -151,9 +151,14 @@ TEST_F(IconUpdate, TimeSwitchFollowsTheCaseEndTime)
     // Ten periods of 50 Hz: 0.2 s.
     c.header.IntegerDT = true;
     c.header.SysFreq = 50;
+    c.header.DeltaT = 200;
     c.header.Tmax = 10;
     runRows<TRorazodSwitch>(c, {{"TSWITCH", {"0.1", "1000"}, {5, 6, 8}}}, 9);
     runRows<TRorazodSwitch>(c, {{"TSWITCH", {"0.3", "1000"}, {5}}}, 9);
+    // A fractional step counts no periods, as in the deck and the solver:
+    // the case ends at 10 s.
+    c.header.DeltaT = 1e-4;
+    runRows<TRorazodSwitch>(c, {{"TSWITCH", {"0.3", "1000"}, {5, 6, 8}}}, 9);
 }
 
 TEST_F(IconUpdate, ThreePhaseSwitchFillsByState)
