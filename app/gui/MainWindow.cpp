@@ -13,6 +13,7 @@
 #include "dialogs/compdata/gui/PasswordForm.h"
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
+#include "dialogs/models/ModelReader.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "editor/gui/MapForm.h"
@@ -388,6 +389,9 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     RegisterNetworkDialogs(w->document().Editors(), ui_, dialogServices, {}, [this] { return this; });
+    w->placingHost().ModStrToSup = [this](const QString& text, TTemplate& t) {
+        return ModelTemplateFromText(ui_, text, t);
+    };
     RegisterGroupDataDialog(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },

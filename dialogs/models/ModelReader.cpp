@@ -22,7 +22,10 @@ QStringList splitLines(const QString& text)
 bool isBlankOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
 // The integer text between "[1.." and "]" of name, else 1; name is cut
-// before "[1..".
+// before "[1..". A bound past any array a model can declare counts as bad,
+// so that a damaged header cannot ask for millions of entries.
+constexpr int kModelReaderMaxBound = 9999;
+
 int cutArray(QString& name)
 {
     const qsizetype p = name.indexOf(QStringLiteral("[1.."));
@@ -33,7 +36,7 @@ int cutArray(QString& name)
     name = name.left(p).trimmed();
     bool ok = false;
     const int n = bound.toInt(&ok);
-    return ok && n > 0 ? n : 1;
+    return ok && n > 0 && n <= kModelReaderMaxBound ? n : 1;
 }
 
 } // namespace model_reader_detail
@@ -369,6 +372,13 @@ bool TModelReader::ModStrToSup(UiServices& ui, const QString& modelText, TTempla
     if (answer == ModalResult::Yes && editDefinitions)
         editDefinitions(t, GetModelName(modelText));
     return answer != ModalResult::Cancel;
+}
+
+bool ModelTemplateFromText(UiServices& ui, const QString& modelText, TTemplate& t)
+{
+    if (t.Kind == 0)
+        t.Kind = 22;  // a MODELS component
+    return TModelReader().ModStrToSup(ui, modelText, t, true, false);
 }
 
 } // namespace rz

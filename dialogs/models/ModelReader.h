@@ -52,4 +52,9 @@ public:
     static int ArraySize(QString& name);
 };
 
+// The support template of a model file that has no support file beside it
+// (the circuit window's "Open Model"): a MODELS component's definitions from
+// the text's header, with a default icon. False when the user cancelled.
+bool ModelTemplateFromText(UiServices& ui, const QString& modelText, TTemplate& t);
+
 } // namespace rz

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"MODEL m\nDATA y[1..3] {dflt: [4, 5]}, z {min:0, max:1}\nEXEC", tSection::DATAVAR,
                     "y[1]=4|y[2]=5|y[3]=4|z"},
         // An unclosed list takes the rest; a bad bound gives one element.
-        SectionCase{"MODEL m\nDATA p[1..2] {dflt: [3, 9\nDATA q[1..n]\nEXEC", tSection::DATAVAR, "p[1]=3|p[2]=9|q[1]"},
+        SectionCase{"MODEL m\nDATA p[1..2] {dflt: [3, 9\nDATA q[1..n], h[1..100000]\nEXEC", tSection::DATAVAR, "p[1]=3|p[2]=9|q[1]|h[1]"},
         SectionCase{"MODEL m\nVAR r, s\nOUTPUT y\nEXEC", tSection::VARIA, "r|s"},
         SectionCase{"MODEL m\nEXEC\nVAR late\n", tSection::VARIA, ""}));
 
