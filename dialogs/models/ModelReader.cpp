@@ -5,6 +5,8 @@
 #include "model/components/Model.h"
 #include "services/UiServices.h"
 
+#include "common/Cp1252.h"
+
 #include <QRegularExpression>
 
 namespace rz {
@@ -98,7 +100,12 @@ void TModelReader::ReadModHeader(const QString& modelText, QStringList& list) co
 
 QString TModelReader::GetModelName(const QString& modelText) const
 {
-    return TRorazodModel::ModelNameOf(modelText);
+    // The component's own routine, so that both always agree.
+    TRorazodModel model(nullptr);
+    const std::string bytes = common::utf16ToCp1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(modelText.utf16()), size_t(modelText.size())));
+    model.DataString = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return model.GetModelName();
 }
 
 void TModelReader::DetectSection(QString& line, tSection& section)

@@ -56,12 +56,8 @@ bool drawsTextCaption(const QString& support)
 
 QString TRorazodModel::GetModelName() const
 {
-    return ModelNameOf(fromAnsi(DataString));
-}
-
-QString TRorazodModel::ModelNameOf(const QString& text)
-{
     // The name never runs past the first line: a line end ends it as a blank does.
+    const QString text = fromAnsi(DataString);
     qsizetype end = text.size();
     for (QChar c : {QChar(u'\r'), QChar(u'\n')}) {
         const qsizetype p = text.indexOf(c);

@@ -22,8 +22,6 @@ public:
 
     // The model's name from the first line of the model text.
     QString GetModelName() const;
-    // The same for any model text (decoded from 8 bits).
-    static QString ModelNameOf(const QString& text);
     // The type-94 variant the eighth character of a support name stands for.
     static uint8_t VariantOfSupportName(const QString& supportName);
 

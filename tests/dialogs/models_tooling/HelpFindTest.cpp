@@ -45,3 +45,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {true, false, true}, 4},
         FindCase{"wide characters keep positions", QString(QChar(0xDF)) + QStringLiteral(" x"), 0, 0, QStringLiteral("X"),
                  {}, 2}));
+
+// ---- rich text ----
+#include "dialogs/help/RichText.h"
+
+TEST(ModelsTooling, HandMadeRichTextIsReadIn)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+                           "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+                           "\\pard\\f0\\fs20 Caf\\'e9 {\\b bold}\\b0  {\\i\\ul it}\\par\r\n"
+                           "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-200\\li200 "
+                           "\\u937?mega \\strike x\\strike0\\par\r\n"
+                           "\\pard plain \\{x\\}\\par\r\n}";
+    const RichDocument doc = ReadRichText(rtf);
+    ASSERT_EQ(doc.size(), 3u);
+    EXPECT_EQ(doc[0].PlainText(), QStringLiteral("Caf") + QChar(0xE9) + QStringLiteral(" bold it"));
+    EXPECT_FALSE(doc[0].Bullet);
+    ASSERT_GE(doc[0].Runs.size(), 3u);
+    EXPECT_EQ(doc[0].Runs[0].Font, QStringLiteral("Arial"));
+    EXPECT_EQ(doc[0].Runs[0].HalfPoints, 20);
+    EXPECT_TRUE(doc[0].Runs[1].Bold);
+    EXPECT_EQ(doc[0].Runs[1].Text, QStringLiteral("bold"));
+    EXPECT_TRUE(doc[0].Runs.back().Italic);
+    EXPECT_TRUE(doc[0].Runs.back().Underline);
+    EXPECT_TRUE(doc[1].Bullet);
+    EXPECT_EQ(doc[1].PlainText(), QString(QChar(0x3A9)) + QStringLiteral("mega x"));
+    EXPECT_TRUE(doc[1].Runs.back().Strike);
+    EXPECT_FALSE(doc[2].Bullet);
+    EXPECT_EQ(doc[2].PlainText(), QStringLiteral("plain {x}"));
+}
+
+TEST(ModelsTooling, RichTextWrittenReadsBackTheSame)
+{
+    RichDocument doc(2);
+    RichRun a{QStringLiteral("Na\\me \u00e9 {x}"), QStringLiteral("Courier New"), 26, true, false, true, false};
+    RichRun b{QStringLiteral("\u03a9 tail"), QStringLiteral("Arial"), 20, false, true, false, true};
+    doc[0].Runs = {a, b};
+    doc[1].Bullet = true;
+    doc[1].Runs = {b};
+    const RichDocument back = ReadRichText(WriteRichText(doc));
+    ASSERT_EQ(back.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(back[p].Bullet, doc[p].Bullet);
+        ASSERT_EQ(back[p].Runs.size(), doc[p].Runs.size());
+        for (size_t r = 0; r < doc[p].Runs.size(); ++r) {
+            EXPECT_EQ(back[p].Runs[r].Text, doc[p].Runs[r].Text);
+            EXPECT_TRUE(back[p].Runs[r].SameStyle(doc[p].Runs[r])) << p << " " << r;
+        }
+    }
+    // A text that is not rich text comes in line by line.
+    const RichDocument plain = ReadRichText("one\r\ntwo");
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[1].PlainText(), QStringLiteral("two"));
+}
