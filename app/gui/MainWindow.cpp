@@ -22,6 +22,7 @@
 #include "dialogs/compdata/gui/PasswordForm.h"
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
+#include "dialogs/models/ModelReader.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
@@ -429,6 +430,9 @@ CircuitWindow* MainWindow::NewCircuit()
             f.DefaultFreq = settings_.DefaultHeader.SysFreq;
             f.BctFileDir = settings_.BctFileDir;
         });
+    w->placingHost().ModStrToSup = [this](const QString& text, TTemplate& t) {
+        return ModelTemplateFromText(ui_, text, t);
+    };
     RegisterGroupDataDialog(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },
