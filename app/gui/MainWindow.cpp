@@ -13,6 +13,7 @@
 #include "dialogs/compdata/gui/PasswordForm.h"
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
+#include "dialogs/library/gui/StdSupportForm.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "editor/gui/MapForm.h"
@@ -383,6 +384,7 @@ CircuitWindow* MainWindow::NewCircuit()
     const CircuitWindow* active = ActiveCircuit();
     const bool maximised = active && active->isMaximized();
     auto* w = new CircuitWindow(*this, ui_, settings_);
+    w->placingHost().SelectStandardSupport = [this](QString& name) { return SelectStandardSupport(this, name); };
     CompDataServices dialogServices;
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
