@@ -14,6 +14,7 @@
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
 #include "dialogs/library/gui/StdSupportForm.h"
+#include "dialogs/icons/gui/IconForm.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "editor/gui/MapForm.h"
@@ -1007,6 +1008,7 @@ void MainWindow::wireRunActions()
         });
     }
     handle("aSaveMetafile", [this] { saveMetafile(); });
+    wireLibraryEditors();
     handle("aPrint", [this] { printCircuit(); });
     handle("aPrintSetup", [this] { printSetup(); });
 }
@@ -1161,6 +1163,21 @@ void MainWindow::setBarsVisible()
     action(QStringLiteral("aToolBar"))->setChecked(toolbarVisible_);
     action(QStringLiteral("aSideBar"))->setChecked(sidebarVisible_);
     action(QStringLiteral("aStatusBarToggle"))->setChecked(statusBarVisible_);
+}
+
+void MainWindow::wireLibraryEditors()
+{
+    for (const char* name : {"aBitmapEditor", "aDeleteStandard"})
+        missing_.remove(QString::fromLatin1(name));
+    handle("aBitmapEditor", [this] {
+        TIconForm form(this, ui_, settings_.UspFileDir);
+        form.OpenIcon();
+    });
+    handle("aDeleteStandard", [this] {
+        QString name;
+        if (SelectStandardSupport(this, name))
+            DeleteLibrarySupport(ui_, name);
+    });
 }
 
 } // namespace rz

@@ -165,6 +165,7 @@ private:
     void arrangeIcons();
     void showHelpMissing();
     void wireRunActions();
+    void wireLibraryEditors();
     void saveMetafile();
     void printCircuit();
     void printSetup();
