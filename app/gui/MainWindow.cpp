@@ -23,6 +23,8 @@
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
 #include "dialogs/models/ModelReader.h"
+#include "dialogs/library/gui/StdSupportForm.h"
+#include "dialogs/icons/gui/IconForm.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
@@ -416,6 +418,7 @@ CircuitWindow* MainWindow::NewCircuit()
     const CircuitWindow* active = ActiveCircuit();
     const bool maximised = active && active->isMaximized();
     auto* w = new CircuitWindow(*this, ui_, settings_);
+    w->placingHost().SelectStandardSupport = [this](QString& name) { return SelectStandardSupport(this, name); };
     CompDataServices dialogServices;
     dialogServices.Chart = &chart_;
     dialogServices.UspFileDir = settings_.UspFileDir;
@@ -1227,6 +1230,7 @@ void MainWindow::wireRunActions()
             caseTools_->EditCommands();
     });
     handle("aSaveMetafile", [this] { saveMetafile(); });
+    wireLibraryEditors();
     handle("aPrint", [this] { printCircuit(); });
     handle("aPrintSetup", [this] { printSetup(); });
 }
@@ -1399,6 +1403,21 @@ void MainWindow::setBarsVisible()
     action(QStringLiteral("aToolBar"))->setChecked(toolbarVisible_);
     action(QStringLiteral("aSideBar"))->setChecked(sidebarVisible_);
     action(QStringLiteral("aStatusBarToggle"))->setChecked(statusBarVisible_);
+}
+
+void MainWindow::wireLibraryEditors()
+{
+    for (const char* name : {"aBitmapEditor", "aDeleteStandard"})
+        missing_.remove(QString::fromLatin1(name));
+    handle("aBitmapEditor", [this] {
+        TIconForm form(this, ui_, settings_.UspFileDir);
+        form.OpenIcon();
+    });
+    handle("aDeleteStandard", [this] {
+        QString name;
+        if (SelectStandardSupport(this, name))
+            DeleteLibrarySupport(ui_, name);
+    });
 }
 
 } // namespace rz

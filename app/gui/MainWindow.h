@@ -191,6 +191,7 @@ private:
     void arrangeIcons();
     void showHelpMissing();
     void wireRunActions();
+    void wireLibraryEditors();
     void saveMetafile();
     void printCircuit();
     void printSetup();

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QTimer>
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -110,9 +112,14 @@ TEST(placingactions, SelectionMenuItemsPlaceOnTheActiveCircuit)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->SupportName, sup);
     EXPECT_TRUE(c->IsSelected());
+    // The standard library chooser, cancelled, places nothing.
+    QTimer::singleShot(0, [] {
+        if (QWidget* chooser = QApplication::activeModalWidget())
+            chooser->close();
+    });
+    RunSelectionItem(QStringLiteral("popStdLib"), QString(), &target);
     // Items whose services are not part of the program yet place nothing.
-    for (const char* item : {"popStdLib", "popLinePCH"})
-        RunSelectionItem(QString::fromLatin1(item), QString(), &target);
+    RunSelectionItem(QStringLiteral("popLinePCH"), QString(), &target);
     EXPECT_EQ(f.doc().ActiveList->Count(), 1);
     EXPECT_TRUE(f.ui.questions().size() == 1);
 }

@@ -1,0 +1,148 @@
+// The bitmap icon editor's form, offscreen: strokes through the cell grid,
+// the two modes, the close questions and the file commands.
+#include "dialogs/icons/gui/IconForm.h"
+#include "model/ComponentLibrary.h"
+#include "model/Template.h"
+#include "services/ScriptedUiServices.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+void clickCell(TIconForm& form, QPoint cell, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(form.grid(), button, Qt::NoModifier, form.grid()->cellCentre(cell));
+}
+
+QString writeSupportFile(const std::filesystem::path& path, uint8_t fill)
+{
+    TTemplate t;
+    IconBitmap cells;
+    cells.fill(fill);
+    t.Image.Icon.SetBitmap(cells);
+    const QString name = QString::fromStdString(path.string());
+    EXPECT_TRUE(t.SaveToFile(name, false));
+    return name;
+}
+
+} // namespace
+
+TEST(IconForm, CompIconStrokesAndDone)
+{
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    TRorazodIcon icon(false);
+    IconBitmap white;
+    white.fill(kTransparentIndex);
+    icon.SetBitmap(white);
+    form.prepareCompIcon(icon);
+    form.resize(41 * 8, 41 * 8 + 80);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.action(QStringLiteral("OpenItem"))->isVisible());
+    EXPECT_TRUE(form.action(QStringLiteral("DoneItem"))->isVisible());
+    EXPECT_EQ(form.action(QStringLiteral("CancelItem"))->text(), QStringLiteral("&Cancel"));
+    EXPECT_TRUE(form.action(QStringLiteral("PenItem"))->isChecked());
+
+    // "&Done" without a change closes with Cancel.
+    form.DoneClick();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+
+    form.show();
+    clickCell(form, QPoint(3, 4));
+    EXPECT_EQ(form.editor().cell(3, 4), BitmapIconEditor::kBlack);
+    clickCell(form, QPoint(5, 5), Qt::RightButton);  // white on white: nothing
+    EXPECT_TRUE(form.editor().canUndo());
+    form.DoneClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.questions().isEmpty());
+}
+
+TEST(IconForm, CancelInCompModeAsksNothing)
+{
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    TRorazodIcon icon(false);
+    form.prepareCompIcon(icon);
+    form.show();
+    form.editor().deleteAll();
+    form.CancelClick();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(ui.questions().isEmpty());
+}
+
+TEST(IconForm, FileModeOpensSavesAndKeepsTheFileOnAFailedOpen)
+{
+    testsupport::TempDir dir;
+    // Saving needs a library name, even for files on disk.
+    ComponentLibrary().Open(QString::fromStdString((dir / "none.scl").string()));
+    struct CloseLibrary {
+        ~CloseLibrary() { CloseComponentLibrary(); }
+    } closeLibrary;
+    const QString a = writeSupportFile(dir / "A.SUP", 250);
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui, QString::fromStdString(dir.path().string()) + QLatin1Char('/'));
+    form.prepareOpenIcon();
+    form.show();
+    EXPECT_FALSE(form.grid()->isVisible());
+    EXPECT_EQ(form.action(QStringLiteral("CancelItem"))->text(), QStringLiteral("E&xit"));
+    EXPECT_FALSE(form.action(QStringLiteral("SaveItem"))->isEnabled());
+
+    ui.queueFileName(a);
+    form.OpenClick();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Icon Editor: A.SUP"));
+    EXPECT_TRUE(form.grid()->isVisible());
+    EXPECT_EQ(form.editor().cell(0, 0), 250);
+    form.editor().press(QPoint(1, 1), false);
+    form.editor().release(QPoint(1, 1));
+
+    // A file that cannot be read keeps the bitmap and the file.
+    ui.queueResult(ModalResult::No);
+    ui.queueFileName(QString::fromStdString((dir / "MISSING.SUP").string()));
+    form.OpenClick();
+    EXPECT_EQ(form.fileName(), a);
+    EXPECT_EQ(form.editor().cell(1, 1), BitmapIconEditor::kBlack);
+
+    ASSERT_TRUE(form.SaveClick());
+    EXPECT_FALSE(form.editor().modified());
+    IconRecord back{};
+    TTemplate t;
+    ASSERT_TRUE(t.LoadFromFile(ui, a, false));
+    back = t.Image.Icon.GetBitmap();
+    EXPECT_EQ(back[41 * 1 + 1], BitmapIconEditor::kBlack);
+    EXPECT_EQ(back[0], 250);
+
+    // A save that fails names the file and stays modified.
+    form.editor().deleteAll();
+    std::filesystem::remove(dir / "A.SUP");
+    ui.clear();
+    EXPECT_FALSE(form.SaveClick());
+    EXPECT_TRUE(form.editor().modified());
+    ASSERT_FALSE(ui.messages().isEmpty());
+    EXPECT_TRUE(ui.messages().last().contains(a));
+}
+
+TEST(IconForm, ClosingWhileModifiedAsks)
+{
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    TRorazodIcon icon(false);
+    form.prepareCompIcon(icon);
+    form.show();
+    form.editor().deleteAll();
+    ui.queueResult(ModalResult::Cancel);
+    form.close();
+    EXPECT_TRUE(form.isVisible());
+    ui.queueResult(ModalResult::Yes);
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(ui.questions().size(), 2);
+    EXPECT_EQ(ui.questions().first().text, QStringLiteral("Icon buffer has been modified.\nSave changes?"));
+}
