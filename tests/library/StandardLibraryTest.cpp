@@ -82,22 +82,22 @@ MenuItems menuItems()
     bool inFamily = false;
     bool controlFamily = false;  // the control blocks' items are named popT_
     bool powerFamily = false;    // the power-system tools hold a few control blocks too
-    bool modelsFamily = false;   // the models' popM_
     bool hiddenSubmenu = false;
     for (const CatalogueEntry& row : SelectionCatalogue()) {
         if (row.Depth == 0) {
             inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
             controlFamily = inFamily && std::string(row.Caption) == "&TACS";
             powerFamily = inFamily && std::string(row.Caption) == "&Power system tools";
-            modelsFamily = inFamily && std::string(row.Caption) == "&MODELS";
             hiddenSubmenu = false;
         }
         if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
             hiddenSubmenu = row.Hidden;
         const std::string item(row.Row == CatalogueRow::Item ? row.Name : "");
         const bool control = item.rfind("popT_", 0) == 0;
+        // Models (popM_) stand in the probes' and the power-system tools'
+        // menus as well as in the models' own.
         const bool wanted = control ? controlFamily || powerFamily
-                                    : !controlFamily && item.rfind(modelsFamily ? "popM_" : "popC_", 0) == 0;
+                                    : !controlFamily && (item.rfind("popC_", 0) == 0 || item.rfind("popM_", 0) == 0);
         if (!inFamily || !wanted)
             continue;
         out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
@@ -113,9 +113,15 @@ MenuItems menuItems()
 // three-leg Yy transformer for its model and the bus bar for its own writers
 // and elements. They must not be in the archive half-made.
 const std::set<std::string> kNotYetInLibrary = {// the external induction-machine fitting waits for its tool
-                                                 "TORVANE",
-                                                 // the writer models wait for their elements
-                                                 "ModelWrite", "Extract1", "Extract3", "WriteMonteCarlo"};
+                                                 "TORVANE"};
+
+// The phasor, power, impedance and relay models of the power-system tools
+// wait for their elements.
+const std::set<std::string> kPhasorsAndRelaysNotYet = {
+    "ABC2PHR",    "ABC2PHRI",   "ABC2PHRF",   "ABC2PHRH",    "ABC2SEQ",    "HARMONICS",  "UI2PQ",
+    "UI2PQ3",     "UI2RXL",     "UI2RXEN",    "UI2RX",       "W1RELAY51",  "W1RELAY51I", "W1RELAY67N",
+    "W1RELAY21P", "W1RELAY21C", "W1RELAY87T", "W1RELAY87TT", "W1RELAY87L", "W1RELAY27",  "W1RELAY59",
+    "W1RELAY81"};
 
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
@@ -124,7 +130,10 @@ const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "
                                             // arresters and transformer banks of older circuits
                                             "MOV", "MOV_3", "TRADD_3", "TRAYY_3", "TRAYD_3", "TRADY_3", "TRAYYD_3",
                                             // the saturated type-59 machine and the fixed universal machines
-                                            "SM59_SAT", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI"};
+                                            "SM59_SAT", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI",
+                                            // writers and the packer that models of the library use, and
+                                            // the phasor models of the probes
+                                            "WRITEMAXMIN", "WRITESCREEN", "PACKER", "WRITEPROBEV", "WRITEPROBEI"};
 
 struct Expected {
     int kind;
@@ -281,6 +290,33 @@ const std::map<std::string, Expected> kExpected = {
     {"nTYPE94I", {46, 5, 0}},
     {"nTYPE94N", {46, 3, 0}},
     {"nTYPE94NT", {46, 6, 0}},
+    // recorders (data: rate, sets or channels, trigger, first sample, IDX)
+    // and writers (the last data item the model number IDX)
+    {"COMTRADE", {56, 2, 6}},
+    {"COMTRADE1", {56, 2, 6}},
+    {"COMTRADE2", {56, 2, 6}},
+    {"ModelWrite", {48, 1, 1}},
+    {"Extract1", {48, 1, 8}},
+    {"Extract3", {48, 1, 8}},
+    {"WRITEMAXMIN", {48, 1, 4}},
+    {"WRITESCREEN", {48, 1, 5}},
+    {"WritePhasor", {48, 2, 3}},
+    {"WriteMonteCarlo", {48, 1, 4}},
+    // signal models: inputs, then outputs
+    {"WMETER", {22, 4, 2}},
+    {"ABC2RMS", {22, 2, 4}},
+    {"ABC2FRQ", {22, 2, 2}},
+    {"ABC2DQ0D", {22, 2, 1}},
+    {"ABC2DQ0I", {22, 3, 0}},
+    {"ABC2XYZ", {22, 2, 0}},
+    {"CAR2POL", {22, 4, 0}},
+    {"PACKER", {22, 4, 0}},
+    {"BLPFILT", {22, 4, 0}},
+    {"BHPFILT", {22, 4, 0}},
+    {"PLLDQ", {22, 2, 3}},
+    {"PLLDQT", {22, 3, 3}},
+    {"WRITEPROBEV", {22, 1, 5}},
+    {"WRITEPROBEI", {22, 2, 5}},
 };
 
 // Card writers this build does not have yet: a deck that needs one stops
@@ -335,7 +371,7 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
     for (const std::string& support : supports) {
         const std::string file = upper(support) + ".SUP";
         walked.insert(file);
-        if (kNotYetInLibrary.count(support)) {
+        if (kNotYetInLibrary.count(support) || kPhasorsAndRelaysNotYet.count(support)) {
             EXPECT_FALSE(present.count(file)) << file << " has come: take it off the not-yet list";
             continue;
         }
@@ -373,7 +409,8 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
         EXPECT_TRUE(walked.count(m)) << m << " is in the library but on no menu item";
 }
 
-// The default model text of every MODELS member compiles without a message.
+// The model text of every MODELS, writer and recorder member compiles
+// without a message.
 TEST_F(StandardLibrary, ModelTextsCompile)
 {
     testsupport::TempDir tmp;
@@ -383,7 +420,7 @@ TEST_F(StandardLibrary, ModelTextsCompile)
         bool ok = false;
         const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, QString::fromStdString(member), true, ok);
         ASSERT_TRUE(ok) << member;
-        if (t->Kind != 22 && t->Kind != 46)
+        if (t->Kind != 22 && t->Kind != 46 && t->Kind != 48 && t->Kind != 56)
             continue;
         ++models;
         const fs::path file = tmp / (fs::path(member).stem().string() + ".mod");
@@ -392,7 +429,7 @@ TEST_F(StandardLibrary, ModelTextsCompile)
         EXPECT_EQ(testsupport::runCommand({tool("rz-models").string(), "check", file.string()}, &out), 0)
             << member << "\n" << out;
     }
-    EXPECT_EQ(models, 5);
+    EXPECT_EQ(models, 29);
 }
 
 TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)
