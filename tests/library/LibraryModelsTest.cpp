@@ -7,6 +7,7 @@
 #include "model/ComponentLibrary.h"
 #include "model/Objects.h"
 #include "model/Template.h"
+#include "model/components/COMTRADE.h"
 #include "model/components/ComponentClasses.h"
 #include "model/components/Model.h"
 #include "model/components/Probe.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -293,6 +295,52 @@ TEST_F(LibraryModels, WriterModelWritesEveryStepIntoItsBlock)
     QStringList errors;
     ReadLisText(QByteArray::fromStdString(text), TLisContext{}, top, errors, 0, 31, true, true);
     EXPECT_EQ(lines(writer->WriteText.toStdString()).size(), 5u) << writer->WriteText.toStdString();
+}
+
+// The one-phase recorder's text samples at twice the step rate on straight
+// lines between the steps; the listing reader turns its block into the
+// sample lines the recorder's files are written from: the time, the analog
+// and the digital value.
+TEST_F(LibraryModels, RecorderModelSamplesBetweenStepsIntoTheRecordersLines)
+{
+    const double dt = 1e-3;
+    std::vector<std::vector<double>> rows;
+    for (int k = 0; k <= 5; ++k)
+        rows.push_back({10.0 * k * dt, k >= 2 ? 1.0 : 0.0});
+    // fs, NumA, NumD, Trigger, Tfirst, IDX
+    const std::string out = run("COMTRADE1", dt, rows, "2000,1,1,0,0.0012,4");
+    const std::string text = block(out, "COMTRADE 4");
+
+    TRorazodObjectList top{nullptr, true, nullptr, nullptr};
+    auto* rec = new TRorazodCOMTRADE(&top);
+    rec->Kind = 56;
+    rec->SupportName = QStringLiteral("COMTRADE1");
+    rec->SetDataCount(6);
+    for (int i = 1; i <= 6; ++i)
+        rec->SetDataValue(i, std::vector<double>{2000, 1, 1, 0, 0.0012, 4}[size_t(i - 1)]);
+    top.AddObject(rec);
+    TLisContext context;
+    QByteArray written;
+    context.WriteComtrade = [&](TRorazodCOMTRADE&, const QString&, const QByteArray& t, int, double) { written = t; };
+    context.MergeFiles = [](const TRorazodCOMTRADE&) { return false; };
+    QStringList errors;
+    ReadLisText(QByteArray::fromStdString(text), context, top, errors, 0, 31, true, true);
+
+    // From the sample instant at or before 1.2 ms on: 1 ms to 5 ms.
+    const std::vector<std::string> samples = lines(written.toStdString());
+    ASSERT_EQ(samples.size(), 9u) << written.toStdString() << "\n" << text;
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        std::vector<double> v;
+        std::istringstream in(samples[n]);
+        for (std::string item; std::getline(in, item, ',');)
+            if (item.find_first_not_of(" \r") != std::string::npos)
+                v.push_back(std::stod(item));
+        ASSERT_EQ(v.size(), 3u) << samples[n];
+        const double ts = 1e-3 + 0.5e-3 * double(n);
+        EXPECT_NEAR(v[0], ts, 1e-12);
+        EXPECT_NEAR(v[1], 10 * ts, 1e-9) << "on the line between two steps";
+        EXPECT_NEAR(v[2], std::clamp((ts - 1e-3) / dt, 0.0, 1.0), 1e-9);
+    }
 }
 
 // The Butterworth filters against scipy's analog Butterworth filter through
