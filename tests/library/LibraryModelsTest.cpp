@@ -4,7 +4,10 @@
 // known set and the listing reader takes them back into the probes; the
 // filters follow scipy's Butterworth filters; the loops lock to an
 // off-nominal set.
+#include "deck/ZodFile.h"
+#include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
+#include "model/ObjectKinds.h"
 #include "model/Objects.h"
 #include "model/Template.h"
 #include "model/components/COMTRADE.h"
@@ -14,6 +17,8 @@
 #include "runs/ListingReader.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
+
+#include <QDate>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +422,46 @@ TEST_F(LibraryModels, PhaseLockedLoopsLockToAnOffNominalSet)
             }
         }
     }
+}
+
+// A recorder and a loop placed from the library: the deck uses each by its
+// model name, feeds its terminals' phases to the inputs of the node names,
+// numbers the recorder through IDX and takes the loop's angle out.
+TEST_F(LibraryModels, PlacedMembersAreUsedByTheirNodeNames)
+{
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    doc.Settings.ResultDir = QString::fromStdString(dir.path().string()) + "/";
+    doc.FileName = QString::fromStdString((dir / "case.qcp").string());
+    int at = 0;
+    for (const char* member : {"COMTRADE2.SUP", "PLLDQ.SUP"}) {
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, QString::fromLatin1(member), true, ok);
+        ASSERT_TRUE(ok) << member;
+        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+        auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+        ASSERT_NE(c, nullptr) << member;
+        c->LoadSupport(QString::fromLatin1(member), QPoint(100 + 200 * at, 100), false, true);
+        c->Id = QStringLiteral("C%1").arg(++at);
+        for (int n = 1; n <= c->NodeCount(); ++n) {
+            c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+            c->GetNode(n)->UserNamed = true;
+        }
+        doc.RootList.AddObject(obj.release());
+    }
+    TZodFile zod(doc);
+    zod.Today = [] { return QDate(2026, 12, 14); };
+    const fs::path deck = dir / "case.zod";
+    ASSERT_TRUE(zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0))
+        << ui.messages().join(" | ").toStdString();
+    std::string all;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() != ".mod" && e.path().extension() != ".csv")
+            all += testsupport::readFile(e.path());
+    for (const char* want : {"USE COMTRADE2 AS ", "  V[1]:= MM", "  I[3]:= MM", "  IDX:=         1.",
+                             "USE PLLDQ AS ", "  Kp:=       300.", "  N2    :=theta",
+                             "WHILE t >= ts - 1e-6*timestep DO"})
+        EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
 }
 
 }  // namespace library_models_test
