@@ -218,6 +218,10 @@ int main(int argc, char** argv)
         parser.Compile(dt, tmax);
     } catch (const EParserError& e) {
         fatal = e.what();
+    } catch (const EModelsFault& e) {
+        // Arithmetic the compiler does (cell counts, step limits) can fail
+        // on the data given: a message, like any other that stops it.
+        fatal = e.what();
     }
     if (!run || parser.Errors.Count() > 0 || !fatal.empty())
         std::printf("Model %s: %d message(s)%s\n", parser.ModelName.empty() ? "?" : parser.ModelName.c_str(),

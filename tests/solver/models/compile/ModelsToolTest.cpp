@@ -52,6 +52,10 @@ TEST(ModelsTool, ChecksModelTexts)
          {"FILE:2:1: Invalid character \x01 at pos.9", "compilation stopped"}},
         {"tooMany", "MODEL m VAR x\nEXEC\n" + std::string(30, '#') + "\nENDEXEC\n", {}, 1,
          {"FILE: Too many error messages! Compilation of Model now stops."}},
+        // Data that makes the compiler's own arithmetic fail stops it with
+        // a message, not a crash.
+        {"faultInDelayCells", "MODEL m DATA f VAR x HISTORY x {dflt: 0}\nDELAY CELLS (x): 1/f\nEXEC\nENDEXEC\n",
+         {"--data", "0"}, 1, {"compilation stopped", "Invalid result (inf)"}},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
