@@ -300,7 +300,7 @@ const std::map<std::string, Expected> kExpected = {
     {"Extract3", {48, 1, 8}},
     {"WRITEMAXMIN", {48, 1, 4}},
     {"WRITESCREEN", {48, 1, 5}},
-    {"WritePhasor", {48, 2, 3}},
+    {"WritePhasor", {48, 1, 3}},
     {"WriteMonteCarlo", {48, 1, 4}},
     // signal models: inputs, then outputs
     {"WMETER", {22, 4, 2}},
