@@ -82,22 +82,22 @@ MenuItems menuItems()
     bool inFamily = false;
     bool controlFamily = false;  // the control blocks' items are named popT_
     bool powerFamily = false;    // the power-system tools hold a few control blocks too
-    bool modelsFamily = false;   // the models' popM_
     bool hiddenSubmenu = false;
     for (const CatalogueEntry& row : SelectionCatalogue()) {
         if (row.Depth == 0) {
             inFamily = row.Row == CatalogueRow::Submenu && families.count(row.Caption);
             controlFamily = inFamily && std::string(row.Caption) == "&TACS";
             powerFamily = inFamily && std::string(row.Caption) == "&Power system tools";
-            modelsFamily = inFamily && std::string(row.Caption) == "&MODELS";
             hiddenSubmenu = false;
         }
         if (row.Depth == 1 && row.Row == CatalogueRow::Submenu)
             hiddenSubmenu = row.Hidden;
         const std::string item(row.Row == CatalogueRow::Item ? row.Name : "");
         const bool control = item.rfind("popT_", 0) == 0;
+        // Models (popM_) stand in the probes' and the power-system tools'
+        // menus as well as in the models' own.
         const bool wanted = control ? controlFamily || powerFamily
-                                    : !controlFamily && item.rfind(modelsFamily ? "popM_" : "popC_", 0) == 0;
+                                    : !controlFamily && (item.rfind("popC_", 0) == 0 || item.rfind("popM_", 0) == 0);
         if (!inFamily || !wanted)
             continue;
         out.names.push_back(CatalogueSupportName(QString::fromLatin1(row.Name)).toStdString());
@@ -117,6 +117,12 @@ const std::set<std::string> kNotYetInLibrary = {// the external induction-machin
                                                  // the writer models wait for their elements
                                                  "ModelWrite", "Extract1", "Extract3", "WriteMonteCarlo"};
 
+// The recorders and the signal, transform, filter and PLL models of the
+// probes' and power-system tools' menus come with their own blocks.
+const std::set<std::string> kSignalModelsNotYet = {"COMTRADE", "COMTRADE1", "COMTRADE2", "WritePhasor", "ABC2RMS",
+                                                   "ABC2DQ0D", "ABC2DQ0I", "ABC2XYZ",   "CAR2POL",    "BLPFILT",
+                                                   "BHPFILT",  "ABC2FRQ",  "PLLDQ",     "PLLDQT",     "WMETER"};
+
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
 // group that compressing starts from.
@@ -124,7 +130,9 @@ const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "
                                             // arresters and transformer banks of older circuits
                                             "MOV", "MOV_3", "TRADD_3", "TRAYY_3", "TRAYD_3", "TRADY_3", "TRAYYD_3",
                                             // the saturated type-59 machine and the fixed universal machines
-                                            "SM59_SAT", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI"};
+                                            "SM59_SAT", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI",
+                                            // the earth-fault impedance model with a real factor
+                                            "UI2RXE"};
 
 struct Expected {
     int kind;
@@ -283,6 +291,17 @@ const std::map<std::string, Expected> kExpected = {
     {"nTYPE94NT", {46, 6, 0}},
 };
 
+// The phasor models and the relays of the power-system tools: data by
+// position, inputs (and a relay's block input) before outputs.
+const std::map<std::string, Expected> kPhasorsAndRelays = {
+    {"UI2PQ", {22, 4, 5}},       {"UI2PQ3", {22, 4, 5}},      {"UI2RX", {22, 4, 5}},       {"UI2RXE", {22, 4, 6}},
+    {"UI2RXEN", {22, 4, 7}},     {"UI2RXL", {22, 4, 5}},      {"ABC2SEQ", {22, 3, 3}},     {"ABC2PHR", {22, 3, 3}},
+    {"ABC2PHRI", {22, 3, 3}},    {"ABC2PHRF", {22, 4, 3}},    {"ABC2PHRH", {22, 5, 4}},    {"HARMONICS", {22, 4, 3}},
+    {"W1RELAY51", {22, 4, 4}},   {"W1RELAY51I", {22, 4, 8}},  {"W1RELAY21P", {22, 5, 31}}, {"W1RELAY21C", {22, 5, 16}},
+    {"W1RELAY27", {22, 4, 11}},  {"W1RELAY59", {22, 4, 11}},  {"W1RELAY67N", {22, 5, 14}}, {"W1RELAY81", {22, 4, 8}},
+    {"W1RELAY87L", {22, 11, 11}}, {"W1RELAY87T", {22, 11, 11}}, {"W1RELAY87TT", {22, 6, 18}},
+};
+
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
 const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
@@ -335,7 +354,7 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
     for (const std::string& support : supports) {
         const std::string file = upper(support) + ".SUP";
         walked.insert(file);
-        if (kNotYetInLibrary.count(support)) {
+        if (kNotYetInLibrary.count(support) || kSignalModelsNotYet.count(support)) {
             EXPECT_FALSE(present.count(file)) << file << " has come: take it off the not-yet list";
             continue;
         }
@@ -346,11 +365,15 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
             TTemplate::CreateFromFile(ui, QString::fromStdString(support + ".SUP"), true, ok);
         ASSERT_TRUE(ok) << file;
         EXPECT_EQ(t->Standard, 1) << file;
-        const auto want = kExpected.find(support);
-        ASSERT_NE(want, kExpected.end()) << support;
-        EXPECT_EQ(t->Kind, want->second.kind) << file;
-        EXPECT_EQ(t->NodeCount(), want->second.nodes) << file;
-        EXPECT_EQ(t->DataCount(), want->second.data) << file;
+        const Expected* want = nullptr;
+        if (const auto it = kExpected.find(support); it != kExpected.end())
+            want = &it->second;
+        else if (const auto own = kPhasorsAndRelays.find(support); own != kPhasorsAndRelays.end())
+            want = &own->second;
+        ASSERT_NE(want, nullptr) << support;
+        EXPECT_EQ(t->Kind, want->kind) << file;
+        EXPECT_EQ(t->NodeCount(), want->nodes) << file;
+        EXPECT_EQ(t->DataCount(), want->data) << file;
         EXPECT_TRUE(t->Image.Icon.IsVector) << file;
         EXPECT_GT(t->Image.Icon.Elements.Count(), 0) << file;
         EXPECT_FALSE(t->Help.isEmpty()) << file;
@@ -392,7 +415,7 @@ TEST_F(StandardLibrary, ModelTextsCompile)
         EXPECT_EQ(testsupport::runCommand({tool("rz-models").string(), "check", file.string()}, &out), 0)
             << member << "\n" << out;
     }
-    EXPECT_EQ(models, 5);
+    EXPECT_EQ(models, 5 + int(kPhasorsAndRelays.size()));
 }
 
 TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)
