@@ -17,6 +17,9 @@
 #include "model/components/ComponentClasses.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
+#include "solver/ElementFactory.h"
+#include "solver/elements/scripts/SolverPhasors.h"
+#include "solver/elements/scripts/SolverRelays.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
@@ -416,6 +419,57 @@ TEST_F(StandardLibrary, ModelTextsCompile)
             << member << "\n" << out;
     }
     EXPECT_EQ(models, 5 + int(kPhasorsAndRelays.size()));
+}
+
+// Each phasor and relay block made into its solver element: the kind from
+// its name, its inputs before its outputs, a relay's block input last among
+// the inputs and its start time read from the item named TSTART.
+TEST_F(StandardLibrary, ThePhasorAndRelayBlocksFitTheirElements)
+{
+    // Output terminals by member; every relay has TRIP and LEVEL (four).
+    const std::map<std::string, int> outputs = {
+        {"UI2PQ", 6},   {"UI2PQ3", 2},   {"UI2RX", 6},    {"UI2RXE", 6},    {"UI2RXEN", 6},   {"UI2RXL", 6},
+        {"ABC2SEQ", 6}, {"ABC2PHR", 6},  {"ABC2PHRI", 6}, {"ABC2PHRF", 6},  {"ABC2PHRH", 12}, {"HARMONICS", 7},
+    };
+    for (const auto& [member, want] : kPhasorsAndRelays) {
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        const QString name = QString::fromStdString(member + ".sup");
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+        ASSERT_TRUE(ok) << member;
+        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+        auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+        ASSERT_NE(c, nullptr) << member;
+        c->LoadSupport(name, QPoint(100, 100), false, true);
+        c->Id = QStringLiteral("C1");
+        for (int n = 1; n <= c->NodeCount(); ++n) {
+            c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+            c->GetNode(n)->UserNamed = true;
+        }
+        int start = 0;
+        for (int d = 1; d <= c->DataCount(); ++d)
+            if (c->GetData(d)->Name.trimmed().toUpper() == QStringLiteral("TSTART"))
+                start = d;
+        if (start > 0)
+            c->SetDataValue(start, 0.125);
+        solver::TRunContext run;
+        const std::unique_ptr<solver::TSolverComp> e = solver::MakeSolverComp(run, *c);
+        const auto* script = dynamic_cast<const solver::TSolverCustomScript*>(e.get());
+        ASSERT_NE(script, nullptr) << member;
+        EXPECT_NE(script->ScriptKind, 0) << member;
+        const int terminals = static_cast<int>(script->NodeRefs.size());
+        if (const auto* relay = dynamic_cast<const solver::TSolverRelays*>(script)) {
+            EXPECT_EQ(terminals - script->InputCount, 4) << member;
+            EXPECT_EQ(relay->BlockPos, script->InputCount - 1) << member;
+            ASSERT_GT(start, 0) << member;
+            EXPECT_EQ(relay->TStart, 0.125) << member;
+        } else {
+            ASSERT_TRUE(outputs.count(member)) << member;
+            EXPECT_EQ(terminals - script->InputCount, outputs.at(member)) << member;
+            EXPECT_STREQ(script->ClassName(), "TSolverPhasors") << member;
+        }
+    }
 }
 
 TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)
