@@ -35,6 +35,8 @@
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/lines/SolverLineZ.h"
 #include "solver/elements/scripts/SolverCOMTRADE.h"
+#include "solver/elements/scripts/SolverPhasors.h"
+#include "solver/elements/scripts/SolverRelays.h"
 #include "solver/elements/scripts/SolverSimpleScript.h"
 #include "solver/elements/scripts/SolverTracker.h"
 #include "solver/elements/transformers/SolverBCTRAN.h"
@@ -349,6 +351,10 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverTracker>(run, ReadDrawnComp(comp));
     case TSolverClass::SimpleScript:
         return std::make_unique<TSolverSimpleScript>(run, ReadDrawnComp(comp));
+    case TSolverClass::Phasors:
+        return std::make_unique<TSolverPhasors>(run, ReadDrawnComp(comp));
+    case TSolverClass::Relays:
+        return std::make_unique<TSolverRelays>(run, ReadDrawnComp(comp));
     case TSolverClass::MultiMass:
         if (const auto* mm = dynamic_cast<const TRorazodMultiMass*>(&comp))
             return std::make_unique<TSolverMultiMass>(run, ReadDrawnComp(comp), ReadDrawnMultiMass(*mm), options);

@@ -17,6 +17,9 @@
 #include "model/components/ComponentClasses.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
+#include "solver/ElementFactory.h"
+#include "solver/elements/scripts/SolverPhasors.h"
+#include "solver/elements/scripts/SolverRelays.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
@@ -115,14 +118,6 @@ MenuItems menuItems()
 const std::set<std::string> kNotYetInLibrary = {// the external induction-machine fitting waits for its tool
                                                  "TORVANE"};
 
-// The phasor, power, impedance and relay models of the power-system tools
-// wait for their elements.
-const std::set<std::string> kPhasorsAndRelaysNotYet = {
-    "ABC2PHR",    "ABC2PHRI",   "ABC2PHRF",   "ABC2PHRH",    "ABC2SEQ",    "HARMONICS",  "UI2PQ",
-    "UI2PQ3",     "UI2RXL",     "UI2RXEN",    "UI2RX",       "W1RELAY51",  "W1RELAY51I", "W1RELAY67N",
-    "W1RELAY21P", "W1RELAY21C", "W1RELAY87T", "W1RELAY87TT", "W1RELAY87L", "W1RELAY27",  "W1RELAY59",
-    "W1RELAY81"};
-
 // Members no menu item names: models the line dialog chooses by their data,
 // the two-winding saturable transformer of older circuits and the empty
 // group that compressing starts from.
@@ -133,7 +128,9 @@ const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "
                                             "SM59_SAT", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI",
                                             // writers and the packer that models of the library use, and
                                             // the phasor models of the probes
-                                            "WRITEMAXMIN", "WRITESCREEN", "PACKER", "WRITEPROBEV", "WRITEPROBEI"};
+                                            "WRITEMAXMIN", "WRITESCREEN", "PACKER", "WRITEPROBEV", "WRITEPROBEI",
+                                            // the earth-fault impedance model with a real factor
+                                            "UI2RXE"};
 
 struct Expected {
     int kind;
@@ -319,6 +316,17 @@ const std::map<std::string, Expected> kExpected = {
     {"WRITEPROBEI", {22, 2, 5}},
 };
 
+// The phasor models and the relays of the power-system tools: data by
+// position, inputs (and a relay's block input) before outputs.
+const std::map<std::string, Expected> kPhasorsAndRelays = {
+    {"UI2PQ", {22, 4, 5}},       {"UI2PQ3", {22, 4, 5}},      {"UI2RX", {22, 4, 5}},       {"UI2RXE", {22, 4, 6}},
+    {"UI2RXEN", {22, 4, 7}},     {"UI2RXL", {22, 4, 5}},      {"ABC2SEQ", {22, 3, 3}},     {"ABC2PHR", {22, 3, 3}},
+    {"ABC2PHRI", {22, 3, 3}},    {"ABC2PHRF", {22, 4, 3}},    {"ABC2PHRH", {22, 5, 4}},    {"HARMONICS", {22, 4, 3}},
+    {"W1RELAY51", {22, 4, 4}},   {"W1RELAY51I", {22, 4, 8}},  {"W1RELAY21P", {22, 5, 31}}, {"W1RELAY21C", {22, 5, 16}},
+    {"W1RELAY27", {22, 4, 11}},  {"W1RELAY59", {22, 4, 11}},  {"W1RELAY67N", {22, 5, 14}}, {"W1RELAY81", {22, 4, 8}},
+    {"W1RELAY87L", {22, 11, 11}}, {"W1RELAY87T", {22, 11, 11}}, {"W1RELAY87TT", {22, 6, 18}},
+};
+
 // Card writers this build does not have yet: a deck that needs one stops
 // with a message naming it. Every other writer must be there.
 const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
@@ -371,7 +379,7 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
     for (const std::string& support : supports) {
         const std::string file = upper(support) + ".SUP";
         walked.insert(file);
-        if (kNotYetInLibrary.count(support) || kPhasorsAndRelaysNotYet.count(support)) {
+        if (kNotYetInLibrary.count(support)) {
             EXPECT_FALSE(present.count(file)) << file << " has come: take it off the not-yet list";
             continue;
         }
@@ -382,11 +390,15 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
             TTemplate::CreateFromFile(ui, QString::fromStdString(support + ".SUP"), true, ok);
         ASSERT_TRUE(ok) << file;
         EXPECT_EQ(t->Standard, 1) << file;
-        const auto want = kExpected.find(support);
-        ASSERT_NE(want, kExpected.end()) << support;
-        EXPECT_EQ(t->Kind, want->second.kind) << file;
-        EXPECT_EQ(t->NodeCount(), want->second.nodes) << file;
-        EXPECT_EQ(t->DataCount(), want->second.data) << file;
+        const Expected* want = nullptr;
+        if (const auto it = kExpected.find(support); it != kExpected.end())
+            want = &it->second;
+        else if (const auto own = kPhasorsAndRelays.find(support); own != kPhasorsAndRelays.end())
+            want = &own->second;
+        ASSERT_NE(want, nullptr) << support;
+        EXPECT_EQ(t->Kind, want->kind) << file;
+        EXPECT_EQ(t->NodeCount(), want->nodes) << file;
+        EXPECT_EQ(t->DataCount(), want->data) << file;
         EXPECT_TRUE(t->Image.Icon.IsVector) << file;
         EXPECT_GT(t->Image.Icon.Elements.Count(), 0) << file;
         EXPECT_FALSE(t->Help.isEmpty()) << file;
@@ -429,7 +441,58 @@ TEST_F(StandardLibrary, ModelTextsCompile)
         EXPECT_EQ(testsupport::runCommand({tool("rz-models").string(), "check", file.string()}, &out), 0)
             << member << "\n" << out;
     }
-    EXPECT_EQ(models, 29);
+    EXPECT_EQ(models, 29 + int(kPhasorsAndRelays.size()));
+}
+
+// Each phasor and relay block made into its solver element: the kind from
+// its name, its inputs before its outputs, a relay's block input last among
+// the inputs and its start time read from the item named TSTART.
+TEST_F(StandardLibrary, ThePhasorAndRelayBlocksFitTheirElements)
+{
+    // Output terminals by member; every relay has TRIP and LEVEL (four).
+    const std::map<std::string, int> outputs = {
+        {"UI2PQ", 6},   {"UI2PQ3", 2},   {"UI2RX", 6},    {"UI2RXE", 6},    {"UI2RXEN", 6},   {"UI2RXL", 6},
+        {"ABC2SEQ", 6}, {"ABC2PHR", 6},  {"ABC2PHRI", 6}, {"ABC2PHRF", 6},  {"ABC2PHRH", 12}, {"HARMONICS", 7},
+    };
+    for (const auto& [member, want] : kPhasorsAndRelays) {
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        const QString name = QString::fromStdString(member + ".sup");
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+        ASSERT_TRUE(ok) << member;
+        std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+        auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+        ASSERT_NE(c, nullptr) << member;
+        c->LoadSupport(name, QPoint(100, 100), false, true);
+        c->Id = QStringLiteral("C1");
+        for (int n = 1; n <= c->NodeCount(); ++n) {
+            c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+            c->GetNode(n)->UserNamed = true;
+        }
+        int start = 0;
+        for (int d = 1; d <= c->DataCount(); ++d)
+            if (c->GetData(d)->Name.trimmed().toUpper() == QStringLiteral("TSTART"))
+                start = d;
+        if (start > 0)
+            c->SetDataValue(start, 0.125);
+        solver::TRunContext run;
+        const std::unique_ptr<solver::TSolverComp> e = solver::MakeSolverComp(run, *c);
+        const auto* script = dynamic_cast<const solver::TSolverCustomScript*>(e.get());
+        ASSERT_NE(script, nullptr) << member;
+        EXPECT_NE(script->ScriptKind, 0) << member;
+        const int terminals = static_cast<int>(script->NodeRefs.size());
+        if (const auto* relay = dynamic_cast<const solver::TSolverRelays*>(script)) {
+            EXPECT_EQ(terminals - script->InputCount, 4) << member;
+            EXPECT_EQ(relay->BlockPos, script->InputCount - 1) << member;
+            ASSERT_GT(start, 0) << member;
+            EXPECT_EQ(relay->TStart, 0.125) << member;
+        } else {
+            ASSERT_TRUE(outputs.count(member)) << member;
+            EXPECT_EQ(terminals - script->InputCount, outputs.at(member)) << member;
+            EXPECT_STREQ(script->ClassName(), "TSolverPhasors") << member;
+        }
+    }
 }
 
 TEST_F(StandardLibrary, GeneratedFilesResaveByteForByteAndTheArchiveIsSound)

@@ -158,7 +158,8 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         if (!refusedKind && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
                              row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal ||
                              row.cls == DiodeN || row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran ||
-                             row.cls == COMTRADE || row.cls == Tracker || row.cls == SimpleScript || lineMade)) {
+                             row.cls == COMTRADE || row.cls == Tracker || row.cls == SimpleScript ||
+                             row.cls == Phasors || row.cls == Relays || lineMade)) {
             const auto e = c.Make(comp);
             // Control blocks are all of one kind, whatever their name, and
             // so are recorders.
