@@ -52,6 +52,17 @@ QString general7(double x) { return FormatFloatGeneral(x, 7, 1); }
 // A value shown as a number: the text evaluated, `old` when it does not.
 double value(const QString& text, double old) { return EvaluateDefault(text, old); }
 
+// The value of a text that evaluates; `v` stays as it was when the text
+// does not.
+bool tryValue(const QString& text, double& v)
+{
+    double x = 0;
+    if (!TryEvaluate(text, x))
+        return false;
+    v = x;
+    return true;
+}
+
 // An integer edit: the old value unless the text is an integer.
 int32_t integer(const QString& text, int32_t old)
 {
@@ -748,7 +759,7 @@ void TXfmrDialogLogic::readOpenPoints(const QString& grid, std::array<transforme
     count = 0;
     for (int r = 1; r <= 9; ++r) {
         auto& pt = pts[size_t(r - 1)];
-        if (!TryEvaluate(g.Cell(0, r), pt.Voltage))
+        if (!tryValue(g.Cell(0, r), pt.Voltage))
             break;
         pt.Losses = value(g.Cell(1, r), 0);
         pt.Curr[0] = value(g.Cell(2, r), 0);
@@ -846,8 +857,8 @@ bool TXfmrDialogLogic::ReadAndCheck()
                 auto& curve = x.Core.Saturation[size_t(k - 1)];
                 curve.Count = 0;
                 for (int r = 1; r <= 10; ++r)
-                    if (TryEvaluate(g.Cell(0, r), curve.Y[size_t(r - 1)]) &&
-                        TryEvaluate(g.Cell(k, r), curve.X[size_t(r - 1)]))
+                    if (tryValue(g.Cell(0, r), curve.Y[size_t(r - 1)]) &&
+                        tryValue(g.Cell(k, r), curve.X[size_t(r - 1)]))
                         ++curve.Count;
             }
         }
@@ -1000,7 +1011,7 @@ bool TXfmrDialogLogic::ReadAndCheck()
             ty.nop = 0;
             for (int r = 1; r <= 9; ++r) {
                 auto& pt = ty.OpenPos[size_t(r - 1)];
-                if (!TryEvaluate(g.Cell(0, r), pt.Voltage))
+                if (!tryValue(g.Cell(0, r), pt.Voltage))
                     break;
                 pt.Curr[0] = value(g.Cell(1, r), pt.Curr[0]);
                 pt.Losses = value(g.Cell(2, r), 0);
@@ -1041,7 +1052,7 @@ bool TXfmrDialogLogic::ReadAndCheck()
 bool TXfmrDialogLogic::CheckZigzagShift(const QString& text)
 {
     double x = 0;
-    if (!TryEvaluate(text, x))
+    if (!tryValue(text, x))
         return false;
     if (x > -60 && x < 60 && x != 0)
         return true;
