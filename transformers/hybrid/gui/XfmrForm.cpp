@@ -72,8 +72,9 @@ TXFMRForm::TXFMRForm(UiServices& ui, CompDataServices services, QWidget* parent)
     }
     if (services_.Definitions)
         logic_.EditDefinitions = [this](TRorazodComp& c) { services_.Definitions->EditDefinitions(c); };
-    HelpBtn->setEnabled(bool(logic_.CompHelp));
-    EditDefinitionsBtn->setEnabled(bool(logic_.EditDefinitions));
+    // Help and the definitions editor stay disabled until the program hands them over.
+    logic_.E(S("Help")) = bool(logic_.CompHelp);
+    logic_.E(S("bEditDefinitions")) = bool(logic_.EditDefinitions);
     logic_.FitHooks.stop = [this] {
         QCoreApplication::processEvents();
         return cancelled_;
