@@ -66,10 +66,10 @@ TXFMRForm::TXFMRForm(UiServices& ui, CompDataServices services, QWidget* parent)
         TypicalForm->raise();
     };
     logic_.CoreSettingsModal = [this](TXfmrCoreSettings& s) { return CoreSettingsForm->Run(s); };
-    if (services_.Help) {
+    // The core settings' help at its context number waits for a help
+    // service that opens topics by number; its button stays disabled.
+    if (services_.Help)
         logic_.CompHelp = [this](TRorazodComp& c) { services_.Help->CompHelp(c); };
-        CoreSettingsForm->Help = [](int) {};
-    }
     if (services_.Definitions)
         logic_.EditDefinitions = [this](TRorazodComp& c) { services_.Definitions->EditDefinitions(c); };
     // Help and the definitions editor stay disabled until the program hands them over.
