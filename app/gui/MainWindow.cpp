@@ -28,6 +28,7 @@
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
+#include "transformers/hybrid/gui/XfmrForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
 #include "runs/OutputTable.h"
@@ -432,6 +433,12 @@ CircuitWindow* MainWindow::NewCircuit()
         [this](TBcTranForm& f) {
             f.DefaultFreq = settings_.DefaultHeader.SysFreq;
             f.BctFileDir = settings_.BctFileDir;
+        });
+    RegisterXfmrDialog(
+        w->document().Editors(), ui_, dialogServices, [this] { return this; },
+        [this](TXFMRForm& f) {
+            f.Logic().SysFreq = settings_.DefaultHeader.SysFreq;
+            f.Logic().BctFileDir = settings_.BctFileDir;
         });
     w->placingHost().ModStrToSup = [this](const QString& text, TTemplate& t) {
         return ModelTemplateFromText(ui_, text, t);
