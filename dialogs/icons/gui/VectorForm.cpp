@@ -705,7 +705,7 @@ void TVectorForm::setSwatch(QLabel* swatch, int32_t colour)
     QPalette pal = swatch->palette();
     pal.setColor(QPalette::Window, fromRef(colour));
     swatch->setPalette(pal);
-    swatch->setStyleSheet(QStringLiteral("border: 1px solid %1").arg(fromRef(colour).name()));
+    swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %1").arg(fromRef(colour).name()));
 }
 
 void TVectorForm::colorGridClicked(int index, bool right)

@@ -1,12 +1,14 @@
 // The bitmap icon editor's form, offscreen: strokes through the cell grid,
 // the two modes, the close questions and the file commands.
 #include "dialogs/icons/gui/IconForm.h"
+#include "dialogs/library/UserLibrary.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -145,4 +147,49 @@ TEST(IconForm, ClosingWhileModifiedAsks)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(ui.questions().size(), 2);
     EXPECT_EQ(ui.questions().first().text, QStringLiteral("Icon buffer has been modified.\nSave changes?"));
+}
+
+TEST(IconForm, SavingAMemberWritesTheUsersCopyOnly)
+{
+    testsupport::TempDir dir;
+    // The shipped archive: one standard member, read-only.
+    const QString shipped = QString::fromStdString((dir / "Rorazod.scl").string());
+    {
+        auto zip = ZipArchive::createEmpty(shipped);
+        TTemplate t;
+        t.Standard = 1;
+        IconBitmap cells;
+        cells.fill(kTransparentIndex);
+        t.Image.Icon.SetBitmap(cells);
+        zip->setData(zip->add("A.SUP"), t.SaveToData());
+        zip->saveToFile(shipped);
+    }
+    QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const std::string before = testsupport::readFile(dir / "Rorazod.scl");
+
+    const QString user = QString::fromStdString((dir / "user").string());
+    const QString copy = UserLibraryCopy(shipped, user);
+    EXPECT_EQ(copy, user + QStringLiteral("/Rorazod.scl"));
+    EXPECT_EQ(UserLibraryCopy(shipped, user), copy);  // made once
+    ASSERT_TRUE(ComponentLibrary().Open(copy));
+    struct CloseLibrary {
+        ~CloseLibrary() { CloseComponentLibrary(); }
+    } closeLibrary;
+
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    form.prepareOpenIcon();
+    ui.queueFileName(QStringLiteral("A.SUP"));
+    form.OpenClick();
+    ASSERT_EQ(form.fileName(), QStringLiteral("A.SUP"));
+    form.editor().press(QPoint(2, 3), false);
+    form.editor().release(QPoint(2, 3));
+    ASSERT_TRUE(form.SaveClick()) << ui.messages().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(testsupport::readFile(dir / "Rorazod.scl"), before);
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand({"unzip", "-t", copy.toStdString()}, &out, true), 0) << out;
+    TRorazodIcon icon(false);
+    ASSERT_TRUE(LoadLibraryIcon(ui, icon, QStringLiteral("A.SUP")));
+    EXPECT_EQ(icon.GetBitmap()[41 * 2 + 3], BitmapIconEditor::kBlack);
 }
