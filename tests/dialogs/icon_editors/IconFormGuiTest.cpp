@@ -4,6 +4,7 @@
 #include "dialogs/library/UserLibrary.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
+#include "services/ProgramCursors.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
 
@@ -192,4 +193,34 @@ TEST(IconForm, SavingAMemberWritesTheUsersCopyOnly)
     TRorazodIcon icon(false);
     ASSERT_TRUE(LoadLibraryIcon(ui, icon, QStringLiteral("A.SUP")));
     EXPECT_EQ(icon.GetBitmap()[41 * 2 + 3], BitmapIconEditor::kBlack);
+}
+
+TEST(IconForm, ToolsShowTheProgramsDrawnCursors)
+{
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    TRorazodIcon icon(false);
+    form.prepareCompIcon(icon);
+    const struct {
+        IconTool tool;
+        int cursor;
+    } cases[] = {{IconTool::Pen, 104}, {IconTool::Fill, 105}, {IconTool::Line, 101}};
+    for (const auto& c : cases) {
+        form.SetTool(c.tool);
+        const QCursor shown = form.grid()->cursor();
+        EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(shown.hotSpot(), ProgramCursor(c.cursor).hotSpot()) << c.cursor;
+    }
+    // Each of the five is drawn: something opaque, something clear.
+    for (int id = kFirstProgramCursor; id <= kLastProgramCursor; ++id) {
+        const QImage img = ProgramCursor(id).pixmap().toImage();
+        ASSERT_EQ(img.size(), QSize(32, 32)) << id;
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                opaque += qAlpha(img.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, 30) << id;
+        EXPECT_LT(opaque, 32 * 32 - 100) << id;
+    }
+    EXPECT_EQ(ProgramCursor(7).shape(), Qt::ArrowCursor);
 }
