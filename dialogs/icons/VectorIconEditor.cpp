@@ -783,6 +783,9 @@ QByteArray VectorIconEditor::copySelection() const
 
 QByteArray VectorIconEditor::cut()
 {
+    // An element under construction is finished before anything is freed.
+    if (pn_ > 0)
+        finishElement();
     const QByteArray bytes = copySelection();
     if (!sel_.empty()) {
         Owned items = detach();
@@ -819,6 +822,8 @@ bool VectorIconEditor::paste(const QByteArray& bytes)
 
 void VectorIconEditor::deleteAll()
 {
+    if (pn_ > 0)
+        finishElement();
     sel_.clear();
     elements().Clear();
     editElement_ = 0;

@@ -150,7 +150,6 @@ void VectorPaintBox::paintEvent(QPaintEvent*)
     TGrafix g(&p, std::max(1, width()), std::max(1, height()));
     g.SetVirtualRect(Rect{-1024, -1024, 1024, 1024});
     g.SetBackground(Qt::white);
-    ed_.setTextExtent([&g](const TIconText& t) { return VectorTextExtent(g, t); });
     VectorDrawElements(g, ed_, VectorShownOptions(ed_));
     if (ed_.rubberBandShown()) {
         const Rect r = ed_.rubberBand();
@@ -159,7 +158,6 @@ void VectorPaintBox::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(toPixel(QPoint(r.Left, r.Top)), toPixel(QPoint(r.Right, r.Bottom))));
     }
-    ed_.setTextExtent(nullptr);
 }
 
 void VectorPaintBox::mousePressEvent(QMouseEvent* e)
@@ -217,6 +215,9 @@ TVectorForm::TVectorForm(QWidget* owner, UiServices& ui) : QDialog(owner), ui_(u
     setObjectName(QStringLiteral("VectorForm"));
     setWindowTitle(QStringLiteral("Vector graphic editor"));
     setMinimumSize(400, 200);
+    measurePainter_ = std::make_unique<QPainter>(&measureSurface_);
+    measureGrafix_ = std::make_unique<TGrafix>(measurePainter_.get(), 4, 4);
+    ed_.setTextExtent([this](const TIconText& t) { return VectorTextExtent(*measureGrafix_, t); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QMenuBar(this);
@@ -244,7 +245,12 @@ TVectorForm::TVectorForm(QWidget* owner, UiServices& ui) : QDialog(owner), ui_(u
     resize(900, 640);
 }
 
-TVectorForm::~TVectorForm() = default;
+TVectorForm::~TVectorForm()
+{
+    ed_.setTextExtent(nullptr);
+    measureGrafix_.reset();
+    measurePainter_->end();
+}
 
 QAction* TVectorForm::action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
@@ -514,6 +520,14 @@ void TVectorForm::ApplyZoom()
 
 void TVectorForm::refresh()
 {
+    // A finished element or a command may have returned the editor to Select.
+    if (toolMenu_ && status_[0] && status_[0]->text() != VectorToolStatus(ed_.tool())) {
+        if (ed_.tool() == VectorTool::Select)
+            box_->unsetCursor();
+        for (QAction* a : toolMenu_->actions())
+            a->setChecked(a->data().toInt() == int(ed_.tool()));
+        status_[0]->setText(VectorToolStatus(ed_.tool()));
+    }
     updateCounts();
     box_->update();
 }
@@ -530,9 +544,6 @@ void TVectorForm::updateCounts()
 
 void TVectorForm::afterPointer(bool selectionMayHaveChanged)
 {
-    // A finished element returns to Select.
-    if (ed_.tool() == VectorTool::Select && !action(QStringLiteral("Tool0"))->isChecked())
-        SetEditMode(VectorTool::Select);
     if (selectionMayHaveChanged || ed_.placed() > 0)
         ShowProperties();
     if (!ed_.dragging() && selectionMayHaveChanged)
@@ -830,13 +841,6 @@ void TVectorForm::DoneClick() { done(QDialog::Accepted); }
 
 QImage TVectorForm::CreateExternalBitmap(TTemplate& t, const Rect& r)
 {
-    QImage img(1, 1, QImage::Format_RGB32);
-    {
-        QPainter measure(&img);
-        TGrafix g(&measure, 1, 1);
-        ed_.setTextExtent([&g](const TIconText& tx) { return VectorTextExtent(g, tx); });
-    }
-    ed_.setTextExtent(nullptr);
     return VectorExternalBitmap(ed_, t, r);
 }
 
@@ -1013,6 +1017,7 @@ void TVectorForm::ImportTxtClick()
     if (name.isEmpty())
         return;
     QFile f(name);
+    ed_.setTool(VectorTool::Select);  // finishes an element under construction
     ed_.clearSelection();
     bool ok = f.open(QIODevice::ReadOnly);
     const QByteArray text = ok ? f.readAll() : QByteArray();

@@ -6,7 +6,11 @@
 #include "dialogs/icons/VectorIconEditor.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
+
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -23,6 +27,7 @@ namespace rz {
 
 class UiServices;
 class TVectorForm;
+class TGrafix;
 
 // The square drawing area; pointer events go to the editor in icon units,
 // the pointer grabbed while a button is held.
@@ -126,6 +131,10 @@ private:
 
     UiServices& ui_;
     VectorIconEditor ed_;
+    // Texts are measured at 100 % on a surface of their own.
+    QImage measureSurface_{4, 4, QImage::Format_RGB32};
+    std::unique_ptr<QPainter> measurePainter_;
+    std::unique_ptr<TGrafix> measureGrafix_;
     QString vFileName_;
     bool fileMode_ = false;
     bool repaintIcon_ = false;

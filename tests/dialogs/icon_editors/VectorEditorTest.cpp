@@ -197,6 +197,17 @@ TEST(VectorEditor, CreatesEachKindPressByPress)
     ed.setTool(VectorTool::Select);
     EXPECT_EQ(static_cast<TIconShape*>(ed.elements().GetItem(4))->PointCount(), 2);
     EXPECT_EQ(ed.placed(), 0);
+    // Deleting everything while a polyline is under construction finishes it first.
+    {
+        VectorIconEditor other;
+        other.setTool(VectorTool::Polyline);
+        other.press(QPoint(0, 0), true, false);
+        other.press(QPoint(5, 0), true, false);
+        other.deleteAll();
+        EXPECT_EQ(other.placed(), 0);
+        other.move(QPoint(9, 9), false);
+        EXPECT_EQ(other.elements().Count(), 0);
+    }
     // A text in one press.
     ed.setTool(VectorTool::Text);
     ed.press(QPoint(7, 8), true, false);

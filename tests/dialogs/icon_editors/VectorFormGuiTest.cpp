@@ -181,6 +181,14 @@ TEST(VectorForm, PointerScriptsThroughTheDrawingArea)
     form.ShowProperties();
     form.shapeProperties()->item(4, 1)->setText(QStringLiteral("3"));
     EXPECT_EQ(r->PenWidth, 3);
+    // A line drawn by two clicks returns the window to Select.
+    form.SetEditMode(VectorTool::Line);
+    clickAt(form, QPoint(-30, 30));
+    EXPECT_EQ(form.statusText(0), QStringLiteral("Mode: Add line"));
+    clickAt(form, QPoint(30, 30));
+    EXPECT_EQ(form.statusText(0), QStringLiteral("Mode: Select"));
+    EXPECT_EQ(form.statusText(2), QStringLiteral("4 elements"));
+    EXPECT_EQ(form.elementBox()->value(), 4);
 }
 
 TEST(VectorForm, AltF5WritesAStandardNodePosition)
