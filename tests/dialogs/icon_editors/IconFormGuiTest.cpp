@@ -6,6 +6,7 @@
 #include "model/Template.h"
 #include "services/ProgramCursors.h"
 #include "services/ScriptedUiServices.h"
+#include "tests/dialogs/icon_editors/Shots.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -62,6 +63,7 @@ TEST(IconForm, CompIconStrokesAndDone)
     EXPECT_EQ(form.editor().cell(3, 4), BitmapIconEditor::kBlack);
     clickCell(form, QPoint(5, 5), Qt::RightButton);  // white on white: nothing
     EXPECT_TRUE(form.editor().canUndo());
+    icon_editor_shots::shot(form, "bitmap_editor");
     form.DoneClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(ui.questions().isEmpty());

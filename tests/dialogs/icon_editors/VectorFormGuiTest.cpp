@@ -7,6 +7,7 @@
 #include "editor/Clipboard.h"
 #include "model/ComponentLibrary.h"
 #include "services/ScriptedUiServices.h"
+#include "tests/dialogs/icon_editors/Shots.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -79,13 +80,7 @@ void dragAt(TVectorForm& form, QPoint from, QPoint to)
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, pixelOf(form, to));
 }
 
-// Saves a picture of the widget when RZ_SHOT_DIR names a folder.
-void shot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("RZ_SHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
+using icon_editor_shots::shot;
 
 // One character per pixel: '.' white, '#' black, 'r' red, 'm' maroon, '?' other.
 std::string pixelMap(const QImage& img)
