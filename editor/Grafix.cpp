@@ -1,5 +1,7 @@
 #include "editor/Grafix.h"
 
+#include "services/ProgramCursors.h"
+
 #include "services/FontMap.h"
 #include "model/RoundEven.h"
 
@@ -626,10 +628,11 @@ void TGrafix::SetCursor(int16_t c)
         overrideCursor_ = false;
         return;
     }
+    const QCursor cursor = IsProgramCursor(c) ? ProgramCursor(c) : QCursor(CursorShapeOf(c));
     if (overrideCursor_)
-        QGuiApplication::changeOverrideCursor(QCursor(CursorShapeOf(c)));
+        QGuiApplication::changeOverrideCursor(cursor);
     else
-        QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(c)));
+        QGuiApplication::setOverrideCursor(cursor);
     overrideCursor_ = true;
 }
 

@@ -25,6 +25,8 @@
 #include "dialogs/models/ModelReader.h"
 #include "dialogs/library/gui/StdSupportForm.h"
 #include "dialogs/icons/gui/IconForm.h"
+#include "dialogs/icons/gui/VectorForm.h"
+#include "dialogs/library/UserLibrary.h"
 #include "app/gui/ProgramWindows.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
@@ -334,7 +336,8 @@ void MainWindow::mainInit()
     UpdateCommands();
     engineRunning_ = false;
 
-    const QString library = places_.ProgDir + QStringLiteral("Rorazod.scl");
+    // Changed members go into the user's copy; the shipped archive stays as it is.
+    const QString library = UserLibraryCopy(places_.ProgDir + QStringLiteral("Rorazod.scl"), StateFolder());
     if (!OpenComponentLibrary(library))
         ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
 
@@ -1414,8 +1417,15 @@ void MainWindow::setBarsVisible()
 
 void MainWindow::wireLibraryEditors()
 {
-    for (const char* name : {"aBitmapEditor", "aDeleteStandard"})
+    for (const char* name : {"aBitmapEditor", "aVectorEditor", "aDeleteStandard"})
         missing_.remove(QString::fromLatin1(name));
+    handle("aVectorEditor", [this] {
+        // One editor for the whole run: its tool and zoom carry over.
+        auto* form = findChild<TVectorForm*>(QStringLiteral("VectorForm"), Qt::FindDirectChildrenOnly);
+        if (!form)
+            form = new TVectorForm(this, ui_);
+        form->FileIcon(QString());
+    });
     handle("aBitmapEditor", [this] {
         TIconForm form(this, ui_, settings_.UspFileDir);
         form.OpenIcon();

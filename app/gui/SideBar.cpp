@@ -27,6 +27,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,6 +55,41 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole;       // the circuit object (or menu item) a node stands for
 constexpr int kImageRole = Qt::UserRole + 1;    // the image index
 constexpr int kObjectNodeRole = Qt::UserRole + 2;  // the node is the object's own, not one of its lines
+
+// The pictures of the project tree, 16 x 16, drawn by code: 0 to 21 the
+// object categories, 22 data and node lists, 23 object lists, 24 a
+// nonlinear characteristic.
+QIcon treePicture(int index)
+{
+    struct Look {
+        QRgb colour;
+        const char* mark;
+    };
+    static const Look kLooks[25] = {
+        {0xFF2E7D32, "V"},  {0xFF1565C0, "3"},  {0xFF6A1B9A, "~"},  {0xFF37474F, "R"},  {0xFF4E342E, "N"},
+        {0xFF00695C, "="},  {0xFF455A64, "/"},  {0xFFC62828, "S"},  {0xFFEF6C00, "M"},  {0xFF283593, "T"},
+        {0xFF00838F, "m"},  {0xFF558B2F, "t"},  {0xFF5D4037, "U"},  {0xFF0277BD, "L"},  {0xFF424242, "G"},
+        {0xFF000000, "-"},  {0xFF1A237E, "A"},  {0xFF004D40, "#"},  {0xFF827717, "P"},  {0xFF3E2723, "F"},
+        {0xFFAD1457, "~"},  {0xFF9E9E9E, "?"},  {0xFF607D8B, ":"},  {0xFF795548, "+"},  {0xFFBF360C, "/"}};
+    if (index < 0 || index > 24)
+        return QIcon();
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = QColor::fromRgba(kLooks[index].colour);
+    p.setPen(c.darker(140));
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(kLooks[index].mark));
+    p.end();
+    return QIcon(pm);
+}
 
 // The filter items, in the list's order.
 enum FilterItem { fComponents, fConnections, fTexts, fShapes, fPictures, fFiles, fPlots, fHidden, fUnknown };
@@ -626,6 +664,7 @@ void SideBar::BuildProjectTree()
     projectTreeRoot_ = new QTreeWidgetItem(projectTree_);
     projectTreeRoot_->setText(0, QStringLiteral("ObjectList (%1)").arg(root.Count()));
     projectTreeRoot_->setData(0, kImageRole, 23);
+    projectTreeRoot_->setIcon(0, treePicture(23));
     addProjectTreeItems(projectTreeRoot_, root);
     projectTreeRoot_->setExpanded(true);
     projectTree_->setUpdatesEnabled(true);
@@ -674,6 +713,7 @@ void SideBar::addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectL
         node->setText(0, caption);
         node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
         node->setData(0, kImageRole, image);
+        node->setIcon(0, treePicture(image));
         node->setData(0, kObjectNodeRole, true);
         if (!comp)
             continue;
@@ -682,6 +722,8 @@ void SideBar::addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectL
             n->setText(0, text);
             n->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(comp)));
             n->setData(0, kImageRole, lineImage);
+            if (lineImage >= 0)
+                n->setIcon(0, treePicture(lineImage));
             return n;
         };
         if (comp->DataCount() > 0) {

@@ -12,12 +12,15 @@
 #include "model/decorations/Text.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
+#include "model/ComponentLibrary.h"
 
 #include <QAction>
 #include <QFile>
 #include <QTimer>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,40 @@ TEST(placingactions, SelectionMenuItemsPlaceOnTheActiveCircuit)
     RunSelectionItem(QStringLiteral("popLinePCH"), QString(), &target);
     EXPECT_EQ(f.doc().ActiveList->Count(), 1);
     EXPECT_TRUE(f.ui.questions().size() == 1);
+}
+
+TEST(placingactions, TheStandardLibraryChoosersPickIsPlaced)
+{
+    Fixture f;
+    const QString library = q(f.dir.path()) + QStringLiteral("/Picked.scl");
+    {
+        TTemplate t;
+        t.Kind = 23;
+        t.Standard = 1;
+        t.SetDataCount(1);
+        auto zip = ZipArchive::createEmpty(library);
+        zip->setData(zip->add("PICKED.SUP"), t.SaveToData());
+        zip->saveToFile(library);
+    }
+    ASSERT_TRUE(ComponentLibrary().Open(library));
+    CircuitSelectionTarget target(*f.w);
+    // The chooser comes up with the library's members; the one typed is taken.
+    QTimer::singleShot(0, [] {
+        auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        if (auto* search = chooser->findChild<QLineEdit*>(QStringLiteral("eSearch")))
+            search->setText(QStringLiteral("PICKED.SUP"));
+        chooser->accept();
+    });
+    RunSelectionItem(QStringLiteral("popStdLib"), QString(), &target);
+    CloseComponentLibrary();
+    ASSERT_EQ(f.doc().ActiveList->Count(), 1);
+    auto* c = dynamic_cast<TRorazodComp*>(f.doc().ActiveList->GetItem(0));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->SupportName, QStringLiteral("PICKED"));  // a library member goes by its bare name
+    EXPECT_EQ(c->Kind, 23);
+    EXPECT_TRUE(c->IsSelected());
 }
 
 } // namespace placing_actions_gui_test

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace side_bar_gui_test {
 
 using namespace rz;
@@ -227,6 +229,21 @@ TEST(SideBar, ProjectTreeOfAGroupOfTwoResistorsAndItsFilter)
     QTreeWidgetItem* r1 = children->child(0);
     EXPECT_EQ(childTexts(r1), (QStringList{"Data (1)", "Nodes (2)"}));
     EXPECT_EQ(childTexts(r1->child(1)), (QStringList{"From: BUS1", "To: BUS2"}));
+    // Every node with an image index shows a picture; the data and node
+    // entries have none.
+    int pictures = 0;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        const int image = item->data(0, Qt::UserRole + 1).toInt();
+        if (item->data(0, Qt::UserRole + 1).isValid() && image >= 0) {
+            EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
+            ++pictures;
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    walk(root);
+    EXPECT_EQ(pictures, 11);  // the list, the group, its three lines, two resistors with two lines each
+    EXPECT_NE(root->icon(0).pixmap(16).toImage(), group->icon(0).pixmap(16).toImage());
     second->GetData(1)->Inherited = 1;
     second->GetNode(2)->Inherited = 1;
 

@@ -2,6 +2,7 @@
 
 #include "model/ComponentLibrary.h"
 #include "services/IconPalette.h"
+#include "services/ProgramCursors.h"
 #include "services/UiServices.h"
 
 #include <QAction>
@@ -299,8 +300,7 @@ void TIconForm::buildMenus()
 void TIconForm::SetTool(IconTool t)
 {
     ed_.setTool(t);
-    grid_->setCursor(t == IconTool::Pen ? Qt::CrossCursor : t == IconTool::Fill ? Qt::PointingHandCursor
-                                                                                 : Qt::OpenHandCursor);
+    grid_->setCursor(ProgramCursor(t == IconTool::Pen ? 104 : t == IconTool::Fill ? 105 : 101));
     action(QStringLiteral("PenItem"))->setChecked(t == IconTool::Pen);
     action(QStringLiteral("FillItem"))->setChecked(t == IconTool::Fill);
     action(QStringLiteral("LineItem"))->setChecked(t == IconTool::Line);

@@ -1,12 +1,16 @@
 // The bitmap icon editor's form, offscreen: strokes through the cell grid,
 // the two modes, the close questions and the file commands.
 #include "dialogs/icons/gui/IconForm.h"
+#include "dialogs/library/UserLibrary.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
+#include "services/ProgramCursors.h"
 #include "services/ScriptedUiServices.h"
+#include "tests/dialogs/icon_editors/Shots.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +63,7 @@ TEST(IconForm, CompIconStrokesAndDone)
     EXPECT_EQ(form.editor().cell(3, 4), BitmapIconEditor::kBlack);
     clickCell(form, QPoint(5, 5), Qt::RightButton);  // white on white: nothing
     EXPECT_TRUE(form.editor().canUndo());
+    icon_editor_shots::shot(form, "bitmap_editor");
     form.DoneClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(ui.questions().isEmpty());
@@ -145,4 +150,79 @@ TEST(IconForm, ClosingWhileModifiedAsks)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(ui.questions().size(), 2);
     EXPECT_EQ(ui.questions().first().text, QStringLiteral("Icon buffer has been modified.\nSave changes?"));
+}
+
+TEST(IconForm, SavingAMemberWritesTheUsersCopyOnly)
+{
+    testsupport::TempDir dir;
+    // The shipped archive: one standard member, read-only.
+    const QString shipped = QString::fromStdString((dir / "Rorazod.scl").string());
+    {
+        auto zip = ZipArchive::createEmpty(shipped);
+        TTemplate t;
+        t.Standard = 1;
+        IconBitmap cells;
+        cells.fill(kTransparentIndex);
+        t.Image.Icon.SetBitmap(cells);
+        zip->setData(zip->add("A.SUP"), t.SaveToData());
+        zip->saveToFile(shipped);
+    }
+    QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const std::string before = testsupport::readFile(dir / "Rorazod.scl");
+
+    const QString user = QString::fromStdString((dir / "user").string());
+    const QString copy = UserLibraryCopy(shipped, user);
+    EXPECT_EQ(copy, user + QStringLiteral("/Rorazod.scl"));
+    EXPECT_EQ(UserLibraryCopy(shipped, user), copy);  // made once
+    ASSERT_TRUE(ComponentLibrary().Open(copy));
+    struct CloseLibrary {
+        ~CloseLibrary() { CloseComponentLibrary(); }
+    } closeLibrary;
+
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    form.prepareOpenIcon();
+    ui.queueFileName(QStringLiteral("A.SUP"));
+    form.OpenClick();
+    ASSERT_EQ(form.fileName(), QStringLiteral("A.SUP"));
+    form.editor().press(QPoint(2, 3), false);
+    form.editor().release(QPoint(2, 3));
+    ASSERT_TRUE(form.SaveClick()) << ui.messages().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(testsupport::readFile(dir / "Rorazod.scl"), before);
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand({"unzip", "-t", copy.toStdString()}, &out, true), 0) << out;
+    TRorazodIcon icon(false);
+    ASSERT_TRUE(LoadLibraryIcon(ui, icon, QStringLiteral("A.SUP")));
+    EXPECT_EQ(icon.GetBitmap()[41 * 2 + 3], BitmapIconEditor::kBlack);
+}
+
+TEST(IconForm, ToolsShowTheProgramsDrawnCursors)
+{
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui);
+    TRorazodIcon icon(false);
+    form.prepareCompIcon(icon);
+    const struct {
+        IconTool tool;
+        int cursor;
+    } cases[] = {{IconTool::Pen, 104}, {IconTool::Fill, 105}, {IconTool::Line, 101}};
+    for (const auto& c : cases) {
+        form.SetTool(c.tool);
+        const QCursor shown = form.grid()->cursor();
+        EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(shown.hotSpot(), ProgramCursor(c.cursor).hotSpot()) << c.cursor;
+    }
+    // Each of the five is drawn: something opaque, something clear.
+    for (int id = kFirstProgramCursor; id <= kLastProgramCursor; ++id) {
+        const QImage img = ProgramCursor(id).pixmap().toImage();
+        ASSERT_EQ(img.size(), QSize(32, 32)) << id;
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                opaque += qAlpha(img.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, 30) << id;
+        EXPECT_LT(opaque, 32 * 32 - 100) << id;
+    }
+    EXPECT_EQ(ProgramCursor(7).shape(), Qt::ArrowCursor);
 }

@@ -1,5 +1,6 @@
 // The standard library chooser's form, offscreen.
 #include "dialogs/library/gui/StdSupportForm.h"
+#include "tests/dialogs/icon_editors/Shots.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,4 +39,14 @@ TEST(StdSupportForm, ClickCopiesTheItemIntoTheSearch)
     EXPECT_EQ(form.FileList()->currentRow(), 1);
     EXPECT_NE(form.findChild<QPushButton*>(QStringLiteral("OkButton")), nullptr);
     EXPECT_NE(form.findChild<QPushButton*>(QStringLiteral("CancelButton")), nullptr);
+}
+
+TEST(StdSupportForm, Picture)
+{
+    TStdSupportForm form(nullptr, {QStringLiteral("ACX.SUP"), QStringLiteral("ABC.SUP"), QStringLiteral("RESISTOR.SUP")});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(form.eSearch(), QStringLiteral("ab"));
+    EXPECT_EQ(form.FileList()->currentItem()->text(), QStringLiteral("ABC.SUP"));
+    icon_editor_shots::shot(form, "library_chooser");
 }
