@@ -42,6 +42,7 @@
 #include "model/ComponentLibrary.h"
 #include "model/ObjectKinds.h"
 #include "model/decorations/Pict.h"
+#include "linecable/engine/Punch.h"
 #include "solver/gui/SolverSettingsForm.h"
 
 #include <QAction>
@@ -433,6 +434,21 @@ CircuitWindow* MainWindow::NewCircuit()
             f.DefaultFreq = settings_.DefaultHeader.SysFreq;
             f.BctFileDir = settings_.BctFileDir;
         });
+    w->placingHost().PunchToLibrary = [this](const QString& pch, const QString& lib, PunchResult& r) {
+        QString written = lib;
+        int phases = 0, kind = 0;
+        double length = 1;
+        bool lengthParam = false;
+        if (!rz::PunchToLibrary(ui_, pch, written, phases, true, length, lengthParam, kind))
+            return false;
+        r.Phases = phases;
+        r.Length = length;
+        r.IsLine = lengthParam;
+        r.TypeNo = kind;
+        r.TypeName = PunchKindName(kind);
+        r.LibFile = written;
+        return true;
+    };
     w->placingHost().ModStrToSup = [this](const QString& text, TTemplate& t) {
         return ModelTemplateFromText(ui_, text, t);
     };
