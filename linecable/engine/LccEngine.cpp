@@ -42,13 +42,33 @@ QString LccCaseFolder(const QString& resultDir, int runNo)
     return runNo <= 0 ? p : p + QString::number(runNo) + QLatin1Char('/');
 }
 
-void DeleteCaseFiles(const QString& base)
+void DeleteCaseFiles(const QString& base, bool withVerify)
 {
     for (const char* ext : {".dbg", ".lis", ".pch", ".lib"})
         QFile::remove(base + QLatin1String(ext));
     const QString folder = QFileInfo(base).absolutePath() + QLatin1Char('/');
     QFile::remove(folder + QStringLiteral("temp.aft"));
     QFile::remove(folder + QStringLiteral("temp.agf"));
+    if (withVerify)
+        DeleteVerifyFiles(folder, false);
+}
+
+void DeleteVerifyFiles(const QString& folder, bool all)
+{
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char('\\')))
+        f += QLatin1Char('/');
+    QStringList names = {QStringLiteral("XVERIFY.DAT"), QStringLiteral("XVERIFYF.DAT"), QStringLiteral("XVERIFYZ.DAT"),
+                         QStringLiteral("XVERIFYP.DAT"), QStringLiteral("XVERIFYM.DAT")};
+    for (const char* base : {"XVERIFY", "XVERIFYF"})
+        for (const char* ext : {".PL4", ".DBG", ".PCH", ".LIS"})
+            if (all || QLatin1String(ext) != QLatin1String(".LIS"))
+                names << QLatin1String(base) + QLatin1String(ext);
+    const QStringList present = QDir(f).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : present)
+        if (names.contains(name.toUpper()))
+            QFile::remove(f + name);
+    QFile::remove(f + QStringLiteral("dum.dat"));
 }
 
 bool MakeLccDataCase(TRorazodLCC& lcc, const QString& resultDir, int runNo, UiServices& ui, TLccErrorState& error,

@@ -39,8 +39,16 @@ QString LccModelBaseName(const QString& modelName);
 QString LccCaseFolder(const QString& resultDir, int runNo);
 
 // Deletes base + ".dbg", ".lis", ".pch", ".lib" and "temp.aft", "temp.agf"
-// of base's folder. Missing files are no error.
-void DeleteCaseFiles(const QString& base);
+// of base's folder; withVerify also the verification files there. Missing
+// files are no error.
+void DeleteCaseFiles(const QString& base, bool withVerify = false);
+// Deletes the files the verification cases name in folder: the cases
+// "xVerify.dat" and "xVerifyf.dat", the include files "xVerifyZ.dat",
+// "xVerifyP.dat" and "xVerifyM.dat", the engine's outputs of both cases
+// (".lis", ".pl4", ".dbg", ".pch"; the two listings only with `all`), and
+// "dum.dat"; names in any letter case. Other files stay, also a user's
+// "xVerify notes.txt".
+void DeleteVerifyFiles(const QString& folder, bool all);
 
 // Writes the section's constants data case as C + b + ".dat" after deleting
 // the earlier case's files there. A model name that gives no base name fails

@@ -91,6 +91,32 @@ TEST(lcc_engine, DeleteCaseFilesSparesOthers)
     DeleteCaseFiles(p + "m");  // missing files are no error
 }
 
+TEST(lcc_engine, VerifyFilesNamedByTheCasesOnly)
+{
+    testsupport::TempDir t;
+    const QString p = dirOf(t);
+    const char* files[] = {"xVerify.dat",  "xVerifyf.dat", "xVerifyZ.dat", "XVERIFYP.DAT", "xVerifyM.dat",
+                           "xVerify.lis",  "xVerifyf.lis", "xVerify.pl4",  "xVerifyf.dbg", "xVerify.pch",
+                           "dum.dat",      "xVerify notes.txt", "xVerifyOld.dat", "m.dat"};
+    for (const char* f : files)
+        touch(p + f);
+    DeleteVerifyFiles(t.path().string().c_str(), false);
+    QStringList left = QDir(p).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"m.dat", "xVerify notes.txt", "xVerify.lis", "xVerifyOld.dat", "xVerifyf.lis"}));
+    DeleteVerifyFiles(p, true);
+    left = QDir(p).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"m.dat", "xVerify notes.txt", "xVerifyOld.dat"}));
+    // With the case files of a model.
+    touch(p + "dum.dat");
+    touch(p + "m.lis");
+    DeleteCaseFiles(p + "m", true);
+    left = QDir(p).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"m.dat", "xVerify notes.txt", "xVerifyOld.dat"}));
+}
+
 TEST(lcc_engine, PunchTextAsTheComponentKeepsIt)
 {
     // Single-phase cable Bergeron: column 79 of the first "-1" card, when longer than 78.
