@@ -135,6 +135,8 @@ TPlotChartSettings ChartTemplateSettings()
 {
     TPlotChartSettings s;
     s.Legend.Visible = true;
+    s.Legend.Align = TLegendAlign::Bottom;
+    s.Legend.Shadow = false;
     s.Bottom.Title = QStringLiteral("time [s]");
     s.Left.Title = QStringLiteral("voltage [V]");
     return s;

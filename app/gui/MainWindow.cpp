@@ -45,6 +45,7 @@
 #include "model/ComponentLibrary.h"
 #include "model/ObjectKinds.h"
 #include "model/decorations/Pict.h"
+#include "linecable/engine/Punch.h"
 #include "solver/gui/SolverSettingsForm.h"
 
 #include <QAction>
@@ -443,6 +444,21 @@ CircuitWindow* MainWindow::NewCircuit()
             f.Logic().SysFreq = settings_.DefaultHeader.SysFreq;
             f.Logic().BctFileDir = settings_.BctFileDir;
         });
+    w->placingHost().PunchToLibrary = [this](const QString& pch, const QString& lib, PunchResult& r) {
+        QString written = lib;
+        int phases = 0, kind = 0;
+        double length = 1;
+        bool lengthParam = false;
+        if (!rz::PunchToLibrary(ui_, pch, written, phases, true, length, lengthParam, kind))
+            return false;
+        r.Phases = phases;
+        r.Length = length;
+        r.IsLine = lengthParam;
+        r.TypeNo = kind;
+        r.TypeName = PunchKindName(kind);
+        r.LibFile = written;
+        return true;
+    };
     w->placingHost().ModStrToSup = [this](const QString& text, TTemplate& t) {
         return ModelTemplateFromText(ui_, text, t);
     };
@@ -504,6 +520,15 @@ void clearUnopenedMarks(CircuitDocument& doc)
         c->Unopened = false;
 }
 
+// The dialog's font on a circuit's text font; the colour stays.
+TTextFont textFontFromQFont(const QFont& f, TTextFont t)
+{
+    t.Name = f.family();
+    t.Size = f.pointSize() > 0 ? f.pointSize() : -std::max(f.pixelSize(), 1);
+    t.Style = uint8_t((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0));
+    return t;
+}
+
 } // namespace
 
 ToolsOptionsHooks MainWindow::optionsHooks()
@@ -514,6 +539,7 @@ ToolsOptionsHooks MainWindow::optionsHooks()
             if (clearUnopened)
                 clearUnopenedMarks(w->document());
             w->canvas().setBackground(mainWindowColour(settings_.Back));
+            w->setTextFont(TextFontFromSetting(settings_.CircuitFont));
             w->canvas().viewport()->update();
         }
         if (TMapForm* map = Singletons().Map) {
@@ -529,6 +555,7 @@ ToolsOptionsHooks MainWindow::optionsHooks()
 void MainWindow::EditOptions()
 {
     TToolsOptionsForm form(ui_, settings_, optionsHooks(), this);
+    form.ShowHelp = [this](int) { ShowHelp(); };
     form.EditIniOptions();
 }
 
@@ -556,7 +583,7 @@ void MainWindow::EditViewOptions()
     f.pZoomSize = int(std::lround(w->canvas().measureGrafix().ZoomFactor() * 100));
     f.pNodeSize = w->canvas().nodeSize();
     f.pWorldScale = settings_.WorldScale;
-    f.pFont = QFont(w->textFont().Name, w->textFont().Size);
+    f.pFont = w->textFont().ToQFont();
     auto apply = [this](CircuitWindow& c, const ViewOptionFields& o, bool updated) {
         ViewOptions view = c.document().View();
         view.ShowNodeNames = o.pNameOn;
@@ -571,6 +598,7 @@ void MainWindow::EditViewOptions()
         c.canvas().setZoomPercent(o.pZoomSize);
         c.canvas().setNodeSize(o.pNodeSize);
         c.canvas().setCircuitSize(o.pWorldScale);
+        c.setTextFont(textFontFromQFont(o.pFont, c.textFont()));
         settings_.PSColors = o.pPSColors;
         if (!o.pNoData_Warning)
             clearUnopenedMarks(c.document());
@@ -587,12 +615,14 @@ void MainWindow::EditViewOptions()
             apply(*c, o, true);
     };
     TViewOptionsForm form(settings_, this);
+    form.ShowHelp = [this](int) { ShowHelp(); };
     form.EditViewOptions(&f, hooks);
 }
 
 void MainWindow::RunZodWizard()
 {
     TZodWizardForm form(ui_, settings_, this);
+    form.ShowHelp = [this](int) { ShowHelp(); };
     CircuitWindow* w = ActiveCircuit();
     QString* resultDir = w ? &w->document().Settings.ResultDir : nullptr;
     const bool ok = form.Run(resultDir);
@@ -1206,6 +1236,7 @@ void MainWindow::wireRunActions()
     handle("aViewOptions", [this] { EditViewOptions(); });
     handle("aHelpAbout", [this] {
         TAboutBox about(this);
+        about.ShowHelp = [this](int) { ShowHelp(); };
         about.exec();
     });
     handle("aZodWizard", [this] { RunZodWizard(); });

@@ -143,6 +143,10 @@ TMemoEditorForm::TMemoEditorForm(UiServices& ui, const TSettings& settings, QWid
     setObjectName(QStringLiteral("MemoEditorForm"));
     setWindowTitle(QStringLiteral("Text editor"));
     build();
+    // Every press in the window is seen, to tell a mouse activation.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     if (main_) {
         const QRect m = main_->geometry();
         setGeometry(m.left() + m.width() / 6, m.top() + m.height() / 6, m.width() / 4 * 3, m.height() / 4 * 3);
@@ -456,12 +460,45 @@ void TMemoEditorForm::CheckFileAge()
 void TMemoEditorForm::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !updating_)
-        CheckFileAge();
+    if (e->type() != QEvent::ActivationChange)
+        return;
+    awaitingPress_ = false;
+    if (!isActiveWindow()) {
+        pressWhileInactive_ = false;
+        return;
+    }
+    // Which of the press and the activation comes first depends on the
+    // window system: either way round counts as the mouse's.
+    const bool byMouse = pressWhileInactive_ || QGuiApplication::mouseButtons() != Qt::NoButton;
+    pressWhileInactive_ = false;
+    if (byMouse) {
+        if (!updating_)
+            CheckFileAge();
+        return;
+    }
+    awaitingPress_ = true;
+    activatedAt_.start();
 }
 
 bool TMemoEditorForm::eventFilter(QObject* watched, QEvent* e)
 {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        if (!isActiveWindow()) {
+            pressWhileInactive_ = true;
+        } else if (awaitingPress_) {
+            awaitingPress_ = false;
+            if (activatedAt_.elapsed() <= QApplication::doubleClickInterval() && !updating_)
+                CheckFileAge();
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        awaitingPress_ = false;
+        break;
+    default:
+        break;
+    }
     if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease)
         UpdateStatus();
     return QDialog::eventFilter(watched, e);

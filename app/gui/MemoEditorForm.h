@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QCheckBox;
 class QLabel;
@@ -118,6 +119,12 @@ private:
     bool crlf_ = false;
     QDateTime myFileAge_;
     bool updating_ = false;
+    // Activation by the mouse: a press that came while the window was not
+    // active, or the first press soon after an activation with no key
+    // between.
+    bool pressWhileInactive_ = false;
+    bool awaitingPress_ = false;
+    QElapsedTimer activatedAt_;
 };
 
 } // namespace rz

@@ -31,6 +31,7 @@ ZodWizardValues ZodWizardFromSettings(const TSettings& s, const QString* circuit
     v.Plotter = s.Plot_Cmd;
     v.SetExternally = s.ZodDir.isEmpty();
     v.SameAsSolver = s.ZodDirSameAsSolver;
+    v.SameAsSolverShown = !v.SetExternally;
     v.Folder = v.SameAsSolver ? FolderPartOf(s.Zod_Cmd) : FolderPartOf(s.ZodDir);
     v.SetVariables = s.EnvVarZod;
     for (const QString& line : s.EnvVarList) {
@@ -58,7 +59,7 @@ void ApplyZodWizard(const ZodWizardValues& v, TSettings& s, QString* circuitResu
     s.Plot_Cmd = v.Plotter;
     s.ZodDir = v.SetExternally ? QString() : v.Folder;
     s.ZodDirSameAsSolver = v.SameAsSolver;
-    if (!v.SetExternally)
+    if (v.SameAsSolverShown)
         s.ZodDir = v.SameAsSolver ? FolderPartOf(v.Solver) : zodwizard::withDelimiter(v.Folder);
     s.EnvVarZod = v.SetVariables;
     s.Lis2Screen = v.Lis2Screen;

@@ -17,6 +17,9 @@ struct ZodWizardValues {
     bool ULM = false;
     bool SetExternally = false;
     bool SameAsSolver = true;
+    // Whether the "Same as Solver" box is shown; only then does it decide
+    // the folder.
+    bool SameAsSolverShown = true;
     QString Folder;  // ZEBDIR / GNUDIR
     bool SetVariables = false;
     std::vector<std::pair<QString, QString>> Variables;
@@ -36,7 +39,7 @@ QString FolderPartOf(const QString& path);
 // circuit's result folder (null without a circuit window).
 ZodWizardValues ZodWizardFromSettings(const TSettings& s, const QString* circuitResultDir);
 // OK: the values into the settings and, with a circuit window open, its
-// result folder. "Same as Solver" counts only while "Set externally" is off.
+// result folder. "Same as Solver" decides the folder while it is shown.
 void ApplyZodWizard(const ZodWizardValues& v, TSettings& s, QString* circuitResultDir);
 
 } // namespace rz

@@ -339,7 +339,7 @@ void Placing::OpenPunchFile()
         return;
     auto usp = std::make_unique<TRorazodUSP>(doc_.ActiveList);
     usp->ApplyTemplate(*t, true, true, true, false);
-    QFile content(r.TypeNo == 7 ? pch : lib);
+    QFile content(r.TypeNo == 7 ? pch : r.LibFile.isEmpty() ? lib : r.LibFile);
     if (content.open(QIODevice::ReadOnly))
         usp->DataString = content.readAll();
     if (r.TypeNo == 7)

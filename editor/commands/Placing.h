@@ -27,6 +27,8 @@ struct PunchResult {
     int TypeNo = 0;
     // The converter's name of the model type.
     QString TypeName;
+    // The library file written, when the user chose another name.
+    QString LibFile;
 };
 
 // What placing needs of its window and of modules outside the editor. The

@@ -33,6 +33,17 @@
 
 namespace rz {
 
+TTextFont TextFontFromSetting(const FontSetting& f)
+{
+    TTextFont t;
+    t.Name = f.Name;
+    t.Size = f.Size;
+    t.Style = uint8_t(f.Style & 0x0F);
+    t.Color = uint32_t(f.Color);
+    return t;
+}
+
+
 namespace {
 
 const QString kNoname = QStringLiteral("Noname.qcp");
@@ -132,10 +143,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     mouse_->OnZoomPercent = [this](int percent) { host_.ShowZoomAndNode(percent, canvas_->nodeSize()); };
     labels_ = new LabelEditors(*canvas_, *mouse_);
     labels_->OnEditing = [this](bool editing) { host_.SetEditingShortcuts(!editing); };
-    textFont_.Name = settings.CircuitFont.Name;
-    textFont_.Size = settings.CircuitFont.Size;
-    textFont_.Style = uint8_t(settings.CircuitFont.Style & 0x0F);
-    textFont_.Color = uint32_t(settings.CircuitFont.Color);
+    textFont_ = TextFontFromSetting(settings.CircuitFont);
     placing_ = std::make_unique<Placing>(
         document(), editingCalls_,
         PlacingSettings{settings.UspFileDir, settings.ModFileDir, settings.NoData_Warning});

@@ -26,6 +26,10 @@ struct UndoActionState;
 // What a circuit window asks of the main window: its status bar, zoom and
 // node boxes, side bar, recent files and actions. The defaults do nothing,
 // as for a window without a main window.
+struct FontSetting;
+// The circuit font of the settings as texts take it.
+TTextFont TextFontFromSetting(const FontSetting& f);
+
 class CircuitWindowHost {
 public:
     virtual ~CircuitWindowHost() = default;
@@ -97,6 +101,7 @@ public:
     PlacingHost& placingHost() { return editingCalls_; }
     // The font new texts start with and labels are edited in.
     const TTextFont& textFont() const { return textFont_; }
+    void setTextFont(const TTextFont& font) { textFont_ = font; }
     CircuitDocument& document() { return canvas_->document(); }
     const CircuitDocument& document() const { return canvas_->document(); }
     QString fileName() const { return document().FileName; }

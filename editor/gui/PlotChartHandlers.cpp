@@ -19,6 +19,23 @@ void RoundAxisRange(double& minimum, double& maximum)
     minimum = d * std::nearbyint(minimum / d);
 }
 
+QString FormatChartValue(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const double tenths = std::round(std::abs(v) * 10);
+    if (tenths == 0)
+        return QStringLiteral("0");
+    QString whole = QString::number(std::floor(tenths / 10), 'f', 0);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char(','));
+    const int decimal = int(std::fmod(tenths, 10));
+    QString out = v < 0 ? QStringLiteral("-") + whole : whole;
+    if (decimal != 0)
+        out += QLatin1Char('.') + QString::number(decimal);
+    return out;
+}
+
 bool PlotChartHandlers::MouseDown(QPoint pos, bool overCursor)
 {
     ChartDownX = pos.x();

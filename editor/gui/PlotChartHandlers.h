@@ -17,6 +17,10 @@ class TRorazodPlot;
 // 78.9 becomes 10 .. 80. A range that is not above 0 or not finite is kept.
 void RoundAxisRange(double& minimum, double& maximum);
 
+// A value as the charts' left axis labels it ("#,##0.#"): thousands
+// grouped with ",", at most one decimal, halves away from zero, no "-0".
+QString FormatChartValue(double v);
+
 // One line of the cursor's read-out.
 struct ChartReadoutLine {
     QString Text;

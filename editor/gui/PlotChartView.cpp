@@ -2,6 +2,7 @@
 
 #include "editor/Grafix.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
@@ -11,7 +12,9 @@
 #include <QLogValueAxis>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QSet>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -42,10 +45,44 @@ struct Span {
     }
 };
 
-// An automatic axis spans the shown data; an empty or flat one still gets
-// a range, as a chart cannot draw a zero-width axis. A logarithmic axis
-// spans positive values only.
-QAbstractAxis* makeAxis(const TPlotAxis& a, Span data)
+// The left axis labels its ticks in the values' format; its labels follow
+// every change of range or tick count.
+void labelTicks(QCategoryAxis* axis)
+{
+    const QStringList old = axis->categoriesLabels();
+    for (const QString& label : old)
+        axis->remove(label);
+    const int n = std::max(axis->tickCount(), 2);
+    const double lo = axis->min(), hi = axis->max();
+    axis->setStartValue(lo);
+    QSet<QString> used;
+    for (int i = 0; i < n; ++i) {
+        const double v = i == n - 1 ? hi : lo + (hi - lo) * i / (n - 1);
+        QString label = FormatChartValue(v);
+        // Labels must differ; neighbours that read the same stay apart by
+        // an invisible mark.
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used.insert(label);
+        axis->append(label, v);
+    }
+}
+
+QValueAxis* makeLeftAxis()
+{
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    auto relabel = [axis] { labelTicks(axis); };
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, relabel);
+    QObject::connect(axis, &QValueAxis::tickCountChanged, axis, relabel);
+    return axis;
+}
+
+// An automatic axis spans the shown data, widened to whole steps of its
+// ticks; an empty or flat one still gets a range, as a chart cannot draw a
+// zero-width axis. A logarithmic axis spans positive values only. Every
+// axis has 1-pixel lines and a dotted grid.
+QAbstractAxis* makeAxis(const TPlotAxis& a, Span data, bool left = false)
 {
     double lo = a.Minimum, hi = a.Maximum;
     if (a.Automatic) {
@@ -62,13 +99,15 @@ QAbstractAxis* makeAxis(const TPlotAxis& a, Span data)
         log->setRange(lo, hi);
         axis = log;
     } else {
-        auto* value = new QValueAxis;
+        QValueAxis* value = left ? makeLeftAxis() : new QValueAxis;
         if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
             const double mid = std::isfinite(lo) ? lo : 0;
             lo = mid - 1;
             hi = mid + 1;
         }
         value->setRange(lo, hi);
+        if (a.Automatic)
+            value->applyNiceNumbers();
         axis = value;
     }
     QFont f = axis->labelsFont();
@@ -77,6 +116,8 @@ QAbstractAxis* makeAxis(const TPlotAxis& a, Span data)
     axis->setTitleFont(f);
     axis->setTitleText(a.Title);
     axis->setVisible(a.Visible);
+    axis->setLinePen(QPen(Qt::black, 1));
+    axis->setGridLinePen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
     axis->setGridLineVisible(a.Grid);
     axis->setMinorGridLineVisible(false);
     return axis;
@@ -197,11 +238,6 @@ PlotChartView::PlotChartView(QWidget* parent) : QChartView(new QChart, parent)
 {
     setRenderHint(QPainter::Antialiasing, false);
     setMouseTracking(true);
-    cursorLine_ = new QWidget(viewport());
-    cursorLine_->setObjectName(QStringLiteral("CursorLine"));
-    cursorLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    cursorLine_->setAutoFillBackground(true);
-    cursorLine_->hide();
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("PopupChart"));
     const char* items[] = {"Open", "Chart settings", "Select", "Hide", "Cursor", "Copy wmf", "Copy bmp"};
@@ -259,7 +295,7 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
             }
     }
     QAbstractAxis* x = makeAxis(s.Bottom, xs);
-    QAbstractAxis* y[2] = {makeAxis(s.Left, ys[0]), anyRight ? makeAxis(s.Right, ys[1]) : nullptr};
+    QAbstractAxis* y[2] = {makeAxis(s.Left, ys[0], true), anyRight ? makeAxis(s.Right, ys[1]) : nullptr};
     c->addAxis(x, Qt::AlignBottom);
     c->addAxis(y[0], Qt::AlignLeft);
     if (y[1])
@@ -292,19 +328,29 @@ QRect PlotChartView::PlotRect() const
 
 void PlotChartView::UpdateCursorLine()
 {
-    if (!live_ || !live_->CursorOn) {
-        cursorLine_->hide();
-        return;
+    QRect line;
+    if (live_ && live_->CursorOn) {
+        const QRect r = PlotRect();
+        line = QRect(live_->CursorX - 1, r.top(), 2, std::max(r.height(), 1));
     }
-    const QRect r = PlotRect();
-    // Over the panel the inverting pen (black xor the panel's colour)
-    // leaves black.
-    QPalette p = cursorLine_->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    cursorLine_->setPalette(p);
-    cursorLine_->setGeometry(live_->CursorX - 1, r.top(), 2, std::max(r.height(), 1));
-    cursorLine_->show();
-    cursorLine_->raise();
+    if (line == cursorRect_)
+        return;
+    viewport()->update(cursorRect_);
+    cursorRect_ = line;
+    viewport()->update(cursorRect_);
+}
+
+void PlotChartView::paintEvent(QPaintEvent* e)
+{
+    QChartView::paintEvent(e);
+    if (cursorRect_.isEmpty() || !e->rect().intersects(cursorRect_))
+        return;
+    // An inverting pen: black xor the panel's colour, so the line is black
+    // over the panel and drawing it twice would give the picture back.
+    QPainter p(viewport());
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const QRgb panel = chart()->backgroundBrush().color().rgb();
+    p.fillRect(cursorRect_, QColor::fromRgb((qRgb(0, 0, 0) ^ panel) | 0xFF000000u));
 }
 
 void PlotChartView::mousePressEvent(QMouseEvent* e)

@@ -51,7 +51,9 @@ public:
     // The plotting rectangle in the view's pixels.
     QRect PlotRect() const;
     QMenu* PopupChart() const { return menu_; }
-    QWidget* CursorLine() const { return cursorLine_; }
+    // Where the cursor line is drawn, in the viewport's pixels; empty while
+    // the cursor is off.
+    QRect CursorLineRect() const { return cursorRect_; }
     const PlotChartHandlers& Handlers() const { return handlers_; }
     // Places the cursor line from the plot (shown while its cursor is on).
     void UpdateCursorLine();
@@ -62,6 +64,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void showReadout();
@@ -72,7 +75,7 @@ private:
     TRorazodPlot* live_ = nullptr;
     QPointer<PlotCursorWindow> readout_;
     PlotChartHandlers handlers_;
-    QWidget* cursorLine_ = nullptr;
+    QRect cursorRect_;
     QMenu* menu_ = nullptr;
 };
 

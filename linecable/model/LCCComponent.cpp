@@ -223,6 +223,10 @@ bool TRorazodLCC::GetNodeNames(int& dummyCounter, QByteArray& text, const TNodeN
                         continue;
                     }
                     auto [it, added] = dummies.try_emplace(field, 0);
+                    // Four digits name 9999 internal nodes; one more would
+                    // repeat a name of another component.
+                    if (added && dummyCounter >= 9999)
+                        return false;
                     if (added)
                         it->second = ++dummyCounter;
                     m.put(k, col, "XD" + QByteArray::number(it->second).rightJustified(4, '0'));

@@ -73,9 +73,9 @@ public:
     // The model text with the branch node names put in, by the card layout
     // of the model type: from `names` (IN and OUT per phase) when given,
     // else the deck names of the nodes. dummyCounter numbers the internal
-    // nodes of cable-constants PI models across a deck. Always true; a
-    // Semlyen text with a count or value that is no number throws
-    // ELCCDataError.
+    // nodes of cable-constants PI models across a deck. True, but false
+    // when a new internal node would be numbered past 9999; a Semlyen text
+    // with a count or value that is no number throws ELCCDataError.
     bool GetNodeNames(int& dummyCounter, QByteArray& text, const TNodeNames* names) const;
     // The phase number of the overhead conductor a stroke of current I
     // strikes (striking distance A·I^b, lowest height K times it, at

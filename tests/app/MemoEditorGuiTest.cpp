@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,68 @@ TEST(MemoEditor, InsertTexts)
     // A request without a template: its keyword in the keyword columns.
     EXPECT_EQ(InsertMenuText(47), QString("TRUELY RANDOM").leftJustified(32));
     EXPECT_TRUE(InsertMenuText(53).isEmpty());
+}
+
+TEST(MemoEditor, NewerFileIsOfferedOnlyOnAMouseActivation)
+{
+    testsupport::TempDir dir;
+    const QString name = pathIn(dir, "notes.txt");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old\n");
+    }
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    TMemoEditorForm f(ui, settings, nullptr);
+    f.TextEdit(name);
+    QWidget other;
+    other.show();
+    int age = 10;
+    auto touch = [&] {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(age += 10),
+                                     QFileDevice::FileModificationTime));
+    };
+    auto offers = [&] {
+        int n = 0;
+        for (const QString& m : ui.messages())
+            n += m.contains("Reload the new file?");
+        return n;
+    };
+    touch();
+    // Activated by the keyboard: a key comes first, the click after it is
+    // an ordinary one.
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(f.isActiveWindow());
+    QTest::keyClick(f.Memo(), Qt::Key_Right);
+    QTest::mouseClick(f.Memo()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(offers(), 0);
+    // Activated by a click: the question, and No keeps the text.
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&f);
+    ui.queueResult(ModalResult::No);
+    QTest::mouseClick(f.Memo()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(offers(), 1);
+    // The press reaching the window before its activation counts too; Yes
+    // reloads.
+    touch();
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("new\n");
+    }
+    touch();
+    QApplication::setActiveWindow(&other);
+    QTest::mousePress(f.Memo()->viewport(), Qt::LeftButton);
+    ui.queueResult(ModalResult::Yes);
+    QApplication::setActiveWindow(&f);
+    QTest::mouseRelease(f.Memo()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(offers(), 2);
+    EXPECT_EQ(f.Memo()->toPlainText(), "new\n");
+    f.close();
 }
 
 TEST(MemoEditor, ModalEditAndReadOnlyShow)

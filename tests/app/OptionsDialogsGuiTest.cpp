@@ -6,6 +6,7 @@
 #include "app/gui/options/OptionsForms.h"
 #include "app/gui/options/ZodWizardForm.h"
 #include "editor/gui/CircuitCanvas.h"
+#include "editor/gui/CircuitWindow.h"
 #include "editor/gui/MapForm.h"
 #include "settings/Settings.h"
 
@@ -15,9 +16,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -44,11 +48,19 @@ TEST(ToolsOptions, NewBackgroundRecoloursCircuitsAndMapAndRestartsTheTimer)
     form.Prepare();
     EXPECT_FALSE(form.ApplyButton->isEnabled());
     form.SetBackground(0x0000FFu);  // red in the settings' byte order
+    // The default circuit font as the default view options leave it.
+    f.settings->CircuitFont.Name = "Courier";
+    f.settings->CircuitFont.Size = 14;
+    f.settings->CircuitFont.Style = 2;
     form.ApplyButton->setEnabled(true);
     form.Finish(true);
     EXPECT_EQ(f.settings->Back, 0x0000FFu);
-    for (CircuitWindow* w : f.main->circuitWindows())
+    for (CircuitWindow* w : f.main->circuitWindows()) {
         EXPECT_EQ(w->canvas().background(), QColor(255, 0, 0));
+        EXPECT_EQ(w->textFont().Name, "Courier");
+        EXPECT_EQ(w->textFont().Size, 14);
+        EXPECT_EQ(w->textFont().Style, 2);
+    }
     EXPECT_EQ(Singletons().Map->Background(), QColor(255, 0, 0));
     EXPECT_TRUE(f.main->autoSaveTimer()->isActive());
     EXPECT_EQ(f.main->autoSaveTimer()->interval(), 7 * 60000);
@@ -129,6 +141,80 @@ TEST(ViewOptions, BandsAndModes)
     EXPECT_EQ(f.settings->NameOn, !before);
 }
 
+TEST(ViewOptions, ApplyGivesTheActiveCircuitTheFont)
+{
+    WithWindows f;
+    f.main->NewCircuit();
+    f.main->NewCircuit();
+    CircuitWindow* active = f.main->ActiveCircuit();
+    ASSERT_NE(active, nullptr);
+    const TTextFont before = active->textFont();
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TViewOptionsForm*>(w); form && form->isVisible()) {
+                QFont chosen(QStringLiteral("Courier"), 15);
+                chosen.setBold(true);
+                form->Fields.pFont = chosen;
+                form->Changed = true;
+                form->Apply();
+                form->OkButton->click();
+            }
+    });
+    f.main->EditViewOptions();
+    EXPECT_EQ(active->textFont().Name, "Courier");
+    EXPECT_EQ(active->textFont().Size, 15);
+    EXPECT_EQ(active->textFont().Style, 1);
+    EXPECT_EQ(active->textFont().Color, before.Color);
+    for (CircuitWindow* w : f.main->circuitWindows()) {
+        if (w != active) {
+            EXPECT_EQ(w->textFont(), before);
+        }
+    }
+}
+
+TEST(OptionsDialogs, HelpContexts)
+{
+    apptest::MainWindowHarness f;
+    std::vector<int> asked;
+    auto record = [&asked](int context) { asked.push_back(context); };
+    TToolsOptionsForm tools(f.ui, *f.settings, {}, f.main.get());
+    tools.ShowHelp = record;
+    QPushButton* help = nullptr;
+    for (QPushButton* b : tools.findChildren<QPushButton*>())
+        if (b->text() == "&Help")
+            help = b;
+    ASSERT_NE(help, nullptr);
+    for (int page = 0; page < tools.Pages->count(); ++page) {
+        tools.Pages->setCurrentIndex(page);
+        help->click();
+    }
+    EXPECT_EQ(asked, std::vector<int>({21001, 21002, 21003, 21004}));
+    tools.show();
+    QApplication::setActiveWindow(&tools);
+    QTest::keyClick(&tools, Qt::Key_F1);
+    EXPECT_EQ(asked.back(), 210);
+    tools.close();
+
+    asked.clear();
+    TViewOptionsForm view(*f.settings, f.main.get());
+    view.ShowHelp = record;
+    for (QPushButton* b : view.findChildren<QPushButton*>())
+        if (b->text() == "&Help")
+            b->click();
+    TAboutBox about;
+    about.ShowHelp = record;
+    about.show();
+    QApplication::setActiveWindow(&about);
+    QTest::keyClick(&about, Qt::Key_F1);
+    TZodWizardForm wizard(f.ui, *f.settings, f.main.get());
+    wizard.ShowHelp = record;
+    for (QPushButton* b : wizard.findChildren<QPushButton*>())
+        if (b->text().contains("Help"))
+            b->click();
+    EXPECT_EQ(asked, std::vector<int>({20305, 101, 20214}));
+    EXPECT_TRUE(f.ui.messages().isEmpty());
+}
+
 TEST(AboutBox, VersionTextSetWhenShown)
 {
     TAboutBox about;
@@ -177,6 +263,20 @@ TEST(ZodWizard, EdgeCasesDetectBitsAndSave)
     EXPECT_EQ(s.EnvVarList, QStringList({"=", "ZEBDIR2=/x"}));
     EXPECT_EQ(s.DefaultHeader.AutoErrorCode, 0b00111);
     EXPECT_EQ(s.ZodDir, "/opt/zod/bin/");
+    // The box shown and not ticked: the folder edit with a delimiter.
+    form.SameAsSolver->setChecked(false);
+    form.Folder->setText("/gnu");
+    ApplyZodWizard(form.Values(), s, nullptr);
+    EXPECT_EQ(s.ZodDir, "/gnu/");
+    EXPECT_FALSE(s.ZodDirSameAsSolver);
+    // Set externally hides the box: it decides nothing, its state is kept.
+    form.SameAsSolver->setChecked(true);
+    form.SetExternally->setChecked(true);
+    EXPECT_TRUE(form.SameAsSolver->isHidden());
+    ApplyZodWizard(form.Values(), s, nullptr);
+    EXPECT_TRUE(s.ZodDir.isEmpty());
+    EXPECT_TRUE(s.ZodDirSameAsSolver);
+    form.SetExternally->setChecked(false);
     // With no circuit window only the defaults change; with one its folder too.
     QString circuitDir = "/old/";
     form.Results->setText("/new/");

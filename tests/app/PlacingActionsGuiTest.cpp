@@ -121,10 +121,11 @@ TEST(placingactions, SelectionMenuItemsPlaceOnTheActiveCircuit)
             chooser->close();
     });
     RunSelectionItem(QStringLiteral("popStdLib"), QString(), &target);
-    // Items whose services are not part of the program yet place nothing.
+    // The punch file item asks for a file; none chosen, nothing is placed.
     RunSelectionItem(QStringLiteral("popLinePCH"), QString(), &target);
     EXPECT_EQ(f.doc().ActiveList->Count(), 1);
-    EXPECT_TRUE(f.ui.questions().size() == 1);
+    ASSERT_EQ(f.ui.questions().size(), 2);
+    EXPECT_EQ(f.ui.questions().last().text, "Open Punch File");
 }
 
 TEST(placingactions, TheStandardLibraryChoosersPickIsPlaced)

@@ -1,7 +1,9 @@
 #include "editor/Grafix.h"
+#include "editor/gui/PlotChartHandlers.h"
 #include "editor/gui/PlotChartView.h"
 #include "tests/model/CircuitFixture.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QImage>
 #include <QLegend>
@@ -13,6 +15,8 @@
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace plot_chart_gui_test {
 
@@ -158,7 +162,10 @@ TEST(PlotChart, ViewShowsTheRightAxisLogScaleGridLegendAndPanel)
     EXPECT_EQ(right->titleText(), "Current [A]");
     EXPECT_FALSE(left->isGridLineVisible());
     EXPECT_TRUE(right->isGridLineVisible());
-    EXPECT_EQ(static_cast<QValueAxis*>(right)->max(), 500);
+    // Automatic axes widen to whole ticks: the right one over -4 .. 500.
+    EXPECT_GE(static_cast<QValueAxis*>(right)->max(), 500);
+    EXPECT_LT(static_cast<QValueAxis*>(right)->max(), 1000);
+    EXPECT_LE(static_cast<QValueAxis*>(right)->min(), -4);
     EXPECT_EQ(static_cast<QValueAxis*>(left)->max(), 3);
     EXPECT_EQ(chart->legend()->alignment(), Qt::AlignLeft);
     EXPECT_EQ(chart->backgroundBrush().color(), QColor(10, 20, 30));
@@ -184,6 +191,47 @@ TEST(PlotChart, ViewShowsTheRightAxisLogScaleGridLegendAndPanel)
     EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1);
     EXPECT_FALSE(chart->legend()->isAttachedToChart());
     EXPECT_EQ(chart->legend()->geometry().topLeft(), QPointF(7, 5));
+}
+
+TEST(PlotChart, TemplateLookDottedGridRoundedAutomaticAxesAndValueLabels)
+{
+    test::TestCircuit c;
+    TRorazodPlot p(&c.list);
+    EXPECT_FALSE(p.ChartSettings().Legend.Shadow);
+    EXPECT_EQ(p.ChartSettings().Legend.Align, TLegendAlign::Bottom);
+    p.SetSubscriptionCount(1);
+    p.SetSeriesPoints(0, {0.013, 0.5, 0.987}, {-37, 1234.5, 2987});
+    PlotChartView v;
+    v.Sync(p);
+    QChart* chart = v.chart();
+    auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    auto* y = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).front());
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    // Automatic limits widen to whole ticks around the data.
+    for (QValueAxis* a : {static_cast<QValueAxis*>(x), static_cast<QValueAxis*>(y)}) {
+        EXPECT_EQ(a->gridLinePen().style(), Qt::DotLine);
+        EXPECT_EQ(a->linePen().width(), 1);
+        const double step = (a->max() - a->min()) / (a->tickCount() - 1);
+        EXPECT_NEAR(std::remainder(a->min(), step), 0, 1e-9 * step);
+        EXPECT_NEAR(std::remainder(a->max(), step), 0, 1e-9 * step);
+    }
+    EXPECT_LE(x->min(), 0.013);
+    EXPECT_GE(x->max(), 0.987);
+    EXPECT_LE(y->min(), -37);
+    EXPECT_GE(y->max(), 2987);
+    // The left axis labels each tick in the values' format, also after a zoom.
+    auto checkLabels = [y] {
+        const QStringList labels = y->categoriesLabels();
+        ASSERT_EQ(labels.size(), y->tickCount());
+        for (const QString& l : labels)
+            EXPECT_EQ(QString(l).remove(QChar(0x200B)), FormatChartValue(y->endValue(l)));
+    };
+    checkLabels();
+    EXPECT_TRUE(y->categoriesLabels().contains("3,000") || y->categoriesLabels().contains("3,500"));
+    y->setRange(0.01, 0.05);
+    checkLabels();
+    EXPECT_EQ(y->categoriesLabels().front(), "0");
 }
 
 TEST(PlotChart, ReducedDrawingKeepsTheExtremesOfEachSlice)

@@ -12,6 +12,7 @@
 #include "tests/model/CircuitFixture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -48,6 +50,17 @@ TEST(PlotChartHandlers, RoundAxisRangeTable)
     RoundAxisRange(lo, hi);
     EXPECT_TRUE(std::isnan(lo));
     EXPECT_EQ(hi, 1);
+}
+
+TEST(PlotChartHandlers, ValueFormatTable)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},          {-0.04, "0"},        {0.05, "0.1"},          {12.25, "12.3"},
+        {-12.25, "-12.3"}, {999.96, "1,000"},   {1234.56, "1,234.6"},   {-1234567, "-1,234,567"},
+        {100, "100"},      {1e9, "1,000,000,000"},
+    };
+    for (const auto& [v, want] : cases)
+        EXPECT_EQ(FormatChartValue(v), QString::fromLatin1(want)) << v;
 }
 
 TEST(PlotChartHandlers, ReadoutAtTheFirstPointNotBelowTheCursor)
@@ -138,7 +151,7 @@ TEST(PlotChartMouse, CursorDragStopsAtTheRightEdge)
     pw.plot->CursorOn = true;
     pw.plot->CursorX = r.left() + 10;
     v->UpdateCursorLine();
-    EXPECT_TRUE(v->CursorLine()->isVisible());
+    EXPECT_FALSE(v->CursorLineRect().isEmpty());
     QWidget* vp = v->viewport();
     const QPoint at(pw.plot->CursorX + 2, r.center().y());
     QTest::mouseMove(vp, at);
@@ -147,7 +160,12 @@ TEST(PlotChartMouse, CursorDragStopsAtTheRightEdge)
     EXPECT_TRUE(v->Handlers().Dragging());
     QTest::mouseMove(vp, QPoint(r.right() + 60, r.center().y()));
     EXPECT_EQ(pw.plot->CursorX, r.right());
-    EXPECT_EQ(v->CursorLine()->geometry().left(), r.right() - 1);
+    EXPECT_EQ(v->CursorLineRect().left(), r.right() - 1);
+    // The line inverts what lies under it: black over the white panel.
+    const QImage shot = v->viewport()->grab().toImage();
+    const QPoint onLine(r.right(), r.top() + 2);
+    EXPECT_EQ(QColor(shot.pixel(onLine)), QColor(Qt::black));
+    EXPECT_EQ(QColor(shot.pixel(onLine - QPoint(4, 0))).rgb() & 0xFFFFFF, 0xFFFFFFu & QColor(Qt::white).rgb());
     // Back to the middle (X 1.5): the read-out names the first point at or
     // after it and both curves there.
     QTest::mouseMove(vp, r.center());

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QShortcut>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +25,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace rz {
 
@@ -64,6 +67,13 @@ QString folderWithDelimiter(const QString& f)
 }
 
 } // namespace optionsforms
+
+void AddHelpKey(QWidget* form, std::function<void()> ask)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), form);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, form, std::move(ask));
+}
 
 QStringList SkinNames()
 {
@@ -145,6 +155,12 @@ TViewOptionsForm::TViewOptionsForm(TSettings& settings, QWidget* parent) : QDial
     });
     connect(ApplyButton, &QPushButton::clicked, this, [this] { Apply(); });
     connect(ApplyAllButton, &QPushButton::clicked, this, [this] { ApplyAll(); });
+    auto askHelp = [this] {
+        if (ShowHelp)
+            ShowHelp(kHelpContext);
+    };
+    connect(help, &QPushButton::clicked, this, askHelp);
+    AddHelpKey(this, askHelp);
     for (QCheckBox* c : findChildren<QCheckBox*>())
         connect(c, &QCheckBox::clicked, this, [this] { changed(); });
     for (QComboBox* c : {Zoom, NodeSize, WorldScale})
@@ -522,8 +538,14 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
     connect(load, &QPushButton::clicked, this, [this] { Load(); });
     connect(ApplyButton, &QPushButton::clicked, this, [this] { Apply(); });
-    connect(help, &QPushButton::clicked, this,
-            [this] { ShowInformation(ui_, QStringLiteral("The help file is not installed.")); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (ShowHelp)
+            ShowHelp(PageHelpContext());
+    });
+    AddHelpKey(this, [this] {
+        if (ShowHelp)
+            ShowHelp(kHelpContext);
+    });
     connect(editView, &QPushButton::clicked, this, [this] { EditDefaultViewOptions(); });
     connect(editSettings, &QPushButton::clicked, this, [this] {
         if (hooks_.EditGlobalSettings && hooks_.EditGlobalSettings())
@@ -692,6 +714,7 @@ void TToolsOptionsForm::Load()
 void TToolsOptionsForm::EditDefaultViewOptions()
 {
     TViewOptionsForm view(settings_, this);
+    view.ShowHelp = ShowHelp;
     ViewChanged = view.GlobalViewOptions();
     if (ViewChanged)
         enableApply();
@@ -720,6 +743,8 @@ void TToolsOptionsForm::EditIniOptions()
     Finish(exec() == QDialog::Accepted);
 }
 
+int TToolsOptionsForm::PageHelpContext() const { return 21001 + std::max(Pages->currentIndex(), 0); }
+
 // ---------------------------------------------------------------- about
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
@@ -740,6 +765,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     layout->addWidget(ok);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    AddHelpKey(this, [this] {
+        if (ShowHelp)
+            ShowHelp(kHelpContext);
+    });
 }
 
 QString TAboutBox::VersionText() const { return version_->text(); }

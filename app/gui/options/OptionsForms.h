@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -56,6 +57,10 @@ public:
     void Apply();
     void ApplyAll();
 
+    // The help of a context number; "&Help" and F1 ask for 20305.
+    std::function<void(int)> ShowHelp;
+    static constexpr int kHelpContext = 20305;
+
     ViewOptionFields Fields;
     bool Updated = false;
     bool Changed = false;
@@ -90,6 +95,9 @@ private:
 };
 
 // What the options dialog's Apply does beyond the settings.
+// F1 on a form calls `ask`.
+void AddHelpKey(QWidget* form, std::function<void()> ask);
+
 struct ToolsOptionsHooks {
     // Background colour or default view options changed: every circuit
     // window and the map take the colour and repaint; `clearUnopened` when
@@ -152,6 +160,12 @@ public:
     QPushButton* OkButton = nullptr;
     QPushButton* ApplyButton = nullptr;
 
+    // The help of a context number: "&Help" asks for the active page's
+    // (21001 onwards), F1 for the dialog's own.
+    std::function<void(int)> ShowHelp;
+    static constexpr int kHelpContext = 210;
+    int PageHelpContext() const;
+
     bool ViewChanged = false;
     const TOptionsSnapshot& Snapshot() const { return snapshot_; }
 
@@ -173,12 +187,15 @@ class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
     QString VersionText() const;
+    // F1 asks for help context 101.
+    std::function<void(int)> ShowHelp;
+    static constexpr int kHelpContext = 101;
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    class QLabel* version_ = nullptr;
+    QLabel* version_ = nullptr;
 };
 
 // The style names the "Skin:" list offers: the program's own look and Qt's.

@@ -1,5 +1,7 @@
 #include "app/gui/options/ZodWizardForm.h"
 
+#include "app/gui/options/OptionsForms.h"
+
 #include "process/OutsideProgram.h"
 #include "services/MsgBoxes.h"
 #include "settings/Settings.h"
@@ -185,8 +187,12 @@ TZodWizardForm::TZodWizardForm(UiServices& ui, TSettings& settings, QWidget* par
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
-    connect(buttons, &QDialogButtonBox::helpRequested, this,
-            [this] { ShowInformation(ui_, QStringLiteral("The help file is not installed.")); });
+    auto askHelp = [this] {
+        if (ShowHelp)
+            ShowHelp(kHelpContext);
+    };
+    connect(buttons, &QDialogButtonBox::helpRequested, this, askHelp);
+    AddHelpKey(this, askHelp);
     for (QCheckBox* c : {SetExternally, SameAsSolver, AutoDetect})
         connect(c, &QCheckBox::toggled, this, [this] { UpdateVisibility(); });
 }
@@ -235,6 +241,7 @@ ZodWizardValues TZodWizardForm::Values() const
     v.Plotter = Plotter->text();
     v.SetExternally = SetExternally->isChecked();
     v.SameAsSolver = SameAsSolver->isChecked();
+    v.SameAsSolverShown = !SameAsSolver->isHidden();
     v.Folder = Folder->text();
     v.SetVariables = SetVariables->isChecked();
     for (int r = 0; r < Grid->rowCount(); ++r) {

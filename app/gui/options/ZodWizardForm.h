@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -54,6 +56,9 @@ public:
     QSpinBox* PerCore = nullptr;
     QLineEdit* Results = nullptr;
     QLineEdit* Plotter = nullptr;
+    // The help of a context number; Help and F1 ask for 20214.
+    std::function<void(int)> ShowHelp;
+    static constexpr int kHelpContext = 20214;
 
 private:
     UiServices& ui_;

@@ -1160,6 +1160,53 @@ TEST(LccNodeNames, CableConstantsNumberInternalNodesAcrossTheDeck)
     EXPECT_EQ(dummies, 3);
 }
 
+TEST(lcc_nodenames, InternalNodesStopAt9999)
+{
+    LccCircuit c;
+    TRorazodLCC* a = c.addLcc(QStringLiteral("A"));
+    a->LCCData.ModelType = 1;
+    a->LCCData.CableConstant = true;
+    const TNodeNames names = lccNames(3);
+    a->DataString = "  IX    IY    ";
+    int dummies = 9998;
+    QByteArray out;
+    EXPECT_FALSE(a->GetNodeNames(dummies, out, &names));
+    EXPECT_EQ(dummies, 9999);
+    dummies = 9997;
+    EXPECT_TRUE(a->GetNodeNames(dummies, out, &names));
+    EXPECT_EQ(out, "  XD9998XD9999");
+}
+
+TEST(lcc_nodenames, JMartiAndSemlyenLayouts)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("J"));
+    const TNodeNames names = lccNames(3);
+    int dummies = 0;
+    // JMarti: a mode card, then two counted blocks of (count + 2) div 3 * 2 lines.
+    l->LCCData.ModelType = 2;
+    QByteArray text = "-1xxxxxxyyyyyy  2.\r\n       4\r\n x1\r\n x2\r\n x3\r\n x4\r\n       1\r\n x5\r\n x6\r\n"
+                      "-2xxxxxxyyyyyy\r\n       2\r\n x7\r\n x8\r\n       3\r\n x9\r\n y1\r\n-3xxxxxxyyyyyy";
+    QList<QByteArray> lines = lccNamed(*l, text, dummies, &names).split('\n');
+    EXPECT_TRUE(lines[0].startsWith("-1IN1   OUT1  "));
+    EXPECT_TRUE(lines[9].startsWith("-2IN2   OUT2  "));
+    EXPECT_TRUE(lines[16].startsWith("-3IN3   OUT3  "));
+    EXPECT_EQ(lines[1], "       4\r");
+    // Semlyen: counts in columns 69-74; a line with zero in columns 3-14 counts twice.
+    l->LCCData.ModelType = 4;
+    const QByteArray named1 = QByteArray("-1xxxxxxyyyyyy").leftJustified(68, ' ') + "  2  1";
+    const QByteArray named2 = QByteArray("-2xxxxxxyyyyyy").leftJustified(68, ' ') + "  1  1";
+    text = named1 + "\r\n  1.0\r\n  0.0\r\n  5.0\r\n" + named2 + "\r\n  0\r\n  2\r\n-3xxxxxxyyyyyy";
+    lines = lccNamed(*l, text, dummies, &names).split('\n');
+    EXPECT_TRUE(lines[0].startsWith("-1IN1   OUT1  "));
+    EXPECT_TRUE(lines[4].startsWith("-2IN2   OUT2  ")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[7].startsWith("-3IN3   OUT3  ")) << lines[7].toStdString();
+    // A count that is no number is the caller's error.
+    l->DataString = QByteArray("-1xxxxxxyyyyyy").leftJustified(68, ' ') + "  x  1\r\n-2";
+    QByteArray out;
+    EXPECT_THROW(l->GetNodeNames(dummies, out, &names), ELCCDataError);
+}
+
 TEST(LccNodeNames, NodaAndUlmTextsUnchanged)
 {
     LccCircuit c;
