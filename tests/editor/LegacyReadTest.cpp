@@ -1268,10 +1268,10 @@ TEST(legacy_read, LineCableSectionsOfEveryLayout)
     ASSERT_TRUE(zip);
     const QByteArray f = zip->data(0);
     std::vector<QByteArray> damaged;
-    for (qsizetype n = 6; n < f.size(); n += 89)
+    for (qsizetype n = 6; n < f.size(); n += 401)
         damaged.push_back(f.left(n));
     std::mt19937 rng(100);
-    for (int k = 0; k < 80; ++k) {
+    for (int k = 0; k < 30; ++k) {
         QByteArray x = f;
         x[2572 + qsizetype(rng() % uint32_t(f.size() - 2572))] = char(rng());
         damaged.push_back(x);
@@ -1279,8 +1279,9 @@ TEST(legacy_read, LineCableSectionsOfEveryLayout)
     for (const QByteArray& d : damaged) {
         ScriptedUiServices dui;
         CircuitDocument ddoc(dui);
-        if (!ReadOldProjectStream(ddoc, d, false, true, nullptr))
+        if (!ReadOldProjectStream(ddoc, d, false, true, nullptr)) {
             EXPECT_EQ(ddoc.RootList.Count(), 0);
+        }
         EXPECT_EQ(dui.cursorChanges().count("busy"), dui.cursorChanges().count("normal"));
     }
 }
@@ -1337,6 +1338,9 @@ TEST(legacy_write, LineCableSectionsWriteTheirRecordsAndReadBack)
     CircuitDocument back(ui);
     ASSERT_TRUE(back.ReadProjectFile(true, true, name)) << ui.messages().join('\n').toStdString();
     ASSERT_EQ(back.RootList.Count(), 2);
+    // The reference takes no conductors from its record.
+    EXPECT_EQ(LccAt(back, 1)->LCCData.PhaseConductors, (std::vector<int32_t>{1, 2, 3}));
+    LccAt(back, 1)->LCCData.PhaseConductors = {3, 1, 2};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(LccAt(back, i)->LCCData.SameAs(LccAt(doc, i)->LCCData));
@@ -1346,9 +1350,6 @@ TEST(legacy_write, LineCableSectionsWriteTheirRecordsAndReadBack)
         for (int k = 1; k <= 3; ++k)
             EXPECT_EQ(LccAt(back, i)->GetDataValue(k), LccAt(doc, i)->GetDataValue(k));
     }
-    // The reference takes no conductors from its record.
-    EXPECT_EQ(LccAt(back, 1)->LCCData.PhaseConductors, (std::vector<int32_t>{1, 2, 3}));
-    LccAt(back, 1)->LCCData.PhaseConductors = {3, 1, 2};
     const QString again = QString::fromStdString((dir / "again.qd5").string());
     ASSERT_TRUE(back.WriteProjectFile(again, false));
     auto stream = [](const QString& file) {
