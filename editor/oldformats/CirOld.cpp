@@ -526,7 +526,10 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
             comp.SupportName = QStringLiteral("LCC");
         else
             comp.SupportName = SupportStem(comp.SupportName).toUpper();
-        comp.UpdateIcon();
+        // Quietly, like the other support files: without one the icon stays
+        // as read.
+        if (OldSupport(TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup")))
+            comp.UpdateIcon();
     } else if (auto* l3 = dynamic_cast<TRorazodLine3*>(&comp)) {
         if (r.NumNode >= 2) {
             l3->SetEndPoint(1, r.Node[0].Pos);
