@@ -18,6 +18,7 @@ void ScriptedUiServices::clear()
     choices_.clear();
     inputs_.clear();
     files_.clear();
+    cursor_.clear();
 }
 
 ModalResult ScriptedUiServices::messageBox(const QString& msg, DlgType type, Buttons buttons)

@@ -39,6 +39,9 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
+    // Records each change: "busy" and "normal", in order.
+    void setBusyCursor(bool on) override { cursor_ << (on ? QStringLiteral("busy") : QStringLiteral("normal")); }
+    const QStringList& cursorChanges() const { return cursor_; }
 
 private:
     QString nextFile(Question::Kind kind, const QString& caption);
@@ -48,6 +51,7 @@ private:
     std::deque<int> choices_;
     std::deque<QString> inputs_;
     std::deque<QString> files_;
+    QStringList cursor_;
 };
 
 } // namespace rz

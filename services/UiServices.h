@@ -59,6 +59,22 @@ public:
     // A folder choice (with a button for a new folder) starting at `folder`;
     // empty when cancelled. Without one, every choice is cancelled.
     virtual QString chooseFolder(const QString& caption, const QString& folder) { return QString(); }
+
+    // The busy (hourglass) cursor over the whole program while `on`; calls
+    // nest, each true matched by one false.
+    virtual void setBusyCursor(bool on) {}
+};
+
+// Shows the busy cursor for its lifetime, on every way out.
+class BusyCursor {
+public:
+    explicit BusyCursor(UiServices& ui) : ui_(ui) { ui_.setBusyCursor(true); }
+    ~BusyCursor() { ui_.setBusyCursor(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    UiServices& ui_;
 };
 
 } // namespace rz

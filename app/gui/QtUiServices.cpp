@@ -322,4 +322,12 @@ QString QtUiServices::chooseFolder(const QString& caption, const QString& folder
     return runFileDialog(dlg);
 }
 
+void QtUiServices::setBusyCursor(bool on)
+{
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 } // namespace rz

@@ -63,6 +63,8 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
+    // The application's override cursor: the wait cursor while on.
+    void setBusyCursor(bool on) override;
 
     // A file filter in the "Text files|*.txt;*.lis|All files|*.*" form turned
     // into Qt's "Text files (*.txt *.lis);;All files (*)"; a filter without

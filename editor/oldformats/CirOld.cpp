@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace rz {
 
@@ -140,6 +141,24 @@ void OldTransferFunction(TRorazodComp& comp, const char* target, const QString& 
         for (int n = 7; n <= 8 && n <= comp.NodeCount(); ++n)
             comp.SetNodeFromSupport(n, t->GetNode(n), true);
     }
+}
+
+bool IsLineCableKind(int kind) { return kind == 37 || kind == 53; }
+
+// A file name without its folder.
+QString OldFileName(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+    return cut >= 0 ? name.mid(cut + 1) : name;
+}
+
+// The model text of a line/cable section: an old library text (it holds the
+// argument cards, "KARD") is dropped, and a section without a model text
+// has it made again, as one whose record asks for that.
+void OldLineCableModelText(TRorazodComp& comp, const QByteArray& text, bool needRecalc)
+{
+    comp.DataString = text.contains("KARD") ? QByteArray() : text;
+    comp.NeedsUpdate = needRecalc || comp.DataString.trimmed().isEmpty();
 }
 
 // The probe settings of the old data records (27 to 34).
@@ -367,10 +386,16 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     comp.Image.ScaleIconX = r.ScaleIconX ? r.ScaleIconX : 1;
     comp.Image.ScaleIconY = r.ScaleIconY ? r.ScaleIconY : 1;
 
+    auto* own = dynamic_cast<TV50RecordData*>(&comp);
+    // Line/cable sections: the data records hold the conductor of each
+    // phase; the three data values come from the data text.
+    const bool lineCable = IsLineCableKind(r.Kind) && own;
+    if (lineCable)
+        comp.Id = SupportStem(r.ObjectName);
     const bool tswitch = OldSupIs(r.SupName, "TSWITCH");
     const int supData = tswitch ? std::min<int>(6, r.NumData)
                                 : (comp.Nonlinear ? std::min<int>(r.NumSupData, r.NumData) : r.NumData);
-    const int numData = supData;
+    const int numData = lineCable ? 3 : supData;
     comp.SetDataCount(numData);
     comp.SetNodeCount(r.NumNode);
     comp.NumPhases = r.NumPhases ? r.NumPhases : 1;
@@ -409,7 +434,16 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         comp.Image.Picture->data = r.Picture;
     }
 
-    for (int i = 1; i <= numData; ++i) {
+    if (lineCable) {
+        static constexpr const char* names[3][2] = {{"Length", "m"}, {"Freq", "Hz"}, {"Grnd resis", "ohm*m"}};
+        for (int i = 1; i <= 3; ++i) {
+            TData* t = comp.GetData(i);
+            *t = TData{};
+            t->Name = QLatin1String(names[i - 1][0]);
+            t->Unit = QLatin1String(names[i - 1][1]);
+        }
+    }
+    for (int i = 1; i <= numData && !lineCable; ++i) {
         const DataRecV50& d = r.Data[size_t(i - 1)];
         TData* t = comp.GetData(i);
         t->Param = d.Value.Namable != 0;
@@ -434,10 +468,22 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         comp.SetDataCount(1);
     // The data text after the data values: classes that keep a record of
     // their own rebuild from it what depends on both.
-    if (auto* own = dynamic_cast<TV50RecordData*>(&comp))
+    if (lineCable) {
+        own->SetV50Template(r.Template);
+        comp.SinglePhaseIcon = r.SinglePhase != 0;
+    }
+    if (own)
         own->SetV50DataText(r.DataStr);
     else
         comp.DataString = r.DataStr;
+    if (lineCable) {
+        // The conductor of each phase (references take their template's).
+        std::vector<uint8_t> conductors;
+        for (int i = 0; r.Kind != 53 && i < std::min<int>(r.NumData, kV50MaxData); ++i)
+            conductors.push_back(r.Data[size_t(i)].DigLo);
+        own->SetV50RecordBytes(conductors);
+        OldLineCableModelText(comp, comp.DataString, r.NeedRecalc != 0);
+    }
     if (IsModelsKind(r.Kind) && !r.ModelStr.isEmpty())
         comp.DataString = r.ModelStr;
 
@@ -465,12 +511,26 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
 
     if (auto* p = dynamic_cast<TRorazodProbe*>(&comp))
         OldProbeFromRecord(r, *p);
+    if (lineCable && !own->V50Template())
+        for (int i = 1; i <= comp.NodeCount(); ++i)
+            comp.GetNode(i)->Enabled = true;
 
     // Components of support files that no longer exist, and the settings
     // older records kept in data values.
     const QString base = SupportStem(r.SupName).toUpper();
     auto* sm = dynamic_cast<TRorazodSM*>(&comp);
-    if (auto* l3 = dynamic_cast<TRorazodLine3*>(&comp)) {
+    if (lineCable) {
+        // Sections all stand on the one support file; the icon follows the
+        // phases.
+        if (r.Kind == 37)
+            comp.SupportName = QStringLiteral("LCC");
+        else
+            comp.SupportName = SupportStem(comp.SupportName).toUpper();
+        // Quietly, like the other support files: without one the icon stays
+        // as read.
+        if (OldSupport(TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup")))
+            comp.UpdateIcon();
+    } else if (auto* l3 = dynamic_cast<TRorazodLine3*>(&comp)) {
         if (r.NumNode >= 2) {
             l3->SetEndPoint(1, r.Node[0].Pos);
             l3->SetEndPoint(2, r.Node[1].Pos);
@@ -563,6 +623,15 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
     } else {
         t = OldSupport(TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup"));
     }
+    // A section's model text lies in the archive beside its data.
+    if (archive && r.Kind == 37 && dynamic_cast<TV50RecordData*>(&comp)) {
+        QByteArray text;
+        if (archive(comp.Id + QStringLiteral(".lib"), text)) {
+            OldLineCableModelText(comp, text, r.NeedRecalc != 0);
+            for (int i = 1; i <= comp.NodeCount(); ++i)
+                comp.GetNode(i)->Enabled = true;
+        }
+    }
     if (r.Kind == 9) {
         comp.StatTab.assign(32, TStatTab{});
         for (TStatTab& e : comp.StatTab)
@@ -633,10 +702,7 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
         if (archive(r.ObjectName, data))
             r.DataStr = data;
     }
-    // Line/cable components keep their data in a form this reader does not
-    // know yet.
-    if (r.Kind == 37 || r.Kind == 53)
-        throw EStreamError("A component of kind " + std::to_string(r.Kind) + " cannot be read from this stream");
+    const QString additionalFile = OldFileName(r.ObjectName);
     if (r.Kind == 46 && r.NumNode > 0) {
         r.MultiPhase = 1;
         r.NumPhases = r.Node[0].NumPhases ? r.Node[0].NumPhases : 1;
@@ -684,10 +750,21 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
     }
     auto obj = CreateObject(ClassOfSupportKind(kind), &temp);
     auto* comp = static_cast<TRorazodComp*>(obj.get());
+    // Line/cable sections need their class (a program that reads circuits
+    // makes it known).
+    if (IsLineCableKind(kind) && !dynamic_cast<TV50RecordData*>(comp))
+        throw EStreamError("A component of kind " + std::to_string(kind) + " cannot be read from this stream");
     comp->SupportName = r.SupName;
     ConvertOldComponent(r, *comp, index_.back());
     if (version_ <= 768)
         LoadOldSupportIcon(r, *comp, archive);
+    // Version 4 kept a section's model text as an archive entry of its own.
+    if (version_ >= 769 && version_ <= 1024 && kind == 37 && archive) {
+        QByteArray text;
+        if (!archive(additionalFile, text))
+            throw EStreamError("The archive holds no entry " + additionalFile.toStdString());
+        OldLineCableModelText(*comp, text, r.NeedRecalc != 0);
+    }
     if (kind == 31 || kind == 32 || kind == 33)
         comp->SupportName = r.SupName;
     for (int n = 1; n <= comp->NodeCount(); ++n) {
@@ -884,17 +961,19 @@ void TCirOldIO::addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx
     }
 }
 
-void TCirOldIO::checkGroupNumbers()
+int TCirOldIO::checkGroupNumbers() const
 {
+    int clashes = 0;
     for (size_t i = 0; i < index_.size(); ++i) {
         if (index_[i].GrpIndex == 0)
             continue;
         for (size_t j = i + 1; j < index_.size(); ++j)
             if (index_[j].GrpIndex == index_[i].GrpIndex) {
-                ShowError(ui_, QStringLiteral("Two groups share the same group number"));
+                ++clashes;
                 break;
             }
     }
+    return clashes;
 }
 
 void TCirOldIO::buildGroups(TRorazodObjectList& temp, TRorazodObjectList& list, TRorazodObjectList* parent)
@@ -957,6 +1036,8 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
         return false;
     }
     extras.TopLeft = QPoint(idx.TopLeftX, idx.TopLeftY);
+    // The hourglass while reading; it goes before any box and on every way out.
+    std::optional<BusyCursor> busy(std::in_place, ui_);
     index_.clear();
     OldCursor c(stream);
     TRorazodObjectList temp(nullptr, true, nullptr, list.Owner);
@@ -976,6 +1057,7 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
         if (nodeNames)
             nodeNames->Refs.resize(refsBefore);
         index_.clear();
+        busy.reset();
         ShowError(ui_, QStringLiteral("Error reading circuit objects"));
         return false;
     }
@@ -1022,11 +1104,17 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
             addOldAdditionalRecords(c, idx, temp);
     } catch (const std::exception&) {
         index_.clear();
+        busy.reset();
         ShowError(ui_, QStringLiteral("Error reading circuit objects"));
         return false;
     }
 
-    checkGroupNumbers();
+    if (const int clashes = checkGroupNumbers()) {
+        busy.reset();
+        for (int i = 0; i < clashes; ++i)
+            ShowError(ui_, QStringLiteral("Two groups share the same group number"));
+        busy.emplace(ui_);
+    }
     buildGroups(temp, temp, &list);
     for (TRorazodObject* o : temp.ExtractAll()) {
         o->OwnerList = &list;

@@ -91,7 +91,8 @@ private:
     std::unique_ptr<TRorazodObject> readText(OldCursor& c, TRorazodObjectList& temp);
     void addOldModelTexts(const QByteArray& block, TRorazodObjectList& temp);
     void addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx, TRorazodObjectList& temp);
-    void checkGroupNumbers();
+    // The number of groups whose number a later group repeats.
+    int checkGroupNumbers() const;
     void buildGroups(TRorazodObjectList& temp, TRorazodObjectList& list, TRorazodObjectList* parent);
     int entryOf(const TRorazodObject* obj) const;
 };

@@ -70,12 +70,15 @@ uint8_t FontIndex(const QString& name)
     return 1;
 }
 
-// Components whose data this layout cannot hold yet.
+bool IsLineCableKind(int kind) { return kind == 37 || kind == 53; }
+
+// Components whose data this layout cannot hold: line/cable components of a
+// program that has not made their class known.
 void RefuseUnwritable(const TRorazodCustomList& list)
 {
     TCompScan scan(list);
     while (const TRorazodComp* c = scan.Next())
-        if (c->Kind == 37 || c->Kind == 53)
+        if (IsLineCableKind(c->Kind) && !dynamic_cast<const TV50RecordData*>(c))
             throw EModelError(QStringLiteral("A component of kind ") + ComponentKindName(c->Kind) +
                               QStringLiteral(" cannot be saved in the version 5 form."));
 }
@@ -330,8 +333,12 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
         r.SupName = QStringLiteral("LINESY_3.SUP");
     else if (base == QStringLiteral("LINERL6N"))
         r.SupName = QStringLiteral("LINESY_6.SUP");
+    const auto* own = dynamic_cast<const TV50RecordData*>(&comp);
     if (comp.Class() == ObjClass::Group)
         r.ObjectName = SupportStem(comp.SupportName);
+    // A line/cable section's additional file carries its model name.
+    else if (own && IsLineCableKind(comp.Kind))
+        r.ObjectName = comp.Id;
     r.Pos = comp.Pos;
     r.Angle = int16_t(comp.Angle);
     r.Flip = comp.FlipLR;
@@ -374,7 +381,8 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.PictRotate = comp.Image.PictureRotate;
     r.PictTransp = comp.Image.PictureTransparent;
     r.HelpStr = OldToCp1252(comp.Help);
-    const auto* own = dynamic_cast<const TV50RecordData*>(&comp);
+    r.Template = own ? own->V50Template() : 0;
+    r.SinglePhase = IsLineCableKind(comp.Kind) && comp.SinglePhaseIcon ? 1 : 0;
     r.DataStr = own ? own->V50DataText() : comp.DataString;
     if (comp.Image.Picture && comp.Image.Picture->hasGraphic()) {
         r.Picture = comp.Image.Picture->data;
@@ -389,8 +397,20 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
         numNode = kV50MaxNodes;
     }
     r.NumNode = uint8_t(numNode);
+    std::vector<uint8_t> recordBytes;
     if (const auto* p = dynamic_cast<const TRorazodProbe*>(&comp)) {
         V50ProbeRecords(*p, r);
+    } else if (own && own->V50RecordBytes(recordBytes)) {
+        // One byte per data record, in the digit count, and no data values.
+        int numData = int(recordBytes.size());
+        if (numData > kV50MaxData) {
+            ShowInformation(ui, QStringLiteral("Too many data ") + QString::number(numData) +
+                                    QStringLiteral(". Will be truncated to 64"));
+            numData = kV50MaxData;
+        }
+        r.NumData = uint8_t(numData);
+        for (int i = 0; i < numData; ++i)
+            r.Data[size_t(i)].DigLo = recordBytes[size_t(i)];
     } else {
         // The values in record order: the data items (nullptr for a plain
         // number that has no item), then what the class adds.
@@ -537,6 +557,8 @@ QByteArray ObjectRecV50Bytes(const ObjectRecV50& r)
     put8(b, 2502, r.PictTransp);
     put8(b, 2503, r.PictType);
     put8(b, 2504, r.MultiPhase);
+    put8(b, 2505, r.Template);
+    put8(b, 2506, r.SinglePhase);
     for (int i = 0; i < r.NumData; ++i) {
         const DataRecV50& d = r.Data[size_t(i)];
         QByteArray x(76, '\0');

@@ -675,11 +675,34 @@ void TRorazodLCC::SetV50DataText(const QByteArray& text)
     if (text.isEmpty())
         return;
     double rho = 0, freq = 0, length = 0;
-    if (TLCCData::QlcVersion(text) == 1)
+    const int version = TLCCData::QlcVersion(text);
+    // Without the record's mark the text is no section at all.
+    if (version == 0)
+        throw ELCCDataError(QStringLiteral("Illegal QLC file format!"));
+    if (version == 1)
         LCCData.ReadQlcOld(text, rho, freq, length);
     else
         LCCData.ReadQlc(text, rho, freq, length);
     settleModelText();
+}
+
+bool TRorazodLCC::V50RecordBytes(std::vector<uint8_t>& bytes) const
+{
+    bytes.clear();
+    for (int p = 0; p < NumPhases; ++p) {
+        const int32_t c = p < int(LCCData.PhaseConductors.size()) ? LCCData.PhaseConductors[size_t(p)] : p + 1;
+        bytes.push_back(uint8_t(std::clamp<int32_t>(c, 0, 255)));
+    }
+    return true;
+}
+
+void TRorazodLCC::SetV50RecordBytes(const std::vector<uint8_t>& bytes)
+{
+    if (LCCData.NumPhases != NumPhases && NumPhases >= 1)
+        LCCData.SetNumPhases(NumPhases);
+    auto& pc = LCCData.PhaseConductors;
+    for (size_t p = 0; p < bytes.size() && p < pc.size(); ++p)
+        pc[p] = bytes[p];
 }
 
 void TRorazodLCC::settleModelText()

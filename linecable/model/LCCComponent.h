@@ -7,6 +7,7 @@
 #include "linecable/fitting/FitData.h"
 #include "linecable/model/LCCData.h"
 #include "model/Template.h"
+#include "model/V50Record.h"
 #include "model/components/CompClass.h"
 
 #include <QString>
@@ -40,7 +41,9 @@ public:
     virtual TLccError GetLccError() const = 0;
 };
 
-class TRorazodLCC : public TCompClass<TRorazodLCC, TRorazodComp, ObjClass::LCC>, public TLCCOwner {
+class TRorazodLCC : public TCompClass<TRorazodLCC, TRorazodComp, ObjClass::LCC>,
+                    public TLCCOwner,
+                    public TV50RecordData {
 public:
     explicit TRorazodLCC(TRorazodCustomList* ownerList);
     ~TRorazodLCC() override;
@@ -87,13 +90,22 @@ public:
     // record. Rows beyond 42 and cables beyond 16 do not fit it; a warning
     // through the circuit's messages names the component and what is left
     // out.
-    QByteArray V50DataText() const;
+    QByteArray V50DataText() const override;
     // Takes the section back from that text (a ".qlc" record of either
     // layout) with length, frequency and ground resistivity as data values
     // 1 to 3; the model is to be made again. An empty text changes nothing;
-    // a short one throws ELCCDataError "Illegal QLC file format!" and
-    // changes nothing.
-    void SetV50DataText(const QByteArray& text);
+    // a short one, or one without the record's "QLCM" mark, throws
+    // ELCCDataError "Illegal QLC file format!" and changes nothing.
+    void SetV50DataText(const QByteArray& text) override;
+    // The record's data records carry the conductor of each phase (the
+    // node-to-conductor assignment), one byte each.
+    bool V50RecordBytes(std::vector<uint8_t>& bytes) const override;
+    // The section takes the component's phase count when it differs (a
+    // record without a data text) and the conductor of phase i from byte i;
+    // bytes beyond the phase count are ignored.
+    void SetV50RecordBytes(const std::vector<uint8_t>& bytes) override;
+    uint8_t V50Template() const override { return Template ? 1 : 0; }
+    void SetV50Template(uint8_t value) override { Template = value != 0; }
 
     // --- TRorazodComp ---
     void Assign(const TRorazodObject& source, bool deep = false) override;

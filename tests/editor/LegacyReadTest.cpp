@@ -6,9 +6,11 @@
 #include "editor/oldformats/CirOld.h"
 #include "editor/oldformats/OldRecords.h"
 #include "editor/oldformats/OldWriter.h"
+#include "linecable/model/LCCComponent.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/Icon.h"
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/Probe.h"
@@ -728,6 +730,16 @@ TEST(legacy_read, SwitchMachineAndProbeRecords)
 
 TEST(legacy_read, AdditionalRecordsOfOneKindMakeOneComponent)
 {
+    // The support file's icon: element 21 (from 0) is the text that names
+    // the kind.
+    TTemplate add;
+    add.Kind = 44;
+    add.Standard = 1;
+    add.Image.Icon.SetVectorMode(true);
+    for (int i = 0; i < 21; ++i)
+        add.Image.Icon.Elements.Add(std::make_unique<TIconShape>());
+    add.Image.Icon.Elements.Add(std::make_unique<TIconText>());
+    TestLibrary lib({{"ADDITIONAL.sup", add.SaveToData()}});
     Obj o;
     o.nodes = {"A", ""};
     o.pos = {300, 400};
@@ -742,6 +754,10 @@ TEST(legacy_read, AdditionalRecordsOfOneKindMakeOneComponent)
     EXPECT_EQ(adds[0]->Kind, 44);
     EXPECT_EQ(adds[0]->GetDataValue(1), 11.0);
     EXPECT_EQ(adds[0]->DataString, "C first UM card\r\nC second UM card");
+    ASSERT_EQ(adds[0]->Image.Icon.Elements.Count(), 22);
+    EXPECT_EQ(adds[0]->Image.Icon.GetTextElement(22), "UM");
+    EXPECT_EQ(adds[1]->Image.Icon.GetTextElement(22), "REQ");
+    EXPECT_EQ(adds[2]->Image.Icon.GetTextElement(22), "");
     EXPECT_EQ(adds[0]->Pos, QPoint(300, 350));
     EXPECT_EQ(adds[1]->Pos, QPoint(350, 350));
     EXPECT_EQ(adds[1]->DataString, "C request");
@@ -1151,4 +1167,204 @@ TEST(legacy_write, EveryWrittenClassDecodesFieldByField)
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Position, QPoint(500, 500));
     EXPECT_EQ(p->Width, 40);
+}
+
+namespace {
+
+// The generated line/cable archives (gen_oldproj.py) in a folder of their own.
+struct LineCableArchives {
+    testsupport::TempDir dir;
+    std::string log;
+    int status = 0;
+    LineCableArchives()
+    {
+        RegisterLCCClass();
+        status = testsupport::runCommand(
+            {testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_oldproj.py").string(),
+             (dir / "gen").string()},
+            &log);
+    }
+    QString file(const char* name) const { return QString::fromStdString((dir / "gen" / name).string()); }
+};
+
+TRorazodLCC* LccAt(CircuitDocument& doc, int i) { return dynamic_cast<TRorazodLCC*>(doc.RootList.GetItem(i)); }
+
+} // namespace
+
+TEST(legacy_read, LineCableSectionsOfEveryLayout)
+{
+    LineCableArchives gen;
+    ASSERT_EQ(gen.status, 0) << gen.log;
+    const QByteArray punch = "C punch\r\n-1IN___AOUT__A  0.1  0.2  300.  1.5\r\n";
+    // Per file: the second section's kind, template flag of the first, the
+    // second's model text and conductors, whether the nodes of each get
+    // enabled.
+    const struct {
+        const char* file;
+        int secondKind;
+        bool firstTemplate;
+        QByteArray secondText;
+        std::vector<int32_t> secondConductors;
+        bool firstEnabled, secondEnabled;
+        double secondLength;
+    } rows[] = {
+        {"lines1280.qd5", 53, true, "", {1, 2, 3}, false, true, 1500.0},
+        {"lines1024.qdp", 37, false, punch, {1, 2, 3}, true, true, 1501.0},
+        {"lines768.qdp", 37, false, punch, {1, 2, 3}, true, true, 1501.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadProjectFile(true, true, gen.file(row.file))) << ui.messages().join('\n').toStdString();
+        EXPECT_EQ(ui.cursorChanges(), QStringList({"busy", "normal"}));
+        ASSERT_EQ(doc.RootList.Count(), 2);
+        TRorazodLCC* a = LccAt(doc, 0);
+        TRorazodLCC* b = LccAt(doc, 1);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->Kind, 37);
+        EXPECT_EQ(b->Kind, row.secondKind);
+        EXPECT_EQ(a->SupportName, "LCC");
+        EXPECT_EQ(b->SupportName, row.secondKind == 53 ? "LCC_" : "LCC");
+        EXPECT_EQ(a->Id, "LINE1");
+        EXPECT_EQ(a->Template, row.firstTemplate);
+        // The section from the ".qlc" record, the conductors from the data
+        // records (a reference keeps its own order).
+        EXPECT_EQ(a->LCCData.NumPhases, 3);
+        EXPECT_EQ(a->LCCData.Lines.size(), 3u);
+        EXPECT_EQ(a->LCCData.PhaseConductors, (std::vector<int32_t>{2, 1, 3}));
+        EXPECT_EQ(b->LCCData.PhaseConductors, row.secondConductors);
+        ASSERT_EQ(a->DataCount(), 3);
+        const char* names[3] = {"Length", "Freq", "Grnd resis"};
+        const char* units[3] = {"m", "Hz", "ohm*m"};
+        const double values[3] = {1500.0, 50.0, 100.0};
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(a->GetData(i)->Name, names[i - 1]);
+            EXPECT_EQ(a->GetData(i)->Unit, units[i - 1]);
+            EXPECT_EQ(a->GetDataValue(i), values[i - 1]);
+        }
+        EXPECT_EQ(b->GetDataValue(1), row.secondLength);
+        // An old library text (argument cards) is dropped and the model is
+        // to be made; a punch text stays.
+        EXPECT_TRUE(a->DataString.isEmpty());
+        EXPECT_TRUE(a->NeedsUpdate);
+        EXPECT_EQ(b->DataString, row.secondText);
+        EXPECT_EQ(b->NeedsUpdate, row.secondText.isEmpty());
+        for (int n = 1; n <= a->NodeCount(); ++n)
+            EXPECT_EQ(a->GetNode(n)->Enabled, row.firstEnabled) << n;
+        for (int n = 1; n <= b->NodeCount(); ++n)
+            EXPECT_EQ(b->GetNode(n)->Enabled, row.secondEnabled) << n;
+    }
+    // Version 4 keeps each model text in the archive: one missing fails the read.
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    EXPECT_FALSE(doc.ReadProjectFile(true, true, gen.file("lines1024_short.qdp")));
+    EXPECT_TRUE(ui.messages().join('\n').contains("Error reading circuit objects"));
+    EXPECT_EQ(doc.RootList.Count(), 0);
+    EXPECT_EQ(ui.cursorChanges(), QStringList({"busy", "normal"}));
+
+    // Cut or damaged section records: no crash, and a failed read adds nothing.
+    auto zip = ZipArchive::load(gen.file("lines1280.qd5"));
+    ASSERT_TRUE(zip);
+    const QByteArray f = zip->data(0);
+    std::vector<QByteArray> damaged;
+    for (qsizetype n = 6; n < f.size(); n += 401)
+        damaged.push_back(f.left(n));
+    std::mt19937 rng(100);
+    for (int k = 0; k < 30; ++k) {
+        QByteArray x = f;
+        x[2572 + qsizetype(rng() % uint32_t(f.size() - 2572))] = char(rng());
+        damaged.push_back(x);
+    }
+    for (const QByteArray& d : damaged) {
+        ScriptedUiServices dui;
+        CircuitDocument ddoc(dui);
+        if (!ReadOldProjectStream(ddoc, d, false, true, nullptr)) {
+            EXPECT_EQ(ddoc.RootList.Count(), 0);
+        }
+        EXPECT_EQ(dui.cursorChanges().count("busy"), dui.cursorChanges().count("normal"));
+    }
+}
+
+TEST(legacy_write, LineCableSectionsWriteTheirRecordsAndReadBack)
+{
+    LineCableArchives gen;
+    ASSERT_EQ(gen.status, 0) << gen.log;
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(doc.ReadProjectFile(true, true, gen.file("lines1280.qd5"))) << ui.messages().join('\n').toStdString();
+    ASSERT_EQ(doc.RootList.Count(), 2);
+    LccAt(doc, 1)->SinglePhaseIcon = true;
+    LccAt(doc, 1)->LCCData.PhaseConductors = {3, 1, 2};
+
+    testsupport::TempDir dir;
+    const QString name = QString::fromStdString((dir / "lines.qd5").string());
+    ASSERT_TRUE(doc.WriteProjectFile(name, false)) << ui.messages().join('\n').toStdString();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/read_qd5.py").string(),
+                                       name.toStdString()},
+                                      &out, false),
+              0)
+        << out;
+    const QJsonArray objs = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object()["objects"].toArray();
+    ASSERT_EQ(objs.size(), 2);
+    const struct {
+        int kind;
+        const char* sup;
+        std::vector<int> conductors;
+        int templ, singlePhase;
+    } rows[] = {{37, "LCC.SUP", {2, 1, 3}, 1, 0}, {53, "LCC_.SUP", {3, 1, 2}, 0, 1}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject o = objs[i].toObject();
+        EXPECT_EQ(o["Kind"].toInt(), rows[i].kind);
+        EXPECT_EQ(o["SupName"].toString(), rows[i].sup);
+        EXPECT_EQ(o["ObjectName"].toString(), "LINE1");
+        EXPECT_EQ(o["NumSupData"].toInt(), 3);
+        EXPECT_EQ(o["Template"].toInt(), rows[i].templ);
+        EXPECT_EQ(o["SinglePhase"].toInt(), rows[i].singlePhase);
+        EXPECT_EQ(o["QlcVersion"].toInt(), 512);
+        EXPECT_EQ(o["QlcPhases"].toInt(), 3);
+        const QJsonArray data = o["Data"].toArray();
+        ASSERT_EQ(data.size(), 3);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(data[k].toObject()["DigLo"].toInt(), rows[i].conductors[size_t(k)]) << k;
+            EXPECT_EQ(data[k].toObject()["Float"].toDouble(), 0.0);
+        }
+    }
+
+    // Read back: the same sections, flags and names; written again, the same stream.
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.ReadProjectFile(true, true, name)) << ui.messages().join('\n').toStdString();
+    ASSERT_EQ(back.RootList.Count(), 2);
+    // The reference takes no conductors from its record.
+    EXPECT_EQ(LccAt(back, 1)->LCCData.PhaseConductors, (std::vector<int32_t>{1, 2, 3}));
+    LccAt(back, 1)->LCCData.PhaseConductors = {3, 1, 2};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(LccAt(back, i)->LCCData.SameAs(LccAt(doc, i)->LCCData));
+        EXPECT_EQ(LccAt(back, i)->Id, LccAt(doc, i)->Id);
+        EXPECT_EQ(LccAt(back, i)->Template, LccAt(doc, i)->Template);
+        EXPECT_EQ(LccAt(back, i)->SinglePhaseIcon, LccAt(doc, i)->SinglePhaseIcon);
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(LccAt(back, i)->GetDataValue(k), LccAt(doc, i)->GetDataValue(k));
+    }
+    const QString again = QString::fromStdString((dir / "again.qd5").string());
+    ASSERT_TRUE(back.WriteProjectFile(again, false));
+    auto stream = [](const QString& file) {
+        auto z = ZipArchive::load(file);
+        return z ? z->data(0) : QByteArray();
+    };
+    EXPECT_EQ(stream(again), stream(name));
+
+    // More phases than data records: the box, and 64 records.
+    TRorazodLCC* a = LccAt(doc, 0);
+    a->LCCData.SetNumPhases(70);
+    ObjectRecV50 r;
+    ui.clear();
+    ComponentToObjectV50(ui, *a, r);
+    EXPECT_EQ(r.NumData, 64);
+    EXPECT_EQ(r.Data[63].DigLo, 64);  // record 64: the conductor of phase 64
+    EXPECT_EQ(ui.messages(), QStringList({"Too many data 70. Will be truncated to 64"}));
 }

@@ -231,7 +231,8 @@ def old_project_seeds(tmp):
     gen = os.path.join(tmp, "gen_oldproj.py")
     # The harnesses run without fonts, which texts need.
     subprocess.run([sys.executable, os.path.join(TOOLS, "gen_oldproj.py"), gen, "--no-texts"], check=True)
-    for n in ("v256.qdp", "v768.qdp", "v1024.qdp", "v1280.qd5"):
+    for n in ("v256.qdp", "v768.qdp", "v1024.qdp", "v1280.qd5", "forms1280.qd5", "forms768.qdp", "lines768.qdp",
+              "lines1024.qdp", "lines1280.qd5"):
         with open(os.path.join(gen, n), "rb") as f:
             put("project", n, f.read())
     with open(os.path.join(gen, "v1280.stream"), "rb") as f:
@@ -242,6 +243,15 @@ def old_project_seeds(tmp):
         info.compress_type = zipfile.ZIP_DEFLATED
         z.writestr(info, stream)
     put("clipboard", "old_v1280.zip", buf.getvalue())
+    # Line/cable sections on the clipboard: their records without the archive.
+    with zipfile.ZipFile(os.path.join(gen, "lines1280.qd5")) as z:
+        stream = z.read(z.namelist()[0])
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        info = zipfile.ZipInfo("Rorazod project on clipboard.$$$", (2026, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, stream)
+    put("clipboard", "old_lines1280.zip", buf.getvalue())
 
 
 def put(harness, name, data):

@@ -6,7 +6,9 @@
 OUTDIR gets v256.qdp, v768.qdp, v1024.qdp and v1280.qd5 (ZIP archives holding
 one "<name>.$$$" entry) and the bare streams as v256.stream ... v1280.stream,
 and forms1280.qd5 and forms768.qdp with the record forms of switches,
-machines, probes, transformers, old support files and additional records.
+machines, probes, transformers, old support files and additional records;
+lines768.qdp, lines1024.qdp and lines1280.qd5 with line/cable sections, their
+".qlc" data and model texts (lines1024_short.qdp lacks one model text).
 --no-texts leaves the text records and comments out (for harnesses that run
 without fonts). Each holds a group with a member bound to the group's first data value and
 node, a plain component, a connection and (from 258 on) a text.
@@ -228,6 +230,124 @@ def forms768():
     return bytes(h) + body + cards
 
 
+def qlc(phases, rows, length, freq, rho, older=False):
+    """A ".qlc" record: overhead rows (PhNo, Horiz, Vtow) of the current
+    (7291 bytes, 8-byte reals) or the older layout (5264 bytes, 6-byte reals)."""
+    size, at, step = (5264, 304, 56) if older else (7291, 415, 78)
+    real = real48 if older else (lambda x: struct.pack("<d", x))
+    b = bytearray(size)
+    patch(b, 0, b"QLCM" + struct.pack("<H", 256 if older else 512))
+    b[6], b[7], b[8], b[9] = phases, 1, len(rows), 0
+    patch(b, 14, struct.pack("<i", -1))
+    b[22], b[23] = 1, 1
+    patch(b, 24, real(rho) + real(freq) + real(length))
+    for i, (ph, x, y) in enumerate(rows):
+        row = bytes([ph, 0]) + b"".join(real(v) for v in (0.0, 0.01, 0.1, 0.0, x, y, y, 0.0, 0.0))
+        patch(b, at + i * step, row)
+    return bytes(b)
+
+
+ROWS = [(1, -2.0, 10.0), (2, 0.0, 10.0), (3, 2.0, 10.0)]
+KARD_TEXT = b"C old library\r\nKARD  1  1  2  2  3  3\r\nKARG  1  2  3  4  5  6\r\n"
+PUNCH_TEXT = b"C punch\r\n-1IN___AOUT__A  0.1  0.2  300.  1.5\r\n"
+# The line/cable sections of the old layouts: kind, support, additional
+# file, position, conductor of each phase, data text, template byte.
+SECTIONS = [
+    (37, "LCC.SUP", "LINE1", (100, 100), [2, 1, 3], 1),
+    (37, "LCC.SUP", "LINE2", (200, 100), [1, 2, 3], 0),
+]
+
+
+def lcc_v50(kind, sup, objname, pos, conductors, data_text, template, store):
+    r = bytearray(2519)
+    r[0] = kind
+    patch(r, 2, s(sup, 255))
+    patch(r, 258, s(objname, 255))
+    patch(r, 514, struct.pack("<ii", *pos))
+    r[2330] = r[2331] = 1
+    r[2332], r[2333], r[2334], r[2335] = 3, len(conductors), 2, len(conductors)
+    patch(r, 2342, struct.pack("<i", store))
+    r[2505] = template
+    for c in conductors:
+        d = bytearray(76)
+        d[10] = c
+        r += d
+    for name in ("A", "B"):
+        d = bytearray(63)
+        patch(d, 1, s(name, 6))
+        d[26], d[31] = 1, 3  # user-named, three phases, not enabled
+        r += d
+    return bytes(r), bytes(4) + struct.pack("<i", len(data_text)) + data_text + bytes(4 + 8 + 8)
+
+
+def lcc_v30(kind, sup, objname, pos, conductors, store):
+    r = bytearray(3828)
+    r[0] = kind
+    patch(r, 2, s(sup, 255))
+    patch(r, 258, s(objname, 255))
+    patch(r, 514, struct.pack("<ii", *pos))
+    r[710], r[711] = len(conductors), 2
+    for i, c in enumerate(conductors):
+        r[712 + 18 * i + 10] = c
+    for i, name in enumerate(("A", "B")):
+        patch(r, 1576 + 44 * i + 1, s(name, 6))
+        r[1576 + 44 * i + 24] = 1
+        r[1576 + 44 * i + 26] = 2 + 6 * i
+        r[1576 + 44 * i + 29] = 3
+    r[3786] = len(conductors)
+    patch(r, 3788, struct.pack("<HHi", 0, 0, store))
+    return bytes(r)
+
+
+def lines_archive(version):
+    """The stream and further archive entries of two sections (1280: a
+    template section and a reference to it)."""
+    entries = []
+    texts = {"LINE1": KARD_TEXT, "LINE2": PUNCH_TEXT}
+    body = b""
+    if version == 768:
+        for n, (kind, sup, name, pos, cond, _) in enumerate(SECTIONS):
+            body += lcc_v30(kind, sup, name + ".QLC", pos, cond, n + 1)
+            entries += [(name + ".QLC", qlc(3, ROWS, 1500.0 + n, 50.0, 100.0, older=True)),
+                        (name + ".lib", texts[name])]
+        h = bytearray(771)
+        end = 771 + len(body)
+        patch(h, 6, struct.pack("<iiiiii", 771, end, 0, end, end, end))
+        patch(h, 30, struct.pack("<ii", len(SECTIONS), 0))
+    elif version == 1024:
+        for n, (kind, sup, name, pos, cond, _) in enumerate(SECTIONS):
+            rec, _ = lcc_v50(kind, sup, name + ".LIB", pos, cond, b"", 0, n + 1)
+            head = bytearray(rec[:2370])
+            patch(head, 2354, bytes(16))
+            data_text = qlc(3, ROWS, 1500.0 + n, 50.0, 100.0, older=True)
+            body += bytes(head) + rec[2519:] + struct.pack("<ii", 0, len(data_text)) + data_text
+            entries.append((name + ".LIB", texts[name]))
+        h = bytearray(1029)
+        end = 1029 + len(body)
+        patch(h, 6, struct.pack("<iiiii", 1029, end, 0, end, end))
+        patch(h, 30, struct.pack("<iii", len(SECTIONS), 0, 0))
+    else:
+        kind, sup, name, pos, cond, template = SECTIONS[0]
+        for n, (k, sp, cd, tp) in enumerate(((kind, sup, cond, template), (53, "LCC_.SUP", [3, 3, 3], 0))):
+            rec, tail = lcc_v50(k, sp, name, (pos[0] + 100 * n, pos[1]), cd, qlc(3, ROWS, 1500.0, 50.0, 100.0),
+                                tp, n + 1)
+            body += rec + tail
+        h = bytearray(2572)
+        end = 2572 + len(body)
+        patch(h, 6, struct.pack("<iiii", 2572, end, end, end))
+        patch(h, 22, struct.pack("<i", 2))
+    patch(h, 0, b"ZEBP" + struct.pack("<H", version))
+    return bytes(h) + body, entries
+
+
+def write_archive(path, stream_data, entries=()):
+    name = os.path.basename(path).rsplit(".", 1)[0] + ".$$$"
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo(name, (2026, 1, 1, 0, 0, 0)), stream_data)
+        for entry, data in entries:
+            z.writestr(zipfile.ZipInfo(entry, (2026, 1, 1, 0, 0, 0)), data)
+
+
 def main():
     global TEXTS
     out = sys.argv[1]
@@ -240,8 +360,13 @@ def main():
         with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr(zipfile.ZipInfo(name.rsplit(".", 1)[0] + ".$$$", (2026, 1, 1, 0, 0, 0)), data)
     for data, name in ((forms1280(), "forms1280.qd5"), (forms768(), "forms768.qdp")):
-        with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
-            z.writestr(zipfile.ZipInfo(name.rsplit(".", 1)[0] + ".$$$", (2026, 1, 1, 0, 0, 0)), data)
+        write_archive(os.path.join(out, name), data)
+    for version, name in ((768, "lines768.qdp"), (1024, "lines1024.qdp"), (1280, "lines1280.qd5")):
+        data, entries = lines_archive(version)
+        write_archive(os.path.join(out, name), data, entries)
+        if version == 1024:
+            # Without the model text of its second section.
+            write_archive(os.path.join(out, "lines1024_short.qdp"), data, entries[:1])
 
 
 if __name__ == "__main__":

@@ -132,8 +132,15 @@ def object_record(r, n):
          "NonlinIdx": list(struct.unpack_from("<4H", b, 2346)), "Password": sstr(b, 2354, 8, what + " Password"),
          "PictRelPos": [i32(b, 2491), i32(b, 2495)], "PictWidth": u16(b, 2499), "PictRotate": b[2501],
          "PictTransp": b[2502], "PictType": b[2503], "MultiPhase": b[2504]}
-    if any(b[2505:2519]):
-        raise Fault(what + ": bytes 2505-2518 are not zero")
+    # Template and SinglePhase belong to line/cable sections only.
+    o["Template"], o["SinglePhase"] = b[2505], b[2506]
+    if o["Kind"] in (37, 53):
+        if b[2505] > 1 or b[2506] > 1:
+            raise Fault(what + ": Template or SinglePhase is neither 0 nor 1")
+    elif b[2505] or b[2506]:
+        raise Fault(what + ": Template or SinglePhase set outside a line/cable section")
+    if any(b[2507:2519]):
+        raise Fault(what + ": bytes 2507-2518 are not zero")
     if o["NumData"] > 64 or o["NumNode"] > 32:
         raise Fault("%s: %d data, %d nodes" % (what, o["NumData"], o["NumNode"]))
     if o["NonlinIdx"][0] > 3:
@@ -141,7 +148,16 @@ def object_record(r, n):
     o["Data"] = [data_record(r.take(76, what + " data"), i + 1) for i in range(o["NumData"])]
     o["Node"] = [node_record(r.take(63, what + " node"), i + 1) for i in range(o["NumNode"])]
     o["HelpStr"] = len(r.text(what + " HelpStr"))
-    o["DataStr"] = len(r.text(what + " DataStr"))
+    data_str = r.text(what + " DataStr")
+    o["DataStr"] = len(data_str)
+    if o["Kind"] in (37, 53):
+        # A line/cable section's data text is its ".qlc" record.
+        if data_str[:4] != b"QLCM" or len(data_str) != 7291:
+            raise Fault(what + ": the data text is no 7291-byte QLCM record")
+        o["QlcVersion"] = u16(data_str, 4)
+        o["QlcPhases"] = data_str[6]
+        if o["NumData"] != min(o["NumPhases"], 64):
+            raise Fault(what + ": %d data records for %d phases" % (o["NumData"], o["NumPhases"]))
     o["ModelStr"] = len(r.text(what + " ModelStr"))
     (size,) = struct.unpack("<q", r.take(8, what + " picture size"))
     o["Picture"] = len(r.take(size, what + " picture"))

@@ -7,6 +7,7 @@
 // not be read or placed (an XML project is read with the component library,
 // --library): the command would otherwise go on with another circuit than
 // the file's, and writes nothing.
+#include "linecable/model/LCCComponent.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "services/ScriptedUiServices.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
 {
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
+    rz::RegisterLCCClass();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const qsizetype lib = args.indexOf(QStringLiteral("--library"));

@@ -925,6 +925,41 @@ TEST(LccOldForm, QlcRecordReadBack)
     EXPECT_EQ(dst->GetDataValue(3), 250.0);
     EXPECT_TRUE(dst->NeedsUpdate);
     EXPECT_EQ(dst->V50DataText(), text);
+    // A text without the record's mark is no section.
+    QByteArray foreign = text;
+    foreign[0] = 'X';
+    EXPECT_THROW(dst->SetV50DataText(foreign), ELCCDataError);
+    EXPECT_EQ(dst->LCCData.Lines.size(), 3u);
+}
+
+// The conductor of each phase as one byte per data record, and the record's
+// template byte.
+TEST(LccOldForm, ConductorsAsRecordBytes)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("Bytes"), 1.0);
+    l->LCCData.SetNumPhases(4);
+    l->LCCData.PhaseConductors = {4, 3, 300, 1};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(l->V50RecordBytes(bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{4, 3, 255, 1}));
+    l->Template = true;
+    EXPECT_EQ(l->V50Template(), 1);
+    l->SetV50Template(0);
+    EXPECT_FALSE(l->Template);
+
+    // A record without a data text: the section takes the record's phase
+    // count; bytes beyond it are ignored, phases without one keep theirs.
+    TRorazodLCC* r = c.addLcc(QStringLiteral("Read"), 1.0);
+    r->NumPhases = 3;
+    r->SetV50RecordBytes({2, 1, 3, 9});
+    EXPECT_EQ(r->LCCData.NumPhases, 3);
+    EXPECT_EQ(r->LCCData.PhaseConductors, (std::vector<int32_t>{2, 1, 3}));
+    r->SetV50RecordBytes({3});
+    EXPECT_EQ(r->LCCData.PhaseConductors, (std::vector<int32_t>{3, 1, 3}));
+    r->NumPhases = 2;
+    r->SetV50RecordBytes({});
+    EXPECT_EQ(r->LCCData.PhaseConductors, (std::vector<int32_t>{1, 2}));
 }
 
 // ---------------------------------------------------------------- struck phase
