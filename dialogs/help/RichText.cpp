@@ -60,7 +60,7 @@ public:
                 addChar(QChar(common::cp1252ToUnicode(static_cast<unsigned char>(c))));
             }
         }
-        if (doc_.size() > 1 && doc_.back().Runs.empty() && !doc_.back().Bullet)
+        if (doc_.size() > 1 && doc_.back().Runs.empty())
             doc_.pop_back();
         return doc_;
     }

@@ -78,9 +78,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-} // namespace model_editor_gui_test
-
-using namespace model_editor_gui_test;
 
 TEST(ModelsToolingGui, LexerStylesAndFoldLevels)
 {
@@ -304,3 +301,5 @@ TEST(ModelsToolingGui, TesterPlotThatCannotStart)
                              "Please verify that the file specified in the <Tool|Options/Preferences> exists."));
     EXPECT_EQ(f.result(), int(QDialog::Accepted));
 }
+
+} // namespace model_editor_gui_test
