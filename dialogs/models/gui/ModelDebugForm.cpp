@@ -196,7 +196,8 @@ void TModelDebugForm::PlotBtnClick()
     const QFileInfo fi(FFileName);
     const QString plotFile = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".pl4");
     if (!host_.StartPlot || !host_.StartPlot(plotFile))
-        ShowError3(ui_, QStringLiteral("An error occurred when attempting to execute program"), host_.PlotCommand,
+        ShowError3(ui_, QStringLiteral("An error occurred when attempting to execute program"),
+                   host_.PlotCommand ? host_.PlotCommand() : QString(),
                    QStringLiteral("Please verify that the file specified in the <Tool|Options/Preferences> exists."));
     accept();
 }

@@ -27,7 +27,7 @@ struct ModelTesterHost {
     // Starts the plot program on the file, not waited for; false when it
     // could not be started.
     std::function<bool(const QString& plotFile)> StartPlot;
-    QString PlotCommand;  // named in the error box when the start fails
+    std::function<QString()> PlotCommand;  // named in the error box when the start fails
 };
 
 class TModelDebugForm : public QDialog {

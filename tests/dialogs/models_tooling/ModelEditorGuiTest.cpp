@@ -291,7 +291,7 @@ TEST(ModelsToolingGui, TesterPlotThatCannotStart)
         started = file;
         return false;
     };
-    host.PlotCommand = QStringLiteral("noplot");
+    host.PlotCommand = [] { return QStringLiteral("noplot"); };
     TModelDebugForm f(ui, host);
     f.PlotBtnClick();
     EXPECT_TRUE(started.endsWith(QStringLiteral(".pl4")));
