@@ -73,7 +73,7 @@ TModelEditorForm::TModelEditorForm(UiServices& ui, QWidget* parent) : QDialog(pa
     ModelsMemo->setUtf8(true);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(13);
+    font.setPointSize(10);  // 13 pixels on a 96 dpi screen
     ModelsMemo->setFont(font);
     lexer_->setParent(ModelsMemo);
     lexer_->setDefaultFont(font);

@@ -55,7 +55,7 @@ QFont ModelsLexer::defaultFont(int style) const
 {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::TypeWriter);
-    f.setPixelSize(13);
+    f.setPointSize(10);  // 13 pixels on a 96 dpi screen
     if (style == msKeyword || style == msNumber)
         f.setBold(true);
     if (style == msComment)
