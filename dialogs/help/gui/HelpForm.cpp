@@ -568,7 +568,18 @@ void THelpForm::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    closing_ = true;
     QDialog::closeEvent(e);
+    closing_ = false;
+}
+
+void THelpForm::reject()
+{
+    if (closing_ || !isVisible()) {
+        QDialog::reject();
+        return;
+    }
+    close();
 }
 
 // ---- search ----

@@ -67,6 +67,9 @@ public:
     QStatusBar* StatusBar = nullptr;
     QAction* action(const QString& caption) const;
 
+    // Escape closes as the close box does, asking about changes first.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -87,6 +90,7 @@ private:
     UiServices& ui_;
     Mode mode_ = Mode::Viewer;
     bool tm_ = false;
+    bool closing_ = false;
     bool ww_ = false;
     int cp_ = -1;
     bool ms_ = false;

@@ -176,6 +176,24 @@ TEST(ModelsToolingGui, HelpModesAndEditHelp)
     ASSERT_GE(ui.questions().size(), 2);
     EXPECT_EQ(ui.questions().at(0).text, QStringLiteral("Editor buffer has been modified.\nSave changes?"));
     EXPECT_EQ(ui.questions().at(1).text, QStringLiteral("Save As"));
+
+    // Escape asks the same way: Cancel keeps the window open.
+    ui.clear();
+    bool afterEscape = false;
+    whileShown(
+        f,
+        [&] {
+            f.HelpMemo->insertPlainText(QStringLiteral("y"));
+            ui.queueResult(ModalResult::Cancel);
+            f.reject();
+            afterEscape = f.isVisible();
+            ui.queueResult(ModalResult::No);
+            f.reject();
+        },
+        false);
+    EXPECT_FALSE(f.EditHelp(kept));
+    EXPECT_TRUE(afterEscape);
+    EXPECT_EQ(ui.messages().size(), 2);
 }
 
 TEST(ModelsToolingGui, OpenHelpStoresIntoTheUsersCopyOnly)
