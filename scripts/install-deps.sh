@@ -13,7 +13,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev gfortran python3
   fonts-dejavu-core fonts-liberation fonts-crosextra-carlito xvfb xauth xdotool
-  zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx
+  zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx unrtf
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
   libreoffice-impress-nogui
   # icon theme of the common commands' pictures where the desktop names none

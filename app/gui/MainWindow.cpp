@@ -28,6 +28,9 @@
 #include "dialogs/icons/gui/VectorForm.h"
 #include "dialogs/library/UserLibrary.h"
 #include "app/gui/ProgramWindows.h"
+#include "dialogs/help/HelpStore.h"
+#include "dialogs/help/gui/HelpForm.h"
+#include "dialogs/models/gui/ModelEditorForm.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/gui/XfmrForm.h"
@@ -337,8 +340,9 @@ void MainWindow::mainInit()
     UpdateCommands();
     engineRunning_ = false;
 
-    // Changed members go into the user's copy; the shipped archive stays as it is.
-    const QString library = UserLibraryCopy(places_.ProgDir + QStringLiteral("Rorazod.scl"), StateFolder());
+    // Changed members and stored help go into the user's copy; the shipped
+    // archive stays as it is.
+    const QString library = UserLibraryCopy(places_.ProgDir + QStringLiteral("Rorazod.scl"), places_.UserBase);
     if (!OpenComponentLibrary(library))
         ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
 
@@ -426,6 +430,8 @@ CircuitWindow* MainWindow::NewCircuit()
     w->placingHost().SelectStandardSupport = [this](QString& name) { return SelectStandardSupport(this, name); };
     CompDataServices dialogServices;
     dialogServices.Chart = &chart_;
+    helpLink_.main = this;
+    dialogServices.Help = &helpLink_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     NetworkServices network;
@@ -1272,6 +1278,7 @@ void MainWindow::wireRunActions()
     });
     handle("aSaveMetafile", [this] { saveMetafile(); });
     wireLibraryEditors();
+    wireModelTools();
     handle("aPrint", [this] { printCircuit(); });
     handle("aPrintSetup", [this] { printSetup(); });
 }
@@ -1444,6 +1451,65 @@ void MainWindow::setBarsVisible()
     action(QStringLiteral("aToolBar"))->setChecked(toolbarVisible_);
     action(QStringLiteral("aSideBar"))->setChecked(sidebarVisible_);
     action(QStringLiteral("aStatusBarToggle"))->setChecked(statusBarVisible_);
+}
+
+QString MainWindow::userLibrary() const { return places_.UserBase + QStringLiteral("Rorazod.scl"); }
+
+THelpForm* MainWindow::helpForm()
+{
+    THelpForm* f = Singletons().Help;
+    if (f) {
+        f->HlpFileDir = settings_.HlpFileDir;
+        f->UspFileDir = settings_.UspFileDir;
+        f->UserLibrary = userLibrary();
+    }
+    return f;
+}
+
+void MainWindow::HelpLink::CompHelp(const TRorazodComp& comp)
+{
+    if (THelpForm* f = main->helpForm())
+        f->CompHelp(comp);
+}
+
+void MainWindow::ComponentHelp(CircuitWindow&, TRorazodComp* comp)
+{
+    if (THelpForm* f = helpForm(); f && comp)
+        f->CompHelp(*comp);
+}
+
+void MainWindow::wireModelTools()
+{
+    for (const char* name : {"aHelpEditor", "aNewModelMod", "aEditModelMod"})
+        missing_.remove(QString::fromLatin1(name));
+    handle("aHelpEditor", [this] {
+        if (THelpForm* f = helpForm())
+            f->OpenHelp();
+    });
+    auto modFolder = [this] {
+        QString dir = settings_.ModFileDir;
+        while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
+            dir.chop(1);
+        return dir;
+    };
+    handle("aNewModelMod", [this, modFolder] {
+        if (TModelEditorForm* e = Singletons().ModelEditor) {
+            e->ModFileDir = settings_.ModFileDir;
+            e->EditModelFile(modFolder() + QStringLiteral("/default.mod"), true);
+        }
+    });
+    handle("aEditModelMod", [this, modFolder] {
+        TModelEditorForm* e = Singletons().ModelEditor;
+        if (!e)
+            return;
+        const QString name = ui_.openFileName(
+            QStringLiteral("Open Model"), modFolder(),
+            QStringLiteral("Models file (*.mod)|*.mod|Text file (*.txt)|*.txt|Any file (*.*)|*.*"));
+        if (name.isEmpty())
+            return;
+        e->ModFileDir = settings_.ModFileDir;
+        e->EditModelFile(name, false);
+    });
 }
 
 void MainWindow::wireLibraryEditors()

@@ -31,6 +31,8 @@ class QTimer;
 
 namespace rz {
 
+class THelpForm;
+
 class CaseTools;
 class CircuitSelectionTarget;
 class MainActions;
@@ -158,6 +160,11 @@ public:
     void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) override;
     void SetEditingShortcuts(bool on) override;
     void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) override;
+    void ComponentHelp(CircuitWindow& w, TRorazodComp* comp) override;
+    // The help window with the folders of the settings, or null.
+    THelpForm* helpForm();
+    // The user's copy of the component library.
+    QString userLibrary() const;
     void EditSelectionData(CircuitWindow& w) override;
     bool InputConnData(CircuitWindow& w, TRorazodConn& conn) override;
     void PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command) override;
@@ -192,6 +199,7 @@ private:
     void showHelpMissing();
     void wireRunActions();
     void wireLibraryEditors();
+    void wireModelTools();
     void saveMetafile();
     void printCircuit();
     void printSetup();
@@ -230,6 +238,11 @@ private:
     std::unique_ptr<CircuitMap> mapForward_;
     // Where the component dialogs show their curves.
     ChartDialog chart_{this};
+    // The component dialogs' Help buttons show the help window through this.
+    struct HelpLink : HelpViewer {
+        MainWindow* main = nullptr;
+        void CompHelp(const TRorazodComp& comp) override;
+    } helpLink_;
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
     std::unique_ptr<TMemoEditorForm> ownTextEditor_;

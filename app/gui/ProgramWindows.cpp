@@ -3,6 +3,11 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/MemoEditorForm.h"
 #include "app/gui/WindowRuns.h"
+#include "dialogs/help/gui/HelpForm.h"
+#include "dialogs/models/gui/ModelEditorForm.h"
+#include "model/Template.h"
+#include "process/OutsideProgram.h"
+#include "settings/Settings.h"
 #include "editor/gui/MapForm.h"
 #include "numerics/gui/SpyForm.h"
 #include "runs/gui/CircuitOptimization.h"
@@ -68,6 +73,32 @@ SingletonWindows::SingletonWindows(MainWindow& main)
             v->setKeyWords(words);
     };
     w.ScriptEditor = scriptEditor_.get();
+    help_ = std::make_unique<THelpForm>(main.ui(), &main);
+    w.Help = help_.get();
+    modelEditor_ = std::make_unique<TModelEditorForm>(main.ui(), &main);
+    TSettings& settings = main.settings();
+    // The tester runs the engine with an argument vector in the tester's
+    // own folder, waiting for its end, and starts the plot program.
+    modelEditor_->TesterHost.RunEngine = [&main, &settings](const QString& file, const QString& folder, QString& reason) {
+        TOutsideProgram outside(settings, main);
+        if (outside.RunEngineProcess(settings.Zod_Cmd, file, folder, true, settings.Zebhidden, true))
+            return true;
+        reason = QStringLiteral("the engine command \"%1\" could not be started.").arg(settings.Zod_Cmd);
+        return false;
+    };
+    modelEditor_->TesterHost.StartPlot = [&main, &settings](const QString& plotFile) {
+        TOutsideProgram outside(settings, main);
+        return outside.RunEngineProcess(settings.Plot_Cmd, plotFile, QString(), false, false, false);
+    };
+    modelEditor_->TesterHost.PlotCommand = [&settings] { return settings.Plot_Cmd; };
+    modelEditor_->LoadModelTemplate = [&main](QByteArray& help) {
+        bool ok = false;
+        auto t = TTemplate::CreateFromFile(main.ui(), QStringLiteral("ModelDef.sup"), true, ok);
+        if (ok)
+            help = t->Help;
+        return ok;
+    };
+    w.ModelEditor = modelEditor_.get();
 }
 
 SingletonWindows::~SingletonWindows()

@@ -16,6 +16,8 @@ class TChartForm;
 class TOutputForm;
 class TScriptEditorForm;
 class TMemoEditorForm;
+class THelpForm;
+class TModelEditorForm;
 
 struct ProgramWindows {
     MainWindow* Main = nullptr;
@@ -28,6 +30,8 @@ struct ProgramWindows {
     TChartForm* Chart = nullptr;                 // the shared modal chart window
     TOutputForm* Output = nullptr;               // the Output Manager
     TScriptEditorForm* ScriptEditor = nullptr;   // the Variables editor
+    THelpForm* Help = nullptr;                   // the help viewer and editor
+    TModelEditorForm* ModelEditor = nullptr;     // the MODELS editor
 };
 
 // The program's one set.
@@ -52,6 +56,8 @@ private:
     std::unique_ptr<TChartForm> chart_;
     std::unique_ptr<TOutputForm> output_;
     std::unique_ptr<TScriptEditorForm> scriptEditor_;
+    std::unique_ptr<THelpForm> help_;
+    std::unique_ptr<TModelEditorForm> modelEditor_;
 };
 
 } // namespace rz

@@ -60,7 +60,7 @@ public:
                 addChar(QChar(common::cp1252ToUnicode(static_cast<unsigned char>(c))));
             }
         }
-        if (doc_.size() > 1 && doc_.back().Runs.empty() && !doc_.back().Bullet)
+        if (doc_.size() > 1 && doc_.back().Runs.empty())
             doc_.pop_back();
         return doc_;
     }
@@ -70,7 +70,8 @@ private:
 
     void addChar(QChar ch)
     {
-        if (st().Skip)
+        // Control characters other than the tab are no text.
+        if (st().Skip || (ch.unicode() < 32 && ch != QLatin1Char('\t')))
             return;
         if (fontGroup_ > 0) {
             if (ch != QLatin1Char(';'))
@@ -264,6 +265,9 @@ RichDocument ReadRichText(const QByteArray& text)
         for (const char c : text)
             plain += QChar(common::cp1252ToUnicode(static_cast<unsigned char>(c)));
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // Other control characters are no text (a rich text drops them too).
+        plain.removeIf([](QChar ch) { return ch.unicode() < 32 && ch != QLatin1Char('\n') && ch != QLatin1Char('\t'); });
         for (const QString& line : plain.split(QLatin1Char('\n'))) {
             RichParagraph p;
             if (!line.isEmpty())

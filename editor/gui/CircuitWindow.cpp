@@ -201,6 +201,12 @@ void CircuitWindow::HostCalls::OpenObject(TRorazodObject* obj, int part) { windo
 
 void CircuitWindow::HostCalls::EditSelectionData() { window->EditSelectionData(); }
 
+void CircuitWindow::HostCalls::ComponentHelp(TRorazodComp* comp)
+{
+    if (comp)
+        window->host_.ComponentHelp(*window, comp);
+}
+
 void CircuitWindow::OpenObject(TRorazodObject* obj, int part) { host_.OpenObject(*this, obj, part); }
 
 void CircuitWindow::EditSelectionData() { host_.EditSelectionData(*this); }

@@ -69,6 +69,8 @@ public:
     // selection, and the connection dialog on a wire that need not be in the
     // circuit yet (true when confirmed).
     virtual void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) {}
+    // The help of the component under the pointer.
+    virtual void ComponentHelp(CircuitWindow& w, TRorazodComp* comp) {}
     virtual void EditSelectionData(CircuitWindow& w) {}
     virtual bool InputConnData(CircuitWindow& w, TRorazodConn& conn) { return false; }
     // A command of a plot chart's pop-up menu (open, chart settings, select,
@@ -186,6 +188,7 @@ private:
         void SelectionMenu(QPoint globalPos) override;
         void ObjectMenu(QPoint globalPos) override;
         void OpenObject(TRorazodObject* obj, int part) override;
+        void ComponentHelp(TRorazodComp* comp) override;
         void EditSelectionData() override;
         std::unique_ptr<MouseTracker> TrackDrawTool(int tool, QPoint start, int phases) override;
         void BeginLabelEdit(TRorazodObject* obj, int index) override;
