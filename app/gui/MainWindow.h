@@ -8,6 +8,7 @@
 #include "app/shell/ExceptionLogger.h"
 #include "app/gui/options/OptionsForms.h"
 #include "app/shell/Startup.h"
+#include "app/gui/MemoStrings.h"
 #include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
 #include "editor/UndoRedo.h"
@@ -232,6 +233,8 @@ private:
     ChartDialog chart_{this};
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
+    // The modal text editor of the dialogs' texts.
+    MemoStringEditor strings_{ui_, settings_, this};
     std::unique_ptr<TMemoEditorForm> ownTextEditor_;
     std::unique_ptr<TExceptionLogger> logger_;
     QKeySequence helpShortCut_;

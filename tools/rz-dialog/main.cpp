@@ -10,6 +10,7 @@
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
 #include "dialogs/network/gui/NetworkForms.h"
+#include "dialogs/userdef/gui/UserDefDialogs.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -139,6 +140,7 @@ int run(int argc, char** argv)
             return f.result() == QDialog::Accepted;
         };
     RegisterNetworkDialogs(doc.Editors(), ui, services, {}, {}, modals);
+    RegisterUserDefDialogs(doc.Editors(), ui, services, {}, {}, {}, modal);
     if (!comp->EditData()) {
         std::cerr << "rz-dialog: cancelled, or this kind has no data dialog yet\n";
         return 1;
