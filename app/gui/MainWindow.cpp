@@ -442,6 +442,10 @@ CircuitWindow* MainWindow::NewCircuit()
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },
         [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); });
+    MachineServices machines;
+    machines.Fitter = &inductionFitter_;
+    machines.Diagrams = &diagrams_;
+    RegisterMachineDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, {}, machines);
     RegisterUserDefDialogs(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },

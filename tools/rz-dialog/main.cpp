@@ -10,6 +10,8 @@
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
 #include "dialogs/network/gui/NetworkForms.h"
+#include "dialogs/machines/gui/MachineDialogs.h"
+#include "dialogs/machines/gui/MultiMassForm.h"
 #include "dialogs/userdef/gui/UserDefDialogs.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -141,6 +143,14 @@ int run(int argc, char** argv)
         };
     RegisterNetworkDialogs(doc.Editors(), ui, services, {}, {}, modals);
     RegisterUserDefDialogs(doc.Editors(), ui, services, {}, {}, {}, modal);
+    MachineModals machineModals;
+    machineModals.Data = modal;
+    if (confirm)
+        machineModals.MultiMass = [](TMultiMassForm& f) {
+            f.OkClick();
+            return f.result() == QDialog::Accepted;
+        };
+    RegisterMachineDialogs(doc.Editors(), ui, services, {}, machineModals);
     if (!comp->EditData()) {
         std::cerr << "rz-dialog: cancelled, or this kind has no data dialog yet\n";
         return 1;
