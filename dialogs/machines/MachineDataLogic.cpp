@@ -92,7 +92,6 @@ void SMDataFormLogic::visibility()
 
 void SMDataFormLogic::fillMassRows(int from)
 {
-    TRorazodComp& c = *EditedComp;
     MassRows.resize(size_t(NumMasses));
     for (int m = from; m <= NumMasses; ++m)
         for (int col = 1; col <= 6; ++col) {

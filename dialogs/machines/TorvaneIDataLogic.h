@@ -13,7 +13,7 @@ namespace rz {
 
 class TorvaneIDataFormLogic : public CompDataFormLogic {
 public:
-    TorvaneIDataFormLogic(UiServices& ui, CompDataServices services, MachineServices machines = {});
+    TorvaneIDataFormLogic(UiServices& ui, CompDataServices services = {}, MachineServices machines = {});
 
     void LoadForm(bool withData, bool withNodes) override;
     bool StoreForm() override;

@@ -16,6 +16,17 @@ namespace rz {
 
 namespace {
 
+// The arrow of the caption direction.
+QString arrow(int angle)
+{
+    switch (PictDataFormLogic::ArrowImage(angle)) {
+    case 30: return QStringLiteral("\u2191");
+    case 115: return QStringLiteral("\u2190");
+    case 29: return QStringLiteral("\u2193");
+    default: return QStringLiteral("\u2192");
+    }
+}
+
 QPushButton* button(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -159,7 +170,7 @@ void TPictDataForm::ShowState()
     cbStoreAsBmp->setChecked(l.StoreAsBmpChecked);
     cbStoreAsBmp->setEnabled(l.StoreAsBmpEnabled);
     eCaption->setText(l.CaptionText);
-    CapAngleBtn->setText(DirectionText(l.FCapAngle));
+    CapAngleBtn->setText(arrow(l.FCapAngle));
     Image->setVisible(true);
     if (!l.ViewVisible) {
         Image->setPixmap(QPixmap());
@@ -214,7 +225,7 @@ void TPictDataForm::ClearBtnClick()
 void TPictDataForm::CapAngleBtnClick()
 {
     logic_.CapAngleBtnClick();
-    CapAngleBtn->setText(DirectionText(logic_.FCapAngle));
+    CapAngleBtn->setText(arrow(logic_.FCapAngle));
 }
 
 } // namespace rz

@@ -123,7 +123,8 @@ TEST(MachineForms, RatedDataMachineGovernorPageFitAndDiagrams)
         [&](TCompDataForm& f) {
             auto& form = static_cast<TTorvaneIDataForm&>(f);
             EXPECT_FALSE(form.IMFitBtn->isVisibleTo(&form));
-            EXPECT_TRUE(form.pH->isVisibleTo(&form));
+            EXPECT_FALSE(form.pH->isHidden());
+            EXPECT_TRUE(form.pG->isHidden());
             EXPECT_EQ(form.cbGovernorRef->currentIndex(), 0);
             compareWithGolden(page(f, form.pcFit, form.GovernorSheet), "umsyn_governor.png",
                               machinestest::kGolden);

@@ -128,8 +128,9 @@ TEST(SMData, TacsOutputsEnableTheirNodesAndTags)
         EXPECT_EQ(c.sm->GetNode(n)->Enabled, n <= 5) << n;
     const TIconElementList& e = c.sm->Image.Icon.Elements;
     for (int i = 0; i < e.Count(); ++i)
-        if (e.GetItem(i)->Tag >= 1 && e.GetItem(i)->Tag <= 5)
+        if (e.GetItem(i)->Tag >= 1 && e.GetItem(i)->Tag <= 5) {
             EXPECT_EQ(e.GetItem(i)->Visible, e.GetItem(i)->Tag <= 2) << int(e.GetItem(i)->Tag);
+        }
 }
 
 TEST(SMData, ARefusedPageValueKeepsTheDialogOpenAndCancelChangesNothing)

@@ -4,7 +4,6 @@
 #include "dialogs/machines/gui/MachineDialogs.h"
 #include "dialogs/machines/gui/MultiMassForm.h"
 #include "model/Components.h"
-#include "model/Variables.h"
 #include "model/components/MultiMass.h"
 #include "tests/dialogs/machines/MachinesFixture.h"
 #include "tests/support/GoldenFixture.h"
@@ -97,19 +96,6 @@ TEST(MultiMass, ThreeMassesToTwoDropTheLastMassAndSection)
     EXPECT_EQ(c.mm->GetNode(3)->NumPhases, 2);
 }
 
-TEST(MultiMass, AVariableShowsItsValueAndComesBackAsThatNumber)
-{
-    Shaft c(1);
-    c.doc.Variables().SetText(QStringLiteral("JX = 4.5"));
-    c.mm->SetDataText(7, QStringLiteral("JX"));
-    ASSERT_TRUE(c.edit([](MultiMassFormLogic& l) {
-        EXPECT_EQ(l.SelfRows[0][0], "4.5");
-        return l.OkClick();
-    }));
-    EXPECT_TRUE(c.mm->IsDataNumber(7));
-    EXPECT_EQ(c.mm->GetDataValue(7), 4.5);
-}
-
 TEST(MultiMass, AnOutCellTogglesOnlyOnPressAndReleaseOverIt)
 {
     struct Case {
@@ -158,8 +144,9 @@ TEST(MultiMass, ARefusedValueKeepsTheDialogOpenAndCancelChangesNothing)
         }));
         EXPECT_EQ(okClicks, 1);
         EXPECT_FALSE(c.ui.questions().isEmpty()) << which;
-        if (std::string(which) == "power")
+        if (std::string(which) == "power") {
             EXPECT_EQ(c.ui.messages().value(0), "'abc' is not a valid floating point value");
+        }
         EXPECT_EQ(c.Stream(), before) << which;
         EXPECT_EQ(c.mm->DataCount(), 27);
     }

@@ -146,10 +146,12 @@ TEST(PictData, FilesKeepTheirKindOrBecomeBitmapsAndAnUnreadableOneChangesNothing
         ASSERT_TRUE(t->Image.Picture) << k.file;
         EXPECT_EQ(int(t->Image.Picture->kind), k.kind) << k.file;
         EXPECT_EQ(t->Image.PictureKind, k.kind) << k.file;
-        if (k.sameBytes)
+        if (k.sameBytes) {
             EXPECT_EQ(t->Image.Picture->data, k.bytes) << k.file;
-        if (k.kind != 1)
+        }
+        if (k.kind != 1) {
             EXPECT_EQ(t->Image.Picture->toImage().size(), img.size()) << k.file;
+        }
         EXPECT_TRUE(ui.messages().isEmpty()) << k.file;
     }
 

@@ -211,8 +211,9 @@ TEST(Tacs, CouplingKindsStoreTheirCodesAndTheMachineVariable)
         EXPECT_EQ(d->GetDataValue(1), k.item1);
         EXPECT_EQ(d->Output, k.output);
         EXPECT_EQ(d->OutputEnable, k.allowed);
-        if (k.allowed)
+        if (k.allowed) {
             EXPECT_EQ(d->AuxNumber, k.aux);
+        }
     }
 }
 
