@@ -6,7 +6,7 @@ namespace rz {
 
 bool EditsInPlace(CompDialog d)
 {
-    return d == CompDialog::ThreePhase || d == CompDialog::MultiMass;
+    return d == CompDialog::ThreePhase;
 }
 
 // Runs `edit` on a clone and assigns it back on confirmation.

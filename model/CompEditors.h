@@ -17,7 +17,8 @@ enum class CompDialog {
     BranchData, LineData, StatSystData, SourceData, HFSSourceData, UMData, TorvaneIData, TACSData,
     SatTrafoData, DiodeNData, USPData, AdditionalData, Line3Data, Bus3Data, SMData, ModelData, Type94Data,
     ComtradeData,
-    // These two edit the component itself through their own entry.
+    // The three-phase objects' dialog edits the object itself; the multimass
+    // dialog has an entry of its own but works on a copy.
     ThreePhase, MultiMass,
     // The probe dialog has its own entry too, but works on a copy.
     Probe,

@@ -20,6 +20,7 @@
 #include "dialogs/network/gui/LccComponentLink.h"
 #include "dialogs/compdata/gui/GroupDataForm.h"
 #include "dialogs/compdata/gui/PasswordForm.h"
+#include "dialogs/userdef/gui/UserDefDialogs.h"
 #include "dialogs/groups/gui/GroupDialogs.h"
 #include "dialogs/groups/gui/NodeForms.h"
 #include "dialogs/models/ModelReader.h"
@@ -433,6 +434,7 @@ CircuitWindow* MainWindow::NewCircuit()
     helpLink_.main = this;
     dialogServices.Help = &helpLink_;
     dialogServices.UspFileDir = settings_.UspFileDir;
+    dialogServices.Strings = &strings_;
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     NetworkServices network;
     network.Surge = &surgeFitter_;
@@ -469,6 +471,14 @@ CircuitWindow* MainWindow::NewCircuit()
         return ModelTemplateFromText(ui_, text, t);
     };
     RegisterGroupDataDialog(
+        w->document().Editors(), ui_, dialogServices, [this] { return this; },
+        [this](bool confirm) { return AskPassword(this, confirm); },
+        [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); });
+    MachineServices machines;
+    machines.Fitter = &inductionFitter_;
+    machines.Diagrams = &diagrams_;
+    RegisterMachineDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, {}, machines);
+    RegisterUserDefDialogs(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },
         [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); });

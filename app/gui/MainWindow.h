@@ -8,8 +8,11 @@
 #include "app/shell/ExceptionLogger.h"
 #include "app/gui/options/OptionsForms.h"
 #include "app/shell/Startup.h"
+#include "app/gui/MachineWindows.h"
+#include "app/gui/MemoStrings.h"
 #include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
+#include "dialogs/machines/gui/MachineDialogs.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
 #include "process/OutsideProgram.h"
@@ -245,6 +248,12 @@ private:
     } helpLink_;
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
+    // The modal text editor of the dialogs' texts.
+    MemoStringEditor strings_{ui_, settings_, this};
+    // The induction-machine fit and the machine-controls window of the
+    // machine dialogs.
+    WindowInductionFitter inductionFitter_{ui_, &chart_, [this] { return this; }};
+    ProgramDiagramViewer diagrams_;
     std::unique_ptr<TMemoEditorForm> ownTextEditor_;
     std::unique_ptr<TExceptionLogger> logger_;
     QKeySequence helpShortCut_;

@@ -10,6 +10,9 @@
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
 #include "dialogs/network/gui/NetworkForms.h"
+#include "dialogs/machines/gui/MachineDialogs.h"
+#include "dialogs/machines/gui/MultiMassForm.h"
+#include "dialogs/userdef/gui/UserDefDialogs.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -139,6 +142,15 @@ int run(int argc, char** argv)
             return f.result() == QDialog::Accepted;
         };
     RegisterNetworkDialogs(doc.Editors(), ui, services, {}, {}, modals);
+    RegisterUserDefDialogs(doc.Editors(), ui, services, {}, {}, {}, modal);
+    MachineModals machineModals;
+    machineModals.Data = modal;
+    if (confirm)
+        machineModals.MultiMass = [](TMultiMassForm& f) {
+            f.OkClick();
+            return f.result() == QDialog::Accepted;
+        };
+    RegisterMachineDialogs(doc.Editors(), ui, services, {}, machineModals);
     if (!comp->EditData()) {
         std::cerr << "rz-dialog: cancelled, or this kind has no data dialog yet\n";
         return 1;

@@ -3,6 +3,7 @@
 
 #include "dialogs/objects/gui/AttachmentFileForm.h"
 #include "dialogs/objects/gui/ConnForm.h"
+#include "dialogs/objects/gui/PictDataForm.h"
 #include "dialogs/objects/gui/SelectionDataForm.h"
 #include "dialogs/objects/gui/ShapeForm.h"
 #include "dialogs/objects/gui/TextForm.h"
@@ -43,6 +44,12 @@ bool WindowObjectDialogs::InputConnData(TRorazodConn& conn)
 {
     TConnForm form(conn, ui_, main_);
     return form.InputConnData();
+}
+
+bool WindowObjectDialogs::LoadBitmap(TRorazodPict& pict)
+{
+    TPictDataForm form(ui_, main_);
+    return form.LoadBitmap(pict);
 }
 
 bool WindowObjectDialogs::InputShapeData(TRorazodShape& shape)

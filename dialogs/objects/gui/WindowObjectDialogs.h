@@ -49,6 +49,7 @@ public:
     bool InputShapeData(TRorazodShape& shape) override;
     bool InputTextData(TRorazodText& text) override;
     bool OpenFileObject(TRorazodFile& file) override;
+    bool LoadBitmap(TRorazodPict& pict) override;
     bool EditNode(TRorazodComp& comp, int nodeNo) override
     {
         return hooks_.EditNode ? hooks_.EditNode(comp, nodeNo) : false;
