@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/Template.h"
+
 namespace rz {
 
 // A Default, Min or Max cell. The cell shows the value in the general format
@@ -34,6 +36,34 @@ private:
 
 // The shown text of a Default, Min or Max value.
 QString SupValueText(double value);
+
+// The first faulty cell of a grid row: its column and the error text.
+struct SupCellFault {
+    int Column = -1;
+    QString Message;
+};
+
+// The cells of one data-grid row.
+struct SupDataRow {
+    QString Name, Units, Param, Page, Digits, DigitsHigh;
+    SupValueCell Default, Min, Max;
+};
+
+// Reads a data-grid row over `def` (Name, Default, Units, Min, Max, the
+// range, Param, Page, Digits and, with high precision, Dig hi, in this
+// order). At the first fault `def` is left as it was.
+bool ReadSupDataRow(const SupDataRow& row, bool highPrecision, SUPData& def, SupCellFault& fault);
+
+// The cells of one node-grid row.
+struct SupNodeRow {
+    QString Name, Kind, Phases, PosX, PosY, Internal;
+};
+
+// The header of the node grid's kind column for a component kind.
+QString SupNodeKindHeader(int compKind);
+// Reads a node-grid row over `def`; at the first fault `def` is left as it
+// was.
+bool ReadSupNodeRow(const SupNodeRow& row, int compKind, SUPNode& def, SupCellFault& fault);
 
 // The kind a text in the kind list gives: the index of the item it names
 // (letter case and outer blanks ignored), or `current` when it names none.
