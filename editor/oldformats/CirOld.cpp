@@ -143,7 +143,6 @@ void OldTransferFunction(TRorazodComp& comp, const char* target, const QString& 
     }
 }
 
-bool IsLineCableKind(int kind) { return kind == 37 || kind == 53; }
 
 // A file name without its folder.
 QString OldFileName(const QString& name)

@@ -52,6 +52,9 @@ QPoint OldPoint(const uint8_t* b, int off);
 // A length byte and `width` characters (8-bit); a length beyond the width is cut.
 QString OldShortString(const uint8_t* b, int off, int width);
 
+// Line/cable sections: the kinds whose records hold conductors, not data.
+inline bool IsLineCableKind(int kind) { return kind == 37 || kind == 53; }
+
 inline constexpr int kV50MaxData = 64;
 inline constexpr int kV50MaxNodes = 32;
 

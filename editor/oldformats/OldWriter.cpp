@@ -70,8 +70,6 @@ uint8_t FontIndex(const QString& name)
     return 1;
 }
 
-bool IsLineCableKind(int kind) { return kind == 37 || kind == 53; }
-
 // Components whose data this layout cannot hold: line/cable components of a
 // program that has not made their class known.
 void RefuseUnwritable(const TRorazodCustomList& list)

@@ -5,7 +5,9 @@
 #include "solver/SolverComp.h"
 #include "solver/WorkSpace.h"
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -68,5 +70,30 @@ public:
 private:
     std::vector<std::unique_ptr<TRingBuffer>> ownedBuffers_;
 };
+
+// cos 45°, to the digits the engine's model texts of the phasor and relay
+// models carry, so that both give the same numbers.
+inline constexpr double kRoot2Half = 0.707106781187;
+
+// The drawn data of a model that always reads three phases.
+inline TDrawnData ThreePhases(TDrawnData d)
+{
+    d.NumPhases = 3;
+    return d;
+}
+
+// A data item's name without surrounding blanks, upper-cased: names of
+// items compare so.
+inline std::string TrimmedUpper(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t");
+    std::string out = s.substr(b, e - b + 1);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 
 } // namespace rz::solver

@@ -1,6 +1,7 @@
 #include "solver/elements/scripts/SolverPhasors.h"
 
 #include "solver/CompNames.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,28 +13,8 @@ namespace rz::solver {
 
 namespace phasors_detail {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kRoot2Half = 0.707106781187;
 constexpr double kCos8 = 0.9238795325112867; // cos pi/8
 constexpr double kSin8 = 0.3826834323650898; // sin pi/8
-
-TDrawnData ThreePhases(TDrawnData d)
-{
-    d.NumPhases = 3;
-    return d;
-}
-
-std::string Upper(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t");
-    std::string out = s.substr(b, e - b + 1);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 uint8_t PhasorKindOf(const std::string& name)
 {
@@ -70,7 +51,7 @@ TSolverPhasors::TSolverPhasors(TRunContext& run, const TDrawnData& comp)
 {
     ScriptKind = PhasorKindOf(BareSupportName(comp.SupportName));
     for (std::size_t i = 0; i < comp.DataNames.size() && i < comp.Data.size(); ++i)
-        if (Upper(comp.DataNames[i]) == "SAMPLEFREQ") {
+        if (TrimmedUpper(comp.DataNames[i]) == "SAMPLEFREQ") {
             SampleFreq = comp.Data[i];
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "common/CardField.h"
 #include "solver/CompNames.h"
+#include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,20 +14,6 @@ namespace rz::solver {
 
 namespace relays_detail {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kRoot2Half = 0.707106781187;
-
-std::string Upper(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t");
-    std::string out = s.substr(b, e - b + 1);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 struct KindRow {
     const char* name;
@@ -55,7 +42,7 @@ TSolverRelays::TSolverRelays(TRunContext& run, const TDrawnData& comp)
     : TSolverCustomScript(run, comp), itemNames_(comp.DataNames)
 {
     for (std::size_t i = 0; i < comp.DataNames.size() && i < comp.Data.size(); ++i)
-        if (Upper(comp.DataNames[i]) == "DOWNSAMPL") {
+        if (TrimmedUpper(comp.DataNames[i]) == "DOWNSAMPL") {
             const double x = comp.Data[i];
             DownSample = std::isfinite(x) ? static_cast<int32_t>(std::max(1.0, std::nearbyint(x))) : 1;
             break;

@@ -15,12 +15,6 @@ constexpr double kInvSqrt3 = 0.57735026918963;
 constexpr double kInvSqrt2 = 0.70710678118655;
 constexpr double kThird = 2 * std::numbers::pi / 3;
 
-TDrawnData ThreePhases(TDrawnData d)
-{
-    d.NumPhases = 3;
-    return d;
-}
-
 uint8_t SimpleKindOf(const std::string& name)
 {
     struct Row {
