@@ -1,17 +1,10 @@
 #include "linecable/dialogs/LccFormRules.h"
 
+#include "linecable/dialogs/FittingTables.h"
+
 namespace rz {
 
-int32_t LccFittingRows(TLccModelType m)
-{
-    switch (m) {
-    case TLccModelType::JMarti: return 19;
-    case TLccModelType::Noda: return 9;
-    case TLccModelType::Semlyen: return 30;
-    case TLccModelType::ULM: return 9;
-    default: return 0;
-    }
-}
+int32_t LccFittingRows(TLccModelType m) { return int32_t(FittingDefs(m).size()); }
 
 TLccFormView LccFormRules(const TLccFormState& s)
 {

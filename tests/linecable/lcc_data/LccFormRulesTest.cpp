@@ -1,11 +1,16 @@
 // The line/cable data dialog's show, hide and enable rules, as a table over
 // system type, "Cable Constants", internal calculation and model type, and
-// the rules of the single boxes.
+// the rules of the single boxes; the fitting tables and their ranges.
+#include "linecable/dialogs/FittingTables.h"
 #include "linecable/dialogs/LccFormRules.h"
+#include "model/Variables.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <cmath>
+#include <cstring>
 
 using namespace rz;
 
@@ -141,4 +146,32 @@ TEST(lcc_dialog_rules, LabelsPipeAndSingleBoxes)
     EXPECT_EQ(v.LineGridColumns, 11);
     b.PiNCROS = true;
     EXPECT_TRUE(LccFormRules(b).piRSG);
+}
+
+TEST(lcc_dialog_rules, FittingTablesRangesAndTexts)
+{
+    EXPECT_EQ(FittingDefs(TLccModelType::JMarti).size(), 19u);
+    EXPECT_EQ(FittingDefs(TLccModelType::Noda).size(), 9u);
+    EXPECT_EQ(FittingDefs(TLccModelType::Semlyen).size(), 30u);
+    EXPECT_EQ(FittingDefs(TLccModelType::ULM).size(), 9u);
+    EXPECT_TRUE(FittingDefs(TLccModelType::PI).empty());
+    // Every default lies in its own range.
+    for (auto m : {TLccModelType::JMarti, TLccModelType::Noda, TLccModelType::Semlyen, TLccModelType::ULM})
+        for (const TFitDef& d : FittingDefs(m)) {
+            double x = 0;
+            ASSERT_TRUE(ReadDecimalText(QString::fromLatin1(d.Default), x)) << d.Name;
+            EXPECT_TRUE(FittingValueInRange(d, x)) << d.Name;
+            EXPECT_LE(std::strlen(d.Name), 12u);
+        }
+    const TFitDef& epsA = FittingDefs(TLccModelType::Noda)[5];
+    EXPECT_STREQ(epsA.Name, "epsA");
+    EXPECT_FALSE(FittingValueInRange(epsA, 0));
+    EXPECT_TRUE(FittingValueInRange(epsA, 1e-300));
+    EXPECT_FALSE(FittingValueInRange(epsA, std::nan("")));
+    EXPECT_EQ(FittingRangeText(epsA), "0 < epsA <= 1.7E+308");
+    const TFitDef& idebug = FittingDefs(TLccModelType::JMarti)[0];
+    EXPECT_FALSE(FittingValueInRange(idebug, 5));
+    EXPECT_TRUE(FittingValueInRange(idebug, 4));
+    EXPECT_EQ(FittingRangeText(idebug), "0 <= Idebug <= 4");
+    EXPECT_EQ(FittingRangeText(FittingDefs(TLccModelType::ULM)[7]), "-2147483647 <= Nitr <= 2147483647");
 }
