@@ -1,0 +1,238 @@
+#include "linecable/model/MatrixImport.h"
+
+#include "linecable/model/LCCComponent.h"
+#include "model/Variables.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <utility>
+
+namespace rz {
+
+namespace {
+
+constexpr int32_t kMaxPhases = 99;
+
+class MatrixFileReader {
+public:
+    MatrixFileReader(const QByteArray& xml, const QString& fileName, const TMatrixImportInput& in)
+        : r_(xml), fileName_(fileName), in_(in)
+    {
+        result_.ModelText = xml;
+    }
+
+    TMatrixImportResult Read()
+    {
+        bool rootSeen = false;
+        while (!r_.atEnd()) {
+            const auto token = r_.readNext();
+            if (token == QXmlStreamReader::DTD)
+                fail(QStringLiteral("a document type declaration is not accepted"));
+            if (token == QXmlStreamReader::StartElement && !rootSeen) {
+                if (r_.name() != QLatin1String("ZY"))
+                    fail(QStringLiteral("Illegal xml format. <ZY - tag required."));
+                rootSeen = true;
+                readRoot();
+            }
+        }
+        if (r_.hasError())
+            failXml();
+        if (!rootSeen)
+            fail(QStringLiteral("Illegal xml format. <ZY - tag required."));
+        return std::move(result_);
+    }
+
+private:
+    [[noreturn]] void fail(const QString& fault) const
+    {
+        throw EMatrixImportError(fileName_ + QStringLiteral(": ") + fault);
+    }
+
+    [[noreturn]] void failXml() const
+    {
+        fail(QStringLiteral("%1 (line %2, column %3)")
+                 .arg(r_.errorString())
+                 .arg(r_.lineNumber())
+                 .arg(r_.columnNumber()));
+    }
+
+    double number(const QString& text, const QString& what) const
+    {
+        double v = 0;
+        if (!ReadDecimalText(text, v))
+            fail(QStringLiteral("%1 \"%2\" is not a number").arg(what, text));
+        return v;
+    }
+
+    void readRoot()
+    {
+        const QXmlStreamAttributes a = r_.attributes();
+        const QString phasesText = a.value(QLatin1String("NumPhases")).toString();
+        int32_t filePhases = in_.ModelPhases;
+        if (!phasesText.trimmed().isEmpty()) {
+            bool ok = false;
+            filePhases = phasesText.trimmed().toInt(&ok);
+            if (!ok || filePhases < 1 || filePhases > kMaxPhases)
+                fail(QStringLiteral("NumPhases \"%1\" is not a whole number from 1 to %2").arg(phasesText).arg(kMaxPhases));
+        }
+        model_ = in_.ModelPhases;
+        reduce_ = in_.Choice == TMatrixPhaseChoice::ModelReduce;
+        n_ = in_.Choice == TMatrixPhaseChoice::ModelIgnore ? model_ : filePhases;
+        if (n_ < 1 || n_ > kMaxPhases)
+            fail(QStringLiteral("%1 phases cannot be imported").arg(n_));
+        if (reduce_ && n_ < model_)
+            fail(QStringLiteral("the file holds %1 phases, fewer than the model's %2").arg(n_).arg(model_));
+
+        const QString lengthText = a.value(QLatin1String("Length")).toString();
+        const double length = lengthText.trimmed().isEmpty() ? number(in_.LengthText, QStringLiteral("The length"))
+                                                             : number(lengthText, QStringLiteral("Length"));
+        if (!(length > 0))
+            fail(QStringLiteral("the length must be above 0"));
+        factor_ = 1000.0 / length;
+
+        result_.Format = ComplexFormatFromSample(a.value(QLatin1String("ZFmt")).toString());
+        result_.Data.YIsCapacitance = a.value(QLatin1String("YFmt")) == QLatin1String("C") ? 1 : 0;
+
+        int32_t zCount = 0;
+        int32_t yCount = 0;
+        while (r_.readNextStartElement()) {
+            const QString name = r_.name().toString().toUpper();
+            if (name == QLatin1String("Z")) {
+                const QString freqText = r_.attributes().value(QLatin1String("Freq")).toString();
+                const double f =
+                    freqText.trimmed().isEmpty() ? 50.0 : number(freqText, QStringLiteral("Freq of Z matrix %1").arg(zCount + 1));
+                auto m = readMatrix(QStringLiteral("Z matrix %1").arg(zCount + 1), true);
+                if (reduce_)
+                    m->KronReduce(model_, n_ - model_, false);
+                checkFinite(*m, QStringLiteral("Z matrix %1").arg(zCount + 1));
+                result_.Data.Frequencies.SetSize(zCount + 1, false);
+                result_.Data.Frequencies.Put(zCount, f);
+                result_.Data.ZMatrices.Add(std::move(m));
+                ++zCount;
+            } else if (name == QLatin1String("Y")) {
+                auto m = readMatrix(QStringLiteral("Y matrix %1").arg(yCount + 1), !result_.Data.YIsCapacitance);
+                if (reduce_)
+                    m->KronReduce(model_, n_ - model_, true);
+                checkFinite(*m, QStringLiteral("Y matrix %1").arg(yCount + 1));
+                result_.Data.YMatrices.Add(std::move(m));
+                ++yCount;
+            } else {
+                r_.skipCurrentElement();
+            }
+        }
+        if (r_.hasError())
+            failXml();
+        if (result_.Data.YIsCapacitance) {
+            if (zCount > 0 && yCount == 0)
+                fail(QStringLiteral("a capacitance matrix (Y) is required"));
+        } else if (yCount != zCount) {
+            fail(QStringLiteral("%1 Z matrices but %2 Y matrices").arg(zCount).arg(yCount));
+        }
+        result_.NumPhases = reduce_ ? model_ : n_;
+    }
+
+    std::unique_ptr<TMatrix> readMatrix(const QString& what, bool isComplex)
+    {
+        const QString text = r_.readElementText(QXmlStreamReader::SkipChildElements);
+        if (r_.hasError())
+            failXml();
+        auto m = std::make_unique<TMatrix>(n_, isComplex);
+        const QStringList lines = SplitTextLines(text.trimmed());
+        for (int32_t row = 0; row < n_ && row < lines.size(); ++row) {
+            QStringList items;
+            try {
+                items = CommaTextItems(lines[row].trimmed());
+            } catch (const std::runtime_error& e) {
+                fail(QStringLiteral("%1, row %2: %3").arg(what).arg(row + 1).arg(QString::fromStdString(e.what())));
+            }
+            for (int32_t col = 0; col < n_ && col < items.size(); ++col) {
+                const QString& item = items[col];
+                const QString where = QStringLiteral("%1, row %2, column %3").arg(what).arg(row + 1).arg(col + 1);
+                if (isComplex) {
+                    TComplex v;
+                    try {
+                        v = TComplex::Parse(item.toStdString(), result_.Format);
+                    } catch (const EConvertError& e) {
+                        fail(QStringLiteral("%1: %2").arg(where, QString::fromStdString(e.what())));
+                    }
+                    m->SetComplex(row, col, v);
+                } else {
+                    m->SetValue(row, col, number(item, where));
+                }
+            }
+        }
+        m->Scale(factor_);
+        return m;
+    }
+
+    void checkFinite(const TMatrix& m, const QString& what) const
+    {
+        for (int32_t row = 0; row < m.Rows; ++row)
+            for (int32_t col = 0; col < m.Cols; ++col)
+                if (!std::isfinite(m.GetValue(row, col)) || !std::isfinite(m.GetImag(row, col)))
+                    fail(QStringLiteral("%1, row %2, column %3: the value is out of range").arg(what).arg(row + 1).arg(col + 1));
+    }
+
+    QXmlStreamReader r_;
+    QString fileName_;
+    TMatrixImportInput in_;
+    TMatrixImportResult result_;
+    int32_t n_ = 0;
+    int32_t model_ = 0;
+    bool reduce_ = false;
+    double factor_ = 1.0;
+};
+
+} // namespace
+
+ComplexFormat ComplexFormatFromSample(const QString& sample)
+{
+    ComplexFormat f;
+    const bool hasJ = sample.contains(u'j');
+    f.ImaginarySymbol.assign(1, hasJ ? 'j' : 'i');
+    const qsizetype at = sample.indexOf(hasJ ? u'j' : u'i');
+    f.ImaginarySymbolFirst = !sample.isEmpty() && at != sample.size() - 1;
+    return f;
+}
+
+QStringList MatrixMemoLines(const TMatrixData& d)
+{
+    QStringList freqs;
+    for (int32_t i = 0; i < d.Frequencies.Count; ++i)
+        freqs << QString::number(std::nearbyint(d.Frequencies.Get(i)) + 0.0, 'f', 0);
+    if (freqs.isEmpty())
+        freqs << QStringLiteral("0");
+    const QString list = QLatin1Char('[') + freqs.join(QLatin1Char(',')) + QLatin1Char(']');
+    return {QStringLiteral("Z @ ") + list,
+            d.YIsCapacitance ? QStringLiteral("Y as Capacitance") : QStringLiteral("Y @ ") + list};
+}
+
+TMatrixImportResult ReadMatrixImport(const QByteArray& xml, const QString& fileName, const TMatrixImportInput& in)
+{
+    return MatrixFileReader(xml, fileName, in).Read();
+}
+
+bool ImportMatrixFile(TRorazodLCC& lcc, const QString& path, const TMatrixImportInput& in,
+                      ComplexFormat& programFormat, int32_t& numPhases, QString& error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = path + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    try {
+        TMatrixImportResult res = ReadMatrixImport(f.readAll(), path, in);
+        std::swap(lcc.MatrixData, res.Data);
+        lcc.DataString = std::move(res.ModelText);
+        programFormat = res.Format;
+        numPhases = res.NumPhases;
+        return true;
+    } catch (const EMatrixImportError& e) {
+        error = e.Message();
+        return false;
+    }
+}
+
+} // namespace rz
