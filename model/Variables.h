@@ -157,6 +157,9 @@ QStringList SplitTextLines(const QString& s);
 // The list-text rule the Variables read their forms by: items end at a comma
 // or a blank; double quotes group.
 QStringList CommaTextItems(const QString& s);
+// The same rule with another delimiter, a NUL kept inside its item (pasted
+// grid text).
+QStringList DelimitedTextItems(const QString& s, QChar delimiter);
 // A plain decimal number, trimmed; false for anything else.
 bool ReadDecimalText(const QString& text, double& value);
 // The path as given, or with each missing part matched ignoring case.

@@ -21,10 +21,11 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The platform string list's comma-text rule: items end at a comma or a
-// blank; an item that begins with a double quote runs to the closing quote
-// (doubled quotes inside) and may hold blanks and commas.
-QStringList commaText(const QString& s)
+// The platform string list's delimited-text rule: items end at the
+// delimiter or a blank; an item that begins with a double quote runs to the
+// closing quote (doubled quotes inside) and may hold blanks and delimiters.
+// A NUL either stays inside its item (nulInItem) or is refused.
+QStringList delimitedText(const QString& s, QChar delimiter, bool nulInItem)
 {
     QStringList out;
     const int n = s.size();
@@ -50,10 +51,10 @@ QStringList commaText(const QString& s)
             }
         } else {
             const int b = i;
-            while (i < n && s[i].unicode() > u' ' && s[i] != u',')
+            while (i < n && (s[i].unicode() > u' ' || (nulInItem && s[i].unicode() == 0)) && s[i] != delimiter)
                 ++i;
-            // NUL is neither blank nor part of an item: nothing would ever
-            // step over it.
+            // Otherwise NUL is neither blank nor part of an item: nothing
+            // would ever step over it.
             if (i < n && s[i].unicode() == 0)
                 throw std::runtime_error("A NUL character is not valid in a list");
             item = s.mid(b, i - b);
@@ -61,7 +62,7 @@ QStringList commaText(const QString& s)
         out << item;
         while (isBlank(i))
             ++i;
-        if (i < n && s[i] == u',') {
+        if (i < n && s[i] == delimiter) {
             if (i + 1 == n)
                 out << QString();
             do
@@ -71,6 +72,8 @@ QStringList commaText(const QString& s)
     }
     return out;
 }
+
+QStringList commaText(const QString& s) { return delimitedText(s, u',', false); }
 
 bool readDecimal(const QString& text, double& v)
 {
@@ -524,6 +527,8 @@ void TVariables::AddDecimalPoints(int r)
 }
 
 QStringList CommaTextItems(const QString& s) { return commaText(s); }
+
+QStringList DelimitedTextItems(const QString& s, QChar delimiter) { return delimitedText(s, delimiter, true); }
 
 bool ReadDecimalText(const QString& text, double& value) { return readDecimal(text, value); }
 

@@ -37,50 +37,7 @@ void TTextGrid::SetCell(int32_t col, int32_t row, const QString& text)
         rows_[size_t(row)][col] = text;
 }
 
-QStringList PasteItems(const QString& s, QChar delimiter)
-{
-    QStringList out;
-    const int n = int(s.size());
-    int i = 0;
-    auto isBlank = [&](int k) { return k < n && s[k].unicode() >= 1 && s[k].unicode() <= u' '; };
-    while (isBlank(i))
-        ++i;
-    while (i < n) {
-        QString item;
-        if (s[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (s[i] == u'"') {
-                    if (i + 1 < n && s[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += s[i++];
-            }
-        } else {
-            const int b = i;
-            // A NUL ends nothing and separates nothing: it stays in its item.
-            while (i < n && (s[i].unicode() > u' ' || s[i].unicode() == 0) && s[i] != delimiter)
-                ++i;
-            item = s.mid(b, i - b);
-        }
-        out << item;
-        while (isBlank(i))
-            ++i;
-        if (i < n && s[i] == delimiter) {
-            if (i + 1 == n)
-                out << QString();
-            do
-                ++i;
-            while (isBlank(i));
-        }
-    }
-    return out;
-}
+QStringList PasteItems(const QString& s, QChar delimiter) { return DelimitedTextItems(s, delimiter); }
 
 bool PasteIntoGrid(TTextGrid& grid, const QString& memo, QChar delimiter, bool append)
 {

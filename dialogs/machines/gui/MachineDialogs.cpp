@@ -2,25 +2,13 @@
 
 #include "dialogs/machines/gui/MachineForms.h"
 #include "dialogs/machines/gui/MultiMassForm.h"
+#include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "model/CompEditors.h"
 #include "transformers/machine/gui/TorvaneFitter.h"
 
 namespace rz {
 
 namespace {
-
-class DataWindow : public CompDialogWindow {
-public:
-    DataWindow(std::unique_ptr<TCompDataForm> form, std::function<bool(TCompDataForm&)> modal)
-        : form_(std::move(form)), modal_(std::move(modal))
-    {
-    }
-    bool Run(TRorazodComp& comp) override { return form_->Run(comp, modal_); }
-
-private:
-    std::unique_ptr<TCompDataForm> form_;
-    std::function<bool(TCompDataForm&)> modal_;
-};
 
 class MultiMassWindow : public CompDialogWindow {
 public:
@@ -51,7 +39,7 @@ void RegisterMachineDialogs(CompEditors& editors, UiServices& ui, CompDataServic
     using Make = std::function<std::unique_ptr<TCompDataForm>(QWidget*)>;
     const auto data = [&editors, parentNow, modal = modals.Data](CompDialog d, Make make) {
         editors.RegisterDialog(d, [parentNow, modal, make] {
-            return std::unique_ptr<CompDialogWindow>(std::make_unique<DataWindow>(make(parentNow()), modal));
+            return std::unique_ptr<CompDialogWindow>(std::make_unique<TCompDataWindow>(make(parentNow()), modal));
         });
     };
     data(CompDialog::SMData, [&ui, services](QWidget* p) { return std::make_unique<TSMDataForm>(ui, services, p); });

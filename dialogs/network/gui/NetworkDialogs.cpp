@@ -1,25 +1,13 @@
 #include "dialogs/network/gui/NetworkDialogs.h"
 
 #include "dialogs/network/gui/NetworkForms.h"
+#include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "model/CompEditors.h"
 #include "model/components/Probe.h"
 
 namespace rz {
 
 namespace {
-
-class DataWindow : public CompDialogWindow {
-public:
-    DataWindow(std::unique_ptr<TCompDataForm> form, std::function<bool(TCompDataForm&)> modal)
-        : form_(std::move(form)), modal_(std::move(modal))
-    {
-    }
-    bool Run(TRorazodComp& comp) override { return form_->Run(comp, modal_); }
-
-private:
-    std::unique_ptr<TCompDataForm> form_;
-    std::function<bool(TCompDataForm&)> modal_;
-};
 
 class ProbeWindow : public CompDialogWindow {
 public:
@@ -47,7 +35,7 @@ void RegisterNetworkDialogs(CompEditors& editors, UiServices& ui, CompDataServic
     using Make = std::function<std::unique_ptr<TCompDataForm>(QWidget*)>;
     const auto data = [&editors, parentNow, modal = modals.Data](CompDialog d, Make make) {
         editors.RegisterDialog(d, [parentNow, modal, make] {
-            return std::unique_ptr<CompDialogWindow>(std::make_unique<DataWindow>(make(parentNow()), modal));
+            return std::unique_ptr<CompDialogWindow>(std::make_unique<TCompDataWindow>(make(parentNow()), modal));
         });
     };
     data(CompDialog::SourceData, [&ui, services, network](QWidget* p) {
