@@ -3,6 +3,9 @@
 // controls, setters that do not fire the controls' signals, and a titled
 // group of exclusive buttons with an index.
 #include <QButtonGroup>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTableWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <map>
 
 namespace rz::formkit {
 
@@ -117,6 +121,56 @@ public:
     }
     QGroupBox* Box;
     QButtonGroup* Group;
+};
+
+// Ctrl+F1 on a watched edit or grid cell shows the legal range of the data
+// item behind it; `show` gets the item number (an item 0 shows nothing).
+class RangeKeys : public QObject {
+public:
+    RangeKeys(std::function<void(int)> show, QObject* parent) : QObject(parent), show_(std::move(show)) {}
+    void Watch(QWidget* edit, std::function<int()> item)
+    {
+        edits_[edit] = std::move(item);
+        edit->installEventFilter(this);
+    }
+    void Watch(QWidget* edit, int item)
+    {
+        Watch(edit, [item] { return item; });
+    }
+    // A grid: the item of the current cell (row and column from 0).
+    void Watch(QTableWidget* grid, std::function<int(int, int)> item)
+    {
+        grids_[grid] = std::move(item);
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* ev) override
+    {
+        if (ev->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, ev);
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (k->key() != Qt::Key_F1 || !(k->modifiers() & Qt::ControlModifier))
+            return QObject::eventFilter(watched, ev);
+        int item = 0;
+        if (auto e = edits_.find(watched); e != edits_.end()) {
+            item = e->second();
+        } else if (auto g = grids_.find(watched); g != grids_.end()) {
+            auto* grid = static_cast<QTableWidget*>(watched);
+            if (grid->currentRow() >= 0 && grid->currentColumn() >= 0)
+                item = g->second(grid->currentRow(), grid->currentColumn());
+        } else {
+            return QObject::eventFilter(watched, ev);
+        }
+        if (item > 0)
+            show_(item);
+        return true;
+    }
+
+private:
+    std::function<void(int)> show_;
+    std::map<QObject*, std::function<int()>> edits_;
+    std::map<QObject*, std::function<int(int, int)>> grids_;
 };
 
 } // namespace rz::formkit

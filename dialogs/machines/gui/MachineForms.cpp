@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -95,6 +96,113 @@ public:
 
 private:
     SMDataFormLogic& logic_;
+};
+
+// One picture of the stator coupling of the universal machine: the three
+// stator coils in star, in delta (two phase orders) or with both ends of
+// each coil brought out.
+class CouplingPicture : public QWidget {
+public:
+    CouplingPicture(int kind, QWidget* parent) : QWidget(parent), kind_(kind)
+    {
+        setObjectName(QStringLiteral("imCoupling%1").arg(kind));
+        setFixedSize(90, 84);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont f = p.font();
+        f.setPixelSize(10);
+        p.setFont(f);
+        p.setPen(QPen(Qt::black, 1.4));
+        switch (kind_) {
+        case 0: star(p); break;
+        case 1: delta(p, false); break;
+        case 2: delta(p, true); break;
+        default: open(p); break;
+        }
+    }
+
+private:
+    // A coil from a to b: a lead, a box across the middle and a lead.
+    static void coil(QPainter& p, QPointF a, QPointF b)
+    {
+        const QLineF line(a, b);
+        const double len = line.length();
+        p.save();
+        p.translate(a);
+        p.rotate(-line.angle());
+        p.drawLine(QPointF(0, 0), QPointF(0.28 * len, 0));
+        p.drawLine(QPointF(0.72 * len, 0), QPointF(len, 0));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(0.28 * len, -4, 0.44 * len, 8));
+        p.restore();
+    }
+    static void terminal(QPainter& p, QPointF at, const QString& name, QPointF labelOffset)
+    {
+        p.save();
+        p.setBrush(Qt::white);
+        p.drawEllipse(at, 3, 3);
+        p.restore();
+        p.drawText(QRectF(at + labelOffset - QPointF(6, 6), QSizeF(12, 12)), Qt::AlignCenter, name);
+    }
+    void star(QPainter& p)
+    {
+        const QPointF c(45, 44), a(45, 12), b(73, 60), cc(17, 60), n(45, 76);
+        coil(p, c, a);
+        coil(p, c, b);
+        coil(p, c, cc);
+        p.drawLine(c, n);
+        p.save();
+        p.setBrush(Qt::black);
+        p.drawEllipse(c, 2, 2);
+        p.restore();
+        terminal(p, a, QStringLiteral("a"), {10, 0});
+        terminal(p, b, QStringLiteral("b"), {8, -8});
+        terminal(p, cc, QStringLiteral("c"), {-8, -8});
+        terminal(p, n, QStringLiteral("n"), {10, 0});
+    }
+    // The winding of each phase lies between that phase's terminal and the
+    // next one (one order) or the previous one (the other order).
+    void delta(QPainter& p, bool lag)
+    {
+        const QPointF a(45, 12), b(77, 66), c(13, 66);
+        coil(p, a, b);
+        coil(p, b, c);
+        coil(p, c, a);
+        terminal(p, a, QStringLiteral("a"), {10, 0});
+        terminal(p, b, QStringLiteral("b"), {8, 10});
+        terminal(p, c, QStringLiteral("c"), {-8, 10});
+        QFont f = p.font();
+        f.setItalic(true);
+        p.setFont(f);
+        const QPointF ab = (a + b) / 2 + QPointF(10, -6), bc = (b + c) / 2 + QPointF(0, 11),
+                      ca = (c + a) / 2 + QPointF(-10, -6);
+        const QPointF at[3] = {lag ? ca : ab, lag ? ab : bc, lag ? bc : ca};
+        static const char* names[3] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i)
+            p.drawText(QRectF(at[i] - QPointF(6, 6), QSizeF(12, 12)), Qt::AlignCenter, QLatin1String(names[i]));
+    }
+    void open(QPainter& p)
+    {
+        static const char* names[3] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            const double x = 14 + 26 * i;
+            const QPointF top(x, 14), bottom(x, 66);
+            coil(p, top, bottom);
+            terminal(p, top, QLatin1String(names[i]), {9, 0});
+            terminal(p, bottom, QLatin1String(names[i]) + QLatin1Char('\''), {10, 0});
+        }
+        p.save();
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(QRectF(4, 58, 82, 20));
+        p.restore();
+    }
+
+    int kind_;
 };
 
 } // namespace
@@ -221,6 +329,20 @@ TSMDataForm::TSMDataForm(UiServices& ui, CompDataServices services, QWidget* par
         readMasses();
         SM().SM_NUMAS_UpDownClick(n);
         showMasses();
+    });
+
+    auto* keys = new RangeKeys([this](int item) { Logic().EditKeyDown(item, true); }, this);
+    keys->Watch(eVolt, 21);
+    keys->Watch(eAngl, 22);
+    keys->Watch(ePShare, 26);
+    keys->Watch(eQShare, 27);
+    keys->Watch(eIf, 28);
+    for (int i = 0; i < 4; ++i) {
+        keys->Watch(eDSat[size_t(i)], 29 + i);
+        keys->Watch(eQSat[size_t(i)], 34 + i);
+    }
+    keys->Watch(sgMasses, [this](int row, int col) {
+        return cellText(sgMasses, row, col) == QLatin1String("-") ? 0 : 43 + 6 * row + col;
     });
 }
 
@@ -354,6 +476,10 @@ TUMDataForm::TUMDataForm(UiServices& ui, CompDataServices services, QWidget* par
     rl->addWidget(eD);
     gl->addWidget(gbRotorCoils, 0, 0);
     rgCoupling.Box->setParent(GeneralSheet);
+    for (int i = 0; i < int(imCoupling.size()); ++i) {
+        imCoupling[size_t(i)] = new CouplingPicture(i, rgCoupling.Box);
+        rgCoupling.Box->layout()->addWidget(imCoupling[size_t(i)]);
+    }
     gl->addWidget(rgCoupling.Box, 0, 1, 3, 1);
     ePolePairs = Edit("ePolePairs", GeneralSheet);
     eFreq = Edit("eFreq", GeneralSheet);
@@ -474,6 +600,21 @@ TUMDataForm::TUMDataForm(UiServices& ui, CompDataServices services, QWidget* par
             ShowState();
         });
     connect(PasteCoilDataBtn, &QPushButton::clicked, this, [this] { PasteCoilDataBtnClick(); });
+
+    auto* keys = new RangeKeys([this](int item) { Logic().EditKeyDown(item, true); }, this);
+    keys->Watch(ePolePairs, 3);
+    keys->Watch(eFreq, 4);
+    keys->Watch(eTol, 5);
+    for (int i = 0; i < 8; ++i)
+        keys->Watch(eMagnet[size_t(i)], 7 + i);
+    keys->Watch(eOmegm, 33);
+    keys->Watch(eThetam, 34);
+    keys->Watch(eAmplum, 35);
+    keys->Watch(eAnglum, 36);
+    keys->Watch(sgStator, [](int row, int col) { return 15 + 2 * row + col; });
+    keys->Watch(sgStatorI, [](int row, int) { return 27 + row; });
+    keys->Watch(sgRotor, [this](int row, int col) { return UM().RotorItem(2 * row + 1 + col); });
+    keys->Watch(sgRotorI, [this](int row, int) { return UM().RotorCurrentItem(row + 1); });
 }
 
 void TUMDataForm::PasteCoilDataBtnClick()
@@ -526,6 +667,8 @@ void TUMDataForm::ShowState()
     eD->setEnabled(l.DEnabled);
     rgCoupling.Box->setVisible(l.CouplingVisible);
     rgCoupling.SetIndex(l.CouplingIndex);
+    for (int i = 0; i < int(imCoupling.size()); ++i)
+        imCoupling[size_t(i)]->setVisible(i == l.CouplingIndex);
     SetText(ePolePairs, l.PolePairsText);
     SetText(eFreq, l.FreqText);
     SetText(eTol, l.TolText);
@@ -768,6 +911,24 @@ TTorvaneIDataForm::TTorvaneIDataForm(UiServices& ui, CompDataServices services, 
         if (!Updating())
             Torvane().UMFitPageControlChange();
     });
+
+    auto* keys = new RangeKeys([this](int item) { Logic().EditKeyDown(item, true); }, this);
+    for (int i = 0; i < 5; ++i)
+        keys->Watch(eStart[size_t(i)], [this, i] { return Torvane().Offset() + 14 + i; });
+    keys->Watch(eInertia, [this] { return Torvane().Synchronous() ? 18 : 10; });
+    keys->Watch(eSlip, 19);
+    keys->Watch(eTorque, [this] { return Torvane().Offset() + 20; });
+    keys->Watch(eVoltage, 30);
+    keys->Watch(eAngle, 31);
+    keys->Watch(eField, 28);
+    keys->Watch(eBrkwy, 23);
+    keys->Watch(eFBreaker, 20);
+    for (int i = 0; i < 15; ++i)
+        keys->Watch(eExciter[size_t(i)], 50 + i);
+    for (int i = 0; i < 14; ++i) {
+        keys->Watch(eG[size_t(i)], 35 + i);
+        keys->Watch(eH[size_t(i)], 35 + i);
+    }
 }
 
 void TTorvaneIDataForm::PageChanging() { Torvane().UMFitPageControlChange(); }

@@ -56,6 +56,8 @@ public:
     QGroupBox* gbRotorCoils;
     QLineEdit *eQ, *eD, *ePolePairs, *eFreq, *eTol, *eMachine;
     formkit::ChoiceGroup rgCoupling;
+    // One picture per coupling; only the chosen one is shown.
+    std::array<QWidget*, 4> imCoupling{};
     formkit::ChoiceGroup rgSaturation;
     std::array<QLineEdit*, 8> eMagnet{};
     QWidget *pDSat, *pQSat;

@@ -7,7 +7,10 @@
 #include "tests/dialogs/machines/MachinesFixture.h"
 #include "tests/support/GoldenFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QPainter>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -155,6 +158,146 @@ TEST(MachineForms, RatedDataMachineGovernorPageFitAndDiagrams)
         {&fitter, &diagrams});
     ASSERT_TRUE(ind->EditData());
     EXPECT_EQ(ind->GetDataValue(26), 0.02);
+}
+
+// Gives every data item k the range k to k + 1000, so that a range message
+// names the item behind the control that showed it.
+void markRanges(TRorazodComp& comp)
+{
+    for (int k = 1; k <= comp.Data.Count(); ++k) {
+        comp.Data.GetItem(k - 1)->Min = float(k);
+        comp.Data.GetItem(k - 1)->Max = float(k + 1000);
+    }
+}
+
+QString rangeOf(Circuit& c, QWidget* w)
+{
+    c.ui.clear();
+    QTest::keyClick(w, Qt::Key_F1, Qt::ControlModifier);
+    return c.ui.messages().join(u'|');
+}
+
+QString rangeOf(Circuit& c, QTableWidget* g, int row, int col)
+{
+    g->setCurrentCell(row, col);
+    return rangeOf(c, static_cast<QWidget*>(g));
+}
+
+QString range(int k) { return QStringLiteral("Legal range is %1 to %2.").arg(k).arg(k + 1000); }
+
+TEST(MachineForms, CtrlF1OnPageEditsAndCellsShowsTheirItemsRange)
+{
+    Circuit c;
+    auto* sm = static_cast<TRorazodSM*>(c.AddLibrary(QStringLiteral("SM")));
+    sm->SetMassCount(3);
+    markRanges(*sm);
+    useForms(c, [&](TCompDataForm& f) {
+        auto& form = static_cast<TSMDataForm&>(f);
+        const std::vector<std::pair<QWidget*, int>> cases = {
+            {form.eVolt, 21},    {form.eAngl, 22},    {form.ePShare, 26},  {form.eQShare, 27}, {form.eIf, 28},
+            {form.eDSat[0], 29}, {form.eDSat[3], 32}, {form.eQSat[0], 34}, {form.eQSat[3], 37}};
+        for (const auto& [w, item] : cases)
+            EXPECT_EQ(rangeOf(c, w), range(item)) << w->objectName().toStdString();
+        EXPECT_EQ(rangeOf(c, form.sgMasses, 0, 0), range(43));
+        EXPECT_EQ(rangeOf(c, form.sgMasses, 1, 5), range(54));
+        EXPECT_EQ(rangeOf(c, form.sgMasses, 2, 4), QString()); // "-": no item
+        // Any other key still reaches the edit.
+        QTest::keyClick(form.eVolt, Qt::Key_7);
+        EXPECT_TRUE(form.eVolt->text().endsWith(u'7'));
+        return false;
+    });
+    EXPECT_FALSE(sm->EditData());
+
+    TRorazodComp* um = c.AddLibrary(QStringLiteral("UM_1"));
+    um->SetDataValue(1, 22); // q 2, d 2: four rotor coils
+    markRanges(*um);
+    ASSERT_GT(um->Data.Count(), 36);
+    useForms(c, [&](TCompDataForm& f) {
+        auto& form = static_cast<TUMDataForm&>(f);
+        const std::vector<std::pair<QWidget*, int>> cases = {
+            {form.ePolePairs, 3}, {form.eFreq, 4},   {form.eTol, 5},     {form.eMagnet[0], 7},
+            {form.eMagnet[7], 14}, {form.eOmegm, 33}, {form.eThetam, 34}, {form.eAmplum, 35},
+            {form.eAnglum, 36}};
+        for (const auto& [w, item] : cases)
+            EXPECT_EQ(rangeOf(c, w), range(item)) << w->objectName().toStdString();
+        EXPECT_EQ(rangeOf(c, form.sgStator, 2, 1), range(20));
+        EXPECT_EQ(rangeOf(c, form.sgStatorI, 1, 0), range(28));
+        EXPECT_EQ(rangeOf(c, form.sgRotor, 2, 0), range(25));
+        EXPECT_EQ(rangeOf(c, form.sgRotor, 3, 1), range(38)); // coil 4 of the 42-item layout
+        EXPECT_EQ(rangeOf(c, form.sgRotorI, 3, 0), range(41));
+        return false;
+    });
+    EXPECT_FALSE(um->EditData());
+
+    TRorazodComp* syn = c.AddLibrary(QStringLiteral("UMSYN"));
+    markRanges(*syn);
+    TRorazodComp* ind = c.AddLibrary(QStringLiteral("UMIND"));
+    markRanges(*ind);
+    useForms(c, [&](TCompDataForm& f) {
+        auto& form = static_cast<TTorvaneIDataForm&>(f);
+        const std::vector<std::pair<QWidget*, int>> cases = {
+            {form.eStart[0], 23}, {form.eInertia, 18}, {form.eFBreaker, 20}, {form.eExciter[0], 50},
+            {form.eH[9], 44},     {form.eG[8], 43},    {form.eVoltage, 30}};
+        for (const auto& [w, item] : cases)
+            EXPECT_EQ(rangeOf(c, w), range(item)) << w->objectName().toStdString();
+        return false;
+    });
+    EXPECT_FALSE(syn->EditData());
+    useForms(c, [&](TCompDataForm& f) {
+        auto& form = static_cast<TTorvaneIDataForm&>(f);
+        EXPECT_EQ(rangeOf(c, form.eStart[0]), range(14));
+        EXPECT_EQ(rangeOf(c, form.eInertia), range(10));
+        EXPECT_EQ(rangeOf(c, form.eSlip), range(19));
+        return false;
+    });
+    EXPECT_FALSE(ind->EditData());
+}
+
+TEST(MachineForms, UniversalMachineShowsThePictureOfTheChosenCoupling)
+{
+    Circuit c;
+    TRorazodComp* um = c.AddLibrary(QStringLiteral("UM_1"));
+    um->SetDataValue(2, 2);
+    useForms(c, [&](TCompDataForm& f) {
+        auto& form = static_cast<TUMDataForm&>(f);
+        auto shown = [&] {
+            QString s;
+            for (QWidget* w : form.imCoupling)
+                s += w->isHidden() ? u'-' : u'X';
+            return s;
+        };
+        EXPECT_EQ(shown(), "--X-"); // loaded: "Dlag"
+        const QStringList expected = {"X---", "-X--", "--X-", "---X"};
+        for (int i = 0; i < 4; ++i) {
+            form.rgCoupling.Group->button(i)->click();
+            EXPECT_EQ(shown(), expected[i]) << i;
+        }
+        // The four pictures side by side, for review.
+        QImage all(4 * 90, 84, QImage::Format_RGB32);
+        all.fill(Qt::white);
+        {
+            QPainter p(&all);
+            for (int i = 0; i < 4; ++i) {
+                const QImage one = form.imCoupling[size_t(i)]->grab().toImage();
+                EXPECT_EQ(one.size(), QSize(90, 84));
+                p.drawImage(90 * i, 0, one);
+            }
+        }
+        compareWithGolden(all, "um_coupling.png", machinestest::kGolden);
+        form.rgCoupling.Group->button(3)->click();
+        f.OkClick();
+        return f.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(um->EditData());
+    EXPECT_EQ(um->GetDataValue(2), 3);
+
+    TRorazodComp* um6 = c.AddLibrary(QStringLiteral("UM_6"));
+    useForms(c, [&](TCompDataForm& f) {
+        auto& form = static_cast<TUMDataForm&>(f);
+        EXPECT_FALSE(form.rgCoupling.Box->isVisibleTo(&form));
+        return false;
+    });
+    EXPECT_FALSE(um6->EditData());
 }
 
 } // namespace machine_forms_test
