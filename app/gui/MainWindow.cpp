@@ -1527,10 +1527,16 @@ void MainWindow::wireLibraryEditors()
     for (const char* name : {"aBitmapEditor", "aVectorEditor", "aDeleteStandard"})
         missing_.remove(QString::fromLatin1(name));
     handle("aVectorEditor", [this] {
-        // One editor for the whole run: its tool and zoom carry over.
-        auto* form = findChild<TVectorForm*>(QStringLiteral("VectorForm"), Qt::FindDirectChildrenOnly);
+        // One editor for the whole run, made at start-up with the other
+        // program windows: its tool and zoom carry over. A main window
+        // without them makes its own once.
+        TVectorForm* form = Singletons().VectorEditor;
         if (!form)
+            form = findChild<TVectorForm*>(QStringLiteral("VectorForm"), Qt::FindDirectChildrenOnly);
+        if (!form) {
             form = new TVectorForm(this, ui_);
+            WireVectorEditor(*form, *this);
+        }
         form->FileIcon(QString());
     });
     handle("aBitmapEditor", [this] {

@@ -4,6 +4,9 @@
 #include "app/gui/MemoEditorForm.h"
 #include "app/gui/WindowRuns.h"
 #include "dialogs/help/gui/HelpForm.h"
+#include "dialogs/icons/gui/VectorForm.h"
+#include "dialogs/objects/gui/FormParts.h"
+#include "editor/gui/SettingsColour.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "model/Template.h"
 #include "process/OutsideProgram.h"
@@ -30,6 +33,13 @@ ProgramWindows& Singletons()
     return windows;
 }
 
+void WireVectorEditor(TVectorForm& form, MainWindow& main)
+{
+    TSettings& settings = main.settings();
+    form.Background = [&settings] { return SettingsColour(settings.Back); };
+    form.ChooseColor = DesktopColorChooser(&main);
+}
+
 SingletonWindows::SingletonWindows(MainWindow& main)
 {
     ProgramWindows& w = Singletons();
@@ -47,6 +57,9 @@ SingletonWindows::SingletonWindows(MainWindow& main)
     w.Map = map_.get();
     textEditor_ = std::make_unique<TMemoEditorForm>(main.ui(), main.settings(), &main);
     w.TextEditor = textEditor_.get();
+    vectorEditor_ = std::make_unique<TVectorForm>(&main, main.ui());
+    WireVectorEditor(*vectorEditor_, main);
+    w.VectorEditor = vectorEditor_.get();
     spy_ = std::make_unique<TSpyform>();
     w.Spy = spy_.get();
     random_ = std::make_unique<TRandomGenerator>(TRandomGenerator::FromClock());

@@ -16,6 +16,7 @@ class TChartForm;
 class TOutputForm;
 class TScriptEditorForm;
 class TMemoEditorForm;
+class TVectorForm;
 class THelpForm;
 class TModelEditorForm;
 
@@ -23,6 +24,7 @@ struct ProgramWindows {
     MainWindow* Main = nullptr;
     TMapForm* Map = nullptr;  // the overview map
     TMemoEditorForm* TextEditor = nullptr;  // the shared text editor
+    TVectorForm* VectorEditor = nullptr;    // the vector icon editor
     TSpyform* Spy = nullptr;  // the sparsity-pattern view
     TRandomGenerator* Random = nullptr;          // the program's generator, seeded from the clock
     TOptimizationForm* Optimization = nullptr;   // optimisation by repeated simulation
@@ -37,6 +39,10 @@ struct ProgramWindows {
 // The program's one set.
 ProgramWindows& Singletons();
 
+// Gives the vector icon editor the circuits' background setting and the
+// program's colour dialog.
+void WireVectorEditor(TVectorForm& form, MainWindow& main);
+
 // Makes the windows after the main window, in their fixed order, and frees
 // them when it goes.
 class SingletonWindows {
@@ -49,6 +55,7 @@ public:
 private:
     std::unique_ptr<TMapForm> map_;
     std::unique_ptr<TMemoEditorForm> textEditor_;
+    std::unique_ptr<TVectorForm> vectorEditor_;
     std::unique_ptr<TSpyform> spy_;
     std::unique_ptr<TRandomGenerator> random_;
     std::unique_ptr<TOptimizationForm> optimization_;

@@ -1,4 +1,5 @@
 #include "dialogs/icons/VectorIconEditor.h"
+#include "dialogs/icons/VectorIconProperties.h"
 
 #include "editor/Grafix.h"
 #include "services/StreamHelpers.h"
@@ -761,6 +762,10 @@ bool VectorElementsFromBytes(const QByteArray& bytes, TIconElementList& out)
     try {
         out.LoadFromStream(buf, TTemplate::kCurrentVersion, false);
     } catch (const std::exception&) {
+        out.Clear();
+        return false;
+    }
+    if (!VectorElementsFit(out)) {
         out.Clear();
         return false;
     }

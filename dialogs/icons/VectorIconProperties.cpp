@@ -359,10 +359,15 @@ bool VectorIconFromText(const QByteArray& text, TRorazodIcon& icon)
     pos = 0;
     if (!numbers(lines[1], pos, 4, n) || !rest(lines[1], pos))
         return false;
+    for (long long v : n)
+        if (!VectorCoordinateFits(v))
+            return false;
     icon.BRect = IconRect{i32(n[1]), i32(n[0]), i32(n[3]), i32(n[2])};
     n.clear();
     pos = 0;
     if (!numbers(lines[2], pos, 2, n) || !rest(lines[2], pos))
+        return false;
+    if (!VectorCoordinateFits(n[0]) || !VectorCoordinateFits(n[1]))
         return false;
     icon.ExtPX = i32(n[0]);
     icon.ExtPY = i32(n[1]);
@@ -377,6 +382,9 @@ bool VectorIconFromText(const QByteArray& text, TRorazodIcon& icon)
         if (n[0] == 1) {
             if (!numbers(line, pos, 16, n) || !rest(line, pos))
                 return false;
+            for (size_t k = 4; k < 12; ++k)
+                if (!VectorCoordinateFits(n[k]))
+                    return false;
             auto s = std::make_unique<TIconShape>();
             s->Visible = n[1] != 0;
             s->Tag = uint8_t(n[2]);
@@ -392,6 +400,8 @@ bool VectorIconFromText(const QByteArray& text, TRorazodIcon& icon)
         } else {
             if (!numbers(line, pos, 10, n))
                 return false;
+            if (!VectorCoordinateFits(n[3]) || !VectorCoordinateFits(n[4]))
+                return false;
             auto t = std::make_unique<TIconText>();
             t->Visible = n[1] != 0;
             t->Tag = uint8_t(n[2]);
@@ -406,6 +416,22 @@ bool VectorIconFromText(const QByteArray& text, TRorazodIcon& icon)
             const std::string tail = pos < line.size() ? line.substr(pos) : std::string();
             t->Text = QString::fromStdU16String(common::cp1252ToUtf16(tail)).trimmed();
             icon.Elements.Add(std::move(t));
+        }
+    }
+    return true;
+}
+
+bool VectorElementsFit(const TIconElementList& list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        const TIconElement* e = list.GetItem(i);
+        if (const auto* s = dynamic_cast<const TIconShape*>(e)) {
+            for (const QPoint& p : s->Points)
+                if (!VectorCoordinateFits(p.x()) || !VectorCoordinateFits(p.y()))
+                    return false;
+        } else if (const auto* t = dynamic_cast<const TIconText*>(e)) {
+            if (!VectorCoordinateFits(t->PosX) || !VectorCoordinateFits(t->PosY))
+                return false;
         }
     }
     return true;

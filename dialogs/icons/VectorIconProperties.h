@@ -44,6 +44,14 @@ void VectorStoreGrids(TTemplate& t, const VectorGridFields& f);
 // Alt+F1..F12: the standard node position k (1..12).
 QPoint VectorStandardNodePosition(int k);
 
+// Coordinates that icons from outside (texts, the clipboard) may carry:
+// far beyond any drawing area, yet small enough that frames, handles and
+// rotations computed from them stay within int.
+inline constexpr long long kVectorCoordinateLimit = 32767;
+inline bool VectorCoordinateFits(long long v) { return v >= -kVectorCoordinateLimit && v <= kVectorCoordinateLimit; }
+// True when every point of every shape and every text position fits.
+bool VectorElementsFit(const TIconElementList& list);
+
 // The text exchange format: CR LF lines, fixed-width numbers (a number
 // wider than its field after one blank).
 QByteArray VectorIconToText(const TRorazodIcon& icon);

@@ -146,10 +146,11 @@ QPoint VectorPaintBox::toPixel(QPoint icon) const
 void VectorPaintBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    const QColor back = form_.background();
+    p.fillRect(rect(), back);
     TGrafix g(&p, std::max(1, width()), std::max(1, height()));
     g.SetVirtualRect(Rect{-1024, -1024, 1024, 1024});
-    g.SetBackground(Qt::white);
+    g.SetBackground(back);
     VectorDrawElements(g, ed_, VectorShownOptions(ed_));
     if (ed_.rubberBandShown()) {
         const Rect r = ed_.rubberBand();
@@ -727,10 +728,22 @@ void TVectorForm::colorGridClicked(int index, bool right)
     refresh();
 }
 
+QColor TVectorForm::background() const
+{
+    return Background ? Background() : QColor(Qt::white);
+}
+
 void TVectorForm::swatchClicked(QLabel* swatch)
 {
-    const QColor c = QColorDialog::getColor(fromRef(ed_.penColor), this);
-    if (c.isValid()) {
+    // The dialog starts from the pen colour whichever swatch was clicked.
+    QColor c = fromRef(ed_.penColor);
+    const bool chosen = ChooseColor ? ChooseColor(c) : [&c, this] {
+        const QColor picked = QColorDialog::getColor(c, this);
+        if (picked.isValid())
+            c = picked;
+        return picked.isValid();
+    }();
+    if (chosen && c.isValid()) {
         setSwatch(swatch, toRef(c));
         if (ed_.single())
             StoreProperties();

@@ -5,11 +5,13 @@
 // around a VectorIconEditor.
 #include "dialogs/icons/VectorIconEditor.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -53,6 +55,14 @@ class TVectorForm : public QDialog {
 public:
     TVectorForm(QWidget* owner, UiServices& ui);
     ~TVectorForm() override;
+
+    // The colour the drawing area is painted on (the circuits' background
+    // setting, read at every paint); white when unset.
+    std::function<QColor()> Background;
+    // The program's colour dialog, starting from the colour given; false
+    // when cancelled. Qt's own dialog when unset.
+    std::function<bool(QColor&)> ChooseColor;
+    QColor background() const;
 
     // Edits the template's icon; true (and the template overwritten) on Done.
     bool SupIcon(TTemplate& t);

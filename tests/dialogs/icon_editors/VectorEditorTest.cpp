@@ -543,6 +543,9 @@ TEST(VectorClipboard, DamagedBytesPasteNothing)
     badKind[4] = char(5);
     bad.push_back(badKind);
     bad.push_back(good + QByteArray(1, '\0'));
+    QByteArray farPoint = good;  // the polyline's first x far outside any icon
+    farPoint.replace(4 + 1 + 18, 4, QByteArray::fromHex("f0ffff7f"));
+    bad.push_back(farPoint);
 
     VectorIconEditor ed;
     TIconShape* kept = addShape(ed, 0, {QPoint(0, 0), QPoint(1, 1)});
@@ -613,4 +616,25 @@ TEST(VectorTextFile, GoldenExportAndImport)
     second.replace("R1 a\r\n", "R1 a\r\n2 x\r\n");
     EXPECT_FALSE(VectorIconFromText(second, partial));
     EXPECT_EQ(partial.Elements.Count(), 2);
+
+    // Coordinates far outside any icon are damage too (frame, external
+    // point, shape points, text positions); the limit itself is read.
+    const QByteArray far = "40000";
+    for (const auto& [from, to] : std::vector<std::pair<QByteArray, QByteArray>>{
+             {"   30   20\r\n", "   30 " + far + "\r\n"},
+             {"   25  -25\r\n", "   25 -" + far + "\r\n"},
+             {"    2    2 -1000", "    2    2 -" + far},
+             {"   -5   12  0", "   -5 " + far + "  0"}}) {
+        QByteArray t = golden;
+        t.replace(from, to);
+        ASSERT_NE(t, golden) << from.toStdString();
+        TRorazodIcon r(true);
+        EXPECT_FALSE(VectorIconFromText(t, r)) << to.toStdString();
+        EXPECT_LE(r.Elements.Count(), 1);
+    }
+    QByteArray edge = golden;
+    edge.replace("    2    2 -1000", "    2    2 -32767");
+    TRorazodIcon atLimit(true);
+    EXPECT_TRUE(VectorIconFromText(edge, atLimit));
+    EXPECT_EQ(static_cast<TIconShape*>(atLimit.Elements.GetItem(0))->GetPoint(4), QPoint(-32767, 3));
 }

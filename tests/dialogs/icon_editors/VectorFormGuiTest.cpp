@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace rz;
@@ -386,4 +388,50 @@ TEST(VectorForm, Pictures)
     EXPECT_TRUE(near(QPoint(-19, 0), 0x808080));    // a node dot
     EXPECT_TRUE(near(QPoint(-18, 5), 0xFF0000));    // a control point of the curve
     EXPECT_TRUE(near(QPoint(0, 15), 0x00FF00));     // an anchor
+}
+
+TEST(VectorForm, BackgroundSwatchDialogAndStatusPanels)
+{
+    ScriptedUiServices ui;
+    TVectorForm form(nullptr, ui);
+    form.Background = [] { return QColor(255, 255, 224); };
+    std::vector<QColor> asked;
+    QColor answer(0, 0, 255);
+    bool confirm = true;
+    form.ChooseColor = [&](QColor& c) {
+        asked.push_back(c);
+        c = answer;
+        return confirm;
+    };
+    form.prepareSupIcon(sampleTemplate());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    VectorPaintBox* box = form.paintBox();
+    const QImage spot = box->grab(QRect(box->toPixel(QPoint(300, 300)), QSize(4, 4))).toImage();
+    EXPECT_EQ(spot.pixel(1, 1) & 0xFFFFFF, 0xFFFFE0u) << "the drawing area takes the background setting";
+
+    // The rectangle selected: the brush swatch's dialog starts from the pen
+    // colour (black) and the choice goes to the swatch and the element.
+    form.editor().setEditElement(1);
+    form.ShowProperties();
+    auto* r = static_cast<TIconShape*>(form.editor().elements().GetItem(0));
+    auto* brush = form.findChild<QWidget*>(QStringLiteral("BckColor"));
+    auto* pen = form.findChild<QWidget*>(QStringLiteral("ForColor"));
+    ASSERT_TRUE(brush && pen);
+    QTest::mouseClick(brush, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QColor(Qt::black));
+    EXPECT_EQ(form.editor().brushColor, 0xFF0000) << "blue in the icon's byte order";
+    EXPECT_EQ(r->BrushColor, 0xFF0000);
+    EXPECT_EQ(r->Color, 0);
+    // Cancelled: nothing changes.
+    confirm = false;
+    answer = QColor(0, 255, 0);
+    QTest::mouseClick(pen, Qt::LeftButton);
+    EXPECT_EQ(form.editor().penColor, 0);
+    EXPECT_EQ(r->Color, 0);
+
+    // Panel 1 holds its fixed text; panel 2 the element count.
+    EXPECT_EQ(form.statusText(1), QStringLiteral("Modified"));
+    EXPECT_EQ(form.statusText(2), QStringLiteral("3 elements"));
 }
