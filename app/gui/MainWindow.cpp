@@ -26,6 +26,7 @@
 #include "dialogs/models/ModelReader.h"
 #include "dialogs/library/gui/StdSupportForm.h"
 #include "dialogs/icons/gui/IconForm.h"
+#include "editor/gui/SettingsColour.h"
 #include "dialogs/icons/gui/VectorForm.h"
 #include "dialogs/library/UserLibrary.h"
 #include "app/gui/ProgramWindows.h"
@@ -1541,6 +1542,7 @@ void MainWindow::wireLibraryEditors()
     });
     handle("aBitmapEditor", [this] {
         TIconForm form(this, ui_, settings_.UspFileDir);
+        form.Background = [this] { return SettingsColour(settings_.Back); };
         form.OpenIcon();
     });
     handle("aDeleteStandard", [this] {

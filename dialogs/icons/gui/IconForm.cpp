@@ -378,6 +378,7 @@ void TIconForm::refresh()
     };
     paint(forColor_, ed_.penColor());
     paint(bckColor_, ed_.backColor());
+    preview_->background = Background ? Background() : QColor(Qt::white);
     grid_->update();
     preview_->update();
 }

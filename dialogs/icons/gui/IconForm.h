@@ -4,6 +4,7 @@
 // (CompIcon) or for the icon of a support file (OpenIcon).
 #include "dialogs/icons/BitmapIconLogic.h"
 
+#include <QColor>
 #include <QDialog>
 
 #include <functional>
@@ -56,6 +57,10 @@ public:
     // run it modally after these).
     void prepareCompIcon(const TRorazodIcon& icon);
     void prepareOpenIcon();
+
+    // The circuit background colour, in which the preview shows white
+    // (transparent) cells; white when unset.
+    std::function<QColor()> Background;
 
     BitmapIconEditor& editor() { return ed_; }
     const QString& fileName() const { return fn_; }

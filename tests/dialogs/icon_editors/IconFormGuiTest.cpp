@@ -58,9 +58,19 @@ TEST(IconForm, CompIconStrokesAndDone)
     form.DoneClick();
     EXPECT_EQ(form.result(), QDialog::Rejected);
 
+    // The preview shows white cells in the circuit background colour.
+    form.Background = [] { return QColor(0, 128, 128); };
     form.show();
     clickCell(form, QPoint(3, 4));
     EXPECT_EQ(form.editor().cell(3, 4), BitmapIconEditor::kBlack);
+    {
+        auto* map = form.findChild<QWidget*>(QStringLiteral("IconMap"));
+        ASSERT_NE(map, nullptr);
+        const QImage shown = map->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(1 + 10, 1 + 10), QColor(0, 128, 128));
+        EXPECT_EQ(shown.pixelColor(1 + 3, 1 + 4), QColor(Qt::black));
+        EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
+    }
     clickCell(form, QPoint(5, 5), Qt::RightButton);  // white on white: nothing
     EXPECT_TRUE(form.editor().canUndo());
     icon_editor_shots::shot(form, "bitmap_editor");
