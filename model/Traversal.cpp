@@ -5,6 +5,7 @@
 #include "model/components/SM.h"
 #include "model/components/UM.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rz {
@@ -73,14 +74,22 @@ TCircuitIterator::TCircuitIterator(TRorazodObjectList& top, std::optional<ObjCla
     base_[&top] = -1;
 }
 
+bool TCircuitIterator::hidden(const TRorazodObject* obj) const
+{
+    const auto [it, added] = hidden_.try_emplace(obj, false);
+    if (added)
+        it->second = obj->IsHidden();
+    return it->second;
+}
+
 bool TCircuitIterator::accepted(const TRorazodObject* obj) const
 {
     if (filter_ && !InheritsFrom(obj->Class(), *filter_))
         return false;
-    if (skipHidden_ && obj->IsHidden())
-        return false;
     const auto* c = dynamic_cast<const TRorazodComp*>(obj);
-    return !c || !IsVisited(c);
+    if (c && IsVisited(c))
+        return false;
+    return !skipHidden_ || !hidden(obj);
 }
 
 int TCircuitIterator::search(TRorazodObjectList* list, int after) const
@@ -186,30 +195,81 @@ bool TCircuitIterator::Next()
         }
     }
 
-    int minOrder = 100000;
-    int minX = 100000;
-    auto candidate = [&](const TRorazodObject* obj) -> const TRorazodComp* {
-        const auto* c = dynamic_cast<const TRorazodComp*>(obj);
-        return c && !c->IsHidden() && accepted(c) ? c : nullptr;
-    };
-    if (byOrder_)
-        for (int j = cursor_; j < cursorList_->Count(); ++j)
-            if (const TRorazodComp* c = candidate(cursorList_->GetItem(j)); c && c->Order < minOrder) {
-                minOrder = c->Order;
-                cursor_ = j;
-            }
-    if (byX_)
-        for (int j = cursor_; j < cursorList_->Count(); ++j)
-            if (const TRorazodComp* c = candidate(cursorList_->GetItem(j));
-                c && c->Pos.x() <= minX && (!byOrder_ || c->Order == minOrder)) {
-                minX = c->Pos.x();
-                cursor_ = j;
-            }
+    // Nothing before i is to come in this list any more: later searches
+    // start there.
     int& base = baseOf(cursorList_);
+    base = std::max(base, i - 1);
+    const int best = sortedChoice(cursorList_);
+    cursor_ = best >= 0 ? best : scanChoice(cursorList_, i);
     if (cursor_ == base + 1)
         base = cursor_;
     markCurrent();
     return cursor_ >= 0;
+}
+
+// The choice by order number, then by X position (the last of equal X),
+// over the list's components from `from` on, in one pass each; a list
+// whose best candidate lies outside the limits comes here.
+int TCircuitIterator::scanChoice(TRorazodObjectList* list, int from) const
+{
+    int minOrder = 100000;
+    int minX = 100000;
+    int choice = from;
+    auto candidate = [&](const TRorazodObject* obj) -> const TRorazodComp* {
+        const auto* c = dynamic_cast<const TRorazodComp*>(obj);
+        return c && !hidden(c) && accepted(c) ? c : nullptr;
+    };
+    if (byOrder_)
+        for (int j = choice; j < list->Count(); ++j)
+            if (const TRorazodComp* c = candidate(list->GetItem(j)); c && c->Order < minOrder) {
+                minOrder = c->Order;
+                choice = j;
+            }
+    if (byX_)
+        for (int j = choice; j < list->Count(); ++j)
+            if (const TRorazodComp* c = candidate(list->GetItem(j));
+                c && c->Pos.x() <= minX && (!byOrder_ || c->Order == minOrder)) {
+                minX = c->Pos.x();
+                choice = j;
+            }
+    return choice;
+}
+
+// The same choice from the list's candidates sorted once per walk: the
+// first not yet visited is the one the scan would find, as long as its
+// order number and X lie within the scan's limits (else -1: the scan
+// decides).
+int TCircuitIterator::sortedChoice(TRorazodObjectList* list)
+{
+    auto [it, added] = sorted_.try_emplace(list);
+    SortedList& s = it->second;
+    if (added) {
+        for (int j = 0; j < list->Count(); ++j) {
+            const auto* c = dynamic_cast<const TRorazodComp*>(list->GetItem(j));
+            if (c && !hidden(c) && (!filter_ || InheritsFrom(c->Class(), *filter_)))
+                s.order.push_back(j);
+        }
+        auto comp = [list](int j) { return static_cast<const TRorazodComp*>(list->GetItem(j)); };
+        const bool byOrder = byOrder_, byX = byX_;
+        std::stable_sort(s.order.begin(), s.order.end(), [&](int a, int b) {
+            const TRorazodComp* ca = comp(a);
+            const TRorazodComp* cb = comp(b);
+            if (byOrder && ca->Order != cb->Order)
+                return ca->Order < cb->Order;
+            if (byX && ca->Pos.x() != cb->Pos.x())
+                return ca->Pos.x() < cb->Pos.x();
+            // Equal keys: by order alone the first wins, by X the last.
+            return byX ? a > b : a < b;
+        });
+    }
+    while (s.next < s.order.size() && IsVisited(static_cast<const TRorazodComp*>(list->GetItem(s.order[s.next]))))
+        ++s.next;
+    if (s.next == s.order.size())
+        return -1;
+    const auto* c = static_cast<const TRorazodComp*>(list->GetItem(s.order[s.next]));
+    if ((byOrder_ && c->Order >= 100000) || (byX_ && c->Pos.x() > 100000))
+        return -1;
+    return s.order[s.next];
 }
 
 // ---------------------------------------------------------------- machine numbering

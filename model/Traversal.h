@@ -66,8 +66,18 @@ public:
     bool IsVisited(const TRorazodComp* c) const { return visited_.count(c) != 0; }
 
 private:
+    // A list's candidates for the sorted choice (visible components the
+    // filter takes), best first; `next` skips those visited since.
+    struct SortedList {
+        std::vector<int> order;
+        std::size_t next = 0;
+    };
+
     bool accepted(const TRorazodObject* obj) const;
+    bool hidden(const TRorazodObject* obj) const;
     int search(TRorazodObjectList* list, int after) const;
+    int sortedChoice(TRorazodObjectList* list);
+    int scanChoice(TRorazodObjectList* list, int from) const;
     TRorazodObjectList* parentOf(TRorazodObjectList* list) const;
     int& baseOf(TRorazodObjectList* list) { return base_.try_emplace(list, -1).first->second; }
     bool takeCompanion();
@@ -82,6 +92,10 @@ private:
     TRorazodObjectList* cursorList_;
     std::unordered_map<const TRorazodObjectList*, int> base_;
     std::unordered_set<const TRorazodComp*> visited_;
+    // Hidden states, each worked out once per walk: a component's own value
+    // is an expression text.
+    mutable std::unordered_map<const TRorazodObject*, bool> hidden_;
+    std::unordered_map<const TRorazodObjectList*, SortedList> sorted_;
 };
 
 struct MachineNumber {

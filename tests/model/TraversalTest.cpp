@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace traversal_test {
 
 using namespace rz;
@@ -112,6 +114,56 @@ TEST(Traversal, SortedOrders)
         for (size_t i = 0; i < k.comps.size(); ++i)
             add(c.list, qPrintable(QStringLiteral("c%1").arg(i)), k.comps[i].first, k.comps[i].second);
         EXPECT_EQ(walk(c.list, ObjClass::Comp, true, k.byOrder, k.byX), k.expect);
+    }
+}
+
+// The sorted walk against a plain repeated scan of one list: each step takes,
+// from the unvisited visible components, the least order number, then the
+// last of the least X, within the limits of 100000 (else the first one left).
+TEST(Traversal, SortedWalkMatchesARepeatedScan)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + int(rng() % 12);
+        struct Item {
+            int order, x;
+            bool hidden;
+        };
+        std::vector<Item> items;
+        for (int i = 0; i < n; ++i) {
+            const int o = rng() % 9 == 0 ? 100000 + int(rng() % 2) : int(rng() % 3);
+            const int x = rng() % 9 == 0 ? 100001 : int(rng() % 3) * 10;
+            items.push_back({o, x, rng() % 6 == 0});
+        }
+        for (const auto& [byOrder, byX] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            QStringList expect;
+            std::vector<bool> done(n);
+            for (int i = 0; i < n; ++i)
+                done[i] = items[i].hidden;
+            for (;;) {
+                int first = 0;
+                while (first < n && done[first])
+                    ++first;
+                if (first == n)
+                    break;
+                int choice = first, minOrder = 100000, minX = 100000;
+                if (byOrder)
+                    for (int j = choice; j < n; ++j)
+                        if (!done[j] && items[j].order < minOrder)
+                            minOrder = items[j].order, choice = j;
+                if (byX)
+                    for (int j = choice; j < n; ++j)
+                        if (!done[j] && items[j].x <= minX && (!byOrder || items[j].order == minOrder))
+                            minX = items[j].x, choice = j;
+                done[choice] = true;
+                expect << QStringLiteral("c%1").arg(choice);
+            }
+            test::TestCircuit c;
+            for (int i = 0; i < n; ++i)
+                add(c.list, qPrintable(QStringLiteral("c%1").arg(i)), items[i].order, items[i].x)
+                    ->SetHidden(items[i].hidden);
+            ASSERT_EQ(walk(c.list, ObjClass::Comp, true, byOrder, byX), expect) << "round " << round;
+        }
     }
 }
 
