@@ -242,10 +242,19 @@ TEST(LccViewForm, PipeAndCopies)
     mime = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime);
     ASSERT_TRUE(mime->hasFormat(QStringLiteral("image/svg+xml")));
-    QXmlStreamReader r(mime->data(QStringLiteral("image/svg+xml")));
+    const QByteArray svg = mime->data(QStringLiteral("image/svg+xml"));
+    QXmlStreamReader r(svg);
     while (!r.atEnd())
         r.readNext();
     EXPECT_FALSE(r.hasError());
+    EXPECT_TRUE(mime->hasImage());
+    if (testsupport::runCommand({"/bin/sh", "-c", "command -v xmllint"}) == 0) {
+        testsupport::TempDir dir;
+        const std::filesystem::path file = dir / "section.svg";
+        testsupport::writeFile(file, svg.toStdString());
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({"xmllint", "--noout", file.string()}, &out), 0) << out;
+    }
 }
 
 // Runs inside Xvfb only (started by the next test): shows the window on the
