@@ -29,6 +29,7 @@
 #include "solver/SolverController.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
+#include "common/LargeHeap.h"
 #include "runs/window/LineCableLinks.h"
 #include "tools/LoadRefusal.h"
 
@@ -119,6 +120,7 @@ void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareLargeHeap();
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     rz::RegisterRunLineCableClass();

@@ -1,0 +1,14 @@
+#pragma once
+// A process that builds a large model in many small blocks spends much of its
+// start-up on first touches of fresh memory pages. On Linux with glibc this
+// lets the heap grow in large steps backed by huge pages where the system
+// offers them (transparent huge pages on request), and keeps every thread on
+// the one heap; elsewhere it does nothing. Call it first thing in main,
+// before any threads start.
+#include <cstddef>
+
+namespace rz {
+
+void PrepareLargeHeap(std::size_t step = std::size_t(256) << 20);
+
+} // namespace rz
