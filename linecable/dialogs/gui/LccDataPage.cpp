@@ -103,7 +103,10 @@ void TLccDataPage::buildLinePanel()
     LineGrid = MakeGrid(LineDataPanel);
     LineGrid->setObjectName(QStringLiteral("LineGrid"));
     LineGrid->setColumnCount(11);
-    const int w = LineGrid->horizontalHeader()->defaultSectionSize();
+    LineGrid->horizontalHeader()->setDefaultSectionSize(64);
+    for (int c = 0; c < 11; ++c)
+        LineGrid->setColumnWidth(c, 64);
+    const int w = 64;
     LineGrid->setColumnWidth(0, w / 2);
     LineGrid->setColumnWidth(1, int(w * 0.8));
     LineGrid->setColumnWidth(2, int(w * 1.5));
@@ -158,13 +161,17 @@ void TLccDataPage::buildCablePanel()
     auto* lay = new QGridLayout(CableDataPanel);
 
     auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("Cable &number:"), CableDataPanel));
+    auto* indexLabel = new QLabel(QStringLiteral("Cable &number:"), CableDataPanel);
+    head->addWidget(indexLabel);
     udCableIndex = new QSpinBox(CableDataPanel);
     udCableIndex->setRange(1, 16);
+    indexLabel->setBuddy(udCableIndex);
     head->addWidget(udCableIndex);
-    head->addWidget(new QLabel(QStringLiteral("&# cables:"), CableDataPanel));
+    auto* countLabel = new QLabel(QStringLiteral("&# cables:"), CableDataPanel);
+    head->addWidget(countLabel);
     CableUpDown2 = new QSpinBox(CableDataPanel);
     CableUpDown2->setRange(1, 99);
+    countLabel->setBuddy(CableUpDown2);
     head->addWidget(CableUpDown2);
     head->addWidget(new QLabel(QStringLiteral("Move"), CableDataPanel));
     CableUpBtn = MakeButton(QStringLiteral("\u25B2"), CableDataPanel, QStringLiteral("Move current cable to a higher number"));

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,11 @@ public:
 struct PageWindow {
     QWidget win;
     TLccDataPage* page = new TLccDataPage(&win);
-    PageWindow() { win.resize(1000, 560); }
+    PageWindow()
+    {
+        (new QVBoxLayout(&win))->addWidget(page);
+        win.resize(1000, 560);
+    }
 };
 
 QString Cell(QTableWidget* g, int row, int col)
@@ -353,6 +358,21 @@ TEST(lcc_dialog_datapage, GroundsByConductorNumbering)
     }
     EXPECT_EQ(Cell(p.CableGrid, 0, 2), "SHEATH");
     EXPECT_EQ(Cell(p.CableGrid, 3, 0), "Rho [ohm*m]");
+    EXPECT_EQ(p.CableGrid->rowCount(), 9);
+    // Without Cable Constants the added G and C rows follow their boxes.
+    l->LCCData.ExtraCG = 2;
+    l->LCCData.Cables[2].Conductors[1].Gext.SetFloat(1e-9);
+    p.Load(*l, 1);
+    ASSERT_EQ(p.CableGrid->rowCount(), 10);
+    EXPECT_EQ(Cell(p.CableGrid, 9, 0), "G [S/m]");
+    EXPECT_EQ(Cell(p.CableGrid, 9, 2), "1E-9");
+    l->LCCData.ExtraCG = 3;
+    p.Load(*l, 1);
+    ASSERT_EQ(p.CableGrid->rowCount(), 11);
+    EXPECT_EQ(Cell(p.CableGrid, 10, 0), "C [F/m]");
+    SetCell(p.CableGrid, 10, 1, "2e-10");
+    ASSERT_TRUE(p.Store(*l, 1, c.ui));
+    EXPECT_DOUBLE_EQ(Num(l->LCCData.Cables[2].Conductors[0].Cext), 2e-10);
 }
 
 TEST(lcc_dialog_datapage, CableStoreSwitchAndFailures)
