@@ -503,7 +503,7 @@ bool TLccDataPageLogic::ChangeCableIndex(const QString& text, TDataFailure& fail
     int32_t n = text.trimmed().toInt(&ok);
     if (!ok)
         n = 1;
-    LastCPos = std::clamp<int32_t>(n, 1, std::max(1, Section().CableCount()));
+    LastCPos = std::clamp<int32_t>(n, 1, std::max(1, std::min(CableCount, Section().CableCount())));
     LoadCable(LastCPos);
     return true;
 }

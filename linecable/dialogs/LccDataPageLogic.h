@@ -98,7 +98,7 @@ public:
     TTextGrid Lines{11, 44};
     int32_t LineColumns() const { return autoBundle_ ? 11 : 8; }
     int32_t LineSel = 2;
-    void AddRow() { AddLineRow(Lines, Section(), skin_); LineSel = Lines.RowCount() - 1; }
+    void AddRow() { AddLineRow(Lines, Section(), skin_); }
     void InsertRow() { InsertLineRow(Lines, Section(), LineSel); }
     void DeleteLastRow() { DeleteLastLineRow(Lines, Section(), LineSel); }
     void DeleteThisRow() { DeleteThisLineRow(Lines, Section(), LineSel); }

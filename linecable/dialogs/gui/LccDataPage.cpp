@@ -631,6 +631,7 @@ void TLccDataPage::CableCountChange(int value)
     pushCounts();
     if (logic_.LastCPos != shown)
         pushCable();
+    emit CableCountChanged(logic_.CableCount);
 }
 
 void TLccDataPage::SheathBoxClick()

@@ -108,6 +108,10 @@ public:
     void InfThickPipeBoxClick();
     void btnCableHelperClick(TCableArrangement a);
 
+signals:
+    // The user changed "# cables" here; the Model page's count follows it.
+    void CableCountChanged(int count);
+
 private:
     void buildLinePanel();
     void buildCablePanel();

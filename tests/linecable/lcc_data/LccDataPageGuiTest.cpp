@@ -270,7 +270,7 @@ TEST(lcc_dialog_datapage, RowButtonsOnGridAndSection)
     ASSERT_EQ(g->rowCount(), 6);
     ASSERT_EQ(s.LineCount(), 4);
     EXPECT_EQ(RowTexts(g, 5, 5), QStringList({"4", "0.2", "1", "0.1", "8"}));
-    EXPECT_EQ(g->currentRow(), 5);
+    EXPECT_EQ(g->currentRow(), 2);
 
     // Insert on row 2 (conductor 1): the row stands twice, the section gets
     // a copy before it.
@@ -524,11 +524,14 @@ TEST(lcc_dialog_datapage, CopyDeletePasteMoveAndCounts)
     EXPECT_EQ(w2.page->HorzAngleEdit->text(), "5");
 
     // Lowering the count shows the last cable left; the store drops the rest.
+    QList<int> counts;
+    QObject::connect(&p, &TLccDataPage::CableCountChanged, [&counts](int n) { counts << n; });
     p.CableUpDown2->setValue(3);
     p.udCableIndex->setValue(3);
     p.CableUpDown2->setValue(1);
     EXPECT_EQ(p.Logic().LastCPos, 1);
     EXPECT_FALSE(p.udCableIndex->isEnabled());
+    EXPECT_EQ(counts, QList<int>({3, 1}));
     ASSERT_TRUE(p.Store(*l, 1, c.ui));
     EXPECT_EQ(l->LCCData.CableCount(), 1);
 }
