@@ -147,16 +147,11 @@ void SupFileFormLogic::OpenLocal(const TTemplate& t, const QString& name)
 void SupFileFormLogic::StartEditor()
 {
     SetModified(false);
-    PageTexts.clear();
-    const QStringList lines = sp.PageTexts.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (const QString& l : lines)
-        if (PageTexts.size() < 4)
-            PageTexts << l;
-    // A final line break ends the last line; it starts none.
-    if (!PageTexts.isEmpty() && PageTexts.back().isEmpty() && sp.PageTexts.endsWith(u'\n') && lines.size() <= 4)
-        PageTexts.removeLast();
-    if (sp.PageTexts.isEmpty())
-        PageTexts.clear();
+    // One page title a line; a final line break ends the last line.
+    QStringList lines = sp.PageTexts.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    PageTexts = lines.mid(0, 4);
     pagesTouched_ = false;
     FillControls();
 }

@@ -107,8 +107,9 @@ TEST(SupFileActions, EachCommandOpensTheEditorWithItsArguments)
     EXPECT_EQ(f.ui.questions()[0].text, QStringLiteral("Open Object"));
 
     // "Edit Standard": the chooser names the member.
-    if (!ComponentLibrary().IsOpen())
-        GTEST_SKIP() << "no library archive open";
+    const QString lib = apptest::q(f.dir.path() / "own.scl");
+    ZipArchive::createEmpty(lib)->saveToFile(lib);
+    ASSERT_TRUE(OpenComponentLibrary(lib));
     t.Standard = 1;
     ASSERT_TRUE(t.SaveToFile(QStringLiteral("MYPART.sup"), true));
     Seen member;

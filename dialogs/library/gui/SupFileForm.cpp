@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
@@ -53,11 +55,11 @@ QPixmap axesPicture()
 // The icon square with its twelve numbered border positions.
 QPixmap borderPicture()
 {
-    QPixmap p(96, 96);
+    QPixmap p(112, 112);
     p.fill(Qt::white);
     QPainter g(&p);
     g.setPen(Qt::black);
-    const int c = 48, s = 2;  // centre, pixels per icon unit
+    const int c = 56, s = 2;  // centre, pixels per icon unit
     g.drawRect(c - 20 * s, c - 20 * s, 40 * s, 40 * s);
     QFont f = g.font();
     f.setPixelSize(9);
@@ -69,7 +71,7 @@ QPixmap borderPicture()
         g.fillRect(x - 1, y - 1, 3, 3, Qt::black);
         const int dx = pos[i][0] <= -20 ? -3 : pos[i][0] >= 20 ? 3 : 0;
         const int dy = pos[i][1] <= -20 ? -3 : pos[i][1] >= 20 ? 3 : 0;
-        const QRect box(x + dx * 3 - 7, y + dy * 3 - 6, 14, 12);
+        const QRect box(x + dx * 3 - 8, y + dy * 3 - 6, 16, 12);
         g.drawText(box, Qt::AlignCenter, QString::number(i + 1));
     }
     return p;
@@ -323,6 +325,7 @@ void TSupFileForm::build()
     });
     connect(DataGrid, &QTableWidget::cellChanged, this, &TSupFileForm::DataItemChanged);
     connect(NodeGrid, &QTableWidget::cellChanged, this, &TSupFileForm::NodeItemChanged);
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { layoutDataColumns(); });
     DataGrid->installEventFilter(this);
     NodeGrid->installEventFilter(this);
     setFixedSize(640, 480);
@@ -345,9 +348,17 @@ void TSupFileForm::fillGrid(QTableWidget* grid, const QStringList& headers, int 
         }
 }
 
+void TSupFileForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    layoutDataColumns();
+}
+
 void TSupFileForm::layoutDataColumns()
 {
-    const int width = DataGrid->viewport()->width() > 100 ? DataGrid->viewport()->width() : 600;
+    // The grid's width less its frames and a scroll bar, one pixel per column.
+    const int width = DataGrid->width() - 2 * DataGrid->frameWidth() -
+                      DataGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int cols = DataGrid->columnCount();
     const int usable = width - cols + 2;
     const int part = usable / 59;
@@ -359,7 +370,8 @@ void TSupFileForm::layoutDataColumns()
         DataGrid->setColumnWidth(c, c == 7 && cols == 8 ? d0w + d1w + 1 : widths[c]);
     const int ncols = NodeGrid->columnCount();
     if (ncols > 0) {
-        const int nw = NodeGrid->viewport()->width() > 100 ? NodeGrid->viewport()->width() : 420;
+        const int nw = NodeGrid->width() - 2 * NodeGrid->frameWidth() -
+                       NodeGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const int each = nw / ncols;
         for (int c = 0; c < ncols; ++c)
             NodeGrid->setColumnWidth(c, c == 0 ? nw - each * (ncols - 1) : each);

@@ -466,6 +466,22 @@ TEST_F(SupFileLogic, LocalDefinitionsOkAndExport)
     EXPECT_EQ(m.FName, folders.ModFileDir);
 }
 
+TEST_F(SupFileLogic, PageTextsOneALineBackOnOk)
+{
+    TTemplate t = sample();
+    t.PageTexts = QStringLiteral("Main\r\nExtra\r\n");
+    SupFileFormLogic e = editor();
+    e.OpenLocal(t, QStringLiteral("X"));
+    e.StartEditor();
+    EXPECT_EQ(e.PageTexts, (QStringList{QStringLiteral("Main"), QStringLiteral("Extra")}));
+    e.SetPageCount(6);
+    EXPECT_EQ(e.PageTexts.size(), 4);
+    e.SetPageCount(1);
+    e.SaveButtonClick();
+    e.FinishEditor();
+    EXPECT_EQ(e.sp.PageTexts, QStringLiteral("Main\r\n"));
+}
+
 TEST_F(SupFileLogic, IconTypeNoKeepsBothYesReformats)
 {
     SupFileFormLogic e = editor();
