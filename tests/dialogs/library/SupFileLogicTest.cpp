@@ -315,6 +315,30 @@ TEST_F(SupFileLogic, OpeningAndClosingAsksNothing)
     EXPECT_TRUE(ui.questions().isEmpty());
 }
 
+TEST_F(SupFileLogic, WrittenFixturesSaveByteForByte)
+{
+    // Files with bytes kept after their names and a vector icon.
+    TempDir fx;
+    const auto gen = (testsupport::sourceDir() / "tests/tools/gen_sup.py").string();
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(), gen, fx.path().string()}, &out), 0) << out;
+    for (const char* name : {"current_bitmap.sup", "current_vector.sup"}) {
+        SCOPED_TRACE(name);
+        const auto p = dir / "usp" / name;
+        std::filesystem::copy_file(fx / name, p);
+        QByteArray before = bytesOf(p);
+        SupFileFormLogic e = editor();
+        ASSERT_TRUE(e.OpenSupportFile(false, 23, qs(p)));
+        e.StartEditor();
+        e.SaveButtonClick();
+        ASSERT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+        // A file read from disk is no library member: only that byte may change.
+        ASSERT_GT(before.size(), 7);
+        before[7] = 0;
+        EXPECT_EQ(bytesOf(p), before);
+    }
+}
+
 TEST_F(SupFileLogic, CloseQueryAsksWhenModified)
 {
     const auto path = writeSample("q.sup", sample());
