@@ -29,6 +29,7 @@
 #include "editor/gui/SettingsColour.h"
 #include "dialogs/icons/gui/VectorForm.h"
 #include "dialogs/library/UserLibrary.h"
+#include "app/gui/SupFileWiring.h"
 #include "app/gui/ProgramWindows.h"
 #include "dialogs/help/HelpStore.h"
 #include "dialogs/help/gui/HelpForm.h"
@@ -436,6 +437,7 @@ CircuitWindow* MainWindow::NewCircuit()
     dialogServices.Help = &helpLink_;
     dialogServices.UspFileDir = settings_.UspFileDir;
     dialogServices.Strings = &strings_;
+    dialogServices.Definitions = supLink_.get();
     RegisterCompDataDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; });
     NetworkServices network;
     network.Surge = &surgeFitter_;
@@ -469,7 +471,7 @@ CircuitWindow* MainWindow::NewCircuit()
         return true;
     };
     w->placingHost().ModStrToSup = [this](const QString& text, TTemplate& t) {
-        return ModelTemplateFromText(ui_, text, t);
+        return supLink_->ModelTemplate(text, t);
     };
     RegisterGroupDataDialog(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
@@ -1289,6 +1291,7 @@ void MainWindow::wireRunActions()
     });
     handle("aSaveMetafile", [this] { saveMetafile(); });
     wireLibraryEditors();
+    wireSupportEditor();
     wireModelTools();
     handle("aPrint", [this] { printCircuit(); });
     handle("aPrintSetup", [this] { printSetup(); });

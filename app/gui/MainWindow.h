@@ -202,6 +202,7 @@ private:
     void showHelpMissing();
     void wireRunActions();
     void wireLibraryEditors();
+    void wireSupportEditor();
     void wireModelTools();
     void saveMetafile();
     void printCircuit();
@@ -254,6 +255,8 @@ private:
     // machine dialogs.
     WindowInductionFitter inductionFitter_{ui_, &chart_, [this] { return this; }};
     ProgramDiagramViewer diagrams_;
+    // The support-file editor's commands and the dialogs' "Edit definitions".
+    std::unique_ptr<class SupFileLink> supLink_;
     std::unique_ptr<TMemoEditorForm> ownTextEditor_;
     std::unique_ptr<TExceptionLogger> logger_;
     QKeySequence helpShortCut_;

@@ -77,10 +77,12 @@ namespace rz {
 bool ReadSupDataRow(const SupDataRow& row, bool highPrecision, SUPData& def, SupCellFault& fault)
 {
     SUPData d = def;
-    d.Name.setText(row.Name);
+    if (row.Name != d.Name.text())
+        d.Name.setText(row.Name);
     if (!row.Default.read(d.Default))
         return fail(fault, 1, QStringLiteral("Illegal \"Default\" value."));
-    d.Units.setText(row.Units);
+    if (row.Units != d.Units.text())
+        d.Units.setText(row.Units);
     if (!row.Min.read(d.Min))
         return fail(fault, 3, QStringLiteral("Illegal \"Min\" value."));
     if (!row.Max.read(d.Max))
@@ -125,7 +127,8 @@ QString SupNodeKindHeader(int compKind)
 bool ReadSupNodeRow(const SupNodeRow& row, int compKind, SUPNode& def, SupCellFault& fault)
 {
     SUPNode n = def;
-    n.Name.setText(row.Name);
+    if (row.Name != n.Name.text())
+        n.Name.setText(row.Name);
     const int maxKind = compKind >= 19 && compKind <= 21 ? 3 : isModelKind(compKind) ? 9 : 255;
     const int kind = integerOr(row.Kind, 0);
     if (kind < 0 || kind > maxKind)
