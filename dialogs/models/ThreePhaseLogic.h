@@ -20,9 +20,9 @@ class ThreePhaseFormLogic {
 public:
     // How a NAME cell is drawn.
     enum class NameColour { Plain, Inherited, UserNamed };
-    struct NodeRow {
+    struct NodeLine {
         QString Node, Phase, Name;
-        bool operator==(const NodeRow&) const = default;
+        bool operator==(const NodeLine&) const = default;
     };
     static constexpr int kNodeNameLength = 6;
     static constexpr int kCommentLength = 78;
@@ -54,7 +54,7 @@ public:
 
     // --- what the controls show ---
     QString Caption = QStringLiteral("Three-phase ");
-    std::vector<NodeRow> NodeRows;  // row r at index r - 1
+    std::vector<NodeLine> NodeRows;  // row r at index r - 1
     bool NodeGridVisible = false;
     bool NodeGridEnabled = false;
     int NodeRow = 0;

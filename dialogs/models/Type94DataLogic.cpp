@@ -160,10 +160,18 @@ bool Type94DataFormLogic::replaceOthers()
 
 void Type94DataFormLogic::ProtectBoxMouseDown()
 {
-    if (!type94_.Prompt)
+    if (!type94_.AskPassword)
         return;
+    class Prompt : public PasswordPrompt {
+    public:
+        explicit Prompt(const std::function<QByteArray(bool)>& ask) : ask_(ask) {}
+        QByteArray AskPassword(bool confirm) override { return ask_(confirm); }
+
+    private:
+        const std::function<QByteArray(bool)>& ask_;
+    } prompt(type94_.AskPassword);
     const TMasterPassword master = type94_.Master ? type94_.Master() : TMasterPassword{};
-    ProtectChecked = ProtectBoxClick(*type94_.Prompt, *EditedComp, ProtectChecked, master);
+    ProtectChecked = ProtectBoxClick(prompt, *EditedComp, ProtectChecked, master);
 }
 
 void Type94DataFormLogic::EditModfile94Click()

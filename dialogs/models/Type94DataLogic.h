@@ -15,6 +15,7 @@
 namespace rz {
 
 class TRorazodModel;
+class TTemplate;
 
 // The windows the dialog hands work to; a missing one disables its button.
 struct Type94Services {
@@ -25,7 +26,8 @@ struct Type94Services {
     std::function<bool(const QString& modelText, TTemplate& t)> ModStrToSup;
     // The record dialog on the edited component.
     std::function<void(TRorazodComp& comp)> EditRecord;
-    PasswordPrompt* Prompt = nullptr;
+    // Asks for a password (confirm: twice); empty when cancelled.
+    std::function<QByteArray(bool confirm)> AskPassword;
     std::function<TMasterPassword()> Master;
 };
 
