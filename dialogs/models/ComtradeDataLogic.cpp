@@ -295,7 +295,13 @@ void ComtradeDataFormLogic::ModelWriteViewBtnClick()
     const QString captured = AnsiToText(std::string_view(c.WriteText.constData(), size_t(c.WriteText.size())));
     ViewerPlot plot;
     try {
-        plot = ComtradeView(ComtradeViewInputOf(c), captured);
+        // The channels as the tables show them, which is what OK stores.
+        ComtradeViewInput in;
+        for (size_t r = 0; r < AnalogRows.size(); ++r)
+            in.Analogs.push_back({comtradeCellNumber(comtradeCellOf(AnalogRows, r, 4), 1),
+                                  comtradeCellNumber(comtradeCellOf(AnalogRows, r, 5), 0)});
+        in.DigitalCount = int(DigitalRows.size());
+        plot = ComtradeView(in, captured);
     } catch (const EViewerLine& e) {
         ShowError(Ui(), e.message());
         return;
