@@ -172,6 +172,19 @@ TEST(Type94Dialog, ProtectedDisablesEditAndNeedsThePassword)
         },
         s));
     EXPECT_FALSE(c.m->Protected);
+
+    // Switched on again with a new password, OK leaves it protected.
+    answers = {"new"};
+    ASSERT_TRUE(c.edit(
+        [&](Type94DataFormLogic& l) {
+            l.ProtectBoxMouseDown();
+            EXPECT_TRUE(l.ProtectChecked);
+            EXPECT_FALSE(l.EditEnabled());
+            return l.OkClick();
+        },
+        s));
+    EXPECT_TRUE(c.m->Protected);
+    EXPECT_EQ(c.m->Password, "new");
 }
 
 TEST(Type94Dialog, AnEditThatKeepsTheHeaderLeavesDataAndNodes)
