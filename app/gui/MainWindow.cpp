@@ -34,6 +34,7 @@
 #include "dialogs/help/HelpStore.h"
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
+#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/gui/XfmrForm.h"
@@ -481,6 +482,11 @@ CircuitWindow* MainWindow::NewCircuit()
     machines.Fitter = &inductionFitter_;
     machines.Diagrams = &diagrams_;
     RegisterMachineDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, {}, machines);
+    Type94Services type94{[this](QByteArray& t) { int top = 0; return Singletons().ModelEditor && Singletons().ModelEditor->EditModelStr(t, top); },
+                          [this](const QString& text, TTemplate& t) { return TModelReader().ModStrToSup(ui_, text, t, false, true); }, {},
+                          [this](bool confirm) { return AskPassword(this, confirm); },
+                          [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); }};
+    RegisterComtradeAndPhaseDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, type94);
     RegisterUserDefDialogs(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },
