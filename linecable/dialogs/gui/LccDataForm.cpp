@@ -20,10 +20,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -69,7 +71,7 @@ QSpinBox* upDown(const char* name, int max)
 {
     auto* s = named(new QSpinBox, name);
     s->setRange(1, max);
-    s->setFixedWidth(52);
+    s->setFixedWidth(48);
     return s;
 }
 
@@ -119,6 +121,19 @@ TLCC_DataForm::TLCC_DataForm(UiServices& ui, TComplexTextFormat& complexText, QW
 
 TLCC_DataForm::~TLCC_DataForm() = default;
 
+void TLCC_DataForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // While loading, every panel was shown at some point and the window grew
+    // with them; it opens at its designed size, within the screen.
+    layout()->invalidate();
+    layout()->activate();
+    QSize fit = QSize(960, 690).expandedTo(minimumSizeHint());
+    if (const QScreen* s = screen())
+        fit = fit.boundedTo(s->availableGeometry().size()).expandedTo(minimumSizeHint());
+    resize(fit);
+}
+
 // ---------------------------------------------------------------- building
 
 void TLCC_DataForm::build()
@@ -148,13 +163,14 @@ void TLCC_DataForm::build()
     buttons->addStretch(1);
     OkBtn->setDefault(true);
     main->addLayout(buttons);
-    resize(980, 720);
 }
 
 QWidget* TLCC_DataForm::buildModelPage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
 
     // System
     auto* sys = new QGroupBox(QStringLiteral("System"));
@@ -165,16 +181,19 @@ QWidget* TLCC_DataForm::buildModelPage()
     sysL->addWidget(SysTypeBox, 0, 0, 1, 3);
     sysL->addWidget(new QLabel(QStringLiteral("#Phases:")), 1, 0);
     eNumPhases = edit("eNumPhases", 2);
+    eNumPhases->setMaximumWidth(48);
     udPhases = upDown("udPhases", kMaxUpDown);
     sysL->addWidget(eNumPhases, 1, 1);
     sysL->addWidget(udPhases, 1, 2);
     sysL->addWidget(new QLabel(QStringLiteral("#Cables:")), 2, 0);
     eNumCables = edit("eNumCables", 2);
+    eNumCables->setMaximumWidth(48);
     UpDown2 = upDown("UpDown2", kMaxUpDown);
     sysL->addWidget(eNumCables, 2, 1);
     sysL->addWidget(UpDown2, 2, 2);
     sysL->addWidget(new QLabel(QStringLiteral("Name:")), 3, 0);
     eObjectName = edit("eObjectName");
+    eObjectName->setMaximumWidth(110);
     sysL->addWidget(eObjectName, 3, 1, 1, 2);
     cbTemplate = check("cbTemplate", QStringLiteral("&Template"),
                        QStringLiteral("If checked disables writing to Zod-file. An LCC-section component is used and linked."));
@@ -210,8 +229,10 @@ QWidget* TLCC_DataForm::buildModelPage()
                                             "disables additional C and G."));
     int r = 0;
     for (QCheckBox* b : {AutoBox, SkinBox, SegBox, RealBox, TransBox, Trans2Box, AddGBox, AddCBox, OutputBox, SnakingBox,
-                         cbCableConstants})
-        optL->addWidget(b, r++, 0);
+                         cbCableConstants}) {
+        optL->addWidget(b, r % 6, r / 6);
+        ++r;
+    }
     auto* units = named(new QGroupBox(QStringLiteral("Units")), "UnitsGrp");
     auto* unitsL = new QVBoxLayout(units);
     UnitsGrp = new QButtonGroup(this);
@@ -221,7 +242,7 @@ QWidget* TLCC_DataForm::buildModelPage()
     UnitsGrp->addButton(english, 1);
     unitsL->addWidget(metric);
     unitsL->addWidget(english);
-    optL->addWidget(units, 0, 1, 3, 1);
+    optL->addWidget(units, 0, 2, 3, 1);
     LocGrpBox = named(new QGroupBox(QStringLiteral("Cables in")), "LocGrp");
     auto* locL = new QVBoxLayout(LocGrpBox);
     LocGrp = new QButtonGroup(this);
@@ -232,8 +253,8 @@ QWidget* TLCC_DataForm::buildModelPage()
         LocGrp->addButton(b, i);
         locL->addWidget(b);
     }
-    optL->addWidget(LocGrpBox, 3, 1, 3, 1);
-    grid->addWidget(opt, 0, 1);
+    optL->addWidget(LocGrpBox, 3, 2, 3, 1);
+    grid->addWidget(opt, 0, 1, 1, 2);
 
     // Standard data
     auto* std = new QGroupBox(QStringLiteral("Standard data"));
@@ -247,6 +268,8 @@ QWidget* TLCC_DataForm::buildModelPage()
     SRhoLabel->setBuddy(SRhoEdit);
     FreqLabel->setBuddy(FreqEdit);
     LengthLabel->setBuddy(LengthEdit);
+    for (QLineEdit* e : {SRhoEdit, FreqEdit, LengthEdit})
+        e->setMaximumWidth(100);
     stdL->addWidget(SRhoLabel, 0, 0);
     stdL->addWidget(SRhoEdit, 0, 1);
     stdL->addWidget(FreqLabel, 1, 0);
@@ -264,7 +287,7 @@ QWidget* TLCC_DataForm::buildModelPage()
     momL->addWidget(cbPollaczek);
     momL->addWidget(cbGroundCap);
     stdL->addWidget(gbMoM, 4, 0, 1, 2);
-    grid->addWidget(std, 0, 2);
+    grid->addWidget(std, 0, 3);
 
     // Model
     ModelTypeBox = named(new QGroupBox(QStringLiteral(" Type ")), "ModelTypeGrp");
@@ -324,13 +347,21 @@ QWidget* TLCC_DataForm::buildModelPage()
     FreqSSEdit = edit("FreqSSEdit");
     DecadesEdit = edit("DecadesEdit");
     PtsDecEdit = edit("PtsDecEdit");
+    for (QLineEdit* e : {FreqMatrixEdit, FreqSSEdit, DecadesEdit, PtsDecEdit})
+        e->setMaximumWidth(90);
     fdL->addWidget(FreqMatrixLabel, 0, 0);
     fdL->addWidget(FreqMatrixEdit, 0, 1);
     fdL->addWidget(FreqSSLabel, 1, 0);
     fdL->addWidget(FreqSSEdit, 1, 1);
-    fdL->addWidget(new QLabel(QStringLiteral("&Decades")), 2, 0);
+    FreqMatrixLabel->setBuddy(FreqMatrixEdit);
+    FreqSSLabel->setBuddy(FreqSSEdit);
+    auto* decades = new QLabel(QStringLiteral("&Decades"));
+    decades->setBuddy(DecadesEdit);
+    auto* points = new QLabel(QStringLiteral("&Points/Dec"));
+    points->setBuddy(PtsDecEdit);
+    fdL->addWidget(decades, 2, 0);
     fdL->addWidget(DecadesEdit, 2, 1);
-    fdL->addWidget(new QLabel(QStringLiteral("&Points/Dec")), 3, 0);
+    fdL->addWidget(points, 3, 0);
     fdL->addWidget(PtsDecEdit, 3, 1);
     DefFittingBox = check("DefFittingBox", QStringLiteral("&Use default fitting"));
     fdL->addWidget(DefFittingBox, 4, 0, 1, 2);
@@ -339,12 +370,13 @@ QWidget* TLCC_DataForm::buildModelPage()
     FittingGrid = named(new QTableWidget(0, 3), "FittingGrid");
     FittingGrid->setHorizontalHeaderLabels({QStringLiteral("NAME"), QStringLiteral("DEFAULT"), QStringLiteral("VALUE")});
     FittingGrid->verticalHeader()->setVisible(false);
+    FittingGrid->verticalHeader()->setDefaultSectionSize(20);
     FittingGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     fgL->addWidget(FittingGrid);
     fdL->addWidget(FittingGrp, 0, 2, 6, 1);
     fdL->setColumnStretch(2, 1);
     mdL->addWidget(FreqDep_Panel);
-    grid->addWidget(ModelDataGrp, 1, 1, 1, 2);
+    grid->addWidget(ModelDataGrp, 1, 1, 1, 3);
 
     // Printed output
     auto* outBox = new QGroupBox(QStringLiteral("Output"));
@@ -378,14 +410,15 @@ QWidget* TLCC_DataForm::buildModelPage()
     cbMatrixData = named(new QComboBox, "cbMatrixData");
     cbMatrixData->addItems(
         {QStringLiteral("From file"), QStringLiteral("From model - ignore"), QStringLiteral("From model - reduce")});
+    cbMatrixData->setMaximumWidth(150);
     mMatrixZY = named(new QPlainTextEdit, "mMatrixZY");
     mMatrixZY->setReadOnly(true);
     mMatrixZY->setPlainText(QStringLiteral("Z @ [ ]\nY @ C"));
     mMatrixZY->setMaximumHeight(60);
     ipL->addWidget(sbMatrixImport, 0, 0);
-    ipL->addWidget(new QLabel(QStringLiteral("#Phases")), 0, 1);
-    ipL->addWidget(cbMatrixData, 0, 2);
-    ipL->addWidget(mMatrixZY, 1, 0, 1, 3);
+    ipL->addWidget(new QLabel(QStringLiteral("#Phases")), 1, 0);
+    ipL->addWidget(cbMatrixData, 1, 1);
+    ipL->addWidget(mMatrixZY, 2, 0, 1, 2);
     grid->addWidget(ImportPanel, 2, 2);
 
     // Component
@@ -399,6 +432,8 @@ QWidget* TLCC_DataForm::buildModelPage()
     OrderEdit = edit("OrderEdit");
     CapAngleBtn = named(new QPushButton, "CapAngleBtn");
     CapAngleBtn->setFixedWidth(28);
+    for (QLineEdit* e : {CommentEdit, LabelEdit, OrderEdit, eHide})
+        e->setMaximumWidth(130);
     compL->addWidget(new QLabel(QStringLiteral("Comment:")), 0, 0);
     compL->addWidget(CommentEdit, 0, 1, 1, 3);
     compL->addWidget(new QLabel(QStringLiteral("Label:")), 1, 0);
@@ -408,15 +443,17 @@ QWidget* TLCC_DataForm::buildModelPage()
     compL->addWidget(OrderEdit, 2, 1);
     compL->addWidget(cbHide, 3, 0);
     compL->addWidget(eHide, 3, 1);
-    grid->addWidget(comp, 3, 0, 1, 2);
+    grid->addWidget(comp, 2, 3);
 
     auto* content = named(new QGroupBox(QStringLiteral("Object content")), "GroupBox2");
     auto* cntL = new QVBoxLayout(content);
     LCCTreeView = named(new QTreeWidget, "LCCTreeView");
     LCCTreeView->setHeaderHidden(true);
     LCCTreeView->setIndentation(12);
+    LCCTreeView->setMinimumWidth(120);
     cntL->addWidget(LCCTreeView);
-    grid->addWidget(content, 3, 2);
+    grid->addWidget(content, 0, 4, 3, 1);
+    grid->setColumnStretch(4, 1);
     return page;
 }
 
@@ -430,7 +467,9 @@ QWidget* TLCC_DataForm::buildDataPage()
     ImportDataPanel = named(new QWidget, "ImportDataPanel");
     auto* il = new QGridLayout(ImportDataPanel);
     il->addWidget(new QLabel(QStringLiteral("Frequency:")), 0, 0);
-    eMatrixFreq = edit("eMatrixFreq", 2);
+    // Shows whole frequencies: no length limit (the designed two characters
+    // would cut them, as Qt applies it to set texts too).
+    eMatrixFreq = edit("eMatrixFreq");
     eMatrixFreq->setText(QStringLiteral("1"));
     eMatrixFreq->setReadOnly(true);
     udMatrixFreq = named(new QSpinBox, "udMatrixFreq");

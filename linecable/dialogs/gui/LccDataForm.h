@@ -68,6 +68,9 @@ public:
     QTabWidget* Pages() const { return pages_; }
     ILccDataPage* DataPageWidget() const { return dataPage_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void build();
     QWidget* buildModelPage();
