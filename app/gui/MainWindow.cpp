@@ -454,7 +454,8 @@ CircuitWindow* MainWindow::NewCircuit()
             f.Logic().SysFreq = settings_.DefaultHeader.SysFreq;
             f.Logic().BctFileDir = settings_.BctFileDir;
         });
-    RegisterLccDataDialog(w->document().Editors(), ui_, complexText_, [this] { return this; });
+    RegisterLccDataDialog(w->document().Editors(), ui_, complexText_, [this] { return this; },
+                          [this](TLCC_DataForm& f) { f.SysFreq = settings_.DefaultHeader.SysFreq; });
     w->placingHost().PunchToLibrary = [this](const QString& pch, const QString& lib, PunchResult& r) {
         QString written = lib;
         int phases = 0, kind = 0;

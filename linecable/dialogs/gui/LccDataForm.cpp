@@ -5,6 +5,7 @@
 #include "linecable/dialogs/gui/ILccDataPage.h"
 #include "linecable/model/LCCComponent.h"
 #include "linecable/model/MatrixImport.h"
+#include "model/CircuitContext.h"
 #include "model/CompEditors.h"
 #include "model/ComplexTextFormat.h"
 #include "model/ExprHelpers.h"
@@ -592,6 +593,8 @@ bool TLCC_DataForm::OpenLCC(TRorazodLCC& copy)
 {
     op_ = &copy;
     TLCCData& d = op_->LCCData;
+    const CircuitContext* circuit = op_->Context();
+    path_ = circuit ? circuit->ResultDir() : QString();
     setWindowTitle(hdrTitle_ + QStringLiteral(": ") + op_->Id.trimmed());
     for (int m = 2; m <= 5; ++m) {
         QStringList& texts = fitTexts_[size_t(m - 2)];
@@ -642,6 +645,14 @@ void TLCC_DataForm::LCC_DataFormShow()
         eNumPhases->setText(QString::number(d.NumPhases));
     LoadAllControls();
     checking_ = false;
+    verifyData_.SetCount(d.NumPhases);
+    verifyData_.Kind = 0;
+    for (int i = 1; i <= d.NumPhases; ++i)
+        verifyData_.SetCircuit(i, uint8_t((i - 1) / 3 + 1));
+    verifyData_.MinFreq = 1.0;
+    verifyData_.MaxFreq = 100.0;
+    verifyData_.PtsDec = 10;
+    verifyData_.PowFreq = SysFreq;
     {
         const QSignalBlocker block(pages_);
         pages_->setCurrentIndex(ModelPage);
@@ -993,6 +1004,7 @@ bool TLCC_DataForm::StoreModelPage()
 
     d.LineCablePipe = uint8_t(t + 1);
     d.SetNumPhases(std::clamp(EditNumber(eNumPhases->text(), 1), 1, 255));
+    verifyData_.SetCount(d.NumPhases);
     const int cables = std::max(EditNumber(eNumCables->text(), 1), 0);
     while (d.CableCount() > cables)
         d.Cables.pop_back();

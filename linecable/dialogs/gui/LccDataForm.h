@@ -5,6 +5,7 @@
 // the Nodes page. It edits the copy of the component that the circuit's
 // component editors hand it; the editors assign that copy back on OK.
 #include "linecable/dialogs/LccFormRules.h"
+#include "linecable/model/LCCData.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -51,6 +52,13 @@ public:
     std::function<bool(TLCC_DataForm&)> Modal;
     // The folder the matrix import's file choice opens in.
     QString LineCablesDir;
+    // The engine's power frequency: the verification settings take it.
+    double SysFreq = 50;
+    // The result folder of the component's own circuit, taken at opening:
+    // the dialog's runs write their files there.
+    const QString& Path() const { return path_; }
+    // The verification settings, reset each time the dialog opens.
+    const TVerify& VerifyData() const { return verifyData_; }
 
     // --- what the buttons and handlers do (public for the tests) ---
     // Stores the active page, then the node names; accepts the dialog when
@@ -103,6 +111,8 @@ private:
     UiServices& ui_;
     TComplexTextFormat& complexText_;
     TRorazodLCC* op_ = nullptr;
+    QString path_;
+    TVerify verifyData_{0};
     bool init_ = false;
     bool checking_ = false;
     bool applying_ = false;

@@ -440,6 +440,31 @@ TEST(lcc_dialog_form, NodesPageConductorsAndNames)
     EXPECT_FALSE(l->GetNode(2)->UserNamed);
 }
 
+TEST(lcc_dialog_form, VerificationSettingsResetAndResultFolder)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    l->LCCData.SetNumPhases(6);
+    TLCC_DataForm form(c.ui, fmt);
+    form.SysFreq = 60;
+    form.Modal = [&](TLCC_DataForm& f) {
+        const TVerify& v = f.VerifyData();
+        EXPECT_EQ(v.Count(), 6);
+        EXPECT_EQ(v.Kind, 0);
+        EXPECT_EQ(v.Circuit(1), 1);
+        EXPECT_EQ(v.Circuit(3), 1);
+        EXPECT_EQ(v.Circuit(4), 2);
+        EXPECT_EQ(v.MinFreq, 1.0);
+        EXPECT_EQ(v.MaxFreq, 100.0);
+        EXPECT_EQ(v.PtsDec, 10);
+        EXPECT_EQ(v.PowFreq, 60.0);
+        EXPECT_EQ(f.Path(), c.ResultDir());
+        return false;
+    };
+    form.OpenLCC(*l);
+}
+
 TEST(lcc_dialog_form, UpDownsStopAtNinetyNine)
 {
     Circuit c;
