@@ -38,6 +38,7 @@
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/gui/XfmrForm.h"
+#include "linecable/dialogs/gui/LccDataForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
 #include "runs/OutputTable.h"
@@ -456,6 +457,8 @@ CircuitWindow* MainWindow::NewCircuit()
             f.Logic().SysFreq = settings_.DefaultHeader.SysFreq;
             f.Logic().BctFileDir = settings_.BctFileDir;
         });
+    RegisterLccDataDialog(w->document().Editors(), ui_, complexText_, [this] { return this; },
+                          [this](TLCC_DataForm& f) { f.SysFreq = settings_.DefaultHeader.SysFreq; });
     w->placingHost().PunchToLibrary = [this](const QString& pch, const QString& lib, PunchResult& r) {
         QString written = lib;
         int phases = 0, kind = 0;

@@ -15,6 +15,7 @@
 #include "dialogs/machines/gui/MachineDialogs.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
+#include "model/ComplexTextFormat.h"
 #include "process/OutsideProgram.h"
 
 #include <QMainWindow>
@@ -249,6 +250,9 @@ private:
     } helpLink_;
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
+    // How the program writes and reads complex numbers; the line/cable
+    // matrix import sets it.
+    TComplexTextFormat complexText_;
     // The modal text editor of the dialogs' texts.
     MemoStringEditor strings_{ui_, settings_, this};
     // The induction-machine fit and the machine-controls window of the
