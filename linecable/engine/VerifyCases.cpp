@@ -461,7 +461,7 @@ bool TVerifyCases::WriteVerifyLMFS(const QString& libName)
             for (int l = 1; l <= n; ++l) {
                 const int c = v_.Circuit(l);
                 double angle = 0;
-                if (test == 1 && c != 0) {
+                if (test == 1) {
                     const int m = v_.CircuitCounter(c) + 1;
                     v_.SetCircuitCounter(c, uint8_t(m));
                     angle = -360.0 / v_.CircuitSize(c) * (m - 1);
