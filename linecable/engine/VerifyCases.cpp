@@ -7,9 +7,11 @@
 #include "linecable/model/LCCComponent.h"
 #include "model/ExprHelpers.h"
 #include "model/ProjectHeader.h"
+#include "process/OutsideProgram.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -484,6 +486,13 @@ bool TVerifyCases::WriteVerifyLMFS(const QString& libName)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+TVerifyEngineRun EngineRunOf(TOutsideProgram& programs, const TSettings& settings)
+{
+    return [&programs, &settings](const QString& fileName, const QString& folder) {
+        return programs.RunEngineProcess(settings.Zod_Cmd, fileName, folder, true, settings.Zebhidden, true);
+    };
 }
 
 bool TVerifyCases::RunVerify(const QString& fileName, const TVerifyEngineRun& run)

@@ -13,7 +13,9 @@
 
 namespace rz {
 
+class TOutsideProgram;
 class TRorazodLCC;
+class TSettings;
 class TVerify;
 class UiServices;
 
@@ -59,6 +61,9 @@ void AddTextToFile(QByteArray& f, const QString& text, int& col);
 // Runs the engine on a case: (case file, its folder) → true when the engine
 // ran and was not stopped.
 using TVerifyEngineRun = std::function<bool(const QString& fileName, const QString& folder)>;
+// The engine command of the settings through the program's starter: waited
+// for, as an engine run, hidden as the settings say.
+TVerifyEngineRun EngineRunOf(TOutsideProgram& programs, const TSettings& settings);
 
 // The writers and the run of the two cases for one component.
 class TVerifyCases {
