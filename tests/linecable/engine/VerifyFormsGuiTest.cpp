@@ -8,6 +8,8 @@
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -95,6 +97,8 @@ TEST(VerifyForms, ScanSeriesFollowTheRadioGroups)
     EXPECT_EQ(model->at(1), QPointF(100, 242));
     EXPECT_EQ(exact->at(1), QPointF(100, 243));
     // Only the shown pair has legend entries.
+    form.show();
+    QApplication::processEvents();
     int markers = 0;
     for (QLegendMarker* m : form.Chart->legend()->markers())
         markers += m->isVisible();
