@@ -1,7 +1,8 @@
 """The stand-in engine's answer to the line/cable power-frequency check.
 
 A deck named "xVerifyf.dat" (any letter case) holds copies of a line model
-(coupled PI rows, embedded or brought in by "$INSERT, name"), shunt
+(coupled PI rows, or constant-parameter mode cards taken as exact lines per
+mode; embedded or brought in by "$INSERT, name"), shunt
 branches, one measuring switch and type-14 sources of one frequency. It is
 solved at that frequency by complex nodal analysis (plain Python) and its
 listing written as the engine would: per source node, in the order the
@@ -130,6 +131,83 @@ def _units(xopt, copt, w):
     return fx, fc
 
 
+def _bergeron(net, rows, k, w):
+    """A constant-parameter line from its mode cards (R' per km, surge
+    impedance, velocity in km/s, length in km) and its transformation matrix
+    (real rows, then imaginary rows; none for a balanced line), stamped as an
+    exact line per mode: Y = Ti Ym Ti^T. The index after its cards."""
+    cards = []
+    while k < len(rows):
+        t = rows[k].ljust(80)
+        lead = t[:2].strip()
+        try:
+            number = abs(int(lead))
+        except ValueError:
+            break
+        if number != len(cards) + 1 or not t[2:14].strip():
+            break
+        cards.append(t)
+        k += 1
+    n = len(cards)
+    values = [c[26:].split() for c in cards]
+    if len(values[0]) < 4:
+        raise Unreadable("mode card")
+    balanced = n > 2 and len(values[2]) < 4
+    modes = []
+    for i in range(n):
+        v = values[i] if not balanced or i < 2 else values[1]
+        r, zc, vel, length = (_num(x) for x in v[:4])
+        modes.append((r, zc, vel, abs(length)))
+    if balanced:
+        # Any orthonormal transformation of a balanced line: ground mode first.
+        ti = [[0j] * n for _ in range(n)]
+        for i in range(n):
+            ti[i][0] = 1 / math.sqrt(n)
+        for m in range(1, n):
+            norm = math.sqrt(m * (m + 1))
+            for i in range(m):
+                ti[i][m] = 1 / norm
+            ti[m][m] = -m / norm
+    else:
+        per = (n + 5) // 6
+        nums = []
+        for _ in range(2 * n * per):
+            if k >= len(rows):
+                raise Unreadable("cut matrix")
+            nums.append([_num(x) for x in rows[k].split()])
+            k += 1
+        ti = []
+        for r in range(n):
+            re = sum(nums[2 * r * per:(2 * r + 1) * per], [])
+            im = sum(nums[(2 * r + 1) * per:(2 * r + 2) * per], [])
+            if len(re) != n or len(im) != n:
+                raise Unreadable("matrix row")
+            ti.append([complex(a, b) for a, b in zip(re, im)])
+    ys, ym = [], []
+    for r, zc, vel, length in modes:
+        if zc <= 0 or vel <= 0 or length <= 0:
+            raise Unreadable("mode values")
+        z = r + 1j * w * zc / vel
+        y = 1j * w / (zc * vel)
+        g = cmath.sqrt(z * y)
+        zm = cmath.sqrt(z / y)
+        ys.append(1 / (zm * cmath.tanh(g * length)))
+        ym.append(-1 / (zm * cmath.sinh(g * length)))
+
+    def phase(d):
+        return [[sum(ti[i][m] * d[m] * ti[j][m] for m in range(n)) for j in range(n)] for i in range(n)]
+
+    s, mu = phase(ys), phase(ym)
+    nodes = [net.node(c[2:8]) for c in cards] + [net.node(c[8:14]) for c in cards]
+    m = [[0j] * (2 * n) for _ in range(2 * n)]
+    for i in range(n):
+        for j in range(n):
+            m[i][j] = m[n + i][n + j] = s[i][j]
+            m[i][n + j] = m[n + i][j] = mu[i][j]
+    net.stamps.append((nodes, m))
+    return k
+
+
 def read_case(lines):
     data = [l for l in lines]
     misc = data[1].ljust(80)
@@ -172,6 +250,9 @@ def read_case(lines):
         width = 16 if wide else 6
         if section == "BRANCH":
             lead = t[:2].strip()
+            if lead == "-1":
+                k = _bergeron(net, rows, k - 1, w)
+                continue
             if lead.startswith("-"):
                 raise Unreadable("distributed line")
             if lead == "":

@@ -4,8 +4,12 @@ verification window shows, from the model's own matrices.
 
     verify_pf_ref.py INPUT.json
 
-INPUT holds "z" and "y" (per km, n x n lists of [re, im]), "km" (length),
-"circuits" (circuit of each phase, 0 for none). Prints JSON with R0, X0,
+INPUT holds "circuits" (circuit of each phase, 0 for none) and the model:
+for a nominal PI "z" and "y" (per km, n x n lists of [re, im]) and "km"
+(length); for a constant-parameter model "modes" (per mode: total series
+resistance, surge impedance, travel time in s), "ti" (the current
+transformation, n x n [re, im]), "km" and "freq": each mode an exact line
+(Zc coth and Zc sinh of its propagation), Y = Ti Ym Ti^T. Prints JSON with R0, X0,
 Rp, Xp, Q0, Qp (lists indexed by circuit from 1) and R00, X00 (dicts "i-j").
 The end conditions are those of the check: per circuit a zero-sequence
 voltage source of 1 on its tied sending ends, positive-sequence sources of
@@ -25,6 +29,22 @@ def pi_admittance(z, y, km):
     Y = y * km
     S = np.linalg.inv(Z)
     return np.block([[S + Y / 2, -S], [-S, S + Y / 2]])
+
+
+def bergeron_admittance(modes, ti, km, freq):
+    w = 2 * np.pi * freq
+    ys, ym = [], []
+    for r_total, zc, tau in modes:
+        v = km / tau
+        z = r_total / km + 1j * w * zc / v
+        y = 1j * w / (zc * v)
+        g = np.sqrt(z * y)
+        zm = np.sqrt(z / y)
+        ys.append(1 / (zm * np.tanh(g * km)))
+        ym.append(-1 / (zm * np.sinh(g * km)))
+    S = ti @ np.diag(ys) @ ti.T
+    U = ti @ np.diag(ym) @ ti.T
+    return np.block([[S, U], [U, S]])
 
 
 def solve(Yn, terms, shunts):
@@ -69,12 +89,16 @@ def solve(Yn, terms, shunts):
 def main():
     with open(sys.argv[1]) as f:
         d = json.load(f)
-    z = np.array([[complex(*e) for e in row] for row in d["z"]])
-    y = np.array([[complex(*e) for e in row] for row in d["y"]])
     circ = d["circuits"]
     n = len(circ)
     M = max(circ)
-    Yn = pi_admittance(z, y, d["km"])
+    if "modes" in d:
+        ti = np.array([[complex(*e) for e in row] for row in d["ti"]])
+        Yn = bergeron_admittance(d["modes"], ti, d["km"], d["freq"])
+    else:
+        z = np.array([[complex(*e) for e in row] for row in d["z"]])
+        y = np.array([[complex(*e) for e in row] for row in d["y"]])
+        Yn = pi_admittance(z, y, d["km"])
     size = [circ.count(c) for c in range(M + 1)]
     out = {k: [0.0] * (M + 1) for k in ("R0", "X0", "Rp", "Xp", "Q0", "Qp")}
     out["R00"], out["X00"] = {}, {}

@@ -692,71 +692,91 @@ TEST(lcc_verify, PowerFrequencyThroughTheStandInAgainstNumpy)
     const Line lines[] = {{"transposed 3-phase line", {1, 1, 1}, true},
                           {"6-phase double circuit", {1, 1, 1, 2, 2, 2}, false}};
     for (const Line& line : lines) {
-        testsupport::TempDir t;
-        const QString p = verifyFolder(t);
-        const int n = int(line.circuits.size());
-        LccCase c(n, 80.0, 50.0, 100.0);
-        for (int i = 1; i <= n; ++i)
-            c.addRow(i, 0.0, 1.6, 0.06, -9.0 + 3.0 * ((i - 1) % 3) + (i > 3 ? 1.5 : 0), i > 3 ? 32 : 24, i > 3 ? 22 : 14);
-        c.d().ModelType = 1;
-        c.d().Transposed = n == 3 ? 1 : 0;
-        TSectionData s = c.d().ToSectionRecord();
-        RecordingFitServices services;
-        TPiModel pi;
-        std::string failure;
-        ASSERT_TRUE(MakePiModel(s, nullptr, services, pi, failure)) << failure;
-        c.lcc->DataString = QByteArray::fromStdString(pi.Text);
-        TVerify v(n);
-        setCircuits(v, line.circuits);
-        v.PowFreq = pi.Frequency;
-        v.Voltage = 400;
-        TVerifyCases cases(*c.lcc, v, c.ui);
-        cases.Embed = line.embed;
-        ASSERT_TRUE(cases.WriteVerifyPFC(p + "LCC1.lib")) << line.name;
-        const std::string standin = (testsupport::sourceDir() / "tests/standins/zod-standin").string();
-        std::string out;
-        ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3", standin, (p + "xVerifyf.dat").toStdString()}, &out), 0)
-            << out;
-        TPowerFreqResults r(v, p + "xVerifyf.lis");
-        QStringList box;
-        ASSERT_TRUE(r.ReadText(fileBytes(p + "xVerifyf.lis"), box)) << line.name << ": " << box.join('|').toStdString();
-
-        QJsonObject in;
-        in["z"] = complexRows(pi.PiSeries, n);
-        in["y"] = complexRows(pi.PiShunt, n);
-        in["km"] = pi.LengthM / 1000.0;
-        QJsonArray circ;
-        for (int cc : line.circuits)
-            circ.append(cc);
-        in["circuits"] = circ;
-        putFile(p + "in.json", QJsonDocument(in).toJson());
-        std::string json;
-        ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3",
-                                           (testsupport::sourceDir() / "tests/tools/verify_pf_ref.py").string(),
-                                           (p + "in.json").toStdString()},
-                                          &json, false),
-                  0)
-            << json;
-        const QJsonObject ref = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
-        const int M = v.MaxCircuit();
-        for (int k = 1; k <= M; ++k) {
-            const std::string what = std::string(line.name) + " circuit " + std::to_string(k);
-            expectRel(r.R0[size_t(k)], ref["R0"].toArray()[k].toDouble(), what + " R0");
-            expectRel(r.X0[size_t(k)], ref["X0"].toArray()[k].toDouble(), what + " X0");
-            expectRel(r.Rp[size_t(k)], ref["Rp"].toArray()[k].toDouble(), what + " R+");
-            expectRel(r.Xp[size_t(k)], ref["Xp"].toArray()[k].toDouble(), what + " X+");
-            expectRel(r.Q0[size_t(k)], ref["Q0"].toArray()[k].toDouble(), what + " Q0");
-            expectRel(r.Qp[size_t(k)], ref["Qp"].toArray()[k].toDouble(), what + " Q+");
-        }
-        for (int a = 1; a < M; ++a)
-            for (int b = a + 1; b <= M; ++b) {
-                const QString key = QString("%1-%2").arg(a).arg(b);
-                expectRel(r.R00[size_t(a)][size_t(b)], ref["R00"].toObject()[key].toDouble(), "R00 " + key.toStdString());
-                expectRel(r.X00[size_t(a)][size_t(b)], ref["X00"].toObject()[key].toDouble(), "X00 " + key.toStdString());
+        for (int type : {1, 0}) {
+            testsupport::TempDir t;
+            const QString p = verifyFolder(t);
+            const int n = int(line.circuits.size());
+            const std::string name = std::string(line.name) + (type ? ", PI" : ", Bergeron");
+            LccCase c(n, 80.0, 50.0, 100.0);
+            for (int i = 1; i <= n; ++i)
+                c.addRow(i, 0.0, 1.6, 0.06, -9.0 + 3.0 * ((i - 1) % 3) + (i > 3 ? 1.5 : 0), i > 3 ? 32 : 24, i > 3 ? 22 : 14);
+            c.d().ModelType = uint8_t(type);
+            c.d().Transposed = n == 3 ? 1 : 0;
+            TSectionData s = c.d().ToSectionRecord();
+            RecordingFitServices services;
+            TPiModel pi;
+            TBergeronModel bergeron;
+            std::string failure;
+            QJsonObject in;
+            double freq = 0;
+            if (type == 1) {
+                ASSERT_TRUE(MakePiModel(s, nullptr, services, pi, failure)) << failure;
+                c.lcc->DataString = QByteArray::fromStdString(pi.Text);
+                in["z"] = complexRows(pi.PiSeries, n);
+                in["y"] = complexRows(pi.PiShunt, n);
+                in["km"] = pi.LengthM / 1000.0;
+                freq = pi.Frequency;
+            } else {
+                ASSERT_TRUE(MakeBergeronModel(s, nullptr, services, bergeron, failure)) << failure;
+                c.lcc->DataString = QByteArray::fromStdString(bergeron.Text);
+                QJsonArray modes;
+                for (int m = 0; m < n; ++m)
+                    modes.append(QJsonArray{bergeron.ModalLosses.GetValue(m), bergeron.ModalLosses.GetImag(m),
+                                            bergeron.ModalTravelTimes.GetValue(m)});
+                in["modes"] = modes;
+                in["ti"] = complexRows(bergeron.ModalTransform, n);
+                in["km"] = bergeron.LengthM / 1000.0;
+                in["freq"] = bergeron.Frequency;
+                freq = bergeron.Frequency;
             }
-        // Sanity of the physics: a line of 80 km has an inductive positive
-        // sequence and charges the line.
-        EXPECT_GT(r.Xp[1], 0);
-        EXPECT_GT(r.Qp[1], 0);
+            TVerify v(n);
+            setCircuits(v, line.circuits);
+            v.PowFreq = freq;
+            v.Voltage = 400;
+            TVerifyCases cases(*c.lcc, v, c.ui);
+            cases.Embed = line.embed;
+            ASSERT_TRUE(cases.WriteVerifyPFC(p + "LCC1.lib")) << name;
+            const std::string standin = (testsupport::sourceDir() / "tests/standins/zod-standin").string();
+            std::string out;
+            ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3", standin, (p + "xVerifyf.dat").toStdString()}, &out), 0)
+                << out;
+            TPowerFreqResults r(v, p + "xVerifyf.lis");
+            QStringList box;
+            ASSERT_TRUE(r.ReadText(fileBytes(p + "xVerifyf.lis"), box)) << name << ": " << box.join('|').toStdString();
+
+            QJsonArray circ;
+            for (int cc : line.circuits)
+                circ.append(cc);
+            in["circuits"] = circ;
+            putFile(p + "in.json", QJsonDocument(in).toJson());
+            std::string json;
+            ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3",
+                                               (testsupport::sourceDir() / "tests/tools/verify_pf_ref.py").string(),
+                                               (p + "in.json").toStdString()},
+                                              &json, false),
+                      0)
+                << json;
+            const QJsonObject ref = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+            const int M = v.MaxCircuit();
+            for (int k = 1; k <= M; ++k) {
+                const std::string what = name + " circuit " + std::to_string(k);
+                expectRel(r.R0[size_t(k)], ref["R0"].toArray()[k].toDouble(), what + " R0");
+                expectRel(r.X0[size_t(k)], ref["X0"].toArray()[k].toDouble(), what + " X0");
+                expectRel(r.Rp[size_t(k)], ref["Rp"].toArray()[k].toDouble(), what + " R+");
+                expectRel(r.Xp[size_t(k)], ref["Xp"].toArray()[k].toDouble(), what + " X+");
+                expectRel(r.Q0[size_t(k)], ref["Q0"].toArray()[k].toDouble(), what + " Q0");
+                expectRel(r.Qp[size_t(k)], ref["Qp"].toArray()[k].toDouble(), what + " Q+");
+            }
+            for (int a = 1; a < M; ++a)
+                for (int b = a + 1; b <= M; ++b) {
+                    const QString key = QString("%1-%2").arg(a).arg(b);
+                    expectRel(r.R00[size_t(a)][size_t(b)], ref["R00"].toObject()[key].toDouble(), name + " R00 " + key.toStdString());
+                    expectRel(r.X00[size_t(a)][size_t(b)], ref["X00"].toObject()[key].toDouble(), name + " X00 " + key.toStdString());
+                }
+            // Sanity of the physics: a line of 80 km has an inductive positive
+            // sequence and charges the line.
+            EXPECT_GT(r.Xp[1], 0);
+            EXPECT_GT(r.Qp[1], 0);
+        }
     }
 }
