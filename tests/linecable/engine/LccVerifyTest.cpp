@@ -221,6 +221,16 @@ TEST(lcc_verify, FrequencyScanGoldensOfEightPhases)
     golden(fileBytes(p + "xVerifyZ.dat"), "verify_scan8_z.dat");
     golden(fileBytes(p + "xVerifyP.dat"), "verify_scan8_p.dat");
     golden(fileBytes(p + "xVerifyM.dat"), "verify_scan8_m.dat");
+
+    // A folder with a blank: no "$PREFIX" card, the engine works there.
+    const QString blank = p + "with blank/";
+    QDir().mkpath(blank);
+    QFile::copy(p + "LCC1.dat", blank + "LCC1.dat");
+    ASSERT_TRUE(cases.WriteVerifyLMFS(blank + "LCC1.lib"));
+    const QByteArray relative = fileBytes(blank + "xVerify.dat");
+    EXPECT_FALSE(relative.contains("$PREFIX"));
+    EXPECT_TRUE(relative.contains("\r\n$INCLUDE, LCC1.pch\r\n"));
+    expectCardsFit(relative, "blank folder");
 }
 
 TEST(lcc_verify, OkChecksAsATable)
