@@ -283,14 +283,25 @@ void TLccDialogActions::VerifyBtnClick()
     const bool internal = Fields.InternalCalculation;
     const bool upToDate =
         op_.SameAs(xo_) && !op_.DataString.isEmpty() && !op_.UsesVariables(true) && !internal;
-    const QString base = LccModelBaseName(op_.Id.trimmed());
-    if (base.isEmpty()) {
-        ShowError2(ui(), QStringLiteral("No file name can be made of the line/cable name \"%1\".").arg(op_.Id),
-                   QStringLiteral("Specify a line/cable name"));
-        return;
-    }
-    const QString libFile = Path() + base + QStringLiteral(".lib");
+    // One library file for the model text and the verification: named as
+    // the run names the model, after the name box.
+    auto libraryFile = [this](QString& file) {
+        QString name = Fields.ObjectName.trimmed();
+        if (name.isEmpty())
+            name = op_.Id.trimmed();
+        const QString base = LccModelBaseName(name);
+        if (base.isEmpty()) {
+            ShowError2(ui(), QStringLiteral("No file name can be made of the line/cable name \"%1\".").arg(name),
+                       QStringLiteral("Specify a line/cable name"));
+            return false;
+        }
+        file = Path() + base + QStringLiteral(".lib");
+        return true;
+    };
+    QString libFile;
     if (upToDate) {
+        if (!libraryFile(libFile))
+            return;
         QString error;
         if (!writeWhole(libFile, op_.DataString, error)) {
             ShowError2(ui(), QStringLiteral("Cannot write ") + libFile, error);
@@ -302,7 +313,7 @@ void TLccDialogActions::VerifyBtnClick()
                                          DlgType::Warning, mbYesNo) != ModalResult::Yes)
             return;
         RunBtnClick(TSender::Verify);
-        if (!LastRunSucceeded)
+        if (!LastRunSucceeded || !libraryFile(libFile))
             return;
     }
     if (internal && op_.LCCData.ModelType == 5)

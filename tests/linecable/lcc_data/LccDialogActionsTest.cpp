@@ -293,9 +293,12 @@ TEST(lcc_dialog_actions, VerifyOfChangedModelRunsFirst)
         changeDatum(*d.op);
         d.op->LCCData.ModelType = c.modelType;
         d.actions->Fields.InternalCalculation = c.internal;
+        // The library file is named as the run names the model.
+        d.actions->Fields.ObjectName = QStringLiteral(" V2.x ");
         bool verified = false;
-        d.actions->Hooks.VerifyModel = [&](TRorazodLCC& l, const QString&, TLccVerifyOutcome& o) {
+        d.actions->Hooks.VerifyModel = [&](TRorazodLCC& l, const QString& lib, TLccVerifyOutcome& o) {
             verified = true;
+            EXPECT_EQ(lib, circuit.ResultDir() + QStringLiteral("V2.lib"));
             o.Kind = 1;
             return true;
         };
