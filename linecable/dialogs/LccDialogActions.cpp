@@ -105,7 +105,9 @@ bool TLccDialogActions::OkBtnClick()
         return false;
     if (Hooks.StoreNodeNames)
         Hooks.StoreNodeNames();
-    const QString oldName = op_.Id;
+    // The references carry the name the component has in the circuit; the
+    // copy's name may already be changed by an import or a refused OK.
+    const QString oldName = xo_.Id;
     op_.Template = Fields.Template;
     op_.Embed = Fields.Template ? false : Fields.Embed;
     op_.InternalLCC = Fields.InternalCalculation;

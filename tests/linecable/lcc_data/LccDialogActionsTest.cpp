@@ -6,6 +6,7 @@
 
 #include "linecable/model/LCCComponent.h"
 #include "linecable/model/QlcFile.h"
+#include "model/Groups.h"
 #include "tests/model/CircuitFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -60,10 +61,18 @@ public:
     QString ResultDir() const override { return QString::fromStdString(dir.path().string()) + QLatin1Char('/'); }
     TLCCModelMaker* LccModelMaker() override { return &maker; }
 
-    TRorazodLCC* add(const QString& name, uint8_t kind = 37, bool isTemplate = false)
+    TRorazodGroup* addGroup(TRorazodObjectList& into)
     {
-        auto* l = new TRorazodLCC(&list);
-        list.AddObject(l);
+        auto* g = new TRorazodGroup(&into);
+        into.AddObject(g);
+        return g;
+    }
+
+    TRorazodLCC* add(const QString& name, uint8_t kind = 37, bool isTemplate = false, TRorazodObjectList* into = nullptr)
+    {
+        TRorazodObjectList& owner = into ? *into : list;
+        auto* l = new TRorazodLCC(&owner);
+        owner.AddObject(l);
         l->Kind = kind;
         l->SupportName = QStringLiteral("LCC");
         l->Id = name;
@@ -235,6 +244,32 @@ TEST(lcc_dialog_actions, RenamedTemplateUpdatesItsReferences)
             EXPECT_FALSE(r->InternalLCC);
         }
     }
+}
+
+TEST(lcc_dialog_actions, TemplateInAGroupSeesTheWholeCircuit)
+{
+    ActionsCircuit circuit;
+    TRorazodGroup* outer = circuit.addGroup(circuit.list);
+    TRorazodGroup* inner = circuit.addGroup(outer->Members);
+    TRorazodLCC* xo = circuit.add(QStringLiteral("T1"), 37, true, &inner->Members);
+    circuit.add(QStringLiteral("USED"), 37, true);
+    TRorazodLCC* topRef = circuit.add(QStringLiteral("T1"), 53);
+    TRorazodGroup* other = circuit.addGroup(circuit.list);
+    TRorazodLCC* groupRef = circuit.add(QStringLiteral("T1"), 53, false, &other->Members);
+
+    Dialog d(*xo);
+    d.actions->Fields.ObjectName = QStringLiteral("used");
+    circuit.ui.queueResult(ModalResult::No);
+    EXPECT_FALSE(d.actions->OkBtnClick());
+    EXPECT_TRUE(circuit.ui.messages().contains(
+        QStringLiteral("This LCC template shares the name used with (1) other template.\nRename the template!")));
+
+    // After the refused OK the references still carry the component's name.
+    d.actions->Fields.ObjectName = QStringLiteral("T5");
+    circuit.ui.queueResult(ModalResult::No);
+    EXPECT_TRUE(d.actions->OkBtnClick());
+    EXPECT_EQ(topRef->Id, QStringLiteral("T5"));
+    EXPECT_EQ(groupRef->Id, QStringLiteral("T5"));
 }
 
 TEST(lcc_dialog_actions, VerifyOfUnchangedEngineModelWritesLibraryOnly)
