@@ -27,8 +27,9 @@ void ChartDialog::ShowModal()
         series->setName(s.Legend);
         QPen pen(QColor::fromRgb(s.Colour));
         pen.setStyle(s.pen == ChartShape::Pen::Dash ? Qt::DashLine
-                     : s.pen == ChartShape::Pen::Dot ? Qt::DotLine
-                                                     : Qt::SolidLine);
+                     : s.pen == ChartShape::Pen::Dot     ? Qt::DotLine
+                     : s.pen == ChartShape::Pen::DashDot ? Qt::DashDotLine
+                                                         : Qt::SolidLine);
         series->setPen(pen);
         for (const ChartPoint& p : s.Points) {
             series->append(p.X, p.Y);
