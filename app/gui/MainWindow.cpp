@@ -33,6 +33,7 @@
 #include "dialogs/help/HelpStore.h"
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
+#include "dialogs/models/gui/ModelDataDialogs.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/gui/XfmrForm.h"
@@ -483,6 +484,14 @@ CircuitWindow* MainWindow::NewCircuit()
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },
         [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); });
+    ModelDialogServices models{
+        [](QByteArray& text, int& top) { return Singletons().ModelEditor && Singletons().ModelEditor->EditModelStr(text, top); },
+        {}, [this](const QString& caption, int tag) { diagrams_.ShowDiagram(caption, tag); }, [this] { diagrams_.Hide(); },
+        {}, QCoreApplication::applicationDirPath()};
+    RegisterModelDataDialogs(
+        w->document().Editors(), ui_, dialogServices, [this] { return this; },
+        [this](bool confirm) { return AskPassword(this, confirm); },
+        [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); }, models);
     auto* groups = new GroupDialogs(w->document(), ui_, w, this, [w](TRorazodObjectList& root) {
         TCompiler compiler(w->document());
         int counter = 0;

@@ -2,6 +2,7 @@
 
 #include "editor/CircuitDocument.h"
 #include "editor/UndoRedo.h"
+#include "process/EngineCommand.h"
 #include "model/Components.h"
 #include "model/Template.h"
 #include "model/Traversal.h"
@@ -44,13 +45,6 @@ bool IsModelsKind(int kind)
 bool IsSameModel(const TRorazodComp* comp, const QString& name)
 {
     return comp && IsModelsKind(comp->Kind) && comp->Id.toUpper() == name.trimmed().toUpper();
-}
-
-QString ChangeFileExt(const QString& path, const QString& ext)
-{
-    const qsizetype sep = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return (dot > sep ? path.left(dot) : path) + ext;
 }
 
 void ShowViewerPlot(ChartWindow& chart, const ViewerPlot& plot)

@@ -40,8 +40,6 @@ bool IsModelsKind(int kind);
 // True when `comp` is of a MODELS kind and its name equals the trimmed
 // `name`, letters compared without case.
 bool IsSameModel(const TRorazodComp* comp, const QString& name);
-// A path with its extension replaced (or added) as `ext` (with the dot).
-QString ChangeFileExt(const QString& path, const QString& ext);
 // Draws a viewer's plot in the chart window: its shapes, and its titles
 // when it has any.
 void ShowViewerPlot(ChartWindow& chart, const ViewerPlot& plot);
