@@ -35,6 +35,9 @@
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/ModelDataDialogs.h"
+#include "dialogs/models/gui/ModelDataForm.h"
+#include "model/components/Model.h"
 #include "runs/gui/OptimizationForm.h"
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/gui/XfmrForm.h"
@@ -486,7 +489,13 @@ CircuitWindow* MainWindow::NewCircuit()
     machines.Diagrams = &diagrams_;
     RegisterMachineDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, {}, machines);
     Type94Services type94{[this](QByteArray& t) { int top = 0; return Singletons().ModelEditor && Singletons().ModelEditor->EditModelStr(t, top); },
-                          [this](const QString& text, TTemplate& t) { return TModelReader().ModStrToSup(ui_, text, t, false, true); }, {},
+                          [this](const QString& text, TTemplate& t) { return TModelReader().ModStrToSup(ui_, text, t, false, true); },
+                          [this](TRorazodComp& comp) {
+                              if (auto* model = dynamic_cast<TRorazodModel*>(&comp)) {
+                                  TModelRecordForm form(this);
+                                  form.EditModelRecord(*model);
+                              }
+                          },
                           [this](bool confirm) { return AskPassword(this, confirm); },
                           [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); }};
     RegisterComtradeAndPhaseDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, type94);
@@ -494,6 +503,18 @@ CircuitWindow* MainWindow::NewCircuit()
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },
         [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); });
+    ModelDialogServices models{
+        [](QByteArray& text, int& top) { return Singletons().ModelEditor && Singletons().ModelEditor->EditModelStr(text, top); },
+        [this](TTemplate& t, const QString& name) {
+            if (supLink_)
+                supLink_->EditLocal(t, name);
+        },
+        [this](const QString& caption, int tag) { diagrams_.ShowDiagram(caption, tag); }, [this] { diagrams_.Hide(); },
+        {}, QCoreApplication::applicationDirPath()};
+    RegisterModelDataDialogs(
+        w->document().Editors(), ui_, dialogServices, [this] { return this; },
+        [this](bool confirm) { return AskPassword(this, confirm); },
+        [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); }, models);
     auto* groups = new GroupDialogs(w->document(), ui_, w, this, [w](TRorazodObjectList& root) {
         TCompiler compiler(w->document());
         int counter = 0;

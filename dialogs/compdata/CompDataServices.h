@@ -21,7 +21,7 @@ struct ChartPoint {
 struct ChartShape {
     enum class Kind { Polyline, Polygon, Arrow, Ellipse };
     enum class Style { Line, Dots, Both };
-    enum class Pen { Solid, Dash, Dot };
+    enum class Pen { Solid, Dash, Dot, DashDot };
     Kind kind = Kind::Polyline;
     QString Legend;
     Style style = Style::Line;

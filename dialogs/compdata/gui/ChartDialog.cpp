@@ -7,7 +7,38 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace rz {
+
+namespace chartdialog_detail {
+
+// The points drawn for a shape: a polygon closes on its first corner, an
+// ellipse is traced round the box its two points span.
+std::vector<ChartPoint> outline(const ChartShape& s)
+{
+    if (s.kind == ChartShape::Kind::Polygon && s.Points.size() > 2) {
+        std::vector<ChartPoint> p = s.Points;
+        p.push_back(p.front());
+        return p;
+    }
+    if (s.kind == ChartShape::Kind::Ellipse && s.Points.size() == 2) {
+        const double cx = (s.Points[0].X + s.Points[1].X) / 2, cy = (s.Points[0].Y + s.Points[1].Y) / 2;
+        const double rx = std::abs(s.Points[1].X - s.Points[0].X) / 2, ry = std::abs(s.Points[1].Y - s.Points[0].Y) / 2;
+        std::vector<ChartPoint> p;
+        constexpr int kSteps = 72;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double a = 2 * 3.14159265358979323846 * i / kSteps;
+            p.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+        }
+        return p;
+    }
+    return s.Points;
+}
+
+} // namespace chartdialog_detail
+
+using chartdialog_detail::outline;
 
 void ChartDialog::ShowModal()
 {
@@ -27,10 +58,11 @@ void ChartDialog::ShowModal()
         series->setName(s.Legend);
         QPen pen(QColor::fromRgb(s.Colour));
         pen.setStyle(s.pen == ChartShape::Pen::Dash ? Qt::DashLine
-                     : s.pen == ChartShape::Pen::Dot ? Qt::DotLine
-                                                     : Qt::SolidLine);
+                     : s.pen == ChartShape::Pen::Dot     ? Qt::DotLine
+                     : s.pen == ChartShape::Pen::DashDot ? Qt::DashDotLine
+                                                         : Qt::SolidLine);
         series->setPen(pen);
-        for (const ChartPoint& p : s.Points) {
+        for (const ChartPoint& p : outline(s)) {
             series->append(p.X, p.Y);
             if (first) {
                 x0 = x1 = p.X;
