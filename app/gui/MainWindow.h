@@ -9,6 +9,7 @@
 #include "app/gui/options/OptionsForms.h"
 #include "app/shell/Startup.h"
 #include "app/gui/MachineWindows.h"
+#include "app/gui/LccModelMakingLink.h"
 #include "app/gui/MemoStrings.h"
 #include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
@@ -248,6 +249,7 @@ private:
     } helpLink_;
     // The fit the surge sources' dialogs ask for.
     WindowSurgeFitter surgeFitter_;
+    std::unique_ptr<TLccModelMakingLink> lccModels_;
     // The modal text editor of the dialogs' texts.
     MemoStringEditor strings_{ui_, settings_, this};
     // The induction-machine fit and the machine-controls window of the
