@@ -86,7 +86,7 @@ def answer(deck, base):
             with open(out, "wb") as f:
                 f.write(data)
             listing.append("Punched %s (%d bytes)." % (os.path.basename(out), len(data)))
-    except (lcc_case_read.CaseError, RuntimeError, OSError, KeyError) as e:
+    except (lcc_case_read.CaseError, RuntimeError, OSError, KeyError, TypeError, ValueError) as e:
         listing.append("Error: %s" % e)
         status = 1
     with open(base + "lis", "wb") as f:

@@ -409,8 +409,8 @@ def line_section(case):
     skin = any(r["code"] == 4 for r in rows)
     bundles = any("NB" in r for r in rows)
     freq = part["frequency_cards"]
-    scan = [c for c in freq if "IDEC" in c]
-    plain = [c for c in freq if "IDEC" not in c]
+    scan = [c for c in freq if c.get("IDEC") is not None]
+    plain = [c for c in freq if c.get("IDEC") is None]
     first = freq[-1] if model in (2, 3, 4) else freq[0]
     tail = freq[0].get("tail", "") if model != 1 else ""
     transposed = model != 1 and tail.strip() == ""
@@ -436,7 +436,9 @@ def line_section(case):
         if len(plain) == 2:
             out += ["FreqMatrix %s" % g(plain[0]["freq"]), "FreqSS %s" % g(plain[1]["freq"])]
         elif plain:
-            out.append("FreqSS %s" % g(plain[0]["freq"]))
+            # A transposed line's case gives no transformation frequency:
+            # the fixed transformation needs none, the tools want one above 0.
+            out += ["FreqMatrix %s" % g(plain[0]["freq"]), "FreqSS %s" % g(plain[0]["freq"])]
     if model == 2:
         if case.get("default_fitting"):
             out.append("DefFitting 1")
