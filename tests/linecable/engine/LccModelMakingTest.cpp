@@ -381,3 +381,64 @@ TEST(lcc_engine, EngineRoadTextEqualsTheInsideModel)
 }
 
 } // namespace lcc_making
+
+namespace lcc_making {
+
+// A circuit with a run log and the program's model maker.
+class MakingCircuit : public LccCase {
+public:
+    using LccCase::LccCase;
+    QStringList log;
+    TLCCModelMaker* maker = nullptr;
+    QStringList* RunLog() override { return &log; }
+    TLCCModelMaker* LccModelMaker() override { return maker; }
+};
+
+TEST(lcc_engine, ComponentsMakeTheirModelsThroughTheCircuitsMaker)
+{
+    Road r;
+    RecordingFitServices fit;
+    TLccModelMaking making(r.settings, r.programs, r.host, r.ui, fit);
+    making.PauseMs = 0;
+
+    // Through the engine: the punch text becomes the model.
+    MakingCircuit engine(3);
+    overhead3(engine);
+    engine.maker = &making;
+    ASSERT_TRUE(engine.lcc->PrepareRun(r.p, 0, true, false)) << making.GetLccError().Message.toStdString();
+    EXPECT_EQ(engine.lcc->DataString, bytesOf(r.p + "LCC1.pch"));
+    EXPECT_EQ(r.engineStarts(), 1u);
+
+    // Inside: the same text, no engine run.
+    MakingCircuit inside(3);
+    overhead3(inside);
+    inside.maker = &making;
+    inside.lcc->InternalLCC = true;
+    ASSERT_TRUE(inside.lcc->PrepareRun(r.p, 0, true, false));
+    EXPECT_EQ(inside.lcc->DataString, engine.lcc->DataString);
+    EXPECT_EQ(r.engineStarts(), 1u);
+
+    // A Noda model inside fails, stays to be made, and its circuit's run
+    // log says why.
+    MakingCircuit nodaInside(3);
+    noda(nodaInside);
+    nodaInside.maker = &making;
+    nodaInside.lcc->InternalLCC = true;
+    EXPECT_FALSE(nodaInside.lcc->PrepareRun(r.p, 0, true, false));
+    EXPECT_TRUE(nodaInside.lcc->NeedsUpdate);
+    EXPECT_TRUE(nodaInside.log.contains("The Noda model can only be made by the engine."))
+        << nodaInside.log.join("|").toStdString();
+    EXPECT_FALSE(inside.log.contains("The Noda model can only be made by the engine."));
+
+    // An engine failure goes into the log of the failing component's circuit.
+    r.use({QStringLiteral("ZOD_STANDIN_PUNCH=NONE")});
+    MakingCircuit failing(3);
+    overhead3(failing);
+    failing.maker = &making;
+    EXPECT_FALSE(failing.lcc->PrepareRun(r.p, 0, true, false));
+    EXPECT_EQ(making.GetLccError().Message, "Error occurred during Zod simulation.");
+    EXPECT_TRUE(failing.log.contains("Error occurred during Zod simulation." + r.p + "LCC1.pch was not created."))
+        << failing.log.join("|").toStdString();
+}
+
+} // namespace lcc_making
