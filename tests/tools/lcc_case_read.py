@@ -402,6 +402,11 @@ def g(x):
     return repr(float(x)) if x != int(x) or abs(x) >= 1e15 else str(int(x))
 
 
+# The tolerances a Semlyen case leaves out (TOLERANCES cards name the others).
+SEMLYEN_DEFAULTS = [0.005, 0.005, 0.1, 1e-5, 0.01, 0.9, 1e-4, 1e-7, 1e-16,
+                    5e3, 1e-3, 1e-3, 1.0, 10, 10, 10, 10, 30]
+
+
 def line_section(case):
     part = case["part"]
     model = case["model"]
@@ -416,6 +421,10 @@ def line_section(case):
     transposed = model != 1 and tail.strip() == ""
     if model == 1:
         transposed = False
+    if model == 4:
+        # Semlyen cards carry no tail: a transposed line's case has no
+        # transformation frequency card.
+        transposed = len(plain) == 1
     out = ["LineCablePipe 1", "NumPhases %d" % max(r["PhNo"] for r in rows), "ModelType %d" % model,
            "Length %s" % g(first["length"]), "F %s" % g(first["freq"]), "Rho %s" % g(first["rho"]),
            "MetricUnit %d" % (1 if part["metric"] else 0), "SkinEffect %d" % (1 if skin else 0),
@@ -445,6 +454,12 @@ def line_section(case):
         else:
             fd = case["jmarti_fitting"]
             out.append("FittingData " + " ".join(g(fd.get(i)) for i in range(1, 20)))
+    if model == 4:
+        fd = [SEMLYEN_DEFAULTS[i] for i in range(18)]
+        for i, v in case["setup"]["tolerances"].items():
+            fd[i - 1] = v
+        fd += [case["setup"]["parameters"]["FD%d" % i] for i in range(19, 31)]
+        out.append("FittingData " + " ".join(g(v) for v in fd))
     for r in rows:
         rout = r["diameter"] / 2
         rin = rout * (1 - 2 * float(r["skin"] or 0)) if r["code"] == 4 else 0.0

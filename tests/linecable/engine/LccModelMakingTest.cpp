@@ -303,7 +303,7 @@ void jmarti(LccCase& c, int model)
 {
     TLCCData& d = c.d();
     d.ModelType = uint8_t(model);
-    if (model != 2)
+    if (model != 2 && model != 4)
         return;
     d.FreqMatrix = Num(5000);
     d.FreqSS = Num(50);
@@ -346,19 +346,22 @@ TEST(lcc_engine, EngineRoadTextEqualsTheInsideModel)
         {"single-phase cable", 1, [](LccCase& c) { c.addCable(1, {0, 0.02}, 0.03, 0, 1); }},
     };
     for (const RoundTrip& rt : cases) {
-        for (int model : {0, 1, 2}) {
+        for (int model : {0, 1, 2, 4}) {
             const std::string transposed = rt.name;
             // The engine's transposed PI model is the untransposed one with
             // its matrices averaged; the program averages before it inverts
             // the potential coefficients, so their capacitances differ.
             if (model == 1 && transposed == "transposed")
                 continue;
-            // The JMarti fit for the overhead lines only (the fits are slow).
-            if (model == 2 && rt.phases == 3 && transposed.find("cable") != std::string::npos)
+            // A transposed line's Semlyen case carries no transformation
+            // frequency, which the fit made inside still uses: the fits differ.
+            if (model == 4 && transposed == "transposed")
                 continue;
-            if (model == 2 && rt.phases == 1)
+            // The JMarti and Semlyen fits for the overhead lines only (the
+            // fits are slow).
+            if (model >= 2 && (rt.phases == 1 || transposed.find("cable") != std::string::npos))
                 continue;
-            const char* kinds[] = {" Bergeron", " PI", " JMarti"};
+            const char* kinds[] = {" Bergeron", " PI", " JMarti", "", " Semlyen"};
             const std::string what = std::string(rt.name) + kinds[model];
             Road r;
             LccCase engine(rt.phases, 10, 50, 100);
