@@ -146,6 +146,11 @@ public:
     // The charts of plot objects, shown by the window; null without one.
     PlotChartHost* PlotCharts() override { return plotCharts_; }
     void SetPlotCharts(PlotChartHost* host) { plotCharts_ = host; }
+    // The run log: what the runs of this circuit report, line by line.
+    QStringList* RunLog() override { return &runLog_; }
+    // Makes the line/cable models; the program gives it, null without one.
+    TLCCModelMaker* LccModelMaker() override { return lccModelMaker_; }
+    void SetLccModelMaker(TLCCModelMaker* maker) { lccModelMaker_ = maker; }
     // Hides the chart of every plot that is not on the active level (a level
     // left keeps its plots, and their charts would stay over the circuit).
     void HideChartsOffLevel();
@@ -311,6 +316,8 @@ private:
 
     UiServices& ui_;
     CompEditors editors_;
+    QStringList runLog_;
+    TLCCModelMaker* lccModelMaker_ = nullptr;
     QFont captionFont_;
     ViewOptions view_;
     bool useParser_ = false;

@@ -150,8 +150,13 @@ bool TOutsideProgram::RunEngineProcess(const TCommandLine& line, const QString& 
 
 bool TOutsideProgram::RunProgramWait(const QString& program, const QString& argument)
 {
+    return RunProgramWait(program, SplitCommandWords(argument));
+}
+
+bool TOutsideProgram::RunProgramWait(const QString& program, const QStringList& arguments)
+{
     QProcess p;
-    Prepare(p, TCommandLine{program, SplitCommandWords(argument), false}, ExtractFilePath(program));
+    Prepare(p, TCommandLine{program, arguments, false}, ExtractFilePath(program));
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());

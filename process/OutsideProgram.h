@@ -10,6 +10,7 @@
 // not waited for, run on their own.
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace rz {
 
@@ -52,6 +53,10 @@ public:
     // folder, without console output; true when it started and ended by
     // itself.
     bool RunProgramWait(const QString& program, const QString& argument);
+    // The same with the arguments given one by one: each reaches the program
+    // whole, blanks and quotes included, and no text is split or read by a
+    // shell.
+    bool RunProgramWait(const QString& program, const QStringList& arguments);
 
     // The configured outside editor (not waited for), else the built-in one.
     void EditTextFile(const QString& fileName);

@@ -435,6 +435,9 @@ CircuitWindow* MainWindow::NewCircuit()
     const CircuitWindow* active = ActiveCircuit();
     const bool maximised = active && active->isMaximized();
     auto* w = new CircuitWindow(*this, ui_, settings_);
+    if (!lccModels_)
+        lccModels_ = std::make_unique<TLccModelMakingLink>(*this, ui_, settings_);
+    w->document().SetLccModelMaker(&lccModels_->Maker());
     w->placingHost().SelectStandardSupport = [this](QString& name) { return SelectStandardSupport(this, name); };
     CompDataServices dialogServices;
     dialogServices.Chart = &chart_;

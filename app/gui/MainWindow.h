@@ -9,6 +9,7 @@
 #include "app/gui/options/OptionsForms.h"
 #include "app/shell/Startup.h"
 #include "app/gui/MachineWindows.h"
+#include "app/gui/LccModelMakingLink.h"
 #include "app/gui/MemoStrings.h"
 #include "app/gui/SurgeFitting.h"
 #include "dialogs/compdata/gui/ChartDialog.h"
@@ -253,6 +254,7 @@ private:
     // How the program writes and reads complex numbers; the line/cable
     // matrix import sets it.
     TComplexTextFormat complexText_;
+    std::unique_ptr<TLccModelMakingLink> lccModels_;
     // The modal text editor of the dialogs' texts.
     MemoStringEditor strings_{ui_, settings_, this};
     // The induction-machine fit and the machine-controls window of the

@@ -277,6 +277,14 @@ TEST_F(EngineStart, ProgramWaitAndEditorStarts)
     EXPECT_EQ(starts()[0].argv, (QStringList{"-a", "two words", d}));
     EXPECT_EQ(QDir(starts()[0].cwd), QDir(Q(tmp.path() / "zod bin")));
     EXPECT_FALSE(starter.RunProgramWait(QStringLiteral("/no/such/program"), QString()));
+    // Given one by one, every argument arrives whole: blanks, quotes, a
+    // leading minus and "..".
+    const QStringList whole{QStringLiteral("my line.aft"), QStringLiteral("-pmy \"line\".pch"),
+                            QStringLiteral("../x"), QString()};
+    EXPECT_TRUE(starter.RunProgramWait(batch, whole));
+    ASSERT_EQ(starts().size(), 2u);
+    EXPECT_EQ(starts()[1].argv, whole);
+    EXPECT_EQ(QDir(starts()[1].cwd), QDir(Q(tmp.path() / "zod bin")));
 
     // Without an outside editor the built-in one opens the file; with one,
     // it is started on its own.

@@ -2,6 +2,11 @@
 """Reads a line/cable constants data case back into named fields.
 
 usage: lcc_case_read.py CASE.dat          the fields as JSON on stdout
+       lcc_case_read.py --lcc-params CASE.dat
+                                          the section the case describes, as
+                                          the section text the line/cable
+                                          tools read (lcc-params, lcc-model,
+                                          lcc-fit)
 
 The reader knows the cards by their columns, written down here on their own
 (it shares no code with the writer): the setup block of the model, the
@@ -390,14 +395,131 @@ def cable_model_guess(cards):
     return 0
 
 
+def g(x):
+    """A number as the section text takes it: the card's value, shortest."""
+    if x is None:
+        return "0"
+    return repr(float(x)) if x != int(x) or abs(x) >= 1e15 else str(int(x))
+
+
+# The tolerances a Semlyen case leaves out (TOLERANCES cards name the others).
+SEMLYEN_DEFAULTS = [0.005, 0.005, 0.1, 1e-5, 0.01, 0.9, 1e-4, 1e-7, 1e-16,
+                    5e3, 1e-3, 1e-3, 1.0, 10, 10, 10, 10, 30]
+
+
+def line_section(case):
+    part = case["part"]
+    model = case["model"]
+    rows = part["conductors"]
+    skin = any(r["code"] == 4 for r in rows)
+    bundles = any("NB" in r for r in rows)
+    freq = part["frequency_cards"]
+    scan = [c for c in freq if c.get("IDEC") is not None]
+    plain = [c for c in freq if c.get("IDEC") is None]
+    first = freq[-1] if model in (2, 3, 4) else freq[0]
+    tail = freq[0].get("tail", "") if model != 1 else ""
+    transposed = model != 1 and tail.strip() == ""
+    if model == 1:
+        transposed = False
+    if model == 4:
+        # Semlyen cards carry no tail: a transposed line's case has no
+        # transformation frequency card.
+        transposed = len(plain) == 1
+    out = ["LineCablePipe 1", "NumPhases %d" % max(r["PhNo"] for r in rows), "ModelType %d" % model,
+           "Length %s" % g(first["length"]), "F %s" % g(first["freq"]), "Rho %s" % g(first["rho"]),
+           "MetricUnit %d" % (1 if part["metric"] else 0), "SkinEffect %d" % (1 if skin else 0),
+           "AutoBundle %d" % (1 if bundles else 0)]
+    if transposed:
+        out.append("Transposed %d" % (2 if part["double_circuit"] else 1))
+    if tail == " 1  ":
+        out.append("RealMtrx 1")
+    if model == 1:
+        pi = freq[0]
+        out.append("SegmGrnd %d" % (1 if pi["segmented"] == "1" else 0))
+        out.append("NoICAP %d" % (1 if pi["NoICAP"] == "1" else 0))
+    elif freq[0].get("segmented"):
+        out.append("SegmGrnd 1")
+    if model in (2, 4):
+        if scan:
+            out += ["IDEC %d" % scan[0]["IDEC"], "IPNT %d" % scan[0]["IPNT"]]
+        if len(plain) == 2:
+            out += ["FreqMatrix %s" % g(plain[0]["freq"]), "FreqSS %s" % g(plain[1]["freq"])]
+        elif plain:
+            # A transposed line's case gives no transformation frequency:
+            # the fixed transformation needs none, the tools want one above 0.
+            out += ["FreqMatrix %s" % g(plain[0]["freq"]), "FreqSS %s" % g(plain[0]["freq"])]
+    if model == 2:
+        if case.get("default_fitting"):
+            out.append("DefFitting 1")
+        else:
+            fd = case["jmarti_fitting"]
+            out.append("FittingData " + " ".join(g(fd.get(i)) for i in range(1, 20)))
+    if model == 4:
+        fd = [SEMLYEN_DEFAULTS[i] for i in range(18)]
+        for i, v in case["setup"]["tolerances"].items():
+            fd[i - 1] = v
+        fd += [case["setup"]["parameters"]["FD%d" % i] for i in range(19, 31)]
+        out.append("FittingData " + " ".join(g(v) for v in fd))
+    for r in rows:
+        rout = r["diameter"] / 2
+        rin = rout * (1 - 2 * float(r["skin"] or 0)) if r["code"] == 4 else 0.0
+        out.append("line %d %d %s %s %s %s %s %s %s %s %s" % (
+            r["PhNo"], r.get("NB") or 1, g(rin), g(rout), g(r["Resis"]), g(r["React"] or 0), g(r["Horiz"]),
+            g(r["Vtow"]), g(r["Vmid"]), g(r.get("Separ") or 0), g(r.get("Alpha") or 0)))
+    return out
+
+
+def cable_section(case):
+    part = case["part"]
+    model = case["model"]
+    m = part["misc"]
+    freq = part["frequency_cards"]
+    first = freq[-1]
+    ncond = sum(part["NumCond"])
+    phases = len(part.get("branches", [])) or ncond
+    out = ["LineCablePipe %d" % m["system"], "NumPhases %d" % phases, "ModelType %d" % model,
+           "Length %s" % g(first["length"]), "F %s" % g(first["freq"]), "Rho %s" % g(first["rho"]),
+           "InAirGrnd %d" % m["InAirGrnd"], "CableConstant %d" % (0 if part["parameters"] else 1)]
+    if m["ExtraCG"]:
+        out.append("ExtraCG %d" % m["ExtraCG"])
+    if m["snaking"] in (-99, -1):
+        out.append("Transposed 1")
+    if "IDEC" in first:
+        out += ["IDEC %d" % first["IDEC"], "IPNT %d" % first["IPNT"]]
+    for k, cable in enumerate(part["cable_data"]):
+        pos = part.get("positions", [{}] * len(part["cable_data"]))[k]
+        out.append("cable %d %s %s %s" % (len(cable["radii"]), g(cable["Rout"]), g(pos.get("PosX")),
+                                          g(pos.get("PosY"))))
+        for j, (rin, rout) in enumerate(cable["radii"]):
+            mat = cable["materials"][j]
+            cg = cable.get("cg", [{}] * len(cable["radii"]))[j]
+            out.append("conductor %s %s %s %s %s %s 0 0 %s %s" % (
+                g(rin), g(rout), g(mat["rho"]), g(mat["muC"]), g(mat["muI"]), g(mat["eps"]), g(cg.get("C")),
+                g(cg.get("G"))))
+    return out
+
+
+def section_text(case):
+    """The section text of a Bergeron, PI or JMarti case (lines and cables)."""
+    if case["part"]["kind"] == "line":
+        lines = line_section(case)
+    else:
+        lines = cable_section(case)
+    return "".join(l + "\n" for l in lines)
+
+
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write("usage: lcc_case_read.py CASE.dat\n")
+    params = len(argv) == 3 and argv[1] == "--lcc-params"
+    if len(argv) != 2 and not params:
+        sys.stderr.write("usage: lcc_case_read.py [--lcc-params] CASE.dat\n")
         return 2
     try:
-        with open(argv[1], "rb") as f:
+        with open(argv[-1], "rb") as f:
             case = read_case(f.read())
-    except (CaseError, OSError, UnicodeDecodeError) as e:
+        if params:
+            sys.stdout.write(section_text(case))
+            return 0
+    except (CaseError, OSError, UnicodeDecodeError, KeyError, TypeError, ValueError) as e:
         sys.stderr.write("lcc_case_read: %s\n" % e)
         return 1
     json.dump(case, sys.stdout, indent=1, sort_keys=True)

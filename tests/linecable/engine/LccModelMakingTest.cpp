@@ -1,0 +1,447 @@
+// Models made through the engine and the fitter, with the stand-ins in their
+// place: what each is started with, what a failed run reports and leaves,
+// and the engine road's model text against the one made inside the program.
+#include "linecable/engine/LccModelMaking.h"
+
+#include "linecable/fitting/FitServices.h"
+#include "tests/linecable/engine/LccCaseFixture.h"
+#include "tests/support/StandinRecord.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using lcctest::LccCase;
+using lcctest::Num;
+
+// Named, as the folder's tests share one unit.
+namespace lcc_making {
+
+class QuietHost : public TProgramStartHost {
+public:
+    void SetRunState(bool) override {}
+    void ShowTextModal(const QString& text) override { shown << text; }
+    void TextEdit(const QString&) override {}
+    bool CancelRequested() override { return false; }
+    QStringList shown;
+};
+
+QString str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void touch(const QString& path, const QByteArray& bytes = "x")
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// The starts the fitter stand-in recorded: arguments and working folder.
+std::vector<std::pair<QStringList, QString>> fitterStarts(const QString& record)
+{
+    std::vector<std::pair<QStringList, QString>> out;
+    for (const QByteArray& line : bytesOf(record).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.isEmpty())
+            continue;
+        QStringList argv;
+        for (const QJsonValue& a : o.value(QLatin1String("argv")).toArray())
+            argv << a.toString();
+        out.emplace_back(argv, o.value(QLatin1String("cwd")).toString());
+    }
+    return out;
+}
+
+// A result folder P, the fitter's folder K (its command a link to the
+// stand-in) and the settings that start both stand-ins.
+struct Road {
+    testsupport::TempDir tmp;
+    QString p, k, record, fitterRecord;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    QuietHost host;
+    TOutsideProgram programs{settings, host};
+    TLccErrorState error;
+
+    explicit Road(const QString& fitterName = QStringLiteral("kelsmor.exe"))
+    {
+        p = str(tmp.path() / "res") + "/";
+        k = str(tmp.path() / "fitter") + "/";
+        QDir().mkpath(p);
+        QDir().mkpath(k);
+        record = str(tmp.path() / "zod.json");
+        fitterRecord = str(tmp.path() / "fitter.json");
+        settings.Zod_Cmd = testsupport::standinPath();
+        settings.DelTempDumFile = false;
+        settings.CaptureOutput = false;
+        setFitter(fitterName);
+        use({});
+    }
+    void setFitter(const QString& name)
+    {
+        settings.Kelsmor_Cmd = k + name;
+        QFile::remove(settings.Kelsmor_Cmd);
+        QFile::link(str(testsupport::sourceDir() / "tests" / "standins" / "fitter-standin"), settings.Kelsmor_Cmd);
+    }
+    // Every switch of both stand-ins set again, `extra` after them.
+    void use(const QStringList& extra)
+    {
+        testsupport::setStandinEnvironment(
+            settings, record,
+            QStringList{QStringLiteral("ZOD_STANDIN_TOOLS=") + str(testsupport::binaryDir() / "tools"),
+                        QStringLiteral("ZOD_STANDIN_PUNCH="), QStringLiteral("ZOD_STANDIN_LEAVE="),
+                        QStringLiteral("FITTER_STANDIN_RECORD=") + fitterRecord,
+                        QStringLiteral("FITTER_STANDIN_RESULT=")} +
+                extra);
+    }
+    TLccRunContext run() { return TLccRunContext{settings, programs, host}; }
+    bool engine(TRorazodLCC& lcc, int runNo = 0)
+    {
+        return MakeLccDataCase(lcc, p, runNo, ui, error, 0) && RunZodForPunch(lcc, p, runNo, run(), error);
+    }
+    size_t engineStarts() const { return testsupport::readStandinRecord(record).size(); }
+};
+
+void overhead3(LccCase& c)
+{
+    c.addRow(1, 0, 1.5, 0.05, -5, 20, 12);
+    c.addRow(2, 0, 1.5, 0.05, 0, 20, 12);
+    c.addRow(3, 0, 1.5, 0.05, 5, 20, 12);
+}
+
+void noda(LccCase& c)
+{
+    overhead3(c);
+    TLCCData& d = c.d();
+    d.ModelType = 3;
+    d.FreqMatrix = Num(1000);
+    d.IDEC = 7;
+    d.IPNT = 12;
+    for (int i = 1; i <= 9; ++i)
+        d.FittingData[size_t(i)] = i;
+}
+
+TEST(lcc_engine, EngineRoadFailuresAndWhatTheyLeave)
+{
+    // A missing case starts nothing.
+    {
+        Road r;
+        LccCase c(3);
+        overhead3(c);
+        c.lcc->DataString = "old";
+        EXPECT_FALSE(RunZodForPunch(*c.lcc, r.p, 0, r.run(), r.error));
+        EXPECT_EQ(r.error.Message(), "DAT file is missing.");
+        EXPECT_EQ(r.engineStarts(), 0u);
+        EXPECT_TRUE(c.lcc->DataString.isEmpty());
+    }
+    // An engine that cannot be started.
+    {
+        Road r;
+        r.settings.Zod_Cmd = str(r.tmp.path() / "no-such-engine");
+        LccCase c(3);
+        overhead3(c);
+        EXPECT_FALSE(r.engine(*c.lcc));
+        EXPECT_EQ(r.error.Message(),
+                  "An error occurred while executing Zod to generate an include file for this model.");
+        EXPECT_EQ(r.error.Detail(), "(" + r.settings.Zod_Cmd + ")");
+    }
+    // No punch file, or an empty one: the engine's failure, with the punch
+    // file's path; the empty file is gone.
+    for (const char* punch : {"NONE", "EMPTY"}) {
+        Road r;
+        r.use({QStringLiteral("ZOD_STANDIN_PUNCH=") + punch});
+        LccCase c(3);
+        overhead3(c);
+        QStringList log;
+        r.error.SetRunLog(&log);
+        EXPECT_FALSE(r.engine(*c.lcc, 3)) << punch;
+        EXPECT_EQ(r.error.Message(), "Error occurred during Zod simulation.");
+        EXPECT_EQ(r.error.Detail(), r.p + "3/LCC1.pch was not created.");
+        EXPECT_FALSE(QFileInfo::exists(r.p + "3/LCC1.pch")) << punch;
+        EXPECT_TRUE(c.lcc->DataString.isEmpty());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log[0], r.error.Message() + r.error.Detail());
+        const auto starts = testsupport::readStandinRecord(r.record);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(QFileInfo(starts[0].cwd).canonicalFilePath(), QFileInfo(r.p + "3").canonicalFilePath());
+    }
+    // A run's own scratch goes, whatever the result; what was there before,
+    // and a user's files, stay.
+    for (const char* punch : {"", "NONE"}) {
+        Road r;
+        r.use({QStringLiteral("ZOD_STANDIN_PUNCH=") + punch, QStringLiteral("ZOD_STANDIN_LEAVE=dbg bin tmp")});
+        touch(r.p + "x.tmp");
+        touch(r.p + "old.BIN");
+        touch(r.p + "xVerify notes.txt");
+        LccCase c(3);
+        overhead3(c);
+        const bool ok = r.engine(*c.lcc);
+        EXPECT_EQ(ok, *punch == 0) << r.error.Message().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(r.p + "dum1.bin")) << punch;
+        EXPECT_FALSE(QFileInfo::exists(r.p + "zod1.tmp")) << punch;
+        EXPECT_TRUE(QFileInfo::exists(r.p + "x.tmp")) << punch;
+        EXPECT_TRUE(QFileInfo::exists(r.p + "old.BIN")) << punch;
+        EXPECT_TRUE(QFileInfo::exists(r.p + "xVerify notes.txt")) << punch;
+        // The debug output goes only with a made model.
+        EXPECT_EQ(QFileInfo::exists(r.p + "LCC1.dbg"), !ok) << punch;
+        EXPECT_TRUE(QFileInfo::exists(r.p + "LCC1.lis")) << punch;
+        if (ok)
+            EXPECT_EQ(c.lcc->DataString, bytesOf(r.p + "LCC1.pch"));
+    }
+}
+
+TEST(lcc_engine, EngineFilesFoundWithTheirExtensionInAnyCase)
+{
+    testsupport::TempDir t;
+    const QString p = str(t.path()) + "/";
+    touch(p + "b.AFT");
+    touch(p + "B.pch");
+    EXPECT_EQ(FindCaseFile(p, "b.aft"), p + "b.AFT");
+    // The name part is not another file's.
+    EXPECT_EQ(FindCaseFile(p, "b.pch"), p + "b.pch");
+    EXPECT_EQ(FindCaseFile(p, "c.dat"), p + "c.dat");
+}
+
+TEST(lcc_engine, KelsmorArgumentsFolderAndCleanUp)
+{
+    struct Row {
+        const char* command;
+        const char* result;
+        bool ok;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"kelsmor.exe", "", true, ""},
+        {"kelsmor.EXE", "", true, ""},
+        {"kelsmor.exe", "FAILED", false, "Kelsmor was not able to fit the response correctly."},
+        {"kelsmor.exe", "NONE", false, "Error occurred during Kelsmor execution."},
+    };
+    for (const Row& row : rows) {
+        for (const char* name : {"LCC1", "../x", "a/b", "my line"}) {
+            const std::string what = std::string(row.command) + " " + row.result + " " + name;
+            Road r(QString::fromLatin1(row.command));
+            r.use({QStringLiteral("FITTER_STANDIN_RESULT=") + row.result});
+            LccCase c(3);
+            noda(c);
+            c.lcc->Id = QString::fromLatin1(name);
+            const QString b = LccModelBaseName(c.lcc->Id);
+            EXPECT_EQ(r.engine(*c.lcc), row.ok) << what << " " << r.error.Message().toStdString() << r.error.Detail().toStdString();
+            EXPECT_EQ(r.error.Message(), QString::fromLatin1(row.message)) << what;
+            const auto starts = fitterStarts(r.fitterRecord);
+            ASSERT_EQ(starts.size(), 1u) << what;
+            const QStringList expected = QString::fromLatin1(row.command).endsWith(".exe")
+                                             ? QStringList{b + ".aft", "-p" + b + ".pch", "-s100e-6"}
+                                             : QStringList{b, "100e-6"};
+            EXPECT_EQ(starts[0].first, expected) << what;
+            EXPECT_EQ(QFileInfo(starts[0].second).canonicalFilePath(), QFileInfo(r.k).canonicalFilePath()) << what;
+            // The fitter's copies are gone on every path.
+            EXPECT_FALSE(QFileInfo::exists(r.k + b + ".aft")) << what;
+            EXPECT_FALSE(QFileInfo::exists(r.k + b + ".agf")) << what;
+            if (row.ok) {
+                EXPECT_EQ(c.lcc->DataString, bytesOf(r.k + b + ".pch")) << what;
+                EXPECT_TRUE(c.lcc->DataString.startsWith("C Stand-in Noda model of " + b.toUtf8())) << what;
+                EXPECT_TRUE(QFileInfo::exists(r.p + b + ".agf")) << what;
+            } else if (QLatin1String(row.result) == QLatin1String("FAILED")) {
+                EXPECT_EQ(r.error.Detail(), r.p + b + ".pch was created.");
+                ASSERT_EQ(r.host.shown.size(), 1) << what;
+                EXPECT_TRUE(r.host.shown[0].contains("FAILED")) << what;
+            } else {
+                EXPECT_EQ(r.error.Detail(), r.p + b + ".pch was not created.");
+            }
+            // Nothing of the case outside the result folder.
+            const QStringList beside = QDir(str(r.tmp.path())).entryList(QDir::Files);
+            EXPECT_EQ(beside.filter(b).size(), 0) << what << beside.join(",").toStdString();
+        }
+    }
+    // Without fitting data the fitter is not started and nothing is said.
+    Road r;
+    TLccErrorState quiet;
+    EXPECT_FALSE(RunKelsmor(r.p + "none.pch", r.run(), quiet));
+    EXPECT_TRUE(quiet.Message().isEmpty());
+    EXPECT_TRUE(fitterStarts(r.fitterRecord).empty());
+}
+
+TEST(lcc_engine, NodaInsideFailsAndEachFitGivesItsResult)
+{
+    LccCase c(3);
+    noda(c);
+    RecordingFitServices services;
+    TLccErrorState error;
+    EXPECT_FALSE(MakeInternalModel(*c.lcc, false, false, services, error));
+    EXPECT_EQ(error.Message(), "The Noda model can only be made by the engine.");
+    // A Bergeron model the cards cannot name: the refusal is the result.
+    LccCase zero(3, 10, 0);
+    overhead3(zero);
+    EXPECT_FALSE(MakeInternalModel(*zero.lcc, false, false, services, error));
+    EXPECT_FALSE(error.Message().isEmpty());
+    EXPECT_TRUE(zero.lcc->DataString.isEmpty());
+}
+
+// ------------------------------------------------------------ round trip
+
+struct RoundTrip {
+    const char* name;
+    int phases;
+    std::function<void(LccCase&)> build;
+};
+
+void jmarti(LccCase& c, int model)
+{
+    TLCCData& d = c.d();
+    d.ModelType = uint8_t(model);
+    if (model != 2 && model != 4)
+        return;
+    d.FreqMatrix = Num(5000);
+    d.FreqSS = Num(50);
+    d.IDEC = 6;
+    d.IPNT = 10;
+    d.DefFitting = true;
+}
+
+TEST(lcc_engine, EngineRoadTextEqualsTheInsideModel)
+{
+    auto bundles = [](LccCase& c) {
+        overhead3(c);
+        c.addRow(0, 0, 0.5, 2.5, 0, 28, 20);
+        TLCCData& d = c.d();
+        d.AutoBundle = true;
+        d.SkinEffect = true;
+        for (TLine& l : d.Lines) {
+            l.NB = l.PhNo ? 2 : 1;
+            l.Separ = Num(40);
+            l.Alpha = Num(45);
+        }
+    };
+    const RoundTrip cases[] = {
+        {"overhead, ground wire", 3,
+         [](LccCase& c) {
+             overhead3(c);
+             c.addRow(0, 0, 0.5, 2.5, 0, 28, 20);
+         }},
+        {"bundles", 3, bundles},
+        {"transposed", 3,
+         [](LccCase& c) {
+             overhead3(c);
+             c.d().Transposed = 1;
+         }},
+        {"single-core cables", 3,
+         [](LccCase& c) {
+             for (int k = 0; k < 3; ++k)
+                 c.addCable(2, {0, 0.02, 0.03, 0.032}, 0.04, 0.25 * k, 1);
+         }},
+        {"single-phase cable", 1, [](LccCase& c) { c.addCable(1, {0, 0.02}, 0.03, 0, 1); }},
+    };
+    for (const RoundTrip& rt : cases) {
+        for (int model : {0, 1, 2, 4}) {
+            const std::string transposed = rt.name;
+            // The engine's transposed PI model is the untransposed one with
+            // its matrices averaged; the program averages before it inverts
+            // the potential coefficients, so their capacitances differ.
+            if (model == 1 && transposed == "transposed")
+                continue;
+            // A transposed line's Semlyen case carries no transformation
+            // frequency, which the fit made inside still uses: the fits differ.
+            if (model == 4 && transposed == "transposed")
+                continue;
+            // The JMarti and Semlyen fits for the overhead lines only (the
+            // fits are slow).
+            if (model >= 2 && (rt.phases == 1 || transposed.find("cable") != std::string::npos))
+                continue;
+            const char* kinds[] = {" Bergeron", " PI", " JMarti", "", " Semlyen"};
+            const std::string what = std::string(rt.name) + kinds[model];
+            Road r;
+            LccCase engine(rt.phases, 10, 50, 100);
+            rt.build(engine);
+            jmarti(engine, model);
+            ASSERT_TRUE(r.engine(*engine.lcc)) << what << " " << r.error.Message().toStdString() << " "
+                                               << bytesOf(r.p + "LCC1.lis").toStdString();
+            LccCase inside(rt.phases, 10, 50, 100);
+            rt.build(inside);
+            jmarti(inside, model);
+            RecordingFitServices services;
+            TLccErrorState error;
+            ASSERT_TRUE(MakeInternalModel(*inside.lcc, false, false, services, error))
+                << what << " " << error.Message().toStdString();
+            EXPECT_EQ(engine.lcc->DataString.toStdString(),
+                      PunchTextForModel(*inside.lcc, inside.lcc->DataString).toStdString())
+                << what;
+        }
+    }
+}
+
+} // namespace lcc_making
+
+namespace lcc_making {
+
+// A circuit with a run log and the program's model maker.
+class MakingCircuit : public LccCase {
+public:
+    using LccCase::LccCase;
+    QStringList log;
+    TLCCModelMaker* maker = nullptr;
+    QStringList* RunLog() override { return &log; }
+    TLCCModelMaker* LccModelMaker() override { return maker; }
+};
+
+TEST(lcc_engine, ComponentsMakeTheirModelsThroughTheCircuitsMaker)
+{
+    Road r;
+    RecordingFitServices fit;
+    TLccModelMaking making(r.settings, r.programs, r.host, r.ui, fit);
+    making.PauseMs = 0;
+
+    // Through the engine: the punch text becomes the model.
+    MakingCircuit engine(3);
+    overhead3(engine);
+    engine.maker = &making;
+    ASSERT_TRUE(engine.lcc->PrepareRun(r.p, 0, true, false)) << making.GetLccError().Message.toStdString();
+    EXPECT_EQ(engine.lcc->DataString, bytesOf(r.p + "LCC1.pch"));
+    EXPECT_EQ(r.engineStarts(), 1u);
+
+    // Inside: the same text, no engine run.
+    MakingCircuit inside(3);
+    overhead3(inside);
+    inside.maker = &making;
+    inside.lcc->InternalLCC = true;
+    ASSERT_TRUE(inside.lcc->PrepareRun(r.p, 0, true, false));
+    EXPECT_EQ(inside.lcc->DataString, engine.lcc->DataString);
+    EXPECT_EQ(r.engineStarts(), 1u);
+
+    // A Noda model inside fails, stays to be made, and its circuit's run
+    // log says why.
+    MakingCircuit nodaInside(3);
+    noda(nodaInside);
+    nodaInside.maker = &making;
+    nodaInside.lcc->InternalLCC = true;
+    EXPECT_FALSE(nodaInside.lcc->PrepareRun(r.p, 0, true, false));
+    EXPECT_TRUE(nodaInside.lcc->NeedsUpdate);
+    EXPECT_TRUE(nodaInside.log.contains("The Noda model can only be made by the engine."))
+        << nodaInside.log.join("|").toStdString();
+    EXPECT_FALSE(inside.log.contains("The Noda model can only be made by the engine."));
+
+    // An engine failure goes into the log of the failing component's circuit.
+    r.use({QStringLiteral("ZOD_STANDIN_PUNCH=NONE")});
+    MakingCircuit failing(3);
+    overhead3(failing);
+    failing.maker = &making;
+    EXPECT_FALSE(failing.lcc->PrepareRun(r.p, 0, true, false));
+    EXPECT_EQ(making.GetLccError().Message, "Error occurred during Zod simulation.");
+    EXPECT_TRUE(failing.log.contains("Error occurred during Zod simulation." + r.p + "LCC1.pch was not created."))
+        << failing.log.join("|").toStdString();
+}
+
+} // namespace lcc_making
