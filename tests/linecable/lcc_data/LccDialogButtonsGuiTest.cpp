@@ -335,6 +335,12 @@ TEST(lcc_dialog_buttons, VerifyOfAnUnchangedModelGoesThroughTheVerificationDialo
     Circuit c;
     TComplexTextFormat fmt;
     TRorazodLCC* l = c.addLcc(QStringLiteral("L1"));
+    // The constants case an earlier run left, which the scan copies.
+    {
+        QFile f(c.folder() + QStringLiteral("L1.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN NEW DATA CASE\nLINE CONSTANTS\nMETRIC\nBLANK CARD ENDING CONDUCTOR CARDS\n");
+    }
     QStringList runs;
     bool dialogSeen = false;
     EditThroughEditors(
