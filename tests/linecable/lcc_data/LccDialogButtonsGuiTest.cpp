@@ -332,50 +332,72 @@ TEST(lcc_dialog_buttons, ViewShowsTheImportedMatricesOrTheCrossSection)
 
 TEST(lcc_dialog_buttons, VerifyOfAnUnchangedModelGoesThroughTheVerificationDialog)
 {
-    Circuit c;
-    TComplexTextFormat fmt;
-    TRorazodLCC* l = c.addLcc(QStringLiteral("L1"));
-    // The constants case an earlier run left, which the scan copies.
-    {
-        QFile f(c.folder() + QStringLiteral("L1.dat"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("BEGIN NEW DATA CASE\nLINE CONSTANTS\nMETRIC\nBLANK CARD ENDING CONDUCTOR CARDS\n");
-    }
-    QStringList runs;
-    bool dialogSeen = false;
-    EditThroughEditors(
-        c, *l, fmt,
-        [&](TLCC_DataForm& f) {
-            OnNextModal([&](QWidget* w) {
-                dialogSeen = dynamic_cast<TVerifyDataForm*>(w) != nullptr;
-                for (QPushButton* b : w->findChildren<QPushButton*>())
-                    if (b->text() == QStringLiteral("&OK")) {
-                        b->click();
-                        return;
-                    }
-                w->close();
-            });
-            child<QPushButton>(f, "VerifyBtn")->click();
-            f.reject();
-            return false;
-        },
-        [&](TLCC_DataForm& f) {
-            f.Services.EngineRun = [&](const QString& file, const QString& folder) {
-                runs << folder + QLatin1Char('/') + file;
+    // The stand-in engine leaves no listing, or one without results that the
+    // scan window's reader refuses.
+    struct Case {
+        const char* what;
+        QByteArray listing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no listing", {}, "Comparison failed."},
+        {"listing without results", "NO RESULTS HERE\n", "The LIS file does not contain"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Circuit c;
+        TComplexTextFormat fmt;
+        TRorazodLCC* l = c.addLcc(QStringLiteral("L1"));
+        // The constants case an earlier run left, which the scan copies.
+        {
+            QFile f(c.folder() + QStringLiteral("L1.dat"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("BEGIN NEW DATA CASE\nLINE CONSTANTS\nMETRIC\nBLANK CARD ENDING CONDUCTOR CARDS\n");
+        }
+        QStringList runs;
+        bool dialogSeen = false;
+        EditThroughEditors(
+            c, *l, fmt,
+            [&](TLCC_DataForm& f) {
+                OnNextModal([&](QWidget* w) {
+                    dialogSeen = dynamic_cast<TVerifyDataForm*>(w) != nullptr;
+                    for (QPushButton* b : w->findChildren<QPushButton*>())
+                        if (b->text() == QStringLiteral("&OK")) {
+                            b->click();
+                            return;
+                        }
+                    w->close();
+                });
+                child<QPushButton>(f, "VerifyBtn")->click();
+                f.reject();
                 return false;
-            };
-        });
-    EXPECT_TRUE(dialogSeen);
-    // The model was up to date: no model making, its text in the library
-    // file the verification uses.
-    EXPECT_EQ(c.maker.engineCalls, 0);
-    QFile lib(c.folder() + QStringLiteral("L1.lib"));
-    ASSERT_TRUE(lib.open(QIODevice::ReadOnly));
-    EXPECT_EQ(lib.readAll(), QByteArray("MODEL TEXT"));
-    ASSERT_EQ(runs.size(), 1) << c.ui.messages().join(u'|').toStdString();
-    EXPECT_EQ(QFileInfo(runs[0]).fileName(), QStringLiteral("xVerify.dat"));
-    EXPECT_EQ(QFileInfo(runs[0]).absolutePath() + QLatin1Char('/'), c.folder());
-    EXPECT_TRUE(c.ui.messages().join(u'|').contains(QStringLiteral("Comparison failed.")));
+            },
+            [&](TLCC_DataForm& f) {
+                f.Services.EngineRun = [&](const QString& file, const QString& folder) {
+                    runs << folder + QLatin1Char('/') + file;
+                    if (!k.listing.isEmpty()) {
+                        QFile lis(folder + QStringLiteral("/xVerify.lis"));
+                        if (lis.open(QIODevice::WriteOnly))
+                            lis.write(k.listing);
+                    }
+                    return true;
+                };
+            });
+        EXPECT_TRUE(dialogSeen);
+        // The model was up to date: no model making, its text in the library
+        // file the verification uses.
+        EXPECT_EQ(c.maker.engineCalls, 0);
+        QFile lib(c.folder() + QStringLiteral("L1.lib"));
+        ASSERT_TRUE(lib.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lib.readAll(), QByteArray("MODEL TEXT"));
+        ASSERT_EQ(runs.size(), 1) << c.ui.messages().join(u'|').toStdString();
+        EXPECT_EQ(QFileInfo(runs[0]).fileName(), QStringLiteral("xVerify.dat"));
+        EXPECT_EQ(QFileInfo(runs[0]).absolutePath() + QLatin1Char('/'), c.folder());
+        EXPECT_TRUE(c.ui.messages().join(u'|').contains(QLatin1String(k.message)))
+            << c.ui.messages().join(u'|').toStdString();
+        // A refused listing keeps the verification files.
+        EXPECT_TRUE(QFile::exists(c.folder() + QStringLiteral("xVerify.dat")));
+    }
 }
 
 TEST(lcc_dialog_buttons, ButtonsFollowTheProgramsServices)
