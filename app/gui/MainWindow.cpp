@@ -460,6 +460,7 @@ CircuitWindow* MainWindow::NewCircuit()
     RegisterLccDataDialog(w->document().Editors(), ui_, complexText_, [this] { return this; },
                           [this](TLCC_DataForm& f) {
                               f.SysFreq = settings_.DefaultHeader.SysFreq;
+                              f.LineCablesDir = settings_.ProgDir + QStringLiteral("LCC/");
                               f.Services.CompHelp = [this](TRorazodComp& c) { helpLink_.CompHelp(c); };
                               if (supLink_)
                                   f.Services.EditDefinitions = [this](TRorazodComp& c) { supLink_->EditDefinitions(c); };

@@ -1179,8 +1179,15 @@ void TLCC_DataForm::LCC_PageChange()
         return;
     if (pages_->currentIndex() == ModelPage)
         SysTypeBox->setFocus();
-    else if (pages_->currentIndex() == DataPage)
-        dataPage_->Widget()->setFocus();
+    else if (pages_->currentIndex() == DataPage) {
+        auto* page = dynamic_cast<TLccDataPage*>(dataPage_);
+        if (page && !page->LineDataPanel->isHidden())
+            page->LineGrid->setFocus();
+        else if (page && !page->CableDataPanel->isHidden())
+            page->CableGrid->setFocus();
+        else
+            dataPage_->Widget()->setFocus();
+    }
 }
 
 bool TLCC_DataForm::ChangePage(int page)

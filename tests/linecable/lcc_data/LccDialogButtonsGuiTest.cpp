@@ -436,4 +436,22 @@ TEST(lcc_dialog_buttons, ButtonsFollowTheProgramsServices)
     EXPECT_EQ(calls, (QStringList{QStringLiteral("help 37"), QStringLiteral("definitions 37")}));
 }
 
+TEST(lcc_dialog_buttons, ModelPageDropsRowsBeyondTheGridAndDataPageFocusesItsGrid)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("L1"));
+    EditThroughEditors(c, *l, fmt, [&](TLCC_DataForm& f) {
+        f.show();
+        // A row the conductor grid does not show.
+        f.WorkingCopy()->LCCData.Lines.emplace_back(uint8_t(3));
+        EXPECT_TRUE(f.ValidateCurrentPage());
+        EXPECT_EQ(f.WorkingCopy()->LCCData.LineCount(), 3);
+        EXPECT_TRUE(f.ChangePage(TLCC_DataForm::DataPage));
+        EXPECT_EQ(f.focusWidget(), f.findChild<QWidget*>(QStringLiteral("LineGrid")));
+        f.reject();
+        return false;
+    });
+}
+
 } // namespace lcc_dialog_buttons_gui_test
