@@ -464,7 +464,17 @@ CircuitWindow* MainWindow::NewCircuit()
             f.Logic().BctFileDir = settings_.BctFileDir;
         });
     RegisterLccDataDialog(w->document().Editors(), ui_, complexText_, [this] { return this; },
-                          [this](TLCC_DataForm& f) { f.SysFreq = settings_.DefaultHeader.SysFreq; });
+                          [this](TLCC_DataForm& f) {
+                              f.SysFreq = settings_.DefaultHeader.SysFreq;
+                              f.LineCablesDir = settings_.ProgDir + QStringLiteral("LCC/");
+                              f.Services.CompHelp = [this](TRorazodComp& c) { helpLink_.CompHelp(c); };
+                              if (supLink_)
+                                  f.Services.EditDefinitions = [this](TRorazodComp& c) { supLink_->EditDefinitions(c); };
+                              f.Services.EngineRun = [this](const QString& file, const QString& folder) {
+                                  TOutsideProgram outside(settings_, *this);
+                                  return EngineRunOf(outside, settings_)(file, folder);
+                              };
+                          });
     w->placingHost().PunchToLibrary = [this](const QString& pch, const QString& lib, PunchResult& r) {
         QString written = lib;
         int phases = 0, kind = 0;

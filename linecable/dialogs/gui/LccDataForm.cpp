@@ -4,6 +4,9 @@
 #include "linecable/dialogs/LccDialogTexts.h"
 #include "linecable/dialogs/gui/ILccDataPage.h"
 #include "linecable/dialogs/gui/LccDataPage.h"
+#include "linecable/dialogs/gui/LccViewForm.h"
+#include "linecable/engine/gui/VerifyForms.h"
+#include "linecable/fitting/gui/ShowFitForm.h"
 #include "linecable/model/LCCComponent.h"
 #include "linecable/model/MatrixImport.h"
 #include "model/CircuitContext.h"
@@ -148,17 +151,21 @@ void TLCC_DataForm::build()
     main->addWidget(pages_, 1);
 
     auto* buttons = new QHBoxLayout;
-    OkBtn = named(new QPushButton(QStringLiteral("OK")), "OkBtn");
-    CancelBtn = named(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
-    RunBtn = named(new QPushButton(QStringLiteral("&Run")), "RunBtn");
+    OkBtn = named(new QPushButton(QStringLiteral("&OK")), "OkBtn");
+    CancelBtn = named(new QPushButton(QStringLiteral("&Cancel")), "CancelBtn");
+    RunBtn = named(new QPushButton(QStringLiteral("Run &Zod")), "RunBtn");
+    RunBtn->setToolTip(QStringLiteral("Run Zod for testing"));
     VerifyBtn = named(new QPushButton(QStringLiteral("&Verify")), "VerifyBtn");
+    VerifyBtn->setToolTip(QStringLiteral("Model verification in fixed or scanned frequency (<=9 phases)"));
     ViewBtn = named(new QPushButton(QStringLiteral("Vie&w")), "ViewBtn");
+    ViewBtn->setToolTip(QStringLiteral("View the cross section"));
     ImportBtn = named(new QPushButton(QStringLiteral("&Import")), "ImportBtn");
     ExportBtn = named(new QPushButton(QStringLiteral("&Export")), "ExportBtn");
-    DefinitionBtn = named(new QPushButton(QStringLiteral("Edit defin.")), "DefinitionBtn");
+    DefinitionBtn = named(new QPushButton(QStringLiteral("&Edit defin.")), "DefinitionBtn");
+    DefinitionBtn->setToolTip(QStringLiteral("Modify icon"));
     HelpBtn = named(new QPushButton(QStringLiteral("&Help")), "HelpBtn");
-    // Only OK and Cancel act for now.
-    for (QPushButton* b : {RunBtn, VerifyBtn, ViewBtn, ImportBtn, ExportBtn, DefinitionBtn, HelpBtn})
+    // Verify, "Edit defin." and Help need what the program hands over.
+    for (QPushButton* b : {VerifyBtn, DefinitionBtn, HelpBtn})
         b->setEnabled(false);
     for (QPushButton* b : {OkBtn, CancelBtn, RunBtn, VerifyBtn, ViewBtn, ImportBtn, ExportBtn, DefinitionBtn, HelpBtn})
         buttons->addWidget(b);
@@ -530,6 +537,13 @@ void TLCC_DataForm::connectHandlers()
 {
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
+    connect(VerifyBtn, &QPushButton::clicked, this, [this] { VerifyBtnClick(); });
+    connect(ViewBtn, &QPushButton::clicked, this, [this] { ViewBtnClick(); });
+    connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportBtnClick(); });
+    connect(ExportBtn, &QPushButton::clicked, this, [this] { ExportBtnClick(); });
+    connect(DefinitionBtn, &QPushButton::clicked, this, [this] { DefinitionBtnClick(); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == lastPage_)
             return;
@@ -599,9 +613,20 @@ void TLCC_DataForm::connectHandlers()
 
 // ---------------------------------------------------------------- opening
 
-bool TLCC_DataForm::OpenLCC(TRorazodLCC& copy)
+bool TLCC_DataForm::OpenLCC(TRorazodLCC& copy, TRorazodLCC* original)
 {
     op_ = &copy;
+    TRorazodLCC* xo = original;
+    if (!xo) {
+        snapshot_ = copy.Clone();
+        xo = dynamic_cast<TRorazodLCC*>(snapshot_.get());
+        if (!xo)
+            return false;
+    }
+    actions_ = std::make_unique<TLccDialogActions>(copy, *xo);
+    actions_->LineCablesFolder = LineCablesDir;
+    setActionHooks();
+    enableActionButtons();
     TLCCData& d = op_->LCCData;
     const CircuitContext* circuit = op_->Context();
     path_ = circuit ? circuit->ResultDir() : QString();
@@ -630,6 +655,8 @@ bool TLCC_DataForm::OpenLCC(TRorazodLCC& copy)
         ok = Modal(*this);
     else
         ok = exec() == QDialog::Accepted;
+    actions_.reset();
+    snapshot_.reset();
     op_ = nullptr;
     return ok;
 }
@@ -1018,6 +1045,12 @@ bool TLCC_DataForm::StoreModelPage()
     const int cables = std::max(EditNumber(eNumCables->text(), 1), 0);
     while (d.CableCount() > cables)
         d.Cables.pop_back();
+    // An overhead line keeps no rows beyond the conductor grid's.
+    if (auto* page = dynamic_cast<TLccDataPage*>(dataPage_); page && t == 0 && page->LineGrid->rowCount() > 2) {
+        const size_t rows = size_t(page->LineGrid->rowCount() - 2);
+        while (d.Lines.size() > rows)
+            d.Lines.pop_back();
+    }
     if (t != 0)
         d.Transposed = SnakingBox->isChecked() ? 1 : 0;
     else
@@ -1146,8 +1179,15 @@ void TLCC_DataForm::LCC_PageChange()
         return;
     if (pages_->currentIndex() == ModelPage)
         SysTypeBox->setFocus();
-    else if (pages_->currentIndex() == DataPage)
-        dataPage_->Widget()->setFocus();
+    else if (pages_->currentIndex() == DataPage) {
+        auto* page = dynamic_cast<TLccDataPage*>(dataPage_);
+        if (page && !page->LineDataPanel->isHidden())
+            page->LineGrid->setFocus();
+        else if (page && !page->CableDataPanel->isHidden())
+            page->CableGrid->setFocus();
+        else
+            dataPage_->Widget()->setFocus();
+    }
 }
 
 bool TLCC_DataForm::ChangePage(int page)
@@ -1163,24 +1203,175 @@ bool TLCC_DataForm::ValidateCurrentPage()
 
 bool TLCC_DataForm::OkBtnClick()
 {
-    if (!op_ || !ValidateCurrentPage())
+    if (!op_ || !actions_)
         return false;
-    StoreNodeNames();
-    // The component's own fields of the Model page.
-    op_->Id = eObjectName->text().trimmed();
-    op_->Template = cbTemplate->isChecked();
-    op_->Embed = cbEmbed->isChecked();
-    op_->SinglePhaseIcon = cbSinglePhase->isChecked();
-    op_->InternalLCC = cbInternalCalculation->isChecked();
-    op_->HiddenFromControls(cbHide->isChecked(), eHide->text());
-    op_->Comment = CommentEdit->text().left(78);
-    op_->Caption = LabelEdit->text().trimmed();
-    bool isInt = false;
-    const int order = OrderEdit->text().trimmed().toInt(&isInt);
-    if (isInt)
-        op_->Order = order;
+    fillFields();
+    const bool ok = actions_->OkBtnClick();
+    readBackFields();
+    if (!ok)
+        return false;
     accept();
     return true;
+}
+
+// ---------------------------------------------------------------- actions
+
+void TLCC_DataForm::fillFields()
+{
+    TLccDialogFields& f = actions_->Fields;
+    f.ObjectName = eObjectName->text().trimmed();
+    f.Template = cbTemplate->isChecked();
+    f.Embed = cbEmbed->isChecked();
+    f.InternalCalculation = cbInternalCalculation->isChecked();
+    f.LengthInIcon = cbLengthInIcon->isChecked();
+    f.Comment = CommentEdit->text();
+    f.Label = LabelEdit->text().trimmed();
+    f.Order = OrderEdit->text();
+    f.Hide = cbHide->isChecked();
+    f.HideText = eHide->text();
+    f.SinglePhase = cbSinglePhase->isChecked();
+    const int t = sysType();
+    f.MatrixImportSelected = t == int(TLccSysType::MatrixImport);
+    f.CablePanelShown = t == int(TLccSysType::SingleCore) || t == int(TLccSysType::Pipe);
+    f.LastCPos = 1;
+    if (auto* page = dynamic_cast<TLccDataPage*>(dataPage_))
+        f.LastCPos = std::max(1, int(page->Logic().LastCPos));
+}
+
+void TLCC_DataForm::readBackFields()
+{
+    const QString name = actions_->Fields.ObjectName;
+    if (eObjectName->text().trimmed() != name)
+        eObjectName->setText(name);
+}
+
+void TLCC_DataForm::updateCaption(const QString& name)
+{
+    eObjectName->setText(name);
+    setWindowTitle(name.trimmed().isEmpty() ? hdrTitle_ : hdrTitle_ + QStringLiteral(": ") + name.trimmed());
+}
+
+void TLCC_DataForm::setActionHooks()
+{
+    TLccDialogHooks& h = actions_->Hooks;
+    h.ValidateCurrentPage = [this] { return ValidateCurrentPage(); };
+    h.StoreNodeNames = [this] { StoreNodeNames(); };
+    h.LoadAllControls = [this] {
+        checking_ = true;
+        if (auto* page = dynamic_cast<TLccDataPage*>(dataPage_))
+            page->Logic().LastCPos = actions_->Fields.LastCPos;
+        if (EditNumber(eNumPhases->text(), 1) == op_->LCCData.NumPhases)
+            eNumPhasesChange();
+        else
+            eNumPhases->setText(QString::number(op_->LCCData.NumPhases));
+        fittingTextsFromSection();
+        LoadAllControls();
+        FillObjectTree();
+        checking_ = false;
+    };
+    h.ShowModelPage = [this] {
+        const QSignalBlocker block(pages_);
+        pages_->setCurrentIndex(ModelPage);
+        lastPage_ = ModelPage;
+    };
+    h.UpdateCaption = [this](const QString& name) { updateCaption(name); };
+    h.SetCableNumber = [this](int cable) {
+        auto* page = dynamic_cast<TLccDataPage*>(dataPage_);
+        if (!page)
+            return;
+        page->Logic().LastCPos = cable;
+        const QSignalBlocker block(page->udCableIndex);
+        page->udCableIndex->setValue(cable);
+    };
+    h.VerifyModel = [this](TRorazodLCC& lcc, const QString& libFile, TLccVerifyOutcome& outcome) {
+        TVerifyDataForm dialog(verifyData_, lcc, ui_, this);
+        if (!VerifyLccModel(dialog, lcc, verifyData_, libFile, ui_, Services.EngineRun))
+            return false;
+        outcome.Kind = verifyData_.Kind;
+        outcome.Phases = 0;
+        for (int i = 1; i <= verifyData_.Count(); ++i)
+            if (verifyData_.Circuit(i) != 0)
+                ++outcome.Phases;
+        return true;
+    };
+    h.ShowPowerFrequencyResults = [this](const QString& listing) {
+        ShowPowerFrequencyResults(listing, verifyData_, ui_, this);
+    };
+    h.ShowScanResults = [this](const QString& listing, int phases) {
+        return ShowScanResults(this, listing, phases, ui_);
+    };
+    h.ShowLccMatrices = [this](TRorazodLCC& lcc) {
+        RecordingFitServices quiet;
+        TFitWindowServices services(quiet, ui_, this, path_);
+        ShowLccMatrices(lcc.MatrixData, services);
+    };
+    h.ShowCrossSection = [this](TRorazodLCC& lcc) { ShowCrossSection(this, lcc); };
+    if (Services.EditDefinitions)
+        h.EditDefinitions = [this](TRorazodLCC& lcc) { Services.EditDefinitions(lcc); };
+    if (Services.CompHelp)
+        h.ShowHelp = [this](int) { Services.CompHelp(*op_); };
+}
+
+void TLCC_DataForm::enableActionButtons()
+{
+    VerifyBtn->setEnabled(bool(Services.EngineRun));
+    DefinitionBtn->setEnabled(bool(Services.EditDefinitions));
+    HelpBtn->setEnabled(bool(Services.CompHelp));
+}
+
+void TLCC_DataForm::RunBtnClick()
+{
+    if (!actions_)
+        return;
+    fillFields();
+    actions_->RunBtnClick();
+    readBackFields();
+}
+
+void TLCC_DataForm::VerifyBtnClick()
+{
+    if (!actions_)
+        return;
+    fillFields();
+    actions_->VerifyBtnClick();
+    readBackFields();
+}
+
+void TLCC_DataForm::ViewBtnClick()
+{
+    if (!actions_)
+        return;
+    fillFields();
+    actions_->ViewBtnClick();
+}
+
+void TLCC_DataForm::ImportBtnClick()
+{
+    if (!actions_)
+        return;
+    fillFields();
+    actions_->ImportBtnClick();
+    readBackFields();
+}
+
+void TLCC_DataForm::ExportBtnClick()
+{
+    if (!actions_)
+        return;
+    fillFields();
+    actions_->ExportBtnClick();
+}
+
+void TLCC_DataForm::DefinitionBtnClick()
+{
+    if (actions_)
+        actions_->DefinitionBtnClick();
+}
+
+void TLCC_DataForm::HelpBtnClick()
+{
+    if (actions_)
+        actions_->HelpBtnClick();
 }
 
 // ---------------------------------------------------------------- matrices
@@ -1243,7 +1434,7 @@ void RegisterLccDataDialog(CompEditors& editors, UiServices& ui, TComplexTextFor
                            std::function<QWidget*()> parent, std::function<void(TLCC_DataForm&)> prepare,
                            std::function<bool(TLCC_DataForm&)> modal)
 {
-    editors.Register(37, [&ui, &complexText, parent, prepare, modal](TRorazodComp& copy) {
+    editors.Register(37, [&editors, &ui, &complexText, parent, prepare, modal](TRorazodComp& copy) {
         auto* lcc = dynamic_cast<TRorazodLCC*>(&copy);
         if (!lcc)
             return false;
@@ -1252,7 +1443,7 @@ void RegisterLccDataDialog(CompEditors& editors, UiServices& ui, TComplexTextFor
         form.Modal = modal;
         if (prepare)
             prepare(form);
-        return form.OpenLCC(*lcc);
+        return form.OpenLCC(*lcc, dynamic_cast<TRorazodLCC*>(editors.Opened()));
     });
 }
 

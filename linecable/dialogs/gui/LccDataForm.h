@@ -4,7 +4,9 @@
 // tree), the Data page (conductors and cables, or the imported matrices) and
 // the Nodes page. It edits the copy of the component that the circuit's
 // component editors hand it; the editors assign that copy back on OK.
+#include "linecable/dialogs/LccDialogActions.h"
 #include "linecable/dialogs/LccFormRules.h"
+#include "linecable/engine/VerifyCases.h"
 #include "linecable/model/LCCData.h"
 
 #include <QDialog>
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -33,8 +36,19 @@ namespace rz {
 
 class CompEditors;
 class TComplexTextFormat;
+class TRorazodComp;
 class TRorazodLCC;
+class TRorazodObject;
 class UiServices;
+
+// What the program gives the dialog beyond the circuit: the help window, the
+// support-definitions editor and the engine for the verification. A missing
+// one leaves its button disabled.
+struct TLccDialogServices {
+    std::function<void(TRorazodComp& comp)> CompHelp;
+    std::function<void(TRorazodComp& comp)> EditDefinitions;
+    TVerifyEngineRun EngineRun;
+};
 
 class TLCC_DataForm : public QDialog {
 public:
@@ -44,14 +58,19 @@ public:
     ~TLCC_DataForm() override;
 
     // Edits `copy` (the working copy) in place; true when the user confirmed
-    // with OK, every page then stored into it.
-    bool OpenLCC(TRorazodLCC& copy);
+    // with OK, every page then stored into it. `original` is the component
+    // in the circuit the copy was made of (the actions compare with it and
+    // find its circuit); without one, a snapshot of the copy as opened
+    // stands for it.
+    bool OpenLCC(TRorazodLCC& copy, TRorazodLCC* original = nullptr);
 
     // Runs the shown dialog instead of exec() when set (tests); its result
     // is OpenLCC's.
     std::function<bool(TLCC_DataForm&)> Modal;
-    // The folder the matrix import's file choice opens in.
+    // The folder the matrix import's and the ".qlc" files' choices open in.
     QString LineCablesDir;
+    // Set before OpenLCC; decides which buttons are enabled.
+    TLccDialogServices Services;
     // The engine's power frequency: the verification settings take it.
     double SysFreq = 50;
     // The result folder of the component's own circuit, taken at opening:
@@ -61,9 +80,19 @@ public:
     const TVerify& VerifyData() const { return verifyData_; }
 
     // --- what the buttons and handlers do (public for the tests) ---
-    // Stores the active page, then the node names; accepts the dialog when
-    // all was correct.
+    // Stores the active page, then the node names, asks about the model and
+    // the name; accepts the dialog when all was correct.
     bool OkBtnClick();
+    void RunBtnClick();
+    void VerifyBtnClick();
+    void ViewBtnClick();
+    void ImportBtnClick();
+    void ExportBtnClick();
+    void DefinitionBtnClick();
+    void HelpBtnClick();
+    // The button actions while the dialog is open (null otherwise); tests
+    // may replace their hooks.
+    TLccDialogActions* Actions() const { return actions_.get(); }
     // Changes the page as the user does: refused when the page left fails.
     bool ChangePage(int page);
     bool ValidateCurrentPage();
@@ -107,10 +136,20 @@ private:
     int modelType() const;
     void setSysTypeEntries(int count);
     void fittingTextsFromSection();
+    // The actions' view of the controls, and back after an action.
+    void fillFields();
+    void readBackFields();
+    void setActionHooks();
+    void enableActionButtons();
+    void updateCaption(const QString& name);
 
     UiServices& ui_;
     TComplexTextFormat& complexText_;
     TRorazodLCC* op_ = nullptr;
+    // The component edited (or the snapshot standing for it) and the
+    // actions on it, while the dialog is open.
+    std::unique_ptr<TRorazodObject> snapshot_;
+    std::unique_ptr<TLccDialogActions> actions_;
     QString path_;
     TVerify verifyData_{0};
     bool init_ = false;

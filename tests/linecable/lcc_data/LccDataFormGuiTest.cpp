@@ -114,6 +114,9 @@ TEST(lcc_dialog_form, NewComponentOpensWithThreeRowsAndOneCable)
     TRorazodLCC* l = c.addLcc();
     l->Unopened = true;
     l->LCCData.Clear();
+    // OK asks about the model (not made yet), then for the missing name.
+    c.ui.queueResult(ModalResult::No);
+    c.ui.queueInput(QStringLiteral("NEW"));
     const bool ok = Open(c, *l, fmt, [](TLCC_DataForm& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Line/Cable Data"));
         EXPECT_EQ(child<QLineEdit>(f, "eObjectName")->text(), QString());
@@ -127,12 +130,13 @@ TEST(lcc_dialog_form, NewComponentOpensWithThreeRowsAndOneCable)
         return f.OkBtnClick();
     });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(l->Id, QString());
+    EXPECT_EQ(l->Id, QStringLiteral("NEW"));
     ASSERT_EQ(l->LCCData.LineCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(l->LCCData.Lines[size_t(i)].PhNo, i + 1);
     EXPECT_EQ(l->LCCData.CableCount(), 1);
-    EXPECT_TRUE(c.ui.messages().isEmpty()) << c.ui.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(c.ui.messages(),
+              QStringList{QStringLiteral("The model must be recalculated.\nDo you want to generate it now?")});
 }
 
 // The rules as the widgets show them, over system type, Cable Constants,
@@ -575,9 +579,9 @@ TEST(lcc_dialog_form, RegisteredForKindThirtySevenOnTheEditorsCopy)
     EXPECT_TRUE(c.editors.EditComp(l));
     EXPECT_EQ(l->Id, QStringLiteral("CABLE7"));
     EXPECT_TRUE(l->LCCData.SkinEffect);
-    // The buttons of the other actions are there, disabled.
+    // The buttons that need the program's services are disabled without them.
     TLCC_DataForm f(c.ui, fmt);
-    for (const char* b : {"RunBtn", "VerifyBtn", "ViewBtn", "ImportBtn", "ExportBtn"})
+    for (const char* b : {"VerifyBtn", "DefinitionBtn", "HelpBtn"})
         EXPECT_FALSE(enabled(f, b)) << b;
 }
 
@@ -606,9 +610,16 @@ TEST(lcc_dialog_form, DrawnOnScreen)
                 z->SetComplex(r, k, {0.05 * (r + 1), 0.3 + 0.1 * k});
         l->MatrixData.ZMatrices.Add(std::move(z));
     }
-    Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+    TLCC_DataForm form(c.ui, fmt);
+    // Every button enabled, as in the program.
+    form.Services.CompHelp = [](TRorazodComp&) {};
+    form.Services.EditDefinitions = [](TRorazodComp&) {};
+    form.Services.EngineRun = [](const QString&, const QString&) { return false; };
+    form.Modal = [&](TLCC_DataForm& f) {
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        for (const char* b : {"RunBtn", "VerifyBtn", "ViewBtn", "ImportBtn", "ExportBtn", "DefinitionBtn", "HelpBtn"})
+            EXPECT_TRUE(enabled(f, b)) << b;
         const char* names[] = {"model", "data", "nodes"};
         for (int p = 0; p < 3; ++p) {
             EXPECT_TRUE(f.ChangePage(p));
@@ -617,7 +628,8 @@ TEST(lcc_dialog_form, DrawnOnScreen)
             EXPECT_TRUE(shot.save(QString::fromLocal8Bit(target) + QStringLiteral("/lcc_%1.png").arg(names[p]), "PNG"));
         }
         return false;
-    });
+    };
+    form.OpenLCC(*l);
 }
 
 TEST(lcc_dialog_form, ScreenshotsUnderXvfb)
