@@ -12,6 +12,23 @@ angle of V, I imaginary, angle of I, Q, with P + jQ = V conj(I) / 2), and
 the requested nodes under "Begin steady-state printout of Drel output
 variables." (name, |V|, angle, real and imaginary part). A model card it
 cannot read gives the line "ERROR/ERROR/ERROR".
+
+A deck named "xVerify.dat" is the line model frequency scan: the model
+("$INCLUDE, b.pch", the first include) against the exact line of the
+copied line-constants cards, for the frequencies of its scan card. The
+include files of the three tests (the one named by "$INCLUDE" and those of
+the "C xVerifyP.dat" / "C xVerifyM.dat" cards) get the same arguments, put
+in place by their KARD/KARG/KBEG/KEND cards; the argument "######" names
+no node (ground). The exact line's Z and Y per unit length come from
+lcc-params ($ZOD_STANDIN_LCC_PARAMS, else the one on PATH) on the cards
+turned back into a section text; the line itself is exact (a short piece
+by series, doubled to the full length). Per test a marker line, six
+header lines, then per frequency one line per requested node ("GENI" and
+a letter): the frequency on the first, the node, the model's |V|, angle,
+real and imaginary part, then the exact line's; a blank line after each
+frequency, and "Blank card ..." closes the test. With 1 A sources |V| is
+the short-circuit impedance. A model or constants part it cannot read:
+"ERROR/ERROR/ERROR" and nothing else.
 """
 import cmath
 import math

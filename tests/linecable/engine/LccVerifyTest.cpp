@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -817,7 +818,10 @@ TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
         const char* name;
         std::vector<int> circuits;
     };
-    const Line lines[] = {{"transposed 3-phase line", {1, 1, 1}}, {"6-phase double circuit", {1, 1, 1, 2, 2, 2}}};
+    // The third: a phase in no circuit, open at its sending end and not shown.
+    const Line lines[] = {{"transposed 3-phase line", {1, 1, 1}},
+                          {"6-phase double circuit", {1, 1, 1, 2, 2, 2}},
+                          {"3-phase circuit beside a phase of none", {1, 1, 1, 0}}};
     const double minFreq = 10, maxFreq = 1e5;
     const int perDecade = 2;
     std::vector<double> freqs;
@@ -868,10 +872,11 @@ TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
             ASSERT_TRUE(cases.WriteVerifyLMFS(p + "LCC1.lib")) << name;
             std::string out;
             ASSERT_EQ(runStandIn(p + "xVerify.dat", out), 0) << out;
-            TScanResults r(n);
+            const int nph = n - int(std::count(line.circuits.begin(), line.circuits.end(), 0));
+            TScanResults r(nph);
             QStringList box;
             const QByteArray lis = fileBytes(p + "xVerify.lis");
-            ASSERT_TRUE(ReadScanListingText(lis, p + "xVerify.lis", n, r, box))
+            ASSERT_TRUE(ReadScanListingText(lis, p + "xVerify.lis", nph, r, box))
                 << name << ": " << box.join('|').toStdString() << "\n" << lis.left(2000).toStdString();
 
             // The oracle: the exact line from lcc-params on the section itself
@@ -897,7 +902,7 @@ TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
             const QJsonObject ref = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
             const int groups = n > 5 ? 3 : 2;
             for (int g = 0; g < groups; ++g)
-                for (int k = 1; k <= n; ++k) {
+                for (int k = 1; k <= nph; ++k) {
                     const std::vector<TScanPoint>& pts = r.Points(g, k);
                     ASSERT_EQ(pts.size(), freqs.size()) << name << " group " << g << " phase " << k;
                     for (size_t i = 0; i < freqs.size(); ++i) {
