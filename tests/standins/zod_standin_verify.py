@@ -37,6 +37,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 
 class Unreadable(Exception):
@@ -586,8 +587,8 @@ def line_params(text, freqs, folder):
     tool = os.environ.get("ZOD_STANDIN_LCC_PARAMS") or shutil.which("lcc-params")
     if not tool:
         raise Unreadable("no lcc-params")
-    path = os.path.join(folder, "xVerify.case")
-    with open(path, "w") as f:
+    handle, path = tempfile.mkstemp(suffix=".case", dir=folder)
+    with os.fdopen(handle, "w") as f:
         f.write(text)
     try:
         run = subprocess.run([tool, path] + ["%.17g" % f for f in freqs], capture_output=True, text=True)
