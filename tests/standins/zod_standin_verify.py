@@ -12,11 +12,32 @@ angle of V, I imaginary, angle of I, Q, with P + jQ = V conj(I) / 2), and
 the requested nodes under "Begin steady-state printout of Drel output
 variables." (name, |V|, angle, real and imaginary part). A model card it
 cannot read gives the line "ERROR/ERROR/ERROR".
+
+A deck named "xVerify.dat" is the line model frequency scan: the model
+("$INCLUDE, b.pch", the first include) against the exact line of the
+copied line-constants cards, for the frequencies of its scan card. The
+include files of the three tests (the one named by "$INCLUDE" and those of
+the "C xVerifyP.dat" / "C xVerifyM.dat" cards) get the same arguments, put
+in place by their KARD/KARG/KBEG/KEND cards; the argument "######" names
+no node (ground). The exact line's Z and Y per unit length come from
+lcc-params ($ZOD_STANDIN_LCC_PARAMS, else the one on PATH) on the cards
+turned back into a section text; the line itself is exact (a short piece
+by series, doubled to the full length). Per test a marker line, six
+header lines, then per frequency one line per requested node ("GENI" and
+a letter): the frequency on the first, the node, the model's |V|, angle,
+real and imaginary part, then the exact line's; a blank line after each
+frequency, and "Blank card ..." closes the test. With 1 A sources |V| is
+the short-circuit impedance. A model or constants part it cannot read:
+"ERROR/ERROR/ERROR" and nothing else.
 """
 import cmath
 import math
 import os
 import re
+import shutil
+import subprocess
+import sys
+import tempfile
 
 
 class Unreadable(Exception):
@@ -208,17 +229,18 @@ def _bergeron(net, rows, k, w):
     return k
 
 
-def read_case(lines):
+def read_case(lines, freq=None):
+    """The network of a case (its sources' frequency, or freq when given)."""
     data = [l for l in lines]
     misc = data[1].ljust(80)
     case_xopt, case_copt = _num(misc[16:24]), _num(misc[24:32])
     rows = data[3:]
     # The frequency of the sources first: reactances depend on it.
-    freq = 0.0
-    for t in rows:
+    for t in rows if freq is None else []:
         if t[:2] == "14":
             freq = _num(t.ljust(80)[20:30])
             break
+    freq = freq or 0.0
     if freq <= 0:
         raise Unreadable("no source")
     w = 2 * math.pi * freq
@@ -419,10 +441,271 @@ def listing(deck):
     return lines
 
 
+# ---- the line model frequency scan ----
+
+
+def _lines_of(path):
+    with open(path, "rb") as f:
+        text = f.read().decode("cp1252", errors="replace")
+    return text.replace("\r\n", "\n").rstrip("\n").split("\n") if text else []
+
+
+def _ints(card):
+    """The 3-column integer fields after a card's four-letter keyword."""
+    body = card.rstrip()[4:]
+    return [int(body[i:i + 3]) for i in range(0, len(body), 3)]
+
+
+def substitute(lines, args):
+    """An include file's data cards with its argument references filled in:
+    card KARD(j), columns KBEG(j)..KEND(j), get argument KARG(j). The
+    argument "######" names no node: it leaves the field blank (ground)."""
+    keys = {}
+    k = 0
+    while k < len(lines) and lines[k][:4].upper() in ("KARD", "KARG", "KBEG", "KEND", "KTXT", "KTEX"):
+        keys[lines[k][:4].upper()] = _ints(lines[k])
+        k += 1
+    cards = [l.ljust(80) for l in lines[k:]]
+    refs = zip(keys.get("KARD", []), keys.get("KARG", []), keys.get("KBEG", []), keys.get("KEND", []))
+    for card, arg, beg, end in refs:
+        if not 1 <= card <= len(cards) or not 1 <= arg <= len(args) or not 1 <= beg <= end <= 80:
+            raise Unreadable("argument reference")
+        value = args[arg - 1]
+        if value == "######":
+            value = ""
+        width = end - beg + 1
+        if len(value) > width:
+            raise Unreadable("argument too long")
+        t = cards[card - 1]
+        cards[card - 1] = t[:beg - 1] + value.ljust(width) + t[end:]
+    return [c.rstrip() for c in cards]
+
+
+def read_scan(deck):
+    """The scan deck: its frequencies, the misc card, the model's cards,
+    the tests (title and substituted cards) and the copied constants cards."""
+    folder = os.path.dirname(os.path.abspath(deck))
+    lines = _lines_of(deck)
+    # Arguments continue on the next card after " $$".
+    joined = []
+    for l in lines:
+        if joined and joined[-1].endswith(" $$"):
+            joined[-1] = joined[-1][:-3] + l.strip()
+        else:
+            joined.append(l)
+    words = [w.strip() for w in joined[1].split(",")]
+    if not words[0].upper().startswith("LINE MODEL FREQUENCY SCAN") or len(words) < 5:
+        raise Unreadable("no scan card")
+    fmin, fmax, per = _num(words[1]), _num(words[3]), int(_num(words[4]))
+    if not (0 < fmin < fmax) or per <= 0:
+        raise Unreadable("scan range")
+    freqs = []
+    k = 0
+    while True:
+        f = fmin * 10 ** (k / per)
+        if f > fmax * (1 + 1e-9):
+            break
+        freqs.append(f)
+        k += 1
+    misc = joined[2]
+    prefix = folder
+    model, include, args, constants = None, None, [], []
+    names = []
+    inside = False
+    for l in joined[4:]:
+        head = l.strip().upper()
+        if inside:
+            constants.append(l.rstrip())
+            continue
+        if head.startswith("$PREFIX,"):
+            prefix = l.split(",", 1)[1].strip() or folder
+        elif head.startswith("$INCLUDE,"):
+            parts = [w.strip() for w in l.split(",")[1:]]
+            full = parts[0] if os.path.isabs(parts[0]) else os.path.join(prefix, parts[0])
+            if model is None:
+                model = _lines_of(full)
+            else:
+                include, args = full, parts[1:]
+                names.append(os.path.basename(parts[0]))
+        elif head.startswith("C XVERIFY"):
+            names.append(l.strip()[2:].strip())
+        elif "CONSTANTS" in head:
+            inside = True
+            constants.append(l.rstrip())
+    if model is None or include is None:
+        raise Unreadable("no model")
+    if not any(l.strip() and l[:1] not in "$Cc" for l in model):
+        raise Unreadable("empty model")
+    tests = []
+    titles = ["ZERO-SEQUENCE IMPEDANCE TEST", "POSITIVE-SEQUENCE IMPEDANCE TEST", "MUTUAL IMPEDANCE TEST"]
+    for title, name in zip(titles, names):
+        tests.append((title, substitute(_lines_of(os.path.join(os.path.dirname(include), name)), args)))
+    return freqs, misc, model, tests, constants, len(args) // 2
+
+
+def section_text(constants, n):
+    """The copied line-constants cards as the section text lcc-params reads."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    tools = os.path.join(here, "..", "tools")
+    if tools not in sys.path:
+        sys.path.insert(0, tools)
+    import lcc_case_read
+
+    cards = []
+    for c in constants[1:]:
+        if c == "BLANK CARD FREQUENCY":
+            cards += ["BLANK CARD ENDING FREQUENCY CARDS", "BLANK CARD ENDING LINE CONSTANT"]
+            break
+        cards.append(c)
+        if c == "$ERASE":
+            cards.append("")  # its branch cards are left out of the copy
+    try:
+        part, _ = lcc_case_read.read_line_part(lcc_case_read.Cards(cards), 0)
+    except lcc_case_read.CaseError as e:
+        raise Unreadable(str(e))
+    if not part["frequency_cards"]:
+        raise Unreadable("no frequency card")
+    fc = part["frequency_cards"][0]
+    transposed = 2 if part["double_circuit"] else (1 if fc.get("tail", "").strip() == "0" else 0)
+    rows = part["conductors"]
+    skin = any(r["code"] == 4 for r in rows)
+    bundle = any("NB" in r for r in rows)
+    out = ["LineCablePipe 1", "NumPhases %d" % n, "Length %r" % (fc["length"] or 1.0), "F %r" % fc["freq"],
+           "Rho %r" % fc["rho"], "MetricUnit %d" % part["metric"], "Transposed %d" % transposed,
+           "SegmGrnd %d" % bool(fc.get("segmented")), "SkinEffect %d" % skin, "AutoBundle %d" % bundle]
+    for r in rows:
+        rout = (r["diameter"] or 0.0) / 2
+        rin = rout * (1 - 2 * _num(r["skin"])) if skin else 0.0
+        vals = [r["PhNo"] or 0, r.get("NB") or 1, rin, rout, r["Resis"] or 0.0, r["React"] or 0.0,
+                r["Horiz"] or 0.0, r["Vtow"] or 0.0, r["Vmid"] or 0.0, r.get("Separ") or 0.0, r.get("Alpha") or 0.0]
+        out.append("line " + " ".join(repr(float(v)) if isinstance(v, float) else str(v) for v in vals))
+    return "\n".join(out) + "\n", fc["length"] or 0.0
+
+
+def line_params(text, freqs, folder):
+    """Per frequency the phase Z and Y per unit length from lcc-params."""
+    tool = os.environ.get("ZOD_STANDIN_LCC_PARAMS") or shutil.which("lcc-params")
+    if not tool:
+        raise Unreadable("no lcc-params")
+    handle, path = tempfile.mkstemp(suffix=".case", dir=folder)
+    with os.fdopen(handle, "w") as f:
+        f.write(text)
+    try:
+        run = subprocess.run([tool, path] + ["%.17g" % f for f in freqs], capture_output=True, text=True)
+    finally:
+        os.remove(path)
+    if run.returncode != 0:
+        raise Unreadable("lcc-params: " + run.stderr.strip())
+    out = []
+    for l in run.stdout.splitlines():
+        w = l.split()
+        if w and w[0] == "f":
+            out.append(({}, {}))
+        elif w and w[0] in ("Z", "Y") and out:
+            out[-1][0 if w[0] == "Z" else 1][(int(w[1]), int(w[2]))] = complex(float(w[3]), float(w[4]))
+    if len(out) != len(freqs):
+        raise Unreadable("lcc-params answered %d frequencies" % len(out))
+    return out
+
+
+def _mul(a, b):
+    return [[sum(x * b[k][j] for k, x in enumerate(row)) for j in range(len(b[0]))] for row in a]
+
+
+def exact_line(z, y, length):
+    """The 2n-port admittance blocks (self, transfer) of a uniform line of z,
+    y per unit length: a short piece by the series of x coth x and x csch x
+    in Z Y h^2, doubled until it has the whole length (each doubling
+    eliminates the middle node)."""
+    n = len(z)
+    p = _mul(z, y)
+    norm = max(sum(abs(v) for v in row) for row in p)
+    k = 0
+    while norm * (length / 2 ** k) ** 2 > 1e-3:
+        k += 1
+    h = length / 2 ** k
+    x = [[v * h * h for v in row] for row in p]
+    eye = [[1.0 + 0j if i == j else 0j for j in range(n)] for i in range(n)]
+
+    def series(coeffs):
+        acc = [[c * coeffs[-1] for c in row] for row in eye]
+        for c in reversed(coeffs[:-1]):
+            acc = _mul(acc, x)
+            acc = [[v + (c if i == j else 0) for j, v in enumerate(row)] for i, row in enumerate(acc)]
+        return acc
+
+    zh = _inv([[v * h for v in row] for row in z])
+    a = _mul(zh, series([1, 1 / 3, -1 / 45, 2 / 945, -1 / 4725, 2 / 93555]))
+    b = [[-v for v in row] for row in _mul(zh, series([1, -1 / 6, 7 / 360, -31 / 15120, 127 / 604800]))]
+    for _ in range(k):
+        c = _mul(_mul(b, _inv([[2 * v for v in row] for row in a])), b)
+        a = [[u - v for u, v in zip(r, s)] for r, s in zip(a, c)]
+        b = [[-v for v in row] for row in c]
+    return a, b
+
+
+def _scan_lines(misc, cards):
+    return ["BEGIN NEW DATA CASE", misc, ""] + cards
+
+
+def scan_listing(deck):
+    lines = []
+    put = lines.append
+    put("Stand-in engine listing of %s." % os.path.basename(deck))
+    try:
+        freqs, misc, model, tests, constants, n = read_scan(deck)
+        text, length = section_text(constants, n)
+        params = line_params(text, freqs, os.path.dirname(os.path.abspath(deck)))
+        blocks = []
+        for title, cards in tests:
+            rows = []
+            for f, (zd, yd) in zip(freqs, params):
+                _, net = read_case(_scan_lines(misc, model + cards), f)
+                volts, _ = solve(net)
+                _, ex = read_case(_scan_lines(misc, cards), f)
+                z = [[zd[(i, j)] for j in range(n)] for i in range(n)]
+                y = [[yd[(i, j)] for j in range(n)] for i in range(n)]
+                a, b = exact_line(z, y, length)
+                nodes = [ex.node("IN_%03d" % i) for i in range(1, n + 1)] + \
+                        [ex.node("OUT%03d" % i) for i in range(1, n + 1)]
+                m = [[(a if (r < n) == (c < n) else b)[r % n][c % n] for c in range(2 * n)] for r in range(2 * n)]
+                ex.stamps.append((nodes, m))
+                exact, _ = solve(ex)
+                rows.append((f, [(name, volts.get(name, 0j), exact.get(name, 0j)) for name in net.outputs]))
+            blocks.append((title, rows))
+    except (Unreadable, OSError, IndexError, KeyError, ZeroDivisionError, ValueError, OverflowError):
+        put("ERROR/ERROR/ERROR  the stand-in cannot read this case.")
+        return lines
+    put("Line model frequency scan: the model's driving-point voltages (1 A sources) against the exact line's.")
+    for title, rows in blocks:
+        put("")
+        put("  " + title)
+        put("  Columns: frequency [Hz], node, then for the model and for the exact line")
+        put("  |V| [V], angle [deg], real and imaginary part.")
+        put("")
+        put("       Frequency  Node       |V| model     Angle model      Real model      Imag model"
+            "       |V| exact     Angle exact      Real exact      Imag exact")
+        put("  --------------  -----")
+        put("")
+        for f, values in rows:
+            for i, (name, vm, ve) in enumerate(values):
+                cols = [_e(abs(vm)), _e(math.degrees(cmath.phase(vm))), _e(vm.real), _e(vm.imag),
+                        _e(abs(ve)), _e(math.degrees(cmath.phase(ve))), _e(ve.real), _e(ve.imag)]
+                put("%s %-5s %s" % (_e(f) if i == 0 else " " * 16, name, " ".join(cols)))
+            put("")
+        put("Blank card ending the frequency scan of this test.")
+    return lines
+
+
 def answer(deck, base):
     """Writes the listing of a verification case; False for any other deck."""
-    if os.path.basename(deck).lower() != "xverifyf.dat":
+    name = os.path.basename(deck).lower()
+    if name == "xverifyf.dat":
+        out = listing(deck)
+    elif name == "xverify.dat":
+        out = scan_listing(deck)
+    else:
         return False
     with open(base + "lis", "wb") as f:
-        f.write("".join(l + "\r\n" for l in listing(deck)).encode("cp1252", errors="replace"))
+        f.write("".join(l + "\r\n" for l in out).encode("cp1252", errors="replace"))
     return True

@@ -5,6 +5,7 @@
 #include "linecable/engine/VerifyCases.h"
 #include "linecable/engine/VerifyResults.h"
 #include "linecable/fitting/InternalModels.h"
+#include "linecable/params/SectionText.h"
 #include "tests/linecable/engine/LccCaseFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace rz;
 using lcctest::LccCase;
@@ -788,5 +791,168 @@ TEST(lcc_verify, PowerFrequencyThroughTheStandInAgainstNumpy)
             EXPECT_GT(r.Xp[1], 0);
             EXPECT_GT(r.Qp[1], 0);
         }
+    }
+}
+
+namespace {
+
+std::string lccParamsTool() { return (testsupport::binaryDir() / "tools/lcc-params/lcc-params").string(); }
+
+// The stand-in engine on a verification case, told where lcc-params is.
+int runStandIn(const QString& deck, std::string& out)
+{
+    const std::string standin = (testsupport::sourceDir() / "tests/standins/zod-standin").string();
+    return testsupport::runCommand({"/usr/bin/env", "ZOD_STANDIN_LCC_PARAMS=" + lccParamsTool(), "/usr/bin/python3",
+                                    standin, deck.toStdString()},
+                                   &out);
+}
+
+} // namespace
+
+TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
+{
+    if (!haveNumpy())
+        GTEST_SKIP() << "/usr/bin/python3 has no numpy";
+    ASSERT_TRUE(std::filesystem::exists(lccParamsTool())) << "lcc-params is not built";
+    struct Line {
+        const char* name;
+        std::vector<int> circuits;
+    };
+    // The third: a phase in no circuit, open at its sending end and not shown.
+    const Line lines[] = {{"transposed 3-phase line", {1, 1, 1}},
+                          {"6-phase double circuit", {1, 1, 1, 2, 2, 2}},
+                          {"3-phase circuit beside a phase of none", {1, 1, 1, 0}}};
+    const double minFreq = 10, maxFreq = 1e5;
+    const int perDecade = 2;
+    std::vector<double> freqs;
+    for (int k = 0; k <= 8; ++k)
+        freqs.push_back(minFreq * std::pow(10.0, double(k) / perDecade));
+    for (const Line& line : lines) {
+        for (int type : {1, 0}) {
+            testsupport::TempDir t;
+            const QString p = verifyFolder(t);
+            const int n = int(line.circuits.size());
+            const std::string name = std::string(line.name) + (type ? ", PI" : ", Bergeron");
+            LccCase c(n, 80.0, 50.0, 100.0);
+            for (int i = 1; i <= n; ++i)
+                c.addRow(i, 0.0, 1.6, 0.06, -9.0 + 3.0 * ((i - 1) % 3) + (i > 3 ? 1.5 : 0), i > 3 ? 32 : 24,
+                         i > 3 ? 22 : 14);
+            c.d().ModelType = uint8_t(type);
+            c.d().Transposed = n == 3 ? 1 : 0;
+            ASSERT_FALSE(c.write(p, "LCC1").isEmpty()) << name;
+            TSectionData s = c.d().ToSectionRecord();
+            RecordingFitServices services;
+            std::string failure;
+            QJsonObject in;
+            QByteArray punch;
+            if (type == 1) {
+                TPiModel pi;
+                ASSERT_TRUE(MakePiModel(s, nullptr, services, pi, failure)) << failure;
+                punch = QByteArray::fromStdString(pi.Text);
+                in["z"] = complexRows(pi.PiSeries, n);
+                in["y"] = complexRows(pi.PiShunt, n);
+                in["km"] = pi.LengthM / 1000.0;
+                in["f0"] = pi.Frequency;
+            } else {
+                TBergeronModel bergeron;
+                ASSERT_TRUE(MakeBergeronModel(s, nullptr, services, bergeron, failure)) << failure;
+                punch = QByteArray::fromStdString(bergeron.Text);
+                in["punch"] = QString::fromStdString(bergeron.Text);
+                in["ti"] = complexRows(bergeron.ModalTransform, n);
+                in["km"] = bergeron.LengthM / 1000.0;
+            }
+            putFile(p + "LCC1.pch", punch);
+            TVerify v(n);
+            setCircuits(v, line.circuits);
+            v.MinFreq = minFreq;
+            v.MaxFreq = maxFreq;
+            v.PtsDec = perDecade;
+            v.PowFreq = 50;
+            TVerifyCases cases(*c.lcc, v, c.ui);
+            ASSERT_TRUE(cases.WriteVerifyLMFS(p + "LCC1.lib")) << name;
+            std::string out;
+            ASSERT_EQ(runStandIn(p + "xVerify.dat", out), 0) << out;
+            const int nph = n - int(std::count(line.circuits.begin(), line.circuits.end(), 0));
+            TScanResults r(nph);
+            QStringList box;
+            const QByteArray lis = fileBytes(p + "xVerify.lis");
+            ASSERT_TRUE(ReadScanListingText(lis, p + "xVerify.lis", nph, r, box))
+                << name << ": " << box.join('|').toStdString() << "\n" << lis.left(2000).toStdString();
+
+            // The oracle: the exact line from lcc-params on the section itself
+            // (not on the cards the case copied), the model from its own numbers.
+            testsupport::writeFile((p + "exact.case").toStdString(), WriteSectionText(s));
+            QJsonArray circ, fs;
+            for (int cc : line.circuits)
+                circ.append(cc);
+            for (double f : freqs)
+                fs.append(f);
+            in["circuits"] = circ;
+            in["freqs"] = fs;
+            in["tool"] = QString::fromStdString(lccParamsTool());
+            in["section"] = p + "exact.case";
+            putFile(p + "in.json", QJsonDocument(in).toJson());
+            std::string json;
+            ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3",
+                                               (testsupport::sourceDir() / "tests/tools/verify_scan_ref.py").string(),
+                                               (p + "in.json").toStdString()},
+                                              &json, false),
+                      0)
+                << json;
+            const QJsonObject ref = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+            const int groups = n > 5 ? 3 : 2;
+            for (int g = 0; g < groups; ++g)
+                for (int k = 1; k <= nph; ++k) {
+                    const std::vector<TScanPoint>& pts = r.Points(g, k);
+                    ASSERT_EQ(pts.size(), freqs.size()) << name << " group " << g << " phase " << k;
+                    for (size_t i = 0; i < freqs.size(); ++i) {
+                        const std::string what = name + " group " + std::to_string(g) + " phase " +
+                                                 std::to_string(k) + " at " + std::to_string(freqs[i]) + " Hz";
+                        expectRel(pts[i].Freq, freqs[i], what + " frequency");
+                        expectRel(pts[i].Exact, ref["exact"][g][int(i)][k - 1].toDouble(), what + " exact");
+                        expectRel(pts[i].Model, ref["model"][g][int(i)][k - 1].toDouble(), what + " model");
+                    }
+                }
+            EXPECT_TRUE(r.Points(2, 1).empty() == (n <= 5)) << name;
+            // At the lowest frequency a short line's model and exact line agree.
+            EXPECT_NEAR(r.Points(1, 1).front().Model / r.Points(1, 1).front().Exact, 1.0, 1e-2) << name;
+        }
+    }
+}
+
+TEST(lcc_verify, FrequencyScanOfAnUnreadableModelFailsTheReading)
+{
+    testsupport::TempDir t;
+    const QString p = verifyFolder(t);
+    LccCase c(3, 80.0, 50.0, 100.0);
+    for (int i = 1; i <= 3; ++i)
+        c.addRow(i, 0.0, 1.6, 0.06, -3.0 + 3.0 * i, 24, 14);
+    c.d().ModelType = 1;
+    c.d().Transposed = 1;
+    ASSERT_FALSE(c.write(p, "LCC1").isEmpty());
+    TVerify v(3);
+    setCircuits(v, {1, 1, 1});
+    v.MinFreq = 10;
+    v.MaxFreq = 1000;
+    v.PtsDec = 1;
+    v.PowFreq = 50;
+    TVerifyCases cases(*c.lcc, v, c.ui);
+    ASSERT_TRUE(cases.WriteVerifyLMFS(p + "LCC1.lib"));
+    const char* models[] = {
+        " 1IN_001OUT001            ohms   mH   uF\r\n",                                   // words for numbers
+        "-1IN_001OUT001              0.03  300.\r\n",                                      // a mode card cut short
+        "",                                                                                // an empty punch
+    };
+    for (const char* model : models) {
+        putFile(p + "LCC1.pch", model);
+        std::string out;
+        ASSERT_EQ(runStandIn(p + "xVerify.dat", out), 0) << out;
+        const QByteArray lis = fileBytes(p + "xVerify.lis");
+        EXPECT_TRUE(lis.contains("ERROR/ERROR/ERROR")) << model;
+        TScanResults r(3);
+        QStringList box;
+        EXPECT_FALSE(ReadScanListingText(lis, "xVerify.lis", 3, r, box)) << model;
+        EXPECT_EQ(box, (QStringList{"Error condition found in LIS file.", "xVerify.lis", "Error found near line 2."}))
+            << model;
     }
 }
