@@ -86,7 +86,7 @@ QString ComtradeDataFormLogic::unitOfNode(int node) const
 
 void ComtradeDataFormLogic::LoadForm(bool withData, bool withNodes)
 {
-    CompDataFormLogic::LoadForm(withData, withNodes);
+    ModelDataFormLogic::LoadForm(withData, withNodes);
     TRorazodCOMTRADE& c = Rec();
     const bool three = IsThreePhase();
     UpdateVisible = three;
@@ -138,7 +138,7 @@ void ComtradeDataFormLogic::LoadForm(bool withData, bool withNodes)
 
 bool ComtradeDataFormLogic::StoreForm()
 {
-    const bool result = CompDataFormLogic::StoreForm();
+    const bool result = ModelDataFormLogic::StoreForm();
     TRorazodCOMTRADE& c = Rec();
     const int na = AnalogCountOfData();
     const int nd = DigitalCountOfData();
@@ -307,18 +307,7 @@ void ComtradeDataFormLogic::ModelWriteViewBtnClick()
         return;
     }
     chart->Clear();
-    for (const ViewerShape& s : plot.Shapes) {
-        ChartShape shape;
-        shape.kind = ChartShape::Kind(int(s.kind));
-        shape.Legend = s.Legend;
-        shape.pen = s.pen == ViewerShape::Pen::DashDot ? ChartShape::Pen::Dash : ChartShape::Pen::Solid;
-        shape.Colour = s.Colour;
-        for (const ViewerPoint& p : s.Points)
-            shape.Points.push_back({p.X, p.Y});
-        chart->AddShape(shape);
-    }
-    if (plot.HasTitles)
-        chart->SetAxisTitles(plot.Bottom, plot.Left);
+    ShowViewerPlot(*chart, plot);
     chart->ShowModal();
 }
 

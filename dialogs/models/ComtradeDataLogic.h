@@ -2,9 +2,10 @@
 // "Comtrade": the data dialog of the recorder component without its widgets.
 // Beside the common attributes it shows the record's file settings and two
 // channel tables, analog and digital, one row a channel; the tables are
-// resized from data 2 and 3 when the user leaves the "Attributes" page. The
-// View button plots the samples captured in the last run.
-#include "dialogs/compdata/CompDataLogic.h"
+// resized from data 2 and 3 when the user leaves the "Attributes" page. It is
+// the MODELS dialog (name, source, protection, record list) whose View button
+// plots the samples captured in the last run, one series a channel.
+#include "dialogs/models/ModelDataLogic.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ namespace rz {
 
 class TRorazodCOMTRADE;
 
-class ComtradeDataFormLogic : public CompDataFormLogic {
+class ComtradeDataFormLogic : public ModelDataFormLogic {
 public:
     static constexpr int kAnalogCols = 10;
     static constexpr int kDigitalCols = 4;
@@ -23,7 +24,7 @@ public:
     // More channels than this are not shown (a data value may hold anything).
     static constexpr int kMaxChannels = 3000;
 
-    using CompDataFormLogic::CompDataFormLogic;
+    using ModelDataFormLogic::ModelDataFormLogic;
 
     static const QStringList& AnalogHeader();
     static const QStringList& DigitalHeader();
@@ -42,9 +43,10 @@ public:
     QString CopyDigitalBtnClick() const;
     void PasteAnalogBtnClick(const QString& clipboard);
     void PasteDigitalBtnClick(const QString& clipboard);
-    // Plots the captured samples in the chart window; a line too short for
-    // the channels gives an error box and no chart.
-    void ModelWriteViewBtnClick();
+    // Plots the captured samples in the chart window, each analog channel
+    // as a·x + b of its table row; a line too short for the channels gives
+    // an error box and no chart.
+    void ModelWriteViewBtnClick() override;
 
     bool IsThreePhase() const { return KindKey == QLatin1String("COMTRADE"); }
     // The channel counts the data ask for.

@@ -58,7 +58,9 @@ public:
     void ProtectBoxMouseDown();
     void RecordModelBtnClick();
     void SetZoneBtnClick();
-    void ModelWriteViewBtnClick();
+    // Plots the captured results by the model's tag; a dialog built on this
+    // one may plot them its own way.
+    virtual void ModelWriteViewBtnClick();
     void ModelWriteCopyBtnClick();
 
     // Every data item and every node shown, in order.

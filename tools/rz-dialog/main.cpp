@@ -12,6 +12,9 @@
 #include "dialogs/network/gui/NetworkForms.h"
 #include "dialogs/machines/gui/MachineDialogs.h"
 #include "dialogs/machines/gui/MultiMassForm.h"
+#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/ModelDataDialogs.h"
+#include "dialogs/models/gui/ThreePhaseForm.h"
 #include "dialogs/userdef/gui/UserDefDialogs.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -151,6 +154,17 @@ int run(int argc, char** argv)
             return f.result() == QDialog::Accepted;
         };
     RegisterMachineDialogs(doc.Editors(), ui, services, {}, machineModals);
+    ModelDialogModals modelModals;
+    modelModals.Data = modal;
+    RegisterModelDataDialogs(doc.Editors(), ui, services, {}, {}, {}, {}, modelModals);
+    ComtradeAndPhaseModals phaseModals;
+    phaseModals.Data = modal;
+    if (confirm)
+        phaseModals.ThreePhase = [](TThreePhaseForm& f) {
+            f.OkBtnClick();
+            return f.result() == QDialog::Accepted;
+        };
+    RegisterComtradeAndPhaseDialogs(doc.Editors(), ui, services, {}, {}, phaseModals);
     if (!comp->EditData()) {
         std::cerr << "rz-dialog: cancelled, or this kind has no data dialog yet\n";
         return 1;

@@ -1,7 +1,6 @@
 #include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
 
 #include "dialogs/compdata/gui/CompDataDialogs.h"
-#include "dialogs/models/gui/ComtradeDataForm.h"
 #include "dialogs/models/gui/ThreePhaseForm.h"
 #include "dialogs/models/gui/Type94DataForm.h"
 #include "model/CompEditors.h"
@@ -31,10 +30,6 @@ void RegisterComtradeAndPhaseDialogs(CompEditors& editors, UiServices& ui, CompD
                                      ComtradeAndPhaseModals modals)
 {
     auto parentNow = [parent] { return parent ? parent() : nullptr; };
-    editors.RegisterDialog(CompDialog::ComtradeData, [&ui, services, parentNow, modal = modals.Data] {
-        return std::unique_ptr<CompDialogWindow>(
-            std::make_unique<TCompDataWindow>(std::make_unique<TComtradeDataForm>(ui, services, parentNow()), modal));
-    });
     editors.RegisterDialog(CompDialog::Type94Data, [&ui, services, type94, parentNow, modal = modals.Data] {
         return std::unique_ptr<CompDialogWindow>(std::make_unique<TCompDataWindow>(
             std::make_unique<TType94DataForm>(ui, services, type94, parentNow()), modal));

@@ -1,6 +1,7 @@
 #pragma once
-// Puts the recorder, three-phase and type-94 dialogs into a circuit's
-// component editors.
+// Puts the three-phase and type-94 dialogs into a circuit's component
+// editors. The recorder's dialog is a MODELS dialog and comes with them
+// (RegisterModelDataDialogs).
 #include "dialogs/compdata/CompDataServices.h"
 #include "dialogs/models/Type94DataLogic.h"
 
@@ -16,7 +17,8 @@ class TThreePhaseForm;
 class UiServices;
 
 struct ComtradeAndPhaseModals {
-    // Replace exec() when given (tests drive the open dialogs).
+    // Replace exec() when given (tests drive the open dialogs); Data is the
+    // type-94 dialog's.
     std::function<bool(TCompDataForm&)> Data;
     std::function<bool(TThreePhaseForm&)> ThreePhase;
 };

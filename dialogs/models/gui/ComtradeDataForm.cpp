@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -64,8 +63,11 @@ void readGrid(const QTableWidget* g, std::vector<QStringList>& rows)
 
 } // namespace
 
-TComtradeDataForm::TComtradeDataForm(UiServices& ui, CompDataServices services, QWidget* parent)
-    : TCompDataForm(std::make_unique<ComtradeDataFormLogic>(ui, std::move(services)), parent),
+TComtradeDataForm::TComtradeDataForm(UiServices& ui, CompDataServices services, ModelDataServices models,
+                                     PasswordPrompt& prompt, TMasterPassword master, QWidget* parent)
+    : TModelDataForm(std::make_unique<ComtradeDataFormLogic>(ui, std::move(services), std::move(models), prompt,
+                                                             std::move(master)),
+                     parent),
       TabSheetChannels(new QWidget),
       rgFileType("rgFileType", QStringLiteral("Format data file"), ComtradeDataFormLogic::FileTypeItems(),
                  TabSheetChannels)
@@ -133,15 +135,6 @@ TComtradeDataForm::TComtradeDataForm(UiServices& ui, CompDataServices services, 
     lower->addLayout(settings);
     page->addLayout(lower, 3, 0, 1, 2);
 
-    // The captured-results panel.
-    auto* captured = new QGroupBox(QStringLiteral("Captured results"), AttributeSheet);
-    captured->setObjectName(QStringLiteral("CapturedPanel"));
-    auto* cl = new QVBoxLayout(captured);
-    ModelWriteViewBtn = formkit::Button("ModelWriteViewBtn", QStringLiteral("&View"), captured);
-    cl->addWidget(ModelWriteViewBtn);
-    SidePanels()->addWidget(captured);
-    SidePanels()->addStretch();
-
     connect(pcComponent, &QTabWidget::currentChanged, this, [this](int index) {
         if (Updating()) {
             page_ = index;
@@ -155,7 +148,6 @@ TComtradeDataForm::TComtradeDataForm(UiServices& ui, CompDataServices services, 
     connect(PasteAnalogBtn, &QPushButton::clicked, this, [this] { PasteAnalogBtnClick(); });
     connect(CopyDigitalBtn, &QPushButton::clicked, this, [this] { CopyDigitalBtnClick(); });
     connect(PasteDigitalBtn, &QPushButton::clicked, this, [this] { PasteDigitalBtnClick(); });
-    connect(ModelWriteViewBtn, &QPushButton::clicked, this, [this] { ModelWriteViewBtnClick(); });
 }
 
 bool TComtradeDataForm::pcComponentChanging(int index)
@@ -192,7 +184,7 @@ void TComtradeDataForm::showChannels()
 
 void TComtradeDataForm::ReadState()
 {
-    TCompDataForm::ReadState();
+    TModelDataForm::ReadState();
     ComtradeDataFormLogic& l = Comtrade();
     readChannels();
     l.StationText = leTestStr->text();
@@ -204,7 +196,7 @@ void TComtradeDataForm::ReadState()
 
 void TComtradeDataForm::ShowState()
 {
-    TCompDataForm::ShowState();
+    TModelDataForm::ShowState();
     UpdateGuard g(*this);
     const ComtradeDataFormLogic& l = Comtrade();
     SetText(leTestStr, l.StationText);
@@ -213,7 +205,6 @@ void TComtradeDataForm::ShowState()
     SetCheck(cbMergeFiles, l.MergeChecked);
     SetText(leTimeMultiplier, l.TimeMultiplierEdit);
     showChannels();
-    ModelWriteViewBtn->setEnabled(l.Services().Chart != nullptr);
 }
 
 void TComtradeDataForm::UpdateAnalogBtnClick()

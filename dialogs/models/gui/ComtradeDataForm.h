@@ -1,10 +1,10 @@
 #pragma once
-// "Comtrade": the recorder's data dialog, the component data dialog with a
+// "Comtrade": the recorder's data dialog, the MODELS component dialog with a
 // page of its own for the record's file settings and the analog and digital
-// channel tables, and a View button for the samples of the last run.
-#include "dialogs/compdata/gui/CompDataForm.h"
+// channel tables; its View button plots the samples of the last run.
 #include "dialogs/compdata/gui/FormKit.h"
 #include "dialogs/models/ComtradeDataLogic.h"
+#include "dialogs/models/gui/ModelDataForm.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -13,9 +13,10 @@ class QTableWidget;
 
 namespace rz {
 
-class TComtradeDataForm : public TCompDataForm {
+class TComtradeDataForm : public TModelDataForm {
 public:
-    TComtradeDataForm(UiServices& ui, CompDataServices services, QWidget* parent);
+    TComtradeDataForm(UiServices& ui, CompDataServices services, ModelDataServices models, PasswordPrompt& prompt,
+                      TMasterPassword master, QWidget* parent);
 
     ComtradeDataFormLogic& Comtrade() { return static_cast<ComtradeDataFormLogic&>(Logic()); }
     void ReadState() override;
@@ -30,7 +31,7 @@ public:
     void PasteAnalogBtnClick();
     void CopyDigitalBtnClick();
     void PasteDigitalBtnClick();
-    void ModelWriteViewBtnClick();
+    void ModelWriteViewBtnClick() override;
 
     QWidget* TabSheetChannels;
     QTableWidget* sgAChannels;
@@ -46,7 +47,6 @@ public:
     QLineEdit* leTimeMultiplier;
     QLineEdit* leTestStr;
     QLineEdit* leComtradeFile;
-    QPushButton* ModelWriteViewBtn;
 
 private:
     void showChannels();

@@ -1,5 +1,6 @@
 #include "dialogs/models/gui/ModelDataDialogs.h"
 
+#include "dialogs/models/gui/ComtradeDataForm.h"
 #include "dialogs/models/gui/ModelDataForm.h"
 #include "model/CompEditors.h"
 #include "model/components/Model.h"
@@ -68,6 +69,17 @@ void RegisterModelDataDialogs(CompEditors& editors, UiServices& ui, CompDataServ
             [&](PasswordPrompt& p) {
                 return std::make_unique<TModelDataForm>(ui, services, m, p, master ? master() : TMasterPassword{},
                                                         parentNow());
+            },
+            modal));
+    });
+    // The recorder's dialog is the MODELS dialog with its channel tables.
+    editors.RegisterDialog(CompDialog::ComtradeData, [&ui, services, m, parentNow, askPassword, master,
+                                                      modal = modals.Data] {
+        return std::unique_ptr<CompDialogWindow>(std::make_unique<ModelDataWindow>(
+            askPassword,
+            [&](PasswordPrompt& p) {
+                return std::make_unique<TComtradeDataForm>(ui, services, m, p,
+                                                           master ? master() : TMasterPassword{}, parentNow());
             },
             modal));
     });

@@ -1,6 +1,7 @@
 #pragma once
-// Puts the MODELS component dialog into a circuit's component editors, with
-// the model record and relay zone dialogs it opens.
+// Puts the MODELS component dialog and the recorder's dialog built on it into
+// a circuit's component editors, with the model record and relay zone
+// dialogs they open.
 #include "dialogs/compdata/CompDataServices.h"
 #include "dialogs/models/ModelReader.h"
 #include "services/MasterPassword.h"
@@ -38,6 +39,7 @@ struct ModelDialogServices {
 
 // Replace exec() of each dialog when given (tests drive the open dialogs).
 struct ModelDialogModals {
+    // The MODELS dialog and the recorder's.
     std::function<bool(TCompDataForm&)> Data;
     std::function<bool(TModelRecordForm&)> Record;
     std::function<bool(TRelayZonesForm&)> Zones;

@@ -27,6 +27,17 @@ TModelDataForm::TModelDataForm(UiServices& ui, CompDataServices services, ModelD
                                                          std::move(master)),
                     parent)
 {
+    buildModelControls();
+}
+
+TModelDataForm::TModelDataForm(std::unique_ptr<ModelDataFormLogic> logic, QWidget* parent)
+    : TCompDataForm(std::move(logic), parent)
+{
+    buildModelControls();
+}
+
+void TModelDataForm::buildModelControls()
+{
     setObjectName(QStringLiteral("ModelDataForm"));
     ModelsGroup = new QTabWidget(AttributeSheet);
     ModelsGroup->setObjectName(QStringLiteral("ModelsGroup"));

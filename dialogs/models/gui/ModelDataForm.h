@@ -32,7 +32,7 @@ public:
     void ProtectBoxMouseDown();
     void RecordModelBtnClick();
     void SetZoneBtnClick();
-    void ModelWriteViewBtnClick();
+    virtual void ModelWriteViewBtnClick();
     void ModelWriteCopyBtnClick();
 
     QTabWidget* ModelsGroup;
@@ -50,9 +50,12 @@ public:
     QCheckBox* ProtectBox;
 
 protected:
+    // For dialogs built on this one, with a logic of their own.
+    TModelDataForm(std::unique_ptr<ModelDataFormLogic> logic, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void buildModelControls();
     // Runs a logic action between reading and showing the controls.
     void act(const std::function<void()>& action);
 };

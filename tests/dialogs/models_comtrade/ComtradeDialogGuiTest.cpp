@@ -3,14 +3,15 @@
 // view, and the form offscreen.
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/models/ComtradeDataLogic.h"
-#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
 #include "dialogs/models/gui/ComtradeDataForm.h"
+#include "dialogs/models/gui/ModelDataDialogs.h"
 #include "model/Components.h"
 #include "model/components/COMTRADE.h"
 #include "tests/dialogs/machines/MachinesFixture.h"
 #include "tests/support/GoldenFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -39,10 +40,24 @@ public:
     void ShowModal() override { ++shown; }
 };
 
+// Answers each password question with the next text of its queue.
+class QueuePrompt : public PasswordPrompt {
+public:
+    QList<QByteArray> answers;
+    QList<bool> asked;
+    QByteArray AskPassword(bool confirm) override
+    {
+        asked << confirm;
+        return answers.isEmpty() ? QByteArray() : answers.takeFirst();
+    }
+};
+
 // A recorder of three-phase inputs: analog nodes 1 to 6, digital 7 to 9;
 // node 1 measures currents, node 2 voltages.
 struct Recorder : Circuit {
     TRorazodCOMTRADE* rec = nullptr;
+    QueuePrompt prompt;
+    ModelDataServices models;
     explicit Recorder(int analog = 2, int digital = 1, const QString& key = QStringLiteral("COMTRADE"))
     {
         std::vector<NodeDef> nodes;
@@ -62,12 +77,14 @@ struct Recorder : Circuit {
             node->PhaseIndex = 1;
         }
         rec->UseAs.setText(QStringLiteral("rec1"));
+        rec->Id = QStringLiteral("rec");
+        rec->DataString = "MODEL rec -- recorder\r\nINPUT a\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n";
     }
     bool edit(const std::function<bool(ComtradeDataFormLogic&)>& script, ChartWindow* chart = nullptr)
     {
         CompDataServices s;
         s.Chart = chart;
-        ComtradeDataFormLogic l(ui, s);
+        ComtradeDataFormLogic l(ui, s, models, prompt, TMasterPassword{});
         return EditWith<ComtradeDataFormLogic>(*this, *rec, CompDialog::ComtradeData, l, script);
     }
 };
@@ -107,6 +124,39 @@ TEST(ComtradeDialog, ThreePhaseInputsGiveThreeRowsEach)
     EXPECT_EQ(c.rec->GetAnalogChannel(4).ch_unit, "V");
     EXPECT_EQ(c.rec->GetDigitalChannel(3).ph, QChar(u'C'));
     EXPECT_EQ(c.rec->FileName, "rec1");
+}
+
+TEST(ComtradeDialog, KeepsWhatTheModelsDialogGives)
+{
+    Recorder c(1, 0);
+    c.rec->WriteText = "0,1,2,3\r\n";
+    int records = 0;
+    c.models.EditRecord = [&](TRorazodModel& m) {
+        ++records;
+        m.RecordText = "x\r\n";
+    };
+    c.prompt.answers << "pw";
+    ASSERT_TRUE(c.edit([](ComtradeDataFormLogic& l) {
+        EXPECT_EQ(l.ModelName, "rec");
+        EXPECT_EQ(l.Caption, "MODEL: rec");
+        EXPECT_TRUE(l.ModelsVisible);
+        EXPECT_TRUE(l.WritePanelVisible);  // the captured-results panel
+        EXPECT_TRUE(l.WriteEnabled);
+        EXPECT_FALSE(l.ZonesVisible);
+        EXPECT_EQ(l.UseAsText, "rec1");
+        l.RecordModelBtnClick();
+        l.ProtectBoxMouseDown();
+        EXPECT_TRUE(l.ProtectChecked);
+        EXPECT_FALSE(l.EditEnabled());
+        l.UseAsText = QStringLiteral(" rec2 ");
+        return l.OkClick();
+    }));
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(c.prompt.asked, QList<bool>{true});
+    EXPECT_TRUE(c.rec->Protected);
+    EXPECT_EQ(c.rec->RecordText, "x\r\n");
+    EXPECT_EQ(c.rec->UseAs.text(), "rec2");
+    EXPECT_EQ(c.rec->AnalogCount(), 3);
 }
 
 TEST(ComtradeDialog, SinglePhaseKeysCountChannelsAndSetNodePhases)
@@ -275,9 +325,11 @@ struct FormRun {
         c.doc.Editors().Clear();
         CompDataServices s;
         s.Chart = chart;
-        ComtradeAndPhaseModals modals;
+        ModelDialogModals modals;
         modals.Data = modal;
-        RegisterComtradeAndPhaseDialogs(c.doc.Editors(), c.ui, s, {}, {}, modals);
+        RegisterModelDataDialogs(
+            c.doc.Editors(), c.ui, s, {}, [this](bool confirm) { return c.prompt.AskPassword(confirm); }, {}, {},
+            modals);
     }
 };
 
@@ -285,7 +337,7 @@ TEST(ComtradeForm, ADataChangeResizesTheTablesOnThePageSwitch)
 {
     FormRun run([](TCompDataForm& base) {
         auto& f = static_cast<TComtradeDataForm&>(base);
-        EXPECT_EQ(f.windowTitle(), "Component: COMTRADE");
+        EXPECT_EQ(f.windowTitle(), "MODEL: rec");
         EXPECT_EQ(f.pcComponent->tabText(2), "Comtrade");
         EXPECT_EQ(f.sgAChannels->rowCount(), 6);
         // NumA is data row 2.
@@ -318,6 +370,14 @@ TEST(ComtradeForm, ViewButtonAndOffscreenPicture)
     FormRun run(
         [&](TCompDataForm& base) {
             auto& f = static_cast<TComtradeDataForm&>(base);
+            // The View button is the inherited one on the captured-results panel.
+            EXPECT_TRUE(f.ModelsGroup->isVisibleTo(&f));
+            EXPECT_TRUE(f.ModelWritePanel->isVisibleTo(&f));
+            EXPECT_EQ(f.ModelWriteViewBtn->parentWidget(), f.ModelWritePanel);
+            EXPECT_EQ(f.findChildren<QPushButton*>(QStringLiteral("ModelWriteViewBtn")).size(), 1);
+            EXPECT_EQ(f.eModelName->text(), "rec");
+            compareWithGolden(machinestest::Render(f), "comtrade_attributes.png",
+                              "tests/dialogs/models_comtrade/golden");
             f.ModelWriteViewBtn->click();
             EXPECT_EQ(chart.shown, 1);
             f.pcComponent->setCurrentWidget(f.TabSheetChannels);
