@@ -34,7 +34,7 @@
 #include "dialogs/help/HelpStore.h"
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
-#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/PhaseAndType94Dialogs.h"
 #include "dialogs/models/gui/ModelDataDialogs.h"
 #include "dialogs/models/gui/ModelDataForm.h"
 #include "model/components/Model.h"
@@ -511,7 +511,7 @@ CircuitWindow* MainWindow::NewCircuit()
                           },
                           [this](bool confirm) { return AskPassword(this, confirm); },
                           [this] { return BuildMasterPassword(settings_.MasterPassword.toStdString()); }};
-    RegisterComtradeAndPhaseDialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, type94);
+    RegisterPhaseAndType94Dialogs(w->document().Editors(), ui_, dialogServices, [this] { return this; }, type94);
     RegisterUserDefDialogs(
         w->document().Editors(), ui_, dialogServices, [this] { return this; },
         [this](bool confirm) { return AskPassword(this, confirm); },

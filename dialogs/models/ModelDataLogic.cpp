@@ -124,34 +124,33 @@ bool ModelDataFormLogic::StoreForm()
     return result;
 }
 
-// Components of one model name share one model text: a changed text goes
-// to every one of them in the dialog's undo step, or the dialog stays open.
-bool ModelDataFormLogic::replaceOthers()
+bool ModelDataFormLogic::replaceOthers() { return ReplaceSameModels(Ui(), *EditedComp, ModelName, true); }
+
+bool ReplaceSameModels(UiServices& ui, TRorazodComp& edited, const QString& name, bool keepMatching)
 {
-    TRorazodComp& c = *EditedComp;
-    auto* doc = dynamic_cast<CircuitDocument*>(c.Context());
+    auto* doc = dynamic_cast<CircuitDocument*>(edited.Context());
     if (!doc)
         return true;
     std::vector<TRorazodComp*> same;
     TCompScan scan(doc->RootList);
     while (TRorazodComp* s = scan.Next())
-        if (s != &c && IsSameModel(s, ModelName))
+        if (s != &edited && IsSameModel(s, name))
             same.push_back(s);
     if (same.size() <= 1)
         return true;
     const QString line1 = QStringLiteral("Replace all other occurrences (%1) of the model %2?")
                               .arg(same.size() - 1)
-                              .arg(ModelName.trimmed());
-    if (ShowMessageBox2(Ui(), line1, QStringLiteral("Different models with the same name are not allowed."),
+                              .arg(name.trimmed());
+    if (ShowMessageBox2(ui, line1, QStringLiteral("Different models with the same name are not allowed."),
                         DlgType::Confirmation, mbYesNo) != ModalResult::Yes)
         return false;
     TTemplate t;
-    t.AssignFromComp(&c);
+    t.AssignFromComp(&edited);
     for (TRorazodComp* s : same) {
         if (doc->UndoRedo)
             doc->UndoRedo->AddObject(s, true);
-        s->DataString = c.DataString;
-        s->ApplyTemplate(t, false, false, true, true);
+        s->DataString = edited.DataString;
+        s->ApplyTemplate(t, false, false, true, keepMatching);
         s->ClearAutoNodeNames();
     }
     return true;

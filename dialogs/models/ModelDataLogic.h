@@ -40,6 +40,11 @@ bool IsModelsKind(int kind);
 // True when `comp` is of a MODELS kind and its name equals the trimmed
 // `name`, letters compared without case.
 bool IsSameModel(const TRorazodComp* comp, const QString& name);
+// Components of one model name share one model text: asks whether the edited
+// component's text goes to every other MODELS component of `name`, and gives
+// it to them in the circuit's undo step (their data kept where the
+// definitions match when `keepMatching`); false when the user said No.
+bool ReplaceSameModels(UiServices& ui, TRorazodComp& edited, const QString& name, bool keepMatching);
 // Draws a viewer's plot in the chart window: its shapes, and its titles
 // when it has any.
 void ShowViewerPlot(ChartWindow& chart, const ViewerPlot& plot);

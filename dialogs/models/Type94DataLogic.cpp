@@ -1,5 +1,6 @@
 #include "dialogs/models/Type94DataLogic.h"
 
+#include "dialogs/models/ModelDataLogic.h"
 #include "dialogs/models/ModelReader.h"
 #include "editor/CircuitDocument.h"
 #include "model/RoundEven.h"
@@ -80,15 +81,6 @@ QString Type94DataFormLogic::VariantSupportName(int variant)
     return QLatin1String(kVariantNames[size_t(std::clamp(variant, 0, 3))]);
 }
 
-bool Type94DataFormLogic::IsSameModel(const TRorazodComp* comp, const QString& name)
-{
-    if (!comp)
-        return false;
-    const int k = comp->Kind;
-    return (k == 22 || k == 46 || k == 48 || k == 56) &&
-           comp->Id.toUpper() == name.trimmed().toUpper();
-}
-
 TRorazodModel& Type94DataFormLogic::Model() const { return static_cast<TRorazodModel&>(*EditedComp); }
 
 void Type94DataFormLogic::ResetIndexLists()
@@ -127,36 +119,7 @@ bool Type94DataFormLogic::StoreForm()
     return result;
 }
 
-bool Type94DataFormLogic::replaceOthers()
-{
-    TRorazodModel& c = Model();
-    auto* doc = dynamic_cast<CircuitDocument*>(c.Context());
-    if (!doc)
-        return true;
-    std::vector<TRorazodComp*> same;
-    TCompScan scan(doc->RootList);
-    while (TRorazodComp* s = scan.Next())
-        if (IsSameModel(s, ModelName))
-            same.push_back(s);
-    if (same.size() <= 1)
-        return true;
-    const QString line1 = QStringLiteral("Replace all other occurrences (%1) of the model %2?")
-                              .arg(same.size() - 1)
-                              .arg(ModelName.trimmed());
-    if (ShowMessageBox2(Ui(), line1, QStringLiteral("Different models with the same name are not allowed."),
-                        DlgType::Confirmation, mbYesNo) != ModalResult::Yes)
-        return false;
-    TTemplate t;
-    t.AssignFromComp(&c);
-    for (TRorazodComp* s : same) {
-        if (doc->UndoRedo)
-            doc->UndoRedo->AddObject(s, true);
-        s->DataString = c.DataString;
-        s->ApplyTemplate(t, false, false, true, false);
-        s->ClearAutoNodeNames();
-    }
-    return true;
-}
+bool Type94DataFormLogic::replaceOthers() { return ReplaceSameModels(Ui(), Model(), ModelName, false); }
 
 void Type94DataFormLogic::ProtectBoxMouseDown()
 {

@@ -51,9 +51,6 @@ public:
     // read leaves component and choice as they were.
     void Type94TypeClick(int index);
     void ResetIndexLists();
-    // True when `comp` is a MODELS kind (22, 46, 48, 56) whose Id is `name`
-    // (trimmed, letter case ignored).
-    static bool IsSameModel(const TRorazodComp* comp, const QString& name);
 
     bool EditEnabled() const { return ProtectedEditEnabled(ProtectChecked, ProtectVisible); }
     bool RecordEnabled() const { return static_cast<bool>(type94_.EditRecord); }

@@ -12,7 +12,7 @@
 #include "dialogs/network/gui/NetworkForms.h"
 #include "dialogs/machines/gui/MachineDialogs.h"
 #include "dialogs/machines/gui/MultiMassForm.h"
-#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/PhaseAndType94Dialogs.h"
 #include "dialogs/models/gui/ModelDataDialogs.h"
 #include "dialogs/models/gui/ThreePhaseForm.h"
 #include "dialogs/userdef/gui/UserDefDialogs.h"
@@ -157,14 +157,14 @@ int run(int argc, char** argv)
     ModelDialogModals modelModals;
     modelModals.Data = modal;
     RegisterModelDataDialogs(doc.Editors(), ui, services, {}, {}, {}, {}, modelModals);
-    ComtradeAndPhaseModals phaseModals;
+    PhaseAndType94Modals phaseModals;
     phaseModals.Data = modal;
     if (confirm)
         phaseModals.ThreePhase = [](TThreePhaseForm& f) {
             f.OkBtnClick();
             return f.result() == QDialog::Accepted;
         };
-    RegisterComtradeAndPhaseDialogs(doc.Editors(), ui, services, {}, {}, phaseModals);
+    RegisterPhaseAndType94Dialogs(doc.Editors(), ui, services, {}, {}, phaseModals);
     if (!comp->EditData()) {
         std::cerr << "rz-dialog: cancelled, or this kind has no data dialog yet\n";
         return 1;

@@ -1,7 +1,7 @@
 // The three-phase objects' dialog: it edits a clone of the component and
 // hands it over on OK only; renamed nodes are drawn red.
 #include "dialogs/models/ThreePhaseLogic.h"
-#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/PhaseAndType94Dialogs.h"
 #include "dialogs/models/gui/ThreePhaseForm.h"
 #include "model/CompEditors.h"
 #include "model/Components.h"
@@ -29,9 +29,9 @@ struct Splitter : Circuit {
     void useForm(const std::function<bool(TThreePhaseForm&)>& modal)
     {
         doc.Editors().Clear();
-        ComtradeAndPhaseModals modals;
+        PhaseAndType94Modals modals;
         modals.ThreePhase = modal;
-        RegisterComtradeAndPhaseDialogs(doc.Editors(), ui, {}, {}, {}, modals);
+        RegisterPhaseAndType94Dialogs(doc.Editors(), ui, {}, {}, {}, modals);
     }
 };
 

@@ -2,7 +2,7 @@
 // exchange, a variant whose support file is missing, and the form offscreen.
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/models/Type94DataLogic.h"
-#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/PhaseAndType94Dialogs.h"
 #include "dialogs/models/gui/Type94DataForm.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -245,7 +245,7 @@ TEST(Type94Form, ProtectedFormOffscreen)
     c.m->Protected = true;
     c.m->Password = "pw";
     c.doc.Editors().Clear();
-    ComtradeAndPhaseModals modals;
+    PhaseAndType94Modals modals;
     modals.Data = [](TCompDataForm& base) {
         auto& f = static_cast<TType94DataForm&>(base);
         EXPECT_EQ(f.windowTitle(), "TYPE94: NTYPE94T");
@@ -256,7 +256,7 @@ TEST(Type94Form, ProtectedFormOffscreen)
         compareWithGolden(machinestest::Render(f), "type94_protected.png", "tests/dialogs/models_comtrade/golden");
         return false;
     };
-    RegisterComtradeAndPhaseDialogs(c.doc.Editors(), c.ui, {}, {}, {}, modals);
+    RegisterPhaseAndType94Dialogs(c.doc.Editors(), c.ui, {}, {}, {}, modals);
     EXPECT_FALSE(c.m->EditData());
 }
 

@@ -16,15 +16,15 @@ class TCompDataForm;
 class TThreePhaseForm;
 class UiServices;
 
-struct ComtradeAndPhaseModals {
+struct PhaseAndType94Modals {
     // Replace exec() when given (tests drive the open dialogs); Data is the
     // type-94 dialog's.
     std::function<bool(TCompDataForm&)> Data;
     std::function<bool(TThreePhaseForm&)> ThreePhase;
 };
 
-void RegisterComtradeAndPhaseDialogs(CompEditors& editors, UiServices& ui, CompDataServices services,
-                                     std::function<QWidget*()> parent, Type94Services type94 = {},
-                                     ComtradeAndPhaseModals modals = {});
+void RegisterPhaseAndType94Dialogs(CompEditors& editors, UiServices& ui, CompDataServices services,
+                                   std::function<QWidget*()> parent, Type94Services type94 = {},
+                                   PhaseAndType94Modals modals = {});
 
 } // namespace rz

@@ -1,4 +1,4 @@
-#include "dialogs/models/gui/ComtradeAndPhaseDialogs.h"
+#include "dialogs/models/gui/PhaseAndType94Dialogs.h"
 
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/models/gui/ThreePhaseForm.h"
@@ -25,9 +25,9 @@ private:
 
 } // namespace
 
-void RegisterComtradeAndPhaseDialogs(CompEditors& editors, UiServices& ui, CompDataServices services,
-                                     std::function<QWidget*()> parent, Type94Services type94,
-                                     ComtradeAndPhaseModals modals)
+void RegisterPhaseAndType94Dialogs(CompEditors& editors, UiServices& ui, CompDataServices services,
+                                   std::function<QWidget*()> parent, Type94Services type94,
+                                   PhaseAndType94Modals modals)
 {
     auto parentNow = [parent] { return parent ? parent() : nullptr; };
     editors.RegisterDialog(CompDialog::Type94Data, [&ui, services, type94, parentNow, modal = modals.Data] {
