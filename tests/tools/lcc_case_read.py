@@ -486,6 +486,17 @@ def cable_section(case):
         out.append("Transposed 1")
     if "IDEC" in first:
         out += ["IDEC %d" % first["IDEC"], "IPNT %d" % first["IPNT"]]
+    if m["system"] == 3:
+        # The pipe: infinite unless its snaking code says finite (1, -1);
+        # depth and extra conductance/capacitance only for a finite one, the
+        # grounded flag from the grounding card's closing "1".
+        p = part["pipe"]
+        cg = part.get("pipe_cg", {})
+        grounded = part.get("grounding", "").endswith("1") and len(part.get("grounding", "")) > len(part["NumCond"])
+        out.append("pipe %s %s %s %s %s %s %s %s %s %s %d %d 0 0 0" % (
+            g(p["RP1"]), g(p["RP2"]), g(p["RP3"]), g(p["rho"]), g(p["mu"]), g(p["eps1"]), g(p["eps2"]),
+            g(part.get("depth")), g(cg.get("C")), g(cg.get("G")), 0 if m["snaking"] in (1, -1) else 1,
+            1 if grounded else 0))
     for k, cable in enumerate(part["cable_data"]):
         pos = part.get("positions", [{}] * len(part["cable_data"]))[k]
         out.append("cable %d %s %s %s" % (len(cable["radii"]), g(cable["Rout"]), g(pos.get("PosX")),

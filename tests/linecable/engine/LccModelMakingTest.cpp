@@ -297,6 +297,8 @@ struct RoundTrip {
     const char* name;
     int phases;
     std::function<void(LccCase&)> build;
+    // Models left out of the table (bit per model type).
+    unsigned skip = 0;
 };
 
 void jmarti(LccCase& c, int model)
@@ -310,6 +312,11 @@ void jmarti(LccCase& c, int model)
     d.IDEC = 6;
     d.IPNT = 10;
     d.DefFitting = true;
+    // A transposed line's case carries no transformation frequency; the
+    // stand-in fixes the transformation at the steady-state frequency, and
+    // the fits made inside still use the component's one.
+    if (d.Transposed)
+        d.FreqMatrix = d.FreqSS;
 }
 
 TEST(lcc_engine, EngineRoadTextEqualsTheInsideModel)
@@ -333,29 +340,48 @@ TEST(lcc_engine, EngineRoadTextEqualsTheInsideModel)
              c.addRow(0, 0, 0.5, 2.5, 0, 28, 20);
          }},
         {"bundles", 3, bundles},
+        // The PI model of a transposed line: see TransposedPiThroughTheEngine.
         {"transposed", 3,
          [](LccCase& c) {
              overhead3(c);
              c.d().Transposed = 1;
-         }},
+         },
+         1u << 1},
         {"single-core cables", 3,
          [](LccCase& c) {
              for (int k = 0; k < 3; ++k)
                  c.addCable(2, {0, 0.02, 0.03, 0.032}, 0.04, 0.25 * k, 1);
          }},
         {"single-phase cable", 1, [](LccCase& c) { c.addCable(1, {0, 0.02}, 0.03, 0, 1); }},
+        // Two cores in a finite steel pipe, the pipe an extra conductor.
+        {"pipe-type cables", 2,
+         [](LccCase& c) {
+             TLCCData& d = c.d();
+             d.LineCablePipe = 3;
+             c.addCable(1, {0, 0.01}, 0.02, 0, 0.05);
+             c.addCable(1, {0, 0.01}, 0.02, 120, 0.05);
+             d.Pipe.RP1 = Num(0.1);
+             d.Pipe.RP2 = Num(0.11);
+             d.Pipe.RP3 = Num(0.12);
+             d.Pipe.rho = Num(2e-7);
+             d.Pipe.mu = Num(200);
+             d.Pipe.eps1 = Num(2.5);
+             d.Pipe.Depth = Num(1.5);
+         }},
+        // Cable constants: three single-core cables, nothing grounded.
+        {"cable constants", 3,
+         [](LccCase& c) {
+             for (int k = 0; k < 3; ++k)
+                 c.addCable(1, {0, 0.02}, 0.03, 0.25 * k, 1);
+             TLCCData& d = c.d();
+             d.CableConstant = true;
+             d.NPAIS = 1;
+         }},
     };
     for (const RoundTrip& rt : cases) {
         for (int model : {0, 1, 2, 4}) {
             const std::string transposed = rt.name;
-            // The engine's transposed PI model is the untransposed one with
-            // its matrices averaged; the program averages before it inverts
-            // the potential coefficients, so their capacitances differ.
-            if (model == 1 && transposed == "transposed")
-                continue;
-            // A transposed line's Semlyen case carries no transformation
-            // frequency, which the fit made inside still uses: the fits differ.
-            if (model == 4 && transposed == "transposed")
+            if (rt.skip & (1u << model))
                 continue;
             // The JMarti and Semlyen fits for the overhead lines only (the
             // fits are slow).
@@ -380,6 +406,58 @@ TEST(lcc_engine, EngineRoadTextEqualsTheInsideModel)
                       PunchTextForModel(*inside.lcc, inside.lcc->DataString).toStdString())
                 << what;
         }
+    }
+}
+
+// The engine makes a transposed line's PI model as the untransposed one,
+// and the program then averages its matrices. The model made inside
+// balances the potential coefficients before it inverts them, so its
+// capacitances are not the averaged ones (the series values agree): the
+// engine road is compared with the averaged untransposed model made inside.
+TEST(lcc_engine, TransposedPiThroughTheEngine)
+{
+    auto six = [](LccCase& c) {
+        c.addRow(1, 0, 1.5, 0.05, -5, 20, 12);
+        c.addRow(2, 0, 1.5, 0.05, 0, 20, 12);
+        c.addRow(3, 0, 1.5, 0.05, 5, 20, 12);
+        c.addRow(4, 0, 1.5, 0.05, -5, 30, 22);
+        c.addRow(5, 0, 1.5, 0.05, 0, 30, 22);
+        c.addRow(6, 0, 1.5, 0.05, 5, 30, 22);
+    };
+    const struct {
+        const char* name;
+        int phases;
+        int transposed;
+        std::function<void(LccCase&)> build;
+    } cases[] = {
+        {"three phases", 3, 1, overhead3},
+        {"ground wire", 3, 1,
+         [](LccCase& c) {
+             overhead3(c);
+             c.addRow(0, 0, 0.5, 2.5, 0, 28, 20);
+         }},
+        {"double circuit, all phases", 6, 1, six},
+        {"double circuit, each circuit", 6, 2, six},
+    };
+    for (const auto& tc : cases) {
+        Road r;
+        LccCase engine(tc.phases, 10, 50, 100);
+        tc.build(engine);
+        engine.d().ModelType = 1;
+        engine.d().Transposed = uint8_t(tc.transposed);
+        ASSERT_TRUE(r.engine(*engine.lcc)) << tc.name << " " << r.error.Message().toStdString();
+
+        LccCase inside(tc.phases, 10, 50, 100);
+        tc.build(inside);
+        inside.d().ModelType = 1;
+        RecordingFitServices services;
+        TLccErrorState error;
+        ASSERT_TRUE(MakeInternalModel(*inside.lcc, false, false, services, error)) << tc.name;
+        QByteArray averaged;
+        ReblockPiPunch(PunchTextForModel(*inside.lcc, inside.lcc->DataString), tc.transposed > 1, tc.phases,
+                       averaged);
+        EXPECT_EQ(engine.lcc->DataString.toStdString(), averaged.toStdString()) << tc.name;
+        EXPECT_NE(averaged, inside.lcc->DataString) << tc.name;
     }
 }
 
