@@ -22,6 +22,7 @@
 #include "solver/elements/scripts/SolverRelays.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
+#include "tests/support/StandinRecord.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDate>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -698,8 +700,22 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
                                       &log),
               0)
         << log;
+    // The decks' line/cable models are made by the stand-in engine the
+    // settings name.
+    const fs::path config = tmp / "config";
+    fs::create_directories(config / "rorazod");
+    testsupport::writeFile(config / "rorazod" / "Rorazod.ini",
+                           "[Preferences]\nZodCommand=" + testsupport::standinPath().toStdString() +
+                               "\nenvVarZod=1\n[EnvVar]\nZOD_STANDIN_TOOLS=" +
+                               (testsupport::binaryDir() / "tools").string() + "\nZOD_STANDIN_DELAY=0\n");
+    const auto rzDeck = [&](const fs::path& project, const fs::path& deck) {
+        return testsupport::runCommand({"/usr/bin/env", "-u", "APPDATA", "XDG_CONFIG_HOME=" + config.string(),
+                                        tool("rz-deck").string(), project.string(), "-o", deck.string(), "--library",
+                                        archivePath().string()},
+                                       &log);
+    };
     for (const char* example : {"rlc.qcp", "rlc3.qcp", "rlc-switch.qcp", "surge.qcp", "rectifier.qcp", "machine.qcp",
-                                "motor.qcp"}) {
+                                "motor.qcp", "line.qcp"}) {
         const fs::path made = tmp / example;
         const fs::path shipped = testsupport::sourceDir() / "examples" / example;
         if (std::getenv("RZ_UPDATE_GOLDEN"))
@@ -709,9 +725,7 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
         // The drawing joins the terminals the names join: the deck compiles
         // with no node named twice (or stops only at a card writer this
         // build does not have yet).
-        if (testsupport::runCommand({tool("rz-deck").string(), shipped.string(), "-o",
-                                     (tmp / (std::string(example) + ".zod")).string()},
-                                    &log) != 0) {
+        if (rzDeck(shipped, tmp / (std::string(example) + ".zod")) != 0) {
             const bool waiting = std::any_of(kWritersNotYetBuilt.begin(), kWritersNotYetBuilt.end(), [&](const std::string& w) {
                 return log.find("The card writer " + w + " is not available") != std::string::npos;
             });
@@ -783,6 +797,52 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     EXPECT_NE(dump.find("BUS2=\"OMEGM"), std::string::npos) << dump.substr(0, 2000);
     EXPECT_NE(dump.find("BUS2=\"TRQ1"), std::string::npos) << dump.substr(0, 2000);
     EXPECT_NE(dump.find("POINT 8001 "), std::string::npos);
+
+    // The line's deck takes the model the engine made as a library file
+    // whose branch cards name the component's nodes, and passes the lint.
+    const std::string deck = testsupport::readFile(tmp / "line.qcp.zod");
+    const size_t insert = deck.find("$INSERT, ");
+    ASSERT_NE(insert, std::string::npos) << deck;
+    const std::string pch = deck.substr(insert + 9, deck.find('\r', insert) - insert - 9);
+    EXPECT_EQ(fs::path(pch).parent_path(), tmp.path());
+    std::vector<std::string> branches;
+    for (const std::string& line : lines(testsupport::readFile(pch)))
+        if (line.size() > 14 && line[0] == '-')
+            branches.push_back(line.substr(0, 14));
+    EXPECT_EQ(branches, (std::vector<std::string>{"-1SNDA  RCVA  ", "-2SNDB  RCVB  ", "-3SNDC  RCVC  "}));
+    std::string lint;
+    EXPECT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests" / "tools" / "card_lint.py").string(),
+                                       (tmp / "line.qcp.zod").string()},
+                                      &lint),
+              0)
+        << lint;
+
+    // The built-in solver makes the model inside: the far end stays at rest
+    // until the wave has travelled the 100 km after the switch closed at
+    // 5 ms, and the open end then rises above the source's 326.6 kV.
+    const fs::path line = testsupport::sourceDir() / "examples" / "line.qcp";
+    ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--library", archivePath().string(), "--out",
+                                       out.string(), line.string()},
+                                      &log),
+              0)
+        << log;
+    ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "lineI.pl4").string()}, &dump, false), 0)
+        << dump;
+    EXPECT_NE(dump.find("BUS1=\"RCVC"), std::string::npos) << dump.substr(0, 2000);
+    double quiet = 0, peak = 0;
+    for (const std::string& row : lines(dump)) {
+        if (row.rfind("POINT ", 0) != 0)
+            continue;
+        const double t = std::stod(row.substr(row.find("T=") + 2));
+        std::istringstream ys(row.substr(row.find("Y=") + 2));
+        for (std::string y; std::getline(ys, y, ',');) {
+            double& most = t < 0.005 + 0.00033 ? quiet : peak;
+            most = std::max(most, std::abs(std::stod(y)));
+        }
+    }
+    EXPECT_EQ(quiet, 0.0);
+    EXPECT_GT(peak, 326600.0);
 }
 
 } // namespace

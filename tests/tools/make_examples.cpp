@@ -17,12 +17,16 @@
 //                   switched on and cleared;
 //   motor.qcp       an induction motor driving a load mass on a two-mass
 //                   shaft, started from its steady state, through a dip of
-//                   its supply by a fault switched on and cleared.
+//                   its supply by a fault switched on and cleared;
+//   line.qcp        a three-phase source energising an open 100 km overhead
+//                   line section through a three-phase switch, a voltage
+//                   probe at the far end.
 // Components sit so that their terminals meet and every terminal carries
 // its node's name: the solver reads the names, the editor the drawing. A
 // component turned by 90 degrees has its first terminal at the bottom.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
+#include "linecable/model/LCCComponent.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
@@ -273,10 +277,54 @@ void motor(ScriptedUiServices& ui, const QString& file)
     b.save(file);
 }
 
+// A 400 kV, 50 Hz three-phase source closes at 5 ms onto 100 km of an
+// overhead line of three conductors (3 cm across, 0.05 Ohm/km, 8 m apart at
+// 20 m, 12 m at mid span) over 100 Ohm·m ground, its model a Bergeron model
+// made by the engine; the far end is open.
+void line(ScriptedUiServices& ui, const QString& file)
+{
+    Builder b(ui);
+    TRorazodComp* supply =
+        b.place("ACSOURCE", {60, 100}, 0, {{2, 326600}, {3, 326600}, {4, 326600}, {5, 50}, {18, 1}}, {"SRC", ""});
+    supply->GetNode(1)->NumPhases = 3;
+    threePhase(supply);
+    threePhase(b.place("SWIT_3XT", {100, 100}, 0,
+                       {{1, 0.005}, {2, 1}, {3, 0.005}, {4, 1}, {5, 0.005}, {6, 1}, {7, 0}}, {"SRC", "SND"}));
+    auto* lcc = dynamic_cast<TRorazodLCC*>(b.place("LCC", {140, 100}, 0, {{1, 100}, {2, 50}, {3, 100}}, {"SND", "RCV"}));
+    if (!lcc)
+        throw std::runtime_error("LCC makes no line/cable section");
+    threePhase(lcc);
+    lcc->NumPhases = 3;
+    lcc->InternalLCC = false;
+    TLCCData& d = lcc->LCCData;
+    d.SetNumPhases(3);
+    d.ModelType = 0;
+    for (int ph = 1; ph <= 3; ++ph) {
+        TLine& row = d.Lines.emplace_back(uint8_t(ph));
+        row.Rin.SetFloat(0);
+        row.Rout.SetFloat(1.5);
+        row.Resis.SetFloat(0.05);
+        row.Horiz.SetFloat(8.0 * (ph - 2));
+        row.Vtow.SetFloat(20);
+        row.Vmid.SetFloat(12);
+    }
+    TRorazodComp* probe = b.place("PROBE_V", {160, 80}, 0, {}, {"RCV"});
+    probe->GetNode(1)->NumPhases = 3;
+    threePhase(probe);
+    for (int phase = 1; phase <= 3; ++phase)
+        dynamic_cast<TRorazodProbe*>(probe)->SetMonitor(phase, true);
+    b.doc.Header.DeltaT = 1e-5;
+    b.doc.Header.Tmax = 0.02;
+    b.doc.Header.SysFreq = 50;
+    b.doc.Header.IntegerDT = false;
+    b.save(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    RegisterLCCClass();
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::cerr << "usage: make-examples LIBRARY OUTDIR\n";
@@ -297,6 +345,7 @@ int main(int argc, char** argv)
         rectifier(ui, out.filePath(QStringLiteral("rectifier.qcp")));
         machine(ui, out.filePath(QStringLiteral("machine.qcp")));
         motor(ui, out.filePath(QStringLiteral("motor.qcp")));
+        line(ui, out.filePath(QStringLiteral("line.qcp")));
     } catch (const std::exception& e) {
         for (const QString& m : ui.messages())
             std::cerr << m.toStdString() << "\n";

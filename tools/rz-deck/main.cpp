@@ -1,21 +1,27 @@
-// rz-deck PROJECT [-o FILE] [--nodes]
+// rz-deck PROJECT [-o FILE] [--nodes] [--library FILE]
 // Writes the engine input deck of a project without the program's windows:
 // loads the project, evaluates its Variables for the first run, compiles the
 // circuit and writes the deck (by default beside the project, its base name
-// with ".zod"). With --nodes it also prints the deck names of every
-// terminal. Messages go to stderr. A question is answered Abort (else
+// with ".zod"). Line/cable models are made as the program makes them, with
+// the engine and fitter commands of the program's settings; their case and
+// model files go beside the deck. With --nodes it also prints the deck names
+// of every terminal; --library opens the component library (Rorazod.scl)
+// the components' own support files come from. Messages go to stderr. A question is answered Abort (else
 // Cancel, else No): nothing is written then, and the status is 1. The date
 // in the deck header comes from SOURCE_DATE_EPOCH when that is set.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "deck/ZodFile.h"
 #include "editor/CircuitDocument.h"
+#include "linecable/engine/ConsoleModelMaking.h"
+#include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "runs/OutputTable.h"
 #include "runs/Compile.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -76,7 +82,7 @@ public:
 
 int usage()
 {
-    std::cerr << "usage: rz-deck PROJECT [-o FILE] [--nodes]\n";
+    std::cerr << "usage: rz-deck PROJECT [-o FILE] [--nodes] [--library FILE]\n";
     return 2;
 }
 
@@ -96,13 +102,15 @@ void printNodes(TRorazodObjectList& root)
 
 int run(const QStringList& args)
 {
-    QString project, out;
+    QString project, out, library;
     bool nodes = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("-o") && i + 1 < args.size())
             out = args[++i];
         else if (args[i] == QStringLiteral("--nodes"))
             nodes = true;
+        else if (args[i] == QStringLiteral("--library") && i + 1 < args.size())
+            library = args[++i];
         else if (project.isEmpty() && !args[i].startsWith(u'-'))
             project = args[i];
         else
@@ -110,15 +118,25 @@ int run(const QStringList& args)
     }
     if (project.isEmpty())
         return usage();
+    if (!library.isEmpty() && !OpenComponentLibrary(library)) {
+        std::cerr << "Cannot open the component library " << library.toLocal8Bit().constData() << "\n";
+        return 1;
+    }
     const QFileInfo projectInfo(project);
     if (out.isEmpty())
         out = projectInfo.absolutePath() + "/" + projectInfo.completeBaseName() + ".zod";
     const QFileInfo outInfo(out);
 
     ConsoleUi ui;
+    // Without a settings file the program's defaults stay in place.
+    TSettings& program = ProgramSettings();
+    LoadAllSettings(program);
+    SetEngineEnvironment(program);
+    TConsoleLccModels lccModels(program, ui);
     DocumentSettings settings;
     settings.ResultDir = outInfo.absolutePath() + "/";
     CircuitDocument doc(ui, settings);
+    doc.SetLccModelMaker(&lccModels.Maker());
     if (!doc.OpenProjectFile(project) || ui.Asked)
         return 1;
     // The deck header names the project as the user gave it.

@@ -20,6 +20,7 @@
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
+#include "linecable/engine/ConsoleModelMaking.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
@@ -157,7 +158,10 @@ int main(int argc, char** argv) {
     const TSolverHeader solverSettings = settings.SolverSettings;
     ScriptedUiServices ui;
     MessagePrinter messages(ui);
+    // Line/cable models are made inside the program before the run.
+    TConsoleLccModels lccModels(settings, ui);
     CircuitDocument doc(ui);
+    doc.SetLccModelMaker(&lccModels.Maker());
     try {
         if (!doc.OpenProjectFile(args[0])) {
             messages.flush();

@@ -1,0 +1,55 @@
+#pragma once
+// Line/cable model making for the console tools: the program's model maker
+// with the engine and fitter started from the program's settings, fit
+// progress and messages on the standard error stream, and no way to cancel
+// but stopping the tool.
+#include "linecable/engine/LccModelMaking.h"
+#include "linecable/fitting/FitServices.h"
+#include "process/OutsideProgram.h"
+
+#include <string>
+
+namespace rz {
+
+class TSettings;
+class UiServices;
+
+// Fit progress as lines on stderr: a line when the status text changes.
+class TStderrFitServices : public FitServices {
+public:
+    explicit TStderrFitServices(UiServices& ui) : ui_(ui) {}
+    void Status(const std::string& text, int percent) override;
+    void ErrorMessage(const std::string& text) override;
+    void InfoMessage(const std::string& text) override;
+    bool Cancelled() override { return false; }
+
+private:
+    UiServices& ui_;
+    std::string last_;
+};
+
+// What an engine run shows goes to stderr; nothing is edited.
+class TConsoleStartHost : public TProgramStartHost {
+public:
+    void SetRunState(bool) override {}
+    void ShowTextModal(const QString& text) override;
+    void TextEdit(const QString&) override {}
+    bool CancelRequested() override { return false; }
+};
+
+class TConsoleLccModels {
+public:
+    TConsoleLccModels(const TSettings& settings, UiServices& ui)
+        : fit_(ui), programs_(settings, host_), maker_(settings, programs_, host_, ui, fit_)
+    {
+    }
+    TLCCModelMaker& Maker() { return maker_; }
+
+private:
+    TStderrFitServices fit_;
+    TConsoleStartHost host_;
+    TOutsideProgram programs_;
+    TLccModelMaking maker_;
+};
+
+} // namespace rz
