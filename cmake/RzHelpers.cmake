@@ -34,8 +34,10 @@ endfunction()
 # unit: the headers every file of a library shares are read once per unit, not
 # once per file. File-local names (anonymous namespaces, statics) therefore
 # meet the other files of their unit and must differ between them; the
-# sanitizer and fuzz builds compile each file on its own.
-set(RZ_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per unity-build unit")
+# sanitizer and fuzz builds compile each file on its own. A library's time
+# goes mostly to optimising its code, so units larger than 24 files save
+# nothing more.
+set(RZ_LIB_UNITY_BATCH 24 CACHE STRING "Library sources per unity-build unit")
 
 # rz_add_library(NAME SOURCES... [QT] [WIDGETS] [LIBS libs...])
 #   A static library whose headers are reached from the project root
@@ -121,10 +123,13 @@ endfunction()
 #   offscreen platform. Tests run with the test's source folder as working folder
 #   unless WORKDIR is given.
 #   With RZ_UNITY_TESTS the sources are compiled as a unity build
-#   (RZ_TEST_UNITY_BATCH files to a unit): each test file keeps its names in a
-#   namespace of its own (the file's name in snake case), so no two files'
-#   names meet.
-set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity-build unit (0: all of a program in one)")
+#   (RZ_TEST_UNITY_BATCH files to a unit, by default the whole program in
+#   one): each test file keeps its names in a namespace of its own (the file's
+#   name in snake case), so no two files' names meet. One unit per program
+#   reads the headers and instantiates the templates the files share once;
+#   the largest takes about 1 GB of memory. Set it to 8 or so for quicker
+#   rebuilds after editing one test of a large program.
+set(RZ_TEST_UNITY_BATCH 0 CACHE STRING "Test sources per unity-build unit (0: all of a program in one)")
 function(rz_add_gtest name prefix)
   cmake_parse_arguments(A "GUI" "WORKDIR" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT RZ_BUILD_TESTS)
