@@ -155,9 +155,10 @@ function(rz_add_gtest name prefix)
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
-  # Test code is checked, not timed: -O1 compiles it in two thirds of the time
-  # of -O2 and still runs it quickly; the libraries under test keep -O2.
-  target_compile_options(${name} PRIVATE -O1)
+  # Test code is checked, not timed: -Og compiles it in about a sixth less
+  # time than -O1 (and much less than -O2) and still runs it quickly, since the
+  # tests spend their time in the libraries under test, which keep -O2.
+  target_compile_options(${name} PRIVATE -Og)
   if(A_GUI)
     rz_reuse_pch(${name} rz_test_pch_ GUI LIBS ${A_LIBS})
   else()
