@@ -73,6 +73,34 @@ function(rz_add_library name)
   else()
     rz_reuse_pch(${name} rz_pch_ LIBS ${name})
   endif()
+  if(RZ_PCH AND (A_QT OR A_WIDGETS))
+    rz_moc_unit_pch(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  endif()
+endfunction()
+
+# rz_moc_unit_pch(NAME SOURCES...): most Qt libraries have no class for moc,
+# and their moc unit (<NAME>_autogen/mocs_compilation.cpp) is empty; loading
+# the precompiled header would be all its cost. The unit takes the header only
+# where a source or the header beside it names a moc macro. A guess that goes
+# stale (a macro added later) costs only time: the unit compiles either way.
+function(rz_moc_unit_pch name)
+  set(moc OFF)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    string(REGEX REPLACE "\\.[^./]*$" ".h" header "${abs}")
+    foreach(f IN ITEMS "${abs}" "${header}")
+      if(NOT moc AND EXISTS "${f}")
+        file(STRINGS "${f}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          set(moc ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT moc)
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # rz_reuse_pch(TARGET PREFIX [GUI] [LIBS libs...]): TARGET takes the
