@@ -34,8 +34,10 @@ endfunction()
 # unit: the headers every file of a library shares are read once per unit, not
 # once per file. File-local names (anonymous namespaces, statics) therefore
 # meet the other files of their unit and must differ between them; the
-# sanitizer and fuzz builds compile each file on its own.
-set(RZ_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per unity-build unit")
+# sanitizer and fuzz builds compile each file on its own. A library's time
+# goes mostly to optimising its code, so units larger than 24 files save
+# nothing more.
+set(RZ_LIB_UNITY_BATCH 24 CACHE STRING "Library sources per unity-build unit")
 
 # rz_add_library(NAME SOURCES... [QT] [WIDGETS] [LIBS libs...])
 #   A static library whose headers are reached from the project root
@@ -70,6 +72,34 @@ function(rz_add_library name)
     rz_reuse_pch(${name} rz_pch_ GUI)
   else()
     rz_reuse_pch(${name} rz_pch_ LIBS ${name})
+  endif()
+  if(RZ_PCH AND (A_QT OR A_WIDGETS))
+    rz_moc_unit_pch(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  endif()
+endfunction()
+
+# rz_moc_unit_pch(NAME SOURCES...): most Qt libraries have no class for moc,
+# and their moc unit (<NAME>_autogen/mocs_compilation.cpp) is empty; loading
+# the precompiled header would be all its cost. The unit takes the header only
+# where a source or the header beside it names a moc macro. A guess that goes
+# stale (a macro added later) costs only time: the unit compiles either way.
+function(rz_moc_unit_pch name)
+  set(moc OFF)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    string(REGEX REPLACE "\\.[^./]*$" ".h" header "${abs}")
+    foreach(f IN ITEMS "${abs}" "${header}")
+      if(NOT moc AND EXISTS "${f}")
+        file(STRINGS "${f}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          set(moc ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT moc)
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -121,10 +151,13 @@ endfunction()
 #   offscreen platform. Tests run with the test's source folder as working folder
 #   unless WORKDIR is given.
 #   With RZ_UNITY_TESTS the sources are compiled as a unity build
-#   (RZ_TEST_UNITY_BATCH files to a unit): each test file keeps its names in a
-#   namespace of its own (the file's name in snake case), so no two files'
-#   names meet.
-set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity-build unit (0: all of a program in one)")
+#   (RZ_TEST_UNITY_BATCH files to a unit, by default the whole program in
+#   one): each test file keeps its names in a namespace of its own (the file's
+#   name in snake case), so no two files' names meet. One unit per program
+#   reads the headers and instantiates the templates the files share once;
+#   the largest takes about 1 GB of memory. Set it to 8 or so for quicker
+#   rebuilds after editing one test of a large program.
+set(RZ_TEST_UNITY_BATCH 0 CACHE STRING "Test sources per unity-build unit (0: all of a program in one)")
 function(rz_add_gtest name prefix)
   cmake_parse_arguments(A "GUI" "WORKDIR" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT RZ_BUILD_TESTS)
@@ -150,9 +183,10 @@ function(rz_add_gtest name prefix)
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
-  # Test code is checked, not timed: -O1 compiles it in two thirds of the time
-  # of -O2 and still runs it quickly; the libraries under test keep -O2.
-  target_compile_options(${name} PRIVATE -O1)
+  # Test code is checked, not timed: -Og compiles it in about a sixth less
+  # time than -O1 (and much less than -O2) and still runs it quickly, since the
+  # tests spend their time in the libraries under test, which keep -O2.
+  target_compile_options(${name} PRIVATE -Og)
   if(A_GUI)
     rz_reuse_pch(${name} rz_test_pch_ GUI LIBS ${A_LIBS})
   else()

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build ccache pkg-config make git
+  g++ cmake ninja-build ccache pkg-config make git lld
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev
   libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev

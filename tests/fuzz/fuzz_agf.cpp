@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace fuzz_agf {
+
 namespace {
 struct Check : pp::FittedPlotter {
     void draw(pp::FittedPage& p, const pp::FittingArrays& agf, int) override
@@ -45,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     return 0;
 }
+
+} // namespace fuzz_agf

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace fuzz_capturedview {
+
 namespace {
 
 const char* const kTags[] = {"W1RELAY51",  "W1RELAY51I", "W1RELAY21P",  "W1RELAY21C",  "W1RELAY87T",
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_capturedview

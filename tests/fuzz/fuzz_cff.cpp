@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+namespace fuzz_cff {
+
 namespace {
 
 const std::string& folder()
@@ -40,3 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_cff

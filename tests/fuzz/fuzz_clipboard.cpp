@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace fuzz_clipboard {
+
 namespace {
 
 QByteArray StreamOf(rz::CircuitDocument& doc)
@@ -70,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_clipboard

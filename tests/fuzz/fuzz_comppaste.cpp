@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace fuzz_comppaste {
+
 namespace {
 
 void Require(bool ok, const char* what)
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)page.CopyText();
     return 0;
 }
+
+} // namespace fuzz_comppaste

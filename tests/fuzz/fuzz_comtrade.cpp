@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+namespace fuzz_comtrade {
+
 namespace {
 
 const std::string& folder()
@@ -50,3 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_comtrade

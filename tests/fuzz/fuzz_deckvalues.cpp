@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace fuzz_deckvalues {
+
 namespace {
 
 class Owner : public rz::VariablesOwner {
@@ -58,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_deckvalues

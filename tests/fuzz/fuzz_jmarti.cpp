@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace fuzz_jmarti {
+
 namespace {
 
 using namespace rz;
@@ -59,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_jmarti

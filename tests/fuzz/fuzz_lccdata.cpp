@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace fuzz_lccdata {
+
 namespace {
 
 class LccDataFuzzOwner : public rz::TLCCOwner {
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+} // namespace fuzz_lccdata

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace fuzz_paramlis {
+
 namespace {
 struct Drop : pp::ModalPlotter {
     void draw(pp::ParameterPlot& p, bool) override
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pp::readSemlyen(lis, "fuzz.lis", 0, con, drop);
     return 0;
 }
+
+} // namespace fuzz_paramlis

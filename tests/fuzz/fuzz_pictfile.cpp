@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace fuzz_pictfile {
+
 namespace {
 
 void Require(bool ok, const char* what)
@@ -40,3 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_pictfile

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace fuzz_qlc {
+
 namespace {
 
 class QlcFuzzOwner : public rz::TLCCOwner {
@@ -60,3 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     return 0;
 }
+
+} // namespace fuzz_qlc

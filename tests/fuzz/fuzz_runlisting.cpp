@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace fuzz_runlisting {
+
 namespace {
 
 template <class T>
@@ -64,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_runlisting

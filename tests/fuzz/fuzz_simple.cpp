@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace fuzz_simple {
+
 namespace {
 
 class TFuzzOwner : public rz::simple::TSimpleOwner {
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_simple

@@ -7,6 +7,8 @@
 
 #include <ostream>
 
+namespace fuzz_split {
+
 namespace {
 
 struct Discard : pp::SplitIo::Output {
@@ -35,3 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_split

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace fuzz_variables {
+
 namespace {
 
 // The attached file is a small table, so the file form's column and line
@@ -63,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_variables

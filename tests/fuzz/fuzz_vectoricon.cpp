@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace fuzz_vectoricon {
+
 namespace {
 
 void Require(bool ok, const char* what)
@@ -55,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(rz::VectorIconToText(back) == text, "an icon text changes on a second import");
     return 0;
 }
+
+} // namespace fuzz_vectoricon

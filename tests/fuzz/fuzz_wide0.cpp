@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+namespace fuzz_wide0 {
+
 namespace {
 
 const std::string& folder()
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_wide0

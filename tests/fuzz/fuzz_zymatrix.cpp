@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace fuzz_zymatrix {
+
 namespace {
 
 void check(const rz::TMatrixList& list, int32_t n) {
@@ -45,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+} // namespace fuzz_zymatrix
