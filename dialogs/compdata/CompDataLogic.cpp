@@ -142,6 +142,28 @@ bool CompDataFormLogic::EditComp(TRorazodComp& copy, const std::function<bool()>
     return ok;
 }
 
+GridRow NodeGridRow(TRorazodComp& c, int n)
+{
+    TNode* node = c.GetNode(n);
+    if (node->NumPhases > 1 && node->PhaseIndex == 0)
+        node->PhaseIndex = 1;
+    QString phase = c.GetNodePhaseText(n);
+    if (phase.isEmpty())
+        phase = QString::number(node->ShortCir || node->NumPhases == 0 ? 1 : node->NumPhases);
+    return {node->Name, phase, node->DeckName};
+}
+
+void CompDataFormLogic::ResetIndexLists()
+{
+    TRorazodComp& c = *EditedComp;
+    DataIndex.assign(size_t(c.DataCount()) + 1, 0);
+    for (int i = 1; i <= c.DataCount(); ++i)
+        DataIndex[size_t(i)] = i;
+    NodeIndex.assign(size_t(c.NodeCount()) + 1, 0);
+    for (int i = 1; i <= c.NodeCount(); ++i)
+        NodeIndex[size_t(i)] = i;
+}
+
 void CompDataFormLogic::BuildNodeList()
 {
     TRorazodComp& c = *EditedComp;
@@ -184,12 +206,7 @@ void CompDataFormLogic::LoadNodes()
         TNode* node = c.GetNode(n);
         if (!node)
             continue;
-        if (node->NumPhases > 1 && node->PhaseIndex == 0)
-            node->PhaseIndex = 1;
-        QString phase = c.GetNodePhaseText(n);
-        if (phase.isEmpty())
-            phase = QString::number(node->ShortCir || node->NumPhases == 0 ? 1 : node->NumPhases);
-        NodeRows.push_back({node->Name, phase, node->DeckName});
+        NodeRows.push_back(NodeGridRow(c, n));
         if (firstSelectable == 0 && node->Inherited == 0)
             firstSelectable = int(NodeRows.size());
     }

@@ -29,6 +29,10 @@ struct GridRow {
     bool operator==(const GridRow&) const = default;
 };
 
+// The node grid's row of node n: its name, its phases (a multi-phase node
+// without a phase letter gets the first) and its deck name.
+GridRow NodeGridRow(TRorazodComp& c, int n);
+
 // The keys the grids treat as navigation; anything else is Other.
 enum class GridKey { Tab, Enter, Up, Down, Other };
 
@@ -50,6 +54,8 @@ public:
     virtual void LoadForm(bool withData, bool withNodes);
     virtual bool StoreForm();
     virtual void LoadNodes();
+    // Every data value and every node in a row of its own, in order.
+    void ResetIndexLists();
     virtual bool StoreNodes();
     virtual void LoadData();
     virtual bool StoreData();

@@ -84,17 +84,6 @@ void ModelDataFormLogic::showModelName()
     Caption = QStringLiteral("MODEL: ") + ModelName;
 }
 
-void ModelDataFormLogic::ResetIndexLists()
-{
-    TRorazodComp& c = *EditedComp;
-    DataIndex.assign(size_t(c.DataCount()) + 1, 0);
-    for (int i = 1; i <= c.DataCount(); ++i)
-        DataIndex[size_t(i)] = i;
-    NodeIndex.assign(size_t(c.NodeCount()) + 1, 0);
-    for (int i = 1; i <= c.NodeCount(); ++i)
-        NodeIndex[size_t(i)] = i;
-}
-
 void ModelDataFormLogic::LoadForm(bool withData, bool withNodes)
 {
     CompDataFormLogic::LoadForm(withData, withNodes);

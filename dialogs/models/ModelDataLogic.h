@@ -68,8 +68,6 @@ public:
     virtual void ModelWriteViewBtnClick();
     void ModelWriteCopyBtnClick();
 
-    // Every data item and every node shown, in order.
-    void ResetIndexLists();
     // "&Edit" and "&Edit definitions" while "Protect" is unchecked.
     bool EditEnabled() const { return !ProtectChecked; }
 

@@ -1,5 +1,7 @@
 #include "dialogs/models/ThreePhaseLogic.h"
 
+#include "dialogs/compdata/CompDataLogic.h"
+
 #include "model/Components.h"
 
 #include <algorithm>
@@ -56,12 +58,8 @@ void ThreePhaseFormLogic::SetNodeGrid()
         TNode* node = c.GetNode(n);
         if (!node)
             continue;
-        if (node->NumPhases > 1 && node->PhaseIndex == 0)
-            node->PhaseIndex = 1;
-        QString phase = c.GetNodePhaseText(n);
-        if (phase.isEmpty())
-            phase = QString::number(node->ShortCir || node->NumPhases == 0 ? 1 : node->NumPhases);
-        NodeRows.push_back({node->Name, phase, node->DeckName});
+        const GridRow row = NodeGridRow(c, n);
+        NodeRows.push_back({row.c0, row.c1, row.c2});
         if (firstSelectable == 0 && node->Inherited == 0)
             firstSelectable = n;
     }

@@ -83,17 +83,6 @@ QString Type94DataFormLogic::VariantSupportName(int variant)
 
 TRorazodModel& Type94DataFormLogic::Model() const { return static_cast<TRorazodModel&>(*EditedComp); }
 
-void Type94DataFormLogic::ResetIndexLists()
-{
-    TRorazodComp& c = *EditedComp;
-    DataIndex.assign(size_t(c.DataCount()) + 1, 0);
-    for (int i = 1; i <= c.DataCount(); ++i)
-        DataIndex[size_t(i)] = i;
-    NodeIndex.assign(size_t(c.NodeCount()) + 1, 0);
-    for (int i = 1; i <= c.NodeCount(); ++i)
-        NodeIndex[size_t(i)] = i;
-}
-
 void Type94DataFormLogic::LoadForm(bool withData, bool withNodes)
 {
     CompDataFormLogic::LoadForm(withData, withNodes);

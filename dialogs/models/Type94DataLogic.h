@@ -50,7 +50,6 @@ public:
     // The user chose variant `index`. A variant whose support file cannot be
     // read leaves component and choice as they were.
     void Type94TypeClick(int index);
-    void ResetIndexLists();
 
     bool EditEnabled() const { return ProtectedEditEnabled(ProtectChecked, ProtectVisible); }
     bool RecordEnabled() const { return static_cast<bool>(type94_.EditRecord); }
