@@ -443,6 +443,7 @@ void TParserIFNode::SetElsifCount(int32_t n)
 
 double TParserLclFuncNode::Call(TParserNode& callNode)
 {
+    Parser->CountCall();
     if (NodeKind == TNodeKind::nkPointList) {
         const int32_t points = Children.Count() / 2;
         if (points < 2)
@@ -469,8 +470,16 @@ double TParserLclFuncNode::Call(TParserNode& callNode)
         const double y0 = y(lo), y1 = y(hi);
         return y0 + (y1 - y0) * (d - x0) / (x1 - x0);
     }
-    for (int32_t i = 0; i < callNode.Children.Count() && i < Params.Count; ++i)
-        Params.SetValue(i, EvalFirst(callNode.Child(i)));
+    // Every argument first: one may call this function itself and so
+    // overwrite the parameters.
+    const int32_t n = std::min(callNode.Children.Count(), Params.Count);
+    std::array<double, 8> few{};
+    std::vector<double> many(n > static_cast<int32_t>(few.size()) ? static_cast<std::size_t>(n) : 0);
+    double* args = many.empty() ? few.data() : many.data();
+    for (int32_t i = 0; i < n; ++i)
+        args[i] = EvalFirst(callNode.Child(i));
+    for (int32_t i = 0; i < n; ++i)
+        Params.SetValue(i, args[i]);
     return EvalFirst(Child(0));
 }
 

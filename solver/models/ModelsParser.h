@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace rz::models {
 
@@ -61,6 +62,8 @@ public:
     // Compiles Text. Messages go to Errors; EParserError for the fatal ones.
     void Compile(double timeStep, double stopTime);
     double GetDataValue(int32_t k) const;
+    // Whether the element carries the k-th DATA element's value.
+    bool HasDataValue(int32_t k) const;
 
     // Runs one model step; false after a run-time error. First is true for
     // the first execution only (it runs the INIT statements).
@@ -78,6 +81,12 @@ public:
     bool RedoFlag = false;
     // Throws when the passes of this execution exceed the cap.
     void CountPass();
+    // Local function calls of one execution; a function that calls earlier
+    // ones several times each can make their number grow exponentially, so
+    // beyond the cap the step fails.
+    static constexpr int64_t kMaxLocalCalls = 10'000'000;
+    int64_t LocalCalls = 0;
+    void CountCall();
     // Throws EModelsFault for a value that is not finite.
     void CheckFinite(double x, const std::string& what) const;
 
@@ -96,6 +105,8 @@ public:
 
 private:
     class TCompiler;
+    // The values as the previous execution left them.
+    std::vector<double> lastValues_;
 };
 
 } // namespace rz::models

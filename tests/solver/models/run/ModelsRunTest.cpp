@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace models_run_test {
 
@@ -216,6 +218,8 @@ const TRunCase kCases[] = {
          EXPECT_EQ(r.Log(), "x= 2.5\nx= 2.5\n");
          EXPECT_EQ(r.M.Parser->Write1Stream.str(), "v2.53\r\nv2.53\r\n");
      }},
+    {"localCallAsArgumentOfItself", "MODEL m VAR y FUNCTION f(a, b) := 10*a + b EXEC y := f(2, f(3, 4)) ENDEXEC",
+     1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 54); }},
     {"sum", "MODEL m VAR x, y EXEC x := 2 y := SUM(3|x + 4|) ENDEXEC", 1, nullptr,
      [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 10); }},
     // Hostile texts end with an error, never hang or crash.
@@ -225,6 +229,16 @@ const TRunCase kCases[] = {
      Fails("More than 10000000 loop passes in one step in Model M")},
     {"redoForever", "MODEL m VAR x EXEC DO REDO ENDDO ENDEXEC", 2, nullptr,
      Fails("More than 10000000 loop passes in one step in Model M")},
+    // Each function calls the one before twice: 2^41 calls unbounded.
+    {"exponentialLocalCalls",
+     [] {
+         std::string s = "MODEL m VAR y FUNCTION f0(x) := x + 1\n";
+         for (int k = 1; k <= 40; ++k)
+             s += "FUNCTION f" + std::to_string(k) + "(x) := f" + std::to_string(k - 1) + "(x) + f" +
+                  std::to_string(k - 1) + "(x)\n";
+         return s + "EXEC y := f40(1) ENDEXEC";
+     }(),
+     2, nullptr, Fails("More than 10000000 local function calls in one step in Model M")},
     {"foreignCountTooLarge", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('modelsum', 'modelsum', x[1], 50, y[1], 2) "
                              "ENDEXEC",
      2, nullptr, Fails("Index 50 out of range for array X in Model M")},
@@ -282,6 +296,11 @@ TEST(RunWrites, SavedIntoTheGivenFolder)
     EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.1"), "a0\r\na0.001\r\n");
     EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.2"), "0\r\n0.001\r\n");
     EXPECT_FALSE(r.M.Parser->SaveWrites((dir / "missing" / "deeper").string()));
+    // A model without a name never ran: nothing to write, nothing failed.
+    TCompiled unnamed("");
+    EXPECT_EQ(unnamed.Parser->ModelName, "");
+    EXPECT_TRUE(unnamed.Parser->SaveWrites((dir / "missing" / "deeper").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 // The input table of a run: rows of finite numbers, or the line and item
