@@ -133,11 +133,14 @@ void TModelsParser::CheckFinite(double x, const std::string& what) const
                            " at time " + Shortest(Variables.GetValue(0)));
 }
 
-void TModelsParser::CountCall()
+void TModelsParser::EnterCall()
 {
     if (++LocalCalls > kMaxLocalCalls)
         throw EParserError("More than " + std::to_string(kMaxLocalCalls) + " local function calls in one step in Model " +
                            ModelName);
+    if (LocalDepth >= kMaxLocalDepth)
+        throw EParserError("Local function calls nested deeper than " + std::to_string(kMaxLocalDepth) +
+                           " levels in Model " + ModelName);
 }
 
 bool TModelsParser::Execute(bool first)
@@ -145,6 +148,7 @@ bool TModelsParser::Execute(bool first)
     const int32_t start = first ? 0 : ExecStart;
     LoopPasses = 0;
     LocalCalls = 0;
+    LocalDepth = 0;
     RedoFlag = false;
     TVariables& v = Variables;
     if (!first)

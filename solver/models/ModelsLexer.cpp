@@ -300,14 +300,7 @@ void TModelsLexer::ReadIdentifier(TToken& t)
             if (f >= 0) {
                 t.Index = f;
             } else {
-                int32_t local = -1;
-                for (int32_t i = 0; i < Parser.LocalFunctions.Count(); ++i) {
-                    const TParserNode* n = Parser.LocalFunctions.Items(i);
-                    if (n && n->Name == name) {
-                        local = i;
-                        break;
-                    }
-                }
+                const int32_t local = Parser.FindLocalFunction(name);
                 if (local >= 0) {
                     t.Kind = tkLclFunc;
                     t.Index = local;

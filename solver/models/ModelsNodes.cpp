@@ -119,14 +119,7 @@ void TParserNode::Resolve(TConstants* scope)
             Parser->AddError("Unknown function \"" + Name + "\" at pos " + std::to_string(Pos) + "!", Pos,
                              static_cast<int32_t>(Name.size()));
     } else if (NodeKind == TNodeKind::nkLocalCall) {
-        int32_t found = -1;
-        for (int32_t i = 0; i < Parser->LocalFunctions.Count(); ++i) {
-            const TParserNode* f = Parser->LocalFunctions.Items(i);
-            if (f && f->Name == Name) {
-                found = i;
-                break;
-            }
-        }
+        const int32_t found = Parser->FindLocalFunction(Name);
         if (found >= 0) {
             Index = found;
             IsLocal = true;
@@ -443,7 +436,14 @@ void TParserIFNode::SetElsifCount(int32_t n)
 
 double TParserLclFuncNode::Call(TParserNode& callNode)
 {
-    Parser->CountCall();
+    Parser->EnterCall();
+    struct TDepth {
+        int32_t& depth;
+        explicit TDepth(int32_t& d) : depth(++d) {}
+        ~TDepth() { --depth; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+    } depth(Parser->LocalDepth);
     if (NodeKind == TNodeKind::nkPointList) {
         const int32_t points = Children.Count() / 2;
         if (points < 2)

@@ -139,13 +139,13 @@ private:
     std::unordered_map<std::string, std::string> declared_[2];
     void HistoryDeclaration();
     void HistoryItem();
-    void FillHistory(int32_t var, TParserNode* expr, int32_t pos);
+    void FillHistory(int32_t var, const std::shared_ptr<TParserNode>& expr, int32_t pos);
     // Gives a history another size: filled again from its declaration, or
     // keeping its newest samples.
     void ResizeHistory(int32_t var, int32_t cells, double dt);
     // The expression each declared history was filled from, by variable.
     struct TFill {
-        Node Expr;
+        std::shared_ptr<TParserNode> Expr;  // one per declared item
         int32_t Pos = 0;
     };
     std::unordered_map<int32_t, TFill> fills_;
@@ -474,7 +474,7 @@ void TModelsParser::TCompiler::HistoryDeclaration()
     }
 }
 
-void TModelsParser::TCompiler::FillHistory(int32_t var, TParserNode* expr, int32_t pos)
+void TModelsParser::TCompiler::FillHistory(int32_t var, const std::shared_ptr<TParserNode>& expr, int32_t pos)
 {
     TVariables& v = p.Variables;
     const double dt = p.Model.Step().SampleDt;
@@ -487,17 +487,17 @@ void TModelsParser::TCompiler::FillHistory(int32_t var, TParserNode* expr, int32
     }
     if (!expr)
         return;
-    fills_[var] = {expr->Clone(), pos};
+    fills_[var] = {expr, pos};
     const double t = v.GetValue(0);
     const bool usesT = expr->UsesVariable(0);
-    const double once = usesT ? 0.0 : Eval(expr, pos);
+    const double once = usesT ? 0.0 : Eval(expr.get(), pos);
     // The cells stand for the executions before the first: the newest holds
     // the value one step before t = 0.
     for (int32_t n = h->Size; n >= 1; --n) {
         double x = once;
         if (usesT) {
             v.SetValue(0, -n * dt);
-            x = Eval(expr, pos);
+            x = Eval(expr.get(), pos);
         }
         h->SetNext(true, x);
     }
@@ -513,10 +513,9 @@ void TModelsParser::TCompiler::ResizeHistory(int32_t var, int32_t cells, double 
     const auto fill = fills_.find(var);
     if (fill != fills_.end()) {
         // Filled again from its declaration, as if the size had come first.
-        Node expr = std::move(fill->second.Expr);
-        const int32_t pos = fill->second.Pos;
+        const TFill again = fill->second;
         v.SetHistory(var, std::make_unique<TRingBuffer>(cells, dt));
-        FillHistory(var, expr.get(), pos);
+        FillHistory(var, again.Expr, again.Pos);
         return;
     }
     // The newest samples stay, in time order, the newest last.
@@ -575,12 +574,17 @@ void TModelsParser::TCompiler::HistoryItem()
     }
     ItemDefault(item, tkDFLT, true);
     const int32_t n = static_cast<int32_t>(item.Defaults.size());
-    for (int32_t k = 0; k < n; ++k)
+    std::vector<std::shared_ptr<TParserNode>> defaults;
+    for (int32_t k = 0; k < n; ++k) {
         item.Defaults[static_cast<std::size_t>(k)]->Resolve(nullptr);
+        defaults.push_back(std::move(item.Defaults[static_cast<std::size_t>(k)]));
+    }
     for (std::size_t k = 0; k < targets.size(); ++k) {
         const int32_t i = targets[k];
-        TParserNode* e = n > 0 ? item.Defaults[std::min(k, static_cast<std::size_t>(n - 1))].get() : nullptr;
-        FillHistory(i, e, item.Pos);
+        const std::shared_ptr<TParserNode>& shared =
+            n > 0 ? defaults[std::min(k, static_cast<std::size_t>(n - 1))] : std::shared_ptr<TParserNode>();
+        TParserNode* e = shared.get();
+        FillHistory(i, shared, item.Pos);
         const bool written = n > 0 && (n > 1 ? k < static_cast<std::size_t>(n) : k == 0);
         if (written && e) {
             Node copy = e->Clone();
@@ -751,7 +755,7 @@ void TModelsParser::TCompiler::FunctionDeclaration()
             f->Children.Add(std::move(y));
         }
         f->Resolve(nullptr);
-        p.LocalFunctions.Add(std::move(f));
+        p.AddLocalFunction(std::move(f));
         return;
     }
     auto f = std::make_unique<TParserLclFuncNode>(&p, name.Pos, tkLclFunc, -1, name.Text, 0.0,
@@ -768,7 +772,7 @@ void TModelsParser::TCompiler::FunctionDeclaration()
     f->Children.Add(Expression());
     // Bound before it is listed, so that a body cannot call itself.
     f->Resolve(&f->Params);
-    p.LocalFunctions.Add(std::move(f));
+    p.AddLocalFunction(std::move(f));
 }
 
 // ---------------------------------------------------------------- statements
@@ -1588,6 +1592,20 @@ double TModelsParser::GetDataValue(int32_t k) const
 bool TModelsParser::HasDataValue(int32_t k) const
 {
     return k <= DataOffset || k - DataOffset <= Model.DataValueCount();
+}
+
+void TModelsParser::AddLocalFunction(std::unique_ptr<TParserNode> f)
+{
+    if (!f)
+        return;
+    localIndex_.emplace(f->Name, LocalFunctions.Count());
+    LocalFunctions.Add(std::move(f));
+}
+
+int32_t TModelsParser::FindLocalFunction(const std::string& name) const
+{
+    const auto it = localIndex_.find(name);
+    return it == localIndex_.end() ? -1 : it->second;
 }
 
 const TToken& TModelsParser::Current() const

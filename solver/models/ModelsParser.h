@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rz::models {
@@ -48,6 +49,11 @@ public:
     TParserNodeList Statements;
     TParserNodeList HistDefs;
     TParserNodeList LocalFunctions;
+    // Appends a local function definition; the first of a name is the one
+    // calls find.
+    void AddLocalFunction(std::unique_ptr<TParserNode> f);
+    // Index of the first local function of that name, or -1.
+    int32_t FindLocalFunction(const std::string& name) const;
     TLaplacians Laplacians;
     int32_t DataCount = 0;
     // Entries of the INPUT and OUTPUT variables (inputs from entry 3 on,
@@ -83,10 +89,14 @@ public:
     void CountPass();
     // Local function calls of one execution; a function that calls earlier
     // ones several times each can make their number grow exponentially, so
-    // beyond the cap the step fails.
+    // beyond the cap the step fails. So does a chain of calls deeper than
+    // the stack can take.
     static constexpr int64_t kMaxLocalCalls = 10'000'000;
+    static constexpr int32_t kMaxLocalDepth = TModelsLimits::kMaxNesting;
     int64_t LocalCalls = 0;
-    void CountCall();
+    int32_t LocalDepth = 0;
+    // Counts a call that enters a local function; throws beyond the caps.
+    void EnterCall();
     // Throws EModelsFault for a value that is not finite.
     void CheckFinite(double x, const std::string& what) const;
 
@@ -107,6 +117,7 @@ private:
     class TCompiler;
     // The values as the previous execution left them.
     std::vector<double> lastValues_;
+    std::unordered_map<std::string, int32_t> localIndex_;
 };
 
 } // namespace rz::models

@@ -239,6 +239,15 @@ const TRunCase kCases[] = {
          return s + "EXEC y := f40(1) ENDEXEC";
      }(),
      2, nullptr, Fails("More than 10000000 local function calls in one step in Model M")},
+    // A chain of calls deeper than the stack should be asked to take.
+    {"deepLocalCalls",
+     [] {
+         std::string s = "MODEL m VAR y FUNCTION f0(x) := x + 1\n";
+         for (int k = 1; k <= 600; ++k)
+             s += "FUNCTION f" + std::to_string(k) + "(x) := f" + std::to_string(k - 1) + "(x)\n";
+         return s + "EXEC y := f600(1) ENDEXEC";
+     }(),
+     2, nullptr, Fails("Local function calls nested deeper than 500 levels in Model M")},
     {"foreignCountTooLarge", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('modelsum', 'modelsum', x[1], 50, y[1], 2) "
                              "ENDEXEC",
      2, nullptr, Fails("Index 50 out of range for array X in Model M")},
