@@ -194,6 +194,13 @@ public:
         fresh_ = true;
         return *this;
     }
+    // A whole value written by another Json.
+    Json& raw(const std::string& text)
+    {
+        comma();
+        out_ << text;
+        return *this;
+    }
     Json& close(char c)
     {
         out_ << c;
@@ -492,14 +499,17 @@ TEST_F(RoadAgreement, EveryLibraryPartReadsTheSameOnBothRoads)
             left[std::string("no cards")].push_back(key);
             continue;
         }
-        cases.open('{').key("member").str(key).key("deck").str(deck.string()).key("class").str(SolverClassName(cls));
-        cases.key("xopt").num(doc.Header.Xopt).key("copt").num(doc.Header.Copt).key("freq").num(doc.Header.SysFreq);
+        Json one;
+        one.open('{').key("member").str(key).key("deck").str(deck.string()).key("class").str(SolverClassName(cls));
+        one.key("xopt").num(doc.Header.Xopt).key("copt").num(doc.Header.Copt).key("freq").num(doc.Header.SysFreq);
         try {
-            Describe(cases, cls, *e, bench);
+            Describe(one, cls, *e, bench);
         } catch (const ESolverError& err) {
             ADD_FAILURE() << key << ": the element refuses the data of its deck: " << err.what();
+            continue;
         }
-        cases.close('}');
+        one.close('}');
+        cases.raw(one.text());
         ++compared;
     }
     cases.close(']');
