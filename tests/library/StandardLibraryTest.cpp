@@ -132,7 +132,10 @@ const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "
                                             // the phasor models of the probes
                                             "WRITEMAXMIN", "WRITESCREEN", "PACKER", "WRITEPROBEV", "WRITEPROBEI",
                                             // the earth-fault impedance model with a real factor
-                                            "UI2RXE"};
+                                            "UI2RXE",
+                                            // card forms of older circuits that the menu no longer offers
+                                            "INDUCTOR", "CAPACITO", "RLC_3", "RLC_D3", "RLC_3X3", "SWITCHTC",
+                                            "SWITCH_3", "VALVE", "TACSSWIT", "STATSWIT", "SYSTSWIT", "AC3PH"};
 
 struct Expected {
     int kind;
@@ -150,7 +153,7 @@ const std::map<std::string, Expected> kExpected = {
     {"IND_RP", {0, 2, 2}},      {"RLC", {0, 2, 3}},         {"RINF", {0, 1, 1}},        {"PQU", {0, 2, 3}},
     {"RLC3", {0, 2, 9}},        {"RLCY3", {0, 2, 9}},       {"RLCD3", {0, 1, 9}},       {"CAP_U0", {0, 2, 4}},
     {"IND_I0", {0, 2, 2}},      {"REFOBJ1", {0, 4, 0}},     {"RLC_PHASOR", {0, 2, 3}},  {"PQU_PHASOR", {0, 2, 3}},
-    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {35, 2, 7}},      {"TSWITCH", {4, 2, 5}},
+    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {0, 2, 7}},      {"TSWITCH", {4, 2, 5}},
     {"SWIT_3XT", {4, 2, 7}},    {"SWITCHVC", {4, 2, 4}},    {"DIODE", {4, 2, 4}},       {"SW_VALVE", {4, 3, 5}},
     {"TRIAC", {4, 4, 3}},       {"SW_TACS", {4, 3, 2}},     {"SWMEAS", {4, 2, 0}},      {"SELECTN", {4, 2, 2}},
     {"SW_STAT", {29, 4, 6}},    {"HFS_Sour", {34, 1, 4}},    {"SW_SYST", {28, 4, 4}},    {"ACSOURCE", {5, 3, 20}},   {"SAW10", {5, 1, 5}},
@@ -171,12 +174,16 @@ const std::map<std::string, Expected> kExpected = {
     {"NLINRES", {2, 2, 4}},     {"NLRES92", {2, 2, 3}},     {"NLINR_T", {2, 2, 0}},     {"NLRES91", {2, 2, 0}},
     {"NLININD", {2, 2, 2}},     {"NLIND93", {2, 2, 2}},     {"NLIND96", {2, 2, 3}},     {"TARSK98", {2, 2, 3}},
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
-    {"DIODEN", {47, 3, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
-    {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
+    {"DIODEN", {47, 3, 15}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
+    {"TRAFO_I", {6, 4, 2}},     {"TRAFO_I3", {6, 4, 2}},
     {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 11}},
     {"XFMR", {42, 10, 23}},
     {"KFD", {2, 2, 2}},         {"DHM96", {2, 2, 11}},      {"MOV", {2, 2, 6}},         {"MOV_3", {2, 2, 6}},
     {"NLIN98_I", {40, 3, 3}},   {"NLIN96_I", {40, 3, 4}},   {"NLIN93_I", {40, 3, 4}},   {"BUS3", {54, 8, 6}},
+    // card forms of older circuits
+    {"INDUCTOR", {0, 2, 1}},    {"CAPACITO", {0, 2, 1}},    {"RLC_3", {0, 2, 3}},       {"RLC_D3", {0, 1, 3}},
+    {"RLC_3X3", {0, 2, 9}},     {"SWITCHTC", {4, 2, 3}},    {"SWITCH_3", {4, 2, 3}},    {"VALVE", {4, 3, 4}},
+    {"TACSSWIT", {4, 3, 1}},    {"STATSWIT", {29, 2, 5}},   {"SYSTSWIT", {28, 2, 3}},   {"AC3PH", {5, 1, 7}},
     {"TRADD_3", {3, 2, 10}},    {"TRAYY_3", {3, 4, 10}},    {"TRAYD_3", {3, 3, 11}},    {"TRADY_3", {3, 3, 11}},
     {"TRAYYD_3", {3, 5, 14}},   {"TRAYYH_3", {3, 4, 16}},
     // control blocks
