@@ -336,10 +336,6 @@ const std::map<std::string, Expected> kPhasorsAndRelays = {
     {"W1RELAY87L", {22, 11, 11}}, {"W1RELAY87T", {22, 11, 11}}, {"W1RELAY87TT", {22, 6, 18}},
 };
 
-// Card writers this build does not have yet: a deck that needs one stops
-// with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
-
 // Members whose deck stops until the user gives their characteristic or,
 // for the hybrid transformer, its whole record.
 const std::map<std::string, std::string> kNeedPoints = {
@@ -615,23 +611,10 @@ TEST(StandardLibraryTable, MistakesAreReportedWithTheirLine)
     }
 }
 
-// The writer named in a "card writer ... is not available" message.
-std::string missingWriter(const QStringList& messages)
-{
-    const QString key = QStringLiteral("The card writer ");
-    for (const QString& m : messages) {
-        const qsizetype at = m.indexOf(key);
-        if (at >= 0)
-            return m.mid(at + key.size()).section(QLatin1Char(' '), 0, 0).toStdString();
-    }
-    return {};
-}
-
 TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
 {
     testsupport::TempDir tmp;
     std::vector<std::string> decks;
-    std::map<std::string, std::vector<std::string>> waiting;  // writer -> support files
     for (const std::string& member : archiveMembers()) {
         ScriptedUiServices ui;
         CircuitDocument doc(ui);
@@ -656,6 +639,11 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         TZodFile zod(doc);
         InstallLineCableWriters(zod.Writers);
         InstallMachineCircuitWriter(zod.Writers);
+        // The BCTRAN model as an engine run would leave it.
+        zod.Writers.RunBCTRAN = [](TZodFile&, TRorazodComp& bct) {
+            bct.DataString = "$VINTAGE, 1,\r\n$VINTAGE, 0,\r\n";
+            return true;
+        };
         zod.Today = [] { return QDate(2026, 12, 14); };
         const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
         if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {
@@ -666,16 +654,7 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
             EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
             continue;
         }
-        const std::string writer = missingWriter(ui.messages());
-        ASSERT_FALSE(writer.empty()) << member << ": " << ui.messages().join(" | ").toStdString();
-        EXPECT_TRUE(kWritersNotYetBuilt.count(writer)) << member << " needs " << writer << ", which is expected";
-        waiting[writer].push_back(member);
-    }
-    for (const auto& [writer, members] : waiting) {
-        std::string list;
-        for (const std::string& m : members)
-            list += " " + m;
-        std::cout << "[ waiting  ] " << writer << ":" << list << "\n";
+        ADD_FAILURE() << member << ": " << ui.messages().join(" | ").toStdString();
     }
     ASSERT_FALSE(decks.empty());
     std::vector<std::string> argv{testsupport::python(),
@@ -683,6 +662,102 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
     argv.insert(argv.end(), decks.begin(), decks.end());
     std::string out;
     EXPECT_EQ(testsupport::runCommand(argv, &out), 0) << out;
+}
+
+// A settings folder whose engine is the stand-in, or, without one, a
+// program with no engine at all; the environment that hands it to a tool.
+std::vector<std::string> toolEnvironment(const fs::path& config, bool withEngine)
+{
+    fs::create_directories(config / "rorazod");
+    testsupport::writeFile(config / "rorazod" / "Rorazod.ini",
+                           withEngine ? "[Preferences]\nZodCommand=" + testsupport::standinPath().toStdString() +
+                                            "\nenvVarZod=1\n[EnvVar]\nZOD_STANDIN_TOOLS=" +
+                                            (testsupport::binaryDir() / "tools").string() + "\nZOD_STANDIN_DELAY=0\n"
+                                      : "[Preferences]\nZodCommand=" + (config / "no-engine").string() + "\n");
+    return {"/usr/bin/env", "-u", "APPDATA", "XDG_CONFIG_HOME=" + config.string(), "SOURCE_DATE_EPOCH=1797206400"};
+}
+
+// rz-deck on a project that holds one library member alone, with its
+// default data, for every member of the library: a deck, whose cards pass
+// the independent check, or, for the members whose model only an engine
+// makes, a refusal that says why when there is no engine.
+TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
+{
+    testsupport::TempDir tmp;
+    const std::vector<std::string> withEngine = toolEnvironment(tmp / "engine", true);
+    const std::vector<std::string> noEngine = toolEnvironment(tmp / "none", false);
+    // What the deck of a member must hold: the card its library entry means.
+    const std::string pair = "  N1    N2    " + std::string(12, ' ');
+    const std::map<std::string, std::string> wanted = {
+        {"RLC_F.sup", "\n" + pair + "    1."},           // R in columns 27-32
+        {"INDUCTOR.sup", "\n" + pair + "      " + "    1."}, // L in 33-38
+        {"TRAFO_I.sup", "\n  IDEAL TRANSFORMER"},
+        {"TRAFO_I3.sup", "\n  IDEAL TRANSFORMER"},
+        {"SWITCH_3.sup", "\n  N1B   N2B   "},
+        {"AC3PH.sup", "\n14N1C   "},
+    };
+    std::vector<std::string> decks;
+    std::set<std::string> needEngine;
+    for (const std::string& member : archiveMembers()) {
+        const std::string stem = fs::path(member).stem().string();
+        {
+            ScriptedUiServices ui;
+            CircuitDocument doc(ui);
+            const QString name = QString::fromStdString(member);
+            bool ok = false;
+            const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+            ASSERT_TRUE(ok) << member;
+            std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+            auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+            ASSERT_NE(c, nullptr) << member;
+            c->LoadSupport(name, QPoint(100, 100), false, true);
+            c->Id = QString::fromStdString(stem);
+            for (int n = 1; n <= c->NodeCount(); ++n) {
+                c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+                c->GetNode(n)->UserNamed = true;
+                if (c->GetNodeNumPhases(n) > 1)
+                    c->GetNode(n)->PhaseIndex = 1;
+            }
+            doc.RootList.AddObject(obj.release());
+            ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString((tmp / (stem + ".qcp")).string()), false))
+                << member;
+        }
+        const fs::path deck = tmp / (stem + ".zod");
+        std::vector<std::string> argv = withEngine;
+        for (const std::string& a : {tool("rz-deck").string(), (tmp / (stem + ".qcp")).string(), std::string("-o"),
+                                     deck.string(), std::string("--library"), archivePath().string()})
+            argv.push_back(a);
+        std::string log;
+        const int rc = testsupport::runCommand(argv, &log);
+        if (const auto need = kNeedPoints.find(member); need != kNeedPoints.end()) {
+            EXPECT_NE(rc, 0) << member;
+            EXPECT_NE(log.find(need->second), std::string::npos) << member << ": " << log;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << member << ": " << log;
+        ASSERT_TRUE(fs::exists(deck)) << member;
+        decks.push_back(deck.string());
+        if (const auto w = wanted.find(member); w != wanted.end())
+            EXPECT_NE(testsupport::readFile(deck).find(w->second), std::string::npos)
+                << member << "\n" << testsupport::readFile(deck);
+        // Without an engine the same project either gives the same deck or
+        // stops, saying so, when a model only the engine makes is missing.
+        argv.erase(argv.begin(), argv.begin() + long(withEngine.size()));
+        argv.insert(argv.begin(), noEngine.begin(), noEngine.end());
+        argv[argv.size() - 3] = (tmp / (stem + ".none.zod")).string();
+        if (testsupport::runCommand(argv, &log) != 0) {
+            needEngine.insert(stem);
+            EXPECT_FALSE(fs::exists(tmp / (stem + ".none.zod"))) << member;
+            EXPECT_FALSE(log.empty()) << member;
+        }
+    }
+    EXPECT_EQ(needEngine, (std::set<std::string>{"BCTRAN3", "LCC", "LCC_", "LCC_EGM"}));
+    ASSERT_FALSE(decks.empty());
+    std::vector<std::string> lint{testsupport::python(),
+                                  (testsupport::sourceDir() / "tests" / "tools" / "card_lint.py").string()};
+    lint.insert(lint.end(), decks.begin(), decks.end());
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(lint, &out), 0) << out;
 }
 
 // The members of a project file; the file itself carries the date it was
@@ -730,14 +805,8 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
         EXPECT_TRUE(projectContents(made) == projectContents(shipped))
             << example << " differs from what make-examples writes";
         // The drawing joins the terminals the names join: the deck compiles
-        // with no node named twice (or stops only at a card writer this
-        // build does not have yet).
-        if (rzDeck(shipped, tmp / (std::string(example) + ".zod")) != 0) {
-            const bool waiting = std::any_of(kWritersNotYetBuilt.begin(), kWritersNotYetBuilt.end(), [&](const std::string& w) {
-                return log.find("The card writer " + w + " is not available") != std::string::npos;
-            });
-            EXPECT_TRUE(waiting) << example << ": " << log;
-        }
+        // with no node named twice.
+        EXPECT_EQ(rzDeck(shipped, tmp / (std::string(example) + ".zod")), 0) << example << ": " << log;
     }
 
     // The surge circuit runs: the far end's voltage is in the plot file.
