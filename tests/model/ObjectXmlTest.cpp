@@ -283,7 +283,7 @@ TEST_F(ObjectXml, ProtectedComponentsKeepTheirPlacesAndNodes)
 TEST_F(ObjectXml, SixCharacterNamesOfSeveralPhasesAreReported)
 {
     const QByteArray xml = R"(<circuit>
-  <comp Name="RLC3" Id="R3"><comp_content><node Name="From" Value="BUS6CH" UserNamed="true" NumPhases="3" PhaseIndex="1"/><node Name="To" Value="BUS5C" NumPhases="3" PhaseIndex="1"/></comp_content></comp>
+  <comp Name="RLC" Id="R3"><comp_content NumPhases="3"><node Name="From" Value="BUS6CH" UserNamed="true" NumPhases="3" PhaseIndex="1"/><node Name="To" Value="BUS5C" NumPhases="3" PhaseIndex="1"/></comp_content></comp>
 </circuit>)";
     test::TestCircuit c;
     const XmlLoadReport rep = fromXml(c, xml);
