@@ -336,6 +336,20 @@ const std::map<std::string, Expected> kPhasorsAndRelays = {
     {"W1RELAY87L", {22, 11, 11}}, {"W1RELAY87T", {22, 11, 11}}, {"W1RELAY87TT", {22, 6, 18}},
 };
 
+// Members whose line/cable model only an engine run (or the fitting inside
+// the program) makes: a deck without it would insert a file never made.
+const std::map<std::string, std::string> kNeedModel = {
+    {"LCC.sup", "the line/cable model was not made"},
+    {"LCC_.sup", "the line/cable model was not made"},
+    {"LCC_EGM.sup", "the line/cable model was not made"}};
+
+// Members that are no circuit alone: a transposition needs lines on both
+// sides.
+const std::map<std::string, std::string> kNotAlone = {{"TRANSP1.sup", "Serial transpositions or dead end!"},
+                                                      {"TRANSP2.sup", "Serial transpositions or dead end!"},
+                                                      {"TRANSP3.sup", "Serial transpositions or dead end!"},
+                                                      {"TRANSP4.sup", "Serial transpositions or dead end!"}};
+
 // Members whose deck stops until the user gives their characteristic or,
 // for the hybrid transformer, its whole record.
 const std::map<std::string, std::string> kNeedPoints = {
@@ -650,10 +664,14 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
             decks.push_back(deck.string());
             continue;
         }
-        if (const auto need = kNeedPoints.find(member); need != kNeedPoints.end()) {
-            EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
+        bool refused = false;
+        for (const auto* table : {&kNeedPoints, &kNeedModel})
+            if (const auto need = table->find(member); need != table->end()) {
+                EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
+                refused = true;
+            }
+        if (refused)
             continue;
-        }
         ADD_FAILURE() << member << ": " << ui.messages().join(" | ").toStdString();
     }
     ASSERT_FALSE(decks.empty());
@@ -729,13 +747,18 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
             argv.push_back(a);
         std::string log;
         const int rc = testsupport::runCommand(argv, &log);
-        if (const auto need = kNeedPoints.find(member); need != kNeedPoints.end()) {
-            EXPECT_NE(rc, 0) << member;
-            EXPECT_NE(log.find(need->second), std::string::npos) << member << ": " << log;
+        bool refused = false;
+        for (const auto* table : {&kNeedPoints, &kNotAlone})
+            if (const auto need = table->find(member); need != table->end()) {
+                EXPECT_NE(rc, 0) << member;
+                EXPECT_NE(log.find(need->second), std::string::npos) << member << ": " << log;
+                refused = true;
+            }
+        if (refused)
             continue;
-        }
-        ASSERT_EQ(rc, 0) << member << ": " << log;
-        ASSERT_TRUE(fs::exists(deck)) << member;
+        EXPECT_EQ(rc, 0) << member << ": " << log;
+        if (rc != 0)
+            continue;
         decks.push_back(deck.string());
         if (const auto w = wanted.find(member); w != wanted.end())
             EXPECT_NE(testsupport::readFile(deck).find(w->second), std::string::npos)
