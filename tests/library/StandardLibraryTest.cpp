@@ -336,8 +336,9 @@ const std::map<std::string, Expected> kPhasorsAndRelays = {
     {"W1RELAY87L", {22, 11, 11}}, {"W1RELAY87T", {22, 11, 11}}, {"W1RELAY87TT", {22, 6, 18}},
 };
 
-// Members whose line/cable model only an engine run (or the fitting inside
-// the program) makes: a deck without it would insert a file never made.
+// Line/cable members: their default section holds no conductor, so no model
+// is made, by the engine or inside the program, and a deck would insert a
+// file never made.
 const std::map<std::string, std::string> kNeedModel = {
     {"LCC.sup", "the line/cable model was not made"},
     {"LCC_.sup", "the line/cable model was not made"},
@@ -730,11 +731,28 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
             ASSERT_NE(c, nullptr) << member;
             c->LoadSupport(name, QPoint(100, 100), false, true);
             c->Id = QString::fromStdString(stem);
-            for (int n = 1; n <= c->NodeCount(); ++n) {
+            // The bus bar joins its own terminals: it keeps the names the
+            // compiler gives.
+            for (int n = 1; n <= c->NodeCount() && c->Kind != 54; ++n) {
                 c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
                 c->GetNode(n)->UserNamed = true;
                 if (c->GetNodeNumPhases(n) > 1)
                     c->GetNode(n)->PhaseIndex = 1;
+            }
+            // A BCTRAN's model comes from its test data, which its dialog
+            // asks for: those of a 110/20 kV, 40 MVA Y-d transformer.
+            if (auto* b = dynamic_cast<TRorazodBCTRAN*>(c)) {
+                transformers::TBctranData& d = b->Data;
+                d.NumPhases = 1;
+                d.NumWindings = 0;
+                d.Freq = 50;
+                d.Windings[0] = {110, 40, 1, 0};
+                d.Windings[1] = {20, 40, 2, 330};
+                d.Open1[0] = {50, 0.3, 20};
+                d.Open1[1] = {100, 0.5, 30};
+                d.Open1[2] = {110, 1.2, 45};
+                d.Short1[0] = {10.5, 40, 150};
+                ASSERT_TRUE(b->UpdateCurves());
             }
             doc.RootList.AddObject(obj.release());
             ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString((tmp / (stem + ".qcp")).string()), false))
@@ -748,7 +766,7 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
         std::string log;
         const int rc = testsupport::runCommand(argv, &log);
         bool refused = false;
-        for (const auto* table : {&kNeedPoints, &kNotAlone})
+        for (const auto* table : {&kNeedPoints, &kNotAlone, &kNeedModel})
             if (const auto need = table->find(member); need != table->end()) {
                 EXPECT_NE(rc, 0) << member;
                 EXPECT_NE(log.find(need->second), std::string::npos) << member << ": " << log;
@@ -771,10 +789,10 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
         if (testsupport::runCommand(argv, &log) != 0) {
             needEngine.insert(stem);
             EXPECT_FALSE(fs::exists(tmp / (stem + ".none.zod"))) << member;
-            EXPECT_FALSE(log.empty()) << member;
+            EXPECT_NE(log.find("Failed to generate PCH file"), std::string::npos) << member << ": " << log;
         }
     }
-    EXPECT_EQ(needEngine, (std::set<std::string>{"BCTRAN3", "LCC", "LCC_", "LCC_EGM"}));
+    EXPECT_EQ(needEngine, (std::set<std::string>{"BCTRAN3"}));
     ASSERT_FALSE(decks.empty());
     std::vector<std::string> lint{testsupport::python(),
                                   (testsupport::sourceDir() / "tests" / "tools" / "card_lint.py").string()};

@@ -256,6 +256,7 @@ TEST(bctran_case, CurvesAreMadeAgainFromAnXmlElement)
     test::BctranCircuit a;
     test::TwoWindingYd(a.comp->Data);
     a.comp->Data.CoreOutside = 1;
+    a.comp->Data.AutoAdd = true;
     ASSERT_TRUE(a.comp->UpdateCurves());
     const int points = a.comp->CurvePointCount();
     ASSERT_GT(points, 0);
