@@ -37,16 +37,41 @@ QString twoDigits(int g) { return IntToZeroPadded(g, 2); }
 
 } // namespace
 
-QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double value) const
+QString FitCardReal(int w, bool blankZero, double x)
 {
+    QString text = FormatCardReal(static_cast<std::uint8_t>(std::clamp(w, 0, 255)), blankZero, false, x);
+    if (w > 0 && text.size() > w)
+        text = x < 0 && w > 1 ? u'-' + QString(w - 1, u'X') : QString(w, u'X');
+    return text;
+}
+
+QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double value, int item)
+{
+    QString text;
     try {
-        return FormatCardReal(static_cast<std::uint8_t>(w), z, false, value);
+        text = FitCardReal(w, z, value);
     } catch (const ECardFieldError&) {
         // The user must find the component: its support name and first node.
         throw EDeckError(("Component " + cmp->SupportName + " at node " + cmp->GetNodeName(1, 1, false).trimmed() +
                           ": a data value is not a finite number")
                              .toStdString());
     }
+    const TData* data = cmp->GetData(item);
+    const QString what = DeckComponentName(cmp) + ": item " + QString::number(item) +
+                         (data ? " (" + data->Name.trimmed() + ")" : QString()) + " = " +
+                         QString::number(value, 'g', 12);
+    const QString shown = text.trimmed();
+    if (shown.contains(u'X')) {
+        FieldWarnings << what + " does not fit in " + QString::number(w) + " columns and is written as " + shown;
+        return text;
+    }
+    bool ok = true;
+    const double written = shown.isEmpty() ? 0.0 : shown.toDouble(&ok);
+    const double change = value == 0 ? std::fabs(written) : std::fabs(written - value) / std::fabs(value);
+    if (!ok || change > 1e-3)
+        FieldWarnings << what + " is written as " + shown + " in " + QString::number(w) + " columns (" +
+                             QString::number(100 * change, 'g', 3) + " % off)";
+    return text;
 }
 
 QString TZodFile::DataField(const TRorazodComp* cmp, int w, bool z, int n)
@@ -56,7 +81,7 @@ QString TZodFile::DataField(const TRorazodComp* cmp, int w, bool z, int n)
     if (n <= 0 || n > cmp->DataCount())
         return QString(w, u' ');
     if (!cmp->IsDataVariable(n) || aUseParser)
-        return numberField(cmp, w, z, cmp->GetDataValue(n));
+        return numberField(cmp, w, z, cmp->GetDataValue(n), n);
     const QString t = cmp->GetDataText(n).trimmed().toUpper();
     QString field = t.left(w);
     field += QString(w - field.size(), u'_');
@@ -80,7 +105,7 @@ QString TZodFile::ScaledDataField(const TRorazodComp* cmp, int w, bool z, int s,
     if (scale != 1 || aUseParser) {
         if (n <= 0 || n > cmp->DataCount())
             return QString(w, u' ');
-        return numberField(cmp, w, z, cmp->GetDataValue(n) * scale);
+        return numberField(cmp, w, z, cmp->GetDataValue(n) * scale, n);
     }
     return DataField(cmp, w, z, n);
 }
@@ -201,7 +226,7 @@ void TZodFile::writeVariable(TCardStream& f, int i, int& group) const
         f.WriteLine(d + "= SELECT ( KNT ) $$");
         QString line;
         for (int v = 1; v <= m; ++v) {
-            line += FormatCardReal(10, false, false, values[v - 1]);
+            line += FitCardReal(10, false, values[v - 1]);
             if (v % 8 == 0 || v == m) {
                 f.WriteLine(line);
                 line.clear();

@@ -149,6 +149,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     options_.HighResolution = Header.HighResolution;
     options_.ResultDir = aResultDir;
 
+    FieldWarnings.clear();
     QString error;
     try {
         // The deck is made in memory and put in place whole, so a failed
@@ -195,8 +196,17 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     Iterator = nullptr;
     ParamList.clear();
     TACSinputs.clear();
-    if (error.isNull())
+    if (error.isNull()) {
+        if (!FieldWarnings.isEmpty()) {
+            FieldWarnings.removeDuplicates();
+            ShowMessageBox(doc.Ui(),
+                           QStringLiteral("The deck was written, but these values do not fit their card fields as "
+                                          "they are:\n") +
+                               FieldWarnings.join(u'\n'),
+                           DlgType::Warning, mbOK);
+        }
         return true;
+    }
     ShowError2(doc.Ui(), QStringLiteral("Error generating Zod file."), error);
     return false;
 }
@@ -271,6 +281,7 @@ void TZodFile::prepareComponents(bool markedOnly)
 void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
 {
     Cmp = &c;
+    checkPhaseLetters(c);
     TCardWriters& w = Writers;
     const bool sorted = Header.SortByCard;
     const bool autoPath = Header.AutoPath;
@@ -392,6 +403,23 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
         }
     } catch (const ECardFieldError& e) {
         throw EDeckError((DeckComponentName(&c) + ": " + QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+void TZodFile::checkPhaseLetters(const TRorazodComp& c) const
+{
+    for (int n = 1; n <= c.NodeCount(); ++n) {
+        const TNode* node = c.GetNode(n);
+        if (!node || node->ShortCir || node->PhaseIndex == 0 || c.GetNodeNumPhases(n) < 2)
+            continue;
+        const QString first = c.GetNodeName(n, 1, false);
+        if (first.isEmpty() || first != c.GetNodeName(n, 2, false))
+            continue;
+        throw EDeckError((DeckComponentName(&c) + ": node " + QString::number(n) + " (" + node->Name.trimmed() +
+                          ") of " + QString::number(c.GetNodeNumPhases(n)) + " phases is named \"" + first +
+                          "\", which leaves no room for the phase letter: every phase would be the same node. "
+                          "Give it a name of at most 5 characters.")
+                             .toStdString());
     }
 }
 

@@ -36,7 +36,8 @@ QString extensionOf(const QString& fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.mid(dot) : QString();
+    // "X.QD5" is the same form as "x.qd5".
+    return dot >= 0 ? name.mid(dot).toLower() : QString();
 }
 
 QByteArray toCp1252(const QString& s)

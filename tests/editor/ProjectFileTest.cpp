@@ -320,7 +320,7 @@ TEST_F(ProjectFiles, SaveFormFollowsTheExtension)
         const char* name;
         ProjectFileForm form;
     } cases[] = {{"a.xml", ProjectFileForm::Xml}, {"b.qcp", ProjectFileForm::Zip}, {"c.qdp", ProjectFileForm::Zip},
-                 {"d.XML", ProjectFileForm::Zip}, {"e.QD5", ProjectFileForm::Zip}, {"f", ProjectFileForm::Zip}};
+                 {"d.XML", ProjectFileForm::Xml}, {"e.QD5", ProjectFileForm::Zip}, {"f", ProjectFileForm::Zip}};
     for (const auto& c : cases) {
         CircuitDocument doc(ui);
         sample(doc);
@@ -331,13 +331,16 @@ TEST_F(ProjectFiles, SaveFormFollowsTheExtension)
         ASSERT_TRUE(back.OpenProjectFile(path(c.name))) << c.name;
         EXPECT_EQ(back.RootList.Count(), 2) << c.name;
     }
-    // ".qd5" in lower case is the version-5 form, which opens as an old project.
-    CircuitDocument doc(ui);
-    sample(doc);
-    ASSERT_TRUE(doc.WriteProjectFile(path("g.qd5"), false));
-    CircuitDocument back(ui);
-    ASSERT_TRUE(back.OpenProjectFile(path("g.qd5")));
-    EXPECT_TRUE(back.OldVersion);
+    // ".qd5", in either letter case, is the version-5 form, which opens as
+    // an old project.
+    for (const char* name : {"g.qd5", "h.QD5"}) {
+        CircuitDocument doc(ui);
+        sample(doc);
+        ASSERT_TRUE(doc.WriteProjectFile(path(name), false));
+        CircuitDocument back(ui);
+        ASSERT_TRUE(back.OpenProjectFile(path(name)));
+        EXPECT_TRUE(back.OldVersion) << name;
+    }
 }
 
 TEST_F(ProjectFiles, BackupsAndAutoSave)

@@ -4,12 +4,15 @@
 // circuit and writes the deck (by default beside the project, its base name
 // with ".zod"). Line/cable models are made as the program makes them, with
 // the engine and fitter commands of the program's settings; their case and
-// model files go beside the deck. With --nodes it also prints the deck names
+// model files go beside the deck; so do the data cases of BCTRAN
+// transformers, whose models the engine makes as the program makes them. A
+// model that cannot be made stops the deck. With --nodes it also prints the deck names
 // of every terminal; --library opens the component library (Rorazod.scl)
 // the components' own support files come from. Messages go to stderr. A question is answered Abort (else
 // Cancel, else No): nothing is written then, and the status is 1. The date
 // in the deck header comes from SOURCE_DATE_EPOCH when that is set.
 #include "transformers/bctran/BctranComp.h"
+#include "transformers/bctran/BctranRun.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "deck/ZodFile.h"
 #include "editor/CircuitDocument.h"
@@ -156,6 +159,16 @@ int run(const QStringList& args)
     zod.Writers.StatisticalTabulation = [](TZodFile& z) { return GetStatisticalTabulation(*z.ObjectList, z.Header); };
     InstallLineCableWriters(zod.Writers);
     InstallMachineCircuitWriter(zod.Writers);
+    TConsoleStartHost engineHost;
+    TOutsideProgram programs(program, engineHost);
+    TBctranRun bctran(&ui);
+    bctran.RunEngine = [&](const QString& file, const QString& folder) {
+        return programs.RunEngineProcess(program.Zod_Cmd, file, folder, true, program.Zebhidden, true);
+    };
+    zod.Writers.RunBCTRAN = [&bctran](TZodFile& z, TRorazodComp& c) {
+        auto* b = dynamic_cast<TRorazodBCTRAN*>(&c);
+        return b && bctran.RunBCTRAN(*b, z.aResultDir);
+    };
     bool epochOk = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
     if (epochOk)
