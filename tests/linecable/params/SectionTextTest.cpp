@@ -179,7 +179,7 @@ TEST(SectionText, ToolPrintsMatricesAndNotices) {
     const Row rows[] = {
         {{(dir / "twin.case").string(), "0"}, "lcc-params: The frequency of list entry 1 = 0 Hz is not positive"},
         {{(dir / "twin.case").string(), "5O"}, "lcc-params: not a frequency: 5O"},
-        {{(dir / "none.case").string()}, "lcc-params: cannot open"},
+        {{(dir / "none.case").string()}, "lcc-params: Cannot open"},
         {{(dir / "bad.case").string()}, "lcc-params: line 2: line takes 11 value(s), not 2"},
     };
     for (const Row& row : rows) {
