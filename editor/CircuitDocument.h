@@ -255,6 +255,8 @@ public:
     // Opens a project file of any form (compressed, old circuit or XML) as
     // chosen by its first bytes.
     bool OpenProjectFile(const QString& fileName);
+    // The same for the file's bytes read by the caller; `fileName` names it.
+    bool OpenProjectData(const QByteArray& data, const QString& fileName);
     bool ReadProjectFile(bool newCir, bool keepNames, const QString& fileName);
     // The same for a container already in memory (the clipboard's image).
     bool ReadProjectImage(bool newCir, bool keepNames, const QByteArray& image, const QString& fileName);

@@ -279,6 +279,14 @@ void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
     common::writeFileAtomically(file, run.Log());
 }
 
+void RemoveEarlierResults(const std::filesystem::path& base, int runNo) {
+    const std::filesystem::path file = SimulationFileName(base, runNo);
+    for (const char* extension : {".pl4", ".lis"}) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(file).replace_extension(extension), ec);
+    }
+}
+
 void StoreResults(TSolverThread& run) {
     TProbeWriteBack writeBack;
     run.Context().WriteBack = &writeBack;
@@ -289,6 +297,9 @@ void StoreResults(TSolverThread& run) {
 
 std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
                                        const std::string& suffix) {
+    if (suffix.find_first_of("/\\") != std::string::npos)
+        throw ESolverError("The file-name suffix \"" + suffix +
+                           "\" holds a path separator; the results stay in the result folder");
     const std::filesystem::path deck(deckName);
     return resultDir / (deck.stem().string() + suffix + deck.extension().string());
 }
@@ -309,6 +320,7 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec || !std::filesystem::is_directory(file.parent_path()))
         throw ESolverError("Path " + file.parent_path().string() + "/ not allowed!");
+    RemoveEarlierResults(base, 1);
     run->Execute();
     TSolverCommandResult result;
     result.Pl4 = std::filesystem::path(file).replace_extension(".pl4");

@@ -37,13 +37,20 @@ void WritePl4File(const TSolverThread& run, const std::filesystem::path& file);
 // The run log as the listing file.
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file);
 
+// Removes the plot and listing files an earlier run left under the names
+// of simulation `runNo`: should this run write none, they would pass for
+// its own results.
+void RemoveEarlierResults(const std::filesystem::path& base, int runNo);
+
 // Applies what the elements hand back to the drawing; call on the thread
 // that owns the circuit once the run has ended.
 void StoreResults(TSolverThread& run);
 
 // The base name of a run's result files as the circuit window's solver
 // command forms it: the result folder, the deck's name without its
-// extension, the suffix, then the deck's extension.
+// extension, the suffix, then the deck's extension. A suffix that holds a
+// path separator would put the files into another folder: it raises
+// ESolverError.
 std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
                                        const std::string& suffix);
 

@@ -79,6 +79,10 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         ShowError(ui_, QStringLiteral("The solver is still running."));
         return false;
     }
+    // Whatever this run comes to, no file of an earlier one stays under its
+    // names.
+    for (int k = 1; k <= (vars ? vars->NumSim() : 1); ++k)
+        RemoveEarlierResults(fileName, k);
     TRunSettings settings = SettingsFromHeader(header);
     settings.Now = Now;
     settings.ForeignLibraryFolder = ForeignLibraryFolder;

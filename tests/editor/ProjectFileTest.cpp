@@ -291,8 +291,8 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
         {"truncated stream", zipOf(good.left(good.size() - 7)), "Cannot open file "},
         // The old-version reader takes it and finds no objects where the header points.
         {"version 1280", zipOf(v1280), "Error reading circuit objects"},
-        {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", nullptr},
-        {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), nullptr},
+        {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", "Old uncompressed circuit files"},
+        {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), "Old uncompressed circuit files"},
         {"old circuit 300", QByteArray("ZEBC\x2c\x01", 6), "Incompatible project or circuit file format."},
     };
     for (const auto& c : cases) {
@@ -652,7 +652,7 @@ TEST_F(ProjectFiles, XmlRefusalsNameFileAndLine)
         {"bad TopLeftX", "<project>\n<header TopLeftX=\"1.5\" TopLeftY=\"0\"/>\n</project>",
          "Cannot open file bad.xml (line 2)", false},
         {"missing TopLeftY", "<project><header TopLeftX=\"1\"/></project>", "Cannot open file bad.xml (line 1)", false},
-        {"other root", "<circuit><objects/></circuit>", nullptr, true},
+        {"other root", "<circuit><objects/></circuit>", "Cannot open file bad.xml (line 1)", false},
         {"empty project", "<project/>", nullptr, true},
     };
     for (const auto& c : cases) {
