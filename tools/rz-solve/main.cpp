@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -222,7 +223,11 @@ int main(int argc, char** argv) {
         messages.flush();
         for (const std::string& n : notes)
             std::cerr << n << "\n";
-        return failed || !controller.WriteErrors.empty() ? 1 : 0;
+        // Every file is written and closed and every run has ended: taking
+        // the circuit and the runs apart piece by piece would only cost time.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {
         messages.flush();
         std::cerr << e.what() << "\n";
