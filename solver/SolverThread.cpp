@@ -363,6 +363,8 @@ void TSolverThread::CheckResultMemory() {
         rows = static_cast<uint64_t>(std::max(RoundHalfEven(TMax / Dt / Settings.IPLOT), 0)) + 1;
         timings = Settings.ShowDebugWindow && Settings.StepTimings ? steps + 2 : 2;
     }
+    if (const std::string why = PlotFileSizeProblem(rows, values); !why.empty())
+        throw ESolverError(why);
     // Rows that go only to a sink take one row's memory.
     if (!Settings.KeepResults)
         rows = 0;
@@ -432,6 +434,19 @@ std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings
     return "The results of this run would take " + ByteSize(bytes) + " of memory (" + what + "), more than the " +
            ByteSize(static_cast<double>(budget)) +
            " free. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
+}
+
+std::string PlotFileSizeProblem(uint64_t rows, uint64_t values) {
+    // The header gives the position behind the data as a 32-bit number, and
+    // one name record stands before the data for every value.
+    const double end = 81.0 + 16.0 * static_cast<double>(values) +
+                       4.0 * (static_cast<double>(values) + 1) * static_cast<double>(rows);
+    constexpr double kMost = 2147483647.0;
+    if (end <= kMost)
+        return {};
+    return "The plot file of this run would take " + ByteSize(end - 1) + " (" + std::to_string(rows) +
+           " recorded rows of " + std::to_string(values) + " values), more than the " + ByteSize(kMost) +
+           " its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
 }
 
 void TSolverThread::WriteString(std::string_view text) {

@@ -277,5 +277,8 @@ uint64_t AvailableMemory();
 // Why results of `rows` rows of `values` values each, and `timings` step
 // timings, do not fit `budget` bytes; empty when they do.
 std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings, uint64_t budget);
+// Why a plot file of `rows` rows of `values` values does not fit its
+// format, whose positions are 32-bit numbers; empty when it does.
+std::string PlotFileSizeProblem(uint64_t rows, uint64_t values);
 
 } // namespace rz::solver

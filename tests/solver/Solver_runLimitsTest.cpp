@@ -186,6 +186,28 @@ TEST(RunLimits, StreamedRunsKeepNoRowsAndWriteTheSameFile) {
     }
 }
 
+// The plot file's positions are 32-bit numbers: a run whose file would
+// pass them is refused while it is built, however its rows are kept.
+TEST(RunLimits, PlotFilesBeyondTheirFormatAreRefused) {
+    // 81 + 16 x 2 + 12 x rows: 178,956,961 rows end at 2,147,483,645.
+    EXPECT_EQ(PlotFileSizeProblem(178'956'961, 2), "");
+    EXPECT_EQ(PlotFileSizeProblem(178'956'962, 2),
+              "The plot file of this run would take 2.1 GB (178956962 recorded rows of 2 values), more than the "
+              "2.1 GB its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.");
+    EXPECT_NE(PlotFileSizeProblem(360'000'001, 20), "");
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "streamed");
+        TRunSettings s;
+        s.KeepResults = keep;
+        s.MemoryBudget = uint64_t{1} << 62;
+        s.StepTimings = false;
+        // 1.8e8 steps of 1e-4 s with two probes.
+        s.Tmax = 18000;
+        EXPECT_THROW(MakeNetRun("dt 1e-4\nfreq 50\nV N1 0 10 0 50 -1\nR N1 N2 10\nC N2 0 1e-4\nPV N1 0\nPV N2 0\n", s),
+                     ESolverError);
+    }
+}
+
 TEST(RunLimits, MemoryProblemOfLongRuns) {
     // 1e9 steps of one output: 4 GB of results, 8 GB more with step timings.
     EXPECT_EQ(ResultMemoryProblem(1'000'000'001, 1, 1'000'000'002, 8'000'000'000),

@@ -161,7 +161,10 @@ int main(int argc, char** argv) {
     MessagePrinter messages(ui);
     // Line/cable models are made inside the program before the run.
     TConsoleLccModels lccModels(settings, ui);
-    CircuitDocument doc(ui);
+    // Nothing draws the circuit: its components are read without icons.
+    DocumentSettings documentSettings;
+    documentSettings.KeepIcons = false;
+    CircuitDocument doc(ui, documentSettings);
     doc.SetLccModelMaker(&lccModels.Maker());
     try {
         if (!doc.OpenProjectFile(args[0])) {
