@@ -225,6 +225,26 @@ void AtomicFileWriter::write(const void* data, size_t size)
     }
 }
 
+void AtomicFileWriter::writeAt(long long offset, const void* data, size_t size)
+{
+    if (fd_ < 0)
+        throw FileWriteError("File " + target_.string() + " is closed");
+    if (offset < 0 || offset + static_cast<long long>(size) > written_)
+        failWith("a rewrite beyond what was written");
+    auto p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errnoText());
+        }
+        p += n;
+        offset += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
 void AtomicFileWriter::commit()
 {
     if (fd_ < 0)

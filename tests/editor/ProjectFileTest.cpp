@@ -7,8 +7,10 @@
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/Icon.h"
 #include "model/ObjectXml.h"
 #include "model/Template.h"
+#include "model/Traversal.h"
 #include "model/components/Probe.h"
 #include "tests/support/TestFiles.h"
 
@@ -167,6 +169,52 @@ TEST_F(ProjectFiles, EncodedStreamsReadAndWriteBackByteForByte)
     EXPECT_EQ(doc.Vars.Count(), 3);
     EXPECT_EQ(doc.GetRunCount(), 2);
     EXPECT_EQ(doc.StreamVersion, 0x0704);
+}
+
+// A document read only to be run drops its components' icons from the
+// current project stream and keeps everything a run reads of them.
+TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
+{
+    for (const char* name : {"run.qcp"}) {
+        SCOPED_TRACE(name);
+        CircuitDocument written(ui);
+        sample(written);
+        // Every component carries an icon of its own in the file.
+        TCompScan each(written.RootList);
+        while (TRorazodComp* c = each.Next()) {
+            c->Image.Icon.SetVectorMode(true);
+            auto line = std::make_unique<TIconShape>();
+            line->Points = {{-20, 0}, {20, 0}};
+            c->Image.Icon.Elements.Add(std::move(line));
+        }
+        ASSERT_TRUE(written.WriteProjectFile(path(name), false));
+        CircuitDocument full(ui);
+        DocumentSettings lean;
+        lean.KeepIcons = false;
+        CircuitDocument bare(ui, lean);
+        ASSERT_TRUE(full.OpenProjectFile(path(name)));
+        ASSERT_TRUE(bare.OpenProjectFile(path(name)));
+        TCompScan a(full.RootList), b(bare.RootList);
+        int icons = 0;
+        int comps = 0;
+        for (TRorazodComp* x = a.Next(); x; x = a.Next(), ++comps) {
+            TRorazodComp* y = b.Next();
+            ASSERT_NE(y, nullptr);
+            EXPECT_EQ(x->Id, y->Id);
+            EXPECT_EQ(x->SupportName, y->SupportName);
+            ASSERT_EQ(x->DataCount(), y->DataCount());
+            for (int i = 1; i <= x->DataCount(); ++i)
+                EXPECT_EQ(x->GetDataValue(i), y->GetDataValue(i)) << i;
+            ASSERT_EQ(x->NodeCount(), y->NodeCount());
+            for (int n = 1; n <= x->NodeCount(); ++n)
+                EXPECT_EQ(x->GetNodeName(n, 1, false), y->GetNodeName(n, 1, false)) << n;
+            icons += x->Image.Icon.Elements.Count();
+            EXPECT_EQ(y->Image.Icon.Elements.Count(), 0);
+        }
+        EXPECT_EQ(b.Next(), nullptr);
+        EXPECT_GT(comps, 0);
+        EXPECT_GT(icons, 0);
+    }
 }
 
 TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -164,7 +165,10 @@ static int run(int argc, char** argv) {
     MessagePrinter messages(ui);
     // Line/cable models are made inside the program before the run.
     TConsoleLccModels lccModels(settings, ui);
-    CircuitDocument doc(ui);
+    // Nothing draws the circuit: its components are read without icons.
+    DocumentSettings documentSettings;
+    documentSettings.KeepIcons = false;
+    CircuitDocument doc(ui, documentSettings);
     doc.SetLccModelMaker(&lccModels.Maker());
     try {
         const std::filesystem::path project = ArgumentPath(args[0]);
@@ -228,7 +232,11 @@ static int run(int argc, char** argv) {
         messages.flush();
         for (const std::string& n : notes)
             std::cerr << n << "\n";
-        return failed || !controller.WriteErrors.empty() ? 1 : 0;
+        // Every file is written and closed and every run has ended: taking
+        // the circuit and the runs apart piece by piece would only cost time.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {
         messages.flush();
         std::cerr << e.what() << "\n";
