@@ -7,6 +7,7 @@
 #include "model/Groups.h"
 #include "model/ObjectStream.h"
 #include "model/Template.h"
+#include "model/Traversal.h"
 
 #include <QHash>
 #include <QXmlStreamAttributes>

@@ -8,6 +8,8 @@
 
 #include <map>
 
+class QWidget;
+
 namespace rz {
 
 class CircuitWindow;

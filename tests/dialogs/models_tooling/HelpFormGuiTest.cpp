@@ -11,6 +11,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>

@@ -2,6 +2,7 @@
 // place: what each is started with, what a failed run reports and leaves,
 // and the engine road's model text against the one made inside the program.
 #include "linecable/engine/LccModelMaking.h"
+#include "linecable/engine/Punch.h"
 
 #include "linecable/fitting/FitServices.h"
 #include "tests/linecable/engine/LccCaseFixture.h"

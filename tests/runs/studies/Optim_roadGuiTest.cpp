@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""Finds source files that use a name none of their includes declares.
+
+    check_includes.py [--build DIR] [--compiler CXX] [ROOT]
+
+The ordinary build hides a missing include twice: the precompiled headers
+put the common Qt, standard and test headers in front of every unit, and the
+unity units put the files of a unit in front of one another. Compiling every
+file alone (the sanitizer build) shows it, but costs half an hour; this reads
+the files instead, in seconds, and finds the two faults that build met:
+
+  * a file names a Qt class (QTableWidget, QWidget::setParent) or a name
+    qualified by std::, Qt:: or one of the project's namespaces
+    (testsupport::TempDir) that appears in none of the files it includes,
+    directly or through others: it cannot compile alone;
+  * a .cpp names a Qt class whose own header it does not reach: a forward
+    declaration in some header is not enough to call it or make one.
+
+The files it reaches are found by following every #include line, whatever
+#if surrounds it, through the include folders of the build's
+compile_commands.json (DIR) and the compiler's own; so it may take a name as
+declared where the compiler would not, never the other way. Every .h and .cpp
+below ROOT (default: the project root) is read, except build folders.
+Fails with one line per fault: file, line, the name and what is missing.
+"""
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include(_next)?[ \t]*([<"])([^>"\n]+)[>"]', re.M)
+# Comments, string and character literals (raw strings too), blanked before
+# names are read: a name in a message or a comment declares and uses nothing.
+LITERALS = re.compile(
+    r'//[^\n]*|/\*.*?\*/|R"([^(\s"]{0,16})\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|(?<![\w.])\'(?:\\.|[^\'\\\n])+\'',
+    re.S)
+DIRECTIVE = re.compile(r'^[ \t]*#.*?(?<!\\)$', re.M | re.S)
+WORD = re.compile(r'[A-Za-z_]\w*')
+QUALIFIED = re.compile(r'(?<![\w:])(?:::\s*)?([A-Za-z_]\w*)((?:\s*::\s*~?[A-Za-z_]\w*)+)')
+NAMESPACE = re.compile(r'\bnamespace\s+([A-Za-z_][\w:]*)\s*\{')
+QT_FORWARD = re.compile(r'^#include "(q\w+\.h)"\s*$')
+
+
+def blank(text):
+    """The text without comments and literals, lines kept in place."""
+    return LITERALS.sub(lambda m: "\n" * m.group(0).count("\n") or " ", text)
+
+
+class SourceFile:
+    __slots__ = ("path", "includes", "words", "code")
+
+    def __init__(self, path, includes, words, code):
+        self.path = path
+        self.includes = includes  # [(next, angled, name, line)]
+        self.words = words
+        self.code = code          # the blanked text, for the files checked
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+class Tree:
+    def __init__(self, root, quote_dirs, angle_dirs):
+        self.root = root
+        self.quote_dirs = quote_dirs
+        self.angle_dirs = angle_dirs
+        self.files = {}
+        self.resolved = {}
+
+    def file(self, path, keep_code=False):
+        f = self.files.get(path)
+        if f is None or (keep_code and f.code is None):
+            text = read_text(path)
+            includes = []
+            for m in INCLUDE.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                includes.append((bool(m.group(1)), m.group(2) == "<", m.group(3).strip(), line))
+            code = blank(text)
+            words = set(WORD.findall(DIRECTIVE.sub(" ", code)))
+            # A macro's body may name what it uses: keep the names of #define lines.
+            for m in re.finditer(r'^[ \t]*#[ \t]*define\b(.*)$', code, re.M):
+                words.update(WORD.findall(m.group(1)))
+            f = SourceFile(path, includes, words, code if keep_code else None)
+            self.files[path] = f
+        return f
+
+    def resolve(self, includer, next_, angled, name):
+        key = (os.path.dirname(includer) if not angled else None, next_ and includer, angled, name)
+        if key in self.resolved:
+            return self.resolved[key]
+        dirs = list(self.angle_dirs) if angled else [os.path.dirname(includer)] + self.quote_dirs + self.angle_dirs
+        if next_:
+            here = os.path.dirname(includer)
+            later = [d for d in dirs if os.path.normpath(os.path.join(d, os.path.dirname(name))) != here]
+            after = False
+            dirs2 = []
+            for d in dirs:
+                if after:
+                    dirs2.append(d)
+                elif os.path.normpath(os.path.join(d, os.path.dirname(name))) == here:
+                    after = True
+            dirs = dirs2 if after else later
+        found = None
+        for d in dirs:
+            p = os.path.normpath(os.path.join(d, name))
+            if os.path.isfile(p):
+                found = p
+                break
+        self.resolved[key] = found
+        return found
+
+    def closure(self, path):
+        """Every file `path` reaches through #include lines, itself excluded."""
+        seen = set()
+        stack = [path]
+        while stack:
+            p = stack.pop()
+            for next_, angled, name, _ in self.file(p).includes:
+                q = self.resolve(p, next_, angled, name)
+                if q and q not in seen and q != path:
+                    seen.add(q)
+                    stack.append(q)
+        return seen
+
+
+def compiler_dirs(compiler):
+    """The compiler's own #include <...> folders, in search order."""
+    try:
+        p = subprocess.run([compiler, "-xc++", "-E", "-v", "-"], input="", capture_output=True, text=True)
+    except OSError:
+        return []
+    dirs, inside = [], False
+    for line in p.stderr.splitlines():
+        if line.startswith("#include <...> search starts here"):
+            inside = True
+        elif line.startswith("End of search list"):
+            break
+        elif inside:
+            dirs.append(os.path.normpath(line.strip()))
+    return dirs
+
+
+def build_dirs(build):
+    """The -I and -isystem folders of every unit the build compiles."""
+    quote, system = [], []
+    path = os.path.join(build, "compile_commands.json") if build else None
+    if not path or not os.path.isfile(path):
+        return quote, system
+    with open(path) as f:
+        entries = json.load(f)
+    for e in entries:
+        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
+        i = 0
+        while i < len(args):
+            a = args[i]
+            for flag, into in (("-isystem", system), ("-I", quote)):
+                if a == flag and i + 1 < len(args):
+                    d = args[i + 1]
+                    i += 1
+                elif a.startswith(flag) and len(a) > len(flag):
+                    d = a[len(flag):]
+                else:
+                    continue
+                d = os.path.normpath(os.path.join(e.get("directory", ""), d))
+                if d not in into:
+                    into.append(d)
+                break
+            i += 1
+    return quote, system
+
+
+def qt_classes(dirs):
+    """Qt's class headers (QTableWidget) -> the header that declares the class."""
+    classes = {}
+    for d in dirs:
+        if not os.path.basename(d).startswith("Qt") or not os.path.isdir(d):
+            continue
+        for name in os.listdir(d):
+            if not re.fullmatch(r"Q[A-Z]\w*", name) or name in classes:
+                continue
+            p = os.path.join(d, name)
+            try:
+                with open(p) as f:
+                    text = f.read(200)
+            except OSError:
+                continue
+            m = QT_FORWARD.match(text)
+            if m:
+                classes[name] = os.path.normpath(os.path.join(d, m.group(1)))
+    return classes
+
+
+def project_files(root):
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith(".")
+                             and not os.path.isfile(os.path.join(dirpath, d, "CMakeCache.txt")))
+        for name in sorted(filenames):
+            if name.endswith(SOURCE_EXT):
+                yield os.path.join(dirpath, name)
+
+
+# A use that needs the class itself, not a declaration of its name: a
+# member, a value, a construction, a cast or lookup through its meta-object.
+WHOLE_AFTER = re.compile(r'\s*(?:::|[({]|>|\s[A-Za-z_]\w*\s*[;=({,)\[])')
+WHOLE_BEFORE = re.compile(r'(?:\bnew|\bsizeof\s*\(|(?:findChild|findChildren|qobject_cast|dynamic_cast|'
+                          r'static_cast)\s*<\s*(?:const\s+)?)\s*$')
+
+
+def whole_type_use(code, m):
+    if WHOLE_AFTER.match(code, m.end()):
+        return True
+    return bool(WHOLE_BEFORE.search(code, max(0, m.start() - 40), m.start()))
+
+
+def line_of(code, index):
+    return code.count("\n", 0, index) + 1
+
+
+NAMESPACE_OPEN = re.compile(r'(?:\bnamespace(?:\s+[A-Za-z_][\w:]*)?|\bextern\s+"C")\s*$')
+FUNCTION_DECL = re.compile(r'^\s*(?!return\b|typedef\b|using\b|friend\b|static_assert\b|template\b)'
+                           r'[A-Za-z_][\w:<>,\s\*&]*?[\s\*&>]([A-Z]\w*)\s*\(', re.S)
+
+
+def scope_texts(code):
+    """The text at namespace scope and the text inside other braces (class
+    bodies, function bodies), each with the braces' contents of the other
+    kind left out."""
+    outer, inner = [], []
+    stack = []
+    start = 0
+    for m in re.finditer(r'[{}]', code):
+        piece = code[start:m.start()]
+        (outer if all(stack) else inner).append(piece)
+        if m.group(0) == "{":
+            # extern "C" was blanked with the literals: an empty string before
+            # the brace stands for it.
+            before = code[max(0, m.start() - 200):m.start()]
+            stack.append(bool(NAMESPACE_OPEN.search(before)) or before.rstrip().endswith('extern " "'))
+            (outer if all(stack[:-1]) else inner).append(";")
+        elif stack:
+            stack.pop()
+            (outer if all(stack) else inner).append(";")
+        start = m.end()
+    (outer if all(stack) else inner).append(code[start:])
+    return "".join(outer), "".join(inner)
+
+
+def free_functions(code):
+    """The functions a file declares at namespace scope (the project's names
+    begin with a capital)."""
+    outer, _ = scope_texts(DIRECTIVE.sub(" ", code))
+    names = set()
+    for statement in re.split(r'[;]', outer):
+        m = FUNCTION_DECL.match(statement)
+        if m and "operator" not in statement[:m.end()]:
+            names.add(m.group(1))
+    return names
+
+
+def member_names(code):
+    """Names called or declared inside class and function bodies: a free
+    function of the same name cannot be told from them by reading."""
+    _, inner = scope_texts(DIRECTIVE.sub(" ", code))
+    return set(re.findall(r'\b([A-Z]\w*)\s*\(', inner))
+
+
+# A declaration in the file's own classes: a type, then the name.
+OWN_DECL = re.compile(r'\b([A-Za-z_]\w*)(?:\s*[*&]\s*|\s+)([A-Z]\w*)\s*\(')
+NOT_TYPES = {"return", "new", "delete", "else", "case", "throw", "co_return", "co_yield", "co_await",
+             "and", "or", "not", "sizeof", "typeid"}
+UNQUALIFIED_CALL = re.compile(r'(?<![\w.:>~])([A-Z]\w*)\s*\(')
+
+
+def check(root, build, compiler):
+    root = os.path.abspath(root)
+    quote, system = build_dirs(build)
+    if root not in quote:
+        quote.insert(0, root)
+    angle = quote + system + [d for d in compiler_dirs(compiler) if d not in system]
+    tree = Tree(root, quote, angle)
+    qt = qt_classes(system + angle)
+    sources = list(project_files(root))
+
+    namespaces = {"std", "Qt"}
+    for path in sources:
+        f = tree.file(path, keep_code=True)
+        for m in NAMESPACE.finditer(f.code):
+            namespaces.update(m.group(1).split("::"))
+
+    # The free functions the project's headers declare, by name, and the
+    # names that are also members somewhere (left out: unreadable apart).
+    functions, members = {}, set()
+    for path in sources:
+        if path.endswith((".h", ".hpp")):
+            code = tree.file(path, keep_code=True).code
+            for name in free_functions(code):
+                functions.setdefault(name, set()).add(path)
+            members |= member_names(code)
+    for name in members:
+        functions.pop(name, None)
+
+    faults = []
+    for path in sources:
+        f = tree.file(path, keep_code=True)
+        code = f.code
+        rel = os.path.relpath(path, root)
+        own = set(n for m in NAMESPACE.finditer(code) for n in m.group(1).split("::"))
+        declared_here = set(re.findall(r'\b(?:class|struct|union|enum|using|typedef)\s+(?:\w+\s+)?([A-Za-z_]\w*)', code))
+        reach = tree.closure(path)
+        words = None
+        reported = set()
+
+        def declared(name):
+            nonlocal words
+            if words is None:
+                words = set()
+                for p in reach:
+                    words |= tree.file(p).words
+            return name in words
+
+        # Names qualified by a namespace or a Qt class.
+        for m in QUALIFIED.finditer(code):
+            head = m.group(1)
+            if head not in namespaces and head not in qt:
+                continue
+            if head in own:
+                continue
+            for part in re.findall(r'~?([A-Za-z_]\w*)', m.group(2)):
+                if part in own or part in reported:
+                    break
+                if not declared(part):
+                    reported.add(part)
+                    faults.append(f"{rel}:{line_of(code, m.start())}: uses {head}{''.join(m.group(2).split())}, "
+                                  f"but nothing it includes declares {part}")
+                    break
+                if part not in namespaces:
+                    break
+
+        # The project's free functions, called by their bare names.
+        mine = None
+        for m in UNQUALIFIED_CALL.finditer(code):
+            name = m.group(1)
+            homes = functions.get(name)
+            if homes is None or name in reported or path in homes or homes & reach:
+                continue
+            if mine is None:
+                # Its own functions, the members it defines (Class::Name) and
+                # the lambdas it names may share a header's function name.
+                mine = (free_functions(code) | declared_here | set(re.findall(r'::\s*([A-Z]\w*)\s*\(', code))
+                        | set(re.findall(r'\b([A-Z]\w*)\s*=\s*\[', code))
+                        | set(m.group(2) for m in OWN_DECL.finditer(code) if m.group(1) not in NOT_TYPES))
+            if name in mine:
+                continue
+            reported.add(name)
+            faults.append(f"{rel}:{line_of(code, m.start())}: calls {name}, but includes none of "
+                          + ", ".join(sorted(os.path.relpath(h, root) for h in homes)))
+
+        # Qt classes.
+        is_source = path.endswith((".cpp", ".cc"))
+        for m in re.finditer(r'\bQ[A-Z]\w*', code):
+            name = m.group(0)
+            home = qt.get(name)
+            if home is None or name in reported:
+                continue
+            if is_source and whole_type_use(code, m):
+                if home not in reach:
+                    reported.add(name)
+                    faults.append(f"{rel}:{line_of(code, m.start())}: uses {name} without including "
+                                  f"<{name}> (or {os.path.basename(home)})")
+            elif name not in declared_here and not declared(name):
+                reported.add(name)
+                faults.append(f"{rel}:{line_of(code, m.start())}: uses {name}, but nothing it includes "
+                              f"declares it: include <{name}>")
+    return faults
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("root", nargs="?", default=os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..")))
+    ap.add_argument("--build", help="a build folder with compile_commands.json")
+    ap.add_argument("--compiler", default=os.environ.get("CXX", "c++"))
+    args = ap.parse_args()
+    faults = check(args.root, args.build, args.compiler)
+    for line in faults:
+        print(line)
+    if faults:
+        print(f"{len(faults)} use(s) of names that no include declares")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
