@@ -1,12 +1,12 @@
 #include "common/AtomicFile.h"
 
+#include "common/StaleTemps.h"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
-#include <signal.h>
 #include <string_view>
 #include <mutex>
 #include <random>
@@ -18,47 +18,6 @@ namespace common {
 namespace {
 std::string errnoText() { return std::strerror(errno); }
 
-// The digits at the start of `s` as a process id; -1 when there are none.
-long long leadingNumber(std::string_view& s)
-{
-    long long n = 0;
-    size_t i = 0;
-    for (; i < s.size() && i < 18 && s[i] >= '0' && s[i] <= '9'; ++i)
-        n = n * 10 + (s[i] - '0');
-    if (i == 0)
-        return -1;
-    s.remove_prefix(i);
-    return n;
-}
-
-// A writer that was killed leaves its temporary file behind, as large as
-// what it had written. Each temporary name carries its writer's process id:
-// one whose process is gone belongs to nobody and is removed. Files of a
-// live process, and every other name, stay.
-void removeOrphanedTemps(const std::filesystem::path& folder, const std::string& prefix)
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string_view rest = std::string_view(name).substr(prefix.size());
-        const long long pid = leadingNumber(rest);
-        if (pid <= 0 || rest.empty() || rest.front() != '-')
-            continue;
-        rest.remove_prefix(1);
-        if (leadingNumber(rest) < 0 || !rest.empty())
-            continue;
-        if (pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        std::error_code ignored;
-        if (it->is_regular_file(ignored))
-            std::filesystem::remove(it->path(), ignored);
-    }
-}
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
@@ -68,7 +27,9 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
     if (folder.empty())
         folder = ".";
     const std::string prefix = "." + target_.filename().string() + ".tmp";
-    removeOrphanedTemps(folder, prefix);
+    // Names of the older form ended in up to six digits, without the pid.
+    RemoveStaleTemps(folder, {prefix, [](std::string_view rest) { return DigitsUpTo(rest, 6); },
+                              [](std::string_view rest) { return DigitsUpTo(rest, 6); }});
     const std::string own = prefix + std::to_string(::getpid()) + "-";
     std::random_device rd;
     for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {

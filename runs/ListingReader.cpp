@@ -1,5 +1,6 @@
 #include "runs/ListingReader.h"
 
+#include "services/BoundedFile.h"
 #include "services/CardFields.h"
 #include "services/TextFileHelpers.h"
 #include "common/Cp1252.h"
@@ -714,9 +715,16 @@ bool ReadLisFile(const TLisContext& context, TRorazodObjectList& objects, QStrin
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ELisError("Cannot open file \"" + QDir::toNativeSeparators(path) + "\": " + f.errorString(), 0);
-    const QByteArray text = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw ELisError("Cannot read file \"" + QDir::toNativeSeparators(path) + "\": " + f.errorString(), 0);
+    f.close();
+    QByteArray text;
+    try {
+        text = ReadBoundedFile(path, kMaxListingFileBytes, "listing file");
+    } catch (const common::InputTooLarge& e) {
+        throw ELisError(QString::fromStdString(e.what()), 0);
+    } catch (const common::FileReadError& e) {
+        throw ELisError("Cannot read file \"" + QDir::toNativeSeparators(path) + "\": " +
+                            QString::fromStdString(e.what()), 0);
+    }
     return ReadLisText(text, context, objects, errorLines, runIndex, detectMask, scan, blocks);
 }
 

@@ -84,7 +84,8 @@ QString ListingFilePath(const QString& resultDir, const QString& listingName, in
 // detectMask) and steady-state phasors for run 0 with scan set, writer-model
 // blocks with blocks set. Every line from the first flagged one on that the
 // pass visits is appended to errorLines. True when an error flag was found.
-// Throws ELisError; values stored before the failure stay.
+// Throws ELisError; values stored before the failure stay, and a listing
+// over kMaxListingFileBytes (services/BoundedFile.h) is refused unread.
 bool ReadLisFile(const TLisContext& context, TRorazodObjectList& objects, QStringList& errorLines, int runIndex,
                  uint8_t detectMask, bool scan, bool blocks);
 

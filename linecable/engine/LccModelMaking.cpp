@@ -8,6 +8,7 @@
 #include "model/CircuitContext.h"
 #include "process/EngineCommand.h"
 #include "process/OutsideProgram.h"
+#include "services/BoundedFile.h"
 #include "services/TextFileHelpers.h"
 #include "settings/Settings.h"
 
@@ -163,11 +164,15 @@ bool RunKelsmor(const QString& pchName, const TLccRunContext& run, TLccErrorStat
             QFile::remove(agf);
             if (QFileInfo::exists(k + QStringLiteral("temp.agf")))
                 QFile::copy(k + QStringLiteral("temp.agf"), agf);
-            QFile f(pchName);
             QByteArray text;
-            if (f.open(QIODevice::ReadOnly))
-                text = f.readAll();
             result = true;
+            try {
+                text = ReadBoundedFile(pchName, kMaxPunchFileBytes, "punch file");
+            } catch (const common::FileReadError& e) {
+                error.Set(QStringLiteral("Error occurred during Kelsmor execution."), QString::fromStdString(e.what()),
+                          QString());
+                result = false;
+            }
             for (QByteArray line : text.split('\n')) {
                 if (line.endsWith('\r'))
                     line.chop(1);
@@ -233,10 +238,14 @@ bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo, const
                   QString());
     }
     if (result) {
-        QFile f(FindCaseFile(c, b + QStringLiteral(".pch")));
-        if (f.open(QIODevice::ReadOnly)) {
-            lcc.DataString = PunchTextForModel(lcc, f.readAll());
-        } else {
+        try {
+            lcc.DataString = PunchTextForModel(
+                lcc, ReadBoundedFile(FindCaseFile(c, b + QStringLiteral(".pch")), kMaxPunchFileBytes, "punch file"));
+        } catch (const common::InputTooLarge& e) {
+            error.Set(QStringLiteral("Error occurred during Zod simulation."), QString::fromStdString(e.what()),
+                      QString());
+            result = false;
+        } catch (const common::FileReadError&) {
             error.Set(QStringLiteral("Error occurred during Zod simulation."),
                       n + QStringLiteral(" could not be read."), QString());
             result = false;

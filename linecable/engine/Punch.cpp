@@ -1,6 +1,7 @@
 #include "linecable/engine/Punch.h"
 
 #include "common/AtomicFile.h"
+#include "services/BoundedFile.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace rz {
 
@@ -259,20 +261,43 @@ bool ReadPunchText(const QByteArray& text, int& numPhases, int& sections, DiagTy
     return true;
 }
 
+namespace {
+
+// The punch file whole, or an error box: the file missing or unreadable, or
+// larger than a punch file can be (named with the limit).
+std::optional<QByteArray> readPunchBytes(UiServices& ui, const QString& fileName)
+{
+    try {
+        return ReadBoundedFile(fileName, kMaxPunchFileBytes, "punch file");
+    } catch (const common::InputTooLarge& e) {
+        ShowError2(ui, QStringLiteral("Invalid punch file!"), QString::fromStdString(e.what()));
+    } catch (const common::FileReadError&) {
+        ShowError2(ui, QStringLiteral("Invalid punch file or file not found!"), fileName);
+    }
+    return std::nullopt;
+}
+
+bool tooLargeForPunch(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.isFile() && std::uint64_t(info.size()) > kMaxPunchFileBytes;
+}
+
+} // namespace
+
 bool ReadPunchFile(UiServices& ui, const QString& fileName, int& numPhases, int& sections, DiagType& modes,
                    double& length, bool& lengthParam, int& kind)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> text = readPunchBytes(ui, fileName);
+    if (!text) {
         numPhases = 0;
         sections = 1;
         kind = pkUnknown;
         length = 1;
         lengthParam = false;
-        ShowError2(ui, QStringLiteral("Invalid punch file or file not found!"), fileName);
         return false;
     }
-    return ReadPunchText(f.readAll(), numPhases, sections, modes, length, lengthParam, kind);
+    return ReadPunchText(*text, numPhases, sections, modes, length, lengthParam, kind);
 }
 
 QByteArray LibraryText(const QByteArray& punch, int numPhases, const DiagType& modes, bool lengthParam, int kind,
@@ -401,13 +426,12 @@ QByteArray LibraryText(const QByteArray& punch, int numPhases, const DiagType& m
 bool WriteLibraryFile(UiServices& ui, const QString& punchFile, const QString& libFile, int numPhases,
                       const DiagType& modes, bool lengthParam, int kind, int sections)
 {
-    QFile in(punchFile);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> punch = readPunchBytes(ui, punchFile);
+    if (!punch) {
         QFile::remove(libFile);
-        ShowError2(ui, QStringLiteral("Invalid punch file or file not found!"), punchFile);
         return false;
     }
-    const QByteArray text = LibraryText(in.readAll(), numPhases, modes, lengthParam, kind, sections);
+    const QByteArray text = LibraryText(*punch, numPhases, modes, lengthParam, kind, sections);
     std::unique_ptr<common::AtomicFileWriter> out;
     try {
         out = std::make_unique<common::AtomicFileWriter>(std::filesystem::path(libFile.toStdString()));
@@ -433,7 +457,8 @@ bool PunchToLibrary(UiServices& ui, const QString& punchFile, QString& libFile, 
     int sections = 1;
     DiagType modes;
     if (!ReadPunchFile(ui, punchFile, numPhases, sections, modes, length, lengthParam, kind)) {
-        if (!QFileInfo(punchFile).isFile())
+        // A missing file or one too large to be a punch file has had its box.
+        if (!QFileInfo(punchFile).isFile() || tooLargeForPunch(punchFile))
             return false;
         if (ShowMessageBox3(ui, QStringLiteral("Unknown punch file format!"), punchFile,
                             QStringLiteral("Assume ULM data file?"), DlgType::Confirmation,

@@ -1,5 +1,6 @@
 #include "linecable/engine/VerifyResults.h"
 
+#include "services/BoundedFile.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 
@@ -137,19 +138,23 @@ void showBox(UiServices& ui, const QStringList& box)
         ShowError(ui, box[0]);
 }
 
-bool readFile(const QString& name, QByteArray& text)
-{
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    text = f.readAll();
-    return true;
-}
-
 QStringList openFailure(const QString& name)
 {
     return {QStringLiteral("Failed to open LIS file."), name,
             QStringLiteral("Please check the contents of the DAT file for errors.")};
+}
+
+// The listing whole; else the box that says why not.
+QStringList readListing(const QString& name, QByteArray& text)
+{
+    try {
+        text = ReadBoundedFile(name, kMaxListingFileBytes, "listing file");
+        return {};
+    } catch (const common::InputTooLarge& e) {
+        return {QStringLiteral("Failed to open LIS file."), QString::fromStdString(e.what())};
+    } catch (const common::FileReadError&) {
+        return openFailure(name);
+    }
 }
 
 } // namespace
@@ -246,10 +251,8 @@ bool ReadScanListingText(const QByteArray& text, const QString& lisName, int nph
 bool ReadScanListing(const QString& lisName, int nph, TScanResults& r, UiServices& ui)
 {
     QByteArray text;
-    QStringList box;
-    if (!readFile(lisName, text))
-        box = openFailure(lisName);
-    else if (ReadScanListingText(text, lisName, nph, r, box))
+    QStringList box = readListing(lisName, text);
+    if (box.isEmpty() && ReadScanListingText(text, lisName, nph, r, box))
         return true;
     showBox(ui, box);
     return false;
@@ -364,10 +367,8 @@ bool TPowerFreqResults::ReadText(const QByteArray& text, QStringList& errorBox)
 bool TPowerFreqResults::ReadListing(UiServices& ui)
 {
     QByteArray text;
-    QStringList box;
-    if (!readFile(FName, text))
-        box = openFailure(FName);
-    else if (ReadText(text, box))
+    QStringList box = readListing(FName, text);
+    if (box.isEmpty() && ReadText(text, box))
         return true;
     showBox(ui, box);
     return false;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -67,9 +68,17 @@ TEST(AtomicFile, TemporaryFilesOfKilledWritersAreRemoved)
         return all;
     };
     ASSERT_EQ(names().size(), 2u) << "the killed writer left its temporary file";
-    const std::set<std::string> kept = {".a.qcp.tmp1-42", ".a.qcp.tmpnotes", ".b.qcp.tmp" + std::to_string(child) + "-1"};
+    // The older form carried no process id: stale once untouched for an
+    // hour, kept while a writer may still be at it.
+    const std::set<std::string> kept = {".a.qcp.tmp1-42", ".a.qcp.tmpnotes", ".b.qcp.tmp" + std::to_string(child) + "-1",
+                                        ".a.qcp.tmp123456", ".a.qcp.tmp1234567", ".b.qcp.tmp4321"};
     for (const std::string& n : kept)
         testsupport::writeFile(dir / n, "keep");
+    const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const std::string n : {".a.qcp.tmp4321", ".a.qcp.tmp1234567", ".b.qcp.tmp4321"}) {
+        testsupport::writeFile(dir / n, "stale");
+        std::filesystem::last_write_time(dir / n, dayAgo);
+    }
     writeFileAtomically(target, "new");
     EXPECT_EQ(testsupport::readFile(target), "new");
     std::set<std::string> expected = kept;

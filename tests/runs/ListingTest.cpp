@@ -5,6 +5,7 @@
 #include "runs/ListingReader.h"
 
 #include "model/Objects.h"
+#include "services/BoundedFile.h"
 #include "model/components/COMTRADE.h"
 #include "model/components/Line3.h"
 #include "model/components/Model.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -455,6 +458,24 @@ TEST(ListingFailures, PositionAndMissingFile)
     c.context.ResultDir = QString::fromStdString(dir.path().string()) + "/";
     c.context.ListingName = "none.zod";
     EXPECT_THROW(ReadLisFile(c.context, c.top, c.errors, 0, 31, true, true), ELisError);
+}
+
+TEST(ListingFailures, AListingOverTheLimitIsRefusedUnread)
+{
+    Circuit c;
+    testsupport::TempDir dir;
+    c.context.ResultDir = QString::fromStdString(dir.path().string()) + "/";
+    c.context.ListingName = "huge.zod";
+    // Sparse: the size is what counts, nothing is written or read.
+    const std::filesystem::path lis = dir.path() / "huge.lis";
+    std::ofstream(lis) << "x";
+    std::filesystem::resize_file(lis, kMaxListingFileBytes + 1);
+    try {
+        ReadLisFile(c.context, c.top, c.errors, 0, 31, true, true);
+        FAIL() << "no failure";
+    } catch (const ELisError& e) {
+        EXPECT_EQ(e.Message().toStdString(), lis.string() + ": larger than the 1024 MiB a listing file can hold");
+    }
 }
 
 TEST(ListingFiles, FoundWithTheirExtensionInAnyCase)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -216,6 +217,30 @@ TEST_F(ConsoleInputs, AFailedRunLeavesNoEarlierResultBehind)
     EXPECT_NE(r.err.find("Writing"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Unknown error"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out / "rlc.zod"));
+}
+
+TEST_F(ConsoleInputs, TheDeckWriterRemovesWhatAKilledRunLeft)
+{
+    fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string deadRun = ".rz-deck-" + std::to_string(gone) + "-a1B2c3";
+    // Of the older form without the process id: gone once untouched for an hour.
+    const std::set<std::string> kept = {".rz-deck-1-a1B2c3", ".rz-deck-Fresh1", ".rz-deck-notes.txt", "deck.zod.bak"};
+    for (const std::string& n : kept)
+        testsupport::writeFile(out / n, "keep");
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const std::string& n : {deadRun, std::string(".rz-deck-Old9z8")}) {
+        testsupport::writeFile(out / n, "stale");
+        fs::last_write_time(out / n, dayAgo);
+    }
+    const Outcome r = RunTool({Tool("rz-deck"), (inputs / "rlc.qcp").string(), "-o", (out / "rlc.zod").string()}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> expected = kept;
+    expected.insert("rlc.zod");
+    EXPECT_EQ(FilesUnder(out), expected);
 }
 
 TEST_F(ConsoleInputs, ASuffixWithAPathSeparatorIsRefused)

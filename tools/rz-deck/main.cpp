@@ -27,6 +27,7 @@
 #include "settings/Settings.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
+#include "common/StaleTemps.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 using namespace rz;
 
@@ -187,8 +189,13 @@ int run(int argc, char** argv)
     if (epochOk)
         zod.Today = [epoch] { return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc()).date(); };
     // Written beside the target first: a question answered during the
-    // writing must leave the target as it was.
-    QTemporaryFile temp(outFolder + "/.rz-deck-XXXXXX");
+    // writing must leave the target as it was. The name carries the process
+    // id, so that what a killed run left is known for stale and removed
+    // here; the older names carried none.
+    common::RemoveStaleTemps(outPath.parent_path(),
+                             {".rz-deck-", [](std::string_view rest) { return common::LettersAndDigits(rest, 6); },
+                              [](std::string_view rest) { return common::LettersAndDigits(rest, 6); }});
+    QTemporaryFile temp(outFolder + "/.rz-deck-" + QString::number(QCoreApplication::applicationPid()) + "-XXXXXX");
     if (!temp.open()) {
         std::cerr << "Cannot write in " << outPath.parent_path().string() << ": " << temp.errorString().toStdString()
                   << "\n";

@@ -1,6 +1,7 @@
 #include "transformers/bctran/BctranRun.h"
 
 #include "common/Cp1252.h"
+#include "services/BoundedFile.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
@@ -215,12 +216,17 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
     const bool started = RunEngine && RunEngine(info.fileName(), folder);
     const QString punch = bctranrun::siblingFile(datFile, ".pch");
     if (started && FileHasData(punch.toStdString())) {
-        QFile f(punch);
-        if (f.open(QIODevice::ReadOnly)) {
-            target.DataString = f.readAll();
+        try {
+            target.DataString = ReadBoundedFile(punch, kMaxPunchFileBytes, "punch file");
             if (verbose && ui_)
                 ShowInformation(*ui_, QStringLiteral("New model have been successfully generated"));
             return true;
+        } catch (const common::InputTooLarge& e) {
+            if (verbose && ui_)
+                ShowError(*ui_, QString::fromStdString(e.what()));
+            return false;
+        } catch (const common::FileReadError&) {
+            // Unreadable: reported below with the run's other failures.
         }
     }
     if (verbose && ui_)

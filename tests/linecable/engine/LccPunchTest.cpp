@@ -5,6 +5,7 @@
 // goldens anew.
 #include "linecable/engine/Punch.h"
 
+#include "services/BoundedFile.h"
 #include "services/CardFields.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -233,6 +235,26 @@ TEST(lcc_punch, QuestionsOfTheConversion)
         EXPECT_FALSE(PunchToLibrary(ui, pch + ".missing", name, phases, false, length, lengthParam, kind));
         EXPECT_TRUE(ui.messages().last().contains("Invalid punch file or file not found!"));
     }
+}
+
+TEST(lcc_punch, APunchFileOverTheLimitIsRefusedUnread)
+{
+    testsupport::TempDir t;
+    const QString pch = writeTemp(t, "huge.pch", punchCases()[0].text);
+    // Sparse: a valid punch's start, then far more than any model holds.
+    std::filesystem::resize_file(pch.toStdString(), kMaxPunchFileBytes + 1);
+    const QString lib = writeTemp(t, "m.lib", "old");
+    ScriptedUiServices ui;
+    QString name = lib;
+    int phases = 0, kind = 0;
+    double length = 0;
+    bool lengthParam = false;
+    // No question of taking it for ULM data: the one box names file and limit.
+    EXPECT_FALSE(PunchToLibrary(ui, pch, name, phases, true, length, lengthParam, kind));
+    ASSERT_EQ(ui.messages().size(), 1) << ui.messages().join('|').toStdString();
+    EXPECT_TRUE(ui.messages()[0].contains(pch + ": larger than the 64 MiB a punch file can hold"))
+        << ui.messages()[0].toStdString();
+    EXPECT_EQ(readAll(lib), "old");
 }
 
 // ---------------------------------------------------------------- re-blocking
