@@ -696,7 +696,7 @@ TEST(XfmrDialogLogic, CoreSettings) {
         const char* text;
         int want;
     };
-    for (const Points& p : {Points{"x", 2}, Points{"9", 8}, Points{"255", 8}, Points{"0", 1}, Points{"5", 5}}) {
+    for (const Points& p : {Points{"x", 2}, Points{"9", 9}, Points{"10", 9}, Points{"255", 9}, Points{"0", 1}, Points{"5", 5}}) {
         tCore c;
         ASSERT_TRUE(s.CoreSettings(c, true, confirm([&](TXfmrCoreSettings& f) { f.eNumPoints = Q(p.text); })));
         EXPECT_EQ(c.Saturation[0].Count, p.want) << p.text;

@@ -473,14 +473,19 @@ TEST(XfmrModelCore, SaturationCurvesFollowTheFrolichCurve) {
     f.b = 0.9;
     f.La = 1e-3;
     f.Lz = 0.1;
-    for (int stored : {0, 5, 10}) {
+    for (int stored : {0, 2, 5, 9, 10}) {
         tXFMR r = CoreRecord(1);
         r.Core.Saturation[0].Count = uint8_t(stored);
         tCore core = r.Core;
         BuildSaturationCurves(core, r, f, 20 / std::sqrt(3.0));
-        const int want = stored == 0 ? 7 : std::min(stored, 8); // a stored 9 or 10 stops at the table's end
+        // The rated flux's current and the table's multiples of it from the
+        // first on: 9 points at most, as the core settings offer.
+        const int want = stored == 0 ? 7 : std::min(stored, 9);
         const tCurve& leg = core.Saturation[0];
         ASSERT_EQ(leg.Count, want) << stored;
+        if (stored == 2) { // the knee and deep saturation
+            EXPECT_DOUBLE_EQ(leg.Y[1], 32 * leg.Y[0]);
+        }
         for (int k = 0; k < want; ++k) {
             if (k > 0) {
                 EXPECT_LT(leg.Y[std::size_t(k - 1)], leg.Y[std::size_t(k)]);
@@ -519,6 +524,15 @@ TEST(XfmrModelCore, BuildCoreByBasis) {
     EXPECT_DOUBLE_EQ(a, 10 * 2.1 / (0.12 * 200 * 200));
     EXPECT_DOUBLE_EQ(b, 0.5 / (0.12 * 200));
     EXPECT_FLOAT_EQ(stored.Core.FinalSlopeInductance, float(kMu0 * 1000 * 200 * 200 * 0.12 / 2.1));
+    // The design's final slope is its air-core inductance in the curves as
+    // well, whatever was stored: a second build gives the same record.
+    const double la = kMu0 * 200 * 200 * 0.12 / 2.1;
+    const tCurve& leg = stored.Core.Saturation[0];
+    EXPECT_NEAR(leg.X[leg.Count - 1], Flux(1, 1, leg.Y[leg.Count - 1], la, 0, b, a), 1e-12);
+    tXFMR again = stored;
+    again.Core.FinalSlopeInductance = 0.5f; // a user's value in mH
+    ASSERT_TRUE(BuildCore(again, true, a, b, c));
+    EXPECT_TRUE(SameXfmr(again, stored));
     // The design loss refers to the delta winding next to the core: 20 kV.
     double u = 0, p = 0;
     DesignCoreLosses(r, u, p);
