@@ -23,7 +23,8 @@ constexpr int32_t kMaxPhases = 99;
 // rounding of the block's largest element.
 bool SingularBlock(const TMatrix& m, int32_t first, int32_t count)
 {
-    std::vector<std::vector<std::complex<double>>> a(size_t(count), std::vector<std::complex<double>>(size_t(count)));
+    const auto n = static_cast<size_t>(count);
+    std::vector<std::vector<std::complex<double>>> a(n, std::vector<std::complex<double>>(n));
     double largest = 0;
     for (int32_t r = 0; r < count; ++r)
         for (int32_t c = 0; c < count; ++c) {
@@ -50,12 +51,15 @@ bool SingularBlock(const TMatrix& m, int32_t first, int32_t count)
     return false;
 }
 
-// "4", "4 and 5" or "4 to 6".
+// "conductor 4", "conductors 4 and 5" or "conductors 4 to 6".
 QString conductorList(int32_t from, int32_t to)
 {
     if (from == to)
-        return QString::number(from);
-    return QStringLiteral("%1 %2 %3").arg(from).arg(to == from + 1 ? QStringLiteral("and") : QStringLiteral("to")).arg(to);
+        return QStringLiteral("conductor %1").arg(from);
+    return QStringLiteral("conductors %1 %2 %3")
+        .arg(from)
+        .arg(to == from + 1 ? QStringLiteral("and") : QStringLiteral("to"))
+        .arg(to);
 }
 
 class MatrixFileReader {
@@ -149,8 +153,8 @@ private:
                 auto m = readMatrix(QStringLiteral("Z matrix %1").arg(zCount + 1), true);
                 if (reduce_) {
                     if (SingularBlock(*m, model_, n_ - model_))
-                        fail(QStringLiteral("Z matrix %1: the impedances of the conductors %2 that \"From model - "
-                                            "reduce\" removes form a singular matrix; they cannot be eliminated")
+                        fail(QStringLiteral("Z matrix %1: the impedances of %2, which \"From model - reduce\" "
+                                            "removes, form a singular matrix: they cannot be eliminated")
                                  .arg(zCount + 1)
                                  .arg(conductorList(model_ + 1, n_)));
                     m->KronReduce(model_, n_ - model_, false);

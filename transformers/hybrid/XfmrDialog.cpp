@@ -989,8 +989,7 @@ bool TXfmrDialogLogic::ReadAndCheck()
         if (G(S("sgCTypical")).Visible) {
             for (int r = 1; r <= 6; ++r)
                 ty.CW[size_t(r - 1)] = value(G(S("sgCTypical")).Cell(1, r), ty.CW[size_t(r - 1)] * 1000) / 1000;
-        } else {
-            const auto X = transformers::PairReactances(x, [this](std::string_view m) { message(ui_, m); });
+        } else if (std::array<double, 6> X{}; typicalPairReactances(x, X)) {
             const double k = C(S("cbCouplingRatioAvail")) ? EvaluateDefault(T(S("leCCouplingFactor")), 0.3) : 0.3;
             auto cap = [&](double u, double s, double xx) {
                 return transformers::TypicalWindingCapacitance(u, s, xx, x.Freq);
@@ -1034,7 +1033,10 @@ bool TXfmrDialogLogic::ReadAndCheck()
             pt.Losses = std::isfinite(losses) ? losses : 0;
         }
     } catch (const std::exception& e) {
-        ShowError(ui_, QString::fromUtf8(e.what()));
+        QString why = QString::fromUtf8(e.what());
+        if (!why.isEmpty())
+            why[0] = why[0].toUpper();
+        ShowError(ui_, why);
         result = false;
     }
     if (!result)
@@ -1046,6 +1048,22 @@ bool TXfmrDialogLogic::ReadAndCheck()
     const int order = T(S("OrderEdit")).trimmed().toInt(&ok);
     op_->Order = ok ? order : 0;
     op_->HiddenFromControls(C(S("cbHide")), T(S("eHide")));
+    return true;
+}
+
+bool TXfmrDialogLogic::typicalPairReactances(const tXFMR& x, std::array<double, 6>& X)
+{
+    // Only typical capacitances need them: for other capacitances a lack in
+    // the leakage data is left to the model build to name, once.
+    if (x.CBasedOn == tBasedOn::tbTypical) {
+        X = transformers::PairReactances(x, [this](std::string_view m) { message(ui_, m); });
+        return true;
+    }
+    try {
+        X = transformers::PairReactances(x);
+    } catch (const transformers::EXfmrModelError&) {
+        return false;
+    }
     return true;
 }
 

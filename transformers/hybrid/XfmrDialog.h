@@ -234,6 +234,9 @@ private:
     void fillOpenPoints(const QString& grid, const std::array<transformers::tOpenCirRec, 9>& pts, int count,
                         bool average);
     void setRatingsEditable();
+    // The pair reactances the typical capacitances derive from; false when
+    // they cannot be formed and the capacitances are not typical.
+    bool typicalPairReactances(const transformers::tXFMR& x, std::array<double, 6>& X);
     // "lRfFitError": the resistance fit's errors against its law.
     void showRfFitErrors(const transformers::TRfFitReport& report);
     int windings() const;

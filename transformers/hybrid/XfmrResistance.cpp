@@ -213,6 +213,9 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
         for (int k = 0; k < n * (n - 1) / 2; ++k) {
             if (basis == tBasedOn::tbTestReport) {
                 const tShortCirRec& t = rec.TestReport.ShortPos[std::size_t(k)];
+                if (!(t.BasePower > 0))
+                    throw EXfmrModelError(std::string("the short-circuit test ") + kXfmrPairNames[k] +
+                                          " has no power (MVA)");
                 pr[std::size_t(k)] = t.Losses / (1000 * t.BasePower) * rec.Sr[0] / t.BasePower;
             } else {
                 pr[std::size_t(k)] = rec.Typical.R[std::size_t(k)] / 100;

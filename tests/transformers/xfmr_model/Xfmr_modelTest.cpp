@@ -32,6 +32,9 @@ struct Messages {
         return [this](std::string_view t) { lines.emplace_back(t); };
     }
     int count(const std::string& s) const { return int(std::count(lines.begin(), lines.end(), s)); }
+    int starting(const std::string& s) const {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(s, 0) == 0; }));
+    }
 };
 
 // Windings given as (kV, MVA, connection letter, position).
@@ -203,17 +206,22 @@ TEST(XfmrModelLeakage, FaultsEndTheBuild) {
     badPositions.WindingNo = {1, 1};
     tXFMR zeroFreq = good;
     zeroFreq.Freq = 0;
-    std::vector<Case> cases{{"an autotransformer last winding", autoLast, nullptr},
-                            {"a singular leakage matrix", singular, "Singular matrix"},
-                            {"no power base", noPower, nullptr},
-                            {"two windings at one position", badPositions, nullptr},
-                            {"zero frequency", zeroFreq, nullptr},
-                            {"a record never edited", ZeroXfmr(), nullptr}};
+    tXFMR untested = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}, {10, 10, 'D', 3}});
+    ShortTests(untested, {{10, 40, 80}, {12, 10, 30}});
+    std::vector<Case> cases{
+        {"an autotransformer last winding", autoLast,
+         "Error building the matrices\nAn autotransformer winding needs a winding after it."},
+        {"a singular leakage matrix", singular, "Singular matrix"},
+        {"no power base", noPower, nullptr},
+        {"two windings at one position", badPositions, nullptr},
+        {"zero frequency", zeroFreq, nullptr},
+        {"a record never edited", ZeroXfmr(), nullptr},
+        {"a pair never tested", untested, "Error building the matrices\nThe short-circuit test S-T has no power (MVA)."}};
     for (Case& c : cases) {
         Messages m;
         int order = -1;
         EXPECT_FALSE(BuildModel(c.rec, order, m.sink())) << c.what;
-        EXPECT_EQ(m.count("Error building the matrices"), 1) << c.what;
+        EXPECT_EQ(m.starting("Error building the matrices"), 1) << c.what;
         if (c.extra) {
             EXPECT_EQ(m.count(c.extra), 1) << c.what;
         }
