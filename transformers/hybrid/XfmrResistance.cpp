@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rz::transformers {
 
@@ -165,23 +167,42 @@ double FosterError(const TFosterSamples& s, const std::array<double, 4>& x) {
 double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double, 4>& x, const TFitHooks& hooks) {
     const double upperR = RfFinite(1000 * s.y[kRfSamples - 1], "the bound of the cell resistances");
     RfFinite(upperL, "the bound of the cell inductances");
-    rz::TReal1DArray v(5), lo(5, 0.001), hi(5);
+    rz::TReal1DArray lo(5, 0.001), hi(5);
     rz::TInteger1DArray nbd(5, rz::kBothBounds);
     hi[1] = hi[3] = upperR;
     hi[2] = hi[4] = upperL;
-    v[1] = upperR / 10 + 0.001;
-    v[2] = upperL / 10 + 0.001;
-    v[3] = upperR / 100 + 0.001;
-    v[4] = upperL / 100 + 0.001;
+    // The objective has several valleys: besides the usual start, cells
+    // whose corners lie apart across the samples' range (krad/s), with
+    // inductances of a share of their bound; the best end wins.
+    std::vector<std::array<double, 4>> starts{
+        {upperR / 10 + 0.001, upperL / 10 + 0.001, upperR / 100 + 0.001, upperL / 100 + 0.001}};
+    for (const auto& [wa, wb] : {std::pair{0.3, 3.0}, {1.0, 10.0}, {3.0, 30.0}, {0.1, 10.0}, {1.0, 30.0}})
+        for (const double share : {0.01, 0.1, 0.5}) {
+            const double l = upperL * share;
+            starts.push_back({wa * l, l, wb * l / 10, l / 10});
+        }
     TOpt opt;
     opt.oType = TOptType::Foster;
     opt.objective = [&s](const rz::TReal1DArray& p) { return FosterError(s, {p[1], p[2], p[3], p[4]}); };
-    int32_t info = 0;
-    double f = 0;
-    rz::MinimizeLBFGSB(4, 4, v, 1e-12, 1e-12, 1e-12, kRfMaxIts, nbd, lo, hi, info, f, OptFunction(opt, 4, hooks.progress),
-                       hooks.stop);
-    x = {v[1], v[2], v[3], v[4]};
-    return FosterError(s, x);
+    const rz::TLBFGSBFunction function = OptFunction(opt, 4, hooks.progress);
+    double best = 0;
+    bool stopped = false;
+    const rz::TLBFGSBStopHook stop = [&] { return stopped = hooks.stop && hooks.stop(); };
+    for (std::size_t k = 0; k < starts.size() && !stopped; ++k) {
+        rz::TReal1DArray v(5);
+        for (std::size_t i = 1; i <= 4; ++i)
+            v[i] = std::clamp(starts[k][i - 1], lo[i], hi[i]);
+        int32_t info = 0;
+        double f = 0;
+        rz::MinimizeLBFGSB(4, 4, v, 1e-12, 1e-12, 1e-12, kRfMaxIts, nbd, lo, hi, info, f, function, stop);
+        const std::array<double, 4> end{v[1], v[2], v[3], v[4]};
+        const double e = FosterError(s, end);
+        if (k == 0 || e < best) {
+            best = e;
+            x = end;
+        }
+    }
+    return best;
 }
 
 double CellInductanceBound(const tXFMR& rec, int w, double r) {

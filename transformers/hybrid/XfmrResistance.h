@@ -81,8 +81,9 @@ double FosterResistance(const std::array<double, 4>& x, double w);
 double FosterError(const TFosterSamples& s, const std::array<double, 4>& x);
 
 // Fits the cells within [0.001, upper]: the resistances up to 1000 times
-// the last rise, the inductances up to `upperL`. x gets the last point
-// reached (also after a stop); the result is the objective there.
+// the last rise, the inductances up to `upperL`, from several starts. x
+// gets the best point reached (also after a stop); the result is the
+// objective there.
 double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double, 4>& x, const TFitHooks& hooks = {});
 
 // Upper bound (mH/Ω) of the cell inductances of winding w (1-based) of
