@@ -581,15 +581,17 @@ bool WriteCableConstants(TLccCards& f, TRorazodLCC& lcc, UiServices& ui)
 
     if (d.CableConstant && d.ModelType == 1) {
         Card pi(d);
-        // No sections (NPAIS 0) gives no finite length: the case fails.
-        const double section = sd.len / double(d.NPAIS);
+        // A section without a count of its own (XML and older files do not
+        // hold one) is one piece, as the dialog takes an empty count.
+        const int sections = d.NPAIS == 0 ? 1 : int(d.NPAIS);
+        const double section = sd.len / double(sections);
         if (!d.Homogenous) {
-            pi.integer(5, -int(d.NPAIS), "NPAIS").integer(5, d.NCROS ? 1 : 0, "");
+            pi.integer(5, -sections, "NPAIS").integer(5, d.NCROS ? 1 : 0, "");
             pi.integer(5, d.IRSEP == 0 ? 1 : 0, "").number(10, section).value(10, d.RSG);
         } else if (d.NCROS) {
-            pi.integer(5, d.NPAIS, "NPAIS").integer(5, 1, "").blank(5).number(10, section).value(10, d.RSG);
+            pi.integer(5, sections, "NPAIS").integer(5, 1, "").blank(5).number(10, section).value(10, d.RSG);
         } else {
-            pi.integer(5, d.NPAIS, "NPAIS").integer(5, 0, "").blank(5).number(10, section).blank(10);
+            pi.integer(5, sections, "NPAIS").integer(5, 0, "").blank(5).number(10, section).blank(10);
         }
         pi.text(QStringLiteral("C"));
         f << pi.str();

@@ -4,9 +4,12 @@
 #include "linecable/engine/Punch.h"
 #include "linecable/model/LCCComponent.h"
 
+#include "process/EngineCommand.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -19,6 +22,28 @@ void TLccErrorState::Set(const QString& message, const QString& detail, const QS
     hint_ = hint;
     if (runLog_)
         runLog_->append(message + detail + hint);
+}
+
+bool EngineCommandFound(const QString& command)
+{
+    const QString program = BuildCommandLine(command, QStringLiteral("x.dat"), true, QStringLiteral("DISK")).Program;
+    if (program.trimmed().isEmpty())
+        return false;
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'))) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString EngineNotFoundMessage(const QString& command)
+{
+    return QStringLiteral("Zod could not be started with the command \"%1\".").arg(command);
+}
+
+QString EngineSettingHint()
+{
+    return QStringLiteral("The command is the setting \"Zod\" of Tools/Options, Preferences (ZodCommand).");
 }
 
 QString LccModelBaseName(const QString& modelName)

@@ -56,6 +56,14 @@ void DeleteVerifyFiles(const QString& folder, bool all);
 bool MakeLccDataCase(TRorazodLCC& lcc, const QString& resultDir, int runNo, UiServices& ui, TLccErrorState& error,
                      int pauseMs = 400);
 
+// Whether the program of the engine command can be started: an existing
+// executable file for a path, else a program on the search path.
+bool EngineCommandFound(const QString& command);
+// What the user is told when it cannot: the message naming the command, and
+// where the setting is.
+QString EngineNotFoundMessage(const QString& command);
+QString EngineSettingHint();
+
 // The engine's punch text as the component keeps it: a single-phase cable
 // Bergeron model gets "0" in column 79 of its first "-1" card when that card
 // is longer than 78 characters; a transposed overhead PI model has its

@@ -220,7 +220,15 @@ bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo, const
     if (folder.size() > 1)
         folder.chop(1);
     bool result = false;
-    if (!run.Programs.RunEngineProcess(command, ExtractFileName(dat), folder, true, run.Settings.Zebhidden, true)) {
+    if (!EngineCommandFound(command)) {
+        const int type = lcc.LCCData.ModelType;
+        error.Set(EngineNotFoundMessage(command), EngineSettingHint(),
+                  type == 0 || type == 1
+                      ? QStringLiteral("With \"Internal calculation\" checked, Bergeron and PI models are made "
+                                       "without Zod.")
+                      : QString());
+    } else if (!run.Programs.RunEngineProcess(command, ExtractFileName(dat), folder, true, run.Settings.Zebhidden,
+                                              true)) {
         error.Set(QStringLiteral("An error occurred while executing Zod to generate an include file for this model."),
                   QStringLiteral("(") + command + QStringLiteral(")"),
                   QStringLiteral("Please verify that the Zod command you have specified in Tools/Options exists."));

@@ -491,6 +491,8 @@ bool TVerifyCases::WriteVerifyLMFS(const QString& libName)
 TVerifyEngineRun EngineRunOf(TOutsideProgram& programs, const TSettings& settings)
 {
     return [&programs, &settings](const QString& fileName, const QString& folder) {
+        if (!EngineCommandFound(settings.Zod_Cmd))
+            throw EEngineNotStarted(settings.Zod_Cmd);
         return programs.RunEngineProcess(settings.Zod_Cmd, fileName, folder, true, settings.Zebhidden, true);
     };
 }
@@ -528,9 +530,18 @@ bool VerifyLccModel(TVerifyDataView& dialog, TRorazodLCC& lcc, TVerify& verify, 
                    QStringLiteral("Please check that the path exists and the disk is not full."));
         return false;
     }
-    if (!TVerifyCases::RunVerify(c, run)) {
-        ShowError3(ui, QStringLiteral("Comparison failed."), QStringLiteral("(") + c + QStringLiteral(")"),
-                   QStringLiteral("Please check xVerify*.dat for errors and that xVerify*.lis exists."));
+    try {
+        if (!TVerifyCases::RunVerify(c, run)) {
+            ShowError3(ui, QStringLiteral("Comparison failed."), QStringLiteral("(") + c + QStringLiteral(")"),
+                       QStringLiteral("Please check xVerify*.dat for errors and that xVerify*.lis exists."));
+            return false;
+        }
+    } catch (const EEngineNotStarted& e) {
+        // The cases are fine; the engine is what is missing, also for a model
+        // made inside the program.
+        ShowError3(ui, QStringLiteral("Comparison failed: ") + EngineNotFoundMessage(e.Command), EngineSettingHint(),
+                   QStringLiteral("The verification runs the model in Zod, also a model made by \"Internal "
+                                  "calculation\"."));
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stdexcept>
 
 namespace rz {
 
@@ -59,8 +60,15 @@ public:
 void AddTextToFile(QByteArray& f, const QString& text, int& col);
 
 // Runs the engine on a case: (case file, its folder) → true when the engine
-// ran and was not stopped.
+// ran and was not stopped. A run whose engine command names no program that
+// can be started throws EEngineNotStarted.
 using TVerifyEngineRun = std::function<bool(const QString& fileName, const QString& folder)>;
+class EEngineNotStarted : public std::runtime_error {
+public:
+    explicit EEngineNotStarted(const QString& command)
+        : std::runtime_error("the engine command names no program"), Command(command) {}
+    QString Command;
+};
 // The engine command of the settings through the program's starter: waited
 // for, as an engine run, hidden as the settings say.
 TVerifyEngineRun EngineRunOf(TOutsideProgram& programs, const TSettings& settings);

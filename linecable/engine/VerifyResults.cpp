@@ -182,6 +182,28 @@ const std::vector<TScanPoint>& TScanResults::Points(int group, int k) const
     return points_[size_t(group)][size_t(k - 1)];
 }
 
+int TScanResults::PhaseNumber(int k) const
+{
+    return k >= 1 && k <= int(phaseNumbers_.size()) ? phaseNumbers_[size_t(k - 1)] : k;
+}
+
+std::vector<int> FirstPhases(int nph)
+{
+    std::vector<int> out;
+    for (int k = 1; k <= nph; ++k)
+        out.push_back(k);
+    return out;
+}
+
+std::vector<int> CircuitPhases(const TVerify& v)
+{
+    std::vector<int> out;
+    for (int i = 1; i <= v.Count(); ++i)
+        if (v.Circuit(i) != 0)
+            out.push_back(i);
+    return out;
+}
+
 void TScanResults::Clear()
 {
     for (auto& g : points_)
@@ -192,6 +214,14 @@ void TScanResults::Clear()
 bool ReadScanListingText(const QByteArray& text, const QString& lisName, int nph, TScanResults& r,
                          QStringList& errorBox)
 {
+    return ReadScanListingText(text, lisName, FirstPhases(nph), r, errorBox);
+}
+
+bool ReadScanListingText(const QByteArray& text, const QString& lisName, const std::vector<int>& phases,
+                         TScanResults& r, QStringList& errorBox)
+{
+    const int nph = int(phases.size());
+    r.SetPhaseNumbers(phases);
     ListingLines in(text);
     try {
         while (!in.atEnd()) {
@@ -215,7 +245,7 @@ bool ReadScanListingText(const QByteArray& text, const QString& lisName, int nph
                     if (k > 1)
                         rest = in.read();
                     rest = rest.trimmed();
-                    const QString id = QStringLiteral("GENI") + QChar(char16_t(u'A' + k - 1));
+                    const QString id = QStringLiteral("GENI") + QChar(char16_t(u'A' + phases[size_t(k - 1)] - 1));
                     if (!rest.startsWith(id))
                         throw ListingFault{QStringLiteral("Unexpected phase identifier encountered.")};
                     rest = rest.mid(5);
@@ -250,9 +280,14 @@ bool ReadScanListingText(const QByteArray& text, const QString& lisName, int nph
 
 bool ReadScanListing(const QString& lisName, int nph, TScanResults& r, UiServices& ui)
 {
+    return ReadScanListing(lisName, FirstPhases(nph), r, ui);
+}
+
+bool ReadScanListing(const QString& lisName, const std::vector<int>& phases, TScanResults& r, UiServices& ui)
+{
     QByteArray text;
     QStringList box = readListing(lisName, text);
-    if (box.isEmpty() && ReadScanListingText(text, lisName, nph, r, box))
+    if (box.isEmpty() && ReadScanListingText(text, lisName, phases, r, box))
         return true;
     showBox(ui, box);
     return false;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace rz {
@@ -31,6 +32,10 @@ class TScanResults {
 public:
     explicit TScanResults(int nph = 0);
     int NPH() const { return int(points_[0].size()); }
+    // The section's phase number of the k-th phase shown (from 1): the
+    // phases of the circuits, in order; k itself unless the reader set it.
+    int PhaseNumber(int k) const;
+    void SetPhaseNumbers(std::vector<int> numbers) { phaseNumbers_ = std::move(numbers); }
     // Phase k from 1.
     void AddPoint(int group, int k, double exact, double model, double freq);
     const std::vector<TScanPoint>& Points(int group, int k) const;
@@ -38,13 +43,26 @@ public:
 
 private:
     std::array<std::vector<std::vector<TScanPoint>>, 3> points_;
+    std::vector<int> phaseNumbers_;
 };
 
-// Reads a scan listing's text; false with the lines of the error box.
+// Reads a scan listing's text; false with the lines of the error box. The
+// listing holds one line per phase of a circuit, in the section's order,
+// named "GENI" and the phase's letter: `phases` are their phase numbers
+// (a phase in no circuit, being grounded, has none). With the count alone
+// they are phases 1 to nph.
+bool ReadScanListingText(const QByteArray& text, const QString& lisName, const std::vector<int>& phases,
+                         TScanResults& r, QStringList& errorBox);
 bool ReadScanListingText(const QByteArray& text, const QString& lisName, int nph, TScanResults& r,
                          QStringList& errorBox);
 // Reads the listing file; false after the error box.
+bool ReadScanListing(const QString& lisName, const std::vector<int>& phases, TScanResults& r, UiServices& ui);
 bool ReadScanListing(const QString& lisName, int nph, TScanResults& r, UiServices& ui);
+
+// The phase numbers 1..nph.
+std::vector<int> FirstPhases(int nph);
+// The phases of a verification that lie in a circuit, in order.
+std::vector<int> CircuitPhases(const TVerify& v);
 
 // The power-frequency results, per circuit from 1.
 class TPowerFreqResults {

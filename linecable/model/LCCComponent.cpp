@@ -643,8 +643,13 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
         return false;
     }
     if (!maker->RunZodForPunch(*this, folder, runNumber)) {
-        ShowError2(ui, QStringLiteral("Failed to generate PCH file for LCC model ") + Id,
-                   QStringLiteral("CAUSE: ") + maker->GetLccError().Message);
+        // The cause with what the model making knows beside it.
+        const TLccError error = maker->GetLccError();
+        QString cause = QStringLiteral("CAUSE: ") + error.Message;
+        for (const QString& more : {error.Detail, error.Hint})
+            if (!more.trimmed().isEmpty())
+                cause += QLatin1Char('\n') + more.trimmed();
+        ShowError2(ui, QStringLiteral("Failed to generate PCH file for LCC model ") + Id, cause);
         return false;
     }
     if (messages)

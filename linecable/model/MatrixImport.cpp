@@ -7,14 +7,61 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <utility>
+#include <vector>
 
 namespace rz {
 
 namespace {
 
 constexpr int32_t kMaxPhases = 99;
+
+// The block of `count` rows and columns from `first` cannot be inverted:
+// elimination with partial pivoting meets a pivot that is lost in the
+// rounding of the block's largest element.
+bool SingularBlock(const TMatrix& m, int32_t first, int32_t count)
+{
+    const auto n = static_cast<size_t>(count);
+    std::vector<std::vector<std::complex<double>>> a(n, std::vector<std::complex<double>>(n));
+    double largest = 0;
+    for (int32_t r = 0; r < count; ++r)
+        for (int32_t c = 0; c < count; ++c) {
+            const std::complex<double> v(m.GetValue(first + r, first + c), m.GetImag(first + r, first + c));
+            a[size_t(r)][size_t(c)] = v;
+            largest = std::max(largest, std::abs(v));
+        }
+    if (!(largest > 0))
+        return count > 0;
+    for (int32_t c = 0; c < count; ++c) {
+        int32_t p = c;
+        for (int32_t r = c + 1; r < count; ++r)
+            if (std::abs(a[size_t(r)][size_t(c)]) > std::abs(a[size_t(p)][size_t(c)]))
+                p = r;
+        if (!(std::abs(a[size_t(p)][size_t(c)]) > 1e-12 * largest))
+            return true;
+        std::swap(a[size_t(p)], a[size_t(c)]);
+        for (int32_t r = c + 1; r < count; ++r) {
+            const std::complex<double> f = a[size_t(r)][size_t(c)] / a[size_t(c)][size_t(c)];
+            for (int32_t k = c; k < count; ++k)
+                a[size_t(r)][size_t(k)] -= f * a[size_t(c)][size_t(k)];
+        }
+    }
+    return false;
+}
+
+// "conductor 4", "conductors 4 and 5" or "conductors 4 to 6".
+QString conductorList(int32_t from, int32_t to)
+{
+    if (from == to)
+        return QStringLiteral("conductor %1").arg(from);
+    return QStringLiteral("conductors %1 %2 %3")
+        .arg(from)
+        .arg(to == from + 1 ? QStringLiteral("and") : QStringLiteral("to"))
+        .arg(to);
+}
 
 class MatrixFileReader {
 public:
@@ -105,8 +152,14 @@ private:
                 const double f =
                     freqText.trimmed().isEmpty() ? 50.0 : number(freqText, QStringLiteral("Freq of Z matrix %1").arg(zCount + 1));
                 auto m = readMatrix(QStringLiteral("Z matrix %1").arg(zCount + 1), true);
-                if (reduce_)
+                if (reduce_) {
+                    if (SingularBlock(*m, model_, n_ - model_))
+                        fail(QStringLiteral("Z matrix %1: the impedances of %2, which \"From model - reduce\" "
+                                            "removes, form a singular matrix: they cannot be eliminated")
+                                 .arg(zCount + 1)
+                                 .arg(conductorList(model_ + 1, n_)));
                     m->KronReduce(model_, n_ - model_, false);
+                }
                 checkFinite(*m, QStringLiteral("Z matrix %1").arg(zCount + 1));
                 result_.Data.Frequencies.SetSize(zCount + 1, false);
                 result_.Data.Frequencies.Put(zCount, f);

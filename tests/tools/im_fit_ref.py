@@ -13,6 +13,16 @@ usage:
                                                 that circuit, pf and eff solved
   im_fit_ref.py fit PF EFF S IST TST IRAT TMAX M W1..W7
                                                 "xs xm rst s f" at scipy's optimum
+  im_fit_ref.py drawn KV F HP S RS LS LM LR R1  the single-cage machine in ohms
+                                                and henries at rated voltage KV
+                                                (line to line) and slip S:
+                                                "Pin[kW] eff pf I[A] Tst/Tr" with
+                                                Tr the rated torque, HP's output
+                                                at slip S
+
+Torques are multiples of the rated torque, as catalogues give them: the
+circuit's torque (air-gap power over the base power, the rated input) at
+rated load is eff*pf/(1 - s).
 """
 import sys
 
@@ -85,11 +95,14 @@ def main(argv):
 
         pf, eff = fsolve(eq, [0.85, 0.9], xtol=1e-14)
         f = figures((xs, xm, rst, s), pf, eff, m)
-        print("%.17g %.17g %.17g %.17g %.17g %.17g" % (pf, eff, f[3], f[4], f[5], f[6]))
+        tr = eff * pf / (1 - s)
+        print("%.17g %.17g %.17g %.17g %.17g %.17g" % (pf, eff, f[3], f[4] / tr, f[5], f[6] / tr))
     elif cmd == "fit":
         pf, eff, s, ist, tst, irat, tmax, m = a[:8]
         w = a[8:15]
         eff = min(eff, 1 - s)
+        tr = eff * pf / (1 - s)
+        tst, tmax = tst * tr, tmax * tr
         rr = s * eff / ((1 - s) * pf)
         rs = pf * (1 - eff / (1 - s))
         sinphi = np.sqrt(1 - min(pf * pf, 1))
@@ -116,6 +129,24 @@ def main(argv):
         r = minimize(objective, [xs, xm, rst, s], jac=gradient, method="L-BFGS-B", bounds=bounds,
                      options={"maxiter": 1000, "ftol": 1e-18, "gtol": 1e-18})
         print("%.17g %.17g %.17g %.17g %.17g" % (*r.x, r.fun))
+    elif cmd == "drawn":
+        kv, f, hp, s, rs, ls, lm, lr, r1 = a
+        w = 2 * np.pi * f
+        v = kv * 1000 / np.sqrt(3)  # phase voltage, V
+
+        def at(slip):
+            zr = complex(r1 / slip, w * lr)
+            zm = complex(0, w * lm)
+            i = v / (complex(rs, w * ls) + zm * zr / (zm + zr))
+            ir = i * zm / (zm + zr)
+            return i, 3 * abs(ir) ** 2 * r1 / slip  # stator current, air-gap power
+
+        i, pag = at(s)
+        pin = 3 * (v * i.conjugate()).real
+        pout = (1 - s) * pag
+        _, pst = at(1.0)
+        rated = hp * 745.7 / (1 - s)  # the rated torque as an air-gap power
+        print("%.17g %.17g %.17g %.17g %.17g" % (pin / 1000, pout / pin, pin / (3 * v * abs(i)), abs(i), pst / rated))
     else:
         sys.exit(__doc__)
     return 0

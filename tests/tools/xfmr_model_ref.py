@@ -19,13 +19,14 @@ Two windings in their own order: A unscaled is (1/y)[[3,-1,-2],[-1,1,0],[-2,0,2]
 Capacitance (test report or typical): C is the nodal matrix stamped from the
 capacitor list. Frequency-dependent resistance: numpy samples the law
 (square root, the tabulated curve through a shape-preserving cubic, or the
-design's AC factor) and its Hilbert-type inductance change itself, takes
-the impedance of each stored ladder (series R, two parallel R-L cells, the
-compensating series L) and finds the fit's residual again from it, with
-the rise in units of the winding's resistance at the rated frequency
-(the design's: its DC resistance); the ladder must beat no cells at all;
-a negative winding's elements all change sign. Prints the number of checks; status 1 and the failures when
-any fails.
+design's AC factor) in units of its value at the rated frequency, and
+its Hilbert-type inductance change itself, takes the impedance of each
+stored ladder (series R, two parallel R-L cells, the compensating series L)
+and finds the fit's residual again from it: the ladder's resistance rise
+from the rated frequency, in units of its resistance there, against the
+law's; the ladder must beat no cells at all, and its series resistance
+must not be negative; a negative winding's elements all change sign.
+Prints the number of checks; status 1 and the failures when any fails.
 """
 import math
 import struct
@@ -258,7 +259,8 @@ def monotone_cubic(xs, ys, u):
     return np.array(out)
 
 
-def tabulated_ratio(a, b, c):
+def law_points(a, b, c):
+    """The points of the tabulated law: the table, c below it, a*sqrt(2 pi f) + b above."""
     fx = [0.01, 50, 100, 500, 1000, 1500, 2000, 3000, 4000, 5000, 6300]
     ry = [c, 1, 1.73576, 10.82418, 29.69009, 52.75857, 83.37179, 160.83088, 248.25869, 361.37806, 519.9327]
     lo = math.log10(6300)
@@ -266,7 +268,11 @@ def tabulated_ratio(a, b, c):
         fj = 10 ** (lo + (8 - lo) * j / 5)
         fx.append(fj)
         ry.append(a * math.sqrt(2 * math.pi * fj) + b)
-    return monotone_cubic(fx, ry, GRID)
+    return fx, ry
+
+
+def tabulated_ratio(a, b, c, f=GRID):
+    return monotone_cubic(*law_points(a, b, c), f)
 
 
 def ac_factor(layers, width, sigma, f):
@@ -308,14 +314,18 @@ def check_ladders(b, ck, residuals, n, uph, wno, freq):
     ck.close("one residual per winding", len(residuals), n)
     if len(residuals) != n:
         return
-    if not design:
-        rr = np.sqrt(GRID / freq) if law in (1, 3) else tabulated_ratio(1, 1500, 0.81875)
+    at = np.array([float(freq)])
     for w in range(n):
+        # The law in units of its value at the rated frequency.
         if design:
             off = OFF_DESIGN_ROW + DESIGN_ROW_SIZE * (wno[w] - 1)
             sigma, width = d(b, off), d(b, off + 8)
             layers = struct.unpack_from("<i", b, off + 44)[0]
-            rr = ac_factor(layers, width, sigma, GRID) / 0.85
+            rr = ac_factor(layers, width, sigma, GRID) / ac_factor(layers, width, sigma, at)[0]
+        elif law in (1, 3):
+            rr = np.sqrt(GRID / freq)
+        else:
+            rr = tabulated_ratio(1, 1500, 0.81875) / tabulated_ratio(1, 1500, 0.81875, at)[0]
         ll = reactance_curve(rr, 1, 1500, 0.85)
         row = rows[w]
         sign = -1.0 if row[0] < 0 else 1.0
@@ -323,18 +333,19 @@ def check_ladders(b, ck, residuals, n, uph, wno, freq):
         if np.any(row[:5] * sign < 0) or row[5] * sign > 0:
             ck.failures.append("winding %d: the elements differ in sign %s" % (w + 1, row))
         r1, ra, rb, la, lb, lc = row * sign
-        scale = r1 if design else r1 / rr[0]
-        if scale == 0:
+        if r1 == 0 and ra == 0:
             ck.close("winding %d without resistance keeps no cells" % (w + 1), row, np.zeros(6))
             continue
         ck.close("winding %d compensating inductance" % (w + 1), lc, -(la + lb))
         fk = GRID[SAMPLES]
         om = 2 * math.pi * fk  # rad/s
-        y = rr[SAMPLES] - rr[0]
+        y = rr[SAMPLES] - 1
         z = (ll[SAMPLES] - ll[15] * fk / GRID[15]) / (om / 1000) if law in (3, 4) else np.zeros(11)
-        zl = lambda r, l: 1 / (1 / r + 1 / (1j * om * l * 1e-3))
-        zz = r1 + zl(ra, la) + zl(rb, lb) + 1j * om * lc * 1e-3
-        e1 = (zz.real - r1) / scale - y
+        zl = lambda r, l, o: 1 / (1 / r + 1 / (1j * o * l * 1e-3))
+        ladder = lambda o: r1 + zl(ra, la, o) + zl(rb, lb, o) + 1j * o * lc * 1e-3
+        scale = ladder(2 * math.pi * freq).real  # the winding's resistance at the rated frequency
+        zz = ladder(om)
+        e1 = (zz.real - scale) / scale - y
         e2 = z - zz.imag / om * 1e3 / scale  # the change of the whole ladder's inductance
         res = float(np.sum(e1**2 + (om / 1000) ** 2 * e2**2))
         ck.close("winding %d residual from its ladder" % (w + 1), res, residuals[w], 1e-6)

@@ -19,6 +19,7 @@ namespace bctranrun {
 
 using transformers::TBctranData;
 using transformers::TBctranOpenCircuit;
+using transformers::TBctranShortCircuit;
 
 QString real(double x) { return FormatCardReal(10, true, false, x); }
 
@@ -74,11 +75,33 @@ PairValues pairValues(const TBctranData& d, int i, int j, int n)
             const double k = (v1 / dv) * (v1 / dv);
             return {k * s1[0].kW, k * s1[0].Zpc, k * s0[0].Zpc};
         }
+        // The three tests are combined on the power of the card's own test
+        // (a per-unit impedance scales with the power it refers to), the
+        // resistances and reactances each for itself, as the built-in element
+        // combines them; the card's impedance is their sum again.
         auto combine = [&](double z12, double z13, double z23) {
             return z12 * v1 * v2 / (dv * dv) + z13 * v1 / dv - z23 * v2 / dv;
         };
-        return {combine(s1[0].kW, s1[1].kW, s1[2].kW), combine(s1[0].Zpc, s1[1].Zpc, s1[2].Zpc),
-                combine(s0[0].Zpc, s0[1].Zpc, s0[2].Zpc)};
+        // A test without a power leaves its values as they are.
+        auto ratio = [](double to, double from) { return to > 0 && from > 0 ? to / from : 1.0; };
+        const double z0 = combine(s0[0].Zpc * ratio(s0[1].MVA, s0[0].MVA), s0[1].Zpc,
+                                  s0[2].Zpc * ratio(s0[1].MVA, s0[2].MVA));
+        const auto& t12 = s1[0];
+        const auto& t13 = s1[1];
+        const auto& t23 = s1[2];
+        if (!(t13.MVA > 0 && t12.MVA > 0 && t23.MVA > 0))
+            return {combine(t12.kW, t13.kW, t23.kW), combine(t12.Zpc, t13.Zpc, t23.Zpc), z0};
+        struct PerUnit {
+            double r, x;
+        };
+        auto perUnit = [&](const TBctranShortCircuit& t) {
+            const double k = t13.MVA / t.MVA;
+            const double r = t.kW / (1000 * t.MVA) * k, z = t.Zpc / 100 * k;
+            return PerUnit{r, z * z >= r * r ? std::sqrt(z * z - r * r) : z};
+        };
+        const PerUnit a = perUnit(t12), b = perUnit(t13), c = perUnit(t23);
+        const double r = combine(a.r, b.r, c.r), x = combine(a.x, b.x, c.x);
+        return {r * 1000 * t13.MVA, 100 * std::sqrt(x * x + r * r), z0};
     }
     return {s1[size_t(n - 1)].kW, s1[size_t(n - 1)].Zpc, s0[size_t(n - 1)].Zpc};
 }

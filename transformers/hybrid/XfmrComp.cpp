@@ -388,12 +388,15 @@ void RegisterXfmrClass()
 }
 
 bool BuildXfmrModel(TRorazodXFMR& op, const TRorazodXFMR& old, bool build, bool& modified,
-                    const transformers::TFitHooks& hooks) {
+                    const transformers::TFitHooks& hooks, transformers::TRfFitReport* resistance) {
     const bool changed = !transformers::SameXfmr(op.Record, old.Record) || op.NeedsUpdate;
     modified = modified || changed;
     if (changed && build) {
         transformers::TModelBuild result;
-        if (!transformers::BuildModel(op.Record, result, hooks))
+        const bool ok = transformers::BuildModel(op.Record, result, hooks);
+        if (resistance)
+            *resistance = result.resistance;
+        if (!ok)
             return false;
         op.MatrixOrder = uint8_t(result.order);
         op.NeedsUpdate = false;

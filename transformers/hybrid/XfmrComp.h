@@ -46,8 +46,9 @@ public:
 // changed record is rebuilt when `build` is set: on success MatrixOrder
 // takes the order of A and the mark is cleared; a failed build (after
 // "Error building the matrices") returns false and leaves the mark set.
+// `resistance` takes what the resistance fit of a build leaves.
 bool BuildXfmrModel(TRorazodXFMR& op, const TRorazodXFMR& old, bool build, bool& modified,
-                    const transformers::TFitHooks& hooks = {});
+                    const transformers::TFitHooks& hooks = {}, transformers::TRfFitReport* resistance = nullptr);
 
 // Makes the object model create TRorazodXFMR for its type code and kind.
 void RegisterXfmrClass();

@@ -18,7 +18,8 @@ namespace {
 
 using rz::math::kTwoPi;
 using rz::math::kMu0;
-// Curve points lie at 2^k times the first current, k in this order.
+// Curve points lie at the rated flux's current and 2^k times it, k in this
+// order: a second point reaches deep saturation, the others fill in.
 constexpr int kPointExponents[] = {5, -1, 1, -2, 2, -3, 3, 4};
 constexpr int kLossSteps = 60;
 constexpr int kSolverIterations = 100;
@@ -152,7 +153,7 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
 
 void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u) {
     int points = core.Saturation[0].Count == 0 ? 7 : core.Saturation[0].Count;
-    points = std::min(points, 1 + int(std::size(kPointExponents)) - 1);
+    points = std::min(points, kMaxSaturationPoints);
     const double phir = std::sqrt(2.0) * u * 1000 / (kTwoPi * rec.Freq);
     for (int k = 0; k < LimbCurves(rec); ++k) {
         const Limb limb = LimbOf(rec, k);
@@ -161,7 +162,7 @@ void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, dou
             std::vector<double> cur;
             const double i1 = FrolichCurrent(limb.l, limb.A, phir, f.La, f.c, f.b, f.a);
             cur.push_back(i1);
-            for (int e = 1; e < points; ++e)
+            for (int e = 0; e + 1 < points; ++e)
                 cur.push_back(std::ldexp(i1, kPointExponents[e]));
             std::sort(cur.begin(), cur.end());
             curve.Count = uint8_t(cur.size());
@@ -526,6 +527,13 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
         const double u = rec.Ur[std::size_t(w1 - 1)];
         f.La = double(core.FinalSlopeInductance) * PairReactances(rec)[0] * u * u / rec.Sr[0] / (kTwoPi * rec.Freq);
     }
+    // A design's final slope is its air-core inductance, also for the
+    // curves of this build, so that a second build gives the same model.
+    if (rec.CoreBasedOn == tBasedOn::tbDesign) {
+        const auto& leg = rec.DesignData.LegDim;
+        const double n = rec.DesignData.nIturns;
+        f.La = Check(kMu0 * n * n * leg.Area / leg.Length, "the final slope");
+    }
     if (!(f.La > 1e-6))
         f.La = 1e-6;
     Check(f.La, "the final-slope inductance");
@@ -540,9 +548,8 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
     if (rec.CoreBasedOn == tBasedOn::tbDesign) {
         DesignFrolichParameters(rec, f.a, f.b, f.c);
         DesignCoreLosses(rec, u, p);
-        const auto& leg = rec.DesignData.LegDim;
-        const double n = rec.DesignData.nIturns;
-        core.FinalSlopeInductance = float(Check(kMu0 * 1000 * n * n * leg.Area / leg.Length, "the final slope"));
+        core.FinalSlopeInductance = float(f.La * 1000);
+        core.LaUnits = false;
     } else if (rec.CoreBasedOn == tBasedOn::tbTestReport || (rec.Typical.CoreUSP && rec.Typical.nop > 1)) {
         // Typical points are fitted as a test report excited at winding 1.
         tXFMR fit = rec;

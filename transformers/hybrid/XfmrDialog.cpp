@@ -205,7 +205,7 @@ void TXfmrDialogLogic::declare()
           "leCPhaseDist", "leCe_er", "leCPancakes", "leCTankDist", "leCCouplingFactor", "leCoreA", "leCoreB",
           "leCoreD", "leCoreE", "leCoreS", "leCoreIturns", "leBIL", "leBmax", "lePmax", "lePResPortion",
           "lCoreTestPower", "EditComment", "LabelEdit", "OrderEdit", "eHide", "rbRf1", "rbRf1.hint", "SeqBtn1",
-          "SeqBtn2", "SeqBtn3", "SeqBtn4"})
+          "SeqBtn2", "SeqBtn3", "SeqBtn4", "lRfFitError"})
         Text[S(n)] = QString();
     T(S("lePResPortion")) = QStringLiteral("0.5");
     T(S("leBmax")) = QStringLiteral("1.7");
@@ -235,7 +235,7 @@ void TXfmrDialogLogic::declare()
          {"pCTestReportP", "pLDesign", "pLTestReport", "pLTypical", "pRDesign", "pRTestReport", "pRTypical",
           "pCDesign", "pCTestReport", "pCTypical", "pCoreAll", "pCoreDesign", "pCoreTestReport", "pCoreTypical",
           "SeqBtn3", "SeqBtn4", "leLPancakes", "leCPancakes", "leCTankDist", "pLZero", "pRZero", "pCoreZero",
-          "bViewRf", "bViewXf", "RfPanel", "LfPanel", "leBIL", "leCCouplingFactor", "cbIndividualCore", "eHide",
+          "bViewRf", "bViewXf", "RfPanel", "LfPanel", "lRfFitError", "leBIL", "leCCouplingFactor", "cbIndividualCore", "eHide",
           "gbL", "gbR", "gbC", "gbIm"})
         Visible[S(n)] = true;
     for (const char* n : kPictures)
@@ -989,8 +989,7 @@ bool TXfmrDialogLogic::ReadAndCheck()
         if (G(S("sgCTypical")).Visible) {
             for (int r = 1; r <= 6; ++r)
                 ty.CW[size_t(r - 1)] = value(G(S("sgCTypical")).Cell(1, r), ty.CW[size_t(r - 1)] * 1000) / 1000;
-        } else {
-            const auto X = transformers::PairReactances(x, [this](std::string_view m) { message(ui_, m); });
+        } else if (std::array<double, 6> X{}; typicalPairReactances(x, X)) {
             const double k = C(S("cbCouplingRatioAvail")) ? EvaluateDefault(T(S("leCCouplingFactor")), 0.3) : 0.3;
             auto cap = [&](double u, double s, double xx) {
                 return transformers::TypicalWindingCapacitance(u, s, xx, x.Freq);
@@ -1034,7 +1033,10 @@ bool TXfmrDialogLogic::ReadAndCheck()
             pt.Losses = std::isfinite(losses) ? losses : 0;
         }
     } catch (const std::exception& e) {
-        ShowError(ui_, QString::fromUtf8(e.what()));
+        QString why = QString::fromUtf8(e.what());
+        if (!why.isEmpty())
+            why[0] = why[0].toUpper();
+        ShowError(ui_, why);
         result = false;
     }
     if (!result)
@@ -1046,6 +1048,22 @@ bool TXfmrDialogLogic::ReadAndCheck()
     const int order = T(S("OrderEdit")).trimmed().toInt(&ok);
     op_->Order = ok ? order : 0;
     op_->HiddenFromControls(C(S("cbHide")), T(S("eHide")));
+    return true;
+}
+
+bool TXfmrDialogLogic::typicalPairReactances(const tXFMR& x, std::array<double, 6>& X)
+{
+    // Only typical capacitances need them: for other capacitances a lack in
+    // the leakage data is left to the model build to name, once.
+    if (x.CBasedOn == tBasedOn::tbTypical) {
+        X = transformers::PairReactances(x, [this](std::string_view m) { message(ui_, m); });
+        return true;
+    }
+    try {
+        X = transformers::PairReactances(x);
+    } catch (const transformers::EXfmrModelError&) {
+        return false;
+    }
     return true;
 }
 
@@ -1349,8 +1367,14 @@ void TXfmrDialogLogic::cbRFreqDepClick()
 {
     const bool on = C(S("cbRFreqDep"));
     G(S("sgRDesign")).ColCount = on ? 7 : 6;
-    for (const char* n : {"bViewRf", "bViewXf", "RfPanel", "LfPanel"})
+    for (const char* n : {"bViewRf", "bViewXf", "RfPanel", "LfPanel", "lRfFitError"})
         V(S(n)) = on;
+}
+
+void TXfmrDialogLogic::showRfFitErrors(const transformers::TRfFitReport& report)
+{
+    const QString errors = QString::fromStdString(transformers::RfFitErrorText(report));
+    T(S("lRfFitError")) = errors.isEmpty() ? QString() : QStringLiteral("R(f) fit against the law:\n") + errors;
 }
 
 void TXfmrDialogLogic::cbCoreMaterialChange()
@@ -1557,6 +1581,7 @@ bool TXfmrDialogLogic::bViewRfClick(int which)
         ShowError(ui_, QString::fromUtf8(e.what()));
         return false;
     }
+    showRfFitErrors(report);
     if (ShowChart)
         ShowChart(report.curves, QStringLiteral("f [kHz]"),
                   which == 1 ? QStringLiteral("R [Ohm]") : QStringLiteral("-L [H]"));
@@ -1662,7 +1687,11 @@ bool TXfmrDialogLogic::BuildModel(bool build)
     transformers::TFitHooks hooks = FitHooks;
     if (!hooks.message)
         hooks.message = [this](std::string_view m) { message(ui_, m); };
-    return BuildXfmrModel(*op_, *old_, build, Modified, hooks);
+    transformers::TRfFitReport report;
+    const bool built = BuildXfmrModel(*op_, *old_, build, Modified, hooks, &report);
+    if (built && op_->Record.RFReqDep != 0)
+        showRfFitErrors(report);
+    return built;
 }
 
 bool TXfmrDialogLogic::OKBtnClick() { return BuildModel(true); }

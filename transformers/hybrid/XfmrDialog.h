@@ -6,6 +6,7 @@
 // effect of every handler. The window mirrors this state and calls the
 // handlers; tests drive it without a screen.
 #include "transformers/hybrid/XfmrComp.h"
+#include "transformers/hybrid/XfmrCore.h"
 #include "transformers/hybrid/XfmrResistance.h"
 
 #include <QString>
@@ -66,7 +67,7 @@ public:
     bool DesignLaPanelVisible = false;
 
     static constexpr int kMinPoints = 1;
-    static constexpr int kMaxPoints = 8;
+    static constexpr int kMaxPoints = transformers::kMaxSaturationPoints;
 
     // Shows the settings of `core` (through `modal`, true on OK) and writes
     // them back on OK. allowSetLa: the leakage is not from the design data.
@@ -233,6 +234,11 @@ private:
     void fillOpenPoints(const QString& grid, const std::array<transformers::tOpenCirRec, 9>& pts, int count,
                         bool average);
     void setRatingsEditable();
+    // The pair reactances the typical capacitances derive from; false when
+    // they cannot be formed and the capacitances are not typical.
+    bool typicalPairReactances(const transformers::tXFMR& x, std::array<double, 6>& X);
+    // "lRfFitError": the resistance fit's errors against its law.
+    void showRfFitErrors(const transformers::TRfFitReport& report);
     int windings() const;
     int pairs() const { return windings() * (windings() - 1) / 2; }
 

@@ -3,6 +3,7 @@
 #include "transformers/hybrid/XfmrCore.h"
 #include "common/MathConstants.h"
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -225,6 +226,9 @@ std::array<double, 6> PairReactances(const tXFMR& rec, const TErrorSink& message
     case tBasedOn::tbTestReport:
         for (int k = 0; k < pairs; ++k) {
             const tShortCirRec& t = rec.TestReport.ShortPos[std::size_t(k)];
+            if (!(t.BasePower > 0))
+                throw EXfmrModelError(std::string("the short-circuit test ") + kXfmrPairNames[k] +
+                                      " has no power (MVA)");
             const double z = t.Impedance / 100, r = t.Losses / (1000 * t.BasePower);
             const double q = z * z - r * r;
             if (q < 0) {
@@ -275,6 +279,8 @@ int BuildLeakage(tXFMR& rec, const TErrorSink& message) {
 
     // An autotransformer's test-report values refer to its terminals.
     const int J = FirstWith(rec, n, 2);
+    if (J == n)
+        throw EXfmrModelError("an autotransformer winding needs a winding after it");
     if (rec.LBasedOn == tBasedOn::tbTestReport && J > 0) {
         const double s = U(J + 1) / (U(J) - U(J + 1));
         z(J, J + 1) = z(J + 1, J) = (1 + s) * (1 + s) * z(J, J + 1);
@@ -543,6 +549,13 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
         BuildCapacitance(rec);
         double a = 0, b = 0, c = 0;
         BuildCore(rec, true, a, b, c, hooks);
+    } catch (const EXfmrModelError& e) {
+        // What the data lack, so that the user can mend them.
+        std::string why = e.what();
+        if (!why.empty())
+            why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+        Say(hooks.message, "Error building the matrices\n" + why + ".");
+        return false;
     } catch (const std::exception&) {
         Say(hooks.message, "Error building the matrices");
         return false;

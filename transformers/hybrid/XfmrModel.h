@@ -14,11 +14,15 @@
 
 namespace rz::transformers {
 
-// A fault that the model build does not turn into a value.
+// A fault that the model build does not turn into a value; what() says
+// what the data lack.
 class EXfmrModelError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The names of the winding pairs in pair order.
+inline constexpr const char* kXfmrPairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
 
 // Phase voltages in kV of windings 1..NumWindings (element w - 1): Ur, or
 // Ur / sqrt(3) unless the winding is delta-connected.
@@ -73,9 +77,10 @@ struct TModelBuild {
 
 // Rebuilds the model parts of the record: leakage, winding resistances
 // with their cells, capacitance and the core (BuildCore, storing the final
-// slope). False after "Error building the matrices" went to
-// hooks.message; the record then keeps what the completed steps wrote, and
-// never a value that is not finite.
+// slope). False after "Error building the matrices" (with a second line
+// saying what the data lack, when the build knows) went to hooks.message;
+// the record then keeps what the completed steps wrote, and never a value
+// that is not finite.
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});

@@ -2,9 +2,13 @@
 
 #include "transformers/hybrid/XfmrModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rz::transformers {
 
@@ -15,6 +19,9 @@ constexpr double kRfMu0 = 4e-7 * kRfPi;
 constexpr double kRfGradientStep = 5e-7;
 constexpr double kRfFault = 100000; // the objective where its arithmetic fails
 constexpr int kRfMaxIts = 200;
+// The weight of cells that alone exceed the winding's resistance at the
+// rated frequency: far above any error of the samples' fit.
+constexpr double kRfExcessWeight = 1e6;
 // Sample k lies at grid point 20 + 5k (0.1 Hz to 10 kHz); the inductance
 // change is taken relative to grid point 15 (31.6 mHz).
 constexpr int kRfFirstSample = 20, kRfSampleStep = 5, kRfInductanceRef = 15;
@@ -38,7 +45,8 @@ int FirstCoupled(const tXFMR& rec, int n, uint8_t code) {
     return 0;
 }
 
-// The law's resistance ratio and its reactance-like curve on the grid.
+// The law's resistance ratio and its reactance-like curve on the grid, both
+// in units of the law's value at the rated frequency.
 struct LawCurves {
     std::vector<double> rr, ll;
 };
@@ -131,7 +139,13 @@ void ReactanceFromResistance(const std::vector<double>& f, int high, std::vector
     }
 }
 
+double FosterResistance(const std::array<double, 4>& x, double w) {
+    const double qa = x[0] / (w * x[1]), qb = x[2] / (w * x[3]);
+    return x[0] / (1 + qa * qa) + x[2] / (1 + qb * qb);
+}
+
 double FosterError(const TFosterSamples& s, const std::array<double, 4>& x) {
+    const double base = s.rated > 0 ? FosterResistance(x, s.rated) : 0.0;
     double e = 0;
     for (int k = 0; k < kRfSamples; ++k) {
         const double w = s.x[std::size_t(k)];
@@ -139,33 +153,56 @@ double FosterError(const TFosterSamples& s, const std::array<double, 4>& x) {
             return kRfFault;
         const double qa = x[0] / (w * x[1]), qb = x[2] / (w * x[3]);
         const double ka = 1 / (1 + qa * qa), kb = 1 / (1 + qb * qb);
-        const double e1 = x[0] * ka + x[2] * kb - s.y[std::size_t(k)];
+        const double e1 = x[0] * ka + x[2] * kb - base - s.y[std::size_t(k)];
         const double e2 = x[1] * ka + x[3] * kb + s.z[std::size_t(k)];
         e += e1 * e1 + w * w * e2 * e2;
     }
+    // The series resistance is what the cells leave of the winding's
+    // resistance at the rated frequency; it must not become negative.
+    if (base > 1)
+        e += kRfExcessWeight * (base - 1) * (base - 1);
     return std::isfinite(e) ? e : kRfFault;
 }
 
 double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double, 4>& x, const TFitHooks& hooks) {
     const double upperR = RfFinite(1000 * s.y[kRfSamples - 1], "the bound of the cell resistances");
     RfFinite(upperL, "the bound of the cell inductances");
-    rz::TReal1DArray v(5), lo(5, 0.001), hi(5);
+    rz::TReal1DArray lo(5, 0.001), hi(5);
     rz::TInteger1DArray nbd(5, rz::kBothBounds);
     hi[1] = hi[3] = upperR;
     hi[2] = hi[4] = upperL;
-    v[1] = upperR / 10 + 0.001;
-    v[2] = upperL / 10 + 0.001;
-    v[3] = upperR / 100 + 0.001;
-    v[4] = upperL / 100 + 0.001;
+    // The objective has several valleys: besides the usual start, cells
+    // whose corners lie apart across the samples' range (krad/s), with
+    // inductances of a share of their bound; the best end wins.
+    std::vector<std::array<double, 4>> starts{
+        {upperR / 10 + 0.001, upperL / 10 + 0.001, upperR / 100 + 0.001, upperL / 100 + 0.001}};
+    for (const auto& [wa, wb] : {std::pair{0.3, 3.0}, {1.0, 10.0}, {3.0, 30.0}, {0.1, 10.0}, {1.0, 30.0}})
+        for (const double share : {0.01, 0.1, 0.5}) {
+            const double l = upperL * share;
+            starts.push_back({wa * l, l, wb * l / 10, l / 10});
+        }
     TOpt opt;
     opt.oType = TOptType::Foster;
     opt.objective = [&s](const rz::TReal1DArray& p) { return FosterError(s, {p[1], p[2], p[3], p[4]}); };
-    int32_t info = 0;
-    double f = 0;
-    rz::MinimizeLBFGSB(4, 4, v, 1e-12, 1e-12, 1e-12, kRfMaxIts, nbd, lo, hi, info, f, OptFunction(opt, 4, hooks.progress),
-                       hooks.stop);
-    x = {v[1], v[2], v[3], v[4]};
-    return FosterError(s, x);
+    const rz::TLBFGSBFunction function = OptFunction(opt, 4, hooks.progress);
+    double best = 0;
+    bool stopped = false;
+    const rz::TLBFGSBStopHook stop = [&] { return stopped = hooks.stop && hooks.stop(); };
+    for (std::size_t k = 0; k < starts.size() && !stopped; ++k) {
+        rz::TReal1DArray v(5);
+        for (std::size_t i = 1; i <= 4; ++i)
+            v[i] = std::clamp(starts[k][i - 1], lo[i], hi[i]);
+        int32_t info = 0;
+        double f = 0;
+        rz::MinimizeLBFGSB(4, 4, v, 1e-12, 1e-12, 1e-12, kRfMaxIts, nbd, lo, hi, info, f, function, stop);
+        const std::array<double, 4> end{v[1], v[2], v[3], v[4]};
+        const double e = FosterError(s, end);
+        if (k == 0 || e < best) {
+            best = e;
+            x = end;
+        }
+    }
+    return best;
 }
 
 double CellInductanceBound(const tXFMR& rec, int w, double r) {
@@ -197,12 +234,21 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
         for (int k = 0; k < n * (n - 1) / 2; ++k) {
             if (basis == tBasedOn::tbTestReport) {
                 const tShortCirRec& t = rec.TestReport.ShortPos[std::size_t(k)];
+                if (!(t.BasePower > 0))
+                    throw EXfmrModelError(std::string("the short-circuit test ") + kXfmrPairNames[k] +
+                                          " has no power (MVA)");
                 pr[std::size_t(k)] = t.Losses / (1000 * t.BasePower) * rec.Sr[0] / t.BasePower;
             } else {
                 pr[std::size_t(k)] = rec.Typical.R[std::size_t(k)] / 100;
             }
         }
         if (n == 2) {
+            // An autotransformer's test refers to its terminals: its series
+            // and common windings carry (1 + s)² times the pair's resistance.
+            if (J == 1) {
+                const double s = U(2) / (U(1) - U(2));
+                pr[0] *= (1 + s) * (1 + s);
+            }
             r1[1] = double(rec.PResPortion) * pr[0];
             r1[2] = (1 - double(rec.PResPortion)) * pr[0];
         } else {
@@ -240,8 +286,10 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
                 continue; // a position without its winding has no resistance
             const tWindingDesign& d = rec.DesignData.Winding.at(std::size_t(p - 1));
             const double turns = std::round(U(w) / U(w1) * rec.DesignData.nIturns);
-            const double k =
-                rec.RFReqDep != 0 ? 1.0 : WindingACFactor(d.Layers, d.CondWidth, d.Cond, rec.Freq);
+            // The resistance at the rated frequency, with the proximity
+            // effect of the winding's own layers; a frequency-dependent
+            // ladder is pinned to it there.
+            const double k = WindingACFactor(d.Layers, d.CondWidth, d.Cond, rec.Freq);
             const double v = k / d.Cond * turns * d.TurnLength / (d.CondWidth * d.CondHeight * d.Parallel) * 1e6 * sb /
                              (U(w) * U(w));
             r1[std::size_t(w)] = std::isfinite(v) ? v : 0; // design data the formula cannot take: none
@@ -258,58 +306,86 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
         return;
     }
 
-    // The resistance law and its inductance change on the grid.
+    // The resistance law and its inductance change on the grid, relative to
+    // the law's value at the rated frequency.
     const bool design = basis == tBasedOn::tbDesign;
     const bool withL = rec.RFReqDep == 3 || rec.RFReqDep == 4;
     const std::vector<double> F = ResistanceFitFrequencies();
-    LawCurves law;
-    if (!design) {
-        if (rec.RFReqDep == 1 || rec.RFReqDep == 3) {
-            law.rr.resize(F.size());
-            for (std::size_t i = 0; i < F.size(); ++i)
-                law.rr[i] = std::sqrt(F[i] / rec.Freq);
-        } else {
-            TabulatedResistanceRatio(F, kRfGridLast, law.rr, 1, 1500, 0.81875);
-        }
-        ReactanceFromResistance(F, kRfGridLast, law.ll, law.rr, 1, 1500, 0.85);
-    }
-    for (int w = 1; w <= n; ++w) {
+    const double fr = rec.Freq;
+    const double wr = RfFinite(2 * kRfPi * fr / 1000, "the rated frequency");
+    if (!(wr > 0))
+        throw EXfmrModelError("a frequency-dependent resistance needs a rated frequency above 0");
+    // The law's ratio at frequencies f; design laws take the winding's own row.
+    auto law = [&](const std::vector<double>& f, int w) {
+        std::vector<double> r;
         if (design) {
-            // The curve of the winding's own design row, as its base resistance.
             const tWindingDesign& d = rec.DesignData.Winding.at(std::size_t(rec.WindingNo[std::size_t(w - 1)] - 1));
-            law.rr.resize(F.size());
-            for (std::size_t i = 0; i < F.size(); ++i)
-                law.rr[i] = WindingACFactor(d.Layers, d.CondWidth, d.Cond, F[i]) / 0.85;
-            ReactanceFromResistance(F, kRfGridLast, law.ll, law.rr, 1, 1500, 0.85);
+            for (double x : f)
+                r.push_back(WindingACFactor(d.Layers, d.CondWidth, d.Cond, x) / 0.85);
+        } else if (rec.RFReqDep == 1 || rec.RFReqDep == 3) {
+            for (double x : f)
+                r.push_back(std::sqrt(x / fr));
+        } else {
+            TabulatedResistanceRatio(f, int(f.size()) - 1, r, 1, 1500, 0.81875);
+        }
+        return r;
+    };
+    const std::vector<double> errorF{fr / 10, 10 * fr, 100 * fr};
+    LawCurves curves;
+    for (int w = 1; w <= n; ++w) {
+        if (design || w == 1) {
+            curves.rr = law(F, w);
+            const double rated = RfFinite(law({fr}, w)[0], "the law at the rated frequency");
+            if (!(rated > 0))
+                throw EXfmrModelError("the resistance law has no value at the rated frequency");
+            for (double& v : curves.rr)
+                v /= rated;
+            ReactanceFromResistance(F, kRfGridLast, curves.ll, curves.rr, 1, 1500, 0.85);
         }
         std::array<double, 6>& row = res[std::size_t(w - 1)];
         const bool negative = row[0] < 0;
-        row[0] = std::fabs(row[0]);
+        const double scale = std::fabs(row[0]);
         TFosterSamples s;
+        s.rated = wr;
         for (int k = 0; k < kRfSamples; ++k) {
             const std::size_t m = std::size_t(kRfFirstSample + kRfSampleStep * k);
             s.x[std::size_t(k)] = 2 * kRfPi * F[m] / 1000;
-            s.y[std::size_t(k)] = law.rr[m] - law.rr[0];
+            s.y[std::size_t(k)] = curves.rr[m] - 1;
             s.z[std::size_t(k)] =
-                withL ? (law.ll[m] - law.ll[kRfInductanceRef] * F[m] / F[kRfInductanceRef]) / s.x[std::size_t(k)] : 0;
+                withL ? (curves.ll[m] - curves.ll[kRfInductanceRef] * F[m] / F[kRfInductanceRef]) / s.x[std::size_t(k)]
+                      : 0;
             RfFinite(s.y[std::size_t(k)], "a sampled resistance rise");
             RfFinite(s.z[std::size_t(k)], "a sampled inductance change");
         }
-        // The cells carry the rise of the resistance at the rated frequency;
-        // the series resistance becomes that at the lowest frequency.
-        const double scale = row[0];
-        if (!design)
-            row[0] *= law.rr[0];
+        row[0] = scale;
         if (scale != 0) {
             std::array<double, 4> x{};
-            const double e = FitFosterCells(s, CellInductanceBound(rec, w, scale), x, hooks);
+            const double upperL = CellInductanceBound(rec, w, scale);
+            FitFosterCells(s, upperL, x, hooks);
+            // The cells keep their shape but carry at most the whole
+            // resistance at the rated frequency; the series resistance takes
+            // the rest, so that the ladder has the winding's resistance there.
+            const double atRated = FosterResistance(x, wr);
+            if (atRated > 1)
+                for (double& v : x)
+                    v /= atRated;
+            const double cells = std::min(atRated, 1.0);
             if (report)
-                report->residual[std::size_t(w - 1)] = e;
+                report->residual[std::size_t(w - 1)] = FosterError(s, x);
+            row[0] = scale * (1 - cells);
             row[1] = x[0] * scale;
             row[2] = x[2] * scale;
             row[3] = x[1] * scale;
             row[4] = x[3] * scale;
             row[5] = -(row[3] + row[4]);
+            if (report) {
+                const std::vector<double> want = law(errorF, w), at = law({fr}, w);
+                for (std::size_t k = 0; k < errorF.size(); ++k) {
+                    const double lawR = scale * want[k] / at[0];
+                    const double got = row[0] + scale * FosterResistance(x, 2 * kRfPi * errorF[k] / 1000);
+                    report->errors[std::size_t(w - 1)].push_back({errorF[k], got / lawR - 1});
+                }
+            }
             if (report && (view == 1 || view == 2)) {
                 const std::string name = "W" + std::to_string(w);
                 TXfmrCurve fitted{name + " fitted", w, true, {}, {}}, sampled{name + " sampled", w, false, {}, {}};
@@ -320,7 +396,7 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
                     sampled.x.push_back(om / (2 * kRfPi));
                     if (view == 1) {
                         fitted.y.push_back(row[0] + row[1] / (1 + qa * qa) + row[2] / (1 + qb * qb));
-                        sampled.y.push_back(row[0] + scale * s.y[std::size_t(k)]);
+                        sampled.y.push_back(scale * (1 + s.y[std::size_t(k)]));
                     } else {
                         fitted.y.push_back((row[3] / (1 + qa * qa) + row[4] / (1 + qb * qb)) / 1000);
                         sampled.y.push_back(-s.z[std::size_t(k)] * scale / 1000);
@@ -337,6 +413,25 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
             RfFinite(v, "a winding's frequency cells");
     }
     rec.R = res;
+}
+
+std::string RfFitErrorText(const TRfFitReport& report) {
+    std::string out;
+    for (std::size_t w = 0; w < report.errors.size(); ++w) {
+        if (report.errors[w].empty())
+            continue;
+        if (!out.empty())
+            out += "\n";
+        out += "W" + std::to_string(w + 1) + ":";
+        const char* sep = " ";
+        for (const TRfFitError& e : report.errors[w]) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%.6g Hz %+.0f %%", sep, e.f, 100 * e.error);
+            out += text;
+            sep = ", ";
+        }
+    }
+    return out;
 }
 
 } // namespace rz::transformers

@@ -61,19 +61,29 @@ void ReactanceFromResistance(const std::vector<double>& f, int high, std::vector
 
 // Samples of the winding under fit: angular frequency (krad/s), resistance
 // rise and inductance change, both relative to the winding's resistance.
+// With a rated angular frequency the rise is taken from the rated
+// frequency's resistance (and is negative below it), else from the lowest.
 constexpr int kRfSamples = 11;
 struct TFosterSamples {
     std::array<double, kRfSamples> x{}, y{}, z{};
+    double rated = 0; // krad/s; 0: the rise counts from the lowest frequency
 };
+
+// The resistance of the cells x = (Ra, La, Rb, Lb) at w (krad/s), relative
+// to the winding's resistance.
+double FosterResistance(const std::array<double, 4>& x, double w);
 
 // Squared error of the cells x = (Ra, La, Rb, Lb) (relative to the
 // winding's resistance, La and Lb in mH/Ω) at the samples; 100000 where
-// the arithmetic fails.
+// the arithmetic fails. With a rated frequency the cells' rise from it is
+// compared, and cells that alone carry more than the winding's resistance
+// there pay for the excess.
 double FosterError(const TFosterSamples& s, const std::array<double, 4>& x);
 
 // Fits the cells within [0.001, upper]: the resistances up to 1000 times
-// the last rise, the inductances up to `upperL`. x gets the last point
-// reached (also after a stop); the result is the objective there.
+// the last rise, the inductances up to `upperL`, from several starts. x
+// gets the best point reached (also after a stop); the result is the
+// objective there.
 double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double, 4>& x, const TFitHooks& hooks = {});
 
 // Upper bound (mH/Ω) of the cell inductances of winding w (1-based) of
@@ -91,17 +101,35 @@ struct TXfmrCurve {
     std::vector<double> x, y;
 };
 
+// How far a fitted ladder's resistance lies from its law at one frequency:
+// (ladder - law) / law.
+struct TRfFitError {
+    double f = 0; // Hz
+    double error = 0;
+};
+// The frequencies of the errors: a tenth of, ten and a hundred times the
+// rated frequency.
+constexpr int kRfErrorPoints = 3;
+
 // What the resistance fit leaves besides the record.
 struct TRfFitReport {
     std::vector<TXfmrCurve> curves; // View 1 or 2
     std::array<double, 6> residual{}; // the objective reached, per winding
+    // Per winding with cells: its errors; windings without cells have none.
+    std::array<std::vector<TRfFitError>, 6> errors;
 };
 
 // Fills `R` by RBasedOn: the series resistance (Ω) of every winding, and
-// with RFReqDep the cells (Ω, mH). The cells' bounds read `A`, so the
-// leakage model must be current. view: 0 none, 1 resistance, 2
-// inductance curves into report->curves. Throws EXfmrModelError for a
-// fault the fit does not turn into a value.
+// with RFReqDep the cells (Ω, mH). The ladder of series resistance and
+// cells has the winding's resistance at the rated frequency exactly and
+// follows the law's rise from there as the two cells can. The cells'
+// bounds read `A`, so the leakage model must be current. view: 0 none, 1
+// resistance, 2 inductance curves into report->curves. Throws
+// EXfmrModelError for a fault the fit does not turn into a value.
 void FitWindingResistance(tXFMR& rec, int view = 0, TRfFitReport* report = nullptr, const TFitHooks& hooks = {});
+
+// The errors of a fit as the dialog shows them, one line per winding with
+// cells: "W1: 5 Hz +216 %, 500 Hz -67 %, 5000 Hz -56 %"; empty without.
+std::string RfFitErrorText(const TRfFitReport& report);
 
 } // namespace rz::transformers

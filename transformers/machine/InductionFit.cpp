@@ -1,6 +1,8 @@
 #include "transformers/machine/InductionFit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace rz::machines {
@@ -108,7 +110,10 @@ double TInductionFit::FitObjective(const std::array<double, 4>& x)
     const double pc = y.real() / std::abs(y);
     const double ec = (1 - x[3]) * t / y.real();
     const double mc = MachineMaxTorque(still);
-    const double computed[7] = {pc / pf, ec / eff, x[3] / s, ic / Ist, tc / Tst, std::abs(y) / Irat, mc / Tmax};
+    // The catalogue's torques are multiples of its rated torque.
+    const double tr = RatedTorquePu(pf, eff, s);
+    const double computed[7] = {pc / pf,        ec / eff,           x[3] / s,       ic / Ist,
+                                tc / (Tst * tr), std::abs(y) / Irat, mc / (Tmax * tr)};
     double f = 0;
     for (int k = 0; k < 7; ++k)
         f += w[size_t(k)] * (1 - computed[k]) * (1 - computed[k]);
@@ -134,9 +139,10 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
 {
     eff = std::min(eff, 1 - s);
     RotorValues(s);
+    const double tr = RatedTorquePu(pf, eff, s);
     const double sinPhi = std::sqrt(1 - std::min(pf * pf, 1.0));
     const double xm0 = eff / (sinPhi * (1 - s));
-    const double rst0 = rr * Tst * (pf / Ist) * (pf / Ist) / s;
+    const double rst0 = rr * Tst * tr * (pf / Ist) * (pf / Ist) / s;
     const double q = 1 / (Ist * Ist) - (rs + rst0) * (rs + rst0);
     if (!(q >= 0) || !std::isfinite(xm0) || !std::isfinite(rst0)) {
         Info = kNoEstimate;
@@ -145,6 +151,7 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     xm = xm0;
     rst = rst0;
     xs = xr = std::sqrt(q) / 2;
+    Entered = {pf, eff, s, Ist, Tst, Irat, Tmax};
 
     TReal1DArray x{0, xs, xm, rst, s};
     const TInteger1DArray nbd(5, kLowerOnly);
@@ -155,6 +162,22 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     MinimizeLBFGSB(
         4, 4, x, 1e-18, 1e-18, 1e-18, 1000, nbd, lower, upper, Info, f,
         [this](const TReal1DArray& p, double& fv, TReal1DArray& g, int32_t) { FitGradient(p, fv, g); }, stop);
+    // Tolerances this tight end a converged fit at the limit of the
+    // arithmetic, where the line search finds no further decrease: that
+    // counts as converged when the gradient (within the bounds) vanishes
+    // there as far as its differences can tell.
+    Converged = Info >= 1 && Info <= 4;
+    if (Info == -2) {
+        double fv = 0;
+        TReal1DArray g(5, 0.0);
+        FitGradient(x, fv, g);
+        double largest = 0;
+        for (size_t i = 1; i <= 4; ++i) {
+            const bool atLower = x[i] <= lower[i] * (1 + 1e-12) + 1e-300;
+            largest = std::max(largest, atLower && g[i] > 0 ? 0.0 : std::fabs(g[i]));
+        }
+        Converged = std::isfinite(fv) && largest <= kStationaryGradient * std::max(1.0, fv);
+    }
 
     rst = x[3];
     s = x[4];
@@ -174,10 +197,54 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     Ys = MachineAdmittance(circuit(xs, xm, x1, r1, r2, x2, s));
     Tst = MachineTorque(still);
     pf = Ys.real() / std::abs(Ys);
-    eff = (1 - std::norm(Ys) * rs / pf) * (1 - s);
+    // The air-gap power is the input less the stator's losses.
+    eff = (1 - std::norm(Ys) * rs / Ys.real()) * (1 - s);
     RatedTorque = hp * 7120.91 / ((1 - s) * rpm) * eff;
     Tmax = MachineMaxTorque(still);
-    return Info >= 1 && Info <= 4;
+    Tst /= tr;
+    Tmax /= tr;
+    return Converged;
+}
+
+double TInductionFit::BaseMVA() const
+{
+    const bool fitted = Entered[ftPowerFactor] > 0 && Entered[ftEfficiency] > 0;
+    const double p = fitted ? Entered[ftPowerFactor] : pf, e = fitted ? Entered[ftEfficiency] : eff;
+    return hp * 0.7457 / (e * p * 1000);
+}
+
+std::vector<TFitMiss> TInductionFit::Misses(double tolerance) const
+{
+    const double adjusted[7] = {pf, eff, s, Ist, Tst, std::abs(Ys), Tmax};
+    std::vector<TFitMiss> out;
+    for (int k = 0; k < 7; ++k) {
+        const double want = Entered[size_t(k)], got = adjusted[k];
+        if (w[size_t(k)] > 0 && want != 0 && !(std::fabs(got / want - 1) <= tolerance))
+            out.push_back({k, want, got});
+    }
+    return out;
+}
+
+std::string TInductionFit::MissText() const
+{
+    static const char* const names[7] = {"Power factor",  "Efficiency",    "Slip",          "Current start",
+                                         "Torque start", "Current rated", "Maximum torque"};
+    const std::vector<TFitMiss> misses = Misses();
+    if (misses.empty())
+        return {};
+    std::string text = "The fitted circuit misses";
+    const char* sep = " ";
+    for (const TFitMiss& miss : misses) {
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s by %+.0f %%", sep, names[miss.target],
+                      100 * (miss.adjusted / miss.entered - 1));
+        text += part;
+        sep = ", ";
+    }
+    text += ".";
+    if (!Cage())
+        text += "\nA single cage cannot meet every catalogue figure: a cage factor above 0 fits a double cage.";
+    return text;
 }
 
 std::array<double, 9> TInductionFit::ComponentValues() const

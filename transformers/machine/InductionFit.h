@@ -9,6 +9,8 @@
 
 #include <array>
 #include <complex>
+#include <string>
+#include <vector>
 
 namespace rz::machines {
 
@@ -36,9 +38,18 @@ TCageCircuit CircuitAtSlip(double rs, double xs, double xm, double xr, double ra
 // The seven targets, in the order of their weights.
 enum TFitTarget { ftPowerFactor, ftEfficiency, ftSlip, ftStartCurrent, ftStartTorque, ftRatedCurrent, ftMaxTorque };
 
+// A figure the fitted circuit misses: its target (0..6), the catalogue's and
+// the circuit's value.
+struct TFitMiss {
+    int target = 0;
+    double entered = 0, adjusted = 0;
+};
+
 class TInductionFit {
 public:
-    // Targets (after RunFit: the figures of the fitted circuit).
+    // Targets (after RunFit: the figures of the fitted circuit). Currents are
+    // per unit of the rated current, the torques multiples of the rated
+    // torque, as catalogues give them.
     double pf = 0, eff = 0, s = 0, Ist = 0, Tst = 0, Irat = 1, Tmax = 0;
     double m = 0; // cage factor, > 0: double cage
     std::array<double, 7> w{1, 1, 1, 1, 1, 1, 0};
@@ -51,6 +62,12 @@ public:
     double RatedTorque = 0; // N·m
     int Info = 0;           // the minimiser's result code, or kNoEstimate
     static constexpr int kNoEstimate = -100;
+    // The minimiser stopped at a point where the objective's gradient
+    // vanishes (also when it ended there with a failed line search).
+    bool Converged = false;
+    // The targets of the last fit, as entered (the efficiency lowered to
+    // 1 - slip); they fix the base values.
+    std::array<double, 7> Entered{};
 
     // rr and rs from a slip with the present pf and eff.
     void RotorValues(double slip);
@@ -65,11 +82,24 @@ public:
     bool RunFit(const TLBFGSBStopHook& stop = {});
 
     bool Cage() const { return m > 0; }
-    // Base power (MVA), base impedance (Ω) and angular frequency from the
-    // nameplate and the power factor.
-    double BaseMVA() const { return hp * 0.7457 / (pf * 1000); }
+    // The rated torque in the circuit's unit (air-gap power over the base
+    // power) from the catalogue's power factor, efficiency and slip:
+    // eff·pf/(1 - s).
+    static double RatedTorquePu(double pf, double eff, double s) { return eff * pf / (1 - s); }
+    // Base power (MVA): the rated input apparent power, the rated power
+    // over the catalogue's efficiency and power factor (those of the last
+    // fit's targets, else the present ones); base impedance (Ω) and angular
+    // frequency.
+    double BaseMVA() const;
     double BaseImpedance() const { return kv * kv / BaseMVA(); }
     double Omega() const;
+    // The figures of the last fit that miss their weighted targets by more
+    // than `tolerance` (relative).
+    std::vector<TFitMiss> Misses(double tolerance = kMissTolerance) const;
+    static constexpr double kMissTolerance = 0.05;
+    // What the user is told about the misses ("" when there are none): the
+    // figures with their errors and, for a single cage, the double cage.
+    std::string MissText() const;
 
     // The fitted circuit as the machine component's data items 24-32
     // (Ω and H, index = item number − 24; items 27 and 30 unused); item 33
@@ -77,6 +107,9 @@ public:
     std::array<double, 9> ComponentValues() const;
 
 private:
+    // The gradient (per unit of the objective, at least 1) below which a
+    // failed line search ends a converged fit.
+    static constexpr double kStationaryGradient = 1e-6;
     TCageCircuit circuit(double xsv, double xmv, double xrv, double ra, double rb, double xb, double slip) const;
 };
 

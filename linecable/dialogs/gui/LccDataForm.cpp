@@ -1297,8 +1297,9 @@ void TLCC_DataForm::setActionHooks()
     h.ShowPowerFrequencyResults = [this](const QString& listing) {
         ShowPowerFrequencyResults(listing, verifyData_, ui_, this);
     };
-    h.ShowScanResults = [this](const QString& listing, int phases) {
-        return ShowScanResults(this, listing, phases, ui_);
+    // The listing holds the phases of the circuits, a phase in none left out.
+    h.ShowScanResults = [this](const QString& listing, int) {
+        return ShowScanResults(this, listing, CircuitPhases(verifyData_), ui_);
     };
     h.ShowLccMatrices = [this](TRorazodLCC& lcc) {
         RecordingFitServices quiet;

@@ -358,9 +358,16 @@ void TVerifyForm::AddPoint(int mode, int phase, double exact, double model, doub
 
 bool TVerifyForm::ReadListing(const QString& lisName, int nph, UiServices& ui)
 {
+    return ReadListing(lisName, FirstPhases(nph), ui);
+}
+
+bool TVerifyForm::ReadListing(const QString& lisName, const std::vector<int>& phases, UiServices& ui)
+{
+    const int nph = int(phases.size());
     TScanResults r(nph);
-    if (!ReadScanListing(lisName, nph, r, ui))
+    if (!ReadScanListing(lisName, phases, r, ui))
         return false;
+    phaseNumbers_ = phases;
     double fmin = 0, fmax = 0, zmin = 0, zmax = 0;
     bool first = true;
     for (int g = 0; g < 3; ++g)
@@ -390,7 +397,8 @@ void TVerifyForm::FormShow()
 {
     QStringList phases;
     for (int k = 1; k <= NPH; ++k)
-        phases << QStringLiteral("&") + QString::number(k);
+        phases << QStringLiteral("&") +
+                      QString::number(k <= int(phaseNumbers_.size()) ? phaseNumbers_[size_t(k - 1)] : k);
     PhaseGrp->SetItems(phases);
     PhaseGrp->SetItemIndex(0);
     QStringList modes = ImpedanceGrp->Items();
@@ -426,9 +434,14 @@ void TVerifyForm::CopyBtnClick()
 
 bool ShowScanResults(QWidget* owner, const QString& lisName, int nph, UiServices& ui)
 {
-    TVerifyForm form(nph, owner);
+    return ShowScanResults(owner, lisName, FirstPhases(nph), ui);
+}
+
+bool ShowScanResults(QWidget* owner, const QString& lisName, const std::vector<int>& phases, UiServices& ui)
+{
+    TVerifyForm form(int(phases.size()), owner);
     form.CreateSeries();
-    if (!form.ReadListing(lisName, nph, ui))
+    if (!form.ReadListing(lisName, phases, ui))
         return false;
     form.FormShow();
     form.exec();

@@ -97,6 +97,9 @@ public:
     void AddPoint(int mode, int phase, double exact, double model, double freq);
     // The listing's points into the series; false after the error box.
     bool ReadListing(const QString& lisName, int nph, UiServices& ui);
+    // The same for the listing of the phases `phases` (the section's phase
+    // numbers, which the phase buttons then show).
+    bool ReadListing(const QString& lisName, const std::vector<int>& phases, UiServices& ui);
     void FormShow();
     void SelectClick();
     void CopyBtnClick();
@@ -105,11 +108,14 @@ public:
 
 private:
     std::vector<QLineSeries*> groups_[3];
+    std::vector<int> phaseNumbers_;
 };
 
 // Reads the scan listing into the window and shows it modally; false when
 // the reading failed (the window is then not shown).
 bool ShowScanResults(QWidget* owner, const QString& lisName, int nph, UiServices& ui);
+// The same for the listing of the section's phases `phases`.
+bool ShowScanResults(QWidget* owner, const QString& lisName, const std::vector<int>& phases, UiServices& ui);
 
 class TVerifyPFForm : public QDialog {
 public:

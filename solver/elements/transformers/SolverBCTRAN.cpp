@@ -46,7 +46,10 @@ TPairs ShortCircuit(const TBctranData& d, const std::array<TBctranShortCircuit, 
     return out;
 }
 
-// The autotransformer's pair values referred to the series winding.
+// The autotransformer's pair values referred to its series and common
+// windings: the tests were made at its terminals. Reactances and
+// resistances of the pairs convert alike, since both are sums over the
+// windings weighted by the squares of their ampere-turns.
 void Autotransformer(const TBctranData& d, int n, std::array<double, 3>& x) {
     const double kv1 = d.Windings[0].kV;
     const double kv2 = d.Windings[1].kV;
@@ -104,8 +107,14 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
     }
     const bool autoTransformer = d.Windings[0].Coupl == 0;
 
-    // Positive sequence: pair reactances and the winding resistances.
+    // Positive sequence: pair reactances and the winding resistances. An
+    // autotransformer's pair resistances are referred to its windings before
+    // they are split, so that the windings carry the test losses together.
     TPairs pos = ShortCircuit(d, d.Short1, pairs, message, out.InconsistentRows);
+    if (autoTransformer) {
+        Autotransformer(d, n, pos.x);
+        Autotransformer(d, n, pos.r);
+    }
     std::array<double, 3> r{};
     if (n == 2) {
         r[0] = r[1] = pos.r[0] / 2;
@@ -113,11 +122,6 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         r[0] = std::max((pos.r[0] + pos.r[1] - pos.r[2]) / 2, 0.0);
         r[1] = std::max((pos.r[0] + pos.r[2] - pos.r[1]) / 2, 0.0);
         r[2] = std::max((pos.r[1] + pos.r[2] - pos.r[0]) / 2, 0.0);
-    }
-    if (autoTransformer) {
-        const double a = d.Windings[0].kV / (d.Windings[0].kV - d.Windings[1].kV);
-        r[0] *= a * a;
-        Autotransformer(d, n, pos.x);
     }
     std::array<double, 3> x0 = pos.x;
     if (d.HasZeroShort) {
@@ -134,7 +138,10 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
 
     const int k = std::min<int>(d.ConnectAt, n - 1);
     const int e = std::min<int>(d.ExcitationAt, n - 1);
+    // The open-circuit tests give per-unit values on the excited winding's
+    // power; the matrices are on winding 1's.
     const double mvaE = d.Windings[static_cast<std::size_t>(e)].MVA;
+    const double mva1 = d.Windings[0].MVA;
     double i1 = 0, p1 = 0;
     d.GetRatedExcitation(true, i1, p1);
     const auto susceptance = [&](double ipc, double kw, const char* which) {
@@ -142,7 +149,10 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         const double b2 = (ipc / 100) * (ipc / 100) - g * g;
         if (!(b2 >= 0))
             fail(std::string("The ") + which + " excitation losses are larger than the excitation current");
-        return std::sqrt(b2);
+        const double b = std::sqrt(b2) * mvaE / mva1;
+        if (!std::isfinite(b))
+            fail(std::string("The ") + which + " excitation test refers to a winding without power");
+        return b;
     };
     const double b1 = d.CoreOutside == 0 ? susceptance(i1, p1, "positive-sequence") : 0.0;
     out.B1 = b1;
@@ -254,15 +264,15 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         const double base = vk * vk / s;
         out.CoreLossR.Resize(p);
         if (p == 1) {
-            out.CoreLossR(0, 0) = 1000 * mvaE / p1 * base;
+            out.CoreLossR(0, 0) = 1000 * mva1 / p1 * base;
         } else {
-            const double g1 = p1 / (1000 * mvaE);
+            const double g1 = p1 / (1000 * mva1);
             double g0 = g1;
             if (d.HasZeroOpen) {
                 double i0 = 0, p0 = 0;
                 d.GetRatedExcitation(false, i0, p0);
                 if (p0 != 0)
-                    g0 = p0 / (1000 * mvaE);
+                    g0 = p0 / (1000 * mva1);
             }
             out.CoreLossR = Balanced((1 / g0 + 2 / g1) / 3 * base, (1 / g0 - 1 / g1) / 3 * base);
         }
@@ -289,16 +299,18 @@ TSolverBCTRAN::TSolverBCTRAN(TRunContext& run, const TDrawnData& comp, const tra
         },
         [this](const std::string& text) { Fail(text); });
 
-    // The [A] form stays when the matrix holds no magnetising branch.
+    // The [A] form stays when the matrix holds no magnetising branch, and
+    // when it holds one of the positive sequence only (a core of type other
+    // tested without zero-sequence excitation): [L] does not exist then.
     SetsOutputAR = m.B1 == 0;
+    TLineMatrix l = m.A;
+    if (!d.OutputAR && !SetsOutputAR && !InvertMatrix(l))
+        SetsOutputAR = true;
     if (d.OutputAR || SetsOutputAR) {
         Leakage = std::make_unique<TSolverLineAR>(run, kind, p * n);
         Leakage->LMatrix = m.A;
     } else {
         Leakage = std::make_unique<TSolverLineRL>(run, kind, p * n);
-        TLineMatrix l = m.A;
-        if (!InvertMatrix(l))
-            Fail("Singular leakage matrix [A]");
         Leakage->LMatrix = l;
     }
     Leakage->RMatrix = m.R;

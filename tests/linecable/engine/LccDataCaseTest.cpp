@@ -413,6 +413,30 @@ TEST(lcc_datacase, RefusalsLeaveNoCase)
     }
 }
 
+// A PI cable case without a section count (the XML form and older files
+// hold none) is one section of the whole length, as the dialog takes an
+// empty count.
+TEST(lcc_datacase, PiCableWithoutASectionCountIsOneSection)
+{
+    testsupport::TempDir t;
+    const GoldenCase* pipe = nullptr;
+    for (const GoldenCase& g : goldenCases())
+        if (QLatin1String(g.name) == QLatin1String("pipe_pi_homogenous"))
+            pipe = &g;
+    ASSERT_NE(pipe, nullptr);
+    LccCase c(pipe->phases);
+    pipe->build(c);
+    c.d().NPAIS = 0;
+    const QStringList cards = cardsOf(c.write(tempDir(t), QStringLiteral("pi")));
+    ASSERT_FALSE(cards.isEmpty()) << c.ui.messages().join('|').toStdString();
+    const int at = indexOf(cards, "PUNCH");
+    ASSERT_GT(at, 0);
+    const QString card = cards[at + 2];
+    EXPECT_EQ(cols(card, 1, 5), QStringLiteral("    1")) << card.toStdString();
+    EXPECT_EQ(cols(card, 16, 25).trimmed().toDouble(), 10.0) << card.toStdString(); // the whole length
+    EXPECT_TRUE(c.ui.messages().isEmpty());
+}
+
 TEST(lcc_datacase, UnwritableFolderGivesAMessageAndNoFile)
 {
     LccCase c(3);

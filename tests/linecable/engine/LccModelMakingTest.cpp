@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include "linecable/engine/VerifyCases.h"
+
 #include <gtest/gtest.h>
 
 using namespace rz;
@@ -149,16 +151,16 @@ TEST(lcc_engine, EngineRoadFailuresAndWhatTheyLeave)
         EXPECT_EQ(r.engineStarts(), 0u);
         EXPECT_TRUE(c.lcc->DataString.isEmpty());
     }
-    // An engine that cannot be started.
+    // An engine that cannot be started: the command and its setting named.
     {
         Road r;
         r.settings.Zod_Cmd = str(r.tmp.path() / "no-such-engine");
         LccCase c(3);
         overhead3(c);
         EXPECT_FALSE(r.engine(*c.lcc));
-        EXPECT_EQ(r.error.Message(),
-                  "An error occurred while executing Zod to generate an include file for this model.");
-        EXPECT_EQ(r.error.Detail(), "(" + r.settings.Zod_Cmd + ")");
+        EXPECT_EQ(r.error.Message(), "Zod could not be started with the command \"" + r.settings.Zod_Cmd + "\".");
+        EXPECT_EQ(r.error.Detail(), "The command is the setting \"Zod\" of Tools/Options, Preferences (ZodCommand).");
+        EXPECT_EQ(r.engineStarts(), 0u);
     }
     // No punch file, or an empty one: the engine's failure, with the punch
     // file's path; the empty file is gone.
@@ -521,6 +523,69 @@ TEST(lcc_engine, ComponentsMakeTheirModelsThroughTheCircuitsMaker)
     EXPECT_EQ(making.GetLccError().Message, "Error occurred during Zod simulation.");
     EXPECT_TRUE(failing.log.contains("Error occurred during Zod simulation." + r.p + "LCC1.pch was not created."))
         << failing.log.join("|").toStdString();
+}
+
+// The program's default engine command names no program here: the model
+// making names the command and its setting and, for a Bergeron or PI model,
+// the internal calculation; the verification says the engine is missing,
+// not that its case files are wrong.
+TEST(lcc_engine, AnEngineCommandThatNamesNoProgramIsNamed)
+{
+    Road r;
+    r.settings.Zod_Cmd = r.p + "runZod.bat";
+    RecordingFitServices fit;
+    TLccModelMaking making(r.settings, r.programs, r.host, r.ui, fit);
+    making.PauseMs = 0;
+    struct Model {
+        int type;
+        bool internalHint;
+    } models[] = {{0, true}, {1, true}, {3, false}};
+    for (const Model& m : models) {
+        MakingCircuit c(3);
+        overhead3(c);
+        if (m.type == 3)
+            noda(c);
+        c.d().ModelType = uint8_t(m.type);
+        c.maker = &making;
+        EXPECT_FALSE(c.lcc->PrepareRun(r.p, 0, true, false));
+        ASSERT_EQ(c.ui.messages().size(), 1) << m.type;
+        const QString box = c.ui.messages()[0];
+        EXPECT_TRUE(box.startsWith("Failed to generate PCH file for LCC model LCC1\nCAUSE: Zod could not be started "
+                                   "with the command \"" +
+                                   r.settings.Zod_Cmd + "\".\nThe command is the setting \"Zod\" of Tools/Options"))
+            << box.toStdString();
+        EXPECT_EQ(box.contains("\"Internal calculation\""), m.internalHint) << box.toStdString();
+    }
+    EXPECT_EQ(r.engineStarts(), 0u);
+
+    class Dialog : public TVerifyDataView {
+    public:
+        bool Execute() override { return true; }
+        TVerifyDataInput Input() const override
+        {
+            TVerifyDataInput in;
+            in.Kind = 1;
+            return in;
+        }
+        bool Embed() const override { return false; }
+    } dialog;
+    LccCase c(3);
+    overhead3(c);
+    c.lcc->DataString = "C a model\r\n";
+    TVerify v(3);
+    for (int i = 1; i <= 3; ++i)
+        v.SetCircuit(i, 1);
+    v.CountCircuits();
+    v.Kind = 1;
+    v.PowFreq = 50;
+    EXPECT_FALSE(VerifyLccModel(dialog, *c.lcc, v, r.p + "LCC1.lib", c.ui, EngineRunOf(r.programs, r.settings)));
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_EQ(c.ui.messages()[0], "Comparison failed: Zod could not be started with the command \"" +
+                                      r.settings.Zod_Cmd +
+                                      "\".\nThe command is the setting \"Zod\" of Tools/Options, Preferences "
+                                      "(ZodCommand).\nThe verification runs the model in Zod, also a model made by "
+                                      "\"Internal calculation\".");
+    EXPECT_TRUE(QFileInfo::exists(r.p + "xVerifyf.dat"));
 }
 
 } // namespace lcc_making

@@ -818,10 +818,12 @@ TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
         const char* name;
         std::vector<int> circuits;
     };
-    // The third: a phase in no circuit, open at its sending end and not shown.
+    // The last two: a phase in no circuit, open at its sending end and not
+    // shown; the listing names the phases that are by their own letters.
     const Line lines[] = {{"transposed 3-phase line", {1, 1, 1}},
                           {"6-phase double circuit", {1, 1, 1, 2, 2, 2}},
-                          {"3-phase circuit beside a phase of none", {1, 1, 1, 0}}};
+                          {"3-phase circuit beside a phase of none", {1, 1, 1, 0}},
+                          {"a phase of none between the circuit's", {1, 0, 1, 1}}};
     const double minFreq = 10, maxFreq = 1e5;
     const int perDecade = 2;
     std::vector<double> freqs;
@@ -876,8 +878,9 @@ TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
             TScanResults r(nph);
             QStringList box;
             const QByteArray lis = fileBytes(p + "xVerify.lis");
-            ASSERT_TRUE(ReadScanListingText(lis, p + "xVerify.lis", nph, r, box))
+            ASSERT_TRUE(ReadScanListingText(lis, p + "xVerify.lis", CircuitPhases(v), r, box))
                 << name << ": " << box.join('|').toStdString() << "\n" << lis.left(2000).toStdString();
+            EXPECT_EQ(r.PhaseNumber(nph), int(line.circuits.size()) - (line.circuits.back() == 0 ? 1 : 0)) << name;
 
             // The oracle: the exact line from lcc-params on the section itself
             // (not on the cards the case copied), the model from its own numbers.
@@ -914,8 +917,11 @@ TEST(lcc_verify, FrequencyScanThroughTheStandInAgainstNumpy)
                     }
                 }
             EXPECT_TRUE(r.Points(2, 1).empty() == (n <= 5)) << name;
-            // At the lowest frequency a short line's model and exact line agree.
-            EXPECT_NEAR(r.Points(1, 1).front().Model / r.Points(1, 1).front().Exact, 1.0, 1e-2) << name;
+            // At the lowest frequency a short line's model and exact line
+            // agree (an open phase between the driven ones parts them more).
+            if (line.circuits[1] != 0) {
+                EXPECT_NEAR(r.Points(1, 1).front().Model / r.Points(1, 1).front().Exact, 1.0, 1e-2) << name;
+            }
         }
     }
 }

@@ -207,6 +207,12 @@ TEST(lcc_dialog_import, RefusalsNameFileAndFault)
         {"<ZY NumPhases=\"1\" Length=\"1,5\"/>", file, "1", "Length \"1,5\" is not a number"},
         {"<ZY NumPhases=\"1\"/>", file, "abc", "The length \"abc\" is not a number"},
         {"<ZY NumPhases=\"2\"/>", TMatrixPhaseChoice::ModelReduce, "1", "fewer than the model's 3"},
+        // Conductors 4 and 5 alike: no impedance matrix of theirs to eliminate.
+        {"<ZY NumPhases=\"5\" ZFmt=\"a+bj\"><Z>1+2j 0 0 0 0\n0 1+2j 0 0 0\n0 0 1+2j 0 0\n0 0 0 3+4j 3+4j\n0 0 0 3+4j 3+4j</Z>"
+         "<Y>1j</Y></ZY>",
+         TMatrixPhaseChoice::ModelReduce, "1", "the impedances of conductors 4 and 5, which"},
+        {"<ZY NumPhases=\"4\" ZFmt=\"a+bj\"><Z>1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 0</Z><Y>1j</Y></ZY>", TMatrixPhaseChoice::ModelReduce,
+         "1", "the impedances of conductor 4, which"},
         {"<ZY NumPhases=\"1\"><Z>1</Z><Z>1</Z><Y>1</Y></ZY>", file, "1", "2 Z matrices but 1 Y matrices"},
         {"<ZY NumPhases=\"1\" YFmt=\"C\"><Z>1</Z></ZY>", file, "1", "a capacitance matrix (Y) is required"},
         {"<ZY NumPhases=\"2\"><Z>1 2\n3 x</Z><Y>1</Y></ZY>", file, "1", "Z matrix 1, row 2, column 2"},

@@ -28,8 +28,7 @@ struct Pair {
 struct ShortCase {
     const char* name;
     TBctranData data;
-    bool zero;     // also the zero-sequence tests
-    bool reactance; // only the reactance (an autotransformer)
+    bool zero; // also the zero-sequence tests
 };
 
 TBctranData Base(int phases, int windings, uint8_t coreType) {
@@ -44,21 +43,34 @@ TBctranData Base(int phases, int windings, uint8_t coreType) {
     return d;
 }
 
+// Autotransformers: the tests at their terminals H, L and T.
+TBctranData AutoTwo() {
+    TBctranData d = Base(3, 2, 0);
+    d.Windings[0] = {345, 300, 0, 0};
+    d.Windings[1] = {138, 300, 0, 0};
+    d.Short1[0] = {12, 300, 600};
+    return d;
+}
+
+TBctranData AutoThree() {
+    TBctranData d = Base(1, 3, 1);
+    d.Windings = {{{400, 500, 0, 0}, {230, 500, 0, 0}, {33, 100, 1, 0}}};
+    d.Short1 = {{{12, 500, 900}, {25, 100, 220}, {15, 100, 260}}};
+    return d;
+}
+
 std::vector<ShortCase> ShortCases() {
     std::vector<ShortCase> out;
-    out.push_back({"SinglePhaseTwoWindings", Base(1, 2, 1), false, false});
-    out.push_back({"SinglePhaseThreeWindings", Base(1, 3, 1), false, false});
-    out.push_back({"TriplexThreeWindings", Base(3, 3, 0), false, false});
+    out.push_back({"SinglePhaseTwoWindings", Base(1, 2, 1), false});
+    out.push_back({"SinglePhaseThreeWindings", Base(1, 3, 1), false});
+    out.push_back({"TriplexThreeWindings", Base(3, 3, 0), false});
     TBctranData other = Base(3, 3, 1);
     other.HasZeroShort = true;
     other.Short0 = {{{8, 30, 150}, {12, 20, 80}, {5, 10, 30}}};
-    out.push_back({"OtherCoreWithZeroSequence", other, true, false});
-    out.push_back({"OtherCoreTwoWindings", Base(3, 2, 1), false, false});
-    TBctranData autoT = Base(1, 2, 1);
-    autoT.Windings[0] = {200, 30, 0, 0};
-    autoT.Windings[1] = {100, 30, 0, 0};
-    autoT.Short1[0] = {10, 30, 0};
-    out.push_back({"Autotransformer", autoT, false, true});
+    out.push_back({"OtherCoreWithZeroSequence", other, true});
+    out.push_back({"OtherCoreTwoWindings", Base(3, 2, 1), false});
+    out.push_back({"AutotransformerTwoWindings", AutoTwo(), false});
+    out.push_back({"AutotransformerThreeWindings", AutoThree(), false});
     return out;
 }
 
@@ -111,10 +123,6 @@ TEST_P(ShortCircuit, TestsGiveBackEveryPairsImpedanceAndLosses) {
             const auto& row = (zero ? c.data.Short0 : c.data.Short1)[k];
             const double kv = c.data.Windings[static_cast<std::size_t>(pairs[k].i - 1)].kV;
             const double zpc = CAbs(z) * row.MVA / (kv * kv) * 100;
-            if (c.reactance) {
-                EXPECT_NEAR(z.Im * row.MVA / (kv * kv) * 100, row.Zpc, 1e-6 * row.Zpc);
-                continue;
-            }
             EXPECT_NEAR(zpc, row.Zpc, 1e-6 * row.Zpc) << "pair " << pairs[k].i << pairs[k].j << (zero ? " zero" : "");
             if (!zero) {
                 EXPECT_NEAR(z.Re * row.MVA * row.MVA / (kv * kv) * 1000, row.kW, 1e-6 * row.kW)
@@ -145,25 +153,62 @@ TEST(Bctran, AnExternalCoreKeepsTheAFormAndSetsTheComponentsFlag) {
 }
 
 // With the magnetising susceptance in the matrix, a current driven into
-// winding 1 with the others open meets the excitation admittance only.
+// the excited winding with the other open meets the excitation admittance
+// only: the tested current and losses, on the excited winding's power, come
+// back. Also at a winding of another power than winding 1's, and for a core
+// of type other tested without zero-sequence excitation, whose matrix has no
+// inverse in the zero sequence.
 TEST(Bctran, OpenCircuitTestGivesBackTheExcitationCurrent) {
-    for (const int phases : {1, 3}) {
-        TBctranData d = Base(phases, 2, 0);
+    struct Case {
+        const char* what;
+        int phases;
+        uint8_t coreType;
+        int excited; // 1-based
+        double mva2;
+    } cases[] = {
+        {"one phase", 1, 0, 1, 30},
+        {"triplex", 3, 0, 1, 30},
+        {"one phase, secondary of half the power", 1, 0, 2, 15},
+        {"triplex, secondary of half the power", 3, 0, 2, 15},
+        {"other core without zero-sequence tests", 3, 1, 2, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBctranData d = Base(c.phases, 2, c.coreType);
         d.CoreOutside = 0;
-        d.Short1[0].kW = 0;
-        d.Open1[0] = {90, 0.8, 25};
-        d.Open1[1] = {110, 1.3, 35};
+        d.Windings[0] = {110, 30, 1, 0};
+        d.Windings[1] = {20, c.mva2, 1, 0};
+        d.ExcitationAt = d.ConnectAt = uint8_t(c.excited - 1);
+        d.Short1[0] = {10, 15, 0};
+        d.Open1[0] = {90, 0.6, 16};
+        d.Open1[1] = {110, 1.0, 24};
         double ipc = 0, kw = 0;
         d.GetRatedExcitation(true, ipc, kw);
-        EXPECT_DOUBLE_EQ(ipc, 1.05);
-        EXPECT_DOUBLE_EQ(kw, 30);
-        const TComplex v = Drive(d, 1, 2, false);
-        const double kv = d.Windings[0].kV;
-        EXPECT_NEAR(100 * kv * kv / d.Windings[0].MVA / CAbs(v), ipc, 1e-9 * ipc) << phases;
+        EXPECT_DOUBLE_EQ(ipc, 0.8);
+        EXPECT_DOUBLE_EQ(kw, 20);
+        const TComplex v = Drive(d, c.excited, 3 - c.excited, false);
+        const double kv = d.Windings[size_t(c.excited - 1)].kV, mva = d.Windings[size_t(c.excited - 1)].MVA;
+        EXPECT_NEAR(100 * kv * kv / mva / CAbs(v), ipc, 1e-9 * ipc);
         // The losses: the real part of the admittance.
         const TComplex y = CInv(v);
-        EXPECT_NEAR(y.Re * kv * kv / d.Windings[0].MVA * d.Windings[0].MVA * 1000, kw, 1e-9 * kw) << phases;
+        EXPECT_NEAR(y.Re * kv * kv * 1000, kw, 1e-9 * kw);
     }
+}
+
+// A core of type other tested without zero-sequence excitation keeps the
+// [A] form, as an external core does, and says so in the component.
+TEST(Bctran, AMatrixWithoutInverseKeepsTheAForm) {
+    LineRun r;
+    r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
+    TestBctran* comp = DrawBctran(r.c, Nodes(3, 1, 0));
+    comp->Data = Base(3, 2, 1);
+    comp->Data.CoreOutside = 0;
+    comp->Data.Open1[0] = {100, 0.8, 20};
+    auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(comp->Data.OutputAR);
+    EXPECT_NE(dynamic_cast<TSolverLineAR*>(e->Leakage.get()), nullptr);
+    EXPECT_NE(e->CoreLoss, nullptr);
 }
 
 TEST(Bctran, RatedExcitationFromTheTable) {

@@ -3,6 +3,8 @@
 // values worked out here from the test data.
 #include "transformers/bctran/BctranRun.h"
 
+#include "solver/elements/transformers/SolverBCTRAN.h"
+
 #include "tests/support/TestFiles.h"
 #include "tests/transformers/bctran/BctranFixture.h"
 
@@ -163,10 +165,22 @@ void checkFields(const TRorazodBCTRAN& t, const QJsonObject& o)
                 zp = k * s1[0].Zpc;
                 z0 = k * s0[0].Zpc;
             } else if (autoConverted && i == 1 && j == 3) {
+                // Per unit on the card's own test power, resistance and
+                // reactance each combined for itself.
                 auto f = [&](double a, double b, double c3) { return a * v1 * v2 / (dv * dv) + b * v1 / dv - c3 * v2 / dv; };
-                p = f(s1[0].kW, s1[1].kW, s1[2].kW);
-                zp = f(s1[0].Zpc, s1[1].Zpc, s1[2].Zpc);
-                z0 = f(s0[0].Zpc, s0[1].Zpc, s0[2].Zpc);
+                const double s13 = s1[1].MVA;
+                double r[3], x[3];
+                for (int k = 0; k < 3; ++k) {
+                    const double on = s13 / s1[size_t(k)].MVA;
+                    r[k] = s1[size_t(k)].kW / (1000 * s1[size_t(k)].MVA) * on;
+                    const double z = s1[size_t(k)].Zpc / 100 * on;
+                    x[k] = std::sqrt(z * z - r[k] * r[k]);
+                }
+                const double rc = f(r[0], r[1], r[2]), xc = f(x[0], x[1], x[2]);
+                p = rc * 1000 * s13;
+                zp = 100 * std::hypot(xc, rc);
+                const double q13 = s0[1].MVA;
+                z0 = f(s0[0].Zpc * q13 / s0[0].MVA, s0[1].Zpc, s0[2].Zpc * q13 / s0[2].MVA);
             }
             const std::string what = std::to_string(i) + std::to_string(j);
             EXPECT_EQ(c["i"].toInt(), i);
@@ -213,6 +227,68 @@ TEST(bctran_case, GoldensAndEveryFieldByItsColumns)
         ASSERT_FALSE(o.isEmpty()) << out;
         EXPECT_TRUE(o["crlf"].toBool());
         checkFields(*b.comp, o);
+    }
+}
+
+// An autotransformer's tests refer to its terminals. The engine's road (what
+// a BCTRAN routine makes of the data case, xfmr_losses_ref.py) and the
+// built-in element's give the same winding resistances, and those give back
+// the losses of every test.
+TEST(bctran_case, AutotransformerLossesByBothRoads)
+{
+    struct Auto {
+        const char* name;
+        std::function<void(TBctranData&)> setup;
+    } cases[] = {
+        {"two windings, 345/138 kV", [](TBctranData& d) {
+             test::TwoWindingYd(d);
+             d.Windings[0] = {345, 300, 0, 0};
+             d.Windings[1] = {138, 300, 0, 0};
+             d.Short1[0] = {12, 300, 600};
+         }},
+        {"three windings, one phase, 400/230/33 kV", [](TBctranData& d) {
+             test::ThreeWinding(d);
+             d.NumPhases = 0;
+             d.Windings[0] = {400, 500, 0, 0};
+             d.Windings[1] = {230, 500, 0, 0};
+             d.Windings[2] = {33, 100, 1, 0};
+             d.Short1[0] = {12, 500, 900};
+             d.Short1[1] = {25, 100, 220};
+             d.Short1[2] = {15, 100, 260};
+         }},
+        {"three windings, the tertiary in delta", [](TBctranData& d) {
+             test::ThreeWinding(d);
+             d.Windings[0].Coupl = 0;
+             d.Windings[1].Coupl = 0;
+             d.Short1[1] = {18, 30, 90};
+             d.Short1[2] = {6, 30, 95};
+         }},
+    };
+    TempDir dir;
+    for (const Auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::BctranCircuit b;
+        TBctranData& d = b.comp->Data;
+        c.setup(d);
+        TBctranRun run(&b.circuit.ui);
+        const auto file = dir / "auto.dat";
+        ASSERT_TRUE(run.WriteDataCase(*b.comp, Q(file)));
+        std::vector<std::string> args{python(), (sourceDir() / "tests" / "tools" / "xfmr_losses_ref.py").string(),
+                                      "bctran", file.string(), "auto"};
+        for (int k = 0; k < (d.WindingCount() == 3 ? 3 : 1); ++k)
+            for (double v : {d.Short1[size_t(k)].Zpc, d.Short1[size_t(k)].MVA, d.Short1[size_t(k)].kW})
+                args.push_back(QString::number(v, 'g', 17).toStdString());
+        std::string out;
+        EXPECT_EQ(runCommand(args, &out, false), 0) << out;
+        const auto rows = numberRows(out);
+        ASSERT_FALSE(rows.empty()) << out;
+        std::string why;
+        const auto m = solver::BuildMatrices(d, [](const std::string&) {}, [&](const std::string& w) { why = w; });
+        ASSERT_TRUE(why.empty()) << why;
+        ASSERT_EQ(rows[0].size(), size_t(d.WindingCount()));
+        // As far as the case's fields of ten columns carry them.
+        for (int w = 0; w < d.WindingCount(); ++w)
+            EXPECT_NEAR(m.R(w, w), rows[0][size_t(w)], 1e-7 * rows[0][size_t(w)]) << "winding " << w + 1;
     }
 }
 

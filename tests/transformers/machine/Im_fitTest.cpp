@@ -169,13 +169,61 @@ TEST(im_fit, CagesEfficiencyRefusalAndComponentValues)
     EXPECT_FALSE(none.RunFit());
     EXPECT_EQ(none.xs, 7);
 
-    // Items 24-32 in Ω and H.
+    // Items 24-32 in Ω and H, on the rated input: the catalogue's power
+    // factor and (lowered) efficiency.
     const auto v = single.ComponentValues();
-    const double mva = 200 * 0.7457 / (single.pf * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
+    const double mva = 200 * 0.7457 / (0.86 * 0.975 * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
     const double want[9] = {single.rs * z, single.xs * z / w, single.xm * z / w, 0, single.xs * z / w,
                             single.r1 * z, 0, 0, 0};
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(v[size_t(i)], want[i], 1e-12 * std::max(1.0, std::abs(want[i]))) << "item " << 24 + i;
+}
+
+// The machine written into the component, in ohms and henries, against the
+// circuit worked out in numpy: it draws the catalogue's input (rated power
+// over efficiency) when the fit meets power factor, efficiency, slip and
+// rated current, and the adjusted efficiency and starting torque (a
+// multiple of the rated torque) are the circuit's also when the fit misses
+// its figures. A single cage cannot meet typical catalogue data: the fit,
+// converged, says which figures it misses and suggests the double cage.
+TEST(im_fit, TheWrittenMachineDrawsTheCatalogueInput)
+{
+    struct Case {
+        const char* what;
+        TInductionFit fit;
+        std::array<double, 7> w;
+        bool meets;
+    } cases[] = {
+        {"figures of the rated point", targets(0.87, 0.95, 0.012, 6.5, 1.5, 1, 2.5, 0), {1, 1, 1, 0, 0, 1, 0}, true},
+        {"typical catalogue figures", targets(0.86, 0.92, 0.025, 6.5, 1.8, 1, 2.6, 0), {1, 1, 1, 1, 1, 1, 0}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TInductionFit& f = c.fit;
+        f.w = c.w;
+        const double pfCat = f.pf, effCat = f.eff, sCat = f.s;
+        EXPECT_TRUE(f.RunFit()) << "result code " << f.Info;
+        const auto v = f.ComponentValues();
+        const auto drawn = oracle({"drawn", num(f.kv), num(f.Freq), num(f.hp), num(f.s), num(v[0]), num(v[1]),
+                                   num(v[2]), num(v[4]), num(v[5])});
+        ASSERT_EQ(drawn.size(), 1u);
+        ASSERT_EQ(drawn[0].size(), 5u);
+        expectRel(f.eff, drawn[0][1], 1e-9, "adjusted efficiency");
+        expectRel(f.pf, drawn[0][2], 1e-9, "adjusted power factor");
+        // numpy takes the rated torque at the fitted slip, the fit the catalogue's.
+        expectRel(f.Tst * (1 - f.s) / (1 - sCat), drawn[0][4], 1e-9, "starting torque per rated torque");
+        if (c.meets) {
+            expectRel(drawn[0][0], 200 * 0.7457 / effCat, 1e-6, "input power in kW");
+            expectRel(f.pf, pfCat, 1e-6, "power factor");
+            expectRel(f.s, sCat, 1e-6, "slip");
+            EXPECT_EQ(f.MissText(), "");
+        } else {
+            const std::string text = f.MissText();
+            EXPECT_NE(text.find("The fitted circuit misses"), std::string::npos) << text;
+            EXPECT_NE(text.find("double cage"), std::string::npos) << text;
+            EXPECT_FALSE(f.Misses().empty());
+        }
+    }
 }
 
 TEST(im_fit, EscapeEndsTheFit)

@@ -63,13 +63,17 @@ TEST(im_fit_window, OkWritesTheCircuitIntoItems24To33)
     ASSERT_TRUE(form.OptInductionMachine(*m.comp));
     const auto& f = form.Fit();
     EXPECT_GT(f.xs, 0);
-    const double mva = 200 * 0.7457 / (f.pf * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
+    // On the rated input: the catalogue's power factor and efficiency.
+    const double mva = 200 * 0.7457 / (0.86 * 0.92 * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
     const std::pair<int, double> want[] = {{24, f.rs * z}, {25, f.xs * z / w}, {26, f.xm * z / w}, {28, f.xs * z / w},
                                            {29, f.r1 * z}, {31, 0},            {32, 0}};
     for (auto [n, v] : want)
         EXPECT_NEAR(m.comp->GetDataValue(n), v, 1e-9 * std::max(1.0, std::abs(v))) << n;
     EXPECT_NEAR(m.comp->GetDataValue(33), 100 * f.s, 0.01);
-    EXPECT_TRUE(m.circuit.ui.messages().isEmpty());
+    // A single cage misses these catalogue figures, and the window says so.
+    ASSERT_EQ(m.circuit.ui.messages().size(), 1);
+    EXPECT_EQ(m.circuit.ui.messages()[0], QString::fromStdString(f.MissText()));
+    EXPECT_TRUE(m.circuit.ui.messages()[0].contains(QStringLiteral("double cage")));
 }
 
 TEST(im_fit_window, ARefusedValueWritesNothingAndKeepsTheWindowOpen)
@@ -82,7 +86,7 @@ TEST(im_fit_window, ARefusedValueWritesNothingAndKeepsTheWindowOpen)
     form.OnShown = [&](TTorvaneIMForm& f) {
         f.OKBtn->click();
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(m.circuit.ui.messages().size(), 1);
+        EXPECT_EQ(m.circuit.ui.messages().size(), 2); // the fit's misses, then the refusal
         f.CancelBtn->click();
     };
     EXPECT_FALSE(form.OptInductionMachine(*m.comp));

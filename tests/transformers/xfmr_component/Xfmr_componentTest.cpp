@@ -471,7 +471,7 @@ TEST(XfmrComponentBuild, ChangedRecordsAndMarkedComponentsAreRebuilt) {
     EXPECT_TRUE(bad.NeedsUpdate);
     EXPECT_EQ(bad.MatrixOrder, 9);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Error building the matrices");
+    EXPECT_EQ(boxes[0], "Error building the matrices\nAn autotransformer winding needs a winding after it.");
 }
 
 } // namespace xfmr_component_test

@@ -11,6 +11,8 @@
 #include "tests/model/CircuitFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -696,7 +698,7 @@ TEST(XfmrDialogLogic, CoreSettings) {
         const char* text;
         int want;
     };
-    for (const Points& p : {Points{"x", 2}, Points{"9", 8}, Points{"255", 8}, Points{"0", 1}, Points{"5", 5}}) {
+    for (const Points& p : {Points{"x", 2}, Points{"9", 9}, Points{"10", 9}, Points{"255", 9}, Points{"0", 1}, Points{"5", 5}}) {
         tCore c;
         ASSERT_TRUE(s.CoreSettings(c, true, confirm([&](TXfmrCoreSettings& f) { f.eNumPoints = Q(p.text); })));
         EXPECT_EQ(c.Saturation[0].Count, p.want) << p.text;
@@ -790,7 +792,8 @@ TEST(XfmrDialogLogic, OkCancelImportExport) {
         };
         EXPECT_TRUE(t.d.OpenXFMR(t.comp));
         EXPECT_EQ(okTries, 3);
-        EXPECT_TRUE(t.messages().contains(Q("Error building the matrices"))) << t.messages().join(Q("|")).toStdString();
+        EXPECT_FALSE(t.messages().filter(QRegularExpression(Q("^Error building the matrices"))).isEmpty())
+            << t.messages().join(Q("|")).toStdString();
         EXPECT_NE(EncodeXfmr(t.comp.Record), before);
         EXPECT_TRUE(t.comp.NeedsUpdate);
         EXPECT_EQ(t.comp.MatrixOrder, 9);
@@ -873,6 +876,35 @@ TEST(XfmrDialogLogic, TestReportTransformerPassesTheShortCircuitCheck) {
                          &report),
               0)
         << report;
+}
+
+// The typical capacitances are the only ones the dialog derives from the
+// leakage data: with other capacitances a lack there is not the transfer's
+// to refuse; the model build names it (here the S-T test never made).
+TEST(XfmrDialogLogic, LeakageDataOnlyTypicalCapacitancesNeedPassTheTransfer) {
+    for (const tBasedOn c : {tBasedOn::tbOmit, tBasedOn::tbTestReport, tBasedOn::tbTypical}) {
+        Dialog t;
+        tXFMR r = TwoWinding();
+        r.NumWindings = 3;
+        r.Ur[2] = 10;
+        r.Sr[2] = 10;
+        r.Coupl[2] = 1;
+        r.WindingNo[2] = 3;
+        r.TestReport.ShortPos[1] = {12, 10, 30};
+        r.CBasedOn = c;
+        t.comp.Record = r;
+        t.d.Begin(t.comp);
+        const bool typical = c == tBasedOn::tbTypical;
+        EXPECT_EQ(t.d.ReadAndCheck(), !typical) << t.messages().join(Q("|")).toStdString();
+        if (!typical) {
+            EXPECT_FALSE(t.d.BuildModel(true));
+            EXPECT_EQ(t.messages(),
+                      QStringList{Q("Error building the matrices\nThe short-circuit test S-T has no power (MVA).")});
+        } else {
+            EXPECT_EQ(t.messages(), QStringList{Q("The short-circuit test S-T has no power (MVA)")});
+        }
+        t.d.Finish(false);
+    }
 }
 
 } // namespace xfmr_dialog_test

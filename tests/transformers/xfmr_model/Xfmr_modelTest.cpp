@@ -32,6 +32,9 @@ struct Messages {
         return [this](std::string_view t) { lines.emplace_back(t); };
     }
     int count(const std::string& s) const { return int(std::count(lines.begin(), lines.end(), s)); }
+    int starting(const std::string& s) const {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(s, 0) == 0; }));
+    }
 };
 
 // Windings given as (kV, MVA, connection letter, position).
@@ -203,17 +206,22 @@ TEST(XfmrModelLeakage, FaultsEndTheBuild) {
     badPositions.WindingNo = {1, 1};
     tXFMR zeroFreq = good;
     zeroFreq.Freq = 0;
-    std::vector<Case> cases{{"an autotransformer last winding", autoLast, nullptr},
-                            {"a singular leakage matrix", singular, "Singular matrix"},
-                            {"no power base", noPower, nullptr},
-                            {"two windings at one position", badPositions, nullptr},
-                            {"zero frequency", zeroFreq, nullptr},
-                            {"a record never edited", ZeroXfmr(), nullptr}};
+    tXFMR untested = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}, {10, 10, 'D', 3}});
+    ShortTests(untested, {{10, 40, 80}, {12, 10, 30}});
+    std::vector<Case> cases{
+        {"an autotransformer last winding", autoLast,
+         "Error building the matrices\nAn autotransformer winding needs a winding after it."},
+        {"a singular leakage matrix", singular, "Singular matrix"},
+        {"no power base", noPower, nullptr},
+        {"two windings at one position", badPositions, nullptr},
+        {"zero frequency", zeroFreq, nullptr},
+        {"a record never edited", ZeroXfmr(), nullptr},
+        {"a pair never tested", untested, "Error building the matrices\nThe short-circuit test S-T has no power (MVA)."}};
     for (Case& c : cases) {
         Messages m;
         int order = -1;
         EXPECT_FALSE(BuildModel(c.rec, order, m.sink())) << c.what;
-        EXPECT_EQ(m.count("Error building the matrices"), 1) << c.what;
+        EXPECT_EQ(m.starting("Error building the matrices"), 1) << c.what;
         if (c.extra) {
             EXPECT_EQ(m.count(c.extra), 1) << c.what;
         }
@@ -473,14 +481,19 @@ TEST(XfmrModelCore, SaturationCurvesFollowTheFrolichCurve) {
     f.b = 0.9;
     f.La = 1e-3;
     f.Lz = 0.1;
-    for (int stored : {0, 5, 10}) {
+    for (int stored : {0, 2, 5, 9, 10}) {
         tXFMR r = CoreRecord(1);
         r.Core.Saturation[0].Count = uint8_t(stored);
         tCore core = r.Core;
         BuildSaturationCurves(core, r, f, 20 / std::sqrt(3.0));
-        const int want = stored == 0 ? 7 : std::min(stored, 8); // a stored 9 or 10 stops at the table's end
+        // The rated flux's current and the table's multiples of it from the
+        // first on: 9 points at most, as the core settings offer.
+        const int want = stored == 0 ? 7 : std::min(stored, 9);
         const tCurve& leg = core.Saturation[0];
         ASSERT_EQ(leg.Count, want) << stored;
+        if (stored == 2) { // the knee and deep saturation
+            EXPECT_DOUBLE_EQ(leg.Y[1], 32 * leg.Y[0]);
+        }
         for (int k = 0; k < want; ++k) {
             if (k > 0) {
                 EXPECT_LT(leg.Y[std::size_t(k - 1)], leg.Y[std::size_t(k)]);
@@ -519,6 +532,15 @@ TEST(XfmrModelCore, BuildCoreByBasis) {
     EXPECT_DOUBLE_EQ(a, 10 * 2.1 / (0.12 * 200 * 200));
     EXPECT_DOUBLE_EQ(b, 0.5 / (0.12 * 200));
     EXPECT_FLOAT_EQ(stored.Core.FinalSlopeInductance, float(kMu0 * 1000 * 200 * 200 * 0.12 / 2.1));
+    // The design's final slope is its air-core inductance in the curves as
+    // well, whatever was stored: a second build gives the same record.
+    const double la = kMu0 * 200 * 200 * 0.12 / 2.1;
+    const tCurve& leg = stored.Core.Saturation[0];
+    EXPECT_NEAR(leg.X[leg.Count - 1], Flux(1, 1, leg.Y[leg.Count - 1], la, 0, b, a), 1e-12);
+    tXFMR again = stored;
+    again.Core.FinalSlopeInductance = 0.5f; // a user's value in mH
+    ASSERT_TRUE(BuildCore(again, true, a, b, c));
+    EXPECT_TRUE(SameXfmr(again, stored));
     // The design loss refers to the delta winding next to the core: 20 kV.
     double u = 0, p = 0;
     DesignCoreLosses(r, u, p);

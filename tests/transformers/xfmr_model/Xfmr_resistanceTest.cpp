@@ -159,6 +159,61 @@ TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
     EXPECT_GT(three.R[0][1], 0);
 }
 
+// The load losses of the test report come back from the resistances the
+// model keeps, at the rated frequency (xfmr_losses_ref.py works them out
+// from the record): an autotransformer's series and common windings carry
+// its terminal tests together, and a frequency-dependent ladder has the
+// winding's resistance at the rated frequency under every law.
+TEST(XfmrModelResistance, TestReportLossesComeBackAtTheRatedFrequency) {
+    struct Case {
+        std::string what;
+        tXFMR rec;
+    };
+    std::vector<Case> cases;
+    {
+        tXFMR r = TwoWindings(0);
+        r.Ur = {345, 138};
+        r.Sr = {300, 300};
+        r.Coupl = {2, 2};
+        r.TestReport.ShortPos[0] = {12, 300, 600};
+        cases.push_back({"autotransformer, two windings", r});
+    }
+    {
+        tXFMR r = TwoWindings(0);
+        r.NumWindings = 3;
+        r.Ur = {400, 230, 33};
+        r.Sr = {500, 500, 100};
+        r.Coupl = {2, 2, 1};
+        r.WindingNo = {1, 2, 3};
+        r.TestReport.ShortPos[0] = {12, 500, 900};
+        r.TestReport.ShortPos[1] = {25, 100, 220};
+        r.TestReport.ShortPos[2] = {15, 100, 260};
+        cases.push_back({"autotransformer, three windings", r});
+    }
+    for (uint8_t law = 1; law <= 4; ++law) {
+        tXFMR r = TwoWindings(law);
+        r.Ur = {110, 20};
+        r.Sr = {30, 30};
+        r.TestReport.ShortPos[0] = {10.5, 30, 120};
+        cases.push_back({"110/20 kV, law " + std::to_string(law), r});
+    }
+    testsupport::TempDir dir;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int order = 0;
+        ASSERT_TRUE(BuildModel(c.rec, order));
+        const std::filesystem::path file = dir / "losses.xfr";
+        WriteXfrFile(file, c.rec);
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({testsupport::python(),
+                                           (testsupport::sourceDir() / "tests/tools/xfmr_losses_ref.py").string(),
+                                           "hybrid", file.string()},
+                                          &out, false),
+                  0)
+            << out;
+    }
+}
+
 TEST(XfmrModelResistance, LawsOnTheGrid) {
     const std::vector<double> f = ResistanceFitFrequencies();
     ASSERT_EQ(f.size(), std::size_t(kRfGridLast + 1));
@@ -199,12 +254,17 @@ TEST(XfmrModelResistance, ViewCurvesProgressAndStop) {
         }
         const TXfmrCurve& sampled = report.curves[1];
         if (view == 1) {
-            EXPECT_NEAR(sampled.y[0], v.R[0][0], 1e-3 * v.R[0][0]); // hardly a rise at 0.1 Hz
-            EXPECT_GT(sampled.y[10], 100 * sampled.y[0]);
             // The law in units of the rated resistance (half the pair's
             // 0.002 per unit, 0.3025 Ω): at 100 Hz the table's 1.73576.
             EXPECT_NEAR(sampled.y[6], 0.3025 * 1.73576, 1e-12);
-            EXPECT_NEAR(v.R[0][0], 0.3025 * 0.81875, 1e-12); // the series part: the law's lowest ratio
+            EXPECT_GT(sampled.y[10], 100 * sampled.y[0]);
+            // The ladder has the rated resistance at the rated frequency.
+            const std::array<double, 6>& row = v.R[0];
+            auto cell = [](double r, double l) {
+                const double q = r / (2 * kResPi * 50 * l * 1e-3);
+                return r / (1 + q * q);
+            };
+            EXPECT_NEAR(row[0] + cell(row[1], row[3]) + cell(row[2], row[4]), 0.3025, 1e-12);
         } else {
             for (double y : sampled.y) // "L~const": no inductance change sampled
                 EXPECT_EQ(y, 0);

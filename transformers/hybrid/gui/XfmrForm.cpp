@@ -324,6 +324,10 @@ void TXFMRForm::build()
         all->addWidget(rf);
         all->addWidget(labelled("Portion on primary", edit("lePResPortion")));
         l->addLayout(all);
+        auto* fitError = new QLabel;
+        named(fitError, "lRfFitError");
+        labels_[S("lRfFitError")] = fitError;
+        l->addWidget(fitError);
         l->addStretch();
     }
     {

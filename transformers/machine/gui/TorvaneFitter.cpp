@@ -92,6 +92,8 @@ TTorvaneIMForm::TTorvaneIMForm(UiServices& ui, QWidget* parent) : QDialog(parent
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Currents per unit of the rated current, torques in multiples of the "
+                                                "rated torque.")));
     layout->addWidget(sgFittingParams);
     layout->addLayout(figures);
     layout->addWidget(sgFittingOutput);
@@ -148,8 +150,12 @@ bool TTorvaneIMForm::runFit()
     });
     qApp->removeEventFilter(this);
     // Without an initial estimate nothing was fitted: the grids stay.
-    if (fit_.Info != machines::TInductionFit::kNoEstimate)
+    if (fit_.Info != machines::TInductionFit::kNoEstimate) {
         showResults();
+        const std::string misses = fit_.MissText();
+        if (!misses.empty())
+            ShowMessageBox(ui_, QString::fromStdString(misses), DlgType::Warning, mbOK);
+    }
     return ok;
 }
 
@@ -220,6 +226,10 @@ void TTorvaneIMForm::PlotBtnClick()
     if (!Chart)
         return;
     const machines::TInductionFit& f = fit_;
+    // In multiples of the rated torque, as the figures are.
+    const double rated = machines::TInductionFit::RatedTorquePu(f.Entered[machines::ftPowerFactor],
+                                                                f.Entered[machines::ftEfficiency],
+                                                                f.Entered[machines::ftSlip]);
     ChartShape shape;
     shape.Legend = QStringLiteral("T(s)");
     shape.Colour = 0xFF0000;
@@ -228,7 +238,7 @@ void TTorvaneIMForm::PlotBtnClick()
         machines::TCageCircuit c = machines::CircuitAtSlip(f.rs, f.xs, f.xm, f.x1, f.r1, f.r2, f.x2, f.Cage(), 1);
         c.Ra = slip == 0 ? 1e99 : f.r1 / slip;
         c.Rb = f.Cage() ? (slip == 0 ? 1e99 : f.r2 / slip) : 0;
-        shape.Points.push_back({speed, machines::MachineTorque(c)});
+        shape.Points.push_back({speed, machines::MachineTorque(c) / rated});
     }
     Chart->AddShape(shape);
     Chart->SetAxisTitles(QStringLiteral("Omega [pu]"), QStringLiteral("Torque [pu]"));
