@@ -52,7 +52,7 @@ public:
     {
         if (type == DlgType::Confirmation || (buttons & (mbYes | mbNo | mbRetry)) != 0)
             return ui_.messageBox(msg, type, buttons);
-        Lines << QString(msg).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        Lines << QString(msg).replace(QLatin1Char('\n'), QStringLiteral("; "));
         return (buttons & mbIgnore) != 0 ? ModalResult::Ignore : ModalResult::OK;
     }
     int chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
@@ -353,7 +353,8 @@ bool TCircuitRuns::engineSetUp()
     ShowInformation3(ui_, QStringLiteral("No Zod engine is set up, so the circuit cannot run in Zod."),
                      QStringLiteral("Name the engine under Tools > Options > Preferences, \"Zod:\", "
                                     "or with Zod > Setup Zod connection (F10)."),
-                     QStringLiteral("Run Solver (Ctrl+F2) runs the circuit in the built-in solver and needs no engine."));
+                     QStringLiteral("Run Solver (Ctrl+F2) runs the circuit in the built-in solver and needs "
+                                    "no engine."));
     return false;
 }
 

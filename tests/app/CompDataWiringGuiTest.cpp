@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace comp_data_wiring_gui_test {
 
@@ -133,6 +134,24 @@ struct LibraryWindow {
     void doubleClick(const TRorazodComp& c) { QTest::mouseDClick(w->canvas().viewport(), Qt::LeftButton, {}, at(c)); }
 };
 
+// A click on a grid's cell, handed by the window system to whatever lies
+// there (an open editor or the grid).
+void clickCell(QTableWidget& grid, int row, int col)
+{
+    const QPoint p = grid.visualRect(grid.model()->index(row, col)).center();
+    QWidget* under = grid.viewport()->childAt(p);
+    QWidget* target = under ? under : grid.viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid.viewport(), p));
+}
+
+// Keys to whatever has the focus, one after the other with no pause, then Enter.
+void typeInto(QWidget& dlg, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(dlg.focusWidget(), *c);
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+}
+
 QPushButton* buttonOf(QWidget& dlg, const QString& text)
 {
     for (QPushButton* b : dlg.findChildren<QPushButton*>())
@@ -187,18 +206,15 @@ TEST(CompDataWiring, TypingAtOnceGoesIntoTheClickedCell)
                                 return -1;
                             };
                             for (const auto& s : steps) {
-                                const QPoint p = grid->visualRect(grid->model()->index(rowOf(s.row), 2)).center();
-                                // The window system hands the click to what lies there.
-                                QWidget* under = grid->viewport()->childAt(p);
-                                QWidget* target = under ? under : grid->viewport();
-                                QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid->viewport(), p));
-                                for (const QChar ch : QString::fromLatin1(s.typed))
-                                    QTest::keyClick(dlg.focusWidget(), ch.toLatin1());
-                                QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+                                clickCell(*grid, rowOf(s.row), 2);
+                                typeInto(dlg, s.typed);
                             }
                             for (const auto& s : steps)
                                 shown << grid->item(rowOf(s.row), 2)->text();
                             QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
+                            // A value refused keeps it open.
+                            if (dlg.isVisible())
+                                dlg.close();
                         }));
     EXPECT_EQ(shown, (QStringList{"55", "60", "7"}));
     EXPECT_EQ(source->GetDataValue(2), 55);
@@ -242,6 +258,7 @@ TEST(CompDataWiring, ViewShowsTheChartWindow)
     lw.doc().UnselectAll();
     QString chartTitle, legend;
     int shapes = -1;
+    PointRec last;
     ASSERT_TRUE(onModal([&] { lw.doubleClick(*r); },
                         [&](QWidget& dlg) {
                             auto* tabs = dlg.findChild<QTabWidget*>(QStringLiteral("pcComponent"));
@@ -249,17 +266,34 @@ TEST(CompDataWiring, ViewShowsTheChartWindow)
                             QTabBar* bar = tabs->tabBar();
                             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
                             QTest::mouseClick(buttonOf(dlg, "Add"), Qt::LeftButton);
+                            // A point typed in, each value ended by Enter:
+                            // the dialog stays open.
+                            auto* points = dlg.findChild<QTableWidget*>(QStringLiteral("PointsGrid"));
+                            ASSERT_NE(points, nullptr);
+                            for (const auto& [col, typed] : {std::pair{0, "1"}, std::pair{1, "2"}}) {
+                                clickCell(*points, 0, col);
+                                typeInto(dlg, typed);
+                            }
+                            ASSERT_TRUE(dlg.isVisible());
                             QTimer chart;
                             chart.setInterval(20);
                             QObject::connect(&chart, &QTimer::timeout, [&] {
-                                auto* w = dynamic_cast<TChartForm*>(QApplication::activeModalWidget());
-                                if (!w)
+                                QWidget* top = QApplication::activeModalWidget();
+                                if (!top || top == &dlg)
                                     return;
                                 chart.stop();
+                                auto* w = dynamic_cast<TChartForm*>(top);
+                                if (!w) {
+                                    top->close();
+                                    return;
+                                }
                                 chartTitle = w->windowTitle();
                                 shapes = w->Shapes().Count();
-                                if (shapes > 0)
+                                if (shapes > 0) {
                                     legend = w->Shapes().GetItem(0).Legend();
+                                    last = w->Shapes().GetItem(0).GetFloatPoint(
+                                        w->Shapes().GetItem(0).NumPoints() - 1);
+                                }
                                 QTest::mouseClick(w->Button1, Qt::LeftButton);
                             });
                             chart.start();
@@ -270,6 +304,7 @@ TEST(CompDataWiring, ViewShowsTheChartWindow)
     EXPECT_EQ(chartTitle, QStringLiteral("View Charts"));
     EXPECT_EQ(shapes, 1);
     EXPECT_EQ(legend, QStringLiteral("Nonlin"));
+    EXPECT_EQ(last, (PointRec{1, 2}));
 }
 
 } // namespace comp_data_wiring_gui_test

@@ -71,4 +71,11 @@ bool CellGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableWidget::edit(index, trigger, event);
 }
 
+void CellGrid::keyPressEvent(QKeyEvent* event)
+{
+    QTableWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
+}
+
 } // namespace rz

@@ -43,6 +43,9 @@ public:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Enter ends the cell's edit; it never goes on to the dialog's default
+    // button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CellEditorDelegate* delegate_;
