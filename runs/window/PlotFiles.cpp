@@ -189,30 +189,33 @@ QString CurveNameOfPlotKey(const QString& key)
     return k;
 }
 
-QStringList PlotFileCurveNames(const QString& fileName)
+QStringList PlotCurveNames(QByteArrayView b)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < kHeaderSize)
+    if (b.size() < kHeaderSize)
         return {};
-    const QByteArray header = f.read(kHeaderSize);
-    if (header.size() < kHeaderSize)
-        return {};
-    const int32_t twiceV = int32At(header, 48);
+    const int32_t twiceV = int32At(b, 48);
     if (twiceV < 0)
         return {};
     const qsizetype v = twiceV / 2;
-    if (v > (f.size() - kHeaderSize) / kNameSize)
-        return {};
-    const QByteArray raw = f.read(kNameSize * v);
-    if (raw.size() < kNameSize * v)
+    if (v > (b.size() - kHeaderSize) / kNameSize)
         return {};
     QStringList names;
     names.reserve(v);
     for (qsizetype j = 0; j < v; ++j) {
-        const std::string_view name(raw.constData() + kNameSize * j, kNameSize);
+        const std::string_view name(b.data() + kHeaderSize + kNameSize * j, kNameSize);
         names << CurveNameOfPlotKey(QString::fromStdU16String(common::cp1252ToUtf16(name)));
     }
     return names;
+}
+
+QStringList PlotFileCurveNames(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+        return {};
+    if (const uchar* mapped = f.map(0, f.size()))
+        return PlotCurveNames(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()));
+    return PlotCurveNames(f.readAll());
 }
 
 QString ExistingCaseOf(const QString& base, const QString& ext)

@@ -37,6 +37,8 @@ bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale,
 // writers form from those names, read back. A variable of another form keeps
 // its trimmed text. Empty for a file that cannot be read or is cut short.
 QStringList PlotFileCurveNames(const QString& fileName);
+// The same from a plot file in memory (its header and names at least).
+QStringList PlotCurveNames(QByteArrayView bytes);
 // The curve name of one variable key (see PlotFileCurveNames).
 QString CurveNameOfPlotKey(const QString& key);
 
