@@ -135,7 +135,10 @@ public:
     TProjectHeader& ProjectHeader() override { return Header; }
     QString ResultDir() const override { return Settings.ResultDir; }
     bool KeepsIcons() const override { return Settings.KeepIcons; }
-    UiServices& Ui() override { return ui_; }
+    UiServices& Ui() override { return uiRedirect_ ? *uiRedirect_ : ui_; }
+    // While set, what the circuit's objects report goes there instead (a run
+    // that goes on takes their errors for warnings); null ends it.
+    void RedirectUi(UiServices* ui) { uiRedirect_ = ui; }
     CompEditors& Editors() override { return editors_; }
     QFont CaptionFont() const override { return captionFont_; }
     ViewOptions View() const override { return view_; }
@@ -320,6 +323,7 @@ private:
     bool writeXmlProjectTo(const QString& writeTo, bool selectedOnly);
 
     UiServices& ui_;
+    UiServices* uiRedirect_ = nullptr;
     CompEditors editors_;
     QStringList runLog_;
     TLCCModelMaker* lccModelMaker_ = nullptr;

@@ -227,14 +227,17 @@ void MouseEditor::HandleEvent(const PointerInput& e)
             }
             return;
         case T::Release:
-            if (!e.Buttons.testFlag(press_.Button))
+            if (!e.Buttons.testFlag(press_.Button)) {
                 pendingReleased_ = true;
+                if (pendingTimedOut_)
+                    settleClick();
+            }
             return;
         case T::KeyDown:
         case T::KeyUp: break;
         }
         // Another button or a key settles the click as it stands.
-        ClickTimeout();
+        settleClick();
         if (tracker_) {
             feed(e);
             return;
@@ -250,13 +253,26 @@ void MouseEditor::HandleEvent(const PointerInput& e)
     }
 }
 
-void MouseEditor::ClickTimeout()
+void MouseEditor::settleClick()
 {
     if (!pending_)
         return;
     pending_ = false;
     host_.StartClickTimer(0);
     dispatch(press_, pendingReleased_ ? kSingle : kHeld);
+}
+
+void MouseEditor::ClickTimeout()
+{
+    if (!pending_)
+        return;
+    host_.StartClickTimer(0);
+    // A button held still is no drag yet.
+    if (!pendingReleased_) {
+        pendingTimedOut_ = true;
+        return;
+    }
+    settleClick();
 }
 
 void MouseEditor::mouseDown(const PointerInput& e)
@@ -281,6 +297,7 @@ void MouseEditor::mouseDown(const PointerInput& e)
     press_ = e;
     pending_ = true;
     pendingReleased_ = false;
+    pendingTimedOut_ = false;
     host_.StartClickTimer(host_.DoubleClickInterval());
 }
 
@@ -314,11 +331,15 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
     CircuitDocument& doc = host_.Document();
     TRorazodSelectList& sel = doc.SelectList;
     if (sel.Count() > 0) {
-        if (const int h = ActiveHandle(); h > 0)
-            start(DragHandle(*this, p, sel.GetItem(0), h));
-        else if (cursor_ == -12)
-            start(DragSelection(*this, p));
-        if (cursor_ != 0)
+        // Only a held button drags; a double click goes on to open what lies
+        // under it, selected or not (a part is selected once it is placed).
+        if (kind == kHeld) {
+            if (const int h = ActiveHandle(); h > 0)
+                start(DragHandle(*this, p, sel.GetItem(0), h));
+            else if (cursor_ == -12)
+                start(DragSelection(*this, p));
+        }
+        if (cursor_ != 0 && kind != kDouble)
             return;
     } else {
         SetCursor(0);
@@ -336,7 +357,7 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
         }
         break;
     case 1:
-        if (part != 0)
+        if (kind == kHeld && part != 0)
             start(DragHandle(*this, p, obj, part));
         else if (kind == kHeld)
             start(DragSelection(*this, p));

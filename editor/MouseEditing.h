@@ -187,6 +187,8 @@ public:
     QPoint Confine(QPoint pos) const;
 
 private:
+    // Dispatches the pending press as it stands: a click, or a press held.
+    void settleClick();
     void mouseDown(const PointerInput& e);
     void dispatch(const PointerInput& press, int kind);
     void leftMode0(QPoint p, bool shift, int kind);
@@ -204,6 +206,10 @@ private:
     std::unique_ptr<MouseTracker> tracker_;
     bool pending_ = false;
     bool pendingReleased_ = false;
+    // The double-click time passed with the button still down: the press
+    // becomes a drag once the pointer moves past the drag distance, or a
+    // single click when the button comes up.
+    bool pendingTimedOut_ = false;
     PointerInput press_;
     // As the last event left them.
     Qt::MouseButtons buttons_;

@@ -433,8 +433,15 @@ QString WithSlash(const QString& folder)
 TSettings::TSettings(UiServices& ui, const QString& progDir)
     : ProgDir(progDir), DefaultHeader(MakeDefaultHeader(QDateTime::currentDateTime())), Variables(ui)
 {
+#ifdef Q_OS_WIN
     Zod_Cmd = ProgDir + QStringLiteral("runZod.bat");
     Plot_Cmd = ProgDir + QStringLiteral("Plot.bat");
+    Kelsmor_Cmd = QStringLiteral("C:\\zod\\Util\\kelsmor.exe");
+#else
+    // The engine and its fitter are the user's to install and name; the
+    // plot program is Murvain, shipped beside this program.
+    Plot_Cmd = ProgDir + QStringLiteral("murvain");
+#endif
     ProFileDir = ProgDir + QStringLiteral("Projects/");
     ZodFileDir = ProgDir + QStringLiteral("Zod/");
     WebFileDir = ProgDir + QStringLiteral("Web/");

@@ -75,7 +75,7 @@ public:
     QString EditorProg;
     QString Zod_Cmd;
     bool ULMFMAvail = false;
-    QString Kelsmor_Cmd = QStringLiteral("C:\\zod\\Util\\kelsmor.exe");
+    QString Kelsmor_Cmd;
     QString Plot_Cmd;
     bool Zebhidden = false;
     int ProcessPerCore = 1;

@@ -111,6 +111,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         return false;
     }
     FileName = fileName;
+    Warnings.clear();
     NumSim = vars ? vars->NumSim() : 1;
     Running = 0;
     Finished = 0;
@@ -232,9 +233,16 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
     if (quiet)
         return;
     std::set<std::string> shown;
-    for (const std::string& m : run->Messages)
-        if (shown.insert(m).second)
+    const auto report = [this, &shown](const std::string& m) {
+        if (!shown.insert(m).second)
+            return;
+        if (std::find(Warnings.begin(), Warnings.end(), m) == Warnings.end())
+            Warnings.push_back(m);
+        if (!OnWarnings)
             ShowError(ui_, QString::fromStdString(m));
+    };
+    for (const std::string& m : run->Messages)
+        report(m);
     if (run->RunNo == 1 && Header.ShowDebugWindow && OnFill) {
         try {
             OnFill(*run);
@@ -247,8 +255,9 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
         onDone_(*run);
     // What the results' write-back into the drawing reported.
     for (std::size_t i = before; i < run->Messages.size(); ++i)
-        if (shown.insert(run->Messages[i]).second)
-            ShowError(ui_, QString::fromStdString(run->Messages[i]));
+        report(run->Messages[i]);
+    if (Finished == NumSim && OnWarnings)
+        OnWarnings(Warnings);
     if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
         OnShow();
 }

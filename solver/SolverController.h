@@ -46,6 +46,10 @@ public:
     // Shows the results window once every simulation has ended, when the
     // debug window is on.
     std::function<void()> OnShow;
+    // The runs' messages (maybe none), once every simulation has ended and
+    // before the results window shows: the runs went on after them, so they
+    // are warnings. Without it each is shown as an error.
+    std::function<void(const std::vector<std::string>&)> OnWarnings;
     // Where the folder of every simulation is prepared: the base folder and
     // k - 1. Default: every component's PrepareRun.
     std::function<void(const std::filesystem::path& folder, int index)> OnPrepare;
@@ -66,6 +70,8 @@ public:
     std::vector<std::filesystem::path> Written;
     // Why files of a simulation were not written, one text each time.
     std::vector<std::string> WriteErrors;
+    // The runs' messages of the last Run, each once, in the order they came.
+    std::vector<std::string> Warnings;
     // Handed to every run: a flag of the caller's that stops the runs as
     // StopAll does; a console's interrupt handler sets it.
     const std::atomic<bool>* StopRequest = nullptr;

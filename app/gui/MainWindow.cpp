@@ -45,6 +45,7 @@
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
 #include "runs/OutputTable.h"
+#include "runs/window/PlotFiles.h"
 #include "services/MasterPassword.h"
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
 #include "process/OutsideProgram.h"
@@ -940,7 +941,14 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
             f->EditOptimization();
     };
     hooks.MakeNodeNames = [this, &w] { runs_->of(w).MakeNodeNames(); };
-    hooks.OutputNames = [&w] { return GetOutputs(w.document().RootList, w.document().Header); };
+    // The variables of the last run first: they are what a plot can show now.
+    hooks.OutputNames = [this, &w] {
+        QStringList names = PlotFileCurveNames(runs_->of(w).LastRunFile(QStringLiteral(".pl4")));
+        for (const QString& n : GetOutputs(w.document().RootList, w.document().Header))
+            if (!names.contains(n, Qt::CaseInsensitive))
+                names << n;
+        return names;
+    };
     hooks.LocalSettings = [this, &w](bool& changed) { return caseTools_->EditSettings(w, changed); };
     hooks.EditOutput = [this, &w](TRorazodObjectList&) { caseTools_->EditOutputs(w); };
     hooks.LineCheck = [this, &w](double) { caseTools_->LineCheck(w); };
@@ -1288,8 +1296,7 @@ void MainWindow::wireRunActions()
         missing_.remove(QString::fromLatin1(name));
     forward("aEditZodFile", false,
             [this](W& w) { ObjectDialogsOf(w)->Commands().EditDeckFile(runs_->of(w).ZodNames().value(0)); });
-    forward("aViewLISFile", false,
-            [this](W& w) { ObjectDialogsOf(w)->Commands().ViewLisFile(runs_->of(w).ZodNames().value(0)); });
+    forward("aViewLISFile", false, [this](W& w) { runs_->commandsOf(w).ViewLisFile(); });
     forward("aImportPowerSystem", false, [this](W& w) {
         TImportSystemForm form(ui_, settings_, this);
         form.ImportInto(w.document());

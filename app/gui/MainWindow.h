@@ -12,7 +12,8 @@
 #include "app/gui/LccModelMakingLink.h"
 #include "app/gui/MemoStrings.h"
 #include "app/gui/SurgeFitting.h"
-#include "dialogs/compdata/gui/ChartDialog.h"
+#include "app/gui/ProgramWindows.h"
+#include "app/gui/SharedChart.h"
 #include "dialogs/machines/gui/MachineDialogs.h"
 #include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
@@ -243,7 +244,7 @@ private:
     // The circuit windows reach the program's map window through this.
     std::unique_ptr<CircuitMap> mapForward_;
     // Where the component dialogs show their curves.
-    ChartDialog chart_{this};
+    SharedChartWindow chart_{[] { return Singletons().Chart; }, this};
     // The component dialogs' Help buttons show the help window through this.
     struct HelpLink : HelpViewer {
         MainWindow* main = nullptr;

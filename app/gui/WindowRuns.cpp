@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 
@@ -35,12 +36,29 @@ public:
     void SetActionUpdateDelay(int ms) override { main_.SetActionUpdateDelay(ms); }
     void RecordWrittenFile(const QString& path) override { w_.RecordWrittenFile(path); }
     void Repaint() override { w_.canvas().repaintAll(); }
+    bool ShowRunWarnings(const QString& text, const QStringList& lines) override
+    {
+        if (solver::TSolverForm* form = runs_.solverFormOf(w_))
+            form->AddWarnings(lines);
+        // One notice per run, and the run's results stay in reach meanwhile.
+        if (!notice_) {
+            notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(), QMessageBox::Ok,
+                                      &main_);
+            notice_->setObjectName(QStringLiteral("RunWarnings"));
+            notice_->setAttribute(Qt::WA_DeleteOnClose);
+            notice_->setWindowModality(Qt::NonModal);
+        }
+        notice_->setText(text);
+        notice_->show();
+        return true;
+    }
     bool ApplicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
 
 private:
     MainWindow& main_;
     CircuitWindow& w_;
     WindowRuns& runs_;
+    QPointer<QMessageBox> notice_;
 };
 
 } // namespace

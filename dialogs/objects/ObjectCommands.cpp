@@ -182,7 +182,10 @@ bool ObjectCommands::EditComponent(TRorazodComp* comp, int nodeNo)
         doc_.Vars.Evaluate(1, false, 0, -1);
         comp->UpdateVarRefs(0);
     }
-    comp->UpdateIcon();
+    // A cancelled dialog leaves the part as it was: a transformer placed and
+    // never confirmed draws its icon from the library, not from its data.
+    if (ok)
+        comp->UpdateIcon();
     comp->Highlighted = highlighted;
     if (ok && doc_.UndoRedo->FirstCloneDiffers(*comp)) {
         doc_.UndoRedo->Commit();
@@ -237,7 +240,16 @@ void ObjectCommands::PlotChartCommand(const PlotChartPeer* chart, bool value, in
         return;
     switch (command) {
     case 1: OpenObject(plot, 0); break;
-    case 2: dialogs_.EditChart(*plot); break;
+    case 2:
+        // The chart's look is part of the plot: an edit is undone as one.
+        doc_.UndoRedo->Record(ukOpenPlot, nullptr, plot);
+        if (dialogs_.EditChart(*plot) && doc_.UndoRedo->FirstCloneDiffers(*plot)) {
+            doc_.UndoRedo->Commit();
+            doc_.SetModified(true);
+        } else {
+            doc_.UndoRedo->Cancel();
+        }
+        break;
     case 3:
         if (doc_.SelectList.IndexOf(plot) < 0)
             doc_.SelectList.Add(plot);
@@ -348,11 +360,6 @@ void ObjectCommands::ShowLinePhasors(const QString& deckName)
 void ObjectCommands::EditDeckFile(const QString& deckName)
 {
     dialogs_.EditTextFile(doc_.ResultDir() + ExtractFileName(deckName));
-}
-
-void ObjectCommands::ViewLisFile(const QString& deckName)
-{
-    dialogs_.EditTextFile(lisFileOf(doc_.ResultDir(), deckName));
 }
 
 } // namespace rz

@@ -49,7 +49,6 @@ public:
     bool LineCheck();
     void ShowLinePhasors(const QString& deckName);
     void EditDeckFile(const QString& deckName);
-    void ViewLisFile(const QString& deckName);
 
 private:
     void changed();

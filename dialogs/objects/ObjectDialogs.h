@@ -34,7 +34,8 @@ public:
     virtual bool InputGroupData(CircuitDocument& doc) { return false; }
 
     // --- the chart of a plot ---
-    virtual void EditChart(TRorazodPlot& plot) {}
+    // The chart editor on a plot's chart; true when the plot took an edit.
+    virtual bool EditChart(TRorazodPlot& plot) { return false; }
     virtual void CopyChart(TRorazodPlot& plot, bool bitmap) {}
 
     // --- what the circuit window around the document does ---

@@ -17,7 +17,7 @@
 
 namespace rz {
 
-ChartEditDialog::ChartEditDialog(QChart& chart, QWidget* parent) : QDialog(parent), chart_(chart) {
+ChartEditDialog::ChartEditDialog(QChart& chart, QWidget* parent, bool switches) : QDialog(parent), chart_(chart) {
     setWindowTitle(QStringLiteral("Edit chart"));
     auto* layout = new QVBoxLayout(this);
     auto* titles = new QFormLayout;
@@ -31,7 +31,8 @@ ChartEditDialog::ChartEditDialog(QChart& chart, QWidget* parent) : QDialog(paren
     list_ = new QListWidget;
     for (QAbstractSeries* s : chart.series()) {
         auto* item = new QListWidgetItem(s->name(), list_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        if (switches)
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(s->isVisible() ? Qt::Checked : Qt::Unchecked);
         if (auto* line = qobject_cast<QXYSeries*>(s))
             item->setData(Qt::DecorationRole, line->color());
@@ -66,6 +67,18 @@ void ChartEditDialog::Apply() {
         if (auto* line = qobject_cast<QXYSeries*>(series[i]))
             line->setColor(list_->item(i)->data(Qt::DecorationRole).value<QColor>());
     }
+}
+
+QString ChartEditDialog::BottomTitle() const { return bottom_->text(); }
+
+QString ChartEditDialog::LeftTitle() const { return left_->text(); }
+
+std::vector<ChartEditDialog::SeriesLook> ChartEditDialog::Series() const {
+    std::vector<SeriesLook> looks;
+    for (int i = 0; i < list_->count(); ++i)
+        looks.push_back({list_->item(i)->checkState() == Qt::Checked,
+                         list_->item(i)->data(Qt::DecorationRole).value<QColor>()});
+    return looks;
 }
 
 QMimeData* ChartMimeData(QChartView& view, bool svg, bool bitmap, const QString& title) {

@@ -2,8 +2,11 @@
 // Pieces every chart window shares: the small "Edit chart" editor (axis titles
 // and, per series, whether it shows and its colour) and the clipboard forms
 // of a chart view.
+#include <QColor>
 #include <QDialog>
 #include <QString>
+
+#include <vector>
 
 class QChart;
 class QChartView;
@@ -15,9 +18,21 @@ namespace rz {
 
 class ChartEditDialog : public QDialog {
 public:
-    ChartEditDialog(QChart& chart, QWidget* parent);
+    // Without `switches` the series' visibility is not offered (a chart
+    // whose owner decides it).
+    ChartEditDialog(QChart& chart, QWidget* parent, bool switches = true);
     // Puts the edited titles, visibility and colours into the chart.
     void Apply();
+
+    // What the dialog holds now, for owners that keep the chart's look.
+    struct SeriesLook {
+        bool Visible = true;
+        QColor Colour;
+    };
+    QString BottomTitle() const;
+    QString LeftTitle() const;
+    // One per series of the chart, in its order.
+    std::vector<SeriesLook> Series() const;
 
 private:
     QChart& chart_;

@@ -145,6 +145,12 @@ bool RunKelsmor(const QString& pchName, const TLccRunContext& run, TLccErrorStat
     const QString aft = FindCaseFile(c, a);
     if (!QFileInfo::exists(aft))
         return false;
+    // Without a fitter its input would land in whatever folder is current.
+    if (command.trimmed().isEmpty()) {
+        error.Set(QStringLiteral("Error occurred during Kelsmor execution."),
+                  QStringLiteral("No Kelsmor fitter is set: name it under Tools > Options > Preferences."), QString());
+        return false;
+    }
 
     const QString kPch = k + b + QStringLiteral(".pch");
     QFile::remove(kPch);

@@ -33,10 +33,66 @@
 #include <QTimer>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace rz {
 
 namespace {
+
+// Takes what the components report while the solver's run is prepared: the
+// run goes on whatever they say, so their errors are warnings of the run.
+// Questions that want a decision still reach the user.
+class WarningCollector : public UiServices {
+public:
+    explicit WarningCollector(UiServices& ui) : ui_(ui) {}
+    QStringList Lines;
+
+    ModalResult messageBox(const QString& msg, DlgType type, Buttons buttons) override
+    {
+        if (type == DlgType::Confirmation || (buttons & (mbYes | mbNo | mbRetry)) != 0)
+            return ui_.messageBox(msg, type, buttons);
+        Lines << QString(msg).replace(QLatin1Char('\n'), QStringLiteral("; "));
+        return (buttons & mbIgnore) != 0 ? ModalResult::Ignore : ModalResult::OK;
+    }
+    int chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
+                       ModalResult& result) override
+    {
+        return ui_.chooseFromList(caption, prompt, items, result);
+    }
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return ui_.inputQuery(caption, prompt, value);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return ui_.openFileName(caption, folder, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return ui_.saveFileName(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return ui_.chooseFolder(caption, folder);
+    }
+    void setBusyCursor(bool on) override { ui_.setBusyCursor(on); }
+
+private:
+    UiServices& ui_;
+};
+
+// The circuit reports to the collector for the collector's lifetime.
+class UiRedirect {
+public:
+    UiRedirect(CircuitDocument& doc, UiServices& to) : doc_(doc) { doc_.RedirectUi(&to); }
+    ~UiRedirect() { doc_.RedirectUi(nullptr); }
+    UiRedirect(const UiRedirect&) = delete;
+    UiRedirect& operator=(const UiRedirect&) = delete;
+
+private:
+    CircuitDocument& doc_;
+};
 
 constexpr int kRunTimerMs = 1000;
 
@@ -117,6 +173,7 @@ TCircuitRuns::TCircuitRuns(CircuitDocument& doc, QStringList& zodNames, const TS
                 Qt::QueuedConnection);
         },
         [this](solver::TSolverThread& t) { SolverDone(t); });
+    solver_->OnWarnings = [this](const std::vector<std::string>& messages) { solverWarnings(messages); };
     timer_->setInterval(kRunTimerMs);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { ZodTimerTick(); });
 }
@@ -289,8 +346,22 @@ void TCircuitRuns::recordAppeared()
     }
 }
 
+bool TCircuitRuns::engineSetUp()
+{
+    if (!settings_.Zod_Cmd.trimmed().isEmpty())
+        return true;
+    ShowInformation3(ui_, QStringLiteral("No Zod engine is set up, so the circuit cannot run in Zod."),
+                     QStringLiteral("Name the engine under Tools > Options > Preferences, \"Zod:\", "
+                                    "or with Zod > Setup Zod connection (F10)."),
+                     QStringLiteral("Run Solver (Ctrl+F2) runs the circuit in the built-in solver and needs "
+                                    "no engine."));
+    return false;
+}
+
 void TCircuitRuns::RunZod()
 {
+    if (!engineSetUp())
+        return;
     runMessages_.clear();
     if (!SyncLCCTemplates())
         return;
@@ -350,6 +421,8 @@ void TCircuitRuns::startEngine(const QString& chosen, int run)
 
 void TCircuitRuns::RunZodFile(int run)
 {
+    if (!engineSetUp())
+        return;
     hasProtected_ = false;
     runStopped_ = false;
     snapshotFolders();
@@ -539,8 +612,8 @@ void TCircuitRuns::finishRuns()
     if (!runStopped_)
         host_.ShowStatus(QStringLiteral("Finished."));
     host_.SetActionUpdateDelay(800);
-    if (readProbes_)
-        host_.Repaint();
+    // Probes show their values, plots their new curves.
+    host_.Repaint();
     const QString log = resultDir() + ChangeFileExt(zodNames_[0], QStringLiteral(".log"));
     {
         QFile f(log);
@@ -665,6 +738,21 @@ void TCircuitRuns::LoadPlotResults(const std::vector<bool>& errorFlags, ModalRes
 
 // ---------------------------------------------------------------- solver runs
 
+QString TCircuitRuns::LastRunFile(const QString& ext) const
+{
+    const QString deck = ChangeFileExt(ExtractFileName(zodNames_.value(0, kUnnamedDeck)), QString());
+    const QString engine = ExistingCaseOf(resultDir() + deck, ext);
+    const QString solver = ExistingCaseOf(resultDir() + deck + settings_.SolverSettings.FilenameSuffix, ext);
+    const QFileInfo e(engine), s(solver);
+    if (!e.isFile() && !s.isFile())
+        return QString();
+    if (!s.isFile())
+        return engine;
+    if (!e.isFile())
+        return solver;
+    return s.lastModified() >= e.lastModified() ? solver : engine;
+}
+
 void TCircuitRuns::RunSolver()
 {
     runMessages_.clear();
@@ -676,10 +764,16 @@ void TCircuitRuns::RunSolver()
         return;
     if (!validateVariables())
         return;
-    TCompScan scan(doc_.RootList);
-    while (TRorazodComp* c = scan.Next())
-        if (!c->IsHidden() && c->Class() == ObjClass::LCC)
-            c->PrepareRun(resultDir(), 1, true, false);
+    WarningCollector collector(ui_);
+    {
+        const UiRedirect redirect(doc_, collector);
+        TCompScan scan(doc_.RootList);
+        while (TRorazodComp* c = scan.Next())
+            if (!c->IsHidden() && c->Class() == ObjClass::LCC)
+                c->PrepareRun(resultDir(), 1, true, false);
+    }
+    preparing_ = collector.Lines;
+    runWarnings_.clear();
     PrepareOutputReading();
     snapshotFolders();
     std::filesystem::path base;
@@ -695,8 +789,33 @@ void TCircuitRuns::RunSolver()
     host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
     solver_->ForeignLibraryFolder = settings_.ForeignLibraryFolder.toStdString();
-    solver_->Run(base, doc_.RootList, vars, header);
+    const bool started = solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
+    if (!started) {
+        // No run went on after what preparing it reported.
+        for (const QString& line : std::exchange(preparing_, {}))
+            ShowError(ui_, line);
+    }
+}
+
+void TCircuitRuns::solverWarnings(const std::vector<std::string>& messages)
+{
+    runWarnings_ = std::exchange(preparing_, {});
+    for (const std::string& m : messages)
+        if (!runWarnings_.contains(QString::fromStdString(m)))
+            runWarnings_ << QString::fromStdString(m);
+    if (runWarnings_.isEmpty())
+        return;
+    constexpr qsizetype kShown = 12;
+    QStringList text{QStringLiteral("The built-in solver's run went on after these warnings:")};
+    text << runWarnings_.mid(0, kShown);
+    if (runWarnings_.size() > kShown)
+        text << QStringLiteral("... and %1 more.").arg(runWarnings_.size() - kShown);
+    if (settings_.SolverSettings.ShowDebugWindow)
+        text << QStringLiteral("The solver window's Diagnosis page lists them with the run's log.");
+    const QString notice = text.join(QLatin1Char('\n'));
+    if (!host_.ShowRunWarnings(notice, runWarnings_))
+        ShowMessageBox(ui_, notice, DlgType::Warning, mbOK);
 }
 
 void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
@@ -731,6 +850,9 @@ void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
     TPlotCase c{resultDir(), deckName, true, t, doc_.Header.Tmax};
     rz::LoadPlotResults(doc_.RootList, c, std::vector<bool>(size_t(t), false), ModalResult::Yes, ui_,
                         [this](const QString& s) { host_.ShowStatus(s); });
+    // The plots show their new curves, and the status what is done.
+    host_.ShowStatus(QStringLiteral("Finished."));
+    host_.Repaint();
     TCompScan scan(doc_.RootList);
     while (TRorazodComp* c = scan.Next())
         if (c->Class() == ObjClass::Model || c->Class() == ObjClass::COMTRADE)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -47,6 +48,10 @@ public:
     virtual bool ApplicationActive() const { return true; }
     // The main window's Variables text editor; null without one.
     virtual VariablesEditor* VariablesMemo() { return nullptr; }
+    // A run went on after these messages: `text` says so in one notice that
+    // waits for no answer, `lines` are the messages. False when the host
+    // has no such notice (the runs then show a warning box).
+    virtual bool ShowRunWarnings(const QString& text, const QStringList& lines) { return false; }
 };
 
 class TCircuitRuns {
@@ -90,6 +95,11 @@ public:
     // The plot files of the case into the plot objects.
     void LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer);
 
+    // The file with that extension (".pl4", ".lis") of the last run: of the
+    // built-in solver's case or of the engine's, whichever was written last;
+    // empty when neither was written.
+    QString LastRunFile(const QString& ext) const;
+
     CircuitDocument& Document() { return doc_; }
     QStringList& ZodNames() { return zodNames_; }
     TZodThreadController& ZodController() { return *zod_; }
@@ -101,6 +111,8 @@ public:
     bool Running() const { return engineRunning_; }
     // The error flags of the runs read last.
     const std::vector<bool>& ErrorFlags() const { return errorFlags_; }
+    // What the last solver run went on after, each once.
+    const QStringList& RunWarnings() const { return runWarnings_; }
 
     // Replaceable for tests: the processor count, the random deck number.
     std::function<int()> ProcessorCount;
@@ -109,6 +121,8 @@ public:
     std::function<void(TZodFile&)> PrepareWriter;
 
 private:
+    // False, after saying what to set, when no engine command is set.
+    bool engineSetUp();
     QString resultDir() const;
     int numSim() const;
     // Steps 1 to 3 of "Save Zod As": the chosen name becomes the case's.
@@ -127,6 +141,8 @@ private:
     bool allEnded() const;
     void finishRuns();
     void cleanUpProtected(int run, const QString& deck);
+    // The solver's runs ended after these messages (and those of preparing).
+    void solverWarnings(const std::vector<std::string>& messages);
 
     CircuitDocument& doc_;
     QStringList& zodNames_;
@@ -140,6 +156,9 @@ private:
     std::unique_ptr<solver::TSolverController> solver_;
     std::unique_ptr<QTimer> timer_;
     QStringList runMessages_;
+    // What preparing the solver's run reported, and all its run went on after.
+    QStringList preparing_;
+    QStringList runWarnings_;
     std::vector<bool> errorFlags_;
     std::set<int> cleaned_;
     std::set<QString> before_;

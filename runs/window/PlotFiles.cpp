@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace rz {
@@ -149,6 +150,72 @@ bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale,
                             why, found);
     const QByteArray all = f.readAll();
     return ReadPL4Bytes(all, data, timeScale, kind, why, found);
+}
+
+QString CurveNameOfPlotKey(const QString& key)
+{
+    const QString k = key.trimmed();
+    const auto after = [&k](qsizetype n) { return k.mid(n).trimmed(); };
+    // A field of six columns, then what follows it.
+    const auto pair = [&k](QChar prefix) {
+        return QString(prefix) + QStringLiteral(":") + k.mid(1, 6).trimmed() + QLatin1Char('-') + k.mid(7).trimmed();
+    };
+    if (k.size() < 2)
+        return k;
+    switch (k[0].unicode()) {
+    case '4': return QStringLiteral("v:") + after(1);
+    case '8': return pair(QLatin1Char('v'));
+    case '9': return pair(QLatin1Char('i'));
+    case '6': return pair(QLatin1Char('p'));
+    case '7': return pair(QLatin1Char('e'));
+    case '2':
+        if (k.startsWith(QLatin1String("2TACS")))
+            return QStringLiteral("t:") + after(7);
+        break;
+    case '3':
+        if (k.startsWith(QLatin1String("3MODELS")))
+            return QStringLiteral("m:") + after(7);
+        break;
+    case '1':
+        if (k.startsWith(QLatin1String("1MACH")))
+            return QLatin1Char('s') + k.mid(5, 2).trimmed() + QLatin1Char(':') + after(7);
+        break;
+    case '5':
+        if (k.startsWith(QLatin1String("5UM-")))
+            return QLatin1Char('u') + k.mid(4, 3).trimmed() + QLatin1Char(':') + after(7);
+        break;
+    default: break;
+    }
+    return k;
+}
+
+QStringList PlotCurveNames(QByteArrayView b)
+{
+    if (b.size() < kHeaderSize)
+        return {};
+    const int32_t twiceV = int32At(b, 48);
+    if (twiceV < 0)
+        return {};
+    const qsizetype v = twiceV / 2;
+    if (v > (b.size() - kHeaderSize) / kNameSize)
+        return {};
+    QStringList names;
+    names.reserve(v);
+    for (qsizetype j = 0; j < v; ++j) {
+        const std::string_view name(b.data() + kHeaderSize + kNameSize * j, kNameSize);
+        names << CurveNameOfPlotKey(QString::fromStdU16String(common::cp1252ToUtf16(name)));
+    }
+    return names;
+}
+
+QStringList PlotFileCurveNames(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+        return {};
+    if (const uchar* mapped = f.map(0, f.size()))
+        return PlotCurveNames(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()));
+    return PlotCurveNames(f.readAll());
 }
 
 QString ExistingCaseOf(const QString& base, const QString& ext)

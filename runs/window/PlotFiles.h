@@ -6,6 +6,7 @@
 // anything is sized from it.
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -30,6 +31,16 @@ bool ReadPL4Bytes(QByteArrayView bytes, TPL4FileData& data, double& timeScale, i
 // The same from a file; a missing or empty file gives false.
 bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr,
                  std::vector<bool>* found = nullptr);
+
+// The curve names of the variables of a plot file, in file order, as the
+// plot dialog lists them ("v:N1", "i:N1-N2", "m:X"): the variable keys the
+// writers form from those names, read back. A variable of another form keeps
+// its trimmed text. Empty for a file that cannot be read or is cut short.
+QStringList PlotFileCurveNames(const QString& fileName);
+// The same from a plot file in memory (its header and names at least).
+QStringList PlotCurveNames(QByteArrayView bytes);
+// The curve name of one variable key (see PlotFileCurveNames).
+QString CurveNameOfPlotKey(const QString& key);
 
 // The extension of run n of the engine's repeated runs: "." and the number,
 // three digits at least.

@@ -2,6 +2,7 @@
 
 #include "editor/CircuitDocument.h"
 #include "process/OutsideProgram.h"
+#include "process/TerminalStart.h"
 #include "runs/window/CircuitRuns.h"
 #include "services/MsgBoxes.h"
 #include "settings/Settings.h"
@@ -83,15 +84,54 @@ void TUserCommands::RunCommand(int i)
 
 TCommandLine TUserCommands::PlotCommandLine() const
 {
-    return TCommandLine{settings_.Plot_Cmd, {ChangeFileExt(deckPath(), QStringLiteral(".pl4"))}, false};
+    const QString file = runs_.LastRunFile(QStringLiteral(".pl4"));
+    if (file.isEmpty())
+        return {};
+    TCommandLine line{settings_.Plot_Cmd, {file}, false};
+    if (IsConsolePlotProgram(line.Program)) {
+        const TTerminal terminal = FindTerminal();
+        if (!terminal.Found())
+            return {};
+        line = InTerminal(terminal, line);
+    }
+    return line;
 }
 
 void TUserCommands::RunPlotProgram()
 {
+    if (runs_.LastRunFile(QStringLiteral(".pl4")).isEmpty()) {
+        ShowInformation2(ui_, QStringLiteral("There is no plot file of this circuit yet."),
+                         QStringLiteral("Run it first: Zod > run Zod (F2), or Run Solver (Ctrl+F2)."));
+        return;
+    }
+    if (settings_.Plot_Cmd.trimmed().isEmpty()) {
+        ShowInformation2(ui_, QStringLiteral("No plot program is set."),
+                         QStringLiteral("Name one under Tools > Options > Preferences, \"Plot program:\"."));
+        return;
+    }
     const TCommandLine line = PlotCommandLine();
+    if (line.Program.isEmpty()) {
+        ShowMessageBox3(ui_,
+                        QStringLiteral("The plot program ") + settings_.Plot_Cmd +
+                            QStringLiteral(" runs in a terminal window, and none was found."),
+                        QStringLiteral("Looked for: ") + TerminalNames() + QLatin1Char('.'),
+                        QStringLiteral("Install one of them, or set $TERMINAL to one."), DlgType::Warning, mbOK);
+        return;
+    }
     if (!programs_.RunEngineProcess(line, QString(), false, false, false))
-        ShowError3(ui_, QStringLiteral("An error occurred when attempting to execute program"), settings_.Plot_Cmd,
+        ShowError3(ui_, QStringLiteral("An error occurred when attempting to execute program"), line.Program,
                    QStringLiteral("Please verify that the file specified in the <Tool|Options/Preferences> exists."));
+}
+
+void TUserCommands::ViewLisFile()
+{
+    const QString file = runs_.LastRunFile(QStringLiteral(".lis"));
+    if (file.isEmpty()) {
+        ShowInformation2(ui_, QStringLiteral("There is no listing of this circuit yet."),
+                         QStringLiteral("Run it first: Zod > run Zod (F2), or Run Solver (Ctrl+F2)."));
+        return;
+    }
+    programs_.EditTextFile(file);
 }
 
 } // namespace rz

@@ -26,9 +26,15 @@ public:
     bool CommandLineOf(int i, TCommandLine& line);
     // Starts command i; a start that fails is told.
     void RunCommand(int i);
-    // The plot program on the case's plot file.
+    // The plot program on the plot file of the last run (the engine's or
+    // the built-in solver's); a console plot program inside a terminal
+    // window. Empty when there is no plot file.
     TCommandLine PlotCommandLine() const;
+    // Starts it; what stands in the way (no plot file, no plot program, a
+    // console program without a terminal window, a failed start) is told.
     void RunPlotProgram();
+    // The listing of the last run in the text editor; without one, a message.
+    void ViewLisFile();
 
 private:
     QString deckPath() const;

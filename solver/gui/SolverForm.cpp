@@ -241,6 +241,14 @@ void TSolverForm::SetBottomAxis(bool logarithmic) {
     leBottomFontChange();
 }
 
+void TSolverForm::AddWarnings(const QStringList& lines) {
+    if (lines.isEmpty())
+        return;
+    ErrorLog->appendPlainText(QStringLiteral("\nWarnings (the run went on):"));
+    for (const QString& line : lines)
+        ErrorLog->appendPlainText(QStringLiteral("  ") + line);
+}
+
 void TSolverForm::Fill(const TSolverThread& run) {
     const TResultCurves curves = ResultCurves(run);
     ErrorLog->setPlainText(QString::fromStdString(common::cp1252ToUtf8(run.Log())).replace(QStringLiteral("\r\n"),

@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QDialog>
 #include <QFrame>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -58,6 +59,8 @@ public:
 
     // The controller's filling from simulation 1: log, curves, timing.
     void Fill(const TSolverThread& run);
+    // What the runs went on after, at the end of the Diagnosis page.
+    void AddWarnings(const QStringList& lines);
 
     // Handlers, public so the controller and tests reach them as the
     // window's own controls do.

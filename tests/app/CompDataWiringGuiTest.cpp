@@ -1,22 +1,34 @@
 // The component data dialogs in the program: a double click on a placed
-// component opens its dialog, and OK leaves one Open Component step.
+// component opens its dialog, and OK leaves one Open Component step; what is
+// typed goes into the cell clicked; Cancel leaves the part as it was.
 #include "app/gui/MainWindow.h"
 #include "editor/CircuitDocument.h"
 #include "editor/Grafix.h"
 #include "editor/commands/Placing.h"
 #include "editor/gui/CircuitCanvas.h"
+#include "editor/gui/CircuitMouse.h"
+#include "editor/MouseEditing.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "runs/gui/MyChart.h"
 #include "tests/app/MainWindowFixture.h"
+#include "transformers/bctran/BctranComp.h"
+#include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace comp_data_wiring_gui_test {
 
@@ -66,6 +78,233 @@ TEST(CompDataWiring, DoubleClickOnAPlacedRlcOpensItsDialog)
     ASSERT_NE(doc.UndoRedo->UndoHead(), nullptr);
     EXPECT_EQ(doc.UndoRedo->UndoHead()->Kind, ukOpenComponent);
     CloseComponentLibrary();
+}
+
+// Runs `drive` inside the first modal dialog that `open` shows; false when
+// none showed.
+bool onModal(const std::function<void()>& open, const std::function<void(QWidget&)>& drive)
+{
+    bool seen = false;
+    int polls = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) {
+            if (++polls > 300)
+                timer.stop();
+            return;
+        }
+        timer.stop();
+        seen = true;
+        drive(*dlg);
+    });
+    timer.start();
+    open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 8000));
+    timer.stop();
+    return seen;
+}
+
+// A circuit window of the program with the standard library open.
+struct LibraryWindow {
+    apptest::MainWindowHarness f;
+    CircuitWindow* w = nullptr;
+    LibraryWindow()
+    {
+        f.show(1000, 760);
+        EXPECT_TRUE(OpenComponentLibrary(
+            QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
+        w = f.main->NewCircuit();
+        QApplication::processEvents();
+    }
+    ~LibraryWindow() { CloseComponentLibrary(); }
+    CircuitDocument& doc() { return w->document(); }
+    // Places a library part as the selection menu does: selected, the
+    // pointer over it.
+    TRorazodComp* place(const char* sup)
+    {
+        w->placing().AddComponentFromFile(QString::fromLatin1(sup), QString(), true);
+        auto* c = dynamic_cast<TRorazodComp*>(doc().ActiveList->GetItem(doc().ActiveList->Count() - 1));
+        if (c)
+            QTest::mouseMove(w->canvas().viewport(), at(*c));
+        return c;
+    }
+    QPoint at(const TRorazodComp& c) { return w->canvas().virtualToViewport(c.Pos); }
+    void doubleClick(const TRorazodComp& c) { QTest::mouseDClick(w->canvas().viewport(), Qt::LeftButton, {}, at(c)); }
+};
+
+// A click on a grid's cell, handed by the window system to whatever lies
+// there (an open editor or the grid).
+void clickCell(QTableWidget& grid, int row, int col)
+{
+    const QPoint p = grid.visualRect(grid.model()->index(row, col)).center();
+    QWidget* under = grid.viewport()->childAt(p);
+    QWidget* target = under ? under : grid.viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid.viewport(), p));
+}
+
+// Keys to whatever has the focus, one after the other with no pause, then Enter.
+void typeInto(QWidget& dlg, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(dlg.focusWidget(), *c);
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+}
+
+QPushButton* buttonOf(QWidget& dlg, const QString& text)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text().remove(QLatin1Char('&')) == text)
+            return b;
+    return nullptr;
+}
+
+TEST(CompDataWiring, ADoubleClickOpensAPartJustPlacedAndStillSelected)
+{
+    LibraryWindow lw;
+    TRorazodComp* rlc = lw.place("RLC.SUP");
+    ASSERT_NE(rlc, nullptr);
+    ASSERT_TRUE(rlc->Selected);
+    const QPoint placedAt = rlc->Pos;
+    QString title;
+    EXPECT_TRUE(onModal([&] { lw.doubleClick(*rlc); },
+                        [&](QWidget& dlg) {
+                            title = dlg.windowTitle();
+                            QTest::mouseClick(buttonOf(dlg, "Cancel"), Qt::LeftButton);
+                        }));
+    EXPECT_EQ(title, QStringLiteral("Component: RLC"));
+    EXPECT_FALSE(lw.w->mouse().Editor().Tracking());
+    EXPECT_EQ(rlc->Pos, placedAt);
+}
+
+// What a user types goes into the cell clicked, however fast it comes: a
+// click, the keys and Enter with no pause between them.
+TEST(CompDataWiring, TypingAtOnceGoesIntoTheClickedCell)
+{
+    LibraryWindow lw;
+    TRorazodComp* source = lw.place("AC1PH.SUP");
+    ASSERT_NE(source, nullptr);
+    lw.doc().UnselectAll();
+    const struct {
+        const char* row;
+        const char* typed;
+    } steps[] = {
+        {"Amp", "55"},  // the highlighted cell, its editor not open yet
+        {"f", "60"},    // another row
+        {"Pha", "7"},   // the row Enter moved to: its editor is open
+    };
+    QStringList shown;
+    ASSERT_TRUE(onModal([&] { lw.doubleClick(*source); },
+                        [&](QWidget& dlg) {
+                            auto* grid = dlg.findChild<QTableWidget*>(QStringLiteral("DataGrid"));
+                            ASSERT_NE(grid, nullptr);
+                            const auto rowOf = [grid](const char* name) {
+                                for (int r = 0; r < grid->rowCount(); ++r)
+                                    if (grid->item(r, 0)->text() == QLatin1String(name))
+                                        return r;
+                                return -1;
+                            };
+                            for (const auto& s : steps) {
+                                clickCell(*grid, rowOf(s.row), 2);
+                                typeInto(dlg, s.typed);
+                            }
+                            for (const auto& s : steps)
+                                shown << grid->item(rowOf(s.row), 2)->text();
+                            QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
+                            // A value refused keeps it open.
+                            if (dlg.isVisible())
+                                dlg.close();
+                        }));
+    EXPECT_EQ(shown, (QStringList{"55", "60", "7"}));
+    EXPECT_EQ(source->GetDataValue(2), 55);
+    EXPECT_EQ(source->GetDataValue(3), 60);
+    EXPECT_EQ(source->GetDataValue(4), 7);
+}
+
+// Cancel leaves a transformer as it was: its icon, nodes and data, and no
+// step to undo.
+TEST(CompDataWiring, CancelLeavesATransformerAsItWas)
+{
+    // As the program does at its start: the transformers' own classes.
+    RegisterBctranClass();
+    RegisterXfmrClass();
+    for (const char* sup : {"BCTRAN3.SUP", "XFMR.SUP"}) {
+        SCOPED_TRACE(sup);
+        LibraryWindow lw;
+        TRorazodComp* t = lw.place(sup);
+        ASSERT_NE(t, nullptr);
+        lw.doc().UnselectAll();
+        lw.doc().SetModified(false);
+        const std::unique_ptr<TRorazodObject> before = t->Clone();
+        const int nodes = t->NodeCount();
+        const int steps = lw.doc().UndoRedo->UndoCount();
+        EXPECT_TRUE(onModal([&] { lw.doubleClick(*t); },
+                            [&](QWidget& dlg) { QTest::mouseClick(buttonOf(dlg, "Cancel"), Qt::LeftButton); }));
+        EXPECT_TRUE(t->SameAs(*before));
+        EXPECT_EQ(t->NodeCount(), nodes);
+        EXPECT_EQ(lw.doc().UndoRedo->UndoCount(), steps);
+        EXPECT_FALSE(lw.doc().IsModified);
+    }
+}
+
+// View on a data dialog shows the program's chart window, with the tools
+// of that window, on the dialog's curve.
+TEST(CompDataWiring, ViewShowsTheChartWindow)
+{
+    LibraryWindow lw;
+    TRorazodComp* r = lw.place("NLINRES.SUP");
+    ASSERT_NE(r, nullptr);
+    lw.doc().UnselectAll();
+    QString chartTitle, legend;
+    int shapes = -1;
+    PointRec last;
+    ASSERT_TRUE(onModal([&] { lw.doubleClick(*r); },
+                        [&](QWidget& dlg) {
+                            auto* tabs = dlg.findChild<QTabWidget*>(QStringLiteral("pcComponent"));
+                            ASSERT_NE(tabs, nullptr);
+                            QTabBar* bar = tabs->tabBar();
+                            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+                            QTest::mouseClick(buttonOf(dlg, "Add"), Qt::LeftButton);
+                            // A point typed in, each value ended by Enter:
+                            // the dialog stays open.
+                            auto* points = dlg.findChild<QTableWidget*>(QStringLiteral("PointsGrid"));
+                            ASSERT_NE(points, nullptr);
+                            for (const auto& [col, typed] : {std::pair{0, "1"}, std::pair{1, "2"}}) {
+                                clickCell(*points, 0, col);
+                                typeInto(dlg, typed);
+                            }
+                            ASSERT_TRUE(dlg.isVisible());
+                            QTimer chart;
+                            chart.setInterval(20);
+                            QObject::connect(&chart, &QTimer::timeout, [&] {
+                                QWidget* top = QApplication::activeModalWidget();
+                                if (!top || top == &dlg)
+                                    return;
+                                chart.stop();
+                                auto* w = dynamic_cast<TChartForm*>(top);
+                                if (!w) {
+                                    top->close();
+                                    return;
+                                }
+                                chartTitle = w->windowTitle();
+                                shapes = w->Shapes().Count();
+                                if (shapes > 0) {
+                                    legend = w->Shapes().GetItem(0).Legend();
+                                    last = w->Shapes().GetItem(0).GetFloatPoint(
+                                        w->Shapes().GetItem(0).NumPoints() - 1);
+                                }
+                                QTest::mouseClick(w->Button1, Qt::LeftButton);
+                            });
+                            chart.start();
+                            QTest::mouseClick(buttonOf(dlg, "View"), Qt::LeftButton);
+                            chart.stop();
+                            QTest::mouseClick(buttonOf(dlg, "Cancel"), Qt::LeftButton);
+                        }));
+    EXPECT_EQ(chartTitle, QStringLiteral("View Charts"));
+    EXPECT_EQ(shapes, 1);
+    EXPECT_EQ(legend, QStringLiteral("Nonlin"));
+    EXPECT_EQ(last, (PointRec{1, 2}));
 }
 
 } // namespace comp_data_wiring_gui_test

@@ -220,7 +220,7 @@ TEST(AboutBox, VersionTextSetWhenShown)
     TAboutBox about;
     EXPECT_EQ(about.windowTitle(), "About Rorazod");
     about.show();
-    EXPECT_EQ(about.VersionText(), "Windows version 7.7p4");
+    EXPECT_EQ(about.VersionText(), "Linux version 7.7p4");
 }
 
 TEST(ZodWizard, EdgeCasesDetectBitsAndSave)

@@ -1,21 +1,38 @@
-// The run actions of the main window on the active circuit: wired, and the
-// solver's run of an example project writing its result files.
+// The run actions of the main window on the active circuit: wired, the
+// solver's run of an example project writing its result files, the keys that
+// show a run's listing and plot, a run without an engine, the warnings of a
+// run that goes on, and plots after a run.
 #include "editor/gui/CircuitWindow.h"
 #include "solver/SolverController.h"
 #include "solver/gui/SolverForm.h"
 #include "app/gui/WindowRuns.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/StandinRecord.h"
+#include "dialogs/objects/gui/PlotCellEditors.h"
+#include "editor/commands/Placing.h"
+#include "editor/gui/PlotChartView.h"
+#include "model/Plot.h"
+#include "model/ProjectHeader.h"
+#include "runs/window/LineCableLinks.h"
+#include "runs/window/PlotFiles.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QXYSeries>
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace run_actions_window_runs_gui_test {
 
 using namespace rz;
 using namespace apptest;
@@ -66,4 +83,196 @@ TEST(Run_actions_window_runs, TheResultsWindowsHelpIsTheMainWindowsHelpBox)
                                            "Make sure the file exists or reinstall it from the distribution disk."});
 }
 
-} // namespace
+// A main window on a copy of an example, its results in a folder of their
+// own, active so that its keys reach their actions.
+struct ExampleWindow {
+    MainWindowHarness f;
+    CircuitWindow* w = nullptr;
+    QString results;
+    explicit ExampleWindow(const char* example)
+    {
+        f.show(1000, 760);
+        const QString file = q(f.dir / example);
+        QFile::copy(q(testsupport::sourceDir() / "examples" / example), file);
+        f.main->OpenInNewWindow(file);
+        w = f.main->ActiveCircuit();
+        EXPECT_NE(w, nullptr);
+        results = q(f.dir.path()) + "/res/";
+        w->document().Settings.ResultDir = results;
+        QDir().mkpath(results);
+        // The results window would wait for the user.
+        f.settings->SolverSettings.ShowDebugWindow = false;
+        f.main->UpdateActions();
+        f.main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.main.get()));
+    }
+    void key(int k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(&w->canvas(), Qt::Key(k), m); }
+    // Ctrl+F2, and the wait for the solver's end.
+    bool runSolver()
+    {
+        key(Qt::Key_F2, Qt::ControlModifier);
+        const solver::TSolverController& c = f.main->runs().of(*w).SolverController();
+        return testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; });
+    }
+};
+
+// A program that writes its arguments, one a line, to its name + ".args".
+QString recorder(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    testsupport::writeFile(path.toStdString(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+QStringList argsOf(const QString& path)
+{
+    if (!testsupport::waitUntil([&] { return QFileInfo(path + ".args").size() > 0; }, 10000))
+        return {"(not started)"};
+    QString text = QString::fromStdString(testsupport::readFile((path + ".args").toStdString()));
+    QFile::remove(path + ".args");
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// F5 and F8 show the files of the run just made, here the built-in
+// solver's; a console plot program gets a terminal window.
+TEST(Run_actions_window_runs, ListingAndPlotKeysTakeTheLastRunsFiles)
+{
+    ExampleWindow e("rlc.qcp");
+    const QString bin = q(e.f.dir.path()) + "/bin/";
+    const QString terminal = recorder(bin + "x-terminal-emulator");
+    const QString editor = recorder(q(e.f.dir.path()) + "/editor");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (bin + ":").toUtf8() + path);
+    e.f.settings->EditorProg = editor;
+    e.f.settings->Plot_Cmd = q(e.f.dir.path()) + "/murvain";
+
+    // Before any run there is nothing to show, and the user is told so.
+    e.key(Qt::Key_F5);
+    e.key(Qt::Key_F8);
+    ASSERT_EQ(e.f.ui.messages().size(), 2);
+    EXPECT_TRUE(e.f.ui.messages()[0].startsWith("There is no listing of this circuit yet."));
+    EXPECT_TRUE(e.f.ui.messages()[1].startsWith("There is no plot file of this circuit yet."));
+    e.f.ui.clear();
+
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    e.key(Qt::Key_F5);
+    EXPECT_EQ(argsOf(editor), QStringList{e.results + "rlcI.lis"});
+    e.key(Qt::Key_F8);
+    EXPECT_EQ(argsOf(terminal), (QStringList{"-e", e.f.settings->Plot_Cmd, e.results + "rlcI.pl4"}));
+    EXPECT_TRUE(e.f.ui.messages().isEmpty()) << e.f.ui.messages().join("|").toStdString();
+
+    // Without a terminal window a message says what is missing.
+    qputenv("PATH", "/nonexistent");
+    const QByteArray terminalVar = qgetenv("TERMINAL");
+    qunsetenv("TERMINAL");
+    e.key(Qt::Key_F8);
+    qputenv("PATH", path);
+    if (!terminalVar.isEmpty())
+        qputenv("TERMINAL", terminalVar);
+    ASSERT_EQ(e.f.ui.messages().size(), 1);
+    EXPECT_TRUE(e.f.ui.messages()[0].contains("runs in a terminal window, and none was found"));
+}
+
+// F2 without an engine says where to name one, and that the solver needs none.
+TEST(Run_actions_window_runs, RunZodWithoutAnEngineSaysWhatToSet)
+{
+    ExampleWindow e("rlc.qcp");
+    EXPECT_TRUE(e.f.settings->Zod_Cmd.isEmpty());
+    e.key(Qt::Key_F2);
+    ASSERT_EQ(e.f.ui.messages().size(), 1);
+    const QString m = e.f.ui.messages()[0];
+    EXPECT_TRUE(m.contains("Tools > Options > Preferences")) << m.toStdString();
+    EXPECT_TRUE(m.contains("Zod > Setup Zod connection")) << m.toStdString();
+    EXPECT_TRUE(m.contains("Run Solver (Ctrl+F2)")) << m.toStdString();
+    EXPECT_TRUE(QDir(e.results).isEmpty());
+}
+
+// A run that goes on after a message shows it as a warning: no error box,
+// one notice, and the line on the solver window's Diagnosis page.
+TEST(Run_actions_window_runs, WarningsOfARunThatGoesOnAreNoErrors)
+{
+    const struct {
+        const char* example;
+        const char* warning;
+    } cases[] = {
+        {"rlc-switch.qcp", "Empty starting row in matrix."},
+        // The line's model cannot be made by the engine (there is none); the
+        // run goes on with the solver's own.
+        {"line.qcp", "Failed to generate PCH file for LCC model"},
+    };
+    // As the program does at its start: the line/cable component the solver reads.
+    RegisterRunLineCableClass();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        ExampleWindow e(c.example);
+        ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+        const QString base = QFileInfo(c.example).completeBaseName();
+        EXPECT_TRUE(QFileInfo::exists(e.results + base + "I.pl4"));
+        EXPECT_FALSE(e.f.ui.messages().join("|").contains(c.warning)) << e.f.ui.messages().join("|").toStdString();
+        const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0]->isVisible());
+        EXPECT_FALSE(notices[0]->isModal());
+        EXPECT_TRUE(notices[0]->text().contains(c.warning)) << notices[0]->text().toStdString();
+        EXPECT_TRUE(e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText().contains(c.warning));
+    }
+}
+
+// After a run a plot shows its curve at once and the status says the run
+// is done; the plot's dialog offers the run's variables.
+TEST(Run_actions_window_runs, PlotsShowTheRunAtOnceAndOfferItsVariables)
+{
+    ExampleWindow e("rlc.qcp");
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    const QStringList names = PlotFileCurveNames(e.results + "rlcI.pl4");
+    ASSERT_FALSE(names.isEmpty());
+
+    e.w->placing().AddPlot();
+    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
+        e.w->document().ActiveList->Count() - 1));
+    ASSERT_NE(plot, nullptr);
+    TPL4Subscription sub;
+    sub.CurveName = names.front();
+    sub.PlotKey = QString::fromStdString(CurveNameToPlotKey(names.front().toUpper().toStdString())).trimmed();
+    plot->SetSubscription(1, sub);
+    e.w->document().UnselectAll();  // a selected plot draws as a frame
+    e.w->document().Repaint();
+    QApplication::processEvents();
+    ASSERT_TRUE(e.runSolver());
+    QApplication::processEvents();
+    ASSERT_EQ(plot->Series().size(), 1u);
+    EXPECT_FALSE(plot->Series()[0].Y.isEmpty());
+    EXPECT_EQ(e.f.main->statusLabel()->text(), "Finished.");
+    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    ASSERT_NE(peer, nullptr);
+    const auto lines = peer->View()->chart()->series();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_GT(static_cast<QXYSeries*>(lines[0])->count(), 1);
+
+    // The dialog's list of names, as a double click on the chart opens it.
+    QStringList offered;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        timer.stop();
+        for (QComboBox* combo : dlg->findChildren<QComboBox*>())
+            if (auto* box = dynamic_cast<PlotOutputBox*>(combo))
+                for (int i = 0; i < box->count(); ++i)
+                    offered << box->itemText(i);
+        dlg->close();
+    });
+    timer.start();
+    QWidget* chart = peer->View();
+    QTest::mouseDClick(chart->focusProxy() ? chart->focusProxy() : chart, Qt::LeftButton, {},
+                       chart->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 6000));
+    timer.stop();
+    for (const QString& n : names)
+        EXPECT_TRUE(offered.contains(n)) << n.toStdString() << " in " << offered.join(",").toStdString();
+}
+
+} // namespace run_actions_window_runs_gui_test

@@ -420,6 +420,35 @@ void doubleClick(Window& w, QPoint p)
     QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, p);
 }
 
+// On the selection a double click opens the object; a press drags it only
+// once the pointer has moved past the drag distance, however long it is held.
+TEST(MouseEditing, ASelectedObjectOpensOnADoubleClickAndDragsOnlyWhenMoved)
+{
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    w.doc.SelectComponent(c, false);
+    w.hover({300, 302});  // over the selection: the drag cursor
+    doubleClick(w, {300, 302});
+    EXPECT_FALSE(w.editor().Tracking());
+    ASSERT_EQ(w.calls.opened.size(), 1u);
+    EXPECT_EQ(w.calls.opened[0].first, c);
+
+    const int entries = w.doc.UndoRedo->UndoCount();
+    QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {300, 302});
+    QTest::qWait(120);  // well past the double-click time
+    const QPoint near(302, 303);
+    QMouseEvent m(QEvent::MouseMove, near, w.viewport.mapToGlobal(near), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&w.viewport, &m);
+    EXPECT_FALSE(w.editor().Tracking());
+    QTest::mouseRelease(&w.viewport, Qt::LeftButton, {}, near);
+    EXPECT_EQ(c->Pos, QPoint(300, 300));
+    EXPECT_EQ(w.doc.UndoRedo->UndoCount(), entries);
+    EXPECT_TRUE(c->Selected);
+
+    w.drag({300, 302}, {{340, 302}});
+    EXPECT_EQ(c->Pos, QPoint(340, 300));
+}
+
 TEST(MouseEditing, LassoAfterADoubleClickOnEmptySpace)
 {
     Window w;

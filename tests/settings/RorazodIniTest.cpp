@@ -216,6 +216,20 @@ TEST(SettingsFile, EdgeCasesOfReading)
              EXPECT_EQ(s.StyleName, QStringLiteral("Mac"));
              EXPECT_TRUE(s.AutoSave);
          }},
+        // The programs a file names are kept; this platform's defaults
+        // (no engine, no fitter, Murvain beside the program) fill the rest.
+        {"[Preferences]\nZodCommand=/opt/zod/runzod\n",
+         [](const TSettings& s) {
+             EXPECT_EQ(s.Zod_Cmd, QStringLiteral("/opt/zod/runzod"));
+             EXPECT_EQ(s.Plot_Cmd, kProgDir + QStringLiteral("murvain"));
+             EXPECT_TRUE(s.Kelsmor_Cmd.isEmpty());
+         }},
+        {"[Preferences]\nPlotCommand=/usr/bin/plotter\nKelsmorCommand=/opt/zod/kelsmor\n",
+         [](const TSettings& s) {
+             EXPECT_TRUE(s.Zod_Cmd.isEmpty());
+             EXPECT_EQ(s.Plot_Cmd, QStringLiteral("/usr/bin/plotter"));
+             EXPECT_EQ(s.Kelsmor_Cmd, QStringLiteral("/opt/zod/kelsmor"));
+         }},
         // Beyond single precision: the band keeps its limit.
         {"[View Options]\nVmax2=1e39\n", [](const TSettings& s) { EXPECT_EQ(s.PSColors[1].Vmax, 150); }},
         // Not UTF-8: the older files' code page.

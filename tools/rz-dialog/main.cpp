@@ -5,7 +5,7 @@
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "app/gui/QtUiServices.h"
-#include "dialogs/compdata/gui/ChartDialog.h"
+#include "app/gui/SharedChart.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/network/gui/NetworkDialogs.h"
@@ -127,7 +127,7 @@ int run(int argc, char** argv)
     comp->SupportName = onDisk ? name : TRorazodComp::BareSupportName(name);
     comp->ApplyTemplate(*t, true, true, true, false);
 
-    ChartDialog chart(nullptr);
+    SharedChartWindow chart({}, nullptr);
     CompDataServices services;
     services.Chart = &chart;
     std::function<bool(TCompDataForm&)> modal;

@@ -775,7 +775,11 @@ QString TAboutBox::VersionText() const { return version_->text(); }
 
 void TAboutBox::showEvent(QShowEvent* e)
 {
+#ifdef Q_OS_WIN
     version_->setText(QStringLiteral("Windows version 7.7p4"));
+#else
+    version_->setText(QStringLiteral("Linux version 7.7p4"));
+#endif
     QDialog::showEvent(e);
 }
 

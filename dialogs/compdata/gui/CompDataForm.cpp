@@ -1,5 +1,7 @@
 #include "dialogs/compdata/gui/CompDataForm.h"
 
+#include "dialogs/compdata/gui/CellGrid.h"
+
 #include "model/Components.h"
 
 #include <QApplication>
@@ -50,9 +52,9 @@ QTableWidgetItem* fixedItem(const QString& text)
     return it;
 }
 
-QTableWidget* makeGrid(const char* name, const QStringList& headers, QWidget* parent)
+CellGrid* makeGrid(const char* name, const QStringList& headers, QWidget* parent)
 {
-    auto* g = new QTableWidget(0, int(headers.size()), parent);
+    auto* g = new CellGrid(0, int(headers.size()), parent);
     g->setObjectName(QLatin1String(name));
     g->setHorizontalHeaderLabels(headers);
     g->verticalHeader()->hide();
@@ -412,6 +414,7 @@ void TCompDataForm::showPoints()
 
 void TCompDataForm::readPoints()
 {
+    PointsGrid->CommitOpenEditor();
     CharacteristicPage& p = logic_->Characteristic;
     for (int r = 0; r < p.PointCount() && r < PointsGrid->rowCount(); ++r) {
         if (QTableWidgetItem* x = PointsGrid->item(r, 0))
@@ -448,6 +451,8 @@ void TCompDataForm::ShowState()
 
 void TCompDataForm::ReadState()
 {
+    DataGrid->CommitOpenEditor();
+    NodeGrid->CommitOpenEditor();
     CompDataFormLogic& l = *logic_;
     for (int r = 0; r < int(l.DataRows.size()) && r < DataGrid->rowCount(); ++r)
         if (QTableWidgetItem* it = DataGrid->item(r, 2))

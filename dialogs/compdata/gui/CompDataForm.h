@@ -4,6 +4,7 @@
 // and "Characteristic". It shows the state of its logic object and forwards
 // every action to it; the dialogs of particular kinds add their panels.
 #include "dialogs/compdata/CompDataLogic.h"
+#include "dialogs/compdata/gui/CellGrid.h"
 
 #include <QDialog>
 
@@ -66,8 +67,8 @@ public:
     QTabWidget* pcComponent;
     QWidget* AttributeSheet;
     QWidget* CharacteristicSheet;
-    QTableWidget* DataGrid;
-    QTableWidget* NodeGrid;
+    CellGrid* DataGrid;
+    CellGrid* NodeGrid;
     QCheckBox* cbHide;
     QLineEdit* eHide;
     QLineEdit* CommentLine;
@@ -84,7 +85,7 @@ public:
     QMenu* CopyPasteMenu;
     // Characteristic page.
     QGroupBox* PointsGrp;
-    QTableWidget* PointsGrid;
+    CellGrid* PointsGrid;
     QPushButton* UpBtn;
     QPushButton* DownBtn;
     QPushButton* AddBtn;

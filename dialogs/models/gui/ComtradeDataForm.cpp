@@ -1,5 +1,7 @@
 #include "dialogs/models/gui/ComtradeDataForm.h"
 
+#include "dialogs/compdata/gui/CellGrid.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
@@ -17,7 +19,7 @@ namespace {
 
 QTableWidget* channelGrid(const char* name, const QStringList& header, const std::vector<int>& widths, QWidget* parent)
 {
-    auto* g = new QTableWidget(0, int(header.size()), parent);
+    auto* g = new CellGrid(0, int(header.size()), parent);
     g->setObjectName(QLatin1String(name));
     g->setHorizontalHeaderLabels(header);
     g->verticalHeader()->hide();

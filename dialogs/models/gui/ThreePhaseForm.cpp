@@ -1,5 +1,6 @@
 #include "dialogs/models/gui/ThreePhaseForm.h"
 
+#include "dialogs/compdata/gui/CellGrid.h"
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/compdata/gui/FormKit.h"
 
@@ -32,7 +33,7 @@ TThreePhaseForm::TThreePhaseForm(UiServices& ui, HelpViewer* help, QWidget* pare
     setWindowTitle(QStringLiteral("Three-phase "));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* top = new QVBoxLayout(this);
-    NodeGrid = new QTableWidget(0, 3, this);
+    NodeGrid = new CellGrid(0, 3, this);
     NodeGrid->setObjectName(QStringLiteral("NodeGrid"));
     NodeGrid->setHorizontalHeaderLabels({QStringLiteral("NODE"), QStringLiteral("PHASE"), QStringLiteral("NAME")});
     NodeGrid->verticalHeader()->hide();

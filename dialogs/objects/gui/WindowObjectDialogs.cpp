@@ -85,14 +85,28 @@ bool WindowObjectDialogs::OpenPlot(TRorazodPlot& plot, const QStringList& output
     return dialog.OpenObject(plot, outputs);
 }
 
-void WindowObjectDialogs::EditChart(TRorazodPlot& plot)
+bool WindowObjectDialogs::EditChart(TRorazodPlot& plot)
 {
     PlotChartView* view = viewOf(plot);
     if (!view)
-        return;
-    ChartEditDialog dialog(*view->chart(), main_);
-    if (dialog.exec() == QDialog::Accepted)
-        dialog.Apply();
+        return false;
+    // Which series show is the plot's own rule (its X series, a hidden plot).
+    ChartEditDialog dialog(*view->chart(), main_, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    // The chart is drawn again from its plot at the next change: the edit
+    // lives in the plot, or it is gone then.
+    TPlotChartSettings settings = plot.ChartSettings();
+    settings.Bottom.Title = dialog.BottomTitle();
+    settings.Left.Title = dialog.LeftTitle();
+    if (!(settings == plot.ChartSettings()))
+        plot.SetChartSettings(settings);
+    const std::vector<ChartEditDialog::SeriesLook> looks = dialog.Series();
+    for (size_t i = 0; i < looks.size() && i < plot.Series().size(); ++i)
+        if (plot.Series()[i].Color != looks[i].Colour)
+            plot.SetSeriesColor(int(i), looks[i].Colour);
+    dialog.Apply();
+    return true;
 }
 
 void WindowObjectDialogs::CopyChart(TRorazodPlot& plot, bool bitmap)

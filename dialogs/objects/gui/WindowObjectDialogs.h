@@ -83,7 +83,7 @@ public:
             hooks_.ShowLinePhasors(lisFile);
     }
     bool OpenPlot(TRorazodPlot& plot, const QStringList& outputs) override;
-    void EditChart(TRorazodPlot& plot) override;
+    bool EditChart(TRorazodPlot& plot) override;
     void CopyChart(TRorazodPlot& plot, bool bitmap) override;
     void SideBarToSettings() override;
     void SetIconsReloaded() override;

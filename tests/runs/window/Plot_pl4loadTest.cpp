@@ -3,6 +3,7 @@
 // and of the engine's repeated runs, the transformation of the points,
 // comment records before the data, and headers that lie about the file.
 #include "model/Plot.h"
+#include "model/ProjectHeader.h"
 #include "runs/PL4FileData.h"
 #include "runs/window/PlotFiles.h"
 #include "runs/window/PlotResults.h"
@@ -228,3 +229,38 @@ TEST_F(Plot_pl4load, TheExtensionIsTakenInAnyCase)
 }
 
 } // namespace
+
+// The names the plot dialog offers from a plot file are those whose keys
+// the file holds: each name's key is the variable's own.
+TEST(Plot_pl4load_names, EachVariableKeyGivesTheNameThatMakesIt)
+{
+    const struct {
+        const char* key;
+        const char* name;
+    } cases[] = {
+        {"4BUSA", "v:BUSA"},
+        {"8BUSA  BUSB", "v:BUSA-BUSB"},
+        {"9BUSA  BUSB", "i:BUSA-BUSB"},
+        {"6BUSA  BUSB", "p:BUSA-BUSB"},
+        {"7BUSA  BUSB", "e:BUSA-BUSB"},
+        {"2TACS  CTRL", "t:CTRL"},
+        {"3MODELSOUT", "m:OUT"},
+        {"1MACH 1OMEGA", "s1:OMEGA"},
+        {"5UM-1  TQ", "u1:TQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString name = CurveNameOfPlotKey(QString::fromLatin1(c.key));
+        EXPECT_EQ(name, QString::fromLatin1(c.name));
+        EXPECT_EQ(QString::fromStdString(CurveNameToPlotKey(name.toUpper().toStdString())).trimmed(),
+                  QString::fromLatin1(c.key));
+    }
+    // A name of no known form stays as the file has it; a file cut short in
+    // its names gives none.
+    EXPECT_EQ(CurveNameOfPlotKey(QStringLiteral(" XYZ ")), QStringLiteral("XYZ"));
+    QByteArray header(80, '\0');
+    header[48] = 4;  // two variables, but no names follow
+    EXPECT_TRUE(PlotCurveNames(header).isEmpty());
+    header.append("4BUSA           9BUSA  BUSB     ");
+    EXPECT_EQ(PlotCurveNames(header), (QStringList{"v:BUSA", "i:BUSA-BUSB"}));
+}

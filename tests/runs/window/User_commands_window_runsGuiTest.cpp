@@ -111,6 +111,8 @@ TEST_F(User_commands_window_runs, EachParameterKindGivesItsArgumentVector)
     settings.Lis2Screen = true;
     job(0, engine, 2);
     EXPECT_EQ(started([&] { c.RunCommand(0); }).value(0), "BOTH");
+    // The plot program takes the plot file a run left.
+    writeFile((doc.Settings.ResultDir + "case.pl4").toStdString(), "");
     EXPECT_EQ(started([&] { c.RunPlotProgram(); }), QStringList{doc.Settings.ResultDir + "case.pl4"});
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("|").toStdString();
 }
@@ -135,6 +137,7 @@ TEST_F(User_commands_window_runs, AFailedStartNamesTheProgram)
     job(0, dir + "missing program", 2);
     c.RunCommand(0);
     settings.Plot_Cmd = dir + "no plotter";
+    writeFile((doc.Settings.ResultDir + "case.pl4").toStdString(), "");
     c.RunPlotProgram();
     ASSERT_EQ(ui.messages().size(), 2);
     EXPECT_EQ(ui.messages()[0], "An error occurred when attempting to execute program\n" + dir +
