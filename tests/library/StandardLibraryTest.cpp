@@ -150,7 +150,7 @@ const std::map<std::string, Expected> kExpected = {
     {"IND_RP", {0, 2, 2}},      {"RLC", {0, 2, 3}},         {"RINF", {0, 1, 1}},        {"PQU", {0, 2, 3}},
     {"RLC3", {0, 2, 9}},        {"RLCY3", {0, 2, 9}},       {"RLCD3", {0, 1, 9}},       {"CAP_U0", {0, 2, 4}},
     {"IND_I0", {0, 2, 2}},      {"REFOBJ1", {0, 4, 0}},     {"RLC_PHASOR", {0, 2, 3}},  {"PQU_PHASOR", {0, 2, 3}},
-    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {35, 2, 7}},      {"TSWITCH", {4, 2, 5}},
+    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {0, 2, 7}},      {"TSWITCH", {4, 2, 5}},
     {"SWIT_3XT", {4, 2, 7}},    {"SWITCHVC", {4, 2, 4}},    {"DIODE", {4, 2, 4}},       {"SW_VALVE", {4, 3, 5}},
     {"TRIAC", {4, 4, 3}},       {"SW_TACS", {4, 3, 2}},     {"SWMEAS", {4, 2, 0}},      {"SELECTN", {4, 2, 2}},
     {"SW_STAT", {29, 4, 6}},    {"HFS_Sour", {34, 1, 4}},    {"SW_SYST", {28, 4, 4}},    {"ACSOURCE", {5, 3, 20}},   {"SAW10", {5, 1, 5}},
