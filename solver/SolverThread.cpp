@@ -1131,8 +1131,8 @@ void TSolverThread::TimeLoop() {
             const int stepNo = RoundHalfEven(stepPos);
             cont = ScriptStep(false, stepNo * Dt, Dt);
             // The point is recorded at its own time: after a change inside
-            // the step or an averaged half-step, t is where the last
-            // solution began, not where it was taken back to.
+            // the step or an averaged half-step, t is the end of the last
+            // solution, not the point it was taken back to.
             if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows) {
                 RecordRow(stepNo / Settings.IPLOT, stepNo * Dt);
                 recordedRows = stepNo / Settings.IPLOT + 1;

@@ -100,7 +100,7 @@ TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBu
         onResistance_[static_cast<std::size_t>(k)] =
             Kind == cnDIODE && DataCount() == 5 ? GetData(5) : run.SwitchRes;
     }
-    if (StudyKind()) {
+    if (StudySwitch()) {
         slave_ = RoundHalfEven(GetData(1)) == 2;
         masterFrom_ = ComparableName(FirstPhaseName(comp, 2));
         masterTo_ = ComparableName(FirstPhaseName(comp, 3));
@@ -112,10 +112,8 @@ TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBu
 
 bool TSolverSwitch::StudyOpens() const { return Kind == cnSW_STAT && RoundHalfEven(GetData(6)) == 0; }
 
-double TSolverSwitch::StudyTime() const { return studyTime_; }
-
 void TSolverSwitch::Prepare() {
-    if (!StudyKind())
+    if (!StudySwitch())
         return;
     double t = GetData(2);
     const TSolverSwitch* at = this;

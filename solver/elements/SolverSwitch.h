@@ -44,12 +44,10 @@ public:
 
     // A statistic or systematic switch that follows another; the run links
     // it to the switch whose terminals carry these names (Linked).
-    bool StudySwitch() const { return StudyKind(); }
+    bool StudySwitch() const { return Kind == TCompName::cnSW_STAT || Kind == TCompName::cnSW_SYST; }
     bool IsSlave() const { return slave_; }
     const std::string& MasterFrom() const { return masterFrom_; }
     const std::string& MasterTo() const { return masterTo_; }
-    // The one time a statistic or systematic switch acts at in this run.
-    double StudyTime() const;
     double OpenTime(int k) const { return openTime_[static_cast<std::size_t>(k)]; }
     double OnResistance(int k) const { return onResistance_[static_cast<std::size_t>(k)]; }
 
@@ -65,7 +63,6 @@ private:
     // The instant of phase k inside the interval, or a value past its end.
     double PhaseInstant(int k, double e, double s, double dt) const;
 
-    bool StudyKind() const { return Kind == TCompName::cnSW_STAT || Kind == TCompName::cnSW_SYST; }
     // A statistic switch that opens at its time (else it closes).
     bool StudyOpens() const;
 

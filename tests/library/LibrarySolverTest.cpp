@@ -1,9 +1,10 @@
 // Every member of the standard component library, alone in a circuit with
 // its nodes named, run by the console solver: it runs with its model, or the
 // run stops (status 1) naming it and writes nothing. A run that goes through
-// makes an element of a known kind with a terminal on one of the member's
-// nodes, or its listing says that the member's kind has no model and is left
-// out; only the objects that join or name nodes make no element at all.
+// makes an element of a known kind (a control block of a code of the block
+// table) with a terminal on one of the member's nodes, or its listing says
+// that the member's kind has no model and is left out; only the objects that
+// join or name nodes make no element at all.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -12,6 +13,7 @@
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
 #include "runs/window/LineCableLinks.h"
+#include "solver/tacs/SolverTACS.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
@@ -177,6 +179,10 @@ TEST(LibrarySolver, EveryMemberRunsWithItsModelOrIsRefusedByName) {
             summary["runs, left out with a warning"].push_back(bare);
             continue;
         }
+        // A control block of a name the block table does not hold would
+        // only write 0.
+        if (o.listing.find("TSolverTACS.") != std::string::npos)
+            EXPECT_NE(solver::TSolverTACS::BlockCode(bare), 0) << bare;
         const std::set<std::string> described = DescribedNodes(o.listing);
         bool onNode = o.nodes.empty();
         for (const std::string& n : o.nodes)
