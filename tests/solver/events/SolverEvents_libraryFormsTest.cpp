@@ -15,6 +15,7 @@
 #include <complex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace solver_events_library_forms_test {
 
