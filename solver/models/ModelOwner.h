@@ -22,6 +22,8 @@ class TModelOwner : public TRandomSource {
 public:
     // Data value k (from 1), 0 when the element has fewer.
     virtual double GetData(int32_t k) const = 0;
+    // How many data values the element carries.
+    virtual int32_t DataValueCount() const = 0;
     virtual int32_t NumPhases() const = 0;
     virtual bool IsType94() const = 0;
     // 2 and 3 are the Norton kinds.
@@ -50,6 +52,7 @@ public:
     {
         return k >= 1 && k <= static_cast<int32_t>(Data.size()) ? Data[static_cast<std::size_t>(k - 1)] : 0.0;
     }
+    int32_t DataValueCount() const override { return static_cast<int32_t>(Data.size()); }
     int32_t NumPhases() const override { return Phases; }
     bool IsType94() const override { return Type94; }
     int32_t Type94Kind() const override { return Kind94; }

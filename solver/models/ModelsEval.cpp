@@ -72,6 +72,49 @@ double DelayedNow(const TVariables& v, TRingBuffer& h, int32_t i, uint8_t mode, 
     return h.Delayed(mode, tau - h.Dt);
 }
 
+// The present value extrapolated tau seconds ahead through the samples
+// behind it: mode 0 holds it, 1 is the line through the newest sample, 2 the
+// parabola through the two newest.
+double PredictedNow(double y0, const TRingBuffer& h, uint8_t mode, double tau)
+{
+    const double g = -tau / h.Dt;
+    const double y1 = h.Newest();
+    switch (mode) {
+    case 0: return y0;
+    case 1: return y0 + g * (y1 - y0);
+    case 2: return (1 - g * (3 - g) / 2) * y0 + g * (2 - g) * y1 - g * (1 - g) / 2 * h.Back(1);
+    default: return 0.0;
+    }
+}
+
+// Seconds from now until the present value, extrapolated as PredictedNow
+// does, reaches level; kNoCrossing when it does not ahead of now.
+double TimeToReachNow(double y0, const TRingBuffer& h, uint8_t mode, double level)
+{
+    const double y1 = h.Newest();
+    double s = -1;  // in steps ahead
+    if (mode == 1) {
+        if (y0 != y1)
+            s = (level - y0) / (y0 - y1);
+    } else if (mode == 2) {
+        // y0 + b·s + a·s² through y1 at s = -1 and y2 at s = -2.
+        const double y2 = h.Back(1);
+        const double a = y0 / 2 - y1 + y2 / 2;
+        const double b = (3 * y0 - 4 * y1 + y2) / 2;
+        const double c = y0 - level;
+        if (a == 0) {
+            if (b != 0)
+                s = -c / b;
+        } else if (const double disc = b * b - 4 * a * c; disc >= 0) {
+            const double q = std::sqrt(disc);
+            const double lo = std::min((-b - q) / (2 * a), (-b + q) / (2 * a));
+            const double hi = std::max((-b - q) / (2 * a), (-b + q) / (2 * a));
+            s = lo >= 0 ? lo : hi;
+        }
+    }
+    return s >= 0 ? s * h.Dt : rz::solver::kNoCrossing;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ parser
@@ -90,17 +133,35 @@ void TModelsParser::CheckFinite(double x, const std::string& what) const
                            " at time " + Shortest(Variables.GetValue(0)));
 }
 
+void TModelsParser::EnterCall()
+{
+    if (++LocalCalls > kMaxLocalCalls)
+        throw EParserError("More than " + std::to_string(kMaxLocalCalls) + " local function calls in one step in Model " +
+                           ModelName);
+    if (LocalDepth >= kMaxLocalDepth)
+        throw EParserError("Local function calls nested deeper than " + std::to_string(kMaxLocalDepth) +
+                           " levels in Model " + ModelName);
+}
+
 bool TModelsParser::Execute(bool first)
 {
     const int32_t start = first ? 0 : ExecStart;
     LoopPasses = 0;
+    LocalCalls = 0;
+    LocalDepth = 0;
     RedoFlag = false;
     TVariables& v = Variables;
     if (!first)
         for (int32_t i = 0; i < v.Count; ++i)
             if (v.IntState[static_cast<std::size_t>(i)] == TIntegrate::iDone)
                 v.IntState[static_cast<std::size_t>(i)] = TIntegrate::iNow;
-    std::copy(v.Values.begin(), v.Values.begin() + v.Count, v.PrevValues.begin());
+    // The owner has written the time and the inputs already: their previous
+    // values are what the previous execution left, as for every variable.
+    const auto count = static_cast<std::size_t>(v.Count);
+    if (first || lastValues_.size() != count)
+        std::copy(v.Values.begin(), v.Values.begin() + v.Count, v.PrevValues.begin());
+    else
+        std::copy(lastValues_.begin(), lastValues_.end(), v.PrevValues.begin());
     bool ok = true;
     try {
         if (first)
@@ -125,6 +186,7 @@ bool TModelsParser::Execute(bool first)
         Model.Log(e.what());
         Model.RunTimeError(e.what());
     }
+    lastValues_.assign(v.Values.begin(), v.Values.begin() + v.Count);
     for (int32_t i = 0; i < v.Count; ++i) {
         if (TRingBuffer* h = v.GetHistory(i))
             h->SetNext(true, v.GetValue(i));
@@ -148,10 +210,14 @@ bool TModelsParser::Execute(bool first)
 
 bool TModelsParser::SaveWrites(const std::string& folder) const
 {
+    const std::string texts[2] = {Write1Stream.str(), Write2Stream.str()};
+    // Nothing written, nothing to fail: a model whose text had no usable
+    // name never ran.
+    if (texts[0].empty() && texts[1].empty())
+        return true;
     if (!TForeignLibrary::IsBareName(ModelName))
         return false;
     bool ok = true;
-    const std::string texts[2] = {Write1Stream.str(), Write2Stream.str()};
     for (int k = 0; k < 2; ++k) {
         if (texts[k].empty())
             continue;
@@ -260,7 +326,9 @@ void TParserNode::DefineHistory(int32_t cells, double dt)
             p.HistDefs.Add(expr->Clone());
             v.HistDef[static_cast<std::size_t>(i)] = p.HistDefs.Count();
         }
-        for (int32_t n = h->Size - 1; n >= 0; --n) {
+        // The cells stand for the executions before this one: the newest
+        // holds the value one step back.
+        for (int32_t n = h->Size; n >= 1; --n) {
             double x = once;
             if (usesT) {
                 v.SetValue(0, -n * dt);
@@ -314,11 +382,11 @@ void TParserNode::EvaluateHistoryCall()
         return;
     case fnPREDVAL:
         if (h)
-            one(h->Predicted(Mode(Child(2)), EvalFirst(Child(1))));
+            one(PredictedNow(v.GetValue(i), *h, Mode(Child(2)), EvalFirst(Child(1))));
         return;
     case fnPREDTIME:
         if (h)
-            one(h->TimeToReach(Mode(Child(2)), EvalFirst(Child(1))));
+            one(TimeToReachNow(v.GetValue(i), *h, Mode(Child(2)), EvalFirst(Child(1))));
         return;
     case fnBACKVAL: {
         const double u = (v.GetValue(0) - EvalFirst(Child(1))) / dt;
@@ -490,15 +558,15 @@ void TParserIFNode::Evaluate(bool)
         RunList(Children, 1);
         return;
     }
-    bool ran = false;
+    // The first true ELSIF runs and ends the statement: texts written for the
+    // engine rely on it.
     for (auto& list : ElsifLists) {
         if (IsTrue(EvalFirst(list->Items(0)))) {
             RunList(*list, 1);
-            ran = true;
+            return;
         }
     }
-    if (!ran)
-        RunList(ElseList, 0);
+    RunList(ElseList, 0);
 }
 
 // ------------------------------------------------------------------ FOREIGN

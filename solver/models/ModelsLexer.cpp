@@ -2,6 +2,7 @@
 
 #include "solver/models/ModelsParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <unordered_map>
@@ -62,6 +63,11 @@ void TModelsLexer::Tokenize(const std::string& text, int32_t start, const TToken
     // A token takes at least two characters with its separator, mostly.
     tokens_.reserve(tokens_.size() + static_cast<std::size_t>(TextLen - Position + 1) / 2 + 1);
     for (;;) {
+        SkipBlanks();
+        if (Position > TextLen) {
+            EndOfText(stopKinds);
+            return;
+        }
         TToken t = NextToken();
         if (t.Kind == tkComment)
             continue;
@@ -70,6 +76,26 @@ void TModelsLexer::Tokenize(const std::string& text, int32_t start, const TToken
         if (stopKinds.Contains(kind))
             break;
     }
+}
+
+void TModelsLexer::EndOfText(const TTokenKinds& stopKinds)
+{
+    // One message where the text stops, on its last line that holds
+    // anything, in place of an error for every token the text lacks.
+    int32_t last = TextLen;
+    while (last >= 1 && (At(last) == ' ' || At(last) == '\t' || At(last) == '\r' || At(last) == '\n'))
+        --last;
+    const int32_t at = std::max(last, 1);
+    if (tokens_.empty() && !stopKinds.Contains(tkENDEXEC))
+        Report("Empty model text: MODEL, EXEC and ENDEXEC missing!", at, 1);
+    else
+        Report(std::string(stopKinds.Contains(tkENDEXEC) ? "ENDEXEC" : "EXEC") +
+                   " missing: the model text ends at pos " + std::to_string(last) + "!",
+               at, 1);
+    TToken end;
+    end.Kind = tkEnd;
+    end.Pos = TextLen + 1;
+    tokens_.push_back(std::move(end));
 }
 
 void TModelsLexer::SkipBlanks()
@@ -274,14 +300,7 @@ void TModelsLexer::ReadIdentifier(TToken& t)
             if (f >= 0) {
                 t.Index = f;
             } else {
-                int32_t local = -1;
-                for (int32_t i = 0; i < Parser.LocalFunctions.Count(); ++i) {
-                    const TParserNode* n = Parser.LocalFunctions.Items(i);
-                    if (n && n->Name == name) {
-                        local = i;
-                        break;
-                    }
-                }
+                const int32_t local = Parser.FindLocalFunction(name);
                 if (local >= 0) {
                     t.Kind = tkLclFunc;
                     t.Index = local;

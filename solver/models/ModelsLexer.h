@@ -25,7 +25,8 @@ public:
     bool InHeader = false;
 
     // Appends tokens from start (1 when start <= 0) until one whose kind is
-    // in stopKinds has been appended.
+    // in stopKinds has been appended. A text that ends before that gets one
+    // message and a closing token of kind tkEnd.
     void Tokenize(const std::string& text, int32_t start, const TTokenKinds& stopKinds);
     const TToken& Token(int32_t i) const { return tokens_.at(static_cast<std::size_t>(i)); }
     int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
@@ -37,6 +38,7 @@ public:
 private:
     char At(int32_t pos) const { return pos >= 1 && pos <= TextLen ? Text[static_cast<std::size_t>(pos - 1)] : '\0'; }
     void SkipBlanks();
+    void EndOfText(const TTokenKinds& stopKinds);
     TTokenKind CharKind();
     void ReadToken(TToken& t);
     void ReadNumber(TToken& t);

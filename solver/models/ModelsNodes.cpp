@@ -119,14 +119,7 @@ void TParserNode::Resolve(TConstants* scope)
             Parser->AddError("Unknown function \"" + Name + "\" at pos " + std::to_string(Pos) + "!", Pos,
                              static_cast<int32_t>(Name.size()));
     } else if (NodeKind == TNodeKind::nkLocalCall) {
-        int32_t found = -1;
-        for (int32_t i = 0; i < Parser->LocalFunctions.Count(); ++i) {
-            const TParserNode* f = Parser->LocalFunctions.Items(i);
-            if (f && f->Name == Name) {
-                found = i;
-                break;
-            }
-        }
+        const int32_t found = Parser->FindLocalFunction(Name);
         if (found >= 0) {
             Index = found;
             IsLocal = true;
@@ -443,6 +436,14 @@ void TParserIFNode::SetElsifCount(int32_t n)
 
 double TParserLclFuncNode::Call(TParserNode& callNode)
 {
+    Parser->EnterCall();
+    struct TDepth {
+        int32_t& depth;
+        explicit TDepth(int32_t& d) : depth(++d) {}
+        ~TDepth() { --depth; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+    } depth(Parser->LocalDepth);
     if (NodeKind == TNodeKind::nkPointList) {
         const int32_t points = Children.Count() / 2;
         if (points < 2)
@@ -469,8 +470,16 @@ double TParserLclFuncNode::Call(TParserNode& callNode)
         const double y0 = y(lo), y1 = y(hi);
         return y0 + (y1 - y0) * (d - x0) / (x1 - x0);
     }
-    for (int32_t i = 0; i < callNode.Children.Count() && i < Params.Count; ++i)
-        Params.SetValue(i, EvalFirst(callNode.Child(i)));
+    // Every argument first: one may call this function itself and so
+    // overwrite the parameters.
+    const int32_t n = std::min(callNode.Children.Count(), Params.Count);
+    std::array<double, 8> few{};
+    std::vector<double> many(n > static_cast<int32_t>(few.size()) ? static_cast<std::size_t>(n) : 0);
+    double* args = many.empty() ? few.data() : many.data();
+    for (int32_t i = 0; i < n; ++i)
+        args[i] = EvalFirst(callNode.Child(i));
+    for (int32_t i = 0; i < n; ++i)
+        Params.SetValue(i, args[i]);
     return EvalFirst(Child(0));
 }
 

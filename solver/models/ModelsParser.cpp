@@ -3,10 +3,14 @@
 #include "solver/models/ForeignLibrary.h"
 #include "solver/models/ModelsFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace rz::models {
 
@@ -81,7 +85,13 @@ private:
     bool At(TTokenKind k) const { return Kind() == k; }
     void Advance() { p.Advance(); }
     void Expect(TTokenKind k) { p.Expect(k); }
-    void Unexpected() { p.AddError("Unexpected token \"" + Cur().Text + "\" at pos " + Pos(Cur().Pos) + "!", Cur()); }
+    // Silent at the end of a text that lacks its last keyword: the lexer
+    // has said so once.
+    void Unexpected()
+    {
+        if (!At(tkEnd))
+            p.AddError("Unexpected token \"" + Cur().Text + "\" at pos " + Pos(Cur().Pos) + "!", Cur());
+    }
 
     Node MakeNode(const TToken& t, TNodeKind kind, double value = 0.0)
     {
@@ -122,9 +132,26 @@ private:
     void ItemDefault(TItem& item, TTokenKind word, bool required);
     void EnterItem(TItem& item, TConstants& table, bool mustExist);
     void Section(TTokenKind section, TConstants& outputs, TConstants& vars);
+    // A name declared both as a constant (DATA, CONST) and as a variable.
+    void CheckClash(const TItem& item, TTokenKind section);
+    // By name: the first declaration as written and its section, for
+    // variables [0] and constants [1].
+    std::unordered_map<std::string, std::string> declared_[2];
+    // Variables by where they come from: [0] VAR and OUTPUT, [1] INPUT.
+    std::unordered_map<std::string, std::string> assigned_[2];
     void HistoryDeclaration();
     void HistoryItem();
-    void FillHistory(int32_t var, TParserNode* expr, int32_t pos);
+    void FillHistory(int32_t var, const std::shared_ptr<TParserNode>& expr, int32_t pos);
+    // Gives a history another size: filled again from its declaration, or
+    // keeping its newest samples.
+    void ResizeHistory(int32_t var, int32_t cells, double dt);
+    void UseModelStep();
+    // The expression each declared history was filled from, by variable.
+    struct TFill {
+        std::shared_ptr<TParserNode> Expr;  // one per declared item
+        int32_t Pos = 0;
+    };
+    std::unordered_map<int32_t, TFill> fills_;
     bool CheckCells(int64_t cells, int64_t extra, const TToken& at);
     void CellsMessage(const std::string& cells, const TToken& at);
     void TimestepDeclaration();
@@ -185,8 +212,14 @@ void TModelsParser::TCompiler::Run(double timeStep, double stopTime)
     p.Lexer->Tokenize(p.Text, 1, {tkINIT, tkEXEC});
     const bool hasInit = p.Lexer->LastKind() == tkINIT;
     p.Cursor = 0;
+    // A text that ends before EXEC has its message from the lexer; an empty
+    // one has nothing more to report.
+    if (p.Lexer->Count() == 1 && p.Lexer->LastKind() == tkEnd)
+        return;
     Declarations();
     p.Lexer->InHeader = false;
+    if (p.Lexer->LastKind() == tkEnd)
+        return;
 
     p.Variables.SetCount(p.Variables.Count);
     p.Constants.SetCount(p.Constants.Count);
@@ -198,9 +231,13 @@ void TModelsParser::TCompiler::Run(double timeStep, double stopTime)
     p.Cursor = 0;
     if (hasInit) {
         Statements(p.Statements, {tkENDINIT, tkENDEXEC});
+        if (At(tkEnd))
+            return;
         Expect(tkENDINIT);
         if (At(tkHISTORY))
             InitHistory();
+        if (At(tkEnd))
+            return;
         Expect(tkEXEC);
     }
     p.ExecStart = p.Statements.Count();
@@ -232,7 +269,7 @@ void TModelsParser::TCompiler::Declarations()
         p.AddError("Too many variables in Model " + p.ModelName + "!", Cur());
         p.Variables.SetCount(static_cast<int32_t>(TModelsLimits::kMaxTableEntries));
     }
-    while (!At(tkINIT) && !At(tkEXEC)) {
+    while (!At(tkINIT) && !At(tkEXEC) && !At(tkEnd)) {
         switch (Kind()) {
         case tkHISTORY: HistoryDeclaration(); break;
         case tkTIMESTEP: TimestepDeclaration(); break;
@@ -351,22 +388,36 @@ void TModelsParser::TCompiler::Section(TTokenKind section, TConstants& outputs, 
                             : section == tkOUTPUT                    ? outputs
                                                                      : vars;
         const int32_t first = table.Count;
-        // DATA elements count in declaration order, a redeclared one too.
-        std::vector<double> data;
+        // DATA elements count in declaration order, a redeclared one too;
+        // those the element does not carry take their default.
+        std::vector<std::optional<double>> data;
         if (section == tkDATA)
-            for (std::size_t k = 0; k < item.Names.size(); ++k)
-                data.push_back(p.GetDataValue(++p.DataCount));
+            for (std::size_t k = 0; k < item.Names.size(); ++k) {
+                const int32_t n = ++p.DataCount;
+                data.push_back(p.HasDataValue(n) ? std::optional<double>(p.GetDataValue(n)) : std::nullopt);
+            }
+        if (!item.Names.empty())
+            CheckClash(item, section);
         EnterItem(item, table, false);
         const int32_t added = table.Count - first;
         if (section == tkDATA) {
+            ItemDefault(item, tkDFLT, false);
+            const int32_t n = static_cast<int32_t>(item.Defaults.size());
+            for (int32_t k = 0; k < n; ++k)
+                item.Defaults[static_cast<std::size_t>(k)]->Resolve(nullptr);
             for (int32_t k = 0, d = 0; k < added; ++k, ++d) {
                 while (static_cast<std::size_t>(d) < item.Names.size() &&
                        item.Names[static_cast<std::size_t>(d)] != table.Names[static_cast<std::size_t>(first + k)])
                     ++d;
-                if (static_cast<std::size_t>(d) < data.size())
-                    table.SetValue(first + k, data[static_cast<std::size_t>(d)]);
+                if (static_cast<std::size_t>(d) >= data.size())
+                    continue;
+                const std::optional<double>& given = data[static_cast<std::size_t>(d)];
+                if (given)
+                    table.SetValue(first + k, *given);
+                else if (n > 0)
+                    table.SetValue(first + k, Eval(item.Defaults[static_cast<std::size_t>(std::min(d, n - 1))].get(),
+                                                   item.Pos));
             }
-            ItemDefault(item, tkDFLT, false);
         } else {
             ItemDefault(item, section == tkCONST ? tkVAL : tkDFLT, section == tkCONST);
             const int32_t n = static_cast<int32_t>(item.Defaults.size());
@@ -380,6 +431,33 @@ void TModelsParser::TCompiler::Section(TTokenKind section, TConstants& outputs, 
         if (At(tkSymbolComma))
             Advance();
     }
+}
+
+void TModelsParser::TCompiler::CheckClash(const TItem& item, TTokenKind section)
+{
+    // DATA and CONST names are constants, the others variables: one name in
+    // both would leave the constant unreachable, whatever the letter case.
+    const bool constant = section == tkDATA || section == tkCONST;
+    const std::string spelt = p.Text.substr(static_cast<std::size_t>(std::max(item.Pos - 1, 0)),
+                                            static_cast<std::size_t>(std::max(item.Len, 0)));
+    const std::string word(TokenKindName(section).substr(2));
+    const auto other = declared_[!constant].find(item.Name);
+    if (other != declared_[!constant].end())
+        p.AddError("Identifier " + spelt + " of " + word + " clashes with " + other->second + " at pos " +
+                       Pos(item.Pos) + "!",
+                   item.Pos, item.Len);
+    declared_[constant].emplace(item.Name, spelt + " of " + word);
+    if (constant)
+        return;
+    // An input named again as a variable or an output would be written over
+    // by the model, or give an output that is never set.
+    const bool input = section == tkINPUT;
+    const auto same = assigned_[!input].find(item.Name);
+    if (same != assigned_[!input].end())
+        p.AddError("Identifier " + spelt + " of " + word + " clashes with " + same->second + " at pos " +
+                       Pos(item.Pos) + "!",
+                   item.Pos, item.Len);
+    assigned_[input].emplace(item.Name, spelt + " of " + word);
 }
 
 bool TModelsParser::TCompiler::CheckCells(int64_t cells, int64_t extra, const TToken& at)
@@ -410,7 +488,7 @@ void TModelsParser::TCompiler::HistoryDeclaration()
     }
 }
 
-void TModelsParser::TCompiler::FillHistory(int32_t var, TParserNode* expr, int32_t pos)
+void TModelsParser::TCompiler::FillHistory(int32_t var, const std::shared_ptr<TParserNode>& expr, int32_t pos)
 {
     TVariables& v = p.Variables;
     const double dt = p.Model.Step().SampleDt;
@@ -423,18 +501,46 @@ void TModelsParser::TCompiler::FillHistory(int32_t var, TParserNode* expr, int32
     }
     if (!expr)
         return;
+    fills_[var] = {expr, pos};
     const double t = v.GetValue(0);
     const bool usesT = expr->UsesVariable(0);
-    const double once = usesT ? 0.0 : Eval(expr, pos);
-    for (int32_t n = h->Size - 1; n >= 0; --n) {
+    const double once = usesT ? 0.0 : Eval(expr.get(), pos);
+    // The cells stand for the executions before the first: the newest holds
+    // the value one step before t = 0.
+    for (int32_t n = h->Size; n >= 1; --n) {
         double x = once;
         if (usesT) {
             v.SetValue(0, -n * dt);
-            x = Eval(expr, pos);
+            x = Eval(expr.get(), pos);
         }
         h->SetNext(true, x);
     }
     v.SetValue(0, t);
+}
+
+void TModelsParser::TCompiler::ResizeHistory(int32_t var, int32_t cells, double dt)
+{
+    TVariables& v = p.Variables;
+    TRingBuffer* h = v.GetHistory(var);
+    if (!h)
+        return;
+    const auto fill = fills_.find(var);
+    if (fill != fills_.end()) {
+        // Filled again from its declaration, as if the size had come first.
+        const TFill again = fill->second;
+        v.SetHistory(var, std::make_unique<TRingBuffer>(cells, dt));
+        FillHistory(var, again.Expr, again.Pos);
+        return;
+    }
+    // The newest samples stay, in time order, the newest last.
+    const int32_t size = std::max(cells, TRingBuffer::kMinSize);
+    std::vector<double> items(static_cast<std::size_t>(size), 0.0);
+    for (int32_t k = 0; k < std::min(size, h->Size); ++k)
+        items[static_cast<std::size_t>(size - 1 - k)] = h->Back(k);
+    h->Items = std::move(items);
+    h->Size = size;
+    h->Pos = size - 1;
+    h->Dt = dt;
 }
 
 void TModelsParser::TCompiler::HistoryItem()
@@ -482,12 +588,17 @@ void TModelsParser::TCompiler::HistoryItem()
     }
     ItemDefault(item, tkDFLT, true);
     const int32_t n = static_cast<int32_t>(item.Defaults.size());
-    for (int32_t k = 0; k < n; ++k)
+    std::vector<std::shared_ptr<TParserNode>> defaults;
+    for (int32_t k = 0; k < n; ++k) {
         item.Defaults[static_cast<std::size_t>(k)]->Resolve(nullptr);
+        defaults.push_back(std::move(item.Defaults[static_cast<std::size_t>(k)]));
+    }
     for (std::size_t k = 0; k < targets.size(); ++k) {
         const int32_t i = targets[k];
-        TParserNode* e = n > 0 ? item.Defaults[std::min(k, static_cast<std::size_t>(n - 1))].get() : nullptr;
-        FillHistory(i, e, item.Pos);
+        const std::shared_ptr<TParserNode>& shared =
+            n > 0 ? defaults[std::min(k, static_cast<std::size_t>(n - 1))] : std::shared_ptr<TParserNode>();
+        TParserNode* e = shared.get();
+        FillHistory(i, shared, item.Pos);
         const bool written = n > 0 && (n > 1 ? k < static_cast<std::size_t>(n) : k == 0);
         if (written && e) {
             Node copy = e->Clone();
@@ -507,6 +618,7 @@ void TModelsParser::TCompiler::TimestepDeclaration()
 {
     Advance();
     TModelStep& step = p.Model.Step();
+    const double before = step.SampleDt;
     auto value = [&]() {
         const int32_t pos = Cur().Pos;
         Advance();
@@ -548,6 +660,27 @@ void TModelsParser::TCompiler::TimestepDeclaration()
     }
     p.Constants.Add("MAXSTEP", 0, 0, step.MaxStep);
     p.Constants.Add("MINSTEP", 0, 0, step.MinStep);
+    if (step.SampleDt != before)
+        UseModelStep();
+}
+
+void TModelsParser::TCompiler::UseModelStep()
+{
+    // From here on one step of the model is SampleDt, not the network's: the
+    // integrals, derivatives and the word TIMESTEP of the statements take it,
+    // and the histories declared so far are spaced by it.
+    const double dt = p.Model.Step().SampleDt;
+    p.Constants.SetValue(0, dt);
+    TVariables& v = p.Variables;
+    for (int32_t i = 0; i < v.Count; ++i) {
+        TRingBuffer* h = v.GetHistory(i);
+        if (!h)
+            continue;
+        if (fills_.count(i))
+            ResizeHistory(i, h->Size, dt);
+        else
+            h->Dt = dt;
+    }
 }
 
 void TModelsParser::TCompiler::DelayCells()
@@ -576,7 +709,7 @@ void TModelsParser::TCompiler::DelayCells()
             p.DefaultCells = static_cast<int32_t>(cells);
             for (int32_t i = 0; i < v.Count; ++i)
                 if (TRingBuffer* h = v.GetHistory(i))
-                    h->Resize(p.DefaultCells);
+                    ResizeHistory(i, p.DefaultCells, h->Dt);
         } else if (At(tkSymbolParOp)) {
             Advance();
             std::vector<std::pair<TItem, bool>> items;
@@ -620,8 +753,7 @@ void TModelsParser::TCompiler::DelayCells()
                     if (!CheckCells(cells, extra, at))
                         return;
                     if (h) {
-                        h->Resize(static_cast<int32_t>(cells));
-                        h->Dt = dt;
+                        ResizeHistory(i, static_cast<int32_t>(cells), dt);
                     } else {
                         v.SetHistory(i, std::make_unique<TRingBuffer>(static_cast<int32_t>(cells), dt));
                     }
@@ -659,7 +791,7 @@ void TModelsParser::TCompiler::FunctionDeclaration()
             f->Children.Add(std::move(y));
         }
         f->Resolve(nullptr);
-        p.LocalFunctions.Add(std::move(f));
+        p.AddLocalFunction(std::move(f));
         return;
     }
     auto f = std::make_unique<TParserLclFuncNode>(&p, name.Pos, tkLclFunc, -1, name.Text, 0.0,
@@ -676,17 +808,17 @@ void TModelsParser::TCompiler::FunctionDeclaration()
     f->Children.Add(Expression());
     // Bound before it is listed, so that a body cannot call itself.
     f->Resolve(&f->Params);
-    p.LocalFunctions.Add(std::move(f));
+    p.AddLocalFunction(std::move(f));
 }
 
 // ---------------------------------------------------------------- statements
 
 void TModelsParser::TCompiler::Statements(TParserNodeList& list, const TTokenKinds& stop)
 {
-    while (!stop.Contains(Kind()) && !At(tkENDEXEC)) {
+    while (!stop.Contains(Kind()) && !At(tkENDEXEC) && !At(tkEnd)) {
         const int32_t before = p.Cursor;
         list.Add(Statement());
-        if (p.Cursor == before && !stop.Contains(Kind()) && !At(tkENDEXEC)) {
+        if (p.Cursor == before && !stop.Contains(Kind()) && !At(tkENDEXEC) && !At(tkEnd)) {
             // A statement that read nothing: step over its first token.
             Advance();
         }
@@ -814,7 +946,7 @@ Node TModelsParser::TCompiler::HistDefStatement()
 
 void TModelsParser::TCompiler::InitHistory()
 {
-    while (!At(tkEXEC) && !At(tkENDEXEC)) {
+    while (!At(tkEXEC) && !At(tkENDEXEC) && !At(tkEnd)) {
         TGuard guard(*this, Cur().Pos);
         const int32_t before = p.Cursor;
         if (At(tkHISTORY))
@@ -1493,6 +1625,25 @@ double TModelsParser::GetDataValue(int32_t k) const
     return kind == 2 || kind == 3 ? n * (n + 1) / 2 : n * n;
 }
 
+bool TModelsParser::HasDataValue(int32_t k) const
+{
+    return k <= DataOffset || k - DataOffset <= Model.DataValueCount();
+}
+
+void TModelsParser::AddLocalFunction(std::unique_ptr<TParserNode> f)
+{
+    if (!f)
+        return;
+    localIndex_.emplace(f->Name, LocalFunctions.Count());
+    LocalFunctions.Add(std::move(f));
+}
+
+int32_t TModelsParser::FindLocalFunction(const std::string& name) const
+{
+    const auto it = localIndex_.find(name);
+    return it == localIndex_.end() ? -1 : it->second;
+}
+
 const TToken& TModelsParser::Current() const
 {
     static const TToken kNone{tkEnd, 0, std::string(), 0, -1, 1};
@@ -1515,6 +1666,9 @@ void TModelsParser::Expect(TTokenKind kind)
         Advance();
         return;
     }
+    // A text that ends early has its one message from the lexer.
+    if (Current().Kind == tkEnd)
+        return;
     AddError("Token " + std::string(TokenKindName(kind)) + " expected, but " + Current().Text + " found as pos. " +
                  std::to_string(Current().Pos) + "!",
              Current());

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace rz::models {
 
@@ -47,6 +49,11 @@ public:
     TParserNodeList Statements;
     TParserNodeList HistDefs;
     TParserNodeList LocalFunctions;
+    // Appends a local function definition; the first of a name is the one
+    // calls find.
+    void AddLocalFunction(std::unique_ptr<TParserNode> f);
+    // Index of the first local function of that name, or -1.
+    int32_t FindLocalFunction(const std::string& name) const;
     TLaplacians Laplacians;
     int32_t DataCount = 0;
     // Entries of the INPUT and OUTPUT variables (inputs from entry 3 on,
@@ -61,6 +68,8 @@ public:
     // Compiles Text. Messages go to Errors; EParserError for the fatal ones.
     void Compile(double timeStep, double stopTime);
     double GetDataValue(int32_t k) const;
+    // Whether the element carries the k-th DATA element's value.
+    bool HasDataValue(int32_t k) const;
 
     // Runs one model step; false after a run-time error. First is true for
     // the first execution only (it runs the INIT statements).
@@ -78,6 +87,16 @@ public:
     bool RedoFlag = false;
     // Throws when the passes of this execution exceed the cap.
     void CountPass();
+    // Local function calls of one execution; a function that calls earlier
+    // ones several times each can make their number grow exponentially, so
+    // beyond the cap the step fails. So does a chain of calls deeper than
+    // the stack can take.
+    static constexpr int64_t kMaxLocalCalls = 10'000'000;
+    static constexpr int32_t kMaxLocalDepth = TModelsLimits::kMaxNesting;
+    int64_t LocalCalls = 0;
+    int32_t LocalDepth = 0;
+    // Counts a call that enters a local function; throws beyond the caps.
+    void EnterCall();
     // Throws EModelsFault for a value that is not finite.
     void CheckFinite(double x, const std::string& what) const;
 
@@ -96,6 +115,9 @@ public:
 
 private:
     class TCompiler;
+    // The values as the previous execution left them.
+    std::vector<double> lastValues_;
+    std::unordered_map<std::string, int32_t> localIndex_;
 };
 
 } // namespace rz::models

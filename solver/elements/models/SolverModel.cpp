@@ -29,6 +29,7 @@ std::string Upper(std::string s)
 // ------------------------------------------------------------------ owner
 
 double TSolverModel::TOwner::GetData(int32_t k) const { return element_.GetData(k); }
+int32_t TSolverModel::TOwner::DataValueCount() const { return element_.DataCount(); }
 int32_t TSolverModel::TOwner::NumPhases() const { return element_.NumPhases; }
 bool TSolverModel::TOwner::IsType94() const { return element_.type94_; }
 int32_t TSolverModel::TOwner::Type94Kind() const { return element_.kind94_; }

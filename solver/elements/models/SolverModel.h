@@ -64,6 +64,7 @@ protected:
     public:
         explicit TOwner(TSolverModel& element) : element_(element) {}
         double GetData(int32_t k) const override;
+        int32_t DataValueCount() const override;
         int32_t NumPhases() const override;
         bool IsType94() const override;
         int32_t Type94Kind() const override;

@@ -243,6 +243,51 @@ TEST(Model, TimestepMaxReadsTheInputAtTheQuarterPoints)
     }
 }
 
+// The integral of an input integrates from the previous step's input, as
+// that of a variable copying it does: both follow 100 sin(wt)/w, the
+// integral of the 100 V cosine, within the trapezoidal rule's error.
+TEST(Model, IntegralOfAnInputFollowsTheSine)
+{
+    TModelNet n;
+    n.Model("MODEL integ\r\nINPUT u\r\nVAR x, y, z\r\nHISTORY INTEGRAL(u) {DFLT: 0}\r\n  INTEGRAL(x) {DFLT: 0}\r\n"
+            "EXEC\r\n  x := u\r\n  y := INTEGRAL(u)\r\n  z := INTEGRAL(x)\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N1", 2}}, "y AS y\r\nz AS z\r\n");
+    n.Run("dt 1e-4\ntmax 0.02\nfreq 50\nV N1 0 100 0 50 -1\nR N1 0 10\n");
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    ASSERT_EQ(n.run->OutputCount, 2);
+    ASSERT_EQ(n.run->ResultRows, 201);
+    const double w = 2 * 3.141592653589793 * 50, peak = 100 / w;
+    for (int row = 0; row < n.run->ResultRows; ++row) {
+        const float* r = &n.run->Results[static_cast<std::size_t>(row) * 2];
+        EXPECT_EQ(r[0], r[1]) << row;
+        EXPECT_NEAR(r[0], peak * std::sin(w * row * kDt), 2e-4 * peak) << row;
+    }
+}
+
+// A text that ends before its last keyword gives the one message that names
+// what is missing; a model without a name had nothing to write.
+TEST(Model, TextEndingEarlyGivesOneMessageAtItsLastLine)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "Syntax errors found in compilation of the Model \nFirst error message: Empty model text: MODEL, EXEC and "
+             "ENDEXEC missing!\nLine number: 1. Column number: 0"},
+        {"MODEL cut\r\nINPUT u\r\nVAR y\r\nEXEC\r\n  y := u\r\n\r\n",
+         "Syntax errors found in compilation of the Model CUT\nFirst error message: ENDEXEC missing: the model text "
+         "ends at pos 41!\nLine number: 5. Column number: 8"},
+    };
+    for (const auto& c : cases) {
+        TModelNet n;
+        n.Model(c.text, {{"N2", 2}});
+        n.Run(kDivider);
+        ASSERT_FALSE(n.run->Failed) << n.run->Log();
+        StoreResults(*n.run);
+        EXPECT_EQ(n.run->Messages, (std::vector<std::string>{c.message})) << c.text;
+    }
+}
+
 // A model that lacks the variables its terminals stand for: each missing
 // entry is reported once, nothing is written or read, the run goes on.
 TEST(Model, MissingVariablesAreReportedOnceAndLeftAlone)

@@ -82,6 +82,48 @@ const TCompileCase kCases[] = {
          EXPECT_EQ(m.Const("C"), 0);  // the element has two values only
      },
      [](TPlainModelOwner& o) { o.Data = {10, 20}; }},
+    // Elements the component does not carry take their defaults.
+    {"dataDefaults", "MODEL m DATA a {DFLT: 7}, b {DFLT: 8}, c[1..3] {DFLT: [4, 5, 2*a]}, d EXEC ENDEXEC", "",
+     [](TCompiled& m) {
+         EXPECT_EQ(m.Const("A"), 10);
+         EXPECT_EQ(m.Const("B"), 20);
+         EXPECT_EQ(m.Const("C[1]"), 30);
+         EXPECT_EQ(m.Const("C[2]"), 5);
+         EXPECT_EQ(m.Const("C[3]"), 20);
+         EXPECT_EQ(m.Const("D"), 0);
+     },
+     [](TPlainModelOwner& o) { o.Data = {10, 20, 30}; }},
+    {"dataDefaultsWithoutData", "MODEL m DATA a {DFLT: 7}, c[1..3] {DFLT: 4}, b {DFLT: a + 1} EXEC ENDEXEC", "",
+     [](TCompiled& m) {
+         EXPECT_EQ(m.Const("A"), 7);
+         EXPECT_EQ(m.Const("C[3]"), 4);
+         EXPECT_EQ(m.Const("B"), 8);
+     }},
+    {"type94DataDefault", "MODEL m DATA n, ng, c {DFLT: 5} EXEC ENDEXEC", "",
+     [](TCompiled& m) {
+         EXPECT_EQ(m.Const("N"), 4);
+         EXPECT_EQ(m.Const("C"), 5);
+     },
+     [](TPlainModelOwner& o) {
+         o.Type94 = true;
+         o.Phases = 2;
+     }},
+    // Names ignore letter case: a constant and a variable of one name clash.
+    {"dataAndVarClash", "MODEL m DATA gain {DFLT: 2}\nVAR Gain EXEC Gain := 1 ENDEXEC",
+     "2:5 Identifier Gain of VAR clashes with gain of DATA at pos 33!\n", nullptr},
+    {"varAndConstClash", "MODEL m INPUT u VAR k, x[1..2]\nCONST K {VAL: 1}, X {VAL: 2} EXEC ENDEXEC",
+     "2:7 Identifier K of CONST clashes with k of VAR at pos 38!\n"
+     "2:19 Identifier X of CONST clashes with x of VAR at pos 50!\n",
+     nullptr},
+    {"inputAndDataClash", "MODEL m INPUT U DATA u EXEC ENDEXEC",
+     "1:22 Identifier u of DATA clashes with U of INPUT at pos 22!\n", nullptr},
+    // An input is never written by the model: named again as a variable or
+    // an output it would be.
+    {"inputAndVarClash", "MODEL m INPUT F VAR f, y EXEC f := F + 1 ENDEXEC",
+     "1:21 Identifier f of VAR clashes with F of INPUT at pos 21!\n", nullptr},
+    {"outputAndInputClash", "MODEL m OUTPUT y INPUT Y EXEC ENDEXEC",
+     "1:24 Identifier Y of INPUT clashes with y of OUTPUT at pos 24!\n", nullptr},
+    {"outputDeclaredAsVar", "MODEL m OUTPUT y VAR Y EXEC y := 1 ENDEXEC", "", nullptr},
     {"type94Norton", "MODEL m DATA n, ng, c EXEC ENDEXEC", "",
      [](TCompiled& m) {
          EXPECT_EQ(m.Const("N"), 9);
@@ -113,9 +155,10 @@ const TCompileCase kCases[] = {
          TRingBuffer* h = History(m, "Y");
          ASSERT_NE(h, nullptr);
          EXPECT_EQ(h->Size, 100);
-         EXPECT_DOUBLE_EQ(h->Back(0), 0.0);
-         EXPECT_DOUBLE_EQ(h->Back(1), -1e-3);
-         EXPECT_DOUBLE_EQ(h->Back(99), -99e-3);
+         // The newest cell is one step before t = 0.
+         EXPECT_DOUBLE_EQ(h->Back(0), -1e-3);
+         EXPECT_DOUBLE_EQ(h->Back(1), -2e-3);
+         EXPECT_DOUBLE_EQ(h->Back(99), -100e-3);
          EXPECT_EQ(h->Dt, 1e-3);
          EXPECT_EQ(m.Parser->HistDefs.Count(), 1);
          EXPECT_EQ(m.Var("T"), 0);

@@ -102,13 +102,33 @@ const THostileCase kCases[] = {
      false},
     {"elevenErrors", [] { return Exec(Repeat("5 ", 11)); }, "3:21 Unknown statement \"5\" at pos 43!", false},
     {"twelveErrors", [] { return Exec(Repeat("5 ", 12)); }, "3:21 Unknown statement \"5\" at pos 43!", true},
-    {"noEndexec", [] { return std::string("MODEL m VAR x EXEC x := 1 +"); }, "1:27 Invalid character  at pos.28",
-     true},
-    {"emptyText", [] { return std::string(); }, "1:0 Invalid character  at pos.1", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, Hostile, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A text that ends before its last keyword: one message that names what is
+// missing, on the last line that holds anything.
+TEST(Hostile, EndOfTextGivesOneMessage)
+{
+    const struct {
+        const char* text;
+        const char* messages;
+    } cases[] = {
+        {"", "1:0 Empty model text: MODEL, EXEC and ENDEXEC missing!\n"},
+        {" \r\n-- nothing\r\n", "2:10 Empty model text: MODEL, EXEC and ENDEXEC missing!\n"},
+        {"MODEL m VAR x EXEC x := 1 +", "1:27 ENDEXEC missing: the model text ends at pos 27!\n"},
+        {"MODEL m VAR x\nEXEC\n  x := 1\n\n", "3:8 ENDEXEC missing: the model text ends at pos 27!\n"},
+        {"MODEL m VAR x INIT x := 1 ENDINIT\r\n", "1:33 ENDEXEC missing: the model text ends at pos 33!\n"},
+        {"MODEL m\nINPUT u\n", "2:7 EXEC missing: the model text ends at pos 15!\n"},
+        {"MODEL m\nINPUT u {DFLT: ", "2:14 EXEC missing: the model text ends at pos 22!\n"},
+    };
+    for (const auto& c : cases) {
+        TCompiled m(c.text);
+        EXPECT_EQ(m.Messages(), c.messages) << c.text;
+        EXPECT_EQ(m.Fatal, "") << c.text;
+    }
+}
 
 TEST(Hostile, TwelfthMessageNamesTheStop)
 {

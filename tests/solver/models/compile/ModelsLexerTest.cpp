@@ -235,11 +235,14 @@ TEST(Lexer, TwelfthMessageStops)
     }
 }
 
-TEST(Lexer, EndOfTextWithoutStopKeywordEndsByTheMessageLimit)
+TEST(Lexer, EndOfTextWithoutStopKeywordGivesOneMessageAndAnEndToken)
 {
     TTables t;
-    EXPECT_THROW(t.Parser.Lexer->Tokenize("x", 1, {tkENDEXEC}), EParserError);
-    EXPECT_EQ(t.Parser.Errors.Strings(0), "Invalid character  at pos.2");
+    t.Parser.Lexer->Tokenize("x\r\n", 1, {tkENDEXEC});
+    ASSERT_EQ(t.Parser.Errors.Count(), 1);
+    EXPECT_EQ(t.Parser.Errors.Strings(0), "ENDEXEC missing: the model text ends at pos 1!");
+    ASSERT_EQ(t.Parser.Lexer->Count(), 2);
+    EXPECT_EQ(t.Parser.Lexer->LastKind(), tkEnd);
 }
 
 } // namespace

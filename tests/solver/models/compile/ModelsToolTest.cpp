@@ -49,7 +49,7 @@ TEST(ModelsTool, ChecksModelTexts)
          1,
          {"compilation stopped", "FILE:3:505: Nesting deeper than 500 levels at pos 524!"}},
         {"binary", std::string("MODEL m\n\x01\x02\xff\xfe\x80", 13), {}, 1,
-         {"FILE:2:1: Invalid character \x01 at pos.9", "compilation stopped"}},
+         {"FILE:2:1: Invalid character \x01 at pos.9", "FILE:2:5: EXEC missing: the model text ends at pos 13!"}},
         {"tooMany", "MODEL m VAR x\nEXEC\n" + std::string(30, '#') + "\nENDEXEC\n", {}, 1,
          {"FILE: Too many error messages! Compilation of Model now stops."}},
         // Data that makes the compiler's own arithmetic fail stops it with

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace models_run_test {
 
@@ -130,10 +132,17 @@ const TRunCase kCases[] = {
          EXPECT_EQ(r.M.Var("B"), 0);
          EXPECT_EQ(r.M.Var("C"), 1);
      }},
-    {"everyTrueElsifRuns",
-     "MODEL m VAR x EXEC x := 0 IF 0 THEN x := x + 100 ELSIF 1 THEN x := x + 1 ELSIF 0 THEN x := x + 5 "
-     "ELSIF 2 THEN x := x + 10 ELSE x := x + 1000 ENDIF ENDEXEC",
-     1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("X"), 11); }},
+    {"firstTrueElsifRuns",
+     "MODEL m VAR x, y, z EXEC x := 0 IF 0 THEN x := x + 100 ELSIF 1 THEN x := x + 1 ELSIF 0 THEN x := x + 5 "
+     "ELSIF 2 THEN x := x + 10 ELSE x := x + 1000 ENDIF "
+     "IF 0 THEN y := 1 ELSIF 1 THEN y := 2 ELSIF 1 THEN y := 3 ENDIF "
+     "IF 0 THEN z := 1 ELSIF 0 THEN z := 2 ELSE z := 4 ENDIF ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("X"), 1);
+         EXPECT_EQ(r.M.Var("Y"), 2);
+         EXPECT_EQ(r.M.Var("Z"), 4);
+     }},
     {"forLoops",
      "MODEL m VAR i, n, s, d EXEC n := 0 FOR i := 3 TO 1 DO n := n + 1 ENDFOR s := 0 FOR i := 1 TO 3 BY 2 DO "
      "s := s + i ENDFOR d := 0 FOR i := 3 TO 1 BY -1 DO d := 10*d + i ENDFOR ENDEXEC",
@@ -216,6 +225,8 @@ const TRunCase kCases[] = {
          EXPECT_EQ(r.Log(), "x= 2.5\nx= 2.5\n");
          EXPECT_EQ(r.M.Parser->Write1Stream.str(), "v2.53\r\nv2.53\r\n");
      }},
+    {"localCallAsArgumentOfItself", "MODEL m VAR y FUNCTION f(a, b) := 10*a + b EXEC y := f(2, f(3, 4)) ENDEXEC",
+     1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 54); }},
     {"sum", "MODEL m VAR x, y EXEC x := 2 y := SUM(3|x + 4|) ENDEXEC", 1, nullptr,
      [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 10); }},
     // Hostile texts end with an error, never hang or crash.
@@ -225,6 +236,25 @@ const TRunCase kCases[] = {
      Fails("More than 10000000 loop passes in one step in Model M")},
     {"redoForever", "MODEL m VAR x EXEC DO REDO ENDDO ENDEXEC", 2, nullptr,
      Fails("More than 10000000 loop passes in one step in Model M")},
+    // Each function calls the one before twice: 2^41 calls unbounded.
+    {"exponentialLocalCalls",
+     [] {
+         std::string s = "MODEL m VAR y FUNCTION f0(x) := x + 1\n";
+         for (int k = 1; k <= 40; ++k)
+             s += "FUNCTION f" + std::to_string(k) + "(x) := f" + std::to_string(k - 1) + "(x) + f" +
+                  std::to_string(k - 1) + "(x)\n";
+         return s + "EXEC y := f40(1) ENDEXEC";
+     }(),
+     2, nullptr, Fails("More than 10000000 local function calls in one step in Model M")},
+    // A chain of calls deeper than the stack should be asked to take.
+    {"deepLocalCalls",
+     [] {
+         std::string s = "MODEL m VAR y FUNCTION f0(x) := x + 1\n";
+         for (int k = 1; k <= 600; ++k)
+             s += "FUNCTION f" + std::to_string(k) + "(x) := f" + std::to_string(k - 1) + "(x)\n";
+         return s + "EXEC y := f600(1) ENDEXEC";
+     }(),
+     2, nullptr, Fails("Local function calls nested deeper than 500 levels in Model M")},
     {"foreignCountTooLarge", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('modelsum', 'modelsum', x[1], 50, y[1], 2) "
                              "ENDEXEC",
      2, nullptr, Fails("Index 50 out of range for array X in Model M")},
@@ -282,6 +312,11 @@ TEST(RunWrites, SavedIntoTheGivenFolder)
     EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.1"), "a0\r\na0.001\r\n");
     EXPECT_EQ(testsupport::readFile(dir / "MODELS.WR.2"), "0\r\n0.001\r\n");
     EXPECT_FALSE(r.M.Parser->SaveWrites((dir / "missing" / "deeper").string()));
+    // A model without a name never ran: nothing to write, nothing failed.
+    TCompiled unnamed("");
+    EXPECT_EQ(unnamed.Parser->ModelName, "");
+    EXPECT_TRUE(unnamed.Parser->SaveWrites((dir / "missing" / "deeper").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 // The input table of a run: rows of finite numbers, or the line and item
