@@ -267,6 +267,8 @@ constexpr Entry kSupportNames[] = {
     {"SOUR_1", TCompName::cnSOUR_1},
     {"STANDLER", TCompName::cnSTANDLER},
     {"STANDLERF", TCompName::cnSTANDLERF},
+    // The older single switches of a study, without a master.
+    {"STATSWIT", TCompName::cnSW_STAT},
     {"SURGE", TCompName::cnSURGE},
     {"SWITCHTC", TCompName::cnTSWITCH},
     {"SWITCHVC", TCompName::cnSWITCHVC},
@@ -277,6 +279,8 @@ constexpr Entry kSupportNames[] = {
     {"SW_SYST", TCompName::cnSW_SYST},
     {"SW_TACS", TCompName::cnSW_TACS},
     {"SW_VALVE", TCompName::cnSW_VALVE},
+    // The older single switch of a systematic study.
+    {"SYSTSWIT", TCompName::cnSW_SYST},
     {"TACSCAP", TCompName::cnTACSCAP},
     {"TACSIND", TCompName::cnTACSIND},
     {"TACSRES", TCompName::cnTACSRES},

@@ -310,7 +310,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     TSolverClass cls = CreateSolverComp(&comp);
     // Card forms of older circuits that the deck writes but no element
     // models: a plain element would drop them from the network unnoticed.
-    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3", "STATSWIT", "SYSTSWIT"};
+    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3"};
     const std::string bare = BareSupportName(Ansi(comp.SupportName));
     for (const char* name : kDeckOnly)
         if (bare == name) {

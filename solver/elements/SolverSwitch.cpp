@@ -59,6 +59,18 @@ void TSolverSwitch::TakeLibraryForm(TDrawnData& comp) {
                                node.Terminal + ".");
         node.PhaseNames = {node.PhaseNames[static_cast<std::size_t>(phase - 1)]};
         onePhase(1);
+    } else if (name == "STATSWIT" || name == "SYSTSWIT") {
+        // Independent switches that close: their times in the places the
+        // newer forms keep them.
+        const auto item = [&](std::size_t i) { return i < comp.Data.size() ? comp.Data[i] : 0.0; };
+        if (name == "STATSWIT") {
+            comp.Data = {0.0, item(1), item(2), item(3), 0.0, 1.0};
+            comp.DataNames = {"Type", "T", "Dev", "Ie", "Distrib", "Closing"};
+        } else {
+            comp.Data = {0.0, item(0), item(1), item(2)};
+            comp.DataNames = {"Type", "T", "INCT", "NSTEP"};
+        }
+        onePhase(0);
     } else if (name == "SW_STAT" || name == "SW_SYST") {
         // The master's nodes name a switch elsewhere; they are no
         // terminals of this one.

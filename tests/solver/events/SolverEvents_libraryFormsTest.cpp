@@ -225,24 +225,42 @@ TEST(LibraryForms, StatisticAndSystematicSwitchesActOnceAtTheirTime) {
         {"SlaveOfAMaster", "SW_STAT", {2, 0.002, 0.001, 0, 0, 1}, {1, 0.005, 0.001, 0, 0, 1}, "1", 0.007,
          "Statistic switch S1 (N1-N2) closes at 0.007 s, its master's time plus its own: the built-in solver runs "
          "the case once, not as a statistic study."},
+        // The older single forms keep their times elsewhere and have no master.
+        {"OlderStatistic", "STATSWIT", {0, 0.004, 0.001, 5, 0}, {}, "1", 0.004,
+         "Statistic switch S1 (N1-N2) closes at 0.004 s, its mean time: the built-in solver runs the case once, "
+         "not as a statistic study."},
+        {"OlderSystematic", "SYSTSWIT", {0.003, 0.001, 10}, {}, "1", 0.003,
+         "Systematic switch S1 (N1-N2) closes at 0.003 s, the first time of its series: the built-in solver runs "
+         "the case once, not as a systematic study."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         drawn::DrawnCircuit c;
-        const bool stat = std::string(k.support) == "SW_STAT";
+        const std::string support = k.support;
+        const bool stat = support == "SW_STAT" || support == "STATSWIT";
+        const bool older = support == "STATSWIT" || support == "SYSTSWIT";
         const auto draw = [&](const std::vector<double>& data, const char* id, const char* from, const char* to) {
-            TRorazodComp* s = c.Load(std::string(k.support) + ".sup", stat ? drawn::kStat : drawn::kSyst,
-                                     {stat ? std::vector<const char*>{"Type", "T", "Dev", "Ie", "Distrib", "Closing"}
-                                           : std::vector<const char*>{"Type", "T", "INCT", "NSTEP"},
-                                      {{"From", 1}, {"To", 1}, {"Master_1", 1}, {"Master_2", 1}},
+            std::vector<const char*> names = stat ? std::vector<const char*>{"Type", "T", "Dev", "Ie", "Distrib", "Closing"}
+                                                  : std::vector<const char*>{"Type", "T", "INCT", "NSTEP"};
+            if (support == "STATSWIT")
+                names = {"Type", "T", "Dev", "Ie", "Margin"};
+            else if (support == "SYSTSWIT")
+                names = {"T", "INCT", "NSTEP"};
+            TRorazodComp* s = c.Load(support + ".sup", stat ? drawn::kStat : drawn::kSyst,
+                                     {names,
+                                      older ? std::vector<drawn::NodeDef>{{"From", 1}, {"To", 1}}
+                                            : std::vector<drawn::NodeDef>{
+                                                  {"From", 1}, {"To", 1}, {"Master_1", 1}, {"Master_2", 1}},
                                       true});
             for (std::size_t i = 0; i < data.size(); ++i)
                 s->SetDataValue(static_cast<int>(i) + 1, data[i]);
             s->Id = QString::fromLatin1(id);
             drawn::DrawnCircuit::Name(s, 1, from);
             drawn::DrawnCircuit::Name(s, 2, to);
-            drawn::DrawnCircuit::Name(s, 3, "M1");
-            drawn::DrawnCircuit::Name(s, 4, "M2");
+            if (!older) {
+                drawn::DrawnCircuit::Name(s, 3, "M1");
+                drawn::DrawnCircuit::Name(s, 4, "M2");
+            }
             return s;
         };
         std::vector<TRorazodComp*> switches = {draw(k.data, "S1", "N1", "N2")};
