@@ -41,6 +41,7 @@
 #include "solver/elements/scripts/SolverTracker.h"
 #include "solver/elements/transformers/SolverBCTRAN.h"
 #include "solver/elements/transformers/SolverSatTrafo.h"
+#include "solver/elements/transformers/SolverSatTrafoBank.h"
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/TransformerRecords.h"
 #include "solver/tacs/SolverTACS.h"
@@ -52,6 +53,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace rz::solver {
@@ -95,13 +97,48 @@ constexpr TClassRow kByClass[] = {
 // Names reach the run log, which is written in the ANSI code page.
 std::string Ansi(const QString& s) { return common::utf16ToCp1252(s.toStdU16String()); }
 
+// Members of the standard component library the built-in solver has no
+// model for, upper case.
+constexpr std::string_view kWithoutModel[] = {
+    "ADDITIONAL", // cards written into the deck as they stand
+    "BUS3",       // the bus bar and line of the one-line view
+    "CIGRE_1",    // the frequency-dependent loads and the harmonic source of a scan
+    "CIGRE_3",
+    "HFS_SOUR",
+    "LIB",        // library components and references to them: deck text
+    "LIBREF_1",
+    "LIBREF_3",
+    "LINE3",
+    "LINEPI_N",   // a PI section whose kind its data do not tell
+    "REFOBJ1",    // a branch with the data of another
+    "RND",        // control blocks the block table does not hold
+    "TABC2ABG",
+    "TABC2DQ0",
+    "TABC2FRQ",
+    "TABC2RMS",
+    "TRAYYH_3",   // the Yy transformer on a three-legged core
+};
+
 // The makers installed from above, by class.
 std::array<TElementMaker, 32>& Makers() {
     static std::array<TElementMaker, 32> makers{};
     return makers;
 }
 
+// A circuit that holds a component the built-in solver has no model for is
+// never run: the run would be another circuit than the one drawn.
+ESolverError NoModel(const TRorazodComp& comp) {
+    const std::string id = Ansi(comp.Id);
+    return ESolverError("The built-in solver has no model for component " + (id.empty() ? std::string("(no Id)") : id) +
+                        " (" + BareSupportName(Ansi(comp.SupportName)) + "): the run does not start.");
+}
+
 } // namespace
+
+bool HasNoSolverModel(const std::string& bareSupportName) {
+    return std::find(std::begin(kWithoutModel), std::end(kWithoutModel), std::string_view(bareSupportName)) !=
+           std::end(kWithoutModel);
+}
 
 const char* SolverClassName(TSolverClass cls) {
     static constexpr std::array<const char*, 29> kNames = {
@@ -185,6 +222,8 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     d.SupportName = Ansi(comp.SupportName);
     d.Id = Ansi(comp.Id);
     d.Output = comp.Output;
+    d.AuxNumber = comp.AuxNumber;
+    d.OutputEnable = comp.OutputEnable;
     d.NumPhases = std::max<int>(comp.NumPhases, 1);
     d.DataString = comp.DataString.toStdString();
     const int dataCount = comp.DataCount();
@@ -271,7 +310,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     TSolverClass cls = CreateSolverComp(&comp);
     // Card forms of older circuits that the deck writes but no element
     // models: a plain element would drop them from the network unnoticed.
-    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3", "STATSWIT", "SYSTSWIT"};
+    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3"};
     const std::string bare = BareSupportName(Ansi(comp.SupportName));
     for (const char* name : kDeckOnly)
         if (bare == name) {
@@ -281,6 +320,9 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
                                "): no element models this older card form.");
         }
     const TBuildOptions options = BuildOptionsFor(cls);
+    const std::string& name = bare;
+    if (HasNoSolverModel(name))
+        throw NoModel(comp);
     {
         using enum TSolverClass;
         // A network part of a kind its element has no data for would drop
@@ -299,12 +341,12 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     }
     switch (cls) {
     case TSolverClass::Comp:
-        // The statistic and systematic switches would be switches without a
-        // row equation of their own: refused rather than run as open rows.
-        if (const TCompName kind = SupportNameToCompName(Ansi(comp.SupportName));
+        // The statistic and systematic switches are switches that act once.
+        if (const TCompName kind = SupportNameToCompName(name);
             kind == TCompName::cnSW_STAT || kind == TCompName::cnSW_SYST) {
-            cls = TSolverClass::Switch;
-            break;
+            TDrawnData drawn = ReadDrawnComp(comp);
+            TSolverSwitch::TakeLibraryForm(drawn);
+            return std::make_unique<TSolverSwitch>(run, drawn, BuildOptionsFor(TSolverClass::Switch));
         }
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Branch:
@@ -333,10 +375,16 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (const auto* lcc = dynamic_cast<const TLineCableComp*>(&comp))
             return std::make_unique<TSolverLineLCC>(run, ReadDrawnComp(comp), options, *lcc);
         break;
-    case TSolverClass::Switch:
-        return std::make_unique<TSolverSwitch>(run, ReadDrawnComp(comp), options);
-    case TSolverClass::NLinBranch:
-        return std::make_unique<TSolverNLinBranch>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Switch: {
+        TDrawnData drawn = ReadDrawnComp(comp);
+        TSolverSwitch::TakeLibraryForm(drawn);
+        return std::make_unique<TSolverSwitch>(run, drawn, options);
+    }
+    case TSolverClass::NLinBranch: {
+        TDrawnData drawn = ReadDrawnComp(comp);
+        TSolverNLinBranch::TakeLibraryForm(drawn);
+        return std::make_unique<TSolverNLinBranch>(run, drawn, options);
+    }
     case TSolverClass::DiodeN:
         return std::make_unique<TSolverDiodeN>(run, ReadDrawnComp(comp), options);
     case TSolverClass::TrfIdeal:
@@ -344,6 +392,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     case TSolverClass::LoadFlow:
         return std::make_unique<TSolverLoadFlow>(run, ReadDrawnComp(comp), options);
     case TSolverClass::SatTrafo:
+        if (TSolverSatTrafoBank::IsBank(name))
+            return std::make_unique<TSolverSatTrafoBank>(run, ReadDrawnComp(comp), options);
         return std::make_unique<TSolverSatTrafo>(run, ReadDrawnComp(comp), options);
     case TSolverClass::BCTRAN:
         if (const auto* bctran = dynamic_cast<const transformers::TBctranComponent*>(&comp)) {
@@ -367,6 +417,10 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
             sm && SupportNameToCompName(Ansi(comp.SupportName)) == TCompName::cnSM)
             return std::make_unique<TSolverSM>(run, ReadDrawnComp(comp), ReadDrawnMachine(*sm), options);
+        // The other machines of the class (the type-59 forms, the fixed
+        // machines) have no element of their own.
+        if (dynamic_cast<const TRorazodSM*>(&comp))
+            throw NoModel(comp);
         break;
     case TSolverClass::UM:
         if (const auto* um = dynamic_cast<const TRorazodUM*>(&comp))

@@ -5,6 +5,7 @@
 #include "solver/SolverComp.h"
 
 #include <memory>
+#include <string>
 
 namespace rz {
 class TRorazodComp;
@@ -22,6 +23,10 @@ enum class TSolverClass : uint8_t {
 
 // "TSolverBranch"; empty for None.
 const char* SolverClassName(TSolverClass cls);
+
+// A member of the standard component library that the built-in solver has
+// no model for (its bare support name); MakeSolverComp refuses it by name.
+bool HasNoSolverModel(const std::string& bareSupportName);
 
 // The class by the component's class (descendants included, tested in a
 // fixed order) and its support name; None only for a null component.

@@ -142,6 +142,11 @@ struct TDrawnData {
     uint8_t Type94Kind = 0;
     // Of a drawn recorder: its runs are merged into one record.
     bool MergeFiles = false;
+    // The component's auxiliary number and its output-enable byte; a block
+    // that reads a machine's internal variable keeps there the universal
+    // machine's number and whether it reads a universal machine.
+    int32_t AuxNumber = 0;
+    bool OutputEnable = false;
 };
 
 // How the base constructor treats a drawn component.

@@ -3,6 +3,7 @@
 #include "common/CardField.h"
 #include "numerics/FillReducingOrder.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/elements/SolverSwitch.h"
 #include "solver/tacs/TacsSources.h"
 #include "solver/elements/machines/SolverSM.h"
 #include "solver/elements/machines/SolverMultiMass.h"
@@ -199,6 +200,69 @@ void TSolverThread::LinkShafts() {
     }
 }
 
+void TSolverThread::LinkStudySwitches() {
+    for (TSolverComp* e : dynamic_) {
+        auto* slave = dynamic_cast<TSolverSwitch*>(e);
+        if (!slave || !slave->IsSlave())
+            continue;
+        for (TSolverComp* m : dynamic_) {
+            const auto* master = dynamic_cast<const TSolverSwitch*>(m);
+            if (master && master != slave && master->StudySwitch() &&
+                FoldNodeName(master->GetNodeName(1)) == slave->MasterFrom() &&
+                FoldNodeName(master->GetNodeName(2)) == slave->MasterTo()) {
+                slave->Linked = m;
+                break;
+            }
+        }
+    }
+}
+
+void TSolverThread::LinkMachineVariables() {
+    const auto id = [](const TSolverComp& c) { return c.Id.empty() ? std::string("(no Id)") : c.Id; };
+    for (int i = 0; i < ControlList2.Count(); ++i) {
+        auto* block = dynamic_cast<TSolverTACS*>(ControlList2.Get(i));
+        if (!block || !block->ReadsMachineVariables())
+            continue;
+        const std::string name = "Control block " + id(*block) + " (DREL_OUT)";
+        for (int p = 0; p < block->NodeCount(); ++p) {
+            const std::string node = block->GetNodeName(p + 1);
+            if (node.empty())
+                continue;
+            if (block->ReadsUniversalMachine()) {
+                const int number = block->UniversalMachineNumber();
+                const int variable = block->UniversalMachineVariable();
+                if (variable < 0 || variable >= TSolverUM::kVariableCount)
+                    throw ESolverError(name + " reads variable " + std::to_string(variable) +
+                                       " of a universal machine, which has no such variable.");
+                const TSolverUM* machine = nullptr;
+                for (TSolverComp* e : dynamic_)
+                    if (auto* um = dynamic_cast<TSolverUM*>(e); um && um->MachineNo == number)
+                        machine = um;
+                if (!machine)
+                    throw ESolverError(name + " reads " + TSolverUM::VariableName(variable) +
+                                       " of universal machine " + std::to_string(number) +
+                                       ", which the circuit does not hold.");
+                block->LinkMachineVariable(p, machine, variable);
+                continue;
+            }
+            const TSolverSM* machine = nullptr;
+            int code = 0;
+            for (TSolverComp* e : dynamic_)
+                if (auto* sm = dynamic_cast<TSolverSM*>(e); sm && !machine)
+                    for (const auto& [output, kind] : sm->ControlOutputs())
+                        if (output == FoldNodeName(node)) {
+                            machine = sm;
+                            code = kind;
+                            break;
+                        }
+            if (!machine)
+                throw ESolverError(name + " reads the internal variable at node " + node +
+                                   ", which no output node of a synchronous machine of the circuit has.");
+            block->LinkMachineVariable(p, machine, code);
+        }
+    }
+}
+
 void TSolverThread::AddMachineRows() {
     for (TSolverComp* e : dynamic_) {
         if (auto* sm = dynamic_cast<TSolverSM*>(e))
@@ -239,6 +303,8 @@ void TSolverThread::Build() {
             AddElement(std::move(source));
     LinkShafts();
     LinkLoadFlowBuses();
+    LinkStudySwitches();
+    LinkMachineVariables();
     AddMachineRows();
     // Step order: static elements first, they take part in the first step
     // only; the shafts after their machines, which initialise them.
@@ -1053,6 +1119,8 @@ void TSolverThread::TimeLoop() {
             refactor = FindEvents(fraction, stepPos, rest);
             if (refactor)
                 ScatterState = 0;
+        } else {
+            AdvanceEventElements(stepPos, rest);
         }
         if (Settings.Interpolate) {
             if (refactor && ScatterState == 0) {
@@ -1111,8 +1179,11 @@ void TSolverThread::TimeLoop() {
                 static_cast<TSolverTACS*>(ControlList0.Get(e))->UpdateHistory();
             const int stepNo = RoundHalfEven(stepPos);
             cont = ScriptStep(false, stepNo * Dt, Dt);
+            // The point is recorded at its own time: after a change inside
+            // the step or an averaged half-step, t is the end of the last
+            // solution, not the point it was taken back to.
             if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows) {
-                RecordRow(stepNo / Settings.IPLOT, t);
+                RecordRow(stepNo / Settings.IPLOT, stepNo * Dt);
                 recordedRows = stepNo / Settings.IPLOT + 1;
             }
             if (Settings.PrintSystemAt > 0 && !SystemPrinted && t >= Settings.PrintSystemAt - 1e-6 * Dt) {
@@ -1158,6 +1229,17 @@ void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double d
     }
     for (int i = 0; i < ControlList3.Count(); ++i)
         ControlList3.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+}
+
+void TSolverThread::AdvanceEventElements(double stepPos, double rest) {
+    // The second half-step of scatter removal takes no state change, yet
+    // every element moves its own values (branch currents, flux, machine)
+    // to this solution: the averaging that follows then gives the values
+    // that belong to the averaged solution, not those of half a step before.
+    for (int e = 0; e < EventElements.Count(); ++e) {
+        Times.SetSize(0, false);
+        EventElements.Get(e)->FindStateChange(Times, RoundHalfEven(stepPos - 1 + rest), stepPos - 1, Dt);
+    }
 }
 
 bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {

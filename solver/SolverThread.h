@@ -129,6 +129,9 @@ public:
     void SubnetFrequencies();
     void WritePhasorReport(TCSparseMatrix& y, const TCVector& v, double freq);
     bool FindEvents(double& fraction, double stepPos, double rest);
+    // The event search of a step that takes no change: every element
+    // updates its state from the solution, what it finds is let go.
+    void AdvanceEventElements(double stepPos, double rest);
     void ControlStep(bool first, bool iterateTACS, double t, double dt);
     bool ScriptStep(bool first, double t, double dt);
     void SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t, bool refresh);
@@ -218,6 +221,11 @@ private:
     void AddMachineRows();
     // Universal machines onto the shafts of their shaft nodes.
     void LinkShafts();
+    // Slave statistic and systematic switches to their masters.
+    void LinkStudySwitches();
+    // Blocks that read machines' internal variables to their machines; a
+    // machine the circuit does not hold stops the set-up.
+    void LinkMachineVariables();
     void NumberMachineRows();
     void SortAndNumberNodes();
     void SteadyState();

@@ -19,6 +19,8 @@ using enum TCompName;
 TSolverBranch::TSolverBranch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, comp, options) {
     UseArena("TSolverBranch");
+    if (Kind == cnRLC && BareSupportName(comp.SupportName) == "RLC_F" && GetData(4) > 0)
+        nextFrequency_ = GetData(4);
     Setup();
 }
 
@@ -266,8 +268,12 @@ void TSolverBranch::Prepare() {
             Fail("Invalid branch data");
 }
 
-bool TSolverBranch::StampPhasor(TCSparseMatrix& y, TCVector&, double, bool) {
+bool TSolverBranch::StampPhasor(TCSparseMatrix& y, TCVector&, double freq, bool scan) {
     Prepare();
+    if (scan && nextFrequency_ > 0 && freq >= nextFrequency_) {
+        for (int k = 0; k < NumPhases; ++k)
+            PrepareRlc(k, GetData(5), GetData(6), GetData(7));
+    }
     switch (Kind) {
     case cnRESISTOR: case cnRINF: case cnIND_RP: case cnIND_I0: case cnCAP_RS: case cnCAP_U0: case cnRLC:
     case cnRLC_PHASOR: case cnPQU: case cnPQU_PHASOR: case cnRLC3: case cnRLCY3: case cnRLCD3:

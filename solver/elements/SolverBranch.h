@@ -67,6 +67,9 @@ private:
     double Omega(int k) const;
 
     bool noModelWarned_ = false;
+    // A series R-L-C branch whose R, L and C change in a frequency scan
+    // from this frequency on (data 5 to 7); 0 for every other branch.
+    double nextFrequency_ = 0;
     // PQ load values found by Prepare.
     double pqK_ = 0;
     bool pqEmpty_ = true;

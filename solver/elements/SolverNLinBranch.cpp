@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 namespace rz::solver {
 namespace {
@@ -22,7 +24,29 @@ std::string Format(const char* format, double x) {
 }
 std::string Short(double x) { return Format("%.7G", x); }
 
+// The last line of a curve utility's message, without its full stop.
+std::string ReasonOf(std::string_view text) {
+    const auto line = text.find_last_of('\n');
+    std::string why(line == std::string_view::npos ? text : text.substr(line + 1));
+    while (!why.empty() && (why.back() == '.' || why.back() == ' '))
+        why.pop_back();
+    return why;
+}
+
 } // namespace
+
+void TSolverNLinBranch::TakeLibraryForm(TDrawnData& comp) {
+    const std::string name = BareSupportName(comp.SupportName);
+    if (name != "MOV" && name != "MOV_3")
+        return;
+    constexpr std::size_t kItems = 6;
+    comp.Data.resize(kItems, 0.0);
+    comp.DataNames.resize(kItems);
+    comp.Data.push_back(0.001);
+    comp.DataNames.emplace_back("I_min");
+    if (name == "MOV_3" && !comp.Nodes.empty())
+        comp.NumPhases = std::max(static_cast<int>(comp.Nodes.front().PhaseNames.size()), 1);
+}
 
 TSolverNLinBranch::TSolverNLinBranch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, comp, options) {
@@ -136,9 +160,14 @@ void TSolverNLinBranch::Prepare() {
             for (int i = 1; i <= np; ++i)
                 if (!(Kind == cnNLIND93 && i == 1 && PointY(1) == 0))
                     half.push_back({PointX(i), PointY(i)});
-            if (NonlinType == 10)
-                transformers::RmsToPeakCurve(static_cast<int>(half.size()), half,
-                                             WorkSpace ? WorkSpace->SysFreq : 50.0);
+            // Points left as RMS values would be read as peak values: a
+            // curve that cannot be converted stops the run.
+            std::string why;
+            if (NonlinType == 10 &&
+                !transformers::RmsToPeakCurve(static_cast<int>(half.size()), half,
+                                              WorkSpace ? WorkSpace->SysFreq : 50.0,
+                                              [&why](std::string_view text) { why = ReasonOf(text); }))
+                Fail("The RMS characteristic cannot be converted to peak values (" + why + ")");
             for (auto it = half.rbegin(); it != half.rend(); ++it) {
                 CurveX.push_back(-it->X);
                 CurveY.push_back(-it->Y);

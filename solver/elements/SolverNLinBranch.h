@@ -26,6 +26,11 @@ class TSolverNLinBranch : public TSolverComp {
 public:
     TSolverNLinBranch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
 
+    // The arresters of older circuits in the form of the present one: their
+    // lowest current is fixed at 1 mA, and the three-phase one is the same
+    // arrester in each phase of its nodes. Other components stay as they are.
+    static void TakeLibraryForm(TDrawnData& comp);
+
     const char* ClassName() const override { return "TSolverNLinBranch"; }
 
     void Prepare() override;

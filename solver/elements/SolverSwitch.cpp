@@ -18,7 +18,67 @@ std::string DefaultFloat(double x) {
     return buf;
 }
 
+// A node name as the run compares it: without blanks, at most six
+// characters, in upper case.
+std::string ComparableName(const std::string& name) {
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    std::string s = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    if (s.size() > 6)
+        s.resize(6);
+    return FoldNodeName(s);
+}
+
+std::string FirstPhaseName(const TDrawnData& comp, std::size_t node) {
+    return node < comp.Nodes.size() && !comp.Nodes[node].PhaseNames.empty() ? comp.Nodes[node].PhaseNames.front()
+                                                                             : std::string();
+}
+
 } // namespace
+
+void TSolverSwitch::TakeLibraryForm(TDrawnData& comp) {
+    const std::string name = BareSupportName(comp.SupportName);
+    const auto onePhase = [&](std::size_t from) {
+        for (std::size_t n = from; n < comp.Nodes.size(); ++n)
+            if (comp.Nodes[n].PhaseNames.size() > 1)
+                comp.Nodes[n].PhaseNames.resize(1);
+        comp.NumPhases = 1;
+    };
+    if (name == "SELECTN") {
+        if (comp.Nodes.empty())
+            return;
+        TDrawnNode& node = comp.Nodes.front();
+        const double chosen = comp.Data.size() >= 2 ? comp.Data[1] : 1.0;
+        const int phase = RoundHalfEven(chosen);
+        const int phases = static_cast<int>(node.PhaseNames.size());
+        if (phase < 1 || phase > phases)
+            throw ESolverError("Phase selector " + (comp.Id.empty() ? std::string("(no Id)") : comp.Id) +
+                               " (SELECTN): the phase it selects, " + DefaultFloat(chosen) +
+                               ", is not one of the " + std::to_string(phases) + " phases of its node " +
+                               node.Terminal + ".");
+        node.PhaseNames = {node.PhaseNames[static_cast<std::size_t>(phase - 1)]};
+        onePhase(1);
+    } else if (name == "STATSWIT" || name == "SYSTSWIT") {
+        // Independent switches that close: their times in the places the
+        // newer forms keep them.
+        const auto item = [&](std::size_t i) { return i < comp.Data.size() ? comp.Data[i] : 0.0; };
+        if (name == "STATSWIT") {
+            comp.Data = {0.0, item(1), item(2), item(3), 0.0, 1.0};
+            comp.DataNames = {"Type", "T", "Dev", "Ie", "Distrib", "Closing"};
+        } else {
+            comp.Data = {0.0, item(0), item(1), item(2)};
+            comp.DataNames = {"Type", "T", "INCT", "NSTEP"};
+        }
+        onePhase(0);
+    } else if (name == "SW_STAT" || name == "SW_SYST") {
+        // The master's nodes name a switch elsewhere; they are no
+        // terminals of this one.
+        for (std::size_t n = 2; n < comp.Nodes.size(); ++n)
+            comp.Nodes[n].Enabled = false;
+        onePhase(0);
+    }
+}
 
 TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, comp, options) {
@@ -53,9 +113,46 @@ TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBu
         onResistance_[static_cast<std::size_t>(k)] =
             Kind == cnDIODE && DataCount() == 5 ? GetData(5) : run.SwitchRes;
     }
+    if (StudySwitch()) {
+        slave_ = RoundHalfEven(GetData(1)) == 2;
+        masterFrom_ = ComparableName(FirstPhaseName(comp, 2));
+        masterTo_ = ComparableName(FirstPhaseName(comp, 3));
+    }
     Dynamic = true;
     HasEvents = true;
     Recorded = Output != 0;
+}
+
+bool TSolverSwitch::StudyOpens() const { return Kind == cnSW_STAT && RoundHalfEven(GetData(6)) == 0; }
+
+void TSolverSwitch::Prepare() {
+    if (!StudySwitch())
+        return;
+    double t = GetData(2);
+    const TSolverSwitch* at = this;
+    for (int hops = 0; at->slave_; ++hops) {
+        const auto* master = dynamic_cast<const TSolverSwitch*>(at->Linked);
+        if (!master)
+            Fail("The master switch between " + at->masterFrom_ + " and " + at->masterTo_ +
+                 " of a slave switch is not in the circuit");
+        if (master == this || hops > 1000)
+            Fail("Slave switches follow each other in a ring");
+        at = master;
+        t += at->GetData(2);
+    }
+    studyTime_ = t;
+    const bool stat = Kind == cnSW_STAT;
+    const std::string text = std::string(stat ? "Statistic" : "Systematic") + " switch " +
+                             (Id.empty() ? std::string("(no Id)") : Id) + " (" + GetNodeName(1) + "-" +
+                             GetNodeName(2) + ") " + (StudyOpens() ? "opens" : "closes") + " at " +
+                             DefaultFloat(t) + " s" +
+                             (slave_ ? ", its master's time plus its own"
+                                     : stat ? ", its mean time" : ", the first time of its series") +
+                             ": the built-in solver runs the case once, not as a " +
+                             (stat ? "statistic" : "systematic") + " study.";
+    LogLine(text);
+    if (Thread && Thread->Sink)
+        Thread->Sink->Message(text);
 }
 
 bool TSolverSwitch::InWindow(double x, double stepStart, double stepEnd) {
@@ -92,6 +189,9 @@ bool TSolverSwitch::ClosedAtStart(int k, bool steadyState) const {
         return GetData(1) > 0;
     case cnSWMEAS:
         return true;
+    case cnSW_STAT:
+    case cnSW_SYST:
+        return StudyOpens() || startsClosed(studyTime_);
     default:
         return false;
     }
@@ -352,6 +452,21 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
             return 1e-4 * l;
         }
         return none;
+    }
+    case cnSW_STAT:
+    case cnSW_SYST: {
+        const double t = studyTime_;
+        if (!StudyOpens())
+            return !closed && due(t) ? t / dt - s : none;
+        // Opening as a time switch does: at the first current zero from
+        // its time on, at once when the current is already within the
+        // margin.
+        const double im = GetData(4);
+        if (!closed || t / dt > e || !opening(im))
+            return none;
+        if ((std::fabs(iOld) < im && std::fabs(iNew) <= im) || iNew == iOld)
+            return 1e-12;
+        return std::max(zero(im), 1e-12);
     }
     default:
         return none;

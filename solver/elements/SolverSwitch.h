@@ -6,13 +6,26 @@
 // matrix keeps its structure.
 #include "solver/SolverComp.h"
 
+#include <string>
+
 namespace rz::solver {
 
 class TSolverSwitch : public TSolverComp {
 public:
     TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
 
+    // Library switches in the form of the switches they are: the phase
+    // selector becomes a measuring switch on its chosen phase (a phase its
+    // node does not have raises ESolverError); the statistic and systematic
+    // switches keep their two terminals, and their master's names stay in
+    // the two nodes after them, switched off.
+    static void TakeLibraryForm(TDrawnData& comp);
+
     const char* ClassName() const override { return "TSolverSwitch"; }
+
+    // A statistic or systematic switch runs once, at its mean time (a
+    // slave at its master's time plus its own); the run says so.
+    void Prepare() override;
 
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
@@ -28,6 +41,13 @@ public:
     static bool InWindow(double x, double stepStart, double stepEnd);
 
     bool Closed(int k) const { return closed_[static_cast<std::size_t>(k)] != 0; }
+
+    // A statistic or systematic switch that follows another; the run links
+    // it to the switch whose terminals carry these names (Linked).
+    bool StudySwitch() const { return Kind == TCompName::cnSW_STAT || Kind == TCompName::cnSW_SYST; }
+    bool IsSlave() const { return slave_; }
+    const std::string& MasterFrom() const { return masterFrom_; }
+    const std::string& MasterTo() const { return masterTo_; }
     double OpenTime(int k) const { return openTime_[static_cast<std::size_t>(k)]; }
     double OnResistance(int k) const { return onResistance_[static_cast<std::size_t>(k)]; }
 
@@ -65,9 +85,15 @@ private:
     // The same for a triac phase, with the valve that changes.
     double TriacInstant(int k, double e, double s, double dt, double& valve) const;
 
+    // A statistic switch that opens at its time (else it closes).
+    bool StudyOpens() const;
+
     TStateValues openTime_;
     TStateValues onResistance_;
     TStateValues closed_;
+    bool slave_ = false;
+    std::string masterFrom_, masterTo_;
+    double studyTime_ = 0;
     // Triacs: the conducting valve, the one that went out last and the one
     // the latest search found about to change.
     TStateValues direction_;

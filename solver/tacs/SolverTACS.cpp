@@ -143,9 +143,28 @@ TSolverTACS::TSolverTACS(TRunContext& run, const TDrawnData& comp, const TBuildO
     SetStateCount(Order);
     if (BlockType == kDEVICE50)
         SetStateCount(1);
+    if (BlockType == kDREL_OUT) {
+        readsUniversal_ = comp.OutputEnable;
+        universalNumber_ = comp.AuxNumber;
+        universalVariable_ = comp.Output;
+    }
     Dynamic = true;
     HasEvents = (BlockType == kTRANSF || BlockType == kTRANSF1 || BlockType == kTRANSFK) && !NoLimits;
-    Recorded = Output != 0;
+    // A network-quantity block keeps in its output byte the variable it
+    // reads of a universal machine, no output request.
+    Recorded = Output != 0 && BlockType != kDREL_OUT;
+}
+
+bool TSolverTACS::ReadsMachineVariables() const {
+    return BlockType == kDREL_OUT && std::lrint(GetData(1)) == 92;
+}
+
+void TSolverTACS::LinkMachineVariable(int phase, const TMachineVariables* machine, int code) {
+    if (phase < 0)
+        return;
+    if (machineLinks_.size() <= static_cast<std::size_t>(phase))
+        machineLinks_.resize(static_cast<std::size_t>(phase) + 1);
+    machineLinks_[static_cast<std::size_t>(phase)] = {machine, code};
 }
 
 TSolverTACS::~TSolverTACS() = default;

@@ -19,6 +19,8 @@
 
 namespace rz::solver {
 
+class TMachineVariables;
+
 // The block codes that other parts of the solver name.
 namespace tacs {
 inline constexpr uint8_t kNone = 0;
@@ -104,6 +106,17 @@ public:
     // The drawn component's bare support name (empty without one).
     std::string SupportName;
 
+    // A network-quantity block of code 92 reads internal variables of
+    // machines: of the universal machine of its number (the variable by
+    // its number, TSolverUM::VariableName), or of the synchronous machine
+    // whose output node has the name of the block's node. The run links
+    // each phase to its machine before the run starts.
+    bool ReadsMachineVariables() const;
+    bool ReadsUniversalMachine() const { return readsUniversal_; }
+    int UniversalMachineNumber() const { return universalNumber_; }
+    int UniversalMachineVariable() const { return universalVariable_; }
+    void LinkMachineVariable(int phase, const TMachineVariables* machine, int code);
+
 protected:
     // The signal index of terminal i, -1 without one.
     int32_t SignalIndex(int i) const { return NodeIndex(i); }
@@ -152,6 +165,15 @@ private:
     int drelStride_ = 1;
     // DEVICE51/52: the switch is closed.
     bool closed_ = false;
+    // DREL_OUT of code 92: what it reads, and per phase the linked machine.
+    bool readsUniversal_ = false;
+    int universalNumber_ = 0;
+    int universalVariable_ = 0;
+    struct TMachineLink {
+        const TMachineVariables* Machine = nullptr;
+        int Code = 0;
+    };
+    std::vector<TMachineLink> machineLinks_;
 };
 
 } // namespace rz::solver

@@ -2,6 +2,8 @@
 // power and function blocks (linearised in the control matrix), logic
 // blocks with their change instants, the sources and the converters.
 #include "SolverTACS.h"
+
+#include "solver/elements/machines/MachineVariables.h"
 #include "solver/ElementMath.h"
 
 #include <algorithm>
@@ -283,6 +285,12 @@ void TSolverTACS::PwmStep(bool first, double t) {
 }
 
 void TSolverTACS::DrelOutStep() {
+    if (ReadsMachineVariables()) {
+        for (std::size_t p = 0; p < machineLinks_.size(); ++p)
+            if (const TMachineLink& link = machineLinks_[p]; link.Machine)
+                PutSignal(SignalIndex(static_cast<int>(p)), link.Machine->ControlVariable(link.Code));
+        return;
+    }
     if (drelStride_ != 2)
         return;
     const long code = std::lrint(GetData(1));

@@ -150,21 +150,21 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const TDrawnData d = ReadDrawnComp(*comp);
         EXPECT_EQ(CompNameText(SupportNameToCompName(d.SupportName)), row.text) << row.file;
         EXPECT_EQ(CreateSolverComp(comp), row.cls) << row.file;
-        // A PI section of six phases has no data layout, and the statistic
-        // switches no model: refused as well.
+        // A PI section of six phases has no data layout: refused as well.
         const bool lineMade = row.cls == LineRL || row.cls == LineZ ||
                               (row.cls == LinePI && std::string(row.text) != "cnLINEPI_6");
-        const bool refusedKind = row.text == std::string("cnSW_STAT") || row.text == std::string("cnSW_SYST");
+        // The statistic and systematic switches are made as switches.
+        const bool studySwitch = row.text == std::string("cnSW_STAT") || row.text == std::string("cnSW_SYST");
         // Network parts of no known kind, and the sources whose waveform
-        // only the engine makes, are refused too.
+        // only the engine makes, are refused.
         const bool noModel = row.text == std::string("cnSOUR_1") || row.text == std::string("cnTRAPCHRG") ||
                              (row.text == std::string("cnUnknown") &&
                               (row.cls == Branch || row.cls == Source || row.cls == Switch));
-        if (!refusedKind && !noModel && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
-                             row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal ||
-                             row.cls == DiodeN || row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran ||
-                             row.cls == COMTRADE || row.cls == Tracker || row.cls == SimpleScript ||
-                             row.cls == Phasors || row.cls == Relays || lineMade)) {
+        if (!noModel && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
+                         row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal || row.cls == DiodeN ||
+                         row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran || row.cls == COMTRADE ||
+                         row.cls == Tracker || row.cls == SimpleScript || row.cls == Phasors || row.cls == Relays ||
+                         lineMade)) {
             const auto e = c.Make(comp);
             // Control blocks are all of one kind, whatever their name, and
             // so are recorders.
@@ -172,7 +172,7 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
                                              : row.cls == COMTRADE                 ? "cnComtrade"
                                                                                    : row.text)
                 << row.file;
-            EXPECT_STREQ(e->ClassName(), SolverClassName(row.cls)) << row.file;
+            EXPECT_STREQ(e->ClassName(), SolverClassName(studySwitch ? Switch : row.cls)) << row.file;
             continue;
         }
         // Not built yet: refused by name, never made into an open circuit.
@@ -182,14 +182,13 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         } catch (const ESolverError& err) {
             const std::string what = err.what();
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
-            // The statistic and systematic switches are refused as switches;
-            // a saturable transformer without data by its data, a machine
+            // A saturable transformer without data by its data, a machine
             // or a shaft without its terminals by what it lacks.
             if (row.cls != SatTrafo) {
                 EXPECT_NE(what.find(row.cls == SM          ? "Synchronous machine"
                                     : row.cls == UM        ? "Universal machine"
                                     : row.cls == MultiMass ? "Multi-mass shaft"
-                                                           : SolverClassName(refusedKind ? Switch : row.cls)),
+                                                           : SolverClassName(row.cls)),
                           std::string::npos)
                     << what;
             }
@@ -199,21 +198,24 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
 
 TEST(SolverFactory, RefusalNamesTheComponent) {
     DrawnCircuit c;
-    TRorazodComp* sw = c.Load("lib/sw_stat.sup", kStat, {{"Type", "T"}, {{"From", 1}, {"To", 1}}, true});
-    const auto refusal = [&] {
+    // A library member without a model, and a machine of the class whose
+    // form has no element.
+    TRorazodComp* ref = c.Load("lib/refobj1.sup", kBranch, {{}, {{"From", 1}, {"To", 1}}, true});
+    TRorazodComp* sm59 = c.Load("SM59_NC.sup", kMachine, {{}, {{"SM", 3}}, true});
+    const auto refusal = [&](const TRorazodComp* comp) {
         try {
-            c.Make(sw);
+            c.Make(comp);
         } catch (const ESolverError& err) {
             return std::string(err.what());
         }
         return std::string("made");
     };
-    sw->Id = QStringLiteral("SW17");
-    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component SW17 (SW_STAT): its element TSolverSwitch is "
-                         "not available.");
-    sw->Id.clear();
-    EXPECT_EQ(refusal(), "The built-in solver cannot simulate component (no Id) (SW_STAT): its element TSolverSwitch "
-                         "is not available.");
+    ref->Id = QStringLiteral("R17");
+    EXPECT_EQ(refusal(ref), "The built-in solver has no model for component R17 (REFOBJ1): the run does not start.");
+    ref->Id.clear();
+    EXPECT_EQ(refusal(ref), "The built-in solver has no model for component (no Id) (REFOBJ1): the run does not start.");
+    sm59->Id = QStringLiteral("G2");
+    EXPECT_EQ(refusal(sm59), "The built-in solver has no model for component G2 (SM59_NC): the run does not start.");
 }
 
 TEST(SolverFactory, DataInSolverUnitsByItemName) {

@@ -69,7 +69,7 @@ TEST(RunCommand, WritesPlotAndListingAndStoresTheProbe) {
 
 TEST(RunCommand, ComponentWithoutElementIsRefusedAndNothingWritten) {
     Rlc rlc;
-    rlc.c.Load("lib/sw_stat.sup", kStat, {{"Type", "T"}, {{"From", 1}, {"To", 1}}, true});
+    rlc.c.Load("lib/refobj1.sup", kBranch, {{}, {{"From", 1}, {"To", 1}}, true});
     testsupport::TempDir dir;
     EXPECT_THROW(RunSolverCommand(rlc.c.circuit.list, rlc.c.circuit.header, TSolverHeader{}, dir.path(), "rlc.zod",
                                   kNoon),

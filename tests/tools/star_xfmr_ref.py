@@ -9,7 +9,7 @@ Input (one item a line; node "0" is ground):
     out NODE...                   the nodes printed, in order
     R  A B OHM
     L  A B HENRY
-    V  A B PEAK HZ                PEAK·sin(2π·HZ·t), A minus B
+    V  A B PEAK HZ [DEG]          PEAK·sin(2π·HZ·t + DEG°), A minus B
     X  A B C D N                  ideal transformer: v(A) - v(B) = N·(v(C) - v(D));
                                   the current that enters at A leaves at B,
                                   N times it leaves C and enters D
@@ -62,7 +62,8 @@ def main(path):
         if w[0] in ("R", "L"):
             parsed.append((w[0], node(w[1]), node(w[2]), float(w[3])))
         elif w[0] == "V":
-            parsed.append(("V", node(w[1]), node(w[2]), float(w[3]), float(w[4])))
+            deg = float(w[5]) if len(w) > 5 else 0.0
+            parsed.append(("V", node(w[1]), node(w[2]), float(w[3]), float(w[4]), math.radians(deg)))
         elif w[0] == "X":
             parsed.append(("X", node(w[1]), node(w[2]), node(w[3]), node(w[4]), float(w[5])))
     for o in out:
@@ -127,7 +128,7 @@ def main(path):
                 rhs[e[2]] += h
         for e in parsed:
             if e[0] == "V":
-                rhs[row_of[id(e)]] = e[3] * math.sin(2 * math.pi * e[4] * t)
+                rhs[row_of[id(e)]] = e[3] * math.sin(2 * math.pi * e[4] * t + e[5])
         x = solve(a, rhs)
         for e in inductors:
             g = dt / (2 * e[3])

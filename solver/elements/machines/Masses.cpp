@@ -235,12 +235,15 @@ void TMasses::Interpolate(double fraction) {
 }
 
 void TMasses::SectionTorquesFromState() {
-    for (int k = 0; k + 1 < Count; ++k) {
-        const double hsp = -StiffnessMatrix(k, k + 1);
-        const double dsm = -DampingMatrix(k, k + 1);
-        const auto a = static_cast<std::size_t>(k);
-        SectionTorque[a] = hsp * (MassAngle[a + 1] - MassAngle[a]) + dsm * (MassSpeed[a + 1] - MassSpeed[a]);
-    }
+    for (int k = 0; k + 1 < Count; ++k)
+        SectionTorque[static_cast<std::size_t>(k)] = SectionTorqueFromState(k);
+}
+
+double TMasses::SectionTorqueFromState(int k) const {
+    const double hsp = -StiffnessMatrix(k, k + 1);
+    const double dsm = -DampingMatrix(k, k + 1);
+    const auto a = static_cast<std::size_t>(k);
+    return hsp * (MassAngle[a + 1] - MassAngle[a]) + dsm * (MassSpeed[a + 1] - MassSpeed[a]);
 }
 
 } // namespace rz::solver

@@ -86,6 +86,8 @@ public:
     // DSM·(ωk+1 − ωk), with HSP and DSM the (negative) off-diagonal
     // entries of K and D.
     void SectionTorquesFromState();
+    // The same for section k alone, without storing it.
+    double SectionTorqueFromState(int k) const;
 };
 
 } // namespace rz::solver

@@ -48,6 +48,12 @@ TSolverSM::TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachi
                      const TBuildOptions& options)
     : TSolverComp(run, MachineCopy(comp, machine), options) {
     UseArena("TSolverSM");
+    for (std::size_t n = 3; n < comp.Nodes.size() && n < 8; ++n) {
+        const TDrawnNode& node = comp.Nodes[n];
+        if (node.Enabled && node.Kind >= 1 && node.Kind <= 29 && !node.PhaseNames.empty())
+            controlOutputs_.emplace_back(FoldNodeName(TNodeRef(node.PhaseNames.front(), 0, nullptr, {}, 0).Name),
+                                         node.Kind);
+    }
     delta_ = machine.IsDelta;
     MachineNo = machine.MachineNo;
     firstNodeRawName_ = machine.FirstNodeRawName;
@@ -607,6 +613,58 @@ void TSolverSM::Interpolate(double fraction) {
         NeutralBranch->Interpolate(fraction);
 }
 
+double TSolverSM::Mmf() const {
+    const double dSum = StatorCurrent[D] + RotorCurrent[F] + RotorCurrent[KD];
+    const double qSum = StatorCurrent[Q] + RotorCurrent[G] + RotorCurrent[KQ];
+    return std::sqrt(dSum * dSum + qSum * qSum * (Lad != 0 ? Laq / Lad : 0.0)) / FieldRatio;
+}
+
+double TSolverSM::MmfAngle() const {
+    const double dSum = StatorCurrent[D] + RotorCurrent[F] + RotorCurrent[KD];
+    const double qSum = StatorCurrent[Q] + RotorCurrent[G] + RotorCurrent[KQ];
+    return std::atan2(Laq * qSum, Lad * dSum);
+}
+
+double TSolverSM::ControlVariable(int code) const {
+    const double kf = FieldRatio;
+    switch (code) {
+    case 1: return StatorCurrent[D];
+    case 2: return StatorCurrent[Q];
+    case 3: return StatorCurrent[Z];
+    case 4: return RotorCurrent[F] / kf;
+    case 5: return RotorCurrent[KD] / kf;
+    case 6: return RotorCurrent[G] / kf;
+    case 7: return RotorCurrent[KQ] / kf;
+    case 8:
+    case 9:
+    case 10: {
+        // The time step has turned Park to the coming rotor angle; the
+        // voltages belong to the angle of the update.
+        TParkMatrix park;
+        park.SetAngle(PolePairs * RotorAngle());
+        return park.ToAxes(TerminalVoltage)[U(code - 8)];
+    }
+    case 11: return RotorVoltage[F] * kf;
+    case 12: return Mmf();
+    case 13: return MmfAngle();
+    case 14: return Shaft->ElecTorque;
+    case 16: return StatorFlux[D];
+    case 17: return StatorFlux[Q];
+    default: break;
+    }
+    if (code < 18 || code > 29)
+        return 0;
+    const int mass = (code - 18) / 3;
+    const auto m = static_cast<std::size_t>(mass);
+    if (mass >= Shaft->Count)
+        return 0;
+    switch ((code - 18) % 3) {
+    case 0: return Shaft->MassAngle[m];
+    case 1: return Shaft->MassSpeed[m];
+    default: return mass + 1 < Shaft->Count ? Shaft->SectionTorqueFromState(mass) : 0.0;
+    }
+}
+
 void TSolverSM::RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double, uint8_t) {
     const int requests = RoundHalfEven(GetData(38));
     const std::string head = "S" + std::to_string(MachineNo);
@@ -614,8 +672,6 @@ void TSolverSM::RecordOutputs(std::vector<std::string>* names, bool addNames, do
     const auto& i = StatorCurrent;
     const auto& ir = RotorCurrent;
     PhaseCurrent = Park.ToPhases(StatorCurrent);
-    const double dSum = i[D] + ir[F] + ir[KD];
-    const double qSum = i[Q] + ir[G] + ir[KQ];
     struct Out {
         const char* suffix;
         double value;
@@ -632,8 +688,8 @@ void TSolverSM::RecordOutputs(std::vector<std::string>* names, bool addNames, do
         {":IB", PhaseCurrent[1]},
         {":IC", PhaseCurrent[2]},
         {":EFD", RotorVoltage[F] * kf},
-        {":MFORCE", std::sqrt(dSum * dSum + qSum * qSum * (Lad != 0 ? Laq / Lad : 0.0)) / kf},
-        {":MANG", std::atan2(Laq * qSum, Lad * dSum)},
+        {":MFORCE", Mmf()},
+        {":MANG", MmfAngle()},
         {":TGEN", Shaft->ElecTorque * 1e-6},
         {":TEXC", Shaft->ExcTorque * 1e-6},
     };

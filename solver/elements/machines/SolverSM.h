@@ -6,12 +6,14 @@
 // saliency; the steady state sees a balanced voltage source behind three
 // extra rows.
 #include "solver/SolverComp.h"
+#include "solver/elements/machines/MachineVariables.h"
 #include "solver/elements/machines/Masses.h"
 #include "solver/elements/machines/ParkTransform.h"
 
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rz::solver {
@@ -28,7 +30,7 @@ struct TDrawnMachine {
     std::vector<std::array<bool, 3>> MassOutputs;
 };
 
-class TSolverSM : public TSolverComp {
+class TSolverSM : public TSolverComp, public TMachineVariables {
 public:
     TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachine& machine, const TBuildOptions& options);
     ~TSolverSM() override;
@@ -55,6 +57,14 @@ public:
     void UseParallelShares();
     bool ParallelOperation() const;
     bool HasExtraRows() const { return extraRefs_ > 0; }
+
+    // The control outputs of the drawn machine's nodes 4 to 8: the node's
+    // name (as the run compares names) and its kind, 1 to 17 an electrical
+    // quantity from the d-axis current to the q-axis flux, 18 to 29 the
+    // angle, speed and shaft torque of masses 1 to 4.
+    const std::vector<std::pair<std::string, int>>& ControlOutputs() const { return controlOutputs_; }
+    // By the kind of an output node.
+    double ControlVariable(int code) const override;
 
     void ConvertMachineData();
     void ConvertTimeConstants(int axis, double x, double xt, double xst, double t1, double t2, bool openCircuit,
@@ -108,8 +118,13 @@ private:
     // The row of extra reference i.
     int32_t ExtraRowOf(int i) const;
 
+    // The air-gap mmf in field amperes and its angle from the d-axis.
+    double Mmf() const;
+    double MmfAngle() const;
+
     bool delta_ = false;
     int extraRefs_ = 0;
+    std::vector<std::pair<std::string, int>> controlOutputs_;
     std::string firstNodeRawName_;
 };
 

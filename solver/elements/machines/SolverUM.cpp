@@ -571,6 +571,47 @@ void TSolverUM::Interpolate(double fraction) {
     ParkMatrix(PolePairs * RotorAngle());
 }
 
+const char* TSolverUM::VariableName(int code) {
+    static constexpr const char* kNames[kVariableCount] = {"OMEGM",  "TQGEN",  "IPA", "IPB", "IPC",
+                                                           "IE1",    "IE2",    "IMD", "IMQ", "FLUXMD",
+                                                           "FLUXMQ", "THETAM", "IE3", "IE4"};
+    return code >= 0 && code < kVariableCount ? kNames[code] : "";
+}
+
+double TSolverUM::ControlVariable(int code) const {
+    const auto coil = [&](int k) { return k < CoilCount() ? -RotorCurrent[U(k)] : 0.0; };
+    const auto axisSum = [&](bool dAxis) {
+        double sum = StatorCurrent[dAxis ? 0 : 1];
+        for (int k = 0; k < CoilCount(); ++k)
+            if (IsDCoil(k) == dAxis)
+                sum += RotorCurrent[U(k)];
+        return sum;
+    };
+    switch (code) {
+    case 0: return RotorSpeed();
+    case 1: return Te;
+    case 2:
+    case 3:
+    case 4: {
+        // The time step has turned Park to the coming rotor angle; the
+        // currents belong to the angle of the update.
+        TParkMatrix park;
+        park.SetAngle(PolePairs * RotorAngle());
+        return park.ToPhases(StatorCurrent)[U(code - 2)];
+    }
+    case 5: return coil(0);
+    case 6: return coil(1);
+    case 7: return axisSum(true);
+    case 8: return axisSum(false);
+    case 9: return StatorFlux[0];
+    case 10: return StatorFlux[1];
+    case 11: return RotorAngle();
+    case 12: return coil(2);
+    case 13: return coil(3);
+    default: return 0;
+    }
+}
+
 void TSolverUM::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double, uint8_t) {
     const int b = Output;
     const auto bit = [&](int k) { return ((b >> (k - 1)) & 1) != 0; };

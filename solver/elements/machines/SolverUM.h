@@ -5,6 +5,7 @@
 // Norton currents from the rotor history and the predicted current and
 // angle; the shaft is the multi-mass element the machine is linked to.
 #include "solver/SolverComp.h"
+#include "solver/elements/machines/MachineVariables.h"
 #include "solver/elements/machines/ParkTransform.h"
 
 #include <array>
@@ -19,7 +20,7 @@ struct TDrawnUM {
     int MachineNo = 0;
 };
 
-class TSolverUM : public TSolverComp {
+class TSolverUM : public TSolverComp, public TMachineVariables {
 public:
     static constexpr int kMaxCoils = 5;
     using TCoils = std::array<double, kMaxCoils>;
@@ -38,6 +39,13 @@ public:
     bool FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) override;
     int ChangeState(int, double, double) override { return kNoRowChanged; }
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
+
+    // The internal variables a control block can read, by their number:
+    // "OMEGM", "TQGEN", "IPA", "IPB", "IPC", "IE1", "IE2", "IMD", "IMQ",
+    // "FLUXMD", "FLUXMQ", "THETAM", "IE3", "IE4".
+    static constexpr int kVariableCount = 14;
+    static const char* VariableName(int code);
+    double ControlVariable(int code) const override;
 
     // Type 1 outside a load-flow bus: three rows for its steady-state source.
     void AddExtraNodeRefs();

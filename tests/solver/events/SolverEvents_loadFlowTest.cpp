@@ -117,18 +117,22 @@ TEST(LoadFlow, VoltageBusHoldsItsPowerThroughItsOwnSource) {
     }
 }
 
-TEST(LoadFlow, StatisticSwitchStopsTheSetUp) {
+TEST(LoadFlow, SlaveSwitchWithoutItsMasterStopsTheSetUp) {
     drawn::Rlc rlc;
-    TRorazodComp* sw = rlc.c.Load("SW_STAT.sup", drawn::kStat, {{"Type", "T"}, {{"From", 1}, {"To", 1}}});
+    TRorazodComp* sw = rlc.c.Load("SW_STAT.sup", drawn::kStat,
+                                  {{"Type", "T", "Dev", "Ie", "Distrib", "Closing"},
+                                   {{"From", 1}, {"To", 1}, {"Master_1", 1}, {"Master_2", 1}}});
+    sw->SetDataValue(1, 2);
     drawn::DrawnCircuit::Name(sw, 1, "N2");
+    drawn::DrawnCircuit::Name(sw, 3, "M1");
+    drawn::DrawnCircuit::Name(sw, 4, "M2");
     sw->Id = QStringLiteral("S1");
     try {
         auto run = MakeSolverRun(rlc.c.circuit.list, TRunSettings{}, "/tmp/case", 1);
         ADD_FAILURE() << "made a run";
     } catch (const ESolverError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "The built-in solver cannot simulate component S1 (SW_STAT): its element TSolverSwitch is not "
-                  "available.");
+                  "The master switch between M1 and M2 of a slave switch is not in the circuit in element cnSW_STAT S1");
     }
 }
 

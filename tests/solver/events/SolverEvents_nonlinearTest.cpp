@@ -4,6 +4,7 @@
 #include "EventsFixture.h"
 
 #include "solver/elements/SolverNLinBranch.h"
+#include "solver/elements/transformers/SolverSatTrafo.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,34 @@ TEST(NonlinearEdges, KindsWithoutAModelWarnAndTheRunGoesOn) {
     const auto at = r.run->Log().find(line);
     ASSERT_NE(at, std::string::npos) << r.run->Log();
     EXPECT_EQ(r.run->Log().find(line, at + 1), std::string::npos);
+}
+
+TEST(NonlinearEdges, RmsCurveThatCannotBeConvertedStopsTheSetUp) {
+    // RMS current-voltage points whose voltage falls: no peak curve; the
+    // points are never taken as peak values.
+    const std::vector<double> falling = {1, 100, 2, 90};
+    TDrawnData inductor = WithPoints(Drawn("NLININD", {1, 0.3}, {{"N1"}, {"0"}}), falling);
+    TDrawnData trafo = WithPoints(Drawn("SATTRAFO1", {1, 0.3, 0, 0.5, 0.01, 100, 0.2, 0.005, 50, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0, 2, 1},
+                                        {{"N1"}, {"0"}, {"N2"}, {"0"}}),
+                                  falling);
+    inductor.NonlinType = 10;
+    // The transformer's magnetising branch is refused with its name.
+    for (TDrawnData d : {inductor, trafo}) {
+        d.Id = "K7";
+        try {
+            MakeEventRun("dt 1e-4\ntmax 0.001\nfreq 50\nV N1 0 10 0 50 -1\nR N2 0 5\n", [&](TSolverThread& run) {
+                if (d.SupportName == "SATTRAFO1")
+                    run.AddElement(std::make_unique<TSolverSatTrafo>(run.Context(), d, TBuildOptions{}));
+                else
+                    run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
+            });
+            ADD_FAILURE() << d.SupportName;
+        } catch (const ESolverError& e) {
+            EXPECT_EQ(std::string(e.what()), "The RMS characteristic cannot be converted to peak values (Voltages "
+                                             "must be positive and rising (point 2)) in element cnNLININD K7");
+        }
+    }
 }
 
 } // namespace solver_events_nonlinear_test

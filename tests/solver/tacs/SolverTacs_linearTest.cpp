@@ -183,7 +183,8 @@ TEST(TransferEdges, OneSignalAddedAndSubtractedGivesZero) {
 
 TEST(TransferEdges, ANameWithoutABlockOutputsZeroAndIsNamedInTheLog) {
     TacsNet n;
-    n.Block("RND", {}, {"UNITY", "R"});
+    // A user's block of a name the block table does not hold.
+    n.Block("MYBLOCK", {}, {"UNITY", "R"});
     n.Block("SUM2", {}, {"UNITY", "R", "S"});
     ASSERT_TRUE(n.Run(1e-3, 0.005)) << n.error;
     ASSERT_FALSE(n.run->Failed) << n.run->Log();
@@ -192,9 +193,9 @@ TEST(TransferEdges, ANameWithoutABlockOutputsZeroAndIsNamedInTheLog) {
         EXPECT_EQ(n.At("S", k), 1);
     }
     const std::string& log = n.run->Log();
-    const auto at = log.find("(RND) has no model in the built-in solver");
+    const auto at = log.find("(MYBLOCK) has no model in the built-in solver");
     ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find("(RND)", at + 5), std::string::npos) << "one warning";
+    EXPECT_EQ(log.find("(MYBLOCK)", at + 5), std::string::npos) << "one warning";
     EXPECT_NE(log.rfind("ERROR/ERROR", at), std::string::npos);
 }
 
