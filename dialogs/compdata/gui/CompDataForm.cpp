@@ -400,7 +400,9 @@ void TCompDataForm::showPoints()
         PointsGrid->setItem(r, 0, new QTableWidgetItem(p.Rows[size_t(r)].first));
         PointsGrid->setItem(r, 1, new QTableWidgetItem(p.Rows[size_t(r)].second));
     }
-    PointsGrid->setVisible(p.GridVisible);
+    // The table stays with no points, empty: a hidden one would leave the
+    // user nothing to type into and a hole in the page.
+    PointsGrid->setVisible(true);
     if (p.CurrentRow >= 1)
         PointsGrid->setCurrentCell(p.CurrentRow - 1, p.CurrentCol);
     cbNlinIndRMS->setVisible(p.RmsVisible);
