@@ -1,4 +1,5 @@
 #include "editor/gui/PlotChartView.h"
+#include "editor/gui/RoundTicks.h"
 
 #include "editor/Grafix.h"
 
@@ -99,7 +100,7 @@ QAbstractAxis* makeAxis(const TPlotAxis& a, Span data, bool left = false)
         log->setRange(lo, hi);
         axis = log;
     } else {
-        QValueAxis* value = left ? makeLeftAxis() : new QValueAxis;
+        QValueAxis* value = left ? makeLeftAxis() : NewRoundTickAxis();
         if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
             const double mid = std::isfinite(lo) ? lo : 0;
             lo = mid - 1;

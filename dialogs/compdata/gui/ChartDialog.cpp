@@ -1,4 +1,5 @@
 #include "dialogs/compdata/gui/ChartDialog.h"
+#include "editor/gui/RoundTicks.h"
 
 #include <QChart>
 #include <QChartView>
@@ -45,8 +46,8 @@ void ChartDialog::ShowModal()
     QDialog dlg(parent_);
     dlg.setWindowTitle(QStringLiteral("View Charts"));
     auto* chart = new QChart;
-    auto* ax = new QValueAxis;
-    auto* ay = new QValueAxis;
+    QValueAxis* ax = NewRoundTickAxis();
+    QValueAxis* ay = NewRoundTickAxis();
     ax->setTitleText(bottom_);
     ay->setTitleText(left_);
     chart->addAxis(ax, Qt::AlignBottom);
