@@ -6,12 +6,14 @@
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,36 @@ TEST(ModelToolsActions, HelpEditorAndModelFilesOpenTheirWindows)
     QFile in(mod);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray("MODEL lp\r\nENDMODEL -- done\r\n"));
+    windows.reset();
+}
+
+TEST(ModelToolsActions, TheProgressBoxTellsTheSyntaxCheck)
+{
+    // The engine (the stand-in) reports a syntax error: the main window's
+    // progress box says so, not "Zod finished".
+    apptest::MainWindowHarness f;
+    f.show(800, 600);
+    auto windows = std::make_unique<SingletonWindows>(*f.main);
+    f.settings->Zod_Cmd =
+        QString::fromStdString((testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string());
+    const QByteArray oldExtra = qgetenv("ZOD_STANDIN_EXTRA");
+    const struct {
+        const char* extra;
+        const char* status;
+    } cases[] = {
+        {"   ++ syntax error in the MODELS section ++\nx\ny\nexec y:=u +\n", "Syntax error found in line "},
+        {"", "No syntax error found"},
+    };
+    TModelEditorForm* e = Singletons().ModelEditor;
+    e->ModelsMemo->setText(QStringLiteral("MODEL m\nINPUT u\nOUTPUT y\nEXEC\n  y:=u +\nENDEXEC\nENDMODEL\n"));
+    for (const auto& c : cases) {
+        qputenv("ZOD_STANDIN_EXTRA", QByteArray(c.extra));
+        f.ui.clear();
+        e->action(QStringLiteral("Syntax"))->trigger();
+        EXPECT_TRUE(f.main->statusLabel()->text().startsWith(QString::fromLatin1(c.status)))
+            << f.main->statusLabel()->text().toStdString() << " " << f.ui.messages().join('|').toStdString();
+    }
+    qputenv("ZOD_STANDIN_EXTRA", oldExtra);
     windows.reset();
 }
 
