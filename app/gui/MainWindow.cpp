@@ -871,6 +871,9 @@ void MainWindow::UndoActionsChanged(const UndoActionState& undo, const UndoActio
     r->setText(redo.Caption.isEmpty() ? QStringLiteral("&Redo") : redo.Caption);
     u->setEnabled(undo.Enabled);
     r->setEnabled(redo.Enabled);
+    // Every edit passes here: the project tree follows it.
+    if (sideBar_)
+        sideBar_->CircuitEdited();
 }
 
 void MainWindow::CircuitWindowsOpen(bool open)

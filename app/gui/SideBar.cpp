@@ -5,6 +5,8 @@
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/VariablesLexer.h"
 #include "settings/Settings.h"
+#include "editor/CircuitDocument.h"
+#include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/ExprHelpers.h"
 #include "model/Groups.h"
@@ -39,9 +41,13 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -396,6 +402,10 @@ void SideBar::buildProjectPage()
     filterList_->hide();
     ov->addWidget(filterList_);
     connect(update, &QPushButton::clicked, this, &SideBar::BuildProjectTree);
+    treeTimer_ = new QTimer(this);
+    treeTimer_->setSingleShot(true);
+    treeTimer_->setInterval(250);
+    connect(treeTimer_, &QTimer::timeout, this, &SideBar::refreshProjectTree);
     connect(filter, &QPushButton::clicked, this, [this] {
         filterList_->setVisible(filterList_->isHidden());
         if (filterList_->isHidden())
@@ -652,8 +662,50 @@ bool SideBar::filterChecked(int index) const
     return item && item->checkState() == Qt::Checked;
 }
 
+SideBar::TreeSource SideBar::treeSource() const
+{
+    CircuitWindow* w = activeCircuit_();
+    if (!w)
+        return {};
+    const CircuitDocument& doc = w->document();
+    const TUndoRedo* history = doc.UndoRedo.get();
+    if (!history)
+        return {&doc, nullptr, nullptr, 0, 0};
+    return {&doc, history, history->UndoHead(), history->UndoCount(), history->RedoCount()};
+}
+
+void SideBar::CircuitEdited()
+{
+    if (treeTimer_ && !(treeSource() == treeBuiltFrom_))
+        treeTimer_->start();
+}
+
+void SideBar::refreshProjectTree()
+{
+    if (treeSource() == treeBuiltFrom_)
+        return;
+    // Nodes are known again by what they stand for and their caption
+    // without its count.
+    const auto key = [](const QTreeWidgetItem* item) {
+        const QString text = item->text(0);
+        return QString::number(item->data(0, kObjectRole).value<quintptr>()) + QLatin1Char('|') +
+               item->data(0, kImageRole).toString() + QLatin1Char('|') + text.left(text.indexOf(QStringLiteral(" (")));
+    };
+    QSet<QString> open;
+    for (QTreeWidgetItemIterator it(projectTree_); *it; ++it)
+        if ((*it)->isExpanded())
+            open.insert(key(*it));
+    const int scrolled = projectTree_->verticalScrollBar()->value();
+    BuildProjectTree();
+    for (QTreeWidgetItemIterator it(projectTree_); *it; ++it)
+        if (open.contains(key(*it)))
+            (*it)->setExpanded(true);
+    projectTree_->verticalScrollBar()->setValue(scrolled);
+}
+
 void SideBar::BuildProjectTree()
 {
+    treeBuiltFrom_ = treeSource();
     projectTree_->clear();
     projectTreeRoot_ = nullptr;
     CircuitWindow* w = activeCircuit_();

@@ -2,7 +2,10 @@
 // typed expressions and integers, the integer box, the revision grid, the
 // project tree with its filter and drags, and the Variables find.
 #include "services/ScriptedUiServices.h"
+#include "app/gui/MainWindow.h"
 #include "app/gui/SideBar.h"
+#include "editor/CircuitDocument.h"
+#include "tests/app/MainWindowFixture.h"
 #include "app/gui/VariablesLexer.h"
 #include "settings/Settings.h"
 #include "editor/gui/CircuitWindow.h"
@@ -18,6 +21,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -277,6 +281,39 @@ TEST(SideBar, ProjectTreeOfAGroupOfTwoResistorsAndItsFilter)
     f.bar.FilterList()->item(2)->setCheckState(Qt::Unchecked);
     f.bar.BuildProjectTree();
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+TEST(SideBar, TheProjectTreeFollowsEditsWithoutUpdate)
+{
+    apptest::MainWindowHarness h;
+    h.show(1000, 700);
+    CircuitWindow* w = h.main->NewCircuit();
+    h.main->UpdateActions();
+    QTreeWidget* tree = h.main->sideBar()->ProjectTree();
+    const auto root = [tree] {
+        return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->text(0) : QString();
+    };
+    const struct {
+        const char* action;
+        const char* root;
+    } steps[] = {{"aDrawPlot", "ObjectList (1)"}, {"aDrawFile", "ObjectList (2)"},
+                 {"aDrawPlot", "ObjectList (3)"}, {"aUndo", "ObjectList (2)"},
+                 {"aRedo", "ObjectList (3)"}};
+    for (const auto& s : steps) {
+        h.main->UpdateActions();
+        ASSERT_TRUE(h.action(s.action)->isEnabled()) << s.action;
+        h.action(s.action)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return root() == QLatin1String(s.root); }, 3000))
+            << s.action << ": " << root().toStdString();
+    }
+    // What the user opened stays open through the next rebuild.
+    QTreeWidgetItem* plot = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(plot, nullptr);
+    tree->topLevelItem(0)->setExpanded(true);
+    w->document().SelectAll(true);
+    ASSERT_TRUE(w->document().UnselectAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->child(0) != plot; }, 3000));
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
 }
 
 TEST(SideBar, DraggingMovesObjectsWithinOneListOnly)
