@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QIcon>
+#include <QImage>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -306,9 +308,14 @@ TEST(SideBar, TheProjectTreeFollowsEditsWithoutUpdate)
         EXPECT_TRUE(QTest::qWaitFor([&] { return root() == QLatin1String(s.root); }, 3000))
             << s.action << ": " << root().toStdString();
     }
-    // What the user opened stays open through the next rebuild.
+    // Each kind shows its own picture, no lettered plate.
     QTreeWidgetItem* plot = tree->topLevelItem(0)->child(0);
     ASSERT_NE(plot, nullptr);
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(picture(plot->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-plot.svg"))));
+    EXPECT_EQ(picture(tree->topLevelItem(0)->child(1)->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-file.svg"))));
+    EXPECT_EQ(picture(tree->topLevelItem(0)->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-list.svg"))));
+    // What the user opened stays open through the next rebuild.
     tree->topLevelItem(0)->setExpanded(true);
     w->document().SelectAll(true);
     ASSERT_TRUE(w->document().UnselectAll());
