@@ -648,10 +648,17 @@ SideBar::TreeSource SideBar::treeSource() const
     if (!w)
         return {};
     const CircuitDocument& doc = w->document();
+    size_t level = size_t(doc.RootList.Count());
+    for (int i = 0; i < doc.RootList.Count(); ++i) {
+        const TRorazodObject* o = doc.RootList.GetItem(i);
+        level = qHashMulti(level, o);
+        if (const auto* text = dynamic_cast<const TRorazodText*>(o))
+            level = qHashMulti(level, text->Text);
+    }
     const TUndoRedo* history = doc.UndoRedo.get();
     if (!history)
-        return {&doc, nullptr, nullptr, 0, 0};
-    return {&doc, history, history->UndoHead(), history->UndoCount(), history->RedoCount()};
+        return {&doc, nullptr, nullptr, 0, 0, level};
+    return {&doc, history, history->UndoHead(), history->UndoCount(), history->RedoCount(), level};
 }
 
 void SideBar::CircuitEdited()

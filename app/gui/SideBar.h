@@ -176,6 +176,9 @@ private:
         const void* undoHead = nullptr;
         int undoCount = -1;
         int redoCount = -1;
+        // The top level's objects in order, and the texts of its text
+        // objects: a new text is no undo step of its own.
+        size_t level = 0;
         bool operator==(const TreeSource&) const = default;
     };
     TreeSource treeSource() const;

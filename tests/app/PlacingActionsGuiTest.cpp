@@ -187,10 +187,10 @@ TEST(placingactions, ANameTypedInTheChooserWithoutItsExtensionIsPlaced)
         }
         ASSERT_TRUE(ComponentLibrary().Open(library));
         QWidget* canvas = f.w->canvas().viewport();
-        QTest::mouseClick(canvas, Qt::RightButton, {}, canvas->rect().center());
-        QMenu* menu = f.main->findChild<QMenu*>(QStringLiteral("SelectionMenu"));
-        ASSERT_NE(menu, nullptr);
+        QTest::mousePress(canvas, Qt::RightButton, {}, canvas->rect().center());
+        QMenu* menu = f.main->selectionMenu();
         ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << typed;
+        QTest::mouseRelease(canvas, Qt::RightButton, {}, canvas->rect().center());
         QAction* all = menu->findChild<QAction*>(QStringLiteral("popStdLib"));
         ASSERT_NE(all, nullptr);
         QString highlighted;

@@ -5,6 +5,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/SideBar.h"
 #include "editor/CircuitDocument.h"
+#include "editor/gui/CircuitCanvas.h"
 #include "tests/app/MainWindowFixture.h"
 #include "app/gui/VariablesLexer.h"
 #include "settings/Settings.h"
@@ -308,6 +309,18 @@ TEST(SideBar, TheProjectTreeFollowsEditsWithoutUpdate)
         EXPECT_TRUE(QTest::qWaitFor([&] { return root() == QLatin1String(s.root); }, 3000))
             << s.action << ": " << root().toStdString();
     }
+    // A text typed in place is no undo step; the tree shows it all the same.
+    auto* note = new TRorazodText(w->document().ActiveList);
+    note->Text = QStringLiteral(" ");
+    w->document().ActiveList->AddObject(note);
+    w->canvas().documentEdited();
+    note->Text = QStringLiteral("Feeder A");
+    w->canvas().documentEdited();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return root() == QLatin1String("ObjectList (4)") && tree->topLevelItem(0)->child(3) &&
+                     tree->topLevelItem(0)->child(3)->text(0).startsWith(QLatin1String("Feeder A")); },
+        3000))
+        << root().toStdString();
     // Each kind shows its own picture, no lettered plate.
     QTreeWidgetItem* plot = tree->topLevelItem(0)->child(0);
     ASSERT_NE(plot, nullptr);

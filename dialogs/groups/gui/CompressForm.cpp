@@ -378,7 +378,7 @@ void TCompressForm::OpenGroup(TRorazodGroup& group, bool recompress, const QRect
         adjustSize();
         QRect area = main->geometry();
         if (const QScreen* screen = main->screen())
-            area = screen->availableGeometry();
+            area = screen->availableGeometry().united(main->geometry());
         // The frame adds to the client size the layout gives.
         const QSize outer = frameGeometry().size().expandedTo(size());
         const QPoint at = PlaceClearOf(outer, keepClear, area, main->geometry());
