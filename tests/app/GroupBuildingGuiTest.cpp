@@ -177,6 +177,7 @@ TEST(GroupBuilding, TheDialogLeavesTheMembersInViewAndTheGroupTakesTheirPlace)
     // compressed through the Edit menu, named and accepted with the keyboard
     // and the mouse.
     Fixture f;
+    f.show(1400, 900);
     const QPoint mid = TGrafix::SnapPt(f.canvas().viewportToVirtual(f.viewport()->rect().center()), 10);
     f.r1->Pos = mid + QPoint(-260, -150);
     f.r2->Pos = mid + QPoint(-140, -150);

@@ -76,9 +76,20 @@ TEST(ModelToolsActions, TheProgressBoxTellsTheSyntaxCheck)
     apptest::MainWindowHarness f;
     f.show(800, 600);
     auto windows = std::make_unique<SingletonWindows>(*f.main);
-    f.settings->Zod_Cmd =
-        QString::fromStdString((testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string());
-    const QByteArray oldExtra = qgetenv("ZOD_STANDIN_EXTRA");
+    // The engine command: the stand-in with the listing lines of each case,
+    // which a file beside it holds.
+    const QString extraFile = apptest::q(f.dir.path() / "extra.txt");
+    const QString engine = apptest::q(f.dir.path() / "zod.sh");
+    {
+        QFile script(engine);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nZOD_STANDIN_EXTRA=\"$(cat '" + extraFile.toUtf8() + "')\" exec '" +
+                      QByteArray::fromStdString((testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string()) +
+                      "' \"$@\"\n"));
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    f.settings->Zod_Cmd = engine;
     const struct {
         const char* extra;
         const char* status;
@@ -89,13 +100,15 @@ TEST(ModelToolsActions, TheProgressBoxTellsTheSyntaxCheck)
     TModelEditorForm* e = Singletons().ModelEditor;
     e->ModelsMemo->setText(QStringLiteral("MODEL m\nINPUT u\nOUTPUT y\nEXEC\n  y:=u +\nENDEXEC\nENDMODEL\n"));
     for (const auto& c : cases) {
-        qputenv("ZOD_STANDIN_EXTRA", QByteArray(c.extra));
+        QFile extra(extraFile);
+        ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+        extra.write(c.extra);
+        extra.close();
         f.ui.clear();
         e->action(QStringLiteral("Syntax"))->trigger();
         EXPECT_TRUE(f.main->statusLabel()->text().startsWith(QString::fromLatin1(c.status)))
             << f.main->statusLabel()->text().toStdString() << " " << f.ui.messages().join('|').toStdString();
     }
-    qputenv("ZOD_STANDIN_EXTRA", oldExtra);
     windows.reset();
 }
 

@@ -355,11 +355,19 @@ QPoint PlaceClearOf(QSize size, const QRect& keepClear, const QRect& area, const
     for (const QPoint& at : sides)
         if (fits(at) && !QRect(at, size).intersects(keepClear))
             return at;
-    const QPoint corners[] = {area.topLeft(), {area.right() + 1 - w, area.top()}, {area.left(), area.bottom() + 1 - h},
-                              {area.right() + 1 - w, area.bottom() + 1 - h}};
-    QPoint best = corners[0];
+    // No side has room: the place, the sides pushed into the area or a
+    // corner, that covers the least of them.
+    const QPoint candidates[] = {{clampX(sides[0].x()), midY},
+                                 {clampX(sides[1].x()), midY},
+                                 {midX, clampY(sides[2].y())},
+                                 {midX, clampY(sides[3].y())},
+                                 area.topLeft(),
+                                 {area.right() + 1 - w, area.top()},
+                                 {area.left(), area.bottom() + 1 - h},
+                                 {area.right() + 1 - w, area.bottom() + 1 - h}};
+    QPoint best = candidates[0];
     int bestOverlap = -1;
-    for (const QPoint& at : corners) {
+    for (const QPoint& at : candidates) {
         const QRect cover = QRect(at, size).intersected(keepClear);
         const int overlap = cover.isEmpty() ? 0 : cover.width() * cover.height();
         if (bestOverlap < 0 || overlap < bestOverlap) {

@@ -83,7 +83,7 @@ QPixmap NodeMapPicture();
 
 // Where a window of `size` goes so that it does not cover `keepClear`: beside
 // it (right, left, below, above, in that order) inside `area`, near `owner`'s
-// middle; the corner of `area` farthest from it when no side has room.
+// middle; where it covers the least of it when no side has room.
 QPoint PlaceClearOf(QSize size, const QRect& keepClear, const QRect& area, const QRect& owner);
 
 } // namespace rz
