@@ -125,6 +125,27 @@ private:
         return nullptr;
     }
 
+    // A sliding Fourier series shows each harmonic on a phase of its node
+    // MAG: more harmonics than it has would be dropped without a word.
+    static void checkHarmonics(const TRorazodModel& c)
+    {
+        int shown = 0;
+        for (int v = 1; v <= c.NodeCount(); ++v)
+            if (c.GetNode(v)->Name.trimmed().compare(QLatin1String("MAG"), Qt::CaseInsensitive) == 0)
+                shown = c.GetNodeNumPhases(v);
+        for (int w = 1; w <= c.DataCount(); ++w) {
+            const QString name = c.GetData(w)->Name.trimmed();
+            const double asked = std::nearbyint(c.GetDataValue(w));
+            if (name.compare(QLatin1String("NHARM"), Qt::CaseInsensitive) == 0 && asked > shown)
+                throw EDeckError(QStringLiteral("Component %1 (HARMONICS): %2 = %3 asks for more harmonics than its "
+                                                "%4 outputs MAG show.")
+                                     .arg(c.Id, name)
+                                     .arg(asked)
+                                     .arg(shown)
+                                     .toStdString());
+        }
+    }
+
     std::unique_ptr<TModelZod> modelUse(TRorazodModel& c)
     {
         int room = 0;
@@ -166,6 +187,8 @@ private:
                 c.SetDataValue(w, s() + 1);
             u->SetDataStr(w, (d->Name + QStringLiteral(":= ")).left(15) + z_.DataFieldText(&c, d->Digits, false, w));
         }
+        if (u->ModelName == QLatin1String("HARMONICS"))
+            checkHarmonics(c);
         if (u->ModelName == QLatin1String("WRITEPROBEI"))
             probeI_ = true;
         if (u->ModelName == QLatin1String("WRITEPROBEV"))

@@ -212,6 +212,9 @@ constexpr Entry kSupportNames[] = {
     {"LINERL_4", TCompName::cnLINERL_4},
     {"LINERL_5", TCompName::cnLINERL_5},
     {"LINERL_6", TCompName::cnLINERL_6},
+    // The same cards as the sequence forms, so the same elements.
+    {"LINESY_3", TCompName::cnLINERL3S},
+    {"LINESY_6", TCompName::cnLINERL6N},
     {"LINEZT6N", TCompName::cnLINEZT6N},
     {"LINEZT_1", TCompName::cnLINEZT_1},
     {"LINEZT_2", TCompName::cnLINEZT_2},

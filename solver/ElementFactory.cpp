@@ -269,7 +269,34 @@ TDrawnMultiMass ReadDrawnMultiMass(const TRorazodMultiMass& mm) {
 
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
+    // Card forms of older circuits that the deck writes but no element
+    // models: a plain element would drop them from the network unnoticed.
+    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3", "STATSWIT", "SYSTSWIT"};
+    const std::string bare = BareSupportName(Ansi(comp.SupportName));
+    for (const char* name : kDeckOnly)
+        if (bare == name) {
+            const std::string id = Ansi(comp.Id);
+            throw ESolverError("The built-in solver cannot simulate component " +
+                               (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
+                               "): no element models this older card form.");
+        }
     const TBuildOptions options = BuildOptionsFor(cls);
+    {
+        using enum TSolverClass;
+        // A network part of a kind its element has no data for would drop
+        // out of the network unseen while the deck gives it to the engine;
+        // so would the sources whose waveform only the engine makes.
+        const TCompName kind = SupportNameToCompName(Ansi(comp.SupportName));
+        const bool network = cls == Branch || cls == Source || cls == Switch || cls == LineRL || cls == LineZ;
+        if ((network && kind == TCompName::cnUnknown) || kind == TCompName::cnSOUR_1 ||
+            kind == TCompName::cnTRAPCHRG) {
+            const std::string id = Ansi(comp.Id);
+            throw ESolverError("The built-in solver cannot simulate component " +
+                               (id.empty() ? std::string("(no Id)") : id) + " (" +
+                               BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
+                               " has no model of this kind.");
+        }
+    }
     switch (cls) {
     case TSolverClass::Comp:
         // The statistic and systematic switches would be switches without a

@@ -11,7 +11,9 @@ namespace rz {
 namespace {
 
 // One model: R', A and B items of the data cards in their order (a card
-// beyond them is head only), the length and option items, the nodes.
+// beyond them is head only), the length and option items, the nodes. With a
+// transformation matrix on the cards, card -p carries the mode of column p:
+// the ground mode first, as in every other model.
 struct Distributed {
     const char* key;
     int phases;
@@ -28,7 +30,7 @@ const Distributed kModels[] = {
     {"LINEZT_9", 9, {{2, 4, 6}, {1, 3, 5}}, 7, 8, 9, false},
     {"LINEZT_6", 6, {{2, 5, 8}, {1, 4, 7}, {3, 6, 9}}, 10, 11, 12, false},
     {"LINEZU_2", 2, {{2, 4, 6}, {1, 3, 5}}, 7, 8, 9, true},
-    {"LINEZU_3", 3, {{3, 6, 9}, {1, 4, 7}, {2, 5, 8}}, 10, 11, 12, true},
+    {"LINEZU_3", 3, {{2, 5, 8}, {3, 6, 9}, {1, 4, 7}}, 10, 11, 12, true},
 };
 
 const Distributed* modelOf(const QString& key)

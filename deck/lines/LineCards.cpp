@@ -61,6 +61,10 @@ void nPhasePi(TLineWriter& w)
     const int scale = c.DataCount();
     const int width = w.W();
     const int half = c.NodeCount() / 2;
+    // The row number is the card's two-column type code.
+    if (n > 99)
+        w.Fail(QStringLiteral("a coupled PI line has at most 99 phases, its rows being numbered in two columns; "
+                              "this one has %1").arg(n));
     int node = 1, phase = 1, k = 0;
     for (int p = 1; p <= n; ++p) {
         QString bus1, bus2;
@@ -113,18 +117,21 @@ void sequencePi3(TLineWriter& w)
     transposedRows(w, 1, 1, 2, {}, s, m);
 }
 
-// Two coupled three-phase circuits from sequence values; the zero-sequence
-// capacitance between the circuits adds to each circuit's self capacitance.
+// Two coupled three-phase circuits from sequence values. The values between
+// the circuits are the matrix entries themselves (a third of the
+// zero-sequence mutual values), the capacitance one as negative as any
+// off-diagonal entry; each circuit's sequence capacitances already hold the
+// charge drawn by the other circuit, so nothing is added to its self entry.
 void sequencePi6(TLineWriter& w)
 {
     const double l = w.d(16);
     const double r0m = w.d(13), l0m = w.d(14), c0m = w.d(15);
-    const QString x = w.PiElement(l * r0m, l * l0m, -l * c0m);
+    const QString x = w.PiElement(l * r0m, l * l0m, l * c0m);
     for (int c = 0; c < 2; ++c) {
         const double r0 = w.d(1 + 3 * c), l0 = w.d(2 + 3 * c), c0 = w.d(3 + 3 * c);
         const double r1 = w.d(7 + 3 * c), l1 = w.d(8 + 3 * c), c1 = w.d(9 + 3 * c);
         const QString s = w.PiElement(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1),
-                                      l * (c0 + 2 * c1 + 9 * c0m) / 3);
+                                      TLineWriter::Self(l, c0, c1));
         const QString m = w.PiElement(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
                                       TLineWriter::Mutual(l, c0, c1));
         transposedRows(w, 1 + 3 * c, 1 + 2 * c, 2 + 2 * c, c == 0 ? QStringList() : QStringList{x, x, x}, s, m);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace rz::solver {
 namespace {
@@ -34,7 +35,7 @@ TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBu
             controlInput(2 * n + k);
             controlInput(3 * n + k);
         }
-    for (auto* v : {&openTime_, &onResistance_, &closed_}) {
+    for (auto* v : {&openTime_, &onResistance_, &closed_, &direction_, &lastDirection_, &pendingDirection_}) {
         v->UseArena(Arena());
         v->assign(static_cast<std::size_t>(n), 0.0);
     }
@@ -86,7 +87,7 @@ bool TSolverSwitch::ClosedAtStart(int k, bool steadyState) const {
     case cnSW_VALVE:
         return GetData(4) > 0;
     case cnTRIAC:
-        return GetData(3) < 0;
+        return GetData(3) > 0;
     case cnSW_TACS:
         return GetData(1) > 0;
     case cnSWMEAS:
@@ -151,11 +152,111 @@ int TSolverSwitch::TimeStep(bool first, int pass, double, double, double, bool&)
         closed_[kk] = closed ? 1.0 : 0.0;
         if (!closed)
             openTime_[kk] = -1;
+        direction_[kk] = lastDirection_[kk] = 0;
         StampRow(y, k, closed, OnResistance(k));
         if (l >= 0)
             result = std::min(result, y.FactorPlace(l));
     }
     return result;
+}
+
+TSolverSwitch::TSettings TSolverSwitch::Settings(int k) const {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    TSettings p{none, none, none, none, none, none, none, none, none};
+    switch (Kind) {
+    case cnTSWITCH:
+        p.Close = GetData(1);
+        p.Open = GetData(2);
+        p.Margin = GetData(3);
+        p.Reclose = GetData(4);
+        p.SecondOpen = GetData(5);
+        break;
+    case cnSWIT_3XT:
+        p.Close = GetData(2 * k + 1);
+        p.Open = GetData(2 * k + 2);
+        p.Margin = GetData(7);
+        break;
+    case cnSWITCH_3:
+        p.Close = GetData(1);
+        p.Open = GetData(2);
+        p.Margin = GetData(3);
+        break;
+    case cnSWITCHVC:
+        p.Close = GetData(1);
+        p.Open = GetData(2);
+        p.Margin = GetData(3);
+        p.Level = GetData(4);
+        break;
+    case cnDIODE:
+    case cnSW_VALVE:
+        p.Level = GetData(1);
+        p.Hold = GetData(2);
+        p.Recovery = GetData(3);
+        if (Kind == cnSW_VALVE)
+            p.GateOff = GetData(5) > 0 ? 1 : 0;
+        break;
+    case cnTRIAC:
+        p.Hold = GetData(1);
+        p.Recovery = GetData(2);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+double TSolverSwitch::TriacInstant(int k, double e, double s, double dt, double& valve) const {
+    const int n = NumPhases;
+    const auto kk = static_cast<std::size_t>(k);
+    const double none = e + 1;
+    const double l = e - s;
+    const TVector& x = *WorkSpace->X;
+    const TVector& xOld = *WorkSpace->XOld;
+    const TSettings p = Settings(k);
+    if (Closed(k)) {
+        const double iNew = SwitchCurrent(x, k);
+        const double iOld = SwitchCurrent(xOld, k);
+        // A phase closed from the start conducts the way its current flows.
+        double d = direction_[kk];
+        if (d == 0)
+            d = iOld != 0 ? Sign(iOld) : Sign(iNew);
+        if (d == 0)
+            d = 1;
+        valve = d;
+        const double cNew = d * iNew, cOld = d * iOld;
+        if (!(cNew < p.Hold + 1e-8))
+            return none;
+        if (iNew == iOld)
+            return 0.5 * l;
+        if (cOld > p.Hold)
+            return l * (p.Hold - cOld) / (cNew - cOld);
+        return 1e-4 * l;
+    }
+    const double vNew = NodeVoltageDiff(x, k, n + k);
+    const double vOld = NodeVoltageDiff(xOld, k, n + k);
+    double best = none;
+    for (const double d : {1.0, -1.0}) {
+        const int gate = (d > 0 ? 2 : 3) * n + k;
+        if (!(Input(gate) > 0))
+            continue;
+        // The valve that went out last blocks until it has deionised.
+        if (d == lastDirection_[kk] && !(e - OpenTime(k) / dt > p.Recovery / dt))
+            continue;
+        const double fNew = d * vNew, fOld = d * vOld;
+        if (!(fNew > 1e-8))
+            continue;
+        double f = 1e-4 * l;
+        if (vNew == vOld)
+            f = 0.5 * l;
+        else if (fOld < 0)
+            f = l * -fOld / (fNew - fOld);
+        f = std::max(f, 1 - InputChange(gate));
+        if (f < best) {
+            best = f;
+            valve = d;
+        }
+    }
+    return best;
 }
 
 double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
@@ -168,13 +269,14 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     const double vNew = NodeVoltageDiff(x, k, NumPhases + k);
     const double vOld = NodeVoltageDiff(xOld, k, NumPhases + k);
     const bool closed = Closed(k);
+    const TSettings p = Settings(k);
     const auto due = [&](double t) { return InWindow(t / dt, s, e); };
     const auto zero = [&](double im) { return l * std::fabs(iOld - im) / std::fabs(iOld - iNew); };
     const auto capped = [&](double z) { return std::isnan(z) ? l : std::min(z, l); };
     const auto opening = [&](double im) { return std::fabs(iNew) <= im || iNew * iOld < 0; };
     switch (Kind) {
     case cnTSWITCH: {
-        const double t1 = GetData(1), t2 = GetData(2), im = GetData(3), t3 = GetData(4), t4 = GetData(5);
+        const double t1 = p.Close, t2 = p.Open, im = p.Margin, t3 = p.Reclose, t4 = p.SecondOpen;
         if (!closed) {
             if (due(t1))
                 return t1 / dt - s;
@@ -195,10 +297,7 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     }
     case cnSWIT_3XT:
     case cnSWITCH_3: {
-        const bool three = Kind == cnSWIT_3XT;
-        const double tc = three ? GetData(2 * k + 1) : GetData(1);
-        const double to = three ? GetData(2 * k + 2) : GetData(2);
-        const double im = three ? GetData(7) : GetData(3);
+        const double tc = p.Close, to = p.Open, im = p.Margin;
         if (!closed)
             return due(tc) ? tc / dt - s : none;
         if (to / dt <= e && opening(im) && iNew != iOld)
@@ -206,39 +305,17 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
         return none;
     }
     case cnSWITCHVC: {
-        const double level = GetData(4);
+        const double level = p.Level;
         if (!closed) {
-            if (!(GetData(1) / dt <= e && std::fabs(vNew) > level))
+            if (!(p.Close / dt <= e && std::fabs(vNew) > level))
                 return none;
             // Already past the level when the step began: close at once.
             if (vNew == vOld || std::fabs(vOld) > level)
                 return 1e-12;
             return l * (Sign(vNew) * level - vOld) / (vNew - vOld);
         }
-        if (e > (GetData(2) + OpenTime(k)) / dt && opening(GetData(3)) && iNew != iOld)
-            return capped(zero(GetData(3)));
-        return none;
-    }
-    case cnTRIAC: {
-        const int n = NumPhases;
-        const double forcing = Input(3 * n + k);
-        if (std::fabs(forcing) > 1e-12)
-            return (forcing > 0) != closed ? 0.5 * l : none;
-        const double gate = Input(2 * n + k);
-        const double level = GetData(1);
-        const double hold = GetData(2);
-        if (!closed) {
-            if (!(gate > 0 && std::fabs(vNew) >= level))
-                return none;
-            if (vNew == vOld || std::fabs(vOld) >= level)
-                return 1e-12;
-            return l * (Sign(vNew) * level - vOld) / (vNew - vOld);
-        }
-        if (gate <= 0 && (std::fabs(iNew) < hold || iNew * iOld < 0)) {
-            if (iNew == iOld)
-                return 1e-12;
-            return capped(l * (iOld - Sign(iOld) * hold) / (iOld - iNew));
-        }
+        if (e > (p.Open + OpenTime(k)) / dt && opening(p.Margin) && iNew != iOld)
+            return capped(zero(p.Margin));
         return none;
     }
     case cnSW_TACS: {
@@ -249,7 +326,7 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     }
     case cnDIODE:
     case cnSW_VALVE: {
-        const double ignition = GetData(1), hold = GetData(2), recovery = GetData(3);
+        const double ignition = p.Level, hold = p.Hold, recovery = p.Recovery;
         const bool recovered = e - OpenTime(k) / dt > recovery / dt;
         if (!closed) {
             const bool enabled = Kind == cnDIODE || (Input(2) > 0 && recovered);
@@ -264,6 +341,9 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
                 f = std::max(f, 1 - InputChange(2));
             return f;
         }
+        // Gate turn-off: the valve opens when its gate signal goes.
+        if (p.GateOff > 0 && !(Input(2) > 0))
+            return std::max(1 - InputChange(2), 1e-4 * l);
         if (iNew < hold + 1e-8 && recovered) {
             if (iNew == iOld)
                 return 0.5 * l;
@@ -284,7 +364,10 @@ bool TSolverSwitch::FindStateChange(TVector& times, double stepEnd, double stepS
     const double l = stepEnd - stepStart;
     bool any = false;
     for (int k = 0; k < n; ++k) {
-        const double f = PhaseInstant(k, stepEnd, stepStart, dt);
+        double valve = 0;
+        const double f = Kind == cnTRIAC ? TriacInstant(k, stepEnd, stepStart, dt, valve)
+                                         : PhaseInstant(k, stepEnd, stepStart, dt);
+        pendingDirection_[static_cast<std::size_t>(k)] = valve;
         times.SetValue(k, f);
         if (f < l || std::fabs(f - l) <= 1e-8 || std::isnan(f))
             any = true;
@@ -314,6 +397,14 @@ int TSolverSwitch::ChangeState(int index, double, double t) {
                 DefaultFloat(t) + " seconds.");
     if (!closed)
         openTime_[kk] = t;
+    if (Kind == cnTRIAC) {
+        // The valve that fired conducts; the one that went out waits for
+        // its deionisation before it fires again.
+        if (closed)
+            direction_[kk] = pendingDirection_[kk];
+        else
+            lastDirection_[kk] = pendingDirection_[kk];
+    }
     StampRow(y, index, closed, ClosingResistance(index));
     return result;
 }

@@ -31,9 +31,29 @@ public:
     double OpenTime(int k) const { return openTime_[static_cast<std::size_t>(k)]; }
     double OnResistance(int k) const { return onResistance_[static_cast<std::size_t>(k)]; }
 
+    // What the rules of phase k read of the data, by meaning; NaN where the
+    // kind has no such setting.
+    struct TSettings {
+        double Close;      // closing time, or the earliest one of a voltage-controlled switch (s)
+        double Open;       // opening time, or the delay after closing (s)
+        double Margin;     // current margin (A)
+        double Reclose;    // reclosing time (s)
+        double SecondOpen; // second opening time (s)
+        double Level;      // flashover or ignition voltage (V)
+        double Hold;       // holding current (A)
+        double Recovery;   // deionisation time (s)
+        double GateOff;    // a valve that the gate signal alone opens: 1, else 0
+    };
+    TSettings Settings(int k) const;
+    // The phase is closed in the steady state (or from the first step).
+    bool ClosedAtStart(int k, bool steadyState) const;
+    // A triac phase is two valves in anti-parallel: +1 the one from the
+    // first terminal to the second (fired by gate 1), -1 the other (gate
+    // 2), 0 while a phase closed from the start has not yet gone out.
+    double Direction(int k) const { return direction_[static_cast<std::size_t>(k)]; }
+
 private:
     int Row(int k) const { return NodeCount() - NumPhases + k; }
-    bool ClosedAtStart(int k, bool steadyState) const;
     // The control input of phase k at terminal position `at`.
     double Input(int at) const;
     double InputChange(int at) const;
@@ -42,10 +62,17 @@ private:
     void StampRow(TSparseMatrix& y, int k, bool closed, double r) const;
     // The instant of phase k inside the interval, or a value past its end.
     double PhaseInstant(int k, double e, double s, double dt) const;
+    // The same for a triac phase, with the valve that changes.
+    double TriacInstant(int k, double e, double s, double dt, double& valve) const;
 
     TStateValues openTime_;
     TStateValues onResistance_;
     TStateValues closed_;
+    // Triacs: the conducting valve, the one that went out last and the one
+    // the latest search found about to change.
+    TStateValues direction_;
+    TStateValues lastDirection_;
+    TStateValues pendingDirection_;
 };
 
 } // namespace rz::solver

@@ -155,7 +155,12 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const bool lineMade = row.cls == LineRL || row.cls == LineZ ||
                               (row.cls == LinePI && std::string(row.text) != "cnLINEPI_6");
         const bool refusedKind = row.text == std::string("cnSW_STAT") || row.text == std::string("cnSW_SYST");
-        if (!refusedKind && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
+        // Network parts of no known kind, and the sources whose waveform
+        // only the engine makes, are refused too.
+        const bool noModel = row.text == std::string("cnSOUR_1") || row.text == std::string("cnTRAPCHRG") ||
+                             (row.text == std::string("cnUnknown") &&
+                              (row.cls == Branch || row.cls == Source || row.cls == Switch));
+        if (!refusedKind && !noModel && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
                              row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal ||
                              row.cls == DiodeN || row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran ||
                              row.cls == COMTRADE || row.cls == Tracker || row.cls == SimpleScript ||
@@ -319,15 +324,16 @@ TEST(SolverFactory, TerminalsOfDrawnNodes) {
         EXPECT_EQ(r->Count, 6);
     EXPECT_DOUBLE_EQ(l.GetData(2), 0.007);
 
-    // Unknown kinds have no terminals and register nothing, except for the
-    // control blocks, which are all of one kind.
+    // Unknown kinds have no terminals and register nothing (the factory
+    // refuses such a branch), except for the control blocks, which are all
+    // of one kind.
     TRorazodComp* odd = c.Load("b/NOSUCH.sup", kBranch, {{"R"}, {{"A", 1}}, true});
     DrawnCircuit::Name(odd, 1, "N1");
-    const auto u = c.Make(odd);
-    EXPECT_EQ(u->Kind, cnUnknown);
-    EXPECT_EQ(u->NodeCount(), 0);
+    TSolverComp u(c.run, ReadDrawnComp(*odd), BuildOptionsFor(CreateSolverComp(odd)));
+    EXPECT_EQ(u.Kind, cnUnknown);
+    EXPECT_EQ(u.NodeCount(), 0);
     TNodeRefList nodes;
-    u->RegisterNodes(nodes);
+    u.RegisterNodes(nodes);
     EXPECT_EQ(nodes.Count(), 0);
     TRorazodComp* gain = c.Load("GAIN.sup", kTACS, {{"K"}, {{"IN", 1}, {"OUT", 1}}, true});
     DrawnCircuit::Name(gain, 1, "S1");

@@ -168,18 +168,16 @@ def pi_sequence(check, cards, d, wide, six):
         check_sequence(check, mats, slice(0, 3), ell, {"R": (d(1), d(4)), "L": (d(2), d(5)), "C": (d(3), d(6))})
         return
     ell = d(16)
-    for m, item, sign in (("R", 13, 1), ("L", 14, 1), ("C", 15, -1)):
+    # The values between the circuits are the matrix entries themselves.
+    for m, item in (("R", 13), ("L", 14), ("C", 15)):
         values, steps = mats[m]
         for i in range(3, 6):
             for j in range(3):
-                check.near("%s(%d,%d)" % (m, i + 1, j + 1), sign * values[i, j] / ell, steps[i, j] / abs(ell), d(item))
-    c_x = mats["C"][0][3:6, 0:3].mean()
-    c_xs = mats["C"][1][3:6, 0:3].max()
+                check.near("%s(%d,%d)" % (m, i + 1, j + 1), values[i, j] / ell, steps[i, j] / abs(ell), d(item))
     for c, block in ((0, slice(0, 3)), (1, slice(3, 6))):
         check_sequence(check, mats, block, ell,
                        {"R": (d(1 + 3 * c), d(7 + 3 * c)), "L": (d(2 + 3 * c), d(8 + 3 * c)),
-                        "C": (d(3 + 3 * c), d(9 + 3 * c))},
-                       {"C": (3 * c_x, 3 * c_xs)})
+                        "C": (d(3 + 3 * c), d(9 + 3 * c))})
 
 
 def cable(check, cards, d, wide, xopt, freq=50.0):
@@ -264,7 +262,7 @@ DISTRIBUTED = {
     "LINEZT_1": (1, [(1, 2, 3)], 4, False), "LINEZT_2": (2, [(2, 4, 6), (1, 3, 5)], 7, False),
     "LINEZT_3": (3, [(2, 4, 6), (1, 3, 5)], 7, False), "LINEZT6N": (6, [(2, 4, 6), (1, 3, 5)], 7, False),
     "LINEZT_9": (9, [(2, 4, 6), (1, 3, 5)], 7, False), "LINEZT_6": (6, [(2, 5, 8), (1, 4, 7), (3, 6, 9)], 10, False),
-    "LINEZU_2": (2, [(2, 4, 6), (1, 3, 5)], 7, True), "LINEZU_3": (3, [(3, 6, 9), (1, 4, 7), (2, 5, 8)], 10, True),
+    "LINEZU_2": (2, [(2, 4, 6), (1, 3, 5)], 7, True), "LINEZU_3": (3, [(2, 5, 8), (3, 6, 9), (1, 4, 7)], 10, True),
 }
 
 

@@ -52,12 +52,15 @@ void TSolverLineRL::FillFromData() {
         m(i, j) = x;
         m(j, i) = x;
     };
-    // Self and mutual elements of a group of phases from zero- and
-    // positive-sequence values.
+    // Self and mutual elements of a group of m transposed phases from zero-
+    // and positive-sequence values: the matrix whose eigenvalues are x0
+    // once and x1 m - 1 times (for three phases (x0 + 2 x1)/3 and
+    // (x0 - x1)/3).
     const auto sequence = [&](TLineMatrix& m, int from, int to, double x0, double x1) {
+        const double size = to - from;
         for (int i = from; i < to; ++i)
             for (int j = from; j < to; ++j)
-                m(i, j) = i == j ? (x0 + 2 * x1) / 3 : (x0 - x1) / 3;
+                m(i, j) = i == j ? (x0 + (size - 1) * x1) / size : (x0 - x1) / size;
     };
     switch (Kind) {
     case cnLINERL_1: case cnLINERL_2: case cnLINERL_3: case cnLINERL_4: case cnLINERL_5:

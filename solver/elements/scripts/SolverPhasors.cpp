@@ -108,6 +108,15 @@ void TSolverPhasors::Prepare()
         if (N < 1)
             throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) +
                                ": the period of its frequency is shorter than the time step.");
+        // The terminals give each harmonic a magnitude and an angle and the
+        // mean one more: a harmonic beyond them would land on another's.
+        slots_ = std::max(0, NodeCount() - InputCount - 1) / 2;
+        if (static_cast<int>(HarmonicRe.size()) > slots_) {
+            const std::string item = !itemNames_.empty() && !itemNames_[0].empty() ? itemNames_[0] : "number 1";
+            throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " +
+                               item + " asks for " + std::to_string(HarmonicRe.size()) +
+                               " harmonics, but the component has outputs for " + std::to_string(slots_) + ".");
+        }
         std::fill(HarmonicRe.begin(), HarmonicRe.end(), 0.0);
         std::fill(HarmonicIm.begin(), HarmonicIm.end(), 0.0);
         DCValue = 0;
@@ -387,7 +396,7 @@ void TSolverPhasors::slideSeries(double t)
     const double y0 = x0 - x2, y1 = x3 - x1;
     const int count = static_cast<int>(HarmonicRe.size());
     DCValue += (x0 + x3 - x2 - x1) / (2.0 * N);
-    SetOutput(2 * count, DCValue);
+    SetOutput(2 * slots_, DCValue);
     const double g = GetData(3);
     for (int h = 1; h <= count; ++h) {
         const double th = h * Omega * t, th1 = h * Omega * (t - dt);
@@ -397,7 +406,7 @@ void TSolverPhasors::slideSeries(double t)
         re += (y0 * std::sin(th) - y1 * std::sin(th1) + (y0 - y1) * (std::cos(th) - std::cos(th1)) / hd) / (h * kPi);
         im += (y0 * std::cos(th) - y1 * std::cos(th1) - (y0 - y1) * (std::sin(th) - std::sin(th1)) / hd) / (h * kPi);
         SetOutput(h - 1, g * std::sqrt(re * re + im * im));
-        SetOutput(count + h - 1, std::fabs(im) < 1e-10 ? 0.0 : std::atan2(im, re));
+        SetOutput(slots_ + h - 1, std::fabs(im) < 1e-10 ? 0.0 : std::atan2(im, re));
     }
 }
 

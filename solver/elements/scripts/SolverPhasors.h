@@ -39,7 +39,8 @@ public:
     std::vector<double> HarmonicIm;
 
     // A frequency or SAMPLEFREQ that is not a positive number stops the
-    // set-up, naming the component and the item.
+    // set-up, naming the component and the item; so do more harmonics than
+    // a sliding series has outputs for.
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix&, TCVector&, double, bool) override { return false; }
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
@@ -63,6 +64,9 @@ private:
 
     std::vector<std::string> itemNames_;
     long evalCount_ = 0;
+    // The outputs of a sliding series per group: magnitudes from 0,
+    // angles from Slots, the mean at 2 Slots.
+    int slots_ = 0;
 };
 
 } // namespace rz::solver

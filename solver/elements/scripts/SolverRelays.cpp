@@ -481,8 +481,12 @@ std::vector<float> TSolverRelays::record(double t) const
 bool TSolverRelays::RunStep(bool, double t, double, double, double fraction)
 {
     Fraction = fraction;
-    if (t <= TStart || BlockActive())
+    // An idle relay shows that it has not tripped, from the first step on,
+    // as its model text does; blocked it keeps what it showed.
+    if (t <= TStart || BlockActive()) {
+        publish();
         return true;
+    }
     switch (ScriptKind) {
     case k21P:
     case k21C:
@@ -514,6 +518,19 @@ bool TSolverRelays::RunStep(bool, double t, double, double, double fraction)
     }
     if (std::any_of(TripLevels.begin(), TripLevels.end(), [](int32_t l) { return l > 0; }))
         NotTripped = false;
+    publish();
+    if (RecCount % DownSample == 0) {
+        const auto row = static_cast<std::size_t>(RecCount / DownSample);
+        // A row beyond the table is not written.
+        if (row < RecTable.size() && ScriptKind != k87L && ScriptKind != k87T && ScriptKind != k87TT)
+            RecTable[row] = record(t);
+    }
+    ++RecCount;
+    return true;
+}
+
+void TSolverRelays::publish()
+{
     SetOutput(0, NotTripped ? 1 : 0);
     if (ScriptKind == k67N) {
         // Started shows until the relay trips; the levels stay unused.
@@ -524,14 +541,6 @@ bool TSolverRelays::RunStep(bool, double t, double, double, double fraction)
         for (int p = 0; p < 3; ++p)
             SetOutput(p + 1, TripLevels[static_cast<std::size_t>(p)]);
     }
-    if (RecCount % DownSample == 0) {
-        const auto row = static_cast<std::size_t>(RecCount / DownSample);
-        // A row beyond the table is not written.
-        if (row < RecTable.size() && ScriptKind != k87L && ScriptKind != k87T && ScriptKind != k87TT)
-            RecTable[row] = record(t);
-    }
-    ++RecCount;
-    return true;
 }
 
 std::string TSolverRelays::RecordText() const

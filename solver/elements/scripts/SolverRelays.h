@@ -82,6 +82,9 @@ private:
     double threshold(double r) const;
     bool insideZone(int zone, double r, double x) const;
     std::vector<float> record(double t) const;
+    // The trip latch and the levels (or the earth-fault relay's start) on
+    // the outputs.
+    void publish();
 
     std::vector<std::string> itemNames_;
 };

@@ -313,7 +313,7 @@ TEST(DeckLinesCards, DistributedOptionsLengthAndMatrix)
     u3[10] = "0";
     u3[11] = "1";
     u3[12] = "0"; // T11 real part
-    u3[0] = "0";  // R' of mode 2
+    u3[0] = "0";  // R' of mode 3 (the third column of [Ti])
     TRorazodComp* zu3 = AddLine(d, 33, "LINEZU_3", LineNodes("LINEZU_3", "B"), u3);
     bool wideAfter = true;
     const std::vector<std::string> wide = LineCards(d, *zu3, true, &wideAfter);
@@ -323,7 +323,8 @@ TEST(DeckLinesCards, DistributedOptionsLengthAndMatrix)
         EXPECT_EQ(col(wide[size_t(p)], 63, 74), r(12, "-100.")) << p;
         EXPECT_EQ(col(wide[size_t(p)], 75, 80), " 0 130") << p;
     }
-    EXPECT_EQ(col(wide[1], 27, 38), blanks(12)) << "a zero R' leaves its field blank";
+    EXPECT_EQ(col(wide[2], 27, 38), blanks(12)) << "a zero R' leaves its field blank";
+    EXPECT_EQ(col(wide[1], 27, 38), r(12, ".5"));
     EXPECT_EQ(wide[3], "$VINTAGE,0");
     EXPECT_EQ(wide[4], r(12, "0.0") + r(12, "0.5") + r(12, "0.5")) << "a zero in the matrix is printed";
     for (size_t i = 5; i < 10; ++i)

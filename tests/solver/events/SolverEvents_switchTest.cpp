@@ -48,6 +48,9 @@ const InstantCase kInstants[] = {
     {"ControlWithoutChangeTime", "SW_TACS", {0}, 0, 0, 0, 0, 1, 0, 1},
     {"ValveWithoutGate", "SW_VALVE", {0, 0, 0, 0}, -1, 3, 0, 0, 0, 0, 12},
     {"ValveFiredLate", "SW_VALVE", {0, 0, 0, 0}, -1, 3, 0, 0, 1, 0.2, 0.8},
+    // With GIFU the gate signal alone opens a conducting valve.
+    {"ValveTurnedOffByItsGate", "SW_VALVE", {0, 0, 0, 1, 1}, 1, 1, 2, 2, 0, 0.4, 0.6},
+    {"ValveWaitsForItsCurrentZero", "SW_VALVE", {0, 0, 0, 1, 0}, 1, 1, 2, 2, 0, 0.4, 12},
 };
 
 class SwitchInstant : public ::testing::TestWithParam<InstantCase> {};
@@ -127,6 +130,93 @@ TEST(SwitchStart, ClosingAtZeroClosesFromTheFirstStep) {
         EXPECT_EQ(b.Y->GetValue(2, 2), c.first ? -1e-6 : 1.0) << c.support;
         EXPECT_EQ(sw.OpenTime(0), c.first ? 0.0 : -1.0) << c.support;
     }
+}
+
+// A triac is two valves in anti-parallel: its items are the holding
+// current, the deionisation time and the state at the start, Gate_1 fires
+// the valve from the first terminal to the second and Gate_2 the other, at
+// the zero crossing of their forward voltage.
+TEST(SwitchTriac, ValvesFireByTheirGatesAndGoOutBelowTheHoldingCurrent) {
+    struct Case {
+        const char* name;
+        std::vector<double> data; // I_hold, T_deion, Closed
+        double vOld, vNew, iOld, iNew;
+        double gate1, gate2;
+        double want; // 12: no change
+    };
+    const Case cases[] = {
+        {"Gate1Forward", {0, 0, 0}, -1, 3, 0, 0, 1, 0, 0.25},
+        {"Gate2Reverse", {0, 0, 0}, 1, -3, 0, 0, 0, 1, 0.25},
+        {"Gate1BlocksReverse", {0, 0, 0}, 1, -3, 0, 0, 1, 0, 12},
+        {"NoGate", {0, 0, 0}, -1, 3, 0, 0, 0, 0, 12},
+        // The first item is a holding current, not a firing voltage.
+        {"HoldingCurrentIsNoFiringLevel", {5, 0, 0}, -1, 3, 0, 0, 1, 0, 0.25},
+        {"ClosedAtStartGoesOutBelowHold", {1, 0, 1}, 0, 0, 3, -1, 0, 0, 0.5},
+        {"ClosedAtStartKeepsConducting", {1, 0, 1}, 0, 0, 3, 2, 1, 1, 12},
+        {"NegativeCurrentBelowHold", {1, 0, 1}, 0, 0, -3, 1, 0, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        Bench b(3, 2, 1e-3);
+        TSolverSwitch sw(b.Run, Drawn("TRIAC", c.data, {{"A"}, {"B"}, {"G1"}, {"G2"}}), TBuildOptions{});
+        Number(sw, {0, 1, 0, 1, 2});
+        bool iterate = false;
+        sw.TimeStep(true, 0, 0, 1e-3, 0, iterate);
+        EXPECT_EQ(sw.Closed(0), c.data[2] > 0) << c.name;
+        b.XOld.SetValue(0, c.vOld);
+        b.X.SetValue(0, c.vNew);
+        b.XOld.SetValue(2, c.iOld);
+        b.X.SetValue(2, c.iNew);
+        b.Signals.SetValue(0, c.gate1);
+        b.Signals.SetValue(1, c.gate2);
+        // Both gate signals came on at the start of the step.
+        b.ControlOut.SetValue(0, 1);
+        b.ControlOut.SetValue(1, 1);
+        TVector times;
+        sw.FindStateChange(times, 11, 10, 1e-3);
+        EXPECT_NEAR(times.GetValue(0), c.want, 1e-9) << c.name;
+    }
+}
+
+TEST(SwitchTriac, AValveThatWentOutWaitsForItsDeionisation) {
+    Bench b(3, 2, 1e-3);
+    TSolverSwitch sw(b.Run, Drawn("TRIAC", {0, 0.005, 0}, {{"A"}, {"B"}, {"G1"}, {"G2"}}), TBuildOptions{});
+    Number(sw, {0, 1, 0, 1, 2});
+    bool iterate = false;
+    sw.TimeStep(true, 0, 0, 1e-3, 0, iterate);
+    const auto step = [&](double vOld, double vNew, double iOld, double iNew, double g1, double g2, double s) {
+        b.XOld.SetValue(0, vOld);
+        b.X.SetValue(0, vNew);
+        b.XOld.SetValue(2, iOld);
+        b.X.SetValue(2, iNew);
+        b.Signals.SetValue(0, g1);
+        b.Signals.SetValue(1, g2);
+        b.ControlOut.SetValue(0, 1);
+        b.ControlOut.SetValue(1, 1);
+        TVector times;
+        sw.FindStateChange(times, s + 1, s, 1e-3);
+        return times.GetValue(0);
+    };
+    // Gate 1 fires the forward valve, which goes out at its current zero.
+    EXPECT_NEAR(step(-1, 3, 0, 0, 1, 0, 10), 0.25, 1e-9);
+    sw.ChangeState(0, 1e-3, 0.01025);
+    EXPECT_TRUE(sw.Closed(0));
+    EXPECT_EQ(sw.Direction(0), 1.0);
+    EXPECT_NEAR(step(0, 0, 2, -2, 1, 0, 11), 0.5, 1e-9);
+    sw.ChangeState(0, 1e-3, 0.0115);
+    EXPECT_FALSE(sw.Closed(0));
+    // 1.5 ms later the forward valve still deionises; the reverse one is
+    // ready at once.
+    EXPECT_EQ(step(-1, 3, 0, 0, 1, 0, 12), 14.0);
+    EXPECT_NEAR(step(1, -3, 0, 0, 0, 1, 12), 0.25, 1e-9);
+    // Past its deionisation the forward valve fires again.
+    EXPECT_NEAR(step(-1, 3, 0, 0, 1, 0, 17), 0.25, 1e-9);
+    sw.ChangeState(0, 1e-3, 0.01725);
+    EXPECT_EQ(sw.Direction(0), 1.0);
+    EXPECT_NEAR(step(0, 0, 2, -2, 1, 1, 18), 0.5, 1e-9);
+    sw.ChangeState(0, 1e-3, 0.0185);
+    EXPECT_NEAR(step(1, -3, 0, 0, 1, 1, 19), 0.25, 1e-9);
+    sw.ChangeState(0, 1e-3, 0.01925);
+    EXPECT_EQ(sw.Direction(0), -1.0);
 }
 
 TEST(SwitchChange, DiodeLineAndClosedResistance) {

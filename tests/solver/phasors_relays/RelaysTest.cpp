@@ -126,14 +126,15 @@ TEST(Relays, EdgeCasesOfTheFrame)
 {
     const double dt = 1.0 / 1024;
     {
-        SCOPED_TRACE("no action up to and at the start time; the first active run records row 0");
+        SCOPED_TRACE("no action up to and at the start time, but the outputs show that the relay has not "
+                     "tripped; the first active run records row 0");
         TBench b(dt, 20 * dt);
         auto e = Relay(b, "W1RELAY51", {1e6, 1, 0, 5 * dt}, 3);
         e->Input = [](int pos, double t) { return pos == 0 ? 1000 * t : 0.0; };
         e->Prepare();
         Step(*e, dt, 5 * dt);
         EXPECT_EQ(e->RecCount, 0);
-        EXPECT_TRUE(e->Out.empty());
+        EXPECT_EQ(e->Out, (std::map<int, double>{{0, 1}, {1, 0}, {2, 0}, {3, 0}}));
         Step(*e, dt, 6 * dt, [&](double t) { return t > 5.5 * dt; });
         EXPECT_EQ(e->RecCount, 1);
         EXPECT_EQ(e->RecTable[0][0], static_cast<float>(1000 * 6 * dt));
@@ -278,7 +279,8 @@ TEST(Relays, EdgeCasesOfTheFrame)
             EXPECT_EQ(e->BlockUsed, numbered);
             Step(*e, 1e-3, 0.049);
             EXPECT_EQ(e->RecCount, numbered ? 0 : 49); // active after t = 0
-            EXPECT_EQ(e->Out.empty(), numbered);
+            // Blocked, it shows that it has not tripped.
+            EXPECT_EQ(e->Out[0], numbered ? 1 : 0);
             Step(*e, 1e-3, 0.1);
             EXPECT_EQ(e->Out[0], 0);
         }
