@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -164,6 +165,12 @@ TEST(lcc_dialog_form, KeyLettersHaveTheirFieldsAndCountsTheirArrows)
             if (!e || !a)
                 continue;
             EXPECT_EQ(e->parentWidget(), a->parentWidget()) << edit;
+            // A page not shown yet has not laid out its boxes.
+            QWidget* box = e->parentWidget();
+            box->resize(box->sizeHint());
+            EXPECT_NE(box->layout(), nullptr) << edit;
+            if (box->layout())
+                box->layout()->activate();
             EXPECT_EQ(a->x(), e->geometry().right() + 1) << edit;
             EXPECT_LT(a->width(), 30) << arrows;
         }
