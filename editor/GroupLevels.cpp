@@ -3,6 +3,7 @@
 // a history of its own; the outer ones wait on the stack.
 #include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
+#include "editor/Grafix.h"
 #include "model/Groups.h"
 
 namespace rz {
@@ -68,12 +69,19 @@ void CircuitDocument::CompressSelection()
     if (recompress) {
         UndoRedo->RecordAndCommit(ukRecompress, nullptr, g);
     } else {
+        const std::vector<TRorazodObject*> members = ListItems(SelectList);
+        // The group stands where its members stood, so the drawing keeps
+        // its layout whatever part of it the view shows.
+        Rect around = members.front()->GetExtent();
+        for (const TRorazodObject* o : members)
+            around = around.United(o->GetExtent());
         PlacePoint = QPoint(0, 0);
         pendingGroup_ = std::make_unique<TRorazodGroup>(ActiveList);
         g = pendingGroup_.get();
-        g->LoadSupport(QStringLiteral("GroupDef.sup"), GetPlacePoint(), false, true);
+        g->LoadSupport(QStringLiteral("GroupDef.sup"),
+                       TGrafix::SnapPt(QPoint((around.Left + around.Right) / 2, (around.Top + around.Bottom) / 2), 10),
+                       false, true);
         g->Standard = false;
-        const std::vector<TRorazodObject*> members = ListItems(SelectList);
         SelectList.Clear();
         for (TRorazodObject* o : members)
             if (ActiveList->ExtractObject(o))

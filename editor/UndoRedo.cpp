@@ -309,6 +309,10 @@ void TUndoRedo::perform(std::vector<Entry>& from, std::vector<Entry>& to)
     n->Zoom = h.Zoom;
     n->Value3 = h.Value3;
     n->Offset = -h.Offset;
+    // An Unselect taken back selects its objects; carried out again it
+    // clears them. The two directions take turns through Value1.
+    if (h.Kind == ukUnselect)
+        n->Value1 = h.Value1 == 0 ? 1 : 0;
     n->Modified = circuit_.UndoModified();
     for (int i = 0; i < h.Objects.Count(); ++i)
         n->Objects.AddObject(h.Objects.GetItem(i));
@@ -357,8 +361,11 @@ void TUndoRedo::perform(std::vector<Entry>& from, std::vector<Entry>& to)
         UpdateActions();
         return;
     }
-    if (after_)
-        after_(*this, h.Kind, nn.Objects, h.Zoom, 0, h.Modified);
+    if (after_) {
+        const TRorazodCustomList none(false);
+        const bool unselects = h.Kind == ukUnselect && h.Value1 != 0;
+        after_(*this, h.Kind, unselects ? none : nn.Objects, h.Zoom, 0, h.Modified);
+    }
     Entry head = std::move(from.front());
     from.erase(from.begin());
     to.insert(to.begin(), std::move(current_));

@@ -872,6 +872,9 @@ void MainWindow::UndoActionsChanged(const UndoActionState& undo, const UndoActio
     r->setText(redo.Caption.isEmpty() ? QStringLiteral("&Redo") : redo.Caption);
     u->setEnabled(undo.Enabled);
     r->setEnabled(redo.Enabled);
+    // Every edit passes here: the project tree follows it.
+    if (sideBar_)
+        sideBar_->CircuitEdited();
 }
 
 void MainWindow::CircuitWindowsOpen(bool open)
@@ -1171,11 +1174,11 @@ void MainWindow::wireActions()
         w.document().DrawLine3 = !w.document().DrawLine3;
         action(QStringLiteral("aDrawLine3"))->setChecked(w.document().DrawLine3);
     });
-    forward("aEditText", false, [](W& w) { w.SetDrawTool(5); });
-    forward("aDrawLine", false, [](W& w) { w.SetDrawTool(1); });
-    forward("aDrawRectangle", false, [](W& w) { w.SetDrawTool(2); });
-    forward("aDrawEllipse", false, [](W& w) { w.SetDrawTool(3); });
-    forward("aDrawArrow", false, [](W& w) { w.SetDrawTool(4); });
+    // A tool's button pressed again lets it go: back to the edit mode.
+    const std::pair<const char*, int> tools[] = {
+        {"aEditText", 5}, {"aDrawLine", 1}, {"aDrawRectangle", 2}, {"aDrawEllipse", 3}, {"aDrawArrow", 4}};
+    for (const auto& [name, mode] : tools)
+        forward(name, false, [mode](W& w) { w.SetDrawTool(w.document().EditMode == mode ? 0 : mode); });
     forward("aDrawPicture", false, [](W& w) { w.placing().AddPicture(); });
     forward("aDrawFile", false, [](W& w) { w.placing().AddFileObject(QString()); });
     forward("aDrawPlot", false, [](W& w) { w.placing().AddPlot(); });

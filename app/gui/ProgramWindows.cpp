@@ -104,6 +104,7 @@ SingletonWindows::SingletonWindows(MainWindow& main)
         return outside.RunEngineProcess(settings.Plot_Cmd, plotFile, QString(), false, false, false);
     };
     modelEditor_->TesterHost.PlotCommand = [&settings] { return settings.Plot_Cmd; };
+    modelEditor_->ShowOutcome = [&main](const QString& outcome) { main.ShowStatus(outcome); };
     modelEditor_->LoadModelTemplate = [&main](QByteArray& help) {
         bool ok = false;
         auto t = TTemplate::CreateFromFile(main.ui(), QStringLiteral("ModelDef.sup"), true, ok);

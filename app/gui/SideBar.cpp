@@ -5,6 +5,8 @@
 #include "app/gui/SelectionMenu.h"
 #include "app/gui/VariablesLexer.h"
 #include "settings/Settings.h"
+#include "editor/CircuitDocument.h"
+#include "editor/UndoRedo.h"
 #include "editor/gui/CircuitWindow.h"
 #include "model/ExprHelpers.h"
 #include "model/Groups.h"
@@ -28,8 +30,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,9 +39,13 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,34 +65,16 @@ constexpr int kObjectNodeRole = Qt::UserRole + 2;  // the node is the object's o
 // nonlinear characteristic.
 QIcon treePicture(int index)
 {
-    struct Look {
-        QRgb colour;
-        const char* mark;
-    };
-    static const Look kLooks[25] = {
-        {0xFF2E7D32, "V"},  {0xFF1565C0, "3"},  {0xFF6A1B9A, "~"},  {0xFF37474F, "R"},  {0xFF4E342E, "N"},
-        {0xFF00695C, "="},  {0xFF455A64, "/"},  {0xFFC62828, "S"},  {0xFFEF6C00, "M"},  {0xFF283593, "T"},
-        {0xFF00838F, "m"},  {0xFF558B2F, "t"},  {0xFF5D4037, "U"},  {0xFF0277BD, "L"},  {0xFF424242, "G"},
-        {0xFF000000, "-"},  {0xFF1A237E, "A"},  {0xFF004D40, "#"},  {0xFF827717, "P"},  {0xFF3E2723, "F"},
-        {0xFFAD1457, "~"},  {0xFF9E9E9E, "?"},  {0xFF607D8B, ":"},  {0xFF795548, "+"},  {0xFFBF360C, "/"}};
+    // By object category (the component kinds, then the other objects),
+    // then the lines of a component: its data and nodes, a list of members,
+    // its characteristic.
+    static const char* const kPictures[25] = {
+        "probe",   "three-phase", "recorder", "branch",     "nonlinear", "line",  "switch",  "source",   "machine",
+        "transformer", "models",  "control",  "cards",      "load-flow", "group", "connection", "text",  "shape",
+        "picture", "file",        "plot",     "unknown",    "items",     "list",  "characteristic"};
     if (index < 0 || index > 24)
         return QIcon();
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = QColor::fromRgba(kLooks[index].colour);
-    p.setPen(c.darker(140));
-    p.setBrush(c);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(kLooks[index].mark));
-    p.end();
-    return QIcon(pm);
+    return QIcon(QStringLiteral(":/actions/tree-") + QLatin1String(kPictures[index]) + QStringLiteral(".svg"));
 }
 
 // The filter items, in the list's order.
@@ -396,6 +382,10 @@ void SideBar::buildProjectPage()
     filterList_->hide();
     ov->addWidget(filterList_);
     connect(update, &QPushButton::clicked, this, &SideBar::BuildProjectTree);
+    treeTimer_ = new QTimer(this);
+    treeTimer_->setSingleShot(true);
+    treeTimer_->setInterval(250);
+    connect(treeTimer_, &QTimer::timeout, this, &SideBar::refreshProjectTree);
     connect(filter, &QPushButton::clicked, this, [this] {
         filterList_->setVisible(filterList_->isHidden());
         if (filterList_->isHidden())
@@ -652,8 +642,57 @@ bool SideBar::filterChecked(int index) const
     return item && item->checkState() == Qt::Checked;
 }
 
+SideBar::TreeSource SideBar::treeSource() const
+{
+    CircuitWindow* w = activeCircuit_();
+    if (!w)
+        return {};
+    const CircuitDocument& doc = w->document();
+    size_t level = size_t(doc.RootList.Count());
+    for (int i = 0; i < doc.RootList.Count(); ++i) {
+        const TRorazodObject* o = doc.RootList.GetItem(i);
+        level = qHashMulti(level, o);
+        if (const auto* text = dynamic_cast<const TRorazodText*>(o))
+            level = qHashMulti(level, text->Text);
+    }
+    const TUndoRedo* history = doc.UndoRedo.get();
+    if (!history)
+        return {&doc, nullptr, nullptr, 0, 0, level};
+    return {&doc, history, history->UndoHead(), history->UndoCount(), history->RedoCount(), level};
+}
+
+void SideBar::CircuitEdited()
+{
+    if (treeTimer_ && !(treeSource() == treeBuiltFrom_))
+        treeTimer_->start();
+}
+
+void SideBar::refreshProjectTree()
+{
+    if (treeSource() == treeBuiltFrom_)
+        return;
+    // Nodes are known again by what they stand for and their caption
+    // without its count.
+    const auto key = [](const QTreeWidgetItem* item) {
+        const QString text = item->text(0);
+        return QString::number(item->data(0, kObjectRole).value<quintptr>()) + QLatin1Char('|') +
+               item->data(0, kImageRole).toString() + QLatin1Char('|') + text.left(text.indexOf(QStringLiteral(" (")));
+    };
+    QSet<QString> open;
+    for (QTreeWidgetItemIterator it(projectTree_); *it; ++it)
+        if ((*it)->isExpanded())
+            open.insert(key(*it));
+    const int scrolled = projectTree_->verticalScrollBar()->value();
+    BuildProjectTree();
+    for (QTreeWidgetItemIterator it(projectTree_); *it; ++it)
+        if (open.contains(key(*it)))
+            (*it)->setExpanded(true);
+    projectTree_->verticalScrollBar()->setValue(scrolled);
+}
+
 void SideBar::BuildProjectTree()
 {
+    treeBuiltFrom_ = treeSource();
     projectTree_->clear();
     projectTreeRoot_ = nullptr;
     CircuitWindow* w = activeCircuit_();

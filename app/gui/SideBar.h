@@ -23,6 +23,7 @@ class QRadioButton;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QsciScintilla;
@@ -63,6 +64,10 @@ public:
     // An edit of one of the bound controls.
     void SidebarChange();
     void BuildProjectTree();
+    // The active circuit may have changed: the project tree follows once the
+    // edits pause, when its undo history says something happened, keeping
+    // what the user had opened in it.
+    void CircuitEdited();
     // Mirrors the visible items of `menu` (the selection menu).
     void BuildSelectionTree(const QMenu& menu);
 
@@ -161,6 +166,23 @@ private:
     VariablesLexer* lexer_ = nullptr;
     QAction* findNextAction_ = nullptr;
     // Project page
+    void refreshProjectTree();
+    QTimer* treeTimer_ = nullptr;
+    // What the project tree was built from: the circuit, its history and
+    // where the history stood.
+    struct TreeSource {
+        const void* circuit = nullptr;
+        const void* history = nullptr;
+        const void* undoHead = nullptr;
+        int undoCount = -1;
+        int redoCount = -1;
+        // The top level's objects in order, and the texts of its text
+        // objects: a new text is no undo step of its own.
+        size_t level = 0;
+        bool operator==(const TreeSource&) const = default;
+    };
+    TreeSource treeSource() const;
+    TreeSource treeBuiltFrom_;
     QTreeWidget* projectTree_ = nullptr;
     QTreeWidgetItem* projectTreeRoot_ = nullptr;
     QListWidget* filterList_ = nullptr;

@@ -35,7 +35,21 @@ void StdSupportChooser::clickItem(int index)
 bool StdSupportChooser::accept(QString& name) const
 {
     name = search_;
-    return !name.isEmpty();
+    if (name.isEmpty())
+        return false;
+    const QString typed = name.trimmed();
+    for (const QString& item : items_)
+        if (item.compare(typed, Qt::CaseInsensitive) == 0) {
+            name = item;
+            return true;
+        }
+    const QString withExtension = typed + QStringLiteral(".SUP");
+    for (const QString& item : items_)
+        if (item.compare(withExtension, Qt::CaseInsensitive) == 0) {
+            name = item;
+            break;
+        }
+    return true;
 }
 
 } // namespace rz

@@ -21,7 +21,10 @@ public:
     void setSearchText(const QString& text);
     // A click on an item copies its text into the search text.
     void clickItem(int index);
-    // The chosen name on OK: the search text when it is not empty.
+    // The chosen name on OK: the search text when it is not empty. A typed
+    // name without its extension ("RESISTOR") is the member it names
+    // ("RESISTOR.SUP"), as the list shows it; a text that names no member
+    // is returned as typed, for the caller to look for.
     bool accept(QString& name) const;
 
 private:

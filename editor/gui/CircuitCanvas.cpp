@@ -2,6 +2,8 @@
 
 #include "editor/Grafix.h"
 #include "model/Components.h"
+#include "model/Connections.h"
+#include "model/components/Line3.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace rz {
@@ -486,11 +489,65 @@ void CircuitCanvas::drawObjects(TGrafix& g, TRorazodCustomList& list, bool erase
 
 // ---------------------------------------------------------------- metafile and clipboard
 
+namespace {
+
+// Pictures, prints and copies show the circuit as drawn: the marks of the
+// editing (the selection's colour and dashed wires, a picked member's
+// highlight) are taken off while they are drawn and put back after.
+class EditingMarksOff {
+public:
+    explicit EditingMarksOff(const TRorazodCustomList& list)
+    {
+        saved_.reserve(size_t(list.Count()));
+        for (int i = 0; i < list.Count(); ++i) {
+            TRorazodObject* o = list.GetItem(i);
+            Saved s{o, o->Selected, o->Highlighted, {nullptr, nullptr}};
+            if (auto* wire = dynamic_cast<TRorazodConn*>(o))
+                s.ends = {&wire->End1Selected, &wire->End2Selected};
+            else if (auto* line = dynamic_cast<TRorazodLine3*>(o))
+                s.ends = {&line->End1Selected, &line->End2Selected};
+            if (s.ends.first)
+                s.endValues = {*s.ends.first, *s.ends.second};
+            saved_.push_back(s);
+            o->Selected = false;
+            o->Highlighted = false;
+            if (s.ends.first)
+                *s.ends.first = *s.ends.second = false;
+        }
+    }
+    ~EditingMarksOff()
+    {
+        for (const Saved& s : saved_) {
+            s.object->Selected = s.selected;
+            s.object->Highlighted = s.highlighted;
+            if (s.ends.first) {
+                *s.ends.first = s.endValues.first;
+                *s.ends.second = s.endValues.second;
+            }
+        }
+    }
+    EditingMarksOff(const EditingMarksOff&) = delete;
+    EditingMarksOff& operator=(const EditingMarksOff&) = delete;
+
+private:
+    struct Saved {
+        TRorazodObject* object;
+        bool selected;
+        bool highlighted;
+        std::pair<bool*, bool*> ends;
+        std::pair<bool, bool> endValues{false, false};
+    };
+    std::vector<Saved> saved_;
+};
+
+} // namespace
+
 void CircuitCanvas::drawListToCanvas(const TRorazodCustomList& list, QPainter& p, const Rect& r)
 {
     TGrafix g(&p, std::max(r.Width(), 1), std::max(r.Height(), 1));
     g.SetVirtualRect(r);
     g.SetBackground(back_);
+    const EditingMarksOff asDrawn(list);
     for (int i = 0; i < list.Count(); ++i)
         list.GetItem(i)->Draw(g, nodeSizePct_, pmCopy);
 }

@@ -34,7 +34,7 @@ CircuitMouse::CircuitMouse(CircuitCanvas& canvas, EditingCalls& calls)
     viewport_->setMouseTracking(true);
     canvas.installEventFilter(this);
     clickTimer_.setSingleShot(true);
-    connect(&clickTimer_, &QTimer::timeout, this, [this] { editor_->ClickTimeout(); });
+    connect(&clickTimer_, &QTimer::timeout, this, [this] { showingMode([this] { editor_->ClickTimeout(); }); });
     repeatTimer_.setInterval(25);
     connect(&repeatTimer_, &QTimer::timeout, this, [this] { editor_->RepeatTick(); });
     info_ = new QPlainTextEdit(viewport_);
@@ -132,6 +132,17 @@ void CircuitMouse::ShowInfo(const InfoBox& box)
     info_->raise();
 }
 
+void CircuitMouse::showingMode(const std::function<void()>& handle)
+{
+    // A click may end a mode without anything to repaint (the click that
+    // closes a text in the text mode): the window's mode label and tool
+    // buttons learn of it here.
+    const int before = canvas_.document().EditMode;
+    handle();
+    if (canvas_.document().EditMode != before)
+        canvas_.documentEdited();
+}
+
 void CircuitMouse::FocusCanvas() { canvas_.setFocus(Qt::MouseFocusReason); }
 
 QPoint CircuitMouse::ToGlobal(QPoint pos) const { return viewport_->mapToGlobal(pos); }
@@ -156,7 +167,7 @@ bool CircuitMouse::eventFilter(QObject* watched, QEvent* event)
         in.Button = me->button();
         in.Buttons = me->buttons();
         in.Mods = modifiersNow(me->modifiers());
-        editor_->HandleEvent(in);
+        showingMode([this, &in] { editor_->HandleEvent(in); });
         return true;
     }
     case QEvent::KeyPress:
@@ -168,7 +179,7 @@ bool CircuitMouse::eventFilter(QObject* watched, QEvent* event)
         in.Buttons = QGuiApplication::mouseButtons();
         in.Pos = viewport_->mapFromGlobal(QCursor::pos());
         const bool held = grabbed_;
-        editor_->HandleEvent(in);
+        showingMode([this, &in] { editor_->HandleEvent(in); });
         // Keys the editing uses are its own; the rest go on.
         return held || (in.Kind == T::KeyDown && (in.Key == Qt::Key_Escape || in.Key == Qt::Key_F1));
     }

@@ -61,6 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs one editing step and shows a mode it changed.
+    void showingMode(const std::function<void()>& handle);
+
     CircuitCanvas& canvas_;
     QWidget* viewport_;
     std::unique_ptr<MouseEditor> editor_;

@@ -1,15 +1,18 @@
 #include "editor/gui/PlotChartView.h"
+#include "editor/gui/RoundTicks.h"
 
 #include "editor/Grafix.h"
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QMargins>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -99,7 +102,7 @@ QAbstractAxis* makeAxis(const TPlotAxis& a, Span data, bool left = false)
         log->setRange(lo, hi);
         axis = log;
     } else {
-        QValueAxis* value = left ? makeLeftAxis() : new QValueAxis;
+        QValueAxis* value = left ? makeLeftAxis() : NewRoundTickAxis();
         if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
             const double mid = std::isfinite(lo) ? lo : 0;
             lo = mid - 1;
@@ -300,6 +303,12 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
     c->addAxis(y[0], Qt::AlignLeft);
     if (y[1])
         c->addAxis(y[1], Qt::AlignRight);
+    // Round labels stand on their values: the last one, at the right end of
+    // the time axis, needs half its width beyond the plot to show whole.
+    int rightRoom = 3;
+    if (auto* round = qobject_cast<QCategoryAxis*>(x); round && !y[1] && !round->categoriesLabels().isEmpty())
+        rightRoom += QFontMetrics(round->labelsFont()).horizontalAdvance(round->categoriesLabels().constLast()) / 2 + 1;
+    c->setMargins(QMargins(3, 3, rightRoom, 3));
     for (auto [line, right] : lines) {
         line->attachAxis(x);
         line->attachAxis(y[right]);

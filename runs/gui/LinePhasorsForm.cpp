@@ -1,4 +1,5 @@
 #include "runs/gui/LinePhasorsForm.h"
+#include "editor/gui/RoundTicks.h"
 
 #include "editor/gui/ChartTools.h"
 #include "services/MsgBoxes.h"
@@ -161,9 +162,9 @@ void TLinePhasorsForm::cbTypeChange()
         right_->append(x, y);
     chart->addSeries(left_);
     chart->addSeries(right_);
-    auto* x = new QValueAxis;
-    auto* yl = new QValueAxis;
-    auto* yr = new QValueAxis;
+    QValueAxis* x = NewRoundTickAxis();
+    QValueAxis* yl = NewRoundTickAxis();
+    QValueAxis* yr = NewRoundTickAxis();
     yl->setTitleText(c.LeftTitle);
     yr->setTitleText(c.RightTitle);
     yr->setGridLineVisible(c.RightGrid);

@@ -1,4 +1,5 @@
 #include "solver/gui/SolverForm.h"
+#include "editor/gui/RoundTicks.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
@@ -172,14 +173,14 @@ TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_
 
     // Axes: Chart1's bottom axis turns logarithmic for a logarithmic scan.
     SetBottomAxis(false);
-    left_ = new QValueAxis;
+    left_ = NewRoundTickAxis();
     Chart1->addAxis(left_, Qt::AlignLeft);
     TimingSeries = new QLineSeries;
     TimingSeries->setName(QStringLiteral("ticks"));
     Chart2->addSeries(TimingSeries);
-    auto* timeAxis = new QValueAxis;
+    QValueAxis* timeAxis = NewRoundTickAxis();
     timeAxis->setTitleText(QStringLiteral("Time [s]"));
-    auto* tickAxis = new QValueAxis;
+    QValueAxis* tickAxis = NewRoundTickAxis();
     tickAxis->setTitleText(QStringLiteral("Microseconds per timestep [us]"));
     Chart2->addAxis(timeAxis, Qt::AlignBottom);
     Chart2->addAxis(tickAxis, Qt::AlignLeft);
@@ -232,7 +233,7 @@ void TSolverForm::SetBottomAxis(bool logarithmic) {
         axis->setLabelFormat(QStringLiteral("%g"));
         bottom_ = axis;
     } else {
-        bottom_ = new QValueAxis;
+        bottom_ = NewRoundTickAxis();
     }
     bottom_->setTitleText(QStringLiteral("Time [ms]"));
     Chart1->addAxis(bottom_, Qt::AlignBottom);

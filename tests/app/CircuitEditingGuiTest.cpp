@@ -10,6 +10,7 @@
 #include "editor/Grafix.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "model/Components.h"
+#include "model/decorations/Text.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -19,7 +20,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -96,6 +100,55 @@ TEST(CircuitEditing, EscapeInADrawingModeShowsTheEditModeAtOnce)
     QTest::keyClick(&f.canvas(), Qt::Key_Escape);
     EXPECT_EQ(f.doc().EditMode, 0);
     EXPECT_EQ(f.main->modeLabel()->text(), QStringLiteral("MODE: EDIT"));
+}
+
+TEST(CircuitEditing, TextModeEndsWithTheTextAndTheToolButtonFollowsTheMode)
+{
+    // The user presses the tool bar's T, clicks an empty place, types, clicks
+    // another empty place; then T twice, and clicks a part.
+    Fixture f;
+    TRorazodComp* part = f.comp();
+    f.main->UpdateActions();
+    auto* bar = f.main->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    auto* t = qobject_cast<QToolButton*>(bar->widgetForAction(f.action("aEditText")));
+    ASSERT_NE(t, nullptr);
+    const auto settle = [] { QTest::qWait(QApplication::doubleClickInterval() + 50); };
+
+    QTest::mouseClick(t, Qt::LeftButton);
+    EXPECT_EQ(f.main->modeLabel()->text(), QStringLiteral("MODE: EDIT TEXT"));
+    EXPECT_TRUE(t->isChecked());
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.at(part->Pos + QPoint(-200, -120)));
+    settle();
+    auto* memo = f.viewport()->findChild<QPlainTextEdit*>(QStringLiteral("mEditCircuitText"));
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Feeder A"));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.at(part->Pos + QPoint(200, 120)));
+    settle();
+    EXPECT_FALSE(memo->isVisible());
+    EXPECT_EQ(f.doc().EditMode, 0);
+    EXPECT_EQ(f.main->modeLabel()->text(), QStringLiteral("MODE: EDIT"));
+    EXPECT_FALSE(t->isChecked());
+    int texts = 0;
+    for (int i = 0; i < f.doc().ActiveList->Count(); ++i)
+        if (auto* text = dynamic_cast<TRorazodText*>(f.doc().ActiveList->GetItem(i))) {
+            ++texts;
+            EXPECT_EQ(text->Text, QStringLiteral("Feeder A"));
+        }
+    EXPECT_EQ(texts, 1);
+
+    // T on, T off: the edit mode again, where a click selects the part.
+    QTest::mouseClick(t, Qt::LeftButton);
+    EXPECT_EQ(f.doc().EditMode, 5);
+    EXPECT_TRUE(t->isChecked());
+    QTest::mouseClick(t, Qt::LeftButton);
+    EXPECT_EQ(f.doc().EditMode, 0);
+    EXPECT_FALSE(t->isChecked());
+    EXPECT_EQ(f.main->modeLabel()->text(), QStringLiteral("MODE: EDIT"));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.at(part->Pos));
+    settle();
+    EXPECT_TRUE(part->Selected);
 }
 
 TEST(CircuitEditing, EscapeClosesTheMenusOfTheRightButton)

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +169,61 @@ TEST(GroupBuilding, PickAMemberOfferItsDataAndNodeAndAccept)
     f.canvas().repaintAll();
     QApplication::processEvents();
     f.main->grab().toImage().save(QString::fromStdString((testsupport::binaryDir() / "group_built.png").string()));
+}
+
+TEST(GroupBuilding, TheDialogLeavesTheMembersInViewAndTheGroupTakesTheirPlace)
+{
+    // Two parts away from the middle of the view, picked with the mouse,
+    // compressed through the Edit menu, named and accepted with the keyboard
+    // and the mouse.
+    Fixture f;
+    f.show(1400, 900);
+    const QPoint mid = TGrafix::SnapPt(f.canvas().viewportToVirtual(f.viewport()->rect().center()), 10);
+    f.r1->Pos = mid + QPoint(-260, -150);
+    f.r2->Pos = mid + QPoint(-140, -150);
+    f.canvas().repaintAll();
+    const Rect around = f.r1->GetExtent().United(f.r2->GetExtent());
+    const QPoint centre = TGrafix::SnapPt(QPoint((around.Left + around.Right) / 2, (around.Top + around.Bottom) / 2), 10);
+
+    QApplication::processEvents();
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.canvas().virtualToViewport(f.r1->Pos));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.r1->Selected; }, 3000));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.canvas().virtualToViewport(f.r2->Pos));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.r2->Selected && f.r1->Selected; }, 3000));
+    f.main->UpdateActions();
+
+    QMenuBar* bar = f.main->menuBar();
+    QAction* edit = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QLatin1String("&Edit"))
+            edit = a;
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
+    QMenu* menu = edit->menu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f.action("aCompress")).center());
+    TCompressForm* form = f.form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([form] { return form->isVisible(); }, 2000));
+    QApplication::processEvents();
+
+    // The members as the view shows them while the dialog is open.
+    const Rect inside = f.r1->GetExtent().United(f.r2->GetExtent());
+    const QRect onScreen(f.viewport()->mapToGlobal(f.canvas().virtualToViewport(QPoint(inside.Left, inside.Top))),
+                         f.viewport()->mapToGlobal(f.canvas().virtualToViewport(QPoint(inside.Right, inside.Bottom))));
+    EXPECT_FALSE(form->frameGeometry().intersects(onScreen.normalized()))
+        << "dialog " << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    f.main->grab().save(QString::fromStdString((testsupport::binaryDir() / "compress_open.png").string()));
+
+    // A member picked in the circuit beside the open dialog.
+    f.click(f.r1);
+    QTest::keyClicks(form->leName, QStringLiteral("PAIR"));
+    QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    TRorazodGroup* g = f.group();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Pos, centre) << "at " << g->Pos.x() << "," << g->Pos.y();
 }
 
 TEST(GroupBuilding, CancellingPutsTheMembersBackSelected)

@@ -6,12 +6,14 @@
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,49 @@ TEST(ModelToolsActions, HelpEditorAndModelFilesOpenTheirWindows)
     QFile in(mod);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray("MODEL lp\r\nENDMODEL -- done\r\n"));
+    windows.reset();
+}
+
+TEST(ModelToolsActions, TheProgressBoxTellsTheSyntaxCheck)
+{
+    // The engine (the stand-in) reports a syntax error: the main window's
+    // progress box says so, not "Zod finished".
+    apptest::MainWindowHarness f;
+    f.show(800, 600);
+    auto windows = std::make_unique<SingletonWindows>(*f.main);
+    // The engine command: the stand-in with the listing lines of each case,
+    // which a file beside it holds.
+    const QString extraFile = apptest::q(f.dir.path() / "extra.txt");
+    const QString engine = apptest::q(f.dir.path() / "zod.sh");
+    {
+        QFile script(engine);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nZOD_STANDIN_EXTRA=\"$(cat '" + extraFile.toUtf8() + "')\" exec '" +
+                      QByteArray::fromStdString((testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string()) +
+                      "' \"$@\"\n"));
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    f.settings->Zod_Cmd = engine;
+    const struct {
+        const char* extra;
+        const char* status;
+    } cases[] = {
+        {"   ++ syntax error in the MODELS section ++\nx\ny\nexec y:=u +\n", "Syntax error found in line "},
+        {"", "No syntax error found"},
+    };
+    TModelEditorForm* e = Singletons().ModelEditor;
+    e->ModelsMemo->setText(QStringLiteral("MODEL m\nINPUT u\nOUTPUT y\nEXEC\n  y:=u +\nENDEXEC\nENDMODEL\n"));
+    for (const auto& c : cases) {
+        QFile extra(extraFile);
+        ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+        extra.write(c.extra);
+        extra.close();
+        f.ui.clear();
+        e->action(QStringLiteral("Syntax"))->trigger();
+        EXPECT_TRUE(f.main->statusLabel()->text().startsWith(QString::fromLatin1(c.status)))
+            << f.main->statusLabel()->text().toStdString() << " " << f.ui.messages().join('|').toStdString();
+    }
     windows.reset();
 }
 

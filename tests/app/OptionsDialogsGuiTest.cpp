@@ -9,12 +9,15 @@
 #include "editor/gui/CircuitWindow.h"
 #include "editor/gui/MapForm.h"
 #include "settings/Settings.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +88,43 @@ TEST(ToolsOptions, NumberBoxesAreClampedAndUlmIsStored)
     form.Finish(true);
     EXPECT_EQ(f.settings->ULMFMAvail, !ulm);
     EXPECT_EQ(f.settings->UndoRedoSize, 100);
+}
+
+TEST(ToolsOptions, LabelsShowTheirKeyLettersAndNumberBoxesAreOneBox)
+{
+    apptest::MainWindowHarness f;
+    TToolsOptionsForm form(f.ui, *f.settings, {}, f.main.get());
+    form.Prepare();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // A label without a buddy draws its "&" as it stands.
+    for (int page = 0; page < form.Pages->count(); ++page)
+        for (QLabel* l : form.Pages->widget(page)->findChildren<QLabel*>()) {
+            const QString t = QString(l->text()).replace(QStringLiteral("&&"), QString());
+            EXPECT_TRUE(!t.contains(QLatin1Char('&')) || l->buddy()) << l->text().toStdString();
+        }
+    // Each number box: the edit with its arrows at its right edge, no
+    // second text field beside it; the arrows step the edit's number.
+    const struct {
+        QLineEdit* edit;
+        QSpinBox* arrows;
+        int page;
+    } boxes[] = {{form.AutoSaveTime, form.AutoSaveUpDown, 0}, {form.Buffers, form.BuffersUpDown, 1}};
+    for (const auto& b : boxes) {
+        form.Pages->setCurrentIndex(b.page);
+        QApplication::processEvents();
+        const QRect e(b.edit->mapTo(&form, QPoint(0, 0)), b.edit->size());
+        const QRect a(b.arrows->mapTo(&form, QPoint(0, 0)), b.arrows->size());
+        EXPECT_EQ(a.left(), e.right() + 1) << b.edit->text().toStdString();
+        EXPECT_LT(a.width(), 30);
+        const QList<QLineEdit*> fields = b.arrows->findChildren<QLineEdit*>();
+        for (QLineEdit* own : fields)
+            EXPECT_FALSE(own->isVisible());
+        const int before = b.edit->text().toInt();
+        b.arrows->stepUp();
+        EXPECT_EQ(b.edit->text().toInt(), before + 1);
+    }
+    form.grab().save(QString::fromStdString((testsupport::binaryDir() / "options_general.png").string()));
 }
 
 TEST(ToolsOptions, LoadThenCloseBoxRestoresOnlyTheSnapshotList)

@@ -20,7 +20,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +164,56 @@ TEST(placingactions, TheStandardLibraryChoosersPickIsPlaced)
     EXPECT_EQ(c->SupportName, QStringLiteral("PICKED"));  // a library member goes by its bare name
     EXPECT_EQ(c->Kind, 23);
     EXPECT_TRUE(c->IsSelected());
+}
+
+TEST(placingactions, ANameTypedInTheChooserWithoutItsExtensionIsPlaced)
+{
+    // The user opens the selection menu with the right button on an empty
+    // place, takes "All standard comp...", types a member's name as the list
+    // highlights it and clicks OK.
+    for (const char* typed : {"PICKED", "picked", "PICKED.SUP", "picked.sup"}) {
+        Fixture f;
+        f.show(900, 700);
+        const QString library = q(f.dir.path()) + QStringLiteral("/Picked.scl");
+        {
+            TTemplate t;
+            t.Kind = 23;
+            t.Standard = 1;
+            t.SetDataCount(1);
+            auto zip = ZipArchive::createEmpty(library);
+            zip->setData(zip->add("PICKED.SUP"), t.SaveToData());
+            zip->setData(zip->add("PICKUP.SUP"), t.SaveToData());
+            zip->saveToFile(library);
+        }
+        ASSERT_TRUE(ComponentLibrary().Open(library));
+        QWidget* canvas = f.w->canvas().viewport();
+        QTest::mousePress(canvas, Qt::RightButton, {}, canvas->rect().center());
+        QMenu* menu = f.main->selectionMenu();
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << typed;
+        QTest::mouseRelease(canvas, Qt::RightButton, {}, canvas->rect().center());
+        QAction* all = menu->findChild<QAction*>(QStringLiteral("popStdLib"));
+        ASSERT_NE(all, nullptr);
+        QString highlighted;
+        QTimer::singleShot(0, [typed, &highlighted] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            auto* search = chooser->findChild<QLineEdit*>(QStringLiteral("eSearch"));
+            auto* list = chooser->findChild<QListWidget*>(QStringLiteral("FileList"));
+            QTest::keyClicks(search, QString::fromLatin1(typed));
+            if (list && list->currentItem())
+                highlighted = list->currentItem()->text();
+            QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(all).center());
+        CloseComponentLibrary();
+        EXPECT_EQ(highlighted, QStringLiteral("PICKED.SUP")) << typed;
+        EXPECT_TRUE(f.ui.messages().isEmpty()) << typed << ": " << f.ui.messages().value(0).toStdString();
+        ASSERT_EQ(f.doc().ActiveList->Count(), 1) << typed;
+        auto* c = dynamic_cast<TRorazodComp*>(f.doc().ActiveList->GetItem(0));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->SupportName, QStringLiteral("PICKED")) << typed;
+    }
 }
 
 } // namespace placing_actions_gui_test

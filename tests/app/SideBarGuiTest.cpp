@@ -2,7 +2,11 @@
 // typed expressions and integers, the integer box, the revision grid, the
 // project tree with its filter and drags, and the Variables find.
 #include "services/ScriptedUiServices.h"
+#include "app/gui/MainWindow.h"
 #include "app/gui/SideBar.h"
+#include "editor/CircuitDocument.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "tests/app/MainWindowFixture.h"
 #include "app/gui/VariablesLexer.h"
 #include "settings/Settings.h"
 #include "editor/gui/CircuitWindow.h"
@@ -18,6 +22,9 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QIcon>
+#include <QImage>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -277,6 +284,56 @@ TEST(SideBar, ProjectTreeOfAGroupOfTwoResistorsAndItsFilter)
     f.bar.FilterList()->item(2)->setCheckState(Qt::Unchecked);
     f.bar.BuildProjectTree();
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+TEST(SideBar, TheProjectTreeFollowsEditsWithoutUpdate)
+{
+    apptest::MainWindowHarness h;
+    h.show(1000, 700);
+    CircuitWindow* w = h.main->NewCircuit();
+    h.main->UpdateActions();
+    QTreeWidget* tree = h.main->sideBar()->ProjectTree();
+    const auto root = [tree] {
+        return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->text(0) : QString();
+    };
+    const struct {
+        const char* action;
+        const char* root;
+    } steps[] = {{"aDrawPlot", "ObjectList (1)"}, {"aDrawFile", "ObjectList (2)"},
+                 {"aDrawPlot", "ObjectList (3)"}, {"aUndo", "ObjectList (2)"},
+                 {"aRedo", "ObjectList (3)"}};
+    for (const auto& s : steps) {
+        h.main->UpdateActions();
+        ASSERT_TRUE(h.action(s.action)->isEnabled()) << s.action;
+        h.action(s.action)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return root() == QLatin1String(s.root); }, 3000))
+            << s.action << ": " << root().toStdString();
+    }
+    // A text typed in place is no undo step; the tree shows it all the same.
+    auto* note = new TRorazodText(w->document().ActiveList);
+    note->Text = QStringLiteral(" ");
+    w->document().ActiveList->AddObject(note);
+    w->canvas().documentEdited();
+    note->Text = QStringLiteral("Feeder A");
+    w->canvas().documentEdited();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return root() == QLatin1String("ObjectList (4)") && tree->topLevelItem(0)->child(3) &&
+                     tree->topLevelItem(0)->child(3)->text(0).startsWith(QLatin1String("Feeder A")); },
+        3000))
+        << root().toStdString();
+    // Each kind shows its own picture, no lettered plate.
+    QTreeWidgetItem* plot = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(plot, nullptr);
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(picture(plot->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-plot.svg"))));
+    EXPECT_EQ(picture(tree->topLevelItem(0)->child(1)->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-file.svg"))));
+    EXPECT_EQ(picture(tree->topLevelItem(0)->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-list.svg"))));
+    // What the user opened stays open through the next rebuild.
+    tree->topLevelItem(0)->setExpanded(true);
+    w->document().SelectAll(true);
+    ASSERT_TRUE(w->document().UnselectAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->child(0) != plot; }, 3000));
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
 }
 
 TEST(SideBar, DraggingMovesObjectsWithinOneListOnly)

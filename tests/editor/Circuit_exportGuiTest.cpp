@@ -2,6 +2,7 @@
 // selection or of the whole level, and printing at one millimetre a circuit
 // unit, measured on the rendered page.
 #include "editor/gui/CircuitWindow.h"
+#include "model/Connections.h"
 #include "model/decorations/Shape.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
@@ -101,6 +102,52 @@ TEST(Circuit_export, APrintedRectangleMeasuresInMillimetres)
     ASSERT_GE(right, left);
     EXPECT_NEAR((right - left) / 10.0, 100, 1.0);
     EXPECT_NEAR((bottom - top) / 10.0, 50, 1.0);
+}
+
+TEST(Circuit_export, SelectedObjectsArePrintedAndSavedAsDrawn)
+{
+    ExportWindow e;
+    TRorazodShape* box = e.rectangle({100, 100}, {200, 150});
+    auto* wire = new TRorazodConn(e.w->document().ActiveList);
+    e.w->document().ActiveList->AddObject(wire);
+    wire->End1 = {100, 200};
+    wire->End2 = {300, 200};
+    const auto select = [&] {
+        e.w->document().SelectList.Add(box);
+        e.w->document().SelectList.Add(wire);
+    };
+
+    // The picture file: no selection colour, no dashed wire.
+    select();
+    ASSERT_TRUE(e.w->SaveMetafile(e.path("sel.svg")));
+    const QString svg = QString::fromStdString(readFile(e.dir / "sel.svg")).toLower();
+    EXPECT_FALSE(svg.contains(QStringLiteral("#00ff00")));
+    EXPECT_FALSE(svg.contains(QStringLiteral("dasharray")));
+
+    // The printed page: not one green pixel; the selection stays.
+    select();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(e.path("sel.pdf"));
+    ASSERT_TRUE(e.w->PrintCircuit(printer));
+    EXPECT_TRUE(box->Selected);
+    EXPECT_TRUE(wire->End1Selected);
+    ASSERT_EQ(runCommand({"pdftoppm", "-r", "100", "-singlefile", (e.dir / "sel.pdf").string(),
+                          (e.dir / "sel").string()}),
+              0);
+    const std::string ppm = readFile(e.dir / "sel.ppm");
+    int width = 0, height = 0, maxval = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &used), 3);
+    const auto* px = reinterpret_cast<const unsigned char*>(ppm.data()) + used + 1;
+    ASSERT_GE(ppm.size(), size_t(used + 1) + size_t(width) * size_t(height) * 3);
+    int green = 0, dark = 0;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        const int r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];
+        green += g > 160 && r < 100 && b < 100;
+        dark += r < 128 && g < 128 && b < 128;
+    }
+    EXPECT_EQ(green, 0);
+    EXPECT_GT(dark, 0);
 }
 
 } // namespace

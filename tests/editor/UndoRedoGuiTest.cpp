@@ -148,6 +148,32 @@ TEST(UndoRedo, DeleteAndMoveBothWays)
     EXPECT_EQ(w.texts(), "a@5,10 b@15,10 c@20,0");
 }
 
+TEST(UndoRedo, UnselectUndoneSelectsRedoneClears)
+{
+    // Through the document, as a click on an empty place records it.
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    auto* a = new TRorazodText(doc.ActiveList);
+    a->Text = QStringLiteral("a");
+    doc.ActiveList->AddObject(a);
+    auto* b = new TRorazodText(doc.ActiveList);
+    b->Text = QStringLiteral("b");
+    b->Position = {40, 0};
+    doc.ActiveList->AddObject(b);
+    doc.SelectList.Add(a);
+    doc.SelectList.Add(b);
+    ASSERT_TRUE(doc.UnselectAll());
+    ASSERT_EQ(doc.UndoRedo->UndoCaption(), "Undo Unselect");
+    for (int round = 0; round < 2; ++round) {
+        doc.UndoRedo->Undo();
+        EXPECT_EQ(doc.SelectList.Count(), 2) << round;
+        EXPECT_TRUE(a->Selected && b->Selected) << round;
+        doc.UndoRedo->Redo();
+        EXPECT_EQ(doc.SelectList.Count(), 0) << round;
+        EXPECT_FALSE(a->Selected || b->Selected) << round;
+    }
+}
+
 // The order of a level is the drawing order and the order of the deck's
 // cards: undoing a Delete puts every object back at its place, whatever
 // the order it was selected in, at the top level and inside a group.

@@ -4,6 +4,7 @@
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
 #include "settings/Settings.h"
+#include "editor/gui/UpDownArrows.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -60,6 +61,15 @@ QComboBox* list(const QList<int>& values, QWidget* parent)
 }
 
 void setListValue(QComboBox* c, int v) { c->setEditText(QString::number(v)); }
+
+// A label whose key letter ("&" in the text) takes the focus to `buddy`;
+// without a buddy a label shows the "&" itself.
+QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
 
 QString folderWithDelimiter(const QString& f)
 {
@@ -385,6 +395,7 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
     : QDialog(parent), ui_(ui), settings_(settings), hooks_(std::move(hooks)), snapshot_(ui)
 {
     using optionsforms::check;
+    using optionsforms::labelFor;
     setWindowTitle(QStringLiteral("Rorazod Options"));
     if (parent) {
         const QRect m = parent->geometry();
@@ -401,12 +412,13 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
     AutoSave = new QCheckBox(QStringLiteral("A&utosave every"), files);
     AutoSaveTime = new QLineEdit(files);
     AutoSaveTime->setMaxLength(2);
+    AutoSaveTime->setMaximumWidth(40);
     AutoSaveUpDown = new QSpinBox(files);
     AutoSaveUpDown->setRange(1, 60);
     fl->addWidget(AutoSave, 0, 0);
-    fl->addWidget(AutoSaveTime, 0, 1);
-    fl->addWidget(AutoSaveUpDown, 0, 2);
-    fl->addWidget(new QLabel(QStringLiteral("&minutes"), files), 0, 3);
+    fl->addWidget(AttachUpDown(AutoSaveTime, AutoSaveUpDown, files), 0, 1);
+    fl->addWidget(labelFor(QStringLiteral("&minutes"), AutoSaveTime, files), 0, 2);
+    fl->setColumnStretch(3, 1);
     BackupFile = new QCheckBox(QStringLiteral("&Create backup files"), files);
     fl->addWidget(BackupFile, 1, 0, 1, 4);
     gl->addWidget(files);
@@ -426,12 +438,10 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
     auto* prl = new QFormLayout(prefs);
     Buffers = new QLineEdit(prefs);
     Buffers->setMaxLength(3);
+    Buffers->setMaximumWidth(48);
     BuffersUpDown = new QSpinBox(prefs);
     BuffersUpDown->setRange(1, 100);
-    auto* buffersRow = new QHBoxLayout;
-    buffersRow->addWidget(Buffers);
-    buffersRow->addWidget(BuffersUpDown);
-    prl->addRow(QStringLiteral("Bu&ffers:"), buffersRow);
+    prl->addRow(labelFor(QStringLiteral("Bu&ffers:"), Buffers, prefs), AttachUpDown(Buffers, BuffersUpDown, prefs));
     BackColour = new QPushButton(prefs);
     prl->addRow(QStringLiteral("Bac&kground:"), BackColour);
     Skin = new QComboBox(prefs);
@@ -446,7 +456,7 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
         row->addWidget(browse);
         QLineEdit* e = edit;
         connect(browse, &QPushButton::clicked, this, [this, e] { browseProgram(e); });
-        prl->addRow(QString::fromLatin1(label), row);
+        prl->addRow(labelFor(QString::fromLatin1(label), edit, prefs), row);
     };
     programRow("&Text editor:", EditorProg);
     programRow("&Zod:", ZodCmd);
@@ -488,7 +498,7 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
             if (!chosen.isEmpty())
                 e->setText(optionsforms::folderWithDelimiter(chosen));
         });
-        fol->addRow(QString::fromLatin1(labels[i]), row);
+        fol->addRow(labelFor(QString::fromLatin1(labels[i]), Folders[i], folders), row);
         if (i == 1) {
             ResInPrj = new QCheckBox(QStringLiteral("Results in current project folder"), folders);
             ResInPrj->setToolTip(QStringLiteral("Suggest the project folder as default result folder"));

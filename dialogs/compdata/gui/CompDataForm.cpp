@@ -402,7 +402,10 @@ void TCompDataForm::showPoints()
         PointsGrid->setItem(r, 0, new QTableWidgetItem(p.Rows[size_t(r)].first));
         PointsGrid->setItem(r, 1, new QTableWidgetItem(p.Rows[size_t(r)].second));
     }
-    PointsGrid->setVisible(p.GridVisible);
+    // The table stays with no points, empty, on a form that has the page: a
+    // hidden one would leave the user nothing to type into and a hole in the
+    // page. Where the page is not shown, the table would only widen the form.
+    PointsGrid->setVisible(p.GridVisible || logic_->CharacteristicVisible);
     if (p.CurrentRow >= 1)
         PointsGrid->setCurrentCell(p.CurrentRow - 1, p.CurrentCol);
     cbNlinIndRMS->setVisible(p.RmsVisible);

@@ -14,10 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace rz {
 
@@ -334,14 +337,60 @@ void TCompressForm::ShowState()
     --updating_;
 }
 
-void TCompressForm::OpenGroup(TRorazodGroup& group, bool recompress)
+QPoint PlaceClearOf(QSize size, const QRect& keepClear, const QRect& area, const QRect& owner)
+{
+    const int w = size.width(), h = size.height();
+    const auto fits = [&](QPoint at) { return area.contains(QRect(at, size)); };
+    const auto clampY = [&](int y) { return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - h)); };
+    const auto clampX = [&](int x) { return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - w)); };
+    const int midY = clampY(owner.center().y() - h / 2);
+    const int midX = clampX(owner.center().x() - w / 2);
+    if (keepClear.isEmpty())
+        return {clampX(owner.center().x() - w / 2), midY};
+    constexpr int gap = 8;
+    const QPoint sides[] = {{keepClear.right() + 1 + gap, midY},
+                            {keepClear.left() - gap - w, midY},
+                            {midX, keepClear.bottom() + 1 + gap},
+                            {midX, keepClear.top() - gap - h}};
+    for (const QPoint& at : sides)
+        if (fits(at) && !QRect(at, size).intersects(keepClear))
+            return at;
+    // No side has room: the place, the sides pushed into the area or a
+    // corner, that covers the least of them.
+    const QPoint candidates[] = {{clampX(sides[0].x()), midY},
+                                 {clampX(sides[1].x()), midY},
+                                 {midX, clampY(sides[2].y())},
+                                 {midX, clampY(sides[3].y())},
+                                 area.topLeft(),
+                                 {area.right() + 1 - w, area.top()},
+                                 {area.left(), area.bottom() + 1 - h},
+                                 {area.right() + 1 - w, area.bottom() + 1 - h}};
+    QPoint best = candidates[0];
+    int bestOverlap = -1;
+    for (const QPoint& at : candidates) {
+        const QRect cover = QRect(at, size).intersected(keepClear);
+        const int overlap = cover.isEmpty() ? 0 : cover.width() * cover.height();
+        if (bestOverlap < 0 || overlap < bestOverlap) {
+            best = at;
+            bestOverlap = overlap;
+        }
+    }
+    return best;
+}
+
+void TCompressForm::OpenGroup(TRorazodGroup& group, bool recompress, const QRect& keepClear)
 {
     logic_.OpenGroup(group, recompress);
     ShowState();
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
         adjustSize();
-        const QRect g = main->geometry();
-        move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
+        QRect area = main->geometry();
+        if (const QScreen* screen = main->screen())
+            area = screen->availableGeometry().united(main->geometry());
+        // The frame adds to the client size the layout gives.
+        const QSize outer = frameGeometry().size().expandedTo(size());
+        const QPoint at = PlaceClearOf(outer, keepClear, area, main->geometry());
+        move(at + (pos() - frameGeometry().topLeft()));
     }
     show();
     raise();

@@ -5,6 +5,9 @@
 #include "dialogs/groups/CompressLogic.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 class QCheckBox;
 class QComboBox;
@@ -25,8 +28,10 @@ public:
     ~TCompressForm() override;
 
     CompressFormLogic& Logic() { return logic_; }
-    // Fills the dialog from the group and shows it (not modally).
-    void OpenGroup(TRorazodGroup& group, bool recompress);
+    // Fills the dialog from the group and shows it (not modally), clear of
+    // `keepClear` (the members on the screen, in global coordinates) where
+    // the screen has room, as the user picks them with the dialog open.
+    void OpenGroup(TRorazodGroup& group, bool recompress, const QRect& keepClear = QRect());
     void PickComponent(TRorazodComp& comp);
     void OkClick();
     void CancelClick();
@@ -75,5 +80,10 @@ private:
 
 // The picture of the twelve border places of a group icon.
 QPixmap NodeMapPicture();
+
+// Where a window of `size` goes so that it does not cover `keepClear`: beside
+// it (right, left, below, above, in that order) inside `area`, near `owner`'s
+// middle; where it covers the least of it when no side has room.
+QPoint PlaceClearOf(QSize size, const QRect& keepClear, const QRect& area, const QRect& owner);
 
 } // namespace rz

@@ -3,7 +3,12 @@
 #include "dialogs/groups/gui/CompressForm.h"
 #include "dialogs/groups/gui/NodeForms.h"
 #include "dialogs/groups/gui/SmallForms.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "editor/gui/CircuitWindow.h"
 #include "model/Groups.h"
+
+#include <QRect>
+#include <QWidget>
 
 namespace rz {
 
@@ -47,10 +52,29 @@ void GroupDialogs::PickComponent(TRorazodComp& comp)
         compress_->PickComponent(comp);
 }
 
+QRect GroupDialogs::membersOnScreen(const TRorazodGroup& group) const
+{
+    auto* window = dynamic_cast<CircuitWindow*>(parent());
+    if (!window || group.Members.Count() == 0)
+        return {};
+    Rect u = group.Members.GetItem(0)->GetExtent();
+    for (int i = 1; i < group.Members.Count(); ++i)
+        u = u.United(group.Members.GetItem(i)->GetExtent());
+    CircuitCanvas& canvas = window->canvas();
+    const QPoint a = canvas.virtualToViewport(QPoint(u.Left, u.Top));
+    const QPoint b = canvas.virtualToViewport(QPoint(u.Right, u.Bottom));
+    QWidget* view = canvas.viewport();
+    // Only what shows of them matters.
+    const QRect shown = QRect(a, b).normalized().intersected(view->rect());
+    if (shown.isEmpty())
+        return {};
+    return QRect(view->mapToGlobal(shown.topLeft()), shown.size());
+}
+
 void GroupDialogs::OpenGroup(TRorazodGroup& group, bool recompress)
 {
     if (compress_)
-        compress_->OpenGroup(group, recompress);
+        compress_->OpenGroup(group, recompress, membersOnScreen(group));
     // The window shows the compress mode.
     doc_.Repaint();
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ public:
     void Attach() { doc_.Services = this; }
 
 private:
+    // The members' rectangle on the screen, as far as the view shows it.
+    QRect membersOnScreen(const TRorazodGroup& group) const;
+
     CircuitDocument& doc_;
     UiServices& ui_;
     QWidget* owner_;

@@ -29,6 +29,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -237,7 +238,6 @@ TVectorForm::TVectorForm(QWidget* owner, UiServices& ui) : QDialog(owner), ui_(u
         status_[size_t(i)]->setFrameShape(QFrame::Panel);
         statusRow->addWidget(status_[size_t(i)], i == 0 ? 2 : 1);
     }
-    status_[1]->setText(QStringLiteral("Modified"));
     outer->addLayout(statusRow);
     buildMenus();
     ed_.gridsChanged = [this] { LoadGrids(); };
@@ -514,9 +514,21 @@ void TVectorForm::ApplyZoom()
     const int s = VectorAreaSize(ed_.zoom());
     box_->setFixedSize(s, s);
     status_[3]->setText(VectorZoomText(ed_.zoom()));
+    centreView();
+    refresh();
+}
+
+void TVectorForm::centreView()
+{
     scroll_->horizontalScrollBar()->setValue((scroll_->horizontalScrollBar()->maximum()) / 2);
     scroll_->verticalScrollBar()->setValue((scroll_->verticalScrollBar()->maximum()) / 2);
-    refresh();
+}
+
+void TVectorForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // The scroll ranges are known only once the window has its size.
+    centreView();
 }
 
 void TVectorForm::refresh()
@@ -541,6 +553,12 @@ void TVectorForm::updateCounts()
     editElement_->setValue(ed_.editElement());
     setData_ = old;
     status_[2]->setText(QString::number(ed_.elements().Count()) + QStringLiteral(" elements"));
+    showModified();
+}
+
+void TVectorForm::showModified()
+{
+    status_[1]->setText(ed_.modified ? QStringLiteral("Modified") : QString());
 }
 
 void TVectorForm::afterPointer(bool selectionMayHaveChanged)
@@ -708,6 +726,7 @@ void TVectorForm::StoreProperties()
         ed_.modified = true;
     }
     ed_.updateFrame();
+    showModified();
     box_->update();
 }
 

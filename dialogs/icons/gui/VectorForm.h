@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QShowEvent;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -123,12 +124,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Each run opens on the icon: the drawing area's middle in view.
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     QWidget* buildSidePanel();
     void ApplyZoom();
+    void centreView();
+    void showModified();
     void updateCounts();
     void LoadShapeProperties(TIconShape& s);
     void LoadTextProperties(TIconText& t);

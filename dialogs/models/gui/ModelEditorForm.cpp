@@ -461,18 +461,26 @@ void TModelEditorForm::aDebugExecute(bool show)
     TModelDebugForm tester(ui_, TesterHost, this);
     int errorLine = -1;
     const bool ok = tester.TestModel(ModelsMemo->text(), errorLine, show);
+    const auto outcome = [this](const QString& text) {
+        if (ShowOutcome)
+            ShowOutcome(text);
+    };
     if (!tester.Problem().isEmpty()) {
+        outcome(QStringLiteral("Model check not done"));
         ShowError(ui_, tester.Problem());
         return;
     }
     if (ok) {
         StatusPanels[2]->setText(QStringLiteral("No syntax error found"));
+        outcome(StatusPanels[2]->text());
     } else if (errorLine < 0) {
+        outcome(QStringLiteral("Syntax error identified but not found by Zod."));
         ShowError2(ui_, QStringLiteral("Syntax error identified but not found by Zod."),
                    QStringLiteral("Check carefully loop controls."));
     } else {
         markErrorLine(errorLine);
         StatusPanels[2]->setText(QStringLiteral("Syntax error found in line ") + QString::number(errorLine + 1));
+        outcome(StatusPanels[2]->text());
     }
 }
 

@@ -57,6 +57,9 @@ public:
 
     QString ModFileDir;           // the folder of the import and export dialogs (ends with a delimiter)
     ModelTesterHost TesterHost;   // the engine and plot program the checks use
+    // Where the program shows the outcome of a check beside the engine's
+    // own "Zod finished": the check's finding, not the engine's end.
+    std::function<void(const QString& outcome)> ShowOutcome;
     // The model template's help text for a new file: the library's
     // "ModelDef.sup"; false when it cannot be had.
     std::function<bool(QByteArray& help)> LoadModelTemplate;

@@ -1,5 +1,7 @@
 #include "linecable/dialogs/gui/LccDataForm.h"
 
+#include "editor/gui/UpDownArrows.h"
+
 #include "linecable/dialogs/FittingTables.h"
 #include "linecable/dialogs/LccDialogTexts.h"
 #include "linecable/dialogs/gui/ILccDataPage.h"
@@ -192,14 +194,12 @@ QWidget* TLCC_DataForm::buildModelPage()
     eNumPhases = edit("eNumPhases", 2);
     eNumPhases->setMaximumWidth(48);
     udPhases = upDown("udPhases", kMaxUpDown);
-    sysL->addWidget(eNumPhases, 1, 1);
-    sysL->addWidget(udPhases, 1, 2);
+    sysL->addWidget(AttachUpDown(eNumPhases, udPhases), 1, 1, 1, 2);
     sysL->addWidget(new QLabel(QStringLiteral("#Cables:")), 2, 0);
     eNumCables = edit("eNumCables", 2);
     eNumCables->setMaximumWidth(48);
     UpDown2 = upDown("UpDown2", kMaxUpDown);
-    sysL->addWidget(eNumCables, 2, 1);
-    sysL->addWidget(UpDown2, 2, 2);
+    sysL->addWidget(AttachUpDown(eNumCables, UpDown2), 2, 1, 1, 2);
     sysL->addWidget(new QLabel(QStringLiteral("Name:")), 3, 0);
     eObjectName = edit("eObjectName");
     eObjectName->setMaximumWidth(110);
@@ -332,12 +332,10 @@ QWidget* TLCC_DataForm::buildModelPage()
     piL->addWidget(piNCROS, 1, 0, 1, 2);
     piL->addWidget(piIRSEP, 2, 0, 1, 2);
     piL->addWidget(new QLabel(QStringLiteral("Num sections")), 3, 0);
-    auto* npais = new QHBoxLayout;
     ePiNPAIS = edit("ePiNPAIS", 2);
+    ePiNPAIS->setMaximumWidth(48);
     UpDown3 = upDown("UpDown3", 16);
-    npais->addWidget(ePiNPAIS);
-    npais->addWidget(UpDown3);
-    piL->addLayout(npais, 3, 1);
+    piL->addWidget(AttachUpDown(ePiNPAIS, UpDown3), 3, 1);
     piLabel2 = named(new QLabel(QStringLiteral("RSG [ohm]")), "piLabel2");
     piRSG = edit("piRSG");
     piL->addWidget(piLabel2, 4, 0);
@@ -495,8 +493,7 @@ QWidget* TLCC_DataForm::buildDataPage()
     udMatrixFreq->setFixedWidth(60);
     cbMatrixSelect = named(new QComboBox, "cbMatrixSelect");
     cbMatrixSelect->addItems({QStringLiteral("Z-matrix"), QStringLiteral("Y-matrix")});
-    il->addWidget(eMatrixFreq, 0, 1);
-    il->addWidget(udMatrixFreq, 0, 2);
+    il->addWidget(AttachUpDown(eMatrixFreq, udMatrixFreq), 0, 1, 1, 2);
     il->addWidget(cbMatrixSelect, 0, 3);
     il->setColumnStretch(4, 1);
     sgMatrixValues = named(new QTableWidget, "sgMatrixValues");
@@ -641,8 +638,13 @@ bool TLCC_DataForm::OpenLCC(TRorazodLCC& copy, TRorazodLCC* original)
         op_->Id.clear();
         setWindowTitle(hdrTitle_);
         d.Clear();
-        for (uint8_t ph = 1; ph <= 3; ++ph)
-            d.Lines.emplace_back(ph);
+        // Three phases side by side, each row 2 to the right of the one
+        // before as Add places them: rows on one spot are one conductor.
+        d.Lines.emplace_back(uint8_t(1));
+        for (uint8_t ph = 2; ph <= 3; ++ph) {
+            const TLine before = d.Lines.back();
+            d.Lines.emplace_back(ph, before, d.Vars());
+        }
         d.Cables.emplace_back();
     } else {
         fittingTextsFromSection();

@@ -111,6 +111,33 @@ TEST(CompDataForms, GridSlotsAndKeysReachTheComponent)
     EXPECT_TRUE(c.ui.messages().first().startsWith(QStringLiteral("Legal range is 0 to ")));
 }
 
+TEST(CompDataForms, ThePointsTableShowsWithNoPointsToo)
+{
+    // A switch without reclosing points: the table is there to type into,
+    // before Add and after the only row went.
+    Circuit c;
+    TRorazodComp* sw = c.AddLibrary(QStringLiteral("TSWITCH"));
+    ASSERT_EQ(sw->Nonlin.PointCount(), 0);
+    useForms(c, [&](TCompDataForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        const int page = f.pcComponent->indexOf(f.CharacteristicSheet);
+        EXPECT_TRUE(f.pcComponent->isTabVisible(page));
+        f.pcComponent->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.PointsGrid->isVisible());
+        EXPECT_EQ(f.PointsGrid->rowCount(), 0);
+        QTest::mouseClick(f.AddBtn, Qt::LeftButton);
+        EXPECT_EQ(f.PointsGrid->rowCount(), 1);
+        QTest::mouseClick(f.RemoveBtn, Qt::LeftButton);
+        EXPECT_EQ(f.PointsGrid->rowCount(), 0);
+        EXPECT_TRUE(f.PointsGrid->isVisible());
+        f.hide();
+        return false;
+    });
+    EXPECT_FALSE(sw->EditData());
+}
+
 TEST(CompDataForms, InheritedTextIsLimeOffTheHighlightedRow)
 {
     Circuit c;

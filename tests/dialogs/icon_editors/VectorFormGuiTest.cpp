@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -431,7 +434,45 @@ TEST(VectorForm, BackgroundSwatchDialogAndStatusPanels)
     EXPECT_EQ(form.editor().penColor, 0);
     EXPECT_EQ(r->Color, 0);
 
-    // Panel 1 holds its fixed text; panel 2 the element count.
+    // Panel 1 shows the change; panel 2 the element count.
     EXPECT_EQ(form.statusText(1), QStringLiteral("Modified"));
     EXPECT_EQ(form.statusText(2), QStringLiteral("3 elements"));
 }
+
+TEST(VectorForm, EachRunOpensOnTheIconUnmodified)
+{
+    // Two runs through the real entry point, as the support-file editor
+    // makes them; the second after the user had scrolled away and edited.
+    ScriptedUiServices ui;
+    TVectorForm form(nullptr, ui);
+    for (int run = 0; run < 2; ++run) {
+        TTemplate t = sampleTemplate();
+        bool inView = false;
+        QString panel, afterEdit;
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitForWindowExposed(&form);
+            auto* scroll = form.findChild<QScrollArea*>();
+            VectorPaintBox* box = form.paintBox();
+            const QPoint centre = box->mapTo(scroll->viewport(), box->toPixel(QPoint(0, 0)));
+            inView = scroll->viewport()->rect().adjusted(40, 40, -40, -40).contains(centre);
+            panel = form.statusText(1);
+            // An edit: the pen colour of the selected rectangle.
+            form.ChooseColor = [](QColor& c) {
+                c = QColor(0, 0, 255);
+                return true;
+            };
+            form.editor().setEditElement(1);
+            form.ShowProperties();
+            QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("ForColor")), Qt::LeftButton);
+            afterEdit = form.statusText(1);
+            scroll->horizontalScrollBar()->setValue(0);
+            scroll->verticalScrollBar()->setValue(0);
+            form.reject();
+        });
+        EXPECT_FALSE(form.SupIcon(t));
+        EXPECT_TRUE(inView) << "run " << run;
+        EXPECT_EQ(panel, QString()) << "run " << run;
+        EXPECT_EQ(afterEdit, QStringLiteral("Modified")) << "run " << run;
+    }
+}
+

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -132,11 +135,48 @@ TEST(lcc_dialog_form, NewComponentOpensWithThreeRowsAndOneCable)
     ASSERT_TRUE(ok);
     EXPECT_EQ(l->Id, QStringLiteral("NEW"));
     ASSERT_EQ(l->LCCData.LineCount(), 3);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(l->LCCData.Lines[size_t(i)].PhNo, i + 1);
+        // Side by side, not one conductor over another.
+        EXPECT_EQ(l->LCCData.Lines[size_t(i)].Horiz.GetFloat(nullptr), 2.0 * i);
+        EXPECT_EQ(l->LCCData.Lines[size_t(i)].Vtow.GetFloat(nullptr), 10.0);
+    }
     EXPECT_EQ(l->LCCData.CableCount(), 1);
     EXPECT_EQ(c.ui.messages(),
               QStringList{QStringLiteral("The model must be recalculated.\nDo you want to generate it now?")});
+}
+
+TEST(lcc_dialog_form, KeyLettersHaveTheirFieldsAndCountsTheirArrows)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    Open(c, *l, fmt, [](TLCC_DataForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        for (QLabel* label : f.findChildren<QLabel*>()) {
+            const QString t = QString(label->text()).replace(QStringLiteral("&&"), QString());
+            EXPECT_TRUE(!t.contains(QLatin1Char('&')) || label->buddy()) << label->text().toStdString();
+        }
+        for (const auto& [edit, arrows] : {std::pair{"eNumPhases", "udPhases"}, std::pair{"eNumCables", "UpDown2"},
+                                           std::pair{"ePiNPAIS", "UpDown3"}, std::pair{"eMatrixFreq", "udMatrixFreq"}}) {
+            auto* e = child<QLineEdit>(f, edit);
+            auto* a = child<QSpinBox>(f, arrows);
+            if (!e || !a)
+                continue;
+            EXPECT_EQ(e->parentWidget(), a->parentWidget()) << edit;
+            // A page not shown yet has not laid out its boxes.
+            QWidget* box = e->parentWidget();
+            box->resize(box->sizeHint());
+            EXPECT_NE(box->layout(), nullptr) << edit;
+            if (box->layout())
+                box->layout()->activate();
+            EXPECT_EQ(a->x(), e->geometry().right() + 1) << edit;
+            EXPECT_LT(a->width(), 30) << arrows;
+        }
+        f.hide();
+        return false;
+    });
 }
 
 // The rules as the widgets show them, over system type, Cable Constants,
