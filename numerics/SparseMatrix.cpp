@@ -196,6 +196,73 @@ void growPool(std::vector<E>& pool, int32_t index, int32_t capacity) {
     pool.resize(std::min(planned, std::max(need, pool.size() + kPoolBlock)));
 }
 
+
+// The slots factor rows [s, n) take when every pivot stays on the diagonal,
+// fill-ins included, for the pattern in the present row order (factor row i
+// holds matrix row rowOrder[i]). When the pattern is not symmetric that fill
+// lies within the fill of the pattern made symmetric, whose elimination tree
+// gives each factor row's L columns as the tree paths from its own lower
+// columns up to the row; the U entries of row j are the rows whose L has
+// column j. The index lists are scratch.
+template <typename E>
+int64_t symbolicEntries(int32_t n, int32_t s, const TIndexList& rowHead, const TIndexList& rowOrder,
+                        const std::vector<E>& elements, TIndexList& start, TIndexList& next, TIndexList& low,
+                        TIndexList& parent, TIndexList& rowCount, TIndexList& colCount, TIndexList& mark) {
+    auto eachLink = [&](auto&& visit) {
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t e = rowHead[rowOrder[i]]; e != -1; e = elements[e].Next) {
+                const int32_t c = elements[e].Col;
+                if (c < 0 || c >= n || c == i || negligible(elements[e].Value))
+                    continue;
+                if (c < i)
+                    visit(i, c);
+                else
+                    visit(c, i);
+            }
+    };
+    // Lower neighbours of each factor row, row after row.
+    start.assign(static_cast<size_t>(n) + 1, 0);
+    eachLink([&](int32_t k, int32_t) { ++start[k + 1]; });
+    for (int32_t k = 0; k < n; ++k)
+        start[k + 1] += start[k];
+    low.resize(static_cast<size_t>(start[n]));
+    next.assign(start.begin(), start.end() - 1);
+    eachLink([&](int32_t k, int32_t j) { low[next[k]++] = j; });
+
+    // Elimination tree, with path compression through `ancestor`.
+    parent.resize(static_cast<size_t>(n));
+    TIndexList& ancestor = rowCount;
+    ancestor.assign(static_cast<size_t>(n), -1);
+    for (int32_t k = 0; k < n; ++k) {
+        parent[k] = -1;
+        for (int32_t p = start[k]; p < start[k + 1]; ++p)
+            for (int32_t r = low[p]; r != -1 && r < k;) {
+                const int32_t up = ancestor[r];
+                ancestor[r] = k;
+                if (up == -1)
+                    parent[r] = k;
+                r = up;
+            }
+    }
+
+    mark.assign(static_cast<size_t>(n), -1);
+    rowCount.assign(static_cast<size_t>(n), 0);
+    colCount.assign(static_cast<size_t>(n), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        mark[i] = i;
+        for (int32_t p = start[i]; p < start[i + 1]; ++p)
+            for (int32_t r = low[p]; mark[r] != i; r = parent[r]) {
+                mark[r] = i;
+                ++rowCount[i];
+                ++colCount[r];
+            }
+    }
+    int64_t total = 0;
+    for (int32_t i = std::max(s, 0); i < n; ++i)
+        total += int64_t(rowCount[i]) + 1 + colCount[i];
+    return total;
+}
+
 } // namespace
 
 template <typename T>
@@ -804,79 +871,14 @@ int32_t SparseCore<T>::choosePivot(int32_t k) {
     return seek(k, k);
 }
 
-// With a pattern that is not symmetric the fill of diagonal pivots lies
-// within that of the pattern made symmetric, whose elimination tree gives
-// each factor row's L columns as the tree paths from its own lower columns
-// up to the row; the U entries of row j are the rows whose L has column j.
-template <typename T>
-int64_t SparseCore<T>::symbolicEntries(int32_t s) {
-    const int32_t n = dim_;
-    // Lower neighbours of each factor row in the pattern made symmetric.
-    TIndexList& start = patStart_;
-    start.assign(static_cast<size_t>(n) + 1, 0);
-    auto eachLink = [&](auto&& visit) {
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t e = rowHead_[rowOrder_[i]]; e != -1; e = elements_[e].Next) {
-                const int32_t c = elements_[e].Col;
-                if (c < 0 || c >= n || c == i || negligible(elements_[e].Value))
-                    continue;
-                if (c < i)
-                    visit(i, c);
-                else
-                    visit(c, i);
-            }
-    };
-    eachLink([&](int32_t k, int32_t) { ++start[k + 1]; });
-    for (int32_t k = 0; k < n; ++k)
-        start[k + 1] += start[k];
-    patCol_.resize(static_cast<size_t>(start[n]));
-    TIndexList& next = lowEnd_;
-    next.assign(start.begin(), start.end() - 1);
-    eachLink([&](int32_t k, int32_t j) { patCol_[next[k]++] = j; });
-    const int32_t* low = patCol_.data();
-
-    parent_.resize(static_cast<size_t>(n));
-    int32_t* parent = parent_.data();
-    TIndexList& ancestor = rowCount_;
-    ancestor.assign(static_cast<size_t>(n), -1);
-    for (int32_t k = 0; k < n; ++k) {
-        parent[k] = -1;
-        for (int32_t p = start[k]; p < start[k + 1]; ++p)
-            for (int32_t r = low[p]; r != -1 && r < k;) {
-                const int32_t up = ancestor[r];
-                ancestor[r] = k;
-                if (up == -1)
-                    parent[r] = k;
-                r = up;
-            }
-    }
-
-    int32_t* mark = mark_.data();
-    std::fill(mark_.begin(), mark_.end(), -1);
-    rowCount_.assign(static_cast<size_t>(n), 0);
-    colCount_.assign(static_cast<size_t>(n), 0);
-    for (int32_t i = 0; i < n; ++i) {
-        mark[i] = i;
-        for (int32_t p = start[i]; p < start[i + 1]; ++p)
-            for (int32_t r = low[p]; mark[r] != i; r = parent[r]) {
-                mark[r] = i;
-                ++rowCount_[i];
-                ++colCount_[r];
-            }
-    }
-    int64_t total = 0;
-    for (int32_t i = std::max(s, 0); i < n; ++i)
-        total += int64_t(rowCount_[i]) + 1 + colCount_[i];
-    return total;
-}
-
 template <typename T>
 void SparseCore<T>::pivotFactor(int32_t s) {
     const int32_t n = dim_;
     freeLinkedFactors();
     // The slots rows s.. take with diagonal pivots; a little more for the
     // rows that pivoting moves.
-    const int64_t planned = symbolicEntries(s);
+    const int64_t planned = symbolicEntries(dim_, s, rowHead_, rowOrder_, elements_, patStart_, lowEnd_, patCol_,
+                                            parent_, rowCount_, colCount_, mark_);
     luCapacity_ = clampToInt(planned + planned / 8 + kMinGrowth);
     colHead_.assign(static_cast<size_t>(n), -1);
     colLinks_.clear();

@@ -123,9 +123,6 @@ protected:
     enum class RowResult { Done, Missed, Failed };
     RowResult diagonalRow(int32_t i, int32_t s, bool candidate, bool exhaustive);
     void pivotFactor(int32_t s);
-    // The slots factor rows [s, n) take when every pivot stays on the
-    // diagonal (fill-ins included), for the pattern in the present row order.
-    int64_t symbolicEntries(int32_t s);
     int32_t choosePivot(int32_t k);
     void compactFrom(int32_t s);
     // Forward and back substitution; leaves the solution in work_.
