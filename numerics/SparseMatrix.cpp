@@ -130,11 +130,11 @@ SparseCore<T>::SparseCore(int32_t dim, int32_t activeDim, int32_t capacity, Spar
     ensureDim(std::max(dim, 0));
     try {
         capacity_ = std::max(capacity, 0);
-        // The pools are only planned here and filled a block at a time: a
-        // factorisation whose pivots all stay on the diagonal never links a
-        // fill, and first touching memory nobody uses costs more than the
-        // rest of the set-up.
-        luCapacity_ = clampToInt(int64_t(capacity_) * 20);
+        // The element pool is only planned here and filled a block at a
+        // time, since first touching memory nobody uses costs more than the
+        // rest of the set-up. The factor pool is planned by the first
+        // factorisation that links fills, from the fill the numbering gives.
+        luCapacity_ = 0;
         elements_.reserve(static_cast<size_t>(capacity_));
     } catch (const std::bad_alloc&) {
         capacity_ = 0;
@@ -196,6 +196,73 @@ void growPool(std::vector<E>& pool, int32_t index, int32_t capacity) {
     pool.resize(std::min(planned, std::max(need, pool.size() + kPoolBlock)));
 }
 
+
+// The slots factor rows [s, n) take when every pivot stays on the diagonal,
+// fill-ins included, for the pattern in the present row order (factor row i
+// holds matrix row rowOrder[i]). When the pattern is not symmetric that fill
+// lies within the fill of the pattern made symmetric, whose elimination tree
+// gives each factor row's L columns as the tree paths from its own lower
+// columns up to the row; the U entries of row j are the rows whose L has
+// column j. The index lists are scratch.
+template <typename E>
+int64_t symbolicEntries(int32_t n, int32_t s, const TIndexList& rowHead, const TIndexList& rowOrder,
+                        const std::vector<E>& elements, TIndexList& start, TIndexList& next, TIndexList& low,
+                        TIndexList& parent, TIndexList& rowCount, TIndexList& colCount, TIndexList& mark) {
+    auto eachLink = [&](auto&& visit) {
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t e = rowHead[rowOrder[i]]; e != -1; e = elements[e].Next) {
+                const int32_t c = elements[e].Col;
+                if (c < 0 || c >= n || c == i || negligible(elements[e].Value))
+                    continue;
+                if (c < i)
+                    visit(i, c);
+                else
+                    visit(c, i);
+            }
+    };
+    // Lower neighbours of each factor row, row after row.
+    start.assign(static_cast<size_t>(n) + 1, 0);
+    eachLink([&](int32_t k, int32_t) { ++start[k + 1]; });
+    for (int32_t k = 0; k < n; ++k)
+        start[k + 1] += start[k];
+    low.resize(static_cast<size_t>(start[n]));
+    next.assign(start.begin(), start.end() - 1);
+    eachLink([&](int32_t k, int32_t j) { low[next[k]++] = j; });
+
+    // Elimination tree, with path compression through `ancestor`.
+    parent.resize(static_cast<size_t>(n));
+    TIndexList& ancestor = rowCount;
+    ancestor.assign(static_cast<size_t>(n), -1);
+    for (int32_t k = 0; k < n; ++k) {
+        parent[k] = -1;
+        for (int32_t p = start[k]; p < start[k + 1]; ++p)
+            for (int32_t r = low[p]; r != -1 && r < k;) {
+                const int32_t up = ancestor[r];
+                ancestor[r] = k;
+                if (up == -1)
+                    parent[r] = k;
+                r = up;
+            }
+    }
+
+    mark.assign(static_cast<size_t>(n), -1);
+    rowCount.assign(static_cast<size_t>(n), 0);
+    colCount.assign(static_cast<size_t>(n), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        mark[i] = i;
+        for (int32_t p = start[i]; p < start[i + 1]; ++p)
+            for (int32_t r = low[p]; mark[r] != i; r = parent[r]) {
+                mark[r] = i;
+                ++rowCount[i];
+                ++colCount[r];
+            }
+    }
+    int64_t total = 0;
+    for (int32_t i = std::max(s, 0); i < n; ++i)
+        total += int64_t(rowCount[i]) + 1 + colCount[i];
+    return total;
+}
+
 } // namespace
 
 template <typename T>
@@ -213,8 +280,9 @@ int32_t SparseCore<T>::allocFill() {
     for (;;) {
         ++luLast_;
         if (luLast_ >= luCapacity_) {
-            const int32_t step = std::is_same_v<T, double> ? clampToInt(int64_t(dim_) * 20) : dim_;
-            luCapacity_ = clampToInt(int64_t(luCapacity_) + std::max(step, kMinGrowth));
+            // Pivots off the diagonal brought more fill than planned: grow
+            // by half, so that repeated growth costs linear time.
+            luCapacity_ = clampToInt(int64_t(luCapacity_) + std::max(luCapacity_ / 2, kMinGrowth));
         }
         growPool(lu_, luLast_, luCapacity_); // new slots are free
         if (lu_[luLast_].Col == -1) {
@@ -807,6 +875,11 @@ template <typename T>
 void SparseCore<T>::pivotFactor(int32_t s) {
     const int32_t n = dim_;
     freeLinkedFactors();
+    // The slots rows s.. take with diagonal pivots; a little more for the
+    // rows that pivoting moves.
+    const int64_t planned = symbolicEntries(dim_, s, rowHead_, rowOrder_, elements_, patStart_, lowEnd_, patCol_,
+                                            parent_, rowCount_, colCount_, mark_);
+    luCapacity_ = clampToInt(planned + planned / 8 + kMinGrowth);
     colHead_.assign(static_cast<size_t>(n), -1);
     colLinks_.clear();
     cursor_.assign(static_cast<size_t>(n), -1);
@@ -894,6 +967,12 @@ void SparseCore<T>::compactFrom(int32_t s) {
     const auto top = static_cast<size_t>(s == 0 ? 0 : facStart_[s]);
     facCol_.resize(top);
     facVal_.resize(top);
+    size_t entries = top;
+    for (int32_t i = s; i < n; ++i)
+        for (int32_t e = luRowHead_[i]; e != -1; e = lu_[e].Next)
+            ++entries;
+    facCol_.reserve(entries);
+    facVal_.reserve(entries);
     for (int32_t i = s; i < n; ++i) {
         facStart_[i] = static_cast<int32_t>(facCol_.size());
         facDiag_[i] = -1;

@@ -629,4 +629,46 @@ TEST(SparseRefactor, BrokenPivotOrPatternTakesTheFullPath) {
     EXPECT_EQ(m.Counts().fallbacks, 0);
 }
 
+TEST(SparseStorage, FactorPoolIsPlannedFromTheFill) {
+    // A long ladder fed by a source whose row comes first (no diagonal) takes
+    // the pivot search. Its factors hold a few entries a row; the pool that
+    // builds them is planned from the fill the numbering gives, not from a
+    // multiple of the elements the caller expected, which for 20,000 nodes
+    // took tens of megabytes.
+    const int nodes = 20000;
+    Network net;
+    net.n = nodes + 1;
+    net.entries.emplace_back(0, 1, 1.0);
+    net.entries.emplace_back(1, 0, 1.0);
+    for (int i = 1; i <= nodes; ++i) {
+        net.entries.emplace_back(i, i, 1e-2);
+        if (i < nodes) {
+            net.entries.emplace_back(i, i, 1.0);
+            net.entries.emplace_back(i + 1, i + 1, 1.0);
+            net.entries.emplace_back(i, i + 1, -1.0);
+            net.entries.emplace_back(i + 1, i, -1.0);
+        }
+    }
+    const auto capacity = static_cast<int32_t>(net.entries.size());
+    TVector b(net.n, false), x;
+    TCVector cb(static_cast<size_t>(net.n)), cx;
+    b.Re[0] = 1.0;
+    cb[0] = TComplex(1.0, 0.0);
+
+    TSparseMatrix m(net.n, net.n, capacity, nullptr);
+    fill(m, net);
+    m.Solve(b, x, 0);
+    EXPECT_EQ(m.Counts().full, 1);
+    EXPECT_LE(m.LUCapacity(), 2 * m.FactorEntries());
+    EXPECT_LT(scaledResidual(net, x.Re, b.Re), 1e-15);
+
+    TCSparseMatrix c(net.n, net.n, capacity, nullptr);
+    for (auto [r, col, v] : net.entries)
+        c.Add(r, col, TComplex(v, 0.0));
+    c.Solve(cb, cx, 0);
+    EXPECT_LE(c.LUCapacity(), 2 * c.FactorEntries());
+    for (int i = 0; i < net.n; i += 997)
+        EXPECT_NEAR(cx[static_cast<size_t>(i)].Re, x.Re[i], 1e-12 * (1.0 + std::fabs(x.Re[i])));
+}
+
 }  // namespace sparse_matrix_test
