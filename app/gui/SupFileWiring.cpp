@@ -57,7 +57,7 @@ SupFileEditors SupFileLink::Editors()
         TPictDataForm form(*ui, main);
         form.LoadBitmap(&t, true);
     };
-    e.ShowHelp = [main](int) { main->ShowHelp(); };
+    e.ShowHelp = [main](int c) { main->ui().showHelp(c); };
     return e;
 }
 

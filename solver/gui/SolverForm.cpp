@@ -1,4 +1,5 @@
 #include "solver/gui/SolverForm.h"
+#include "services/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
@@ -115,6 +116,7 @@ void TSolverChartView::mouseReleaseEvent(QMouseEvent* e) {
 
 TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
     setWindowTitle(QStringLiteral("Solver"));
+    SetHelpContext(*this, 2020406);
     resize(900, 600);
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget;

@@ -1,4 +1,5 @@
 #include "dialogs/models/gui/ThreePhaseForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/compdata/gui/FormKit.h"
@@ -30,6 +31,7 @@ TThreePhaseForm::TThreePhaseForm(UiServices& ui, HelpViewer* help, QWidget* pare
 {
     setObjectName(QStringLiteral("ThreePhaseForm"));
     setWindowTitle(QStringLiteral("Three-phase "));
+    SetHelpContext(*this, 2040408);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* top = new QVBoxLayout(this);
     NodeGrid = new QTableWidget(0, 3, this);

@@ -1,4 +1,5 @@
 #include "dialogs/objects/gui/ConnForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/objects/PhaseColors.h"
 
@@ -120,7 +121,8 @@ TConnForm::TConnForm(TRorazodConn& conn, UiServices& ui, QWidget* parent, ColorC
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20413);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20413); });
 }
 
 void TConnForm::showState()

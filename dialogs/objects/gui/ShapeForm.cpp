@@ -1,4 +1,5 @@
 #include "dialogs/objects/gui/ShapeForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/objects/PhaseColors.h"
 
@@ -166,7 +167,8 @@ TShapeForm::TShapeForm(TRorazodShape& shape, UiServices& ui, QWidget* parent, Co
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20415);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20415); });
 }
 
 bool TShapeForm::eventFilter(QObject* watched, QEvent* e)

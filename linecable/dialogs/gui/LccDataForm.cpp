@@ -1,4 +1,5 @@
 #include "linecable/dialogs/gui/LccDataForm.h"
+#include "services/HelpContext.h"
 
 #include "linecable/dialogs/FittingTables.h"
 #include "linecable/dialogs/LccDialogTexts.h"
@@ -120,6 +121,7 @@ TLCC_DataForm::TLCC_DataForm(UiServices& ui, TComplexTextFormat& complexText, QW
 {
     setObjectName(QStringLiteral("LCC_DataForm"));
     setWindowTitle(hdrTitle_);
+    SetHelpContext(*this, 20405);
     build();
     connectHandlers();
 }
