@@ -42,9 +42,9 @@ int ObjectHelpContext(ObjClass c)
     case ObjClass::Line3:
     case ObjClass::Bus3: return 2040418;
     case ObjClass::Group: return 2040419;
-    case ObjClass::Conn: return 20413;
-    case ObjClass::Text: return 20414;
-    case ObjClass::Shape: return 20415;
+    case ObjClass::Conn: return 20408;
+    case ObjClass::Text: return 20407;
+    case ObjClass::Shape: return 20409;
     case ObjClass::Plot: return 20412;
     case ObjClass::Pict: return 20410;
     case ObjClass::File: return 20411;

@@ -112,6 +112,8 @@ HelpBookWindow::HelpBookWindow(HelpBook& book, QWidget* parent) : QMainWindow(pa
     resize(980, 680);
 }
 
+QHelpSearchEngine* HelpBookWindow::searchEngine() const { return book_.engine()->searchEngine(); }
+
 void HelpBookWindow::open(const QUrl& url, const QString& highlight)
 {
     if (url.isEmpty())

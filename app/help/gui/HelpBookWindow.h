@@ -7,6 +7,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+class QHelpSearchEngine;
 class QLineEdit;
 class QTabWidget;
 
@@ -39,6 +40,7 @@ public:
     void search(const QString& words);
 
     HelpPageView* page() const { return page_; }
+    QHelpSearchEngine* searchEngine() const;
     QTabWidget* tabs() const { return tabs_; }
     QLineEdit* indexFilter() const { return indexFilter_; }
 

@@ -229,7 +229,7 @@ TCompressForm::TCompressForm(UiServices& ui, TextInput& input, QWidget* owner)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    SetHelpContext(*this, 20416);
+    SetHelpContext(*this, 21101);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     buttons->addStretch();
     buttons->addWidget(OkBtn);

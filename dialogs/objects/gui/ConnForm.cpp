@@ -121,8 +121,8 @@ TConnForm::TConnForm(TRorazodConn& conn, UiServices& ui, QWidget* parent, ColorC
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    SetHelpContext(*this, 20413);
-    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20413); });
+    SetHelpContext(*this, 20408);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20408); });
 }
 
 void TConnForm::showState()

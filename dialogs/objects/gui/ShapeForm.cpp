@@ -167,8 +167,8 @@ TShapeForm::TShapeForm(TRorazodShape& shape, UiServices& ui, QWidget* parent, Co
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    SetHelpContext(*this, 20415);
-    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20415); });
+    SetHelpContext(*this, 20409);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20409); });
 }
 
 bool TShapeForm::eventFilter(QObject* watched, QEvent* e)

@@ -102,8 +102,8 @@ TTextForm::TTextForm(TRorazodText& text, UiServices& ui, QWidget* parent, ColorC
     connect(bFrame, &QPushButton::clicked, this, [this, pick] { pick(logic_.FrameColor); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    SetHelpContext(*this, 20414);
-    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20414); });
+    SetHelpContext(*this, 20407);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20407); });
 }
 
 bool TTextForm::eventFilter(QObject* watched, QEvent* e)
