@@ -1,5 +1,6 @@
 #include "app/gui/ImportSystemForm.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "app/shell/TextFileCodec.h"
 #include "editor/CircuitDocument.h"

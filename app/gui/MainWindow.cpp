@@ -2,6 +2,7 @@
 
 #include "app/gui/HelpDesk.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "services/MsgBoxes.h"
 #include "app/gui/ActionIcons.h"

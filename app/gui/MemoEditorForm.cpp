@@ -1,5 +1,6 @@
 #include "app/gui/MemoEditorForm.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "services/MsgBoxes.h"
 #include "settings/Settings.h"

@@ -1,6 +1,7 @@
 #include "app/gui/ProgramWindows.h"
 
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"
 #include "app/gui/MemoEditorForm.h"

@@ -1,4 +1,5 @@
 #include "app/gui/SupFileWiring.h"
+#include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"

@@ -1,4 +1,5 @@
 #include "app/gui/WindowRuns.h"
+#include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"
 #include "deck/ZodFile.h"

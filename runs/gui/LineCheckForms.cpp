@@ -1,5 +1,6 @@
 #include "runs/gui/LineCheckForms.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "common/AtomicFile.h"
 #include "editor/CircuitDocument.h"

@@ -1,5 +1,6 @@
 #include "runs/gui/ZodSettingsForm.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"

@@ -1,5 +1,6 @@
 #include "dialogs/objects/gui/PlotForm.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/gui/PlotCellEditors.h"
 #include "editor/gui/ChartTools.h"

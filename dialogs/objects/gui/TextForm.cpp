@@ -1,5 +1,6 @@
 #include "dialogs/objects/gui/TextForm.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/PhaseColors.h"
 

@@ -1,5 +1,6 @@
 #include "linecable/engine/gui/VerifyForms.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "editor/gui/ChartTools.h"
 #include "linecable/model/LCCComponent.h"

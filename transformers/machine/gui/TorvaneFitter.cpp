@@ -1,5 +1,6 @@
 #include "transformers/machine/gui/TorvaneFitter.h"
 #include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/compdata/CompDataServices.h"
 #include "model/Components.h"
