@@ -223,7 +223,7 @@ TEST(HelpGui, F1AndTheHelpButtonsAskForTheirTopics)
     for (const Case& k : cases) {
         c.f.ui.clear();
         k.act();
-        QTest::qWaitFor([&] { return !c.f.ui.helpContexts().isEmpty(); }, 4000);
+        (void)QTest::qWaitFor([&] { return !c.f.ui.helpContexts().isEmpty(); }, 4000);
         EXPECT_EQ(c.f.ui.helpContexts(), QList<int>{k.context}) << k.what;
     }
 }
@@ -312,9 +312,9 @@ TEST(HelpGui, TheComponentHelpViewerShowsAPlacedResistorsTextOnce)
             viewer->Exit();
         });
         r.open();
-        QTest::qWaitFor([&] { return !shown.isEmpty(); }, 6000);
+        (void)QTest::qWaitFor([&] { return !shown.isEmpty(); }, 6000);
         EXPECT_EQ(shown.count(QStringLiteral("Linear resistor")), 1) << r.what << ":\n" << shown.toStdString();
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 4000);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 4000);
     }
 }
 
