@@ -44,7 +44,7 @@ private:
     QString N(int k, int n) const { return c_.GetNodeName(n, k, true); }
     QString D(int i, int w) { return z_.DataFieldText(&c_, w, true, i); }
     QString D0(int i, int w) { return z_.DataFieldText(&c_, w, false, i); }
-    static QString F(int w, bool blankZero, double x) { return FormatCardReal(uint8_t(w), blankZero, false, x); }
+    static QString F(int w, bool blankZero, double x) { return FitCardReal(w, blankZero, x); }
     double d(int i) const { return c_.GetDataValue(i); }
     int phases() const { return c_.NumPhases == 0 ? 1 : c_.NumPhases; }
     bool is(const char* n) const { return name_ == QLatin1String(n); }

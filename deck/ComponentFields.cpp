@@ -9,12 +9,9 @@
 
 namespace rz {
 
-QString TComponentFields::Number(double x, int w) { return FormatCardReal(static_cast<std::uint8_t>(w), true, false, x); }
+QString TComponentFields::Number(double x, int w) { return FitCardReal(w, true, x); }
 
-QString TComponentFields::NumberZero(double x, int w)
-{
-    return FormatCardReal(static_cast<std::uint8_t>(w), false, false, x);
-}
+QString TComponentFields::NumberZero(double x, int w) { return FitCardReal(w, false, x); }
 
 int TComponentFields::Round(double x)
 {

@@ -1,4 +1,5 @@
 #include "services/CardFields.h"
+#include "services/BoundedFile.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"
 #include "model/Components.h"
@@ -37,16 +38,41 @@ QString twoDigits(int g) { return IntToZeroPadded(g, 2); }
 
 } // namespace
 
-QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double value) const
+QString FitCardReal(int w, bool blankZero, double x)
 {
+    QString text = FormatCardReal(static_cast<std::uint8_t>(std::clamp(w, 0, 255)), blankZero, false, x);
+    if (w > 0 && text.size() > w)
+        text = x < 0 && w > 1 ? u'-' + QString(w - 1, u'X') : QString(w, u'X');
+    return text;
+}
+
+QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double value, int item)
+{
+    QString text;
     try {
-        return FormatCardReal(static_cast<std::uint8_t>(w), z, false, value);
+        text = FitCardReal(w, z, value);
     } catch (const ECardFieldError&) {
         // The user must find the component: its support name and first node.
         throw EDeckError(("Component " + cmp->SupportName + " at node " + cmp->GetNodeName(1, 1, false).trimmed() +
                           ": a data value is not a finite number")
                              .toStdString());
     }
+    const TData* data = cmp->GetData(item);
+    const QString what = DeckComponentName(cmp) + ": item " + QString::number(item) +
+                         (data ? " (" + data->Name.trimmed() + ")" : QString()) + " = " +
+                         QString::number(value, 'g', 12);
+    const QString shown = text.trimmed();
+    if (shown.contains(u'X')) {
+        FieldWarnings << what + " does not fit in " + QString::number(w) + " columns and is written as " + shown;
+        return text;
+    }
+    bool ok = true;
+    const double written = shown.isEmpty() ? 0.0 : shown.toDouble(&ok);
+    const double change = value == 0 ? std::fabs(written) : std::fabs(written - value) / std::fabs(value);
+    if (!ok || change > 1e-3)
+        FieldWarnings << what + " is written as " + shown + " in " + QString::number(w) + " columns (" +
+                             QString::number(100 * change, 'g', 3) + " % off)";
+    return text;
 }
 
 QString TZodFile::DataField(const TRorazodComp* cmp, int w, bool z, int n)
@@ -56,7 +82,7 @@ QString TZodFile::DataField(const TRorazodComp* cmp, int w, bool z, int n)
     if (n <= 0 || n > cmp->DataCount())
         return QString(w, u' ');
     if (!cmp->IsDataVariable(n) || aUseParser)
-        return numberField(cmp, w, z, cmp->GetDataValue(n));
+        return numberField(cmp, w, z, cmp->GetDataValue(n), n);
     const QString t = cmp->GetDataText(n).trimmed().toUpper();
     QString field = t.left(w);
     field += QString(w - field.size(), u'_');
@@ -80,7 +106,7 @@ QString TZodFile::ScaledDataField(const TRorazodComp* cmp, int w, bool z, int s,
     if (scale != 1 || aUseParser) {
         if (n <= 0 || n > cmp->DataCount())
             return QString(w, u' ');
-        return numberField(cmp, w, z, cmp->GetDataValue(n) * scale);
+        return numberField(cmp, w, z, cmp->GetDataValue(n) * scale, n);
     }
     return DataField(cmp, w, z, n);
 }
@@ -112,10 +138,16 @@ QStringList TZodFile::valueList(const QString& x) const
             if (!ok || column < 1)
                 throw EDeckError(("'" + items[2] + "' is not a column number of " + name).toStdString());
         }
-        QFile file(path);
-        if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+        if (name.isEmpty())
             throw EDeckError(("Cannot read the value file " + path).toStdString());
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes;
+        try {
+            bytes = ReadBoundedFile(path, kMaxDataFileBytes, "value file");
+        } catch (const common::InputTooLarge& e) {
+            throw EDeckError(e.what());
+        } catch (const common::FileReadError&) {
+            throw EDeckError(("Cannot read the value file " + path).toStdString());
+        }
         const QStringList lines = SplitTextLines(QString::fromStdU16String(
             common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
         QStringList values;
@@ -201,7 +233,7 @@ void TZodFile::writeVariable(TCardStream& f, int i, int& group) const
         f.WriteLine(d + "= SELECT ( KNT ) $$");
         QString line;
         for (int v = 1; v <= m; ++v) {
-            line += FormatCardReal(10, false, false, values[v - 1]);
+            line += FitCardReal(10, false, values[v - 1]);
             if (v % 8 == 0 || v == m) {
                 f.WriteLine(line);
                 line.clear();

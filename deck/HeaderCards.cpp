@@ -30,7 +30,7 @@ qint64 roundEven(double x) { return static_cast<qint64>(std::nearbyint(x)); }
 QString realField(int w, bool blankZero, double x, const QString& what)
 {
     try {
-        return FormatCardReal(static_cast<std::uint8_t>(w), blankZero, false, x);
+        return FitCardReal(w, blankZero, x);
     } catch (const ECardFieldError&) {
         throw EDeckError((what + " is not a finite number").toStdString());
     }

@@ -9,6 +9,7 @@
 #include "model/components/USP.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -231,6 +232,11 @@ private:
 
     void lineInclude(const QByteArray& text)
     {
+        // Without a model (its making failed) the insert would name a file
+        // that was never made, and the engine would stop far from the cause.
+        if (blankText(text) && !QFileInfo::exists(path_))
+            Fail(QStringLiteral("the line/cable model was not made, so there is no model file %1 to insert")
+                     .arg(path_));
         if (lcc_->Embed())
             WriteTextLines(f_, text);
         else

@@ -20,7 +20,9 @@
 #include <QTemporaryFile>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace rz {
@@ -102,18 +104,31 @@ struct TZodFile::Sections {
     }
     TCardStream& operator[](SectionId id) { return files[id]->out; }
 
+    // The file's own words where it has them, else the system's.
+    static QString reason(const QFileDevice& f)
+    {
+        const int code = errno;
+        if (f.error() != QFileDevice::NoError && f.errorString() != QLatin1String("Unknown error"))
+            return f.errorString();
+        return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : f.errorString();
+    }
+
     // Copies the section to the end of the deck. A section left in high
     // precision is switched back, so the cards after it are read narrow.
     void append(SectionId id, TCardStream& deck)
     {
         QTemporaryFile& f = files[id]->file;
-        if (!f.flush() || !f.seek(0))
-            throw EDeckError(("Reading a section file failed: " + f.errorString()).toStdString());
+        // The cards wait in the file's buffer: a full disk shows here first.
+        errno = 0;
+        if (!f.flush())
+            throw EDeckError(("Writing the section file " + f.fileName() + " failed: " + reason(f)).toStdString());
+        if (!f.seek(0))
+            throw EDeckError(("Reading the section file " + f.fileName() + " failed: " + reason(f)).toStdString());
         char buffer[65536];
         for (;;) {
             const qint64 n = f.read(buffer, sizeof buffer);
             if (n < 0)
-                throw EDeckError(("Reading a section file failed: " + f.errorString()).toStdString());
+                throw EDeckError(("Reading the section file " + f.fileName() + " failed: " + reason(f)).toStdString());
             if (n == 0)
                 break;
             deck.WriteBytes(buffer, n);
@@ -149,6 +164,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     options_.HighResolution = Header.HighResolution;
     options_.ResultDir = aResultDir;
 
+    FieldWarnings.clear();
     QString error;
     try {
         // The deck is made in memory and put in place whole, so a failed
@@ -195,8 +211,17 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     Iterator = nullptr;
     ParamList.clear();
     TACSinputs.clear();
-    if (error.isNull())
+    if (error.isNull()) {
+        if (!FieldWarnings.isEmpty()) {
+            FieldWarnings.removeDuplicates();
+            ShowMessageBox(doc.Ui(),
+                           QStringLiteral("The deck was written, but these values do not fit their card fields as "
+                                          "they are:\n") +
+                               FieldWarnings.join(u'\n'),
+                           DlgType::Warning, mbOK);
+        }
         return true;
+    }
     ShowError2(doc.Ui(), QStringLiteral("Error generating Zod file."), error);
     return false;
 }
@@ -271,6 +296,7 @@ void TZodFile::prepareComponents(bool markedOnly)
 void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
 {
     Cmp = &c;
+    checkPhaseLetters(c);
     TCardWriters& w = Writers;
     const bool sorted = Header.SortByCard;
     const bool autoPath = Header.AutoPath;
@@ -392,6 +418,23 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
         }
     } catch (const ECardFieldError& e) {
         throw EDeckError((DeckComponentName(&c) + ": " + QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+void TZodFile::checkPhaseLetters(const TRorazodComp& c) const
+{
+    for (int n = 1; n <= c.NodeCount(); ++n) {
+        const TNode* node = c.GetNode(n);
+        if (!node || node->ShortCir || node->PhaseIndex == 0 || c.GetNodeNumPhases(n) < 2)
+            continue;
+        const QString first = c.GetNodeName(n, 1, false);
+        if (first.isEmpty() || first != c.GetNodeName(n, 2, false))
+            continue;
+        throw EDeckError((DeckComponentName(&c) + ": node " + QString::number(n) + " (" + node->Name.trimmed() +
+                          ") of " + QString::number(c.GetNodeNumPhases(n)) + " phases is named \"" + first +
+                          "\", which leaves no room for the phase letter: every phase would be the same node. "
+                          "Give it a name of at most 5 characters.")
+                             .toStdString());
     }
 }
 

@@ -188,6 +188,10 @@ public:
     bool aUseParser = false;
     // Field text -> variable text, in byte order of the field texts.
     std::map<QString, QString> ParamList;
+    // Data values the deck could not carry as they are: overflowing fields
+    // and values changed by more than 0.1 % to fit their width. Shown as one
+    // warning when the deck is written.
+    QStringList FieldWarnings;
 
     bool SwitchPresent = false, SourcePresent = false;
     bool VoltFileExist = false, CurrFileExist = false, FluxFileExist = false;
@@ -222,17 +226,25 @@ private:
     struct Sections;
     void prepareComponents(bool markedOnly);
     void writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck);
+    // Stops the deck at a node of several phases whose name leaves no room
+    // for the phase letter.
+    void checkPhaseLetters(const TRorazodComp& c) const;
     void assemble(Sections& s, TCardStream& deck, bool bodyOnly);
     void writeOutputRequests(TCardStream& deck);
     bool anyVisible(const std::function<bool(const TRorazodComp&)>& test) const;
 
-    QString numberField(const TRorazodComp* cmp, int w, bool z, double value) const;
+    QString numberField(const TRorazodComp* cmp, int w, bool z, double value, int item);
     QStringList valueList(const QString& x) const;
     void writeVariable(TCardStream& f, int i, int& group) const;
 
     const TVariables* vars_;
     TZodOptions options_;
 };
+
+// x in w columns as FormatCardReal writes it, but never wider than w: a
+// value that cannot be shown fills the field with "X" (the sign kept), so no
+// later field of the card moves.
+QString FitCardReal(int w, bool blankZero, double x);
 
 // "component <support name> at node <first node>": how a message leads the
 // user to the component a deck stopped at.

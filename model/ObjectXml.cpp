@@ -239,7 +239,11 @@ void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r, const QString& where, X
     }
 }
 
-void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where, XmlLoadReport& report)
+// A protected component's element carries only what places it in the
+// circuit (position, attributes and nodes); its data stay those of its
+// support file, whatever a hand-edited file holds.
+void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where, XmlLoadReport& report,
+                     bool placeOnly)
 {
     const QXmlStreamAttributes a = r.attributes();
     const XmlIntReader in(a, where, report);
@@ -275,6 +279,8 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
             readNodeXml(node, na, XmlIntReader(na, place, report));
             noteNodeName(node, na, place, report);
             r.skipCurrentElement();
+        } else if (placeOnly) {
+            r.skipCurrentElement();
         } else if (upper == QLatin1String("DATA")) {
             ++dataNo;
             if (dataNo > c.DataCount())
@@ -307,6 +313,13 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
         } else {
             r.skipCurrentElement();
         }
+    }
+    for (int n = 1; n <= c.NodeCount(); ++n) {
+        const TNode& node = *c.Nodes.GetItem(n - 1);
+        if (node.PhaseIndex != 0 && !node.ShortCir && c.GetNodeNumPhases(n) >= 2 &&
+            node.DeckName.trimmed().size() >= 6)
+            report.NoPhaseLetter << where + QStringLiteral(" node ") + QString::number(n) + QStringLiteral(": Value=\"") +
+                                       node.DeckName.trimmed() + QLatin1Char('"');
     }
 }
 
@@ -487,11 +500,11 @@ void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
     WriteBaseXmlAttributes(c, w);
 
     w.writeStartElement(QStringLiteral("comp_content"));
-    if (c.IsProtected()) {
+    // A protected component keeps its data secret, not its place: without
+    // its position and nodes it would land elsewhere and join others.
+    const bool protectedComp = c.IsProtected();
+    if (protectedComp)
         w.writeAttribute(QStringLiteral("Protected"), XmlBoolText(true));
-        w.writeEndElement();
-        return;
-    }
     if (c.Order != 0)
         writeInt(w, "Order", c.Order);
     if (c.Angle != 0)
@@ -517,6 +530,10 @@ void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
 
     for (int n = 1; n <= c.NodeCount(); ++n)
         writeNodeXml(c, n, w);
+    if (protectedComp) {
+        w.writeEndElement();
+        return;
+    }
     for (int d = 1; d <= c.DataCount(); ++d) {
         const TData* item = c.GetData(d);
         w.writeStartElement(QStringLiteral("data"));
@@ -551,10 +568,7 @@ void ReadCompXml(TRorazodComp& c, QXmlStreamReader& r, uint16_t, XmlLoadReport& 
     while (r.readNextStartElement()) {
         if (r.name() == QLatin1String("comp_content")) {
             c.Protected = XmlBool(r.attributes(), "Protected");
-            if (c.IsProtected())
-                r.skipCurrentElement();
-            else
-                readCompContent(c, r, where, report);
+            readCompContent(c, r, where, report, c.IsProtected());
         } else if (other) {
             other(r);
         } else {
@@ -584,8 +598,8 @@ void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w)
 void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
                        XmlLoadReport& report)
 {
-    // Each group level re-reads its own fragment and recurses: a document
-    // may claim any depth, the stream reader's limit holds here as well.
+    // A document may claim any depth: the stream reader's limit holds here
+    // as well, counted before the level is read.
     int depth = 0;
     for (const TRorazodObjectList* l = list.Parent; l; l = l->Parent)
         if (++depth > kMaxGroupNesting)
@@ -598,6 +612,7 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
     while (r.readNextStartElement()) {
         const QString element = r.name().toString();
         std::unique_ptr<TRorazodObject> obj;
+        bool groupDefinition = false;
         if (element == QLatin1String("comp")) {
             const QString name = attr(r.attributes(), "Name");
             // The support-file loader's own message would come once per
@@ -606,6 +621,12 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             bool loaded = false;
             std::unique_ptr<TTemplate> t =
                 TTemplate::CreateFromFile(silent, name + QStringLiteral(".sup"), true, loaded);
+            // Every group is written under the one name "GROUP"; the support
+            // file of a group is the library's group definition.
+            if (!loaded && name == QLatin1String("GROUP")) {
+                t = TTemplate::CreateFromFile(silent, QStringLiteral("GROUPDEF.sup"), true, loaded);
+                groupDefinition = loaded;
+            }
             if (!loaded) {
                 report.LeftOut << name;
                 r.skipCurrentElement();
@@ -626,6 +647,32 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             continue;
         }
         obj->TypeCode = ObjectKindOf(*obj);
+        // An element that fails is read again from a copy of its own, so the
+        // reading goes on behind it. A group inside a group is read where it
+        // stands: copying each level's whole subtree would cost the square
+        // of the depth. Its failure ends the outermost group, which stays
+        // with what was read.
+        const bool nestedGroup = depth > 0 && InheritsFrom(obj->Class(), ObjClass::Group);
+        TRorazodObject* raw = obj.get();
+        auto keep = [&] {
+            // The element names the group by its kind; its support file
+            // names it as the group builder does.
+            if (auto* comp = dynamic_cast<TRorazodComp*>(raw); comp && groupDefinition)
+                comp->SupportName = QStringLiteral("GROUPDEF");
+            list.AddObject(obj.release());
+            if (extra)
+                extra->AddObject(raw);
+        };
+        if (nestedGroup) {
+            try {
+                obj->ReadXML(r, version, report);
+            } catch (...) {
+                keep();
+                throw;
+            }
+            keep();
+            continue;
+        }
         const QByteArray fragment = CaptureXmlElement(r);
         QXmlStreamReader sub(fragment);
         sub.readNextStartElement();
@@ -635,10 +682,7 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             ++report.FailedElements;
             ShowError(ui, QStringLiteral("Error reading XML file"));
         }
-        TRorazodObject* raw = obj.release();
-        list.AddObject(raw);
-        if (extra)
-            extra->AddObject(raw);
+        keep();
     }
     if (r.hasError())
         notWellFormed(r);
@@ -669,6 +713,13 @@ XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list
             warning += QStringLiteral("\n\n");
         warning += QStringLiteral("These node names were longer than 6 characters and were cut:\n") +
                    report.CutNodeNames.join(QStringLiteral("\n"));
+    }
+    if (!report.NoPhaseLetter.isEmpty()) {
+        if (!warning.isEmpty())
+            warning += QStringLiteral("\n\n");
+        warning += QStringLiteral("These nodes of several phases have 6-character names that leave no room for the "
+                                  "phase letter; no deck is written until they are shortened to 5:\n") +
+                   report.NoPhaseLetter.join(QStringLiteral("\n"));
     }
     if (!warning.isEmpty())
         ShowMessageBox(ui, warning, DlgType::Warning, mbOK);

@@ -42,6 +42,9 @@ struct XmlLoadReport {
     // `where: Value="name"` of node names longer than the 6 characters a
     // node holds, which were cut.
     QStringList CutNodeNames;
+    // `where: Value="name"` of nodes of several phases whose name leaves no
+    // room for the phase letter the deck adds.
+    QStringList NoPhaseLetter;
     // Every user-named node read: its name as written and as the node holds
     // it, so that names which become one when cut can be found.
     struct NodeName {

@@ -269,6 +269,17 @@ TDrawnMultiMass ReadDrawnMultiMass(const TRorazodMultiMass& mm) {
 
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
+    // Card forms of older circuits that the deck writes but no element
+    // models: a plain element would drop them from the network unnoticed.
+    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3", "STATSWIT", "SYSTSWIT"};
+    const std::string bare = BareSupportName(Ansi(comp.SupportName));
+    for (const char* name : kDeckOnly)
+        if (bare == name) {
+            const std::string id = Ansi(comp.Id);
+            throw ESolverError("The built-in solver cannot simulate component " +
+                               (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
+                               "): no element models this older card form.");
+        }
     const TBuildOptions options = BuildOptionsFor(cls);
     {
         using enum TSolverClass;

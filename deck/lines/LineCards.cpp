@@ -61,6 +61,10 @@ void nPhasePi(TLineWriter& w)
     const int scale = c.DataCount();
     const int width = w.W();
     const int half = c.NodeCount() / 2;
+    // The row number is the card's two-column type code.
+    if (n > 99)
+        w.Fail(QStringLiteral("a coupled PI line has at most 99 phases, its rows being numbered in two columns; "
+                              "this one has %1").arg(n));
     int node = 1, phase = 1, k = 0;
     for (int p = 1; p <= n; ++p) {
         QString bus1, bus2;

@@ -330,6 +330,10 @@ private:
         const int s = ends[d.ConnectAt][0], e = ends[d.ConnectAt][1];
         const bool isDelta = d.Windings[d.ConnectAt].Coupl == 2;
         const bool three = c_.GetNodeNumPhases(s) == 3;
+        // A magnetising branch without points is no branch the engine reads.
+        if (d.CoreOutside >= 1 && d.CurvePointCount < 1)
+            fail(QStringLiteral("the external core has no magnetising curve: open the BCTRAN dialog so that the "
+                                "curves are made from the open-circuit test"));
         const QString first = isDelta ? N(s, 1) + N(s, 3) : N(s, 1) + N(e, 1);
         const QString others[2] = {isDelta ? N(s, 2) + N(s, 1) : N(s, 2) + N(e, 1),
                                    isDelta ? N(s, 3) + N(s, 2) : N(s, 3) + N(e, 1)};

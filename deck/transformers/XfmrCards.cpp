@@ -79,7 +79,7 @@ public:
         n_ = trafoNo_;
         if (x_.CoreBasedOn != tBasedOn::tbOmit)
             core();
-        for (int p = 1; p <= 3; ++p)
+        for (int p = 1; p <= phases(); ++p)
             br_.WriteLine("  " + N(7, p) + blanks(18) + F(6, 1.0e7));
         const bool withR = x_.RBasedOn != tBasedOn::tbOmit;
         if (withR)
@@ -131,17 +131,20 @@ private:
         br_.WriteLine(kDashes);
         br_.WriteLine(QStringLiteral("C Nonlinear core representation"));
         br_.WriteLine(kDashes);
+        // A single-phase transformer has one core winding (the [A] matrix
+        // holds one core slot) and one core node: one leg, and no yokes or
+        // outer legs that would join its phase to itself.
         const int o1 = x_.Core.CurrentOutput >= 1 ? 1 : 0;
-        for (int p = 1; p <= 3; ++p)
+        for (int p = 1; p <= phases(); ++p)
             branchAndLoss(N(7, p) + T(p), 1, o1);
         if (x_.Core.FluxOutput >= 1) {
             ctl_.WriteLine(QStringLiteral("/TACS"));
-            flux(N(7, 1), T(1), u'U');
-            flux(N(7, 2), T(2), u'V');
-            flux(N(7, 3), T(3), u'W');
+            static const char16_t letters[3] = {u'U', u'V', u'W'};
+            for (int p = 1; p <= phases(); ++p)
+                flux(N(7, p), T(p), QChar(letters[p - 1]));
         }
         const int type = x_.TypeOfCore;
-        if (type == 0)
+        if (type == 0 || phases() == 1)
             return;
         const int o2 = x_.Core.CurrentOutput == 2 ? 1 : 0;
         const bool allFlux = x_.Core.FluxOutput == 2;

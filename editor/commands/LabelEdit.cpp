@@ -15,6 +15,14 @@ TNode* nodeOf(const TRorazodObject& obj, int index)
     return static_cast<const TRorazodComp&>(obj).GetNode(index);
 }
 
+// The deck adds the phase letter to the name of a node of several phases:
+// a sixth character would leave no room for it and join the phases.
+int nodeNameLimit(const TRorazodObject& obj, int index)
+{
+    const bool lettered = nodeOf(obj, index) && static_cast<const TRorazodComp&>(obj).GetNodeNumPhases(index) >= 2;
+    return lettered ? kNodeNameLength - 1 : kNodeNameLength;
+}
+
 } // namespace
 
 QString LabelEditText(const TRorazodObject& obj, int index, int& maxLength)
@@ -24,7 +32,7 @@ QString LabelEditText(const TRorazodObject& obj, int index, int& maxLength)
         return text->Text;
     if (IsComponentClass(obj.Class()) && index > 0) {
         const TNode* node = nodeOf(obj, index);
-        maxLength = node && node->PhaseIndex > 0 ? kNodeNameLength : kNodeNameLength - 1;
+        maxLength = nodeNameLimit(obj, index);
         return node ? node->DeckName : QString();
     }
     return obj.Caption;
@@ -59,7 +67,7 @@ bool StoreLabelEdit(CircuitDocument& doc, TRorazodObject& obj, int index, const 
         if (TNode* node = nodeOf(obj, index)) {
             if (node->DeckName.toUpper() != t.toUpper())
                 node->UserNamed = true;
-            node->DeckName = t.left(kNodeNameLength);
+            node->DeckName = t.left(nodeNameLimit(obj, index));
             if (node->DeckName.isEmpty())
                 node->UserNamed = false;
         }

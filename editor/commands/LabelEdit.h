@@ -13,8 +13,8 @@ inline constexpr int kNodeNameLength = 6;
 
 // The text an edit of label `index` of obj starts with: a text object's
 // text, node `index`'s deck name, or the caption. maxLength: what the editor
-// accepts, 0 for no limit (a node with a first-phase letter takes 6, one
-// without 5).
+// accepts, 0 for no limit (a node of several phases takes 5, leaving the
+// sixth column of its deck names to the phase letter; any other node 6).
 QString LabelEditText(const TRorazodObject& obj, int index, int& maxLength);
 
 // Stores the edited text (trimmed) into label `index` of obj, with the undo

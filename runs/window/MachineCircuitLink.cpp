@@ -10,9 +10,10 @@ namespace rz {
 void InstallMachineCircuitWriter(TCardWriters& w)
 {
     w.CalcMachineCircuitParams = [](const TRorazodComp& c, TMachineCircuit& out) {
-        // The component keeps open-circuit time constants.
+        // The dialog's "Time const. short cir." box, kept in HighRes, says
+        // which pair of time constants the data hold.
         const machines::TSyncMachineData d =
-            machines::SyncMachineData([&c](int n) { return c.GetDataValue(n); }, false);
+            machines::SyncMachineData([&c](int n) { return c.GetDataValue(n); }, c.HighRes);
         machines::TSyncCircuitParams p;
         const bool ok = machines::CalcMachineCircuitParams(d, p);
         out = TMachineCircuit{};

@@ -558,15 +558,15 @@ void TParserIFNode::Evaluate(bool)
         RunList(Children, 1);
         return;
     }
-    bool ran = false;
+    // The first true ELSIF runs and ends the statement: texts written for the
+    // engine rely on it.
     for (auto& list : ElsifLists) {
         if (IsTrue(EvalFirst(list->Items(0)))) {
             RunList(*list, 1);
-            ran = true;
+            return;
         }
     }
-    if (!ran)
-        RunList(ElseList, 0);
+    RunList(ElseList, 0);
 }
 
 // ------------------------------------------------------------------ FOREIGN

@@ -137,12 +137,15 @@ private:
     // By name: the first declaration as written and its section, for
     // variables [0] and constants [1].
     std::unordered_map<std::string, std::string> declared_[2];
+    // Variables by where they come from: [0] VAR and OUTPUT, [1] INPUT.
+    std::unordered_map<std::string, std::string> assigned_[2];
     void HistoryDeclaration();
     void HistoryItem();
     void FillHistory(int32_t var, const std::shared_ptr<TParserNode>& expr, int32_t pos);
     // Gives a history another size: filled again from its declaration, or
     // keeping its newest samples.
     void ResizeHistory(int32_t var, int32_t cells, double dt);
+    void UseModelStep();
     // The expression each declared history was filled from, by variable.
     struct TFill {
         std::shared_ptr<TParserNode> Expr;  // one per declared item
@@ -444,6 +447,17 @@ void TModelsParser::TCompiler::CheckClash(const TItem& item, TTokenKind section)
                        Pos(item.Pos) + "!",
                    item.Pos, item.Len);
     declared_[constant].emplace(item.Name, spelt + " of " + word);
+    if (constant)
+        return;
+    // An input named again as a variable or an output would be written over
+    // by the model, or give an output that is never set.
+    const bool input = section == tkINPUT;
+    const auto same = assigned_[!input].find(item.Name);
+    if (same != assigned_[!input].end())
+        p.AddError("Identifier " + spelt + " of " + word + " clashes with " + same->second + " at pos " +
+                       Pos(item.Pos) + "!",
+                   item.Pos, item.Len);
+    assigned_[input].emplace(item.Name, spelt + " of " + word);
 }
 
 bool TModelsParser::TCompiler::CheckCells(int64_t cells, int64_t extra, const TToken& at)
@@ -604,6 +618,7 @@ void TModelsParser::TCompiler::TimestepDeclaration()
 {
     Advance();
     TModelStep& step = p.Model.Step();
+    const double before = step.SampleDt;
     auto value = [&]() {
         const int32_t pos = Cur().Pos;
         Advance();
@@ -645,6 +660,27 @@ void TModelsParser::TCompiler::TimestepDeclaration()
     }
     p.Constants.Add("MAXSTEP", 0, 0, step.MaxStep);
     p.Constants.Add("MINSTEP", 0, 0, step.MinStep);
+    if (step.SampleDt != before)
+        UseModelStep();
+}
+
+void TModelsParser::TCompiler::UseModelStep()
+{
+    // From here on one step of the model is SampleDt, not the network's: the
+    // integrals, derivatives and the word TIMESTEP of the statements take it,
+    // and the histories declared so far are spaced by it.
+    const double dt = p.Model.Step().SampleDt;
+    p.Constants.SetValue(0, dt);
+    TVariables& v = p.Variables;
+    for (int32_t i = 0; i < v.Count; ++i) {
+        TRingBuffer* h = v.GetHistory(i);
+        if (!h)
+            continue;
+        if (fills_.count(i))
+            ResizeHistory(i, h->Size, dt);
+        else
+            h->Dt = dt;
+    }
 }
 
 void TModelsParser::TCompiler::DelayCells()

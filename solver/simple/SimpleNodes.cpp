@@ -235,15 +235,12 @@ void TParserIFNode::SetElsifCount(int n) {
 double TParserIFNode::Evaluate(bool flag) {
     if (Children.Items(0)->Evaluate(false) > 0)
         return RunBody(Children, 1, flag);
-    // Every true ELSIF runs, not only the first.
-    bool ran = false;
+    // The first true ELSIF runs and ends the statement, as in every language
+    // the users' texts come from.
     for (const auto& list : ElsifLists)
-        if (list->Count() > 0 && list->Items(0)->Evaluate(false) > 0) {
-            RunBody(*list, 1, flag);
-            ran = true;
-        }
-    if (!ran)
-        RunBody(ElseList, 0, flag);
+        if (list->Count() > 0 && list->Items(0)->Evaluate(false) > 0)
+            return RunBody(*list, 1, flag);
+    RunBody(ElseList, 0, flag);
     return 0;
 }
 

@@ -787,29 +787,6 @@ TEST(FileChoice, KindAndStemFromTheLastPathComponent)
     EXPECT_EQ(r.out.find("  case.cfg\n"), std::string::npos) << r.out;
 }
 
-TEST(FileChoice, KindsWithoutReaderAreReportedAsNotSupportedYet)
-{
-    TempDir dir;
-    testsupport::writeFile(dir / "data.csv", "t,v\n0,1\n1,2\n");
-    pp::SharedData probe;
-    probe.KFORM = 11;
-    std::ostringstream sink;
-    bool hasReader = true;
-    try {
-        probe.FILENAME = (dir / "absent.csv").string();
-        hasReader = pp::readPlotFile(probe, pp::ReaderIo{sink, nullptr, true, {}}) != pp::ReadOutcome::NoReader;
-    } catch (const std::exception&) {
-        hasReader = true;
-    }
-    if (hasReader)
-        GTEST_SKIP() << "the comma-separated reader has landed";
-    const Conversion r = convert(dir.path(), {"data.csv"});
-    EXPECT_NE(r.rc, 0);
-    EXPECT_NE(r.out.find("Files of the kind CSV FILE are not supported yet by the converter"), std::string::npos)
-        << r.out;
-    EXPECT_FALSE(anyOutput(dir.path(), "data"));
-}
-
 // The COMTRADE reader of these tests on recordings that no code of ours
 // wrote; the expected values are worked out by hand from the files' bytes.
 TEST(OutsideRecordings, ReaderGivesHandCheckedValues)

@@ -91,12 +91,7 @@ TEST(EngineRoad, SteadyStateOfASeriesRLAndShuntCReachesEveryProbe)
     r.doc.Settings.ResultDir = QString::fromStdString(r.dir.path().string()) + QLatin1Char('/');
     const QString deck = r.doc.Settings.ResultDir + QStringLiteral("road.zod");
     TZodFile z{r.doc};
-    if (!z.WriteZodFile(deck, false, false, 0)) {
-        const QString why = r.ui.messages().join(QLatin1Char(' '));
-        if (why.contains(QLatin1String("is not available")))
-            GTEST_SKIP() << "a card writer this circuit needs has not landed: " << why.toStdString();
-        FAIL() << why.toStdString();
-    }
+    ASSERT_TRUE(z.WriteZodFile(deck, false, false, 0)) << r.ui.messages().join(QLatin1Char(' ')).toStdString();
 
     int done = 0;
     TZodThreadController runs([](TZodThread&) {}, [&](int, const QString&, const QString&, const QString&) { ++done; },

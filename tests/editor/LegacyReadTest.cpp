@@ -885,6 +885,12 @@ TEST(legacy_read, GeneratedArchivesOpenAndTheFirstSaveKeepsTheOldFile)
         ASSERT_TRUE(doc.ReadProjectFile(true, true, QString::fromStdString((gen / "out.qd5").string())));
         EXPECT_TRUE(doc.OldVersion);
         EXPECT_EQ(doc.Vars.Count(), 1);
+        // The extension chooses the form whatever its letter case.
+        const QString upper = QString::fromStdString((gen / "OUT2.QD5").string());
+        ASSERT_TRUE(doc.WriteProjectFile(upper, false));
+        CircuitDocument back(ui);
+        ASSERT_TRUE(back.ReadProjectFile(true, true, upper));
+        EXPECT_TRUE(back.OldVersion);
     }
 
     // The first save after opening an old project moves the old file to ".~q5".

@@ -145,24 +145,27 @@ TEST(placinglabels, TypingWidensTheEditorAndDeletingNeverNarrowsIt)
 
 TEST(placinglabels, NodeNameIsCutAndUserNamedOnlyOnARealChange)
 {
+    // Three phases keep the sixth column for the phase letter the deck adds.
     const struct {
         const char* name;
-        int phaseIndex;
+        int phases, phaseIndex;
         const char* before;
         bool userNamed;
         const char* typed;  // null: the text is cleared
         const char* after;
         bool userNamedAfter;
     } table[] = {
-        {"six with a phase letter", 1, "N1", false, "BUS1234", "BUS123", true},
-        {"five without", 0, "N1", false, "BUS1234", "BUS12", true},
-        {"case only is no change", 1, "BUSA", false, "busa", "busa", false},
-        {"cleared", 1, "BUSA", true, nullptr, "", false},
+        {"six on one phase", 1, 1, "N1", false, "BUS1234", "BUS123", true},
+        {"six without a phase letter", 1, 0, "N1", false, "BUS1234", "BUS123", true},
+        {"five on three phases", 3, 1, "N1", false, "BUS1234", "BUS12", true},
+        {"case only is no change", 1, 1, "BUSA", false, "busa", "busa", false},
+        {"cleared", 1, 1, "BUSA", true, nullptr, "", false},
     };
     for (const auto& row : table) {
         Window f;
         TRorazodComp* c = f.comp(f.origin(), QString());
         TNode* n = c->GetNode(1);
+        n->NumPhases = uint8_t(row.phases);
         n->PhaseIndex = uint8_t(row.phaseIndex);
         n->DeckName = QString::fromLatin1(row.before);
         n->UserNamed = row.userNamed;
@@ -181,6 +184,11 @@ TEST(placinglabels, NodeNameIsCutAndUserNamedOnlyOnARealChange)
     TRorazodComp* c = f.comp(f.origin(), QString());
     EXPECT_FALSE(StoreLabelEdit(f.doc(), *c, 1, QStringLiteral(" ABCDEFGH "), true, false));
     EXPECT_EQ(c->GetNode(1)->DeckName, QStringLiteral("ABCDEF"));
+    // ... and five on a node of three phases.
+    c->GetNode(1)->NumPhases = 3;
+    c->GetNode(1)->PhaseIndex = 1;
+    EXPECT_FALSE(StoreLabelEdit(f.doc(), *c, 1, QStringLiteral("BUS6CH"), true, false));
+    EXPECT_EQ(c->GetNode(1)->DeckName, QStringLiteral("BUS6C"));
 }
 
 TEST(placinglabels, ErasedTextLeavesTheCircuitAndUndoBringsItBack)

@@ -132,7 +132,10 @@ const std::set<std::string> kLibraryOnly = {"LINESY_3", "LINESY_6", "TRAFO_S", "
                                             // the phasor models of the probes
                                             "WRITEMAXMIN", "WRITESCREEN", "PACKER", "WRITEPROBEV", "WRITEPROBEI",
                                             // the earth-fault impedance model with a real factor
-                                            "UI2RXE"};
+                                            "UI2RXE",
+                                            // card forms of older circuits that the menu no longer offers
+                                            "INDUCTOR", "CAPACITO", "RLC_3", "RLC_D3", "RLC_3X3", "SWITCHTC",
+                                            "SWITCH_3", "VALVE", "TACSSWIT", "STATSWIT", "SYSTSWIT", "AC3PH"};
 
 struct Expected {
     int kind;
@@ -150,7 +153,7 @@ const std::map<std::string, Expected> kExpected = {
     {"IND_RP", {0, 2, 2}},      {"RLC", {0, 2, 3}},         {"RINF", {0, 1, 1}},        {"PQU", {0, 2, 3}},
     {"RLC3", {0, 2, 9}},        {"RLCY3", {0, 2, 9}},       {"RLCD3", {0, 1, 9}},       {"CAP_U0", {0, 2, 4}},
     {"IND_I0", {0, 2, 2}},      {"REFOBJ1", {0, 4, 0}},     {"RLC_PHASOR", {0, 2, 3}},  {"PQU_PHASOR", {0, 2, 3}},
-    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {35, 2, 7}},      {"TSWITCH", {4, 2, 5}},
+    {"CIGRE_1", {0, 1, 6}},     {"CIGRE_3", {0, 3, 6}},     {"RLC_F", {0, 2, 7}},      {"TSWITCH", {4, 2, 5}},
     {"SWIT_3XT", {4, 2, 7}},    {"SWITCHVC", {4, 2, 4}},    {"DIODE", {4, 2, 4}},       {"SW_VALVE", {4, 3, 5}},
     {"TRIAC", {4, 4, 3}},       {"SW_TACS", {4, 3, 2}},     {"SWMEAS", {4, 2, 0}},      {"SELECTN", {4, 2, 2}},
     {"SW_STAT", {29, 4, 6}},    {"HFS_Sour", {34, 1, 4}},    {"SW_SYST", {28, 4, 4}},    {"ACSOURCE", {5, 3, 20}},   {"SAW10", {5, 1, 5}},
@@ -171,12 +174,16 @@ const std::map<std::string, Expected> kExpected = {
     {"NLINRES", {2, 2, 4}},     {"NLRES92", {2, 2, 3}},     {"NLINR_T", {2, 2, 0}},     {"NLRES91", {2, 2, 0}},
     {"NLININD", {2, 2, 2}},     {"NLIND93", {2, 2, 2}},     {"NLIND96", {2, 2, 3}},     {"TARSK98", {2, 2, 3}},
     {"MOVn", {2, 2, 7}},        {"TACSRES", {0, 3, 1}},     {"TACSIND", {0, 3, 3}},     {"TACSCAP", {0, 3, 3}},
-    {"DIODEN", {47, 3, 14}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
-    {"TRAFO_I", {6, 4, 1}},     {"TRAFO_I3", {6, 4, 1}},
+    {"DIODEN", {47, 3, 15}},    {"LF_PQ", {49, 1, 8}},      {"LF_UP", {49, 1, 6}},      {"LF_TQ", {49, 1, 6}},
+    {"TRAFO_I", {6, 4, 2}},     {"TRAFO_I3", {6, 4, 2}},
     {"TRAFO_S", {3, 4, 10}},    {"SATTRAFO1", {26, 12, 23}}, {"SATTRAFO", {26, 7, 18}},  {"BCTRAN3", {39, 6, 11}},
     {"XFMR", {42, 10, 23}},
     {"KFD", {2, 2, 2}},         {"DHM96", {2, 2, 11}},      {"MOV", {2, 2, 6}},         {"MOV_3", {2, 2, 6}},
     {"NLIN98_I", {40, 3, 3}},   {"NLIN96_I", {40, 3, 4}},   {"NLIN93_I", {40, 3, 4}},   {"BUS3", {54, 8, 6}},
+    // card forms of older circuits
+    {"INDUCTOR", {0, 2, 1}},    {"CAPACITO", {0, 2, 1}},    {"RLC_3", {0, 2, 3}},       {"RLC_D3", {0, 1, 3}},
+    {"RLC_3X3", {0, 2, 9}},     {"SWITCHTC", {4, 2, 3}},    {"SWITCH_3", {4, 2, 3}},    {"VALVE", {4, 3, 4}},
+    {"TACSSWIT", {4, 3, 1}},    {"STATSWIT", {29, 2, 5}},   {"SYSTSWIT", {28, 2, 3}},   {"AC3PH", {5, 1, 7}},
     {"TRADD_3", {3, 2, 10}},    {"TRAYY_3", {3, 4, 10}},    {"TRAYD_3", {3, 3, 11}},    {"TRADY_3", {3, 3, 11}},
     {"TRAYYD_3", {3, 5, 14}},   {"TRAYYH_3", {3, 4, 16}},
     // control blocks
@@ -329,9 +336,20 @@ const std::map<std::string, Expected> kPhasorsAndRelays = {
     {"W1RELAY87L", {22, 11, 11}}, {"W1RELAY87T", {22, 11, 11}}, {"W1RELAY87TT", {22, 6, 18}},
 };
 
-// Card writers this build does not have yet: a deck that needs one stops
-// with a message naming it. Every other writer must be there.
-const std::set<std::string> kWritersNotYetBuilt = {"RunBCTRAN"};
+// Line/cable members: their default section holds no conductor, so no model
+// is made, by the engine or inside the program, and a deck would insert a
+// file never made.
+const std::map<std::string, std::string> kNeedModel = {
+    {"LCC.sup", "the line/cable model was not made"},
+    {"LCC_.sup", "the line/cable model was not made"},
+    {"LCC_EGM.sup", "the line/cable model was not made"}};
+
+// Members that are no circuit alone: a transposition needs lines on both
+// sides.
+const std::map<std::string, std::string> kNotAlone = {{"TRANSP1.sup", "Serial transpositions or dead end!"},
+                                                      {"TRANSP2.sup", "Serial transpositions or dead end!"},
+                                                      {"TRANSP3.sup", "Serial transpositions or dead end!"},
+                                                      {"TRANSP4.sup", "Serial transpositions or dead end!"}};
 
 // Members whose deck stops until the user gives their characteristic or,
 // for the hybrid transformer, its whole record.
@@ -608,23 +626,10 @@ TEST(StandardLibraryTable, MistakesAreReportedWithTheirLine)
     }
 }
 
-// The writer named in a "card writer ... is not available" message.
-std::string missingWriter(const QStringList& messages)
-{
-    const QString key = QStringLiteral("The card writer ");
-    for (const QString& m : messages) {
-        const qsizetype at = m.indexOf(key);
-        if (at >= 0)
-            return m.mid(at + key.size()).section(QLatin1Char(' '), 0, 0).toStdString();
-    }
-    return {};
-}
-
 TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
 {
     testsupport::TempDir tmp;
     std::vector<std::string> decks;
-    std::map<std::string, std::vector<std::string>> waiting;  // writer -> support files
     for (const std::string& member : archiveMembers()) {
         ScriptedUiServices ui;
         CircuitDocument doc(ui);
@@ -649,26 +654,26 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         TZodFile zod(doc);
         InstallLineCableWriters(zod.Writers);
         InstallMachineCircuitWriter(zod.Writers);
+        // The BCTRAN model as an engine run would leave it.
+        zod.Writers.RunBCTRAN = [](TZodFile&, TRorazodComp& bct) {
+            bct.DataString = "$VINTAGE, 1,\r\n$VINTAGE, 0,\r\n";
+            return true;
+        };
         zod.Today = [] { return QDate(2026, 12, 14); };
         const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
         if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {
             decks.push_back(deck.string());
             continue;
         }
-        if (const auto need = kNeedPoints.find(member); need != kNeedPoints.end()) {
-            EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
+        bool refused = false;
+        for (const auto* table : {&kNeedPoints, &kNeedModel})
+            if (const auto need = table->find(member); need != table->end()) {
+                EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
+                refused = true;
+            }
+        if (refused)
             continue;
-        }
-        const std::string writer = missingWriter(ui.messages());
-        ASSERT_FALSE(writer.empty()) << member << ": " << ui.messages().join(" | ").toStdString();
-        EXPECT_TRUE(kWritersNotYetBuilt.count(writer)) << member << " needs " << writer << ", which is expected";
-        waiting[writer].push_back(member);
-    }
-    for (const auto& [writer, members] : waiting) {
-        std::string list;
-        for (const std::string& m : members)
-            list += " " + m;
-        std::cout << "[ waiting  ] " << writer << ":" << list << "\n";
+        ADD_FAILURE() << member << ": " << ui.messages().join(" | ").toStdString();
     }
     ASSERT_FALSE(decks.empty());
     std::vector<std::string> argv{testsupport::python(),
@@ -676,6 +681,124 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
     argv.insert(argv.end(), decks.begin(), decks.end());
     std::string out;
     EXPECT_EQ(testsupport::runCommand(argv, &out), 0) << out;
+}
+
+// A settings folder whose engine is the stand-in, or, without one, a
+// program with no engine at all; the environment that hands it to a tool.
+std::vector<std::string> toolEnvironment(const fs::path& config, bool withEngine)
+{
+    fs::create_directories(config / "rorazod");
+    testsupport::writeFile(config / "rorazod" / "Rorazod.ini",
+                           withEngine ? "[Preferences]\nZodCommand=" + testsupport::standinPath().toStdString() +
+                                            "\nenvVarZod=1\n[EnvVar]\nZOD_STANDIN_TOOLS=" +
+                                            (testsupport::binaryDir() / "tools").string() + "\nZOD_STANDIN_DELAY=0\n"
+                                      : "[Preferences]\nZodCommand=" + (config / "no-engine").string() + "\n");
+    return {"/usr/bin/env", "-u", "APPDATA", "XDG_CONFIG_HOME=" + config.string(), "SOURCE_DATE_EPOCH=1797206400"};
+}
+
+// rz-deck on a project that holds one library member alone, with its
+// default data, for every member of the library: a deck, whose cards pass
+// the independent check, or, for the members whose model only an engine
+// makes, a refusal that says why when there is no engine.
+TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
+{
+    testsupport::TempDir tmp;
+    const std::vector<std::string> withEngine = toolEnvironment(tmp / "engine", true);
+    const std::vector<std::string> noEngine = toolEnvironment(tmp / "none", false);
+    // What the deck of a member must hold: the card its library entry means.
+    const std::string pair = "  N1    N2    " + std::string(12, ' ');
+    const std::map<std::string, std::string> wanted = {
+        {"RLC_F.sup", "\n" + pair + "    1."},           // R in columns 27-32
+        {"INDUCTOR.sup", "\n" + pair + "      " + "    1."}, // L in 33-38
+        {"TRAFO_I.sup", "\n  IDEAL TRANSFORMER"},
+        {"TRAFO_I3.sup", "\n  IDEAL TRANSFORMER"},
+        {"SWITCH_3.sup", "\n  N1B   N2B   "},
+        {"AC3PH.sup", "\n14N1C   "},
+    };
+    std::vector<std::string> decks;
+    std::set<std::string> needEngine;
+    for (const std::string& member : archiveMembers()) {
+        const std::string stem = fs::path(member).stem().string();
+        {
+            ScriptedUiServices ui;
+            CircuitDocument doc(ui);
+            const QString name = QString::fromStdString(member);
+            bool ok = false;
+            const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+            ASSERT_TRUE(ok) << member;
+            std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+            auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+            ASSERT_NE(c, nullptr) << member;
+            c->LoadSupport(name, QPoint(100, 100), false, true);
+            c->Id = QString::fromStdString(stem);
+            // The bus bar joins its own terminals: it keeps the names the
+            // compiler gives.
+            for (int n = 1; n <= c->NodeCount() && c->Kind != 54; ++n) {
+                c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+                c->GetNode(n)->UserNamed = true;
+                if (c->GetNodeNumPhases(n) > 1)
+                    c->GetNode(n)->PhaseIndex = 1;
+            }
+            // A BCTRAN's model comes from its test data, which its dialog
+            // asks for: those of a 110/20 kV, 40 MVA Y-d transformer.
+            if (auto* b = dynamic_cast<TRorazodBCTRAN*>(c)) {
+                transformers::TBctranData& d = b->Data;
+                d.NumPhases = 1;
+                d.NumWindings = 0;
+                d.Freq = 50;
+                d.Windings[0] = {110, 40, 1, 0};
+                d.Windings[1] = {20, 40, 2, 330};
+                d.Open1[0] = {50, 0.3, 20};
+                d.Open1[1] = {100, 0.5, 30};
+                d.Open1[2] = {110, 1.2, 45};
+                d.Short1[0] = {10.5, 40, 150};
+                ASSERT_TRUE(b->UpdateCurves());
+            }
+            doc.RootList.AddObject(obj.release());
+            ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString((tmp / (stem + ".qcp")).string()), false))
+                << member;
+        }
+        const fs::path deck = tmp / (stem + ".zod");
+        std::vector<std::string> argv = withEngine;
+        for (const std::string& a : {tool("rz-deck").string(), (tmp / (stem + ".qcp")).string(), std::string("-o"),
+                                     deck.string(), std::string("--library"), archivePath().string()})
+            argv.push_back(a);
+        std::string log;
+        const int rc = testsupport::runCommand(argv, &log);
+        bool refused = false;
+        for (const auto* table : {&kNeedPoints, &kNotAlone, &kNeedModel})
+            if (const auto need = table->find(member); need != table->end()) {
+                EXPECT_NE(rc, 0) << member;
+                EXPECT_NE(log.find(need->second), std::string::npos) << member << ": " << log;
+                refused = true;
+            }
+        if (refused)
+            continue;
+        EXPECT_EQ(rc, 0) << member << ": " << log;
+        if (rc != 0)
+            continue;
+        decks.push_back(deck.string());
+        if (const auto w = wanted.find(member); w != wanted.end())
+            EXPECT_NE(testsupport::readFile(deck).find(w->second), std::string::npos)
+                << member << "\n" << testsupport::readFile(deck);
+        // Without an engine the same project either gives the same deck or
+        // stops, saying so, when a model only the engine makes is missing.
+        argv.erase(argv.begin(), argv.begin() + long(withEngine.size()));
+        argv.insert(argv.begin(), noEngine.begin(), noEngine.end());
+        argv[argv.size() - 3] = (tmp / (stem + ".none.zod")).string();
+        if (testsupport::runCommand(argv, &log) != 0) {
+            needEngine.insert(stem);
+            EXPECT_FALSE(fs::exists(tmp / (stem + ".none.zod"))) << member;
+            EXPECT_NE(log.find("Failed to generate PCH file"), std::string::npos) << member << ": " << log;
+        }
+    }
+    EXPECT_EQ(needEngine, (std::set<std::string>{"BCTRAN3"}));
+    ASSERT_FALSE(decks.empty());
+    std::vector<std::string> lint{testsupport::python(),
+                                  (testsupport::sourceDir() / "tests" / "tools" / "card_lint.py").string()};
+    lint.insert(lint.end(), decks.begin(), decks.end());
+    std::string out;
+    EXPECT_EQ(testsupport::runCommand(lint, &out), 0) << out;
 }
 
 // The members of a project file; the file itself carries the date it was
@@ -723,14 +846,8 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
         EXPECT_TRUE(projectContents(made) == projectContents(shipped))
             << example << " differs from what make-examples writes";
         // The drawing joins the terminals the names join: the deck compiles
-        // with no node named twice (or stops only at a card writer this
-        // build does not have yet).
-        if (rzDeck(shipped, tmp / (std::string(example) + ".zod")) != 0) {
-            const bool waiting = std::any_of(kWritersNotYetBuilt.begin(), kWritersNotYetBuilt.end(), [&](const std::string& w) {
-                return log.find("The card writer " + w + " is not available") != std::string::npos;
-            });
-            EXPECT_TRUE(waiting) << example << ": " << log;
-        }
+        // with no node named twice.
+        EXPECT_EQ(rzDeck(shipped, tmp / (std::string(example) + ".zod")), 0) << example << ": " << log;
     }
 
     // The surge circuit runs: the far end's voltage is in the plot file.

@@ -235,17 +235,63 @@ TEST_F(ObjectXml, MissingAttributesTakeTheirDefaultsAndLeftOutComponentsAreNamed
     EXPECT_EQ(r->GetDataText(1), "7");
     EXPECT_EQ(r->GetDataText(2), "0");
 
+    // A protected component takes its place from the file, its data never:
+    // they stay the support file's.
     for (int i : {3, 4}) {
         auto* p = static_cast<TRorazodComp*>(c.list.GetItem(i));
         EXPECT_TRUE(p->Protected);
-        EXPECT_EQ(p->GetDataText(1), "1") << i;  // the support file's default
-        EXPECT_EQ(p->Pos, QPoint(300, 400) - QPoint(300, 400)) << i;
+        EXPECT_EQ(p->GetDataText(1), "1") << i;
+        EXPECT_EQ(p->Pos, QPoint(i == 4 ? 5 : 2500, 2500)) << i;
     }
     EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(3))->Hidden.Text, "1");
+}
 
-    // A protected component writes nothing but the flag.
-    const QByteArray again = toXml(c.list);
-    EXPECT_TRUE(again.contains("<comp_content Protected=\"true\"/>"));
+// Protected components keep their places and node names through a file,
+// so that they neither pile up on one spot nor join each other's nodes;
+// their data stay out of the file.
+TEST_F(ObjectXml, ProtectedComponentsKeepTheirPlacesAndNodes)
+{
+    test::TestCircuit c;
+    for (int k = 0; k < 3; ++k) {
+        TRorazodComp* r = place(c.list, "RLC.sup", ObjClass::Comp);
+        r->Pos = QPoint(100 + 200 * k, 300);
+        r->Angle = 90;
+        r->SetDataValue(1, 42);
+        r->GetNode(1)->DeckName = QStringLiteral("P%1").arg(k);
+        r->GetNode(1)->UserNamed = true;
+        r->Protected = true;
+    }
+    const QByteArray xml = toXml(c.list);
+    EXPECT_FALSE(xml.contains("42")) << xml.toStdString();
+    test::TestCircuit d;
+    fromXml(d, xml);
+    ASSERT_EQ(d.list.Count(), 3);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const auto* r = static_cast<const TRorazodComp*>(d.list.GetItem(k));
+        EXPECT_TRUE(r->Protected);
+        EXPECT_EQ(r->Pos, QPoint(100 + 200 * k, 300));
+        EXPECT_EQ(r->Angle, 90);
+        EXPECT_EQ(r->GetNode(1)->DeckName, QStringLiteral("P%1").arg(k));
+        EXPECT_TRUE(r->GetNode(1)->UserNamed);
+        EXPECT_NE(r->GetDataValue(1), 42.0);
+    }
+}
+
+// A three-phase node whose name has six characters would lose its phase
+// letters in the deck: the load says so, naming the component.
+TEST_F(ObjectXml, SixCharacterNamesOfSeveralPhasesAreReported)
+{
+    const QByteArray xml = R"(<circuit>
+  <comp Name="RLC" Id="R3"><comp_content NumPhases="3"><node Name="From" Value="BUS6CH" UserNamed="true" NumPhases="3" PhaseIndex="1"/><node Name="To" Value="BUS5C" NumPhases="3" PhaseIndex="1"/></comp_content></comp>
+</circuit>)";
+    test::TestCircuit c;
+    const XmlLoadReport rep = fromXml(c, xml);
+    ASSERT_EQ(rep.NoPhaseLetter.size(), 1) << rep.NoPhaseLetter.join(u'|').toStdString();
+    EXPECT_TRUE(rep.NoPhaseLetter[0].contains("node 1")) << rep.NoPhaseLetter[0].toStdString();
+    EXPECT_TRUE(rep.NoPhaseLetter[0].contains("BUS6CH")) << rep.NoPhaseLetter[0].toStdString();
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_TRUE(c.ui.messages()[0].contains("no room for the phase letter")) << c.ui.messages()[0].toStdString();
 }
 
 TEST_F(ObjectXml, HiddenBoundToAVariableIsWrittenAsItsState)

@@ -138,7 +138,11 @@ def check_headers(lint, cards):
     for k in pairs:
         if k + 1 >= len(cards) or cards[k + 1] != RULER2:
             lint.fail(k + 1, "second column ruler missing")
-    sorted_deck = bool(pairs) and pairs[0] + 2 < len(cards) and cards[pairs[0] + 2] == "/BRANCH"
+    # Sorted by card, the frame's "/BRANCH" and its column comments follow
+    # the rulers; unsorted, the first branch component's own "/BRANCH" may
+    # stand there too, followed by its cards.
+    sorted_deck = (bool(pairs) and pairs[0] + 3 < len(cards) and cards[pairs[0] + 2] == "/BRANCH" and
+                   cards[pairs[0] + 3].startswith("C <"))
     if sorted_deck:
         k = pairs[0] + 2
         if tuple(cards[k + 1:k + 3]) not in BRANCH_COMMENTS:

@@ -313,6 +313,9 @@ void TRorazodBCTRAN::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRepor
         throw EModelError(QStringLiteral("BCTRAN: field %1").arg(QString::fromStdString(err.what())));
     }
     Data = std::move(d);
+    // The element holds no curve points: they follow from the open-circuit
+    // test, as the dialog makes them.
+    UpdateCurves();
 }
 
 bool TRorazodBCTRAN::SameAs(const TRorazodObject& other) const

@@ -220,12 +220,11 @@ TEST(DeckUserdef, IncludeArguments)
     Bench t;
     std::vector<CardNode> nodes;
     std::vector<std::string> want;
-    static const char* names[] = {"BUSA", "BUSB", "X1", "LONGNM", "Q", "R7", "S", "T", "U", "V"};
+    static const char* names[] = {"BUSA", "BUSB", "X1", "LONGN", "Q", "R7", "S", "T", "U", "V"};
     for (const char* n : names) {
         nodes.push_back({n, 3});
         for (char p : {'A', 'B', 'C'}) {
-            std::string name = std::string(n).size() < 6 ? n + std::string(1, p) : n;
-            want.push_back((name + "######").substr(0, 6));
+            want.push_back((n + std::string(1, p) + "######").substr(0, 6));
         }
     }
     TRorazodUSP* c = t.usp(0, "ARGS", "* text", nodes, {2.5, 3.5, 1234.5, -0.25, 0});
@@ -250,13 +249,13 @@ TEST(DeckUserdef, IncludeArguments)
 TEST(DeckUserdef, RootNamesAndRoundedItems)
 {
     Bench t;
-    TRorazodUSP* c = t.usp(1, "ROOTS", "* text", {{"bus", 3}, {"LONGER", 3}, {"G"}}, {2.5, 3.5});
+    TRorazodUSP* c = t.usp(1, "ROOTS", "* text", {{"bus", 3}, {"LONGR", 3}, {"G"}}, {2.5, 3.5});
     c->UspParams = true;
     c->Usp3ph5 = true;
     c->GetData(1)->Digits = 2;
     c->GetData(2)->Digits = 2;
     const std::string deck = t.deck();
-    EXPECT_EQ(joinedCard(deck, "$INSERT,  "), "$INSERT,  " + t.dir() + "ROOTS.lib, BUS##, LONGER, G#####, 2, 4")
+    EXPECT_EQ(joinedCard(deck, "$INSERT,  "), "$INSERT,  " + t.dir() + "ROOTS.lib, BUS##, LONGR, G#####, 2, 4")
         << deck;
 }
 

@@ -204,6 +204,35 @@ TEST(DeckXfmrHybrid, RecordsTheWriterRefuses)
     }
 }
 
+// One phase has one core winding and one core node: one leg with its loss
+// resistor, one flux measurement, one resistor to ground, and none of the
+// yoke or outer-leg branches that would join the core node to itself.
+TEST(DeckXfmrHybrid, SinglePhaseCoreHasOneLeg)
+{
+    for (const int core : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(core);
+        CardBench b;
+        XfmrShape s;
+        s.phases = 1;
+        s.core = core;
+        XfmrComp* c = AddXfmr(b, s, 3, QStringLiteral("A"));
+        c->Record.Core.FluxOutput = 2;
+        const CardStreams out = RunTransformerWriter(b, c);
+        const QStringList lines = out.Lines(0);
+        const QStringList legs = Between(lines, QStringLiteral("C Nonlinear core representation"),
+                                         QStringLiteral("C [R] matrix"));
+        for (const QString& l : legs) {
+            EXPECT_FALSE(l.contains(QLatin1String("T0001B")) || l.contains(QLatin1String("T0001C"))) << J(legs);
+            EXPECT_FALSE(l.mid(2, 12) == QLatin1String("AC    AC    ")) << J(legs);
+        }
+        EXPECT_EQ(countOf(lines, "  AC    " + QString(18, u' ') + "  1.E7"), 1) << J(lines);
+        const QStringList control = out.Lines(2);
+        EXPECT_EQ(std::count_if(control.begin(), control.end(), [](const QString& l) { return l.startsWith(QLatin1String("98")); }),
+                  1)
+            << J(control);
+    }
+}
+
 TEST(DeckXfmrHybrid, FluxOutputOpensTheTacsSection)
 {
     CardBench b;
@@ -401,6 +430,21 @@ TEST(DeckXfmrBctran, NonlinearitiesAddedOutside)
         const int resistors = int(std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QLatin1String("99")); }));
         EXPECT_EQ(resistors, k.outside == 2 ? 3 : 0);
     }
+}
+
+// A BCTRAN whose curves were never made (read from an XML file) has no
+// magnetising points: no branch without points reaches the deck.
+TEST(DeckXfmrBctran, ExternalCoreWithoutCurveStopsTheDeck)
+{
+    CardBench b;
+    BctranComp* c = AddBctran(b, "$VINTAGE, 1,\r\n$VINTAGE, 0,\r\n");
+    c->Data.AutoAdd = true;
+    c->Data.CoreOutside = 1;
+    c->Data.SetCurvePointCount(0);
+    b.zod.Writers.RunBCTRAN = [](TZodFile&, TRorazodComp&) { return true; };
+    ASSERT_FALSE(b.WriteDeck());
+    const std::string why = LastError(b);
+    EXPECT_NE(why.find("no magnetising curve"), std::string::npos) << why;
 }
 
 TEST(DeckXfmrBctran, FailedGenerationAbortOrIgnore)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -239,9 +240,21 @@ TEST_F(Circuit_window_runs, AListingWithErrorsIsNotLoaded)
         runs->RunZod();
         ASSERT_TRUE(waitEnded());
         EXPECT_EQ(runs->ErrorFlags().at(0), errors);
-        // Loading reads the stand-in's plot file, which is not of the layout
-        // the window reads: its refusal shows that the run was loaded.
-        EXPECT_EQ(ui.messages().join("|").contains("Error in PL4-file, simulation 1"), !errors);
+        // The engine's binary plot file reaches the plot object only from a
+        // run without errors: the stand-in's curve of node MID, one point
+        // per time step of the 0.1 ms case, its times in microseconds.
+        EXPECT_FALSE(ui.messages().join("|").contains("Error in PL4-file")) << ui.messages().join("|").toStdString();
+        const TPlotSeries& series = plot->Series().at(0);
+        if (errors) {
+            EXPECT_TRUE(series.Y.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(series.Y.size(), 11);
+        for (qsizetype k = 0; k < series.Y.size(); ++k) {
+            const double t = 1e-5 * double(k);
+            EXPECT_NEAR(series.X[k], t * 1e6, 1e-4) << k;
+            EXPECT_NEAR(series.Y[k], std::sin(2 * 3.141592653589793 * 50 * t), 1e-6) << k;
+        }
     }
 }
 

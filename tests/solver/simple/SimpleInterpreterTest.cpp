@@ -133,11 +133,11 @@ TEST(Statements, IndexedAssignmentReachesTheCellsOfTheName) {
     EXPECT_EQ(s.Cell("X"), 11);
 }
 
-TEST(Statements, EveryTrueElsifRunsAndElseOnlyWhenNoneDid) {
+TEST(Statements, TheFirstTrueBranchRunsAndElseOnlyWhenNoneDid) {
     TCompiled both("IF 0 THEN B = 1 ELSIF 1 THEN B = B + 10 ELSIF 2 THEN B = B + 100 ELSE B = -1 ENDIF", true);
     EXPECT_EQ(both.Messages(), "");
     both.Run();
-    EXPECT_EQ(both.Cell("B"), 110);
+    EXPECT_EQ(both.Cell("B"), 10);
     TCompiled none("IF 0 THEN B = 1 ELSIF -1 THEN B = 2 ELSE B = 3 ENDIF", true);
     none.Run();
     EXPECT_EQ(none.Cell("B"), 3);

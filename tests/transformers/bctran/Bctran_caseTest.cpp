@@ -6,7 +6,11 @@
 #include "tests/support/TestFiles.h"
 #include "tests/transformers/bctran/BctranFixture.h"
 
+#include "model/ObjectXml.h"
+
 #include <QJsonArray>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -244,3 +248,34 @@ TEST(bctran_case, ComponentNamesGiveFileNamesInTheResultFolder)
 }
 
 } // namespace
+
+// The XML element holds the test data, not the curves: reading it makes
+// them again, so that an external core still has its magnetising points.
+TEST(bctran_case, CurvesAreMadeAgainFromAnXmlElement)
+{
+    test::BctranCircuit a;
+    test::TwoWindingYd(a.comp->Data);
+    a.comp->Data.CoreOutside = 1;
+    a.comp->Data.AutoAdd = true;
+    ASSERT_TRUE(a.comp->UpdateCurves());
+    const int points = a.comp->CurvePointCount();
+    ASSERT_GT(points, 0);
+    QByteArray xml;
+    {
+        QXmlStreamWriter w(&xml);
+        w.writeStartElement(QStringLiteral("comp"));
+        a.comp->WriteXML(w);
+        w.writeEndElement();
+    }
+    test::BctranCircuit b;
+    b.comp->SetCurvePointCount(0);
+    QXmlStreamReader r(xml);
+    ASSERT_TRUE(r.readNextStartElement());
+    XmlLoadReport report;
+    b.comp->ReadXML(r, 0x0800, report);
+    ASSERT_EQ(b.comp->CurvePointCount(), points) << xml.toStdString();
+    for (int i = 1; i <= points; ++i) {
+        EXPECT_DOUBLE_EQ(b.comp->GetMagnetizingPoint(i).X, a.comp->GetMagnetizingPoint(i).X) << i;
+        EXPECT_DOUBLE_EQ(b.comp->GetMagnetizingPoint(i).Y, a.comp->GetMagnetizingPoint(i).Y) << i;
+    }
+}

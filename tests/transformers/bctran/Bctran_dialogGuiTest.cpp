@@ -53,7 +53,14 @@ struct Dialog {
             return true;
         };
     }
-    ~Dialog() { TBctranRun::DeleteRunFiles(QStringLiteral("/tmp/") + b.comp->Id + QStringLiteral(".dat")); }
+    // The run's outputs and the data case itself: nothing of the test stays
+    // in the shared folder.
+    ~Dialog()
+    {
+        const QString dat = b.circuit.ResultDir() + b.comp->Id + QStringLiteral(".dat");
+        TBctranRun::DeleteRunFiles(dat);
+        QFile::remove(dat);
+    }
 
     // Opens the dialog on the component; `act` plays the user and returns
     // whether the dialog closes with OK.

@@ -117,6 +117,13 @@ const TCompileCase kCases[] = {
      nullptr},
     {"inputAndDataClash", "MODEL m INPUT U DATA u EXEC ENDEXEC",
      "1:22 Identifier u of DATA clashes with U of INPUT at pos 22!\n", nullptr},
+    // An input is never written by the model: named again as a variable or
+    // an output it would be.
+    {"inputAndVarClash", "MODEL m INPUT F VAR f, y EXEC f := F + 1 ENDEXEC",
+     "1:21 Identifier f of VAR clashes with F of INPUT at pos 21!\n", nullptr},
+    {"outputAndInputClash", "MODEL m OUTPUT y INPUT Y EXEC ENDEXEC",
+     "1:24 Identifier Y of INPUT clashes with y of OUTPUT at pos 24!\n", nullptr},
+    {"outputDeclaredAsVar", "MODEL m OUTPUT y VAR Y EXEC y := 1 ENDEXEC", "", nullptr},
     {"type94Norton", "MODEL m DATA n, ng, c EXEC ENDEXEC", "",
      [](TCompiled& m) {
          EXPECT_EQ(m.Const("N"), 9);

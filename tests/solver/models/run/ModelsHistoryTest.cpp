@@ -21,6 +21,7 @@ struct THistoryCase {
     std::string Text;
     std::function<double(double)> Input;  // u as a function of t
     std::vector<std::vector<double>> Want;  // per output, one value a step
+    double Every = 1;                        // time between two executions
 };
 
 void PrintTo(const THistoryCase& c, std::ostream* os)
@@ -41,7 +42,7 @@ TEST_P(HistoryTable, SeriesOfOutputs)
     const std::size_t steps = c.Want.at(0).size();
     std::vector<std::vector<double>> got(c.Want.size());
     for (std::size_t k = 0; k < steps; ++k) {
-        const double t = static_cast<double>(k);
+        const double t = static_cast<double>(k) * c.Every;
         ASSERT_TRUE(stepper.Step(t, {c.Input(t)})) << stepper.LastError;
         const std::vector<double> out = stepper.Outputs();
         ASSERT_EQ(out.size(), c.Want.size());
@@ -104,6 +105,20 @@ const THistoryCase kCases[] = {
      kSquare, {{1, 4, 9, 16, 25, 36}, {4, 3, 2, 1, 0, N}}},
     {"predictHeld", "MODEL m INPUT u OUTPUT p HISTORY u {DFLT: 0} EXEC p := PREDVAL(u, 3*timestep, 0) ENDEXEC",
      kSquare, {{0, 1, 4, 9, 16, 25}}},
+    // A model with a step of its own integrates, differentiates and delays
+    // over that step, whatever came before its TIMESTEP declaration.
+    {"everyThirdStep",
+     "MODEL m INPUT u OUTPUT y, d, v, w HISTORY INTEGRAL(u) {DFLT: 0} HISTORY u {DFLT: t} DELAY CELLS (u): 10 "
+     "TIMESTEP MIN: 3*timestep EXEC y := INTEGRAL(u) d := DERIV(u) v := DELAY(u, 6) w := timestep ENDEXEC",
+     kRamp, {{0, 4.5, 18, 40.5, 72}, {1, 1, 1, 1, 1}, {-6, -3, 0, 3, 6}, {3, 3, 3, 3, 3}}, 3},
+    {"everyThirdStepUnfilledHistory",
+     "MODEL m INPUT u OUTPUT v HISTORY u {DFLT: 0} DELAY CELLS (u): 10 TIMESTEP MIN: 3*timestep "
+     "EXEC v := DELAY(u, 6) ENDEXEC",
+     kRamp, {{0, 0, 0, 3, 6}}, 3},
+    {"twiceAStep",
+     "MODEL m INPUT u OUTPUT y, w HISTORY INTEGRAL(u) {DFLT: 0} TIMESTEP MAX: timestep/2 "
+     "EXEC y := INTEGRAL(u) w := timestep ENDEXEC",
+     kRamp, {{0, 0.125, 0.5, 1.125, 2}, {0.5, 0.5, 0.5, 0.5, 0.5}}, 0.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, HistoryTable, ::testing::ValuesIn(kCases),

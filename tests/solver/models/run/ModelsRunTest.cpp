@@ -132,10 +132,17 @@ const TRunCase kCases[] = {
          EXPECT_EQ(r.M.Var("B"), 0);
          EXPECT_EQ(r.M.Var("C"), 1);
      }},
-    {"everyTrueElsifRuns",
-     "MODEL m VAR x EXEC x := 0 IF 0 THEN x := x + 100 ELSIF 1 THEN x := x + 1 ELSIF 0 THEN x := x + 5 "
-     "ELSIF 2 THEN x := x + 10 ELSE x := x + 1000 ENDIF ENDEXEC",
-     1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("X"), 11); }},
+    {"firstTrueElsifRuns",
+     "MODEL m VAR x, y, z EXEC x := 0 IF 0 THEN x := x + 100 ELSIF 1 THEN x := x + 1 ELSIF 0 THEN x := x + 5 "
+     "ELSIF 2 THEN x := x + 10 ELSE x := x + 1000 ENDIF "
+     "IF 0 THEN y := 1 ELSIF 1 THEN y := 2 ELSIF 1 THEN y := 3 ENDIF "
+     "IF 0 THEN z := 1 ELSIF 0 THEN z := 2 ELSE z := 4 ENDIF ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("X"), 1);
+         EXPECT_EQ(r.M.Var("Y"), 2);
+         EXPECT_EQ(r.M.Var("Z"), 4);
+     }},
     {"forLoops",
      "MODEL m VAR i, n, s, d EXEC n := 0 FOR i := 3 TO 1 DO n := n + 1 ENDFOR s := 0 FOR i := 1 TO 3 BY 2 DO "
      "s := s + i ENDFOR d := 0 FOR i := 3 TO 1 BY -1 DO d := 10*d + i ENDFOR ENDEXEC",
