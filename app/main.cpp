@@ -61,6 +61,7 @@ int main(int argc, char** argv)
         return nullptr;
     };
     ui.setParent(&main);
+    ui.Help = [&main](int context) { main.ShowHelp(context); };
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         main.resize(area.width() * 4 / 5, area.height() * 4 / 5);

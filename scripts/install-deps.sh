@@ -10,6 +10,8 @@ PACKAGES=(
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev
   libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev
+  # the help book: Qt's help engine (QHelpEngine) and its generator of .qch files
+  qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools libqt6help6
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev gfortran python3
   fonts-dejavu-core fonts-liberation fonts-crosextra-carlito xvfb xauth xdotool

@@ -19,6 +19,7 @@ void ScriptedUiServices::clear()
     inputs_.clear();
     files_.clear();
     cursor_.clear();
+    help_.clear();
 }
 
 ModalResult ScriptedUiServices::messageBox(const QString& msg, DlgType type, Buttons buttons)

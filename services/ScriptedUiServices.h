@@ -42,6 +42,9 @@ public:
     // Records each change: "busy" and "normal", in order.
     void setBusyCursor(bool on) override { cursor_ << (on ? QStringLiteral("busy") : QStringLiteral("normal")); }
     const QStringList& cursorChanges() const { return cursor_; }
+    // Records each help context asked for, in order.
+    void showHelp(int context) override { help_ << context; }
+    const QList<int>& helpContexts() const { return help_; }
 
 private:
     QString nextFile(Question::Kind kind, const QString& caption);
@@ -52,6 +55,7 @@ private:
     std::deque<QString> inputs_;
     std::deque<QString> files_;
     QStringList cursor_;
+    QList<int> help_;
 };
 
 } // namespace rz

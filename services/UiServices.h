@@ -63,6 +63,11 @@ public:
     // The busy (hourglass) cursor over the whole program while `on`; calls
     // nest, each true matched by one false.
     virtual void setBusyCursor(bool on) {}
+
+    // The program's help book at the topic of a help context number (the
+    // window's or dialog's own); 0 opens the book's contents. Without a book
+    // the implementation says which file it looked for.
+    virtual void showHelp(int context) {}
 };
 
 // Shows the busy cursor for its lifetime, on every way out.

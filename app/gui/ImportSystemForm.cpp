@@ -1,4 +1,6 @@
 #include "app/gui/ImportSystemForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "app/shell/TextFileCodec.h"
 #include "editor/CircuitDocument.h"
@@ -110,8 +112,8 @@ TImportSystemForm::TImportSystemForm(UiServices& ui, const TSettings& settings, 
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this,
-            [this] { ShowInformation(ui_, QStringLiteral("The help file is not installed.")); });
+    SetHelpContext(*this, 2020101);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ui_.showHelp(2020101); });
     connect(open, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
     connect(import, &QPushButton::clicked, this, [this] { ReadTextFile(); });
     resize(760, 480);

@@ -1,5 +1,9 @@
 #include "app/gui/MainWindow.h"
 
+#include "app/gui/HelpDesk.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
+
 #include "services/MsgBoxes.h"
 #include "app/gui/ActionIcons.h"
 #include "app/gui/CaseTools.h"
@@ -324,6 +328,7 @@ void MainWindow::mainInit()
     startDir_ = withSlash(QDir::currentPath());
     startPath_ = qEnvironmentVariable("PATH");
     settings_.ProgDir = places_.ProgDir;
+    wireHelp();
 
     sideBar_->SetUpdating(false);
     autoSaving_ = false;
@@ -618,7 +623,7 @@ ToolsOptionsHooks MainWindow::optionsHooks()
 void MainWindow::EditOptions()
 {
     TToolsOptionsForm form(ui_, settings_, optionsHooks(), this);
-    form.ShowHelp = [this](int) { ShowHelp(); };
+    form.ShowHelp = [this](int c) { ui_.showHelp(c); };
     form.EditIniOptions();
 }
 
@@ -678,14 +683,14 @@ void MainWindow::EditViewOptions()
             apply(*c, o, true);
     };
     TViewOptionsForm form(settings_, this);
-    form.ShowHelp = [this](int) { ShowHelp(); };
+    form.ShowHelp = [this](int c) { ui_.showHelp(c); };
     form.EditViewOptions(&f, hooks);
 }
 
 void MainWindow::RunZodWizard()
 {
     TZodWizardForm form(ui_, settings_, this);
-    form.ShowHelp = [this](int) { ShowHelp(); };
+    form.ShowHelp = [this](int c) { ui_.showHelp(c); };
     CircuitWindow* w = ActiveCircuit();
     QString* resultDir = w ? &w->document().Settings.ResultDir : nullptr;
     const bool ok = form.Run(resultDir);
@@ -1250,11 +1255,11 @@ void MainWindow::wireActions()
         settings_.StatusBarVisible = statusBarVisible_;
         SaveAllSettings(settings_, ui_);
     });
-    handle("aHelpTopics", [this] { showHelpMissing(); });
-    handle("aHelpMain", [this] { showHelpMissing(); });
-    // There is no outside address built in: the page is the README that
-    // ships beside the program.
-    handle("aWeb", [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(places_.ProgDir + "README.md")); });
+    handle("aHelpTopics", [this] { helpDesk_->ShowContents(); });
+    handle("aHelpMain", [this] { ui_.showHelp(HelpContextOf(*this)); });
+    // There is no outside address built in: the home page is the help
+    // book's front page.
+    handle("aWeb", [this] { helpDesk_->ShowFrontPage(); });
     for (int i = 0; i < kRecentFileSlots; ++i)
         connect(action(QStringLiteral("aReload%1").arg(i)), &QAction::triggered, this, [this, i] { reloadRecent(i); });
     wireRunActions();
@@ -1308,7 +1313,7 @@ void MainWindow::wireRunActions()
     handle("aViewOptions", [this] { EditViewOptions(); });
     handle("aHelpAbout", [this] {
         TAboutBox about(this);
-        about.ShowHelp = [this](int) { ShowHelp(); };
+        about.ShowHelp = [this](int c) { ui_.showHelp(c); };
         about.exec();
     });
     handle("aZodWizard", [this] { RunZodWizard(); });
@@ -1504,11 +1509,7 @@ void MainWindow::arrangeIcons()
     }
 }
 
-void MainWindow::showHelpMissing()
-{
-    ShowInformation2(ui_, QStringLiteral("Unable to find the RORAZOD.CHM file."),
-                     QStringLiteral("Make sure the file exists or reinstall it from the distribution disk."));
-}
+void MainWindow::ShowHelp(int context) { helpDesk_->ShowTopic(context); }
 
 void MainWindow::setBarsVisible()
 {

@@ -38,6 +38,7 @@ class QTimer;
 namespace rz {
 
 class THelpForm;
+class HelpDesk;
 
 class CaseTools;
 class CircuitSelectionTarget;
@@ -68,8 +69,10 @@ public:
     // The circuit windows in the order they were opened.
     QList<CircuitWindow*> circuitWindows() const;
     void ShowStatus(const QString& text);
-    // The help box of the main window (the help file is not installed).
-    void ShowHelp() { showHelpMissing(); }
+    // The help book at the topic of a help context number (0: its contents);
+    // the program's UiServices send every window's help here.
+    void ShowHelp(int context = 0);
+    HelpDesk& helpDesk() { return *helpDesk_; }
     void SetRunState(bool running) override;
     void SetProgress(int percent);
     // The delay between two rounds of the enabling rules (400 ms normally).
@@ -202,11 +205,11 @@ private:
     void cascade();
     void tile(bool horizontal);
     void arrangeIcons();
-    void showHelpMissing();
     void wireRunActions();
     void wireLibraryEditors();
     void wireSupportEditor();
     void wireModelTools();
+    void wireHelp();  // MainWindowHelp.cpp
     void saveMetafile();
     void printCircuit();
     void printSetup();
@@ -267,6 +270,7 @@ private:
     std::unique_ptr<TMemoEditorForm> ownTextEditor_;
     std::unique_ptr<TExceptionLogger> logger_;
     QKeySequence helpShortCut_;
+    std::unique_ptr<HelpDesk> helpDesk_;
     QString startDir_, startPath_, logFileName_;
     bool toolbarVisible_ = true, sidebarVisible_ = true, statusBarVisible_ = true;
     bool engineRunning_ = false;

@@ -1,4 +1,6 @@
 #include "app/gui/MemoEditorForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "services/MsgBoxes.h"
 #include "settings/Settings.h"
@@ -243,9 +245,8 @@ void TMemoEditorForm::build()
     connect(done, &QAction::triggered, this, [this] { accept(); });
     QAction* help = menuBar_->addAction(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help"));
-    connect(help, &QAction::triggered, this, [this] {
-        ShowInformation(ui_, QStringLiteral("The help file is not installed."));
-    });
+    SetHelpContext(*this, 20215);
+    connect(help, &QAction::triggered, this, [this] { ui_.showHelp(20215); });
 
     // The context menu: editing commands and the Insert submenu.
     insert_ = new QMenu(QStringLiteral("Insert"), this);

@@ -1,5 +1,8 @@
 #include "app/gui/ProgramWindows.h"
 
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
+
 #include "app/gui/MainWindow.h"
 #include "app/gui/MemoEditorForm.h"
 #include "app/gui/WindowRuns.h"
@@ -54,6 +57,7 @@ SingletonWindows::SingletonWindows(MainWindow& main)
             a->setChecked(shown);
     });
     map_->PlaceBeside(&main, main.toolBarHeight());
+    SetHelpContext(*map_, 201);
     w.Map = map_.get();
     textEditor_ = std::make_unique<TMemoEditorForm>(main.ui(), main.settings(), &main);
     w.TextEditor = textEditor_.get();
@@ -73,12 +77,12 @@ SingletonWindows::SingletonWindows(MainWindow& main)
             return nullptr;
         return std::make_unique<TCircuitOptimization>(c->document(), main.runs().of(*c));
     };
-    optimization_->ShowHelp = [&main](int) { main.ShowHelp(); };
+    optimization_->ShowHelp = [&main](int c) { main.ui().showHelp(c); };
     w.Optimization = optimization_.get();
     viewDiagram_ = std::make_unique<TViewDiagramForm>(&main);
     w.ViewDiagram = viewDiagram_.get();
     chart_ = std::make_unique<TChartForm>(&main);
-    chart_->ShowHelp = [&main](int) { main.ShowHelp(); };
+    chart_->ShowHelp = [&main](int c) { main.ui().showHelp(c); };
     w.Chart = chart_.get();
     scriptEditor_ = std::make_unique<TScriptEditorForm>(main.ui(), new VariablesLexer, &main);
     scriptEditor_->SetKeyWords = [](QsciLexer* lexer, const QStringList& words) {

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QSize>
 
+#include <functional>
+
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -65,6 +67,13 @@ public:
     QString chooseFolder(const QString& caption, const QString& folder) override;
     // The application's override cursor: the wait cursor while on.
     void setBusyCursor(bool on) override;
+    // Goes to `Help`, which the program sets to its help book.
+    void showHelp(int context) override
+    {
+        if (Help)
+            Help(context);
+    }
+    std::function<void(int context)> Help;
 
     // A file filter in the "Text files|*.txt;*.lis|All files|*.*" form turned
     // into Qt's "Text files (*.txt *.lis);;All files (*)"; a filter without

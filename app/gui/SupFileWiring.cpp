@@ -1,4 +1,5 @@
 #include "app/gui/SupFileWiring.h"
+#include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
@@ -57,7 +58,7 @@ SupFileEditors SupFileLink::Editors()
         TPictDataForm form(*ui, main);
         form.LoadBitmap(&t, true);
     };
-    e.ShowHelp = [main](int) { main->ShowHelp(); };
+    e.ShowHelp = [main](int c) { main->ui().showHelp(c); };
     return e;
 }
 

@@ -1,4 +1,5 @@
 #include "app/gui/WindowRuns.h"
+#include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"
 #include "deck/ZodFile.h"
@@ -69,7 +70,7 @@ struct WindowRuns::Entry {
           form(new solver::TSolverForm(ui, &main))
     {
         solver::ConnectSolverForm(runs.SolverController(), *form);
-        form->OnHelp = [&main] { main.ShowHelp(); };
+        form->OnHelp = [&main] { main.ui().showHelp(2020406); };
     }
     // The form may go with the main window first.
     ~Entry() { delete form.data(); }

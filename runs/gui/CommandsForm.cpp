@@ -1,4 +1,5 @@
 #include "runs/gui/CommandsForm.h"
+#include "services/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
@@ -84,8 +85,8 @@ TCommandsForm::TCommandsForm(UiServices& ui, TSettings& settings, QWidget* paren
         Show();
     });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { CommandBrowse(); });
-    connect(SpeedButton1, &QPushButton::clicked, this,
-            [this] { ShowInformation(ui_, QStringLiteral("Help context 20213 is not installed.")); });
+    SetHelpContext(*this, 20213);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui_.showHelp(20213); });
     connect(spExit, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -1,4 +1,6 @@
 #include "runs/gui/LineCheckForms.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "common/AtomicFile.h"
 #include "editor/CircuitDocument.h"
@@ -131,8 +133,8 @@ TInitLineCheckForm::TInitLineCheckForm(UiServices& ui, QWidget* parent) : QDialo
     v->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [this] { ShowInformation(ui_, QStringLiteral("Help context 2040508 is not installed.")); });
+    SetHelpContext(*this, 2040508);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(2040508); });
 }
 
 void TInitLineCheckForm::AddRow(QTableWidget& g)
@@ -248,8 +250,8 @@ TShowLineCheckForm::TShowLineCheckForm(UiServices& ui, QWidget* parent) : QDialo
     v->addLayout(buttons);
     connect(report, &QPushButton::clicked, this, [this] { Report(); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(help, &QPushButton::clicked, this,
-            [this] { ShowInformation(ui_, QStringLiteral("Help context 2040508 is not installed.")); });
+    SetHelpContext(*this, 2040508);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(2040508); });
     for (QButtonGroup* g : {rgScale, rgLength, rgAdmittance})
         connect(g, &QButtonGroup::idClicked, this, [this] { ApplyUnits(); });
     connect(leFactor, &QLineEdit::textChanged, this, [this] { ApplyUnits(); });

@@ -1,4 +1,5 @@
 #include "runs/gui/MyChart.h"
+#include "services/HelpContext.h"
 
 #include "editor/gui/ChartTools.h"
 #include "model/ExprHelpers.h"
@@ -441,6 +442,7 @@ private:
 TChartForm::TChartForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("View Charts"));
+    SetHelpContext(*this, 212);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMinimumSize(100, 100);
     resize(900, 600);

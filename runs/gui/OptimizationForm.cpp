@@ -1,4 +1,5 @@
 #include "runs/gui/OptimizationForm.h"
+#include "services/HelpContext.h"
 
 #include "model/Variables.h"
 #include "services/MsgBoxes.h"
@@ -42,6 +43,7 @@ TOptimizationForm::TOptimizationForm(UiServices& ui, TRandomGenerator& rng, QWid
       run_(std::make_unique<TOptimizationRun>(ui, rng))
 {
     setWindowTitle(QStringLiteral("Optimization"));
+    SetHelpContext(*this, 211);
     auto* layout = new QVBoxLayout(this);
 
     auto* vars = new QGroupBox(QStringLiteral("Variables"));

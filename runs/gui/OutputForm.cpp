@@ -1,4 +1,6 @@
 #include "runs/gui/OutputForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
@@ -62,8 +64,8 @@ TOutputForm::TOutputForm(UiServices& ui, QWidget* parent) : QWidget(parent, Qt::
         if (ShowText)
             ShowText(text);
     });
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { ShowInformation(ui_, QStringLiteral("Help context 207 is not installed.")); });
+    SetHelpContext(*this, 207);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { ui_.showHelp(207); });
     connect(EditBtn, &QPushButton::clicked, this, [this] {
         TRorazodComp* c = currentComponent();
         if (!c)

@@ -1,4 +1,5 @@
 #include "runs/gui/ScriptEditorForm.h"
+#include "services/HelpContext.h"
 
 #include "model/Variables.h"
 #include "services/MsgBoxes.h"
@@ -256,9 +257,8 @@ void TScriptEditorForm::buildMenus()
         ScriptMemo->markerDeleteAll(kBreakpoint);
     }));
     bar->addAction(action(QStringLiteral("Done")));
-    bar->addAction(addAction(QStringLiteral("Help"), {}, [this] {
-        ShowInformation(ui_, QStringLiteral("Help context 20506 is not installed."));
-    }));
+    SetHelpContext(*this, 20506);
+    bar->addAction(addAction(QStringLiteral("Help"), {}, [this] { ui_.showHelp(20506); }));
 
     // The context menu with the insert menus.
     connect(ScriptMemo, &QWidget::customContextMenuRequested, this, [this](QPoint at) {

@@ -1,4 +1,6 @@
 #include "runs/gui/ZodSettingsForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
@@ -237,9 +239,9 @@ TZodSettingsForm::TZodSettingsForm(UiServices& ui, TSettings& settings, QWidget*
     buttons->addWidget(help);
     v->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(help, &QPushButton::clicked, this, [this] {
-        ShowInformation(ui_, QStringLiteral("Help context %1 is not installed.").arg(20501 + pages_->currentIndex()));
-    });
+    for (int i = 0; i < pages_->count(); ++i)
+        SetHelpContext(*pages_->widget(i), 20501 + i);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20501 + pages_->currentIndex()); });
 }
 
 TSettingsValues TZodSettingsForm::Values() const

@@ -1,5 +1,6 @@
 #include "solver/gui/SolverForm.h"
 #include "editor/gui/RoundTicks.h"
+#include "services/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
@@ -116,6 +117,7 @@ void TSolverChartView::mouseReleaseEvent(QMouseEvent* e) {
 
 TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
     setWindowTitle(QStringLiteral("Solver"));
+    SetHelpContext(*this, 2020406);
     resize(900, 600);
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget;

@@ -1,4 +1,5 @@
 #include "solver/gui/SolverSettingsForm.h"
+#include "services/HelpContext.h"
 
 #include "solver/SolverSettingsEdit.h"
 
@@ -13,6 +14,7 @@
 namespace rz::solver {
 
 TSolverSettingsForm::TSolverSettingsForm(QWidget* parent) : QDialog(parent) {
+    SetHelpContext(*this, 2020405);
     setWindowTitle(QStringLiteral("Internal solver settings"));
     auto* layout = new QVBoxLayout(this);
     auto* boxes = new QGridLayout;
@@ -98,8 +100,6 @@ bool TSolverSettingsForm::ShowSolverSettings(TSolverHeader& header) {
     return true;
 }
 
-void TSolverSettingsForm::HelpBtnClick() {
-    // The program has no help viewer yet; the button stays for the layout.
-}
+void TSolverSettingsForm::HelpBtnClick() { AskHelp(*this); }
 
 } // namespace rz::solver

@@ -66,7 +66,7 @@ TEST(Run_actions_window_runs, TheSolverActionRunsTheExample)
     EXPECT_EQ(f.main->statusLabel()->text(), "Finished.");
 }
 
-TEST(Run_actions_window_runs, TheResultsWindowsHelpIsTheMainWindowsHelpBox)
+TEST(Run_actions_window_runs, TheResultsWindowsHelpAsksForItsTopic)
 {
     MainWindowHarness f;
     const QString file = q(f.dir / "rlc.qcp");
@@ -79,8 +79,7 @@ TEST(Run_actions_window_runs, TheResultsWindowsHelpIsTheMainWindowsHelpBox)
     EXPECT_EQ(form->HelpBtn->text(), "Help");
     f.ui.clear();
     form->HelpBtn->click();
-    EXPECT_EQ(f.ui.messages(), QStringList{"Unable to find the RORAZOD.CHM file.\n"
-                                           "Make sure the file exists or reinstall it from the distribution disk."});
+    EXPECT_EQ(f.ui.helpContexts(), QList<int>{2020406});
 }
 
 // A main window on a copy of an example, its results in a folder of their

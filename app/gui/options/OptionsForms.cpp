@@ -1,4 +1,5 @@
 #include "app/gui/options/OptionsForms.h"
+#include "services/HelpContext.h"
 
 #include "model/ExprHelpers.h"
 #include "services/MsgBoxes.h"
@@ -100,6 +101,7 @@ TViewOptionsForm::TViewOptionsForm(TSettings& settings, QWidget* parent) : QDial
 {
     using optionsforms::check;
     setWindowTitle(QStringLiteral("View Options"));
+    SetHelpContext(*this, kHelpContext);
     auto* layout = new QVBoxLayout(this);
     auto* pages = new QTabWidget(this);
     layout->addWidget(pages);
@@ -397,6 +399,7 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
     using optionsforms::check;
     using optionsforms::labelFor;
     setWindowTitle(QStringLiteral("Rorazod Options"));
+    SetHelpContext(*this, kHelpContext);
     if (parent) {
         const QRect m = parent->geometry();
         move(m.left() + m.width() / 8, m.top() + m.height() / 8);
@@ -533,6 +536,8 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
     DelResExit->setToolTip(QStringLiteral("Delete result files (zod/lib/lis/pl4/dat/pch/gnu) from ResultDir on Exit"));
     vl->addWidget(house);
     Pages->addTab(viewZod, QStringLiteral("View/Zod"));
+    for (int i = 0; i < Pages->count(); ++i)
+        SetHelpContext(*Pages->widget(i), 21001 + i);
 
     auto* buttons = new QHBoxLayout;
     OkButton = new QPushButton(QStringLiteral("&OK"), this);
@@ -760,6 +765,7 @@ int TToolsOptionsForm::PageHelpContext() const { return 21001 + std::max(Pages->
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Rorazod"));
+    SetHelpContext(*this, kHelpContext);
     auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(windowIcon().pixmap(32, 32));

@@ -1,4 +1,5 @@
 #include "app/gui/options/ZodWizardForm.h"
+#include "services/HelpContext.h"
 
 #include "app/gui/options/OptionsForms.h"
 
@@ -68,6 +69,7 @@ TZodWizardForm::TZodWizardForm(UiServices& ui, TSettings& settings, QWidget* par
 {
     using zodwizardform::pathRow;
     setWindowTitle(QStringLiteral("Zod setup Wizard"));
+    SetHelpContext(*this, kHelpContext);
     auto* layout = new QVBoxLayout(this);
     const QString programFilter = QStringLiteral("Batch files (*.bat);;Executable files (*.exe);;Any file (*)");
 

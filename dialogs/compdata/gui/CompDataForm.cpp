@@ -1,4 +1,5 @@
 #include "dialogs/compdata/gui/CompDataForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/compdata/gui/CellGrid.h"
 
@@ -101,6 +102,7 @@ TCompDataForm::TCompDataForm(std::unique_ptr<CompDataFormLogic> logic, QWidget* 
 {
     setObjectName(QStringLiteral("CompDataForm"));
     setWindowTitle(QStringLiteral("Component"));
+    SetHelpContext(*this, 20404);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     auto* top = new QVBoxLayout(this);

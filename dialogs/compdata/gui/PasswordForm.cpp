@@ -1,4 +1,5 @@
 #include "dialogs/compdata/gui/PasswordForm.h"
+#include "services/HelpContext.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -47,7 +48,8 @@ TPasswordForm::TPasswordForm(QWidget* owner, bool confirm) : QDialog(owner), log
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
     // The help viewer is not in the program yet.
-    HelpBtn->setEnabled(false);
+    SetHelpContext(*this, 2040412);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     buttons->addStretch();
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);

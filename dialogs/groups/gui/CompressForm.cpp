@@ -1,4 +1,5 @@
 #include "dialogs/groups/gui/CompressForm.h"
+#include "services/HelpContext.h"
 #include "model/DrawColors.h"
 
 #include <QCheckBox>
@@ -231,7 +232,8 @@ TCompressForm::TCompressForm(UiServices& ui, TextInput& input, QWidget* owner)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    HelpBtn->setEnabled(false);
+    SetHelpContext(*this, 21101);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     buttons->addStretch();
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);

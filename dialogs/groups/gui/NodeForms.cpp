@@ -1,4 +1,5 @@
 #include "dialogs/groups/gui/NodeForms.h"
+#include "services/HelpContext.h"
 
 #include "model/Components.h"
 
@@ -121,7 +122,8 @@ TNodeDataForm::TNodeDataForm(UiServices& ui, QWidget* owner) : QDialog(owner), l
     OkButton = new QPushButton(QStringLiteral("&OK"), this);
     OkButton->setDefault(true);
     HelpButton = new QPushButton(QStringLiteral("&Help"), this);
-    HelpButton->setEnabled(false);
+    SetHelpContext(*this, 20402);
+    connect(HelpButton, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     buttons->addStretch();
     buttons->addWidget(OkButton);
     buttons->addWidget(HelpButton);
@@ -267,7 +269,8 @@ TNodeConflictForm::TNodeConflictForm(QWidget* owner) : QDialog(owner)
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    HelpBtn->setEnabled(false);
+    SetHelpContext(*this, 20417);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     buttons->addStretch();
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);

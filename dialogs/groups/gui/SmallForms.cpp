@@ -1,4 +1,5 @@
 #include "dialogs/groups/gui/SmallForms.h"
+#include "services/HelpContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +69,7 @@ TSelectForm::TSelectForm(UiServices& ui, QWidget* owner) : QDialog(owner), ui_(u
 {
     setObjectName(QStringLiteral("SelectForm"));
     setWindowTitle(QStringLiteral("Select "));
+    SetHelpContext(*this, 21201);
     auto* top = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Select"), this);
     auto* grid = new QVBoxLayout(group);

@@ -1,4 +1,5 @@
 #include "dialogs/help/gui/HelpForm.h"
+#include "services/HelpContext.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
@@ -192,9 +193,8 @@ void THelpForm::buildMenus()
     addItem(character, QStringLiteral("&Font..."), {}, [this] { chooseFont(false); });
     doneMenu_ = addItem(nullptr, QStringLiteral("&Done"), {}, [this] { Done(); });
     bar->addAction(doneMenu_);
-    bar->addAction(addItem(nullptr, QStringLiteral("Help"), {}, [this] {
-        ShowInformation(ui_, QStringLiteral("Help context 208 is not installed."));
-    }));
+    SetHelpContext(*this, 208);
+    bar->addAction(addItem(nullptr, QStringLiteral("Help"), {}, [this] { ui_.showHelp(208); }));
 }
 
 void THelpForm::showContextMenu(const QPoint& at)
@@ -378,15 +378,18 @@ void THelpForm::CompHelp(const TRorazodComp& comp)
     HelpMemo->clear();
     HelpMemo->setReadOnly(false);
     HelpMemo->setCurrentFont(HelpMemo->font());
+    QByteArray library;
     if (comp.Standard) {
-        QByteArray help;
-        if (LoadLibraryHelp(ui_, comp.SupportName + QStringLiteral(".sup"), help))
-            SetRichText(help);
+        if (LoadLibraryHelp(ui_, comp.SupportName + QStringLiteral(".sup"), library))
+            SetRichText(library);
         else
             HelpMemo->clear();
     }
-    if (!comp.Help.isEmpty())
-        AppendRichText(toBytes(comp.Help));
+    // A component placed from the library carries a copy of the library's
+    // text as its own help: that copy would only say the same thing again.
+    const QByteArray own = toBytes(comp.Help);
+    if (!own.trimmed().isEmpty() && own.trimmed() != library.trimmed())
+        AppendRichText(own);
     const QString txt = HlpFileDir + QString::fromStdString(ExtractBaseName(comp.SupportName.toStdString())) +
                         QStringLiteral(".txt");
     if (QFileInfo(txt).isFile()) {

@@ -1,4 +1,5 @@
 #include "dialogs/icons/gui/IconForm.h"
+#include "services/HelpContext.h"
 
 #include "model/ComponentLibrary.h"
 #include "services/IconPalette.h"
@@ -204,6 +205,7 @@ TIconForm::TIconForm(QWidget* owner, UiServices& ui, const QString& userFolder)
 {
     setObjectName(QStringLiteral("IconForm"));
     setWindowTitle(QStringLiteral("Icon Editor"));
+    SetHelpContext(*this, 20605);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

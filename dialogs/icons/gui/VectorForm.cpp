@@ -1,4 +1,5 @@
 #include "dialogs/icons/gui/VectorForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/icons/VectorIconDraw.h"
 #include "dialogs/icons/VectorIconProperties.h"
@@ -216,6 +217,7 @@ TVectorForm::TVectorForm(QWidget* owner, UiServices& ui) : QDialog(owner), ui_(u
 {
     setObjectName(QStringLiteral("VectorForm"));
     setWindowTitle(QStringLiteral("Vector graphic editor"));
+    SetHelpContext(*this, 20604);
     setMinimumSize(400, 200);
     measurePainter_ = std::make_unique<QPainter>(&measureSurface_);
     measureGrafix_ = std::make_unique<TGrafix>(measurePainter_.get(), 4, 4);

@@ -1,4 +1,5 @@
 #include "dialogs/library/gui/SupFileForm.h"
+#include "services/HelpContext.h"
 
 #include "model/Components.h"
 
@@ -99,6 +100,7 @@ void TSupFileForm::build()
 {
     setObjectName(QStringLiteral("SupFileForm"));
     setWindowTitle(QStringLiteral("Support parameters"));
+    SetHelpContext(*this, 206);
     auto* top = new QVBoxLayout(this);
 
     auto* head = new QHBoxLayout;

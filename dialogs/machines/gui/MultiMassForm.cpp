@@ -1,4 +1,5 @@
 #include "dialogs/machines/gui/MultiMassForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/compdata/gui/FormKit.h"
@@ -90,6 +91,7 @@ TMultiMassForm::TMultiMassForm(UiServices& ui, HelpViewer* help, QWidget* parent
 {
     setObjectName(QStringLiteral("MultiMassForm"));
     setWindowTitle(QStringLiteral("MultiMassForm"));
+    SetHelpContext(*this, 2040417);
     auto* top = new QVBoxLayout(this);
     SelfGrid = grid("SelfGrid",
                     {QStringLiteral("Mass"), QStringLiteral("Inertia"), QStringLiteral("Damp abs"),

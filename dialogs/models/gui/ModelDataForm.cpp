@@ -1,4 +1,5 @@
 #include "dialogs/models/gui/ModelDataForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/compdata/gui/FormKit.h"
 #include "model/Components.h"
@@ -176,6 +177,8 @@ TModelRecordForm::TModelRecordForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ModelRecordForm"));
     setWindowTitle(QStringLiteral("Model Record"));
+    SetHelpContext(*this, ModelRecordFormLogic::kHelpContext);
+    Help = [this](int) { AskHelp(*this); };
     auto* g = new QGridLayout(this);
     sVarList = new QListWidget(this);
     sVarList->setObjectName(QStringLiteral("sVarList"));
@@ -271,6 +274,7 @@ TRelayZonesForm::TRelayZonesForm(UiServices& ui, ChartWindow* chart, QWidget* pa
 {
     setObjectName(QStringLiteral("RelayZonesForm"));
     setWindowTitle(QStringLiteral("Set Zones"));
+    SetHelpContext(*this, 2040413);
     auto* top = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Distance relays polygones"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));

@@ -1,4 +1,5 @@
 #include "dialogs/models/gui/ModelDebugForm.h"
+#include "services/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
@@ -50,6 +51,7 @@ TModelDebugForm::TModelDebugForm(UiServices& ui, ModelTesterHost host, QWidget* 
 {
     setObjectName(QStringLiteral("ModelDebugForm"));
     setWindowTitle(QStringLiteral("Debug Model"));
+    SetHelpContext(*this, 402);
     resize(560, 520);
     folder_ = temp_.isValid() ? temp_.path() : QString();
 
@@ -99,7 +101,10 @@ TModelDebugForm::TModelDebugForm(UiServices& ui, ModelTesterHost host, QWidget* 
     connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
     connect(ShowBtn, &QPushButton::clicked, this, [this] { accept(); });
     connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
-    connect(HelpBtn, &QPushButton::clicked, this, [this] { done(HelpResult); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] {
+        done(HelpResult);
+        ui_.showHelp(402);
+    });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "services/BoundedFile.h"
+#include "services/HelpContext.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
@@ -212,9 +213,8 @@ void TModelEditorForm::buildMenus()
     debug->addAction(addAction(QStringLiteral("&Syntax"), QKeySequence(Qt::Key_F2), [this] { aDebugExecute(false); }));
     debug->addAction(addAction(QStringLiteral("&Test"), QKeySequence(Qt::Key_F3), [this] { aDebugExecute(true); }));
     bar->addAction(done);
-    bar->addAction(addAction(QStringLiteral("&Help"), {}, [this] {
-        ShowInformation(ui_, QStringLiteral("Help context 401 is not installed."));
-    }));
+    SetHelpContext(*this, 401);
+    bar->addAction(addAction(QStringLiteral("&Help"), {}, [this] { ui_.showHelp(401); }));
 }
 
 void TModelEditorForm::showContextMenu(const QPoint& at)

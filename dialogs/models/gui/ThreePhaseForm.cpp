@@ -1,4 +1,5 @@
 #include "dialogs/models/gui/ThreePhaseForm.h"
+#include "services/HelpContext.h"
 
 #include "dialogs/compdata/gui/CellGrid.h"
 #include "dialogs/compdata/gui/CompDataForm.h"
@@ -31,6 +32,7 @@ TThreePhaseForm::TThreePhaseForm(UiServices& ui, HelpViewer* help, QWidget* pare
 {
     setObjectName(QStringLiteral("ThreePhaseForm"));
     setWindowTitle(QStringLiteral("Three-phase "));
+    SetHelpContext(*this, 2040408);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* top = new QVBoxLayout(this);
     NodeGrid = new CellGrid(0, 3, this);

@@ -1,4 +1,5 @@
 #include "dialogs/network/gui/NetworkForms.h"
+#include "services/HelpContext.h"
 
 #include "model/components/Probe.h"
 
@@ -80,7 +81,8 @@ TProbeForm::TProbeForm(UiServices& ui, QWidget* parent) : QDialog(parent), logic
     OkButton = named(new QPushButton(QStringLiteral("&OK"), this), "OkButton");
     OkButton->setDefault(true);
     HelpButton = named(new QPushButton(QStringLiteral("&Help"), this), "HelpButton");
-    HelpButton->setEnabled(false);
+    SetHelpContext(*this, 20401);
+    connect(HelpButton, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OkButton);
     buttons->addWidget(HelpButton);

@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/AttachmentFileForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/gui/FormParts.h"
 
@@ -69,7 +71,8 @@ TRorazodFileForm::TRorazodFileForm(TRorazodFile& file, UiServices& ui, FileViewe
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20411);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20411); });
 }
 
 void TRorazodFileForm::showState()

@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/ConnForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/PhaseColors.h"
 
@@ -120,7 +122,8 @@ TConnForm::TConnForm(TRorazodConn& conn, UiServices& ui, QWidget* parent, ColorC
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20408);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20408); });
 }
 
 void TConnForm::showState()

@@ -54,10 +54,4 @@ void BindHideControls(QCheckBox* box, QLineEdit* name)
     QObject::connect(box, &QCheckBox::toggled, name, [name](bool on) { name->setVisible(!on); });
 }
 
-void ShowHelpMissing(UiServices& ui)
-{
-    ShowInformation2(ui, QStringLiteral("Unable to find the RORAZOD.CHM file."),
-                     QStringLiteral("Make sure the file exists or reinstall it from the distribution disk."));
-}
-
 } // namespace rz

@@ -31,7 +31,4 @@ QString DirectionText(int angle);
 // The name edit follows the box: shown only while it is unchecked.
 void BindHideControls(QCheckBox* box, QLineEdit* name);
 
-// The help file is not installed with this program.
-void ShowHelpMissing(UiServices& ui);
-
 } // namespace rz

@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/PictDataForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/gui/FormParts.h"
 
@@ -126,7 +128,8 @@ TPictDataForm::TPictDataForm(UiServices& ui, QWidget* parent, std::function<QIma
         accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, [&ui] { ShowHelpMissing(ui); });
+    SetHelpContext(*this, 20410);
+    connect(HelpBtn, &QPushButton::clicked, this, [&ui] { ui.showHelp(20410); });
     connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
     connect(PasteBtn, &QPushButton::clicked, this, [this] { PasteBtnClick(); });
     connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });

@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/PlotForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/gui/PlotCellEditors.h"
 #include "editor/gui/ChartTools.h"
@@ -104,7 +106,8 @@ TRorazodPlotForm::TRorazodPlotForm(UiServices& ui, QWidget* parent) : QDialog(pa
     buttons->addButton(QDialogButtonBox::Cancel);
     help_ = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     connect(advanced, &QPushButton::clicked, this, [this] { advancedSettings(); });
-    connect(help_, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20412);
+    connect(help_, &QPushButton::clicked, this, [this] { ui_.showHelp(20412); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

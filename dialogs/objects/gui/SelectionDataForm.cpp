@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/SelectionDataForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/gui/FormParts.h"
 #include "editor/CircuitDocument.h"
@@ -118,7 +120,8 @@ TSelectionDataForm::TSelectionDataForm(CircuitDocument& doc, QWidget* parent)
         if (OkPressed())
             accept();
     });
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(doc_.Ui()); });
+    SetHelpContext(*this, 20403);
+    connect(help, &QPushButton::clicked, this, [this] { doc_.Ui().showHelp(20403); });
 }
 
 bool TSelectionDataForm::Prepare()

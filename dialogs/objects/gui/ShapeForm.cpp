@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/ShapeForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/PhaseColors.h"
 
@@ -166,7 +168,8 @@ TShapeForm::TShapeForm(TRorazodShape& shape, UiServices& ui, QWidget* parent, Co
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20409);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20409); });
 }
 
 bool TShapeForm::eventFilter(QObject* watched, QEvent* e)

@@ -1,4 +1,6 @@
 #include "dialogs/objects/gui/TextForm.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/objects/PhaseColors.h"
 
@@ -101,7 +103,8 @@ TTextForm::TTextForm(TRorazodText& text, UiServices& ui, QWidget* parent, ColorC
     connect(bFrame, &QPushButton::clicked, this, [this, pick] { pick(logic_.FrameColor); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpMissing(ui_); });
+    SetHelpContext(*this, 20407);
+    connect(help, &QPushButton::clicked, this, [this] { ui_.showHelp(20407); });
 }
 
 bool TTextForm::eventFilter(QObject* watched, QEvent* e)

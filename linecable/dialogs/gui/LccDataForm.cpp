@@ -1,4 +1,5 @@
 #include "linecable/dialogs/gui/LccDataForm.h"
+#include "services/HelpContext.h"
 
 #include "editor/gui/UpDownArrows.h"
 
@@ -122,6 +123,7 @@ TLCC_DataForm::TLCC_DataForm(UiServices& ui, TComplexTextFormat& complexText, QW
 {
     setObjectName(QStringLiteral("LCC_DataForm"));
     setWindowTitle(hdrTitle_);
+    SetHelpContext(*this, 20405);
     build();
     connectHandlers();
 }

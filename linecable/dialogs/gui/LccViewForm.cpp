@@ -1,4 +1,5 @@
 #include "linecable/dialogs/gui/LccViewForm.h"
+#include "services/HelpContext.h"
 
 #include "linecable/model/LCCComponent.h"
 
@@ -82,6 +83,7 @@ TLCC_ViewForm::TLCC_ViewForm(TRorazodLCC& lcc, QWidget* owner)
     : QDialog(owner), op(&lcc), view_(lcc.GetLCCData())
 {
     setWindowTitle(QStringLiteral("View Model"));
+    SetHelpContext(*this, kHelpContext);
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,4 +1,6 @@
 #include "linecable/engine/gui/VerifyForms.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "editor/gui/ChartTools.h"
 #include "linecable/model/LCCComponent.h"
@@ -483,9 +485,12 @@ TVerifyPFForm::TVerifyPFForm(const TVerify& verify, const QString& fName, UiServ
     top->addLayout(buttons);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ReportButton, &QPushButton::clicked, this, [this] { ReportButtonClick(); });
+    SetHelpContext(*this, 2040509);
     connect(HelpButton, &QPushButton::clicked, this, [this] {
         if (ShowHelp)
             ShowHelp();
+        else
+            ui_.showHelp(2040509);
     });
 }
 

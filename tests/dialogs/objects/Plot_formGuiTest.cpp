@@ -358,13 +358,13 @@ TEST(Plot_form, OnlyTheNumberHeaderHasAHint)
     EXPECT_EQ(g->toolTip(), "");
 }
 
-TEST(Plot_form, HelpShowsTheMissingHelpBox)
+TEST(Plot_form, HelpAsksForThePlotTopic)
 {
     PlotDialog d;
     d.form.Load(*d.plot, {});
     d.form.HelpButton()->click();
-    ASSERT_EQ(d.ui.questions().size(), 1);
-    EXPECT_EQ(d.ui.questions()[0].text.split('\n').first(), "Unable to find the RORAZOD.CHM file.");
+    EXPECT_TRUE(d.ui.questions().isEmpty());
+    EXPECT_EQ(d.ui.helpContexts(), QList<int>{20412});
 }
 
 TEST(Plot_form, CaptionDirectionTurnsThePlotAtOnce)

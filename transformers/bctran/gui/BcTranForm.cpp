@@ -1,4 +1,5 @@
 #include "transformers/bctran/gui/BcTranForm.h"
+#include "services/HelpContext.h"
 
 #include "model/CircuitContext.h"
 #include "model/CompEditors.h"
@@ -82,6 +83,7 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     : QDialog(parent), ui_(ui), run_(run), services_(std::move(services))
 {
     setWindowTitle(QStringLiteral("BCTRAN"));
+    SetHelpContext(*this, 2040415);
     setToolTip(QStringLiteral("Press F1 to get component help"));
     hdrTitle_ = windowTitle();
 

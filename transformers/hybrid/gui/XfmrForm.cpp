@@ -1,4 +1,5 @@
 #include "transformers/hybrid/gui/XfmrForm.h"
+#include "services/HelpContext.h"
 
 #include "model/CompEditors.h"
 #include "transformers/hybrid/gui/XfmrSideForms.h"
@@ -51,6 +52,7 @@ TXFMRForm::TXFMRForm(UiServices& ui, CompDataServices services, QWidget* parent)
     : QDialog(parent), ui_(ui), services_(std::move(services)), logic_(ui)
 {
     setWindowTitle(logic_.HdrTitle);
+    SetHelpContext(*this, 2040416);
     TypicalForm = new TXFRM_TypicalForm(this);
     CoreSettingsForm = new TXFMR_CoreSettingsForm(this);
     ViewForm = new TXFRM_ViewForm(this);

@@ -1,4 +1,5 @@
 #include "transformers/hybrid/gui/XfmrSideForms.h"
+#include "services/HelpContext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -202,6 +203,8 @@ TXFMR_CoreSettingsForm::TXFMR_CoreSettingsForm(QWidget* parent) : QDialog(parent
         if (Help)
             Help(2040707);
     });
+    SetHelpContext(*this, 2040707);
+    Help = [this](int) { AskHelp(*this); };
     help->setObjectName(QStringLiteral("Help"));
     auto rule = [this](void (TXfmrCoreSettings::*handler)()) {
         return [this, handler] {

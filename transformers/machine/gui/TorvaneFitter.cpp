@@ -1,4 +1,6 @@
 #include "transformers/machine/gui/TorvaneFitter.h"
+#include "services/HelpContext.h"
+#include "services/UiServices.h"
 
 #include "dialogs/compdata/CompDataServices.h"
 #include "model/Components.h"
@@ -53,6 +55,7 @@ using torvanefit::field;
 TTorvaneIMForm::TTorvaneIMForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_(ui)
 {
     setWindowTitle(QStringLiteral("Induction machine fitting"));
+    SetHelpContext(*this, 2020409);
     sgFittingParams = torvanefit::grid({"Input", "Entered", "Adjusted", "Weight"},
                                        {"Power factor", "Efficiency", "Slip [%]", "Current start", "Torque start",
                                         "Current rated", "Maximum torque", "Cage factor", "Rated torque"});
@@ -249,6 +252,8 @@ void TTorvaneIMForm::HlpBtnClick()
 {
     if (ShowHelp)
         ShowHelp(2020409);
+    else
+        ui_.showHelp(2020409);
 }
 
 bool TTorvaneIMForm::OKBtnClick()

@@ -1,0 +1,321 @@
+// The program's help: every help context number of the code has a topic with
+// text in the book the build makes; F1 and the Help buttons ask for their
+// window's topic; the book's window opens at a topic and its search finds a
+// field; a missing book is named; and the component help viewer shows a
+// placed component's library text once.
+#include "app/gui/HelpDesk.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/ProgramWindows.h"
+#include "app/help/gui/HelpBook.h"
+#include "app/help/gui/HelpBookWindow.h"
+#include "dialogs/groups/gui/NodeForms.h"
+#include "dialogs/help/gui/HelpForm.h"
+#include "editor/CircuitDocument.h"
+#include "editor/commands/Placing.h"
+#include "editor/gui/CircuitCanvas.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "runs/gui/ZodSettingsForm.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHelpEngine>
+#include <QHelpSearchEngine>
+#include <QHelpSearchResult>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace help_gui_test {
+
+using namespace rz;
+
+QString builtBook() { return apptest::q(testsupport::binaryDir() / "app" / "Rorazod.qch"); }
+
+// The help context numbers the code uses: on lines that ask for help or set a
+// window's number, and in the bodies of the functions that compute one.
+std::map<int, std::string> HelpContextsOfTheCode()
+{
+    static const QRegularExpression asks(QStringLiteral(R"(showHelp|ShowHelp\(|\bHelp\(|HelpContext|AskHelp)"));
+    static const QRegularExpression number(QStringLiteral(R"((?<![\w.])(\d{3,7})(?![\w.]))"));
+    static const QRegularExpression body(
+        QStringLiteral(R"(\w*HelpContext\w*\([^)]*\)\s*(?:const\s*)?\{(.*?)\n\})"),
+        QRegularExpression::DotMatchesEverythingOption);
+    std::map<int, std::string> found;
+    auto take = [&](const QString& text, const std::string& where) {
+        for (auto m = number.globalMatch(text); m.hasNext();)
+            found.emplace(m.next().captured(1).toInt(), where);
+    };
+    const std::filesystem::path root = testsupport::sourceDir();
+    for (const char* top : {"app", "dialogs", "editor", "linecable", "runs", "solver", "transformers"}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / top)) {
+            const auto ext = e.path().extension();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            std::ifstream in(e.path());
+            std::stringstream all;
+            all << in.rdbuf();
+            const QString text = QString::fromStdString(all.str());
+            const std::string where = std::filesystem::relative(e.path(), root).string();
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                if (asks.match(line).hasMatch() && !line.trimmed().startsWith(QLatin1String("//")))
+                    take(line, where);
+            for (auto m = body.globalMatch(text); m.hasNext();)
+                take(m.next().captured(1), where);
+        }
+    }
+    // Dialogs whose number is a first number plus the index of their page.
+    for (auto [first, pages] : {std::pair{21001, 4}, std::pair{20501, 6}})
+        for (int i = 1; i < pages; ++i)
+            found.emplace(first + i, "page " + std::to_string(i + 1) + " of " + std::to_string(first));
+    return found;
+}
+
+QString visibleText(const QByteArray& html)
+{
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(html));
+    return doc.toPlainText().simplified();
+}
+
+TEST(HelpBook, EveryHelpContextOfTheCodeHasATopicWithTextInTheBuiltBook)
+{
+    const std::map<int, std::string> contexts = HelpContextsOfTheCode();
+    ASSERT_GE(contexts.size(), 60u) << "the scan of the code found too few numbers";
+    QTemporaryDir user;
+    HelpBook book(builtBook(), user.filePath(QStringLiteral("help/Rorazod.qhc")));
+    ASSERT_TRUE(book.open()) << builtBook().toStdString();
+    std::string missing, thin;
+    for (const auto& [n, where] : contexts) {
+        const QUrl url = book.topic(n);
+        if (url.isEmpty()) {
+            missing += " " + std::to_string(n) + " (" + where + ")";
+            continue;
+        }
+        const QByteArray page = book.pageData(url);
+        const bool anchored = !url.hasFragment() || page.contains("id=\"" + url.fragment().toUtf8() + "\"");
+        if (!anchored || visibleText(page).size() < 400)
+            thin += " " + std::to_string(n) + " (" + url.toString().toStdString() + ")";
+    }
+    EXPECT_EQ(missing, "") << "help context numbers without a topic";
+    EXPECT_EQ(thin, "") << "topics without their anchor or without text";
+    // The contents start at the front page, which every other page is under.
+    EXPECT_TRUE(visibleText(book.pageData(book.frontPage())).contains(QStringLiteral("Your first circuit")));
+    EXPECT_TRUE(book.topic(99999).isEmpty());
+}
+
+// Polls for a modal window that `accept` takes, runs `act` on it once.
+void whenModal(std::function<bool(QWidget*)> accept, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, accept = std::move(accept), act = std::move(act)] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !accept(w))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+}
+
+bool isHelpViewer(QWidget* w) { return dynamic_cast<THelpForm*>(w) != nullptr; }
+
+struct CircuitWithResistor {
+    apptest::MainWindowHarness f;
+    std::unique_ptr<SingletonWindows> windows;
+    CircuitWindow* w = nullptr;
+    TRorazodComp* resistor = nullptr;
+
+    CircuitWithResistor()
+    {
+        f.show(1000, 760);
+        windows = std::make_unique<SingletonWindows>(*f.main);
+        EXPECT_TRUE(OpenComponentLibrary(apptest::q(testsupport::binaryDir() / "library" / "Rorazod.scl")));
+        w = f.main->NewCircuit();
+        QApplication::processEvents();
+        w->placing().AddComponentFromFile(QStringLiteral("RESISTOR.SUP"), QString(), true);
+        CircuitDocument& doc = w->document();
+        if (doc.ActiveList->Count() == 1)
+            resistor = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(0));
+        f.ui.clear();
+    }
+    ~CircuitWithResistor()
+    {
+        windows.reset();
+        CloseComponentLibrary();
+    }
+    QWidget* canvas() const { return w->canvas().viewport(); }
+    void select()
+    {
+        w->document().UnselectAll();
+        w->document().SelectList.Add(resistor);
+    }
+    void doubleClick() { QTest::mouseDClick(canvas(), Qt::LeftButton, {}, w->canvas().virtualToViewport(resistor->Pos)); }
+};
+
+TEST(HelpGui, F1AndTheHelpButtonsAskForTheirTopics)
+{
+    CircuitWithResistor c;
+    ASSERT_NE(c.resistor, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int context;
+    };
+    const Case cases[] = {
+        {"Help > On Main window", [&] { c.f.action("aHelpMain")->trigger(); }, 202},
+        {"F1 in a circuit window, nothing selected",
+         [&] {
+             c.w->document().UnselectAll();
+             QTest::keyClick(c.canvas(), Qt::Key_F1);
+         },
+         203},
+        {"F1 in a circuit window on a selected resistor",
+         [&] {
+             c.select();
+             QTest::keyClick(c.canvas(), Qt::Key_F1);
+         },
+         20404},
+        {"F1 in the resistor's data dialog",
+         [&] {
+             whenModal([](QWidget* w) { return w->findChild<QPushButton*>(QStringLiteral("HelpBtn")); },
+                       [](QWidget* dlg) {
+                           QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_F1);
+                           QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+                       });
+             c.doubleClick();
+         },
+         20404},
+        {"the node dialog's Help button",
+         [&] {
+             TNodeDataForm form(c.f.ui, c.f.main.get());
+             form.HelpButton->click();
+         },
+         20402},
+        {"F1 on the Output page of the simulation settings",
+         [&] {
+             TZodSettingsForm form(c.f.ui, *c.f.settings, c.f.main.get());
+             form.pages()->setCurrentIndex(1);
+             QTest::keyClick(form.pages()->currentWidget(), Qt::Key_F1);
+         },
+         20502},
+    };
+    for (const Case& k : cases) {
+        c.f.ui.clear();
+        k.act();
+        (void)QTest::qWaitFor([&] { return !c.f.ui.helpContexts().isEmpty(); }, 4000);
+        EXPECT_EQ(c.f.ui.helpContexts(), QList<int>{k.context}) << k.what;
+    }
+}
+
+TEST(HelpGui, TheBookOpensAtTopicsAndItsSearchFindsAField)
+{
+    apptest::MainWindowHarness f;
+    f.show(900, 700);
+    QDir().mkpath(apptest::q(f.dir.path() / "prog"));
+    ASSERT_TRUE(QFile::copy(builtBook(), apptest::q(f.dir.path() / "prog" / "Rorazod.qch")));
+
+    f.main->ShowHelp(20405);
+    HelpBookWindow* window = f.main->helpDesk().window();
+    ASSERT_NE(window, nullptr);
+    // The words of the book are indexed in the background on first use.
+    QSignalSpy indexed(window->searchEngine(), &QHelpSearchEngine::indexingFinished);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->page()->source().toString().endsWith(QStringLiteral("line-cable.html")));
+    EXPECT_TRUE(window->page()->toPlainText().contains(QStringLiteral("Rho [ohm*m]")));
+
+    f.main->ShowHelp(20503);  // an anchor inside a page
+    EXPECT_EQ(window->page()->source().fragment(), QStringLiteral("format"));
+    f.action("aWeb")->trigger();
+    EXPECT_TRUE(window->page()->source().toString().endsWith(QStringLiteral("index.html")));
+    window->tabs()->setCurrentIndex(1);
+    f.action("aHelpTopics")->trigger();
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+
+    // A field of the line/cable dialog, searched as typed in the Search tab.
+    ASSERT_TRUE(indexed.count() > 0 || indexed.wait(30000));
+    QSignalSpy searched(window->searchEngine(), &QHelpSearchEngine::searchingFinished);
+    window->search(QStringLiteral("resistivity"));
+    ASSERT_TRUE(searched.count() > 0 || searched.wait(10000));
+    EXPECT_EQ(window->tabs()->currentIndex(), 2);
+    QStringList pages;
+    for (const QHelpSearchResult& r : window->searchEngine()->searchResults(0, window->searchEngine()->searchResultCount()))
+        pages << r.url().fileName();
+    EXPECT_TRUE(pages.contains(QStringLiteral("line-cable.html"))) << pages.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(f.ui.messages().isEmpty());
+}
+
+TEST(HelpGui, AMissingBookIsNamed)
+{
+    apptest::MainWindowHarness f;
+    f.action("aHelpTopics")->trigger();
+    const QString looked = QDir::toNativeSeparators(apptest::q(f.dir.path() / "prog" / "Rorazod.qch"));
+    ASSERT_EQ(f.ui.messages().size(), 1);
+    EXPECT_TRUE(f.ui.messages().first().contains(QStringLiteral("Unable to find the ") + looked + QStringLiteral(" file.")))
+        << f.ui.messages().first().toStdString();
+    EXPECT_EQ(f.main->helpDesk().window(), nullptr);
+}
+
+TEST(HelpGui, TheComponentHelpViewerShowsAPlacedResistorsTextOnce)
+{
+    CircuitWithResistor c;
+    ASSERT_NE(c.resistor, nullptr);
+    struct Road {
+        const char* what;
+        std::function<void()> open;
+    };
+    const Road roads[] = {
+        {"Ctrl+F1 on the selected resistor",
+         [&] {
+             c.select();
+             QTest::keyClick(c.canvas(), Qt::Key_F1, Qt::ControlModifier);
+         }},
+        {"Help in the resistor's data dialog",
+         [&] {
+             whenModal([](QWidget* w) { return w->findChild<QPushButton*>(QStringLiteral("HelpBtn")) != nullptr; },
+                       [](QWidget* dlg) {
+                           auto* help = dlg->findChild<QPushButton*>(QStringLiteral("HelpBtn"));
+                           QTimer::singleShot(0, help, [help] { help->click(); });
+                           QTimer::singleShot(0, dlg, [dlg] {
+                               whenModal([](QWidget* w) { return !isHelpViewer(w); },
+                                         [](QWidget* d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); });
+                           });
+                       });
+             c.doubleClick();
+         }},
+    };
+    for (const Road& r : roads) {
+        QString shown;
+        whenModal(isHelpViewer, [&shown](QWidget* w) {
+            auto* viewer = static_cast<THelpForm*>(w);
+            shown = viewer->HelpMemo->toPlainText();
+            viewer->Exit();
+        });
+        r.open();
+        (void)QTest::qWaitFor([&] { return !shown.isEmpty(); }, 6000);
+        EXPECT_EQ(shown.count(QStringLiteral("Linear resistor")), 1) << r.what << ":\n" << shown.toStdString();
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 4000);
+    }
+}
+
+} // namespace help_gui_test
