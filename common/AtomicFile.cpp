@@ -5,6 +5,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <signal.h>
+#include <string_view>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -14,6 +17,48 @@ namespace common {
 
 namespace {
 std::string errnoText() { return std::strerror(errno); }
+
+// The digits at the start of `s` as a process id; -1 when there are none.
+long long leadingNumber(std::string_view& s)
+{
+    long long n = 0;
+    size_t i = 0;
+    for (; i < s.size() && i < 18 && s[i] >= '0' && s[i] <= '9'; ++i)
+        n = n * 10 + (s[i] - '0');
+    if (i == 0)
+        return -1;
+    s.remove_prefix(i);
+    return n;
+}
+
+// A writer that was killed leaves its temporary file behind, as large as
+// what it had written. Each temporary name carries its writer's process id:
+// one whose process is gone belongs to nobody and is removed. Files of a
+// live process, and every other name, stay.
+void removeOrphanedTemps(const std::filesystem::path& folder, const std::string& prefix)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string_view rest = std::string_view(name).substr(prefix.size());
+        const long long pid = leadingNumber(rest);
+        if (pid <= 0 || rest.empty() || rest.front() != '-')
+            continue;
+        rest.remove_prefix(1);
+        if (leadingNumber(rest) < 0 || !rest.empty())
+            continue;
+        if (pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
@@ -22,9 +67,12 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
     auto folder = target_.parent_path();
     if (folder.empty())
         folder = ".";
+    const std::string prefix = "." + target_.filename().string() + ".tmp";
+    removeOrphanedTemps(folder, prefix);
+    const std::string own = prefix + std::to_string(::getpid()) + "-";
     std::random_device rd;
     for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
-        temp_ = folder / ("." + target_.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
+        temp_ = folder / (own + std::to_string(rd() % 1000000));
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0 && errno != EEXIST)
             break;
@@ -174,6 +222,26 @@ void AtomicFileWriter::write(const void* data, size_t size)
         const std::string why = stream_->wrote(written_);
         if (!why.empty())
             failWith(why);
+    }
+}
+
+void AtomicFileWriter::writeAt(long long offset, const void* data, size_t size)
+{
+    if (fd_ < 0)
+        throw FileWriteError("File " + target_.string() + " is closed");
+    if (offset < 0 || offset + static_cast<long long>(size) > written_)
+        failWith("a rewrite beyond what was written");
+    auto p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errnoText());
+        }
+        p += n;
+        offset += n;
+        size -= static_cast<size_t>(n);
     }
 }
 

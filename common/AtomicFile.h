@@ -27,6 +27,9 @@ public:
 
     void write(const void* data, size_t size);
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+    // Overwrites bytes already written, at `offset` from the start (a header
+    // whose counts are known only at the end); later writes still append.
+    void writeAt(long long offset, const void* data, size_t size);
     // For a large file that nobody reads back soon: from here on, written
     // ranges go to disk while the writing goes on, are made durable by a
     // thread of their own and then leave the page cache. The cache then keeps

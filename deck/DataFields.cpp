@@ -1,4 +1,5 @@
 #include "services/CardFields.h"
+#include "services/BoundedFile.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"
 #include "model/Components.h"
@@ -156,10 +157,16 @@ QStringList TZodFile::valueList(const QString& x) const
             if (!ok || column < 1)
                 throw EDeckError(("'" + items[2] + "' is not a column number of " + name).toStdString());
         }
-        QFile file(path);
-        if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+        if (name.isEmpty())
             throw EDeckError(("Cannot read the value file " + path).toStdString());
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes;
+        try {
+            bytes = ReadBoundedFile(path, kMaxDataFileBytes, "value file");
+        } catch (const common::InputTooLarge& e) {
+            throw EDeckError(e.what());
+        } catch (const common::FileReadError&) {
+            throw EDeckError(("Cannot read the value file " + path).toStdString());
+        }
         const QStringList lines = SplitTextLines(QString::fromStdU16String(
             common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
         QStringList values;

@@ -20,7 +20,9 @@
 #include <QTemporaryFile>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace rz {
@@ -102,18 +104,31 @@ struct TZodFile::Sections {
     }
     TCardStream& operator[](SectionId id) { return files[id]->out; }
 
+    // The file's own words where it has them, else the system's.
+    static QString reason(const QFileDevice& f)
+    {
+        const int code = errno;
+        if (f.error() != QFileDevice::NoError && f.errorString() != QLatin1String("Unknown error"))
+            return f.errorString();
+        return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : f.errorString();
+    }
+
     // Copies the section to the end of the deck. A section left in high
     // precision is switched back, so the cards after it are read narrow.
     void append(SectionId id, TCardStream& deck)
     {
         QTemporaryFile& f = files[id]->file;
-        if (!f.flush() || !f.seek(0))
-            throw EDeckError(("Reading a section file failed: " + f.errorString()).toStdString());
+        // The cards wait in the file's buffer: a full disk shows here first.
+        errno = 0;
+        if (!f.flush())
+            throw EDeckError(("Writing the section file " + f.fileName() + " failed: " + reason(f)).toStdString());
+        if (!f.seek(0))
+            throw EDeckError(("Reading the section file " + f.fileName() + " failed: " + reason(f)).toStdString());
         char buffer[65536];
         for (;;) {
             const qint64 n = f.read(buffer, sizeof buffer);
             if (n < 0)
-                throw EDeckError(("Reading a section file failed: " + f.errorString()).toStdString());
+                throw EDeckError(("Reading the section file " + f.fileName() + " failed: " + reason(f)).toStdString());
             if (n == 0)
                 break;
             deck.WriteBytes(buffer, n);

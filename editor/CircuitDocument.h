@@ -82,6 +82,8 @@ struct DocumentSettings {
     QString ProjectsDir;       // where an unnamed circuit's auto-save copy goes, with a path delimiter
     QString ResultDir;         // ends in a path delimiter
     int UndoBuffers = 10;      // "UndoBuffers": entries each level's history keeps
+    // Off for a document that is read only to be run and never drawn.
+    bool KeepIcons = true;
 };
 
 class TSettings;
@@ -132,6 +134,7 @@ public:
     TVariables& Variables() override { return Vars; }
     TProjectHeader& ProjectHeader() override { return Header; }
     QString ResultDir() const override { return Settings.ResultDir; }
+    bool KeepsIcons() const override { return Settings.KeepIcons; }
     UiServices& Ui() override { return ui_; }
     CompEditors& Editors() override { return editors_; }
     QFont CaptionFont() const override { return captionFont_; }
@@ -255,6 +258,8 @@ public:
     // Opens a project file of any form (compressed, old circuit or XML) as
     // chosen by its first bytes.
     bool OpenProjectFile(const QString& fileName);
+    // The same for the file's bytes read by the caller; `fileName` names it.
+    bool OpenProjectData(const QByteArray& data, const QString& fileName);
     bool ReadProjectFile(bool newCir, bool keepNames, const QString& fileName);
     // The same for a container already in memory (the clipboard's image).
     bool ReadProjectImage(bool newCir, bool keepNames, const QByteArray& image, const QString& fileName);

@@ -4,6 +4,7 @@
 #include "editor/OldProject.h"
 #include "editor/oldformats/OldWriter.h"
 
+#include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
 #include "common/Cp1252.h"
@@ -81,16 +82,30 @@ bool CircuitDocument::OpenProjectFile(const QString& fileName)
     return ReadProjectFile(true, true, fileName);
 }
 
+bool CircuitDocument::OpenProjectData(const QByteArray& data, const QString& fileName)
+{
+    if (DetectProjectFileForm(data.left(64)) == ProjectFileForm::Xml) {
+        if (qsizetype(kMaxXmlProjectBytes) < data.size()) {
+            ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName,
+                       QString::fromStdString(common::TooLargeMessage(fileName.toStdString(), kMaxXmlProjectBytes,
+                                                                      "XML project")));
+            return false;
+        }
+        return ReadXmlProjectText(data, fileName, true);
+    }
+    return ReadProjectImage(true, true, data, fileName);
+}
+
 bool CircuitDocument::ReadProjectFile(bool newCir, bool keepNames, const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray image;
+    try {
+        image = ReadBoundedFile(fileName, kMaxProjectFileBytes, "project file");
+    } catch (const common::FileReadError& e) {
         UpdateAllComponents();
-        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, f.errorString());
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, QString::fromStdString(e.what()));
         return false;
     }
-    QByteArray image = f.readAll();
-    f.close();
     return ReadProjectImage(newCir, keepNames, image, fileName);
 }
 
@@ -101,8 +116,12 @@ bool CircuitDocument::ReadProjectImage(bool newCir, bool keepNames, const QByteA
         if (image.startsWith("ZEBC")) {
             const uint16_t version =
                 image.size() >= 6 ? uint16_t(uint8_t(image[4]) | (uint8_t(image[5]) << 8)) : uint16_t(0);
+            // The old uncompressed circuit files are not read; saying so
+            // keeps a refusal from passing for nothing at all.
             if (version != 512 && version != 256)
                 ShowError(ui_, QStringLiteral("Incompatible project or circuit file format."));
+            else
+                ShowError(ui_, QStringLiteral("Old uncompressed circuit files (\"ZEBC\") cannot be opened."));
         } else {
             std::unique_ptr<ZipArchive> zip;
             try {

@@ -2,6 +2,7 @@
 // the object elements and the Variables.
 #include "editor/CircuitDocument.h"
 
+#include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "model/Components.h"
@@ -234,24 +235,25 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
 
 bool CircuitDocument::ReadXmlProject(const QString& fileName, bool newCir)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, f.errorString());
+    QByteArray text;
+    try {
+        text = ReadBoundedFile(fileName, kMaxXmlProjectBytes, "XML project");
+    } catch (const common::FileReadError& e) {
+        ShowError2(ui_, QStringLiteral("Cannot open file ") + fileName, QString::fromStdString(e.what()));
         return false;
     }
-    return ReadXmlProjectText(f.readAll(), fileName, newCir);
+    return ReadXmlProjectText(text, fileName, newCir);
 }
 
 void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
 {
-    // The project element among the top-level nodes; a document without one
-    // is an empty circuit.
+    // A document whose root is no project would read as an empty circuit,
+    // which a later save would put over the file: it is refused.
     if (!r.readNextStartElement())
         return;
-    if (r.name() != QLatin1String("project")) {
-        r.skipCurrentElement();
-        return;
-    }
+    if (r.name() != QLatin1String("project"))
+        throw EXmlProject(QStringLiteral("The document is no project: its root element is \"%1\", not \"project\"")
+                              .arg(r.name().toString()));
     ForEachChild(r, [&](QXmlStreamReader& r) {
         const auto name = r.name();
         if (name == QLatin1String("header")) {

@@ -79,6 +79,10 @@ public:
     virtual QStringList* RunLog() { return nullptr; }
     // The version word of the project stream the circuit was read from.
     virtual uint16_t StreamVersion() const { return 0x0705; }
+    // Components read into the circuit keep their icons; a circuit read only
+    // to be run (a console's) has them read past and dropped, as nothing
+    // draws it.
+    virtual bool KeepsIcons() const { return true; }
     // Makes the models of line/cable components; null where the program has
     // no model making.
     virtual TLCCModelMaker* LccModelMaker() { return nullptr; }

@@ -1,5 +1,6 @@
 #include "model/ComponentLibrary.h"
 
+#include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
@@ -70,17 +71,23 @@ std::unique_ptr<ZipArchive> ZipArchive::createEmpty(const QString& fileName, con
 
 std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName, const QString& label)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw LibraryError(QStringLiteral("Cannot open %1 %2: %3").arg(label.toLower(), fileName, f.errorString()).toStdString());
-    QByteArray image = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw LibraryError(QStringLiteral("Cannot read %1 %2: %3").arg(label.toLower(), fileName, f.errorString()).toStdString());
+    QByteArray image;
+    try {
+        image = ReadBoundedFile(fileName, kMaxLibraryArchiveBytes, label.toLower().toStdString());
+    } catch (const common::FileReadError& e) {
+        throw LibraryError(e.what());
+    }
     return loadFromImage(std::move(image), fileName, label);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QString& fileName, const QString& label)
 {
+    // An empty file opens as an archive without entries, which would pass
+    // for a library or project that holds nothing.
+    if (image.isEmpty())
+        throw LibraryError(QStringLiteral("%1 %2 is not a readable ZIP archive: the file is empty")
+                               .arg(label, fileName)
+                               .toStdString());
     std::unique_ptr<ZipArchive> a(new ZipArchive);
     a->fileName_ = fileName;
     a->label_ = label;

@@ -114,12 +114,16 @@ void TRorazodGroup::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    QByteArray objects;
+    // The members are read where they stand: a copy of each level's
+    // subtree would cost the square of the nesting depth.
     bool hasObjects = false;
     ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& child) {
         if (child.name() == QLatin1String("objects") && !hasObjects) {
-            objects = CaptureXmlElement(child);
             hasObjects = true;
+            Members.Clear();
+            // Members left out or read with replaced attributes are named in
+            // the load's one report.
+            ReadObjectListXml(Members, child, version, nullptr, report);
         } else {
             child.skipCurrentElement();
         }
@@ -131,15 +135,6 @@ void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport
         t.MakeDefaultIcon(false);
         ApplyTemplate(t, false, false, false, false);
     }
-    if (!hasObjects)
-        return;
-    Members.Clear();
-    QXmlStreamReader sub(objects);
-    if (!sub.readNextStartElement())
-        return;
-    // Members left out or read with replaced attributes are named in the
-    // load's one report.
-    ReadObjectListXml(Members, sub, version, nullptr, report);
 }
 
 } // namespace rz

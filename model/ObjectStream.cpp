@@ -430,11 +430,17 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
         ReadNodeRecord(s, *c.Nodes.GetItem(i));
 
     c.Help = ReadWideStr(s);
+    CircuitContext* ctx = c.Context();
+    const bool keepIcon = !ctx || ctx->KeepsIcons();
     if (ReadUInt8(s, "icon flag") == 1) {
-        c.Image.LoadFromStream(s, version);
-    } else {
+        if (keepIcon) {
+            c.Image.LoadFromStream(s, version);
+        } else {
+            TRorazodImage passed;
+            passed.LoadFromStream(s, version);
+        }
+    } else if (keepIcon) {
         ScriptedUiServices quiet;
-        CircuitContext* ctx = c.Context();
         LoadLibraryImage(ctx ? ctx->Ui() : quiet, c.Image,
                          TRorazodComp::BareSupportName(c.SupportName) + QStringLiteral(".sup"));
     }

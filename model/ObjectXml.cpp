@@ -598,8 +598,8 @@ void WriteObjectListXml(const TRorazodCustomList& list, QXmlStreamWriter& w)
 void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t version, TRorazodCustomList* extra,
                        XmlLoadReport& report)
 {
-    // Each group level re-reads its own fragment and recurses: a document
-    // may claim any depth, the stream reader's limit holds here as well.
+    // A document may claim any depth: the stream reader's limit holds here
+    // as well, counted before the level is read.
     int depth = 0;
     for (const TRorazodObjectList* l = list.Parent; l; l = l->Parent)
         if (++depth > kMaxGroupNesting)
@@ -612,6 +612,7 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
     while (r.readNextStartElement()) {
         const QString element = r.name().toString();
         std::unique_ptr<TRorazodObject> obj;
+        bool groupDefinition = false;
         if (element == QLatin1String("comp")) {
             const QString name = attr(r.attributes(), "Name");
             // The support-file loader's own message would come once per
@@ -620,6 +621,12 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             bool loaded = false;
             std::unique_ptr<TTemplate> t =
                 TTemplate::CreateFromFile(silent, name + QStringLiteral(".sup"), true, loaded);
+            // Every group is written under the one name "GROUP"; the support
+            // file of a group is the library's group definition.
+            if (!loaded && name == QLatin1String("GROUP")) {
+                t = TTemplate::CreateFromFile(silent, QStringLiteral("GROUPDEF.sup"), true, loaded);
+                groupDefinition = loaded;
+            }
             if (!loaded) {
                 report.LeftOut << name;
                 r.skipCurrentElement();
@@ -640,6 +647,32 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             continue;
         }
         obj->TypeCode = ObjectKindOf(*obj);
+        // An element that fails is read again from a copy of its own, so the
+        // reading goes on behind it. A group inside a group is read where it
+        // stands: copying each level's whole subtree would cost the square
+        // of the depth. Its failure ends the outermost group, which stays
+        // with what was read.
+        const bool nestedGroup = depth > 0 && InheritsFrom(obj->Class(), ObjClass::Group);
+        TRorazodObject* raw = obj.get();
+        auto keep = [&] {
+            // The element names the group by its kind; its support file
+            // names it as the group builder does.
+            if (auto* comp = dynamic_cast<TRorazodComp*>(raw); comp && groupDefinition)
+                comp->SupportName = QStringLiteral("GROUPDEF");
+            list.AddObject(obj.release());
+            if (extra)
+                extra->AddObject(raw);
+        };
+        if (nestedGroup) {
+            try {
+                obj->ReadXML(r, version, report);
+            } catch (...) {
+                keep();
+                throw;
+            }
+            keep();
+            continue;
+        }
         const QByteArray fragment = CaptureXmlElement(r);
         QXmlStreamReader sub(fragment);
         sub.readNextStartElement();
@@ -649,10 +682,7 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             ++report.FailedElements;
             ShowError(ui, QStringLiteral("Error reading XML file"));
         }
-        TRorazodObject* raw = obj.release();
-        list.AddObject(raw);
-        if (extra)
-            extra->AddObject(raw);
+        keep();
     }
     if (r.hasError())
         notWellFormed(r);

@@ -1,5 +1,6 @@
 #include "model/Template.h"
 
+#include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "model/ProjectHeader.h"
 #include "services/StreamHelpers.h"
@@ -586,11 +587,19 @@ bool TTemplate::LoadFromFile(UiServices& ui, const QString& fileName, bool fromL
         ShowError(ui, QStringLiteral("Support file ") + fileName + QStringLiteral(" not found."));
         return false;
     }
-    QFile f(path);
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
-    const bool ok = f.error() == QFileDevice::NoError && ReadFromData(bytes);
+    try {
+        bytes = ReadBoundedFile(path, kMaxSupportFileBytes, "support file");
+    } catch (const common::InputTooLarge& e) {
+        Standard = 0;
+        ShowError(ui, QString::fromStdString(e.what()));
+        return false;
+    } catch (const common::FileReadError&) {
+        Standard = 0;
+        ShowError(ui, QStringLiteral("Error in file format"));
+        return false;
+    }
+    const bool ok = ReadFromData(bytes);
     Standard = 0;
     if (!ok)
         ShowError(ui, QStringLiteral("Error in file format"));

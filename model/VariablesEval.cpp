@@ -1,6 +1,7 @@
 // Evaluating the Variables for one simulation: parser expressions, the forms
 // that begin with "@" (lists, text files, attached files, sweeps), and the
 // deck names and deck expressions of the engine's parameter block.
+#include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/Cp1252.h"
 #include "model/Variables.h"
@@ -321,13 +322,15 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
             const QString key = name.toLower();
             auto it = st.fileCache.find(key);
             if (it == st.fileCache.end()) {
-                QFile f(name);
                 QStringList fileLines;
-                if (f.open(QIODevice::ReadOnly)) {
-                    const QByteArray bytes = f.readAll();
+                try {
+                    const QByteArray bytes = ReadBoundedFile(name, kMaxDataFileBytes, "data file");
                     fileLines = SplitTextLines(QString::fromStdU16String(
                         common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
-                } else {
+                } catch (const common::InputTooLarge& e) {
+                    ShowError(ui_, QString::fromStdString(e.what()));
+                    fileLines = QStringList{QStringLiteral("0")};
+                } catch (const common::FileReadError&) {
                     ShowError(ui_, QStringLiteral("Can't open ") + name);
                     fileLines = QStringList{QStringLiteral("0")};
                 }

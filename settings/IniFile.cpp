@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "services/BoundedFile.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
@@ -72,12 +73,16 @@ TRorazodINI::TRorazodINI(const QByteArray& bytes)
 
 bool TRorazodINI::Load(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A settings file that cannot be read, or is larger than one can be,
+    // leaves the defaults, as a missing one does.
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(fileName, kMaxSettingsFileBytes, "settings file");
+    } catch (const common::FileReadError&) {
         *this = TRorazodINI();
         return false;
     }
-    *this = TRorazodINI(f.readAll());
+    *this = TRorazodINI(bytes);
     return true;
 }
 

@@ -170,90 +170,123 @@ std::filesystem::path SimulationFileName(const std::filesystem::path& base, int 
     return base.parent_path() / std::to_string(runNo - 1) / base.filename();
 }
 
+// The plot file's layout of one run: its header with the names, and the
+// abscissa of every row.
+class TPl4Stream::Layout {
+public:
+    explicit Layout(const TSolverThread& run) : s_(run.Settings) {
+        // Type 2 records a time run; only a frequency scan has scan rows.
+        scan_ = s_.SimType == 1;
+        logScan_ = scan_ && s_.Fnpd >= 1;
+        a_ = scan_ ? ScanValuesPerOutput(s_.Output) : 1;
+        if (!scan_) {
+            planned_ = static_cast<int>(std::nearbyint(s_.Tmax / s_.Timestep / s_.IPLOT)) + 1;
+        } else {
+            freqs_ = ScanFrequencies(s_);
+            planned_ = static_cast<int>(freqs_.size());
+        }
+        x_ = logScan_ ? static_cast<float>(std::log10(s_.Fmin)) : static_cast<float>(s_.Fmin);
+        dx_ = logScan_ ? static_cast<float>(1.0 / s_.Fnpd) : static_cast<float>(s_.Fdf);
+    }
+
+    // The rows the file holds when the run ends: a stopped run's file ends
+    // at its last recorded row, and the readers count the rows from the
+    // header, so the header says so too.
+    int Rows(const TSolverThread& run) const { return run.Stopped ? std::min(planned_, run.ResultRows) : planned_; }
+    int PlannedRows() const { return planned_; }
+
+    // The header and the names for a file of `n` rows.
+    std::string Head(const TSolverThread& run, int n) const {
+        const int c = run.OutputCount;
+        // One name record per value column: the readers pair names with
+        // columns one to one.
+        const int m = c;
+        const int p = 81 + 16 * m;
+        std::string out(80, '\0');
+        std::time_t now = s_.Now ? s_.Now : std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        char date[32];
+        std::snprintf(date, sizeof date, "%02d-%s-%02d  %02d.%02d.%02d", tm.tm_mday, kShortMonths[tm.tm_mon],
+                      tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        out[0] = static_cast<char>(0x84);
+        std::memcpy(&out[1], date, std::min<std::size_t>(std::strlen(date), 19));
+        PutInt(out, 20, 15);
+        PutInt(out, 24, 0);
+        PutInt(out, 28, 1);
+        PutInt(out, 32, 0);
+        if (!scan_) {
+            const double end = run.Stopped ? s_.IPLOT * s_.Timestep * std::max(n - 1, 0) : s_.Tmax;
+            PutFloat(out, 36, static_cast<float>(end));
+            PutFloat(out, 40, static_cast<float>(s_.IPLOT * s_.Timestep));
+        } else {
+            const double end = run.Stopped && n > 0 ? freqs_[static_cast<std::size_t>(n - 1)] : s_.Fmax;
+            PutFloat(out, 36, static_cast<float>(end));
+            PutFloat(out, 40, static_cast<float>(logScan_ ? -std::pow(10.0, 1.0 / s_.Fnpd) : s_.Fdf));
+        }
+        PutInt(out, 44, 0);
+        PutInt(out, 48, 2 * c);
+        PutInt(out, 52, p);
+        PutInt(out, 56, p + 4 * (c + 1) * n);
+        PutInt(out, 60, scan_ ? (logScan_ ? 3 : 2) : 0);
+        PutInt(out, 64, scan_ ? s_.Output : 0);
+        PutInt(out, 68, scan_ ? a_ : 0);
+        PutInt(out, 72, 0);
+        PutInt(out, 76, 0);
+        for (int j = 0; j < m; ++j) {
+            const auto at = static_cast<std::size_t>(j / a_);
+            std::string name = at < run.OutputNames.size() ? run.OutputNames[at] : std::string{};
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+            std::string field = "   " + CurveNameToPlotKey(name);
+            field.resize(16, ' ');
+            out += field;
+        }
+        return out;
+    }
+
+    // The abscissa of row `r`; rows are asked for in order from 0, as a
+    // scan's abscissa is summed as a Single row by row.
+    void AppendAbscissa(std::string& out, int r) {
+        if (scan_) {
+            AppendFloat(out, x_);
+            x_ = x_ + dx_;
+        } else {
+            AppendFloat(out, static_cast<float>(s_.IPLOT * s_.Timestep * r));
+        }
+    }
+
+private:
+    const TRunSettings& s_;
+    bool scan_ = false, logScan_ = false;
+    int a_ = 1;
+    int planned_ = 0;
+    std::vector<double> freqs_;
+    float x_ = 0, dx_ = 0;
+};
+
 namespace {
 
-// The plot file in file order: the header with the names, then the rows a
-// block at a time, so that a long run's file never has to be held whole.
+using TPl4Layout = TPl4Stream::Layout;
+
+constexpr std::size_t kPl4Block = std::size_t{1} << 20;
+
+// The plot file of a run that kept its rows, in file order, a block at a
+// time.
 void EmitPl4(const TSolverThread& run, const std::function<void(std::string_view)>& put) {
-    const TRunSettings& s = run.Settings;
-    // Type 2 records a time run; only a frequency scan has scan rows.
-    const bool scan = s.SimType == 1;
-    const bool logScan = scan && s.Fnpd >= 1;
-    const int a = scan ? ScanValuesPerOutput(s.Output) : 1;
+    TPl4Layout layout(run);
+    const int n = layout.Rows(run);
     const int c = run.OutputCount;
-    // One name record per value column: the readers pair names with
-    // columns one to one.
-    const int m = c;
-    std::vector<double> freqs;
-    int n = 0;
-    if (!scan) {
-        n = static_cast<int>(std::nearbyint(s.Tmax / s.Timestep / s.IPLOT)) + 1;
-    } else {
-        freqs = ScanFrequencies(s);
-        n = static_cast<int>(freqs.size());
-    }
-    // A stopped run's file ends at its last recorded row; the readers count
-    // the rows from the header, so the header says so too.
-    if (run.Stopped)
-        n = std::min(n, run.ResultRows);
-    const int p = 81 + 16 * m;
-    std::string out(80, '\0');
-    std::time_t now = s.Now ? s.Now : std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[32];
-    std::snprintf(date, sizeof date, "%02d-%s-%02d  %02d.%02d.%02d", tm.tm_mday, kShortMonths[tm.tm_mon],
-                  tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    out[0] = static_cast<char>(0x84);
-    std::memcpy(&out[1], date, std::min<std::size_t>(std::strlen(date), 19));
-    PutInt(out, 20, 15);
-    PutInt(out, 24, 0);
-    PutInt(out, 28, 1);
-    PutInt(out, 32, 0);
-    if (!scan) {
-        const double end = run.Stopped ? s.IPLOT * s.Timestep * std::max(n - 1, 0) : s.Tmax;
-        PutFloat(out, 36, static_cast<float>(end));
-        PutFloat(out, 40, static_cast<float>(s.IPLOT * s.Timestep));
-    } else {
-        const double end = run.Stopped && n > 0 ? freqs[static_cast<std::size_t>(n - 1)] : s.Fmax;
-        PutFloat(out, 36, static_cast<float>(end));
-        PutFloat(out, 40, static_cast<float>(logScan ? -std::pow(10.0, 1.0 / s.Fnpd) : s.Fdf));
-    }
-    PutInt(out, 44, 0);
-    PutInt(out, 48, 2 * c);
-    PutInt(out, 52, p);
-    PutInt(out, 56, p + 4 * (c + 1) * n);
-    PutInt(out, 60, scan ? (logScan ? 3 : 2) : 0);
-    PutInt(out, 64, scan ? s.Output : 0);
-    PutInt(out, 68, scan ? a : 0);
-    PutInt(out, 72, 0);
-    PutInt(out, 76, 0);
-    for (int j = 0; j < m; ++j) {
-        const auto at = static_cast<std::size_t>(j / a);
-        std::string name = at < run.OutputNames.size() ? run.OutputNames[at] : std::string{};
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-        std::string field = "   " + CurveNameToPlotKey(name);
-        field.resize(16, ' ');
-        out += field;
-    }
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string out = layout.Head(run, n);
     const auto rows = static_cast<std::size_t>(run.ResultRows);
-    float x = logScan ? static_cast<float>(std::log10(s.Fmin)) : static_cast<float>(s.Fmin);
-    const float dx = logScan ? static_cast<float>(1.0 / s.Fnpd) : static_cast<float>(s.Fdf);
     for (int r = 0; r < n; ++r) {
-        if (scan) {
-            AppendFloat(out, x);
-            x = x + dx;
-        } else {
-            AppendFloat(out, static_cast<float>(s.IPLOT * s.Timestep * r));
-        }
+        layout.AppendAbscissa(out, r);
         for (int j = 0; j < c; ++j) {
             // Rows the run did not reach stay 0.
             const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(c) + static_cast<std::size_t>(j);
             AppendFloat(out, static_cast<std::size_t>(r) < rows && at < run.Results.size() ? run.Results[at] : 0.0f);
         }
-        if (out.size() >= kBlock) {
+        if (out.size() >= kPl4Block) {
             put(out);
             out.clear();
         }
@@ -275,8 +308,87 @@ void WritePl4File(const TSolverThread& run, const std::filesystem::path& file) {
     writer.commit();
 }
 
+TPl4Stream::TPl4Stream(const std::filesystem::path& file) : writer_(std::make_unique<common::AtomicFileWriter>(file)) {}
+
+TPl4Stream::~TPl4Stream() = default;
+
+const std::filesystem::path& TPl4Stream::File() const { return writer_->target(); }
+
+void TPl4Stream::Begin(const TSolverThread& run) {
+    layout_ = std::make_unique<Layout>(run);
+    values_ = run.OutputCount;
+    pending_.assign(static_cast<std::size_t>(values_), 0.0f);
+    pendingRow_ = -1;
+    rows_ = 0;
+    // Until the run ends the header counts every row the run would make.
+    block_ = layout_->Head(run, layout_->PlannedRows());
+    block_.reserve(kPl4Block + block_.size() + 4 * static_cast<std::size_t>(values_ + 1));
+}
+
+void TPl4Stream::Append(int row, const float* values) {
+    layout_->AppendAbscissa(block_, row);
+    for (int j = 0; j < values_; ++j)
+        AppendFloat(block_, values ? values[j] : 0.0f);
+    ++rows_;
+    if (block_.size() >= kPl4Block)
+        Flush();
+}
+
+void TPl4Stream::Flush() {
+    if (!error_.empty())
+        throw ESolverError(error_);
+    try {
+        writer_->write(block_);
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        throw ESolverError(error_);
+    }
+    block_.clear();
+}
+
+void TPl4Stream::Row(int index, const float* values) {
+    if (index > pendingRow_) {
+        if (pendingRow_ >= 0)
+            Append(pendingRow_, pending_.data());
+        // Rows the run skipped stay 0.
+        while (rows_ < index)
+            Append(rows_, nullptr);
+        pendingRow_ = index;
+    } else if (index < pendingRow_) {
+        return; // already in the file
+    }
+    std::copy_n(values, values_, pending_.begin());
+}
+
+void TPl4Stream::Finish(const TSolverThread& run) {
+    if (!error_.empty())
+        throw ESolverError(error_);
+    // A run that ended before it recorded anything still leaves its header
+    // and the abscissae of its rows.
+    if (!layout_)
+        Begin(run);
+    const int n = layout_->Rows(run);
+    if (pendingRow_ >= 0 && pendingRow_ < n)
+        Append(pendingRow_, pending_.data());
+    pendingRow_ = -1;
+    while (rows_ < n)
+        Append(rows_, nullptr);
+    Flush();
+    const std::string head = layout_->Head(run, n);
+    writer_->writeAt(0, head.data(), head.size());
+    writer_->commit();
+}
+
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
     common::writeFileAtomically(file, run.Log());
+}
+
+void RemoveEarlierResults(const std::filesystem::path& base, int runNo) {
+    const std::filesystem::path file = SimulationFileName(base, runNo);
+    for (const char* extension : {".pl4", ".lis"}) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(file).replace_extension(extension), ec);
+    }
 }
 
 void StoreResults(TSolverThread& run) {
@@ -289,6 +401,9 @@ void StoreResults(TSolverThread& run) {
 
 std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
                                        const std::string& suffix) {
+    if (suffix.find_first_of("/\\") != std::string::npos)
+        throw ESolverError("The file-name suffix \"" + suffix +
+                           "\" holds a path separator; the results stay in the result folder");
     const std::filesystem::path deck(deckName);
     return resultDir / (deck.stem().string() + suffix + deck.extension().string());
 }
@@ -300,6 +415,8 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     header.IterateNonlin = false;
     TRunSettings settings = SettingsFromHeader(header);
     settings.Now = now;
+    // The rows go to the plot file as they are recorded.
+    settings.KeepResults = false;
     const std::filesystem::path base =
         SolverResultName(resultDir, deckName, common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
     auto run = MakeSolverRun(circuit, settings, base.string(), 1);
@@ -309,11 +426,15 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec || !std::filesystem::is_directory(file.parent_path()))
         throw ESolverError("Path " + file.parent_path().string() + "/ not allowed!");
-    run->Execute();
+    RemoveEarlierResults(base, 1);
     TSolverCommandResult result;
     result.Pl4 = std::filesystem::path(file).replace_extension(".pl4");
     result.Lis = std::filesystem::path(file).replace_extension(".lis");
-    WritePl4File(*run, result.Pl4);
+    auto stream = std::make_unique<TPl4Stream>(result.Pl4);
+    TPl4Stream& pl4 = *stream;
+    run->ResultSink = std::move(stream);
+    run->Execute();
+    pl4.Finish(*run);
     WriteLisFile(*run, result.Lis);
     StoreResults(*run);
     result.Messages = run->Messages;

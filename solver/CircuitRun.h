@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace common {
+class AtomicFileWriter;
+}
 
 namespace rz {
 class TRorazodCustomList;
@@ -30,12 +35,55 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
 // k - 1 beside it.
 std::filesystem::path SimulationFileName(const std::filesystem::path& base, int runNo);
 
-// The binary plot file of a finished run; written atomically, a block of
-// rows at a time. A stopped run's file ends at its last recorded row.
+// The binary plot file of a finished run that kept its rows; written
+// atomically, a block of rows at a time. A stopped run's file ends at its
+// last recorded row.
 std::string Pl4Bytes(const TSolverThread& run);
 void WritePl4File(const TSolverThread& run, const std::filesystem::path& file);
+
+// The plot file written as the run records its rows: the rows go to a
+// temporary file beside `file` a block at a time, so the run holds one
+// block whatever its length. Finish, once the run has ended, gives the file
+// its last rows and the header its final counts, and renames it into place:
+// the same bytes WritePl4File gives a run that kept its rows, for a run that
+// ended, stopped or failed alike. A sink never finished leaves no file.
+class TPl4Stream : public TResultSink {
+public:
+    // Opens the temporary file; throws common::FileWriteError.
+    explicit TPl4Stream(const std::filesystem::path& file);
+    ~TPl4Stream() override;
+    TPl4Stream(const TPl4Stream&) = delete;
+    TPl4Stream& operator=(const TPl4Stream&) = delete;
+
+    void Begin(const TSolverThread& run) override;
+    void Row(int index, const float* values) override;
+    // Throws on a file that could not be written (and leaves none).
+    void Finish(const TSolverThread& run);
+    const std::filesystem::path& File() const;
+
+    // The header and abscissae of a run's file.
+    class Layout;
+
+private:
+    void Append(int row, const float* values);
+    void Flush();
+
+    std::unique_ptr<common::AtomicFileWriter> writer_;
+    std::unique_ptr<Layout> layout_;
+    std::string block_;
+    std::vector<float> pending_; // the latest row, which may come again
+    int pendingRow_ = -1;
+    int rows_ = 0;               // rows appended to the file
+    int values_ = 0;
+    std::string error_;          // why the file could not be written
+};
 // The run log as the listing file.
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file);
+
+// Removes the plot and listing files an earlier run left under the names
+// of simulation `runNo`: should this run write none, they would pass for
+// its own results.
+void RemoveEarlierResults(const std::filesystem::path& base, int runNo);
 
 // Applies what the elements hand back to the drawing; call on the thread
 // that owns the circuit once the run has ended.
@@ -43,7 +91,9 @@ void StoreResults(TSolverThread& run);
 
 // The base name of a run's result files as the circuit window's solver
 // command forms it: the result folder, the deck's name without its
-// extension, the suffix, then the deck's extension.
+// extension, the suffix, then the deck's extension. A suffix that holds a
+// path separator would put the files into another folder: it raises
+// ESolverError.
 std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
                                        const std::string& suffix);
 

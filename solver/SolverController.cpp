@@ -54,6 +54,22 @@ void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem:
     }
 }
 
+namespace {
+
+std::unique_ptr<TPl4Stream> OpenPl4Stream(const std::filesystem::path& runName) {
+    std::error_code ec;
+    std::filesystem::create_directories(runName.parent_path(), ec);
+    if (ec || !std::filesystem::is_directory(runName.parent_path()))
+        return nullptr;
+    try {
+        return std::make_unique<TPl4Stream>(std::filesystem::path(runName).replace_extension(".pl4"));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 TSolverController::TSolverController(UiServices& ui, std::function<void(const TSolverThread&)> onProgress,
                                      std::function<void(TSolverThread&)> onDone)
     : ui_(ui), onProgress_(std::move(onProgress)), onDone_(std::move(onDone)), context_(std::make_unique<QObject>()) {}
@@ -79,6 +95,10 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         ShowError(ui_, QStringLiteral("The solver is still running."));
         return false;
     }
+    // Whatever this run comes to, no file of an earlier one stays under its
+    // names.
+    for (int k = 1; k <= (vars ? vars->NumSim() : 1); ++k)
+        RemoveEarlierResults(fileName, k);
     TRunSettings settings = SettingsFromHeader(header);
     settings.Now = Now;
     settings.ForeignLibraryFolder = ForeignLibraryFolder;
@@ -109,10 +129,19 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         } else {
             PrepareComponents(circuit, folder, k - 1, lccList);
         }
+        // The plot file takes the rows as they are recorded; only the run
+        // the results window shows keeps them in memory as well. A folder
+        // or file that cannot be had now leaves the run keeping its rows,
+        // and the files' own error comes when the run ends.
+        std::unique_ptr<TPl4Stream> stream = OpenPl4Stream(runName);
+        TRunSettings runSettings = settings;
+        runSettings.KeepResults = !stream || (k == 1 && header.ShowDebugWindow && OnFill);
         // A run that cannot be built leaves the ones already started going.
         auto entry = std::make_unique<Entry>();
-        entry->run = OnBuild ? OnBuild(settings, runName.string(), k) : MakeSolverRun(circuit, settings, runName.string(), k);
+        entry->run = OnBuild ? OnBuild(runSettings, runName.string(), k)
+                             : MakeSolverRun(circuit, runSettings, runName.string(), k);
         TSolverThread* run = entry->run.get();
+        run->ResultSink = std::move(stream);
         entry->order = k - 1;
         run->Context().RunCount = NumSim;
         run->OnProgress = onProgress_;
@@ -148,7 +177,10 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
     const auto lis = std::filesystem::path(file).replace_extension(".lis");
     std::string failure;
     try {
-        WritePl4File(run, pl4);
+        if (auto* stream = dynamic_cast<TPl4Stream*>(run.ResultSink.get()); stream && stream->File() == pl4)
+            stream->Finish(run);
+        else
+            WritePl4File(run, pl4);
         Written.push_back(pl4);
     } catch (const std::exception& e) {
         failure = "The plot file " + pl4.string() + " was not written: " + e.what();

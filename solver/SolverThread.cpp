@@ -317,14 +317,17 @@ void TSolverThread::Build() {
     LogLine("Number of branch nodes:" + std::to_string(BranchNodeCount) + ". Number of voltage soures: " +
             std::to_string(SourceRows) + ". Number of Switches: " + std::to_string(SwitchRows));
     LogLine("Total dimension:" + std::to_string(NetDim));
-    // The descriptions of a large circuit make megabytes of log; room for
-    // them at once spares the copies of a growing text.
+    // The descriptions of a large circuit make megabytes of log, and the
+    // phasor report as many again; room for both at once spares the copies
+    // of a growing text, which would stand beside it in memory for a while.
     std::size_t descriptions = 0;
     for (int i = 0; i < Elements.Count(); ++i) {
         const TSolverComp* e = Elements.Get(i);
         descriptions +=
             64 + 8 * static_cast<std::size_t>(e->DataCount()) + 6 * static_cast<std::size_t>(e->NodeCount());
     }
+    if (Settings.SimType == 0 && Settings.KSSOUT == 1)
+        descriptions += PhasorReportSize() + 4096;
     run_.Log.reserve(run_.Log.size() + descriptions);
     for (int i = 0; i < Elements.Count(); ++i) {
         Elements.Get(i)->WriteDescription();
@@ -360,6 +363,11 @@ void TSolverThread::CheckResultMemory() {
         rows = static_cast<uint64_t>(std::max(RoundHalfEven(TMax / Dt / Settings.IPLOT), 0)) + 1;
         timings = Settings.ShowDebugWindow && Settings.StepTimings ? steps + 2 : 2;
     }
+    if (const std::string why = PlotFileSizeProblem(rows, values); !why.empty())
+        throw ESolverError(why);
+    // Rows that go only to a sink take one row's memory.
+    if (!Settings.KeepResults)
+        rows = 0;
     const uint64_t budget = Settings.MemoryBudget ? Settings.MemoryBudget : AvailableMemory();
     if (const std::string why = ResultMemoryProblem(rows, values, timings, budget); !why.empty())
         throw ESolverError(why);
@@ -428,6 +436,19 @@ std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings
            " free. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
 }
 
+std::string PlotFileSizeProblem(uint64_t rows, uint64_t values) {
+    // The header gives the position behind the data as a 32-bit number, and
+    // one name record stands before the data for every value.
+    const double end = 81.0 + 16.0 * static_cast<double>(values) +
+                       4.0 * (static_cast<double>(values) + 1) * static_cast<double>(rows);
+    constexpr double kMost = 2147483647.0;
+    if (end <= kMost)
+        return {};
+    return "The plot file of this run would take " + ByteSize(end - 1) + " (" + std::to_string(rows) +
+           " recorded rows of " + std::to_string(values) + " values), more than the " + ByteSize(kMost) +
+           " its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
+}
+
 void TSolverThread::WriteString(std::string_view text) {
     run_.Log += text;
     NoteWarning(text);
@@ -450,8 +471,10 @@ void TSolverThread::CutAtStop(int rows, double at, const std::string& where) {
     Stopped = true;
     StoppedAt = at;
     ResultRows = std::clamp(rows, 0, ResultRows);
-    Results.resize(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount));
-    Results.shrink_to_fit();
+    if (Settings.KeepResults) {
+        Results.resize(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount));
+        Results.shrink_to_fit();
+    }
     LogLine("Run stopped at " + where + ".");
 }
 
@@ -675,11 +698,10 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
         }
         if (first) {
             OutputCount = static_cast<int>(values.size());
-            Results.assign(static_cast<std::size_t>(c) * values.size(), 0.0f);
-            ResultRows = c;
+            BeginResults(c);
         }
-        std::copy_n(values.begin(), std::min<std::size_t>(values.size(), static_cast<std::size_t>(OutputCount)),
-                    Results.begin() + static_cast<std::ptrdiff_t>(row) * OutputCount);
+        values.resize(static_cast<std::size_t>(OutputCount), 0.0f);
+        StoreRow(row, values.data());
         first = false;
         if (Settings.ShowDebugWindow)
             RecordTiming();
@@ -834,6 +856,10 @@ void TSolverThread::SteadyState() {
     }
     // Scripts that answer false at t = 0 leave the run without a time step.
     firstScriptPass_ = ScriptStep(true, 0, Dt);
+    // The phasor matrix and its factors are done with; the time loop's own
+    // factors take their place in memory instead of beside them.
+    WorkSpace.PhasorY = nullptr;
+    PhasorY.reset();
 }
 
 void TSolverThread::LoadFlow() {
@@ -856,6 +882,14 @@ void TSolverThread::LoadFlow() {
     }
 }
 
+std::size_t TSolverThread::PhasorReportSize() const {
+    // A branch phase takes five lines, some 470 characters.
+    std::size_t report = 0;
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        report += 470 * static_cast<std::size_t>(std::max(NetworkElements.Get(e)->NumPhases, 1));
+    return report;
+}
+
 void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double freq) {
     LogLine("Sinusoidal steady-state phasor solution, branch by branch.   All flows are away from a bus,  and the "
             "real part,  magnitude,  or  \"P\"");
@@ -866,11 +900,7 @@ void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double
     LogLine("           Bus M         Rectangular            Polar          Rectangular            Polar            "
             "P  and  Q        P  and  Q");
     LogLine("");
-    // A branch phase takes five lines, some 470 characters.
-    std::size_t report = 0;
-    for (int e = 0; e < NetworkElements.Count(); ++e)
-        report += 470 * static_cast<std::size_t>(std::max(NetworkElements.Get(e)->NumPhases, 1));
-    run_.Log.reserve(run_.Log.size() + report);
+    run_.Log.reserve(run_.Log.size() + PhasorReportSize());
     for (int e = 0; e < NetworkElements.Count(); ++e)
         NetworkElements.Get(e)->ReportPhasors(v, freq);
     LogLine("Total network loss  P-loss  by summing injections");
@@ -891,9 +921,25 @@ void TSolverThread::BlendBack(double fraction) {
         Elements.Get(e)->Interpolate(fraction);
 }
 
+void TSolverThread::BeginResults(int rows) {
+    ResultRows = rows;
+    row_.assign(static_cast<std::size_t>(OutputCount), 0.0f);
+    if (Settings.KeepResults)
+        Results.assign(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount), 0.0f);
+    if (ResultSink)
+        ResultSink->Begin(*this);
+}
+
+void TSolverThread::StoreRow(int row, const float* values) {
+    if (Settings.KeepResults && row >= 0 && row < ResultRows)
+        std::copy_n(values, OutputCount, Results.begin() + static_cast<std::ptrdiff_t>(row) * OutputCount);
+    if (ResultSink)
+        ResultSink->Row(row, values);
+}
+
 void TSolverThread::RecordRow(int row, double t) {
-    std::size_t col = static_cast<std::size_t>(row) * static_cast<std::size_t>(OutputCount);
-    const std::size_t end = col + static_cast<std::size_t>(OutputCount);
+    std::size_t col = 0;
+    const auto end = static_cast<std::size_t>(OutputCount);
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
         c->RecordOutputs(&OutputNames, false, t, Dt, 0);
@@ -903,9 +949,12 @@ void TSolverThread::RecordRow(int row, double t) {
             if (std::isnan(v))
                 throw ESolverError("Floating-point error: a recorded value is not a number at time " +
                                    GeneralFloat(t));
-            Results[col++] = std::clamp(v, -1e20f, 1e20f);
+            row_[col++] = std::clamp(v, -1e20f, 1e20f);
         }
     }
+    // Values an element did not give this time stay 0, as in a fresh row.
+    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(col), row_.end(), 0.0f);
+    StoreRow(row, row_.data());
 }
 
 void TSolverThread::TimeLoop() {
@@ -922,13 +971,13 @@ void TSolverThread::TimeLoop() {
         first.insert(first.end(), c->RecordBuffer.begin(), c->RecordBuffer.end());
     }
     OutputCount = static_cast<int>(first.size());
-    ResultRows = RoundHalfEven(TMax / Dt / Settings.IPLOT) + 1;
-    Results.assign(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount), 0.0f);
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        if (std::isnan(first[i]))
+    for (float& v : first) {
+        if (std::isnan(v))
             throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
-        Results[i] = std::clamp(first[i], -1e20f, 1e20f);
+        v = std::clamp(v, -1e20f, 1e20f);
     }
+    BeginResults(RoundHalfEven(TMax / Dt / Settings.IPLOT) + 1);
+    StoreRow(0, first.data());
     LogLine("Number of recorded plots: " + std::to_string(OutputCount));
     LogLine("Number of timesteps: " + std::to_string(steps));
     LogLine("Plot frequency: " + std::to_string(Settings.IPLOT));

@@ -62,6 +62,24 @@ struct TRunSettings {
     bool StepTimings = true;
     // The simulations of the series this run belongs to.
     int RunCount = 1;
+    // The recorded rows stay in Results for the whole run. A run whose rows
+    // go to a result sink as they are recorded can leave this off and then
+    // takes memory for one row however long it runs.
+    bool KeepResults = true;
+};
+
+class TSolverThread;
+
+// Where a run's recorded rows go as they are recorded, from the run's
+// thread. Begin comes once the outputs are known (OutputNames,
+// OutputCount), before the first row; rows come in order, and a row that
+// comes again replaces the one given before. A sink that cannot take a row
+// throws, which ends the run.
+class TResultSink {
+public:
+    virtual ~TResultSink() = default;
+    virtual void Begin(const TSolverThread& run) = 0;
+    virtual void Row(int index, const float* values) = 0;
 };
 
 
@@ -155,9 +173,14 @@ public:
 
     std::atomic<int> ProgressTenth{0};
     int TimingCount = 0;
-    // Recorded rows of OutputCount values each, row after row.
+    // Recorded rows of OutputCount values each, row after row; empty unless
+    // Settings.KeepResults. ResultRows counts the rows of the whole run (the
+    // rows recorded, after a stop), kept or not.
     std::vector<float> Results;
     int ResultRows = 0;
+    // Takes every recorded row as it is recorded, when set before the run
+    // starts; the run owns it.
+    std::unique_ptr<TResultSink> ResultSink;
     int OutputCount = 0;
     std::vector<std::string> OutputNames;
     std::vector<int64_t> Timings; // stopwatch ticks of 100 ns
@@ -201,7 +224,13 @@ private:
     void LoadFlow();
     void TimeLoop();
     void RecordRow(int row, double t);
+    // Hands a finished row to Results and the sink.
+    void StoreRow(int row, const float* values);
+    // The recorded outputs are known: Results and the sink get ready.
+    void BeginResults(int rows);
     void NoteWarning(std::string_view text);
+    // Bytes the phasor report adds to the log, about.
+    std::size_t PhasorReportSize() const;
     // Refuses a run whose results would not fit the memory budget.
     void CheckResultMemory();
     // Ends the run at the last recorded row after a stop request.
@@ -231,6 +260,8 @@ private:
     // The network elements from StaticCount on that keep line histories.
     std::vector<TLineHistory*> histories_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
+    // The row being recorded.
+    std::vector<float> row_;
 };
 
 // The frequencies a scan visits; settings that give none raise ESolverError.
@@ -246,5 +277,8 @@ uint64_t AvailableMemory();
 // Why results of `rows` rows of `values` values each, and `timings` step
 // timings, do not fit `budget` bytes; empty when they do.
 std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings, uint64_t budget);
+// Why a plot file of `rows` rows of `values` values does not fit its
+// format, whose positions are 32-bit numbers; empty when it does.
+std::string PlotFileSizeProblem(uint64_t rows, uint64_t values);
 
 } // namespace rz::solver

@@ -75,8 +75,9 @@ void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& libra
     {
         CircuitDocument doc(ui);
         Placer p(doc);
-        // Type 0 (voltage), 1000 V, 50 Hz, on before zero.
-        p.place("AC1PH", {{1, 0}, {2, 1000}, {3, 50}, {4, 0}, {5, 0}, {6, -1}, {7, 1000}}, {Node('A', 0)});
+        // Type 0 (voltage), 1000 V, 50 Hz; on before zero, or at zero from rest.
+        p.place("AC1PH", {{1, 0}, {2, 1000}, {3, 50}, {4, 0}, {5, 0}, {6, lc.fromRest ? 0.0 : -1.0}, {7, 1000}},
+                {Node('A', 0)});
         for (int k = 1; k <= lc.sections; ++k) {
             p.place("RESISTOR", {{1, lc.r}}, {Node('A', k - 1), Node('M', k)});
             // mH and µF: the project's Xopt and Copt are 0.
@@ -109,7 +110,7 @@ void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file) {
         f << 'R' << k << ' ' << Node('A', k - 1) << ' ' << Node('M', k) << ' ' << lc.r << "\nL" << k << ' '
           << Node('M', k) << ' ' << Node('A', k) << ' ' << lc.l << "\nC" << k << ' ' << Node('A', k) << " 0 " << lc.c
           << '\n';
-    f << ".control\ntran " << lc.dt << ' ' << lc.dt * lc.steps << " 0 " << lc.dt << " uic\n.endc\n.end\n";
+    f << ".control\nsave " << "v(" << Node('A', lc.sections) << ")\ntran " << lc.dt << ' ' << lc.dt * lc.steps << " 0 " << lc.dt << " uic\n.endc\n.end\n";
     if (!f)
         throw std::runtime_error("cannot write " + file.string());
 }

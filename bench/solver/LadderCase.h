@@ -13,6 +13,9 @@ struct LadderCase {
     int steps = 1000;
     double dt = 1e-6;
     double r = 0.05, l = 1e-4, c = 1e-8; // Ohm, H, F
+    // The source starts at zero on a network at rest, as the deck's run
+    // does; otherwise the run starts from the phasor steady state.
+    bool fromRest = false;
 };
 
 // The project, its components taken from the standard library `library`
@@ -20,7 +23,8 @@ struct LadderCase {
 void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& library, const std::filesystem::path& file);
 
 // The ngspice deck of the same ladder: the same step as its largest, the
-// same end time, from rest.
+// same end time, from rest, keeping the far end's voltage alone as the
+// project records it alone.
 void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file);
 
 } // namespace rzbench

@@ -1,10 +1,14 @@
 // Whole processes side by side: rz-solve on the ladder's project against
-// ngspice -b on the same ladder's deck, at 2,000, 6,000 and 20,000 nodes,
-// each with one time step (set-up dominates) and with 1,000 steps. Every
-// repeat (RZ_BENCH_REPEATS, default 5) runs the four processes, alternating
+// ngspice -b on the same ladder's deck, both from rest and both keeping the
+// one probed output, at 2,000, 20,000 and 100,000 nodes, each with one time
+// step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps.
+// Every repeat (RZ_BENCH_REPEATS, default 5) runs the processes, alternating
 // which program goes first; the counters are medians (a ratio is the median
 // of the ratios of the runs made side by side):
 //   rz_1step_s, ng_1step_s, rz_over_ng_1step   one step, seconds and ratio
+//   rz_1step_MiB, ng_1step_MiB, rz_MiB_over_ng_1step
+//                                              peak resident memory, one step
+//   rz_B_per_node, ng_B_per_node               the same per node, in bytes
 //   rz_s, ng_s, rz_over_ng                     1,000 steps
 //   rz_MiB, ng_MiB, rz_MiB_over_ng             peak resident memory, 1,000 steps
 //   rz_ns_per_node_step, ng_ns_per_node_step   the 1,000-step time less the
@@ -32,6 +36,9 @@ using rzbench::Median;
 using rzbench::ProcessFigures;
 
 constexpr int kSteps = 1000;
+// Larger ladders are measured with one step only: ngspice would take
+// minutes a run for the 1,000 steps.
+constexpr int kMostNodesStepped = 20000;
 
 int Repeats() {
     const char* s = std::getenv("RZ_BENCH_REPEATS");
@@ -97,11 +104,13 @@ void BM_LadderProcess(benchmark::State& state) {
         std::filesystem::path project, deck;
     };
     Files files[2];
+    const int kinds = nodes <= kMostNodesStepped ? 2 : 1;
     try {
-        for (int s = 0; s < 2; ++s) {
+        for (int s = 0; s < kinds; ++s) {
             rzbench::LadderCase lc;
             lc.sections = nodes / 2;
             lc.steps = s == 0 ? 1 : kSteps;
+            lc.fromRest = true;
             const std::string stem = "ladder" + std::to_string(lc.steps);
             files[s] = {dir.path() / (stem + ".qcp"), dir.path() / (stem + ".cir")};
             rzbench::WriteLadderProject(lc, RZ_LIBRARY_ARCHIVE, files[s].project);
@@ -119,7 +128,7 @@ void BM_LadderProcess(benchmark::State& state) {
     Figures rz[2], ng[2];
     for (auto _ : state) {
         for (int i = 0; i < Repeats(); ++i) {
-            for (int s = 0; s < 2; ++s) {
+            for (int s = 0; s < kinds; ++s) {
                 const auto runRz = [&] {
                     const ProcessFigures f = rzbench::RunProcess(
                         {solve, "--out", (dir.path() / "out").string(), files[s].project.string()}, env);
@@ -144,12 +153,21 @@ void BM_LadderProcess(benchmark::State& state) {
                 }
             }
         }
-        state.SetIterationTime(rz[1].Seconds());
+        state.SetIterationTime(rz[kinds - 1].Seconds());
     }
     state.counters["nodes"] = nodes;
     state.counters["rz_1step_s"] = rz[0].Seconds();
     state.counters["ng_1step_s"] = ng[0].Seconds();
     state.counters["rz_over_ng_1step"] = PairedRatio(rz[0].seconds, ng[0].seconds);
+    state.counters["rz_1step_MiB"] = rz[0].MiB();
+    state.counters["ng_1step_MiB"] = ng[0].MiB();
+    state.counters["rz_MiB_over_ng_1step"] = PairedRatio(rz[0].mib, ng[0].mib);
+    const double bytesPerNode = 1024.0 * 1024.0 / nodes;
+    state.counters["rz_B_per_node"] = rz[0].MiB() * bytesPerNode;
+    if (!ng[0].missing)
+        state.counters["ng_B_per_node"] = ng[0].MiB() * bytesPerNode;
+    if (kinds < 2)
+        return;
     state.counters["rz_s"] = rz[1].Seconds();
     state.counters["ng_s"] = ng[1].Seconds();
     state.counters["rz_over_ng"] = PairedRatio(rz[1].seconds, ng[1].seconds);
@@ -164,8 +182,8 @@ void BM_LadderProcess(benchmark::State& state) {
 BENCHMARK(BM_LadderProcess)
     ->ArgName("nodes")
     ->Arg(2000)
-    ->Arg(6000)
     ->Arg(20000)
+    ->Arg(100000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

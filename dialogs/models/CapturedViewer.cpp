@@ -1,5 +1,6 @@
 #include "dialogs/models/CapturedViewer.h"
 
+#include "dialogs/models/ComtradeDataLogic.h"
 #include "model/ExprHelpers.h"
 #include "model/RoundEven.h"
 #include "model/components/COMTRADE.h"
@@ -252,9 +253,12 @@ private:
 
     void comtrade()
     {
+        // The counts come from data values, which may hold anything: no more
+        // channels than the recorder's data form holds.
         const int mul = in_.KindKey == QStringLiteral("COMTRADE") ? 3 : 1;
-        const int analog = mul * roundEven(d(2));
-        const int n = std::max(0, mul * roundEven(d(2) + d(3)));
+        const int most = ComtradeDataFormLogic::kMaxChannels / mul;
+        const int analog = mul * std::clamp(roundEven(d(2)), -most, most);
+        const int n = mul * std::clamp(roundEven(d(2) + d(3)), 0, most);
         const double rate = d(int(in_.Data.size()) - 1);
         std::vector<ViewerShape> series;
         for (int s = 0; s < n; ++s)
@@ -492,8 +496,8 @@ ComtradeViewInput ComtradeViewInputOf(const TRorazodCOMTRADE& comp)
 ViewerPlot ComtradeView(const ComtradeViewInput& in, const QString& captured)
 {
     const Captured lines(captured);
-    const int analog = int(in.Analogs.size());
-    const int n = analog + std::max(0, in.DigitalCount);
+    const int analog = std::min(int(in.Analogs.size()), ComtradeDataFormLogic::kMaxChannels);
+    const int n = analog + std::clamp(in.DigitalCount, 0, ComtradeDataFormLogic::kMaxChannels - analog);
     std::vector<ViewerShape> series;
     for (int s = 0; s < n; ++s)
         series.push_back(shape(ViewerShape::Kind::Polyline,

@@ -1,4 +1,5 @@
 #include "dialogs/models/ModelDataLogic.h"
+#include "services/BoundedFile.h"
 
 #include "editor/CircuitDocument.h"
 #include "editor/UndoRedo.h"
@@ -187,12 +188,14 @@ void ModelDataFormLogic::ReloadModelClick()
     const QString file = ChangeFileExt(SourceText.trimmed(), QStringLiteral(".mod"));
     if (file.isEmpty() || !QFileInfo(file).isFile() || !IsModelsKind(c.Kind))
         return;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowError(Ui(), QStringLiteral("Cannot read file ") + file + QStringLiteral(": ") + f.errorString());
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(file, kMaxModelTextBytes, "model text");
+    } catch (const common::FileReadError& e) {
+        ShowError(Ui(), QStringLiteral("Cannot read file ") + file + QStringLiteral(": ") + QString::fromStdString(e.what()));
         return;
     }
-    QString content = modelText8(f.readAll());
+    QString content = modelText8(bytes);
     // Lines end with CR LF in the model text, whatever the file used.
     content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -1,4 +1,5 @@
 #include "linecable/dialogs/LccDialogActions.h"
+#include "services/BoundedFile.h"
 
 #include "linecable/engine/LccEngine.h"
 #include "linecable/model/LCCComponent.h"
@@ -379,12 +380,13 @@ bool TLccDialogActions::ImportQlc(QString& fileName)
     const QString chosen = ui().openFileName(QStringLiteral("Import Model"), folderForFiles(), kQlcFilter);
     if (chosen.isEmpty())
         return false;
-    QFile f(chosen);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowError2(ui(), QStringLiteral("Cannot read ") + chosen, f.errorString());
+    QByteArray data;
+    try {
+        data = ReadBoundedFile(chosen, kMaxSectionFileBytes, "line/cable section file");
+    } catch (const common::FileReadError& e) {
+        ShowError2(ui(), QStringLiteral("Cannot read ") + chosen, QString::fromStdString(e.what()));
         return false;
     }
-    const QByteArray data = f.readAll();
     if (data.isEmpty())
         return false;
     if (!readQlcData(data, chosen))

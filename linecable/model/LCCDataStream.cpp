@@ -99,6 +99,13 @@ void TLCCData::ReadFresh(QIODevice& s, uint16_t version)
     const int32_t cables = ReadInt32(s, "number of cables");
     if (phases < 1 || phases > 255)
         throw ELCCDataError(QStringLiteral("Line/cable data: number of phases %1 out of range 1 to 255").arg(phases));
+    if (lines > kMaxSectionRows || cables > kMaxSectionCables)
+        throw ELCCDataError(QStringLiteral("Line/cable data: %1 conductor rows and %2 cables; a section holds at most "
+                                           "%3 rows and %4 cables")
+                                .arg(lines)
+                                .arg(cables)
+                                .arg(kMaxSectionRows)
+                                .arg(kMaxSectionCables));
     if (lines < 0 || cables < 0 ||
         qint64(lines) * kMinLineBytes + qint64(cables) * kMinCableBytes + qint64(phases) * 4 > BytesLeft(s))
         throw ELCCDataError(QStringLiteral("Line/cable data: counts beyond the end of the record"));

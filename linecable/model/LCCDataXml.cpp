@@ -274,6 +274,9 @@ void TLCCData::ReadXML(QXmlStreamReader& r)
             n.AutoBundle = XmlBool(h, "AutoBundle");
             n.MetricUnit = XmlBool(h, "MetricUnit");
             forChildren(e, [&](QXmlStreamReader& row, int place) {
+                if (n.Lines.size() >= size_t(kMaxSectionRows))
+                    throw ELCCDataError(
+                        QStringLiteral("Line/cable section: more than %1 conductor rows").arg(kMaxSectionRows));
                 TLine& l = n.Lines.emplace_back(uint8_t(1));
                 if (row.name() == QLatin1String("line"))
                     readLine(row.attributes(), l, place, vars);
@@ -287,6 +290,8 @@ void TLCCData::ReadXML(QXmlStreamReader& r)
             n.ExtraCG = uint8_t(readInt(h, "ExtraCG", 0, 0, 255));
             n.GroundOptions = uint8_t((XmlInt(h, "Pollaczek", 0) != 0 ? 1 : 0) | (XmlInt(h, "GroundCap", 0) != 0 ? 2 : 0));
             forChildren(e, [&](QXmlStreamReader& c, int) {
+                if (n.Cables.size() >= size_t(kMaxSectionCables))
+                    throw ELCCDataError(QStringLiteral("Line/cable section: more than %1 cables").arg(kMaxSectionCables));
                 TCable& cable = n.Cables.emplace_back();
                 if (c.name() == QLatin1String("cable"))
                     readCable(c, cable, n.CableConstant, vars);

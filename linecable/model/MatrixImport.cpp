@@ -1,4 +1,5 @@
 #include "linecable/model/MatrixImport.h"
+#include "services/BoundedFile.h"
 
 #include "linecable/model/LCCComponent.h"
 #include "model/Variables.h"
@@ -217,13 +218,15 @@ TMatrixImportResult ReadMatrixImport(const QByteArray& xml, const QString& fileN
 bool ImportMatrixFile(TRorazodLCC& lcc, const QString& path, const TMatrixImportInput& in,
                       ComplexFormat& programFormat, int32_t& numPhases, QString& error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = path + QStringLiteral(": ") + f.errorString();
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(path, kMaxDataFileBytes, "matrix file");
+    } catch (const common::FileReadError& e) {
+        error = QString::fromStdString(e.what());
         return false;
     }
     try {
-        TMatrixImportResult res = ReadMatrixImport(f.readAll(), path, in);
+        TMatrixImportResult res = ReadMatrixImport(bytes, path, in);
         std::swap(lcc.MatrixData, res.Data);
         lcc.DataString = std::move(res.ModelText);
         programFormat = res.Format;

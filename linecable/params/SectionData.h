@@ -74,6 +74,14 @@ struct TSectionPipe {
     uint8_t MomOrder = 0;
 };
 
+// The most overhead conductor rows and cables a section holds. The data
+// page numbers 42 rows and may grow by more, each row a phase conductor, a
+// ground wire or a bundle of a section of at most 255 phases; the cable count
+// is typed into a field of two digits. Every reader refuses more: the
+// calculation's cost grows with the cube of the conductor count.
+inline constexpr int32_t kMaxSectionRows = 255;
+inline constexpr int32_t kMaxSectionCables = 99;
+
 struct TSectionData {
     // The owning component's phase count and output value.
     int32_t NumPhases = 3;

@@ -53,6 +53,11 @@ public:
     }
     bool Flag(size_t i) const { return Int(i, 0, 1) != 0; }
     size_t Values() const { return w_.size() - 1; }
+    // Throws when `held` entries already fill what a section holds.
+    void Room(size_t held, int32_t most, const char* what) const {
+        if (held >= static_cast<size_t>(most))
+            throw ESectionTextError("a section holds at most " + std::to_string(most) + " " + what, line_);
+    }
     void Count(size_t n) const {
         if (w_.size() != n + 1)
             throw ESectionTextError(std::string(w_[0]) + " takes " + std::to_string(n) + " value(s), not " +
@@ -149,6 +154,7 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
         };
         t["line"] = [](TSectionData& s, const LineReader& r) {
             r.Count(11);
+            r.Room(s.Lines.size(), kMaxSectionRows, "conductor rows");
             TSectionLine l;
             l.PhNo = static_cast<uint8_t>(r.Int(0, 0, 255));
             l.NB = static_cast<uint8_t>(r.Int(1, 0, 255));
@@ -159,6 +165,7 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
         };
         t["cable"] = [](TSectionData& s, const LineReader& r) {
             r.Count(4);
+            r.Room(s.Cables.size(), kMaxSectionCables, "cables");
             TSectionCable c;
             c.NumCond = static_cast<int8_t>(r.Int(0, 1, 3));
             c.Rout = r.Real(1);

@@ -11,6 +11,7 @@
 // "FittingData v1 v2 …" sets FittingData[1], [2], … (1 to 30 values).
 #include "linecable/params/SectionData.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ public:
 private:
     int line_;
 };
+
+// The most a section text may take: a few hundred bytes for each of the
+// rows and cables a section holds, comments and blank lines besides.
+inline constexpr std::uint64_t kMaxSectionTextBytes = std::uint64_t(16) << 20;
 
 // Throws ESectionTextError; the record is complete only on return.
 TSectionData ReadSectionText(std::string_view text);

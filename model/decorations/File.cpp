@@ -1,4 +1,5 @@
 #include "model/decorations/File.h"
+#include "services/BoundedFile.h"
 
 #include "services/FileImages.h"
 #include "services/FontMap.h"
@@ -149,12 +150,12 @@ void TRorazodFile::SetBytes(const QByteArray& bytes)
 
 void TRorazodFile::ImportFile(const QString& name)
 {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EModelError(QStringLiteral("Cannot read the file %1: %2").arg(name, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EModelError(QStringLiteral("Cannot read the file %1: %2").arg(name, f.errorString()));
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(name, kMaxAttachedBytes, "attached file");
+    } catch (const common::FileReadError& e) {
+        throw EModelError(QStringLiteral("Cannot read the file %1: %2").arg(name, QString::fromStdString(e.what())));
+    }
     const QString content = ZlibBytesToText(compressBytes(bytes));
     SizeKB = int32_t(std::min<qint64>(bytes.size() / 1024, INT32_MAX));
     SetFileName(name);

@@ -682,9 +682,15 @@ void TCircuitRuns::RunSolver()
             c->PrepareRun(resultDir(), 1, true, false);
     PrepareOutputReading();
     snapshotFolders();
-    const std::filesystem::path base =
-        solver::SolverResultName(PathFromFileName(local8(resultDir())), common::utf16ToCp1252(zodNames_[0].toStdU16String()),
-                                 common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
+    std::filesystem::path base;
+    try {
+        base = solver::SolverResultName(PathFromFileName(local8(resultDir())),
+                                        common::utf16ToCp1252(zodNames_[0].toStdU16String()),
+                                        common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
+    } catch (const std::exception& e) {
+        ShowError(ui_, QString::fromStdString(e.what()));
+        return;
+    }
     host_.SetActionUpdateDelay(8000);
     host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;

@@ -2,7 +2,12 @@
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <set>
+#include <string>
 
 namespace atomic_file_test {
 
@@ -36,6 +41,40 @@ TEST(AtomicFile, AbandonedWriterKeepsTheOldContent)
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+// A writer killed half way leaves its temporary file; the next write of the
+// same target removes it. Temporary files of a writer still alive, and names
+// not of the writer's making, stay.
+TEST(AtomicFile, TemporaryFilesOfKilledWritersAreRemoved)
+{
+    TempDir dir;
+    const auto target = dir / "a.qcp";
+    testsupport::writeFile(target, "old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFileWriter w(target);
+        w.write(std::string(100000, 'x'));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto names = [&dir] {
+        std::set<std::string> all;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            all.insert(e.path().filename().string());
+        return all;
+    };
+    ASSERT_EQ(names().size(), 2u) << "the killed writer left its temporary file";
+    const std::set<std::string> kept = {".a.qcp.tmp1-42", ".a.qcp.tmpnotes", ".b.qcp.tmp" + std::to_string(child) + "-1"};
+    for (const std::string& n : kept)
+        testsupport::writeFile(dir / n, "keep");
+    writeFileAtomically(target, "new");
+    EXPECT_EQ(testsupport::readFile(target), "new");
+    std::set<std::string> expected = kept;
+    expected.insert("a.qcp");
+    EXPECT_EQ(names(), expected);
 }
 
 TEST(AtomicFile, UnwritableFolderIsReported)

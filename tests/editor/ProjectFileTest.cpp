@@ -7,8 +7,10 @@
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Groups.h"
+#include "model/Icon.h"
 #include "model/ObjectXml.h"
 #include "model/Template.h"
+#include "model/Traversal.h"
 #include "model/components/Probe.h"
 #include "tests/support/TestFiles.h"
 
@@ -169,6 +171,52 @@ TEST_F(ProjectFiles, EncodedStreamsReadAndWriteBackByteForByte)
     EXPECT_EQ(doc.StreamVersion, 0x0704);
 }
 
+// A document read only to be run drops its components' icons from the
+// current project stream and keeps everything a run reads of them.
+TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
+{
+    for (const char* name : {"run.qcp"}) {
+        SCOPED_TRACE(name);
+        CircuitDocument written(ui);
+        sample(written);
+        // Every component carries an icon of its own in the file.
+        TCompScan each(written.RootList);
+        while (TRorazodComp* c = each.Next()) {
+            c->Image.Icon.SetVectorMode(true);
+            auto line = std::make_unique<TIconShape>();
+            line->Points = {{-20, 0}, {20, 0}};
+            c->Image.Icon.Elements.Add(std::move(line));
+        }
+        ASSERT_TRUE(written.WriteProjectFile(path(name), false));
+        CircuitDocument full(ui);
+        DocumentSettings lean;
+        lean.KeepIcons = false;
+        CircuitDocument bare(ui, lean);
+        ASSERT_TRUE(full.OpenProjectFile(path(name)));
+        ASSERT_TRUE(bare.OpenProjectFile(path(name)));
+        TCompScan a(full.RootList), b(bare.RootList);
+        int icons = 0;
+        int comps = 0;
+        for (TRorazodComp* x = a.Next(); x; x = a.Next(), ++comps) {
+            TRorazodComp* y = b.Next();
+            ASSERT_NE(y, nullptr);
+            EXPECT_EQ(x->Id, y->Id);
+            EXPECT_EQ(x->SupportName, y->SupportName);
+            ASSERT_EQ(x->DataCount(), y->DataCount());
+            for (int i = 1; i <= x->DataCount(); ++i)
+                EXPECT_EQ(x->GetDataValue(i), y->GetDataValue(i)) << i;
+            ASSERT_EQ(x->NodeCount(), y->NodeCount());
+            for (int n = 1; n <= x->NodeCount(); ++n)
+                EXPECT_EQ(x->GetNodeName(n, 1, false), y->GetNodeName(n, 1, false)) << n;
+            icons += x->Image.Icon.Elements.Count();
+            EXPECT_EQ(y->Image.Icon.Elements.Count(), 0);
+        }
+        EXPECT_EQ(b.Next(), nullptr);
+        EXPECT_GT(comps, 0);
+        EXPECT_GT(icons, 0);
+    }
+}
+
 TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)
 {
     CircuitDocument doc(ui);
@@ -291,8 +339,8 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
         {"truncated stream", zipOf(good.left(good.size() - 7)), "Cannot open file "},
         // The old-version reader takes it and finds no objects where the header points.
         {"version 1280", zipOf(v1280), "Error reading circuit objects"},
-        {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", nullptr},
-        {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), nullptr},
+        {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", "Old uncompressed circuit files"},
+        {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), "Old uncompressed circuit files"},
         {"old circuit 300", QByteArray("ZEBC\x2c\x01", 6), "Incompatible project or circuit file format."},
     };
     for (const auto& c : cases) {
@@ -652,7 +700,7 @@ TEST_F(ProjectFiles, XmlRefusalsNameFileAndLine)
         {"bad TopLeftX", "<project>\n<header TopLeftX=\"1.5\" TopLeftY=\"0\"/>\n</project>",
          "Cannot open file bad.xml (line 2)", false},
         {"missing TopLeftY", "<project><header TopLeftX=\"1\"/></project>", "Cannot open file bad.xml (line 1)", false},
-        {"other root", "<circuit><objects/></circuit>", nullptr, true},
+        {"other root", "<circuit><objects/></circuit>", "Cannot open file bad.xml (line 1)", false},
         {"empty project", "<project/>", nullptr, true},
     };
     for (const auto& c : cases) {

@@ -57,7 +57,12 @@ TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
     App();
     ScriptedUiServices ui;
     std::map<int, int> done;
-    TSolverController c(ui, nullptr, [&](TSolverThread& run) { ++done[run.RunNo]; });
+    std::size_t kept = 0;
+    // Without a results window the rows went to the plot files as recorded.
+    TSolverController c(ui, nullptr, [&](TSolverThread& run) {
+        ++done[run.RunNo];
+        kept += run.Results.size();
+    });
     std::vector<std::pair<std::filesystem::path, int>> prepared;
     c.OnPrepare = [&](const std::filesystem::path& folder, int k) { prepared.emplace_back(folder, k); };
     Simulations vars(3);
@@ -67,6 +72,7 @@ TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
     EXPECT_EQ(prepared, (std::vector<std::pair<std::filesystem::path, int>>{{dir.path(), 0}, {dir.path(), 1},
                                                                               {dir.path(), 2}}));
     EXPECT_EQ(done, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(kept, 0u);
     for (const auto& f : {dir / "case.pl4", dir / "case.lis", dir / "1/case.pl4", dir / "1/case.lis",
                           dir / "2/case.pl4", dir / "2/case.lis"})
         EXPECT_TRUE(std::filesystem::exists(f)) << f;

@@ -1,8 +1,9 @@
 // Where a run ends other than at its end time, and what it may hold: a stop
 // request cuts the results and the plot file at the last recorded row (the
 // header says so, and the plot-file reader agrees), a run whose results
-// would not fit the memory budget is refused while it is built, and a run
-// without a single time step says so.
+// would not fit the memory budget is refused while it is built, a run that
+// streams its rows to the plot file keeps none and writes the same file,
+// and a run without a single time step says so.
 #include "Solver_runFixture.h"
 
 #include "solver/CircuitRun.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,78 @@ TEST(RunLimits, ResultsBeyondTheMemoryBudgetAreRefusedWhileBuilt) {
                                    "2 values and 102 step timings), more than the 1623 bytes free. Shorten Tmax, "
                                    "record fewer points (a larger IPLOT) or fewer outputs.");
         }
+    }
+}
+
+// A run whose rows go to the plot file as they are recorded keeps none of
+// them, so a memory budget far below its results does not refuse it, and
+// its file is byte for byte the one a run that kept its rows writes.
+TEST(RunLimits, StreamedRunsKeepNoRowsAndWriteTheSameFile) {
+    const struct {
+        const char* what;
+        TRunSettings settings;
+        bool stop;
+    } cases[] = {
+        {"time run", TRunSettings{}, false},
+        {"every third step", [] { TRunSettings s; s.IPLOT = 3; return s; }(), false},
+        {"stopped time run", TRunSettings{}, true},
+        {"linear scan", ScanSettings(50, 500, 50, 0, 3), false},
+        {"stopped logarithmic scan", ScanSettings(10, 1e4, 0, 5, 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRunSettings s = c.settings;
+        s.Now = 1700000000;
+        s.StepTimings = false;
+        std::atomic<bool> stopKept{false}, stopStreamed{false};
+        NetRun kept = MakeNetRun(kRc, s);
+        if (c.stop)
+            StopAtFirstReport(kept, stopKept);
+        else
+            kept.run->Execute();
+        ASSERT_FALSE(kept.run->Failed) << kept.run->Log();
+
+        s.KeepResults = false;
+        s.MemoryBudget = 200;
+        NetRun streamed = MakeNetRun(kRc, s);
+        testsupport::TempDir dir;
+        streamed.run->ResultSink = std::make_unique<TPl4Stream>(dir / "case.pl4");
+        if (c.stop)
+            StopAtFirstReport(streamed, stopStreamed);
+        else
+            streamed.run->Execute();
+        ASSERT_FALSE(streamed.run->Failed) << streamed.run->Log();
+        EXPECT_TRUE(streamed.run->Results.empty());
+        EXPECT_EQ(streamed.run->Stopped, c.stop);
+        // Nothing stands at the file's name before the run has ended.
+        EXPECT_FALSE(std::filesystem::exists(dir / "case.pl4"));
+        static_cast<TPl4Stream&>(*streamed.run->ResultSink).Finish(*streamed.run);
+        const std::string b = testsupport::readFile(dir / "case.pl4");
+        EXPECT_EQ(b, Pl4Bytes(*kept.run));
+        EXPECT_EQ(HeaderRows(b), kept.run->ResultRows);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+}
+
+// The plot file's positions are 32-bit numbers: a run whose file would
+// pass them is refused while it is built, however its rows are kept.
+TEST(RunLimits, PlotFilesBeyondTheirFormatAreRefused) {
+    // 81 + 16 x 2 + 12 x rows: 178,956,961 rows end at 2,147,483,645.
+    EXPECT_EQ(PlotFileSizeProblem(178'956'961, 2), "");
+    EXPECT_EQ(PlotFileSizeProblem(178'956'962, 2),
+              "The plot file of this run would take 2.1 GB (178956962 recorded rows of 2 values), more than the "
+              "2.1 GB its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.");
+    EXPECT_NE(PlotFileSizeProblem(360'000'001, 20), "");
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "streamed");
+        TRunSettings s;
+        s.KeepResults = keep;
+        s.MemoryBudget = uint64_t{1} << 62;
+        s.StepTimings = false;
+        // 1.8e8 steps of 1e-4 s with two probes.
+        s.Tmax = 18000;
+        EXPECT_THROW(MakeNetRun("dt 1e-4\nfreq 50\nV N1 0 10 0 50 -1\nR N1 N2 10\nC N2 0 1e-4\nPV N1 0\nPV N2 0\n", s),
+                     ESolverError);
     }
 }
 

@@ -7,6 +7,7 @@
 // (Bergeron). Errors and refusals go to standard error (exit 1).
 #include "linecable/fitting/InternalModels.h"
 #include "linecable/params/SectionText.h"
+#include "common/BoundedRead.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,12 +49,7 @@ int main(int argc, char** argv) {
         return Usage();
     TSectionData section;
     try {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in)
-            throw std::runtime_error(std::string("cannot open ") + argv[1]);
-        std::ostringstream text;
-        text << in.rdbuf();
-        section = ReadSectionText(text.str());
+        section = ReadSectionText(common::ReadBoundedFile(argv[1], kMaxSectionTextBytes, "line/cable section case"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lcc-model: %s\n", e.what());
         return 1;

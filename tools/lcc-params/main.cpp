@@ -5,12 +5,12 @@
 // list is used (F, or the fitting range with FreqMatrix and FreqSS after it).
 #include "linecable/params/LCCParams.h"
 #include "linecable/params/SectionText.h"
+#include "common/BoundedRead.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 
 using namespace rz;
@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
         messages.Clear();
     };
     try {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in)
-            throw std::runtime_error(std::string("cannot open ") + argv[1]);
-        std::ostringstream text;
-        text << in.rdbuf();
-        TSectionData section = ReadSectionText(text.str());
+        TSectionData section =
+            ReadSectionText(common::ReadBoundedFile(argv[1], kMaxSectionTextBytes, "line/cable section case"));
+        // An empty case reads as a section without conductors, whose
+        // matrices would be empty: nothing to answer with.
+        if ((section.LineCablePipe == 1 && section.Lines.empty()) ||
+            ((section.LineCablePipe == 2 || section.LineCablePipe == 3) && section.Cables.empty()))
+            throw std::runtime_error(std::string(argv[1]) + ": the section has no " +
+                                     (section.LineCablePipe == 1 ? "conductor rows" : "cables"));
 
         Vector f;
         for (int i = 2; i < argc; ++i) {

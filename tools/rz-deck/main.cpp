@@ -25,6 +25,8 @@
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
 #include "settings/Settings.h"
+#include "services/BoundedFile.h"
+#include "tools/FileArgument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,9 +34,11 @@
 #include <QTemporaryFile>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 using namespace rz;
 
@@ -103,32 +107,38 @@ void printNodes(TRorazodObjectList& root)
     }
 }
 
-int run(const QStringList& args)
+int run(int argc, char** argv)
 {
-    QString project, out, library;
+    // File names stay the bytes they were given as.
+    const char* project = nullptr;
+    const char* out = nullptr;
+    const char* library = nullptr;
     bool nodes = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("-o") && i + 1 < args.size())
-            out = args[++i];
-        else if (args[i] == QStringLiteral("--nodes"))
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc)
+            out = argv[++i];
+        else if (a == "--nodes")
             nodes = true;
-        else if (args[i] == QStringLiteral("--library") && i + 1 < args.size())
-            library = args[++i];
-        else if (project.isEmpty() && !args[i].startsWith(u'-'))
-            project = args[i];
+        else if (a == "--library" && i + 1 < argc)
+            library = argv[++i];
+        else if (!project && !a.starts_with('-'))
+            project = argv[i];
         else
             return usage();
     }
-    if (project.isEmpty())
+    if (!project)
         return usage();
-    if (!library.isEmpty() && !OpenComponentLibrary(library)) {
-        std::cerr << "Cannot open the component library " << library.toLocal8Bit().constData() << "\n";
+    if (library && !OpenComponentLibrary(ArgumentText(library))) {
+        std::cerr << "Cannot open the component library " << library << "\n";
         return 1;
     }
-    const QFileInfo projectInfo(project);
-    if (out.isEmpty())
-        out = projectInfo.absolutePath() + "/" + projectInfo.completeBaseName() + ".zod";
-    const QFileInfo outInfo(out);
+    const std::filesystem::path projectPath = ArgumentPath(project);
+    const std::filesystem::path outPath = std::filesystem::absolute(
+        out ? ArgumentPath(out) : projectPath.parent_path() / (projectPath.stem().string() + ".zod"));
+    // The deck is written in its folder under a name of the program's own
+    // and then renamed to the name given, whatever its bytes.
+    const QString outFolder = QFile::decodeName(QByteArray::fromStdString(outPath.parent_path().native()));
 
     ConsoleUi ui;
     // Without a settings file the program's defaults stay in place.
@@ -137,13 +147,16 @@ int run(const QStringList& args)
     SetEngineEnvironment(program);
     TConsoleLccModels lccModels(program, ui);
     DocumentSettings settings;
-    settings.ResultDir = outInfo.absolutePath() + "/";
+    settings.ResultDir = outFolder + "/";
     CircuitDocument doc(ui, settings);
     doc.SetLccModelMaker(&lccModels.Maker());
-    if (!doc.OpenProjectFile(project) || ui.Asked)
+    const QString shown = ArgumentText(project);
+    const QByteArray data =
+        ReadBoundedFile(projectPath, std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");
+    if (!doc.OpenProjectData(data, shown) || ui.Asked)
         return 1;
     // The deck header names the project as the user gave it.
-    doc.FileName = project;
+    doc.FileName = shown;
     if (!doc.Vars.Evaluate(1, true, -1, -1) || ui.Asked)
         return 1;
     TCompiler compiler(doc);
@@ -175,18 +188,19 @@ int run(const QStringList& args)
         zod.Today = [epoch] { return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc()).date(); };
     // Written beside the target first: a question answered during the
     // writing must leave the target as it was.
-    QTemporaryFile temp(outInfo.absolutePath() + "/.rz-deck-XXXXXX");
+    QTemporaryFile temp(outFolder + "/.rz-deck-XXXXXX");
     if (!temp.open()) {
-        std::cerr << "Cannot write in " << outInfo.absolutePath().toLocal8Bit().constData() << "\n";
+        std::cerr << "Cannot write in " << outPath.parent_path().string() << ": " << temp.errorString().toStdString()
+                  << "\n";
         return 1;
     }
     temp.close();
     if (!zod.WriteZodFile(temp.fileName(), false, false, 0) || ui.Asked)
         return 1;
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), QFile::encodeName(out).toStdString(), ec);
+    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), outPath, ec);
     if (ec) {
-        std::cerr << "Cannot write " << out.toLocal8Bit().constData() << ": " << ec.message() << "\n";
+        std::cerr << "Cannot write " << outPath.string() << ": " << ec.message() << "\n";
         return 1;
     }
     temp.setAutoRemove(false);
@@ -202,7 +216,7 @@ int main(int argc, char** argv)
     rz::RegisterRunLineCableClass();
     QCoreApplication app(argc, argv);
     try {
-        return run(app.arguments().mid(1));
+        return run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "rz-deck: " << e.what() << "\n";
         return 1;

@@ -11,12 +11,14 @@
 #include "linecable/params/SectionText.h"
 #include "model/ObjectStream.h"
 #include "model/Variables.h"
+#include "services/BoundedFile.h"
 #include "services/ScriptedUiServices.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
@@ -52,12 +54,9 @@ public:
     QStringList variableReferenceNames() const override { return {}; }
 };
 
-QByteArray readAll(const QString& path)
+QByteArray readAll(const QString& path, std::uint64_t limit, const char* what)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open " + path.toStdString() + ": " + f.errorString().toStdString());
-    return f.readAll();
+    return ReadBoundedFile(path, limit, what);
 }
 
 void loadSection(TLCCData& section, const QByteArray& data)
@@ -155,7 +154,7 @@ int run(int argc, char** argv)
     if (const qsizetype v = args.indexOf(QStringLiteral("-v")); v >= 0) {
         if (v + 1 >= args.size())
             return usage();
-        owner.vars.SetText(QString::fromUtf8(readAll(args[v + 1])));
+        owner.vars.SetText(QString::fromUtf8(readAll(args[v + 1], kMaxVariablesFileBytes, "Variables file")));
         owner.vars.SetNumSim(1);
         owner.vars.Evaluate(1, false, -1, -1);
         owner.withVars = true;
@@ -166,7 +165,7 @@ int run(int argc, char** argv)
     if (args.size() != (qlc ? 3 : 2) || (!qlc && cmd != QLatin1String("dump") && cmd != QLatin1String("case")))
         return usage();
     TLCCData section(&owner);
-    loadSection(section, readAll(args[1]));
+    loadSection(section, readAll(args[1], kMaxSectionFileBytes, "line/cable section file"));
     if (cmd == QLatin1String("dump")) {
         dump(section, owner);
     } else if (qlc) {

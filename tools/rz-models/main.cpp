@@ -1,6 +1,8 @@
 // Compiles one model text as a MODELS element would, without a circuit:
 // prints every message at its line and column with the line itself, then
 // the variable and constant tables and the statements' tree.
+#include "common/BoundedRead.h"
+#include "services/BoundedFile.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "solver/models/ModelStepper.h"
@@ -9,8 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,15 +36,18 @@ bool ReadNumber(const std::string& s, double& x)
 // The input table of a run; false with a message for anything else.
 bool ReadRows(const std::string& file, std::vector<std::vector<double>>& rows)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        text = common::ReadBoundedFile(file, rz::kMaxDataFileBytes, "table of inputs");
+    } catch (const common::InputTooLarge& e) {
+        std::fprintf(stderr, "rz-models: %s\n", e.what());
+        return false;
+    } catch (const common::FileReadError&) {
         std::fprintf(stderr, "rz-models: cannot read %s\n", file.c_str());
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
     try {
-        rows = ReadInputRows(buffer.str());
+        rows = ReadInputRows(text);
     } catch (const EInputRowsError& e) {
         std::fprintf(stderr, "rz-models: %s:%d: \"%s\" is no number\n", file.c_str(), e.Line, e.Item.c_str());
         return false;
@@ -139,7 +144,7 @@ int RunModel(TModelsParser& parser, TPlainModelOwner& owner, int64_t steps,
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     if (argc < 3 || (std::string(argv[1]) != "check" && std::string(argv[1]) != "run"))
         return usage();
@@ -196,14 +201,16 @@ int main(int argc, char** argv)
         return 2;
     if (run && tmax < steps * dt)
         tmax = static_cast<double>(steps) * dt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        text = common::ReadBoundedFile(file, rz::kMaxModelTextBytes, "model text");
+    } catch (const common::InputTooLarge& e) {
+        std::fprintf(stderr, "rz-models: %s\n", e.what());
+        return 2;
+    } catch (const common::FileReadError&) {
         std::fprintf(stderr, "rz-models: cannot read %s\n", file.c_str());
         return 2;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
 
     // FOREIGN libraries come from the folder of the user's settings.
     rz::ScriptedUiServices ui;
@@ -269,4 +276,17 @@ int main(int argc, char** argv)
         std::printf("%s%s", i == parser.ExecStart ? "EXEC\n" : i == 0 ? "INIT\n" : "", tree.c_str());
     }
     return parser.Errors.Count() == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever a damaged input still gets past the checks ends here with its
+    // message rather than as an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "rz-models: %s\n", e.what());
+        return 1;
+    }
 }

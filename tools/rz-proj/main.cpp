@@ -17,13 +17,17 @@
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/Traversal.h"
+#include "services/BoundedFile.h"
+#include "tools/FileArgument.h"
 #include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 using namespace rz;
 
@@ -79,55 +83,77 @@ void dump(CircuitDocument& doc)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     rz::RegisterLCCClass();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const qsizetype lib = args.indexOf(QStringLiteral("--library"));
-    if (lib >= 0) {
-        if (lib + 1 >= args.size())
+    // File names stay the bytes they were given as.
+    std::vector<const char*> args(argv + 1, argv + argc);
+    const auto lib = std::find_if(args.begin(), args.end(), [](const char* a) { return std::string(a) == "--library"; });
+    if (lib != args.end()) {
+        if (lib + 1 == args.end())
             return usage();
-        if (!OpenComponentLibrary(args[lib + 1])) {
-            std::cerr << "cannot open the component library " << args[lib + 1].toStdString() << "\n";
+        if (!OpenComponentLibrary(ArgumentText(*(lib + 1)))) {
+            std::cerr << "cannot open the component library " << *(lib + 1) << "\n";
             return 1;
         }
-        args.remove(lib, 2);
+        args.erase(lib, lib + 2);
     }
     if (args.size() < 2)
         return usage();
-    const QString cmd = args[0];
-    if (!((cmd == QStringLiteral("convert") && args.size() == 3) || (cmd == QStringLiteral("dump") && args.size() == 2)))
+    const std::string cmd = args[0];
+    if (!((cmd == "convert" && args.size() == 3) || (cmd == "dump" && args.size() == 2)))
         return usage();
+    if (cmd == "convert" && !ArgumentIsUtf8(args[2])) {
+        std::cerr << "rz-proj: " << args[2] << ": an output name must be UTF-8 text; nothing written\n";
+        return 1;
+    }
 
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
     try {
-        if (!doc.OpenProjectFile(args[1])) {
+        const QString shown = ArgumentText(args[1]);
+        const QByteArray data = ReadBoundedFile(ArgumentPath(args[1]),
+                                                std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");
+        if (!doc.OpenProjectData(data, shown)) {
             printMessages(ui);
             return 1;
         }
         printMessages(ui);
         ui.clear();
         if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
-            std::cerr << "rz-proj: " << args[1].toStdString() << ": " << why << "; nothing written\n";
+            std::cerr << "rz-proj: " << args[1] << ": " << why << "; nothing written\n";
             return 1;
         }
-        if (cmd == QStringLiteral("dump")) {
+        if (cmd == "dump") {
             dump(doc);
             return 0;
         }
-        doc.FileName = args[2];
-        if (!doc.WriteProjectFile(args[2], false)) {
-            std::cerr << "cannot write " << args[2].toStdString() << "\n";
+        const QString out = QString::fromUtf8(args[2]);
+        doc.FileName = out;
+        if (!doc.WriteProjectFile(out, false)) {
+            printMessages(ui);
+            std::cerr << "cannot write " << args[2] << "\n";
             return 1;
         }
     } catch (const std::exception& e) {
         printMessages(ui);
-        std::cerr << e.what() << "\n";
+        std::cerr << "rz-proj: " << e.what() << "\n";
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever still escapes ends here with its message rather than as an
+    // abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "rz-proj: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -32,13 +32,17 @@
 #include "common/Cp1252.h"
 #include "common/LargeHeap.h"
 #include "runs/window/LineCableLinks.h"
+#include "services/BoundedFile.h"
+#include "tools/FileArgument.h"
 #include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -120,7 +124,7 @@ void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     PrepareLargeHeap();
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
@@ -128,27 +132,28 @@ int main(int argc, char** argv) {
     catchInterrupt();
     QCoreApplication app(argc, argv);
     solver::InstallModelElements();
-    const QStringList given = app.arguments().mid(1);
-    QString outDir, library;
-    QStringList args;
-    for (qsizetype i = 0; i < given.size(); ++i) {
-        const QString& a = given[i];
-        if (a == QStringLiteral("-h") || a == QStringLiteral("--help")) {
+    // File names stay the bytes they were given as.
+    const char* outDir = nullptr;
+    const char* library = nullptr;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
             std::cout << kUsage;
             return 0;
         }
-        if (a == QStringLiteral("--out") || a == QStringLiteral("--library")) {
-            if (i + 1 >= given.size())
+        if (a == "--out" || a == "--library") {
+            if (i + 1 >= argc)
                 return usage();
-            (a == QStringLiteral("--out") ? outDir : library) = given[++i];
+            (a == "--out" ? outDir : library) = argv[++i];
             continue;
         }
-        args << a;
+        args.push_back(argv[i]);
     }
     if (args.size() != 1)
         return usage();
-    if (!library.isEmpty() && !OpenComponentLibrary(library)) {
-        std::cerr << "cannot open the component library " << library.toStdString() << "\n";
+    if (library && !OpenComponentLibrary(ArgumentText(library))) {
+        std::cerr << "cannot open the component library " << library << "\n";
         return 1;
     }
 
@@ -160,24 +165,29 @@ int main(int argc, char** argv) {
     MessagePrinter messages(ui);
     // Line/cable models are made inside the program before the run.
     TConsoleLccModels lccModels(settings, ui);
-    CircuitDocument doc(ui);
+    // Nothing draws the circuit: its components are read without icons.
+    DocumentSettings documentSettings;
+    documentSettings.KeepIcons = false;
+    CircuitDocument doc(ui, documentSettings);
     doc.SetLccModelMaker(&lccModels.Maker());
     try {
-        if (!doc.OpenProjectFile(args[0])) {
+        const std::filesystem::path project = ArgumentPath(args[0]);
+        const QByteArray data =
+            ReadBoundedFile(project, std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");
+        if (!doc.OpenProjectData(data, ArgumentText(args[0]))) {
             messages.flush();
-            std::cerr << "cannot read the project " << args[0].toStdString() << "\n";
+            std::cerr << "cannot read the project " << args[0] << "\n";
             return 1;
         }
         messages.flush();
         if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
-            std::cerr << "rz-solve: " << args[0].toStdString() << ": " << why << "; nothing run\n";
+            std::cerr << "rz-solve: " << args[0] << ": " << why << "; nothing run\n";
             return 1;
         }
         SumUpUnnamedNodes(doc.RootList);
-        const QFileInfo project(args[0]);
         const std::filesystem::path resultDir =
-            (outDir.isEmpty() ? project.absolutePath() : outDir).toStdString();
-        const std::string deck = project.completeBaseName().toStdString() + ".zod";
+            outDir ? ArgumentPath(outDir) : std::filesystem::absolute(project).parent_path();
+        const std::string deck = project.stem().string() + ".zod";
         TSolverHeader header = MakeSolverHeader(doc.Header, solverSettings);
         header.IterateNonlin = false;
         const std::filesystem::path base = solver::SolverResultName(
@@ -222,10 +232,26 @@ int main(int argc, char** argv) {
         messages.flush();
         for (const std::string& n : notes)
             std::cerr << n << "\n";
-        return failed || !controller.WriteErrors.empty() ? 1 : 0;
+        // Every file is written and closed and every run has ended: taking
+        // the circuit and the runs apart piece by piece would only cost time.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {
         messages.flush();
         std::cerr << e.what() << "\n";
+        return 1;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever still escapes ends here with its message rather than as an
+    // abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "rz-solve: " << e.what() << "\n";
         return 1;
     }
 }

@@ -3,10 +3,11 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/Template.h"
-
-#include <QFile>
+#include "services/BoundedFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <iostream>
 
 using namespace rz;
@@ -57,13 +58,14 @@ static int run(int argc, char** argv)
     const std::string cmd = argv[1];
     if (cmd != "dump" && cmd != "resave")
         return usage();
-    QFile f(QString::fromLocal8Bit(argv[2]));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::cerr << "rz-sup: cannot open " << argv[2] << ": " << f.errorString().toStdString() << "\n";
+    // The name stays the bytes it was given as.
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(std::filesystem::path(std::string(argv[2])), kMaxSupportFileBytes, "support file");
+    } catch (const common::FileReadError& e) {
+        std::cerr << "rz-sup: " << e.what() << "\n";
         return 1;
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
     TTemplate t;
     QString why;
     if (!t.ReadFromData(bytes, &why)) {

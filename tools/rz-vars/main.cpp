@@ -3,11 +3,13 @@
 // expressions the engine's parameter block would get.
 #include "common/Cp1252.h"
 #include "model/Variables.h"
+#include "services/BoundedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -63,6 +65,7 @@ int usage()
 static int run(int argc, char** argv)
 {
     QString file;
+    const char* fileArg = nullptr;
     int first = 1, last = 1;
     bool useParser = false;
     for (int i = 1; i < argc; ++i) {
@@ -83,6 +86,7 @@ static int run(int argc, char** argv)
                 return usage();
         } else if (file.isEmpty() && !a.startsWith(QStringLiteral("--"))) {
             file = a;
+            fileArg = argv[i];
         } else {
             return usage();
         }
@@ -90,12 +94,18 @@ static int run(int argc, char** argv)
     if (file.isEmpty())
         return usage();
 
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "Can't open %s\n", file.toLocal8Bit().constData());
+    // The name stays the bytes it was given as.
+    QByteArray bytes;
+    try {
+        bytes = rz::ReadBoundedFile(std::filesystem::path(std::string(fileArg)), rz::kMaxVariablesFileBytes,
+                                    "Variables file");
+    } catch (const common::InputTooLarge& e) {
+        std::fprintf(stderr, "rz-vars: %s\n", e.what());
+        return 2;
+    } catch (const common::FileReadError&) {
+        std::fprintf(stderr, "Can't open %s\n", fileArg);
         return 2;
     }
-    const QByteArray bytes = f.readAll();
     const QString text = QString::fromStdU16String(
         common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
 

@@ -1,4 +1,5 @@
 #include "dialogs/models/gui/ModelEditorForm.h"
+#include "services/BoundedFile.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
@@ -321,12 +322,17 @@ bool TModelEditorForm::memoBlank() const { return ModelsMemo->text().trimmed().i
 
 bool TModelEditorForm::LoadFile(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(fileName, kMaxModelTextBytes, "model text");
+    } catch (const common::InputTooLarge& e) {
+        ShowError2(ui_, QStringLiteral("Cannot read file"), QString::fromStdString(e.what()));
+        return false;
+    } catch (const common::FileReadError&) {
         ShowError2(ui_, QStringLiteral("Cannot read file"), fileName);
         return false;
     }
-    SetMemoBytes(f.readAll());
+    SetMemoBytes(bytes);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The captured-results viewers of the MODELS and recorder dialogs: the
 // shapes made from captured lines and component data.
 #include "dialogs/models/CapturedViewer.h"
+#include "dialogs/models/ComtradeDataLogic.h"
 
 #include "model/Objects.h"
 #include "model/components/COMTRADE.h"
@@ -288,4 +289,31 @@ TEST(CapturedViewer, ComponentsGiveTheirDataNodesAndChannels)
     EXPECT_EQ(ct.Analogs[1].a, 3);
     EXPECT_EQ(ct.Analogs[1].b, -1);
     EXPECT_EQ(ct.DigitalCount, 1);
+}
+
+// Channel counts come from data values, which may hold any number: the views
+// make no more series than the recorder's data form holds channels.
+TEST(CapturedViewer, ChannelCountsStopAtWhatTheDataFormHolds)
+{
+    const int most = ComtradeDataFormLogic::kMaxChannels;
+    const struct {
+        const char* kind;
+        std::vector<double> data;  // d2 analog, d3 digital count
+        size_t series;
+    } cases[] = {
+        {"COMTRADE1", {0, most + 1.0, most + 1.0, 1, 0}, size_t(most)},
+        {"COMTRADE1", {0, 2, 2.0 * most, 1, 0}, size_t(most)},
+        {"COMTRADE", {0, double(most), 0, 1, 0}, size_t(most / 3 * 3)},
+        {"COMTRADE1", {0, 4, -1e9, 1, 0}, 0},
+        {"COMTRADE1", {0, 2, 1, 1, 0}, 3},
+    };
+    for (const auto& c : cases) {
+        ModelViewInput in = input(QStringLiteral("COMTRADE"), c.data);
+        in.KindKey = QString::fromLatin1(c.kind);
+        EXPECT_EQ(ModelWriteView(in, QString()).Shapes.size(), c.series) << c.kind << " " << c.data[1];
+    }
+    ComtradeViewInput recorder;
+    recorder.Analogs = {{1, 0}, {1, 0}};
+    recorder.DigitalCount = 2 * most;
+    EXPECT_EQ(ComtradeView(recorder, QString()).Shapes.size(), size_t(most));
 }

@@ -452,6 +452,39 @@ INSTANTIATE_TEST_SUITE_P(Stream, StreamLie,
                              return n;
                          });
 
+// Counts that the stream can carry but no section holds are refused before
+// the section is read; the most a section holds reads back.
+TEST(Stream, RowsAndCablesStopAtWhatASectionHolds)
+{
+    const struct {
+        int32_t rows, cables;
+        bool read;
+    } cases[] = {
+        {kMaxSectionRows, kMaxSectionCables, true},
+        {kMaxSectionRows + 1, 0, false},
+        {0, kMaxSectionCables + 1, false},
+    };
+    for (const auto& c : cases) {
+        FakeOwner o1, o2;
+        TLCCData a(&o1), b(&o2);
+        a.Lines.assign(size_t(c.rows), TLine(1));
+        a.Cables.resize(size_t(c.cables));
+        if (c.read) {
+            Load(b, Bytes(a));
+            EXPECT_EQ(b.LineCount(), c.rows);
+            EXPECT_EQ(b.CableCount(), c.cables);
+            continue;
+        }
+        try {
+            Load(b, Bytes(a));
+            ADD_FAILURE() << c.rows << " rows, " << c.cables << " cables read";
+        } catch (const ELCCDataError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("at most"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(b.LineCount(), 0);
+    }
+}
+
 TEST(Stream, OlderValueFormReadsAndWritesTheCurrentForm)
 {
     // A section without rows, every value a number, and the same section with

@@ -115,6 +115,40 @@ TEST(SectionText, ErrorsNameTheLine) {
     }
 }
 
+// The most rows and cables a section holds read; one more is refused at
+// its line, before the calculation could take the cube of their count.
+TEST(SectionText, RowsAndCablesStopAtWhatASectionHolds) {
+    auto rows = [](int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += "line 1 0 0 1 0.1 0 " + std::to_string(i) + " 20 20 0 0\n";
+        return t;
+    };
+    auto cables = [](int n) {
+        std::string t = "LineCablePipe 2\n";
+        for (int i = 0; i < n; ++i)
+            t += "cable 1 0.02 " + std::to_string(i) + " 1\nconductor 0 0.01 1.7e-8 1 1 2.3 0 0 0 0\n";
+        return t;
+    };
+    EXPECT_EQ(ReadSectionText(rows(kMaxSectionRows)).Lines.size(), size_t(kMaxSectionRows));
+    EXPECT_EQ(ReadSectionText(cables(kMaxSectionCables)).Cables.size(), size_t(kMaxSectionCables));
+    const struct {
+        std::string text;
+        std::string message;
+    } refused[] = {
+        {rows(kMaxSectionRows + 1), "line 256: a section holds at most 255 conductor rows"},
+        {cables(kMaxSectionCables + 1), "line 200: a section holds at most 99 cables"},
+    };
+    for (const auto& r : refused) {
+        try {
+            ReadSectionText(r.text);
+            ADD_FAILURE() << r.message;
+        } catch (const ESectionTextError& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+    }
+}
+
 TEST(SectionText, ToolPrintsMatricesAndNotices) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "twin.case", "LineCablePipe 1\nNumPhases 2\nF 50\nRho 100\nSkinEffect 1\n"
@@ -145,7 +179,7 @@ TEST(SectionText, ToolPrintsMatricesAndNotices) {
     const Row rows[] = {
         {{(dir / "twin.case").string(), "0"}, "lcc-params: The frequency of list entry 1 = 0 Hz is not positive"},
         {{(dir / "twin.case").string(), "5O"}, "lcc-params: not a frequency: 5O"},
-        {{(dir / "none.case").string()}, "lcc-params: cannot open"},
+        {{(dir / "none.case").string()}, "lcc-params: Cannot open"},
         {{(dir / "bad.case").string()}, "lcc-params: line 2: line takes 11 value(s), not 2"},
     };
     for (const Row& row : rows) {

@@ -1,0 +1,370 @@
+// The console commands on inputs that must not get through: endless and
+// oversized files, counts beyond what a section holds, files that are not
+// what they claim, a full disk, a suffix that leads out of the result
+// folder, file names that are not UTF-8. Every command runs with its memory
+// and processor time capped, so a command that would read without end fails
+// here instead of taking the machine.
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace console_inputs_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Tool(const std::string& name) { return (testsupport::binaryDir() / "tools" / name / name).string(); }
+std::string Library() { return (testsupport::binaryDir() / "library/Rorazod.scl").string(); }
+std::string Example(const char* name) { return (testsupport::sourceDir() / "examples" / name).string(); }
+
+struct Limits {
+    rlim_t memory = rlim_t(2) << 30;  // address space
+    rlim_t seconds = 120;             // processor time
+    rlim_t fileSize = RLIM_INFINITY;  // a full disk, as the writer meets it
+};
+
+struct Outcome {
+    bool exited = false;  // false: ended by a signal
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs argv (no shell) in a child with the limits, its settings read from
+// `home` (none there unless a test puts one) and its temporary files there.
+// Its output comes through pipes, which a file-size limit does not touch.
+Outcome RunTool(const std::vector<std::string>& argv, const fs::path& home, const Limits& limits = {})
+{
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {out[0], out[1], err[0], err[1], in})
+            ::close(fd);
+        const rlimit memory{limits.memory, limits.memory};
+        const rlimit cpu{limits.seconds, limits.seconds};
+        const rlimit fsize{limits.fileSize, limits.fileSize};
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        ::setrlimit(RLIMIT_FSIZE, &fsize);
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::setenv("APPDATA", (home / "appdata").c_str(), 1);
+        ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome r;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* text[2] = {&r.out, &r.err};
+    for (int open = 2; open > 0;) {
+        if (::poll(fds, 2, -1) < 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text[i]->append(buffer, size_t(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid) {
+        r.exited = WIFEXITED(wstatus);
+        r.status = r.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    }
+    return r;
+}
+
+// Every file under `dir`, relative to it.
+std::set<std::string> FilesUnder(const fs::path& dir)
+{
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            files.insert(fs::relative(e.path(), dir).string());
+    return files;
+}
+
+class ConsoleInputs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(home / "appdata/rorazod");
+        fs::create_directories(home / "tmp");
+        fs::create_directories(inputs);
+        fs::create_directories(out);
+    }
+    fs::path Input(const std::string& name, const std::string& bytes)
+    {
+        testsupport::writeFile(inputs / name, bytes);
+        return inputs / name;
+    }
+
+    testsupport::TempDir tmp;
+    const fs::path home = tmp.path() / "home";
+    const fs::path inputs = tmp.path() / "in";
+    const fs::path out = tmp.path() / "out";
+};
+
+// A section case of `rows` overhead conductor rows.
+std::string SectionCase(int rows)
+{
+    std::string text = "NumPhases 3\n";
+    for (int i = 0; i < rows; ++i)
+        text += "line " + std::to_string(i % 3 + 1) + " 0 0 1.5 0.06 0 " + std::to_string(i) + " 20 15 0 0\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
+{
+    const std::string zero = "/dev/zero";
+    const std::string notProject =
+        Input("not-a-project.xml", "<?xml version=\"1.0\"?>\n<circuit><objects/></circuit>\n").string();
+    const std::string empty = Input("empty.txt", "").string();
+    const std::string oldCircuit = Input("old.cir", std::string("ZEBC\x00\x02", 6) + std::string(200, '\0')).string();
+    const std::string manyRows = Input("rows.case", SectionCase(1000)).string();
+    const std::string o = out.string();
+    const struct {
+        const char* what;
+        std::vector<std::string> argv;
+        std::vector<std::string> said;  // all on stderr
+    } cases[] = {
+        {"model text without end", {Tool("rz-models"), "check", zero}, {zero, "MiB a model text can hold"}},
+        {"project without end", {Tool("rz-proj"), "dump", zero}, {zero, "MiB a project file can hold"}},
+        {"project without end, converted", {Tool("rz-proj"), "convert", zero, o + "/a.qcp"}, {"can hold"}},
+        {"project without end, run", {Tool("rz-solve"), zero, "--out", o}, {zero, "can hold"}},
+        {"project without end, deck", {Tool("rz-deck"), zero, "-o", o + "/a.zod"}, {zero, "can hold"}},
+        {"support file without end", {Tool("rz-sup"), "dump", zero}, {zero, "MiB a support file can hold"}},
+        {"section file without end", {Tool("rz-lcc"), "dump", zero}, {zero, "section file can hold"}},
+        {"section case without end", {Tool("lcc-params"), zero}, {zero, "section case can hold"}},
+        {"Variables without end", {Tool("rz-vars"), zero}, {zero, "Variables file can hold"}},
+        {"library without end", {Tool("rz-lib"), "list", zero}, {zero, "library archive can hold"}},
+        {"1000 conductor rows", {Tool("lcc-params"), manyRows}, {"at most 255 conductor rows"}},
+        {"root not a project, converted",
+         {Tool("rz-proj"), "convert", notProject, o + "/b.qcp"},
+         {"not-a-project.xml", "no project"}},
+        {"root not a project, run", {Tool("rz-solve"), notProject, "--out", o}, {"no project"}},
+        {"empty section case", {Tool("lcc-params"), empty}, {"empty.txt", "no conductor rows"}},
+        {"empty library", {Tool("rz-lib"), "list", empty}, {"empty.txt", "the file is empty"}},
+        {"old circuit file", {Tool("rz-proj"), "dump", oldCircuit}, {"Old uncompressed circuit files"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = RunTool(c.argv, home);
+        EXPECT_TRUE(r.exited) << "ended by signal " << -r.status << "\n" << r.err;
+        EXPECT_NE(r.status, 0) << r.err;
+        for (const std::string& s : c.said)
+            EXPECT_NE(r.err.find(s), std::string::npos) << "\"" << s << "\" not in:\n" << r.err;
+        EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
+    }
+}
+
+TEST_F(ConsoleInputs, AFailedRunLeavesNoEarlierResultBehind)
+{
+    fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
+    const std::string project = (inputs / "rlc.qcp").string();
+    Outcome r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(out / "rlcI.pl4") && fs::exists(out / "rlcI.lis"));
+    // The disk is full for this run: it writes nothing, and nothing of the
+    // run before may pass for its result.
+    Limits full;
+    full.fileSize = 1;
+    r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home, full);
+    EXPECT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("rlcI.pl4 was not written"), std::string::npos) << r.err;
+    EXPECT_EQ(FilesUnder(out), std::set<std::string>{}) << *FilesUnder(out).begin();
+
+    // The deck's writer names the write that failed.
+    r = RunTool({Tool("rz-deck"), project, "-o", (out / "rlc.zod").string()}, home, full);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Writing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Unknown error"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out / "rlc.zod"));
+}
+
+TEST_F(ConsoleInputs, ASuffixWithAPathSeparatorIsRefused)
+{
+    fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
+    const fs::path deep = out / "a/b";
+    fs::create_directories(deep);
+    for (const char* suffix : {"/../../x", "..\\x"}) {
+        SCOPED_TRACE(suffix);
+        testsupport::writeFile(home / "appdata/rorazod/Rorazod.ini",
+                               std::string("[Solver]\r\nFilenameSuffix=") + suffix + "\r\n");
+        const Outcome r = RunTool({Tool("rz-solve"), (inputs / "rlc.qcp").string(), "--out", deep.string()}, home);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("path separator"), std::string::npos) << r.err;
+        EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
+        EXPECT_TRUE(FilesUnder(inputs) == std::set<std::string>{"rlc.qcp"});
+    }
+}
+
+TEST_F(ConsoleInputs, FileNamesThatAreNotUtf8AreOpened)
+{
+    // "café" written in an 8-bit encoding: the byte 0xE9 alone is no UTF-8.
+    const std::string name = "caf\xe9";
+    fs::copy_file(Example("rlc.qcp"), inputs / (name + ".qcp"));
+    fs::copy_file(testsupport::binaryDir() / "library/sup/RLC.sup", inputs / (name + ".sup"));
+    const std::string project = (inputs / (name + ".qcp")).string();
+    Outcome r = RunTool({Tool("rz-proj"), "dump", project}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("support=RESISTOR"), std::string::npos) << r.out;
+    r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out / (name + "I.pl4"))) << r.out;
+    r = RunTool({Tool("rz-deck"), project}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(inputs / (name + ".zod")));
+    r = RunTool({Tool("rz-sup"), "dump", (inputs / (name + ".sup")).string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("nodes 2"), std::string::npos) << r.out;
+}
+
+// The objects of a project's dump, one line each with its depth: the
+// support file, name and place of a component, the kind of any other
+// object; then the Variables. What the XML form does not carry (the stream
+// version, the class a legacy record was read into, data the support file
+// fills in) is left out.
+std::vector<std::string> ObjectsOf(const std::string& dump)
+{
+    std::vector<std::string> objects;
+    bool inObjects = false;
+    size_t at = 0;
+    while (at < dump.size()) {
+        const size_t end = std::min(dump.find('\n', at), dump.size());
+        const std::string line = dump.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("IOUT ", 0) == 0) {
+            inObjects = true;
+            continue;
+        }
+        if (line.rfind("variables", 0) == 0)
+            inObjects = false;
+        if (!inObjects) {
+            if (!objects.empty() || line.rfind("variables", 0) == 0)
+                objects.push_back(line);
+            continue;
+        }
+        const size_t indent = line.find_first_not_of(' ');
+        auto field = [&line](const std::string& key) {
+            const size_t p = line.find(" " + key + "=");
+            return p == std::string::npos ? std::string() : line.substr(p + key.size() + 2, line.find(' ', p + 1 + key.size() + 1) - p - key.size() - 2);
+        };
+        if (line.find(" kind=") == std::string::npos) {
+            objects.push_back(line);
+            continue;
+        }
+        std::string support = field("support");
+        if (support.size() > 4 && support.substr(support.size() - 4) == ".SUP")
+            support.resize(support.size() - 4);
+        if (support == "GROUP")
+            support = "GROUPDEF";
+        objects.push_back(std::string(indent, ' ') + support + " " + field("id") + " " + field("pos"));
+    }
+    return objects;
+}
+
+// qcp -> XML -> qcp keeps every object of every example and corpus project
+// and of a project of nested groups, which the XML form names "GROUP".
+TEST_F(ConsoleInputs, ProjectsKeepEveryObjectThroughXml)
+{
+    std::vector<fs::path> projects;
+    for (const char* folder : {"examples", "examples/deck", "tests/fuzz/corpus/project"})
+        for (const auto& e : fs::directory_iterator(testsupport::sourceDir() / folder))
+            if (e.is_regular_file() && e.path().extension() != ".cir" && e.path().extension() != ".zip" &&
+                e.path().extension() != ".var")
+                projects.push_back(e.path());
+    // Groups two deep, written by the program itself.
+    std::string groups = "<?xml version=\"1.0\"?>\n<project><header TopLeftX=\"0\" TopLeftY=\"0\"/><objects>"
+                         "<comp Name=\"GROUP\" Id=\"OUTER\"><comp_content/><objects>"
+                         "<comp Name=\"RLC\" Id=\"R1\"><comp_content/></comp>"
+                         "<comp Name=\"GROUP\" Id=\"INNER\"><comp_content/><objects>"
+                         "<comp Name=\"RLC\" Id=\"R2\"><comp_content/></comp>"
+                         "</objects></comp></objects></comp></objects></project>\n";
+    const fs::path seed = Input("groups.xml", groups);
+    ASSERT_EQ(RunTool({Tool("rz-proj"), "convert", seed.string(), (inputs / "groups.qcp").string(), "--library", Library()},
+                  home)
+                  .status,
+              0);
+    projects.push_back(inputs / "groups.qcp");
+    ASSERT_GE(projects.size(), 20u);
+    for (const fs::path& p : projects) {
+        SCOPED_TRACE(p.string());
+        const fs::path xml = out / (p.stem().string() + ".xml"), back = out / (p.stem().string() + ".qcp");
+        const Outcome before = RunTool({Tool("rz-proj"), "dump", p.string(), "--library", Library()}, home);
+        if (before.status != 0)
+            continue;  // a project the program refuses to open
+        Outcome r = RunTool({Tool("rz-proj"), "convert", p.string(), xml.string(), "--library", Library()}, home);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = RunTool({Tool("rz-proj"), "convert", xml.string(), back.string(), "--library", Library()}, home);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Outcome after = RunTool({Tool("rz-proj"), "dump", back.string(), "--library", Library()}, home);
+        EXPECT_EQ(ObjectsOf(after.out), ObjectsOf(before.out));
+    }
+}
+
+// Group levels are read where they stand: a project of groups nested as deep
+// as a project may hold them, around a large element, reads in the memory
+// it takes; one level more is refused.
+TEST_F(ConsoleInputs, DeeplyNestedGroupsReadWithoutCopies)
+{
+    auto nested = [](int depth) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<project><header TopLeftX=\"0\" TopLeftY=\"0\"/><objects>";
+        for (int k = 0; k < depth; ++k)
+            xml += "<comp Name=\"GROUP\" Id=\"G" + std::to_string(k) + "\"><comp_content/><objects>";
+        xml += "<unknown><pad>" + std::string(size_t(6) << 20, 'x') + "</pad></unknown>";
+        for (int k = 0; k < depth; ++k)
+            xml += "</objects></comp>";
+        return xml + "</objects></project>\n";
+    };
+    Limits limits;
+    limits.memory = rlim_t(1536) << 20;
+    const fs::path deepest = Input("deepest.xml", nested(256));
+    Outcome r = RunTool({Tool("rz-proj"), "dump", deepest.string(), "--library", Library()}, home, limits);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(2 * 255, ' ') + "TRorazodGroup kind=38 support=GROUPDEF id=G255"),
+              std::string::npos)
+        << r.out.substr(0, 2000);
+    const fs::path deeper = Input("deeper.xml", nested(300));
+    r = RunTool({Tool("rz-proj"), "dump", deeper.string(), "--library", Library()}, home, limits);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("1 element(s) could not be read"), std::string::npos) << r.err;
+}
+
+} // namespace console_inputs_test
