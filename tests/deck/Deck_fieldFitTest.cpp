@@ -87,7 +87,7 @@ TEST(DeckFieldFit, ComputedNumbersThatDoNotFitAreReported)
         {"load impedance", 0, "PQU", {{"N1"}, {"N2"}}, {1, 0, 1.11111e-6}, 1,
          "component PQU at node N1: R of phase 1 = 1.2345654321e-12 is written as 1.E-12"},
         {"line matrix", 32, "LINEPI3S", {{"N1", 3}, {"N2", 3}}, {3.7037037e-13, 1, 0, 0, 1, 0, 1}, 3,
-         "component LINEPI3S at node N1: R(1,1) = 1.2345679e-13 is written as 1.E-13"},
+         "component LINEPI3S at node N1A: R(1,1) = 1.2345679e-13 is written as 1.E-13"},
         {"damping resistance", 0, "IND_RP", {{"N1"}, {"N2"}}, {1, 1.23456789e-18}, 1,
          "component IND_RP at node N1: damping R = "},
     };
