@@ -283,15 +283,15 @@ void TControlledMachineWriter::Governor(TCardStream& s) const
     auto w = [&s](const QString& card) { s.WriteLine(CmFit(card)); };
     w(QStringLiteral("C Start governor ---------------------------------------"));
     if (power) {
-        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0);
+        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0, "transducer gain (1 / rated power)");
         Tf(s, n(1), TacsName("KWAT"), &gain, QStringLiteral("  {Transducer"), d(35));
     } else {
         Tf(s, n(1), TacsName("PUSP"), nullptr, QStringLiteral("  {Transducer"), d(35));
     }
     const double ref = induction_ && power ? d(43) * 0.7457 : d(43);
-    w("98" + n(6) + "  =" + F(ref, 6, 0) + Blanks(41) + "{Reference");
+    w("98" + n(6) + "  =" + F(ref, 6, 0, "governor reference") + Blanks(41) + "{Reference");
     if (g == 1 || g == 2) {
-        w(" 0" + n(2) + "  -" + n(1) + " +" + n(6) + Blanks(25) + F(1 / Divisor(36, QStringLiteral("Rp")), 6, 0));
+        w(" 0" + n(2) + "  -" + n(1) + " +" + n(6) + Blanks(25) + F(1 / Divisor(36, QStringLiteral("Rp")), 6, 0, "droop gain (1 / Rp)"));
         w(" 1" + n(3) + "  +" + n(2) + Blanks(33) + F(d(37), 6, 0, "item 37") + F(d(39), 6, 0, "item 39") + F(d(40), 6, 0, "item 40") +
           "  {Valve-limiter");
         w(F(1, 10, 0));
@@ -326,7 +326,7 @@ void TControlledMachineWriter::Exciter(TCardStream& s) const
     auto w = [&s](const QString& card) { s.WriteLine(CmFit(card)); };
     w(QStringLiteral("C Start exciter ----------------------------------------"));
     if (e == 1 || e == 3) {
-        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0);
+        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0, "transducer gain (1 / rated power)");
         Tf(s, n(1), TacsName("KVAR"), &gain, QStringLiteral("  {Transducer"), d(50));
     } else {
         Tf(s, n(1), TacsName("PUVT"), nullptr, QStringLiteral("  {Transducer"), d(50));
@@ -374,7 +374,7 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
     for (int p = 1; p <= 3; ++p)
         w("90" + Node(5, p));
     w("91" + Node(1));
-    const QString q = F(1 / (4 * Divisor(1, QStringLiteral("frequency"))), 6, 0);
+    const QString q = F(1 / (4 * Divisor(1, QStringLiteral("frequency"))), 6, 0, "quarter-period delay");
     w("98" + Node(7, 1) + "53+" + Node(1) + Blanks(39) + q + q);
     w("98" + Node(7, 2) + "53+" + Node(5, 1) + Blanks(39) + q + q);
     w("98" + TacsName("VARX") + "  = 1.5*(" + Node(5, 1) + "*" + Node(7, 1) + "-" + Node(1) + "*" + Node(7, 2) + ")");
@@ -383,16 +383,16 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
     Tf(s, TacsName("KVAR"), TacsName("VARX"), &milli, QStringLiteral("  {kVAr reactive power"), 0.01);
     Tf(s, TacsName("KWAT"), TacsName("WATX"), &milli, QStringLiteral("  {kWatt active power"), 0.01);
     w("98" + TacsName("VRMS") + "  =SQRT(" + Node(5, 1) + "**2+" + Node(5, 2) + "**2+" + Node(5, 3) + "**2)");
-    const QString pu = F(0.001 / Divisor(2, QStringLiteral("rated voltage")), 6, 0);
+    const QString pu = F(0.001 / Divisor(2, QStringLiteral("rated voltage")), 6, 0, "voltage gain (1 / rated voltage)");
     Tf(s, TacsName("PUVT"), TacsName("VRMS"), &pu, QStringLiteral("  {pu voltage"), 0.01);
     if (out & 0x40)
         w("33" + TacsName("PUVT") + TacsName("KWAT") + TacsName("KVAR"));
-    w("98" + TacsName("PUSP") + "  =OMEG" + tg_ + "/" + F(d(4) * kCmPi / 30, 8, 0));
+    w("98" + TacsName("PUSP") + "  =OMEG" + tg_ + "/" + F(d(4) * kCmPi / 30, 8, 0, "rated speed in rad/s"));
     if (out & 0x80) {
         w(induction_ ? QStringLiteral("C PU torque, and slip calculation")
                      : QStringLiteral("C PU torque, and PU Efld calculation"));
         w(" 1" + TacsName("PUTM") + "  +" + TacsName("TQGN"));
-        w(F(1 / Nonzero(tb_, QStringLiteral("the torque base")), 10, 0));
+        w(F(1 / Nonzero(tb_, QStringLiteral("the torque base")), 10, 0, "torque gain (1 / torque base)"));
         w(F(1, 10, 0) + F(0.1, 10, 0));
         if (induction_) {
             w("98" + TacsName("SLIP") + "  =100*(1-" + TacsName("PUSP") + ")");
@@ -414,7 +414,7 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
             w(QStringLiteral("C Manual ramp-up. Start in generator mode with Tst of rated power"));
             if (d(20) <= 0) {
                 w(" 0" + Node(7, 5) + "  +" + Node(7, 6));
-                w("98" + Node(7, 6) + "  =(" + TacsName("PUSP") + ".GT." + F(1 - d(20) * d(7) / 100, 8, 0) + ") .OR. " +
+                w("98" + Node(7, 6) + "  =(" + TacsName("PUSP") + ".GT." + F(1 - d(20) * d(7) / 100, 8, 0, "speed set point") + ") .OR. " +
                   Node(7, 5) + "  {this flags goes high when speed reaches set point");
                 w(" 1" + Node(7, 7) + "  +" + Node(7, 5) + "  {ensure a smooth switch to final torque");
                 w(F(d(9) + t0_, 10, 0));

@@ -792,6 +792,46 @@ std::vector<QByteArray> projectContents(const fs::path& file)
     return out;
 }
 
+// The members whose defaults are a typical arrester or transformer, placed
+// alone as they come from the library, run in the built-in solver as well.
+TEST_F(StandardLibrary, TypicalDefaultsRunInTheBuiltInSolver)
+{
+    testsupport::TempDir tmp;
+    for (const std::string member : {"MOV.sup", "MOVN.sup", "MOV_3.sup", "XFMR.sup"}) {
+        SCOPED_TRACE(member);
+        const std::string stem = fs::path(member).stem().string();
+        const fs::path project = tmp / (stem + ".qcp");
+        {
+            ScriptedUiServices ui;
+            CircuitDocument doc(ui);
+            const QString name = QString::fromStdString(member);
+            bool ok = false;
+            const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+            ASSERT_TRUE(ok);
+            std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+            auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+            ASSERT_NE(c, nullptr);
+            c->LoadSupport(name, QPoint(100, 100), false, true);
+            for (int n = 1; n <= c->NodeCount(); ++n) {
+                c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+                c->GetNode(n)->UserNamed = true;
+                if (c->GetNodeNumPhases(n) > 1)
+                    c->GetNode(n)->PhaseIndex = 1;
+            }
+            doc.RootList.AddObject(obj.release());
+            doc.Header.DeltaT = 1e-5;
+            doc.Header.Tmax = 1e-3;
+            ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString(project.string()), false));
+        }
+        std::string log;
+        EXPECT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", tmp.path().string(), project.string(),
+                                           "--library", archivePath().string()},
+                                          &log),
+                  0)
+            << log;
+    }
+}
+
 // The examples in examples/ are what the generator makes of this library,
 // and they load and run.
 TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
