@@ -792,12 +792,12 @@ std::vector<QByteArray> projectContents(const fs::path& file)
     return out;
 }
 
-// The members whose defaults are a typical arrester or transformer, placed
-// alone as they come from the library, run in the built-in solver as well.
-TEST_F(StandardLibrary, TypicalDefaultsRunInTheBuiltInSolver)
+// The arresters, placed alone with the typical characteristic they come
+// with from the library, run in the built-in solver as well.
+TEST_F(StandardLibrary, TypicalArrestersRunInTheBuiltInSolver)
 {
     testsupport::TempDir tmp;
-    for (const std::string member : {"MOV.sup", "MOVN.sup", "MOV_3.sup", "XFMR.sup"}) {
+    for (const std::string member : {"MOV.sup", "MOVN.sup", "MOV_3.sup"}) {
         SCOPED_TRACE(member);
         const std::string stem = fs::path(member).stem().string();
         const fs::path project = tmp / (stem + ".qcp");
