@@ -45,6 +45,8 @@ private:
     QString D(int i, int w) { return z_.DataFieldText(&c_, w, true, i); }
     QString D0(int i, int w) { return z_.DataFieldText(&c_, w, false, i); }
     static QString F(int w, bool blankZero, double x) { return FitCardReal(w, blankZero, x); }
+    // A number computed from the data: reported when its field cannot carry it.
+    QString V(int w, bool blankZero, double x, const QString& item) { return z_.ComputedField(x, w, blankZero, item); }
     double d(int i) const { return c_.GetDataValue(i); }
     int phases() const { return c_.NumPhases == 0 ? 1 : c_.NumPhases; }
     bool is(const char* n) const { return name_ == QLatin1String(n); }
@@ -94,7 +96,7 @@ private:
             for (int k = 1; k <= P; ++k) {
                 branch(N(k, 1), N(k, 2), {}, {{}, D(1, w), {}});
                 if (rp != 0)
-                    branch(N(k, 1), N(k, 2), {}, {F(w, false, rp), {}, {}}, false);
+                    branch(N(k, 1), N(k, 2), {}, {V(w, false, rp, QStringLiteral("damping R")), {}, {}}, false);
             }
         } else if (is("IND_I0")) {
             branch(N(1, 1), N(1, 2), {}, {{}, D(1, w), {}});
@@ -109,7 +111,7 @@ private:
             if (d(1) != 0)
                 rs = copt != 0 ? d(2) * dt * 1e6 * copt * kDampingPi / d(1) : d(2) * dt * 1e6 / (2 * d(1));
             for (int k = 1; k <= P; ++k)
-                branch(N(k, 1), N(k, 2), {}, {F(w, true, rs), {}, D(1, w)});
+                branch(N(k, 1), N(k, 2), {}, {V(w, true, rs, QStringLiteral("damping R")), {}, D(1, w)});
         } else if (is("CAP_U0")) {
             capU0();
         } else if (is("RLC") || is("RLC_F") || is("RLC_PHASOR")) {
@@ -158,22 +160,23 @@ private:
         if (std::nearbyint(d(14)) > 0)
             branch(N(1, 1), N(1, 2), {}, {D0(11, 6), {}, D0(12, 6)}, false, 6);
         if (std::nearbyint(d(1)) <= 0 && std::fabs(d(4)) >= 1e-10)
-            branch(N(1, 2), N(1, 3), {}, {F(6, false, d(4) / 2), {}, {}}, false, 6);
+            branch(N(1, 2), N(1, 3), {}, {V(6, false, d(4) / 2, QStringLiteral("R (item 4 / 2)")), {}, {}}, false, 6);
     }
 
     void capU0()
     {
         branch(N(1, 1), N(1, 2), {}, {{}, {}, D(1, w_)});
         const QString current = c_.DataCount() < 4 ? blanks(15) : D(4, 15);
-        curr_.WriteLine(QStringLiteral(" 3") + N(1, 1) + N(1, 2) + current + F(15, false, d(2) - d(3)));
+        curr_.WriteLine(QStringLiteral(" 3") + N(1, 1) + N(1, 2) + current +
+                        V(15, false, d(2) - d(3), QStringLiteral("initial voltage across")));
         const bool ground1 = N(1, 1).trimmed().isEmpty();
         const bool ground2 = N(1, 2).trimmed().isEmpty();
         const double v1 = ground2 ? d(2) - d(3) : d(2);
         const double v2 = ground1 ? d(3) - d(2) : d(3);
         if (!ground1 && v1 != 0)
-            volt_.WriteLine(QStringLiteral(" 2") + N(1, 1) + F(15, true, v1));
+            volt_.WriteLine(QStringLiteral(" 2") + N(1, 1) + V(15, true, v1, QStringLiteral("initial voltage of node 1")));
         if (!ground2 && v2 != 0)
-            volt_.WriteLine(QStringLiteral(" 2") + N(1, 2) + F(15, true, v2));
+            volt_.WriteLine(QStringLiteral(" 2") + N(1, 2) + V(15, true, v2, QStringLiteral("initial voltage of node 2")));
         z_.CurrFileExist = true;
         z_.VoltFileExist = true;
     }
@@ -215,11 +218,11 @@ private:
         const QString mid = is("PQU_PHASOR") ? QStringLiteral("NAME  PHASOR") : QString();
         for (int k = 1; k <= legs; ++k) {
             const QString n2 = pqu ? N(k, 2) : N(k % 3 + 1, 1);
-            Values values{F(w_, true, r), {}, {}};
+            Values values{V(w_, true, r, QStringLiteral("R of phase %1").arg(k)), {}, {}};
             if (q > 0)
-                values.L = F(w_, true, x);
+                values.L = V(w_, true, x, QStringLiteral("L of phase %1").arg(k));
             else if (q < 0)
-                values.C = F(w_, true, x);
+                values.C = V(w_, true, x, QStringLiteral("C of phase %1").arg(k));
             branch(N(k, 1), n2, mid, values);
         }
     }

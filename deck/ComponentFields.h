@@ -20,9 +20,15 @@ public:
     // Item n in w columns, zero as blanks (Field) or as "0.0" (FieldZero).
     QString Field(int n, int w = 10) const { return z_.DataField(&c_, w, true, n); }
     QString FieldZero(int n, int w = 10) const { return z_.DataField(&c_, w, false, n); }
-    // A number in w columns, zero as blanks (Number) or as "0.0" (NumberZero).
+    // A fixed number in w columns, zero as blanks (Number) or as "0.0"
+    // (NumberZero): for the constants of a card form, which always fit.
     static QString Number(double x, int w = 10);
     static QString NumberZero(double x, int w = 10);
+    // A number computed from the component's data in w columns, zero as
+    // blanks (Value) or as "0.0" (ValueZero); when the field cannot carry it
+    // the deck's warning names the component and `item`.
+    QString Value(double x, int w, const QString& item) const { return z_.ComputedField(x, w, true, item); }
+    QString ValueZero(double x, int w, const QString& item) const { return z_.ComputedField(x, w, false, item); }
     // The deck name of a node's phase, exactly six characters.
     QString Node(int n, int phase = 1) const { return c_.GetNodeName(n, phase, true); }
 

@@ -58,21 +58,40 @@ QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double val
                              .toStdString());
     }
     const TData* data = cmp->GetData(item);
-    const QString what = DeckComponentName(cmp) + ": item " + QString::number(item) +
-                         (data ? " (" + data->Name.trimmed() + ")" : QString()) + " = " +
-                         QString::number(value, 'g', 12);
+    reportFit(DeckComponentName(cmp) + ": item " + QString::number(item) +
+                  (data ? " (" + data->Name.trimmed() + ")" : QString()),
+              value, text, w);
+    return text;
+}
+
+QString TZodFile::ComputedField(double x, int w, bool z, const QString& item)
+{
+    QString text;
+    try {
+        text = FitCardReal(w, z, x);
+    } catch (const ECardFieldError&) {
+        throw EDeckError(((Cmp ? DeckComponentName(Cmp) : QStringLiteral("the deck")) + ": " + item +
+                          " is not a finite number")
+                             .toStdString());
+    }
+    reportFit((Cmp ? DeckComponentName(Cmp) : QStringLiteral("the deck")) + ": " + item, x, text, w);
+    return text;
+}
+
+void TZodFile::reportFit(const QString& what, double value, const QString& text, int w)
+{
+    const QString lead = what + " = " + QString::number(value, 'g', 12);
     const QString shown = text.trimmed();
     if (shown.contains(u'X')) {
-        FieldWarnings << what + " does not fit in " + QString::number(w) + " columns and is written as " + shown;
-        return text;
+        FieldWarnings << lead + " does not fit in " + QString::number(w) + " columns and is written as " + shown;
+        return;
     }
     bool ok = true;
     const double written = shown.isEmpty() ? 0.0 : shown.toDouble(&ok);
     const double change = value == 0 ? std::fabs(written) : std::fabs(written - value) / std::fabs(value);
     if (!ok || change > 1e-3)
-        FieldWarnings << what + " is written as " + shown + " in " + QString::number(w) + " columns (" +
+        FieldWarnings << lead + " is written as " + shown + " in " + QString::number(w) + " columns (" +
                              QString::number(100 * change, 'g', 3) + " % off)";
-    return text;
 }
 
 QString TZodFile::DataField(const TRorazodComp* cmp, int w, bool z, int n)

@@ -101,8 +101,8 @@ private:
             shift = 1 / (3 * d(3));
         }
         acCard(1, Field(4));
-        acCard(2, Number(d(4) - shift));
-        acCard(3, Number(d(4) + shift));
+        acCard(2, Value(d(4) - shift, 10, QStringLiteral("phase angle of phase 2")));
+        acCard(3, Value(d(4) + shift, 10, QStringLiteral("phase angle of phase 3")));
     }
 
     void general()
@@ -126,11 +126,17 @@ private:
                     line("17" + Node(4, p));
                 const int k = form == 1 ? 1 : p;
                 const QString amplitude =
-                    c.IsDataNumber(k + 1) || parser ? Number(d(k + 1) * (1 - 2 * j) * m) : Field(k + 1);
+                    c.IsDataNumber(k + 1) || parser
+                        ? Value(d(k + 1) * (1 - 2 * j) * m, 10, QStringLiteral("amplitude of phase %1").arg(p))
+                        : Field(k + 1);
                 QString angle;
                 if (shifted && d(5) > 0)
-                    angle = inSeconds ? Number(d(6) - (p - 1) / (3 * d(5))) + Number(1)
-                                      : Number(d(6) - 120.0 * (p - 1)) + Blanks(10);
+                    angle = inSeconds ? Value(d(6) - (p - 1) / (3 * d(5)), 10,
+                                              QStringLiteral("phase angle of phase %1").arg(p)) +
+                                            Number(1)
+                                      : Value(d(6) - 120.0 * (p - 1), 10,
+                                              QStringLiteral("phase angle of phase %1").arg(p)) +
+                                            Blanks(10);
                 else
                     angle = Field(k + 5) + Field(17);
                 line("14" + Node(n, p) + Field(1, 2) + amplitude + Field(5) + angle + Blanks(10) + Field(k + 10) +
@@ -148,7 +154,7 @@ private:
     {
         if (d(10) == 0)
             Fail(QStringLiteral("the amplitude factor (item 10) is zero"));
-        return Number(d(2) / d(10));
+        return Value(d(2) / d(10), 10, QStringLiteral("amplitude (item 2 / item 10)"));
     }
     void inLineCard(const char* form, int third)
     {
@@ -200,7 +206,8 @@ private:
     void idealTransformerPhases(int count)
     {
         for (int p = 1; p <= count; ++p) {
-            line("14" + Node(1, p) + "      1.E-20" + Number(Zod().Header.SysFreq) + Blanks(30) +
+            line("14" + Node(1, p) + "      1.E-20" + Value(Zod().Header.SysFreq, 10, QStringLiteral("power frequency")) +
+                 Blanks(30) +
                  "       -1.       10.");
             line("18" + Node(2, 1) + Blanks(2) + Field(1) + Node(3, p) + Node(4, 1));
         }
@@ -245,7 +252,8 @@ private:
             if (nl.Include)
                 return lines;
             for (int i = 1; i <= nl.PointCount(); ++i)
-                out << NumberZero(nl.GetX(i), 8) << NumberZero(nl.GetY(i), 8);
+                out << ValueZero(nl.GetX(i), 8, QStringLiteral("X of point %1").arg(i))
+                    << ValueZero(nl.GetY(i), 8, QStringLiteral("Y of point %1").arg(i));
             return out;
         }
 
@@ -277,7 +285,7 @@ private:
             while (double(k) < limit && double(k) * step < p.X) {
                 const double t = double(k) * step;
                 const double v = mode == 1 ? y0 : p.X == x0 ? (y0 + p.Y) / 2 : y0 + (p.Y - y0) / (p.X - x0) * (t - x0);
-                out << NumberZero(v, 8);
+                out << ValueZero(v, 8, QStringLiteral("sample %1").arg(k + 1));
                 ++k;
             }
             x0 = p.X;
@@ -305,7 +313,8 @@ private:
         const double a = Key() == QLatin1String("LF_UP") ? d(1) * 1000 : (d(5) + d(6)) * 1000 / 2;
         const double f = Zod().Header.SysFreq;
         for (int k = 1; k <= Comp().GetNodeNumPhases(1); ++k)
-            line("14" + Node(1, k) + Blanks(2) + Number(a) + Number(f) + Number(-120.0 * (k - 1)) + Blanks(20) +
+            line("14" + Node(1, k) + Blanks(2) + Value(a, 10, QStringLiteral("amplitude of phase %1").arg(k)) +
+                 Value(f, 10, QStringLiteral("power frequency")) + Number(-120.0 * (k - 1)) + Blanks(20) +
                  Number(-1) + Number(1000));
     }
 

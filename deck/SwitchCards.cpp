@@ -107,7 +107,8 @@ private:
                 continue;
             }
             for (int i = 1; i <= nl.PointCount(); ++i)
-                line(Blanks(14) + NumberZero(nl.GetX(i)) + NumberZero(nl.GetY(i)));
+                line(Blanks(14) + ValueZero(nl.GetX(i), 10, QStringLiteral("X of point %1").arg(i)) +
+                     ValueZero(nl.GetY(i), 10, QStringLiteral("Y of point %1").arg(i)));
             line(Blanks(19) + "9999.");
         }
     }

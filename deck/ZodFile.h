@@ -127,6 +127,12 @@ public:
     // Item n times item s (s taken as 1 below 1e-9); a variable stays a
     // variable only when no scaling applies.
     QString ScaledDataField(const TRorazodComp* cmp, int w, bool z, int s, int n);
+    // A number the writer computed for a card of the component being
+    // written (`Cmp`), in w columns as FitCardReal gives it (z: zero as
+    // blanks). An overflow, or a value moved by more than 0.1 % to fit, is
+    // reported like a data item, `item` naming what the number is ("R of
+    // phase 2", "L(1,2)").
+    QString ComputedField(double x, int w, bool z, const QString& item);
 
     int CountParameterLines() const;
     // The "$PARAMETER" block; nothing when no field named a variable.
@@ -234,6 +240,9 @@ private:
     bool anyVisible(const std::function<bool(const TRorazodComp&)>& test) const;
 
     QString numberField(const TRorazodComp* cmp, int w, bool z, double value, int item);
+    // Adds the warning for `value` written as `text` in w columns, when it
+    // overflowed or moved by more than 0.1 %; `what` leads the line.
+    void reportFit(const QString& what, double value, const QString& text, int w);
     QStringList valueList(const QString& x) const;
     void writeVariable(TCardStream& f, int i, int& group) const;
 

@@ -75,7 +75,7 @@ void writeModel(TLineWriter& w, const Distributed& m)
     QString length;
     if (m.untransposed) {
         const double l = std::fabs(w.d(m.length));
-        length = TComponentFields::Number(wide ? -l : l, fw);
+        length = w.Value(wide ? -l : l, fw, QStringLiteral("length"));
     } else {
         length = w.Field(m.length, fw);
     }

@@ -85,10 +85,15 @@ private:
         if (!distributed) {
             const double l = w_.d(7) * fraction;
             const double r1 = w_.d(1), l1 = w_.d(2), c1 = w_.d(3), r0 = w_.d(4), l0 = w_.d(5), c0 = w_.d(6);
-            const QString self =
-                w_.PiElement(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1), TLineWriter::Self(l, c0, c1));
-            const QString mutual = w_.PiElement(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
-                                                TLineWriter::Mutual(l, c0, c1));
+            const auto element = [&](double r, double ind, double c, const char* at) {
+                const QString where = QLatin1String(at);
+                return w_.ValueZero(r, w_.W(), "R" + where) + w_.ValueZero(ind, w_.W(), "L" + where) +
+                       w_.ValueZero(c, w_.W(), "C" + where);
+            };
+            const QString self = element(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1),
+                                         TLineWriter::Self(l, c0, c1), "(1,1)");
+            const QString mutual = element(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
+                                           TLineWriter::Mutual(l, c0, c1), "(2,1)");
             for (int p = 1; p <= 3; ++p) {
                 QStringList elements;
                 for (int j = 1; j < p; ++j)
@@ -103,7 +108,7 @@ private:
         // they keep to 80 columns.
         const int fw = w_.Wide() ? 12 : 6;
         const QString length = part == 0 ? w_.FieldZero(7, fw)
-                                         : TComponentFields::NumberZero(w_.d(7) * fraction, fw);
+                                         : w_.ValueZero(w_.d(7) * fraction, fw, QStringLiteral("section length"));
         const std::array<int, 3> items[2] = {{4, 5, 6}, {1, 2, 3}};
         for (int p = 1; p <= 3; ++p) {
             QString card = TLineWriter::Head(u'-' + QString::number(p), w_.Node(from[p - 1], p), w_.Node(to[p - 1], p));
@@ -142,12 +147,13 @@ private:
             w_.Line(QStringLiteral(" 2") + w_.Node(secondary, p) + TComponentFields::Blanks(30) +
                     w_.FieldZero(first, 6));
         }
-        const auto z16 = [](double x) { return TComponentFields::NumberZero(x, 16); };
+        const auto z16 = [&](double x, const char* what) { return w_.ValueZero(x, 16, QLatin1String(what)); };
         w_.Line(w_.WithOut(QStringLiteral("98") + w_.Node(secondary, 1) + TComponentFields::Blanks(18) +
-                           TComponentFields::NumberZero(fm / lm, 6) + TComponentFields::NumberZero(fm, 6)));
-        w_.Line(z16(fm / lm) + z16(fm));
-        w_.Line(z16(fm * (1 / lm + 1 / linf)) + z16(2 * fm));
-        w_.Line(z16(9999));
+                           w_.ValueZero(fm / lm, 6, QStringLiteral("CT steady-state current")) +
+                           w_.ValueZero(fm, 6, QStringLiteral("CT steady-state flux"))));
+        w_.Line(z16(fm / lm, "CT current of point 1") + z16(fm, "CT flux of point 1"));
+        w_.Line(z16(fm * (1 / lm + 1 / linf), "CT current of point 2") + z16(2 * fm, "CT flux of point 2"));
+        w_.Line(TComponentFields::NumberZero(9999, 16));
         for (int p = 2; p <= 3; ++p)
             w_.Line(w_.WithOut(QStringLiteral("98") + w_.Node(secondary, p) + TComponentFields::Blanks(6) +
                                w_.Node(secondary, 1)));

@@ -28,6 +28,13 @@ void TLineWriter::Row(const QString& head, const QStringList& elements, int perC
 
 namespace {
 
+// A coupled-pi element (R, L, C) as computed numbers in the current width;
+// `at` names its place in the matrices ("(2,1)").
+QString piElement(const TLineWriter& w, double r, double l, double c, const QString& at)
+{
+    return w.ValueZero(r, w.W(), "R" + at) + w.ValueZero(l, w.W(), "L" + at) + w.ValueZero(c, w.W(), "C" + at);
+}
+
 // The number of elements of the lower triangle of an n-phase matrix.
 int triangle(int n) { return n * (n + 1) / 2; }
 
@@ -111,9 +118,10 @@ void sequencePi3(TLineWriter& w)
 {
     const double l = w.d(7);
     const double r0 = w.d(1), l0 = w.d(2), c0 = w.d(3), r1 = w.d(4), l1 = w.d(5), c1 = w.d(6);
-    const QString s = w.PiElement(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1), TLineWriter::Self(l, c0, c1));
-    const QString m =
-        w.PiElement(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1), TLineWriter::Mutual(l, c0, c1));
+    const QString s = piElement(w, TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1),
+                                TLineWriter::Self(l, c0, c1), QStringLiteral("(1,1)"));
+    const QString m = piElement(w, TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
+                                TLineWriter::Mutual(l, c0, c1), QStringLiteral("(2,1)"));
     transposedRows(w, 1, 1, 2, {}, s, m);
 }
 
@@ -126,14 +134,14 @@ void sequencePi6(TLineWriter& w)
 {
     const double l = w.d(16);
     const double r0m = w.d(13), l0m = w.d(14), c0m = w.d(15);
-    const QString x = w.PiElement(l * r0m, l * l0m, l * c0m);
+    const QString x = piElement(w, l * r0m, l * l0m, l * c0m, QStringLiteral("(4,1)"));
     for (int c = 0; c < 2; ++c) {
         const double r0 = w.d(1 + 3 * c), l0 = w.d(2 + 3 * c), c0 = w.d(3 + 3 * c);
         const double r1 = w.d(7 + 3 * c), l1 = w.d(8 + 3 * c), c1 = w.d(9 + 3 * c);
-        const QString s = w.PiElement(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1),
-                                      TLineWriter::Self(l, c0, c1));
-        const QString m = w.PiElement(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
-                                      TLineWriter::Mutual(l, c0, c1));
+        const QString s = piElement(w, TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1),
+                                    TLineWriter::Self(l, c0, c1), QStringLiteral("(%1,%1)").arg(1 + 3 * c));
+        const QString m = piElement(w, TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
+                                    TLineWriter::Mutual(l, c0, c1), QStringLiteral("(%1,%2)").arg(2 + 3 * c).arg(1 + 3 * c));
         transposedRows(w, 1 + 3 * c, 1 + 2 * c, 2 + 2 * c, c == 0 ? QStringList() : QStringList{x, x, x}, s, m);
     }
 }
@@ -155,8 +163,9 @@ void cablePhases(TLineWriter& w)
     const int width = w.W();
     for (int p = 1; p <= 3; ++p)
         w.Line(w.WithOut(TLineWriter::Head(QStringLiteral(" 1"), w.Node(1, p), w.Node(2, p)) +
-                         TComponentFields::Number(l * w.d(1), width) + TComponentFields::Number(ind, width) +
-                         TComponentFields::Number(l * w.d(3), width)));
+                         w.Value(l * w.d(1), width, QStringLiteral("R of phase %1").arg(p)) +
+                         w.Value(ind, width, QStringLiteral("L of phase %1").arg(p)) +
+                         w.Value(l * w.d(3), width, QStringLiteral("C of phase %1").arg(p))));
 }
 
 } // namespace

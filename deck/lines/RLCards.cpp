@@ -71,14 +71,16 @@ void sequenceRL6(TLineWriter& w)
 {
     const Slots s = slotsOf(w);
     const double l = w.d(11);
-    const auto element = [&](double r, double ind) {
-        return TComponentFields::NumberZero(r, s.r) + TComponentFields::NumberZero(ind, s.l);
+    const auto element = [&](double r, double ind, const QString& at) {
+        return w.ValueZero(r, s.r, "R" + at) + w.ValueZero(ind, s.l, "L" + at);
     };
-    const QString x = element(l * w.d(9), l * w.d(10));
+    const QString x = element(l * w.d(9), l * w.d(10), QStringLiteral("(4,1)"));
     for (int c = 0; c < 2; ++c) {
         const double r0 = w.d(1 + 2 * c), l0 = w.d(2 + 2 * c), r1 = w.d(5 + 2 * c), l1 = w.d(6 + 2 * c);
-        const QString self = element(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1));
-        const QString mutual = element(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1));
+        const QString self = element(TLineWriter::Self(l, r0, r1), TLineWriter::Self(l, l0, l1),
+                                     QStringLiteral("(%1,%1)").arg(1 + 3 * c));
+        const QString mutual = element(TLineWriter::Mutual(l, r0, r1), TLineWriter::Mutual(l, l0, l1),
+                                       QStringLiteral("(%1,%2)").arg(2 + 3 * c).arg(1 + 3 * c));
         for (int i = 1; i <= 3; ++i) {
             QStringList elements;
             if (c == 1)

@@ -33,7 +33,7 @@ private:
     {
         if (!std::isfinite(x))
             Fail(QStringLiteral("%1 is not a finite number").arg(QLatin1String(what)));
-        return mode == 1 ? Number(x, w) : NumberZero(x, w);
+        return mode == 1 ? Value(x, w, QLatin1String(what)) : ValueZero(x, w, QLatin1String(what));
     }
     QString D(int k, int w = 14) const { return Field(k, w); }
     // A derived quantity's divisor: zero stops the deck naming it.
@@ -192,29 +192,29 @@ void TControlledMachineWriter::Table() const
         Line(Blanks(14) + D(26));
         Line(Blanks(14) + D(26));
     } else {
-        Line(Blanks(14) + F(mc_.Lmd, 14, 1));
-        Line(Blanks(14) + F(mc_.Lmq, 14, 1));
+        Line(Blanks(14) + F(mc_.Lmd, 14, 1, "Lmd"));
+        Line(Blanks(14) + F(mc_.Lmq, 14, 1, "Lmq"));
     }
     if (!manual_) {
         if (induction_)
             Line(FieldZero(19, 14) + Blanks(20) + Node(6));
         else
-            Line(F(d(2) * d(30) * 10 * std::sqrt(2.0 / 3), 14, 0) + F(d(31), 14, 0) + Node(2) + Node(6));
+            Line(F(d(2) * d(30) * 10 * std::sqrt(2.0 / 3), 14, 0) + F(d(31), 14, 0, "item 31") + Node(2) + Node(6));
     }
     Line(QStringLiteral("C Next comes stator coils"));
     const QString tail = Blanks(6) + Curr();
     if (induction_) {
         const double ls = d(25) * (model == 2 || model == 3 ? 2 : 1);
         Line(Blanks(28) + Node(5, 1) + Node(4) + tail);
-        Line(D(24) + F(ls, 14, 1) + Node(5, 2) + Node(4) + tail);
-        Line(D(24) + F(ls, 14, 1) + Node(5, 3) + Node(4) + tail);
+        Line(D(24) + F(ls, 14, 1, "Ls") + Node(5, 2) + Node(4) + tail);
+        Line(D(24) + F(ls, 14, 1, "Ls") + Node(5, 3) + Node(4) + tail);
     } else {
         const double f = Divisor(1, QStringLiteral("frequency"));
         const double l0 = d(19) * (d(2) * d(2) * 1000 / Divisor(3, QStringLiteral("rated power"))) / (2 * kCmPi * f);
-        const QString first = model == 3 ? F(mc_.Ra, 14, 1) + F(l0, 14, 1) : Blanks(28);
+        const QString first = model == 3 ? F(mc_.Ra, 14, 1, "Ra") + F(l0, 14, 1, "L0") : Blanks(28);
         Line(first + Node(5, 1) + Node(4) + tail + Blanks(14));
-        Line(F(mc_.Ra, 14, 1) + F(mc_.Ll, 14, 1) + Node(5, 2) + Node(4) + tail + Blanks(14));
-        Line(F(mc_.Ra, 14, 1) + F(mc_.Ll, 14, 1) + Node(5, 3) + Node(4) + tail + Blanks(14));
+        Line(F(mc_.Ra, 14, 1, "Ra") + F(mc_.Ll, 14, 1, "Ll") + Node(5, 2) + Node(4) + tail + Blanks(14));
+        Line(F(mc_.Ra, 14, 1, "Ra") + F(mc_.Ll, 14, 1, "Ll") + Node(5, 3) + Node(4) + tail + Blanks(14));
     }
     const QString none = Blanks(18) + Curr();
     if (!induction_) {
@@ -224,12 +224,12 @@ void TControlledMachineWriter::Table() const
              : model == 1 ? QStringLiteral("C Next comes salient rotor DQ-damped coils")
                           : QStringLiteral("C Next comes round rotor DQ-damped coils"));
         const double if0 = start_ ? -vf0_ / Nonzero(mc_.Rf, QStringLiteral("the field resistance")) : 0;
-        Line(F(mc_.Rf, 14, 1) + F(mc_.Lf, 14, 1) + Node(9) + Blanks(12) + Curr() + F(if0, 14, 1));
-        Line(F(mc_.Rkd, 14, 1) + F(mc_.Lkd, 14, 1) + none);
+        Line(F(mc_.Rf, 14, 1, "Rf") + F(mc_.Lf, 14, 1, "Lf") + Node(9) + Blanks(12) + Curr() + F(if0, 14, 1, "If0"));
+        Line(F(mc_.Rkd, 14, 1, "Rkd") + F(mc_.Lkd, 14, 1, "Lkd") + none);
         if (model >= 2)
-            Line(F(mc_.Rkq1, 14, 1) + F(mc_.Lkq1, 14, 1) + none);
+            Line(F(mc_.Rkq1, 14, 1, "Rkq1") + F(mc_.Lkq1, 14, 1, "Lkq1") + none);
         if (model >= 1)
-            Line(F(mc_.Rkq2, 14, 1) + F(mc_.Lkq2, 14, 1) + none);
+            Line(F(mc_.Rkq2, 14, 1, "Rkq2") + F(mc_.Lkq2, 14, 1, "Lkq2") + none);
         return;
     }
     // The first-cage inductance (item 30) is written as 0: the fitted
@@ -283,37 +283,37 @@ void TControlledMachineWriter::Governor(TCardStream& s) const
     auto w = [&s](const QString& card) { s.WriteLine(CmFit(card)); };
     w(QStringLiteral("C Start governor ---------------------------------------"));
     if (power) {
-        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0);
+        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0, "transducer gain (1 / rated power)");
         Tf(s, n(1), TacsName("KWAT"), &gain, QStringLiteral("  {Transducer"), d(35));
     } else {
         Tf(s, n(1), TacsName("PUSP"), nullptr, QStringLiteral("  {Transducer"), d(35));
     }
     const double ref = induction_ && power ? d(43) * 0.7457 : d(43);
-    w("98" + n(6) + "  =" + F(ref, 6, 0) + Blanks(41) + "{Reference");
+    w("98" + n(6) + "  =" + F(ref, 6, 0, "governor reference") + Blanks(41) + "{Reference");
     if (g == 1 || g == 2) {
-        w(" 0" + n(2) + "  -" + n(1) + " +" + n(6) + Blanks(25) + F(1 / Divisor(36, QStringLiteral("Rp")), 6, 0));
-        w(" 1" + n(3) + "  +" + n(2) + Blanks(33) + F(d(37), 6, 0) + F(d(39), 6, 0) + F(d(40), 6, 0) +
+        w(" 0" + n(2) + "  -" + n(1) + " +" + n(6) + Blanks(25) + F(1 / Divisor(36, QStringLiteral("Rp")), 6, 0, "droop gain (1 / Rp)"));
+        w(" 1" + n(3) + "  +" + n(2) + Blanks(33) + F(d(37), 6, 0, "item 37") + F(d(39), 6, 0, "item 39") + F(d(40), 6, 0, "item 40") +
           "  {Valve-limiter");
         w(F(1, 10, 0));
-        w(F(1, 10, 0) + F(d(38), 10, 0));
-        w(" 1" + n(7) + "  +" + n(3) + Blanks(33) + F(tb_, 6, 0) + "  {Lead-Lag and pu-scaling");
-        w(F(1, 10, 0) + F(d(41), 10, 0));
-        w(F(1, 10, 0) + F(d(42), 10, 0));
+        w(F(1, 10, 0) + F(d(38), 10, 0, "item 38"));
+        w(" 1" + n(7) + "  +" + n(3) + Blanks(33) + F(tb_, 6, 0, "the torque base") + "  {Lead-Lag and pu-scaling");
+        w(F(1, 10, 0) + F(d(41), 10, 0, "item 41"));
+        w(F(1, 10, 0) + F(d(42), 10, 0, "item 42"));
     } else {
         w(" 1" + n(2) + "  +" + n(5) + Blanks(39) + "  {Droop feedback");
-        w(F(d(36), 10, 0) + F(d(46) * (d(45) + d(36)), 10, 0));
-        w(F(1, 10, 0) + F(d(46), 10, 0));
+        w(F(d(36), 10, 0, "item 36") + F(d(46) * (d(45) + d(36)), 10, 0));
+        w(F(1, 10, 0) + F(d(46), 10, 0, "item 46"));
         w(" 1" + n(3) + "  -" + n(1) + " +" + n(6) + " -" + n(2) + Blanks(24) + " {Pilot valve/servo");
         w(F(1, 10, 0));
-        w(F(1, 10, 0) + F(d(44), 10, 0));
-        w(" 0" + n(4) + "  +" + n(3) + Blanks(33) + F(d(37), 6, 0) + F(d(47), 6, 0) + F(d(48), 6, 0) +
+        w(F(1, 10, 0) + F(d(44), 10, 0, "item 44"));
+        w(" 0" + n(4) + "  +" + n(3) + Blanks(33) + F(d(37), 6, 0, "item 37") + F(d(47), 6, 0, "item 47") + F(d(48), 6, 0, "item 48") +
           "  {Ks, Rmin-Rmax");
-        w(" 1" + n(5) + "  +" + n(4) + Blanks(39) + F(d(39), 6, 0) + F(d(40), 6, 0) + "  {Integrator, Gmin-Gmax");
+        w(" 1" + n(5) + "  +" + n(4) + Blanks(39) + F(d(39), 6, 0, "item 39") + F(d(40), 6, 0, "item 40") + "  {Integrator, Gmin-Gmax");
         w(F(1, 10, 0));
         w(F(0, 10, 0) + F(1, 10, 0));
-        w(" 1" + n(7) + "  +" + n(5) + Blanks(33) + F(tb_, 6, 0) + "  {Gate and pu-scaling");
+        w(" 1" + n(7) + "  +" + n(5) + Blanks(33) + F(tb_, 6, 0, "the torque base") + "  {Gate and pu-scaling");
         w(F(1, 10, 0));
-        w(F(1, 10, 0) + F(d(38), 10, 0));
+        w(F(1, 10, 0) + F(d(38), 10, 0, "item 38"));
     }
     w("98" + Node(6) + "  =" + n(7) + " * INVRS(PUSP" + tg_ + ")");
     w(QStringLiteral("C End governor -----------------------------------------"));
@@ -326,33 +326,33 @@ void TControlledMachineWriter::Exciter(TCardStream& s) const
     auto w = [&s](const QString& card) { s.WriteLine(CmFit(card)); };
     w(QStringLiteral("C Start exciter ----------------------------------------"));
     if (e == 1 || e == 3) {
-        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0);
+        const QString gain = F(1 / Divisor(3, QStringLiteral("rated power")), 6, 0, "transducer gain (1 / rated power)");
         Tf(s, n(1), TacsName("KVAR"), &gain, QStringLiteral("  {Transducer"), d(50));
     } else {
         Tf(s, n(1), TacsName("PUVT"), nullptr, QStringLiteral("  {Transducer"), d(50));
     }
     w(" 1" + n(2) + "  +" + n(6) + Blanks(39) + "  {Feedback");
-    w(F(0, 10, 0) + F(d(58), 10, 0));
-    w(F(1, 10, 0) + F(d(59), 10, 0));
-    w("98" + n(8) + "  =" + F(d(64), 6, 0) + Blanks(24) + "{Reference");
+    w(F(0, 10, 0) + F(d(58), 10, 0, "item 58"));
+    w(F(1, 10, 0) + F(d(59), 10, 0, "item 59"));
+    w("98" + n(8) + "  =" + F(d(64), 6, 0, "item 64") + Blanks(24) + "{Reference");
     w(" 1" + n(3) + "  -" + n(1) + " -" + n(2) + " +" + n(8) + Blanks(23) + "  {Lead-Lag");
-    w(F(1, 10, 0) + F(d(51), 10, 0));
-    w(F(1, 10, 0) + F(d(52), 10, 0));
+    w(F(1, 10, 0) + F(d(51), 10, 0, "item 51"));
+    w(F(1, 10, 0) + F(d(52), 10, 0, "item 52"));
     w("98" + n(7) + "  =" + F(d(57) / Nonzero(kIf_, QStringLiteral("the field current base")), 6, 0) + "*IE1C" + tg_ +
-      "+" + F(d(56), 6, 0));
+      "+" + F(d(56), 6, 0, "item 56"));
     const bool st1 = e == 1 || e == 2;
-    const QString limiter = Blanks(33) + F(d(53), 6, 0) + F(d(55), 6, 0) + Blanks(12) + n(7) + "  {Exciter-limiter";
+    const QString limiter = Blanks(33) + F(d(53), 6, 0, "item 53") + F(d(55), 6, 0, "item 55") + Blanks(12) + n(7) + "  {Exciter-limiter";
     w(" 1" + n(st1 ? 6 : 4) + "  +" + n(3) + limiter);
     w(F(1, 10, 0));
-    w(F(1, 10, 0) + F(d(54), 10, 0));
+    w(F(1, 10, 0) + F(d(54), 10, 0, "item 54"));
     if (!st1) {
-        w("98" + n(5) + "  =" + F(d(60), 6, 0) + "*" + n(6) + "+" + F(d(62), 6, 0) + "*exp(" + n(6) + "*" +
-          F(d(63), 6, 0) + ")");
+        w("98" + n(5) + "  =" + F(d(60), 6, 0, "item 60") + "*" + n(6) + "+" + F(d(62), 6, 0, "item 62") + "*exp(" + n(6) + "*" +
+          F(d(63), 6, 0, "item 63") + ")");
         w(" 1" + n(6) + "  +" + n(4) + " -" + n(5) + Blanks(31) + "  {DC1 integrator");
         w(F(1, 10, 0));
-        w(F(0, 10, 0) + F(d(61), 10, 0));
+        w(F(0, 10, 0) + F(d(61), 10, 0, "item 61"));
     }
-    w("98" + Node(2) + "  =" + F(efb_, 6, 0) + "*" + n(6));
+    w("98" + Node(2) + "  =" + F(efb_, 6, 0, "the field voltage base") + "*" + n(6));
     w(QStringLiteral("C End exciter ------------------------------------------"));
 }
 
@@ -374,7 +374,7 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
     for (int p = 1; p <= 3; ++p)
         w("90" + Node(5, p));
     w("91" + Node(1));
-    const QString q = F(1 / (4 * Divisor(1, QStringLiteral("frequency"))), 6, 0);
+    const QString q = F(1 / (4 * Divisor(1, QStringLiteral("frequency"))), 6, 0, "quarter-period delay");
     w("98" + Node(7, 1) + "53+" + Node(1) + Blanks(39) + q + q);
     w("98" + Node(7, 2) + "53+" + Node(5, 1) + Blanks(39) + q + q);
     w("98" + TacsName("VARX") + "  = 1.5*(" + Node(5, 1) + "*" + Node(7, 1) + "-" + Node(1) + "*" + Node(7, 2) + ")");
@@ -383,16 +383,16 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
     Tf(s, TacsName("KVAR"), TacsName("VARX"), &milli, QStringLiteral("  {kVAr reactive power"), 0.01);
     Tf(s, TacsName("KWAT"), TacsName("WATX"), &milli, QStringLiteral("  {kWatt active power"), 0.01);
     w("98" + TacsName("VRMS") + "  =SQRT(" + Node(5, 1) + "**2+" + Node(5, 2) + "**2+" + Node(5, 3) + "**2)");
-    const QString pu = F(0.001 / Divisor(2, QStringLiteral("rated voltage")), 6, 0);
+    const QString pu = F(0.001 / Divisor(2, QStringLiteral("rated voltage")), 6, 0, "voltage gain (1 / rated voltage)");
     Tf(s, TacsName("PUVT"), TacsName("VRMS"), &pu, QStringLiteral("  {pu voltage"), 0.01);
     if (out & 0x40)
         w("33" + TacsName("PUVT") + TacsName("KWAT") + TacsName("KVAR"));
-    w("98" + TacsName("PUSP") + "  =OMEG" + tg_ + "/" + F(d(4) * kCmPi / 30, 8, 0));
+    w("98" + TacsName("PUSP") + "  =OMEG" + tg_ + "/" + F(d(4) * kCmPi / 30, 8, 0, "rated speed in rad/s"));
     if (out & 0x80) {
         w(induction_ ? QStringLiteral("C PU torque, and slip calculation")
                      : QStringLiteral("C PU torque, and PU Efld calculation"));
         w(" 1" + TacsName("PUTM") + "  +" + TacsName("TQGN"));
-        w(F(1 / Nonzero(tb_, QStringLiteral("the torque base")), 10, 0));
+        w(F(1 / Nonzero(tb_, QStringLiteral("the torque base")), 10, 0, "torque gain (1 / torque base)"));
         w(F(1, 10, 0) + F(0.1, 10, 0));
         if (induction_) {
             w("98" + TacsName("SLIP") + "  =100*(1-" + TacsName("PUSP") + ")");
@@ -414,15 +414,15 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
             w(QStringLiteral("C Manual ramp-up. Start in generator mode with Tst of rated power"));
             if (d(20) <= 0) {
                 w(" 0" + Node(7, 5) + "  +" + Node(7, 6));
-                w("98" + Node(7, 6) + "  =(" + TacsName("PUSP") + ".GT." + F(1 - d(20) * d(7) / 100, 8, 0) + ") .OR. " +
+                w("98" + Node(7, 6) + "  =(" + TacsName("PUSP") + ".GT." + F(1 - d(20) * d(7) / 100, 8, 0, "speed set point") + ") .OR. " +
                   Node(7, 5) + "  {this flags goes high when speed reaches set point");
                 w(" 1" + Node(7, 7) + "  +" + Node(7, 5) + "  {ensure a smooth switch to final torque");
                 w(F(d(9) + t0_, 10, 0));
                 w(F(1, 10, 0) + F(start_ ? 0.1 : 1, 10, 0));
-                w("98" + Node(7, 8) + "  = (-" + Node(7, 7) + " + " + F(d(9), 8, 0) + ")*" + F(tb_, 8, 0));
+                w("98" + Node(7, 8) + "  = (-" + Node(7, 7) + " + " + F(d(9), 8, 0, "item 9") + ")*" + F(tb_, 8, 0));
             } else {
-                w("98" + Node(7, 5) + "  = -" + F(tb_, 10, 0) + "*(" + F(d(23), 10, 0) + "*exp(-abs(" +
-                  TacsName("PUSP") + ")/0.03)+" + F(d(20), 10, 0) + "*" + TacsName("PUSP") + "**2)");
+                w("98" + Node(7, 5) + "  = -" + F(tb_, 10, 0) + "*(" + F(d(23), 10, 0, "item 23") + "*exp(-abs(" +
+                  TacsName("PUSP") + ")/0.03)+" + F(d(20), 10, 0, "item 20") + "*" + TacsName("PUSP") + "**2)");
                 w("98" + Node(7, 6) + "  = (0.2 .GE. " + TacsName("OMEG") + ") .AND. (" + Node(7, 5) + " .LE. " +
                   TacsName("TQGN") + ")");
                 w("98" + Node(7, 8) + "60+" + Node(7, 5) + " +" + TacsName("TQGN") + " +" + TacsName("TQGN") +
@@ -447,8 +447,8 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
         Exciter(s);
 
     w(QStringLiteral("/BRANCH"));
-    w("  " + Node(3) + Blanks(30) + F(j_ * 1000000, 6, 0) + " {inertia in uF");
-    w("  " + Node(3) + Blanks(18) + F(gd_, 6, 0) + Blanks(12) + " {damping 1/ohm");
+    w("  " + Node(3) + Blanks(30) + F(j_ * 1000000, 6, 0, "the inertia") + " {inertia in uF");
+    w("  " + Node(3) + Blanks(18) + F(gd_, 6, 0, "the damping") + Blanks(12) + " {damping 1/ohm");
     for (int i = 1; i <= 3; ++i)
         w("  " + Node(5, i) + Blanks(18) + F(100000000, 6, 0));
     w("  " + Node(3) + Node(6) + Blanks(12) + F(0.000001, 6, 0) + "  {connection to torque sources");
@@ -462,13 +462,13 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
         if (d(20) <= 0)
             w(head + F(1000000, 10, 0) + "{connection to field sources");
         else
-            w(head + F(d(20), 10, 0) + F(1000000, 10, 1) + "{connection to field sources");
+            w(head + F(d(20), 10, 0, "item 20") + F(1000000, 10, 1) + "{connection to field sources");
     }
     if (start_) {
         Zod().VoltFileExist = true;
         Zod().CurrFileExist = true;
-        volt.WriteLine(" 2" + Node(3) + F(wm_, 15, 0));
-        curr.WriteLine(" 3" + Node(3) + Blanks(21) + F(wm_, 15, 0));
+        volt.WriteLine(" 2" + Node(3) + F(wm_, 15, 0, "the initial speed"));
+        curr.WriteLine(" 3" + Node(3) + Blanks(21) + F(wm_, 15, 0, "the initial speed"));
     }
 
     w(QStringLiteral("/SOURCE"));
@@ -476,12 +476,12 @@ void TControlledMachineWriter::Block(TCardStream& s, TCardStream& volt, TCardStr
     const QString tiny = F(0.000001, 10, 0);
     if (umsyn_) {
         if (manual_ && vf0_ != 0)
-            w("14" + Node(2) + "  " + F(vf0_, 10, 0) + tiny + tailSrc);
+            w("14" + Node(2) + "  " + F(vf0_, 10, 0, "the initial field voltage") + tiny + tailSrc);
         else if (!manual_)
             w("14" + Node(2) + "  " + tiny + tiny + tailSrc);
     }
     if (manual_ && t0_ != 0)
-        w("14" + Node(6) + "-1" + F(-t0_ * tb_, 10, 0) + tiny + tailSrc);
+        w("14" + Node(6) + "-1" + F(-t0_ * tb_, 10, 0, "the initial torque") + tiny + tailSrc);
     else if (!manual_)
         w("14" + Node(6) + "-1" + tiny + tiny + tailSrc);
     if (manual_ || extraLoad_)

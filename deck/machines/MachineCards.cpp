@@ -112,7 +112,7 @@ void TMachineWriter::WriteSM() const
     Line(QStringLiteral("PARAMETER FITTING") + Blanks(7) + FieldZero(23, 8));
     if (flags & 1)
         Line(QStringLiteral("DELTA CONNECTION"));
-    QString c6 = Field(40, 2) + Field(41, 2) + Field(42, 2) + NumberZero(std::min(d(39), 1.0), 1) + Field(4, 3);
+    QString c6 = Field(40, 2) + Field(41, 2) + Field(42, 2) + ValueZero(std::min(d(39), 1.0), 1, QStringLiteral("item 39")) + Field(4, 3);
     c6 += parallel ? Fields(26, 27) : Blanks(20);
     c6 += Fields(2, 3);
     c6 += sat ? "-" + Field(28, 9) + Fields(29, 30) : Field(28);
@@ -138,19 +138,21 @@ void TMachineWriter::WriteSM() const
         kD = 1e6 * d(2) / (w * w);
         kS = d(2) / w;
     }
-    auto num = [this](double x) {
+    auto num = [this](double x, const QString& item) {
         if (!std::isfinite(x))
             Fail(QStringLiteral("a mass value is not a finite number"));
-        return Number(x);
+        return Value(x, 10, item);
     };
     for (int i = 1; i <= nmas; ++i) {
         const int b = 6 * i + 36;
-        QString m = Number(i, 2) + Blanks(8) + num(d(b + 1)) + num(d(b + 2) * kH) + num(d(b + 3) * kD);
+        const auto of = [i](const char* what) { return QStringLiteral("%1 of mass %2").arg(QLatin1String(what)).arg(i); };
+        QString m = Number(i, 2) + Blanks(8) + num(d(b + 1), of("torque share")) + num(d(b + 2) * kH, of("inertia")) +
+                    num(d(b + 3) * kD, of("self damping"));
         if (i < nmas)
-            m += num(d(b + 5) * kD) + num(d(b + 6) * kS);
+            m += num(d(b + 5) * kD, of("mutual damping")) + num(d(b + 6) * kS, of("spring constant"));
         else
             m += Blanks(20);
-        Line(m + num(d(b + 4) * kD));
+        Line(m + num(d(b + 4) * kD, of("damping")));
     }
     Line(QStringLiteral("BLANK"));
 
@@ -235,7 +237,8 @@ void TMachineWriter::WriteIM56A() const
         Line(NumberZero(0) + NumberZero(1) + Blanks(4) + Node(2));
     else if (nl.PointCount() > 0)
         for (int j = 1; j <= nl.PointCount(); ++j)
-            Line(NumberZero(nl.GetX(j)) + NumberZero(nl.GetY(j)));
+            Line(ValueZero(nl.GetX(j), 10, QStringLiteral("X of point %1").arg(j)) +
+                 ValueZero(nl.GetY(j), 10, QStringLiteral("Y of point %1").arg(j)));
     else
         Line(NumberZero(-1) + NumberZero(1));
     Line(Blanks(12) + "9999");

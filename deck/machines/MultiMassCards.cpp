@@ -17,7 +17,7 @@ public:
     {
         if (!std::isfinite(x))
             Fail(QStringLiteral("item %1 gives a value that is not a finite number").arg(item));
-        return Number(x, 16);
+        return Value(x, 16, QStringLiteral("the value of item %1").arg(item));
     }
     QString Flag(int n, double scale) const { return QString::number(Round(scale * d(n)) % 10).right(1); }
 };

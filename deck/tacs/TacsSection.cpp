@@ -196,9 +196,9 @@ void TTacsBlock::transfer()
     if (general && order == 0) {
         if (d(10) == 0)
             Fail(QStringLiteral("the transfer function of order 0 has the denominator D0 = 0"));
-        gain = Number(d(1) * d(2) / d(10), 6);
+        gain = Value(d(1) * d(2) / d(10), 6, QStringLiteral("gain"));
     } else {
-        gain = Number(d(1), 6);
+        gain = Value(d(1), 6, QStringLiteral("item 1 (gain)"));
     }
     const int lo = general ? 18 : 2;
     QString card = QString::number(order).rightJustified(2) + Node(1) + Blanks(2);
@@ -224,7 +224,7 @@ void TTacsBlock::transfer1()
     if (order == 0) {
         if (d(4) == 0)
             Fail(QStringLiteral("the first-order block of order 0 has the denominator D0 = 0"));
-        gain = NumberZero(d(1) * d(2) / d(4), 6);
+        gain = ValueZero(d(1) * d(2) / d(4), 6, QStringLiteral("gain"));
     } else {
         gain = Field(1, 6);
     }
@@ -279,9 +279,9 @@ void TTacsBlock::ramp() { line("24" + Node(1) + Blanks(2) + Field(1) + Field(2) 
 
 void TTacsBlock::rampStep()
 {
-    const QString stop = Number(d(2) + d(3));
+    const QString stop = Value(d(2) + d(3), 10, QStringLiteral("stop time (item 2 + item 3)"));
     line("24" + Node(2) + Blanks(2) + Field(1) + Field(2) + Blanks(30) + Field(3) + stop);
-    line("11" + Node(3) + Blanks(2) + Field(1) + Blanks(40) + stop + Number(d(4)));
+    line("11" + Node(3) + Blanks(2) + Field(1) + Blanks(40) + stop + Value(d(4), 10, QStringLiteral("item 4")));
     line("98" + Node(1) + "  =" + Node(2) + "+" + Node(3));
 }
 

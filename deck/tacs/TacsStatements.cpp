@@ -144,7 +144,7 @@ void TTacsBlock::dq0()
 {
     for (int p = 1; p <= 3; ++p)
         phaseInputCard(p);
-    const QString w = NumberZero(d(2) * 2 * std::numbers::pi, 6);
+    const QString w = ValueZero(d(2) * 2 * std::numbers::pi, 6, QStringLiteral("angular frequency"));
     const QString a = Node(1, 1), b = Node(1, 2), c = Node(1, 3);
     const QString ta = Node(3, 1), tb = Node(3, 2), tc = Node(3, 3);
     line("98" + ta + "  =" + w + "*TIMEX");
@@ -188,9 +188,11 @@ void TTacsBlock::pwm(bool extended)
     const double f = extended ? d(1) : d(6);
     if (f == 0)
         Fail(QStringLiteral("the PWM generator's frequency is 0"));
-    line("23" + Node(1) + Blanks(2) + NumberZero(2) + NumberZero(1 / f) + NumberZero(0.5 / f) + Blanks(20) +
-         NumberZero(0.25 / f));
-    line("98" + Node(2) + "  =DELTAT*" + NumberZero(4 * f) + "*(1.-" + Node(1) + ")");
+    line("23" + Node(1) + Blanks(2) + NumberZero(2) + ValueZero(1 / f, 10, QStringLiteral("period")) +
+         ValueZero(0.5 / f, 10, QStringLiteral("half period")) + Blanks(20) +
+         ValueZero(0.25 / f, 10, QStringLiteral("quarter period")));
+    line("98" + Node(2) + "  =DELTAT*" + ValueZero(4 * f, 10, QStringLiteral("four times the frequency")) + "*(1.-" +
+         Node(1) + ")");
     line("98" + Node(3) + "65+" + Node(2));
     if (!extended)
         for (int p = 1; p <= 3; ++p)

@@ -56,6 +56,9 @@ private:
     QString D(int k, int w) const { return w_.FieldZero(k, w); }
     QString Db(int k, int w) const { return w_.Field(k, w); }
     double v(int k) const { return c_.GetDataValue(k); }
+    // A number computed from the data, zero as "0.0": reported when its field
+    // cannot carry it.
+    QString V(int w, double x, const QString& item) const { return w_.ValueZero(x, w, item); }
     int z(int k) const { return std::fabs(v(k)) <= 1e-12 ? 1 : 0; }
     bool is(const char* name) const { return key_ == QLatin1String(name); }
     QString out() const { return QString::number(c_.Output); }
@@ -100,7 +103,7 @@ private:
                  blanks(7) + (z(2) ? u'Z' : u'S'));
         } else if (movFamily()) {
             line("92" + pair() + blanks(24) + " 5555." + o35);
-            line(F(25, v(1) * v(5)) + Db(2, 25) + Db(3, 25) +
+            line(V(25, v(1) * v(5), QStringLiteral("V_ref times V_mult")) + Db(2, 25) + Db(3, 25) +
                  QString::number(TComponentFields::Round(v(4))).rightJustified(5));
         } else if (is("DIODEN")) {
             diode();
@@ -109,7 +112,7 @@ private:
             if (z(6))
                 return;
             line("92" + N(1) + blanks(30) + " 5555." + o35);
-            line(F(25, v(6)));
+            line(V(25, v(6), QStringLiteral("the arrester's V_ref")));
             arrester(v(6), 0.05, 0.001);
             for (int p = 2; p <= 3; ++p)
                 line("92" + N(1, p) + blanks(6) + N(1) + blanks(6) + blanks(12) + " 5555." + o35);
@@ -154,8 +157,13 @@ private:
         }
         const bool kfd = is("KFD");
         const int w = kfd || is("NLRES92") || is("NLRES91") ? 25 : 16;
-        for (const auto& p : points())
-            line(is("NLRES91") ? F(w, p.Y) + F(w, p.X) : F(w, p.X) + F(w, p.Y));
+        int i = 0;
+        for (const auto& p : points()) {
+            ++i;
+            const QString x = V(w, p.X, QStringLiteral("X of point %1").arg(i));
+            const QString y = V(w, p.Y, QStringLiteral("Y of point %1").arg(i));
+            line(is("NLRES91") ? y + x : x + y);
+        }
         if (!kfd && !is("DHM96"))
             line(blanks(12) + QStringLiteral("9999"));
     }
@@ -179,7 +187,9 @@ private:
         if (!message.isEmpty())
             fail(message.replace(u'\n', u' '));
         for (int s = 0; s < count; ++s)
-            line(F(25, p[size_t(s)]) + F(25, q[size_t(s)]) + F(25, vmin[size_t(s)] / vref));
+            line(V(25, p[size_t(s)], QStringLiteral("p of segment %1").arg(s + 1)) +
+                 V(25, q[size_t(s)], QStringLiteral("q of segment %1").arg(s + 1)) +
+                 V(25, vmin[size_t(s)] / vref, QStringLiteral("Vmin/V_ref of segment %1").arg(s + 1)));
         line(blanks(21) + QStringLiteral("9999"));
     }
 
@@ -286,8 +296,12 @@ private:
             finite(p.second);
         }
         if (!leak) {
-            for (const auto& p : pts)
-                cards << F(25, p.first) + F(25, p.second);
+            int i = 0;
+            for (const auto& p : pts) {
+                ++i;
+                cards << V(25, p.first, QStringLiteral("current of point %1").arg(i)) +
+                             V(25, p.second, QStringLiteral("voltage of point %1").arg(i));
+            }
         } else {
             leakageSegments(pts, cards);
         }
@@ -335,7 +349,9 @@ private:
             if (x > upper || x <= last)
                 continue;
             last = x;
-            cards << F(25, ps) + F(25, qs) + F(25, x);
+            cards << V(25, ps, QStringLiteral("p of segment %1").arg(s + 1)) +
+                         V(25, qs, QStringLiteral("q of segment %1").arg(s + 1)) +
+                         V(25, x, QStringLiteral("Vmin of segment %1").arg(s + 1));
         }
     }
 
@@ -382,7 +398,8 @@ private:
         if (!z_.Header.SortByCard)
             src_.WriteLine(QStringLiteral("/SOURCE"));
         z_.SourcePresent = true;
-        src_.WriteLine("11" + N(2) + "  " + F(10, -phi0 / dt) + blanks(40) + F(10, 0) + F(10, 2 * dt));
+        src_.WriteLine("11" + N(2) + "  " + V(10, -phi0 / dt, QStringLiteral("initial flux over the time step")) +
+                       blanks(40) + F(10, 0) + V(10, 2 * dt, QStringLiteral("two time steps")));
         if (!c_.GetNodeName(3, 1, false).trimmed().isEmpty())
             src_.WriteLine("18" + N(3) + QStringLiteral("         1.0"));
     }

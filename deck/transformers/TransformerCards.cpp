@@ -114,8 +114,12 @@ private:
             points.push_back({p.X, p.Y});
         if (v(r) > 0)
             transformers::RmsToPeakCurve(int(points.size()), points, z_.Header.SysFreq);
-        for (const auto& p : points)
-            line(F(16, p.X) + F(16, p.Y));
+        int i = 0;
+        for (const auto& p : points) {
+            ++i;
+            line(V(16, p.X, QStringLiteral("current of point %1").arg(i)) +
+                 V(16, p.Y, QStringLiteral("flux of point %1").arg(i)));
+        }
         line(blanks(12) + QStringLiteral("9999"));
     }
 
@@ -228,10 +232,11 @@ private:
         const double ratio = v(4) / nonZero(v(3), "item 3");
         const double d = nonZero(27 * (1 - ratio * ratio * k0), "27 (1 - (item 4 / item 3)² K0)");
         const double p = 2 * kPi * v(4) * v(4) * v(12) / v(13);
-        line("  TRANSFORMER THREE PHASE TX" + T4(n) + Fb(6, v(1) * p * 1e-6 / d));
+        line("  TRANSFORMER THREE PHASE TX" + T4(n) + Vb(6, v(1) * p * 1e-6 / d, QStringLiteral("zero-sequence R")));
         const uint32_t n1 = ++t_;
         const double w = 2 * kPi * nonZero(v(1), "the frequency (item 1)");
-        line("  TRANSFORMER " + blanks(12) + Fb(6, std::sqrt(2.0) * v(6)) + Fb(6, std::sqrt(2.0 / 3.0) * v(7) / w) +
+        line("  TRANSFORMER " + blanks(12) + Vb(6, std::sqrt(2.0) * v(6), QStringLiteral("steady-state current")) +
+             Vb(6, std::sqrt(2.0 / 3.0) * v(7) / w, QStringLiteral("steady-state flux")) +
              "TX" + T4(n1) + blanks(35) + out());
         characteristic(16);
         const double rs = v(8) / (6 * v(9) * v(9));
@@ -241,8 +246,12 @@ private:
         const double a = ratio * ratio;
         const QString star = " X" + T4(n + 4);
         const QString n4 = N(4);
-        line(" 1" + N(2, 1) + n4 + blanks(12) + Fb(6, a * rs) + Fb(6, a * ls) + Fb(6, v(4) / sqrt3 / 1000));
-        line(" 2" + N(1, 1) + star + blanks(12) + Fb(6, rs) + Fb(6, ls) + Fb(6, v(3) / sqrt3 / 1000));
+        line(" 1" + N(2, 1) + n4 + blanks(12) + Vb(6, a * rs, QStringLiteral("R of winding 1")) +
+             Vb(6, a * ls, QStringLiteral("L of winding 1")) +
+             Vb(6, v(4) / sqrt3 / 1000, QStringLiteral("voltage of winding 1")));
+        line(" 2" + N(1, 1) + star + blanks(12) + Vb(6, rs, QStringLiteral("R of winding 2")) +
+             Vb(6, ls, QStringLiteral("L of winding 2")) +
+             Vb(6, v(3) / sqrt3 / 1000, QStringLiteral("voltage of winding 2")));
         for (int p = 2; p <= 3; ++p) {
             reference(n1, ++t_);
             line(" 1" + N(2, p) + n4);
@@ -251,7 +260,8 @@ private:
         line(QStringLiteral("C Magnetizing resistance added externally"));
         const double rp = v(7) * v(7) / nonZero(v(5), "item 5");
         const double rz = 3 * v(13) * v(13) / nonZero(v(11), "item 11");
-        const QString s = Fb(6, (2 * rp + rz) / 3), m = Fb(6, (rz - rp) / 3);
+        const QString s = Vb(6, (2 * rp + rz) / 3, QStringLiteral("magnetising R(1,1)")),
+                      m = Vb(6, (rz - rp) / 3, QStringLiteral("magnetising R(1,2)"));
         const QString l0 = QStringLiteral("         0.0");
         line("51" + N(2, 1) + n4 + blanks(12) + s + l0);
         line("52" + N(2, 2) + n4 + blanks(12) + m + l0 + s + l0);
@@ -260,7 +270,8 @@ private:
         line(QStringLiteral("C Additional homopolar losses"));
         const double v3v2 = v(3) / nonZero(v(2), "item 2");
         line("   X" + T4(n + 4) + N(3) + blanks(12) +
-             Fb(6, v(14) / nonZero(v(15) * v(15), "item 15") - v(8) * v3v2 * v3v2 / 3));
+             Vb(6, v(14) / nonZero(v(15) * v(15), "item 15") - v(8) * v3v2 * v3v2 / 3,
+                QStringLiteral("homopolar loss R")));
     }
 
     // --- BCTRAN ---
@@ -339,11 +350,13 @@ private:
                                    isDelta ? N(s, 3) + N(s, 2) : N(s, 3) + N(e, 1)};
         if (d.CoreOutside >= 1) {
             const transformers::PointRec p1 = d.GetMagnetizingPoint(1);
-            const QString steady = F(6, p1.X) + F(6, p1.Y);
+            const QString steady = V(6, p1.X, QStringLiteral("steady-state current")) +
+                                   V(6, p1.Y, QStringLiteral("steady-state flux"));
             line("98" + first + blanks(12) + steady);
             for (int i = 1; i <= d.CurvePointCount; ++i) {
                 const transformers::PointRec p = d.GetMagnetizingPoint(i);
-                line(F(16, p.X) + F(16, p.Y));
+                line(V(16, p.X, QStringLiteral("current of magnetising point %1").arg(i)) +
+                     V(16, p.Y, QStringLiteral("flux of magnetising point %1").arg(i)));
             }
             line(F(16, 9999));
             if (three)
@@ -355,7 +368,8 @@ private:
                 line("99" + pair + blanks(24) + F(6, 1));
                 for (int i = 1; i <= d.CurvePointCount; ++i) {
                     const transformers::PointRec p = d.GetCoreLossPoint(i);
-                    line(F(16, p.X) + F(16, p.Y));
+                    line(V(16, p.X, QStringLiteral("current of core-loss point %1").arg(i)) +
+                         V(16, p.Y, QStringLiteral("voltage of core-loss point %1").arg(i)));
                 }
                 line(F(16, 9999));
             };
@@ -416,13 +430,24 @@ private:
                 const double l1 = wd.l / (k * k + 1);
                 ++t_;
                 QString card = label() + pair(w);
-                line(p == 1 ? card + blanks(12) + Fb(6, r1) + Fb(6, l1) + Fb(6, u1) : card);
+                line(p == 1 ? card + blanks(12) + Vb(6, r1, QStringLiteral("R of winding %1").arg(w)) +
+                                  Vb(6, l1, QStringLiteral("L of winding %1").arg(w)) +
+                                  Vb(6, u1, QStringLiteral("voltage of winding %1").arg(w))
+                            : card);
                 --t_;
                 card = label() + pair(-w);
-                line(p == 1 ? card + blanks(12) + Fb(6, k * r1) + Fb(6, k * k * l1) + Fb(6, k * u1) : card);
+                line(p == 1 ? card + blanks(12) + Vb(6, k * r1, QStringLiteral("R of winding %1b").arg(w)) +
+                                  Vb(6, k * k * l1, QStringLiteral("L of winding %1b").arg(w)) +
+                                  Vb(6, k * u1, QStringLiteral("voltage of winding %1b").arg(w))
+                            : card);
             }
         }
     }
+
+    // A number computed from the data in w columns, zero as "0.0" (V) or
+    // blanks (Vb): reported when its field cannot carry it.
+    QString V(int w, double x, const QString& item) const { return w_.ValueZero(x, w, item); }
+    QString Vb(int w, double x, const QString& item) const { return w_.Value(x, w, item); }
 
     TZodFile& z_;
     TRorazodComp& c_;

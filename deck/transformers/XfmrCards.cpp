@@ -181,10 +181,10 @@ private:
                 flux(N(7, 2), N(7, 3), u'Y');
             }
         }
-        const QString r = "  %1" + blanks(12) + F(6, rd);
+        const QString r = "  %1" + blanks(12) + V(6, rd, QStringLiteral("damping R of the core"));
         if (type == 1 || type == 2) {
             const double l0 = x_.Core.ZeroInductance <= 1e-6 ? 1e-6 : double(x_.Core.ZeroInductance);
-            const QString l = F(6, 2.0 / 3.0 * l0);
+            const QString l = V(6, 2.0 / 3.0 * l0, QStringLiteral("zero-sequence L of the core"));
             br_.WriteLine(r.arg(T(1) + N(7, 2)) + l);
             br_.WriteLine(r.arg(T(2) + N(7, 3)) + l);
             br_.WriteLine(r.arg(T(3) + ground) + l);
@@ -223,12 +223,18 @@ private:
         auto Y = [&](int i) { return c.Y[size_t(i - 1)]; };
         const double la = x_.Core.FinalSlopeInductance;
         const QString digit = QString::number(output);
-        auto point = [&](double i, double phi) { br_.WriteLine(F(16, i) + F(16, phi)); };
+        int n = 0;
+        auto point = [&](double i, double phi) {
+            ++n;
+            br_.WriteLine(V(16, i, QStringLiteral("current of point %1 of curve %2").arg(n).arg(curve)) +
+                          V(16, phi, QStringLiteral("flux of point %1 of curve %2").arg(n).arg(curve)));
+        };
         if (m <= 1) {
             if (Y(1) == 0)
                 return;
             const double x1 = X(1) <= 1e-6 ? 1e-6 : X(1);
-            br_.WriteLine("  " + pair + blanks(18) + F(6, 1000 * x1 / Y(1)));
+            br_.WriteLine("  " + pair + blanks(18) +
+                          V(6, 1000 * x1 / Y(1), QStringLiteral("L of curve %1").arg(curve)));
             return;
         }
         const int kind = x_.Core.TypeInductance;
@@ -255,8 +261,9 @@ private:
             if (x_.Core.FinalSeg)
                 point(2 * Y(m), X(m) + la * Y(m) / 1000);
         } else {
-            br_.WriteLine((kind == 1 ? "93" : "98") + pair + blanks(12) + F(6, Y(3)) + F(6, X(3)) + blanks(41) +
-                          digit);
+            br_.WriteLine((kind == 1 ? "93" : "98") + pair + blanks(12) +
+                          V(6, Y(3), QStringLiteral("steady-state current of curve %1").arg(curve)) +
+                          V(6, X(3), QStringLiteral("steady-state flux of curve %1").arg(curve)) + blanks(41) + digit);
             if (kind == 1)
                 point(0, 0);
             for (int i = 1; i <= m; ++i)
@@ -279,7 +286,8 @@ private:
                 h = 0.9999;
             r /= 1 - h;
         }
-        br_.WriteLine("  " + pair + blanks(12) + F(6, r) + blanks(47) + QString::number(output));
+        br_.WriteLine("  " + pair + blanks(12) + V(6, r, QStringLiteral("loss R of curve %1").arg(curve)) + blanks(47) +
+                      QString::number(output));
     }
 
     void flux(const QString& a, const QString& b, QChar letter)
@@ -303,7 +311,7 @@ private:
         const double vp = std::sqrt(2.0) * 1000 * x_.Ur[size_t(w - 1)] / s;
         if (vp == 0)
             fail(QStringLiteral("the flux output is scaled by the rated voltage of winding 1, which is 0"));
-        ctl_.WriteLine("98" + d + "  = " + F(12, k1 / vp) + "*" + c);
+        ctl_.WriteLine("98" + d + "  = " + V(12, k1 / vp, QStringLiteral("flux output factor")) + "*" + c);
         ctl_.WriteLine("33" + d);
     }
 
@@ -323,19 +331,22 @@ private:
             for (int p = 1; p <= phases(); ++p) {
                 const QString np = N(s, p);
                 const QString nx = SubstitutePhaseLetter(np, QStringLiteral("XYZ"));
+                const auto r = [&](int j) {
+                    return V(16, R[size_t(j)], QStringLiteral("R%1 of winding %2, phase %3").arg(j + 1).arg(k).arg(p));
+                };
                 if (!foster) {
-                    br_.WriteLine("  " + np + nx + blanks(12) + F(16, R[0]));
+                    br_.WriteLine("  " + np + nx + blanks(12) + r(0));
                     continue;
                 }
                 const QString no = SubstitutePhaseLetter(np, QStringLiteral("OPQ"));
                 const QString nr = SubstitutePhaseLetter(np, QStringLiteral("RST"));
                 const QString nu = SubstitutePhaseLetter(np, QStringLiteral("UVW"));
-                br_.WriteLine("  " + np + no + blanks(12) + F(16, R[0]));
-                br_.WriteLine("  " + no + nr + blanks(12) + F(16, R[1]));
-                br_.WriteLine("  " + no + nr + blanks(28) + F(16, R[3]));
-                br_.WriteLine("  " + nr + nu + blanks(12) + F(16, R[2]));
-                br_.WriteLine("  " + nr + nu + blanks(28) + F(16, R[4]));
-                br_.WriteLine("  " + nu + nx + blanks(28) + F(16, R[5]));
+                br_.WriteLine("  " + np + no + blanks(12) + r(0));
+                br_.WriteLine("  " + no + nr + blanks(12) + r(1));
+                br_.WriteLine("  " + no + nr + blanks(28) + r(3));
+                br_.WriteLine("  " + nr + nu + blanks(12) + r(2));
+                br_.WriteLine("  " + nr + nu + blanks(28) + r(4));
+                br_.WriteLine("  " + nu + nx + blanks(28) + r(5));
             }
         }
         if (foster)
@@ -394,9 +405,10 @@ private:
                 trafoNo_ = start;
             }
             const auto& row = x_.A[size_t(i - 1)];
-            br_.WriteLine(IntToZeroPadded(i, 2) + nodes + blanks(12) + F(16, row[0]) + F(16, 0));
+            const auto a = [&](int j) { return V(16, row[size_t(j - 1)], QStringLiteral("A(%1,%2)").arg(i).arg(j)); };
+            br_.WriteLine(IntToZeroPadded(i, 2) + nodes + blanks(12) + a(1) + F(16, 0));
             for (int j = 2; j <= i; ++j)
-                br_.WriteLine(blanks(26) + F(16, row[size_t(j - 1)]) + F(16, 0));
+                br_.WriteLine(blanks(26) + a(j) + F(16, 0));
         }
         br_.WriteLine(QStringLiteral("  USE RL"));
         trafoNo_ = start + uint32_t(zigzags);
@@ -438,12 +450,18 @@ private:
                 else
                     c1 /= 2;
             }
-            br_.WriteLine(IntToZeroPadded(i, 2) + name + blanks(18) + rv(1) + F(16, 0) + Fb(16, c1));
+            const auto cap = [&](int j, double x) { return Vb(16, x, QStringLiteral("C(%1,%2)").arg(i).arg(j)); };
+            br_.WriteLine(IntToZeroPadded(i, 2) + name + blanks(18) + rv(1) + F(16, 0) + cap(1, c1));
             for (int j = 2; j <= i; ++j)
-                br_.WriteLine(blanks(26) + rv(j) + F(16, 0) + Fb(16, row[size_t(j - 1)]));
+                br_.WriteLine(blanks(26) + rv(j) + F(16, 0) + cap(j, row[size_t(j - 1)]));
             trafoNo_ = start;
         }
     }
+
+    // A number of the record in w columns, zero as "0.0" (V) or blanks (Vb):
+    // reported when its field cannot carry it.
+    QString V(int w, double x, const QString& item) { return z_.ComputedField(x, w, false, item); }
+    QString Vb(int w, double x, const QString& item) { return z_.ComputedField(x, w, true, item); }
 
     TZodFile& z_;
     TRorazodComp& c_;

@@ -149,11 +149,14 @@ void TSolverSource::ReadParameters() {
         window(5, 6);
         break;
     case cnAC3PH:
+        // Item 5 is the card's A1 field: above zero the engine reads the
+        // phase of item 4 as a time in seconds (phases B and C a third of a
+        // period later), else in degrees.
         Frequency = GetData(3);
         for (int j = 0; j < 3 && j < n; ++j) {
             Amplitude[static_cast<std::size_t>(j)] = GetData(2);
-            Angle[static_cast<std::size_t>(j)] = round(GetData(5)) != 0 ? GetData(4) - 2 * j * kPi / 3
-                                                                         : (GetData(4) - 120.0 * j) * kPi / 180;
+            Angle[static_cast<std::size_t>(j)] = GetData(5) > 0 ? GetData(4) * 2 * kPi * Frequency - 2 * j * kPi / 3
+                                                                : (GetData(4) - 120.0 * j) * kPi / 180;
         }
         window(6, 7);
         break;

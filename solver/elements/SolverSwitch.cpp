@@ -295,6 +295,11 @@ TSolverSwitch::TSettings TSolverSwitch::Settings(int k) const {
         if (Kind == cnSW_VALVE)
             p.GateOff = GetData(5) > 0 ? 1 : 0;
         break;
+    case cnSW_TACS:
+        // GIFU (item 2 of SW_TACS; the older TACSSWIT has none): the control
+        // signal alone opens the switch, else it goes out at its current zero.
+        p.GateOff = DataCount() >= 2 && GetData(2) > 0 ? 1 : 0;
+        break;
     case cnTRIAC:
         p.Hold = GetData(1);
         p.Recovery = GetData(2);
@@ -420,8 +425,22 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     }
     case cnSW_TACS: {
         const double c = Input(2);
-        if ((!closed && c >= 0.5) || (closed && c < 0.5))
+        if (!closed)
+            return c >= 0.5 ? std::max(1 - InputChange(2), 1e-4 * l) : none;
+        if (!(c < 0.5))
+            return none;
+        if (p.GateOff > 0)
             return std::max(1 - InputChange(2), 1e-4 * l);
+        // Without GIFU the switch interrupts its current at a zero, as a
+        // breaker does: at once when no current flows, else where it
+        // crosses zero after the signal went off.
+        const double off = std::max(1 - InputChange(2), 1e-4 * l);
+        if (iNew == 0)
+            return off;
+        if (iNew * iOld < 0) {
+            const double z = capped(zero(0));
+            return z >= off ? z : none;
+        }
         return none;
     }
     case cnDIODE:

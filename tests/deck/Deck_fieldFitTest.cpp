@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace deck_field_fit_test {
 
@@ -66,6 +67,38 @@ TEST(DeckFieldFit, FieldsNeverShiftAndChangedValuesAreReported)
         } else {
             EXPECT_TRUE(said.isEmpty()) << said.toStdString();
         }
+    }
+}
+
+// Numbers the writers compute from the data reach the user the same way:
+// an impedance from a load's P, Q and V, a coupled line's matrix entry from
+// sequence values, the damping resistance of an inductance.
+TEST(DeckFieldFit, ComputedNumbersThatDoNotFitAreReported)
+{
+    const struct {
+        const char* what;
+        int kind;
+        const char* key;
+        std::vector<CardNode> nodes;
+        std::vector<double> data;
+        int phases;
+        const char* warned;
+    } cases[] = {
+        {"load impedance", 0, "PQU", {{"N1"}, {"N2"}}, {1, 0, 1.11111e-6}, 1,
+         "component PQU at node N1: R of phase 1 = 1.2345654321e-12 is written as 1.E-12"},
+        {"line matrix", 32, "LINEPI3S", {{"N1", 3}, {"N2", 3}}, {3.7037037e-13, 1, 0, 0, 1, 0, 1}, 3,
+         "component LINEPI3S at node N1A: R(1,1) = 1.2345679e-13 is written as 1.E-13"},
+        {"damping resistance", 0, "IND_RP", {{"N1"}, {"N2"}}, {1, 1.23456789e-18}, 1,
+         "component IND_RP at node N1: damping R = "},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        CardBench b;
+        b.Add(k.kind, k.key, k.nodes, k.data, k.phases);
+        ASSERT_TRUE(b.WriteDeck()) << b.ui.messages().join(u'|').toStdString();
+        const QString said = b.ui.messages().join(u'|');
+        EXPECT_TRUE(said.contains(QLatin1String(k.warned))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(" is written as "))) << said.toStdString();
     }
 }
 

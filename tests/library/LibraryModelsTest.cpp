@@ -16,15 +16,19 @@
 #include "model/components/Probe.h"
 #include "runs/ListingReader.h"
 #include "services/ScriptedUiServices.h"
+#include "solver/ElementFactory.h"
+#include "solver/elements/scripts/SolverCOMTRADE.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDate>
+#include <QPoint>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -346,6 +350,49 @@ TEST_F(LibraryModels, RecorderModelSamplesBetweenStepsIntoTheRecordersLines)
         EXPECT_NEAR(v[1], 10 * ts, 1e-9) << "on the line between two steps";
         EXPECT_NEAR(v[2], std::clamp((ts - 1e-3) / dt, 0.0, 1.0), 1e-9);
     }
+}
+
+// The three-phase recorder as the library ships it: its model text writes
+// the first NumA analog sets of A1-A6 and then the first NumD digital sets
+// of D1-D6, and the solver element made from the same component reads the
+// same terminals, the digital ones from node 7 on as its dialog numbers them.
+TEST_F(LibraryModels, ThreePhaseRecorderTextAndElementReadTheSameInputs)
+{
+    const double dt = 1e-3;
+    std::vector<double> row;
+    for (int i = 0; i < 36; ++i)
+        row.push_back(100 + i);
+    // fs, NumA, NumD, Trigger, Tfirst, IDX
+    const std::string out = run("COMTRADE", dt, {row, row}, "1000,2,1,0,0,7");
+    // The block holds one value a line: the time, then the channels.
+    std::vector<double> first;
+    for (const auto& r : blockNumbers(block(out, "COMTRADE 7")))
+        first.insert(first.end(), r.begin(), r.end());
+    const std::vector<double> want = {0, 100, 101, 102, 103, 104, 105, 118, 119, 120};
+    ASSERT_GE(first.size(), want.size()) << out;
+    first.resize(want.size());
+    EXPECT_EQ(first, want) << out;
+
+    ScriptedUiServices ui;
+    TRorazodObjectList top{nullptr, true, nullptr, nullptr};
+    auto* rec = new TRorazodCOMTRADE(&top);
+    top.AddObject(rec);
+    rec->LoadSupport(QStringLiteral("COMTRADE.sup"), QPoint(100, 100), false, true);
+    ASSERT_EQ(rec->NodeCount(), 12);
+    EXPECT_EQ(rec->GetNode(7)->Name.trimmed(), QStringLiteral("D1"));
+    rec->SetDataValue(2, 2);
+    rec->SetDataValue(3, 1);
+    for (int n = 1; n <= rec->NodeCount(); ++n) {
+        rec->GetNode(n)->DeckName = QStringLiteral("R%1").arg(n);
+        rec->GetNode(n)->UserNamed = true;
+    }
+    solver::TRunContext context;
+    const std::unique_ptr<solver::TSolverComp> e = solver::MakeSolverComp(context, *rec);
+    const auto* recorder = dynamic_cast<const solver::TSolverCOMTRADE*>(e.get());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->AnalogCount, 6);
+    EXPECT_EQ(recorder->DigitalCount, 3);
+    EXPECT_EQ(recorder->DigitalBase, 18);
 }
 
 // The Butterworth filters against scipy's analog Butterworth filter through

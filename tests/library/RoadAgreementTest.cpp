@@ -109,8 +109,16 @@ const std::map<std::string, std::map<int, double>> kData = {
     {"DIODE", {{1, 0.75}, {2, 0.25}, {3, 1e-4}, {4, 1}}},
     {"SW_VALVE", {{1, 0.75}, {2, 0.25}, {3, 1e-4}, {4, 1}, {5, 1}}},
     {"TRIAC", {{1, 0.25}, {2, 1e-4}, {3, 1}}},
-    {"SW_TACS", {{1, 1}}},
+    {"SW_TACS", {{1, 1}, {2, 1}}},
+    {"TACSSWIT", {{1, 1}}},
+    // The phase in seconds: the card's A1 field says so to the engine.
+    {"AC3PH", {{4, 0.004}, {5, 1}}},
 };
+
+// Card forms of older circuits that both roads must read alike: each must
+// be compared here, not left out.
+const std::set<std::string> kMustCompare = {"AC3PH", "SWITCHTC", "SWITCH_3", "VALVE",
+                                            "TACSSWIT", "INDUCTOR", "CAPACITO", "RLC_3"};
 
 // Members a road leaves out, or whose roads other tests compare, by the
 // element class their component would become.
@@ -423,6 +431,7 @@ TEST_F(RoadAgreement, EveryLibraryPartReadsTheSameOnBothRoads)
     cases.open('[');
     std::map<std::string, std::vector<std::string>> left; // reason -> members
     int compared = 0;
+    std::set<std::string> comparedMembers;
     for (const std::string& member : archiveMembers()) {
         const std::string key = upperStem(member);
         ScriptedUiServices ui;
@@ -512,6 +521,7 @@ TEST_F(RoadAgreement, EveryLibraryPartReadsTheSameOnBothRoads)
         one.close('}');
         cases.raw(one.text());
         ++compared;
+        comparedMembers.insert(key);
     }
     cases.close(']');
     for (const auto& [why, members] : left) {
@@ -521,6 +531,8 @@ TEST_F(RoadAgreement, EveryLibraryPartReadsTheSameOnBothRoads)
         std::cout << "[ not here ] " << why << ":" << list << "\n";
     }
     EXPECT_GT(compared, 60);
+    for (const std::string& key : kMustCompare)
+        EXPECT_TRUE(comparedMembers.count(key)) << key << " is not compared";
     const fs::path json = tmp / "cases.json";
     testsupport::writeFile(json, cases.text());
     std::string out;

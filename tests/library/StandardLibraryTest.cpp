@@ -298,7 +298,7 @@ const std::map<std::string, Expected> kExpected = {
     {"nTYPE94NT", {46, 6, 0}},
     // recorders (data: rate, sets or channels, trigger, first sample, IDX)
     // and writers (the last data item the model number IDX)
-    {"COMTRADE", {56, 2, 6}},
+    {"COMTRADE", {56, 12, 6}},
     {"COMTRADE1", {56, 2, 6}},
     {"COMTRADE2", {56, 2, 6}},
     {"ModelWrite", {48, 1, 1}},
@@ -350,12 +350,6 @@ const std::map<std::string, std::string> kNotAlone = {{"TRANSP1.sup", "Serial tr
                                                       {"TRANSP2.sup", "Serial transpositions or dead end!"},
                                                       {"TRANSP3.sup", "Serial transpositions or dead end!"},
                                                       {"TRANSP4.sup", "Serial transpositions or dead end!"}};
-
-// Members whose deck stops until the user gives their characteristic or,
-// for the hybrid transformer, its whole record.
-const std::map<std::string, std::string> kNeedPoints = {
-    {"MOV.sup", "Less than two points in MOV."}, {"MOV_3.sup", "Less than two points in MOV."},
-    {"MOVN.sup", "Less than two points in MOV."}, {"XFMR.sup", "a hybrid transformer has 1 or 3 phases, not 0"}};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -665,14 +659,10 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
             decks.push_back(deck.string());
             continue;
         }
-        bool refused = false;
-        for (const auto* table : {&kNeedPoints, &kNeedModel})
-            if (const auto need = table->find(member); need != table->end()) {
-                EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
-                refused = true;
-            }
-        if (refused)
+        if (const auto need = kNeedModel.find(member); need != kNeedModel.end()) {
+            EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
             continue;
+        }
         ADD_FAILURE() << member << ": " << ui.messages().join(" | ").toStdString();
     }
     ASSERT_FALSE(decks.empty());
@@ -714,6 +704,11 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
         {"TRAFO_I3.sup", "\n  IDEAL TRANSFORMER"},
         {"SWITCH_3.sup", "\n  N1B   N2B   "},
         {"AC3PH.sup", "\n14N1C   "},
+        // The typical arrester and transformer a new component starts with.
+        {"MOV.sup", "\n92N1    N2    " + std::string(24, ' ') + " 5555."},
+        {"MOVN.sup", "\n92N1    N2    " + std::string(24, ' ') + " 5555."},
+        {"MOV_3.sup", "\n92N1B   N2B   N1A   N2A   "},
+        {"XFMR.sup", "\nC [A] matrix"},
     };
     std::vector<std::string> decks;
     std::set<std::string> needEngine;
@@ -739,21 +734,6 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
                 if (c->GetNodeNumPhases(n) > 1)
                     c->GetNode(n)->PhaseIndex = 1;
             }
-            // A BCTRAN's model comes from its test data, which its dialog
-            // asks for: those of a 110/20 kV, 40 MVA Y-d transformer.
-            if (auto* b = dynamic_cast<TRorazodBCTRAN*>(c)) {
-                transformers::TBctranData& d = b->Data;
-                d.NumPhases = 1;
-                d.NumWindings = 0;
-                d.Freq = 50;
-                d.Windings[0] = {110, 40, 1, 0};
-                d.Windings[1] = {20, 40, 2, 330};
-                d.Open1[0] = {50, 0.3, 20};
-                d.Open1[1] = {100, 0.5, 30};
-                d.Open1[2] = {110, 1.2, 45};
-                d.Short1[0] = {10.5, 40, 150};
-                ASSERT_TRUE(b->UpdateCurves());
-            }
             doc.RootList.AddObject(obj.release());
             ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString((tmp / (stem + ".qcp")).string()), false))
                 << member;
@@ -766,7 +746,7 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
         std::string log;
         const int rc = testsupport::runCommand(argv, &log);
         bool refused = false;
-        for (const auto* table : {&kNeedPoints, &kNotAlone, &kNeedModel})
+        for (const auto* table : {&kNotAlone, &kNeedModel})
             if (const auto need = table->find(member); need != table->end()) {
                 EXPECT_NE(rc, 0) << member;
                 EXPECT_NE(log.find(need->second), std::string::npos) << member << ": " << log;
@@ -810,6 +790,46 @@ std::vector<QByteArray> projectContents(const fs::path& file)
     for (int i = 0; i < zip->count(); ++i)
         out.push_back(zip->data(i));
     return out;
+}
+
+// The arresters, placed alone with the typical characteristic they come
+// with from the library, run in the built-in solver as well.
+TEST_F(StandardLibrary, TypicalArrestersRunInTheBuiltInSolver)
+{
+    testsupport::TempDir tmp;
+    for (const std::string member : {"MOV.sup", "MOVN.sup", "MOV_3.sup"}) {
+        SCOPED_TRACE(member);
+        const std::string stem = fs::path(member).stem().string();
+        const fs::path project = tmp / (stem + ".qcp");
+        {
+            ScriptedUiServices ui;
+            CircuitDocument doc(ui);
+            const QString name = QString::fromStdString(member);
+            bool ok = false;
+            const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+            ASSERT_TRUE(ok);
+            std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+            auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+            ASSERT_NE(c, nullptr);
+            c->LoadSupport(name, QPoint(100, 100), false, true);
+            for (int n = 1; n <= c->NodeCount(); ++n) {
+                c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+                c->GetNode(n)->UserNamed = true;
+                if (c->GetNodeNumPhases(n) > 1)
+                    c->GetNode(n)->PhaseIndex = 1;
+            }
+            doc.RootList.AddObject(obj.release());
+            doc.Header.DeltaT = 1e-5;
+            doc.Header.Tmax = 1e-3;
+            ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString(project.string()), false));
+        }
+        std::string log;
+        EXPECT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", tmp.path().string(), project.string(),
+                                           "--library", archivePath().string()},
+                                          &log),
+                  0)
+            << log;
+    }
 }
 
 // The examples in examples/ are what the generator makes of this library,

@@ -352,7 +352,7 @@ def switches(case):
             case.fail("card %r is no switch the element knows" % c["text"])
             continue
         case.same("%s closed in the steady state" % name, closed, want["closed_steady"])
-        if form == "valve":
+        if form in ("valve", "tacs_switch"):
             case.same("%s gate turn-off" % name, bool(f["gifu"]), bool(want["gate_off"]))
         controls = {"triac": ["n3", "n4"], "tacs_switch": ["control"]}.get(form, [])
         if form == "valve" and f.get("control"):

@@ -5,15 +5,18 @@
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/ProjectHeader.h"
+#include "model/Template.h"
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
 #include "services/StreamHelpers.h"
 #include "transformers/bctran/BctranRecord.h"
+#include "transformers/XfmrUtility.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <bitset>
+#include <cstring>
 
 namespace rz {
 
@@ -404,6 +407,55 @@ void TRorazodBCTRAN::UpdateIcon()
     }
     for (int j = 1; j <= 6; ++j)
         Data.NodePhase[size_t(j - 1)] = uint8_t(GetNodePhaseIndex(j));
+}
+
+void TRorazodBCTRAN::LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary)
+{
+    TRorazodComp::LoadSupport(supName, pos, withHelp, fromLibrary);
+    GiveTypicalData();
+}
+
+void TRorazodBCTRAN::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching)
+{
+    TRorazodComp::ApplyTemplate(t, reset, withHelp, withData, keepMatching);
+    if (reset && withData && !keepMatching)
+        GiveTypicalData();
+}
+
+bool TRorazodBCTRAN::GiveTypicalData()
+{
+    using transformers::Round3;
+    // Only a block never filled: the items are those of the support file.
+    if (Data.Windings[0].kV != 0 || DataCount() < 11)
+        return false;
+    transformers::TBctranData d;
+    d.Magic = {'Q', 'B', 'C', 'T'};
+    d.Version = 256;
+    CircuitContext* context = Context();
+    d.Freq = context && context->ProjectHeader().SysFreq > 0 ? context->ProjectHeader().SysFreq : 50;
+    // The one short-circuit test of the items describes one pair of
+    // windings: a three-phase Y-y transformer of the first two ratings,
+    // excited and with its core across the secondary, as the dialog does.
+    d.NumPhases = 1;
+    d.NumWindings = 0;
+    for (std::size_t w = 0; w < 2; ++w)
+        d.Windings[w] = {Round3(GetDataValue(int(w) + 1)), Round3(GetDataValue(int(w) + 4)), 1, 0};
+    d.Open1[0] = {100, Round3(GetDataValue(7)), Round3(GetDataValue(8))};
+    d.Short1[0] = {Round3(GetDataValue(9)), Round3(GetDataValue(10)), Round3(GetDataValue(11))};
+    d.ExcitationAt = 1;
+    d.ConnectAt = 1;
+    d.CoreType = 1;
+    d.ViewCopy = 1;
+    const char* names[6] = {"P", "S", "P-N", "S-N", "T", "T-N"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::size_t n = std::strlen(names[i]);
+        d.NodeNames[i][0] = uint8_t(n);
+        for (std::size_t k = 0; k < n; ++k)
+            d.NodeNames[i][k + 1] = uint8_t(names[i][k]);
+    }
+    Data = d;
+    UpdateCurves();
+    return true;
 }
 
 void RegisterBctranClass()

@@ -7,6 +7,9 @@
 #include "model/components/CompClass.h"
 #include "transformers/TransformerRecords.h"
 
+#include <QPoint>
+#include <QString>
+
 namespace rz {
 
 class TRorazodBCTRAN : public TCompClass<TRorazodBCTRAN, TRorazodComp, ObjClass::BCTRAN>,
@@ -35,6 +38,14 @@ public:
     // is shown through the circuit's message boxes and leaves both curves
     // empty.
     bool UpdateCurves();
+    // A transformer placed new takes the test data of its support file's
+    // items as the dialog's defaults do, for two Y-y windings, and its
+    // curves are made from them: its model is then one engine run away.
+    void LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary) override;
+    void ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching) override;
+    // The typical data block of the data items and its curves; false for a
+    // component whose data block was filled already.
+    bool GiveTypicalData();
 
     void Assign(const TRorazodObject& source, bool deep = false) override;
     void SaveToStream(QIODevice& s) const override;

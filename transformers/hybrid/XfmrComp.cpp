@@ -1,17 +1,24 @@
 #include "transformers/hybrid/XfmrComp.h"
 
+#include "model/CircuitContext.h"
 #include "model/ComponentLibrary.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
+#include "model/ProjectHeader.h"
+#include "model/Template.h"
 #include "services/ScriptedUiServices.h"
 #include "services/StreamHelpers.h"
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
+#include "transformers/XfmrUtility.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <array>
 #include <bitset>
+#include <cmath>
 #include <initializer_list>
 
 namespace rz {
@@ -378,6 +385,91 @@ void TRorazodXFMR::UpdateIcon()
         Image.Icon.ShowHideTags(Tags(), all);
         Image.Icon.ShowHideTags(show, Tags());
     }
+}
+
+void TRorazodXFMR::LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary)
+{
+    TRorazodComp::LoadSupport(supName, pos, withHelp, fromLibrary);
+    GiveTypicalRecord();
+}
+
+void TRorazodXFMR::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching)
+{
+    TRorazodComp::ApplyTemplate(t, reset, withHelp, withData, keepMatching);
+    if (reset && withData && !keepMatching)
+        GiveTypicalRecord();
+}
+
+bool TRorazodXFMR::GiveTypicalRecord()
+{
+    using transformers::Round3;
+    using transformers::tBasedOn;
+    // Only a record never filled: the items are those of the support file.
+    if (Record.NumPhases != 0 || Record.NumWindings != 0 || DataCount() < 23)
+        return false;
+    transformers::tXFMR x = transformers::ZeroXfmr();
+    x.Ident = {'Q', 'X', 'F', 'M'};
+    x.Version = 512;
+    CircuitContext* context = Context();
+    x.Freq = context ? context->ProjectHeader().SysFreq : 50;
+    if (!(x.Freq > 0))
+        x.Freq = 50;
+    // The one short-circuit test of the items describes one pair of
+    // windings: the primary and the secondary, Y-y, the secondary next to
+    // the core.
+    x.NumPhases = 3;
+    x.NumWindings = 2;
+    x.TypeOfCore = 1;
+    for (std::size_t w = 0; w < 2; ++w) {
+        x.Ur[w] = Round3(GetDataValue(int(w) + 1));
+        x.Sr[w] = Round3(GetDataValue(int(w) + 5));
+    }
+    x.WindingNo[0] = 2;
+    x.WindingNo[1] = 1;
+    auto& t = x.TestReport;
+    t.nop = 1;
+    t.OpenPos[0].Voltage = 100;
+    t.OpenPos[0].Curr[0] = Round3(GetDataValue(9));
+    t.OpenPos[0].Losses = Round3(GetDataValue(10));
+    t.ShortPos[0] = {Round3(GetDataValue(11)), Round3(GetDataValue(12)), Round3(GetDataValue(13))};
+    t.AverageCurrents = true;
+    const auto based = [this](int n) {
+        return tBasedOn(uint8_t(std::clamp(std::lround(GetDataValue(n)), 0L, 3L)));
+    };
+    x.LBasedOn = based(14);
+    x.RBasedOn = based(15);
+    x.CBasedOn = based(16);
+    x.CoreBasedOn = based(17);
+    for (std::size_t k = 0; k < 3; ++k)
+        x.Core.CoreRelDim[k] = {Round3(GetDataValue(18 + 2 * int(k))), Round3(GetDataValue(19 + 2 * int(k)))};
+    // The dialog's core defaults: the "Manual" steel.
+    x.Core.a = 6;
+    x.Core.b = 0.5;
+    x.Core.c = 0;
+    x.Core.d = 0.35;
+    x.Core.Density = 7500;
+    x.Core.Bmax = 1.7;
+    x.Core.Pmax = 1.46;
+    x.Core.Saturation[0].Count = 7;
+    x.Core.ZeroInductance = 10.0f;
+    // The typical values the dialog derives for what the user did not give.
+    auto& ty = x.Typical;
+    const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    ty.X[0] = finite(transformers::TypicalReactance(ty.Cooling, std::max(x.Ur[0], x.Ur[1])));
+    for (std::size_t w = 0; w < 2; ++w)
+        ty.R[w] = finite(transformers::TypicalResistance(x.Ur[w], x.Sr[w]));
+    const std::array<double, 6> pair = transformers::PairReactances(x);
+    const double k = 0.3;
+    ty.CW[2] = finite(k * transformers::TypicalWindingCapacitance(x.Ur[1], x.Sr[1], pair[0], x.Freq));
+    ty.CW[0] = finite(transformers::TypicalWindingCapacitance(x.Ur[0], x.Sr[0], pair[0], x.Freq) - ty.CW[2]);
+    ty.CW[1] = finite((1 / k - 1) * ty.CW[2]);
+    int order = 0;
+    if (!transformers::BuildModel(x, order, {}))
+        return false;
+    Record = x;
+    MatrixOrder = uint8_t(order);
+    NeedsUpdate = false;
+    return true;
 }
 
 void RegisterXfmrClass()

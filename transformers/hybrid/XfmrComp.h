@@ -8,6 +8,9 @@
 #include "transformers/TransformerRecords.h"
 #include "transformers/hybrid/XfmrResistance.h"
 
+#include <QPoint>
+#include <QString>
+
 namespace rz {
 
 class TRorazodXFMR : public TCompClass<TRorazodXFMR, TRorazodComp, ObjClass::XFMR>,
@@ -21,6 +24,15 @@ public:
     uint8_t MatrixOrder = 0;
 
     const transformers::tXFMR& XfmrRecord() const override { return Record; }
+    // A transformer placed new takes the test data of its support file's
+    // items as the dialog's defaults do, completed to a consistent
+    // two-winding Y-y transformer, and its model is built at once: it writes
+    // its cards and runs before the user opens the dialog.
+    void LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary) override;
+    void ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching) override;
+    // The typical record of the data items and its model; false (the record
+    // left zero-filled) when the build fails.
+    bool GiveTypicalRecord();
     // The winding 1..NumWindings whose position from the core is n (the
     // last when several are); 1 when none is.
     int WindingIndex(int n) const;

@@ -19,6 +19,18 @@ TSolverCOMTRADE::TSolverCOMTRADE(TRunContext& run, const TDrawnData& comp) : TSo
     DigitalCount = f * static_cast<int32_t>(std::lround(GetData(3)));
     AnalogCount = std::max(AnalogCount, 0);
     DigitalCount = std::max(DigitalCount, 0);
+    // The terminals as the script base lays them out: each node's phases in
+    // node order. The three-phase recorder's digital sets are nodes 7-12
+    // whatever number of analog sets it records; the others end their list
+    // with their digital channels.
+    int terminals = 0;
+    for (const TDrawnNode& node : comp.Nodes) {
+        if (f == 3 && &node - comp.Nodes.data() == 6)
+            DigitalBase = terminals;
+        terminals += std::max(static_cast<int>(node.PhaseNames.size()), 1);
+    }
+    if (f != 3 || comp.Nodes.size() <= 6)
+        DigitalBase = std::max(terminals - DigitalCount, AnalogCount);
 }
 
 void TSolverCOMTRADE::Prepare()
@@ -60,7 +72,7 @@ bool TSolverCOMTRADE::RunStep(bool, double t, double, double, double fraction)
     for (int i = 0; i < AnalogCount; ++i)
         AnalogBuffers.Items(i)->SetNext(true, GetInput(i));
     for (int j = 0; j < DigitalCount; ++j)
-        DigitalBuffers.Items(j)->SetNext(true, GetInput(AnalogCount + j));
+        DigitalBuffers.Items(j)->SetNext(true, GetInput(DigitalBase + j));
     const double tolerance = 1e-9 * SamplePeriod;
     Lag = t - NextSampleTime;
     if (Lag < -tolerance)

@@ -19,6 +19,11 @@ public:
     double Lag = 0;
     int32_t AnalogCount = 0;
     int32_t DigitalCount = 0;
+    // The terminal position of the first digital channel: the first phase of
+    // node 7 for the three-phase recorder, whose analog inputs are nodes 1-6
+    // and digital ones nodes 7-12; the terminals that end the list for the
+    // others.
+    int32_t DigitalBase = 0;
     TRingBuffers AnalogBuffers;
     TRingBuffers DigitalBuffers;
     bool MergeFiles = false;

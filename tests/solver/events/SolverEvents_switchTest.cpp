@@ -46,6 +46,13 @@ const InstantCase kInstants[] = {
     {"ControlChangeInTheStep", "SW_TACS", {0}, 0, 0, 0, 0, 1, 0.5, 0.5},
     {"ControlChangeAtTheStart", "SW_TACS", {0}, 0, 0, 0, 0, 1, 1, 1e-4},
     {"ControlWithoutChangeTime", "SW_TACS", {0}, 0, 0, 0, 0, 1, 0, 1},
+    // Closed; the signal goes off 0.4 into the step: with GIFU it opens
+    // then, without it at the first current zero after that.
+    {"TacsSwitchWithGifuOpensWithItsSignal", "SW_TACS", {1, 1}, 0, 0, 2, 2, 0, 0.6, 0.4},
+    {"TacsSwitchWaitsForItsCurrentZero", "SW_TACS", {1, 0}, 0, 0, 2, 2, 0, 0.6, 12},
+    {"TacsSwitchOpensAtTheZeroAfterItsSignal", "SW_TACS", {1, 0}, 0, 0, 2, -2, 0, 0.6, 0.5},
+    {"TacsSwitchKeepsAZeroBeforeItsSignal", "SW_TACS", {1, 0}, 0, 0, 2, -2, 0, 0.2, 12},
+    {"OlderTacsSwitchWaitsForItsCurrentZero", "TACSSWIT", {1}, 0, 0, 2, 2, 0, 0.6, 12},
     {"ValveWithoutGate", "SW_VALVE", {0, 0, 0, 0}, -1, 3, 0, 0, 0, 0, 12},
     {"ValveFiredLate", "SW_VALVE", {0, 0, 0, 0}, -1, 3, 0, 0, 1, 0.2, 0.8},
     // With GIFU the gate signal alone opens a conducting valve.
@@ -60,7 +67,8 @@ class SwitchInstant : public ::testing::TestWithParam<InstantCase> {};
 TEST_P(SwitchInstant, FollowsTheRuleOfItsKind) {
     const InstantCase& c = GetParam();
     Bench b(3, 1, 1e-3);
-    const bool control = std::string(c.support) == "SW_TACS" || std::string(c.support) == "SW_VALVE";
+    const bool control = std::string(c.support) == "SW_TACS" || std::string(c.support) == "TACSSWIT" ||
+                         std::string(c.support) == "SW_VALVE";
     const bool three = std::string(c.support) == "SWITCH_3";
     std::vector<std::vector<std::string>> nodes = {{"A"}, {"B"}};
     if (three)

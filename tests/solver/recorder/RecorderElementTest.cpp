@@ -25,7 +25,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace recorder_element_test {
 
@@ -112,6 +114,43 @@ TEST(RecorderElement, FirstSampleRoundsDownAndChannelCounts)
     EXPECT_TRUE(one.Recorded);
     one.RecordOutputs(nullptr, false, 0, 0, 0);
     EXPECT_TRUE(one.RecordBuffer.empty());
+}
+
+// The channels come from the terminals the recorder's support file and
+// dialog give them: the three-phase recorder's analog sets from nodes 1-6
+// and its digital sets from nodes 7-12, whatever number of analog sets it
+// records; the one-phase recorder's digital channel from its second node.
+TEST(RecorderElement, DigitalChannelsReadTheirOwnNodes)
+{
+    struct Case {
+        const char* support;
+        int nodes, phases, analog, digital;
+        std::vector<int> read; // the terminal positions of a line, in order
+    };
+    const Case cases[] = {
+        {"COMTRADE", 12, 3, 1, 1, {0, 1, 2, 18, 19, 20}},
+        {"COMTRADE", 12, 3, 2, 2, {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23}},
+        {"COMTRADE1", 2, 1, 0, 1, {1}},
+        {"COMTRADE1", 2, 1, 1, 1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.support) + " " + std::to_string(c.analog) + "/" + std::to_string(c.digital));
+        const double dt = 1e-3;
+        TRunBench b(dt, 0.002);
+        TDrawnData d = ScriptDrawn(c.support, {1 / dt, double(c.analog), double(c.digital), 0, 0}, c.nodes, c.nodes);
+        for (TDrawnNode& n : d.Nodes)
+            n.PhaseNames.resize(std::size_t(c.phases), n.PhaseNames.front());
+        Recorder e(b.run, d);
+        e.Input = [](int pos, double) { return 100.0 + pos; };
+        e.Prepare();
+        e.Drive(dt, 0);
+        const auto rows = Lines(e.Samples);
+        ASSERT_EQ(rows.size(), 1u) << e.Samples;
+        std::vector<int> read;
+        for (std::size_t k = 1; k < rows[0].size(); ++k)
+            read.push_back(int(rows[0][k]) - 100);
+        EXPECT_EQ(read, c.read);
+    }
 }
 
 TEST(RecorderElement, ARateThatIsNoPositiveNumberStopsTheSetUp)

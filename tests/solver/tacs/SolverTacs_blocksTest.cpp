@@ -87,6 +87,7 @@ TEST(Sources, StepSourceOpensAControlledSwitchAtItsStopInstant) {
     TacsNet n;
     n.Block("DC_01", {1, 0, 0.00255}, {"G"});
     TRorazodComp* sw = n.Other("SW_TACS", drawn::kSwitch, {{"Closed", "GIFU"}, {{"From", 1}, {"To", 1}, {"Control", 1}}});
+    sw->SetDataValue(2, 1); // GIFU: the signal alone opens it, current or not
     drawn::DrawnCircuit::Name(sw, 1, "N2");
     drawn::DrawnCircuit::Name(sw, 3, "G");
     ASSERT_TRUE(n.Run(1e-4, 0.004, {}, "freq 50\nV N1 0 100 0 50 -1\nR N1 N2 10\n")) << n.error;

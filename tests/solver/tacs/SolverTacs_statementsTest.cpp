@@ -108,6 +108,7 @@ TEST(StatementBlocks, IstepIsFractionalAtAnInterpolatedInstant) {
     TacsNet n;
     n.Block("DC_01", {1, 0, 0.00255}, {"G"});
     TRorazodComp* sw = n.Other("SW_TACS", drawn::kSwitch, {{"Closed", "GIFU"}, {{"From", 1}, {"To", 1}, {"Control", 1}}});
+    sw->SetDataValue(2, 1); // GIFU: the signal alone opens it, current or not
     drawn::DrawnCircuit::Name(sw, 1, "N2");
     drawn::DrawnCircuit::Name(sw, 3, "G");
     Statement(n, "FORTRAN1", "WRITE('istep', ISTEP) + ISTEP", {98}, {"S"});
