@@ -67,6 +67,15 @@ std::string Upper(std::string s) {
 std::set<std::string> DescribedNodes(const std::string& listing) {
     std::set<std::string> names;
     for (const std::string& line : Lines(listing)) {
+        // The hybrid transformer lists each branch as "Nodes: FROM-TO".
+        if (line.rfind("Nodes: ", 0) == 0) {
+            const std::string pair = line.substr(7);
+            const std::size_t dash = pair.find('-');
+            names.insert(pair.substr(0, dash));
+            if (dash != std::string::npos)
+                names.insert(pair.substr(dash + 1));
+            continue;
+        }
         if (line.rfind("  NODES:", 0) != 0)
             continue;
         for (std::size_t at = 8; at < line.size(); at += 6) {

@@ -792,12 +792,12 @@ std::vector<QByteArray> projectContents(const fs::path& file)
     return out;
 }
 
-// The arresters, placed alone with the typical characteristic they come
-// with from the library, run in the built-in solver as well.
-TEST_F(StandardLibrary, TypicalArrestersRunInTheBuiltInSolver)
+// The arresters and the hybrid transformer, placed alone with the typical
+// data they come with from the library, run in the built-in solver as well.
+TEST_F(StandardLibrary, TypicalArrestersAndTransformerRunInTheBuiltInSolver)
 {
     testsupport::TempDir tmp;
-    for (const std::string member : {"MOV.sup", "MOVN.sup", "MOV_3.sup"}) {
+    for (const std::string member : {"MOV.sup", "MOVN.sup", "MOV_3.sup", "XFMR.sup"}) {
         SCOPED_TRACE(member);
         const std::string stem = fs::path(member).stem().string();
         const fs::path project = tmp / (stem + ".qcp");

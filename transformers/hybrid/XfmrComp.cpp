@@ -433,6 +433,10 @@ bool TRorazodXFMR::GiveTypicalRecord()
     t.OpenPos[0].Losses = Round3(GetDataValue(10));
     t.ShortPos[0] = {Round3(GetDataValue(11)), Round3(GetDataValue(12)), Round3(GetDataValue(13))};
     t.AverageCurrents = true;
+    // The test's load loss is shared between the two windings as the
+    // dialog shares it by default; none on the primary would leave it a
+    // winding without resistance.
+    x.PResPortion = 0.5f;
     const auto based = [this](int n) {
         return tBasedOn(uint8_t(std::clamp(std::lround(GetDataValue(n)), 0L, 3L)));
     };

@@ -5,6 +5,7 @@
 // machine moves in every step: state changes elsewhere in the circuit,
 // with their averaged half-steps, leave its rotor angle where it was.
 #include "tests/solver/sm/SmFixture.h"
+#include "tests/solver/NamedSignals.h"
 
 #include "solver/elements/SolverDiodeN.h"
 #include "solver/tacs/SolverTACS.h"
@@ -26,27 +27,7 @@ constexpr double kPi = std::numbers::pi;
 
 namespace {
 
-// The control signals `names` after every accepted step.
-class TSignals : public TSolverCustomScript {
-public:
-    TSignals(TRunContext& run, std::vector<std::string> names) : TSolverCustomScript(run), names_(std::move(names)) {}
-    bool RunStep(bool first, double, double, double, double) override {
-        if (first)
-            return true;
-        std::vector<double> row;
-        for (const std::string& n : names_) {
-            const auto& all = WorkSpace->SignalNames;
-            const auto at = std::find(all.begin(), all.end(), n);
-            row.push_back(at == all.end() ? NAN : WorkSpace->Signals->GetValue(static_cast<int32_t>(at - all.begin())));
-        }
-        Values.push_back(std::move(row));
-        return true;
-    }
-    std::vector<std::vector<double>> Values;
-
-private:
-    std::vector<std::string> names_;
-};
+using TSignals = solvertest::TNamedSignals;
 
 // The machine at GEN with output nodes 4 to 8 of these names and kinds.
 std::unique_ptr<TSolverSM> Machine(TRunContext& run, const MachineSpec& m,

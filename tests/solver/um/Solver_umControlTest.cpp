@@ -4,6 +4,7 @@
 // (the step before), and a block that names a machine the circuit does not
 // hold stops the set-up.
 #include "tests/solver/um/UmFixture.h"
+#include "tests/solver/NamedSignals.h"
 
 #include "solver/tacs/SolverTACS.h"
 
@@ -22,27 +23,7 @@ const double kVpk = 400 * std::sqrt(2.0 / 3.0);
 
 namespace {
 
-// The control signals `names` after every accepted step.
-class TSignals : public TSolverCustomScript {
-public:
-    TSignals(TRunContext& run, std::vector<std::string> names) : TSolverCustomScript(run), names_(std::move(names)) {}
-    bool RunStep(bool first, double, double, double, double) override {
-        if (first)
-            return true;
-        std::vector<double> row;
-        for (const std::string& n : names_) {
-            const auto& all = WorkSpace->SignalNames;
-            const auto at = std::find(all.begin(), all.end(), n);
-            row.push_back(at == all.end() ? NAN : WorkSpace->Signals->GetValue(static_cast<int32_t>(at - all.begin())));
-        }
-        Values.push_back(std::move(row));
-        return true;
-    }
-    std::vector<std::vector<double>> Values;
-
-private:
-    std::vector<std::string> names_;
-};
+using TSignals = solvertest::TNamedSignals;
 
 // A block reading variable `variable` of universal machine `machine` into
 // the control signal `node`.
