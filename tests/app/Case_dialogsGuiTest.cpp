@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <Qsci/qsciscintilla.h>
