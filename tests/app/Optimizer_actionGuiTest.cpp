@@ -7,6 +7,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include <QAction>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
