@@ -441,22 +441,21 @@ void TModelsParser::TCompiler::CheckClash(const TItem& item, TTokenKind section)
     const std::string spelt = p.Text.substr(static_cast<std::size_t>(std::max(item.Pos - 1, 0)),
                                             static_cast<std::size_t>(std::max(item.Len, 0)));
     const std::string word(TokenKindName(section).substr(2));
-    const auto other = declared_[!constant].find(item.Name);
-    if (other != declared_[!constant].end())
-        p.AddError("Identifier " + spelt + " of " + word + " clashes with " + other->second + " at pos " +
-                       Pos(item.Pos) + "!",
-                   item.Pos, item.Len);
+    const auto clashWith = [&](const auto& names) {
+        const auto other = names.find(item.Name);
+        if (other != names.end())
+            p.AddError("Identifier " + spelt + " of " + word + " clashes with " + other->second + " at pos " +
+                           Pos(item.Pos) + "!",
+                       item.Pos, item.Len);
+    };
+    clashWith(declared_[!constant]);
     declared_[constant].emplace(item.Name, spelt + " of " + word);
     if (constant)
         return;
     // An input named again as a variable or an output would be written over
     // by the model, or give an output that is never set.
     const bool input = section == tkINPUT;
-    const auto same = assigned_[!input].find(item.Name);
-    if (same != assigned_[!input].end())
-        p.AddError("Identifier " + spelt + " of " + word + " clashes with " + same->second + " at pos " +
-                       Pos(item.Pos) + "!",
-                   item.Pos, item.Len);
+    clashWith(assigned_[!input]);
     assigned_[input].emplace(item.Name, spelt + " of " + word);
 }
 
