@@ -23,6 +23,16 @@ namespace {
 
 std::string Node(char kind, int k) { return std::string(1, kind) + std::to_string(k); }
 
+// Node names hold six characters at most: a letter and the number in base 36.
+std::string MeshNode(int k) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[k % 36]);
+        k /= 36;
+    } while (k > 0);
+    return "N" + digits;
+}
+
 class Placer {
 public:
     explicit Placer(CircuitDocument& doc) : doc_(doc) {}
@@ -65,12 +75,40 @@ private:
     int count_ = 0;
 };
 
-} // namespace
+void SetRunHeader(CircuitDocument& doc, double dt, int steps) {
+    doc.Header.DeltaT = dt;
+    doc.Header.Tmax = dt * steps;
+    doc.Header.SysFreq = 50;
+    doc.Header.Xopt = 0;
+    doc.Header.Copt = 0;
+    doc.Header.IPlot = 1;
+    doc.Header.IntegerDT = false;
+}
 
-void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& library, const std::filesystem::path& file) {
+void WriteDocument(CircuitDocument& doc, const std::filesystem::path& file) {
+    const QString name = QString::fromStdString(file.string());
+    doc.FileName = name;
+    if (!doc.WriteProjectFile(name, false))
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+void PlaceProbe(Placer& p, const std::string& node) {
+    auto* probe = dynamic_cast<TRorazodProbe*>(p.place("PROBE_V", {}, {node}));
+    if (!probe)
+        throw std::runtime_error("PROBE_V makes no probe");
+    probe->SetMonitor(1, true);
+}
+
+void OpenLibrary(const std::filesystem::path& library) {
     RegisterComponentClasses();
     if (!OpenComponentLibrary(QString::fromStdString(library.string())))
         throw std::runtime_error("cannot open the component library " + library.string());
+}
+
+} // namespace
+
+void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& library, const std::filesystem::path& file) {
+    OpenLibrary(library);
     ScriptedUiServices ui;
     {
         CircuitDocument doc(ui);
@@ -84,21 +122,9 @@ void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& libra
             p.place("IND_RP", {{1, lc.l * 1e3}, {2, 0}}, {Node('M', k), Node('A', k)});
             p.place("CAP_RS", {{1, lc.c * 1e6}, {2, 0}}, {Node('A', k), ""});
         }
-        auto* probe = dynamic_cast<TRorazodProbe*>(p.place("PROBE_V", {}, {Node('A', lc.sections)}));
-        if (!probe)
-            throw std::runtime_error("PROBE_V makes no probe");
-        probe->SetMonitor(1, true);
-        doc.Header.DeltaT = lc.dt;
-        doc.Header.Tmax = lc.dt * lc.steps;
-        doc.Header.SysFreq = 50;
-        doc.Header.Xopt = 0;
-        doc.Header.Copt = 0;
-        doc.Header.IPlot = 1;
-        doc.Header.IntegerDT = false;
-        const QString name = QString::fromStdString(file.string());
-        doc.FileName = name;
-        if (!doc.WriteProjectFile(name, false))
-            throw std::runtime_error("cannot write " + file.string());
+        PlaceProbe(p, Node('A', lc.sections));
+        SetRunHeader(doc, lc.dt, lc.steps);
+        WriteDocument(doc, file);
     }
     CloseComponentLibrary();
 }
@@ -111,6 +137,49 @@ void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file) {
           << Node('M', k) << ' ' << Node('A', k) << ' ' << lc.l << "\nC" << k << ' ' << Node('A', k) << " 0 " << lc.c
           << '\n';
     f << ".control\nsave " << "v(" << Node('A', lc.sections) << ")\ntran " << lc.dt << ' ' << lc.dt * lc.steps << " 0 " << lc.dt << " uic\n.endc\n.end\n";
+    if (!f)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+void WriteMeshProject(const MeshCase& mc, const std::filesystem::path& library, const std::filesystem::path& file) {
+    OpenLibrary(library);
+    ScriptedUiServices ui;
+    {
+        CircuitDocument doc(ui);
+        Placer p(doc);
+        const int n = mc.side;
+        p.place("AC1PH", {{1, 0}, {2, 1000}, {3, 50}, {4, 0}, {5, 0}, {6, 0.0}, {7, 1000}}, {MeshNode(0)});
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int k = y * n + x;
+                if (x + 1 < n)
+                    p.place("RESISTOR", {{1, mc.r}}, {MeshNode(k), MeshNode(k + 1)});
+                if (y + 1 < n)
+                    p.place("RESISTOR", {{1, mc.r}}, {MeshNode(k), MeshNode(k + n)});
+                p.place("CAP_RS", {{1, mc.c * 1e6}, {2, 0}}, {MeshNode(k), ""});
+            }
+        PlaceProbe(p, MeshNode(n * n - 1));
+        SetRunHeader(doc, mc.dt, mc.steps);
+        WriteDocument(doc, file);
+    }
+    CloseComponentLibrary();
+}
+
+void WriteMeshDeck(const MeshCase& mc, const std::filesystem::path& file) {
+    std::ofstream f(file);
+    f << "mesh\nV1 " << MeshNode(0) << " 0 sin(0 1000 50 0 0 90)\n";
+    const int n = mc.side;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int k = y * n + x;
+            if (x + 1 < n)
+                f << "RH" << k << ' ' << MeshNode(k) << ' ' << MeshNode(k + 1) << ' ' << mc.r << '\n';
+            if (y + 1 < n)
+                f << "RV" << k << ' ' << MeshNode(k) << ' ' << MeshNode(k + n) << ' ' << mc.r << '\n';
+            f << 'C' << k << ' ' << MeshNode(k) << " 0 " << mc.c << '\n';
+        }
+    f << ".control\nsave v(" << MeshNode(n * n - 1) << ")\ntran " << mc.dt << ' ' << mc.dt * mc.steps << " 0 "
+      << mc.dt << " uic\n.endc\n.end\n";
     if (!f)
         throw std::runtime_error("cannot write " + file.string());
 }

@@ -27,4 +27,20 @@ void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& libra
 // project records it alone.
 void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file);
 
+// A square mesh of side x side nodes: a resistor between every two
+// neighbours and a capacitor from every node to ground, fed by a 50 Hz
+// source at one corner, from rest; one output, the opposite corner's
+// voltage. Its matrix fills in as a two-dimensional grid does, where the
+// ladder's does not.
+struct MeshCase {
+    int side = 45;
+    int steps = 1;
+    double dt = 1e-6;
+    double r = 0.05, c = 1e-8; // Ohm, F
+    int Nodes() const { return side * side; }
+};
+
+void WriteMeshProject(const MeshCase& mc, const std::filesystem::path& library, const std::filesystem::path& file);
+void WriteMeshDeck(const MeshCase& mc, const std::filesystem::path& file);
+
 } // namespace rzbench

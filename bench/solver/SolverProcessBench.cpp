@@ -1,7 +1,8 @@
 // Whole processes side by side: rz-solve on the ladder's project against
 // ngspice -b on the same ladder's deck, both from rest and both keeping the
 // one probed output, at 2,000, 20,000 and 100,000 nodes, each with one time
-// step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps.
+// step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps; and
+// the same for a square mesh of about as many nodes, with one step.
 // Every repeat (RZ_BENCH_REPEATS, default 5) runs the processes, alternating
 // which program goes first; the counters are medians (a ratio is the median
 // of the ratios of the runs made side by side):
@@ -16,7 +17,7 @@
 // Other work on the machine shows in the figures: compare the two programs
 // within one run of this benchmark, not across runs. RZ_SOLVE names another
 // rz-solve to measure (an older build, say); RZ_BENCH_KEEP a folder where the
-// project and deck files stay, one sub-folder per ladder, for a profiler.
+// project and deck files stay, one sub-folder per case, for a profiler.
 #include "LadderCase.h"
 #include "ProcessRun.h"
 
@@ -97,13 +98,71 @@ double PairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
     return Median(r);
 }
 
+struct CaseFiles {
+    std::filesystem::path project, deck;
+};
+
+// Runs both programs on each case `Repeats()` times, alternating which goes
+// first; false, with the benchmark skipped, when rz-solve fails.
+bool RunBoth(benchmark::State& state, const CaseDir& dir, const CaseFiles* files, int kinds, Figures* rz, Figures* ng,
+             bool withNg = true) {
+    // No settings file: the program's defaults.
+    const std::string config = (dir.path() / "config").string();
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
+    const char* other = std::getenv("RZ_SOLVE");
+    const std::string solve = other && *other ? other : RZ_SOLVE_PATH;
+    for (int i = 0; i < Repeats(); ++i) {
+        for (int s = 0; s < kinds; ++s) {
+            const auto runRz = [&] {
+                const ProcessFigures f = rzbench::RunProcess(
+                    {solve, "--out", (dir.path() / "out").string(), files[s].project.string()}, env);
+                if (f.status != 0)
+                    return false;
+                rz[s].Add(f);
+                return true;
+            };
+            // A batch run without print cards answers 1 even when it succeeded.
+            const auto runNg = [&] {
+                if (withNg)
+                    ng[s].Add(rzbench::RunProcess({"ngspice", "-b", files[s].deck.string()}));
+            };
+            bool ok = true;
+            if (i % 2 == 0) {
+                ok = runRz();
+                runNg();
+            } else {
+                runNg();
+                ok = runRz();
+            }
+            if (!ok) {
+                state.SkipWithError("rz-solve failed on the circuit");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void ReportOneStep(benchmark::State& state, int nodes, const Figures& rz, const Figures& ng) {
+    const double bytesPerNode = 1024.0 * 1024.0 / nodes;
+    state.counters["nodes"] = nodes;
+    state.counters["rz_1step_s"] = rz.Seconds();
+    state.counters["rz_1step_MiB"] = rz.MiB();
+    state.counters["rz_B_per_node"] = rz.MiB() * bytesPerNode;
+    // ngspice not run, or not found.
+    if (ng.missing || ng.seconds.empty())
+        return;
+    state.counters["ng_1step_s"] = ng.Seconds();
+    state.counters["rz_over_ng_1step"] = PairedRatio(rz.seconds, ng.seconds);
+    state.counters["ng_1step_MiB"] = ng.MiB();
+    state.counters["rz_MiB_over_ng_1step"] = PairedRatio(rz.mib, ng.mib);
+    state.counters["ng_B_per_node"] = ng.MiB() * bytesPerNode;
+}
+
 void BM_LadderProcess(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     const CaseDir dir("ladder_" + std::to_string(nodes));
-    struct Files {
-        std::filesystem::path project, deck;
-    };
-    Files files[2];
+    CaseFiles files[2];
     const int kinds = nodes <= kMostNodesStepped ? 2 : 1;
     try {
         for (int s = 0; s < kinds; ++s) {
@@ -120,52 +179,13 @@ void BM_LadderProcess(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    // No settings file: the program's defaults.
-    const std::string config = (dir.path() / "config").string();
-    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
-    const char* other = std::getenv("RZ_SOLVE");
-    const std::string solve = other && *other ? other : RZ_SOLVE_PATH;
     Figures rz[2], ng[2];
     for (auto _ : state) {
-        for (int i = 0; i < Repeats(); ++i) {
-            for (int s = 0; s < kinds; ++s) {
-                const auto runRz = [&] {
-                    const ProcessFigures f = rzbench::RunProcess(
-                        {solve, "--out", (dir.path() / "out").string(), files[s].project.string()}, env);
-                    if (f.status != 0)
-                        return false;
-                    rz[s].Add(f);
-                    return true;
-                };
-                // A batch run without print cards answers 1 even when it succeeded.
-                const auto runNg = [&] { ng[s].Add(rzbench::RunProcess({"ngspice", "-b", files[s].deck.string()})); };
-                bool ok = true;
-                if (i % 2 == 0) {
-                    ok = runRz();
-                    runNg();
-                } else {
-                    runNg();
-                    ok = runRz();
-                }
-                if (!ok) {
-                    state.SkipWithError("rz-solve failed on the ladder");
-                    return;
-                }
-            }
-        }
+        if (!RunBoth(state, dir, files, kinds, rz, ng))
+            return;
         state.SetIterationTime(rz[kinds - 1].Seconds());
     }
-    state.counters["nodes"] = nodes;
-    state.counters["rz_1step_s"] = rz[0].Seconds();
-    state.counters["ng_1step_s"] = ng[0].Seconds();
-    state.counters["rz_over_ng_1step"] = PairedRatio(rz[0].seconds, ng[0].seconds);
-    state.counters["rz_1step_MiB"] = rz[0].MiB();
-    state.counters["ng_1step_MiB"] = ng[0].MiB();
-    state.counters["rz_MiB_over_ng_1step"] = PairedRatio(rz[0].mib, ng[0].mib);
-    const double bytesPerNode = 1024.0 * 1024.0 / nodes;
-    state.counters["rz_B_per_node"] = rz[0].MiB() * bytesPerNode;
-    if (!ng[0].missing)
-        state.counters["ng_B_per_node"] = ng[0].MiB() * bytesPerNode;
+    ReportOneStep(state, nodes, rz[0], ng[0]);
     if (kinds < 2)
         return;
     state.counters["rz_s"] = rz[1].Seconds();
@@ -184,6 +204,45 @@ BENCHMARK(BM_LadderProcess)
     ->Arg(2000)
     ->Arg(20000)
     ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ngspice takes minutes to factor a mesh of 20,000 nodes (some 280 s here)
+// and far longer at 100,000: beyond this it is not run, and rz-solve alone
+// is measured.
+constexpr int kMostMeshNodesForNg = 10000;
+
+// The square mesh, one step from rest: the argument is the side, the nodes
+// its square (2,025, 10,000, 20,164 and 100,489).
+void BM_MeshProcess(benchmark::State& state) {
+    rzbench::MeshCase mc;
+    mc.side = static_cast<int>(state.range(0));
+    mc.steps = 1;
+    const CaseDir dir("mesh_" + std::to_string(mc.Nodes()));
+    CaseFiles files[1];
+    try {
+        files[0] = {dir.path() / "mesh1.qcp", dir.path() / "mesh1.cir"};
+        rzbench::WriteMeshProject(mc, RZ_LIBRARY_ARCHIVE, files[0].project);
+        rzbench::WriteMeshDeck(mc, files[0].deck);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    Figures rz[1], ng[1];
+    for (auto _ : state) {
+        if (!RunBoth(state, dir, files, 1, rz, ng, mc.Nodes() <= kMostMeshNodesForNg))
+            return;
+        state.SetIterationTime(rz[0].Seconds());
+    }
+    ReportOneStep(state, mc.Nodes(), rz[0], ng[0]);
+}
+BENCHMARK(BM_MeshProcess)
+    ->ArgName("side")
+    ->Arg(45)
+    ->Arg(100)
+    ->Arg(142)
+    ->Arg(317)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
