@@ -139,8 +139,10 @@ TRunSettings SettingsFromHeader(const TSolverHeader& h) {
 }
 
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
-                                             const std::string& fileName, int runNo) {
+                                             const std::string& fileName, int runNo,
+                                             std::unique_ptr<TLogSink> logSink) {
     auto run = std::make_unique<TSolverThread>(settings, fileName, runNo);
+    run->LogSink = std::move(logSink);
     // The machines' numbers name their outputs and neutral nodes. The deck
     // writer gives them; a circuit never written as a deck gets them here,
     // in the deck's order.
@@ -379,7 +381,34 @@ void TPl4Stream::Finish(const TSolverThread& run) {
     writer_->commit();
 }
 
+TLisStream::TLisStream(const std::filesystem::path& file) : writer_(std::make_unique<common::AtomicFileWriter>(file)) {}
+
+TLisStream::~TLisStream() = default;
+
+const std::filesystem::path& TLisStream::File() const { return writer_->target(); }
+
+void TLisStream::Write(std::string_view text) {
+    if (!error_.empty())
+        return;
+    try {
+        writer_->write(text);
+    } catch (const std::exception& e) {
+        error_ = e.what();
+    }
+}
+
+void TLisStream::Finish(const TSolverThread& run) {
+    Write(run.Log());
+    if (!error_.empty())
+        throw common::FileWriteError(error_);
+    writer_->commit();
+}
+
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
+    if (auto* stream = dynamic_cast<TLisStream*>(run.LogSink.get()); stream && stream->File() == file) {
+        stream->Finish(run);
+        return;
+    }
     common::writeFileAtomically(file, run.Log());
 }
 
@@ -393,6 +422,10 @@ void RemoveEarlierResults(const std::filesystem::path& base, int runNo) {
 
 void StoreResults(TSolverThread& run) {
     TProbeWriteBack writeBack;
+    StoreResults(run, writeBack);
+}
+
+void StoreResults(TSolverThread& run, TDrawingWriteBack& writeBack) {
     run.Context().WriteBack = &writeBack;
     for (int i = 0; i < run.Elements.Count(); ++i)
         run.Elements.Get(i)->StoreResults(run.RunNo);
@@ -433,6 +466,7 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     auto stream = std::make_unique<TPl4Stream>(result.Pl4);
     TPl4Stream& pl4 = *stream;
     run->ResultSink = std::move(stream);
+    run->LogSink = std::make_unique<TLisStream>(result.Lis);
     run->Execute();
     pl4.Finish(*run);
     WriteLisFile(*run, result.Lis);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -28,8 +29,10 @@ TRunSettings SettingsFromHeader(const TSolverHeader& header);
 // skips: hidden ones, groups (their members count), three-phase splitters
 // and transpositions. A component no element exists for raises
 // ESolverError naming it, and nothing of the run is left.
+// `logSink`, when given, takes the log from the start of the build.
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
-                                             const std::string& fileName, int runNo);
+                                             const std::string& fileName, int runNo,
+                                             std::unique_ptr<TLogSink> logSink = nullptr);
 
 // Simulation 1 writes beside `base`, simulation k > 1 in the folder named
 // k - 1 beside it.
@@ -77,7 +80,31 @@ private:
     int values_ = 0;
     std::string error_;          // why the file could not be written
 };
-// The run log as the listing file.
+// The listing file written as the run's log grows: the text goes to a
+// temporary file beside `file`, and Finish, once the run has ended, adds
+// what the run still holds and renames it into place, the same bytes
+// WriteLisFile gives a run that kept its whole log. A sink never finished
+// leaves no file.
+class TLisStream : public TLogSink {
+public:
+    // Opens the temporary file; throws common::FileWriteError.
+    explicit TLisStream(const std::filesystem::path& file);
+    ~TLisStream() override;
+    TLisStream(const TLisStream&) = delete;
+    TLisStream& operator=(const TLisStream&) = delete;
+
+    void Write(std::string_view text) override;
+    // Throws on a file that could not be written (and leaves none).
+    void Finish(const TSolverThread& run);
+    const std::filesystem::path& File() const;
+
+private:
+    std::unique_ptr<common::AtomicFileWriter> writer_;
+    std::string error_; // why the file could not be written
+};
+
+// The run log as the listing file; a run whose log went to a TLisStream of
+// that name has it finished.
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file);
 
 // Removes the plot and listing files an earlier run left under the names
@@ -88,6 +115,9 @@ void RemoveEarlierResults(const std::filesystem::path& base, int runNo);
 // Applies what the elements hand back to the drawing; call on the thread
 // that owns the circuit once the run has ended.
 void StoreResults(TSolverThread& run);
+// The same through `writeBack`: the files the elements write themselves
+// are written all the same.
+void StoreResults(TSolverThread& run, TDrawingWriteBack& writeBack);
 
 // The base name of a run's result files as the circuit window's solver
 // command forms it: the result folder, the deck's name without its

@@ -68,6 +68,15 @@ std::unique_ptr<TPl4Stream> OpenPl4Stream(const std::filesystem::path& runName) 
     }
 }
 
+// The folder is there: the plot file's stream was opened in it.
+std::unique_ptr<TLisStream> OpenLisStream(const std::filesystem::path& runName) {
+    try {
+        return std::make_unique<TLisStream>(std::filesystem::path(runName).replace_extension(".lis"));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 TSolverController::TSolverController(UiServices& ui, std::function<void(const TSolverThread&)> onProgress,
@@ -136,13 +145,21 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         // and the files' own error comes when the run ends.
         std::unique_ptr<TPl4Stream> stream = OpenPl4Stream(runName);
         TRunSettings runSettings = settings;
-        runSettings.KeepResults = !stream || (k == 1 && header.ShowDebugWindow && OnFill);
+        const bool shown = k == 1 && header.ShowDebugWindow && OnFill;
+        runSettings.KeepResults = !stream || shown;
+        // So does the listing take the log, but for the run the results
+        // window shows whole.
+        std::unique_ptr<TLisStream> listing = stream && !shown ? OpenLisStream(runName) : nullptr;
         // A run that cannot be built leaves the ones already started going.
         auto entry = std::make_unique<Entry>();
         entry->run = OnBuild ? OnBuild(runSettings, runName.string(), k)
-                             : MakeSolverRun(circuit, runSettings, runName.string(), k);
+                             : MakeSolverRun(circuit, runSettings, runName.string(), k, std::move(listing));
         TSolverThread* run = entry->run.get();
         run->ResultSink = std::move(stream);
+        if (listing)
+            run->LogSink = std::move(listing);
+        if (OnBuilt)
+            OnBuilt(k);
         entry->order = k - 1;
         run->Context().RunCount = NumSim;
         run->OnProgress = onProgress_;

@@ -56,6 +56,10 @@ public:
     // Builds the run of one simulation from the settings, its file name and
     // number. Default: the drawn circuit's elements.
     std::function<std::unique_ptr<TSolverThread>(const TRunSettings&, const std::string& fileName, int runNo)> OnBuild;
+    // Called once the run of simulation `runNo` is built, before it starts:
+    // after the last simulation's, nothing reads the circuit again but the
+    // owner's completion call.
+    std::function<void(int runNo)> OnBuilt;
 
     TSolverHeader Header;
     std::filesystem::path FileName;

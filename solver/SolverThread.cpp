@@ -394,10 +394,12 @@ void TSolverThread::Build() {
     }
     if (Settings.SimType == 0 && Settings.KSSOUT == 1)
         descriptions += PhasorReportSize() + 4096;
-    run_.Log.reserve(run_.Log.size() + descriptions);
+    if (!LogSink)
+        run_.Log.reserve(run_.Log.size() + descriptions);
     for (int i = 0; i < Elements.Count(); ++i) {
         Elements.Get(i)->WriteDescription();
         Elements.Get(i)->Prepare();
+        FlushLog();
     }
     CheckResultMemory();
 }
@@ -518,6 +520,14 @@ std::string PlotFileSizeProblem(uint64_t rows, uint64_t values) {
 void TSolverThread::WriteString(std::string_view text) {
     run_.Log += text;
     NoteWarning(text);
+}
+
+void TSolverThread::PassLog() {
+    LogSink->Write(run_.Log);
+    // What the log keeps from here on is a chunk at a time.
+    run_.Log.clear();
+    if (run_.Log.capacity() > 2 * LogChunk)
+        run_.Log.shrink_to_fit();
 }
 
 void TSolverThread::NoteWarning(std::string_view text) {
@@ -966,9 +976,12 @@ void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double
     LogLine("           Bus M         Rectangular            Polar          Rectangular            Polar            "
             "P  and  Q        P  and  Q");
     LogLine("");
-    run_.Log.reserve(run_.Log.size() + PhasorReportSize());
-    for (int e = 0; e < NetworkElements.Count(); ++e)
+    if (!LogSink)
+        run_.Log.reserve(run_.Log.size() + PhasorReportSize());
+    for (int e = 0; e < NetworkElements.Count(); ++e) {
         NetworkElements.Get(e)->ReportPhasors(v, freq);
+        FlushLog();
+    }
     LogLine("Total network loss  P-loss  by summing injections");
 }
 
@@ -1194,6 +1207,7 @@ void TSolverThread::TimeLoop() {
                 RecordTiming();
         }
         firstStep = false;
+        FlushLog();
     }
     RecordTiming();
     const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,14 @@ public:
     virtual void Row(int index, const float* values) = 0;
 };
 
+// Where a run's log goes as it grows: from the building thread while the
+// run is built, then from the run's thread. A sink that cannot take the
+// text keeps why and tells its owner at the end; the run goes on.
+class TLogSink {
+public:
+    virtual ~TLogSink() = default;
+    virtual void Write(std::string_view text) = 0;
+};
 
 // A load-flow bus: corrects its linked sources towards its constraint and
 // answers its remaining mismatch.
@@ -184,6 +193,17 @@ public:
     // Takes every recorded row as it is recorded, when set before the run
     // starts; the run owns it.
     std::unique_ptr<TResultSink> ResultSink;
+    // Takes the log whenever it has grown by LogChunk bytes, when set before
+    // Build (or at least before the run starts): Log() then holds only what
+    // has not gone to it yet, and a large circuit's descriptions never stand
+    // in memory whole. The run owns it.
+    std::unique_ptr<TLogSink> LogSink;
+    std::size_t LogChunk = std::size_t{1} << 18;
+    // Hands the log to the sink once it holds LogChunk bytes.
+    void FlushLog() {
+        if (LogSink && run_.Log.size() >= LogChunk)
+            PassLog();
+    }
     int OutputCount = 0;
     std::vector<std::string> OutputNames;
     std::vector<int64_t> Timings; // stopwatch ticks of 100 ns
@@ -237,6 +257,7 @@ private:
     // The recorded outputs are known: Results and the sink get ready.
     void BeginResults(int rows);
     void NoteWarning(std::string_view text);
+    void PassLog();
     // Bytes the phasor report adds to the log, about.
     std::size_t PhasorReportSize() const;
     // Refuses a run whose results would not fit the memory budget.

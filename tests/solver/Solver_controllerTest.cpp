@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace solver_controller_test {
 
@@ -78,6 +81,44 @@ TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
         EXPECT_TRUE(std::filesystem::exists(f)) << f;
     EXPECT_EQ(testsupport::readFile(dir / "case.pl4").substr(20), testsupport::readFile(dir / "2/case.pl4").substr(20));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+}
+
+// A console frees the drawn circuit once the last simulation is built,
+// before that run starts: the runs and their files do not change.
+TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
+    std::map<std::filesystem::path, std::string> files[2];
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released" : "kept");
+        Rlc rlc;
+        testsupport::TempDir dir;
+        App();
+        ScriptedUiServices ui;
+        bool streamed = true;
+        TSolverController c(ui, nullptr, [&](TSolverThread& run) { streamed = streamed && run.LogSink != nullptr; });
+        c.Now = 1700000000;
+        std::vector<int> made;
+        if (release)
+            c.OnBuilt = [&](int k) {
+                made.push_back(k);
+                if (k == c.NumSim)
+                    rlc.c.circuit.list.Clear();
+            };
+        Simulations vars(2);
+        ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+        ASSERT_TRUE(WaitFor([&] { return c.Finished == 2; }));
+        EXPECT_TRUE(streamed);
+        EXPECT_EQ(made, (release ? std::vector<int>{1, 2} : std::vector<int>{}));
+        EXPECT_EQ(rlc.c.circuit.list.Count() == 0, release);
+        for (const auto& f : {"case.pl4", "case.lis", "1/case.pl4", "1/case.lis"}) {
+            // The listing's head names the folder; its end, the time taken.
+            std::string text = testsupport::readFile(dir / f);
+            text = text.substr(0, text.rfind("Number of seconds used: "));
+            files[release][f] = text.substr(std::string_view(f).ends_with(".lis") ? text.find("\r\n") : 0);
+        }
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_FALSE(files[0]["case.lis"].empty());
 }
 
 TEST(Solver_controller, StopAllEndsEveryRunAndASecondRunIsRefused) {

@@ -3,7 +3,8 @@
 // header says so, and the plot-file reader agrees), a run whose results
 // would not fit the memory budget is refused while it is built, a run that
 // streams its rows to the plot file keeps none and writes the same file,
-// and a run without a single time step says so.
+// a run whose log goes to the listing as it grows holds a chunk of it and
+// writes the same listing, and a run without a single time step says so.
 #include "Solver_runFixture.h"
 
 #include "solver/CircuitRun.h"
@@ -184,6 +185,40 @@ TEST(RunLimits, StreamedRunsKeepNoRowsAndWriteTheSameFile) {
         EXPECT_EQ(HeaderRows(b), kept.run->ResultRows);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
+}
+
+TEST(RunLimits, StreamedLogsKeepAChunkAndWriteTheSameListing) {
+    // A ladder whose descriptions and phasor report make many chunks.
+    std::string net = "dt 1e-4\ntmax 0.01\nfreq 50\nV N0 0 10 0 50 -1\n";
+    for (int k = 1; k <= 150; ++k)
+        net += "R N" + std::to_string(k - 1) + " N" + std::to_string(k) + " 10\nC N" + std::to_string(k) + " 0 1e-6\n";
+    net += "PV N150 0\n";
+    TRunSettings s;
+    s.Now = 1700000000;
+    s.StepTimings = false;
+    s.KSSOUT = 1;
+    NetRun kept = MakeNetRun(net, s);
+    kept.run->Execute();
+    ASSERT_FALSE(kept.run->Failed) << kept.run->Log();
+    constexpr std::size_t kChunk = 4096;
+    ASSERT_GT(kept.run->Log().size(), 8 * kChunk);
+
+    NetRun streamed = MakeNetRun(net, s);
+    testsupport::TempDir dir;
+    streamed.run->LogChunk = kChunk;
+    streamed.run->LogSink = std::make_unique<TLisStream>(dir / "case.lis");
+    std::size_t most = 0;
+    streamed.run->OnProgress = [&most](const TSolverThread& r) { most = std::max(most, r.Log().size()); };
+    streamed.run->Execute();
+    ASSERT_FALSE(streamed.run->Failed) << streamed.run->Log();
+    // A step adds a line or two to what is left of the last chunk.
+    EXPECT_LT(most, kChunk + 512);
+    EXPECT_LT(streamed.run->Log().size(), kChunk + 512);
+    EXPECT_FALSE(std::filesystem::exists(dir / "case.lis"));
+    WriteLisFile(*streamed.run, dir / "case.lis");
+    const auto untimed = [](const std::string& text) { return text.substr(0, text.rfind("Number of seconds used: ")); };
+    EXPECT_EQ(untimed(testsupport::readFile(dir / "case.lis")), untimed(kept.run->Log()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // The plot file's positions are 32-bit numbers: a run whose file would

@@ -23,6 +23,7 @@
 #include "linecable/engine/ConsoleModelMaking.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "model/components/COMTRADE.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/Traversal.h"
@@ -122,6 +123,24 @@ void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
     std::cerr << line << "\n";
 }
 
+// The recorders write their files through their drawn components once the
+// run has ended; nothing else the console keeps needs the drawing then.
+bool NeedsDrawingAfterRun(const TRorazodCustomList& circuit) {
+    TCompScan scan(circuit);
+    while (TRorazodComp* c = scan.Next())
+        if (dynamic_cast<const TRorazodCOMTRADE*>(c))
+            return true;
+    return false;
+}
+
+// What the elements hand back once the drawing has gone: nothing is kept,
+// and the files the elements write themselves are written all the same.
+class TNoDrawing : public solver::TDrawingWriteBack {
+public:
+    void SetProbeValues(const TRorazodComp*, int, double, double, double, double) override {}
+    void UpdateProbeText(const TRorazodComp*) override {}
+};
+
 } // namespace
 
 static int run(int argc, char** argv) {
@@ -172,9 +191,14 @@ static int run(int argc, char** argv) {
     doc.SetLccModelMaker(&lccModels.Maker());
     try {
         const std::filesystem::path project = ArgumentPath(args[0]);
-        const QByteArray data =
-            ReadBoundedFile(project, std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");
-        if (!doc.OpenProjectData(data, ArgumentText(args[0]))) {
+        bool opened = false;
+        {
+            // The file's bytes go once the circuit is read from them.
+            const QByteArray data =
+                ReadBoundedFile(project, std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");
+            opened = doc.OpenProjectData(data, ArgumentText(args[0]));
+        }
+        if (!opened) {
             messages.flush();
             std::cerr << "cannot read the project " << args[0] << "\n";
             return 1;
@@ -202,6 +226,7 @@ static int run(int argc, char** argv) {
         }
         bool failed = false;
         std::vector<std::string> notes;
+        bool drawingFreed = false;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
             const std::string which = controller.NumSim > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
             for (const std::string& w : run.Warnings)
@@ -211,12 +236,26 @@ static int run(int argc, char** argv) {
                                 solver::GeneralFloat(run.StoppedAt) +
                                 (run.Settings.SimType == 1 ? " Hz" : " s") + "; its files end at the last recorded row");
             failed = failed || run.Failed || run.Stopped;
-            if (run.RunNo == 1)
+            if (run.RunNo == 1 && drawingFreed) {
+                TNoDrawing nothing;
+                solver::StoreResults(run, nothing);
+            } else if (run.RunNo == 1) {
                 solver::StoreResults(run);
+            }
             if (controller.Finished >= controller.NumSim)
                 app.quit();
         });
         controller.StopRequest = &g_stopRequest;
+        // The drawn circuit is done with once the last simulation is built:
+        // it goes before that run starts, and the factors and the time loop
+        // take its place in memory instead of coming on top of it.
+        const bool keepDrawing = NeedsDrawingAfterRun(doc.RootList);
+        controller.OnBuilt = [&](int runNo) {
+            if (keepDrawing || runNo < controller.NumSim)
+                return;
+            doc.RootList.Clear();
+            drawingFreed = true;
+        };
         // A project whose Variables name no simulation count still has its
         // one simulation.
         TVariables* vars = doc.Vars.NumSim() >= 1 ? &doc.Vars : nullptr;
