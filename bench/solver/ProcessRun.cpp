@@ -2,14 +2,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace rzbench {
+namespace {
+
+// The peak resident memory of the process's own address space, in KiB; -1
+// when it cannot be read.
+long PeakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+} // namespace
 
 ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     ProcessFigures figures;
@@ -31,18 +49,39 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
         }
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
+        // Stopped once more as it exits, while its memory is still there.
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
+    // The kernel's figure for a child (ru_maxrss) is at least what this
+    // process had resident when it forked, which the cases written here
+    // make larger than many a run: the child's own address space is read
+    // as it exits instead.
     int status = 0;
     struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) < 0)
-        return figures;
+    long peakKiB = -1;
+    for (;;) {
+        if (::wait4(pid, &status, 0, &usage) < 0)
+            return figures;
+        if (!WIFSTOPPED(status))
+            break;
+        int signal = WSTOPSIG(status);
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peakKiB = PeakResidentKiB(pid);
+            signal = 0;
+        } else if (signal == SIGTRAP) {
+            // The stop after the program was started.
+            ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+            signal = 0;
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, signal);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         return figures;
     figures.seconds = seconds;
-    figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
+    figures.peakMiB = static_cast<double>(peakKiB >= 0 ? peakKiB : usage.ru_maxrss) / 1024.0; // KiB on Linux
     figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return figures;
 }

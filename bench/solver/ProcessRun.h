@@ -1,6 +1,7 @@
 #pragma once
 // One whole run of an outside program, measured as the operating system
-// sees it: wall time and peak resident memory of the child.
+// sees it: wall time and peak resident memory of the child's own address
+// space (VmHWM, read as it exits).
 #include <string>
 #include <vector>
 
