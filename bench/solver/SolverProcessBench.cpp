@@ -199,6 +199,45 @@ void BM_LadderProcess(benchmark::State& state) {
     if (!ng[0].missing && !ng[1].missing)
         state.counters["ng_ns_per_node_step"] = (ng[1].Seconds() - ng[0].Seconds()) * perNodeStep;
 }
+// Start-up alone: the program's usage text against ngspice's version line,
+// both whole processes, alternating which goes first. Most of it is the
+// dynamic loader mapping and relocating the shared libraries a program links:
+//   rz_start_s, ng_start_s, rz_over_ng_start   seconds and paired ratio
+//   rz_start_MiB, ng_start_MiB                 peak resident memory
+void BM_StartUp(benchmark::State& state) {
+    const char* other = std::getenv("RZ_SOLVE");
+    const std::string solve = other && *other ? other : RZ_SOLVE_PATH;
+    // Ten times the ladder's repeats: a start takes a tenth of a second.
+    const int repeats = 10 * Repeats();
+    Figures rz, ng;
+    for (auto _ : state) {
+        for (int i = 0; i < repeats; ++i) {
+            const auto runRz = [&] { rz.Add(rzbench::RunProcess({solve, "--help"})); };
+            const auto runNg = [&] { ng.Add(rzbench::RunProcess({"ngspice", "-v"})); };
+            if (i % 2 == 0) {
+                runRz();
+                runNg();
+            } else {
+                runNg();
+                runRz();
+            }
+        }
+        if (rz.missing) {
+            state.SkipWithError("rz-solve could not be started");
+            return;
+        }
+        state.SetIterationTime(rz.Seconds());
+    }
+    state.counters["rz_start_s"] = rz.Seconds();
+    state.counters["rz_start_MiB"] = rz.MiB();
+    if (ng.missing)
+        return;
+    state.counters["ng_start_s"] = ng.Seconds();
+    state.counters["ng_start_MiB"] = ng.MiB();
+    state.counters["rz_over_ng_start"] = PairedRatio(rz.seconds, ng.seconds);
+}
+BENCHMARK(BM_StartUp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LadderProcess)
     ->ArgName("nodes")
     ->Arg(2000)
