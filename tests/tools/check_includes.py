@@ -221,13 +221,14 @@ WHOLE_AFTER = re.compile(r'\s*(?:::|[({]|>|\s[A-Za-z_]\w*\s*[;=({,)\[])')
 WHOLE_AFTER_HEADER = re.compile(r'\s*(?:::(?!\s*[*&])|\s[A-Za-z_]\w*\s*[;={])')
 WHOLE_BEFORE = re.compile(r'(?:\bnew|\bsizeof\s*\(|(?:findChild|findChildren|qobject_cast|dynamic_cast|'
                           r'static_cast)\s*<\s*(?:const\s+)?|'
-                          r'(?:[:,]\s*|\bvirtual\s+)(?:public|protected|private)(?:\s+virtual)?\s+)\s*$')
+                          r'(?:[:,]\s*|\bvirtual\s+)(?:public|protected|private)(?:\s+virtual)?\s+)'
+                          r'\s*(?:::\s*)?(?:[A-Za-z_]\w*\s*::\s*)*$')
 
 
 def whole_type_use(code, m, header=False):
     if (WHOLE_AFTER_HEADER if header else WHOLE_AFTER).match(code, m.end()):
         return True
-    return bool(WHOLE_BEFORE.search(code, max(0, m.start() - 40), m.start()))
+    return bool(WHOLE_BEFORE.search(code, max(0, m.start() - 80), m.start()))
 
 
 # A class defined: its name, then a base list or its body.
