@@ -263,6 +263,10 @@ def pointer_members(tree, headers):
         for m in POINTER_MEMBER.finditer(code):
             if m.group(1) in NOT_TYPES or m.group(1) in ("const", "volatile"):
                 continue
+            # A parameter (QWidget* parent = nullptr) is no member.
+            before = code[max(0, m.start() - 40):m.start()].rstrip()
+            if before.endswith(("(", ",")):
+                continue
             for name in [m.group(2)] + re.findall(r'\*\s*([A-Za-z_]\w*)', m.group(3)):
                 members.setdefault(name, set()).add((m.group(1), path))
     return members

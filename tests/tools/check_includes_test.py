@@ -137,6 +137,10 @@ class IncludeCheck(unittest.TestCase):
             "ui/A.h": "#pragma once\nclass QTabWidget;\nstruct A {\n  QTabWidget* Pages;\n};\n",
             "ui/B.h": "#pragma once\nclass Editor;\nstruct B {\n  Editor* Pages;\n};\n",
             "ui/Both.cpp": "#include \"ui/A.h\"\n#include \"ui/B.h\"\nint f(B& b) { return b.Pages->lines(); }\n",
+            # A parameter is no member: parent() here is the object's own.
+            "ui/W.h": "#pragma once\nclass QWidget;\nstruct W {\n  explicit W(QWidget* parent = nullptr);\n};\n",
+            "ui/W.cpp": "#include \"ui/W.h\"\n#include <QObject>\n"
+                        "QString n(QObject* o) { return o->parent()->objectName(); }\n",
             # An enumerator that shares a class's name, never declared ahead.
             "e/Kind.h": "#pragma once\nenum class Kind { TEngine, Other };\n",
             "e/Use.cpp": "#include \"e/Kind.h\"\nKind k() { return Kind::TEngine; }\n"
