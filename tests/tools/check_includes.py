@@ -13,8 +13,13 @@ the files instead, in seconds, and finds the two faults that build met:
     qualified by std::, Qt:: or one of the project's namespaces
     (testsupport::TempDir) that appears in none of the files it includes,
     directly or through others: it cannot compile alone;
-  * a .cpp names a Qt class whose own header it does not reach: a forward
-    declaration in some header is not enough to call it or make one.
+  * a file uses a class whole (makes one, derives from it, takes its size,
+    reaches a member through a pointer to it) where it reaches only a forward
+    declaration: a Qt class, or a class of the project's own whose name one
+    header alone defines. The pointer may be a member or getter of another
+    class (form->OutputGrid->item(0, 1)): a member declared in a header as a
+    pointer to such a class counts as that class where the file reads through
+    it.
 
 The files it reaches are found by following every #include line, whatever
 #if surrounds it, through the include folders of the build's
@@ -42,6 +47,7 @@ DIRECTIVE = re.compile(r'^[ \t]*#.*?(?<!\\)$', re.M | re.S)
 WORD = re.compile(r'[A-Za-z_]\w*')
 QUALIFIED = re.compile(r'(?<![\w:])(?:::\s*)?([A-Za-z_]\w*)((?:\s*::\s*~?[A-Za-z_]\w*)+)')
 NAMESPACE = re.compile(r'\bnamespace\s+([A-Za-z_][\w:]*)\s*\{')
+FORWARD = re.compile(r'\b(?:class|struct)\s+([A-Za-z_]\w*)\s*;')
 QT_FORWARD = re.compile(r'^#include "(q\w+\.h)"\s*$')
 
 
@@ -51,12 +57,13 @@ def blank(text):
 
 
 class SourceFile:
-    __slots__ = ("path", "includes", "words", "code")
+    __slots__ = ("path", "includes", "words", "forwards", "code")
 
-    def __init__(self, path, includes, words, code):
+    def __init__(self, path, includes, words, forwards, code):
         self.path = path
         self.includes = includes  # [(next, angled, name, line)]
         self.words = words
+        self.forwards = forwards  # the classes it declares ahead
         self.code = code          # the blanked text, for the files checked
 
 
@@ -86,7 +93,8 @@ class Tree:
             # A macro's body may name what it uses: keep the names of #define lines.
             for m in re.finditer(r'^[ \t]*#[ \t]*define\b(.*)$', code, re.M):
                 words.update(WORD.findall(m.group(1)))
-            f = SourceFile(path, includes, words, code if keep_code else None)
+            forwards = set(FORWARD.findall(code))
+            f = SourceFile(path, includes, words, forwards, code if keep_code else None)
             self.files[path] = f
         return f
 
@@ -206,16 +214,62 @@ def project_files(root):
 
 
 # A use that needs the class itself, not a declaration of its name: a
-# member, a value, a construction, a cast or lookup through its meta-object.
+# member, a value, a construction, a base, a cast or lookup through its
+# meta-object. In a header a value followed by ( or , may be a parameter or a
+# function's declaration, which a forward declaration serves.
 WHOLE_AFTER = re.compile(r'\s*(?:::|[({]|>|\s[A-Za-z_]\w*\s*[;=({,)\[])')
+WHOLE_AFTER_HEADER = re.compile(r'\s*(?:::(?!\s*[*&])|\s[A-Za-z_]\w*\s*[;={])')
 WHOLE_BEFORE = re.compile(r'(?:\bnew|\bsizeof\s*\(|(?:findChild|findChildren|qobject_cast|dynamic_cast|'
-                          r'static_cast)\s*<\s*(?:const\s+)?)\s*$')
+                          r'static_cast)\s*<\s*(?:const\s+)?|'
+                          r'(?:[:,]\s*|\bvirtual\s+)(?:public|protected|private)(?:\s+virtual)?\s+)'
+                          r'\s*(?:::\s*)?(?:[A-Za-z_]\w*\s*::\s*)*$')
 
 
-def whole_type_use(code, m):
-    if WHOLE_AFTER.match(code, m.end()):
+def whole_type_use(code, m, header=False):
+    if (WHOLE_AFTER_HEADER if header else WHOLE_AFTER).match(code, m.end()):
         return True
-    return bool(WHOLE_BEFORE.search(code, max(0, m.start() - 40), m.start()))
+    return bool(WHOLE_BEFORE.search(code, max(0, m.start() - 80), m.start()))
+
+
+# A class defined: its name, then a base list or its body.
+CLASS_DEF = re.compile(r'\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:\w+\s*::\s*)*([A-Za-z_]\w*)\s*(?:final\s*)?'
+                       r'(?::(?!:)[^;{}]*)?\{')
+# A member or getter that holds a pointer to a class: QTableWidget* Grid;
+# QLineEdit *Title, *Min; QLabel* label() const { ... }
+POINTER_MEMBER = re.compile(r'(?<![\w:<,])(?:const\s+)?([A-Za-z_]\w*)\s*\*\s*(?:const\s+)?'
+                            r'([A-Za-z_]\w*)((?:\s*,\s*\*\s*[A-Za-z_]\w*)*)'
+                            r'\s*(?=[;={\[]|\(\s*\)\s*(?:const\s*)?(?:override\s*)?[{;])')
+# A pointer member read through: form->Grid->item(), f.label()->text().
+THROUGH_MEMBER = re.compile(r'(?:->|\.)\s*([A-Za-z_]\w*)(?=\s*(?:\(\s*\)\s*)?->\s*~?[A-Za-z_])')
+
+
+def class_homes(tree, sources):
+    """The project's classes whose name exactly one header defines (and no
+    other file, nested or not): the header that defines each."""
+    seen = {}
+    for path in sources:
+        for m in CLASS_DEF.finditer(tree.file(path, keep_code=True).code):
+            seen.setdefault(m.group(1), set()).add(path)
+    return {name: next(iter(paths)) for name, paths in seen.items()
+            if len(paths) == 1 and next(iter(paths)).endswith((".h", ".hpp"))}
+
+
+def pointer_members(tree, headers):
+    """Member and getter name -> {(class, header)} for the pointers the
+    headers declare, to a class or any other type."""
+    members = {}
+    for path in headers:
+        code = tree.file(path, keep_code=True).code
+        for m in POINTER_MEMBER.finditer(code):
+            if m.group(1) in NOT_TYPES or m.group(1) in ("const", "volatile"):
+                continue
+            # A parameter (QWidget* parent = nullptr) is no member.
+            before = code[max(0, m.start() - 40):m.start()].rstrip()
+            if before.endswith(("(", ",")):
+                continue
+            for name in [m.group(2)] + re.findall(r'\*\s*([A-Za-z_]\w*)', m.group(3)):
+                members.setdefault(name, set()).add((m.group(1), path))
+    return members
 
 
 def line_of(code, index):
@@ -305,6 +359,10 @@ def check(root, build, compiler):
     for name in members:
         functions.pop(name, None)
 
+    project = {name: home for name, home in class_homes(tree, sources).items() if name not in qt}
+    classes = dict(qt, **project)
+    through = pointer_members(tree, [p for p in sources if p.endswith((".h", ".hpp"))])
+
     faults = []
     for path in sources:
         f = tree.file(path, keep_code=True)
@@ -361,22 +419,55 @@ def check(root, build, compiler):
             faults.append(f"{rel}:{line_of(code, m.start())}: calls {name}, but includes none of "
                           + ", ".join(sorted(os.path.relpath(h, root) for h in homes)))
 
-        # Qt classes.
+        # Qt classes, and the project's own used whole.
         is_source = path.endswith((".cpp", ".cc"))
-        for m in re.finditer(r'\bQ[A-Z]\w*', code):
+
+        forwards = None
+
+        def forwarded(name):
+            nonlocal forwards
+            if forwards is None:
+                forwards = set(f.forwards)
+                for p in reach:
+                    forwards |= tree.file(p).forwards
+            return name in forwards
+
+        def include_name(name):
+            home = classes[name]
+            if name in qt:
+                return f"<{name}> (or {os.path.basename(home)})"
+            return os.path.relpath(home, root)
+
+        for m in WORD.finditer(code):
             name = m.group(0)
-            home = qt.get(name)
-            if home is None or name in reported:
+            home = classes.get(name)
+            if home is None or name in reported or home == path:
                 continue
-            if is_source and whole_type_use(code, m):
-                if home not in reach:
+            if whole_type_use(code, m, header=not is_source):
+                # A project name the file does not see declared ahead may be
+                # anything else of that name: an enumerator, a member.
+                if home not in reach and (name in qt or forwarded(name)):
                     reported.add(name)
                     faults.append(f"{rel}:{line_of(code, m.start())}: uses {name} without including "
-                                  f"<{name}> (or {os.path.basename(home)})")
-            elif name not in declared_here and not declared(name):
+                                  + include_name(name))
+            elif name in qt and name not in declared_here and not declared(name):
                 reported.add(name)
                 faults.append(f"{rel}:{line_of(code, m.start())}: uses {name}, but nothing it includes "
                               f"declares it: include <{name}>")
+
+        # A class reached through a pointer member of another.
+        for m in THROUGH_MEMBER.finditer(code):
+            member = m.group(1)
+            kinds = set(cls for cls, header in through.get(member, ()) if header in reach or header == path)
+            # A name some reached header gives another type is left alone.
+            if not kinds or any(cls not in classes for cls in kinds):
+                continue
+            if any(classes[cls] in reach or classes[cls] == path or cls in reported for cls in kinds):
+                continue
+            cls = sorted(kinds)[0]
+            reported.add(cls)
+            faults.append(f"{rel}:{line_of(code, m.start())}: reads through {member}, a {cls}*, without "
+                          f"including " + include_name(cls))
     return faults
 
 

@@ -77,6 +77,45 @@ class IncludeCheck(unittest.TestCase):
                 code, lines = run(mended)
                 self.assertEqual((code, lines), (0, []))
 
+    def test_classes_declared_ahead_and_used_whole(self):
+        # A class reached only through a forward declaration: read through a
+        # form's pointer member, made, derived from, measured.
+        form = ("#pragma once\nclass QTableWidget;\nclass QPushButton;\n"
+                "struct Form {\n  QTableWidget* Grid = nullptr;\n  QPushButton *RunBtn, *ExitBtn;\n"
+                "  QTableWidget* table() const { return Grid; }\n};\nForm* Current();\n")
+        engine = "#pragma once\nnamespace rz {\nclass TEngine {\npublic:\n  void Run();\n};\n}\n"
+        uses = "#pragma once\nnamespace rz {\nclass TEngine;\nvoid Take(const TEngine& e);\n}\n"
+        cases = [
+            ("a member of a form", {"ui/Form.h": form},
+             "#include \"ui/Form.h\"\nint f(Form& w) {\n  return w.Grid->rowCount();\n}\n",
+             "#include <QTableWidget>\n", "t/A.cpp:3: reads through Grid, a QTableWidget*"),
+            ("one of several declared together, read down a chain", {"ui/Form.h": form},
+             "#include \"ui/Form.h\"\nvoid f() {\n  Current()->ExitBtn->click();\n}\n",
+             "#include <QPushButton>\n", "t/A.cpp:3: reads through ExitBtn, a QPushButton*"),
+            ("a getter's result", {"ui/Form.h": form},
+             "#include \"ui/Form.h\"\nint f(Form& w) {\n  return w.table()->columnCount();\n}\n",
+             "#include <QTableWidget>\n", "t/A.cpp:3: reads through table, a QTableWidget*"),
+            ("a project class made", {"m/Engine.h": engine, "m/Uses.h": uses},
+             "#include \"m/Uses.h\"\nvoid f() {\n  rz::TEngine e;\n  e.Run();\n}\n",
+             "#include \"m/Engine.h\"\n", "t/A.cpp:3: uses TEngine without including m/Engine.h"),
+            ("a project class measured", {"m/Engine.h": engine, "m/Uses.h": uses},
+             "#include \"m/Uses.h\"\nint n = sizeof(rz::TEngine);\n",
+             "#include \"m/Engine.h\"\n", "t/A.cpp:2: uses TEngine without including m/Engine.h"),
+            ("a Qt class made with new", {},
+             "class QLabel;\nvoid f() {\n  auto* l = new QLabel;\n}\n",
+             "#include <QLabel>\n", "t/A.cpp:3: uses QLabel without including <QLabel>"),
+        ]
+        for what, others, source, include, expected in cases:
+            with self.subTest(what):
+                code, lines = run(dict(others, **{"t/A.cpp": source}))
+                self.assertEqual(code, 1, lines)
+                self.assertTrue(any(l.startswith(expected) for l in lines), lines)
+                code, lines = run(dict(others, **{"t/A.cpp": include + source}))
+                self.assertEqual((code, lines), (0, []))
+        # A header deriving from a class it only declares ahead.
+        code, lines = run({"w/View.h": "#pragma once\nclass QWidget;\nclass View : public QWidget {};\n"})
+        self.assertIn("w/View.h:3: uses QWidget without including <QWidget> (or qwidget.h)", lines)
+
     def test_names_that_are_not_uses_pass(self):
         # A member or lambda of the file's own with a header function's name,
         # a name in a comment or a message, a pointer to a declared-ahead class.
@@ -90,6 +129,22 @@ class IncludeCheck(unittest.TestCase):
                          "void h(QWidget* w);\n",
             "a/Lambda.cpp": "void k() {\n  auto InheritsFrom = [](int, int) { return true; };\n"
                             "  InheritsFrom(1, 2);\n}\n",
+            # A header may take and give a declared-ahead class by value.
+            "m/Engine.h": "#pragma once\nnamespace rz {\nclass TEngine {\n};\n}\n",
+            "m/Uses.h": "#pragma once\nnamespace rz {\nclass TEngine;\nTEngine Make();\n"
+                        "void Take(TEngine e, int n);\n}\n",
+            # A member name two reached headers give different types: not read.
+            "ui/A.h": "#pragma once\nclass QTabWidget;\nstruct A {\n  QTabWidget* Pages;\n};\n",
+            "ui/B.h": "#pragma once\nclass Editor;\nstruct B {\n  Editor* Pages;\n};\n",
+            "ui/Both.cpp": "#include \"ui/A.h\"\n#include \"ui/B.h\"\nint f(B& b) { return b.Pages->lines(); }\n",
+            # A parameter is no member: parent() here is the object's own.
+            "ui/W.h": "#pragma once\nclass QWidget;\nstruct W {\n  explicit W(QWidget* parent = nullptr);\n};\n",
+            "ui/W.cpp": "#include \"ui/W.h\"\n#include <QObject>\n"
+                        "QString n(QObject* o) { return o->parent()->objectName(); }\n",
+            # An enumerator that shares a class's name, never declared ahead.
+            "e/Kind.h": "#pragma once\nenum class Kind { TEngine, Other };\n",
+            "e/Use.cpp": "#include \"e/Kind.h\"\nKind k() { return Kind::TEngine; }\n"
+                         "int g(Kind a) { switch (a) { case Kind::TEngine: return 1; default: return 0; } }\n",
         })
         self.assertEqual((code, lines), (0, []))
 

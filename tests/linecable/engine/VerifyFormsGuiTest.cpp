@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLegend>
+#include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
