@@ -38,7 +38,7 @@ struct Fixture {
         for (int i = 1; i <= kPoints; ++i) {
             const double t = (i - 1) / kRate;
             source.XPLOT[std::size_t(i - 1)] = t;
-            source.yRef(i, 1) = 100 * std::sin(2 * M_PI * 50 * t) + (t > 5 ? 12 * std::sin(2 * M_PI * 350 * t) : 0.0) +
+            source.y(i, 1) = 100 * std::sin(2 * M_PI * 50 * t) + (t > 5 ? 12 * std::sin(2 * M_PI * 350 * t) : 0.0) +
                              3 * std::cos(2 * M_PI * 550 * t);
         }
         dir = std::filesystem::temp_directory_path() / ("slide-bench-" + std::to_string(::getpid()));
