@@ -271,7 +271,8 @@ struct ColumnRange {
     std::ptrdiff_t firstMissing;
 };
 
-ColumnRange columnRange(const double* col, std::size_t n)
+template <class T>
+ColumnRange columnRange(const T* col, std::size_t n)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double largest = std::numeric_limits<double>::max();
@@ -297,14 +298,14 @@ ColumnRange columnRange(const double* col, std::size_t n)
     }
     ColumnRange r{std::min({mn[0], mn[1], mn[2], mn[3]}), std::max({mx[0], mx[1], mx[2], mx[3]}), -1};
     if (r.mn == 0.0 || r.mx == 0.0) {
-        const double* zero = std::find(col, col + n, 0.0);
+        const T* zero = std::find(col, col + n, T(0));
         if (r.mn == 0.0)
             r.mn = *zero;
         if (r.mx == 0.0)
             r.mx = *zero;
     }
     if (bad)
-        r.firstMissing = std::find_if(col, col + n, [](double y) { return !std::isfinite(y); }) - col;
+        r.firstMissing = std::find_if(col, col + n, [](T y) { return !std::isfinite(y); }) - col;
     return r;
 }
 
@@ -316,8 +317,10 @@ std::vector<ColumnRange> channelRanges(const pp::CurveStore& c, int nvar, int np
     std::atomic<int> next{0};
     auto work = [&] {
         for (int k; (k = next++) < nvar;)
-            ranges[static_cast<std::size_t>(k)] =
-                columnRange(c.YDATA.data() + static_cast<std::size_t>(k) * c.npoint, static_cast<std::size_t>(npoint));
+            ranges[static_cast<std::size_t>(k)] = c.YDATA.visit([&](auto all) {
+                return columnRange(all.data() + static_cast<std::size_t>(k) * c.npoint,
+                                   static_cast<std::size_t>(npoint));
+            });
     };
     const int helpers = std::min({common::usableCores(), 4, nvar}) - 1;
     std::vector<std::jthread> pool;

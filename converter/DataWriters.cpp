@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -291,11 +292,22 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
     // A chunk is a whole number of blocks, about kChunk bytes.
     const std::size_t perChunk = std::max<std::size_t>(1, kChunk / (kBlock * rec)) * kBlock;
     const std::size_t chunks = (npoint + perChunk - 1) / perChunk;
-    const double* y = curves.YDATA.data();
+    // A store of 4-byte values is widened a block of a column at a time, to
+    // the same doubles a store of doubles would hold.
+    const bool single = curves.YDATA.single();
+    const double* y8 = nullptr;
+    const float* y4 = nullptr;
+    curves.YDATA.visit([&](auto all) {
+        if constexpr (std::is_same_v<typename decltype(all)::value_type, float>)
+            y4 = all.data();
+        else
+            y8 = all.data();
+    });
 
     // Records i0 .. i0 + m - 1 at base.
     auto buildBlock = [&](unsigned char* base, std::size_t i0, std::size_t m) {
         std::int32_t codes[kBlock];
+        double wide[kBlock];
         for (std::size_t r = 0; r < m; ++r) {
             unsigned char* p = base + r * rec;
             const std::size_t i = i0 + r;
@@ -309,7 +321,12 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             }
         }
         for (std::size_t j = 0; j < na; ++j) {
-            const double* col = y + j * curves.npoint + i0;
+            const double* col = y8 + j * curves.npoint + i0;
+            if (single) {
+                const float* narrow = y4 + j * curves.npoint + i0;
+                std::copy(narrow, narrow + m, wide);
+                col = wide;
+            }
             if (dtype == 4) {
                 unsigned char* p = base + 8 + 4 * j;
                 for (std::size_t r = 0; r < m; ++r, p += rec)

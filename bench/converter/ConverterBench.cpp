@@ -61,13 +61,14 @@ private:
         const pp::CurveStore& c = data_.curves;
         std::int64_t checked = 0;
         std::vector<std::int32_t> column(c.npoint);
+        const std::vector<double> values = c.YDATA;
         for (int dtype : {1, 2, 3}) {
             cv::ConverterOptions opt;
             opt.DTYPE = dtype;
             opt.REV = "2013";
             const cv::ExportData ex = cv::prepareExport(data_, opt);
             for (std::size_t j = 0; j < static_cast<std::size_t>(ex.NA); ++j) {
-                cv::columnCodes(c.YDATA.data() + j * c.npoint, c.npoint, ex.A[j], ex.B[j], ex.lowest, ex.highest,
+                cv::columnCodes(values.data() + j * c.npoint, c.npoint, ex.A[j], ex.B[j], ex.lowest, ex.highest,
                                 ex.missing, column.data());
                 for (std::size_t i = 0; i < c.npoint; ++i, ++checked) {
                     const double y = c.YDATA[j * c.npoint + i];

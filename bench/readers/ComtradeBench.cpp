@@ -95,7 +95,7 @@ void readStore(benchmark::State& state, const std::string& name,
         const pp::ReaderIo io{console, &log, false, {}};
         if (reader(data, io) != pp::ReadOutcome::Read)
             state.SkipWithError("the recording was not read");
-        benchmark::DoNotOptimize(data.curves.YDATA.data());
+        benchmark::DoNotOptimize(&data.curves.YDATA);
     }
     state.SetBytesProcessed(state.iterations() * r.size());
 }

@@ -1,5 +1,6 @@
 // Reading a 200 MB C-LIKE plot file into the curve store, beside a plain
-// fread of the same bytes, both reported in bytes per second.
+// fread of the same bytes, both reported in bytes per second, with the
+// memory the store holds for the file.
 #include "bench/support/BigPlotFile.h"
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/ReaderCommon.h"
@@ -59,9 +60,14 @@ void BM_LeecReadStore(benchmark::State& state)
     pp::SharedData data;
     for (auto _ : state) {
         readBigFile(state, data);
-        benchmark::DoNotOptimize(data.curves.YDATA.data());
+        benchmark::DoNotOptimize(&data.curves.YDATA);
     }
     state.SetBytesProcessed(state.iterations() * bigFile().size());
+    // What the store holds for the file, beside the file's own size.
+    const pp::CurveStore& c = data.curves;
+    state.counters["store_MB"] =
+        static_cast<double>(c.YDATA.bytes() + c.TPOINT.capacity() * sizeof(double)) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(bigFile().size()) / 1e6;
 }
 
 void BM_PlainFread(benchmark::State& state)
@@ -90,10 +96,13 @@ void BM_FreshStoreFill(benchmark::State& state)
     const auto rows = static_cast<std::int64_t>(data.curves.npoint);
     for (auto _ : state) {
         pp::CurveStore store;
-        pp::allocatePoints(store, rows, data.hdr.NUMVAR);
+        pp::allocatePoints(store, rows, data.hdr.NUMVAR, data.curves.YDATA.single());
         std::fill(store.TPOINT.begin(), store.TPOINT.end(), 1.0);
-        std::fill(store.YDATA.begin(), store.YDATA.end(), 1.0);
-        benchmark::DoNotOptimize(store.YDATA.data());
+        if (store.YDATA.single())
+            std::fill_n(store.YDATA.singles(), store.YDATA.size(), 1.0f);
+        else
+            std::fill(store.YDATA.doubles().begin(), store.YDATA.doubles().end(), 1.0);
+        benchmark::DoNotOptimize(&store.YDATA);
         // Replaced like the reader's store: the old one goes after the new one is made.
         data.curves = std::move(store);
     }

@@ -69,7 +69,7 @@ void readStore(benchmark::State& state, int kform)
         const pp::ReaderIo io{console, &log, false, {}};
         if ((kform == 3 ? pp::LEEU(data, io) : pp::LEES(data, io)) != pp::ReadOutcome::Read)
             state.SkipWithError("the file was not read");
-        benchmark::DoNotOptimize(data.curves.YDATA.data());
+        benchmark::DoNotOptimize(&data.curves.YDATA);
     }
     state.SetBytesProcessed(state.iterations() * file.size());
 }

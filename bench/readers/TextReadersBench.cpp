@@ -106,7 +106,7 @@ void readInto(benchmark::State& state, const std::string& path, int kform, std::
         const pp::ReaderIo io{console, &log, false, {}};
         if (reader(data, io) != pp::ReadOutcome::Read)
             state.SkipWithError("the file was not read");
-        benchmark::DoNotOptimize(data.curves.YDATA.data());
+        benchmark::DoNotOptimize(&data.curves.YDATA);
     }
     state.SetBytesProcessed(state.iterations() * size);
 }

@@ -19,7 +19,7 @@ void CurveStore::allocate(int np, int nv)
     const std::size_t p = np > 0 ? static_cast<std::size_t>(np) : 0;
     const std::size_t v = nv > 0 ? static_cast<std::size_t>(nv) : 0;
     npoint = p;
-    YDATA.assign(p * v, 0.0);
+    std::fill_n(YDATA.freshDoubles(p * v), p * v, 0.0);
     TPOINT.assign(p, 0.0);
     VTYPE.assign(v, 0);
     BUS1.assign(v, std::string());
@@ -29,7 +29,7 @@ void CurveStore::allocate(int np, int nv)
 void CurveStore::clear()
 {
     // Release, not just empty: nothing of the previous file may survive.
-    Samples().swap(YDATA);
+    YDATA.release();
     Samples().swap(TPOINT);
     std::vector<int>().swap(VTYPE);
     std::vector<int>().swap(LIST4);

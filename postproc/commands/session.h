@@ -5,7 +5,7 @@
 // take the 1-based indexes that the routines use.
 #pragma once
 
-#include "postproc/commands/sample_memory.h"
+#include "postproc/commands/curve_values.h"
 
 #include <algorithm>
 #include <array>
@@ -18,57 +18,6 @@
 #include <vector>
 
 namespace pp {
-
-// An allocator that leaves elements made without a value uninitialised: a
-// reader sizes a fresh store and then writes every element, so zeroing it
-// first would only pass over the whole store once more. Its memory comes
-// from the sample memory (large arrays reuse the last ones given back).
-template <class T>
-struct FillLaterAllocator : std::allocator<T> {
-    using value_type = T;
-    FillLaterAllocator() = default;
-    template <class U>
-    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(std::size_t n)
-    {
-        if (n > std::size_t(-1) / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(takeSampleMemory(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { giveBackSampleMemory(p, n * sizeof(T)); }
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-// The samples of a curve store; resize() leaves new elements unset. Filled
-// from plain vectors by copy, as a test or an import builds a store.
-class Samples : public std::vector<double, FillLaterAllocator<double>> {
-public:
-    using std::vector<double, FillLaterAllocator<double>>::vector;
-    Samples() = default;
-    Samples(const std::vector<double>& v) : std::vector<double, FillLaterAllocator<double>>(v.begin(), v.end()) {}
-    Samples& operator=(const std::vector<double>& v)
-    {
-        assign(v.begin(), v.end());
-        return *this;
-    }
-    // A copy as a plain vector, for code that keeps or compares one.
-    operator std::vector<double>() const { return std::vector<double>(begin(), end()); }
-    friend bool operator==(const Samples& a, const std::vector<double>& b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-    }
-};
 
 // Header state of the connected file, filled by the readers from each header.
 // Glossary: TIME19 is PLOTDATE in the plot and export code.
@@ -111,7 +60,7 @@ struct ComtradeData {
 
 // Curve store of the connected file: replaced whole by each reader.
 struct CurveStore {
-    Samples YDATA;  // NPOINT x NUMVAR; each variable's points contiguous
+    CurveValues YDATA; // NPOINT x NUMVAR; each variable's points contiguous
     Samples TPOINT; // abscissa: seconds, Hz, or log10 Hz when IHSPL4 is 3
     std::vector<int> VTYPE;     // 4, 8 or 9 per variable
     std::vector<int> LIST4;     // variable numbers of each type
@@ -125,8 +74,13 @@ struct CurveStore {
     void allocate(int npoint, int numvar);
     void clear();
     // 1-based point i of variable j.
-    double& y(int i, int j) { return YDATA[static_cast<std::size_t>(j - 1) * npoint + static_cast<std::size_t>(i - 1)]; }
-    double y(int i, int j) const { return YDATA[static_cast<std::size_t>(j - 1) * npoint + static_cast<std::size_t>(i - 1)]; }
+    double y(int i, int j) const { return YDATA[index(i, j)]; }
+    // The same point for writing: values held in 4 bytes are widened first.
+    double& yRef(int i, int j) { return YDATA.doubles()[index(i, j)]; }
+    std::size_t index(int i, int j) const
+    {
+        return static_cast<std::size_t>(j - 1) * npoint + static_cast<std::size_t>(i - 1);
+    }
 };
 
 // Plot arrays of the plot being made. Glossary: NPLOT is the row count the

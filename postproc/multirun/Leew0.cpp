@@ -161,6 +161,7 @@ void SeriesWide::points()
     const auto rows = static_cast<std::size_t>(npoint_);
     const auto nv = static_cast<std::size_t>(numvar_);
     std::vector<double> step(nv + 1);
+    double* const ydata = store_.YDATA.doubles().data();
     for (std::size_t i = 0; i < rows; ++i) {
         std::fill(step.begin(), step.end(), 0.0);
         if (file_.readValues(step.data(), step.size()) != TextFile::Got::Full)
@@ -171,7 +172,7 @@ void SeriesWide::points()
                        std::to_string(rows) + " of the series' first file");
         store_.TPOINT[i] = step[0];
         for (std::size_t j = 0; j < nv; ++j)
-            store_.YDATA[j * rows + i] = step[j + 1];
+            ydata[j * rows + i] = step[j + 1];
         if ((i + 1) % 1000 == 0 && hdr_.NOLOG == 0)
             io_.console << "\rReading " << fmtI(static_cast<long long>(i + 1), 8) << " points";
     }

@@ -62,6 +62,7 @@ ReadOutcome AdfReader::run(std::vector<std::string>& names)
         readSteps(npoint, numvar);
     } else {
         allocatePoints(store_, npoint, numvar);
+        double* const ydata = store_.YDATA.doubles().data();
         const std::size_t rows = static_cast<std::size_t>(npoint);
         std::vector<double> values(perPoint);
         double t = 0.0;
@@ -73,7 +74,7 @@ ReadOutcome AdfReader::run(std::vector<std::string>& names)
                 t += step_;
             store_.TPOINT[k] = t;
             for (std::size_t j = 0; j < perPoint; ++j)
-                store_.YDATA[j * rows + k] = values[j];
+                ydata[j * rows + k] = values[j];
         }
         setTimeRange();
     }

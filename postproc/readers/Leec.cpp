@@ -390,7 +390,7 @@ bool ClikeReader::dataPass()
         records = countRecords(file_, pos_, rs, full, 1073741824LL);
     }
 
-    allocatePoints(store_, records, numvar_);
+    allocatePoints(store_, records, numvar_, !full);
     double previous = static_cast<double>(-1.0e11f);
     bool backwards = false;
     bool endRecord = false;

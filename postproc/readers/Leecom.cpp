@@ -474,7 +474,7 @@ private:
             for (int k = 1; k <= c_.tt; ++k) {
                 const auto q = static_cast<std::size_t>(k - 1);
                 const double x = static_cast<double>(value[q + 2]);
-                c_.store.y(i, k) = k <= c_.na ? x * static_cast<double>(c_.com.CHMULT[q]) +
+                c_.store.yRef(i, k) = k <= c_.na ? x * static_cast<double>(c_.com.CHMULT[q]) +
                                                     static_cast<double>(c_.com.CHOFFS[q])
                                               : x;
             }
@@ -507,7 +507,7 @@ private:
         const std::size_t perChunk = std::max<std::size_t>(1, (std::size_t(1) << 20) / static_cast<std::size_t>(rs));
         std::vector<unsigned char> buf;
         const std::size_t rows = c_.store.npoint;
-        double* y = c_.store.YDATA.data();
+        double* y = c_.store.YDATA.doubles().data();
         for (int q = 0; q < n;) {
             const int cnt = static_cast<int>(std::min<std::int64_t>(n - q, static_cast<std::int64_t>(perChunk)));
             readChunk(file, sec_.offset + std::int64_t(q) * rs, buf, static_cast<std::size_t>(cnt) * static_cast<std::size_t>(rs));

@@ -231,6 +231,7 @@ void CsvReader::fill()
 {
     file_.seek(data_);
     allocatePoints(store_, npoint_, numvar_);
+    double* const ydata = store_.YDATA.doubles().data();
     const std::size_t rows = static_cast<std::size_t>(npoint_);
     const std::size_t nv = static_cast<std::size_t>(numvar_);
     std::size_t kept = 0;
@@ -248,7 +249,7 @@ void CsvReader::fill()
                 double v = 0.0;
                 if (in.read(v) == ListInput::Got::End && !in.slashSeen())
                     whole = false;
-                store_.YDATA[j * rows + kept] = v;
+                ydata[j * rows + kept] = v;
             }
         } catch (const ListInputError& e) {
             file_.fail(std::string("point ") + std::to_string(kept + 1) + ": " + e.what());

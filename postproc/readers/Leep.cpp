@@ -235,7 +235,7 @@ void PisaReader::dataPass()
                    std::to_string(lfirst_) + ") runs past the end of the file (LLAST " + std::to_string(llast_) +
                    ")");
 
-    allocatePoints(store_, records, numvar_);
+    allocatePoints(store_, records, numvar_, !full);
     const std::int64_t read = readDataRecords(file_, start, records, numvar_, full, store_,
                                               [&](std::int64_t q, double t) {
                                                   showProgress(io_, hdr_, q);

@@ -50,6 +50,7 @@ ReadOutcome PssReader::run()
     file_.seek(data_);
     allocateVariables(store_, numvar_);
     allocatePoints(store_, npoint_, numvar_);
+    double* const ydata = store_.YDATA.doubles().data();
     const std::size_t rows = static_cast<std::size_t>(npoint_);
     for (std::size_t j = 0; j < rows; ++j) {
         stepRecord(time);
@@ -57,7 +58,7 @@ ReadOutcome PssReader::run()
         std::fill(values.begin(), values.end(), 0.0);
         readChannels(values.data());
         for (std::size_t c = 0; c < values.size(); ++c)
-            store_.YDATA[c * rows + j] = values[c];
+            ydata[c * rows + j] = values[c];
     }
     hdr_.NPOINT = static_cast<int>(npoint_);
     hdr_.NUMVAR = numvar_;

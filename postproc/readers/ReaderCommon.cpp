@@ -172,6 +172,28 @@ void transposePlain(const unsigned char* p, std::size_t n, std::size_t numvar, d
             y[j * rows + r] = widen<Width>(p + r * rs + Width * (j + 1));
 }
 
+// 4-byte records into 4-byte columns, in the same order as transposePlain.
+void transposeSinglesPlain(const unsigned char* p, std::size_t n, std::size_t numvar, float* y, std::size_t rows)
+{
+    const std::size_t rs = 4 * (numvar + 1);
+    std::size_t r = 0;
+    for (; r + 4 <= n; r += 4) {
+        const unsigned char* a = p + r * rs + 4;
+        float* dst = y + r;
+        for (std::size_t j = 0; j < numvar; ++j) {
+            const unsigned char* v = a + j * 4;
+            float* col = dst + j * rows;
+            col[0] = lef32(v);
+            col[1] = lef32(v + rs);
+            col[2] = lef32(v + 2 * rs);
+            col[3] = lef32(v + 3 * rs);
+        }
+    }
+    for (; r < n; ++r)
+        for (std::size_t j = 0; j < numvar; ++j)
+            y[j * rows + r] = lef32(p + r * rs + 4 * (j + 1));
+}
+
 #if defined(__SSE2__) && defined(__x86_64__) && !defined(PP_PLAIN_TRANSPOSE)
 
 // Points of one column written two at a time with streaming stores: the
@@ -256,6 +278,37 @@ void transposeFloats(const unsigned char* p, std::size_t n, std::size_t numvar, 
     _mm_sfence();
 }
 
+// Single precision kept as it is: four variables of four records turned
+// around in registers and written as four points of each column.
+void transposeSingles(const unsigned char* p, std::size_t n, std::size_t numvar, float* y, std::size_t rows)
+{
+    const std::size_t rs = 4 * (numvar + 1);
+    const std::size_t whole = n & ~std::size_t(3);
+    std::size_t j = 0;
+    for (; j + 4 <= numvar; j += 4) {
+        float* c[4] = {y + j * rows, y + (j + 1) * rows, y + (j + 2) * rows, y + (j + 3) * rows};
+        const unsigned char* a = p + 4 * (j + 1);
+        for (std::size_t r = 0; r < whole; r += 4) {
+            __m128 v0 = _mm_loadu_ps(floats(a + r * rs));
+            __m128 v1 = _mm_loadu_ps(floats(a + (r + 1) * rs));
+            __m128 v2 = _mm_loadu_ps(floats(a + (r + 2) * rs));
+            __m128 v3 = _mm_loadu_ps(floats(a + (r + 3) * rs));
+            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            _mm_storeu_ps(c[0] + r, v0);
+            _mm_storeu_ps(c[1] + r, v1);
+            _mm_storeu_ps(c[2] + r, v2);
+            _mm_storeu_ps(c[3] + r, v3);
+        }
+    }
+    for (; j < numvar; ++j) {
+        float* col = y + j * rows;
+        const unsigned char* a = p + 4 * (j + 1);
+        for (std::size_t r = 0; r < whole; ++r)
+            col[r] = lef32(a + r * rs);
+    }
+    transposeSinglesPlain(p + whole * rs, n - whole, numvar, y + whole, rows);
+}
+
 // Double precision: two variables of two records per step.
 void transposeDoubles(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
 {
@@ -308,6 +361,18 @@ void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar,
 #endif
 }
 
+void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, float* y, std::size_t rows,
+                      std::size_t row0)
+{
+    if (numvar == 0)
+        return;
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(PP_PLAIN_TRANSPOSE)
+    transposeSingles(p, n, numvar, y + row0, rows);
+#else
+    transposeSinglesPlain(p, n, numvar, y + row0, rows);
+#endif
+}
+
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit)
 {
     if (offset < 0 || offset > file.size())
@@ -354,13 +419,16 @@ void allocateVariables(CurveStore& store, int numvar)
     store.VTYPE.assign(nv, 0);
 }
 
-void allocatePoints(CurveStore& store, std::int64_t rows, int numvar)
+void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single)
 {
     const std::size_t r = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
     const std::size_t v = static_cast<std::size_t>(std::max(numvar, 0));
     store.npoint = r;
     sizeFresh(store.TPOINT, r);
-    sizeFresh(store.YDATA, r * v);
+    if (single)
+        store.YDATA.freshSingles(r * v);
+    else
+        store.YDATA.freshDoubles(r * v);
 }
 
 void keepPoints(CurveStore& store, std::int64_t rows, int numvar)
@@ -368,12 +436,18 @@ void keepPoints(CurveStore& store, std::int64_t rows, int numvar)
     const std::size_t keep = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
     if (keep >= store.npoint)
         return;
-    double* y = store.YDATA.data();
-    for (std::size_t j = 1; j < static_cast<std::size_t>(std::max(numvar, 0)); ++j)
-        std::memmove(y + j * keep, y + j * store.npoint, keep * sizeof(double));
+    const std::size_t nv = static_cast<std::size_t>(std::max(numvar, 0));
+    auto close = [&](auto* y) {
+        for (std::size_t j = 1; j < nv; ++j)
+            std::memmove(y + j * keep, y + j * store.npoint, keep * sizeof(*y));
+    };
+    if (store.YDATA.single())
+        close(store.YDATA.singles());
+    else
+        close(store.YDATA.doubles().data());
     store.npoint = keep;
     store.TPOINT.resize(keep);
-    store.YDATA.resize(keep * static_cast<std::size_t>(std::max(numvar, 0)));
+    store.YDATA.shrink(keep * nv);
 }
 
 bool NameLists::entry(std::int64_t i, std::string& name) const

@@ -53,7 +53,8 @@ void sizeRepairMessage(const ReaderIo& io, const PlotHeader& hdr, std::int64_t i
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit);
 
 // Reads the data records one after another from `offset` into the store
-// columns, widening single precision to double. After each record
+// columns: 4-byte values into a store sized for 4-byte values, else widened
+// to double. After each record
 // onRecord(q, time) runs (q counting from 1); it returns false to stop. The
 // records must have been checked to lie inside the file. Returns the records
 // read.
@@ -91,8 +92,8 @@ protected:
 };
 
 // Sizes the fresh store's data arrays for `rows` points (the names and lists
-// are sized by the readers themselves).
-void allocatePoints(CurveStore& store, std::int64_t rows, int numvar);
+// are sized by the readers themselves); `single` keeps the values in 4 bytes.
+void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single = false);
 // Shortens the store to its first `rows` points, moving the columns together.
 void keepPoints(CurveStore& store, std::int64_t rows, int numvar);
 
@@ -102,6 +103,9 @@ void readChunk(PlotFile& file, std::int64_t offset, std::vector<unsigned char>& 
 // the store columns y (rows entries each) from row row0 on.
 void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, bool full, double* y,
                       std::size_t rows, std::size_t row0);
+// The same for 4-byte records into 4-byte columns.
+void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, float* y, std::size_t rows,
+                      std::size_t row0);
 
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
@@ -131,7 +135,10 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
                 break;
             }
         }
-        transposeRecords(p, kept, nv, full, store.YDATA.data(), store.npoint, row0);
+        if (!full && store.YDATA.single())
+            transposeRecords(p, kept, nv, store.YDATA.singles(), store.npoint, row0);
+        else
+            transposeRecords(p, kept, nv, full, store.YDATA.doubles().data(), store.npoint, row0);
         q += static_cast<std::int64_t>(kept);
         if (kept < n)
             return q;

@@ -293,13 +293,14 @@ void SeqReader::buildVariables()
 
 void SeqReader::readData()
 {
-    allocatePoints(store_, npoint_, numvar_);
+    const std::size_t w = static_cast<std::size_t>(width_);
+    allocatePoints(store_, npoint_, numvar_, w == 4);
     const std::size_t rows = static_cast<std::size_t>(npoint_);
     const std::int64_t perChunk = std::max<std::int64_t>(1, (std::int64_t(1) << 20) / stride_);
     std::vector<unsigned char> buf;
     double* t = store_.TPOINT.data();
-    double* y = store_.YDATA.data();
-    const std::size_t w = static_cast<std::size_t>(width_);
+    double* y8 = w == 8 ? store_.YDATA.doubles().data() : nullptr;
+    float* y4 = w == 4 ? store_.YDATA.singles() : nullptr;
     const std::size_t s = static_cast<std::size_t>(stride_);
     for (std::int64_t q = 0; q < npoint_;) {
         const std::int64_t n = std::min(perChunk, npoint_ - q);
@@ -315,14 +316,14 @@ void SeqReader::readData()
         // Records are rows in the file and columns in the store: a block at a
         // time is turned around so that every column is written in one run.
         for (int j = 0; j < numvar_; ++j) {
-            double* col = y + static_cast<std::size_t>(j) * rows + row0;
+            const std::size_t at = static_cast<std::size_t>(j) * rows + row0;
             const unsigned char* v = base + w * (static_cast<std::size_t>(j) + 1);
             if (w == 8)
                 for (std::size_t r = 0; r < nn; ++r)
-                    col[r] = lef64(v + r * s);
+                    y8[at + r] = lef64(v + r * s);
             else
                 for (std::size_t r = 0; r < nn; ++r)
-                    col[r] = lef32(v + r * s);
+                    y4[at + r] = lef32(v + r * s);
         }
         q += n;
     }

@@ -178,6 +178,7 @@ void TextReader::multiRunLines(int runs) const
 void TextReader::readSteps(std::int64_t npoint, int numvar)
 {
     allocatePoints(store_, npoint, numvar);
+    double* const ydata = store_.YDATA.doubles().data();
     const std::size_t rows = static_cast<std::size_t>(npoint);
     const std::size_t nv = static_cast<std::size_t>(numvar);
     std::vector<double> step(nv + 1);
@@ -187,7 +188,7 @@ void TextReader::readSteps(std::int64_t npoint, int numvar)
         file_.readValues(step.data(), step.size());
         store_.TPOINT[i] = step[0];
         for (std::size_t j = 0; j < nv; ++j)
-            store_.YDATA[j * rows + i] = step[j + 1];
+            ydata[j * rows + i] = step[j + 1];
         showProgress(io_, hdr_, static_cast<std::int64_t>(i) + 1);
     }
     setTimeRange();

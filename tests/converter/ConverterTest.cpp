@@ -522,9 +522,10 @@ TEST(SampleCodes, InlineRoundingGivesTheLibrarysCodes)
             opt.REV = "2013";
             const cv::ExportData ex = cv::prepareExport(data, opt);
             std::vector<std::int32_t> column(static_cast<std::size_t>(data.hdr.NPOINT));
+            const std::vector<double> values = data.curves.YDATA;
             for (int j = 1; j <= data.hdr.NUMVAR; ++j) {
                 const auto k = static_cast<std::size_t>(j - 1);
-                cv::columnCodes(&data.curves.y(1, j), column.size(), ex.A[k], ex.B[k], ex.lowest, ex.highest,
+                cv::columnCodes(values.data() + data.curves.index(1, j), column.size(), ex.A[k], ex.B[k], ex.lowest, ex.highest,
                                 ex.missing, column.data());
                 for (int i = 1; i <= data.hdr.NPOINT; ++i, ++samples) {
                     const double y = data.curves.y(i, j);
@@ -923,7 +924,7 @@ TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
     for (int i = 1; i <= kPoints; ++i) {
         ex.STAMP[static_cast<std::size_t>(i - 1)] = 10 * (i - 1);
         for (int j = 1; j <= kChannels; ++j)
-            curves.y(i, j) = (i * 7 + j) % 1000;
+            curves.yRef(i, j) = (i * 7 + j) % 1000;
     }
     const auto dir = std::filesystem::temp_directory_path() / ("cv_records_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 1; i <= 50; ++i) {
         s.shared.curves.TPOINT[static_cast<std::size_t>(i - 1)] = (i - 1) * 1e-3;
         for (int k = 1; k <= 3; ++k)
-            s.shared.curves.y(i, k) = std::sin(0.3 * i * k);
+            s.shared.curves.yRef(i, k) = std::sin(0.3 * i * k);
     }
     s.shared.hdr.TMAX = 0.049;
     s.shared.FILENAME = "@cmd.txt";

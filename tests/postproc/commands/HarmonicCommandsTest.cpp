@@ -65,7 +65,7 @@ void scanRig(StudyRig& r, int modhfs, int k1)
         c.BUS1[static_cast<std::size_t>(k - 1)] = "B" + std::to_string(k);
         c.BUS2[static_cast<std::size_t>(k - 1)] = "C" + std::to_string(k);
         for (int i = 1; i <= 5; ++i)
-            c.y(i, k) = rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(i - 1)];
+            c.yRef(i, k) = rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(i - 1)];
     }
     r.s.next.NCURVE = 1;
     r.s.next.KPLOT[0] = k1;

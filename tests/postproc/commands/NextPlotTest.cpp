@@ -42,7 +42,7 @@ struct Rig {
             c.VTYPE[static_cast<std::size_t>(k - 1)] = 4;
             c.BUS1[static_cast<std::size_t>(k - 1)] = "N" + std::to_string(k);
             for (int i = 1; i <= 5; ++i)
-                c.y(i, k) = k * 10.0 + i;
+                c.yRef(i, k) = k * 10.0 + i;
         }
         s.shared.hdr.TMIN = 0.0;
         s.shared.hdr.TMAX = 4e-3;

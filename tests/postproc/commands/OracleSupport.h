@@ -29,7 +29,7 @@ inline void storeCurves(pp::Session& s, const std::vector<double>& t, const std:
         s.shared.curves.VTYPE[static_cast<std::size_t>(k - 1)] = 4;
         s.shared.curves.BUS1[static_cast<std::size_t>(k - 1)] = name(k);
         for (int i = 1; i <= np; ++i)
-            s.shared.curves.y(i, k) = vars[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i - 1)];
+            s.shared.curves.yRef(i, k) = vars[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i - 1)];
     }
     s.shared.hdr.TMIN = t.front();
     s.shared.hdr.TMAX = t.back();

@@ -123,7 +123,7 @@ struct StudyRig {
             c.BUS1[static_cast<std::size_t>(k - 1)] = "N" + std::to_string(k);
             c.BUS2[static_cast<std::size_t>(k - 1)] = type == 4 ? "" : "M" + std::to_string(k);
             for (int i = 1; i <= np; ++i)
-                c.y(i, k) = k + std::sin(i / 7.0);
+                c.yRef(i, k) = k + std::sin(i / 7.0);
         }
         hd.NTYPE4 = type == 4 ? nv : 0;
         hd.NTYPE9 = type == 9 ? nv : 0;

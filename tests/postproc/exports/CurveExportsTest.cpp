@@ -44,7 +44,7 @@ void fill(pp::Session& s, int np, double t0, double dt, double scale = 1.0)
         const double t = t0 + (i - 1) * dt;
         c.TPOINT[static_cast<std::size_t>(i - 1)] = t;
         for (int v = 1; v <= nv; ++v)
-            c.y(i, v) = scale * (std::sin(1e4 * t * v) * std::pow(10.0, v - 2) + 1.0 / 3.0);
+            c.yRef(i, v) = scale * (std::sin(1e4 * t * v) * std::pow(10.0, v - 2) + 1.0 / 3.0);
     }
     h.TMIN = c.TPOINT.front();
     h.TMAX = c.TPOINT.back();

@@ -66,7 +66,7 @@ struct MatrixExports : ::testing::Test {
             c.BUS1.push_back(k.bus1);
             c.BUS2.push_back(k.bus2);
             for (int i = 1; i <= np; ++i)
-                c.y(i, v) = value(i, v);
+                c.yRef(i, v) = value(i, v);
         }
     }
     std::string text(const std::string& name) const { return testsupport::readFile(dir.path() / name); }
@@ -337,7 +337,7 @@ TEST_F(MatrixExports, MathematicaListsReadBackBitForBit)
     for (int i = 0; i < 501; ++i)
         t.push_back(i * 1e-6);
     store(t, kFour, [&rng](int, int) { return std::bit_cast<double>(rng() & 0xbfffffffffffffffULL); });
-    s.shared.curves.y(1, 1) = -std::numeric_limits<double>::infinity();
+    s.shared.curves.yRef(1, 1) = -std::numeric_limits<double>::infinity();
     pp::MATKA(s, h.con, {1, 2, 3, 4});
     std::string out;
     ASSERT_EQ(testsupport::runCommand({testsupport::python(),

@@ -288,7 +288,7 @@ void axisStore(pp::Session& s, const std::vector<Named>& vars)
         else
             c.LIST9[static_cast<std::size_t>(h.NTYPE9++)] = entry;
         for (int i = 1; i <= np; ++i)
-            c.y(i, v) = v * 1000.0 + i;
+            c.yRef(i, v) = v * 1000.0 + i;
     }
     for (int i = 0; i < np; ++i)
         c.TPOINT[static_cast<std::size_t>(i)] = i * 1e-6;
@@ -401,10 +401,10 @@ TEST(ExportHeaders, RelayAndCsvAtEveryWidth)
     s.shared.hdr.NTYPE9 = 1;
     c.TPOINT[0] = 0.0;
     c.TPOINT[1] = 0.5;
-    c.y(1, 1) = 0.5;
-    c.y(2, 1) = -1234.5678;
-    c.y(1, 2) = 0.0;
-    c.y(2, 2) = 1e-5;
+    c.yRef(1, 1) = 0.5;
+    c.yRef(2, 1) = -1234.5678;
+    c.yRef(1, 2) = 0.0;
+    c.yRef(2, 2) = 1e-5;
     for (const char* format : {"relay", "csv"})
         for (int w : {7, 10, 21}) {
             std::string all;

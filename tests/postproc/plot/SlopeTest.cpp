@@ -23,7 +23,7 @@ pp::SharedData store(const std::vector<double>& t, const std::vector<std::vector
     d.curves.TPOINT = t;
     for (std::size_t k = 0; k < vars.size(); ++k)
         for (std::size_t i = 0; i < t.size(); ++i)
-            d.curves.y(static_cast<int>(i + 1), static_cast<int>(k + 1)) = vars[k][i];
+            d.curves.yRef(static_cast<int>(i + 1), static_cast<int>(k + 1)) = vars[k][i];
     return d;
 }
 

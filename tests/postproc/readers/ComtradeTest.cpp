@@ -437,11 +437,11 @@ pp::Session plotSession(const fs::path& dir)
     for (int i = 1; i <= np; ++i) {
         const double t = 0.01 + (i - 1) * 1e-4;
         c.TPOINT[static_cast<std::size_t>(i - 1)] = t;
-        c.y(i, 1) = -std::fabs(std::sin(100 * M_PI * t));
-        c.y(i, 2) = 1000 * std::sin(100 * M_PI * t);
-        c.y(i, 3) = 5.0;
-        c.y(i, 4) = (i % 3 == 0) ? 1.0 : 0.0;
-        c.y(i, 5) = (i % 2 == 0) ? 2.5 : -1.0;
+        c.yRef(i, 1) = -std::fabs(std::sin(100 * M_PI * t));
+        c.yRef(i, 2) = 1000 * std::sin(100 * M_PI * t);
+        c.yRef(i, 3) = 5.0;
+        c.yRef(i, 4) = (i % 3 == 0) ? 1.0 : 0.0;
+        c.yRef(i, 5) = (i % 2 == 0) ? 2.5 : -1.0;
     }
     s.shared.hdr.TMIN = 0.01;
     s.shared.hdr.TMAX = 0.01 + 100 * 1e-4;

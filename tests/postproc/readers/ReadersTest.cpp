@@ -314,7 +314,55 @@ TEST(Readers, RecordsTurnIntoColumnsAsAPlainLoopGivesThem)
                                 }
                             pp::transposeRecords(recs.data(), n, numvar, full, y, rows, row0);
                             ASSERT_EQ(std::memcmp(store.data(), expect.data(), store.size() * sizeof(double)), 0);
+                            if (full)
+                                continue;
+                            // Kept in 4 bytes: the same values, as floats.
+                            std::vector<float> narrow(shift + rows * numvar + 1, -7.5f);
+                            pp::transposeRecords(recs.data(), n, numvar, narrow.data() + shift, rows, row0);
+                            std::vector<double> wide(narrow.begin(), narrow.end());
+                            ASSERT_EQ(std::memcmp(wide.data(), expect.data(), wide.size() * sizeof(double)), 0);
                         }
+}
+
+// A file of 4-byte reals is held in 4 bytes a value, one of 8-byte reals in
+// 8, with the values a store of doubles would hold (the goldens show those).
+TEST(Readers, ValuesAreHeldInTheWidthOfTheFile)
+{
+    const struct {
+        const char* name;
+        bool single;
+    } cases[] = {{"clike_basic", true}, {"clike_full8", false}, {"clike_repair", true},
+                 {"pisa_save", true},   {"pisa_full8", false},  {"pisa_repair", true}};
+    for (const auto& c : cases) {
+        Reading r;
+        ASSERT_EQ(r.read(fixture(c.name)), pp::ReadOutcome::Read) << c.name;
+        const pp::CurveValues& y = r.data.curves.YDATA;
+        EXPECT_EQ(y.single(), c.single) << c.name;
+        EXPECT_GT(y.size(), 0u) << c.name;
+        EXPECT_EQ(y.bytes(), y.size() * (c.single ? 4 : 8)) << c.name;
+    }
+}
+
+// Writing into a store read from a 4-byte file widens the store once: the
+// value written is kept as the double it is, every other one as it was.
+TEST(Readers, WritingIntoAFourByteStoreWidensItFirst)
+{
+    Reading r;
+    ASSERT_EQ(r.read(fixture("clike_basic")), pp::ReadOutcome::Read);
+    pp::CurveStore& c = r.data.curves;
+    ASSERT_TRUE(c.YDATA.single());
+    ASSERT_GE(r.data.hdr.NPOINT, 2);
+    ASSERT_GE(r.data.hdr.NUMVAR, 2);
+    std::vector<double> expect = c.YDATA;
+    const double written = 0.1; // no float holds it
+    expect[c.index(2, 2)] = written;
+    c.yRef(2, 2) = written;
+    EXPECT_FALSE(c.YDATA.single());
+    EXPECT_EQ(c.YDATA.bytes(), c.YDATA.size() * 8);
+    EXPECT_EQ(c.y(2, 2), written);
+    const std::vector<double> after = c.YDATA;
+    ASSERT_EQ(after.size(), expect.size());
+    EXPECT_EQ(std::memcmp(after.data(), expect.data(), after.size() * sizeof(double)), 0);
 }
 
 // Large sample arrays come back for the next store: each is whole and
