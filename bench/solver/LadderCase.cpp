@@ -22,6 +22,7 @@ namespace rzbench {
 namespace {
 
 std::string Node(char kind, int k) { return std::string(1, kind) + std::to_string(k); }
+std::string MeshNode(const MeshCase& mc, int i, int j) { return Node('N', i * mc.side + j); }
 
 class Placer {
 public:
@@ -101,6 +102,66 @@ void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& libra
             throw std::runtime_error("cannot write " + file.string());
     }
     CloseComponentLibrary();
+}
+
+void WriteMeshProject(const MeshCase& mc, const std::filesystem::path& library, const std::filesystem::path& file) {
+    RegisterComponentClasses();
+    if (!OpenComponentLibrary(QString::fromStdString(library.string())))
+        throw std::runtime_error("cannot open the component library " + library.string());
+    ScriptedUiServices ui;
+    {
+        CircuitDocument doc(ui);
+        Placer p(doc);
+        p.place("AC1PH", {{1, 0}, {2, 1000}, {3, 50}, {4, 0}, {5, 0}, {6, 0}, {7, 1000}}, {MeshNode(mc, 0, 0)});
+        for (int i = 0; i < mc.side; ++i)
+            for (int j = 0; j < mc.side; ++j) {
+                const std::string n = MeshNode(mc, i, j);
+                if (j + 1 < mc.side)
+                    p.place("IND_RP", {{1, mc.l * 1e3}, {2, 0}}, {n, MeshNode(mc, i, j + 1)});
+                if (i + 1 < mc.side)
+                    p.place("IND_RP", {{1, mc.l * 1e3}, {2, 0}}, {n, MeshNode(mc, i + 1, j)});
+                p.place("CAP_RS", {{1, mc.c * 1e6}, {2, 0}}, {n, ""});
+                p.place("RESISTOR", {{1, mc.r}}, {n, ""});
+            }
+        auto* probe =
+            dynamic_cast<TRorazodProbe*>(p.place("PROBE_V", {}, {MeshNode(mc, mc.side - 1, mc.side - 1)}));
+        if (!probe)
+            throw std::runtime_error("PROBE_V makes no probe");
+        probe->SetMonitor(1, true);
+        doc.Header.DeltaT = mc.dt;
+        doc.Header.Tmax = mc.dt * mc.steps;
+        doc.Header.SysFreq = 50;
+        doc.Header.Xopt = 0;
+        doc.Header.Copt = 0;
+        doc.Header.IPlot = 1;
+        doc.Header.IntegerDT = false;
+        const QString name = QString::fromStdString(file.string());
+        doc.FileName = name;
+        if (!doc.WriteProjectFile(name, false))
+            throw std::runtime_error("cannot write " + file.string());
+    }
+    CloseComponentLibrary();
+}
+
+void WriteMeshDeck(const MeshCase& mc, const std::filesystem::path& file) {
+    std::ofstream f(file);
+    f << "mesh\nV1 " << MeshNode(mc, 0, 0) << " 0 sin(0 1000 50 0 0 90)\n";
+    int k = 0;
+    for (int i = 0; i < mc.side; ++i)
+        for (int j = 0; j < mc.side; ++j) {
+            const std::string n = MeshNode(mc, i, j);
+            if (j + 1 < mc.side)
+                f << 'L' << ++k << ' ' << n << ' ' << MeshNode(mc, i, j + 1) << ' ' << mc.l << '\n';
+            if (i + 1 < mc.side)
+                f << 'L' << ++k << ' ' << n << ' ' << MeshNode(mc, i + 1, j) << ' ' << mc.l << '\n';
+            f << 'C' << i * mc.side + j << ' ' << n << " 0 " << mc.c << "\nR" << i * mc.side + j << ' ' << n
+              << " 0 " << mc.r << '\n';
+        }
+    const std::string far = MeshNode(mc, mc.side - 1, mc.side - 1);
+    f << ".control\nsave v(" << far << ")\ntran " << mc.dt << ' ' << mc.dt * mc.steps << " 0 " << mc.dt
+      << " uic\n.endc\n.end\n";
+    if (!f)
+        throw std::runtime_error("cannot write " + file.string());
 }
 
 void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file) {

@@ -27,4 +27,21 @@ void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& libra
 // project records it alone.
 void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file);
 
+// A square mesh of side × side nodes: an inductor between neighbours in
+// each row and column, a capacitor and a resistor from every node to
+// ground, fed by a 50 Hz source at the first corner; one output, the
+// opposite corner's voltage. Both programs see the same nodes.
+struct MeshCase {
+    int side = 100;
+    int steps = 10000;
+    double dt = 1e-6;
+    double r = 1000, l = 1e-4, c = 1e-8; // Ohm, H, F
+    int Nodes() const { return side * side; }
+};
+
+// The mesh as a project, from rest, as WriteLadderProject does the ladder.
+void WriteMeshProject(const MeshCase& mc, const std::filesystem::path& library, const std::filesystem::path& file);
+// The mesh as an ngspice deck, from rest, keeping the one probed voltage.
+void WriteMeshDeck(const MeshCase& mc, const std::filesystem::path& file);
+
 } // namespace rzbench

@@ -1,7 +1,9 @@
 // Whole processes side by side: rz-solve on the ladder's project against
 // ngspice -b on the same ladder's deck, both from rest and both keeping the
 // one probed output, at 2,000, 20,000 and 100,000 nodes, each with one time
-// step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps.
+// step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps; and
+// the square mesh (MeshCase) of 10,000 and 99,856 nodes at one and 10,000
+// steps, ngspice stepping the smaller one only.
 // Every repeat (RZ_BENCH_REPEATS, default 5) runs the processes, alternating
 // which program goes first; the counters are medians (a ratio is the median
 // of the ratios of the runs made side by side):
@@ -39,6 +41,8 @@ constexpr int kSteps = 1000;
 // Larger ladders are measured with one step only: ngspice would take
 // minutes a run for the 1,000 steps.
 constexpr int kMostNodesStepped = 20000;
+constexpr int kMeshSteps = 10000;
+constexpr int kMostMeshNodesStepped = 20000;
 
 int Repeats() {
     const char* s = std::getenv("RZ_BENCH_REPEATS");
@@ -97,29 +101,15 @@ double PairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
     return Median(r);
 }
 
-void BM_LadderProcess(benchmark::State& state) {
-    const int nodes = static_cast<int>(state.range(0));
-    const CaseDir dir("ladder_" + std::to_string(nodes));
-    struct Files {
-        std::filesystem::path project, deck;
-    };
-    Files files[2];
-    const int kinds = nodes <= kMostNodesStepped ? 2 : 1;
-    try {
-        for (int s = 0; s < kinds; ++s) {
-            rzbench::LadderCase lc;
-            lc.sections = nodes / 2;
-            lc.steps = s == 0 ? 1 : kSteps;
-            lc.fromRest = true;
-            const std::string stem = "ladder" + std::to_string(lc.steps);
-            files[s] = {dir.path() / (stem + ".qcp"), dir.path() / (stem + ".cir")};
-            rzbench::WriteLadderProject(lc, RZ_LIBRARY_ARCHIVE, files[s].project);
-            rzbench::WriteLadderDeck(lc, files[s].deck);
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+struct CaseFiles {
+    std::filesystem::path project, deck;
+};
+
+// Runs both programs on files[0] (one step) and, when `kinds` is 2, on
+// files[1] (`steps` steps), and sets the counters. `runNgStepped` false
+// leaves ngspice out of the stepped case, where it would take too long.
+void CompareProcesses(benchmark::State& state, const CaseDir& dir, const CaseFiles* files, int kinds, int nodes,
+                      int steps, bool runNgStepped, const char* failure) {
     // No settings file: the program's defaults.
     const std::string config = (dir.path() / "config").string();
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
@@ -138,7 +128,12 @@ void BM_LadderProcess(benchmark::State& state) {
                     return true;
                 };
                 // A batch run without print cards answers 1 even when it succeeded.
-                const auto runNg = [&] { ng[s].Add(rzbench::RunProcess({"ngspice", "-b", files[s].deck.string()})); };
+                const auto runNg = [&] {
+                    if (s == 0 || runNgStepped)
+                        ng[s].Add(rzbench::RunProcess({"ngspice", "-b", files[s].deck.string()}));
+                    else
+                        ng[s].missing = true;
+                };
                 bool ok = true;
                 if (i % 2 == 0) {
                     ok = runRz();
@@ -148,7 +143,7 @@ void BM_LadderProcess(benchmark::State& state) {
                     ok = runRz();
                 }
                 if (!ok) {
-                    state.SkipWithError("rz-solve failed on the ladder");
+                    state.SkipWithError(failure);
                     return;
                 }
             }
@@ -169,16 +164,73 @@ void BM_LadderProcess(benchmark::State& state) {
     if (kinds < 2)
         return;
     state.counters["rz_s"] = rz[1].Seconds();
+    state.counters["rz_MiB"] = rz[1].MiB();
+    const double perNodeStep = 1e9 / (static_cast<double>(steps - 1) * nodes);
+    state.counters["rz_ns_per_node_step"] = (rz[1].Seconds() - rz[0].Seconds()) * perNodeStep;
+    if (ng[1].missing)
+        return;
     state.counters["ng_s"] = ng[1].Seconds();
     state.counters["rz_over_ng"] = PairedRatio(rz[1].seconds, ng[1].seconds);
-    state.counters["rz_MiB"] = rz[1].MiB();
     state.counters["ng_MiB"] = ng[1].MiB();
     state.counters["rz_MiB_over_ng"] = PairedRatio(rz[1].mib, ng[1].mib);
-    const double perNodeStep = 1e9 / (static_cast<double>(kSteps - 1) * nodes);
-    state.counters["rz_ns_per_node_step"] = (rz[1].Seconds() - rz[0].Seconds()) * perNodeStep;
-    if (!ng[0].missing && !ng[1].missing)
+    if (!ng[0].missing)
         state.counters["ng_ns_per_node_step"] = (ng[1].Seconds() - ng[0].Seconds()) * perNodeStep;
 }
+
+void BM_LadderProcess(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const CaseDir dir("ladder_" + std::to_string(nodes));
+    CaseFiles files[2];
+    const int kinds = nodes <= kMostNodesStepped ? 2 : 1;
+    try {
+        for (int s = 0; s < kinds; ++s) {
+            rzbench::LadderCase lc;
+            lc.sections = nodes / 2;
+            lc.steps = s == 0 ? 1 : kSteps;
+            lc.fromRest = true;
+            const std::string stem = "ladder" + std::to_string(lc.steps);
+            files[s] = {dir.path() / (stem + ".qcp"), dir.path() / (stem + ".cir")};
+            rzbench::WriteLadderProject(lc, RZ_LIBRARY_ARCHIVE, files[s].project);
+            rzbench::WriteLadderDeck(lc, files[s].deck);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    CompareProcesses(state, dir, files, kinds, nodes, kSteps, true, "rz-solve failed on the ladder");
+}
+
+// The mesh at 10,000 steps; ngspice runs the stepped mesh up to
+// kMostMeshNodesStepped nodes only (beyond, it takes many minutes a run).
+void BM_MeshProcess(benchmark::State& state) {
+    rzbench::MeshCase mc;
+    mc.side = static_cast<int>(state.range(0));
+    const int nodes = mc.Nodes();
+    const CaseDir dir("mesh_" + std::to_string(nodes));
+    CaseFiles files[2];
+    try {
+        for (int s = 0; s < 2; ++s) {
+            mc.steps = s == 0 ? 1 : kMeshSteps;
+            const std::string stem = "mesh" + std::to_string(mc.steps);
+            files[s] = {dir.path() / (stem + ".qcp"), dir.path() / (stem + ".cir")};
+            rzbench::WriteMeshProject(mc, RZ_LIBRARY_ARCHIVE, files[s].project);
+            rzbench::WriteMeshDeck(mc, files[s].deck);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    CompareProcesses(state, dir, files, 2, nodes, kMeshSteps, nodes <= kMostMeshNodesStepped,
+                     "rz-solve failed on the mesh");
+}
+BENCHMARK(BM_MeshProcess)
+    ->ArgName("side")
+    ->Arg(100)
+    ->Arg(316)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LadderProcess)
     ->ArgName("nodes")
     ->Arg(2000)

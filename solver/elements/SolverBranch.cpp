@@ -349,18 +349,16 @@ double TSolverBranch::PhaseCurrent(int k) const {
     return Conductance(k) * v + h;
 }
 
-int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&) {
-    if (pass > 0)
-        return kNoRowChanged;
-    // Only the step block is read here: a large circuit steps through the
-    // blocks of its branches, not through their objects.
-    TStep& s = Step();
+// Only the step block is read here: a large circuit steps through the
+// blocks of its branches, not through their objects.
+void TSolverBranch::StepOne(TStep& s, bool first) {
     double* const state = s.State();
     const double* const g = s.Conductances();
     const double* const data = s.Data();
     std::copy_n(state, s.StateCount, s.OldState());
     const TVector& x = *s.WorkSpace->X;
     TVector& injections = *s.WorkSpace->B;
+    const bool threePhaseKind = s.Kind == cnRLC3 || s.Kind == cnRLCY3 || s.Kind == cnRLCD3;
     for (int k = 0; k < s.Phases; ++k) {
         const int32_t a = s.Rows()[2 * k];
         const int32_t b = s.Rows()[2 * k + 1];
@@ -402,9 +400,20 @@ int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&)
         }
         InjectCurrent(injections, a, b, *h);
         if (first)
-            StampConductance(*s.WorkSpace->Y, a, b, Conductance(k));
+            StampConductance(*s.WorkSpace->Y, a, b, threePhaseKind ? g[3 * k] : g[0]);
     }
+}
+
+int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&) {
+    if (pass > 0)
+        return kNoRowChanged;
+    StepOne(Step(), first);
     return kNoRowChanged;
+}
+
+void TSolverBranch::StepBlocks(TStepRecord* const* blocks, std::size_t n, bool first) {
+    for (std::size_t i = 0; i < n; ++i)
+        StepOne(*static_cast<TStep*>(blocks[i]), first);
 }
 
 void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {
