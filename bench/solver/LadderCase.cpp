@@ -121,7 +121,6 @@ void WriteMeshProject(const MeshCase& mc, const std::filesystem::path& library, 
                 if (i + 1 < mc.side)
                     p.place("IND_RP", {{1, mc.l * 1e3}, {2, 0}}, {n, MeshNode(mc, i + 1, j)});
                 p.place("CAP_RS", {{1, mc.c * 1e6}, {2, 0}}, {n, ""});
-                p.place("RESISTOR", {{1, mc.r}}, {n, ""});
             }
         auto* probe =
             dynamic_cast<TRorazodProbe*>(p.place("PROBE_V", {}, {MeshNode(mc, mc.side - 1, mc.side - 1)}));
@@ -154,8 +153,7 @@ void WriteMeshDeck(const MeshCase& mc, const std::filesystem::path& file) {
                 f << 'L' << ++k << ' ' << n << ' ' << MeshNode(mc, i, j + 1) << ' ' << mc.l << '\n';
             if (i + 1 < mc.side)
                 f << 'L' << ++k << ' ' << n << ' ' << MeshNode(mc, i + 1, j) << ' ' << mc.l << '\n';
-            f << 'C' << i * mc.side + j << ' ' << n << " 0 " << mc.c << "\nR" << i * mc.side + j << ' ' << n
-              << " 0 " << mc.r << '\n';
+            f << 'C' << i * mc.side + j << ' ' << n << " 0 " << mc.c << '\n';
         }
     const std::string far = MeshNode(mc, mc.side - 1, mc.side - 1);
     f << ".control\nsave v(" << far << ")\ntran " << mc.dt << ' ' << mc.dt * mc.steps << " 0 " << mc.dt

@@ -28,14 +28,16 @@ void WriteLadderProject(const LadderCase& lc, const std::filesystem::path& libra
 void WriteLadderDeck(const LadderCase& lc, const std::filesystem::path& file);
 
 // A square mesh of side × side nodes: an inductor between neighbours in
-// each row and column, a capacitor and a resistor from every node to
-// ground, fed by a 50 Hz source at the first corner; one output, the
-// opposite corner's voltage. Both programs see the same nodes.
+// each row and column, a capacitor from every node to ground, fed by a
+// 50 Hz source at the first corner; one output, the opposite corner's
+// voltage. Both programs see the same nodes. (No resistors to ground: with
+// them the project of a 100,000-node mesh holds an entry larger than the
+// project reader takes.)
 struct MeshCase {
     int side = 100;
     int steps = 10000;
     double dt = 1e-6;
-    double r = 1000, l = 1e-4, c = 1e-8; // Ohm, H, F
+    double l = 1e-4, c = 1e-8; // H, F
     int Nodes() const { return side * side; }
 };
 

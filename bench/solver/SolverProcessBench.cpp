@@ -2,8 +2,8 @@
 // ngspice -b on the same ladder's deck, both from rest and both keeping the
 // one probed output, at 2,000, 20,000 and 100,000 nodes, each with one time
 // step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps; and
-// the square mesh (MeshCase) of 10,000 and 99,856 nodes at one and 10,000
-// steps, ngspice stepping the smaller one only.
+// the square mesh (MeshCase) of 400, 10,000 and 99,856 nodes at one and
+// 10,000 steps, ngspice stepping the smallest one only.
 // Every repeat (RZ_BENCH_REPEATS, default 5) runs the processes, alternating
 // which program goes first; the counters are medians (a ratio is the median
 // of the ratios of the runs made side by side):
@@ -42,7 +42,10 @@ constexpr int kSteps = 1000;
 // minutes a run for the 1,000 steps.
 constexpr int kMostNodesStepped = 20000;
 constexpr int kMeshSteps = 10000;
-constexpr int kMostMeshNodesStepped = 20000;
+// ngspice takes some 30 s for the 400-node mesh, two to three minutes for
+// the 900-node one and far longer beyond: larger meshes are stepped by
+// rz-solve alone.
+constexpr int kMostMeshNodesStepped = 400;
 
 int Repeats() {
     const char* s = std::getenv("RZ_BENCH_REPEATS");
@@ -201,7 +204,7 @@ void BM_LadderProcess(benchmark::State& state) {
 }
 
 // The mesh at 10,000 steps; ngspice runs the stepped mesh up to
-// kMostMeshNodesStepped nodes only (beyond, it takes many minutes a run).
+// kMostMeshNodesStepped nodes only.
 void BM_MeshProcess(benchmark::State& state) {
     rzbench::MeshCase mc;
     mc.side = static_cast<int>(state.range(0));
@@ -225,6 +228,7 @@ void BM_MeshProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshProcess)
     ->ArgName("side")
+    ->Arg(20)
     ->Arg(100)
     ->Arg(316)
     ->Iterations(1)
