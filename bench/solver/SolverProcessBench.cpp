@@ -3,7 +3,7 @@
 // one probed output, at 2,000, 20,000 and 100,000 nodes, each with one time
 // step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps; and
 // the square mesh (MeshCase) of 400, 10,000 and 99,856 nodes at one and
-// 10,000 steps, ngspice stepping the smallest one only.
+// 10,000 steps, ngspice running the smallest one only.
 // Every repeat (RZ_BENCH_REPEATS, default 5) runs the processes, alternating
 // which program goes first; the counters are medians (a ratio is the median
 // of the ratios of the runs made side by side):
@@ -43,8 +43,8 @@ constexpr int kSteps = 1000;
 constexpr int kMostNodesStepped = 20000;
 constexpr int kMeshSteps = 10000;
 // ngspice takes some 30 s for the 400-node mesh, two to three minutes for
-// the 900-node one and far longer beyond: larger meshes are stepped by
-// rz-solve alone.
+// the 900-node one, and more than ten minutes for a single step of the
+// 100,000-node one: it runs the smallest mesh only.
 constexpr int kMostMeshNodesStepped = 400;
 
 int Repeats() {
@@ -109,10 +109,10 @@ struct CaseFiles {
 };
 
 // Runs both programs on files[0] (one step) and, when `kinds` is 2, on
-// files[1] (`steps` steps), and sets the counters. `runNgStepped` false
-// leaves ngspice out of the stepped case, where it would take too long.
+// files[1] (`steps` steps), and sets the counters. `runNg` false leaves
+// ngspice out, where it would take too long.
 void CompareProcesses(benchmark::State& state, const CaseDir& dir, const CaseFiles* files, int kinds, int nodes,
-                      int steps, bool runNgStepped, const char* failure) {
+                      int steps, bool runNg, const char* failure) {
     // No settings file: the program's defaults.
     const std::string config = (dir.path() / "config").string();
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
@@ -131,8 +131,8 @@ void CompareProcesses(benchmark::State& state, const CaseDir& dir, const CaseFil
                     return true;
                 };
                 // A batch run without print cards answers 1 even when it succeeded.
-                const auto runNg = [&] {
-                    if (s == 0 || runNgStepped)
+                const auto runNgspice = [&] {
+                    if (runNg)
                         ng[s].Add(rzbench::RunProcess({"ngspice", "-b", files[s].deck.string()}));
                     else
                         ng[s].missing = true;
@@ -140,9 +140,9 @@ void CompareProcesses(benchmark::State& state, const CaseDir& dir, const CaseFil
                 bool ok = true;
                 if (i % 2 == 0) {
                     ok = runRz();
-                    runNg();
+                    runNgspice();
                 } else {
-                    runNg();
+                    runNgspice();
                     ok = runRz();
                 }
                 if (!ok) {
@@ -155,29 +155,29 @@ void CompareProcesses(benchmark::State& state, const CaseDir& dir, const CaseFil
     }
     state.counters["nodes"] = nodes;
     state.counters["rz_1step_s"] = rz[0].Seconds();
+    state.counters["rz_1step_MiB"] = rz[0].MiB();
+    state.counters["rz_B_per_node"] = rz[0].MiB() * 1024.0 * 1024.0 / nodes;
+    if (kinds > 1) {
+        state.counters["rz_s"] = rz[1].Seconds();
+        state.counters["rz_MiB"] = rz[1].MiB();
+        state.counters["rz_ns_per_node_step"] =
+            (rz[1].Seconds() - rz[0].Seconds()) * 1e9 / (static_cast<double>(steps - 1) * nodes);
+    }
+    if (ng[0].missing)
+        return;
     state.counters["ng_1step_s"] = ng[0].Seconds();
     state.counters["rz_over_ng_1step"] = PairedRatio(rz[0].seconds, ng[0].seconds);
-    state.counters["rz_1step_MiB"] = rz[0].MiB();
     state.counters["ng_1step_MiB"] = ng[0].MiB();
     state.counters["rz_MiB_over_ng_1step"] = PairedRatio(rz[0].mib, ng[0].mib);
-    const double bytesPerNode = 1024.0 * 1024.0 / nodes;
-    state.counters["rz_B_per_node"] = rz[0].MiB() * bytesPerNode;
-    if (!ng[0].missing)
-        state.counters["ng_B_per_node"] = ng[0].MiB() * bytesPerNode;
-    if (kinds < 2)
-        return;
-    state.counters["rz_s"] = rz[1].Seconds();
-    state.counters["rz_MiB"] = rz[1].MiB();
-    const double perNodeStep = 1e9 / (static_cast<double>(steps - 1) * nodes);
-    state.counters["rz_ns_per_node_step"] = (rz[1].Seconds() - rz[0].Seconds()) * perNodeStep;
-    if (ng[1].missing)
+    state.counters["ng_B_per_node"] = ng[0].MiB() * 1024.0 * 1024.0 / nodes;
+    if (kinds < 2 || ng[1].missing)
         return;
     state.counters["ng_s"] = ng[1].Seconds();
     state.counters["rz_over_ng"] = PairedRatio(rz[1].seconds, ng[1].seconds);
     state.counters["ng_MiB"] = ng[1].MiB();
     state.counters["rz_MiB_over_ng"] = PairedRatio(rz[1].mib, ng[1].mib);
-    if (!ng[0].missing)
-        state.counters["ng_ns_per_node_step"] = (ng[1].Seconds() - ng[0].Seconds()) * perNodeStep;
+    state.counters["ng_ns_per_node_step"] =
+        (ng[1].Seconds() - ng[0].Seconds()) * 1e9 / (static_cast<double>(steps - 1) * nodes);
 }
 
 void BM_LadderProcess(benchmark::State& state) {
@@ -203,7 +203,7 @@ void BM_LadderProcess(benchmark::State& state) {
     CompareProcesses(state, dir, files, kinds, nodes, kSteps, true, "rz-solve failed on the ladder");
 }
 
-// The mesh at 10,000 steps; ngspice runs the stepped mesh up to
+// The mesh at one and at 10,000 steps; ngspice runs meshes of up to
 // kMostMeshNodesStepped nodes only.
 void BM_MeshProcess(benchmark::State& state) {
     rzbench::MeshCase mc;
