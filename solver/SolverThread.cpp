@@ -2,6 +2,7 @@
 
 #include "common/CardField.h"
 #include "numerics/FillReducingOrder.h"
+#include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverSource.h"
 #include "solver/elements/SolverSwitch.h"
 #include "solver/tacs/TacsSources.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <typeinfo>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -1068,6 +1070,7 @@ void TSolverThread::TimeLoop() {
         NoteWarning(warning);
     }
 
+    FormStepRuns();
     double stepPos = 0;
     double t = 0;
     bool firstStep = true;
@@ -1092,15 +1095,24 @@ void TSolverThread::TimeLoop() {
         while (mismatch > 1e-5 && iteration < 100) {
             if (!refactor)
                 NetworkRow = kNoRowChanged;
-            const int from = firstStep ? 0 : StaticCount;
             const int count = NetworkElements.Count();
-            for (int e = from; e < count; ++e) {
-                // The element objects lie apart on the heap; asking for the
-                // ones a few calls ahead hides the wait for each.
-                if (e + kPrefetchAhead < count)
-                    __builtin_prefetch(NetworkElements.Get(e + kPrefetchAhead));
-                NetworkRow = std::min(NetworkRow, NetworkElements.Get(e)->TimeStep(firstStep, iteration, stepPos, Dt,
-                                                                                   fraction, needIteration));
+            for (std::size_t r = firstStep ? 0 : dynamicRun_; r < stepRuns_.size(); ++r) {
+                const TStepRun& run = stepRuns_[r];
+                if (run.blocks) {
+                    // A branch does its whole step in the first pass.
+                    if (iteration == 0)
+                        TSolverBranch::StepBlocks(branchBlocks_.data() + run.first,
+                                                  static_cast<std::size_t>(run.count), firstStep);
+                    continue;
+                }
+                for (int e = run.first; e < run.first + run.count; ++e) {
+                    // The element objects lie apart on the heap; asking for
+                    // the ones a few calls ahead hides the wait for each.
+                    if (e + kPrefetchAhead < count)
+                        __builtin_prefetch(NetworkElements.Get(e + kPrefetchAhead));
+                    NetworkRow = std::min(NetworkRow, NetworkElements.Get(e)->TimeStep(firstStep, iteration, stepPos,
+                                                                                       Dt, fraction, needIteration));
+                }
             }
             refactor = refactor || NetworkRow < kNoRowChanged;
             ++iteration;
@@ -1214,6 +1226,31 @@ void TSolverThread::TimeLoop() {
                              ? Timings[static_cast<std::size_t>(TimingCount - 1)]
                              : ElapsedTicks();
     run_.Log += "Number of seconds used: " + GeneralFloat(static_cast<double>(last) / 1e7);
+}
+
+void TSolverThread::FormStepRuns() {
+    stepRuns_.clear();
+    branchBlocks_.clear();
+    dynamicRun_ = 0;
+    const int count = NetworkElements.Count();
+    for (int e = 0; e < count; ++e) {
+        // Derived classes may step otherwise: only plain branches qualify.
+        TSolverComp* c = NetworkElements.Get(e);
+        auto* branch = StepBranchBlocks && typeid(*c) == typeid(TSolverBranch) ? static_cast<TSolverBranch*>(c)
+                                                                                : nullptr;
+        const bool blocks = branch && branch->StepBlock();
+        // The runs of the first step alone end where the later steps start.
+        const bool startsRun = stepRuns_.empty() || stepRuns_.back().blocks != blocks || e == StaticCount;
+        if (e == StaticCount)
+            dynamicRun_ = stepRuns_.size();
+        if (startsRun)
+            stepRuns_.push_back({blocks ? static_cast<int32_t>(branchBlocks_.size()) : e, 0, blocks});
+        ++stepRuns_.back().count;
+        if (blocks)
+            branchBlocks_.push_back(branch->StepBlock());
+    }
+    if (StaticCount >= count)
+        dynamicRun_ = stepRuns_.size();
 }
 
 void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double dt) {

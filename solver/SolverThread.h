@@ -171,6 +171,11 @@ public:
     bool Stopped = false;
     double StoppedAt = 0;
 
+    // Runs of branches step through their blocks, without a call through
+    // each element (TSolverBranch::StepBlocks); false steps every element
+    // through its own call, for a check of the two against each other.
+    bool StepBranchBlocks = true;
+
     TSolverCompList Elements;
     TSolverCompList NetworkElements;
     TSolverCompList EventElements;
@@ -251,6 +256,8 @@ private:
     void SteadyState();
     void LoadFlow();
     void TimeLoop();
+    // Forms stepRuns_ from NetworkElements as they are when the loop starts.
+    void FormStepRuns();
     void RecordRow(int row, double t);
     // Hands a finished row to Results and the sink.
     void StoreRow(int row, const float* values);
@@ -288,6 +295,18 @@ private:
     std::vector<TSolverComp*> shafts_;
     // The network elements from StaticCount on that keep line histories.
     std::vector<TLineHistory*> histories_;
+    // The step order of NetworkElements as runs: a run of branches steps the
+    // blocks branchBlocks_[first, first + count), any other run the elements
+    // NetworkElements [first, first + count) through their own calls. The
+    // runs from dynamicRun_ on make the steps after the first.
+    struct TStepRun {
+        int32_t first = 0;
+        int32_t count = 0;
+        bool blocks = false;
+    };
+    std::vector<TStepRun> stepRuns_;
+    std::size_t dynamicRun_ = 0;
+    std::vector<TStepRecord*> branchBlocks_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
     // The row being recorded.
     std::vector<float> row_;

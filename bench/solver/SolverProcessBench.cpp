@@ -2,7 +2,8 @@
 // ngspice -b on the same ladder's deck, both from rest and both keeping the
 // one probed output, at 2,000, 20,000 and 100,000 nodes, each with one time
 // step (start-up and set-up) and, up to 20,000 nodes, with 1,000 steps; and
-// the same for a square mesh of about as many nodes, with one step.
+// the same for a square mesh of about as many nodes, with one step and, in
+// BM_MeshSteppedProcess, with 10,000 steps.
 // Every repeat (RZ_BENCH_REPEATS, default 5) runs the processes, alternating
 // which program goes first; the counters are medians (a ratio is the median
 // of the ratios of the runs made side by side):
@@ -282,6 +283,58 @@ BENCHMARK(BM_MeshProcess)
     ->Arg(100)
     ->Arg(142)
     ->Arg(317)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+
+// The square mesh at one step and at 10,000 steps, where the substitution
+// and the branches' history dominate; ngspice, which fills the mesh's matrix
+// in, takes about a minute for 10,000 steps at 400 nodes and a quarter of an
+// hour at 10,000, so it runs the smallest only.
+constexpr int kMeshSteps = 10000;
+constexpr int kMostMeshNodesSteppedForNg = 400;
+
+void BM_MeshSteppedProcess(benchmark::State& state) {
+    rzbench::MeshCase mc;
+    mc.side = static_cast<int>(state.range(0));
+    const int nodes = mc.Nodes();
+    const CaseDir dir("meshsteps_" + std::to_string(nodes));
+    CaseFiles files[2];
+    try {
+        for (int s = 0; s < 2; ++s) {
+            mc.steps = s == 0 ? 1 : kMeshSteps;
+            const std::string stem = "mesh" + std::to_string(mc.steps);
+            files[s] = {dir.path() / (stem + ".qcp"), dir.path() / (stem + ".cir")};
+            rzbench::WriteMeshProject(mc, RZ_LIBRARY_ARCHIVE, files[s].project);
+            rzbench::WriteMeshDeck(mc, files[s].deck);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    Figures rz[2], ng[2];
+    for (auto _ : state) {
+        if (!RunBoth(state, dir, files, 2, rz, ng, nodes <= kMostMeshNodesSteppedForNg))
+            return;
+        state.SetIterationTime(rz[1].Seconds());
+    }
+    ReportOneStep(state, nodes, rz[0], ng[0]);
+    const double perNodeStep = 1e9 / (static_cast<double>(kMeshSteps - 1) * nodes);
+    state.counters["rz_s"] = rz[1].Seconds();
+    state.counters["rz_MiB"] = rz[1].MiB();
+    state.counters["rz_ns_per_node_step"] = (rz[1].Seconds() - rz[0].Seconds()) * perNodeStep;
+    if (ng[0].missing || ng[1].missing || ng[1].seconds.empty())
+        return;
+    state.counters["ng_s"] = ng[1].Seconds();
+    state.counters["rz_over_ng"] = PairedRatio(rz[1].seconds, ng[1].seconds);
+    state.counters["ng_ns_per_node_step"] = (ng[1].Seconds() - ng[0].Seconds()) * perNodeStep;
+}
+BENCHMARK(BM_MeshSteppedProcess)
+    ->ArgName("side")
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(316)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

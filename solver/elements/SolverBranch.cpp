@@ -349,18 +349,24 @@ double TSolverBranch::PhaseCurrent(int k) const {
     return Conductance(k) * v + h;
 }
 
-int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&) {
-    if (pass > 0)
-        return kNoRowChanged;
-    // Only the step block is read here: a large circuit steps through the
-    // blocks of its branches, not through their objects.
-    TStep& s = Step();
+// Only the step block is read here: a large circuit steps through the
+// blocks of its branches, not through their objects.
+void TSolverBranch::StepOne(TStep& s, bool first) {
     double* const state = s.State();
     const double* const g = s.Conductances();
     const double* const data = s.Data();
-    std::copy_n(state, s.StateCount, s.OldState());
+    // One or three values for most branches: a call to copy them would
+    // cost more than the copy.
+    double* const old = s.OldState();
+    if (s.StateCount == 1)
+        old[0] = state[0];
+    else if (s.StateCount == 3)
+        old[0] = state[0], old[1] = state[1], old[2] = state[2];
+    else
+        std::copy_n(state, s.StateCount, old);
     const TVector& x = *s.WorkSpace->X;
     TVector& injections = *s.WorkSpace->B;
+    const bool threePhaseKind = s.Kind == cnRLC3 || s.Kind == cnRLCY3 || s.Kind == cnRLCD3;
     for (int k = 0; k < s.Phases; ++k) {
         const int32_t a = s.Rows()[2 * k];
         const int32_t b = s.Rows()[2 * k + 1];
@@ -372,8 +378,13 @@ int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&)
             *h += 2 * v * g[1];
             break;
         case cnCAP_RS: {
+            // Undamped, the divisions are by 1, which changes no bit:
+            // skipping them spares most of a capacitor's step.
             const double ks = data[0];
-            *h = *h * (ks - 1) / (ks + 1) - 2 * v * g[0] / (ks + 1);
+            if (ks == 0)
+                *h = -*h - 2 * v * g[0];
+            else
+                *h = *h * (ks - 1) / (ks + 1) - 2 * v * g[0] / (ks + 1);
             break;
         }
         case cnCAP_U0:
@@ -402,9 +413,26 @@ int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&)
         }
         InjectCurrent(injections, a, b, *h);
         if (first)
-            StampConductance(*s.WorkSpace->Y, a, b, Conductance(k));
+            StampConductance(*s.WorkSpace->Y, a, b, threePhaseKind ? g[3 * k] : g[0]);
     }
+}
+
+int TSolverBranch::TimeStep(bool first, int pass, double, double, double, bool&) {
+    if (pass > 0)
+        return kNoRowChanged;
+    StepOne(Step(), first);
     return kNoRowChanged;
+}
+
+void TSolverBranch::StepBlocks(TStepRecord* const* blocks, std::size_t n, bool first) {
+    // The blocks of a large circuit come from memory: asking for the ones a
+    // few branches ahead hides the wait for each.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(blocks[i + kAhead]);
+        StepOne(*static_cast<TStep*>(blocks[i]), first);
+    }
 }
 
 void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {

@@ -3,6 +3,8 @@
 // each phase a trapezoidal companion conductance with its history current.
 #include "solver/SolverComp.h"
 
+#include <cstddef>
+
 namespace rz::solver {
 
 class TSolverBranch : public TSolverComp {
@@ -26,6 +28,14 @@ public:
     double Conductance(int k) const;
     // Branch current i = G·v + h from the latest solution.
     double PhaseCurrent(int k) const;
+
+    // The block a time step of this branch reads and writes, for
+    // StepBlocks; it stays where it is once the branch is prepared.
+    TStepRecord* StepBlock() const { return stepRecord_; }
+    // What TimeStep does at pass 0 for each branch of `blocks` (StepBlock of
+    // each), in that order: the time loop steps long runs of branches this
+    // way, without a call through each element.
+    static void StepBlocks(TStepRecord* const* blocks, std::size_t n, bool first);
 
     // In the branch arena beside the state values, sized when the branch
     // is made.
@@ -52,6 +62,7 @@ private:
         double* Data() { return Conductances() + ConductanceRoom; }
     };
 
+    static void StepOne(TStep& s, bool first);
     void Setup();
     // Makes the step block and moves the values into it.
     void LayOutStep();
