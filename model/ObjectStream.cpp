@@ -12,9 +12,12 @@
 #include "model/decorations/Decorations.h"
 
 #include <QIODevice>
+#include <QSet>
+#include <QVariant>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cstring>
 #include <typeinfo>
 
@@ -110,6 +113,94 @@ QByteArray readRest(QIODevice& s, qint64 recordStart, int64_t len)
     QByteArray b(rest, Qt::Uninitialized);
     ReadExact(s, b.data(), rest, "kept fields");
     return b;
+}
+
+// A large circuit repeats the same support names, data names, units, values
+// and node names on every component: while one stream is read, equal texts
+// are handed out as one shared buffer instead of a copy each. The table
+// rides on the device, so the records read by nested lists find it, and it
+// goes when the outermost list is read.
+constexpr const char* kSharedTextsProperty = "rzSharedTexts";
+
+class SharedTexts {
+public:
+    void Share(QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        const auto it = texts_.constFind(text);
+        if (it != texts_.cend())
+            text = *it;
+        else
+            texts_.insert(text);
+    }
+    void Share(QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        const auto it = bytes_.constFind(bytes);
+        if (it != bytes_.cend())
+            bytes = *it;
+        else
+            bytes_.insert(bytes);
+    }
+
+private:
+    QSet<QString> texts_;
+    QSet<QByteArray> bytes_;
+};
+
+SharedTexts* sharedTextsOf(const QIODevice& s)
+{
+    return static_cast<SharedTexts*>(s.property(kSharedTextsProperty).value<void*>());
+}
+
+// Puts a table on the device for the read unless an outer read has one.
+class SharedTextsScope {
+public:
+    explicit SharedTextsScope(QIODevice& s) : device_(s)
+    {
+        if (!sharedTextsOf(s)) {
+            owned_ = std::make_unique<SharedTexts>();
+            device_.setProperty(kSharedTextsProperty, QVariant::fromValue(static_cast<void*>(owned_.get())));
+        }
+    }
+    ~SharedTextsScope()
+    {
+        if (owned_)
+            device_.setProperty(kSharedTextsProperty, QVariant());
+    }
+    SharedTextsScope(const SharedTextsScope&) = delete;
+    SharedTextsScope& operator=(const SharedTextsScope&) = delete;
+
+private:
+    QIODevice& device_;
+    std::unique_ptr<SharedTexts> owned_;
+};
+
+// The texts of a component read that other components repeat; its name is
+// its own and is left alone.
+void shareRepeatedTexts(SharedTexts& t, TRorazodComp& c)
+{
+    t.Share(c.SupportName);
+    t.Share(c.Caption);
+    t.Share(c.Comment);
+    t.Share(c.Help);
+    t.Share(c.DataString);
+    t.Share(c.Hidden.Text);
+    for (int i = 0; i < c.DataCount(); ++i) {
+        TData& d = *c.Data.GetItem(i);
+        t.Share(d.Name);
+        t.Share(d.Unit);
+        t.Share(d.Value.Text);
+    }
+    for (int i = 0; i < c.NodeCount(); ++i) {
+        TNode& n = *c.Nodes.GetItem(i);
+        t.Share(n.DeckName);
+        t.Share(n.Name);
+    }
+    for (TValue& v : c.Nonlin.Values)
+        t.Share(v.Text);
 }
 
 [[noreturn]] void oldLayoutUnreadable(const TRorazodObject& obj)
@@ -448,8 +539,12 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
     c.DataString = c.IsProtected() ? DecryptText(ds, key) : ds;
 
     c.Nonlinear = ReadUInt8(s, "nonlinear flag") != 0;
-    if (!c.Nonlinear)
+    SharedTexts* shared = sharedTextsOf(s);
+    if (!c.Nonlinear) {
+        if (shared)
+            shareRepeatedTexts(*shared, c);
         return;
+    }
     c.Nonlin.Inherited = ReadUInt8(s, "characteristic") != 0;
     c.Nonlin.Kind = ReadUInt8(s, "characteristic kind");
     c.Nonlin.Flag = ReadUInt8(s, "characteristic flag");
@@ -472,6 +567,8 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
             v.Float = 0;
         }
     }
+    if (shared)
+        shareRepeatedTexts(*shared, c);
 }
 
 // ---------------------------------------------------------------- list framing
@@ -528,6 +625,7 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
     } catch (const EStreamError& e) {
         throw EObjectStreamError(QString::fromStdString(e.what()));
     }
+    const SharedTextsScope sharing(s);
     for (int64_t i = 1; i <= count; ++i) {
         std::unique_ptr<TRorazodObject> obj;
         QString className = QStringLiteral("TRorazodObject");

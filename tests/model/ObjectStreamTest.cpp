@@ -115,6 +115,39 @@ TEST(ObjectStream, ComponentFieldsAreReadAsStored)
     EXPECT_EQ(comp->StatTabCount(), 1);
 }
 
+TEST(ObjectStream, ComponentsReadFromOneStreamShareTheirRepeatedTexts)
+{
+    // Two copies of one component record in one stream, and a third in
+    // a stream of its own.
+    const QByteArray one = gold("comp.bin");
+    QByteArray two = one.left(2);
+    const int32_t count = 2;
+    two.append(reinterpret_cast<const char*>(&count), 4);
+    two.append(one.mid(6)).append(one.mid(6));
+    test::TestCircuit c, alone;
+    ASSERT_TRUE(load(two, c.list).ok);
+    ASSERT_TRUE(load(one, alone.list).ok);
+    ASSERT_EQ(c.list.Count(), 2);
+    const auto* a = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
+    const auto* b = dynamic_cast<TRorazodComp*>(c.list.GetItem(1));
+    const auto* other = dynamic_cast<TRorazodComp*>(alone.list.GetItem(0));
+    ASSERT_TRUE(a && b && other);
+    EXPECT_EQ(a->SupportName.constData(), b->SupportName.constData());
+    EXPECT_EQ(a->Help.constData(), b->Help.constData());
+    EXPECT_EQ(a->DataString.constData(), b->DataString.constData());
+    EXPECT_EQ(a->GetData(1)->Name.constData(), b->GetData(1)->Name.constData());
+    EXPECT_EQ(a->GetData(1)->Value.Text.constData(), b->GetData(1)->Value.Text.constData());
+    EXPECT_EQ(a->GetNode(1)->Name.constData(), b->GetNode(1)->Name.constData());
+    // The table lives only for one read: nothing is shared across streams.
+    EXPECT_NE(a->SupportName.constData(), other->SupportName.constData());
+    // The component's own name is not kept in the table.
+    EXPECT_NE(a->Id.constData(), b->Id.constData());
+    // Editing one copy leaves the other alone.
+    auto* edited = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
+    edited->GetData(1)->Name[0] = QLatin1Char('#');
+    EXPECT_NE(a->GetData(1)->Name, b->GetData(1)->Name);
+}
+
 TEST(ObjectStream, ProtectedDataStringIsStoredScrambled)
 {
     test::TestCircuit c;
