@@ -436,6 +436,9 @@ TEST(MouseEditing, ASelectedObjectOpensOnADoubleClickAndDragsOnlyWhenMoved)
     const int entries = w.doc.UndoRedo->UndoCount();
     QTest::mousePress(&w.viewport, Qt::LeftButton, {}, {300, 302});
     QTest::qWait(120);  // well past the double-click time
+    // qWait can return from its last sleep without running a timer that fell
+    // due meanwhile (a loaded or instrumented build oversleeps): run it now.
+    QCoreApplication::processEvents();
     const QPoint near(302, 303);
     QMouseEvent m(QEvent::MouseMove, near, w.viewport.mapToGlobal(near), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(&w.viewport, &m);
