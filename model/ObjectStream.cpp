@@ -124,28 +124,22 @@ constexpr const char* kSharedTextsProperty = "rzSharedTexts";
 
 class SharedTexts {
 public:
-    void Share(QString& text)
-    {
-        if (text.isEmpty())
-            return;
-        const auto it = texts_.constFind(text);
-        if (it != texts_.cend())
-            text = *it;
-        else
-            texts_.insert(text);
-    }
-    void Share(QByteArray& bytes)
-    {
-        if (bytes.isEmpty())
-            return;
-        const auto it = bytes_.constFind(bytes);
-        if (it != bytes_.cend())
-            bytes = *it;
-        else
-            bytes_.insert(bytes);
-    }
+    void Share(QString& text) { share(texts_, text); }
+    void Share(QByteArray& bytes) { share(bytes_, bytes); }
 
 private:
+    template <typename T>
+    static void share(QSet<T>& seen, T& value)
+    {
+        if (value.isEmpty())
+            return;
+        const auto it = seen.constFind(value);
+        if (it != seen.cend())
+            value = *it;
+        else
+            seen.insert(value);
+    }
+
     QSet<QString> texts_;
     QSet<QByteArray> bytes_;
 };

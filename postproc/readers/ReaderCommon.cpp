@@ -240,6 +240,17 @@ const double* doubles(const unsigned char* p)
     return reinterpret_cast<const double*>(p);
 }
 
+// Four variables of four records, turned around in registers: v0..v3 are
+// the four points of each variable.
+inline void load4x4(const unsigned char* a, std::size_t rs, __m128& v0, __m128& v1, __m128& v2, __m128& v3)
+{
+    v0 = _mm_loadu_ps(floats(a));
+    v1 = _mm_loadu_ps(floats(a + rs));
+    v2 = _mm_loadu_ps(floats(a + 2 * rs));
+    v3 = _mm_loadu_ps(floats(a + 3 * rs));
+    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+}
+
 // Single precision: four variables of four records turned around in
 // registers, widened, and written as pairs of points.
 void transposeFloats(const unsigned char* p, std::size_t n, std::size_t numvar, double* y, std::size_t rows)
@@ -252,11 +263,8 @@ void transposeFloats(const unsigned char* p, std::size_t n, std::size_t numvar, 
                              ColumnWriter(y + (j + 2) * rows), ColumnWriter(y + (j + 3) * rows)};
         const unsigned char* a = p + 4 * (j + 1);
         for (std::size_t r = 0; r < whole; r += 4) {
-            __m128 v0 = _mm_loadu_ps(floats(a + r * rs));
-            __m128 v1 = _mm_loadu_ps(floats(a + (r + 1) * rs));
-            __m128 v2 = _mm_loadu_ps(floats(a + (r + 2) * rs));
-            __m128 v3 = _mm_loadu_ps(floats(a + (r + 3) * rs));
-            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            __m128 v0, v1, v2, v3;
+            load4x4(a + r * rs, rs, v0, v1, v2, v3);
             const __m128 v[4] = {v0, v1, v2, v3};
             for (int k = 0; k < 4; ++k) {
                 c[k].put(r, _mm_cvtps_pd(v[k]));
@@ -289,11 +297,8 @@ void transposeSingles(const unsigned char* p, std::size_t n, std::size_t numvar,
         float* c[4] = {y + j * rows, y + (j + 1) * rows, y + (j + 2) * rows, y + (j + 3) * rows};
         const unsigned char* a = p + 4 * (j + 1);
         for (std::size_t r = 0; r < whole; r += 4) {
-            __m128 v0 = _mm_loadu_ps(floats(a + r * rs));
-            __m128 v1 = _mm_loadu_ps(floats(a + (r + 1) * rs));
-            __m128 v2 = _mm_loadu_ps(floats(a + (r + 2) * rs));
-            __m128 v3 = _mm_loadu_ps(floats(a + (r + 3) * rs));
-            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            __m128 v0, v1, v2, v3;
+            load4x4(a + r * rs, rs, v0, v1, v2, v3);
             _mm_storeu_ps(c[0] + r, v0);
             _mm_storeu_ps(c[1] + r, v1);
             _mm_storeu_ps(c[2] + r, v2);
