@@ -50,6 +50,14 @@ struct Outcome {
 // Its output comes through pipes, which a file-size limit does not touch.
 Outcome RunTool(const std::vector<std::string>& argv, const fs::path& home, const Limits& limits = {})
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer maps terabytes of shadow memory before main, so an
+    // address-space limit stops every tool at its start: the sanitizer watches
+    // the resident size instead and ends a tool that outgrows the limit.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer = std::string(given ? given : "") +
+                                  ":hard_rss_limit_mb=" + std::to_string(limits.memory >> 20);
+#endif
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
         return {};
@@ -61,10 +69,14 @@ Outcome RunTool(const std::vector<std::string>& argv, const fs::path& home, cons
         ::dup2(err[1], 2);
         for (int fd : {out[0], out[1], err[0], err[1], in})
             ::close(fd);
-        const rlimit memory{limits.memory, limits.memory};
+        [[maybe_unused]] const rlimit memory{limits.memory, limits.memory};
         const rlimit cpu{limits.seconds, limits.seconds};
         const rlimit fsize{limits.fileSize, limits.fileSize};
+#ifdef __SANITIZE_ADDRESS__
+        ::setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+#else
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::setrlimit(RLIMIT_FSIZE, &fsize);
         ::signal(SIGXFSZ, SIG_IGN);
