@@ -2,6 +2,7 @@
 // Plot-file fixtures made by the generators in tests/tools into one folder per
 // test program run, reading them into a store, and the pp-storedump goldens.
 #include "postproc/readers/Leea.h"
+#include "postproc/commands/curve_values.h"
 #include "postproc/readers/PlotReaders.h"
 #include "tests/support/TestFiles.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -97,6 +99,26 @@ inline std::string snapshot(const pp::SharedData& d)
     for (const auto& n : c.BUS2)
         s << n;
     return s.str();
+}
+
+// Reads each fixture named (its path given by `pathOf`) and checks that its
+// values are held in the width of its reals: 4 bytes a value for single
+// precision, 8 for double.
+struct WidthCase {
+    const char* name;
+    bool single;
+};
+template <typename PathOf>
+void expectValuesInTheWidthOfTheFile(std::initializer_list<WidthCase> cases, PathOf pathOf)
+{
+    for (const WidthCase& c : cases) {
+        Reading r;
+        ASSERT_EQ(r.read(pathOf(c.name)), pp::ReadOutcome::Read) << c.name;
+        const pp::CurveValues& y = r.data.curves.YDATA;
+        EXPECT_EQ(y.single(), c.single) << c.name;
+        EXPECT_GT(y.size(), 0u) << c.name;
+        EXPECT_EQ(y.bytes(), y.size() * (c.single ? 4 : 8)) << c.name;
+    }
 }
 
 // Reads `good`, then `bad`, which must be refused, leaving the store as `good`

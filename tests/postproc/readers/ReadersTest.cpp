@@ -328,19 +328,13 @@ TEST(Readers, RecordsTurnIntoColumnsAsAPlainLoopGivesThem)
 // 8, with the values a store of doubles would hold (the goldens show those).
 TEST(Readers, ValuesAreHeldInTheWidthOfTheFile)
 {
-    const struct {
-        const char* name;
-        bool single;
-    } cases[] = {{"clike_basic", true}, {"clike_full8", false}, {"clike_repair", true},
-                 {"pisa_save", true},   {"pisa_full8", false},  {"pisa_repair", true}};
-    for (const auto& c : cases) {
-        Reading r;
-        ASSERT_EQ(r.read(fixture(c.name)), pp::ReadOutcome::Read) << c.name;
-        const pp::CurveValues& y = r.data.curves.YDATA;
-        EXPECT_EQ(y.single(), c.single) << c.name;
-        EXPECT_GT(y.size(), 0u) << c.name;
-        EXPECT_EQ(y.bytes(), y.size() * (c.single ? 4 : 8)) << c.name;
-    }
+    readertest::expectValuesInTheWidthOfTheFile({{"clike_basic", true},
+                                                 {"clike_full8", false},
+                                                 {"clike_repair", true},
+                                                 {"pisa_save", true},
+                                                 {"pisa_full8", false},
+                                                 {"pisa_repair", true}},
+                                                fixture);
 }
 
 // Writing into a store read from a 4-byte file widens the store once: the

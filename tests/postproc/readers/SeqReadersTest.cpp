@@ -153,18 +153,8 @@ TEST(SeqReaders, MultiRunFilesLeaveThePreviousStoreWhole)
 // Values are held in the width of the file's reals.
 TEST(SeqReaders, ValuesAreHeldInTheWidthOfTheFile)
 {
-    const struct {
-        const char* name;
-        bool single;
-    } cases[] = {{"unf_basic", true}, {"unf_full8", false}, {"sal_basic", true}, {"sal_full8", false}};
-    for (const auto& c : cases) {
-        Reading r;
-        ASSERT_EQ(r.read(fixture(c.name)), pp::ReadOutcome::Read) << c.name;
-        const pp::CurveValues& y = r.data.curves.YDATA;
-        EXPECT_EQ(y.single(), c.single) << c.name;
-        EXPECT_GT(y.size(), 0u) << c.name;
-        EXPECT_EQ(y.bytes(), y.size() * (c.single ? 4 : 8)) << c.name;
-    }
+    readertest::expectValuesInTheWidthOfTheFile(
+        {{"unf_basic", true}, {"unf_full8", false}, {"sal_basic", true}, {"sal_full8", false}}, fixture);
 }
 
 // Nothing of an earlier file or setting survives into the next file.
