@@ -19,6 +19,7 @@ fi
 
 builddir=build
 cmake_extra=()
+timeout=900
 profile=0
 if [ "${1:-}" = "--profile" ]; then
   profile=1
@@ -27,6 +28,9 @@ fi
 if [ "${1:-}" = "--asan" ]; then
   builddir=build-asan
   cmake_extra+=(-DRZ_ASAN=ON -DRZ_BUILD_BENCH=OFF)
+  # The sanitizers make the longest tests several times slower: the library
+  # walk, 3 to 8 minutes in the ordinary build, takes 14 under them.
+  timeout=2700
   shift
 fi
 
@@ -45,4 +49,4 @@ if [ "$builddir" = build-asan ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
-ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout 900 "$@"
+ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout "$timeout" "$@"
