@@ -321,17 +321,19 @@ public:
                             std::vector<std::string>* names, bool addNames, bool phasor);
     void WriteBranchPhasors(const TCVector& v, TComplex currentK, TComplex currentM, int k, int m);
 
+    // A large circuit has an element for every component: the small
+    // fields stand together, where they fill one word between the larger.
     std::vector<double> Points;
-    uint8_t NonlinType = 0;
     const TRorazodComp* DrawComp = nullptr;
     TRunContext* Thread = nullptr;
     TWorkSpace* WorkSpace = nullptr;
-    TCompName Kind = TCompName::cnUnknown;
     std::string Id;
     TSolverComp* Linked = nullptr;
     int32_t ExtraRow = 0;
-    uint8_t Output = 0;
     int32_t NumPhases = 1;
+    TCompName Kind = TCompName::cnUnknown;
+    uint8_t NonlinType = 0;
+    uint8_t Output = 0;
     bool Dynamic = false;
     bool HasEvents = false;
     bool Compensated = false;

@@ -58,29 +58,41 @@ void TStateValues::UseArena(TStateArena& arena) {
     room_ = size_;
 }
 
+namespace {
+
+uint32_t Count32(std::size_t n) {
+    if (n > UINT32_MAX)
+        throw std::length_error("more state values than an element can hold");
+    return static_cast<uint32_t>(n);
+}
+
+} // namespace
+
 void TStateValues::Place(double* at, std::size_t room) {
-    const std::size_t keep = std::min(room, size_);
+    const uint32_t room32 = Count32(room);
+    const std::size_t keep = std::min<std::size_t>(room, size_);
     if (at != data_) {
         std::copy(data_, data_ + keep, at);
         std::fill(at + keep, at + room, 0.0);
     }
     data_ = at;
-    size_ = keep;
-    room_ = room;
+    size_ = static_cast<uint32_t>(keep);
+    room_ = room32;
 }
 
 void TStateValues::resize(std::size_t n, double fill) {
+    const uint32_t n32 = Count32(n);
     if (n > room_) {
         if (!arena_)
             throw std::logic_error("state values without an arena");
         double* grown = arena_->Allocate<double>(n);
         std::copy(data_, data_ + size_, grown);
         data_ = grown;
-        room_ = n;
+        room_ = n32;
     }
     if (n > size_)
         std::fill(data_ + size_, data_ + n, fill);
-    size_ = n;
+    size_ = n32;
 }
 
 void TStateValues::assign(std::size_t n, double x) {

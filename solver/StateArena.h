@@ -84,9 +84,11 @@ public:
     void CopyFrom(const TStateValues& other);
 
 private:
+    // Every element holds a few of these: counts of 32 bits keep each to
+    // three words.
     double* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t room_ = 0;
+    uint32_t size_ = 0;
+    uint32_t room_ = 0;
     TStateArena* arena_ = nullptr;
 };
 

@@ -77,13 +77,13 @@ private:
     TComplex Inverse(TComplex z) const;
     double Omega(int k) const;
 
-    bool noModelWarned_ = false;
     // A series R-L-C branch whose R, L and C change in a frequency scan
     // from this frequency on (data 5 to 7); 0 for every other branch.
     double nextFrequency_ = 0;
     // PQ load values found by Prepare.
     double pqK_ = 0;
     bool pqEmpty_ = true;
+    bool noModelWarned_ = false;
     // What a step reads of the data, copied by Prepare beside the state:
     // the damping factor of a capacitor, or per phase of an RLC-type
     // branch 1 when it has no capacitance.
