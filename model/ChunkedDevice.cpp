@@ -18,9 +18,16 @@ TChunkedDevice::TChunkedDevice(std::vector<QByteArray> pieces)
 
 bool TChunkedDevice::seek(qint64 pos)
 {
-    if (pos < 0 || pos > size_)
+    const qint64 heldFrom = kept_ < starts_.size() ? starts_[kept_] : size_;
+    if (pos < 0 || pos > size_ || (kept_ > 0 && pos < heldFrom))
         return false;
     return QIODevice::seek(pos);
+}
+
+void TChunkedDevice::LetGoBefore(qint64 pos)
+{
+    for (; kept_ < pieces_.size() && starts_[kept_] + length(kept_) <= pos; ++kept_)
+        pieces_[kept_] = QByteArray();
 }
 
 qint64 TChunkedDevice::readData(char* data, qint64 maxSize)
@@ -32,11 +39,13 @@ qint64 TChunkedDevice::readData(char* data, qint64 maxSize)
     // The piece holding `at`: mostly the one the last read ended in, else
     // the last one starting at or before it.
     std::size_t k = current_;
-    if (at < starts_[k] || at >= starts_[k] + pieces_[k].size())
+    if (at < starts_[k] || at >= starts_[k] + length(k))
         k = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1);
+    if (k < kept_)
+        return -1;
     for (qint64 left = n;; ++k) {
         const qint64 from = at - starts_[k];
-        const qint64 take = std::min(left, pieces_[k].size() - from);
+        const qint64 take = std::min(left, length(k) - from);
         std::memcpy(data, pieces_[k].constData() + from, static_cast<std::size_t>(take));
         data += take;
         at += take;

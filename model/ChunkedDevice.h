@@ -16,8 +16,12 @@ public:
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return size_; }
-    // Positions beyond the end are refused.
+    // Positions beyond the end, and those in pieces let go, are refused.
     bool seek(qint64 pos) override;
+    // Lets go of the pieces that end at or before `pos`, for a reader that
+    // never comes back before it: the memory of the bytes read goes to what
+    // is made of them. Reading there fails from now on.
+    void LetGoBefore(qint64 pos);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -28,6 +32,8 @@ private:
     std::vector<qint64> starts_; // offset of each piece
     qint64 size_ = 0;
     std::size_t current_ = 0; // the piece the last read ended in
+    std::size_t kept_ = 0;    // the first piece still held
+    qint64 length(std::size_t k) const { return (k + 1 < starts_.size() ? starts_[k + 1] : size_) - starts_[k]; }
 };
 
 } // namespace rz

@@ -3,6 +3,7 @@
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
+#include "model/ChunkedDevice.h"
 #include "model/ComponentLibrary.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
@@ -620,9 +621,14 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
         throw EObjectStreamError(QString::fromStdString(e.what()));
     }
     const SharedTextsScope sharing(s);
+    // A project stream held in pieces is read once, forward: the pieces of
+    // the records read make room for the objects read from the rest.
+    auto* pieces = dynamic_cast<TChunkedDevice*>(&s);
     for (int64_t i = 1; i <= count; ++i) {
         std::unique_ptr<TRorazodObject> obj;
         QString className = QStringLiteral("TRorazodObject");
+        if (pieces)
+            pieces->LetGoBefore(s.pos());
         try {
             const uint16_t code = ReadUInt16(s, "type code");
             obj = CreateStreamObject(code, &list);

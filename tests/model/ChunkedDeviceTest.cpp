@@ -33,6 +33,27 @@ TEST(ChunkedDevice, ReadsAndSeeksAcrossChunks)
     }
 }
 
+// A reader that will not come back lets go of the pieces behind it: what
+// lies there cannot be read again, the rest reads as before.
+TEST(ChunkedDevice, PiecesLetGoAreGone)
+{
+    const QByteArray whole = "0123456789abcdefghij";
+    TChunkedDevice d({whole.left(3), whole.mid(3, 5), whole.mid(8, 4), whole.mid(12)});
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(d.read(9), whole.left(9));
+    d.LetGoBefore(9);  // the first two pieces; the third holds the position
+    EXPECT_FALSE(d.seek(7));
+    EXPECT_EQ(d.pos(), 9);
+    ASSERT_TRUE(d.seek(8));  // the third piece is still held
+    EXPECT_EQ(d.read(6), whole.mid(8, 6));
+    d.LetGoBefore(14);
+    EXPECT_EQ(d.read(100), whole.mid(14));
+    d.LetGoBefore(d.size());
+    EXPECT_FALSE(d.seek(19));
+    EXPECT_TRUE(d.seek(d.size()));
+    EXPECT_TRUE(d.read(1).isEmpty());
+}
+
 TEST(ChunkedDevice, NoChunksIsAnEmptyStream)
 {
     TChunkedDevice d({});
