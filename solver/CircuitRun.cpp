@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rz::solver {
@@ -107,6 +108,17 @@ private:
     }
 };
 
+// Whether any component takes a machine number. The numbering walks the
+// circuit in the deck's order with a note of every component, on top of
+// the whole drawing: a circuit without machines is spared it.
+bool HasMachineNumbers(const TRorazodCustomList& circuit) {
+    TCompScan scan(circuit);
+    while (const TRorazodComp* c = scan.Next())
+        if (InheritsFrom(c->Class(), ObjClass::UM) || c->Class() == ObjClass::SM || c->Class() == ObjClass::ADD)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TRunSettings SettingsFromHeader(const TSolverHeader& h) {
@@ -140,20 +152,29 @@ TRunSettings SettingsFromHeader(const TSolverHeader& h) {
 
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo,
-                                             std::unique_ptr<TLogSink> logSink) {
+                                             std::unique_ptr<TLogSink> logSink,
+                                             const std::function<void(TRorazodComp&)>& taken) {
     auto run = std::make_unique<TSolverThread>(settings, fileName, runNo);
     run->LogSink = std::move(logSink);
     // The machines' numbers name their outputs and neutral nodes. The deck
     // writer gives them; a circuit never written as a deck gets them here,
     // in the deck's order.
-    if (const auto* top = dynamic_cast<const TRorazodObjectList*>(&circuit)) {
+    if (const auto* top = dynamic_cast<const TRorazodObjectList*>(&circuit); top && HasMachineNumbers(circuit)) {
         CircuitContext* context = top->Context();
         const bool byOrder = context ? context->ProjectHeader().SortByGroup : true;
         const bool byX = context ? context->ProjectHeader().SortByXpos : false;
         NumberMachines(const_cast<TRorazodObjectList&>(*top), byOrder, byX);
     }
+    // A taken component is handed on once the scan has left it: the scan
+    // looks at the component it returned last before it moves on.
+    TRorazodComp* done = nullptr;
+    const auto handOn = [&] {
+        if (done)
+            taken(*std::exchange(done, nullptr));
+    };
     TCompScan scan(circuit);
     while (TRorazodComp* comp = scan.Next()) {
+        handOn();
         if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||
             InheritsFrom(comp->Class(), ObjClass::ThreePhase))
             continue;
@@ -161,7 +182,10 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         if (const auto* lcc = dynamic_cast<const TLineCableComp*>(comp); lcc && lcc->Template())
             continue;
         run->AddElement(MakeSolverComp(run->Context(), *comp));
+        if (taken && ElementTakesAll(*comp))
+            done = comp;
     }
+    handOn();
     run->Build();
     return run;
 }

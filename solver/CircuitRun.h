@@ -6,6 +6,7 @@
 #include "solver/SolverThread.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ class AtomicFileWriter;
 }
 
 namespace rz {
+class TRorazodComp;
 class TRorazodCustomList;
 struct TProjectHeader;
 struct TSolverHeader;
@@ -30,9 +32,12 @@ TRunSettings SettingsFromHeader(const TSolverHeader& header);
 // and transpositions. A component no element exists for raises
 // ESolverError naming it, and nothing of the run is left.
 // `logSink`, when given, takes the log from the start of the build.
+// `taken`, when given, is called with each component whose element has
+// taken all it reads of it (ElementTakesAll), as soon as it is made.
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo,
-                                             std::unique_ptr<TLogSink> logSink = nullptr);
+                                             std::unique_ptr<TLogSink> logSink = nullptr,
+                                             const std::function<void(TRorazodComp&)>& taken = {});
 
 // Simulation 1 writes beside `base`, simulation k > 1 in the folder named
 // k - 1 beside it.

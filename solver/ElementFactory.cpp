@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
+#include "model/Objects.h"
 #include "model/components/Branch.h"
 #include "model/components/COMTRADE.h"
 #include "model/components/DiodeN.h"
@@ -274,6 +275,37 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
             d.Monitor.push_back(probe->GetMonitor(k));
     }
     return d;
+}
+
+bool ElementTakesAll(const TRorazodComp& comp) {
+    // The network parts made from their drawn data alone; the others read
+    // their components' own records (line sections, transformer and machine
+    // data) or write into them while the circuit is built or run.
+    using enum TSolverClass;
+    switch (CreateSolverComp(&comp)) {
+    case Branch: case NLinBranch: case Switch: case Source: case Probe: case LineRL: case LinePI: case LineZ:
+    case TrfIdeal: case DiodeN: case SatTrafo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TTakenComponents::Free(TRorazodComp& comp) {
+    TRorazodCustomList* list = comp.OwnerList;
+    if (!list || !list->OwnsObjects())
+        return;
+    int& from = next_[list];
+    int at = -1;
+    for (int i = from; i < list->Count() && at < 0; ++i)
+        if (list->GetItem(i) == &comp)
+            at = i;
+    if (at < 0)
+        at = list->IndexOf(&comp);
+    if (at < 0)
+        return;
+    list->PutItem(at, nullptr);
+    from = at + 1;
 }
 
 void RegisterElementMaker(TSolverClass cls, TElementMaker maker) {

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace rz {
 class TRorazodComp;
+class TRorazodCustomList;
 class TRorazodSM;
 }
 
@@ -51,6 +53,26 @@ TDrawnMachine ReadDrawnMachine(const TRorazodSM& sm);
 // such classes installs their makers once, before its first run.
 using TElementMaker = std::unique_ptr<TSolverComp> (*)(TRunContext& run, const TDrawnData& drawn);
 void RegisterElementMaker(TSolverClass cls, TElementMaker maker);
+
+// Whether the element of `comp` takes all it reads of the component while
+// it is made: the run reaches such a component again only through its
+// write-back, never for its data or nodes.
+bool ElementTakesAll(const TRorazodComp& comp);
+
+// Frees drawn components once their elements have taken all they read of
+// them (ElementTakesAll), for an owner that reads and draws the circuit no
+// more (a console run): each goes from its list at once, its place left
+// empty, and the elements made after it take its room. The components come
+// in the order of a component scan, so each list is searched on from where
+// the one before was found. The elements' write-back must not reach a freed
+// component.
+class TTakenComponents {
+public:
+    void Free(TRorazodComp& comp);
+
+private:
+    std::unordered_map<const TRorazodCustomList*, int> next_;
+};
 
 // The element of a drawn component. A component whose element class this
 // program does not have is refused with ESolverError naming it, so that a

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace rz {
+class TRorazodComp;
 class TRorazodCustomList;
 class TVariables;
 class UiServices;
@@ -60,6 +61,11 @@ public:
     // after the last simulation's, nothing reads the circuit again but the
     // owner's completion call.
     std::function<void(int runNo)> OnBuilt;
+    // Called while the run of simulation `runNo` is built by default, with
+    // each component whose element has taken all it reads of it: an owner
+    // that needs the drawing no more after the last build can free that
+    // component's data there, before the elements of the rest are made.
+    std::function<void(int runNo, TRorazodComp& comp)> OnTaken;
 
     TSolverHeader Header;
     std::filesystem::path FileName;

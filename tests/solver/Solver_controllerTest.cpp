@@ -84,11 +84,14 @@ TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
 }
 
 // A console frees the drawn circuit once the last simulation is built,
-// before that run starts: the runs and their files do not change.
+// before that run starts, and each component of that build whose element
+// took all it reads of it as soon as the element is made: the runs and
+// their files do not change.
 TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
-    std::map<std::filesystem::path, std::string> files[2];
-    for (const bool release : {false, true}) {
-        SCOPED_TRACE(release ? "released" : "kept");
+    enum Release { Kept, AfterBuild, WhileBuilt };
+    std::map<std::filesystem::path, std::string> files[3];
+    for (const Release release : {Kept, AfterBuild, WhileBuilt}) {
+        SCOPED_TRACE(release);
         Rlc rlc;
         testsupport::TempDir dir;
         App();
@@ -97,18 +100,34 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
         TSolverController c(ui, nullptr, [&](TSolverThread& run) { streamed = streamed && run.LogSink != nullptr; });
         c.Now = 1700000000;
         std::vector<int> made;
-        if (release)
+        // Per simulation: the components still drawn when its run is built.
+        std::vector<int> drawn;
+        TTakenComponents taken;
+        if (release == WhileBuilt)
+            c.OnTaken = [&](int k, TRorazodComp& comp) {
+                if (k == c.NumSim)
+                    taken.Free(comp);
+            };
+        if (release != Kept)
             c.OnBuilt = [&](int k) {
                 made.push_back(k);
+                auto& list = rlc.c.circuit.list;
+                drawn.push_back(0);
+                for (int i = 0; i < list.Count(); ++i)
+                    drawn.back() += list.GetItem(i) != nullptr;
                 if (k == c.NumSim)
-                    rlc.c.circuit.list.Clear();
+                    list.Clear();
             };
         Simulations vars(2);
         ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
         ASSERT_TRUE(WaitFor([&] { return c.Finished == 2; }));
         EXPECT_TRUE(streamed);
-        EXPECT_EQ(made, (release ? std::vector<int>{1, 2} : std::vector<int>{}));
-        EXPECT_EQ(rlc.c.circuit.list.Count() == 0, release);
+        EXPECT_EQ(made, (release == Kept ? std::vector<int>{} : std::vector<int>{1, 2}));
+        // The source, both resistors and the probe take all they read.
+        EXPECT_EQ(drawn, (release == Kept         ? std::vector<int>{}
+                          : release == AfterBuild ? std::vector<int>{4, 4}
+                                                  : std::vector<int>{4, 0}));
+        EXPECT_EQ(rlc.c.circuit.list.Count() == 0, release != Kept);
         for (const auto& f : {"case.pl4", "case.lis", "1/case.pl4", "1/case.lis"}) {
             // The listing's head names the folder; its end, the time taken.
             std::string text = testsupport::readFile(dir / f);
@@ -117,8 +136,9 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
         }
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
     }
-    EXPECT_EQ(files[0], files[1]);
-    EXPECT_FALSE(files[0]["case.lis"].empty());
+    EXPECT_EQ(files[Kept], files[AfterBuild]);
+    EXPECT_EQ(files[Kept], files[WhileBuilt]);
+    EXPECT_FALSE(files[Kept]["case.lis"].empty());
 }
 
 TEST(Solver_controller, StopAllEndsEveryRunAndASecondRunIsRefused) {

@@ -28,6 +28,7 @@
 #include "model/ObjectXml.h"
 #include "model/Traversal.h"
 #include "solver/CircuitRun.h"
+#include "solver/ElementFactory.h"
 #include "solver/SolverController.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -60,6 +62,10 @@ constexpr const char* kUsage = "usage: rz-solve PROJECT [--out DIR] [--library F
                                "  --library FILE  the component library an XML project is read with\n"
                                "  -h, --help      this text\n"
                                "  Ctrl-C stops the runs; their files end where they stopped.\n";
+
+// Projects from this size on (some ten thousand nodes) are built in a heap
+// that grows in large steps.
+constexpr std::uintmax_t kLargeProjectBytes = std::uintmax_t(256) << 10;
 
 int usage() {
     std::cerr << kUsage;
@@ -144,13 +150,6 @@ public:
 } // namespace
 
 static int run(int argc, char** argv) {
-    PrepareLargeHeap();
-    rz::RegisterXfmrClass();
-    rz::RegisterBctranClass();
-    rz::RegisterRunLineCableClass();
-    catchInterrupt();
-    QCoreApplication app(argc, argv);
-    solver::InstallModelElements();
     // File names stay the bytes they were given as.
     const char* outDir = nullptr;
     const char* library = nullptr;
@@ -171,6 +170,19 @@ static int run(int argc, char** argv) {
     }
     if (args.size() != 1)
         return usage();
+    // The heap's large steps and their huge pages save a small circuit a
+    // fifth of its time but add some two megabytes, near a tenth, to its
+    // peak memory.
+    std::error_code sizeError;
+    const std::uintmax_t projectBytes = std::filesystem::file_size(ArgumentPath(args[0]), sizeError);
+    if (!sizeError && projectBytes >= kLargeProjectBytes)
+        PrepareLargeHeap();
+    rz::RegisterXfmrClass();
+    rz::RegisterBctranClass();
+    rz::RegisterRunLineCableClass();
+    catchInterrupt();
+    QCoreApplication app(argc, argv);
+    solver::InstallModelElements();
     if (library && !OpenComponentLibrary(ArgumentText(library))) {
         std::cerr << "cannot open the component library " << library << "\n";
         return 1;
@@ -250,6 +262,15 @@ static int run(int argc, char** argv) {
         // it goes before that run starts, and the factors and the time loop
         // take its place in memory instead of coming on top of it.
         const bool keepDrawing = NeedsDrawingAfterRun(doc.RootList);
+        // While the last simulation is built, each component whose element
+        // has taken all it reads of it goes at once, and the elements made
+        // after it take its room.
+        solver::TTakenComponents taken;
+        if (!keepDrawing)
+            controller.OnTaken = [&](int runNo, TRorazodComp& comp) {
+                if (runNo == controller.NumSim)
+                    taken.Free(comp);
+            };
         controller.OnBuilt = [&](int runNo) {
             if (keepDrawing || runNo < controller.NumSim)
                 return;
