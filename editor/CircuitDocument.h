@@ -31,6 +31,7 @@ class QXmlStreamReader;
 namespace rz {
 
 class NodeConflictResolver;
+struct Picture;
 class TRorazodComp;
 class TRorazodGroup;
 class TCircuitIterator;
@@ -63,6 +64,19 @@ public:
     // The "Node Conflicts" dialog of a merge that keeps node names; null:
     // the names stay as read.
     virtual NodeConflictResolver* NodeConflicts() { return nullptr; }
+};
+
+// Turning a selection turns the pictures of what it turns, which takes
+// decoding them as images: the drawing side does that for a drawn document
+// (editor/DrawnPictures.h). Without it, pictures keep their form and size.
+class PictureTurning {
+public:
+    virtual ~PictureTurning() = default;
+    // The size the picture decodes to; empty when it cannot be decoded.
+    virtual QSize Size(const Picture& p) const = 0;
+    // Turns the image a whole number of quarter turns; a picture that cannot
+    // be decoded or written back stays as it was.
+    virtual void Turn(Picture& p, int angle) const = 0;
 };
 
 // The project's documentation as the side bar edits it. Project files do
@@ -206,6 +220,8 @@ public:
     QString FindText;
     // Dialogs of other modules; null: none (see EditorServices).
     EditorServices* Services = nullptr;
+    // Null for a document nobody draws (see PictureTurning).
+    const PictureTurning* Pictures = nullptr;
     // Drawing requests; the window turns them into repaints.
     std::function<void()> OnRepaint;
     int RepaintRequests = 0;

@@ -24,16 +24,6 @@ TRorazodComp* AsComp(TRorazodObject* o)
     return o && IsComponentClass(o->Class()) ? static_cast<TRorazodComp*>(o) : nullptr;
 }
 
-// The size a picture decodes to; empty when it cannot be decoded.
-QSize PictureSize(const Picture* p)
-{
-    if (!p || !p->hasGraphic())
-        return {};
-    if (p->kind == PictureKind::Metafile)
-        return MetafileHeaderSize(p->data);
-    return p->toImage().size();
-}
-
 // Adds a wire to the selection with the ends that joined it.
 template <class Wire>
 void AddWithEnds(TRorazodSelectList& sel, Wire* w, bool end1, bool end2)
@@ -45,34 +35,6 @@ void AddWithEnds(TRorazodSelectList& sel, Wire* w, bool end1, bool end2)
 }
 
 } // namespace
-
-EditorServices& CircuitDocument::services()
-{
-    static EditorServices none;
-    return Services ? *Services : none;
-}
-
-std::unique_ptr<TUndoRedo> CircuitDocument::newHistory()
-{
-    auto after = [this](TUndoRedo&, int kind, const TRorazodCustomList& objects, double zoom, int mode,
-                        bool modified) {
-        // The step may have changed what the selection covers (an icon's
-        // scale, a resized shape): its frame is measured again.
-        UndoWindowState window{&ZoomFactor, &EditMode, {}, [this] {
-                                   SelectList.UpdateFrame();
-                                   Repaint();
-                               }};
-        UndoAfterPerform(*this, window, kind, objects, zoom, mode, modified);
-    };
-    return std::make_unique<TUndoRedo>(*this, nullptr, after, Settings.UndoBuffers);
-}
-
-void CircuitDocument::Repaint()
-{
-    ++RepaintRequests;
-    if (OnRepaint)
-        OnRepaint();
-}
 
 QPoint CircuitDocument::GetViewCentre() const
 {
@@ -103,37 +65,6 @@ void CircuitDocument::SelectAll(bool repaint)
     SelectList.UpdateFrame();
     if (repaint)
         Repaint();
-}
-
-bool CircuitDocument::UnselectAll()
-{
-    if (SelectList.Count() == 0)
-        return true;
-    if (SelectionOverlaps() &&
-        ShowMessageBox2(ui_, QStringLiteral("Sub-circuits overlap."), QStringLiteral("OK to proceed?"),
-                        DlgType::Warning, mbYesNo) == ModalResult::No)
-        return false;
-    if (!UndoRedo->IsBusy())
-        UndoRedo->RecordAndCommit(ukUnselect, &SelectList, nullptr);
-    SelectList.Clear();
-    Repaint();
-    return true;
-}
-
-bool CircuitDocument::SelectionOverlaps() const
-{
-    for (int i = 0; i < SelectList.Count(); ++i) {
-        const TRorazodComp* s = AsComp(SelectList.GetItem(i));
-        if (!s || s->Class() == ObjClass::Line3)
-            continue;
-        const Rect bounds = s->GetBounds();
-        for (int j = 0; j < ActiveList->Count(); ++j) {
-            const TRorazodComp* c = AsComp(ActiveList->GetItem(j));
-            if (c && c != s && c->Class() != ObjClass::Line3 && !c->Selected && bounds.Contains(c->GetPosition()))
-                return true;
-        }
-    }
-    return false;
 }
 
 void CircuitDocument::SelectComponent(TRorazodObject* obj, bool toDialog)
@@ -222,52 +153,6 @@ bool CircuitDocument::CanEditGroup() const
 
 // --- turning and flipping ---
 
-void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, Rect& frame)
-{
-    const int n = quarterTurns;
-    for (int turn = 1; turn <= n; ++turn) {
-        const bool last = turn == n;
-        for (TRorazodObject* o : ListItems(list)) {
-            if (TRorazodComp* c = AsComp(o)) {
-                if (auto* line = dynamic_cast<TRorazodLine3*>(c)) {
-                    if (line->End1Selected)
-                        line->SetEndPoint(1, QuarterTurn(line->GetEndPoint(1), frame));
-                    if (line->End2Selected)
-                        line->SetEndPoint(2, QuarterTurn(line->GetEndPoint(2), frame));
-                } else {
-                    c->Pos = QuarterTurn(c->Pos, frame);
-                    c->Angle = uint16_t((c->Angle + 90) % 360);
-                }
-                TRorazodImage& im = c->Image;
-                if (im.Picture && im.Picture->hasGraphic()) {
-                    const int w = PictureSize(im.Picture.get()).width();
-                    if (last && im.PictureRotate)
-                        TGrafix::RotatePicture(im.Picture.get(), n * 90);
-                    if (w > 0)
-                        im.PictureWidth =
-                            uint16_t(std::lround(double(PictureSize(im.Picture.get()).width()) * im.PictureWidth / w));
-                    im.PictureOffset = QPoint(im.PictureOffset.y(), -im.PictureOffset.x());
-                }
-            } else if (auto* w = dynamic_cast<TRorazodConn*>(o)) {
-                if (w->End1Selected)
-                    w->End1 = QuarterTurn(w->End1, frame);
-                if (w->End2Selected)
-                    w->End2 = QuarterTurn(w->End2, frame);
-            } else if (auto* p = dynamic_cast<TRorazodPict*>(o)) {
-                if (last && p->PictFlag != 0)
-                    TGrafix::RotatePicture(p->Picture.get(), n * 90);
-                const QSize size = PictureSize(p->Picture.get());
-                if (size.height() > 0)
-                    p->Width = uint16_t(std::lround(double(size.width()) * p->Width / size.height()));
-            }
-        }
-        SelectList.RotateFrame(frame);
-        const int cx = (frame.Left + frame.Right) / 2, cy = (frame.Top + frame.Bottom) / 2;
-        const int w = frame.Width(), h = frame.Height();
-        frame = {cx - h / 2, cy - w / 2, cx - h / 2 + h, cy - w / 2 + w};
-    }
-}
-
 void CircuitDocument::RotateSelection(int angle)
 {
     const int quarters = std::abs(angle) / 90;
@@ -283,27 +168,6 @@ void CircuitDocument::RotateSelection(int angle)
     Repaint();
 }
 
-void CircuitDocument::UndoRotateSelection(int quarterTurns, QPoint centre)
-{
-    Rect about{centre.x(), centre.y(), centre.x(), centre.y()};
-    RotateObjects(quarterTurns, SelectList, about);
-    Rect frame;
-    for (size_t i = 0; i < SelectList.FramePoly.size(); ++i) {
-        const QPoint p = SelectList.FramePoly[i];
-        const Rect r{p.x(), p.y(), p.x(), p.y()};
-        frame = i == 0 ? r : frame.United(r);
-    }
-    SelectList.FrameRect = frame;
-}
-
-void CircuitDocument::flip(TRorazodComp& comp)
-{
-    const int left = comp.GetBounds().Left;
-    comp.Image.FlipBitmap();
-    comp.FlipLR = !comp.FlipLR;
-    comp.MoveBy(QPoint(left - comp.GetBounds().Left, 0), false);
-}
-
 void CircuitDocument::FlipComponent()
 {
     TRorazodComp* comp = AsComp(SelectList.FirstObject());
@@ -314,12 +178,6 @@ void CircuitDocument::FlipComponent()
     SelectList.UpdateFrame();
     SetModified(true);
     Repaint();
-}
-
-void CircuitDocument::UndoFlipComponent(TRorazodComp& comp)
-{
-    flip(comp);
-    SelectList.UpdateFrame();
 }
 
 // --- deleting and hiding ---

@@ -1,5 +1,6 @@
 #include "editor/gui/CircuitCanvas.h"
 
+#include "editor/DrawnPictures.h"
 #include "editor/Grafix.h"
 #include "model/Components.h"
 #include "model/Connections.h"
@@ -43,6 +44,7 @@ CircuitCanvas::CircuitCanvas(std::unique_ptr<CircuitDocument> doc, QWidget* pare
     view_.SetCircuitSize(100);
     view_.SetZoomFactor(doc_->ZoomFactor);
     doc_->OnRepaint = [this] { pullViewFromDocument(); };
+    doc_->Pictures = &DrawnPictureTurning();
     measurePainter_ = std::make_unique<QPainter>(&measureSurface_);
     measureGrafix_ = std::make_unique<TGrafix>(measurePainter_.get(), 4, 4);
     layoutScrollBars();

@@ -4,12 +4,15 @@
 // sequences that undo and redo byte for byte.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
+#include "editor/DrawnPictures.h"
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
+#include "model/decorations/Pict.h"
 #include "model/decorations/Text.h"
 
 #include <QBuffer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,40 @@ TEST(EditCommands, RotationTurnsAboutTheFrameCentre)
         c.doc.RotateObjects(1, list, about);
         EXPECT_EQ(r->Pos, row.after) << row.angle;
         EXPECT_EQ(r->Angle, row.angleAfter) << row.angle;
+    }
+}
+
+// A picture turns with the selection, and undo turns it back, where the
+// document has a drawing side to decode it; a document without one (a
+// console's) leaves the picture as it is.
+TEST(EditCommands, PicturesTurnThroughTheDrawingSide)
+{
+    for (const bool drawn : {true, false}) {
+        Circuit c;
+        if (drawn)
+            c.doc.Pictures = &DrawnPictureTurning();
+        auto* p = new TRorazodPict(c.doc.ActiveList);
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(0, 0, qRgb(255, 0, 0));
+        p->SetImage(image, PictureKind::Png);
+        p->Width = 40;
+        p->PictFlag = 1;
+        c.doc.ActiveList->AddObject(p);
+        c.doc.SelectComponent(p, false);
+        const QByteArray data = p->Picture->data;
+        c.doc.RotateSelection(90);
+        const QImage turned = p->Image();
+        EXPECT_EQ(turned.size(), drawn ? QSize(20, 40) : QSize(40, 20)) << drawn;
+        EXPECT_EQ(p->Width, drawn ? 20 : 40) << drawn;
+        if (drawn) {
+            EXPECT_EQ(turned.pixel(0, 39), qRgb(255, 0, 0));
+        } else {
+            EXPECT_EQ(p->Picture->data, data);
+        }
+        c.doc.Undo();
+        EXPECT_EQ(p->Image().size(), QSize(40, 20)) << drawn;
+        EXPECT_EQ(p->Image().pixel(0, 0), qRgb(255, 0, 0)) << drawn;
     }
 }
 
