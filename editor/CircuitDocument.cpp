@@ -6,6 +6,7 @@
 #include "model/Plot.h"
 #include "model/Traversal.h"
 #include "model/decorations/File.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include <QFileInfo>
 
@@ -28,6 +29,7 @@ CircuitDocument::CircuitDocument(UiServices& ui, DocumentSettings settings)
     : RootList(nullptr, true, nullptr, this), Vars(ui, this), Settings(std::move(settings)), ui_(ui),
       serial_(nextSerial++)
 {
+    measurer_ = std::make_unique<FontMetricsMeasurer>();
     UndoRedo = newHistory();
 }
 

@@ -11,6 +11,7 @@
 #include "model/Traversal.h"
 #include "model/components/Line3.h"
 #include "model/decorations/Pict.h"
+#include "services/PictureSize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +25,10 @@ TRorazodComp* AsComp(TRorazodObject* o)
     return o && IsComponentClass(o->Class()) ? static_cast<TRorazodComp*>(o) : nullptr;
 }
 
-// The size a picture decodes to; empty when it cannot be decoded.
-QSize PictureSize(const Picture* p)
+// The size a picture is drawn at; empty when its header gives none.
+QSize PictureSizeOf(const Picture* p)
 {
-    if (!p || !p->hasGraphic())
-        return {};
-    if (p->kind == PictureKind::Metafile)
-        return MetafileHeaderSize(p->data);
-    return p->toImage().size();
+    return p ? PictureSize(*p) : QSize();
 }
 
 // Adds a wire to the selection with the ends that joined it.
@@ -240,12 +237,12 @@ void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, 
                 }
                 TRorazodImage& im = c->Image;
                 if (im.Picture && im.Picture->hasGraphic()) {
-                    const int w = PictureSize(im.Picture.get()).width();
+                    const int w = PictureSizeOf(im.Picture.get()).width();
                     if (last && im.PictureRotate)
                         TGrafix::RotatePicture(im.Picture.get(), n * 90);
                     if (w > 0)
                         im.PictureWidth =
-                            uint16_t(std::lround(double(PictureSize(im.Picture.get()).width()) * im.PictureWidth / w));
+                            uint16_t(std::lround(double(PictureSizeOf(im.Picture.get()).width()) * im.PictureWidth / w));
                     im.PictureOffset = QPoint(im.PictureOffset.y(), -im.PictureOffset.x());
                 }
             } else if (auto* w = dynamic_cast<TRorazodConn*>(o)) {
@@ -256,7 +253,7 @@ void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, 
             } else if (auto* p = dynamic_cast<TRorazodPict*>(o)) {
                 if (last && p->PictFlag != 0)
                     TGrafix::RotatePicture(p->Picture.get(), n * 90);
-                const QSize size = PictureSize(p->Picture.get());
+                const QSize size = PictureSizeOf(p->Picture.get());
                 if (size.height() > 0)
                     p->Width = uint16_t(std::lround(double(size.width()) * p->Width / size.height()));
             }
