@@ -72,6 +72,8 @@ struct Canvas {
 TEST(Decorations, TextBoundsSnapStyleAndXml)
 {
     test::TestCircuit c;
+    const FontMetricsMeasurer metrics;
+    c.measurer = &metrics;
     auto* t = new TRorazodText(&c.list);
     c.list.AddObject(t);
     t->Position = {100, 200};

@@ -35,6 +35,9 @@ public:
     CompEditors& Editors() override { return editors; }
     FontSpec CaptionFont() const override { return {}; }
     ViewOptions View() const override { return view; }
+    // What measures texts outside a drawing; a Gui test gives the window's.
+    const TextMeasurer* measurer = nullptr;
+    const TextMeasurer* Measurer() const override { return measurer; }
 
     void addRunMessage(const QString&) override {}
     QString resultDir() const override { return ResultDir(); }
