@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Precompiled headers: one per layer ("plain" C++, "qt" Core and Gui, "gui"
-# with widgets), each made once by a small owner library and reused by every
+# Precompiled headers: one per layer ("plain" C++, "core" Qt Core alone, "qt"
+# Core and Gui, "gui" with widgets), each made once by a small owner library and reused by every
 # library and benchmark of the layer, and likewise one per family of tests.
 # The headers listed are the ones most of the layer's units include. Since
 # they are in every unit, a header that forgets one of them still compiles
@@ -9,11 +9,11 @@
 set(RZ_PCH_STD <algorithm> <array> <charconv> <climits> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
                <filesystem> <fstream> <functional> <limits> <map> <memory> <numbers> <optional> <span>
                <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
-set(RZ_PCH_QT <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QStringList>
-              <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QBuffer> <QtCore/QIODevice>
-              <QtCore/QXmlStreamReader> <QtCore/QXmlStreamWriter> <QtCore/QPoint> <QtGui/QColor>
-              <QtCore/QCoreApplication> <QtCore/QMimeData> <QtGui/QFont> <QtGui/QPainter> <QtGui/QImage>
-              <QtGui/QClipboard>)
+set(RZ_PCH_CORE <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QStringList>
+                <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QBuffer> <QtCore/QIODevice>
+                <QtCore/QXmlStreamReader> <QtCore/QXmlStreamWriter> <QtCore/QPoint>
+                <QtCore/QCoreApplication> <QtCore/QMimeData>)
+set(RZ_PCH_QT ${RZ_PCH_CORE} <QtGui/QColor> <QtGui/QFont> <QtGui/QPainter> <QtGui/QImage> <QtGui/QClipboard>)
 set(RZ_PCH_WIDGETS <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
                    <QtWidgets/QMenu> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLineEdit>
                    <QtWidgets/QBoxLayout> <QtWidgets/QTableWidget>)
@@ -39,20 +39,27 @@ endfunction()
 # nothing more.
 set(RZ_LIB_UNITY_BATCH 24 CACHE STRING "Library sources per unity-build unit")
 
-# rz_add_library(NAME SOURCES... [QT] [WIDGETS] [LIBS libs...])
+# rz_add_library(NAME SOURCES... [CORE] [QT] [WIDGETS] [LIBS libs...])
 #   A static library whose headers are reached from the project root
-#   (#include "services/CardFields.h"). QT turns on moc and links Qt Core and Gui;
-#   WIDGETS links Qt Widgets as well. A library that uses Qt, itself or through
-#   its LIBS, is marked RZ_USES_QT, which its tests take their family from.
+#   (#include "services/CardFields.h"). CORE turns on moc and links Qt Core
+#   alone, so that the console programs built on the library load no graphics
+#   library; QT links Qt Gui as well; WIDGETS links Qt Widgets as well. A
+#   library that uses Qt, itself or through its LIBS, is marked RZ_USES_QT,
+#   and one that uses Qt Gui RZ_USES_GUI; its tests take their family from them.
 function(rz_add_library name)
-  cmake_parse_arguments(A "QT;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "CORE;QT;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set(uses_qt OFF)
-  if(A_QT OR A_WIDGETS)
+  set(uses_gui OFF)
+  if(A_CORE OR A_QT OR A_WIDGETS)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui)
+    target_link_libraries(${name} PUBLIC Qt6::Core)
     set(uses_qt ON)
+  endif()
+  if(A_QT OR A_WIDGETS)
+    target_link_libraries(${name} PUBLIC Qt6::Gui)
+    set(uses_gui ON)
   endif()
   if(A_WIDGETS)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
@@ -63,8 +70,12 @@ function(rz_add_library name)
     if(lib_qt)
       set(uses_qt ON)
     endif()
+    rz_libs_use_gui(lib_gui ${A_LIBS})
+    if(lib_gui)
+      set(uses_gui ON)
+    endif()
   endif()
-  set_target_properties(${name} PROPERTIES RZ_USES_QT ${uses_qt})
+  set_target_properties(${name} PROPERTIES RZ_USES_QT ${uses_qt} RZ_USES_GUI ${uses_gui})
   if(RZ_UNITY_LIBS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_LIB_UNITY_BATCH})
   endif()
@@ -73,7 +84,7 @@ function(rz_add_library name)
   else()
     rz_reuse_pch(${name} rz_pch_ LIBS ${name})
   endif()
-  if(RZ_PCH AND (A_QT OR A_WIDGETS))
+  if(RZ_PCH AND (A_CORE OR A_QT OR A_WIDGETS))
     rz_moc_unit_pch(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
   endif()
 endfunction()
@@ -105,18 +116,22 @@ endfunction()
 
 # rz_reuse_pch(TARGET PREFIX [GUI] [LIBS libs...]): TARGET takes the
 # precompiled header of its family, made by the owner PREFIX followed by "gui"
-# (GUI), "qt" (one of LIBS uses Qt) or "plain" (rz_pch_*, made below, or
-# rz_test_pch_*, made in tests/support).
+# (GUI), "qt" (one of LIBS uses Qt Gui), "core" (one of LIBS uses Qt, none
+# Qt Gui) or "plain" (rz_pch_*, made below, or rz_test_pch_*, made in
+# tests/support).
 function(rz_reuse_pch target prefix)
   cmake_parse_arguments(A "GUI" "" "LIBS" ${ARGN})
   if(NOT RZ_PCH)
     return()
   endif()
   rz_libs_use_qt(uses_qt ${A_LIBS})
+  rz_libs_use_gui(uses_gui ${A_LIBS})
   if(A_GUI)
     set(family gui)
-  elseif(uses_qt)
+  elseif(uses_gui)
     set(family qt)
+  elseif(uses_qt)
+    set(family core)
   else()
     set(family plain)
   endif()
@@ -125,9 +140,27 @@ endfunction()
 
 if(RZ_PCH)
   rz_pch_owner(rz_pch_plain HEADERS ${RZ_PCH_STD})
+  rz_pch_owner(rz_pch_core LIBS Qt6::Core HEADERS ${RZ_PCH_STD} ${RZ_PCH_CORE})
   rz_pch_owner(rz_pch_qt LIBS Qt6::Core Qt6::Gui HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT})
   rz_pch_owner(rz_pch_gui LIBS Qt6::Widgets HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT} ${RZ_PCH_WIDGETS})
 endif()
+
+# rz_libs_use_gui(VAR libs...): whether any of the libraries named uses Qt Gui
+# (Qt Widgets and the others that draw bring it along).
+function(rz_libs_use_gui var)
+  set(result OFF)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^Qt6::" AND NOT lib STREQUAL "Qt6::Core")
+      set(result ON)
+    elseif(TARGET ${lib})
+      get_target_property(q ${lib} RZ_USES_GUI)
+      if(q)
+        set(result ON)
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
 
 # rz_libs_use_qt(VAR libs...): whether any of the project's libraries named uses Qt.
 function(rz_libs_use_qt var)

@@ -15,7 +15,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFont>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -72,8 +71,6 @@ public:
 class PictureTurning {
 public:
     virtual ~PictureTurning() = default;
-    // The size the picture decodes to; empty when it cannot be decoded.
-    virtual QSize Size(const Picture& p) const = 0;
     // Turns the image a whole number of quarter turns; a picture that cannot
     // be decoded or written back stays as it was.
     virtual void Turn(Picture& p, int angle) const = 0;
@@ -154,10 +151,13 @@ public:
     // that goes on takes their errors for warnings); null ends it.
     void RedirectUi(UiServices* ui) { uiRedirect_ = ui; }
     CompEditors& Editors() override { return editors_; }
-    QFont CaptionFont() const override { return captionFont_; }
+    FontSpec CaptionFont() const override { return captionFont_; }
     ViewOptions View() const override { return view_; }
     void SetView(const ViewOptions& v) { view_ = v; }
-    void SetCaptionFont(const QFont& f) { captionFont_ = f; }
+    void SetCaptionFont(const FontSpec& f) { captionFont_ = f; }
+    const TextMeasurer* Measurer() const override { return measurer_.get(); }
+    // What measures the texts of the circuit outside a drawing.
+    void SetMeasurer(std::unique_ptr<TextMeasurer> m) { measurer_ = std::move(m); }
     int SelectedCount() const override { return SelectList.Count(); }
     void addRunMessage(const QString& line) override;
     QString resultDir() const override { return Settings.ResultDir; }
@@ -343,7 +343,8 @@ private:
     CompEditors editors_;
     QStringList runLog_;
     TLCCModelMaker* lccModelMaker_ = nullptr;
-    QFont captionFont_;
+    FontSpec captionFont_;
+    std::unique_ptr<TextMeasurer> measurer_;
     ViewOptions view_;
     bool useParser_ = false;
     int serial_;

@@ -3,6 +3,7 @@
 // that only reads, saves or runs a circuit links this and not the drawing
 // side, so pictures are turned through the document's PictureTurning.
 #include "services/MsgBoxes.h"
+#include "services/PictureSize.h"
 #include "services/StreamHelpers.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
@@ -26,12 +27,12 @@ TRorazodComp* CompOf(TRorazodObject* o)
 }
 
 // Empty without a picture, without a graphic or without a drawing side to
-// decode it.
-QSize PictureSize(const PictureTurning* turning, const Picture* p)
+// turn it: a picture that stays as it is keeps its width.
+QSize PictureSizeOf(const PictureTurning* turning, const Picture* p)
 {
     if (!turning || !p || !p->hasGraphic())
         return {};
-    return turning->Size(*p);
+    return PictureSize(*p);
 }
 
 } // namespace
@@ -113,12 +114,12 @@ void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, 
                 }
                 TRorazodImage& im = c->Image;
                 if (im.Picture && im.Picture->hasGraphic()) {
-                    const int w = PictureSize(Pictures, im.Picture.get()).width();
+                    const int w = PictureSizeOf(Pictures, im.Picture.get()).width();
                     if (last && im.PictureRotate && Pictures)
                         Pictures->Turn(*im.Picture, n * 90);
                     if (w > 0)
                         im.PictureWidth =
-                            uint16_t(std::lround(double(PictureSize(Pictures, im.Picture.get()).width()) * im.PictureWidth / w));
+                            uint16_t(std::lround(double(PictureSizeOf(Pictures, im.Picture.get()).width()) * im.PictureWidth / w));
                     im.PictureOffset = QPoint(im.PictureOffset.y(), -im.PictureOffset.x());
                 }
             } else if (auto* w = dynamic_cast<TRorazodConn*>(o)) {
@@ -129,7 +130,7 @@ void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, 
             } else if (auto* p = dynamic_cast<TRorazodPict*>(o)) {
                 if (last && p->PictFlag != 0 && Pictures && p->Picture && p->Picture->hasGraphic())
                     Pictures->Turn(*p->Picture, n * 90);
-                const QSize size = PictureSize(Pictures, p->Picture.get());
+                const QSize size = PictureSizeOf(Pictures, p->Picture.get());
                 if (size.height() > 0)
                     p->Width = uint16_t(std::lround(double(size.width()) * p->Width / size.height()));
             }

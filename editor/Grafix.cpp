@@ -1,8 +1,9 @@
 #include "editor/Grafix.h"
 
-#include "services/ProgramCursors.h"
+#include "services/gui/ProgramCursors.h"
 
 #include "services/FontMap.h"
+#include "services/gui/QtDrawTypes.h"
 #include "model/RoundEven.h"
 
 #include <QCoreApplication>
@@ -650,6 +651,14 @@ TGrafix::~TGrafix()
 
 // ---------------------------------------------------------------- pens and brushes
 
+Rgba TGrafix::Background() const { return FromQColor(back_); }
+
+void TGrafix::PenColor(Rgba c) { PenColor(ToQColor(c)); }
+
+void TGrafix::BackColor(Rgba c) { BackColor(ToQColor(c)); }
+
+void TGrafix::PenBackColor(Rgba pen, Rgba back) { PenBackColor(ToQColor(pen), ToQColor(back)); }
+
 void TGrafix::PenColor(QColor c)
 {
     QPen p = cp_->pen();
@@ -954,6 +963,8 @@ void TGrafix::SetPixel(int x, int y)
     cp_->drawPoint(MapPt(QPoint(x, y)));
 }
 
+void TGrafix::SetPixColor(int x, int y, Rgba c, bool aSetPixel) { SetPixColor(x, y, ToQColor(c), aSetPixel); }
+
 void TGrafix::SetPixColor(int x, int y, QColor c, bool aSetPixel)
 {
     if (aSetPixel) {
@@ -974,6 +985,15 @@ void TGrafix::PaintRect(const Rect& r)
 void TGrafix::EraseRect(const Rect& r, bool setLcl)
 {
     cp_->fillRect(toFillRect(setLcl ? MapRect(r) : r), cp_->brush());
+}
+
+bool TGrafix::DrawPicture(QPoint pt, int w, const Picture& picture, bool transparentKey)
+{
+    const QImage& img = pictures_.Image(picture, transparentKey);
+    if (img.isNull())
+        return false;
+    DrawPicture(pt, w, img);
+    return true;
 }
 
 void TGrafix::DrawPicture(QPoint pt, int w, const QImage& picture)
@@ -1002,12 +1022,22 @@ void TGrafix::DrawPicture(QPoint pt, int w, const QImage& picture)
 
 // ---------------------------------------------------------------- text
 
+void TGrafix::SetFont(const FontSpec& f)
+{
+    cp_->setFont(ToQFont(f));
+}
+
+FontSpec TGrafix::Font() const
+{
+    return FromQFont(cp_->font());
+}
+
 void TGrafix::SetFont(const QFont& f)
 {
     cp_->setFont(f);
 }
 
-QFont TGrafix::Font() const
+QFont TGrafix::QtFont() const
 {
     return cp_->font();
 }

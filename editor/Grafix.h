@@ -5,6 +5,7 @@
 // world of the circuit ("virtual"). Object code draws and tests in virtual
 // coordinates; the context maps them onto the painter.
 #include "model/CircuitContext.h"
+#include "services/gui/PictureImage.h"
 
 #include <QColor>
 #include <QCursor>
@@ -113,7 +114,8 @@ public:
     void SetClientOrigin(QPoint p) { clientOrigin_ = p; }
     // The background colour rubber-band texts are combined with.
     void SetBackground(QColor c) { back_ = c; }
-    QColor Background() const override { return back_; }
+    Rgba Background() const override;
+    QColor BackgroundColor() const { return back_; }
     // The screen's size, for the aspect correction of circles.
     void SetScreenSize(QSize s) { screen_ = s; }
 
@@ -192,9 +194,13 @@ public:
     void ResetCursor();
 
     // --- pens and brushes ---
-    void PenColor(QColor c) override;
-    void BackColor(QColor c) override;
-    void PenBackColor(QColor pen, QColor back) override;
+    // The model's colours and fonts are taken in the painter's own kinds too.
+    void PenColor(Rgba c) override;
+    void BackColor(Rgba c) override;
+    void PenBackColor(Rgba pen, Rgba back) override;
+    void PenColor(QColor c);
+    void BackColor(QColor c);
+    void PenBackColor(QColor pen, QColor back);
     void PenWidth(int w) override;
     void SetPenStyle(PenStyle s) override;
     void SetBrushStyle(BrushStyle s) override;
@@ -230,14 +236,18 @@ public:
     void PaintCircle(int x, int y, int radiusX);
     void PaintNodeDot(QPoint p, int size) override;
     void SetPixel(int x, int y) override;
-    void SetPixColor(int x, int y, QColor c, bool aSetPixel) override;
+    void SetPixColor(int x, int y, Rgba c, bool aSetPixel) override;
+    void SetPixColor(int x, int y, QColor c, bool aSetPixel);
     void PaintRect(const Rect& r);
     void EraseRect(const Rect& r, bool setLcl);
-    void DrawPicture(QPoint pt, int w, const QImage& picture) override;
+    bool DrawPicture(QPoint pt, int w, const Picture& picture, bool transparentKey) override;
+    void DrawPicture(QPoint pt, int w, const QImage& picture);
     // Gradient style 0 plain, 1 horizontal, 2 vertical from the brush colour
     // to brushCol2; blended with opacity 255 - transparency, then outlined.
-    void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) override;
-    void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) override;
+    void DrawRectEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency) override;
+    void DrawEllipseEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency) override;
+    void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency);
+    void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency);
 
     // --- pictures ---
     // A new image turned by angle degrees (nearest neighbour); corners take
@@ -248,8 +258,10 @@ public:
     static void RotatePicture(Picture* picture, int angle);
 
     // --- text ---
-    void SetFont(const QFont& f) override;
-    QFont Font() const override;
+    void SetFont(const FontSpec& f) override;
+    FontSpec Font() const override;
+    void SetFont(const QFont& f);
+    QFont QtFont() const;
     int FontSize() const;
     void SetFontSize(int size);
     QString FontName() const;
@@ -292,6 +304,7 @@ private:
     int dblClickMs_ = -1;
     int16_t cs_ = 0;
     bool overrideCursor_ = false;
+    PictureImageCache pictures_;
 };
 
 } // namespace rz

@@ -1,6 +1,8 @@
 // The drawing context's blended shapes and turned pictures: the parts that
 // work through an off-screen image rather than straight on the canvas.
 #include "services/StreamHelpers.h"
+#include "services/gui/PictureImage.h"
+#include "services/gui/QtDrawTypes.h"
 #include "editor/Grafix.h"
 #include "model/RoundEven.h"
 
@@ -69,6 +71,16 @@ void TGrafix::drawEx(const Rect& r, bool ellipse, int gradientStyle, QColor brus
     cp_->setBrush(saved);
 }
 
+void TGrafix::DrawRectEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency)
+{
+    drawEx(r, false, gradientStyle, ToQColor(brushCol2), transparency);
+}
+
+void TGrafix::DrawEllipseEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency)
+{
+    drawEx(r, true, gradientStyle, ToQColor(brushCol2), transparency);
+}
+
 void TGrafix::DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency)
 {
     drawEx(r, false, gradientStyle, brushCol2, transparency);
@@ -130,7 +142,7 @@ void TGrafix::RotatePicture(Picture* picture, int angle)
         format = "PNG";
     else
         return;
-    const QImage img = picture->toImage();
+    const QImage img = DecodePicture(*picture);
     if (img.isNull())
         return;
     const QImage turned = RotateBitmap(angle, img);

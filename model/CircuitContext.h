@@ -5,8 +5,8 @@
 // never ask which window is active, so two open projects never mix.
 // Also the drawing surface objects paint and hit-test through; the editor's
 // drawing context answers it.
-#include <QColor>
-#include <QFont>
+#include "services/DrawTypes.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -14,8 +14,6 @@
 
 #include <cstdint>
 #include <span>
-
-class QImage;
 
 namespace rz {
 
@@ -25,6 +23,7 @@ class UiServices;
 class CompEditors;
 class PlotChartHost;
 class TLCCModelMaker;
+struct Picture;
 
 // Rectangle with the right and bottom edges outside the area (Right = Left +
 // width), as every rectangle of the circuit model is.
@@ -69,7 +68,7 @@ public:
     virtual UiServices& Ui() = 0;
     // The editors of the component data dialogs, per component kind.
     virtual CompEditors& Editors() = 0;
-    virtual QFont CaptionFont() const = 0;
+    virtual FontSpec CaptionFont() const = 0;
     virtual ViewOptions View() const = 0;
     // Objects in the window's selection; a circuit without a window has none.
     virtual int SelectedCount() const { return 0; }
@@ -86,6 +85,9 @@ public:
     // Makes the models of line/cable components; null where the program has
     // no model making.
     virtual TLCCModelMaker* LccModelMaker() { return nullptr; }
+    // Measures texts for their bounds outside a drawing; null where nothing
+    // can (a console's circuit), which then estimates from the font size.
+    virtual const TextMeasurer* Measurer() const { return nullptr; }
 };
 
 // Pen modes of the drawing code: normal drawing, and the rubber band that a
@@ -102,8 +104,8 @@ enum class VAlign { Top, Baseline, Bottom };
 class ObjectCanvas {
 public:
     virtual ~ObjectCanvas() = default;
-    virtual void PenColor(QColor c) = 0;
-    virtual void BackColor(QColor c) = 0;
+    virtual void PenColor(Rgba c) = 0;
+    virtual void BackColor(Rgba c) = 0;
     virtual void PenWidth(int w) = 0;
     virtual void SetPenStyle(PenStyle s) = 0;
     virtual void SetBrushStyle(BrushStyle s) = 0;
@@ -121,12 +123,12 @@ public:
     virtual void DrawArrow(std::span<const QPoint, 2> p, std::span<const uint8_t, 2> styles,
                            std::span<const int, 2> sizes) = 0;
     // The colour the circuit is painted on.
-    virtual QColor Background() const = 0;
+    virtual Rgba Background() const = 0;
     virtual void DrawEllipse(const Rect& r, double angle) = 0;
     virtual void PaintNodeDot(QPoint p, int size) = 0;
 
-    virtual void SetFont(const QFont& f) = 0;
-    virtual QFont Font() const = 0;
+    virtual void SetFont(const FontSpec& f) = 0;
+    virtual FontSpec Font() const = 0;
     virtual void TextAlign(HAlign h, VAlign v) = 0;
     virtual void DrawText(int x, int y, const QString& txt) = 0;
     virtual void DrawRotatedText(QPoint p, const QString& txt, int angle) = 0;
@@ -138,8 +140,8 @@ public:
     // surface that only records or measures may leave them doing nothing.
     // SetPixel sets one icon pixel in the pen colour; SetPixColor in `c`.
     virtual void SetPixel(int x, int y) {}
-    virtual void SetPixColor(int x, int y, QColor c, bool aSetPixel) {}
-    virtual void PenBackColor(QColor pen, QColor back)
+    virtual void SetPixColor(int x, int y, Rgba c, bool aSetPixel) {}
+    virtual void PenBackColor(Rgba pen, Rgba back)
     {
         PenColor(pen);
         BackColor(back);
@@ -157,10 +159,13 @@ public:
     virtual void DrawPie(std::span<const QPoint, 4> pts) {}
     virtual void DrawBezier(std::span<const QPoint> pts) {}
     virtual void DrawNodeConn(QPoint p1, QPoint p2) { LineSeg(p1, p2); }
-    // Centred on pt, w wide, the height following the picture's aspect.
-    virtual void DrawPicture(QPoint pt, int w, const QImage& picture) {}
-    virtual void DrawRectEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) {}
-    virtual void DrawEllipseEx(const Rect& r, int gradientStyle, QColor brushCol2, int transparency) {}
+    // Centred on pt, w wide, the height following the picture's aspect; a
+    // transparent key leaves out every pixel of the bottom-left pixel's
+    // colour. False when the surface cannot decode the picture (nothing is
+    // drawn then), and on a surface that does not draw pictures.
+    virtual bool DrawPicture(QPoint pt, int w, const Picture& picture, bool transparentKey) { return false; }
+    virtual void DrawRectEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency) {}
+    virtual void DrawEllipseEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency) {}
     // Width and height of one line of text at fs percent of the font size.
     virtual QSize TextSize(const QString& txt, int fs)
     {

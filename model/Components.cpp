@@ -237,7 +237,7 @@ void TRorazodComp::DrawNodes(ObjectCanvas& g, int which, int mode, int nodeSize)
     for (int i = 1; i <= NodeCount(); ++i) {
         const TNode* node = GetNode(i);
         const bool userNamed = IsNodeUserNamed(i);
-        const QColor c = node->Marked                  ? kLime
+        const Rgba c = node->Marked                  ? kLime
                          : (which == 2 && node->Error) ? kTeal
                          : userNamed                   ? kRed
                                                        : kBlack;

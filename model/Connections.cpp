@@ -16,9 +16,9 @@ namespace rz {
 
 namespace {
 
-QColor fromColorRef(uint32_t c)
+Rgba fromColorRef(uint32_t c)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return Rgba(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 TPSColors& bands()
@@ -73,13 +73,13 @@ bool PointOnSegment(QPoint p, QPoint p1, QPoint p2, int size)
     return dist < size;
 }
 
-QColor TRorazodConn::WireColor(const TPSColors& b) const
+Rgba TRorazodConn::WireColor(const TPSColors& b) const
 {
     if (std::fabs(kV) <= 1e-12)
         return fromColorRef(Color);
     // Below the lowest band (only when the settings raise it above 0) the
     // wire keeps its own colour.
-    QColor c = fromColorRef(Color);
+    Rgba c = fromColorRef(Color);
     for (const TPSColor& band : b)
         if (band.Vmin <= kV)
             c = fromColorRef(band.Color);
@@ -91,7 +91,7 @@ void TRorazodConn::Draw(ObjectCanvas& g, int nodeSize, int mode)
     if (CircuitContext* ctx = Context(); ctx && !ctx->View().ShowComponents)
         return;
     const bool hidden = IsHidden();
-    QColor c = WireColor(ConnectionVoltageBands());
+    Rgba c = WireColor(ConnectionVoltageBands());
     if (mode == pmNotXor || Highlighted)
         c = kLime;
     if (hidden)
@@ -222,7 +222,7 @@ QPoint TRorazodConn::GetPosition() const
 
 Rect TRorazodConn::GetLabelRect(ObjectCanvas& g, int) const
 {
-    const QFont saved = g.Font();
+    const FontSpec saved = g.Font();
     g.SetFont(Font());
     const Rect r = g.TextRect(GetPosition() + CapPos, Caption, 100);
     g.SetFont(saved);

@@ -55,7 +55,7 @@ public:
     void SetSelected(bool value) override;
 
     // The colour the wire is drawn in, from the given voltage bands.
-    QColor WireColor(const TPSColors& bands) const;
+    Rgba WireColor(const TPSColors& bands) const;
 };
 
 // The voltage bands of the settings that colour wires by system voltage;

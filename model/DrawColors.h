@@ -1,21 +1,21 @@
 #pragma once
 // The named colours the components and connections draw with.
-#include <QColor>
+#include "services/DrawTypes.h"
 
 namespace rz {
 
-inline const QColor kBlack(0, 0, 0);
-inline const QColor kWhite(255, 255, 255);
-inline const QColor kRed(255, 0, 0);
-inline const QColor kLime(0, 255, 0);
-inline const QColor kGreen(0, 128, 0);
-inline const QColor kYellow(255, 255, 0);
-inline const QColor kTeal(0, 128, 128);
-inline const QColor kSilver(192, 192, 192);
-inline const QColor kGray(128, 128, 128);
-inline const QColor kFuchsia(255, 0, 255);
-inline const QColor kNavy(0, 0, 128);
-inline const QColor kMaroon(128, 0, 0);
-inline const QColor kOrange(0xFF, 0x99, 0x00);
+inline constexpr Rgba kBlack(0, 0, 0);
+inline constexpr Rgba kWhite(255, 255, 255);
+inline constexpr Rgba kRed(255, 0, 0);
+inline constexpr Rgba kLime(0, 255, 0);
+inline constexpr Rgba kGreen(0, 128, 0);
+inline constexpr Rgba kYellow(255, 255, 0);
+inline constexpr Rgba kTeal(0, 128, 128);
+inline constexpr Rgba kSilver(192, 192, 192);
+inline constexpr Rgba kGray(128, 128, 128);
+inline constexpr Rgba kFuchsia(255, 0, 255);
+inline constexpr Rgba kNavy(0, 0, 128);
+inline constexpr Rgba kMaroon(128, 0, 0);
+inline constexpr Rgba kOrange(0xFF, 0x99, 0x00);
 
 } // namespace rz

@@ -4,9 +4,9 @@
 // an icon holder (`TRorazodImage`) with its scale and an optional background
 // picture. Both have a binary stream form, the element list an XML form, and
 // the icon a packed 1681-byte record used by older files.
+#include "services/DrawTypes.h"
 #include "services/StreamHelpers.h"
 
-#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -202,9 +203,9 @@ public:
     // The parts of Draw; `state` is the colour that replaces the icon's own
     // (invalid: the icon's own colours).
     void DrawBitmap(ObjectCanvas& g, const TRorazodComp& comp, QPoint position, bool showOutput,
-                    bool showStatistics, int mode, QColor state) const;
+                    bool showStatistics, int mode, std::optional<Rgba> state) const;
     void DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint position, bool showOutput, bool showStatistics,
-                    int mode, QColor state);
+                    int mode, std::optional<Rgba> state);
     static void DrawShape(ObjectCanvas& g, QPoint position, int phaseWidth, bool setBrush, bool setPen,
                           const TIconShape& shape, int scaleY, int scaleX, bool flip, int angle);
     static void DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIconText& text, const QString& shown,
@@ -214,7 +215,7 @@ public:
     static QPoint MapIconPoint(QPoint p, QPoint position, int scaleX, int scaleY, bool flip, int angle);
     // The colour that replaces the icon's own, in precedence order: drag
     // mode lime, hidden silver, selected lime, unopened red; else invalid.
-    static QColor StateColor(const TRorazodComp& comp, int mode);
+    static std::optional<Rgba> StateColor(const TRorazodComp& comp, int mode);
     // "#@n" in an icon text: the Id (n = 0 or not a number) or data item n.
     static QString ExpandText(const QString& text, const TRorazodComp& comp);
 

@@ -90,7 +90,7 @@ bool fluxOutput(const TRorazodComp& comp)
 
 } // namespace
 
-QColor TRorazodImage::StateColor(const TRorazodComp& comp, int mode)
+std::optional<Rgba> TRorazodImage::StateColor(const TRorazodComp& comp, int mode)
 {
     if (mode == pmNotXor)
         return kLime;
@@ -147,16 +147,15 @@ void TRorazodImage::Draw(ObjectCanvas& g, QPoint position, bool showOutput, bool
     if (comp == nullptr)
         return;
     if (Picture && Picture->hasGraphic()) {
-        const QImage img = Picture->toImage();
         if (mode == pmNotXor) {
             g.PenWidth(1);
             g.BackColor(kLime);
         }
         g.SetPenMode(mode);
         const bool transparent = mode != pmNotXor && PictureTransparent;
-        g.DrawPicture(position + PictureOffset, PictureWidth, transparent ? WithTransparentKey(img) : img);
+        g.DrawPicture(position + PictureOffset, PictureWidth, *Picture, transparent);
     }
-    const QColor state = StateColor(*comp, mode);
+    const std::optional<Rgba> state = StateColor(*comp, mode);
     if (Icon.IsVector)
         DrawVector(g, *comp, position, showOutput, showStatistics, mode, state);
     else
@@ -164,7 +163,7 @@ void TRorazodImage::Draw(ObjectCanvas& g, QPoint position, bool showOutput, bool
 }
 
 void TRorazodImage::DrawBitmap(ObjectCanvas& g, const TRorazodComp& comp, QPoint position, bool showOutput,
-                               bool showStatistics, int mode, QColor state) const
+                               bool showStatistics, int mode, std::optional<Rgba> state) const
 {
     if (!Icon.Pixels)
         return;
@@ -201,7 +200,7 @@ void TRorazodImage::DrawBitmap(ObjectCanvas& g, const TRorazodComp& comp, QPoint
             if (drag)
                 g.SetPixel(at.x(), at.y());
             else
-                g.SetPixColor(at.x(), at.y(), state.isValid() ? state : ColorFromRef(IconIndexToColor(index)), false);
+                g.SetPixColor(at.x(), at.y(), state.value_or(ColorFromRef(IconIndexToColor(index))), false);
         }
 }
 
@@ -269,13 +268,13 @@ void TRorazodImage::DrawShape(ObjectCanvas& g, QPoint position, int phaseWidth, 
 void TRorazodImage::DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIconText& text, const QString& shown,
                              int scaleY, int scaleX, bool flip, int angle)
 {
-    QFont f(text.GetFontName());
+    FontSpec f(text.GetFontName());
     const uint8_t style = text.GetFontStyle();
-    f.setBold((style & 1) != 0);
-    f.setItalic((style & 2) != 0);
-    f.setUnderline((style & 4) != 0);
-    f.setStrikeOut((style & 8) != 0);
-    f.setPointSize(std::max(1, roundEven(std::min(scaleX, scaleY) * double(text.FontSize))));
+    f.Bold = (style & 1) != 0;
+    f.Italic = (style & 2) != 0;
+    f.Underline = (style & 4) != 0;
+    f.StrikeOut = (style & 8) != 0;
+    f.SetPointSize(std::max(1, roundEven(std::min(scaleX, scaleY) * double(text.FontSize))));
     g.SetFont(f);
     const QSize size = g.TextSize(shown.trimmed(), 100);
     const int w = size.width(), h = size.height();
@@ -305,21 +304,21 @@ void TRorazodImage::DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIco
 }
 
 void TRorazodImage::DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint position, bool showOutput,
-                               bool showStatistics, int mode, QColor state)
+                               bool showStatistics, int mode, std::optional<Rgba> state)
 {
     g.SetPenMode(mode);
     g.BackColor(g.Background());
-    const bool own = !state.isValid();
+    const bool own = !state.has_value();
     const bool flip = comp.FlipLR;
     const int angle = comp.Angle;
     const int phaseWidth = comp.MultiPhase ? std::min<int>(comp.NumPhases, 3) : 0;
-    const QFont savedFont = g.Font();
+    const FontSpec savedFont = g.Font();
     for (int i = 0; i < Icon.Elements.Count(); ++i) {
         TIconElement* e = Icon.Elements.GetItem(i);
         if (!e->Visible)
             continue;
         if (!own)
-            g.PenColor(state);
+            g.PenColor(*state);
         if (auto* s = dynamic_cast<TIconShape*>(e)) {
             DrawShape(g, position, phaseWidth, true, own, *s, ScaleIconY, ScaleIconX, flip, angle);
         } else if (auto* t = dynamic_cast<TIconText*>(e)) {
@@ -344,7 +343,7 @@ void TRorazodImage::DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint posit
             label.Flags = 0x82;
             label.Text = stats ? QStringLiteral("S") : QString::fromLatin1(OutputMarkerTexts[comp.Output]);
             if (!own)
-                g.PenColor(state);
+                g.PenColor(*state);
             DrawText(g, anchor, own, label, label.Text, 1, 1, flip, angle);
         }
     }

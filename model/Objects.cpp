@@ -183,7 +183,7 @@ Rect RotateRectSize(const Rect& r, int angle)
     }
 }
 
-void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode, QColor colour)
+void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode, Rgba colour)
 {
     QString t = text;
     t.remove(QLatin1Char('\r'));
@@ -221,10 +221,10 @@ TVariables* TRorazodObject::Vars() const
     return ctx ? &ctx->Variables() : nullptr;
 }
 
-QFont TRorazodObject::Font() const
+FontSpec TRorazodObject::Font() const
 {
     CircuitContext* ctx = Context();
-    return ctx ? ctx->CaptionFont() : QFont();
+    return ctx ? ctx->CaptionFont() : FontSpec();
 }
 
 void TRorazodObject::Assign(const TRorazodObject& source, bool)
@@ -351,19 +351,19 @@ void TRorazodObject::HiddenFromControls(bool checked, const QString& edit)
         vars->AddVariable(name, QStringLiteral("0"), false);
 }
 
-void TRorazodObject::DrawCaption(ObjectCanvas& g, QPoint p, int size, QColor colour, int mode) const
+void TRorazodObject::DrawCaption(ObjectCanvas& g, QPoint p, int size, Rgba colour, int mode) const
 {
     if (IsHidden() || Caption.isEmpty())
         return;
-    QFont f = Font();
+    FontSpec f = Font();
     if (size > 0)
-        f.setPointSize(size);
-    const QFont saved = g.Font();
+        f.SetPointSize(size);
+    const FontSpec saved = g.Font();
     g.SetFont(f);
     g.TextAlign(HAlign::Left, VAlign::Bottom);
     const QPoint at = p + CapPos;
     if (mode == pmNotXor) {
-        g.PenColor(QColor(0, 255, 0));
+        g.PenColor(Rgba(0, 255, 0));
         g.XORText(at, Caption, CapAngl);
     } else {
         g.PenColor(colour);

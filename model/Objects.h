@@ -96,7 +96,7 @@ void SnapPointToGrid(QPoint& p, int step);
 QPoint RotateOffset(QPoint p, int angle);
 Rect RotateRect(const Rect& r, int angle);
 Rect RotateRectSize(const Rect& r, int angle);
-void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode, QColor colour);
+void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode, Rgba colour);
 
 class TRorazodCustomList;
 
@@ -127,7 +127,7 @@ public:
     // object outside any circuit.
     CircuitContext* Context() const;
     TVariables* Vars() const;
-    QFont Font() const;
+    FontSpec Font() const;
 
     virtual void Draw(ObjectCanvas& g, int nodeSize, int mode) {}
     virtual void Assign(const TRorazodObject& source, bool deep = false);
@@ -165,7 +165,7 @@ public:
     // names a Variable.
     void HiddenToControls(bool& checked, QString& edit) const;
     void HiddenFromControls(bool checked, const QString& edit);
-    void DrawCaption(ObjectCanvas& g, QPoint p, int size, QColor colour, int mode) const;
+    void DrawCaption(ObjectCanvas& g, QPoint p, int size, Rgba colour, int mode) const;
 
 protected:
     TRorazodObject(ObjClass cls, TRorazodCustomList* ownerList);

@@ -28,8 +28,8 @@ constexpr uint16_t kChartBlockVersion = 2;
 constexpr qint64 kMinSubscription = 4 + 4 + 3 * 8;
 
 // The window bar's face and edge colours.
-const QColor kBarFace(0xD9, 0xE4, 0xED);
-const QColor kBarEdge(0x5E, 0x8C, 0xB0);
+const Rgba kBarFace(0xD9, 0xE4, 0xED);
+const Rgba kBarEdge(0x5E, 0x8C, 0xB0);
 
 std::unique_ptr<TRorazodObject> makePlot(TRorazodCustomList* ownerList)
 {
@@ -142,12 +142,12 @@ TPlotChartSettings ChartTemplateSettings()
     return s;
 }
 
-QColor ChartSeriesColor(int index)
+Rgba ChartSeriesColor(int index)
 {
-    static const std::array<QColor, 12> colours = {
-        QColor(0, 0, 255),     QColor(255, 0, 0),   QColor(0, 255, 0),     QColor(0, 255, 255),
-        QColor(255, 0, 255),   QColor(255, 255, 0), QColor(0, 0, 128),     QColor(128, 0, 0),
-        QColor(0, 128, 0),     QColor(135, 206, 235), QColor(128, 0, 128), QColor(128, 128, 0)};
+    static const std::array<Rgba, 12> colours = {
+        Rgba(0, 0, 255),     Rgba(255, 0, 0),   Rgba(0, 255, 0),     Rgba(0, 255, 255),
+        Rgba(255, 0, 255),   Rgba(255, 255, 0), Rgba(0, 0, 128),     Rgba(128, 0, 0),
+        Rgba(0, 128, 0),     Rgba(135, 206, 235), Rgba(128, 0, 128), Rgba(128, 128, 0)};
     return colours[size_t(std::abs(index) % int(colours.size()))];
 }
 
@@ -258,7 +258,7 @@ void TRorazodPlot::SetSeriesTitle(int i, const QString& title)
     chartEdited();
 }
 
-void TRorazodPlot::SetSeriesColor(int i, QColor c)
+void TRorazodPlot::SetSeriesColor(int i, Rgba c)
 {
     if (i < 0 || i >= int(series_.size()))
         return;
@@ -344,7 +344,7 @@ QPoint TRorazodPlot::GetPosition() const
 
 Rect TRorazodPlot::GetLabelRect(ObjectCanvas& g, int) const
 {
-    const QFont saved = g.Font();
+    const FontSpec saved = g.Font();
     g.SetFont(Font());
     const Rect r = g.TextRect(TopLeft() + CapPos, Caption, 100);
     g.SetFont(saved);
@@ -434,7 +434,7 @@ PlotChartPeer* TRorazodPlot::peer()
 
 void TRorazodPlot::drawFrame(ObjectCanvas& g, int mode)
 {
-    const QColor c = IsHidden() ? kGray : kLime;
+    const Rgba c = IsHidden() ? kGray : kLime;
     g.PenColor(c);
     g.BackColor(c);
     g.SetPenStyle(PenStyle::Solid);
@@ -528,17 +528,17 @@ void TRorazodPlot::writeChartBlock(QIODevice& s) const
     WriteInt32(b, int32_t(series_.size()));
     for (const TPlotSeries& ser : series_) {
         WriteWideStr(b, ser.Title);
-        WriteUInt32(b, ser.Color.rgba());
+        WriteUInt32(b, ser.Color.Argb());
     }
     // Layout 2.
     writeAxisLook(b, settings_.Bottom);
     writeAxisLook(b, settings_.Left);
     writeAxisLook(b, settings_.Right);
     writeLegend(b, settings_.Legend);
-    WriteUInt32(b, settings_.BorderColor.rgba());
+    WriteUInt32(b, settings_.BorderColor.Argb());
     WriteBool(b, settings_.BorderVisible);
     WriteBool(b, settings_.Bevel3D);
-    WriteUInt32(b, settings_.PanelColor.rgba());
+    WriteUInt32(b, settings_.PanelColor.Argb());
     WriteInt32(b, int32_t(series_.size()));
     for (const TPlotSeries& ser : series_)
         WriteBool(b, ser.RightAxis);
@@ -569,7 +569,7 @@ bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
     const int32_t n = ReadInt32(b, "series count");
     if (n < 0 || n > BytesLeft(b) / 8)
         throw EStreamError("The chart block's series count " + std::to_string(n) + " does not fit the block");
-    std::vector<std::pair<QString, QRgb>> looks(static_cast<size_t>(n));
+    std::vector<std::pair<QString, uint32_t>> looks(static_cast<size_t>(n));
     for (auto& [title, colour] : looks) {
         title = ReadWideStr(b);
         colour = ReadUInt32(b, "series colour");
@@ -580,10 +580,10 @@ bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
         readAxisLook(b, in.Left);
         readAxisLook(b, in.Right);
         readLegend(b, in.Legend);
-        in.BorderColor = QColor::fromRgba(ReadUInt32(b, "border colour"));
+        in.BorderColor = Rgba::FromArgb(ReadUInt32(b, "border colour"));
         in.BorderVisible = ReadUInt8(b, "border flag") != 0;
         in.Bevel3D = ReadUInt8(b, "bevel flag") != 0;
-        in.PanelColor = QColor::fromRgba(ReadUInt32(b, "panel colour"));
+        in.PanelColor = Rgba::FromArgb(ReadUInt32(b, "panel colour"));
         const int32_t flags = ReadInt32(b, "right-axis count");
         if (flags < 0 || flags > BytesLeft(b))
             throw EStreamError("The chart block's right-axis count " + std::to_string(flags) +
@@ -596,7 +596,7 @@ bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
     for (size_t i = 0; i < series_.size(); ++i) {
         if (i < looks.size()) {
             series_[i].Title = looks[i].first;
-            series_[i].Color = QColor::fromRgba(looks[i].second);
+            series_[i].Color = Rgba::FromArgb(looks[i].second);
         }
         series_[i].RightAxis = i < right.size() && right[i];
     }

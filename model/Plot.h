@@ -7,7 +7,6 @@
 #include "model/Objects.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -35,7 +34,7 @@ struct TPL4Subscription {
 // chosen as X axis (then the Y values of that series).
 struct TPlotSeries {
     QString Title;
-    QColor Color;
+    Rgba Color;
     QList<double> X;
     QList<double> Y;
     bool Active = true;
@@ -78,18 +77,18 @@ struct TPlotChartSettings {
     TPlotAxis Bottom;
     TPlotAxis Left;
     TPlotAxis Right;
-    QColor BorderColor{0, 0, 0};
+    Rgba BorderColor{0, 0, 0};
     bool BorderVisible = false;
     // A raised outer bevel around the chart.
     bool Bevel3D = false;
-    QColor PanelColor{255, 255, 255};
+    Rgba PanelColor{255, 255, 255};
     bool operator==(const TPlotChartSettings&) const = default;
 };
 
 // The look every new chart starts from (the main window's chart template).
 TPlotChartSettings ChartTemplateSettings();
 // The template's series colours, repeated after the twelfth.
-QColor ChartSeriesColor(int index);
+Rgba ChartSeriesColor(int index);
 
 class TRorazodPlot;
 
@@ -162,7 +161,7 @@ public:
     // Editing the chart's look drops a chart block of another program.
     void SetChartSettings(const TPlotChartSettings& s);
     void SetSeriesTitle(int i, const QString& title);  // 0-based
-    void SetSeriesColor(int i, QColor c);              // 0-based
+    void SetSeriesColor(int i, Rgba c);              // 0-based
     void SetSeriesRightAxis(int i, bool right);        // 0-based
     // A chart block read from a stream that is not ours, written back as it
     // was until the chart is edited; empty otherwise.

@@ -80,13 +80,6 @@ QString DrawingFontFamily(const QString& storedFamily)
     return QStringLiteral("DejaVu Sans");
 }
 
-QFont DrawingFont(const QFont& stored)
-{
-    QFont f = stored;
-    f.setFamilies({DrawingFontFamily(stored.family())});
-    return f;
-}
-
 bool IsSymbolFont(const QString& storedFamily)
 {
     return storedFamily.trimmed().compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;

@@ -4,15 +4,12 @@
 // Debian font for each, so texts keep their widths and line breaks. Text in
 // the font "Symbol" was typed in that font's own 8-bit encoding and is turned
 // into the Unicode characters it showed.
-#include <QFont>
 #include <QString>
 
 namespace rz {
 
 // The installed family that stands in for a stored family name.
 QString DrawingFontFamily(const QString& storedFamily);
-// The stored font with its family replaced by DrawingFontFamily.
-QFont DrawingFont(const QFont& stored);
 
 bool IsSymbolFont(const QString& storedFamily);
 // Each character that has a Windows-1252 byte becomes the character the

@@ -3,7 +3,6 @@
 #include "common/Cp1252.h"
 
 #include <QIODevice>
-#include <QImage>
 #include <QtEndian>
 
 #include <cstring>
@@ -197,20 +196,6 @@ QString ReadWideStr(QIODevice& s)
             p[i] = qFromLittleEndian(p[i]);
     }
     return out;
-}
-
-QImage Picture::toImage() const
-{
-    QImage img;
-    const char* format = nullptr;
-    switch (kind) {
-    case PictureKind::Bitmap: format = "BMP"; break;
-    case PictureKind::Icon: format = "ICO"; break;
-    case PictureKind::Png: format = "PNG"; break;
-    case PictureKind::Metafile: return img; // no decoder for metafiles on this platform
-    }
-    img.loadFromData(data, format);
-    return img;
 }
 
 void ReadPicture(QIODevice& s, int kind, std::unique_ptr<Picture>& picture)

@@ -16,7 +16,6 @@
 #include <string_view>
 
 class QIODevice;
-class QImage;
 
 namespace rz {
 
@@ -80,15 +79,13 @@ QString ReadWideStr(QIODevice& s);
 enum class PictureKind : int { Bitmap = 0, Metafile = 1, Icon = 2, Png = 3 };
 
 // A picture in its own stream form (a BMP, metafile, ICO or PNG file image).
-// The bytes are kept exactly, so pictures Qt cannot decode (metafiles) are
-// still written back unchanged.
+// The bytes are kept exactly, so pictures the drawing side cannot decode
+// (metafiles) are still written back unchanged.
 struct Picture {
     PictureKind kind = PictureKind::Bitmap;
     QByteArray data;
 
     bool hasGraphic() const { return !data.isEmpty(); }
-    // The decoded image; a null image when the data cannot be decoded.
-    QImage toImage() const;
 };
 
 // int64 byte count n, then n bytes; n = 0 when there is no picture. A count

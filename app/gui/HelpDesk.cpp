@@ -2,7 +2,7 @@
 
 #include "app/help/gui/HelpBook.h"
 #include "app/help/gui/HelpBookWindow.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"
 

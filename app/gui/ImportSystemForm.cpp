@@ -1,5 +1,5 @@
 #include "app/gui/ImportSystemForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "app/shell/TextFileCodec.h"

@@ -1,7 +1,8 @@
 #include "app/gui/MainWindow.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include "app/gui/HelpDesk.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "services/MsgBoxes.h"
@@ -651,7 +652,7 @@ void MainWindow::EditViewOptions()
     f.pZoomSize = int(std::lround(w->canvas().measureGrafix().ZoomFactor() * 100));
     f.pNodeSize = w->canvas().nodeSize();
     f.pWorldScale = settings_.WorldScale;
-    f.pFont = w->textFont().ToQFont();
+    f.pFont = ToQFont(w->textFont().ToFontSpec());
     auto apply = [this](CircuitWindow& c, const ViewOptionFields& o, bool updated) {
         ViewOptions view = c.document().View();
         view.ShowNodeNames = o.pNameOn;
@@ -1202,9 +1203,9 @@ void MainWindow::wireActions()
     });
     forward("aSetCircuitFont", false, [this](W& w) {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, w.document().CaptionFont(), this);
+        const QFont f = QFontDialog::getFont(&ok, ToQFont(w.document().CaptionFont()), this);
         if (ok)
-            w.document().SetCaptionFont(f);
+            w.document().SetCaptionFont(FromQFont(f));
         w.canvas().repaintAll();
     });
 

@@ -8,7 +8,7 @@
 #include "editor/gui/CircuitWindow.h"
 #include "model/ObjectKinds.h"
 #include "model/Objects.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
 #include "app/gui/MemoEditorForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "services/MsgBoxes.h"

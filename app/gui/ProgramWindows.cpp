@@ -1,6 +1,6 @@
 #include "app/gui/ProgramWindows.h"
 
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"

@@ -63,7 +63,7 @@ void guides(TGrafix& g, const VectorDrawOptions& o)
 void nodes(TGrafix& g, const TTemplate& t)
 {
     const IconRect& fr = t.Image.Icon.BRect;
-    const QFont saved = g.Font();
+    const QFont saved = g.QtFont();
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(6);
     g.SetFont(f);
@@ -111,7 +111,7 @@ VectorDrawOptions VectorShownOptions(const VectorIconEditor& ed)
 QSize VectorTextExtent(TGrafix& g, const TIconText& t)
 {
     TIconText copy = t;
-    const QFont saved = g.Font();
+    const QFont saved = g.QtFont();
     g.SetFont(fontOf(copy));
     const QSize s = g.TextSize(t.Text.trimmed(), 100);
     g.SetFont(saved);
@@ -124,10 +124,10 @@ void VectorDrawElements(TGrafix& g, VectorIconEditor& ed, const VectorDrawOption
     TRorazodImage& image = ed.tmpl().Image;
     g.SetPenMode(pmCopy);
     if (o.picture && image.Picture && image.Picture->hasGraphic())
-        g.DrawPicture(image.PictureOffset, image.PictureWidth, image.Picture->toImage());
+        g.DrawPicture(image.PictureOffset, image.PictureWidth, *image.Picture, false);
     guides(g, o);
 
-    const QFont saved = g.Font();
+    const QFont saved = g.QtFont();
     for (int i = 0; i < elements.Count(); ++i) {
         TIconElement* e = elements.GetItem(i);
         if (!ed.onShownLayer(*e))

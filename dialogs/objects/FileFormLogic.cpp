@@ -2,6 +2,7 @@
 
 #include "model/decorations/File.h"
 #include "services/MsgBoxes.h"
+#include "services/gui/PictureImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ void FileFormLogic::Open()
     if (chosen.isEmpty())
         return;
     try {
-        file_.ImportFile(chosen);
+        file_.ImportFile(chosen, FileIconPicture);
     } catch (const EModelError& e) {
         ShowError(ui_, e.message());
         return;
@@ -131,7 +132,7 @@ void FileFormLogic::View()
 
 void FileFormLogic::Accept()
 {
-    file_.SetFileName(Name);
+    file_.SetFileName(Name, FileIconPicture);
     file_.Caption = Caption;
 }
 

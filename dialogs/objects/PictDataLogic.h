@@ -4,6 +4,7 @@
 // kind (the icon holder of its support template) or a picture object of a
 // circuit with its caption and caption direction.
 #include "services/StreamHelpers.h"
+#include "services/gui/PictureImage.h"
 
 #include <QImage>
 #include <QString>
@@ -46,7 +47,7 @@ public:
     // The image-list index of the caption-direction arrow.
     static int ArrowImage(int angle);
     // What the view shows (a null image for a metafile).
-    QImage ViewImage() const { return View.toImage(); }
+    QImage ViewImage() const { return DecodePicture(View); }
 
     static const QString& OpenFilter();
 

@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 #include "model/Plot.h"
 #include "model/ProjectHeader.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include <QStringList>
 
@@ -74,7 +75,7 @@ TPlotFormData PlotFormFromObject(const TRorazodPlot& plot)
         r.Scale = QString::number(s.Scale);
         r.Offset = QString::number(s.Offset);
         r.Skew = QString::number(s.Skew);
-        r.Color = series.Color;
+        r.Color = ToQColor(series.Color);
         r.Right = series.RightAxis;
         d.Rows.push_back(r);
     }
@@ -90,7 +91,7 @@ void SetPlotFormRows(TPlotFormData& d, int n)
     const size_t old = d.Rows.size();
     d.Rows.resize(size_t(n));
     for (size_t i = old; i < d.Rows.size(); ++i)
-        d.Rows[i].Color = ChartSeriesColor(int(i));
+        d.Rows[i].Color = ToQColor(ChartSeriesColor(int(i)));
     if (d.XSeries > n)
         d.XSeries = 0;
 }
@@ -119,7 +120,7 @@ void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d)
         const QString title = r.Title.trimmed();
         plot.SetSeriesTitle(i - 1, title.isEmpty() ? s.CurveName : title);
         if (r.Color.isValid())
-            plot.SetSeriesColor(i - 1, r.Color);
+            plot.SetSeriesColor(i - 1, FromQColor(r.Color));
         plot.SetSeriesRightAxis(i - 1, r.Right);
     }
     TPlotChartSettings c = plot.ChartSettings();
@@ -147,8 +148,8 @@ void ChartSettingsToForm(const TPlotChartSettings& c, TPlotFormData& d)
     l.Visible = c.Legend.Visible;
     l.Shadow = c.Legend.Shadow;
     l.CheckBoxes = c.Legend.CheckBoxes;
-    d.PanelColor = c.PanelColor;
-    d.BorderColor = c.BorderColor;
+    d.PanelColor = ToQColor(c.PanelColor);
+    d.BorderColor = ToQColor(c.BorderColor);
     d.BorderVisible = c.BorderVisible;
     d.Bevel3D = c.Bevel3D;
 }
@@ -169,9 +170,9 @@ void FormToChartSettings(const TPlotFormData& d, TPlotChartSettings& c)
     c.Legend.CheckBoxes = l.CheckBoxes;
     c.Legend.Shadow = l.Shadow;
     if (d.PanelColor.isValid())
-        c.PanelColor = d.PanelColor;
+        c.PanelColor = FromQColor(d.PanelColor);
     if (d.BorderColor.isValid())
-        c.BorderColor = d.BorderColor;
+        c.BorderColor = FromQColor(d.BorderColor);
     c.BorderVisible = d.BorderVisible;
     c.Bevel3D = d.Bevel3D;
 }

@@ -15,6 +15,7 @@
 #include "model/decorations/Pict.h"
 #include "model/decorations/Shape.h"
 #include "services/MsgBoxes.h"
+#include "services/gui/PictureImage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -372,7 +373,7 @@ void Placing::AddPicture()
     pict->Position = pos;
     pict->SetHidden(false);
     const QImage img = host_.PictureImage();
-    pict->SetImage(img, PictureKind::Bitmap);
+    pict->SetPicture(EncodePicture(img, PictureKind::Bitmap));
     pict->Width = uint16_t(img.width());
     placed(pict.release(), ukNewPicture, pos);
 }
@@ -398,12 +399,12 @@ void Placing::AddFileObject(const QString& fileName)
     const QPoint pos = doc_.GetPlacePoint();
     file->Position = pos;
     file->SetHidden(false);
-    file->SetImage(TRorazodFile::IconOf(QString()), PictureKind::Bitmap);
+    file->SetPicture(FileIconPicture(QString()));
     file->Transparent = true;
-    file->Width = uint16_t(file->Image().width());
+    file->Width = uint16_t(kFileIconSize);
     if (!fileName.isEmpty()) {
         try {
-            file->ImportFile(fileName);
+            file->ImportFile(fileName, FileIconPicture);
         } catch (const EModelError& e) {
             ShowError(doc_.Ui(), QString::fromUtf8(e.what()));
             return;

@@ -5,6 +5,7 @@
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/components/Line3.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,8 @@ CircuitCanvas::CircuitCanvas(std::unique_ptr<CircuitDocument> doc, QWidget* pare
     view_.SetZoomFactor(doc_->ZoomFactor);
     doc_->OnRepaint = [this] { pullViewFromDocument(); };
     doc_->Pictures = &DrawnPictureTurning();
+    // Texts are measured in the fonts the window draws them in.
+    doc_->SetMeasurer(std::make_unique<FontMetricsMeasurer>());
     measurePainter_ = std::make_unique<QPainter>(&measureSurface_);
     measureGrafix_ = std::make_unique<TGrafix>(measurePainter_.get(), 4, 4);
     layoutScrollBars();

@@ -123,7 +123,7 @@ void CircuitMouse::ShowInfo(const InfoBox& box)
         info_->setVisible(false);
         return;
     }
-    info_->setFont(canvas_.measureGrafix().Font());
+    info_->setFont(canvas_.measureGrafix().QtFont());
     info_->setVerticalScrollBarPolicy(box.ScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     // The geometry is the client area; the frame goes around it.
     const int f = info_->frameWidth();

@@ -1,4 +1,6 @@
 #include "editor/gui/CircuitWindow.h"
+#include "services/gui/QtDrawTypes.h"
+#include "services/gui/PictureImage.h"
 
 #include "editor/gui/CircuitMouse.h"
 #include "editor/gui/LabelEditors.h"
@@ -128,7 +130,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     doc->ZoomFactor = settings.ZoomSize / 100.0;
     doc->Vars.OnChange = [this](TVariables& vars) { host_.VariablesChanged(vars); };
     doc->SetView(viewOptionsOf(settings));
-    doc->SetCaptionFont(fontOf(settings.CircuitFont));
+    doc->SetCaptionFont(FromQFont(fontOf(settings.CircuitFont)));
     doc->CircuitLocked = settings.CircuitLocked;
     canvas_ = new CircuitCanvas(std::move(doc), this);
     setWidget(canvas_);
@@ -555,7 +557,7 @@ void CircuitWindow::DropFiles(const QStringList& files, QPoint at)
         obj->Position = origin + QPoint(40 * i, 0);
         obj->CapPos = QPoint(-20, -20);
         try {
-            obj->ImportFile(file);
+            obj->ImportFile(file, FileIconPicture);
         } catch (const EModelError& e) {
             ShowError(ui_, QString::fromUtf8(e.what()));
             continue;

@@ -1,4 +1,5 @@
 #include "editor/gui/LabelEditors.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include "editor/Grafix.h"
 #include "editor/commands/LabelEdit.h"
@@ -21,7 +22,7 @@ namespace {
 
 QFont zoomed(const TTextFont& f, double zoom)
 {
-    QFont font = f.ToQFont();
+    QFont font = ToQFont(f.ToFontSpec());
     if (f.Size < 0)
         font.setPixelSize(std::max(1, roundEven(-f.Size * zoom)));
     else
@@ -89,8 +90,8 @@ void LabelEditors::Begin(TRorazodObject* obj, int index, const TTextFont& textFo
         line_->setFont(font);
         line_->setMaxLength(limit > 0 ? limit : 32767);
         TGrafix& g = canvas_.measureGrafix();
-        const QFont before = g.Font();
-        g.SetFont(textFont.ToQFont());
+        const QFont before = g.QtFont();
+        g.SetFont(ToQFont(textFont.ToFontSpec()));
         // The editor lies level whatever way the label turns.
         const int16_t angle = obj->CapAngl;
         obj->CapAngl = 0;

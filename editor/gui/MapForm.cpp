@@ -1,4 +1,5 @@
 #include "editor/gui/MapForm.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include "model/Connections.h"
 #include "model/Components.h"
@@ -127,7 +128,7 @@ void TMapForm::paintEvent(QPaintEvent*)
         p.drawImage(0, 0, picture_);
     if (!InUse() || frame_.IsEmpty())
         return;
-    p.setPen(kLime);
+    p.setPen(ToQColor(kLime));
     p.setBrush(Qt::NoBrush);
     const QPoint a = ToMap(QPoint(frame_.Left, frame_.Top));
     const QPoint b = ToMap(QPoint(frame_.Right, frame_.Bottom));

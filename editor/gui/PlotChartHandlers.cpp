@@ -1,4 +1,5 @@
 #include "editor/gui/PlotChartHandlers.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include "model/Plot.h"
 
@@ -85,7 +86,7 @@ std::vector<ChartReadoutLine> PlotChartHandlers::Readout(const TRorazodPlot& plo
     out.push_back({QStringLiteral("x-axis:") + (at < ref.X.size() ? number(ref.X[at]) : QString()), Qt::black});
     for (const TPlotSeries& s : series)
         if (s.Active && !s.Y.isEmpty())
-            out.push_back({at < s.Y.size() ? number(s.Y[at]) : QString(), s.Color});
+            out.push_back({at < s.Y.size() ? number(s.Y[at]) : QString(), ToQColor(s.Color)});
     return out;
 }
 

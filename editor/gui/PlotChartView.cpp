@@ -2,6 +2,7 @@
 #include "editor/gui/RoundTicks.h"
 
 #include "editor/Grafix.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -182,8 +183,8 @@ void applyLook(QChart& c, const TPlotChartSettings& s)
     } else if (!legend->isAttachedToChart()) {
         legend->attachToChart();
     }
-    c.setBackgroundBrush(s.PanelColor);
-    c.setBackgroundPen(s.BorderVisible ? QPen(s.BorderColor, 1) : QPen(Qt::NoPen));
+    c.setBackgroundBrush(ToQColor(s.PanelColor));
+    c.setBackgroundPen(s.BorderVisible ? QPen(ToQColor(s.BorderColor), 1) : QPen(Qt::NoPen));
     // The raised bevel: the chart stands off its place with a shadow.
     c.setDropShadowEnabled(s.Bevel3D);
 }
@@ -284,7 +285,7 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
     for (const TPlotSeries& ser : plot.Series()) {
         auto* line = new QLineSeries;
         line->setName(ser.Title);
-        line->setPen(QPen(ser.Color, 1));
+        line->setPen(QPen(ToQColor(ser.Color), 1));
         const QList<QPointF> pts = ShownPoints(ser, columns);
         line->replace(pts);
         c->addSeries(line);

@@ -98,10 +98,10 @@ void TRorazodBus3::Draw(ObjectCanvas& g, int nodeSize, int mode)
         g.DrawArrow(arrow, styles, sizes);
     }
     if (PQOnScreen) {
-        QFont f = Font();
+        FontSpec f = Font();
         if (PQFontSize > 0)
-            f.setPointSize(PQFontSize);
-        const QFont saved = g.Font();
+            f.SetPointSize(PQFontSize);
+        const FontSpec saved = g.Font();
         g.SetFont(f);
         const QPoint at = Pos + PQOffset;
         if (mode == pmNotXor) {
@@ -137,7 +137,7 @@ Rect TRorazodBus3::GetLabelRect(ObjectCanvas& g, int index) const
     if (index >= 0)
         return TRorazodComp::GetLabelRect(g, index);
     Rect r = index == -1 ? g.TextRect(Pos + PQOffset, GetPQText(), 100) : Rect{};
-    const int fs = g.Font().pointSize();
+    const int fs = g.Font().PointSize;
     if (fs > 0) {
         r.Right = r.Left + r.Width() * PQFontSize / fs;
         r.Bottom = r.Top + r.Height() * PQFontSize / fs;

@@ -47,12 +47,12 @@ void readValues(QIODevice& s, TRorazodLine3::EndValues& v)
 
 } // namespace
 
-QColor VoltageBandColor(double kv)
+Rgba VoltageBandColor(double kv)
 {
-    QColor c = kBlack;
+    Rgba c = kBlack;
     for (const TPSColor& band : ConnectionVoltageBands())
         if (band.Vmin <= kv)
-            c = QColor(int(band.Color & 0xFF), int((band.Color >> 8) & 0xFF), int((band.Color >> 16) & 0xFF));
+            c = Rgba(int(band.Color & 0xFF), int((band.Color >> 8) & 0xFF), int((band.Color >> 16) & 0xFF));
     return c;
 }
 
@@ -203,10 +203,10 @@ Rect TRorazodLine3::GetLabelRect(ObjectCanvas& g, int index) const
         index = 0;
     if (index != -1 && index != -2)
         return TRorazodComp::GetLabelRect(g, index);
-    const QFont saved = g.Font();
-    QFont f = saved;
+    const FontSpec saved = g.Font();
+    FontSpec f = saved;
     if (Fontsize > 0)
-        f.setPointSize(Fontsize);
+        f.SetPointSize(Fontsize);
     g.SetFont(f);
     const Rect r = index == -1 ? g.TextRect(GetEndPoint(1) + LeftOffset, LeftText, 100)
                                : g.TextRect(GetEndPoint(2) + RightOffset, RightText, 100);
@@ -282,16 +282,16 @@ void TRorazodLine3::DrawNodes(ObjectCanvas& g, int which, int mode, int nodeSize
     }
 }
 
-QColor TRorazodLine3::BreakerFill(double tc, double to, double tMax)
+std::optional<Rgba> TRorazodLine3::BreakerFill(double tc, double to, double tMax)
 {
     if (tc < 0)
         return to < tMax ? kRed : kWhite;
     if (tc < tMax)
         return to < tMax ? kYellow : kLime;
-    return {};
+    return std::nullopt;
 }
 
-void TRorazodLine3::drawBreaker(ObjectCanvas& g, QPoint end, double angle, int sign, int dataNo, QColor stepFill,
+void TRorazodLine3::drawBreaker(ObjectCanvas& g, QPoint end, double angle, int sign, int dataNo, Rgba stepFill,
                                 double tMax)
 {
     const double tc = GetDataValue(dataNo + 1);
@@ -300,8 +300,7 @@ void TRorazodLine3::drawBreaker(ObjectCanvas& g, QPoint end, double angle, int s
                                        framePoint(end, {sign * 12, -3}, angle, 100),
                                        framePoint(end, {sign * 12, 3}, angle, 100),
                                        framePoint(end, {sign * 6, 3}, angle, 100)};
-    const QColor fill = BreakerFill(tc, to, tMax);
-    g.BackColor(fill.isValid() ? fill : stepFill);
+    g.BackColor(BreakerFill(tc, to, tMax).value_or(stepFill));
     g.DrawPolygonScale(pts, 100);
     g.BackColor(g.Background());
     if (tc >= 0) {
@@ -323,13 +322,13 @@ void TRorazodLine3::Draw(ObjectCanvas& g, int nodeSize, int mode)
     const bool hidden = IsHidden();
     const bool dragged = mode == pmNotXor;
     const QPoint e1 = GetEndPoint(1), e2 = GetEndPoint(2);
-    const QColor band = VoltageBandColor(GetDataValue(9));
+    const Rgba band = VoltageBandColor(GetDataValue(9));
     const bool dashed = roundEven(GetDataValue(8)) % 2 != 0;
 
     g.SetPenMode(mode);
     g.PenWidth(roundEven(zoom * 5));
     g.SetPenStyle(PenStyle::Solid);
-    QColor pen, fill;
+    Rgba pen, fill;
     if (hidden) {
         pen = kSilver;
         fill = g.Background();
@@ -382,9 +381,9 @@ void TRorazodLine3::Draw(ObjectCanvas& g, int nodeSize, int mode)
         g.PenWidth(1);
     }
 
-    QFont f = Font();
+    FontSpec f = Font();
     if (Fontsize > 0)
-        f.setPointSize(Fontsize);
+        f.SetPointSize(Fontsize);
     g.SetFont(f);
     if (view.ShowLabels)
         DrawNodeNames(g, mode);

@@ -5,6 +5,7 @@
 #include "model/components/CompClass.h"
 
 #include <array>
+#include <optional>
 
 namespace rz {
 
@@ -61,17 +62,17 @@ public:
 
     // The breaker fill for closing time tc and opening time to in a case
     // ending at tMax; invalid when the breaker is open throughout.
-    static QColor BreakerFill(double tc, double to, double tMax);
+    static std::optional<Rgba> BreakerFill(double tc, double to, double tMax);
 
 private:
     void recentre();
     QString endLabel(uint8_t flag, uint8_t seq, const EndValues& v) const;
-    void drawBreaker(ObjectCanvas& g, QPoint end, double angle, int sign, int dataNo, QColor stepFill,
+    void drawBreaker(ObjectCanvas& g, QPoint end, double angle, int sign, int dataNo, Rgba stepFill,
                      double tMax);
 };
 
 // The colour of a voltage (kV): the last band whose lower limit is not above
 // it, black when none.
-QColor VoltageBandColor(double kv);
+Rgba VoltageBandColor(double kv);
 
 } // namespace rz

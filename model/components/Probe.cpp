@@ -165,10 +165,10 @@ Rect TRorazodProbe::GetLabelRect(ObjectCanvas& g, int index) const
 {
     if (index != 0)
         return TRorazodComp::GetLabelRect(g, index);
-    const QFont saved = g.Font();
-    QFont f = saved;
+    const FontSpec saved = g.Font();
+    FontSpec f = saved;
     if (FontSize > 0)
-        f.setPointSize(FontSize);
+        f.SetPointSize(FontSize);
     g.SetFont(f);
     const Rect r = TRorazodComp::GetLabelRect(g, index);
     g.SetFont(saved);

@@ -3,22 +3,17 @@
 // share: their colours and the registration that lets CreateObject make them.
 #include "model/CircuitContext.h"
 
-#include <QColor>
-
 #include <cstdint>
 
 namespace rz {
 
-inline const QColor kDecoLime(0, 255, 0);
-inline const QColor kDecoSilver(192, 192, 192);
-inline const QColor kDecoNavy(0, 0, 128);
-inline const QColor kDecoBlue(0, 0, 255);
+inline constexpr Rgba kDecoLime(0, 255, 0);
+inline constexpr Rgba kDecoSilver(192, 192, 192);
+inline constexpr Rgba kDecoNavy(0, 0, 128);
+inline constexpr Rgba kDecoBlue(0, 0, 255);
 
 // A stored colour value: red in the low byte, then green, then blue.
-inline QColor ColorFromRef(uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+constexpr Rgba ColorFromRef(uint32_t c) { return Rgba::FromRef(c); }
 
 // A stored pen style byte; the styles the drawing surface lacks draw solid.
 inline PenStyle PenStyleOfByte(uint8_t b)

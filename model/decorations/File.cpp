@@ -1,8 +1,6 @@
 #include "model/decorations/File.h"
 #include "services/BoundedFile.h"
 
-#include "services/FileImages.h"
-#include "services/FontMap.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ObjectStream.h"
@@ -10,7 +8,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QPainter>
 
 #include <zlib.h>
 
@@ -108,37 +105,12 @@ QString TRorazodFile::ExtensionOf(const QString& name)
     return dot > slash ? name.mid(dot) : QString();
 }
 
-QImage TRorazodFile::IconOf(const QString& name)
-{
-    QImage icon(kFileImageSize, kFileImageSize, QImage::Format_RGB32);
-    icon.fill(Qt::white);
-    const QString ext = ExtensionOf(name).toUpper();
-    QPainter p(&icon);
-    p.drawImage(0, 0, FileImage(FileImageIndexOfExtension(ext)));
-    if (ext == QLatin1String(".ZIP")) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(128, 0, 0));
-        p.drawRoundedRect(QRect(0, 14, 28, 14), 1, 1);
-        QFont f(QStringLiteral("Calibri"));
-        f.setBold(true);
-        f.setPixelSize(11);
-        p.setFont(DrawingFont(f));
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 14, 28, 14), Qt::AlignHCenter | Qt::AlignTop, ext.mid(1));
-    }
-    p.end();
-    // The icon is transparent where it kept its white fill, and a
-    // transparent picture takes its key colour from the bottom-left pixel.
-    icon.setPixel(0, kFileImageSize - 1, qRgb(255, 255, 255));
-    return icon;
-}
-
-void TRorazodFile::SetFileName(const QString& name)
+void TRorazodFile::SetFileName(const QString& name, const FileIconMaker& icons)
 {
     if (ExtensionOf(name).toUpper() != ExtensionOf(FileName).toUpper() || !Picture || !Picture->hasGraphic()) {
-        SetImage(IconOf(name), PictureKind::Bitmap);
+        SetPicture(icons(ExtensionOf(name)));
         Transparent = true;
-        Width = uint16_t(kFileImageSize);
+        Width = uint16_t(kFileIconSize);
     }
     FileName = name;
 }
@@ -148,7 +120,7 @@ void TRorazodFile::SetBytes(const QByteArray& bytes)
     Content = ZlibBytesToText(compressBytes(bytes));
 }
 
-void TRorazodFile::ImportFile(const QString& name)
+void TRorazodFile::ImportFile(const QString& name, const FileIconMaker& icons)
 {
     QByteArray bytes;
     try {
@@ -158,7 +130,7 @@ void TRorazodFile::ImportFile(const QString& name)
     }
     const QString content = ZlibBytesToText(compressBytes(bytes));
     SizeKB = int32_t(std::min<qint64>(bytes.size() / 1024, INT32_MAX));
-    SetFileName(name);
+    SetFileName(name, icons);
     Content = content;
 }
 

@@ -7,8 +7,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace rz {
+
+// The icon of an attached file by its extension (with its dot, any case;
+// empty for none), which the drawing side makes.
+using FileIconMaker = std::function<rz::Picture(const QString& extension)>;
+// The icons' width and height.
+inline constexpr int kFileIconSize = 28;
 
 class TRorazodFile : public TRorazodPict {
 public:
@@ -22,7 +29,7 @@ public:
 
     // Throws EModelError when the file cannot be read; the object is then
     // unchanged.
-    void ImportFile(const QString& name);
+    void ImportFile(const QString& name, const FileIconMaker& icons);
     // Throws EModelError when the content is damaged or the file cannot be
     // written; an existing file is then left as it was.
     void ExportFile(const QString& name) const;
@@ -31,12 +38,10 @@ public:
     QString GetContent() const;
     void SetBytes(const QByteArray& bytes);
     // Redraws the icon when the extension changes or there is none yet.
-    void SetFileName(const QString& name);
+    void SetFileName(const QString& name, const FileIconMaker& icons);
 
     // The extension with its dot, or empty; folders are not looked into.
     static QString ExtensionOf(const QString& name);
-    // The 28 by 28 icon of a file name, on white.
-    static QImage IconOf(const QString& name);
 
     void Assign(const TRorazodObject& source, bool deep = false) override;
     int HandleCount() const override { return 0; }

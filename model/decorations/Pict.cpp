@@ -5,7 +5,8 @@
 #include "model/decorations/Shape.h"
 #include "model/RoundEven.h"
 
-#include <QBuffer>
+#include "services/PictureSize.h"
+
 #include <QIODevice>
 
 #include <cmath>
@@ -13,92 +14,17 @@
 
 namespace rz {
 
-namespace {
-
-int32_t le32(const QByteArray& d, int at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | uint8_t(d[at + i]);
-    return int32_t(v);
-}
-
-int16_t le16(const QByteArray& d, int at)
-{
-    return int16_t(uint16_t(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8));
-}
-
-} // namespace
-
-QImage WithTransparentKey(const QImage& img)
-{
-    if (img.isNull() || img.hasAlphaChannel())
-        return img;
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = out.pixel(0, out.height() - 1);
-    for (int y = 0; y < out.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            if (line[x] == key)
-                line[x] = 0;
-    }
-    return out;
-}
-
-QSize MetafileHeaderSize(const QByteArray& d)
-{
-    // Placeable metafile: key, handle, then the bounding box.
-    if (d.size() >= 14 && uint32_t(le32(d, 0)) == 0x9AC6CDD7u) {
-        const int w = le16(d, 10) - le16(d, 6);
-        const int h = le16(d, 12) - le16(d, 8);
-        if (w > 0 && h > 0)
-            return {w, h};
-    }
-    // Enhanced metafile: the header record, its bounds, then its frame.
-    if (d.size() >= 40 && le32(d, 0) == 1 && std::memcmp(d.constData() + 40, " EMF", 4) == 0) {
-        const int64_t w = int64_t(le32(d, 32)) - le32(d, 24);
-        const int64_t h = int64_t(le32(d, 36)) - le32(d, 28);
-        if (w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX)
-            return {int(w), int(h)};
-    }
-    return {};
-}
-
-QImage TRorazodPict::Image() const
-{
-    if (!Picture || !Picture->hasGraphic())
-        return {};
-    if (!decodedValid_ || decodedFrom_.constData() != Picture->data.constData() ||
-        decodedFrom_.size() != Picture->data.size()) {
-        decodedFrom_ = Picture->data;
-        decoded_ = Picture->toImage();
-        decodedValid_ = true;
-    }
-    return decoded_;
-}
-
 QSize TRorazodPict::GraphicSize() const
 {
-    const QImage img = Image();
-    if (!img.isNull() && img.width() > 0 && img.height() > 0)
-        return img.size();
-    if (Picture && Picture->kind == PictureKind::Metafile)
-        return MetafileHeaderSize(Picture->data);
-    return {};
+    return Picture ? PictureSize(*Picture) : QSize();
 }
 
-void TRorazodPict::SetImage(const QImage& image, PictureKind kind)
+void TRorazodPict::SetPicture(rz::Picture picture)
 {
-    if (!Picture)
-        Picture = std::make_unique<rz::Picture>();
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    image.save(&buf, kind == PictureKind::Png ? "PNG" : "BMP");
-    Picture->kind = kind == PictureKind::Png ? PictureKind::Png : PictureKind::Bitmap;
-    Picture->data = bytes;
+    if (picture.kind != PictureKind::Png)
+        picture.kind = PictureKind::Bitmap;
+    Picture = std::make_unique<rz::Picture>(std::move(picture));
     PictKind = uint8_t(Picture->kind);
-    decodedValid_ = false;
 }
 
 void TRorazodPict::Draw(ObjectCanvas& g, int, int mode)
@@ -107,12 +33,11 @@ void TRorazodPict::Draw(ObjectCanvas& g, int, int mode)
     if (ctx && !ctx->View().ShowPictures)
         return;
     g.SetPenMode(mode);
-    const QImage img = Image();
     const Rect b = GetBounds();
     const bool lime = mode == pmNotXor || Highlighted;
     if (lime)
         g.PenBackColor(kDecoLime, kDecoLime);
-    if (img.isNull()) {
+    if (!Picture || !Picture->hasGraphic() || !g.DrawPicture(Position, Width, *Picture, !lime && Transparent)) {
         // A picture this program cannot decode keeps its bytes and shows
         // where it lies.
         if (!lime)
@@ -120,8 +45,6 @@ void TRorazodPict::Draw(ObjectCanvas& g, int, int mode)
         g.FrameRect(b);
         g.LineSeg({b.Left, b.Top}, {b.Right - 1, b.Bottom - 1});
         g.LineSeg({b.Left, b.Bottom - 1}, {b.Right - 1, b.Top});
-    } else {
-        g.DrawPicture(Position, Width, lime || !Transparent ? img : WithTransparentKey(img));
     }
     if (Highlighted)
         g.FrameRect(b);
@@ -137,7 +60,6 @@ void TRorazodPict::Assign(const TRorazodObject& source, bool deep)
     if (!o || o == this)
         return;
     Picture = o->Picture ? std::make_unique<rz::Picture>(*o->Picture) : nullptr;
-    decodedValid_ = false;
     Position = o->Position;
     Width = o->Width;
     PictFlag = o->PictFlag;
@@ -246,7 +168,6 @@ void TRorazodPict::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*
     PictKind = ReadUInt8(s, "picture kind");
     Picture.reset();
     ReadPicture(s, PictKind, Picture);
-    decodedValid_ = false;
 }
 
 } // namespace rz

@@ -4,8 +4,6 @@
 #include "services/StreamHelpers.h"
 #include "model/Objects.h"
 
-#include <QByteArray>
-#include <QImage>
 #include <QSize>
 
 #include <cstdint>
@@ -24,13 +22,12 @@ public:
     uint8_t PictKind = 0;  // 0 bitmap, 1 metafile, 2 icon, 3 PNG
     std::unique_ptr<rz::Picture> Picture;
 
-    // The picture as it is drawn; a null image when it cannot be decoded.
-    QImage Image() const;
     // The size whose aspect ratio the bounds follow: the image's own, or for
     // a metafile the frame its header gives; empty when neither is known
     // (the picture is then drawn as a square placeholder).
     QSize GraphicSize() const;
-    void SetImage(const QImage& image, PictureKind kind);
+    // Takes the encoded picture (a bitmap or PNG the drawing side made).
+    void SetPicture(rz::Picture picture);
 
     void Draw(ObjectCanvas& g, int nodeSize, int mode) override;
     void Assign(const TRorazodObject& source, bool deep = false) override;
@@ -48,20 +45,6 @@ public:
 
 protected:
     TRorazodPict(ObjClass cls, TRorazodCustomList* ownerList) : TRorazodObject(cls, ownerList) {}
-
-private:
-    // Decoding is repeated only when the picture's bytes change.
-    mutable QByteArray decodedFrom_;
-    mutable QImage decoded_;
-    mutable bool decodedValid_ = false;
 };
-
-// A transparent picture leaves out every pixel of its bottom-left pixel's
-// colour; an image with its own alpha channel stays as it is.
-QImage WithTransparentKey(const QImage& img);
-
-// The size a metafile's header gives (a placeable WMF's bounding box or an
-// EMF's frame); empty when the bytes carry neither.
-QSize MetafileHeaderSize(const QByteArray& data);
 
 } // namespace rz

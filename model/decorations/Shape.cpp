@@ -68,7 +68,7 @@ void DrawSelectionHandles(const TRorazodObject& obj, ObjectCanvas& g)
 
 Rect CaptionRect(const TRorazodObject& obj, ObjectCanvas& g, QPoint anchor)
 {
-    const QFont saved = g.Font();
+    const FontSpec saved = g.Font();
     g.SetFont(obj.Font());
     const Rect r = g.TextRect(anchor + obj.CapPos, obj.Caption, 100);
     g.SetFont(saved);
@@ -83,7 +83,7 @@ void TRorazodShape::Draw(ObjectCanvas& g, int, int mode)
     g.SetPenMode(mode);
     g.SetPenStyle(PenStyleOfByte(PenStyle));
     g.PenWidth(1);
-    QColor pen = ColorFromRef(PenColor);
+    Rgba pen = ColorFromRef(PenColor);
     if (ShapeKind == skArrow) {
         g.BackColor(pen);
         g.SetBrushStyle(BrushStyle::Solid);

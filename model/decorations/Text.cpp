@@ -1,30 +1,41 @@
 #include "model/decorations/Text.h"
 
-#include "services/FontMap.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/decorations/Decorations.h"
 
-#include <QFontMetrics>
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace rz {
 
-QFont TTextFont::ToQFont() const
+namespace {
+
+// Where nothing measures texts (a console's circuit), a character is taken
+// as 0.6 em wide and a line as 1.2 em high.
+QSize EstimatedLineSize(const FontSpec& f, const QString& line)
 {
-    QFont f(Name);
+    const double em = f.PixelSize > 0 ? f.PixelSize : (f.PointSize > 0 ? f.PointSize : 10) * 96.0 / 72.0;
+    return {int(std::lround(0.6 * em * double(line.size()))), int(std::lround(1.2 * em))};
+}
+
+} // namespace
+
+FontSpec TTextFont::ToFontSpec() const
+{
+    FontSpec f(Name);
     if (Size < 0)
-        f.setPixelSize(std::max(1, int(std::min<int64_t>(-int64_t(Size), 4096))));
+        f.SetPixelSize(std::max(1, int(std::min<int64_t>(-int64_t(Size), 4096))));
     else
-        f.setPointSize(std::clamp(Size, 1, 4096));
-    f.setBold((Style & 1) != 0);
-    f.setItalic((Style & 2) != 0);
-    f.setUnderline((Style & 4) != 0);
-    f.setStrikeOut((Style & 8) != 0);
+        f.SetPointSize(std::clamp(Size, 1, 4096));
+    f.Bold = (Style & 1) != 0;
+    f.Italic = (Style & 2) != 0;
+    f.Underline = (Style & 4) != 0;
+    f.StrikeOut = (Style & 8) != 0;
     return f;
 }
 
@@ -33,15 +44,15 @@ void TRorazodText::Draw(ObjectCanvas& g, int, int mode)
     CircuitContext* ctx = Context();
     if (ctx && !ctx->View().ShowTexts)
         return;
-    g.SetFont(TextFont.ToQFont());
+    g.SetFont(TextFont.ToFontSpec());
     const bool hidden = IsHidden();
-    QColor colour = ColorFromRef(TextFont.Color);
+    Rgba colour = ColorFromRef(TextFont.Color);
     if (mode == pmNotXor) {
         g.SetPenMode(pmNotXor);
         g.PenBackColor(kDecoLime, kDecoLime);
         colour = kDecoLime;
     } else {
-        const QColor back = g.Background();
+        const Rgba back = g.Background();
         g.SetPenMode(pmCopy);
         g.PenBackColor(back, back);
         g.SetBrushStyle(BrushStyle::Solid);
@@ -103,15 +114,19 @@ void TRorazodText::SnapToGrid()
 
 Rect TRorazodText::GetBounds() const
 {
-    const QFont stored = TextFont.ToQFont();
-    const QFontMetrics fm(DrawingFont(stored));
+    const FontSpec stored = TextFont.ToFontSpec();
     QString t = Text;
     t.remove(QLatin1Char('\r'));
     const QStringList lines = t.split(QLatin1Char('\n'));
+    const CircuitContext* ctx = Context();
+    const TextMeasurer* measurer = ctx ? ctx->Measurer() : nullptr;
     int w = 0;
-    for (const QString& line : lines)
-        w = std::max(w, int(fm.horizontalAdvance(DrawingText(stored.family(), line))));
-    const int h = fm.height();
+    int h = 0;
+    for (const QString& line : lines) {
+        const QSize s = measurer ? measurer->LineSize(stored, line) : EstimatedLineSize(stored, line);
+        w = std::max(w, s.width());
+        h = s.height();
+    }
     return Rect{0, 0, w, h * int(lines.size())}.Offset(Position.x(), Position.y() - h);
 }
 

@@ -3,7 +3,6 @@
 // with an optional background and frame.
 #include "model/Objects.h"
 
-#include <QFont>
 
 #include <cstdint>
 
@@ -17,7 +16,7 @@ struct TTextFont {
     uint8_t Style = 0;         // 1 bold, 2 italic, 4 underline, 8 strike-out
     uint32_t Color = 0;        // red in the low byte
     int32_t Orientation = 0;   // tenths of a degree
-    QFont ToQFont() const;
+    FontSpec ToFontSpec() const;
     bool operator==(const TTextFont&) const = default;
 };
 

@@ -1,5 +1,5 @@
 #include "runs/gui/CommandsForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"

@@ -1,5 +1,5 @@
 #include "runs/gui/LineCheckForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "common/AtomicFile.h"

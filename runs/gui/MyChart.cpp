@@ -1,5 +1,5 @@
 #include "runs/gui/MyChart.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "editor/gui/ChartTools.h"
 #include "model/ExprHelpers.h"

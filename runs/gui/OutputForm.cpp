@@ -1,5 +1,5 @@
 #include "runs/gui/OutputForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "editor/CircuitDocument.h"

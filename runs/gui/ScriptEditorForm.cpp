@@ -1,5 +1,5 @@
 #include "runs/gui/ScriptEditorForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/Variables.h"
 #include "services/MsgBoxes.h"

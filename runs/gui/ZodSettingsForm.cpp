@@ -1,5 +1,5 @@
 #include "runs/gui/ZodSettingsForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "editor/CircuitDocument.h"

@@ -1,6 +1,6 @@
 #include "solver/gui/SolverForm.h"
 #include "editor/gui/RoundTicks.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"

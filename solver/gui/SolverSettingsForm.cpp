@@ -1,5 +1,5 @@
 #include "solver/gui/SolverSettingsForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "solver/SolverSettingsEdit.h"
 

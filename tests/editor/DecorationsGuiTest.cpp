@@ -1,4 +1,6 @@
-#include "services/FileImages.h"
+#include "services/gui/FileImages.h"
+#include "services/gui/PictureImage.h"
+#include "services/gui/QtDrawTypes.h"
 #include "services/StreamHelpers.h"
 #include "editor/Grafix.h"
 #include "model/ObjectStream.h"
@@ -70,6 +72,8 @@ struct Canvas {
 TEST(Decorations, TextBoundsSnapStyleAndXml)
 {
     test::TestCircuit c;
+    const FontMetricsMeasurer metrics;
+    c.measurer = &metrics;
     auto* t = new TRorazodText(&c.list);
     c.list.AddObject(t);
     t->Position = {100, 200};
@@ -94,8 +98,8 @@ TEST(Decorations, TextBoundsSnapStyleAndXml)
     t->SetFontStyleBits(0xFF);
     EXPECT_EQ(t->GetFontStyleBits(), 0x0F);
     t->SetFontStyleBits(2);
-    EXPECT_TRUE(t->TextFont.ToQFont().italic());
-    EXPECT_FALSE(t->TextFont.ToQFont().bold());
+    EXPECT_TRUE(ToQFont(t->TextFont.ToFontSpec()).italic());
+    EXPECT_FALSE(ToQFont(t->TextFont.ToFontSpec()).bold());
 
     t->TextFont = {QStringLiteral("Calibri"), 12, 5, 0x0000FF, 900};
     t->BckCol = 0x00FFFF;
@@ -241,7 +245,7 @@ TEST(Decorations, AttachedFileImportExportAndIcon)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7);
     writeFile(dir.path() / "data.txt", bytes);
-    f->ImportFile(QString::fromStdString((dir.path() / "data.txt").string()));
+    f->ImportFile(QString::fromStdString((dir.path() / "data.txt").string()), FileIconPicture);
     EXPECT_EQ(f->SizeKB, 1);
     EXPECT_EQ(f->Width, 28);
     EXPECT_TRUE(f->Transparent);
@@ -261,26 +265,26 @@ TEST(Decorations, AttachedFileImportExportAndIcon)
     EXPECT_EQ(FileImageIndexOfExtension(TRorazodFile::ExtensionOf("x.docx")), 5);
     EXPECT_EQ(FileImageIndexOfExtension(TRorazodFile::ExtensionOf("x.xyz")), 9);
     const QByteArray iconBefore = f->Picture->data;
-    f->SetFileName(QStringLiteral("other.TXT"));
+    f->SetFileName(QStringLiteral("other.TXT"), FileIconPicture);
     EXPECT_EQ(f->Picture->data.constData(), iconBefore.constData());
-    f->SetFileName(QStringLiteral("noext"));
+    f->SetFileName(QStringLiteral("noext"), FileIconPicture);
     EXPECT_NE(f->Picture->data, iconBefore);
-    EXPECT_EQ(f->Image().pixelColor(14, 14), TRorazodFile::IconOf(QString()).pixelColor(14, 14));
+    EXPECT_EQ(f->Picture->data, FileIconPicture(QString()).data);
     auto* fresh = new TRorazodFile(&c.list);
     c.list.AddObject(fresh);
-    fresh->ImportFile(QString::fromStdString((dir.path() / "out.txt").string()));
+    fresh->ImportFile(QString::fromStdString((dir.path() / "out.txt").string()), FileIconPicture);
     auto* noExt = new TRorazodFile(&c.list);
     c.list.AddObject(noExt);
     writeFile(dir.path() / "plain", "x");
-    noExt->ImportFile(QString::fromStdString((dir.path() / "plain").string()));
-    EXPECT_EQ(noExt->Image(), TRorazodFile::IconOf(QStringLiteral("plain")).convertToFormat(noExt->Image().format()));
+    noExt->ImportFile(QString::fromStdString((dir.path() / "plain").string()), FileIconPicture);
+    EXPECT_EQ(noExt->Picture->data, FileIconPicture(QString()).data);
 
     // Damaged content and unreadable files give a clear error.
     f->Content = QStringLiteral("xyz");
     EXPECT_THROW(f->GetBytes(), EModelError);
     EXPECT_THROW(f->ExportFile(QString::fromStdString((dir.path() / "bad.txt").string())), EModelError);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.txt"));
-    EXPECT_THROW(f->ImportFile(QString::fromStdString((dir.path() / "missing").string())), EModelError);
+    EXPECT_THROW(f->ImportFile(QString::fromStdString((dir.path() / "missing").string()), FileIconPicture), EModelError);
     EXPECT_EQ(f->Content, QStringLiteral("xyz"));
 }
 
@@ -295,7 +299,7 @@ TEST(Decorations, AttachedFileOfEveryByteSurvivesSaveAndLoad)
     test::TestCircuit c;
     auto* f = new TRorazodFile(&c.list);
     c.list.AddObject(f);
-    f->ImportFile(QString::fromStdString(original.string()));
+    f->ImportFile(QString::fromStdString(original.string()), FileIconPicture);
     const QByteArray stream = save(c.list);
     writeFile(dir.path() / "stream.bin", stream.toStdString());
 

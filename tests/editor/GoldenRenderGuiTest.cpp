@@ -3,6 +3,7 @@
 // allowed; a wrong colour, place or shape is not. RZ_UPDATE_GOLDEN=1 writes
 // new pictures into the source tree for review.
 #include "editor/Grafix.h"
+#include "services/gui/PictureImage.h"
 #include "editor/gui/PlotChartView.h"
 #include "model/Icon.h"
 #include "model/decorations/File.h"
@@ -180,7 +181,7 @@ TEST(GoldenRender, TextsShapesPicturesAndFiles)
     for (int x = 0; x < 40; ++x)
         for (int y = 0; y < 20; ++y)
             bands.setPixel(x, y, qRgb(x * 6, y * 12, 200));
-    pict->SetImage(bands, PictureKind::Png);
+    pict->SetPicture(EncodePicture(bands, PictureKind::Png));
     pict->Position = {60, 220};
     pict->Width = 80;
     c.list.AddObject(pict);
@@ -195,7 +196,7 @@ TEST(GoldenRender, TextsShapesPicturesAndFiles)
     int x = 220;
     for (const char* name : {"notes.zip", "notes.txt", "run.pl4", "README", "sheet.xls", "page.html"}) {
         auto* f = new TRorazodFile(&c.list);
-        f->SetFileName(QString::fromLatin1(name));
+        f->SetFileName(QString::fromLatin1(name), FileIconPicture);
         f->Position = {x, 220};
         f->CapPos = {-14, 30};
         c.list.AddObject(f);

@@ -1,4 +1,5 @@
 #include "services/StreamHelpers.h"
+#include "services/gui/PictureImage.h"
 #include "editor/Grafix.h"
 
 #include <QBuffer>
@@ -458,7 +459,7 @@ TEST(GrafixPictures, OnlyBitmapsAndPngsAreTurned)
         buf.open(QIODevice::WriteOnly);
         ASSERT_TRUE(src.save(&buf, format));
         TGrafix::RotatePicture(&pic, 270);
-        const QImage back = pic.toImage();
+        const QImage back = DecodePicture(pic);
         ASSERT_EQ(back.size(), QSize(3, 6)) << format;
         EXPECT_EQ(back.pixel(0, 0), src.pixel(0, 2));  // a quarter turn clockwise
     }

@@ -204,7 +204,7 @@ TEST(IconDraw, VectorMarkersAndFluxTags)
         EXPECT_EQ(g.arrows[0][0], QPoint(100 + 20, 100 - 5));
         ASSERT_EQ(g.texts.size(), 1u);
         EXPECT_EQ(g.texts[0].text, k.text);
-        EXPECT_EQ(g.texts[0].pen, QColor(128, 0, 0));
+        EXPECT_EQ(g.texts[0].pen, Rgba(128, 0, 0));
     }
 
     // Kind 40 shows the flux-output elements (tag 1) only with the flag.

@@ -1,4 +1,5 @@
 #include "editor/Grafix.h"
+#include "services/gui/QtDrawTypes.h"
 #include "editor/gui/PlotChartHandlers.h"
 #include "editor/gui/PlotChartView.h"
 #include "tests/model/CircuitFixture.h"
@@ -107,7 +108,7 @@ TEST(PlotChart, ViewFollowsThePlotsSeriesSettingsAndXAxis)
     ASSERT_EQ(chart->series().size(), 2);
     auto* a = static_cast<QLineSeries*>(chart->series()[0]);
     EXPECT_EQ(a->name(), "v:A");
-    EXPECT_EQ(a->pen().color(), ChartSeriesColor(0));
+    EXPECT_EQ(a->pen().color(), ToQColor(ChartSeriesColor(0)));
     EXPECT_EQ(a->count(), 3);
     auto* x = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
@@ -142,9 +143,9 @@ TEST(PlotChart, ViewShowsTheRightAxisLogScaleGridLegendAndPanel)
     s.Left.Grid = false;
     s.Legend.Align = TLegendAlign::Left;
     s.Legend.CheckBoxes = true;
-    s.PanelColor = QColor(10, 20, 30);
+    s.PanelColor = Rgba(10, 20, 30);
     s.BorderVisible = true;
-    s.BorderColor = QColor(200, 0, 0);
+    s.BorderColor = Rgba(200, 0, 0);
     p.SetChartSettings(s);
 
     PlotChartView v;
@@ -294,7 +295,7 @@ TEST(PlotChart, OtherContextsGetTheChartPaintedAndTheViewStaysHidden)
     EXPECT_TRUE(peer->View()->isHidden());
     EXPECT_FALSE(p->ChartVisible);
     // The first curve's colour lies inside the chart's rectangle only.
-    const QColor blue = ChartSeriesColor(0);
+    const QColor blue = ToQColor(ChartSeriesColor(0));
     EXPECT_GT(countColour(page, blue, QRect(20, 30, 200, 150)), 20);
     EXPECT_EQ(countColour(page, blue, QRect(0, 0, 400, 29)), 0);
     EXPECT_EQ(countColour(page, blue, QRect(221, 0, 179, 300)), 0);

@@ -2,6 +2,7 @@
 // read-out, and on a circuit window the cursor drag, the pop-up menu and the
 // charts of plots inside groups.
 #include "editor/gui/CircuitWindow.h"
+#include "services/gui/QtDrawTypes.h"
 #include "editor/gui/PlotChartHandlers.h"
 #include "editor/gui/PlotChartView.h"
 #include "model/Groups.h"
@@ -76,7 +77,7 @@ TEST(PlotChartHandlers, ReadoutAtTheFirstPointNotBelowTheCursor)
     EXPECT_EQ(lines[0].Text, "x-axis:2");
     EXPECT_EQ(lines[0].Color, QColor(Qt::black));
     EXPECT_EQ(lines[1].Text, "12");
-    EXPECT_EQ(lines[1].Color, ChartSeriesColor(0));
+    EXPECT_EQ(lines[1].Color, ToQColor(ChartSeriesColor(0)));
     EXPECT_EQ(lines[2].Text, "0.125");
     // Past the last point: index 0.
     lines = PlotChartHandlers::Readout(p, 9);

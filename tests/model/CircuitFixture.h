@@ -2,10 +2,20 @@
 // A circuit without a window: its own Variables, header, scripted answers,
 // component editors and top list.
 #include "model/ProjectHeader.h"
+#include <ostream>
 #include "services/ScriptedUiServices.h"
 #include "model/CompEditors.h"
 #include "model/Components.h"
 #include "model/Variables.h"
+
+namespace rz {
+
+inline void PrintTo(const Rgba& c, std::ostream* os)
+{
+    *os << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+}
+
+} // namespace rz
 
 namespace rz::test {
 
@@ -23,8 +33,11 @@ public:
     QString ResultDir() const override { return QStringLiteral("/tmp/"); }
     UiServices& Ui() override { return ui; }
     CompEditors& Editors() override { return editors; }
-    QFont CaptionFont() const override { return {}; }
+    FontSpec CaptionFont() const override { return {}; }
     ViewOptions View() const override { return view; }
+    // What measures texts outside a drawing; a Gui test gives the window's.
+    const TextMeasurer* measurer = nullptr;
+    const TextMeasurer* Measurer() const override { return measurer; }
 
     void addRunMessage(const QString&) override {}
     QString resultDir() const override { return ResultDir(); }

@@ -77,19 +77,19 @@ class RecordingCanvas : public ObjectCanvas {
 public:
     struct Stroke {
         QPoint from, to;
-        QColor pen;
+        Rgba pen;
         int width;
         PenStyle style;
     };
     struct Polygon {
         std::vector<QPoint> pts;
         int scale;
-        QColor fill;
+        Rgba fill;
     };
     struct Text {
         QPoint at;
         QString text;
-        QColor pen;
+        Rgba pen;
         int size;
     };
     std::vector<Stroke> strokes;
@@ -99,8 +99,8 @@ public:
     std::vector<Text> texts;
     double zoom = 1;
 
-    void PenColor(QColor c) override { pen_ = c; }
-    void BackColor(QColor c) override { back_ = c; }
+    void PenColor(Rgba c) override { pen_ = c; }
+    void BackColor(Rgba c) override { back_ = c; }
     void PenWidth(int w) override { width_ = w; }
     void SetPenStyle(PenStyle s) override { style_ = s; }
     void SetBrushStyle(BrushStyle) override {}
@@ -122,19 +122,19 @@ public:
     {
         arrows.push_back({p[0], p[1]});
     }
-    QColor Background() const override { return Qt::white; }
+    Rgba Background() const override { return {255, 255, 255}; }
     void DrawEllipse(const Rect&, double) override {}
     void PaintNodeDot(QPoint, int) override {}
-    void SetFont(const QFont& f) override { font_ = f; }
-    QFont Font() const override { return font_; }
+    void SetFont(const FontSpec& f) override { font_ = f; }
+    FontSpec Font() const override { return font_; }
     void TextAlign(HAlign, VAlign) override {}
-    void DrawText(int x, int y, const QString& t) override { texts.push_back({{x, y}, t, pen_, font_.pointSize()}); }
-    void DrawRotatedText(QPoint p, const QString& t, int) override { texts.push_back({p, t, pen_, font_.pointSize()}); }
-    void XORText(QPoint p, const QString& t, int) override { texts.push_back({p, t, pen_, font_.pointSize()}); }
+    void DrawText(int x, int y, const QString& t) override { texts.push_back({{x, y}, t, pen_, font_.PointSize}); }
+    void DrawRotatedText(QPoint p, const QString& t, int) override { texts.push_back({p, t, pen_, font_.PointSize}); }
+    void XORText(QPoint p, const QString& t, int) override { texts.push_back({p, t, pen_, font_.PointSize}); }
     // Six units a character and the font's point size a line.
     Rect TextRect(QPoint p, const QString& txt, int) override
     {
-        const int h = font_.pointSize() > 0 ? font_.pointSize() : 10;
+        const int h = font_.PointSize > 0 ? font_.PointSize : 10;
         const QStringList lines = QString(txt).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
         int w = 0;
         for (const QString& l : lines)
@@ -143,12 +143,12 @@ public:
     }
 
 private:
-    QColor pen_, back_;
+    Rgba pen_, back_;
     int width_ = 1;
     int mode_ = pmCopy;
     PenStyle style_ = PenStyle::Solid;
     QPoint at_;
-    QFont font_;
+    FontSpec font_;
 };
 
 } // namespace rz::test

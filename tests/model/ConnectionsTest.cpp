@@ -16,13 +16,13 @@ namespace {
 class RecordingCanvas : public ObjectCanvas {
 public:
     std::vector<int> widths;
-    std::vector<QColor> pens;
+    std::vector<Rgba> pens;
     std::vector<std::pair<QPoint, int>> dots;
     int lines = 0;
     double zoom = 1;
 
-    void PenColor(QColor c) override { pens.push_back(c); }
-    void BackColor(QColor) override {}
+    void PenColor(Rgba c) override { pens.push_back(c); }
+    void BackColor(Rgba) override {}
     void PenWidth(int w) override { widths.push_back(w); }
     void SetPenStyle(PenStyle) override {}
     void SetBrushStyle(BrushStyle) override {}
@@ -34,11 +34,11 @@ public:
     void DrawPolyLine(std::span<const QPoint>) override {}
     void DrawPolygonScale(std::span<const QPoint>, int) override {}
     void DrawArrow(std::span<const QPoint, 2>, std::span<const uint8_t, 2>, std::span<const int, 2>) override {}
-    QColor Background() const override { return Qt::white; }
+    Rgba Background() const override { return {255, 255, 255}; }
     void DrawEllipse(const Rect&, double) override {}
     void PaintNodeDot(QPoint p, int size) override { dots.emplace_back(p, size); }
-    void SetFont(const QFont&) override {}
-    QFont Font() const override { return {}; }
+    void SetFont(const FontSpec&) override {}
+    FontSpec Font() const override { return {}; }
     void TextAlign(HAlign, VAlign) override {}
     void DrawText(int, int, const QString&) override {}
     void DrawRotatedText(QPoint, const QString&, int) override {}
@@ -83,13 +83,13 @@ TEST(Connections, VoltageBandsChooseTheColour)
         bands[size_t(i)].Color = uint32_t(10 + i);
     TRorazodConn w(nullptr);
     w.Color = 0x0000FF;
-    EXPECT_EQ(w.WireColor(bands), QColor(255, 0, 0));  // no voltage: own colour
+    EXPECT_EQ(w.WireColor(bands), Rgba(255, 0, 0));  // no voltage: own colour
     w.kV = 150;
-    EXPECT_EQ(w.WireColor(bands), QColor(12, 0, 0));
+    EXPECT_EQ(w.WireColor(bands), Rgba(12, 0, 0));
     w.kV = 149.9f;
-    EXPECT_EQ(w.WireColor(bands), QColor(11, 0, 0));
+    EXPECT_EQ(w.WireColor(bands), Rgba(11, 0, 0));
     w.kV = 1000;
-    EXPECT_EQ(w.WireColor(bands), QColor(15, 0, 0));
+    EXPECT_EQ(w.WireColor(bands), Rgba(15, 0, 0));
 }
 
 TEST(Connections, EndDotsFollowNodeSizeUnlessForced)
@@ -110,7 +110,7 @@ TEST(Connections, EndDotsFollowNodeSizeUnlessForced)
     RecordingCanvas k;
     w->Draw(k, 100, pmCopy);
     EXPECT_TRUE(k.dots.empty());
-    EXPECT_EQ(k.pens.front(), QColor(192, 192, 192));
+    EXPECT_EQ(k.pens.front(), Rgba(192, 192, 192));
 }
 
 TEST(Connections, MovingASelectedWireMovesOnlyItsCaughtEnds)

@@ -158,7 +158,7 @@ TEST(ModelComp, TextComponentsDrawTheirCaptionAsGreenLines)
         if (lines == 2) {
             EXPECT_EQ(g.texts[1].text, "line 2");
             EXPECT_EQ(g.texts[0].at, QPoint(105, 105));
-            EXPECT_EQ(g.texts[0].pen, QColor(0, 128, 0));
+            EXPECT_EQ(g.texts[0].pen, Rgba(0, 128, 0));
         }
     }
     c.list.ExtractObject(&m);

@@ -139,17 +139,17 @@ TEST(Line3, EndLabelsShowSequenceCurrentAndPower)
     ASSERT_GE(g.texts.size(), 3u);
     EXPECT_EQ(g.texts[0].text, QStringLiteral("i1:   0.0") + angle + QStringLiteral("   0.0"));
     EXPECT_EQ(g.texts[0].at, QPoint(5, -5));
-    EXPECT_EQ(g.texts[0].pen, QColor(0, 128, 0));
+    EXPECT_EQ(g.texts[0].pen, Rgba(0, 128, 0));
 }
 
 TEST(Line3, BreakerFillsFollowTheSwitchingTimes)
 {
     const double tMax = 0.1;
-    EXPECT_EQ(TRorazodLine3::BreakerFill(-1, 0.05, tMax), QColor(Qt::red));
-    EXPECT_EQ(TRorazodLine3::BreakerFill(-1, 1, tMax), QColor(Qt::white));
-    EXPECT_EQ(TRorazodLine3::BreakerFill(0.02, 1, tMax), QColor(0, 255, 0));
-    EXPECT_EQ(TRorazodLine3::BreakerFill(0.02, 0.05, tMax), QColor(Qt::yellow));
-    EXPECT_FALSE(TRorazodLine3::BreakerFill(0.2, 1, tMax).isValid());
+    EXPECT_EQ(TRorazodLine3::BreakerFill(-1, 0.05, tMax), Rgba(255, 0, 0));
+    EXPECT_EQ(TRorazodLine3::BreakerFill(-1, 1, tMax), Rgba(255, 255, 255));
+    EXPECT_EQ(TRorazodLine3::BreakerFill(0.02, 1, tMax), Rgba(0, 255, 0));
+    EXPECT_EQ(TRorazodLine3::BreakerFill(0.02, 0.05, tMax), Rgba(255, 255, 0));
+    EXPECT_FALSE(TRorazodLine3::BreakerFill(0.2, 1, tMax).has_value());
 
     // Drawn: Tmax of the case is 5 periods of 50 Hz.
     test::TestCircuit c;
@@ -165,7 +165,7 @@ TEST(Line3, BreakerFillsFollowTheSwitchingTimes)
     test::RecordingCanvas g;
     l->Draw(g, 100, pmCopy);
     ASSERT_EQ(g.polygons.size(), 1u);
-    EXPECT_EQ(g.polygons[0].fill, QColor(Qt::yellow));
+    EXPECT_EQ(g.polygons[0].fill, Rgba(255, 255, 0));
     EXPECT_EQ(g.polygons[0].scale, 100);
     // A vertical line down: x along the line is y on the screen.
     EXPECT_EQ(g.polygons[0].pts[0], QPoint(300, 600));
@@ -255,8 +255,8 @@ TEST(Bus3, PQLabelRectangleScalesWithItsFontSize)
     b->PQOffset = {10, 0};
     b->PQFontSize = 20;
     test::RecordingCanvas g;
-    QFont f;
-    f.setPointSize(10);
+    FontSpec f;
+    f.SetPointSize(10);
     g.SetFont(f);
     // 12 by 10 at font size 10, doubled, moved down by 10 - 20 + 2.
     EXPECT_EQ(b->GetLabelRect(g, -1), (Rect{110, 82, 134, 102}));
@@ -274,10 +274,10 @@ TEST(Line3, BandColourIsTheLastBandNotAboveTheVoltage)
     for (int i = 0; i < 6; ++i)
         bands[size_t(i)] = {10.0 * (i + 1), 1.0, uint32_t(0x10 * (i + 1))};  // Vmax takes no part
     SetConnectionVoltageBands(bands);
-    EXPECT_EQ(VoltageBandColor(5), QColor(Qt::black));
-    EXPECT_EQ(VoltageBandColor(10), QColor(0x10, 0, 0));
-    EXPECT_EQ(VoltageBandColor(35), QColor(0x30, 0, 0));
-    EXPECT_EQ(VoltageBandColor(1000), QColor(0x60, 0, 0));
+    EXPECT_EQ(VoltageBandColor(5), Rgba(0, 0, 0));
+    EXPECT_EQ(VoltageBandColor(10), Rgba(0x10, 0, 0));
+    EXPECT_EQ(VoltageBandColor(35), Rgba(0x30, 0, 0));
+    EXPECT_EQ(VoltageBandColor(1000), Rgba(0x60, 0, 0));
 
     test::TestCircuit c;
     TRorazodLine3* l = addLine(c, {0, 0}, {100, 0});
@@ -285,12 +285,12 @@ TEST(Line3, BandColourIsTheLastBandNotAboveTheVoltage)
     test::RecordingCanvas g;
     l->Draw(g, 100, pmCopy);
     ASSERT_GE(g.strokes.size(), 3u);
-    EXPECT_EQ(g.strokes[0].pen, QColor(0x40, 0, 0));
+    EXPECT_EQ(g.strokes[0].pen, Rgba(0x40, 0, 0));
     EXPECT_EQ(g.strokes[0].width, 5);
     // Hollow: the background, then the band colour again, thinner.
-    EXPECT_EQ(g.strokes[1].pen, QColor(Qt::white));
+    EXPECT_EQ(g.strokes[1].pen, Rgba(255, 255, 255));
     EXPECT_EQ(g.strokes[1].width, 3);
-    EXPECT_EQ(g.strokes[2].pen, QColor(0x40, 0, 0));
+    EXPECT_EQ(g.strokes[2].pen, Rgba(0x40, 0, 0));
     EXPECT_EQ(g.strokes[2].width, 1);
     SetConnectionVoltageBands(saved);
 }

@@ -185,17 +185,17 @@ TEST(Plot, GoldenPlotsOfEverySaveModeComeBackByteForByte)
     TRorazodPlot* settings = plotAt(c, 1);
     EXPECT_TRUE(settings->Reduced);
     EXPECT_EQ(settings->ChartSettings().Title, "Fault");
-    EXPECT_EQ(settings->Series()[1].Color, QColor(255, 0, 0));
+    EXPECT_EQ(settings->Series()[1].Color, Rgba(255, 0, 0));
     EXPECT_TRUE(settings->ForeignChartBlock().isEmpty());
     const TPlotChartSettings& look = settings->ChartSettings();
     EXPECT_TRUE(look.Bottom.Grid);
     EXPECT_FALSE(look.Left.Grid);
     EXPECT_TRUE(look.Left.Logarithmic);
     EXPECT_EQ(look.Legend, (TPlotLegend{true, TLegendAlign::Right, true, 12, -7, true, true}));
-    EXPECT_EQ(look.BorderColor, QColor(128, 0, 0));
+    EXPECT_EQ(look.BorderColor, Rgba(128, 0, 0));
     EXPECT_TRUE(look.BorderVisible);
     EXPECT_TRUE(look.Bevel3D);
-    EXPECT_EQ(look.PanelColor, QColor(192, 192, 192));
+    EXPECT_EQ(look.PanelColor, Rgba(192, 192, 192));
     EXPECT_FALSE(settings->Series()[0].RightAxis);
     EXPECT_TRUE(settings->Series()[1].RightAxis);
 
@@ -329,10 +329,10 @@ TEST(Plot, ChartBlockCarriesEveryLookSettingThroughSaveAndLoad)
          false},
         {"border and panel",
          [](TPlotChartSettings& s) {
-             s.BorderColor = QColor(1, 2, 3);
+             s.BorderColor = Rgba(1, 2, 3);
              s.BorderVisible = true;
              s.Bevel3D = true;
-             s.PanelColor = QColor(250, 240, 230);
+             s.PanelColor = Rgba(250, 240, 230);
          },
          false},
         {"right axis", [](TPlotChartSettings&) {}, true},
@@ -480,7 +480,7 @@ TEST(Plot, DrawShowsTheChartOnTheWindowAndRendersItElsewhere)
     EXPECT_FALSE(p->Series()[0].Active);
     EXPECT_TRUE(p->Series()[1].Active);
     ASSERT_EQ(window.polygons.size(), 1u);
-    EXPECT_EQ(window.polygons[0].fill, QColor(0xD9, 0xE4, 0xED));
+    EXPECT_EQ(window.polygons[0].fill, Rgba(0xD9, 0xE4, 0xED));
     EXPECT_EQ(window.polygons[0].pts[0], QPoint(284, 100));
     // White top, the edge on the right, three marks, three grip lines.
     EXPECT_EQ(window.strokes.size(), 1u + 1u + 3u + 3u);

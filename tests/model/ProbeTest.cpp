@@ -230,7 +230,7 @@ TEST(Probe, CaptionIsDrawnGreenOnlyWhenShown)
         ASSERT_EQ(g.texts.size(), capture ? 1u : 0u);
         if (capture) {
             EXPECT_EQ(g.texts[0].text, "1.0");
-            EXPECT_EQ(g.texts[0].pen, QColor(0, 128, 0));
+            EXPECT_EQ(g.texts[0].pen, Rgba(0, 128, 0));
             EXPECT_EQ(g.texts[0].size, 14);
         }
     }

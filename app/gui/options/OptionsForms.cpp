@@ -1,5 +1,5 @@
 #include "app/gui/options/OptionsForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/ExprHelpers.h"
 #include "services/MsgBoxes.h"

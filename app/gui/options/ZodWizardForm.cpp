@@ -1,5 +1,5 @@
 #include "app/gui/options/ZodWizardForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "app/gui/options/OptionsForms.h"
 

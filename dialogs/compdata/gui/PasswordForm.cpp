@@ -1,5 +1,5 @@
 #include "dialogs/compdata/gui/PasswordForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,6 +1,7 @@
 #include "dialogs/groups/gui/CompressForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "model/DrawColors.h"
+#include "services/gui/QtDrawTypes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,7 +42,7 @@ public:
         p->fillRect(option.rect, selected ? option.palette.highlight() : QBrush(Qt::white));
         QColor c = selected ? option.palette.highlightedText().color() : QColor(Qt::black);
         if (lime)
-            c = selected ? kFuchsia : kLime;
+            c = ToQColor(selected ? kFuchsia : kLime);
         p->setPen(c);
         p->setFont(option.font);
         p->drawText(option.rect.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());

@@ -1,5 +1,5 @@
 #include "dialogs/groups/gui/NodeForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/Components.h"
 

@@ -1,5 +1,5 @@
 #include "dialogs/groups/gui/SmallForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

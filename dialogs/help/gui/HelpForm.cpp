@@ -1,5 +1,5 @@
 #include "dialogs/help/gui/HelpForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"

@@ -1,9 +1,9 @@
 #include "dialogs/icons/gui/IconForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/ComponentLibrary.h"
 #include "services/IconPalette.h"
-#include "services/ProgramCursors.h"
+#include "services/gui/ProgramCursors.h"
 #include "services/UiServices.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "dialogs/icons/gui/VectorForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "dialogs/icons/VectorIconDraw.h"
 #include "dialogs/icons/VectorIconProperties.h"

@@ -1,5 +1,5 @@
 #include "dialogs/library/gui/SupFileForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/Components.h"
 

@@ -1,5 +1,5 @@
 #include "dialogs/machines/gui/MultiMassForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "dialogs/compdata/gui/CompDataForm.h"
 #include "dialogs/compdata/gui/FormKit.h"

@@ -1,5 +1,5 @@
 #include "dialogs/models/gui/ModelDataForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "dialogs/compdata/gui/FormKit.h"
 #include "model/Components.h"

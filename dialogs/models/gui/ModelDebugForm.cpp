@@ -1,5 +1,5 @@
 #include "dialogs/models/gui/ModelDebugForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "services/MsgBoxes.h"
 #include "services/UiServices.h"

@@ -1,6 +1,6 @@
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "services/BoundedFile.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"

@@ -1,5 +1,5 @@
 #include "dialogs/models/gui/ThreePhaseForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "dialogs/compdata/gui/CellGrid.h"
 #include "dialogs/compdata/gui/CompDataForm.h"

@@ -1,5 +1,5 @@
 #include "dialogs/network/gui/NetworkForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/components/Probe.h"
 

@@ -1,5 +1,5 @@
 #include "dialogs/objects/gui/PlotForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "dialogs/objects/gui/PlotCellEditors.h"

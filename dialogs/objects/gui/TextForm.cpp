@@ -1,5 +1,6 @@
 #include "dialogs/objects/gui/TextForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/QtDrawTypes.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "dialogs/objects/PhaseColors.h"
@@ -116,7 +117,7 @@ bool TTextForm::eventFilter(QObject* watched, QEvent* e)
 
 void TTextForm::ChooseFont()
 {
-    QFont f = logic_.Font.ToQFont();
+    QFont f = ToQFont(logic_.Font.ToFontSpec());
     if (chooseFont_(f))
         logic_.Font = storedFont(f, logic_.Font);
     showState();
@@ -126,7 +127,7 @@ void TTextForm::showState()
 {
     SetSwatch(ShapeBck, logic_.BackColor);
     SetSwatch(ShapeFrm, logic_.FrameColor);
-    QFont f = logic_.Font.ToQFont();
+    QFont f = ToQFont(logic_.Font.ToFontSpec());
     // The edit keeps its own height: a big font shows in it at the edit's size.
     f.setPointSize(std::min(std::max(f.pointSize(), 6), 14));
     leFont->setFont(f);

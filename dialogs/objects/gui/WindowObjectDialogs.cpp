@@ -1,4 +1,5 @@
 #include "dialogs/objects/gui/WindowObjectDialogs.h"
+#include "services/gui/QtDrawTypes.h"
 #include "dialogs/objects/gui/PlotForm.h"
 
 #include "dialogs/objects/gui/AttachmentFileForm.h"
@@ -103,8 +104,8 @@ bool WindowObjectDialogs::EditChart(TRorazodPlot& plot)
         plot.SetChartSettings(settings);
     const std::vector<ChartEditDialog::SeriesLook> looks = dialog.Series();
     for (size_t i = 0; i < looks.size() && i < plot.Series().size(); ++i)
-        if (plot.Series()[i].Color != looks[i].Colour)
-            plot.SetSeriesColor(int(i), looks[i].Colour);
+        if (plot.Series()[i].Color != FromQColor(looks[i].Colour))
+            plot.SetSeriesColor(int(i), FromQColor(looks[i].Colour));
     dialog.Apply();
     return true;
 }

@@ -1,5 +1,5 @@
 #include "linecable/dialogs/gui/LccDataForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "editor/gui/UpDownArrows.h"
 

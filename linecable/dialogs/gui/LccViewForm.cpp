@@ -1,5 +1,5 @@
 #include "linecable/dialogs/gui/LccViewForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "linecable/model/LCCComponent.h"
 

@@ -1,5 +1,5 @@
 #include "linecable/engine/gui/VerifyForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "editor/gui/ChartTools.h"

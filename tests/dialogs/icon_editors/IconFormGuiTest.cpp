@@ -4,7 +4,7 @@
 #include "dialogs/library/UserLibrary.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
-#include "services/ProgramCursors.h"
+#include "services/gui/ProgramCursors.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/dialogs/icon_editors/Shots.h"
 #include "tests/support/TestFiles.h"

@@ -2,6 +2,7 @@
 // clipboard gives, the caption direction, and a picture object opened by the
 // circuit's object commands.
 #include "dialogs/objects/ObjectCommands.h"
+#include "services/gui/PictureImage.h"
 #include "dialogs/objects/ObjectDialogs.h"
 #include "dialogs/objects/PictDataLogic.h"
 #include "dialogs/objects/gui/PictDataForm.h"
@@ -150,7 +151,7 @@ TEST(PictData, FilesKeepTheirKindOrBecomeBitmapsAndAnUnreadableOneChangesNothing
             EXPECT_EQ(t->Image.Picture->data, k.bytes) << k.file;
         }
         if (k.kind != 1) {
-            EXPECT_EQ(t->Image.Picture->toImage().size(), img.size()) << k.file;
+            EXPECT_EQ(DecodePicture(*t->Image.Picture).size(), img.size()) << k.file;
         }
         EXPECT_TRUE(ui.messages().isEmpty()) << k.file;
     }
@@ -187,7 +188,7 @@ TEST(PictData, APastedImageIsABitmap)
         return true;
     }));
     EXPECT_EQ(t->Image.Picture->kind, PictureKind::Bitmap);
-    EXPECT_EQ(t->Image.Picture->toImage().size(), QSize(10, 6));
+    EXPECT_EQ(DecodePicture(*t->Image.Picture).size(), QSize(10, 6));
 }
 
 TEST(PictData, APictureObjectCyclesItsCaptionAngleAndTakesItsOwnWidth)
@@ -198,7 +199,7 @@ TEST(PictData, APictureObjectCyclesItsCaptionAngleAndTakesItsOwnWidth)
         ADD_FAILURE() << "shown without a picture";
         return true;
     }));
-    pict.SetImage(sample(40, 20), PictureKind::Png);
+    pict.SetPicture(EncodePicture(sample(40, 20), PictureKind::Png));
     pict.Width = 100;
     pict.CapAngl = 180;
     pict.Caption = QStringLiteral("old");
@@ -247,7 +248,7 @@ TEST(PictDataForm, OpeningAPictureObjectEditsItUndoablyAndMatchesItsPicture)
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
     auto* pict = new TRorazodPict(doc.ActiveList);
-    pict->SetImage(sample(48, 32), PictureKind::Bitmap);
+    pict->SetPicture(EncodePicture(sample(48, 32), PictureKind::Bitmap));
     pict->Caption = QStringLiteral("Plant");
     pict->Position = QPoint(100, 100);
     doc.ActiveList->AddObject(pict);

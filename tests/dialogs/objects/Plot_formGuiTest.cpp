@@ -4,6 +4,7 @@
 // chart and back, also through a saved and loaded record; the in-cell
 // editors, the right-axis boxes, the header hint and the help box.
 #include "dialogs/objects/gui/PlotCellEditors.h"
+#include "services/gui/QtDrawTypes.h"
 #include "dialogs/objects/gui/PlotForm.h"
 #include "model/ObjectStream.h"
 #include "model/Objects.h"
@@ -204,13 +205,13 @@ const SettingsCase kSettingsCases[] = {
          box->setCurrentIndex(aqua);
          emit box->activated(aqua);
      },
-     [](const TPlotChartSettings& s) { return s.PanelColor == QColor(0, 255, 255); }},
+     [](const TPlotChartSettings& s) { return s.PanelColor == Rgba(0, 255, 255); }},
     {"border in a custom colour",
      [](TRorazodPlotForm& f) {
          f.BorderColor()->setCurrentIndex(0);
          emit f.BorderColor()->activated(0);
      },
-     [](const TPlotChartSettings& s) { return s.BorderColor == QColor(1, 2, 3); }},
+     [](const TPlotChartSettings& s) { return s.BorderColor == Rgba(1, 2, 3); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Plot_form_settings, ::testing::ValuesIn(kSettingsCases));
@@ -287,14 +288,14 @@ TEST(Plot_form, ColorBoxOverTheColourCell)
     PlotColorBox* box = d.form.ColorBox();
     clickCell(g, 0, 3);
     ASSERT_TRUE(box->isVisible());
-    EXPECT_EQ(box->Color(), d.plot->Series()[0].Color);
+    EXPECT_EQ(box->Color(), ToQColor(d.plot->Series()[0].Color));
     const int teal = box->findText("Teal");
     box->setCurrentIndex(teal);
     emit box->activated(teal);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(g->item(0, 3)->background().color(), QColor(0, 128, 128));
     d.form.Store(*d.plot);
-    EXPECT_EQ(d.plot->Series()[0].Color, QColor(0, 128, 128));
+    EXPECT_EQ(d.plot->Series()[0].Color, Rgba(0, 128, 128));
     EXPECT_EQ(d.plot->Series()[1].Color, ChartSeriesColor(1));
 }
 

@@ -1,5 +1,5 @@
 #include "transformers/bctran/gui/BcTranForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/CircuitContext.h"
 #include "model/CompEditors.h"

@@ -1,5 +1,5 @@
 #include "transformers/hybrid/gui/XfmrForm.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/CompEditors.h"
 #include "transformers/hybrid/gui/XfmrSideForms.h"

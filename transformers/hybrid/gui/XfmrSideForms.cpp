@@ -1,5 +1,5 @@
 #include "transformers/hybrid/gui/XfmrSideForms.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

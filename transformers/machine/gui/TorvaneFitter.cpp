@@ -1,5 +1,5 @@
 #include "transformers/machine/gui/TorvaneFitter.h"
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 
 #include "dialogs/compdata/CompDataServices.h"

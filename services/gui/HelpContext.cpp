@@ -1,4 +1,4 @@
-#include "services/HelpContext.h"
+#include "services/gui/HelpContext.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

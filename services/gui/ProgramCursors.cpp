@@ -1,4 +1,4 @@
-#include "services/ProgramCursors.h"
+#include "services/gui/ProgramCursors.h"
 
 #include <QPainter>
 #include <QPainterPath>

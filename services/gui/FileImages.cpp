@@ -1,4 +1,4 @@
-#include "services/FileImages.h"
+#include "services/gui/FileImages.h"
 
 #include <QPainter>
 #include <QPolygon>
