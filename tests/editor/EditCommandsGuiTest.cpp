@@ -10,6 +10,7 @@
 #include "model/Groups.h"
 #include "model/decorations/Pict.h"
 #include "model/decorations/Text.h"
+#include "services/gui/PictureImage.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -190,14 +191,14 @@ TEST(EditCommands, PicturesTurnThroughTheDrawingSide)
         QImage image(40, 20, QImage::Format_RGB32);
         image.fill(Qt::white);
         image.setPixel(0, 0, qRgb(255, 0, 0));
-        p->SetImage(image, PictureKind::Png);
+        p->SetPicture(EncodePicture(image, PictureKind::Png));
         p->Width = 40;
         p->PictFlag = 1;
         c.doc.ActiveList->AddObject(p);
         c.doc.SelectComponent(p, false);
         const QByteArray data = p->Picture->data;
         c.doc.RotateSelection(90);
-        const QImage turned = p->Image();
+        const QImage turned = DecodePicture(*p->Picture);
         EXPECT_EQ(turned.size(), drawn ? QSize(20, 40) : QSize(40, 20)) << drawn;
         EXPECT_EQ(p->Width, drawn ? 20 : 40) << drawn;
         if (drawn) {
@@ -206,8 +207,9 @@ TEST(EditCommands, PicturesTurnThroughTheDrawingSide)
             EXPECT_EQ(p->Picture->data, data);
         }
         c.doc.Undo();
-        EXPECT_EQ(p->Image().size(), QSize(40, 20)) << drawn;
-        EXPECT_EQ(p->Image().pixel(0, 0), qRgb(255, 0, 0)) << drawn;
+        const QImage back = DecodePicture(*p->Picture);
+        EXPECT_EQ(back.size(), QSize(40, 20)) << drawn;
+        EXPECT_EQ(back.pixel(0, 0), qRgb(255, 0, 0)) << drawn;
     }
 }
 
