@@ -145,15 +145,18 @@ if(RZ_PCH)
   rz_pch_owner(rz_pch_gui LIBS Qt6::Widgets HEADERS ${RZ_PCH_STD} ${RZ_PCH_QT} ${RZ_PCH_WIDGETS})
 endif()
 
-# rz_libs_use_gui(VAR libs...): whether any of the libraries named uses Qt Gui
-# (Qt Widgets and the others that draw bring it along).
-function(rz_libs_use_gui var)
+# rz_libs_have(VAR PROPERTY libs...): whether any of the libraries named has
+# PROPERTY, RZ_USES_QT or RZ_USES_GUI. A Qt module uses Qt, and Qt Gui unless
+# it is Qt Core (Qt Widgets and the others that draw bring Gui along).
+function(rz_libs_have var property)
   set(result OFF)
   foreach(lib IN LISTS ARGN)
-    if(lib MATCHES "^Qt6::" AND NOT lib STREQUAL "Qt6::Core")
-      set(result ON)
+    if(lib MATCHES "^Qt6::")
+      if(property STREQUAL "RZ_USES_QT" OR NOT lib STREQUAL "Qt6::Core")
+        set(result ON)
+      endif()
     elseif(TARGET ${lib})
-      get_target_property(q ${lib} RZ_USES_GUI)
+      get_target_property(q ${lib} ${property})
       if(q)
         set(result ON)
       endif()
@@ -162,19 +165,15 @@ function(rz_libs_use_gui var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# rz_libs_use_gui(VAR libs...): whether any of the libraries named uses Qt Gui.
+function(rz_libs_use_gui var)
+  rz_libs_have(result RZ_USES_GUI ${ARGN})
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
 # rz_libs_use_qt(VAR libs...): whether any of the project's libraries named uses Qt.
 function(rz_libs_use_qt var)
-  set(result OFF)
-  foreach(lib IN LISTS ARGN)
-    if(lib MATCHES "^Qt6::")
-      set(result ON)
-    elseif(TARGET ${lib})
-      get_target_property(q ${lib} RZ_USES_QT)
-      if(q)
-        set(result ON)
-      endif()
-    endif()
-  endforeach()
+  rz_libs_have(result RZ_USES_QT ${ARGN})
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
