@@ -2,11 +2,13 @@
 // A circuit without a window: its own Variables, header, scripted answers,
 // component editors and top list.
 #include "model/ProjectHeader.h"
-#include <ostream>
+#include "services/DrawTypes.h"
 #include "services/ScriptedUiServices.h"
 #include "model/CompEditors.h"
 #include "model/Components.h"
 #include "model/Variables.h"
+
+#include <ostream>
 
 namespace rz {
 
