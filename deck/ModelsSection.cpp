@@ -281,7 +281,7 @@ private:
             static const QByteArray include = "$INCLUDE, FITDATA.TXT";
             const qsizetype at = u->ModelStr.toUpper().indexOf(include);
             if (at >= 0)
-                u->ModelStr.replace(at, include.size(), c.DataString);
+                u->ModelStr.replace(at, include.size(), c.DataString.get());
         }
         return u;
     }

@@ -157,7 +157,7 @@ std::vector<TPointD> TNonlin::GetPointArray(int count, int start) const
 
 QByteArray TNonlin::GetText() const
 {
-    return Comp ? Comp->DataString : QByteArray();
+    return Comp ? Comp->DataString.get() : QByteArray();
 }
 
 void TNonlin::SetText(const QByteArray& s)

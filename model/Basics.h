@@ -21,26 +21,28 @@ class TRorazodComp;
 
 class TNode {
 public:
-    uint8_t Kind = 0;
+    // A circuit holds two or three of these per component: the flags are
+    // bits and the small fields share one word.
     QString DeckName;   // at most 6 characters
     QString Name;       // at most 12 characters
     QPoint LabelPos;
     QPoint Position;
+    int32_t CompiledNode = 0;
+    uint16_t Inherited = 0;
+    uint8_t Kind = 0;
     uint8_t BorderPos = 0;
-    bool UserNamed = false;
-    bool NameOut = false;
     uint8_t Ground = 0;  // 1..4: the ground sign points down, up, left, right
     uint8_t PhaseIndex = 0;
     uint8_t PhaseOrder = 0;
     uint8_t NumPhases = 0;
-    bool Error = false;
-    bool ShortCir = false;
-    bool Enabled = false;
-    bool Internal = false;
-    bool Referenced = false;
-    bool Marked = false;
-    uint16_t Inherited = 0;
-    int32_t CompiledNode = 0;
+    bool UserNamed : 1 = false;
+    bool NameOut : 1 = false;
+    bool Error : 1 = false;
+    bool ShortCir : 1 = false;
+    bool Enabled : 1 = false;
+    bool Internal : 1 = false;
+    bool Referenced : 1 = false;
+    bool Marked : 1 = false;
     std::array<uint8_t, 8> Reserved{};
 
     void Assign(const TNode& o);
@@ -52,15 +54,15 @@ public:
 class TData {
 public:
     TValue Value;
+    QString Name;   // at most 12 characters
+    QString Unit;   // at most 12 characters
+    float Min = 0;
+    float Max = 0;
+    int32_t Inherited = 0;
     bool Param = false;
     uint8_t Digits = 0;
     uint8_t DigitsHigh = 0;
     uint8_t Page = 0;
-    float Min = 0;
-    float Max = 0;
-    QString Name;   // at most 12 characters
-    QString Unit;   // at most 12 characters
-    int32_t Inherited = 0;
     std::array<uint8_t, 8> Reserved{};
 
     void Assign(const TData& o);
@@ -80,13 +82,18 @@ public:
     QString Name;
 };
 
-// An owning list of items numbered from 0.
+// An owning list of items numbered from 0, held side by side in one block:
+// a pointer from GetItem lasts until the list next grows or shrinks.
 template <class T>
 class TOwningList {
 public:
     int Count() const { return int(items_.size()); }
-    T* GetItem(int i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
-    void Add(std::unique_ptr<T> item) { items_.push_back(std::move(item)); }
+    T* GetItem(int i) const
+    {
+        return i >= 0 && i < Count() ? const_cast<T*>(&items_[size_t(i)]) : nullptr;
+    }
+    void Add(std::unique_ptr<T> item) { items_.push_back(std::move(*item)); }
+    void Add(T item) { items_.push_back(std::move(item)); }
     void Clear() { items_.clear(); }
     bool IsEmpty() const { return items_.empty(); }
     // Frees item i; those behind it move up one place.
@@ -96,24 +103,11 @@ public:
             items_.erase(items_.begin() + i);
     }
     // Removes from the end or appends new items.
-    void Resize(int n)
-    {
-        if (n < 0)
-            n = 0;
-        if (n < Count())
-            items_.resize(size_t(n));
-        while (Count() < n)
-            items_.push_back(std::make_unique<T>());
-    }
-    void AssignFrom(const TOwningList& other)
-    {
-        items_.clear();
-        for (const auto& it : other.items_)
-            items_.push_back(std::make_unique<T>(*it));
-    }
+    void Resize(int n) { items_.resize(size_t(n < 0 ? 0 : n)); }
+    void AssignFrom(const TOwningList& other) { items_ = other.items_; }
 
 private:
-    std::vector<std::unique_ptr<T>> items_;
+    std::vector<T> items_;
 };
 
 class TNodeList : public TOwningList<TNode> {
@@ -124,17 +118,38 @@ class TDataList : public TOwningList<TData> {
 public:
     void AssignData(const TDataList& o) { AssignFrom(o); }
 };
+// Most components use no Variable: the list holds nothing until one is added.
 class TVarRefList {
 public:
-    int Count() const { return int(items_.size()); }
-    const TVarRef* GetItem(int i) const { return i >= 0 && i < Count() ? &items_[size_t(i)] : nullptr; }
-    void Add(const TVarRef& r) { items_.push_back(r); }
-    void Clear() { items_.clear(); }
-    bool IsEmpty() const { return items_.empty(); }
-    void AssignRefs(const TVarRefList& o) { items_ = o.items_; }
+    TVarRefList() = default;
+    TVarRefList(const TVarRefList& o) { AssignRefs(o); }
+    TVarRefList& operator=(const TVarRefList& o)
+    {
+        AssignRefs(o);
+        return *this;
+    }
+    int Count() const { return items_ ? int(items_->size()) : 0; }
+    const TVarRef* GetItem(int i) const { return i >= 0 && i < Count() ? &(*items_)[size_t(i)] : nullptr; }
+    void Add(const TVarRef& r)
+    {
+        if (!items_)
+            items_ = std::make_unique<std::vector<TVarRef>>();
+        items_->push_back(r);
+    }
+    void Clear() { items_.reset(); }
+    bool IsEmpty() const { return Count() == 0; }
+    void AssignRefs(const TVarRefList& o)
+    {
+        if (this == &o)
+            return;
+        if (o.IsEmpty())
+            items_.reset();
+        else
+            items_ = std::make_unique<std::vector<TVarRef>>(*o.items_);
+    }
 
 private:
-    std::vector<TVarRef> items_;
+    std::unique_ptr<std::vector<TVarRef>> items_;
 };
 
 // Node names of components read for a merge into an existing circuit; the

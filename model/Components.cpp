@@ -960,7 +960,7 @@ void TRorazodComp::ClearInheritance()
 
 TStatTab TRorazodComp::GetStatTab(int i) const
 {
-    return i >= 0 && i < StatTabCount() ? StatTab[size_t(i)] : TStatTab{};
+    return i >= 0 && i < StatTabCount() ? StatTab.get()[size_t(i)] : TStatTab{};
 }
 
 void TRorazodComp::SetStatTab(int i, const TStatTab& e)
@@ -969,7 +969,7 @@ void TRorazodComp::SetStatTab(int i, const TStatTab& e)
         return;
     if (i >= StatTabCount())
         SetStatTabCount(i + 1);
-    StatTab[size_t(i)] = e;
+    StatTab.edit()[size_t(i)] = e;
 }
 
 bool TRorazodComp::HasStatTab() const
@@ -1041,7 +1041,6 @@ std::unique_ptr<TRorazodComp> TRorazodComp::FixupAfterLoad(TNodeNameList* nodeNa
     next->Selected = Selected;
     next->Highlighted = Highlighted;
     next->Visited = Visited;
-    next->RecordStart = RecordStart;
     next->Reserved = Reserved;
     next->Nonlin.Assign(Nonlin);
     if (nodeNames)

@@ -34,38 +34,41 @@ public:
     TRorazodComp(ObjClass cls, TRorazodCustomList* ownerList);
     ~TRorazodComp() override;
 
+    // A large circuit holds tens of thousands of components: the texts
+    // nearly all of them leave empty cost a pointer each, the flags are bits
+    // and the small fields share one word.
     TRorazodImage Image;
-    bool Standard = false;
-    bool Unopened = false;
-    bool Protected = false;
-    bool Visited = false;
-    bool Nonlinear = false;
     TNonlin Nonlin;
     TNodeList Nodes;
     TDataList Data;
     TVarRefList VarRefs;
-    uint8_t Kind = 0;
     QString SupportName;
     QString Id;
-    std::vector<TStatTab> StatTab;
+    TSparse<std::vector<TStatTab>> StatTab;
+    TSparse<QString> Comment;  // at most 78 characters
+    TSparse<QByteArray> DataString;
+    TSparse<QByteArray> Password;
+    TSparse<QString> Help;
     int32_t Order = 0;
     int32_t AuxNumber = 0;
     QPoint Pos;
     uint16_t Angle = 0;
-    bool FlipLR = false;
+    uint8_t Kind = 0;
     uint8_t Spare = 0;
-    QString Comment;  // at most 78 characters
-    bool HighPrecision = false;
-    bool HighRes = false;
-    bool OutputEnable = false;
     uint8_t Output = 0;
     uint8_t NumPhases = 1;
-    bool MultiPhase = false;
-    bool SinglePhaseIcon = false;
-    bool NeedsUpdate = false;
-    QByteArray DataString;
-    QByteArray Password;
-    QString Help;
+    bool Standard : 1 = false;
+    bool Unopened : 1 = false;
+    bool Protected : 1 = false;
+    bool Visited : 1 = false;
+    bool Nonlinear : 1 = false;
+    bool FlipLR : 1 = false;
+    bool HighPrecision : 1 = false;
+    bool HighRes : 1 = false;
+    bool OutputEnable : 1 = false;
+    bool MultiPhase : 1 = false;
+    bool SinglePhaseIcon : 1 = false;
+    bool NeedsUpdate : 1 = false;
 
     // --- operations every component class may answer in its own way ---
     virtual bool EditData();
@@ -144,10 +147,16 @@ public:
     bool IsProtected() const;
     bool HasInheritance() const;
     void ClearInheritance();
-    int StatTabCount() const { return int(StatTab.size()); }
+    int StatTabCount() const { return int(StatTab.get().size()); }
     TStatTab GetStatTab(int i) const;  // 0-based
     void SetStatTab(int i, const TStatTab& e);
-    void SetStatTabCount(int n) { StatTab.resize(size_t(n < 0 ? 0 : n)); }
+    void SetStatTabCount(int n)
+    {
+        if (n > 0)
+            StatTab.edit().resize(size_t(n));
+        else
+            StatTab.clear();
+    }
     bool HasStatTab() const;
     void AddVarRefNames(QStringList& list) const;
     // Brings old kind and class combinations to their current form after

@@ -81,11 +81,11 @@ QString TRorazodGroup::StoredHelp() const
 void TRorazodGroup::SplitStoredHelp()
 {
     const QString marker = QLatin1String(kPageTextsMarker);
-    const int at = Help.indexOf(marker);
+    const int at = Help.get().indexOf(marker);
     if (at < 0)
         return;
-    PageText = Help.mid(at + marker.size()).trimmed();
-    Help.truncate(at);
+    PageText = Help.get().mid(at + marker.size()).trimmed();
+    Help = Help.left(at);
 }
 
 void TRorazodGroup::SaveToStream(QIODevice& s) const

@@ -179,9 +179,12 @@ void shareRepeatedTexts(SharedTexts& t, TRorazodComp& c)
 {
     t.Share(c.SupportName);
     t.Share(c.Caption);
-    t.Share(c.Comment);
-    t.Share(c.Help);
-    t.Share(c.DataString);
+    if (!c.Comment.isEmpty())
+        t.Share(c.Comment.edit());
+    if (!c.Help.isEmpty())
+        t.Share(c.Help.edit());
+    if (!c.DataString.isEmpty())
+        t.Share(c.DataString.edit());
     t.Share(c.Hidden.Text);
     for (int i = 0; i < c.DataCount(); ++i) {
         TData& d = *c.Data.GetItem(i);
@@ -401,8 +404,11 @@ void ReadBaseRecord(QIODevice& s, TRorazodObject& obj, uint16_t version)
     obj.Caption = ReadWideStr(s);
     obj.CapPos = ReadPoint(s, "caption position");
     obj.CapAngl = ReadInt16(s, "caption angle");
-    if (IsAfter74(version))
-        ReadExact(s, obj.Reserved.data(), qint64(obj.Reserved.size()), "object record");
+    if (IsAfter74(version)) {
+        std::array<uint8_t, 16> kept{};
+        ReadExact(s, kept.data(), qint64(kept.size()), "object record");
+        obj.Reserved.assign(kept.data());
+    }
 }
 
 QString StreamSupportName(const QString& supportName)
@@ -452,7 +458,7 @@ void WriteCompRecord(QIODevice& s, const TRorazodComp& c, const QString& help)
     WriteWideStr(s, help);
     WriteUInt8(s, 1);
     c.Image.SaveToStream(s);
-    const QByteArray ds = c.IsProtected() ? EncryptText(c.DataString, key) : c.DataString;
+    const QByteArray ds = c.IsProtected() ? EncryptText(c.DataString, key) : c.DataString.get();
     WriteAnsiStr(s, std::string_view(ds.constData(), size_t(ds.size())));
     WriteUInt8(s, c.Nonlinear);
     if (c.Nonlinear) {
@@ -498,12 +504,17 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
     c.SinglePhaseIcon = phase[2] != 0;
     c.NeedsUpdate = phase[3] != 0;
     const ScramblerKey& key = StreamScramblerKey();
-    c.Password = DecryptText(toBytes(ReadAnsiStr(s)), key);
+    // Nearly every component has no password; its empty text is not decoded.
+    if (const std::string pw = ReadAnsiStr(s); !pw.empty())
+        c.Password = DecryptText(toBytes(pw), key);
+    else
+        c.Password.clear();
     const uint16_t nStat = ReadUInt16(s, "station table count");
     checkCount(s, nStat, 4, "station table count");
     c.SetStatTabCount(nStat);
-    for (TStatTab& t : c.StatTab)
-        ReadExact(s, t.Bytes.data(), 4, "station table");
+    if (nStat > 0)
+        for (TStatTab& t : c.StatTab.edit())
+            ReadExact(s, t.Bytes.data(), 4, "station table");
     SkipBytes(s, 16, "component record");
 
     checkCount(s, nData, IsAfter74(version) ? kMinDataRecord : kMinOldDataRecord, "data count");

@@ -139,9 +139,10 @@ bool TValue::ResolveVariable(TRorazodComp& comp)
             ShowError(ctx->Ui(), QStringLiteral("Variable ") + Text + QStringLiteral(" not found. Added automatically."));
         idx = vars->AddVariable(Text, FormatValueNumber(Float), true);
     }
-    VarIndex = idx;
+    // An index past what the value holds leaves the lookup to the name.
+    VarIndex = idx <= kMaxVarIndex ? idx : 0;
     comp.VarRefs.Add(TVarRef(idx, Text));
-    return VarIndex > 0;
+    return idx > 0;
 }
 
 // ---------------------------------------------------------------- geometry

@@ -7,10 +7,14 @@
 #include <QPoint>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -61,10 +65,12 @@ QString FormatValueNumber(double x);
 struct TValue {
     enum : uint8_t { vkNumber = 0, vkVariable = 1, vkBoolean = 2, vkInteger = 3, vkExpression = 5 };
 
-    uint8_t Kind = vkNumber;
+    // Every data item and object holds one: the index and the kind share a word.
+    static constexpr int32_t kMaxVarIndex = (1 << 23) - 1;
     QString Text;        // 8-bit text as the user wrote it
     float Float = 0;     // the stored default
-    int32_t VarIndex = 0;
+    int32_t VarIndex : 24 = 0;  // 0: look the Variable up by its name
+    uint8_t Kind = vkNumber;
 
     void SetFloat(double x);
     // A number value holding x.
@@ -91,6 +97,140 @@ struct TValue {
     bool operator==(const TValue&) const = default;
 };
 
+// A field that nearly every object leaves empty, held behind one pointer so
+// that an empty one costs a pointer instead of the whole value. It reads as
+// the value; an empty value is not held at all, so a null and an empty text
+// are the same here. edit() gives the value to change in place.
+template <class T>
+class TSparse {
+public:
+    TSparse() = default;
+    TSparse(const T& v) { set(T(v)); }
+    TSparse(T&& v) { set(std::move(v)); }
+    TSparse(const TSparse& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    TSparse(TSparse&&) noexcept = default;
+    TSparse& operator=(const TSparse& o)
+    {
+        if (this != &o)
+            set(T(o.get()));
+        return *this;
+    }
+    TSparse& operator=(TSparse&&) noexcept = default;
+    TSparse& operator=(const T& v)
+    {
+        set(T(v));
+        return *this;
+    }
+    TSparse& operator=(T&& v)
+    {
+        set(std::move(v));
+        return *this;
+    }
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, TSparse> &&
+                 std::is_constructible_v<T, U &&>)
+    TSparse& operator=(U&& v)
+    {
+        set(T(std::forward<U>(v)));
+        return *this;
+    }
+
+    const T& get() const { return p_ ? *p_ : emptyValue(); }
+    operator const T&() const { return get(); }
+    T& edit()
+    {
+        if (!p_)
+            p_ = std::make_unique<T>();
+        return *p_;
+    }
+    bool isEmpty() const { return !p_ || isEmptyValue(*p_); }
+    bool empty() const { return isEmpty(); }
+    void clear() { p_.reset(); }
+    auto size() const { return get().size(); }
+    auto begin() const { return get().begin(); }
+    auto end() const { return get().end(); }
+    auto constData() const { return get().constData(); }
+    template <class... A>
+    auto left(A&&... a) const { return get().left(std::forward<A>(a)...); }
+    template <class... A>
+    auto startsWith(A&&... a) const { return get().startsWith(std::forward<A>(a)...); }
+    template <class... A>
+    auto contains(A&&... a) const { return get().contains(std::forward<A>(a)...); }
+    auto trimmed() const { return get().trimmed(); }
+    auto toUpper() const { return get().toUpper(); }
+    auto toStdString() const { return get().toStdString(); }
+    auto toStdU16String() const { return get().toStdU16String(); }
+
+    friend bool operator==(const TSparse& a, const TSparse& b) { return a.get() == b.get(); }
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, TSparse> && requires(const T& t, const U& u) { t == u; })
+    friend bool operator==(const TSparse& a, const U& b)
+    {
+        return a.get() == b;
+    }
+
+private:
+    static bool isEmptyValue(const T& v)
+    {
+        if constexpr (requires { v.isEmpty(); })
+            return v.isEmpty();
+        else
+            return v.empty();
+    }
+    void set(T&& v)
+    {
+        if (isEmptyValue(v))
+            p_.reset();
+        else if (p_)
+            *p_ = std::move(v);
+        else
+            p_ = std::make_unique<T>(std::move(v));
+    }
+    static const T& emptyValue()
+    {
+        static const T none{};
+        return none;
+    }
+
+    std::unique_ptr<T> p_;
+};
+
+// Bytes a record keeps for later use that this program only carries from
+// reading to writing; nearly always zero, so zeros are not held at all.
+template <size_t N>
+class TKeptBytes {
+public:
+    TKeptBytes() = default;
+    TKeptBytes(const TKeptBytes& o) { assign(o.data()); }
+    TKeptBytes& operator=(const TKeptBytes& o)
+    {
+        if (this != &o)
+            assign(o.data());
+        return *this;
+    }
+    static constexpr size_t size() { return N; }
+    const uint8_t* data() const { return p_ ? p_->data() : zeros().data(); }
+    void assign(const uint8_t* bytes)
+    {
+        if (std::all_of(bytes, bytes + N, [](uint8_t b) { return b == 0; })) {
+            p_.reset();
+            return;
+        }
+        if (!p_)
+            p_ = std::make_unique<std::array<uint8_t, N>>();
+        std::copy(bytes, bytes + N, p_->begin());
+    }
+    bool operator==(const TKeptBytes& o) const { return std::equal(data(), data() + N, o.data()); }
+
+private:
+    static const std::array<uint8_t, N>& zeros()
+    {
+        static const std::array<uint8_t, N> none{};
+        return none;
+    }
+    std::unique_ptr<std::array<uint8_t, N>> p_;
+};
+
 // The geometry routines shared by the object classes.
 void SnapPointToGrid(QPoint& p, int step);
 QPoint RotateOffset(QPoint p, int angle);
@@ -111,17 +251,18 @@ public:
 
     ObjClass Class() const { return class_; }
 
+    // Large circuits hold tens of thousands of objects: the fields are
+    // ordered so that the small ones share the padding of the large.
     TRorazodCustomList* OwnerList = nullptr;
-    uint16_t TypeCode = 0;
     TValue Hidden;
-    bool Selected = false;
-    bool Highlighted = false;
     QString Caption;
     QPoint CapPos;
+    TKeptBytes<16> Reserved;
+    uint16_t TypeCode = 0;
     int16_t CapAngl = 0;
     uint8_t Category = 0;
-    int64_t RecordStart = 0;
-    std::array<uint8_t, 16> Reserved{};
+    bool Selected = false;
+    bool Highlighted = false;
 
     // The circuit this object belongs to, through its list; null for an
     // object outside any circuit.

@@ -416,10 +416,11 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     entry.NodeObj.assign(size_t(r.NumNode), 0);
 
     comp.Password = OldToCp1252(r.Password.trimmed());
-    comp.StatTab.clear();
+    std::vector<TStatTab> stations;
     for (const TStatTab& e : r.StatTab)
         if (e.Bytes[0] != 0 || e.Bytes[1] != 0)
-            comp.StatTab.push_back(e);
+            stations.push_back(e);
+    comp.StatTab = std::move(stations);
     comp.Image.PictureOffset = r.PictRelPos;
     comp.Image.PictureWidth = r.PictWidth;
     comp.Image.PictureRotate = r.PictRotate != 0;
@@ -632,8 +633,8 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
         }
     }
     if (r.Kind == 9) {
-        comp.StatTab.assign(32, TStatTab{});
-        for (TStatTab& e : comp.StatTab)
+        comp.StatTab.edit().assign(32, TStatTab{});
+        for (TStatTab& e : comp.StatTab.edit())
             e.Bytes[0] = 1;
     }
     if (r.Kind == 8 && comp.NodeCount() < 3)
@@ -895,7 +896,7 @@ void TCirOldIO::addOldModelTexts(const QByteArray& block, TRorazodObjectList& te
         for (int i = 0; i < temp.Count(); ++i) {
             auto* m = dynamic_cast<TRorazodModel*>(temp.GetItem(i));
             if (m && IsModelsKind(m->Kind) && m->UseAs.text().trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                m->DataString += line.mid(dot + 1) + "\r\n";
+                m->DataString.edit() += line.mid(dot + 1) + "\r\n";
         }
     }
 }
@@ -925,7 +926,7 @@ void TCirOldIO::addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx
         const int kind = b[82];
         if (kind == previous && current) {
             // Further cards of the same kind join the first record's component.
-            current->DataString += "\r\n" + card;
+            current->DataString.edit() += "\r\n" + card;
             continue;
         }
         previous = kind;

@@ -381,7 +381,7 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.HelpStr = OldToCp1252(comp.Help);
     r.Template = own ? own->V50Template() : 0;
     r.SinglePhase = IsLineCableKind(comp.Kind) && comp.SinglePhaseIcon ? 1 : 0;
-    r.DataStr = own ? own->V50DataText() : comp.DataString;
+    r.DataStr = own ? own->V50DataText() : comp.DataString.get();
     if (comp.Image.Picture && comp.Image.Picture->hasGraphic()) {
         r.Picture = comp.Image.Picture->data;
         r.PictType = uint8_t(comp.Image.Picture->kind);

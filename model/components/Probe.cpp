@@ -220,7 +220,7 @@ void TRorazodProbe::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp,
     SetMonitor(1, true);
     if (Kind == 9) {
         SetStatTabCount(26);
-        for (TStatTab& e : StatTab)
+        for (TStatTab& e : StatTab.edit())
             e.Bytes[0] = 1;
     }
 }

@@ -78,7 +78,7 @@ QByteArray save(const TRorazodCustomList& list)
 
 TEST(ObjectStream, GoldenRecordsReadAndWrittenBackByteForByte)
 {
-    for (const char* name : {"comp.bin", "protected.bin", "conn.bin", "group.bin", "unknown.bin",
+    for (const char* name : {"comp.bin", "protected.bin", "kept.bin", "conn.bin", "group.bin", "unknown.bin",
                              "placeholders.bin"}) {
         test::TestCircuit c;
         const QByteArray in = gold(name);

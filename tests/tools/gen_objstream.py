@@ -79,7 +79,7 @@ def old_value(kind, payload8):
     return u8(kind) + payload8
 
 
-def base(hidden=None, caption="", cap=(-10, -10), angle=0, version=CURRENT):
+def base(hidden=None, caption="", cap=(-10, -10), angle=0, version=CURRENT, kept=bytes(16)):
     """Base record; the length is a placeholder patched by frame()."""
     hidden = hidden if hidden is not None else value(0, "0")
     out = b""
@@ -87,7 +87,7 @@ def base(hidden=None, caption="", cap=(-10, -10), angle=0, version=CURRENT):
         out += i64(0)
     out += hidden + text16(caption) + point(*cap) + i16(angle)
     if version > OLD:
-        out += bytes(16)
+        out += kept
     return out
 
 
@@ -109,9 +109,9 @@ def frame(code, record):
     return u16(code) + i64(len(record)) + record[8:]
 
 
-def data_rec(val, name, unit, mn=0.0, mx=0.0, param=0, digits=0, dhigh=0, page=0, inherited=0):
+def data_rec(val, name, unit, mn=0.0, mx=0.0, param=0, digits=0, dhigh=0, page=0, inherited=0, kept=bytes(8)):
     return (val + bytes([param, digits, dhigh, page]) + f32(mn) + f32(mx) + short(name, 12) + short(unit, 12)
-            + i32(inherited) + bytes(8))
+            + i32(inherited) + kept)
 
 
 def old_data_rec(val, name, unit, mn, mx, default):
@@ -119,10 +119,11 @@ def old_data_rec(val, name, unit, mn, mx, default):
             + i32(0) + bytes(8))
 
 
-def node_rec(name, deck="", kind=0, label=(5, -8), pos=(-20, 0), phases=1, enabled=1, inherited=0, ground=0):
+def node_rec(name, deck="", kind=0, label=(5, -8), pos=(-20, 0), phases=1, enabled=1, inherited=0, ground=0,
+             kept=bytes(8)):
     flags = bytes([0, 1 if deck else 0, 0, ground, 0, 0, phases, 0, 0, enabled, 0, 0, 0])
     rec = (u8(kind) + short(deck, 6) + short(name, 12) + point(*label) + point(*pos) + flags + u16(inherited)
-           + i32(0) + bytes(8))
+           + i32(0) + kept)
     assert len(rec) == 64
     return rec
 
@@ -135,9 +136,9 @@ def icon_holder():
 
 def comp(kind=0, standard=1, protected=0, support="RLC.SUP", ident="", order=0, pos=(100, 200), angle=0,
          caption="", comment="", data=(), nodes=(), help_text="", password=b"", datastring=b"",
-         nonlin=None, stat=(), phases=1, hidden=None, version=CURRENT, own=b"", regen=0):
+         nonlin=None, stat=(), phases=1, hidden=None, version=CURRENT, own=b"", regen=0, kept=bytes(16)):
     scr_ds = encrypt(datastring) if protected else datastring
-    out = base(hidden=hidden, caption=caption, version=version)
+    out = base(hidden=hidden, caption=caption, version=version, kept=kept)
     out += bytes([kind, standard, 0, protected])
     out += text8(support) + text8(ident) + i32(order) + i32(7) + point(*pos) + u16(angle) + u8(0) + u8(0)
     out += short(comment, 78)
@@ -599,6 +600,13 @@ def main():
 
     prot = comp(support="MYRES.SUP", standard=0, protected=1, datastring=b"secret\r\ndata", password=b"key")
     put("protected.bin", stream(CURRENT, [frame(0, prot)]))
+
+    # Bytes kept for later use, set in one component and clear in the next.
+    kept = comp(ident="K1", kept=bytes(range(1, 17)),
+                data=[data_rec(value(0, "1"), "R", "Ohm", kept=b"\x00\x00\x00\x00\x00\x00\x00\x80")],
+                nodes=[node_rec("A", "BUS1", kept=b"\xff" + bytes(7))])
+    clear = comp(ident="K2", data=[data_rec(value(0, "1"), "R", "Ohm")], nodes=[node_rec("A", "BUS1")])
+    put("kept.bin", stream(CURRENT, [frame(0, kept), frame(0, clear), frame(0, kept)]))
 
     put("conn.bin", stream(CURRENT, [frame(30, conn(caption="w1", kv=150.0))]))
 

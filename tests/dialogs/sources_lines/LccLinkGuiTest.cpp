@@ -27,7 +27,6 @@ TEST(LccLink, TheViewReadsAndWritesTheComponent)
         {"InheritFreq", &TRorazodLCC::InheritFreq, &LccView::InheritFreq, &LccView::SetInheritFreq},
         {"InheritRho", &TRorazodLCC::InheritRho, &LccView::InheritRho, &LccView::SetInheritRho},
         {"LengthInIcon", &TRorazodLCC::LengthInIcon, &LccView::LengthInIcon, &LccView::SetLengthInIcon},
-        {"regenerate", &TRorazodLCC::NeedsUpdate, &LccView::Regenerate, &LccView::SetRegenerate},
     };
     for (const auto& f : flags) {
         ((*v).*f.set)(true);
@@ -35,6 +34,11 @@ TEST(LccLink, TheViewReadsAndWritesTheComponent)
         lcc.*f.field = false;
         EXPECT_FALSE(((*v).*f.get)()) << f.name;
     }
+    // The component keeps this flag as a bit: no pointer reaches it.
+    v->SetRegenerate(true);
+    EXPECT_TRUE(lcc.NeedsUpdate);
+    lcc.NeedsUpdate = false;
+    EXPECT_FALSE(v->Regenerate());
     v->SetUseAs(QStringLiteral("ABCDEFGHIJKLMN"));
     EXPECT_EQ(lcc.UseAs.text(), QStringLiteral("ABCDEFGHIJKL"));
     EXPECT_EQ(v->UseAs(), QStringLiteral("ABCDEFGHIJKL"));
