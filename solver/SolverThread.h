@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace rz::solver {
@@ -293,6 +295,11 @@ private:
     std::vector<TSolverComp*> dynamic_, loadFlow_;
     // The multi-mass shafts, after the dynamic elements in the step order.
     std::vector<TSolverComp*> shafts_;
+    // Which of the classes the set-up treats apart an element is, found
+    // once per element class (a large circuit has thousands of elements of
+    // a handful of classes): bits of TElementClass by the class's type.
+    uint16_t ClassBits(const TSolverComp& e);
+    std::vector<std::pair<const std::type_info*, uint16_t>> classBits_;
     // The network elements from StaticCount on that keep line histories.
     std::vector<TLineHistory*> histories_;
     // The step order of NetworkElements as runs: a run of branches steps the
