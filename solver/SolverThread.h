@@ -203,9 +203,10 @@ public:
     // Takes the log whenever it has grown by LogChunk bytes, when set before
     // Build (or at least before the run starts): Log() then holds only what
     // has not gone to it yet, and a large circuit's descriptions never stand
-    // in memory whole. The run owns it.
+    // in memory whole. The run owns it. Each chunk's pages are touched
+    // once: a small chunk keeps them few, and writes of it are still large.
     std::unique_ptr<TLogSink> LogSink;
-    std::size_t LogChunk = std::size_t{1} << 18;
+    std::size_t LogChunk = std::size_t{1} << 16;
     // Hands the log to the sink once it holds LogChunk bytes.
     void FlushLog() {
         if (LogSink && run_.Log.size() >= LogChunk)
