@@ -19,7 +19,7 @@ void PrepareLargeHeap(std::size_t step)
     if (!mallopt(M_TOP_PAD, int(step)) || !mallopt(M_TRIM_THRESHOLD, int(step) * 2))
         return;
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_ARENA_MAX, 1);
+    ShareOneHeap();
     // A block larger than what the heap has spare makes it take its first
     // step; that block and the untouched space above it are marked for huge
     // pages. Only address space is taken until pages are touched.
@@ -32,6 +32,13 @@ void PrepareLargeHeap(std::size_t step)
     std::free(probe);
 #else
     (void)step;
+#endif
+}
+
+void ShareOneHeap()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -11,4 +11,9 @@ namespace rz {
 
 void PrepareLargeHeap(std::size_t step = std::size_t(256) << 20);
 
+// Keeps every thread on the one heap: memory one thread frees is what the
+// next blocks of another are taken from, instead of each new thread growing
+// a heap of its own beside it. Call it before any threads start.
+void ShareOneHeap();
+
 } // namespace rz

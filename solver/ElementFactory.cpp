@@ -51,6 +51,9 @@
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SolverUM.h"
 
+#include <QString>
+#include <QStringView>
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -96,7 +99,9 @@ constexpr TClassRow kByClass[] = {
 };
 
 // Names reach the run log, which is written in the ANSI code page.
-std::string Ansi(const QString& s) { return common::utf16ToCp1252(s.toStdU16String()); }
+std::string Ansi(const QString& s) {
+    return common::utf16ToCp1252(std::u16string_view(QStringView(s).utf16(), static_cast<std::size_t>(s.size())));
+}
 
 // Members of the standard component library the built-in solver has no
 // model for, upper case.

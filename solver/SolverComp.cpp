@@ -82,6 +82,10 @@ void TNodeRefList::Reorder(const std::vector<int32_t>& order) {
     for (int32_t i : order)
         sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
     items_ = std::move(sorted);
+    ForgetNames();
+}
+
+void TNodeRefList::ForgetNames() {
     indexed_ = 0;
     byNames_ = {};
     nextSameNames_ = {};

@@ -190,6 +190,9 @@ public:
     // Puts the references in the order of `order` (old positions by new);
     // the name index goes with the old order.
     void Reorder(const std::vector<int32_t>& order);
+    // Lets the name index go once every element has registered; a later
+    // search builds it anew.
+    void ForgetNames();
 
     // The position of the first entry, in list order, whose names give
     // `key` and that `fits` accepts; -1 when there is none.

@@ -280,6 +280,8 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
         OnWarnings(Warnings);
     if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
         OnShow();
+    if (KeepFinishedRuns)
+        finished_.push_back(std::move(entry));
 }
 
 } // namespace rz::solver

@@ -67,6 +67,11 @@ public:
     // component's data there, before the elements of the rest are made.
     std::function<void(int runNo, TRorazodComp& comp)> OnTaken;
 
+    // Finished runs stay until the controller goes instead of going as each
+    // ends: for an owner that ends the process once the files are written,
+    // and so has them freed all at once rather than piece by piece.
+    bool KeepFinishedRuns = false;
+
     TSolverHeader Header;
     std::filesystem::path FileName;
     int NumSim = 0;
@@ -104,6 +109,7 @@ private:
     std::function<void(const TSolverThread&)> onProgress_;
     std::function<void(TSolverThread&)> onDone_;
     std::vector<std::unique_ptr<Entry>> threads_;
+    std::vector<std::unique_ptr<Entry>> finished_; // with KeepFinishedRuns
     int nextOrder_ = 0;
     // Target of the runs' queued calls; pending calls die with it.
     std::unique_ptr<QObject> context_;

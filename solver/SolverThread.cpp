@@ -22,7 +22,6 @@
 #include <numbers>
 #include <typeinfo>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 namespace rz::solver {
@@ -57,7 +56,40 @@ bool SameMachineTerminals(const TSolverComp& other, const TSolverComp& own) {
     return true;
 }
 
+// The element classes the set-up looks for among all elements.
+enum TElementClass : uint16_t {
+    kLoadFlowBus = 1 << 0,
+    kScript = 1 << 1,
+    kControl = 1 << 2,
+    kShaft = 1 << 3,
+    kSM = 1 << 4,
+    kUM = 1 << 5,
+    kSwitch = 1 << 6,
+    kSource = 1 << 7,
+    kLineHistory = 1 << 8,
+};
+
 } // namespace
+
+uint16_t TSolverThread::ClassBits(const TSolverComp& e) {
+    const std::type_info* type = &typeid(e);
+    for (const auto& [known, bits] : classBits_)
+        if (known == type)
+            return bits;
+    auto* c = const_cast<TSolverComp*>(&e);
+    uint16_t bits = 0;
+    bits |= dynamic_cast<TSolverLoadFlowBus*>(c) ? kLoadFlowBus : 0;
+    bits |= dynamic_cast<TSolverCustomScript*>(c) ? kScript : 0;
+    bits |= dynamic_cast<TSolverTACS*>(c) ? kControl : 0;
+    bits |= dynamic_cast<TSolverMultiMass*>(c) ? kShaft : 0;
+    bits |= dynamic_cast<TSolverSM*>(c) ? kSM : 0;
+    bits |= dynamic_cast<TSolverUM*>(c) ? kUM : 0;
+    bits |= dynamic_cast<TSolverSwitch*>(c) ? kSwitch : 0;
+    bits |= dynamic_cast<TSolverSource*>(c) ? kSource : 0;
+    bits |= dynamic_cast<TLineHistory*>(c) ? kLineHistory : 0;
+    classBits_.emplace_back(type, bits);
+    return bits;
+}
 
 std::string GeneralFloat(double x) {
     char buf[40];
@@ -110,30 +142,31 @@ void TSolverThread::LogLine(const std::string& text) {
 void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
     TSolverComp* e = element.get();
     owned_.push_back(std::move(element));
-    if (dynamic_cast<TSolverLoadFlowBus*>(e)) {
+    const uint16_t bits = ClassBits(*e);
+    if (bits & kLoadFlowBus) {
         loadFlow_.push_back(e);
         LoadFlowElements.Add(e);
-    } else if (dynamic_cast<TSolverCustomScript*>(e)) {
+    } else if (bits & kScript) {
         ScriptElements.Add(e);
         // A script that stamps the network (a Norton type-94 model) also
         // takes part in the network step.
         if (e->Dynamic)
             dynamic_.push_back(e);
-    } else if (auto* block = dynamic_cast<TSolverTACS*>(e)) {
+    } else if (auto* block = bits & kControl ? dynamic_cast<TSolverTACS*>(e) : nullptr) {
         switch (block->StepGroup) {
         case 0: ControlList0.Add(e); break;
         case 1: ControlList1.Add(e); break;
         case 3: ControlList3.Add(e); break;
         default: ControlList2.Add(e); break;
         }
-    } else if (dynamic_cast<TSolverMultiMass*>(e)) {
+    } else if (bits & kShaft) {
         shafts_.push_back(e);
     } else if (e->Dynamic) {
         // A machine in parallel operation stands behind the source of the
         // first earlier machine on the same terminals.
-        if (auto* sm = dynamic_cast<TSolverSM*>(e); sm && sm->ParallelOperation())
+        if (auto* sm = bits & kSM ? dynamic_cast<TSolverSM*>(e) : nullptr; sm && sm->ParallelOperation())
             for (TSolverComp* other : dynamic_)
-                if (dynamic_cast<TSolverSM*>(other) && SameMachineTerminals(*other, *e)) {
+                if ((ClassBits(*other) & kSM) && SameMachineTerminals(*other, *e)) {
                     e->Linked = other;
                     break;
                 }
@@ -157,9 +190,12 @@ void TSolverThread::LinkLoadFlowBuses() {
         if (bus->OwnSource || bus->NodeRefs.empty())
             continue;
         for (TSolverComp* e : dynamic_) {
+            const uint16_t bits = ClassBits(*e);
+            if (!(bits & (kSource | kUM | kSM)))
+                continue;
             const auto* source = dynamic_cast<const TSolverSource*>(e);
             const auto* um = dynamic_cast<const TSolverUM*>(e);
-            const bool machine = dynamic_cast<const TSolverSM*>(e) != nullptr || (um && um->MachineType == 1);
+            const bool machine = (bits & kSM) || (um && um->MachineType == 1);
             if (!(machine || (source && source->IsVoltageSource())) || e->NodeRefs.empty())
                 continue;
             if (e->NodeRefs.front()->Name == l->NodeRefs.front()->Name) {
@@ -174,7 +210,7 @@ void TSolverThread::LinkShafts() {
     for (TSolverComp* s : shafts_) {
         auto* shaft = static_cast<TSolverMultiMass*>(s);
         for (TSolverComp* e : dynamic_)
-            if (auto* um = dynamic_cast<TSolverUM*>(e);
+            if (auto* um = ClassBits(*e) & kUM ? dynamic_cast<TSolverUM*>(e) : nullptr;
                 um && !um->ShaftNode().empty() && um->ShaftNode() == shaft->ShaftNode()) {
                 shaft->Link(um);
                 um->MultiMass = shaft;
@@ -184,7 +220,7 @@ void TSolverThread::LinkShafts() {
     // and angle for the whole run: the set-up stops instead.
     const auto id = [](const TSolverComp& c) { return c.Id.empty() ? std::string("(no Id)") : c.Id; };
     for (TSolverComp* e : dynamic_)
-        if (auto* um = dynamic_cast<TSolverUM*>(e); um && !um->MultiMass)
+        if (auto* um = ClassBits(*e) & kUM ? dynamic_cast<TSolverUM*>(e) : nullptr; um && !um->MultiMass)
             throw ESolverError("Universal machine " + id(*um) + " at node " + um->GetNodeName(1) + ": " +
                                (um->ShaftNode().empty() ? std::string("its shaft node has no name")
                                                         : "no multi-mass shaft has its shaft node " + um->ShaftNode()) +
@@ -204,11 +240,11 @@ void TSolverThread::LinkShafts() {
 
 void TSolverThread::LinkStudySwitches() {
     for (TSolverComp* e : dynamic_) {
-        auto* slave = dynamic_cast<TSolverSwitch*>(e);
+        auto* slave = ClassBits(*e) & kSwitch ? dynamic_cast<TSolverSwitch*>(e) : nullptr;
         if (!slave || !slave->IsSlave())
             continue;
         for (TSolverComp* m : dynamic_) {
-            const auto* master = dynamic_cast<const TSolverSwitch*>(m);
+            const auto* master = ClassBits(*m) & kSwitch ? dynamic_cast<const TSolverSwitch*>(m) : nullptr;
             if (master && master != slave && master->StudySwitch() &&
                 FoldNodeName(master->GetNodeName(1)) == slave->MasterFrom() &&
                 FoldNodeName(master->GetNodeName(2)) == slave->MasterTo()) {
@@ -267,15 +303,16 @@ void TSolverThread::LinkMachineVariables() {
 
 void TSolverThread::AddMachineRows() {
     for (TSolverComp* e : dynamic_) {
-        if (auto* sm = dynamic_cast<TSolverSM*>(e))
+        const uint16_t bits = ClassBits(*e);
+        if (auto* sm = bits & kSM ? dynamic_cast<TSolverSM*>(e) : nullptr)
             sm->AddExtraNodeRefs();
-        else if (auto* um = dynamic_cast<TSolverUM*>(e))
+        else if (auto* um = bits & kUM ? dynamic_cast<TSolverUM*>(e) : nullptr)
             um->AddExtraNodeRefs();
     }
     // Machines in parallel operation that share one source take their
     // shares of its power, the partner as well as the linked machine.
     for (TSolverComp* e : dynamic_) {
-        auto* sm = dynamic_cast<TSolverSM*>(e);
+        auto* sm = ClassBits(*e) & kSM ? dynamic_cast<TSolverSM*>(e) : nullptr;
         auto* partner = sm ? dynamic_cast<TSolverSM*>(sm->Linked) : nullptr;
         if (!partner || !sm->HasExtraRows() || !partner->HasExtraRows() ||
             sm->NodeRefs.back() != partner->NodeRefs.back())
@@ -290,7 +327,8 @@ void TSolverThread::NumberMachineRows() {
     // The machines' extra rows were numbered with the other rows of kind 4;
     // a machine that shares its partner's takes the partner's first row.
     for (int i = 0; i < NetworkElements.Count(); ++i) {
-        auto* sm = dynamic_cast<TSolverSM*>(NetworkElements.Get(i));
+        TSolverComp* e = NetworkElements.Get(i);
+        auto* sm = ClassBits(*e) & kSM ? dynamic_cast<TSolverSM*>(e) : nullptr;
         if (!sm || sm->LoadFlowRole == 1 || !sm->HasExtraRows())
             continue;
         sm->ExtraRow = sm->NodeIndex(sm->NodeCount() - 3);
@@ -319,9 +357,11 @@ void TSolverThread::Build() {
         Elements.Add(e);
     for (int i = 0; i < Elements.Count(); ++i)
         NetworkElements.Add(Elements.Get(i));
-    for (int i = StaticCount; i < NetworkElements.Count(); ++i)
-        if (auto* h = dynamic_cast<TLineHistory*>(NetworkElements.Get(i)))
-            histories_.push_back(h);
+    for (int i = StaticCount; i < NetworkElements.Count(); ++i) {
+        TSolverComp* e = NetworkElements.Get(i);
+        if (ClassBits(*e) & kLineHistory)
+            histories_.push_back(dynamic_cast<TLineHistory*>(e));
+    }
     for (const TSolverCompList* list : {&ControlList2, &ControlList0, &ControlList1, &ControlList3, &ScriptElements})
         for (int i = 0; i < list->Count(); ++i)
             if (list != &ScriptElements || !list->Get(i)->Dynamic) // those stand among the network's
@@ -337,6 +377,8 @@ void TSolverThread::Build() {
 
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->RegisterNodes(NodeList);
+    // The numbering's tables take the room of the name index.
+    NodeList.ForgetNames();
     SortAndNumberNodes();
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->BindRows();
@@ -396,8 +438,8 @@ void TSolverThread::Build() {
     }
     if (Settings.SimType == 0 && Settings.KSSOUT == 1)
         descriptions += PhasorReportSize() + 4096;
-    if (!LogSink)
-        run_.Log.reserve(run_.Log.size() + descriptions);
+    // A log handed on as it grows holds about a chunk at a time.
+    run_.Log.reserve(run_.Log.size() + (LogSink ? std::min(descriptions, LogChunk + 4096) : descriptions));
     for (int i = 0; i < Elements.Count(); ++i) {
         Elements.Get(i)->WriteDescription();
         Elements.Get(i)->Prepare();
@@ -558,22 +600,27 @@ void TSolverThread::CutAtStop(int rows, double at, const std::string& where) {
 
 void TSolverThread::SortAndNumberNodes() {
     const int n = NodeList.Count();
-    std::unordered_map<const TNodeRef*, int32_t> position;
-    position.reserve(static_cast<std::size_t>(n));
+    // Until the rows are numbered below, a reference's index is its place
+    // in the list: no table of a large circuit's references is needed.
     std::vector<int32_t> groups(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        position[NodeList.Get(i)] = i;
+        NodeList.Get(i)->Index = i;
         groups[static_cast<std::size_t>(i)] = NodeList.Get(i)->Kind;
     }
+    const auto position = [&](const TNodeRef* r) {
+        const int32_t i = r->Index;
+        return i >= 0 && i < n && NodeList.Get(i) == r ? i : -1;
+    };
     // The nodes an element touches are coupled in its stamps: that is the
     // pattern the fill-reducing order works on.
     std::vector<std::pair<int32_t, int32_t>> links;
+    std::vector<int32_t> mine;
     for (int e = 0; e < Elements.Count(); ++e) {
-        std::vector<int32_t> mine;
+        mine.clear();
         for (const TNodeRef* r : Elements.Get(e)->NodeRefs) {
-            const auto it = position.find(r);
-            if (it != position.end() && IsNetworkKind(r->Kind))
-                mine.push_back(it->second);
+            const int32_t at = position(r);
+            if (at >= 0 && IsNetworkKind(r->Kind))
+                mine.push_back(at);
         }
         std::sort(mine.begin(), mine.end());
         mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
@@ -606,9 +653,9 @@ void TSolverThread::SortAndNumberNodes() {
     for (int j = 0; j < n; ++j)
         if (NodeList.Get(j)->Kind < 8)
             ++before8;
-    WorkSpace.RowNames.clear();
     WorkSpace.SignalNames.clear();
     rowRefs_.clear();
+    rowRefs_.reserve(order.size() - rest.size());
     for (int j = 0; j < n; ++j) {
         TNodeRef* r = NodeList.Get(j);
         r->Index = -1;
@@ -625,7 +672,6 @@ void TSolverThread::SortAndNumberNodes() {
         }
         if (IsNetworkKind(r->Kind)) {
             r->Index = j;
-            WorkSpace.RowNames.push_back(r->Name);
             rowRefs_.push_back(r);
         } else if (IsControlKind(r->Kind)) {
             r->Index = j - before8;
@@ -860,14 +906,15 @@ void TSolverThread::SubnetFrequencies() {
     WorkSpace.Frequencies.Clear();
     for (int e = 0; e < NetworkElements.Count(); ++e) {
         const TSolverComp* element = NetworkElements.Get(e);
+        const uint16_t bits = ClassBits(*element);
         double f = 0;
-        if (const auto* source = dynamic_cast<const TSolverSource*>(element)) {
+        if (const auto* source = bits & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr) {
             if (!source->IsSinusoidal())
                 continue;
             f = source->SteadyStateFrequency();
-        } else if (dynamic_cast<const TSolverSM*>(element)) {
+        } else if (bits & kSM) {
             f = element->GetData(1);
-        } else if (dynamic_cast<const TSolverUM*>(element)) {
+        } else if (bits & kUM) {
             f = element->GetData(4);
         } else {
             continue;
@@ -1480,8 +1527,8 @@ void TSolverThread::PrintSystem(double t) {
         line += "| |" + field(B.GetValue(row)) + "|";
         LogLine(line);
     }
-    for (std::size_t i = 0; i < WorkSpace.RowNames.size(); ++i)
-        LogLine(WorkSpace.RowNames[i] + "=" + GeneralFloat(X.GetValue(static_cast<int32_t>(i))));
+    for (std::size_t i = 0; i < rowRefs_.size(); ++i)
+        LogLine(rowRefs_[i]->Name + "=" + GeneralFloat(X.GetValue(static_cast<int32_t>(i))));
     for (std::size_t i = 0; i < WorkSpace.SignalNames.size(); ++i)
         LogLine(WorkSpace.SignalNames[i] + "=" + GeneralFloat(Signals.GetValue(static_cast<int32_t>(i))));
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace rz::solver {
@@ -201,9 +203,10 @@ public:
     // Takes the log whenever it has grown by LogChunk bytes, when set before
     // Build (or at least before the run starts): Log() then holds only what
     // has not gone to it yet, and a large circuit's descriptions never stand
-    // in memory whole. The run owns it.
+    // in memory whole. The run owns it. Each chunk's pages are touched
+    // once: a small chunk keeps them few, and writes of it are still large.
     std::unique_ptr<TLogSink> LogSink;
-    std::size_t LogChunk = std::size_t{1} << 18;
+    std::size_t LogChunk = std::size_t{1} << 16;
     // Hands the log to the sink once it holds LogChunk bytes.
     void FlushLog() {
         if (LogSink && run_.Log.size() >= LogChunk)
@@ -293,6 +296,11 @@ private:
     std::vector<TSolverComp*> dynamic_, loadFlow_;
     // The multi-mass shafts, after the dynamic elements in the step order.
     std::vector<TSolverComp*> shafts_;
+    // Which of the classes the set-up treats apart an element is, found
+    // once per element class (a large circuit has thousands of elements of
+    // a handful of classes): bits of TElementClass by the class's type.
+    uint16_t ClassBits(const TSolverComp& e);
+    std::vector<std::pair<const std::type_info*, uint16_t>> classBits_;
     // The network elements from StaticCount on that keep line histories.
     std::vector<TLineHistory*> histories_;
     // The step order of NetworkElements as runs: a run of branches steps the

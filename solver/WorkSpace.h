@@ -40,7 +40,6 @@ public:
     TSparseMatrix* ControlMatrix = nullptr;
     TCSparseMatrix* PhasorY = nullptr;
     TVector Frequencies;
-    std::vector<std::string> RowNames;
     std::vector<std::string> SignalNames;
     double SysFreq = 0;
     double Dt = 0;

@@ -1,8 +1,9 @@
 // The controller on a core application with scripted UI services: several
 // simulations at once with their folders and files, stopping, a second run
 // refused while one lives, refused headers, and a controller destroyed
-// while its runs go on, a folder that cannot be made, and a warning raised
-// every step shown once after the run. Waits are hang guards, not timings.
+// while its runs go on, a folder that cannot be made, a warning raised
+// every step shown once after the run, and finished runs kept for an owner
+// that ends the process. Waits are hang guards, not timings.
 #include "tests/support/SpinUntil.h"
 #include "Solver_runFixture.h"
 #include "solver/SolverController.h"
@@ -139,6 +140,49 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
     EXPECT_EQ(files[Kept], files[AfterBuild]);
     EXPECT_EQ(files[Kept], files[WhileBuilt]);
     EXPECT_FALSE(files[Kept]["case.lis"].empty());
+}
+
+namespace {
+
+// A run that counts its own end.
+class TCountedRun : public TSolverThread {
+public:
+    TCountedRun(const TRunSettings& s, const std::string& file, int runNo, int& gone)
+        : TSolverThread(s, file, runNo), gone_(gone) {}
+    ~TCountedRun() override { ++gone_; }
+
+private:
+    int& gone_;
+};
+
+} // namespace
+
+// A finished run goes as it ends, or with the controller when it is kept;
+// its files are written either way.
+TEST(Solver_controller, FinishedRunsGoAtTheirEndOrWithTheController) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        Rlc rlc;
+        testsupport::TempDir dir;
+        App();
+        ScriptedUiServices ui;
+        int gone = 0;
+        {
+            TSolverController c(ui, nullptr, nullptr);
+            c.KeepFinishedRuns = keep;
+            c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) {
+                auto run = std::make_unique<TCountedRun>(s, file, runNo, gone);
+                run->Build();
+                return run;
+            };
+            Simulations vars(2);
+            ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+            ASSERT_TRUE(WaitFor([&] { return c.Finished == 2; }));
+            EXPECT_EQ(gone, keep ? 0 : 2);
+            EXPECT_EQ(c.Written.size(), 4u);
+        }
+        EXPECT_EQ(gone, 2);
+    }
 }
 
 TEST(Solver_controller, StopAllEndsEveryRunAndASecondRunIsRefused) {

@@ -373,7 +373,8 @@ TEST(RunLoop, NodesNumberedByKindThenSignalsInRegistrationOrder) {
     EXPECT_EQ(r.run->SignalCount, 3);
     EXPECT_EQ(r.run->ControlDim, 1);
     // Branch nodes first, then the source row.
-    ASSERT_EQ(ws.RowNames.size(), 3u);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(r.run->NodeName(row), r.run->NodeList.Get(row)->Name);
     EXPECT_EQ(r.run->NodeList.Get(2)->Kind, 2);
     EXPECT_EQ(r.run->NetDim, 3);
 }

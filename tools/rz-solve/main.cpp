@@ -106,26 +106,29 @@ private:
 
 // One line for the nodes that will be ground because nobody named them.
 void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
-    constexpr int kNamed = 5;
-    std::vector<std::string> nodes;
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> named; // the first few, by name
+    std::size_t count = 0;
     TCompScan scan(circuit);
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden() || InheritsFrom(c->Class(), ObjClass::Group) || InheritsFrom(c->Class(), ObjClass::ThreePhase))
             continue;
         for (int n = 1; n <= c->NodeCount(); ++n) {
             const TNode* node = c->GetNode(n);
-            if (node && node->Enabled && c->GetNodeNumPhases(n) > 0 && c->GetNodeName(n, 1, false).trimmed().isEmpty())
-                nodes.push_back("node " + std::to_string(n) + " of " +
+            if (!node || !node->Enabled || c->GetNodeNumPhases(n) <= 0 || !c->GetNodeName(n, 1, false).trimmed().isEmpty())
+                continue;
+            if (++count <= kNamed)
+                named.push_back("node " + std::to_string(n) + " of " +
                                 (c->Id.isEmpty() ? std::string("(no Id)") : c->Id.toStdString()));
         }
     }
-    if (nodes.empty())
+    if (count == 0)
         return;
-    std::string line = "note: " + std::to_string(nodes.size()) + " node(s) without a name taken as ground: ";
-    for (std::size_t i = 0; i < nodes.size() && i < kNamed; ++i)
-        line += (i ? ", " : "") + nodes[i];
-    if (nodes.size() > kNamed)
-        line += " and " + std::to_string(nodes.size() - kNamed) + " more";
+    std::string line = "note: " + std::to_string(count) + " node(s) without a name taken as ground: ";
+    for (std::size_t i = 0; i < named.size(); ++i)
+        line += (i ? ", " : "") + named[i];
+    if (count > kNamed)
+        line += " and " + std::to_string(count - kNamed) + " more";
     std::cerr << line << "\n";
 }
 
@@ -177,6 +180,10 @@ static int run(int argc, char** argv) {
     const std::uintmax_t projectBytes = std::filesystem::file_size(ArgumentPath(args[0]), sizeError);
     if (!sizeError && projectBytes >= kLargeProjectBytes)
         PrepareLargeHeap();
+    else
+        // The run's thread takes its blocks from the room the freed drawing
+        // leaves, not from fresh pages of a heap of its own.
+        ShareOneHeap();
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     rz::RegisterRunLineCableClass();
@@ -258,6 +265,8 @@ static int run(int argc, char** argv) {
                 app.quit();
         });
         controller.StopRequest = &g_stopRequest;
+        // The process ends once the files are written: the runs go with it.
+        controller.KeepFinishedRuns = true;
         // The drawn circuit is done with once the last simulation is built:
         // it goes before that run starts, and the factors and the time loop
         // take its place in memory instead of coming on top of it.
