@@ -30,6 +30,19 @@ void TChunkedDevice::take(std::size_t k)
     handEnd_ = starts_[k] + length(k);
 }
 
+bool TChunkedDevice::open(OpenMode mode)
+{
+    const bool opened = QIODevice::open(mode);
+    readable_ = isReadable();
+    return opened;
+}
+
+void TChunkedDevice::close()
+{
+    QIODevice::close();
+    readable_ = false;
+}
+
 bool TChunkedDevice::seek(qint64 pos)
 {
     const qint64 heldFrom = kept_ < starts_.size() ? starts_[kept_] : size_;

@@ -12,6 +12,7 @@
 #include <QIODevice>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace rz {
@@ -35,17 +36,31 @@ public:
         const qint64 left = size_ - QIODevice::pos();
         return left < 0 ? 0 : left;
     }
-    // The next n bytes (n > 0) when they lie in the piece in hand and the
-    // device is open for reading, else null; nothing moves.
+    // Copies the next n bytes (n > 0) and moves past them when they lie in
+    // the piece in hand and the device is open for reading; false, with
+    // nothing read, otherwise.
+    bool Take(void* dst, qint64 n)
+    {
+        const qint64 at = QIODevice::pos();
+        if (!readable_ || n <= 0 || at < handStart_ || n > handEnd_ - at)
+            return false;
+        std::memcpy(dst, hand_ + (at - handStart_), static_cast<std::size_t>(n));
+        QIODevice::seek(at + n);
+        return true;
+    }
+    // The same for a caller that works on the bytes where they lie: the
+    // next n bytes, or null; Advance(n) then moves past them.
     const char* InPiece(qint64 n) const
     {
-        const qint64 from = QIODevice::pos() - handStart_;
-        if (from < 0 || n <= 0 || n > handEnd_ - handStart_ - from || !isReadable())
+        const qint64 at = QIODevice::pos();
+        if (!readable_ || n <= 0 || at < handStart_ || n > handEnd_ - at)
             return nullptr;
-        return hand_ + from;
+        return hand_ + (at - handStart_);
     }
-    // Moves past n bytes that InPiece gave.
     void Advance(qint64 n) { QIODevice::seek(QIODevice::pos() + n); }
+
+    bool open(OpenMode mode) override;
+    void close() override;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -56,6 +71,7 @@ private:
     std::vector<qint64> starts_; // offset of each piece
     qint64 size_ = 0;
     std::size_t kept_ = 0;       // the first piece still held
+    bool readable_ = false;
     // The piece in hand: the one the last read ended in.
     std::size_t current_ = 0;
     const char* hand_ = nullptr; // null when none is held

@@ -22,7 +22,7 @@ namespace {
 // A project stream is read through the pieces device: its fields are taken
 // straight from the piece they lie in. The exact type is asked, which costs
 // a comparison where a dynamic_cast would cost a walk of the class tree.
-TChunkedDevice* piecesOf(QIODevice& s)
+inline TChunkedDevice* piecesOf(QIODevice& s)
 {
     return typeid(s) == typeid(TChunkedDevice) ? static_cast<TChunkedDevice*>(&s) : nullptr;
 }
@@ -77,13 +77,8 @@ void ReadExact(QIODevice& s, void* dst, qint64 n, const char* what)
 {
     if (n == 0)
         return;
-    if (TChunkedDevice* pieces = piecesOf(s)) {
-        if (const char* p = pieces->InPiece(n)) {
-            std::memcpy(dst, p, static_cast<size_t>(n));
-            pieces->Advance(n);
-            return;
-        }
-    }
+    if (TChunkedDevice* pieces = piecesOf(s); pieces && pieces->Take(dst, n))
+        return;
     RequireBytes(s, n, what);
     qint64 got = s.read(static_cast<char*>(dst), n);
     if (got != n)

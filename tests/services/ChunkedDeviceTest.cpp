@@ -121,9 +121,14 @@ TEST(ChunkedDevice, FieldsReadAsFromOneBuffer)
             }
         }
     }
-    // Closed, the device gives nothing, as a closed buffer does.
+    // Not open or closed again, the device gives nothing, as a buffer does.
     TChunkedDevice closed(cut(whole, 8));
     EXPECT_THROW(ReadInt32(closed), EStreamError);
+    ASSERT_TRUE(closed.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(ReadUInt8(closed), 0xA5);
+    closed.close();
+    EXPECT_THROW(ReadInt16(closed), EStreamError);
+    EXPECT_THROW(ReadAnsiText(closed), EStreamError);
 }
 
 TEST(ChunkedDevice, ReadsAndSeeksAcrossChunks)
