@@ -87,6 +87,10 @@ void ReadExact(QIODevice& s, void* dst, qint64 n, const char* what)
 
 void SkipBytes(QIODevice& s, qint64 n, const char* what)
 {
+    if (TChunkedDevice* pieces = piecesOf(s); pieces && pieces->InPiece(n)) {
+        pieces->Advance(n);
+        return;
+    }
     RequireBytes(s, n, what);
     if (n == 0)
         return;

@@ -28,7 +28,7 @@ std::vector<QByteArray> cut(const QByteArray& whole, qsizetype pieceSize)
     return pieces;
 }
 
-// Every field kind once, texts with bytes of the code page's upper half,
+// Every field kind once, bytes to skip, texts with bytes of the code page's upper half,
 // empty texts, and a picture.
 QByteArray fieldStream()
 {
@@ -51,6 +51,7 @@ QByteArray fieldStream()
     WriteWideStr(w, QString());
     const Picture png{PictureKind::Png, QByteArray("\x89PNG-not-really", 15)};
     WritePicture(w, &png);
+    WriteBytes(w, "abc", 3);
     WriteAnsiText(w, QStringLiteral("last"));
     return bytes;
 }
@@ -83,6 +84,10 @@ std::string readFields(QIODevice& d)
             std::unique_ptr<Picture> p;
             ReadPicture(d, 3, p);
             return p ? p->data.toStdString() : std::string("none");
+        },
+        [&] {
+            SkipBytes(d, 3, "skipped bytes");
+            return std::string("skipped");
         },
         [&] { return ReadAnsiText(d).toStdString(); },
     };
