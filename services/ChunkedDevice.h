@@ -6,8 +6,8 @@
 //
 // A stream's fields are a few bytes each, and a read() through QIODevice
 // costs far more than the copy: the field readers take a field that lies in
-// one piece straight from it (InPiece, then Advance) and leave read() to
-// fields across a border.
+// one piece straight from it (Take, or InPiece and Advance) and leave read()
+// to fields across a border.
 #include <QByteArray>
 #include <QIODevice>
 
