@@ -114,8 +114,9 @@ TEST(ChunkedDevice, FieldsReadAsFromOneBuffer)
         QBuffer one(&stream);
         one.open(QIODevice::ReadOnly);
         const std::string expected = readFields(one);
-        if (length == whole.size())
+        if (length == whole.size()) {
             ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
+        }
         for (qsizetype pieceSize = 1; pieceSize <= length + 1; ++pieceSize) {
             for (const auto mode : {QIODevice::ReadOnly | QIODevice::Unbuffered,
                                     QIODevice::OpenMode(QIODevice::ReadOnly)}) {
