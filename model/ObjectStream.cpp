@@ -3,7 +3,7 @@
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
-#include "model/ChunkedDevice.h"
+#include "services/ChunkedDevice.h"
 #include "model/ComponentLibrary.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
