@@ -34,6 +34,9 @@ public:
     TRorazodComp(ObjClass cls, TRorazodCustomList* ownerList);
     ~TRorazodComp() override;
 
+    TRorazodComp* AsComp() final { return this; }
+    const TRorazodComp* AsComp() const final { return this; }
+
     // A large circuit holds tens of thousands of components: the texts
     // nearly all of them leave empty cost a pointer each, the flags are bits
     // and the small fields share one word.

@@ -17,6 +17,7 @@ class TRorazodGroup : public TRorazodComp {
 public:
     explicit TRorazodGroup(TRorazodCustomList* ownerList);
     ~TRorazodGroup() override;
+    TRorazodGroup* AsGroup() final { return this; }
 
     TRorazodObjectList Members;
     QString PageText;

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace rz {
@@ -42,8 +43,62 @@ QString FormatValueNumber(double x)
 
 namespace {
 
+// The common stored form of a number (optional minus, digits, optional
+// fraction, optional exponent, ASCII blanks around it) read without Qt's
+// locale machinery: every component's values are read this way on each
+// use. Both readings round correctly, so they give the same double; any
+// other text, and a value out of range, takes the general path.
+bool readPlainNumber(const QString& text, double& v)
+{
+    constexpr qsizetype kMax = 64;
+    const QChar* p = text.constData();
+    qsizetype b = 0, e = text.size();
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    while (b < e && blank(p[b].unicode()))
+        ++b;
+    while (e > b && blank(p[e - 1].unicode()))
+        --e;
+    const qsizetype n = e - b;
+    if (n <= 0 || n > kMax)
+        return false;
+    char buf[kMax];
+    qsizetype i = 0;
+    const auto at = [&](qsizetype k) { return k < n ? p[b + k].unicode() : char16_t(0); };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (digit(at(i)))
+            ++i;
+        return i > from;
+    };
+    if (at(i) == u'-')
+        ++i;
+    if (!digits())
+        return false;
+    if (at(i) == u'.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (at(i) == u'e' || at(i) == u'E') {
+        ++i;
+        if (at(i) == u'+' || at(i) == u'-')
+            ++i;
+        if (!digits())
+            return false;
+    }
+    if (i != n)
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        buf[k] = char(p[b + k].unicode());
+    const auto r = std::from_chars(buf, buf + n, v);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(v);
+}
+
 bool readNumberText(const QString& text, double& v)
 {
+    if (readPlainNumber(text, v))
+        return true;
     bool ok = false;
     v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v)) {

@@ -25,6 +25,7 @@ namespace rz {
 
 class TVariables;
 class TRorazodComp;
+class TRorazodGroup;
 class TRorazodObjectList;
 class TNodeNameList;
 struct XmlLoadReport;
@@ -269,6 +270,12 @@ public:
     CircuitContext* Context() const;
     TVariables* Vars() const;
     FontSpec Font() const;
+
+    // What a dynamic_cast to the component or group would give, without its
+    // walk of the class tree: the circuit's walks ask it of every object.
+    virtual TRorazodComp* AsComp() { return nullptr; }
+    virtual const TRorazodComp* AsComp() const { return nullptr; }
+    virtual TRorazodGroup* AsGroup() { return nullptr; }
 
     virtual void Draw(ObjectCanvas& g, int nodeSize, int mode) {}
     virtual void Assign(const TRorazodObject& source, bool deep = false);

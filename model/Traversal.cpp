@@ -26,7 +26,7 @@ bool InheritsFrom(ObjClass c, ObjClass base)
 
 TRorazodObjectList* MemberListOf(TRorazodObject* obj)
 {
-    auto* g = dynamic_cast<TRorazodGroup*>(obj);
+    TRorazodGroup* g = obj ? obj->AsGroup() : nullptr;
     return g ? &g->Members : nullptr;
 }
 
@@ -47,7 +47,7 @@ TRorazodComp* TCompScan::Next()
     while (!stack_.empty()) {
         Level& cur = stack_.back();
         for (++cur.index; cur.index < cur.list->Count(); ++cur.index)
-            if (auto* c = dynamic_cast<TRorazodComp*>(cur.list->GetItem(cur.index))) {
+            if (TRorazodObject* o = cur.list->GetItem(cur.index); TRorazodComp* c = o ? o->AsComp() : nullptr) {
                 current_ = c;
                 return c;
             }
@@ -86,7 +86,7 @@ bool TCircuitIterator::accepted(const TRorazodObject* obj) const
 {
     if (filter_ && !InheritsFrom(obj->Class(), *filter_))
         return false;
-    const auto* c = dynamic_cast<const TRorazodComp*>(obj);
+    const TRorazodComp* c = obj ? obj->AsComp() : nullptr;
     if (c && IsVisited(c))
         return false;
     return !skipHidden_ || !hidden(obj);
@@ -216,7 +216,7 @@ int TCircuitIterator::scanChoice(TRorazodObjectList* list, int from) const
     int minX = 100000;
     int choice = from;
     auto candidate = [&](const TRorazodObject* obj) -> const TRorazodComp* {
-        const auto* c = dynamic_cast<const TRorazodComp*>(obj);
+        const TRorazodComp* c = obj ? obj->AsComp() : nullptr;
         return c && !hidden(c) && accepted(c) ? c : nullptr;
     };
     if (byOrder_)
@@ -245,7 +245,8 @@ int TCircuitIterator::sortedChoice(TRorazodObjectList* list)
     SortedList& s = it->second;
     if (added) {
         for (int j = 0; j < list->Count(); ++j) {
-            const auto* c = dynamic_cast<const TRorazodComp*>(list->GetItem(j));
+            const TRorazodObject* o = list->GetItem(j);
+            const TRorazodComp* c = o ? o->AsComp() : nullptr;
             if (c && !hidden(c) && (!filter_ || InheritsFrom(c->Class(), *filter_)))
                 s.order.push_back(j);
         }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace objects_test {
 
@@ -159,6 +161,42 @@ TEST(ObjectList, HiddenControlsAddTheVariableOnce)
     a->HiddenFromControls(true, QStringLiteral("HIDEME"));
     EXPECT_TRUE(a->IsHidden());
     EXPECT_EQ(a->Hidden.Kind, TValue::vkNumber);
+}
+
+// A stored number reads as Qt's own reading of the trimmed text gives it,
+// to the bit, whether it takes the quick path or the general one.
+TEST(TValue, NumberTextsReadAsQtReadsThem)
+{
+    const auto qtReading = [](const QString& t) {
+        bool ok = false;
+        const double d = t.trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? d : 0.0;
+    };
+    QStringList texts = {
+        QStringLiteral("0"), QStringLiteral("-0"), QStringLiteral("12.5"), QStringLiteral("  7.25e-3\t"),
+        QStringLiteral("1E+05"), QStringLiteral("1e5"), QStringLiteral("+3.5"), QStringLiteral(".5"),
+        QStringLiteral("5."), QStringLiteral("-.5"), QStringLiteral("1e"), QStringLiteral("e5"),
+        QStringLiteral("--1"), QStringLiteral("1.2.3"), QStringLiteral("0x10"), QStringLiteral("1e400"),
+        QStringLiteral("-1e400"), QStringLiteral("1e-400"), QStringLiteral("4.9e-324"), QStringLiteral("2.2250738585072011e-308"),
+        QStringLiteral("000123.4500"), QStringLiteral("1 000"), QStringLiteral("inf"), QStringLiteral("nan"),
+        QStringLiteral(""), QStringLiteral("   "), QStringLiteral("1,5"), QStringLiteral("\u00a012\u00a0"),
+        QStringLiteral("0.100000001490116"), QStringLiteral("9007199254740993"),
+        QStringLiteral("123456789012345678901234567890123456789012345678901234567890123456789"),
+    };
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double x;
+        const uint64_t bits = (state >> 1) & 0x7fefffffffffffffull;
+        std::memcpy(&x, &bits, sizeof x);
+        texts << FormatValueNumber(x) << QString::number(-x, 'g', 17) << QString::number(x, 'e', 6);
+    }
+    for (const QString& t : texts) {
+        TValue v;
+        v.Text = t;
+        const double got = v.GetFloat(nullptr), want = qtReading(t);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t.toStdString() << ": " << got << " against " << want;
+    }
 }
 
 }  // namespace objects_test
