@@ -621,6 +621,7 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
         throw EObjectStreamError(QString::fromStdString(e.what()));
     }
     const SharedTextsScope sharing(s);
+    const IconSharingScope icons(s);
     // A project stream held in pieces is read once, forward: the pieces of
     // the records read make room for the objects read from the rest.
     auto* pieces = dynamic_cast<TChunkedDevice*>(&s);

@@ -27,19 +27,19 @@ public:
 
 TIconShape* addShape(TRorazodComp& c, uint8_t kind, std::vector<QPoint> pts, uint8_t tag = 0)
 {
-    c.Image.Icon.IsVector = true;
+    c.Image.EditIcon().IsVector = true;
     auto s = std::make_unique<TIconShape>();
     s->Kind = kind;
     s->Points = std::move(pts);
     s->Tag = tag;
     TIconShape* raw = s.get();
-    c.Image.Icon.Elements.Add(std::move(s));
+    c.Image.EditIcon().Elements.Add(std::move(s));
     return raw;
 }
 
 TIconText* addText(TRorazodComp& c, const QString& text, QPoint at, int angle, bool rotate)
 {
-    c.Image.Icon.IsVector = true;
+    c.Image.EditIcon().IsVector = true;
     auto t = std::make_unique<TIconText>();
     t->Text = text;
     t->PosX = at.x();
@@ -48,7 +48,7 @@ TIconText* addText(TRorazodComp& c, const QString& text, QPoint at, int angle, b
     t->SetAngle(angle);
     t->SetRotate(rotate);
     TIconText* raw = t.get();
-    c.Image.Icon.Elements.Add(std::move(t));
+    c.Image.EditIcon().Elements.Add(std::move(t));
     return raw;
 }
 
@@ -81,7 +81,7 @@ int countNonWhite(const QImage& img)
 
 void setCell(TRorazodComp& c, int col, int row, uint8_t index)
 {
-    (*c.Image.Icon.Pixels)[size_t((col - 1) * 41 + (row - 1))] = index;
+    (*c.Image.EditIcon().Pixels)[size_t((col - 1) * 41 + (row - 1))] = index;
 }
 
 } // namespace
@@ -176,9 +176,9 @@ TEST(IconDraw, VectorMarkersAndFluxTags)
 {
     test::TestCircuit c;
     TRorazodComp* comp = c.addComp();
-    comp->Image.Icon.SetVectorMode(true);
-    comp->Image.Icon.ExtPX = 5;
-    comp->Image.Icon.ExtPY = 10;
+    comp->Image.EditIcon().SetVectorMode(true);
+    comp->Image.EditIcon().ExtPX = 5;
+    comp->Image.EditIcon().ExtPY = 10;
     comp->Image.ScaleIconY = 2;
     comp->Angle = 90;
     comp->OutputEnable = true;
@@ -227,7 +227,7 @@ TEST(IconDraw, BitmapCellsStatesAndMarkers)
     TRorazodComp* comp = c.addComp();
     IconBitmap cells;
     cells.fill(kTransparentIndex);
-    comp->Image.Icon.SetBitmap(cells);
+    comp->Image.EditIcon().SetBitmap(cells);
     setCell(*comp, 21, 21, 250);
     setCell(*comp, 31, 21, 244);  // offset (10, 0)
 

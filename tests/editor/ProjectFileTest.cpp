@@ -182,10 +182,10 @@ TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
         // Every component carries an icon of its own in the file.
         TCompScan each(written.RootList);
         while (TRorazodComp* c = each.Next()) {
-            c->Image.Icon.SetVectorMode(true);
+            c->Image.EditIcon().SetVectorMode(true);
             auto line = std::make_unique<TIconShape>();
             line->Points = {{-20, 0}, {20, 0}};
-            c->Image.Icon.Elements.Add(std::move(line));
+            c->Image.EditIcon().Elements.Add(std::move(line));
         }
         ASSERT_TRUE(written.WriteProjectFile(path(name), false));
         CircuitDocument full(ui);
@@ -208,8 +208,8 @@ TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
             ASSERT_EQ(x->NodeCount(), y->NodeCount());
             for (int n = 1; n <= x->NodeCount(); ++n)
                 EXPECT_EQ(x->GetNodeName(n, 1, false), y->GetNodeName(n, 1, false)) << n;
-            icons += x->Image.Icon.Elements.Count();
-            EXPECT_EQ(y->Image.Icon.Elements.Count(), 0);
+            icons += x->Image.Icon().Elements.Count();
+            EXPECT_EQ(y->Image.Icon().Elements.Count(), 0);
         }
         EXPECT_EQ(b.Next(), nullptr);
         EXPECT_GT(comps, 0);

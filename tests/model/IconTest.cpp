@@ -173,9 +173,9 @@ TEST(IconRecordTest, ReaderFillsInMissingCountsAndDropsBlankTexts)
 TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
 {
     TRorazodImage img;
-    img.Icon = vectorIcon();
-    img.Icon.Elements.Add(polygon(6, 1));
-    img.Icon.Elements.Add(text(QStringLiteral("Zo\u00f1a \u20ac"), 2));
+    img.SetIcon(vectorIcon());
+    img.EditIcon().Elements.Add(polygon(6, 1));
+    img.EditIcon().Elements.Add(text(QStringLiteral("Zo\u00f1a \u20ac"), 2));
     img.ScaleIconX = 2;
     img.PictureOffset = QPoint(-4, 9);
     img.PictureWidth = 300;
@@ -200,7 +200,7 @@ TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
         back.SaveToStream(b);
     }
     EXPECT_EQ(again, bytes);
-    EXPECT_EQ(back.Icon.GetTextElement(2), QStringLiteral("Zo\u00f1a \u20ac"));
+    EXPECT_EQ(back.Icon().GetTextElement(2), QStringLiteral("Zo\u00f1a \u20ac"));
 
     // A bitmap icon keeps its cells; its stored rectangle is replaced.
     TRorazodIcon bmp(false);
@@ -316,32 +316,32 @@ TEST(IconTest, SmallOperations)
     IconBitmap cells;
     for (int i = 0; i < kIconCells; ++i)
         cells[size_t(i)] = uint8_t(i * 13);
-    img.Icon.SetBitmap(cells);
+    img.EditIcon().SetBitmap(cells);
     img.FlipBitmap();
-    EXPECT_EQ(img.Icon.GetBitmap()[0], cells[40 * 41]);        // column 1 <- column 41
-    EXPECT_EQ(img.Icon.GetBitmap()[20 * 41 + 7], cells[20 * 41 + 7]);  // column 21 stays
+    EXPECT_EQ(img.Icon().GetBitmap()[0], cells[40 * 41]);        // column 1 <- column 41
+    EXPECT_EQ(img.Icon().GetBitmap()[20 * 41 + 7], cells[20 * 41 + 7]);  // column 21 stays
     img.FlipBitmap();
-    EXPECT_EQ(img.Icon.GetBitmap(), cells);
+    EXPECT_EQ(img.Icon().GetBitmap(), cells);
 
     const uint8_t table[] = {1, 1, 200, 41, 41, 201, 0, 5, 202, 42, 1, 203};
     img.PutPixels(table, 3);
-    EXPECT_EQ(img.Icon.GetBitmap()[0], 200);
-    EXPECT_EQ(img.Icon.GetBitmap()[kIconCells - 1], 201);
+    EXPECT_EQ(img.Icon().GetBitmap()[0], 200);
+    EXPECT_EQ(img.Icon().GetBitmap()[kIconCells - 1], 201);
 
-    const QString hex = img.Icon.BitmapToHex();
+    const QString hex = img.Icon().BitmapToHex();
     EXPECT_EQ(hex.size(), 2 * kIconCells);
     EXPECT_EQ(hex.left(2), "C8");
     TRorazodIcon fromHex(false);
     fromHex.HexToBitmap(hex.toLower());
-    EXPECT_EQ(fromHex.GetBitmap(), img.Icon.GetBitmap());
+    EXPECT_EQ(fromHex.GetBitmap(), img.Icon().GetBitmap());
     fromHex.HexToBitmap("0102zz03");
     EXPECT_EQ(fromHex.GetBitmap()[0], 1);
     EXPECT_EQ(fromHex.GetBitmap()[1], 2);
-    EXPECT_EQ(fromHex.GetBitmap()[2], img.Icon.GetBitmap()[2]);
+    EXPECT_EQ(fromHex.GetBitmap()[2], img.Icon().GetBitmap()[2]);
 
     TRorazodImage copy;
     copy.Assign(img);
-    EXPECT_EQ(copy.Icon.GetBitmap(), img.Icon.GetBitmap());
+    EXPECT_EQ(copy.Icon().GetBitmap(), img.Icon().GetBitmap());
     EXPECT_FALSE(copy.Picture);
 }
 
