@@ -943,6 +943,17 @@ void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t /*version: same layout
     ReadPicture(s, PictureKind, Picture);
 }
 
+void TRorazodImage::SkipStream(QIODevice& s)
+{
+    std::vector<uint8_t> own;
+    TIconSharing* sharing = IconSharingScope::Of(s);
+    TRorazodIcon::ReadStoredBytes(s, sharing ? sharing->Buffer() : own);
+    SkipBytes(s, 15, "picture fields");
+    const int64_t n = ReadInt64(s, "length of a picture");
+    if (n > 0)
+        SkipBytes(s, n, "picture");
+}
+
 void TRorazodImage::FlipBitmap()
 {
     if (Icon().IsVector || !Icon().Pixels)

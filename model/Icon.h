@@ -255,6 +255,8 @@ public:
     void Assign(const TRorazodImage& source);
     void SaveToStream(QIODevice& s) const;
     void LoadFromStream(QIODevice& s, uint16_t version);
+    // Passes over a stored holder as LoadFromStream reads it, keeping nothing.
+    static void SkipStream(QIODevice& s);
     void FlipBitmap();
 
     // Draws the picture and the icon of the owning component (Owner, a

@@ -522,8 +522,7 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
         if (keepIcon) {
             c.Image.LoadFromStream(s, version);
         } else {
-            TRorazodImage passed;
-            passed.LoadFromStream(s, version);
+            TRorazodImage::SkipStream(s);
         }
     } else if (keepIcon) {
         ScriptedUiServices quiet;

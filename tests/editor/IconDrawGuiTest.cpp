@@ -221,6 +221,42 @@ TEST(IconDraw, VectorMarkersAndFluxTags)
     EXPECT_TRUE(flux->Visible);
 }
 
+// Drawing keeps its few icon repairs to the drawn component: components
+// holding one icon keep holding it while drawing changes nothing.
+TEST(IconDraw, DrawingChangesOnlyTheDrawnComponentsIcon)
+{
+    test::TestCircuit c;
+    TRorazodComp* a = c.addComp();
+    TRorazodComp* b = c.addComp();
+    a->Kind = b->Kind = 40;
+    addShape(*a, 0, {{0, 0}, {1, 1}}, 0);
+    addShape(*a, 0, {{0, 0}, {2, 2}}, 1)->Visible = false;
+    addText(*a, QStringLiteral("T"), {0, 0}, 0, false);
+    b->Image = a->Image;
+    auto visible = [](const TRorazodComp* x, int i) { return x->Image.Icon().Elements.GetItem(i)->Visible; };
+    auto fontIdx = [](const TRorazodComp* x) {
+        return static_cast<const TIconText*>(x->Image.Icon().Elements.GetItem(2))->FontIdx;
+    };
+    test::RecordingCanvas g;
+    a->Image.Draw(g, QPoint(), true, false, pmCopy);
+    b->Image.Draw(g, QPoint(), true, false, pmCopy);
+    EXPECT_TRUE(a->Image.SharesIcon(b->Image));
+
+    // The flux output shows tag 1 on the drawn component only.
+    a->Nonlin.Flag = 1;
+    a->Image.Draw(g, QPoint(), false, false, pmCopy);
+    EXPECT_TRUE(visible(a, 1));
+    EXPECT_FALSE(visible(b, 1));
+
+    // A font index past the table is mended on the drawn component only.
+    static_cast<TIconText*>(a->Image.EditIcon().Elements.GetItem(2))->FontIdx = 9;
+    b->Image = a->Image;
+    b->Image.Draw(g, QPoint(), false, false, pmCopy);
+    EXPECT_EQ(fontIdx(b), 8);
+    EXPECT_EQ(fontIdx(a), 9);
+    EXPECT_FALSE(a->Image.SharesIcon(b->Image));
+}
+
 TEST(IconDraw, BitmapCellsStatesAndMarkers)
 {
     test::TestCircuit c;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace project_file_test {
 
 using namespace rz;
@@ -215,6 +217,41 @@ TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
         EXPECT_GT(comps, 0);
         EXPECT_GT(icons, 0);
     }
+}
+
+// Components whose stored icons are equal, nested groups included, hold one
+// icon after reading; changing one leaves the others as read.
+TEST_F(ProjectFiles, EqualIconsAreReadOnceAndChangedApart)
+{
+    CircuitDocument written(ui);
+    sample(written);
+    TCompScan each(written.RootList);
+    while (TRorazodComp* c = each.Next()) {
+        TRorazodIcon& icon = c->Image.EditIcon();
+        icon.SetVectorMode(true);
+        icon.Elements.Clear();
+        for (int k = 0; k < (c->Id.isEmpty() ? 2 : 1); ++k) {
+            auto line = std::make_unique<TIconShape>();
+            line->Points = {{-20, k}, {20, k}};
+            icon.Elements.Add(std::move(line));
+        }
+    }
+    ASSERT_TRUE(written.WriteProjectFile(path("shared.qcp"), false));
+    CircuitDocument read(ui);
+    ASSERT_TRUE(read.OpenProjectFile(path("shared.qcp")));
+    EXPECT_EQ(streamOf(read), streamOf(written));
+    std::map<QString, TRorazodComp*> byId;
+    TCompScan all(read.RootList);
+    while (TRorazodComp* c = all.Next())
+        byId[c->Id] = c;
+    ASSERT_TRUE(byId.count(QStringLiteral("R1")) && byId.count(QStringLiteral("INNER")) && byId.count(QString()));
+    TRorazodComp& r1 = *byId[QStringLiteral("R1")];
+    const TRorazodComp& inner = *byId[QStringLiteral("INNER")];
+    EXPECT_TRUE(r1.Image.SharesIcon(inner.Image));
+    EXPECT_FALSE(r1.Image.SharesIcon(byId[QString()]->Image));
+    r1.Image.EditIcon().Elements.Clear();
+    EXPECT_EQ(inner.Image.Icon().Elements.Count(), 1);
+    EXPECT_EQ(r1.Image.Icon().Elements.Count(), 0);
 }
 
 TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)
