@@ -230,15 +230,18 @@ TEST_F(ProjectFiles, EqualIconsAreReadOnceAndChangedApart)
         TRorazodIcon& icon = c->Image.EditIcon();
         icon.SetVectorMode(true);
         icon.Elements.Clear();
+        // Tag 1 is shown in the file; the update after reading hides it.
         for (int k = 0; k < (c->Id.isEmpty() ? 2 : 1); ++k) {
             auto line = std::make_unique<TIconShape>();
             line->Points = {{-20, k}, {20, k}};
+            line->Tag = 1;
             icon.Elements.Add(std::move(line));
         }
     }
     ASSERT_TRUE(written.WriteProjectFile(path("shared.qcp"), false));
     CircuitDocument read(ui);
     ASSERT_TRUE(read.OpenProjectFile(path("shared.qcp")));
+    written.UpdateAllComponents();
     EXPECT_EQ(streamOf(read), streamOf(written));
     std::map<QString, TRorazodComp*> byId;
     TCompScan all(read.RootList);
@@ -247,6 +250,7 @@ TEST_F(ProjectFiles, EqualIconsAreReadOnceAndChangedApart)
     ASSERT_TRUE(byId.count(QStringLiteral("R1")) && byId.count(QStringLiteral("INNER")) && byId.count(QString()));
     TRorazodComp& r1 = *byId[QStringLiteral("R1")];
     const TRorazodComp& inner = *byId[QStringLiteral("INNER")];
+    EXPECT_FALSE(inner.Image.Icon().Elements.GetItem(0)->Visible);
     EXPECT_TRUE(r1.Image.SharesIcon(inner.Image));
     EXPECT_FALSE(r1.Image.SharesIcon(byId[QString()]->Image));
     r1.Image.EditIcon().Elements.Clear();
