@@ -567,7 +567,7 @@ void MouseEditor::keyDown(const PointerInput& e)
         calls_.HideLabelEditors();
         hideInfo();
         host_.Repaint();
-    } else if (doc.EditMode == 0 && one && one->Image.Icon.IsVector) {
+    } else if (doc.EditMode == 0 && one && one->Image.Icon().IsVector) {
         one->Image.ScaleIconX = 1;
         one->Image.ScaleIconY = 1;
         sel.UpdateFrame();

@@ -463,7 +463,7 @@ std::unique_ptr<MouseTracker> DragIconScale(MouseEditor& ed, QPoint)
     auto* comp = sel.Count() == 1 && IsComponentClass(sel.GetItem(0)->Class())
                      ? static_cast<TRorazodComp*>(sel.GetItem(0))
                      : nullptr;
-    if (!comp || !comp->Image.Icon.IsVector)
+    if (!comp || !comp->Image.Icon().IsVector)
         return {};
     return std::make_unique<DragIconScaleTracker>(ed, comp);
 }

@@ -55,8 +55,8 @@ void TRorazodSelectList::SelectInPolygon(std::span<const QPoint> points)
                 continue;
             }
             QPoint centre = c->Pos;
-            if (c->Image.Icon.IsVector) {
-                const IconRect& b = c->Image.Icon.BRect;
+            if (c->Image.Icon().IsVector) {
+                const IconRect& b = c->Image.Icon().BRect;
                 centre += QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
             }
             if (TGrafix::PtInPoly(centre, points))

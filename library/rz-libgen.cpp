@@ -399,7 +399,7 @@ private:
     // shared drawing, then the label; the bounding box takes them all in.
     void buildIcon(Entry& e)
     {
-        TRorazodIcon& icon = e.sup.Image.Icon;
+        TRorazodIcon& icon = e.sup.Image.EditIcon();
         icon.SetVectorMode(true);
         icon.Elements.Clear();
         int l = 0, t = 0, r = 0, b = 0;

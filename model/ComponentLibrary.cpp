@@ -480,7 +480,7 @@ bool TComponentLibrary::LoadIconBitmap(UiServices& ui, IconRecord& buffer, const
     bool ok = false;
     auto t = loadTemplate(ui, name, ok);
     if (ok)
-        buffer = t->Image.Icon.GetBitmap();
+        buffer = t->Image.Icon().GetBitmap();
     return ok;
 }
 
@@ -489,7 +489,7 @@ bool TComponentLibrary::LoadIcon(UiServices& ui, TRorazodIcon& icon, const QStri
     bool ok = false;
     auto t = loadTemplate(ui, name, ok);
     if (ok)
-        icon.Assign(t->Image.Icon);
+        icon.Assign(t->Image.Icon());
     return ok;
 }
 
@@ -508,7 +508,7 @@ bool TComponentLibrary::StoreIcon(UiServices& ui, const IconRecord& record, cons
     auto t = loadTemplate(ui, name, ok);
     if (!ok)
         return false;
-    t->Image.Icon.SetBitmap(record);
+    t->Image.EditIcon().SetBitmap(record);
     return t->SaveToFile(name, t->Standard != 0);
 }
 

@@ -383,9 +383,9 @@ void TRorazodComp::MoveBy(QPoint delta, bool snap)
 
 void TRorazodComp::MoveHandle(QPoint newPt, QPoint, int)
 {
-    if (!Image.Icon.IsVector)
+    if (!Image.Icon().IsVector)
         return;
-    const IconRect& b = Image.Icon.BRect;
+    const IconRect& b = Image.Icon().BRect;
     const int w = b.Right - b.Left;
     const int h = b.Bottom - b.Top;
     if (w <= 0 || h <= 0)
@@ -406,9 +406,9 @@ void TRorazodComp::SnapToGrid()
 
 Rect TRorazodComp::GetBounds() const
 {
-    if (!Image.Icon.IsVector)
+    if (!Image.Icon().IsVector)
         return Rect{-20, -20, 20, 20}.Offset(Pos);
-    const IconRect& ib = Image.Icon.BRect;
+    const IconRect& ib = Image.Icon().BRect;
     Rect r{ib.Left * Image.ScaleIconX, ib.Top * Image.ScaleIconY, ib.Right * Image.ScaleIconX,
            ib.Bottom * Image.ScaleIconY};
     if (FlipLR)

@@ -131,7 +131,7 @@ void TRorazodGroup::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport
     if (Standard) {
         TTemplate t;
         t.AssignFromComp(this);
-        t.Image.Icon.SetVectorMode(true);
+        t.Image.EditIcon().SetVectorMode(true);
         t.MakeDefaultIcon(false);
         ApplyTemplate(t, false, false, false, false);
     }

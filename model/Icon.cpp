@@ -5,6 +5,8 @@
 #include "common/Cp1252.h"
 
 #include <QIODevice>
+#include <QHashFunctions>
+#include <QVariant>
 #include <QtEndian>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -59,6 +61,11 @@ QString TIconText::GetFontName()
     if (FontIdx > 8)
         FontIdx = 8;
     return QString::fromLatin1(IconFontNames[FontIdx]);
+}
+
+QString TIconText::FontName() const
+{
+    return QString::fromLatin1(IconFontNames[std::min<int>(FontIdx, 8)]);
 }
 
 void TIconText::SetFontName(const QString& name)
@@ -300,7 +307,7 @@ TRorazodIcon::TRorazodIcon(bool asVector)
 void TRorazodIcon::SetVectorMode(bool v)
 {
     if (v) {
-        Pixels.reset();
+        Pixels = nullptr;
     } else {
         if (!Pixels)
             Pixels = std::make_unique<IconBitmap>(IconBitmap{});
@@ -427,28 +434,135 @@ void TRorazodIcon::SaveToStream(QIODevice& s) const
     }
 }
 
-void TRorazodIcon::LoadFromStream(QIODevice& s, uint16_t version)
+void TRorazodIcon::LoadFromStream(QIODevice& s, uint16_t /*version: same layout in every version*/)
 {
-    // Version, form, rectangle and marker point.
-    TFieldBlock<26> f(s, 26, "icon header");
-    f.UInt8();
-    const bool vec = f.Bool();
-    IconRect r;
-    r.Left = f.Int32();
-    r.Top = f.Int32();
-    r.Right = f.Int32();
-    r.Bottom = f.Int32();
-    BRect = r;
-    ExtPX = f.Int32();
-    ExtPY = f.Int32();
-    SetVectorMode(vec);
-    if (vec) {
-        Elements.LoadFromStream(s, version, false);
-    } else {
-        IconBitmap cells;
-        ReadExact(s, cells.data(), kIconCells, "icon bitmap");
-        *Pixels = cells;
+    std::vector<uint8_t> bytes;
+    ReadStoredBytes(s, bytes);
+    LoadFromStoredBytes(bytes);
+}
+
+namespace {
+
+constexpr size_t kIconHeaderSize = 26;  // version, form, rectangle and marker point
+constexpr size_t kShapeFieldsSize = 18;
+constexpr size_t kTextFieldsSize = 17;
+
+int32_t int32At(const uint8_t* p) { return qFromLittleEndian<int32_t>(p); }
+
+} // namespace
+
+void TRorazodIcon::ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    // Appends n bytes from the stream; returns where they start.
+    auto take = [&](qint64 n, const char* what) {
+        const size_t at = bytes.size();
+        bytes.resize(at + size_t(n));
+        ReadExact(s, bytes.data() + at, n, what);
+        return at;
+    };
+    take(kIconHeaderSize, "icon header");
+    if (bytes[1] == 0) {
+        take(kIconCells, "icon bitmap");
+        return;
     }
+    // Each take may move the bytes: the position is taken before the address.
+    size_t at = take(4, "icon element count");
+    const int32_t n = int32At(bytes.data() + at);
+    for (int32_t i = 0; i < n; ++i) {
+        at = take(1, "icon element kind");
+        if (bytes[at] == 1) {
+            at = take(kShapeFieldsSize, "icon shape");
+            const int32_t pc = int32At(bytes.data() + at + 14);  // after the fields before the point count
+            if (pc > 0) {
+                RequireBytes(s, qint64(pc) * 8, "icon shape points");
+                take(qint64(pc) * 8, "icon shape points");
+            }
+        } else {
+            take(kTextFieldsSize, "icon text");
+            at = take(4, "length of a text");
+            const int32_t len = int32At(bytes.data() + at);
+            if (len > 0) {
+                RequireBytes(s, qint64(len) * 2, "text");
+                take(qint64(len) * 2, "text");
+            }
+        }
+    }
+}
+
+void TRorazodIcon::LoadFromStoredBytes(const std::vector<uint8_t>& bytes)
+{
+    const uint8_t* p = bytes.data();
+    auto u8 = [&p] { return *p++; };
+    auto i32 = [&p] {
+        const int32_t v = int32At(p);
+        p += 4;
+        return v;
+    };
+    u8();  // the stored version is not kept
+    const bool vec = u8() != 0;
+    IconRect r;
+    r.Left = i32();
+    r.Top = i32();
+    r.Right = i32();
+    r.Bottom = i32();
+    BRect = r;
+    ExtPX = i32();
+    ExtPY = i32();
+    SetVectorMode(vec);
+    if (!vec) {
+        std::memcpy(Pixels->data(), p, kIconCells);
+        return;
+    }
+    Elements.Clear();
+    const int32_t n = i32();
+    for (int32_t i = 0; i < n; ++i) {
+        if (u8() == 1) {
+            auto sh = std::make_unique<TIconShape>();
+            sh->Visible = u8() != 0;
+            sh->Tag = u8();
+            sh->Kind = u8();
+            sh->Color = i32();
+            sh->PenStyle = u8();
+            sh->PenWidth = u8();
+            sh->BrushColor = i32();
+            sh->BrushStyle = u8();
+            const int32_t pc = i32();
+            if (pc > 0) {
+                sh->Points.resize(size_t(pc));
+                for (QPoint& pt : sh->Points) {
+                    const int32_t x = i32();
+                    pt = QPoint(x, i32());
+                }
+            }
+            Elements.Add(std::move(sh));
+        } else {
+            auto tx = std::make_unique<TIconText>();
+            tx->Visible = u8() != 0;
+            tx->Tag = u8();
+            tx->PosX = i32();
+            tx->PosY = i32();
+            tx->FontIdx = u8();
+            tx->FontSize = u8();
+            tx->Color = i32();
+            tx->Flags = u8();
+            const int32_t len = i32();
+            if (len > 0) {
+                tx->Text.resize(len);
+                char16_t* c = reinterpret_cast<char16_t*>(tx->Text.data());
+                for (int32_t k = 0; k < len; ++k, p += 2)
+                    c[k] = qFromLittleEndian<char16_t>(p);
+            }
+            Elements.Add(std::move(tx));
+        }
+    }
+}
+
+std::shared_ptr<TRorazodIcon> TRorazodIcon::Clone() const
+{
+    auto copy = std::make_shared<TRorazodIcon>(*this);
+    copy->IconVersion = IconVersion;
+    return copy;
 }
 
 // ---------------------------------------------------------------- packed record
@@ -651,13 +765,131 @@ void TRorazodIcon::FromIconRecord(const IconRecord& rec, bool isVector)
 
 // ---------------------------------------------------------------- icon holder
 
+// ---------------------------------------------------------------- sharing
+
+std::shared_ptr<TRorazodIcon> TIconSharing::Share(const std::vector<uint8_t>& bytes)
+{
+    const size_t key = qHashBits(bytes.data(), bytes.size());
+    const auto [first, last] = icons_.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (it->second.bytes == bytes)
+            return it->second.icon;
+    auto icon = std::make_shared<TRorazodIcon>(true);
+    icon->LoadFromStoredBytes(bytes);
+    icons_.emplace(key, Entry{bytes, icon});
+    return icon;
+}
+
+namespace {
+
+constexpr const char* kIconSharingProperty = "rzIconSharing";
+
+} // namespace
+
+IconSharingScope::IconSharingScope(QIODevice& s) : device_(s)
+{
+    if (!Of(s)) {
+        owned_ = std::make_unique<TIconSharing>();
+        device_.setProperty(kIconSharingProperty, QVariant::fromValue(static_cast<void*>(owned_.get())));
+    }
+}
+
+IconSharingScope::~IconSharingScope()
+{
+    if (owned_)
+        device_.setProperty(kIconSharingProperty, QVariant());
+}
+
+TIconSharing* IconSharingScope::Of(const QIODevice& s)
+{
+    return static_cast<TIconSharing*>(s.property(kIconSharingProperty).value<void*>());
+}
+
+// ---------------------------------------------------------------- icon holder
+
 TRorazodImage::TRorazodImage(void* owner) : Owner(owner) {}
+
+const TRorazodIcon& TRorazodImage::EmptyIcon()
+{
+    static const TRorazodIcon empty(true);
+    return empty;
+}
+
+TRorazodIcon& TRorazodImage::EditIcon()
+{
+    if (!icon_)
+        icon_ = std::make_shared<TRorazodIcon>(true);
+    else if (icon_.use_count() > 1)
+        icon_ = icon_->Clone();
+    return *icon_;
+}
+
+void TRorazodImage::SetIcon(const TRorazodIcon& icon)
+{
+    if (&icon == icon_.get())
+        return;
+    if (icon_ && icon_.use_count() == 1) {
+        icon_->Assign(icon);
+        return;
+    }
+    // A fresh icon would not keep the form byte the assignment keeps.
+    const uint8_t version = Icon().IconVersion;
+    icon_ = std::make_shared<TRorazodIcon>(true);
+    icon_->IconVersion = version;
+    icon_->Assign(icon);
+}
+
+void TRorazodImage::ShowHideTags(const std::bitset<256>& showSet, const std::bitset<256>& hideSet)
+{
+    const TRorazodIcon& icon = Icon();
+    if (!icon.IsVector)
+        return;
+    for (int i = 0; i < icon.Elements.Count(); ++i) {
+        const TIconElement* e = icon.Elements.GetItem(i);
+        const bool visible = hideSet.test(e->Tag) ? false : showSet.test(e->Tag) ? true : e->Visible;
+        if (visible != e->Visible) {
+            EditIcon().ShowHideTags(showSet, hideSet);
+            return;
+        }
+    }
+}
+
+void TRorazodImage::SetTagColor(uint8_t tag, int32_t color)
+{
+    const TRorazodIcon& icon = Icon();
+    if (!icon.IsVector)
+        return;
+    for (int i = 0; i < icon.Elements.Count(); ++i) {
+        const TIconElement* e = icon.Elements.GetItem(i);
+        if (e->Tag == tag && e->Color != color) {
+            EditIcon().SetTagColor(tag, color);
+            return;
+        }
+    }
+}
+
+void TRorazodImage::SetTextElement(int i, const QString& s)
+{
+    const TRorazodIcon& icon = Icon();
+    if (!icon.IsVector || i < 1 || i > icon.Elements.Count())
+        return;
+    const TIconElement* e = icon.Elements.GetItem(i - 1);
+    // Equal texts may still differ in their buffers; those are not worth a copy.
+    if (e->type() == TIconElement::Type::Text && static_cast<const TIconText*>(e)->Text != s)
+        EditIcon().SetTextElement(i, s);
+}
 
 void TRorazodImage::Assign(const TRorazodImage& source)
 {
     if (&source == this)
         return;
-    Icon.Assign(source.Icon);
+    // Sharing gives what TRorazodIcon::Assign would: a vector icon takes
+    // form 7, a bitmap keeps this holder's.
+    const TRorazodIcon& from = source.Icon();
+    if (from.IconVersion == (from.IsVector ? 7 : Icon().IconVersion))
+        icon_ = source.icon_;
+    else
+        SetIcon(from);
     ScaleIconX = source.ScaleIconX;
     ScaleIconY = source.ScaleIconY;
     PictureOffset = source.PictureOffset;
@@ -676,7 +908,7 @@ void TRorazodImage::Assign(const TRorazodImage& source)
 
 void TRorazodImage::SaveToStream(QIODevice& s) const
 {
-    Icon.SaveToStream(s);
+    Icon().SaveToStream(s);
     WriteUInt8(s, ScaleIconX);
     WriteUInt8(s, ScaleIconY);
     WriteInt32(s, PictureOffset.x());
@@ -688,9 +920,16 @@ void TRorazodImage::SaveToStream(QIODevice& s) const
     WritePicture(s, Picture.get());
 }
 
-void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t version)
+void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t /*version: same layout in every version*/)
 {
-    Icon.LoadFromStream(s, version);
+    if (TIconSharing* sharing = IconSharingScope::Of(s)) {
+        TRorazodIcon::ReadStoredBytes(s, sharing->Buffer());
+        icon_ = sharing->Share(sharing->Buffer());
+    } else {
+        std::vector<uint8_t> bytes;
+        TRorazodIcon::ReadStoredBytes(s, bytes);
+        EditIcon().LoadFromStoredBytes(bytes);
+    }
     // Icon scale, picture offset, width, flags and kind.
     TFieldBlock<15> f(s, 15, "picture fields");
     ScaleIconX = f.UInt8();
@@ -704,11 +943,22 @@ void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t version)
     ReadPicture(s, PictureKind, Picture);
 }
 
+void TRorazodImage::SkipStream(QIODevice& s)
+{
+    std::vector<uint8_t> own;
+    TIconSharing* sharing = IconSharingScope::Of(s);
+    TRorazodIcon::ReadStoredBytes(s, sharing ? sharing->Buffer() : own);
+    SkipBytes(s, 15, "picture fields");
+    const int64_t n = ReadInt64(s, "length of a picture");
+    if (n > 0)
+        SkipBytes(s, n, "picture");
+}
+
 void TRorazodImage::FlipBitmap()
 {
-    if (Icon.IsVector || !Icon.Pixels)
+    if (Icon().IsVector || !Icon().Pixels)
         return;
-    IconBitmap& px = *Icon.Pixels;
+    IconBitmap& px = *EditIcon().Pixels;
     for (int c = 1; c <= 20; ++c)
         std::swap_ranges(px.begin() + (c - 1) * 41, px.begin() + c * 41, px.begin() + (41 - c) * 41);
 }
@@ -724,9 +974,9 @@ void TRorazodImage::PutPixelsInto(const uint8_t* table, int last, IconBitmap& bu
 
 void TRorazodImage::PutPixels(const uint8_t* table, int last)
 {
-    if (!Icon.Pixels)
+    if (!Icon().Pixels)
         return;  // a vector icon has no cells
-    PutPixelsInto(table, last, *Icon.Pixels);
+    PutPixelsInto(table, last, *EditIcon().Pixels);
 }
 
 } // namespace rz

@@ -15,8 +15,10 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <experimental/propagate_const>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -93,6 +95,7 @@ public:
     bool GetRotate() const { return (Flags & 0x80) != 0; }
     void SetRotate(bool r) { Flags = uint8_t(r ? (Flags | 0x80) : (Flags & ~0x80)); }
     QString GetFontName();                 // repairs an index above 8
+    QString FontName() const;              // the name GetFontName gives
     void SetFontName(const QString& name); // exact match, else index 0
 
     int32_t PosX = 0;
@@ -110,7 +113,8 @@ public:
     TIconElementList& operator=(const TIconElementList& o) { Assign(o); return *this; }
 
     int Count() const { return int(items_.size()); }
-    TIconElement* GetItem(int i) const { return items_.at(size_t(i)).get(); }
+    const TIconElement* GetItem(int i) const { return items_.at(size_t(i)).get(); }
+    TIconElement* GetItem(int i) { return items_.at(size_t(i)).get(); }
     void Add(std::unique_ptr<TIconElement> e) { items_.push_back(std::move(e)); }
     // Before the 0-based position; past the end appends.
     void Insert(int i, std::unique_ptr<TIconElement> e)
@@ -146,7 +150,9 @@ public:
     TRorazodIcon& operator=(const TRorazodIcon& o) { Assign(o); return *this; }
 
     bool IsVector = false;
-    std::unique_ptr<IconBitmap> Pixels;   // present in bitmap form
+    // Present in bitmap form. The cells are as const as the icon: a shared
+    // icon is read through a const reference and must not change.
+    std::experimental::propagate_const<std::unique_ptr<IconBitmap>> Pixels;
     uint8_t IconVersion = 7;
     IconRect BRect;
     int32_t ExtPX = 0;
@@ -166,6 +172,13 @@ public:
 
     void SaveToStream(QIODevice& s) const;
     void LoadFromStream(QIODevice& s, uint16_t version);
+    // Reads the stored form of one icon, as SaveToStream writes it, into
+    // `bytes` without taking it apart; a short stream throws EStreamError.
+    static void ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes);
+    // Takes apart bytes that ReadStoredBytes gathered.
+    void LoadFromStoredBytes(const std::vector<uint8_t>& bytes);
+    // An exact copy, the form byte included.
+    std::shared_ptr<TRorazodIcon> Clone() const;
 
     // Packs the icon into the 1681-byte record. Returns false when the icon
     // does not fit: elements past the 93 slots, or a text or point list longer
@@ -174,6 +187,40 @@ public:
     void FromIconRecord(const IconRecord& rec, bool isVector);
 };
 
+// Equal icons read from one stream are one shared icon: a large circuit
+// repeats a few icons on thousands of components. The table rides on the
+// device while the outermost object list is read.
+class TIconSharing {
+public:
+    // The shared icon whose stored form is `bytes`, made from them once.
+    std::shared_ptr<TRorazodIcon> Share(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t>& Buffer() { return buffer_; }
+
+private:
+    struct Entry {
+        std::vector<uint8_t> bytes;
+        std::shared_ptr<TRorazodIcon> icon;
+    };
+    std::unordered_multimap<size_t, Entry> icons_;
+    std::vector<uint8_t> buffer_;
+};
+
+// Puts a sharing table on the device unless an outer read has one.
+class IconSharingScope {
+public:
+    explicit IconSharingScope(QIODevice& s);
+    ~IconSharingScope();
+    IconSharingScope(const IconSharingScope&) = delete;
+    IconSharingScope& operator=(const IconSharingScope&) = delete;
+    static TIconSharing* Of(const QIODevice& s);
+
+private:
+    QIODevice& device_;
+    std::unique_ptr<TIconSharing> owned_;
+};
+
+// The icon is shared between copies of the holder and between equal icons
+// read from one stream; it is copied the first time one holder changes it.
 class TRorazodImage {
 public:
     explicit TRorazodImage(void* owner = nullptr);
@@ -181,19 +228,35 @@ public:
     TRorazodImage& operator=(const TRorazodImage& o) { Assign(o); return *this; }
 
     void* Owner = nullptr;
-    uint8_t ScaleIconX = 1;
-    uint8_t ScaleIconY = 1;
+    std::unique_ptr<rz::Picture> Picture;
     QPoint PictureOffset;
     uint16_t PictureWidth = 0;
     bool PictureRotate = false;
     bool PictureTransparent = false;
     uint8_t PictureKind = 0;
-    std::unique_ptr<rz::Picture> Picture;
-    TRorazodIcon Icon{true};
+    uint8_t ScaleIconX = 1;
+    uint8_t ScaleIconY = 1;
+
+    const TRorazodIcon& Icon() const { return icon_ ? *icon_ : EmptyIcon(); }
+    // The holder's own icon to change; a shared one is copied first. The
+    // reference is good until the holder is next copied or assigned.
+    TRorazodIcon& EditIcon();
+    // Takes the icon as TRorazodIcon::Assign would.
+    void SetIcon(const TRorazodIcon& icon);
+    // Both hold one icon.
+    bool SharesIcon(const TRorazodImage& o) const { return icon_ && icon_ == o.icon_; }
+    // The icon edits that drawing and data updates make on every pass; a
+    // shared icon is copied only when they change something.
+    void ShowHideTags(const std::bitset<256>& showSet, const std::bitset<256>& hideSet);
+    void SetTagColor(uint8_t tag, int32_t color);
+    void SetTextElement(int i, const QString& s);
+    static const TRorazodIcon& EmptyIcon();
 
     void Assign(const TRorazodImage& source);
     void SaveToStream(QIODevice& s) const;
     void LoadFromStream(QIODevice& s, uint16_t version);
+    // Passes over a stored holder as LoadFromStream reads it, keeping nothing.
+    static void SkipStream(QIODevice& s);
     void FlipBitmap();
 
     // Draws the picture and the icon of the owning component (Owner, a
@@ -208,7 +271,7 @@ public:
                     int mode, std::optional<Rgba> state);
     static void DrawShape(ObjectCanvas& g, QPoint position, int phaseWidth, bool setBrush, bool setPen,
                           const TIconShape& shape, int scaleY, int scaleX, bool flip, int angle);
-    static void DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIconText& text, const QString& shown,
+    static void DrawText(ObjectCanvas& g, QPoint position, bool setPen, const TIconText& text, const QString& shown,
                          int scaleY, int scaleX, bool flip, int angle);
     // A point of a vector icon on the circuit: flipped, scaled, turned by
     // the component angle and moved to `position`.
@@ -222,6 +285,11 @@ public:
     // (column, row, palette index) triples 0..last into the icon's cells.
     void PutPixels(const uint8_t* table, int last);
     static void PutPixelsInto(const uint8_t* table, int last, IconBitmap& buffer);
+
+private:
+    void repairFontIndices();
+
+    std::shared_ptr<TRorazodIcon> icon_;  // none: the empty vector icon
 };
 
 } // namespace rz

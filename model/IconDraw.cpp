@@ -156,7 +156,7 @@ void TRorazodImage::Draw(ObjectCanvas& g, QPoint position, bool showOutput, bool
         g.DrawPicture(position + PictureOffset, PictureWidth, *Picture, transparent);
     }
     const std::optional<Rgba> state = StateColor(*comp, mode);
-    if (Icon.IsVector)
+    if (Icon().IsVector)
         DrawVector(g, *comp, position, showOutput, showStatistics, mode, state);
     else
         DrawBitmap(g, *comp, position, showOutput, showStatistics, mode, state);
@@ -165,9 +165,9 @@ void TRorazodImage::Draw(ObjectCanvas& g, QPoint position, bool showOutput, bool
 void TRorazodImage::DrawBitmap(ObjectCanvas& g, const TRorazodComp& comp, QPoint position, bool showOutput,
                                bool showStatistics, int mode, std::optional<Rgba> state) const
 {
-    if (!Icon.Pixels)
+    if (!Icon().Pixels)
         return;
-    IconBitmap cells = *Icon.Pixels;
+    IconBitmap cells = *Icon().Pixels;
     if (showStatistics && comp.HasStatTab())
         putMarker(MarkerTables::output6, cells);
     else if (showOutput && comp.OutputEnable && comp.Output >= 1 && comp.Output <= 6)
@@ -265,10 +265,10 @@ void TRorazodImage::DrawShape(ObjectCanvas& g, QPoint position, int phaseWidth, 
     }
 }
 
-void TRorazodImage::DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIconText& text, const QString& shown,
-                             int scaleY, int scaleX, bool flip, int angle)
+void TRorazodImage::DrawText(ObjectCanvas& g, QPoint position, bool setPen, const TIconText& text,
+                             const QString& shown, int scaleY, int scaleX, bool flip, int angle)
 {
-    FontSpec f(text.GetFontName());
+    FontSpec f(text.FontName());
     const uint8_t style = text.GetFontStyle();
     f.Bold = (style & 1) != 0;
     f.Italic = (style & 2) != 0;
@@ -303,6 +303,23 @@ void TRorazodImage::DrawText(ObjectCanvas& g, QPoint position, bool setPen, TIco
         g.DrawRotatedText(p, shown, a);
 }
 
+// A drawn text's font index above the table is mended to its last font, as
+// reading its font name does; an icon without such texts stays shared.
+void TRorazodImage::repairFontIndices()
+{
+    const TIconElementList& elements = Icon().Elements;
+    for (int i = 0; i < elements.Count(); ++i) {
+        const TIconElement* e = elements.GetItem(i);
+        if (e->Visible && e->type() == TIconElement::Type::Text && static_cast<const TIconText*>(e)->FontIdx > 8) {
+            TIconElementList& own = EditIcon().Elements;
+            for (int k = i; k < own.Count(); ++k)
+                if (own.GetItem(k)->Visible && own.GetItem(k)->type() == TIconElement::Type::Text)
+                    static_cast<TIconText*>(own.GetItem(k))->GetFontName();
+            return;
+        }
+    }
+}
+
 void TRorazodImage::DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint position, bool showOutput,
                                bool showStatistics, int mode, std::optional<Rgba> state)
 {
@@ -313,20 +330,24 @@ void TRorazodImage::DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint posit
     const int angle = comp.Angle;
     const int phaseWidth = comp.MultiPhase ? std::min<int>(comp.NumPhases, 3) : 0;
     const FontSpec savedFont = g.Font();
-    for (int i = 0; i < Icon.Elements.Count(); ++i) {
-        TIconElement* e = Icon.Elements.GetItem(i);
+    repairFontIndices();
+    const TIconElementList& elements = Icon().Elements;
+    for (int i = 0; i < elements.Count(); ++i) {
+        const TIconElement* e = elements.GetItem(i);
         if (!e->Visible)
             continue;
         if (!own)
             g.PenColor(*state);
-        if (auto* s = dynamic_cast<TIconShape*>(e)) {
-            DrawShape(g, position, phaseWidth, true, own, *s, ScaleIconY, ScaleIconX, flip, angle);
-        } else if (auto* t = dynamic_cast<TIconText*>(e)) {
-            DrawText(g, position, own, *t, ExpandText(t->Text, comp), ScaleIconY, ScaleIconX, flip, angle);
+        if (e->type() == TIconElement::Type::Shape) {
+            DrawShape(g, position, phaseWidth, true, own, static_cast<const TIconShape&>(*e), ScaleIconY, ScaleIconX,
+                      flip, angle);
+        } else {
+            const auto& t = static_cast<const TIconText&>(*e);
+            DrawText(g, position, own, t, ExpandText(t.Text, comp), ScaleIconY, ScaleIconX, flip, angle);
         }
     }
     if (showOutput && (showStatistics || comp.OutputEnable)) {
-        const QPoint ext(roundEven(double(Icon.ExtPX) * ScaleIconX), roundEven(double(Icon.ExtPY) * ScaleIconY));
+        const QPoint ext(roundEven(double(Icon().ExtPX) * ScaleIconX), roundEven(double(Icon().ExtPY) * ScaleIconY));
         const QPoint anchor = MapIconPoint(ext, position, 1, 1, false, angle);
         const bool stats = showStatistics && comp.HasStatTab();
         if (stats || (comp.Output >= 1 && comp.Output <= 4)) {
@@ -359,7 +380,7 @@ void TRorazodImage::DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint posit
             show.set(0);
             hide.set(1);
         }
-        Icon.ShowHideTags(show, hide);
+        ShowHideTags(show, hide);
     }
 }
 

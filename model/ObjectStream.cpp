@@ -533,8 +533,7 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
         if (keepIcon) {
             c.Image.LoadFromStream(s, version);
         } else {
-            TRorazodImage passed;
-            passed.LoadFromStream(s, version);
+            TRorazodImage::SkipStream(s);
         }
     } else if (keepIcon) {
         ScriptedUiServices quiet;
@@ -632,6 +631,7 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
         throw EObjectStreamError(QString::fromStdString(e.what()));
     }
     const SharedTextsScope sharing(s);
+    const IconSharingScope icons(s);
     // A project stream held in pieces is read once, forward: the pieces of
     // the records read make room for the objects read from the rest.
     auto* pieces = dynamic_cast<TChunkedDevice*>(&s);

@@ -154,7 +154,7 @@ void refuseNamesJoinedByCut(const XmlLoadReport& report)
 
 void writeIconXml(const TRorazodComp& c, QXmlStreamWriter& w)
 {
-    const TRorazodIcon& icon = c.Image.Icon;
+    const TRorazodIcon& icon = c.Image.Icon();
     w.writeStartElement(QStringLiteral("icon"));
     writeInt(w, "BRectTop", icon.BRect.Top);
     writeInt(w, "BRectLeft", icon.BRect.Left);
@@ -171,7 +171,7 @@ void writeIconXml(const TRorazodComp& c, QXmlStreamWriter& w)
 
 void readIconXml(TRorazodComp& c, QXmlStreamReader& r, const QString& where, XmlLoadReport& report)
 {
-    TRorazodIcon& icon = c.Image.Icon;
+    TRorazodIcon& icon = c.Image.EditIcon();
     const XmlIntReader in(r.attributes(), where + QStringLiteral(" icon"), report);
     icon.BRect.Top = in.get<int>("BRectTop", -20);
     icon.BRect.Left = in.get<int>("BRectLeft", -20);
@@ -261,7 +261,7 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
         c.Standard = true;
     } else {
         c.Standard = false;
-        c.Image.Icon.SetVectorMode(icon == QLatin1String("vector"));
+        c.Image.EditIcon().SetVectorMode(icon == QLatin1String("vector"));
     }
     c.Image.ScaleIconX = in.get<uint8_t>("ScaleIconX", 1);
     c.Image.ScaleIconY = in.get<uint8_t>("ScaleIconY", 1);
@@ -522,7 +522,7 @@ void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
     if (c.SinglePhaseIcon)
         w.writeAttribute(QStringLiteral("SinglePhaseIcon"), XmlBoolText(true));
     w.writeAttribute(QStringLiteral("Icon"), c.Standard              ? QStringLiteral("default")
-                                             : c.Image.Icon.IsVector ? QStringLiteral("vector")
+                                             : c.Image.Icon().IsVector ? QStringLiteral("vector")
                                                                      : QStringLiteral("bitmap"));
     if (c.Image.ScaleIconX > 1)
         writeInt(w, "ScaleIconX", c.Image.ScaleIconX);

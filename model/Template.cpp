@@ -422,7 +422,7 @@ void TTemplate::readV2(const QByteArray& bytes)
     Nodes = oldNodes(b + 946, nodeCount);
     IconBitmap cells;
     std::memcpy(cells.data(), b + 1066, kIconCells);
-    Image.Icon.SetBitmap(cells);
+    Image.EditIcon().SetBitmap(cells);
     HighPrecision = b[2747];
     const qsizetype helpLen = readU16(b + 2748);
     Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
@@ -455,7 +455,7 @@ void TTemplate::readV3(const QByteArray& bytes)
     Nodes = oldNodes(b + 1162, nodeCount);
     IconBitmap cells;
     std::memcpy(cells.data(), b + 1282, kIconCells);
-    Image.Icon.SetBitmap(cells);
+    Image.EditIcon().SetBitmap(cells);
     HighPrecision = b[2963];
     const qsizetype helpLen = readU16(b + 2964);
     Standard = b[2966];
@@ -495,7 +495,7 @@ void readV4Common(TTemplate& t, const uint8_t* b, bool keepPage)
     }
     IconRecord rec;
     std::memcpy(rec.data(), b + 4749, kIconCells);
-    t.Image.Icon.FromIconRecord(rec, b[4748] != 0);
+    t.Image.EditIcon().FromIconRecord(rec, b[4748] != 0);
 }
 
 } // namespace
@@ -673,7 +673,7 @@ void TTemplate::MakeDefaultIcon(bool placeNodes)
         xmid = (xmin + xmax) / 2;
     }
 
-    TRorazodIcon& icon = Image.Icon;
+    TRorazodIcon& icon = Image.EditIcon();
     icon.Elements.Clear();
     for (int i = 0; i < NodeCount(); ++i) {
         const SUPNode& n = Nodes[size_t(i)];

@@ -180,7 +180,7 @@ void CompressFormLogic::OpenGroup(TRorazodGroup& group, bool recompress)
             nonlin_.push_back(m);
 
     KeepIconVisible = KeepIcon = recompress;
-    VectorIcon = work_->Image.Icon.IsVector;
+    VectorIcon = work_->Image.Icon().IsVector;
     AutoPosEnabled = VectorIcon;
     NonlinAvail = work_->Nonlinear;
     AddNonlinVisible = AddNonlinChecked = false;
@@ -501,11 +501,11 @@ void CompressFormLogic::makeIcon()
         if (autoPos)
             w.ApplyTemplate(t, false, false, false, false);
         else
-            w.Image.Icon = t.Image.Icon;
+            w.Image.SetIcon(t.Image.Icon());
         return;
     }
     IconBitmap cells;
-    if (w.Image.Icon.IsVector || !w.Image.Icon.Pixels) {
+    if (w.Image.Icon().IsVector || !w.Image.Icon().Pixels) {
         // A group that had no bitmap starts from a transparent square with
         // a frame, so that it shows on the circuit.
         cells.fill(kTransparentIndex);
@@ -516,13 +516,13 @@ void CompressFormLogic::makeIcon()
             setCell(cells, 31, t, kLeadColour);
         }
     } else {
-        cells = w.Image.Icon.GetBitmap();
+        cells = w.Image.Icon().GetBitmap();
     }
     std::vector<int> used;
     for (int j = 1; j <= w.NodeCount(); ++j)
         used.push_back(BorderPositionOf(w.GetNode(j)->Position));
     DrawBorderLeads(cells, used);
-    w.Image.Icon.SetBitmap(cells);
+    w.Image.EditIcon().SetBitmap(cells);
 }
 
 bool CompressFormLogic::OkClick()

@@ -217,8 +217,8 @@ void NodeDataFormLogic::Store()
         if (Shown != RoleList::None)
             node->Kind = uint8_t(std::max(0, ItemIndex));
         node->Ground = 0;
-        if (ControlChoice && Shown == RoleList::Tacs && comp_->Image.Icon.IsVector)
-            comp_->Image.Icon.SetTagColor(uint8_t(nodeNo_), ControlChoiceColour(ItemIndex));
+        if (ControlChoice && Shown == RoleList::Tacs && comp_->Image.Icon().IsVector)
+            comp_->Image.SetTagColor(uint8_t(nodeNo_), ControlChoiceColour(ItemIndex));
         return;
     }
     if (node->Ground != 0 && GroundVisible && !GroundChecked)

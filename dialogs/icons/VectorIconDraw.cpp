@@ -62,7 +62,7 @@ void guides(TGrafix& g, const VectorDrawOptions& o)
 
 void nodes(TGrafix& g, const TTemplate& t)
 {
-    const IconRect& fr = t.Image.Icon.BRect;
+    const IconRect& fr = t.Image.Icon().BRect;
     const QFont saved = g.QtFont();
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(6);
@@ -204,7 +204,7 @@ QImage VectorExternalBitmap(VectorIconEditor& ed, TTemplate& t, const Rect& r)
     QImage img(std::max(r.Width(), 1), std::max(r.Height(), 1), QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    VectorDrawToCanvas(p, ed, r, VectorDrawOptions{false, false, false, false, false}, &t.Image.Icon.Elements);
+    VectorDrawToCanvas(p, ed, r, VectorDrawOptions{false, false, false, false, false}, &t.Image.EditIcon().Elements);
     p.end();
     return img;
 }

@@ -55,6 +55,30 @@ int VectorPointHandleCount(const TIconShape& s)
 
 VectorIconEditor::VectorIconEditor() { newTemplate(); }
 
+// The template's icon may be shared with a copy taken of it (the template
+// it was loaded from, a component it was applied to); the first change then
+// gives the editor its own copy, and the element pointers it keeps follow
+// into that copy.
+TRorazodIcon& VectorIconEditor::ownIcon()
+{
+    const TIconElementList& before = su_->Image.Icon().Elements;
+    TRorazodIcon& own = su_->Image.EditIcon();
+    if (&own.Elements != &before) {
+        auto follow = [&](TIconElement*& e) {
+            for (int i = 0; i < before.Count() && i < own.Elements.Count(); ++i)
+                if (before.GetItem(i) == e) {
+                    e = own.Elements.GetItem(i);
+                    return;
+                }
+        };
+        for (TIconElement*& e : sel_)
+            follow(e);
+        if (el_)
+            follow(el_);
+    }
+    return own;
+}
+
 void VectorIconEditor::loadTemplate(const TTemplate& t)
 {
     su_ = std::make_unique<TTemplate>();
@@ -72,7 +96,7 @@ void VectorIconEditor::loadTemplate(const TTemplate& t)
 void VectorIconEditor::newTemplate()
 {
     su_ = std::make_unique<TTemplate>();
-    su_->Image.Icon.SetVectorMode(true);
+    su_->Image.EditIcon().SetVectorMode(true);
     sel_.clear();
     pn_ = 0;
     el_ = nullptr;
@@ -92,7 +116,7 @@ void VectorIconEditor::finishForOk()
 
 int VectorIconEditor::indexOf(const TIconElement* e) const
 {
-    const TIconElementList& l = su_->Image.Icon.Elements;
+    const TIconElementList& l = su_->Image.Icon().Elements;
     for (int i = 0; i < l.Count(); ++i)
         if (l.GetItem(i) == e)
             return i;
@@ -984,7 +1008,7 @@ void VectorIconEditor::deletePoint(QPoint press)
 void VectorIconEditor::appendTemplate(TTemplate& from, bool takeTemplate)
 {
     sel_.clear();
-    TIconElementList& src = from.Image.Icon.Elements;
+    TIconElementList& src = from.Image.EditIcon().Elements;
     for (int i = 0; i < src.Count(); ++i) {
         auto e = src.GetItem(i)->clone();
         sel_.push_back(e.get());

@@ -68,8 +68,8 @@ public:
 
     TTemplate& tmpl() { return *su_; }
     const TTemplate& tmpl() const { return *su_; }
-    TRorazodIcon& icon() { return su_->Image.Icon; }
-    TIconElementList& elements() { return su_->Image.Icon.Elements; }
+    TRorazodIcon& icon() { return ownIcon(); }
+    TIconElementList& elements() { return ownIcon().Elements; }
     int indexOf(const TIconElement* e) const;
 
     void setTextExtent(TextExtent f) { extent_ = std::move(f); }
@@ -184,6 +184,8 @@ private:
     void endDrag();
     void selectInBand();
     int editPointHit(QPoint p) const;
+
+    TRorazodIcon& ownIcon();
 
     std::unique_ptr<TTemplate> su_;
     std::vector<TIconElement*> sel_;

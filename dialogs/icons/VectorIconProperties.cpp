@@ -197,7 +197,7 @@ VectorGridFields VectorLoadGrids(const TTemplate& t)
     VectorGridFields f;
     for (const SUPNode& n : t.Nodes)
         f.nodes.push_back({n.Name.text(), QString::number(n.PosX), QString::number(n.PosY)});
-    const TRorazodIcon& icon = t.Image.Icon;
+    const TRorazodIcon& icon = t.Image.Icon();
     f.frame[0] = {QString::number(icon.BRect.Left), QString::number(icon.BRect.Top)};
     f.frame[1] = {QString::number(icon.BRect.Right), QString::number(icon.BRect.Bottom)};
     f.frame[2] = {QString::number(icon.ExtPX), QString::number(icon.ExtPY)};
@@ -218,7 +218,7 @@ void VectorStoreGrids(TTemplate& t, const VectorGridFields& f)
     }
     t.Image.PictureOffset = QPoint(whole(f.picture[0], 0), whole(f.picture[1], 0));
     t.Image.PictureWidth = uint16_t(whole(f.picture[2], 0));
-    TRorazodIcon& icon = t.Image.Icon;
+    TRorazodIcon& icon = t.Image.EditIcon();
     icon.BRect = IconRect{whole(f.frame[0][0], -20), whole(f.frame[0][1], -20), whole(f.frame[1][0], 20),
                           whole(f.frame[1][1], 20)};
     icon.ExtPX = whole(f.frame[2][0], -20);

@@ -100,7 +100,7 @@ bool SupFileFormLogic::OpenSupportFile(bool isNew, int kind, const QString& file
         sp.Standard = kind == 0 ? 1 : 0;
         sp.SetDataCount(2);
         sp.SetNodeCount(2);
-        sp.Image.Icon.SetVectorMode(false);
+        sp.Image.EditIcon().SetVectorMode(false);
         sp.OutputEnable = 0;
         sp.HighPrecision = 0;
         sp.Kind = uint8_t(kind);
@@ -191,7 +191,7 @@ void SupFileFormLogic::FillControls()
     MultiPhase = sp.MultiPhase != 0;
     HighPrecision = sp.HighPrecision != 0;
     KindIndex = sp.Kind;
-    VectorIcon = sp.Image.Icon.IsVector;
+    VectorIcon = sp.Image.Icon().IsVector;
     Init = false;
     if (GlobalEdit) {
         const bool lockedMember = sp.Standard && !newSup;
@@ -365,7 +365,7 @@ void SupFileFormLogic::IconTypeClick(bool vector)
         ShowMessageBox2(ui_, QStringLiteral("Are you sure you want to reformat icon?"),
                         QStringLiteral("You may loose your artwork (cancel possible)."), DlgType::Confirmation, mbYesNo);
     if (answer == ModalResult::Yes) {
-        TRorazodIcon& icon = sp.Image.Icon;
+        TRorazodIcon& icon = sp.Image.EditIcon();
         if (vector) {
             icon.SetVectorMode(true);
             sp.MakeDefaultIcon(false);
@@ -395,9 +395,9 @@ void SupFileFormLogic::IconTypeClick(bool vector)
 void SupFileFormLogic::IconBtnClick()
 {
     if (!VectorIcon) {
-        if (editors_.EditBitmapIcon && editors_.EditBitmapIcon(sp.Image.Icon)) {
-            if (sp.Image.Icon.IsVector)
-                sp.Image.Icon.SetVectorMode(false);
+        if (editors_.EditBitmapIcon && editors_.EditBitmapIcon(sp.Image.EditIcon())) {
+            if (sp.Image.Icon().IsVector)
+                sp.Image.EditIcon().SetVectorMode(false);
             SetModified(true);
         }
         return;
@@ -412,8 +412,8 @@ void SupFileFormLogic::IconBtnClick()
             row.PosX = QString::number(n.PosX);
             row.PosY = QString::number(n.PosY);
         }
-        if (!sp.Image.Icon.IsVector)
-            sp.Image.Icon.SetVectorMode(true);
+        if (!sp.Image.Icon().IsVector)
+            sp.Image.EditIcon().SetVectorMode(true);
         SetModified(true);
     }
 }
@@ -578,8 +578,8 @@ bool SupFileFormLogic::ReadDataGrid()
     sp.HighPrecision = HighPrecision;
     sp.Nonlinear = Nonlinear;
     sp.MultiPhase = MultiPhase;
-    if (sp.Image.Icon.IsVector != VectorIcon)
-        sp.Image.Icon.SetVectorMode(VectorIcon);
+    if (sp.Image.Icon().IsVector != VectorIcon)
+        sp.Image.EditIcon().SetVectorMode(VectorIcon);
     for (int r = 1; r <= int(DataRows.size()); ++r) {
         SUPData d = sp.GetData(r);
         SupCellFault fault;

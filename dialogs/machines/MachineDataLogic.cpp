@@ -232,7 +232,7 @@ bool SMDataFormLogic::StoreSMPages()
         c.SetDataValue(39, UnitsIndex);
 
         // The icon's eighth element names the machine's type, when it is a text.
-        TIconElementList& elements = c.Image.Icon.Elements;
+        TIconElementList& elements = c.Image.EditIcon().Elements;
         if (elements.Count() >= 8)
             if (auto* text = dynamic_cast<TIconText*>(elements.GetItem(7)))
                 text->Text = Type58Checked ? QStringLiteral("58") : QStringLiteral("59");
@@ -245,7 +245,7 @@ bool SMDataFormLogic::StoreSMPages()
                 node->Enabled = on;
             (on ? shown : hidden).set(size_t(i));
         }
-        c.Image.Icon.ShowHideTags(shown, hidden);
+        c.Image.ShowHideTags(shown, hidden);
         c.Output = uint8_t(std::clamp(TacsOut, 0, 5));
 
         if (sm)

@@ -234,7 +234,7 @@ bool TorvaneIDataFormLogic::StoreFitPages(bool autoInit)
             std::bitset<256> show, hide;
             show.set(0);
             (external ? show : hide).set(1);
-            c.Image.Icon.ShowHideTags(show, hide);
+            c.Image.ShowHideTags(show, hide);
             c.SetDataValue(32, SyncRotor);
             c.SetDataValue(33, InertiaUnit);
             text(18, InertiaText);

@@ -357,11 +357,11 @@ bool TModelReader::ModStrToSup(UiServices& ui, const QString& modelText, TTempla
                                    .arg(q),
                                DlgType::Information, mbYesNoCancel);
         if (forceIcon || n != oldNodeCount) {
-            t.Image.Icon.SetVectorMode(true);
+            t.Image.EditIcon().SetVectorMode(true);
             t.SetNodeCount(n);
             t.MakeDefaultIcon(true);
             // The kind label gives way to the model's name.
-            TIconElementList& els = t.Image.Icon.Elements;
+            TIconElementList& els = t.Image.EditIcon().Elements;
             for (int i = 0; i < els.Count(); ++i) {
                 if (auto* text = dynamic_cast<TIconText*>(els.GetItem(i))) {
                     text->Text = GetModelName(modelText);

@@ -146,7 +146,7 @@ void Type94DataFormLogic::EditModfile94Click()
     TTemplate t;
     t.AssignFromComp(&c);
     if (type94_.ModStrToSup && type94_.ModStrToSup(type94Text8(c.DataString), t) && reader.ModelHeaderModified(t, c)) {
-        t.Image.Icon.Assign(c.Image.Icon);
+        t.Image.SetIcon(c.Image.Icon());
         t.Kind = c.Kind;
         c.ApplyTemplate(t, false, true, true, true);
         ResetIndexLists();

@@ -340,10 +340,10 @@ bool TACSDataFormLogic::StoreForm()
                     continue;
                 const int kind = std::clamp(Signs[size_t(i)], 0, 2) + 1;
                 node->Kind = uint8_t(kind);
-                if (c.Image.Icon.IsVector) {
+                if (c.Image.Icon().IsVector) {
                     node->Enabled = kind != 3;
                     static constexpr int32_t colours[4] = {kBlack, kRed, kBlue, kWhite};
-                    c.Image.Icon.SetTagColor(uint8_t(i + 2), colours[kind]);
+                    c.Image.SetTagColor(uint8_t(i + 2), colours[kind]);
                 }
             }
         }

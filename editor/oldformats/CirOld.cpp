@@ -129,7 +129,7 @@ void OldTransferFunction(TRorazodComp& comp, const char* target, const QString& 
     if (t) {
         comp.SetDataCount(t->DataCount());
         comp.SetNodeCount(t->NodeCount());
-        comp.Image.Icon = t->Image.Icon;
+        comp.Image.SetIcon(t->Image.Icon());
     }
     if (variant == QLatin1String("FIL")) {
         if (t) {
@@ -381,7 +381,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     comp.OutputEnable = r.OutputEnable != 0;
     comp.Output = r.OutputCode;
     comp.Nonlinear = r.NonLinEnable != 0;
-    comp.Image.Icon.FromIconRecord(r.Icon, r.VectorIcon != 0);
+    comp.Image.EditIcon().FromIconRecord(r.Icon, r.VectorIcon != 0);
     comp.Image.ScaleIconX = r.ScaleIconX ? r.ScaleIconX : 1;
     comp.Image.ScaleIconY = r.ScaleIconY ? r.ScaleIconY : 1;
 
@@ -548,7 +548,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
             d->Unit = QStringLiteral("s");
         }
         ScriptedUiServices quiet;
-        LoadLibraryIcon(quiet, comp.Image.Icon, QStringLiteral("TSWITCH"));
+        LoadLibraryIcon(quiet, comp.Image.EditIcon(), QStringLiteral("TSWITCH"));
     } else if (base.startsWith(QLatin1String("G(S)_")) &&
                (base.endsWith(QLatin1String("_NOL")) || base.endsWith(QLatin1String("_FIL")) ||
                 base.endsWith(QLatin1String("_NAL"))) && base.size() == 8) {
@@ -952,7 +952,7 @@ void TCirOldIO::addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx
         // The kind as it is, also beyond the range of the current support file.
         current->GetData(1)->Value.SetFloat(kind);
         current->DataString = card;
-        current->Image.Icon.SetTextElement(22, kind <= 17 ? QString::fromLatin1(kAdditionalKinds[kind]) : QString());
+        current->Image.SetTextElement(22, kind <= 17 ? QString::fromLatin1(kAdditionalKinds[kind]) : QString());
         OldObjectIndex entry;
         entry.Object = current;
         index_.push_back(std::move(entry));

@@ -365,8 +365,8 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
         r.OutputFlux = comp.OutputEnable;
     }
     r.NonLinEnable = comp.Nonlinear;
-    r.VectorIcon = comp.Image.Icon.IsVector;
-    comp.Image.Icon.ToIconRecord(r.Icon);
+    r.VectorIcon = comp.Image.Icon().IsVector;
+    comp.Image.Icon().ToIconRecord(r.Icon);
     r.ScaleIconX = comp.Image.ScaleIconX;
     r.ScaleIconY = comp.Image.ScaleIconY;
     r.NumPhases = comp.NumPhases;

@@ -479,8 +479,8 @@ void TRorazodLCC::UpdateIcon()
     const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
     if (!t)
         return;
-    TRorazodIcon& icon = Image.Icon;
-    icon.Assign(t->Image.Icon);
+    TRorazodIcon& icon = Image.EditIcon();
+    icon.Assign(t->Image.Icon());
     const int n = SinglePhaseIcon ? NumPhases : NumPhases / 3 + NumPhases % 3;
     const int d = std::max(10 * n, 30);
     TIconElementList& el = icon.Elements;

@@ -112,7 +112,8 @@ void TRorazodBus3::Draw(ObjectCanvas& g, int nodeSize, int mode)
         }
         g.SetFont(saved);
     }
-    Image.Icon.BRect.Right = n * 10 + 5;
+    if (Image.Icon().BRect.Right != n * 10 + 5)
+        Image.EditIcon().BRect.Right = n * 10 + 5;
     if (view.ShowLabels)
         DrawNodeNames(g, mode);
     DrawNodes(g, 0, mode, nodeSize);

@@ -39,7 +39,7 @@ void RebuildDefaultVectorIcon(TRorazodComp& comp)
 {
     TTemplate t;
     t.AssignFromComp(&comp);
-    t.Image.Icon.SetVectorMode(true);
+    t.Image.EditIcon().SetVectorMode(true);
     t.MakeDefaultIcon(false);
     comp.ApplyTemplate(t, false, false, false, false);
 }

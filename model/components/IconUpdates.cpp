@@ -44,8 +44,8 @@ Tags tagRange(int from, int to)
     return t;
 }
 
-void show(TRorazodComp& c, const Tags& s) { c.Image.Icon.ShowHideTags(s, Tags()); }
-void hide(TRorazodComp& c, const Tags& h) { c.Image.Icon.ShowHideTags(Tags(), h); }
+void show(TRorazodComp& c, const Tags& s) { c.Image.ShowHideTags(s, Tags()); }
+void hide(TRorazodComp& c, const Tags& h) { c.Image.ShowHideTags(Tags(), h); }
 void showIf(TRorazodComp& c, bool cond, const Tags& t)
 {
     if (cond)
@@ -151,7 +151,7 @@ void TRorazodBranch::UpdateIcon()
         showIf(*this, GetDataValue(2) != 0 || std::isnan(GetDataValue(2)), tags({1}));
     } else if (n == QLatin1String("CAP_RS")) {
         const bool two = IsDataNonZero(2);
-        Image.Icon.ShowHideTags(two ? tags({2}) : tags({1}), two ? tags({1}) : tags({2}));
+        Image.ShowHideTags(two ? tags({2}) : tags({1}), two ? tags({1}) : tags({2}));
     } else if (n == QLatin1String("RLC") || n == QLatin1String("RLC_3") || n == QLatin1String("RLC_PHASOR")) {
         hide(*this, tagRange(1, 7));
         if (const int t = rlcTag(IsDataNonZero(1), IsDataNonZero(2), IsDataNonZero(3)))
@@ -162,12 +162,12 @@ void TRorazodBranch::UpdateIcon()
         if (p || q)
             show(*this, tags({p && q ? 3 : p ? 1 : 2}));
     } else if (n == QLatin1String("RLC3") || n == QLatin1String("RLCY3") || n == QLatin1String("RLCD3")) {
-        Image.Icon.ShowHideTags(tags({1}), tagRange(2, 7));
+        Image.ShowHideTags(tags({1}), tagRange(2, 7));
         int pattern[3];
         for (int ph = 0; ph < 3; ++ph)
             pattern[ph] = rlcTag(IsDataNonZero(3 * ph + 1), IsDataNonZero(3 * ph + 2), IsDataNonZero(3 * ph + 3));
         if (pattern[0] == pattern[1] && pattern[1] == pattern[2] && pattern[0] >= 2)
-            Image.Icon.ShowHideTags(tags({pattern[0]}), tags({1}));
+            Image.ShowHideTags(tags({pattern[0]}), tags({1}));
     }
 }
 
@@ -187,15 +187,16 @@ void TRorazodSwitch::UpdateIcon()
         const double t4 = GetDataValue(4);
         if (within(tc) || (t4 > 0 && t4 < tMax))
             show(*this, tags({8}));
-    } else if (SupportName == QLatin1String("SWIT_3XT") && Image.Icon.IsVector &&
-               Image.Icon.Elements.Count() >= 9) {
+    } else if (SupportName == QLatin1String("SWIT_3XT") && Image.Icon().IsVector &&
+               Image.Icon().Elements.Count() >= 9) {
         for (int i = 1; i <= 3; ++i) {
             const double tc = GetDataValue(2 * i - 1), to = GetDataValue(2 * i);
             showIf(*this, tc >= 0, tags({i}));
             showIf(*this, tc >= 0 || to < tMax, tags({i + 3}));
-            TIconElement* e = Image.Icon.Elements.GetItem(i + 5);
-            if (e->type() == TIconElement::Type::Shape)
-                static_cast<TIconShape*>(e)->BrushColor = SwitchStateColor(tc, to, tMax);
+            const TIconElement* e = Image.Icon().Elements.GetItem(i + 5);
+            const int32_t colour = SwitchStateColor(tc, to, tMax);
+            if (e->type() == TIconElement::Type::Shape && static_cast<const TIconShape*>(e)->BrushColor != colour)
+                static_cast<TIconShape*>(Image.EditIcon().Elements.GetItem(i + 5))->BrushColor = colour;
         }
     }
 }
@@ -212,8 +213,8 @@ void TRorazodSource::UpdateIcon()
 {
     if (SupportName != QLatin1String("TRAPCHRG")) {
         const bool negative = GetDataValue(1) < 0;
-        Image.Icon.ShowHideTags(tags({negative ? 2 : 1}), tags({negative ? 1 : 2}));
-        if (!Image.Icon.IsVector) {
+        Image.ShowHideTags(tags({negative ? 2 : 1}), tags({negative ? 1 : 2}));
+        if (!Image.Icon().IsVector) {
             if (negative && Caption == QLatin1String("U"))
                 Caption = QStringLiteral("I");
             else if (!negative && Caption == QLatin1String("I"))
@@ -223,13 +224,13 @@ void TRorazodSource::UpdateIcon()
     if (SupportName == QLatin1String("ACSOURCE") || SupportName == QLatin1String("ACSRCMOD")) {
         const bool p = roundData(*this, 20) != 0, q = roundData(*this, 18) != 0;
         if (p && q)
-            Image.Icon.ShowHideTags(tags({5, 7}), tags({3, 4, 6}));
+            Image.ShowHideTags(tags({5, 7}), tags({3, 4, 6}));
         else if (p)
-            Image.Icon.ShowHideTags(tags({3, 6}), tags({4, 5, 7}));
+            Image.ShowHideTags(tags({3, 6}), tags({4, 5, 7}));
         else if (q)
-            Image.Icon.ShowHideTags(tags({4, 5}), tags({3, 6, 7}));
+            Image.ShowHideTags(tags({4, 5}), tags({3, 6, 7}));
         else
-            Image.Icon.ShowHideTags(tags({3, 4}), tags({5, 6, 7}));
+            Image.ShowHideTags(tags({3, 4}), tags({5, 6, 7}));
     }
 }
 
@@ -268,7 +269,7 @@ void TRorazodTorvaneI::UpdateIcon()
     if (on)
         show(*this, tags({1}));
     else
-        Image.Icon.ShowHideTags(tags({0}), tags({1}));
+        Image.ShowHideTags(tags({0}), tags({1}));
 }
 
 void TRorazodTACS::UpdateIcon()
@@ -286,9 +287,9 @@ void TRorazodTACS::UpdateIcon()
         const int top = n == QLatin1String("DEVICE60") ? 6 : 4;
         for (int i = 2; i <= top; ++i)
             if (const TNode* node = GetNode(i); node && node->Kind < 4)
-                Image.Icon.SetTagColor(uint8_t(i), kindColor[node->Kind]);
+                Image.SetTagColor(uint8_t(i), kindColor[node->Kind]);
     } else if (n == QLatin1String("TCONST")) {
-        Image.Icon.SetTextElement(1, cardText(8, GetDataValue(1)));
+        Image.SetTextElement(1, cardText(8, GetDataValue(1)));
     } else if (n == QLatin1String("TFORTRAN")) {
         hide(*this, tagRange(2, 9));
         for (int i = 3; i <= 10; ++i)
@@ -297,8 +298,8 @@ void TRorazodTACS::UpdateIcon()
         show(*this, tagRange(2, int(std::min<long>(inputs, 255))));
         for (long i = 3; i <= std::min<long>(inputs + 1, NodeCount()); ++i)
             enableNode(*this, int(i), true);
-    } else if (n == QLatin1String("TRANSF1") && Image.Icon.IsVector) {
-        TRorazodIcon& icon = Image.Icon;
+    } else if (n == QLatin1String("TRANSF1") && Image.Icon().IsVector) {
+        TRorazodIcon& icon = Image.EditIcon();
         showIf(*this, roundData(*this, 8) == 1 || IsDataNonZero(6) || IsDataNonZero(7), tags({1}));
         showIf(*this, roundData(*this, 9) == 1 || IsDataNonZero(7) || IsDataNonZero(6), tags({2}));
         enableNode(*this, 3, GetDataValue(8) > 0);
@@ -349,23 +350,23 @@ void TRorazodSatTrafo::UpdateIcon()
         for (int w = 0; w < (third ? 3 : 2); ++w) {
             const long code = roundValue(std::fabs(GetDataValue(codeData[w])) / 1000);
             if (code >= 1 && code <= 4)
-                Image.Icon.ShowHideTags(tags(table[code - 1][w].show), tags(table[code - 1][w].hide));
+                Image.ShowHideTags(tags(table[code - 1][w].show), tags(table[code - 1][w].hide));
         }
         if (!third)
             hide(*this, tags({1, 4, 7, 10, 13, 16}));
-    } else if (SupportName == QLatin1String("SATTRAFO1") && Image.Icon.IsVector &&
-               Image.Icon.Elements.Count() >= 50 &&
-               Image.Icon.Elements.GetItem(48)->type() == TIconElement::Type::Shape &&
-               Image.Icon.Elements.GetItem(49)->type() == TIconElement::Type::Shape) {
+    } else if (SupportName == QLatin1String("SATTRAFO1") && Image.Icon().IsVector &&
+               Image.Icon().Elements.Count() >= 50 &&
+               Image.Icon().Elements.GetItem(48)->type() == TIconElement::Type::Shape &&
+               Image.Icon().Elements.GetItem(49)->type() == TIconElement::Type::Shape) {
         const long n = roundData(*this, 22);
         if (n >= 2 && n <= 6)
-            Image.Icon.ShowHideTags(tags({0}) | tagRange(2, int(n)), tagRange(int(n) + 1, 6));
+            Image.ShowHideTags(tags({0}) | tagRange(2, int(n)), tagRange(int(n) + 1, 6));
         const long y = std::clamp<long>(30 * std::clamp<long>(n, -1000000, 1000000) - 50, INT_MIN, INT_MAX);
         for (int i : {48, 49}) {
-            auto* s = static_cast<TIconShape*>(Image.Icon.Elements.GetItem(i));
+            auto* s = static_cast<TIconShape*>(Image.EditIcon().Elements.GetItem(i));
             s->SetPoint(2, QPoint(s->GetPoint(2).x(), int(y)));
         }
-        Image.Icon.BRect.Bottom = int32_t(y + 5);
+        Image.EditIcon().BRect.Bottom = int32_t(y + 5);
     }
 }
 
@@ -387,7 +388,7 @@ void TRorazodLoadFlow::UpdateIcon()
     if (TNode* node = GetNode(1))
         node->NumPhases = uint8_t(phases);
     const bool three = phases == 3;
-    Image.Icon.ShowHideTags(tags({three ? 1 : 2}), tags({three ? 2 : 1}));
+    Image.ShowHideTags(tags({three ? 1 : 2}), tags({three ? 2 : 1}));
 }
 
 void TRorazodADD::UpdateIcon()
@@ -395,11 +396,11 @@ void TRorazodADD::UpdateIcon()
     static const char* const names[13] = {"REQ", "TAC", "MOD", "BRH", "SWT", "STA", "SOU",
                                           "INI", "OUT", "LFW", "M59", "UM",  "FRQ"};
     const long k = roundData(*this, 1);
-    if (k < 0 || k > 12 || !Image.Icon.IsVector)
+    if (k < 0 || k > 12 || !Image.Icon().IsVector)
         return;
-    for (int i = 0; i < Image.Icon.Elements.Count(); ++i)
-        if (Image.Icon.Elements.GetItem(i)->Tag == 1) {
-            Image.Icon.SetTextElement(i + 1, QLatin1String(names[k]));
+    for (int i = 0; i < Image.Icon().Elements.Count(); ++i)
+        if (Image.Icon().Elements.GetItem(i)->Tag == 1) {
+            Image.SetTextElement(i + 1, QLatin1String(names[k]));
             return;
         }
 }
@@ -411,8 +412,8 @@ void TRorazodLinePI::UpdateIcon()
     const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
     if (!t)
         return;
-    TRorazodIcon& icon = Image.Icon;
-    icon.Assign(t->Image.Icon);
+    TRorazodIcon& icon = Image.EditIcon();
+    icon.Assign(t->Image.Icon());
     const int c = SinglePhaseIcon ? NumPhases : NumPhases / 3 + NumPhases % 3;
     const int h = 10 * c > 28 ? 10 * c : 30;
     if (icon.IsVector && icon.Elements.Count() >= 2) {

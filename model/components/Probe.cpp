@@ -233,9 +233,9 @@ void TRorazodProbe::UpdateIcon()
     single.set(128);
     multi.set(129);
     if (PhaseCount() < 2)
-        Image.Icon.ShowHideTags(single, multi);
+        Image.ShowHideTags(single, multi);
     else
-        Image.Icon.ShowHideTags(multi, single);
+        Image.ShowHideTags(multi, single);
     if (Kind == 30) {
         if (TNode* n2 = Nodes.GetItem(1))
             n2->NumPhases = uint8_t(GetNodeNumPhases(1));

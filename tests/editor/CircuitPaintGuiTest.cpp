@@ -50,14 +50,14 @@ struct Window {
         c->GetNode(1)->Position = {-20, 0};
         c->GetNode(2)->Position = {20, 0};
         if (vector) {
-            c->Image.Icon.SetVectorMode(true);
+            c->Image.EditIcon().SetVectorMode(true);
             auto shape = [&](uint8_t kind, std::vector<QPoint> pts, int32_t colour, int32_t brush) {
                 auto s = std::make_unique<TIconShape>();
                 s->Kind = kind;
                 s->Points = std::move(pts);
                 s->Color = colour;
                 s->BrushColor = brush;
-                c->Image.Icon.Elements.Add(std::move(s));
+                c->Image.EditIcon().Elements.Add(std::move(s));
             };
             shape(0, {{-20, 0}, {-10, 0}}, 0x000000, 0);
             shape(1, {{-10, -5}, {10, 5}, {0, 0}, {4, 0}}, 0x800000, 0x00FFFF);

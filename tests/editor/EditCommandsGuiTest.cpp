@@ -241,8 +241,8 @@ TEST(EditCommands, FlipKeepsTheLeftEdgeAndUndoes)
 {
     Circuit c;
     auto* r = c.comp({200, 100});
-    r->Image.Icon.SetVectorMode(true);
-    r->Image.Icon.BRect = {-10, -20, 30, 20};
+    r->Image.EditIcon().SetVectorMode(true);
+    r->Image.EditIcon().BRect = {-10, -20, 30, 20};
     c.doc.SelectComponent(r, false);
     const QByteArray before = c.stream();
     const int left = r->GetBounds().Left;
@@ -259,13 +259,13 @@ TEST(EditCommands, FlipKeepsTheLeftEdgeAndUndoes)
     // A bitmap icon is turned over column by column.
     Circuit b;
     auto* p = b.comp({0, 0});
-    p->Image.Icon.SetVectorMode(false);
-    ASSERT_TRUE(p->Image.Icon.Pixels);
-    (*p->Image.Icon.Pixels)[0] = 7;  // column 1, row 1
+    p->Image.EditIcon().SetVectorMode(false);
+    ASSERT_TRUE(p->Image.Icon().Pixels);
+    (*p->Image.EditIcon().Pixels)[0] = 7;  // column 1, row 1
     b.doc.SelectComponent(p, false);
     b.doc.FlipComponent();
-    EXPECT_EQ((*p->Image.Icon.Pixels)[40 * 41], 7);
-    EXPECT_EQ((*p->Image.Icon.Pixels)[0], 0);
+    EXPECT_EQ((*p->Image.Icon().Pixels)[40 * 41], 7);
+    EXPECT_EQ((*p->Image.Icon().Pixels)[0], 0);
 }
 
 TEST(EditCommands, DeleteAsksAboutInheritingComponents)

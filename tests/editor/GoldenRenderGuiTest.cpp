@@ -50,7 +50,7 @@ struct Surface {
 
 void vectorIcon(TRorazodComp& c)
 {
-    c.Image.Icon.SetVectorMode(true);
+    c.Image.EditIcon().SetVectorMode(true);
     auto shape = [&](uint8_t kind, std::vector<QPoint> pts, int32_t color, int32_t brush, uint8_t width = 1) {
         auto s = std::make_unique<TIconShape>();
         s->Kind = kind;
@@ -58,7 +58,7 @@ void vectorIcon(TRorazodComp& c)
         s->Color = color;
         s->BrushColor = brush;
         s->PenWidth = width;
-        c.Image.Icon.Elements.Add(std::move(s));
+        c.Image.EditIcon().Elements.Add(std::move(s));
     };
     shape(8, {{-20, 0}, {-10, 0}}, 0x000000, 0, 1);
     shape(1, {{-10, -5}, {10, 5}, {0, 0}, {4, 0}}, 0x800000, 0x00FFFF, 1);
@@ -71,9 +71,9 @@ void vectorIcon(TRorazodComp& c)
     t->FontSize = 7;
     t->Color = 0x000080;
     t->SetRotate(true);
-    c.Image.Icon.Elements.Add(std::move(t));
-    c.Image.Icon.ExtPX = 0;
-    c.Image.Icon.ExtPY = 10;
+    c.Image.EditIcon().Elements.Add(std::move(t));
+    c.Image.EditIcon().ExtPX = 0;
+    c.Image.EditIcon().ExtPY = 10;
     c.Id = QStringLiteral("R1");
     c.SetDataCount(1);
     c.GetData(1)->Value.Text = QStringLiteral("50");
@@ -92,7 +92,7 @@ void bitmapIcon(TRorazodComp& c)
                 v = (col == 13 || col == 29 || row == 15 || row == 27) ? 240 : (col < 21 ? 251 : 252);
             cells[size_t((col - 1) * 41 + (row - 1))] = v;
         }
-    c.Image.Icon.SetBitmap(cells);
+    c.Image.EditIcon().SetBitmap(cells);
 }
 
 } // namespace

@@ -27,19 +27,19 @@ public:
 
 TIconShape* addShape(TRorazodComp& c, uint8_t kind, std::vector<QPoint> pts, uint8_t tag = 0)
 {
-    c.Image.Icon.IsVector = true;
+    c.Image.EditIcon().IsVector = true;
     auto s = std::make_unique<TIconShape>();
     s->Kind = kind;
     s->Points = std::move(pts);
     s->Tag = tag;
     TIconShape* raw = s.get();
-    c.Image.Icon.Elements.Add(std::move(s));
+    c.Image.EditIcon().Elements.Add(std::move(s));
     return raw;
 }
 
 TIconText* addText(TRorazodComp& c, const QString& text, QPoint at, int angle, bool rotate)
 {
-    c.Image.Icon.IsVector = true;
+    c.Image.EditIcon().IsVector = true;
     auto t = std::make_unique<TIconText>();
     t->Text = text;
     t->PosX = at.x();
@@ -48,7 +48,7 @@ TIconText* addText(TRorazodComp& c, const QString& text, QPoint at, int angle, b
     t->SetAngle(angle);
     t->SetRotate(rotate);
     TIconText* raw = t.get();
-    c.Image.Icon.Elements.Add(std::move(t));
+    c.Image.EditIcon().Elements.Add(std::move(t));
     return raw;
 }
 
@@ -81,7 +81,7 @@ int countNonWhite(const QImage& img)
 
 void setCell(TRorazodComp& c, int col, int row, uint8_t index)
 {
-    (*c.Image.Icon.Pixels)[size_t((col - 1) * 41 + (row - 1))] = index;
+    (*c.Image.EditIcon().Pixels)[size_t((col - 1) * 41 + (row - 1))] = index;
 }
 
 } // namespace
@@ -176,9 +176,9 @@ TEST(IconDraw, VectorMarkersAndFluxTags)
 {
     test::TestCircuit c;
     TRorazodComp* comp = c.addComp();
-    comp->Image.Icon.SetVectorMode(true);
-    comp->Image.Icon.ExtPX = 5;
-    comp->Image.Icon.ExtPY = 10;
+    comp->Image.EditIcon().SetVectorMode(true);
+    comp->Image.EditIcon().ExtPX = 5;
+    comp->Image.EditIcon().ExtPY = 10;
     comp->Image.ScaleIconY = 2;
     comp->Angle = 90;
     comp->OutputEnable = true;
@@ -221,13 +221,49 @@ TEST(IconDraw, VectorMarkersAndFluxTags)
     EXPECT_TRUE(flux->Visible);
 }
 
+// Drawing keeps its few icon repairs to the drawn component: components
+// holding one icon keep holding it while drawing changes nothing.
+TEST(IconDraw, DrawingChangesOnlyTheDrawnComponentsIcon)
+{
+    test::TestCircuit c;
+    TRorazodComp* a = c.addComp();
+    TRorazodComp* b = c.addComp();
+    a->Kind = b->Kind = 40;
+    addShape(*a, 0, {{0, 0}, {1, 1}}, 0);
+    addShape(*a, 0, {{0, 0}, {2, 2}}, 1)->Visible = false;
+    addText(*a, QStringLiteral("T"), {0, 0}, 0, false);
+    b->Image = a->Image;
+    auto visible = [](const TRorazodComp* x, int i) { return x->Image.Icon().Elements.GetItem(i)->Visible; };
+    auto fontIdx = [](const TRorazodComp* x) {
+        return static_cast<const TIconText*>(x->Image.Icon().Elements.GetItem(2))->FontIdx;
+    };
+    test::RecordingCanvas g;
+    a->Image.Draw(g, QPoint(), true, false, pmCopy);
+    b->Image.Draw(g, QPoint(), true, false, pmCopy);
+    EXPECT_TRUE(a->Image.SharesIcon(b->Image));
+
+    // The flux output shows tag 1 on the drawn component only.
+    a->Nonlin.Flag = 1;
+    a->Image.Draw(g, QPoint(), false, false, pmCopy);
+    EXPECT_TRUE(visible(a, 1));
+    EXPECT_FALSE(visible(b, 1));
+
+    // A font index past the table is mended on the drawn component only.
+    static_cast<TIconText*>(a->Image.EditIcon().Elements.GetItem(2))->FontIdx = 9;
+    b->Image = a->Image;
+    b->Image.Draw(g, QPoint(), false, false, pmCopy);
+    EXPECT_EQ(fontIdx(b), 8);
+    EXPECT_EQ(fontIdx(a), 9);
+    EXPECT_FALSE(a->Image.SharesIcon(b->Image));
+}
+
 TEST(IconDraw, BitmapCellsStatesAndMarkers)
 {
     test::TestCircuit c;
     TRorazodComp* comp = c.addComp();
     IconBitmap cells;
     cells.fill(kTransparentIndex);
-    comp->Image.Icon.SetBitmap(cells);
+    comp->Image.EditIcon().SetBitmap(cells);
     setCell(*comp, 21, 21, 250);
     setCell(*comp, 31, 21, 244);  // offset (10, 0)
 

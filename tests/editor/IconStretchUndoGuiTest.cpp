@@ -61,8 +61,8 @@ TEST(IconStretchUndo, UndoAndRedoGiveTheFrameOfTheIconAsItIsThen)
     Window w;
     auto* c = new TRorazodComp(w.doc.ActiveList);
     c->Pos = {300, 300};
-    c->Image.Icon.IsVector = true;
-    c->Image.Icon.BRect = {-20, -10, 20, 10};
+    c->Image.EditIcon().IsVector = true;
+    c->Image.EditIcon().BRect = {-20, -10, 20, 10};
     w.doc.ActiveList->AddObject(c);
     w.doc.SelectComponent(c, false);
     const TRorazodSelectList& sel = w.doc.SelectList;

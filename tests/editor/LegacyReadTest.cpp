@@ -735,10 +735,10 @@ TEST(legacy_read, AdditionalRecordsOfOneKindMakeOneComponent)
     TTemplate add;
     add.Kind = 44;
     add.Standard = 1;
-    add.Image.Icon.SetVectorMode(true);
+    add.Image.EditIcon().SetVectorMode(true);
     for (int i = 0; i < 21; ++i)
-        add.Image.Icon.Elements.Add(std::make_unique<TIconShape>());
-    add.Image.Icon.Elements.Add(std::make_unique<TIconText>());
+        add.Image.EditIcon().Elements.Add(std::make_unique<TIconShape>());
+    add.Image.EditIcon().Elements.Add(std::make_unique<TIconText>());
     TestLibrary lib({{"ADDITIONAL.sup", add.SaveToData()}});
     Obj o;
     o.nodes = {"A", ""};
@@ -754,10 +754,10 @@ TEST(legacy_read, AdditionalRecordsOfOneKindMakeOneComponent)
     EXPECT_EQ(adds[0]->Kind, 44);
     EXPECT_EQ(adds[0]->GetDataValue(1), 11.0);
     EXPECT_EQ(adds[0]->DataString, "C first UM card\r\nC second UM card");
-    ASSERT_EQ(adds[0]->Image.Icon.Elements.Count(), 22);
-    EXPECT_EQ(adds[0]->Image.Icon.GetTextElement(22), "UM");
-    EXPECT_EQ(adds[1]->Image.Icon.GetTextElement(22), "REQ");
-    EXPECT_EQ(adds[2]->Image.Icon.GetTextElement(22), "");
+    ASSERT_EQ(adds[0]->Image.Icon().Elements.Count(), 22);
+    EXPECT_EQ(adds[0]->Image.Icon().GetTextElement(22), "UM");
+    EXPECT_EQ(adds[1]->Image.Icon().GetTextElement(22), "REQ");
+    EXPECT_EQ(adds[2]->Image.Icon().GetTextElement(22), "");
     EXPECT_EQ(adds[0]->Pos, QPoint(300, 350));
     EXPECT_EQ(adds[1]->Pos, QPoint(350, 350));
     EXPECT_EQ(adds[1]->DataString, "C request");

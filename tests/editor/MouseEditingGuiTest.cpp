@@ -634,8 +634,8 @@ TEST(MouseEditing, DraggingAVectorIconCornerScalesItAndEscapeResetsTheScale)
 {
     Window w;
     TRorazodComp* c = w.comp({300, 300});
-    c->Image.Icon.IsVector = true;
-    c->Image.Icon.BRect = {-20, -10, 20, 10};
+    c->Image.EditIcon().IsVector = true;
+    c->Image.EditIcon().BRect = {-20, -10, 20, 10};
     w.doc.SelectComponent(c, false);
     const QPoint corner = centreOf(c->GetHandleRect(2));
     EXPECT_EQ(corner, QPoint(320, 310));

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace project_file_test {
 
 using namespace rz;
@@ -182,10 +184,10 @@ TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
         // Every component carries an icon of its own in the file.
         TCompScan each(written.RootList);
         while (TRorazodComp* c = each.Next()) {
-            c->Image.Icon.SetVectorMode(true);
+            c->Image.EditIcon().SetVectorMode(true);
             auto line = std::make_unique<TIconShape>();
             line->Points = {{-20, 0}, {20, 0}};
-            c->Image.Icon.Elements.Add(std::move(line));
+            c->Image.EditIcon().Elements.Add(std::move(line));
         }
         ASSERT_TRUE(written.WriteProjectFile(path(name), false));
         CircuitDocument full(ui);
@@ -208,13 +210,52 @@ TEST_F(ProjectFiles, ARunOnlyReadDropsIconsAndKeepsTheRest)
             ASSERT_EQ(x->NodeCount(), y->NodeCount());
             for (int n = 1; n <= x->NodeCount(); ++n)
                 EXPECT_EQ(x->GetNodeName(n, 1, false), y->GetNodeName(n, 1, false)) << n;
-            icons += x->Image.Icon.Elements.Count();
-            EXPECT_EQ(y->Image.Icon.Elements.Count(), 0);
+            icons += x->Image.Icon().Elements.Count();
+            EXPECT_EQ(y->Image.Icon().Elements.Count(), 0);
         }
         EXPECT_EQ(b.Next(), nullptr);
         EXPECT_GT(comps, 0);
         EXPECT_GT(icons, 0);
     }
+}
+
+// Components whose stored icons are equal, nested groups included, hold one
+// icon after reading; changing one leaves the others as read.
+TEST_F(ProjectFiles, EqualIconsAreReadOnceAndChangedApart)
+{
+    CircuitDocument written(ui);
+    sample(written);
+    TCompScan each(written.RootList);
+    while (TRorazodComp* c = each.Next()) {
+        TRorazodIcon& icon = c->Image.EditIcon();
+        icon.SetVectorMode(true);
+        icon.Elements.Clear();
+        // Tag 1 is shown in the file; the update after reading hides it.
+        for (int k = 0; k < (c->Id.isEmpty() ? 2 : 1); ++k) {
+            auto line = std::make_unique<TIconShape>();
+            line->Points = {{-20, k}, {20, k}};
+            line->Tag = 1;
+            icon.Elements.Add(std::move(line));
+        }
+    }
+    ASSERT_TRUE(written.WriteProjectFile(path("shared.qcp"), false));
+    CircuitDocument read(ui);
+    ASSERT_TRUE(read.OpenProjectFile(path("shared.qcp")));
+    written.UpdateAllComponents();
+    EXPECT_EQ(streamOf(read), streamOf(written));
+    std::map<QString, TRorazodComp*> byId;
+    TCompScan all(read.RootList);
+    while (TRorazodComp* c = all.Next())
+        byId[c->Id] = c;
+    ASSERT_TRUE(byId.count(QStringLiteral("R1")) && byId.count(QStringLiteral("INNER")) && byId.count(QString()));
+    TRorazodComp& r1 = *byId[QStringLiteral("R1")];
+    const TRorazodComp& inner = *byId[QStringLiteral("INNER")];
+    EXPECT_FALSE(inner.Image.Icon().Elements.GetItem(0)->Visible);
+    EXPECT_TRUE(r1.Image.SharesIcon(inner.Image));
+    EXPECT_FALSE(r1.Image.SharesIcon(byId[QString()]->Image));
+    r1.Image.EditIcon().Elements.Clear();
+    EXPECT_EQ(inner.Image.Icon().Elements.Count(), 1);
+    EXPECT_EQ(r1.Image.Icon().Elements.Count(), 0);
 }
 
 TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)

@@ -413,8 +413,8 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
         EXPECT_EQ(t->Kind, want->kind) << file;
         EXPECT_EQ(t->NodeCount(), want->nodes) << file;
         EXPECT_EQ(t->DataCount(), want->data) << file;
-        EXPECT_TRUE(t->Image.Icon.IsVector) << file;
-        EXPECT_GT(t->Image.Icon.Elements.Count(), 0) << file;
+        EXPECT_TRUE(t->Image.Icon().IsVector) << file;
+        EXPECT_GT(t->Image.Icon().Elements.Count(), 0) << file;
         EXPECT_FALSE(t->Help.isEmpty()) << file;
         for (int n = 1; n <= t->NodeCount(); ++n) {
             const SUPNode node = t->GetNode(n);

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace icon_test {
 
 using namespace rz;
@@ -173,9 +178,9 @@ TEST(IconRecordTest, ReaderFillsInMissingCountsAndDropsBlankTexts)
 TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
 {
     TRorazodImage img;
-    img.Icon = vectorIcon();
-    img.Icon.Elements.Add(polygon(6, 1));
-    img.Icon.Elements.Add(text(QStringLiteral("Zo\u00f1a \u20ac"), 2));
+    img.SetIcon(vectorIcon());
+    img.EditIcon().Elements.Add(polygon(6, 1));
+    img.EditIcon().Elements.Add(text(QStringLiteral("Zo\u00f1a \u20ac"), 2));
     img.ScaleIconX = 2;
     img.PictureOffset = QPoint(-4, 9);
     img.PictureWidth = 300;
@@ -200,7 +205,7 @@ TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
         back.SaveToStream(b);
     }
     EXPECT_EQ(again, bytes);
-    EXPECT_EQ(back.Icon.GetTextElement(2), QStringLiteral("Zo\u00f1a \u20ac"));
+    EXPECT_EQ(back.Icon().GetTextElement(2), QStringLiteral("Zo\u00f1a \u20ac"));
 
     // A bitmap icon keeps its cells; its stored rectangle is replaced.
     TRorazodIcon bmp(false);
@@ -230,6 +235,144 @@ TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
     in3.open(QIODevice::ReadOnly);
     TRorazodImage partial;
     EXPECT_THROW(partial.LoadFromStream(in3, 0x0700), EStreamError);
+}
+
+QByteArray saved(const std::vector<const TRorazodImage*>& images)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    for (const TRorazodImage* img : images)
+        img->SaveToStream(b);
+    return bytes;
+}
+
+TRorazodImage imageWith(int points, const QString& label)
+{
+    TRorazodImage img;
+    img.SetIcon(vectorIcon());
+    img.EditIcon().Elements.Add(polygon(points, 1));
+    img.EditIcon().Elements.Add(text(label, 2));
+    return img;
+}
+
+TEST(IconStreamTest, EqualIconsReadFromOneStreamAreOneIcon)
+{
+    IconBitmap cells{};
+    cells[7] = 3;
+    TRorazodImage bitmap;
+    bitmap.EditIcon().SetBitmap(cells);
+    const TRorazodImage a = imageWith(4, QStringLiteral("R")), b = imageWith(4, QStringLiteral("L")),
+                        c = imageWith(5, QStringLiteral("R"));
+    const std::vector<const TRorazodImage*> written{&a, &b, &a, &bitmap, &c, &bitmap, &a};
+    const QByteArray bytes = saved(written);
+
+    for (const bool sharing : {true, false}) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        std::optional<IconSharingScope> scope;
+        if (sharing)
+            scope.emplace(in);
+        std::vector<TRorazodImage> back(written.size());
+        for (TRorazodImage& img : back)
+            img.LoadFromStream(in, 0x0700);
+        EXPECT_TRUE(in.atEnd());
+        std::vector<const TRorazodImage*> again;
+        for (const TRorazodImage& img : back)
+            again.push_back(&img);
+        EXPECT_EQ(saved(again), bytes) << sharing;
+        // Equal stored forms are one icon; texts or points that differ are not.
+        for (size_t i = 0; i < back.size(); ++i)
+            for (size_t j = i + 1; j < back.size(); ++j)
+                EXPECT_EQ(back[i].SharesIcon(back[j]), sharing && written[i] == written[j]) << i << " " << j;
+    }
+
+    // A holder passed over leaves the stream where reading it would.
+    QBuffer skipped;
+    skipped.setData(bytes);
+    skipped.open(QIODevice::ReadOnly);
+    for (size_t i = 0; i < written.size(); ++i)
+        TRorazodImage::SkipStream(skipped);
+    EXPECT_TRUE(skipped.atEnd());
+    QBuffer cut;
+    cut.setData(bytes.left(bytes.size() - 1));
+    cut.open(QIODevice::ReadOnly);
+    auto skipAll = [&] {
+        for (size_t i = 0; i < written.size(); ++i)
+            TRorazodImage::SkipStream(cut);
+    };
+    EXPECT_THROW(skipAll(), EStreamError);
+
+    // The table goes with the scope that put it there; an inner scope keeps it.
+    QBuffer dev;
+    {
+        IconSharingScope outer(dev);
+        TIconSharing* table = IconSharingScope::Of(dev);
+        ASSERT_TRUE(table);
+        { IconSharingScope inner(dev); EXPECT_EQ(IconSharingScope::Of(dev), table); }
+        EXPECT_EQ(IconSharingScope::Of(dev), table);
+    }
+    EXPECT_FALSE(IconSharingScope::Of(dev));
+}
+
+// Every change through the holder copies a shared icon first; the changes
+// that drawing and data updates repeat copy it only when they change it.
+TEST(IconSharingTest, ChangingOneHolderLeavesItsCopiesAlone)
+{
+    TRorazodImage original = imageWith(3, QStringLiteral("A"));
+    original.EditIcon().Elements.GetItem(0)->Visible = false;
+    const QByteArray before = saved({&original});
+    struct Case {
+        const char* name;
+        std::function<void(TRorazodImage&)> change;
+        bool changes;
+    };
+    std::bitset<256> tag1, tag2;
+    tag1.set(1);
+    tag2.set(2);
+    const std::vector<Case> cases{
+        {"edit", [](TRorazodImage& i) { i.EditIcon().ExtPX = 9; }, true},
+        {"show hidden", [&](TRorazodImage& i) { i.ShowHideTags(tag1, {}); }, true},
+        {"hide shown", [&](TRorazodImage& i) { i.ShowHideTags({}, tag2); }, true},
+        {"show shown", [&](TRorazodImage& i) { i.ShowHideTags(tag2, {}); }, false},
+        {"hide hidden", [&](TRorazodImage& i) { i.ShowHideTags({}, tag1); }, false},
+        {"colour", [](TRorazodImage& i) { i.SetTagColor(1, 0x00FF00); }, true},
+        {"same colour", [](TRorazodImage& i) { i.SetTagColor(1, 0x0000FF); }, false},
+        {"text", [](TRorazodImage& i) { i.SetTextElement(2, QStringLiteral("B")); }, true},
+        {"same text", [](TRorazodImage& i) { i.SetTextElement(2, QStringLiteral("A")); }, false},
+        {"text of a shape", [](TRorazodImage& i) { i.SetTextElement(1, QStringLiteral("B")); }, false},
+    };
+    for (const Case& k : cases) {
+        TRorazodImage copy(original);
+        ASSERT_TRUE(copy.SharesIcon(original));
+        k.change(copy);
+        EXPECT_EQ(copy.SharesIcon(original), !k.changes) << k.name;
+        EXPECT_EQ(saved({&copy}) != before, k.changes) << k.name;
+        EXPECT_EQ(saved({&original}), before) << k.name;
+    }
+
+    // A bitmap icon is shared too, and flipping or painting a copy leaves it.
+    TRorazodImage bmp;
+    bmp.EditIcon().SetBitmap(IconBitmap{});
+    TRorazodImage flipped;
+    flipped = bmp;
+    ASSERT_TRUE(flipped.SharesIcon(bmp));
+    const uint8_t table[] = {1, 1, 200};
+    flipped.PutPixels(table, 0);
+    flipped.FlipBitmap();
+    EXPECT_EQ(flipped.Icon().GetBitmap()[40 * 41], 200);
+    EXPECT_EQ(bmp.Icon().GetBitmap(), IconBitmap{});
+
+    // An icon whose form byte is not the one assignment gives is copied, as
+    // assigning it would.
+    TRorazodImage odd = imageWith(3, QStringLiteral("A"));
+    odd.EditIcon().IconVersion = 5;
+    TRorazodImage taken;
+    taken = odd;
+    EXPECT_FALSE(taken.SharesIcon(odd));
+    EXPECT_EQ(taken.Icon().IconVersion, 7);
+    EXPECT_EQ(odd.Icon().IconVersion, 5);
 }
 
 TEST(IconXmlTest, ElementsRoundTripAndMissingAttributesTakeDefaults)
@@ -316,32 +459,32 @@ TEST(IconTest, SmallOperations)
     IconBitmap cells;
     for (int i = 0; i < kIconCells; ++i)
         cells[size_t(i)] = uint8_t(i * 13);
-    img.Icon.SetBitmap(cells);
+    img.EditIcon().SetBitmap(cells);
     img.FlipBitmap();
-    EXPECT_EQ(img.Icon.GetBitmap()[0], cells[40 * 41]);        // column 1 <- column 41
-    EXPECT_EQ(img.Icon.GetBitmap()[20 * 41 + 7], cells[20 * 41 + 7]);  // column 21 stays
+    EXPECT_EQ(img.Icon().GetBitmap()[0], cells[40 * 41]);        // column 1 <- column 41
+    EXPECT_EQ(img.Icon().GetBitmap()[20 * 41 + 7], cells[20 * 41 + 7]);  // column 21 stays
     img.FlipBitmap();
-    EXPECT_EQ(img.Icon.GetBitmap(), cells);
+    EXPECT_EQ(img.Icon().GetBitmap(), cells);
 
     const uint8_t table[] = {1, 1, 200, 41, 41, 201, 0, 5, 202, 42, 1, 203};
     img.PutPixels(table, 3);
-    EXPECT_EQ(img.Icon.GetBitmap()[0], 200);
-    EXPECT_EQ(img.Icon.GetBitmap()[kIconCells - 1], 201);
+    EXPECT_EQ(img.Icon().GetBitmap()[0], 200);
+    EXPECT_EQ(img.Icon().GetBitmap()[kIconCells - 1], 201);
 
-    const QString hex = img.Icon.BitmapToHex();
+    const QString hex = img.Icon().BitmapToHex();
     EXPECT_EQ(hex.size(), 2 * kIconCells);
     EXPECT_EQ(hex.left(2), "C8");
     TRorazodIcon fromHex(false);
     fromHex.HexToBitmap(hex.toLower());
-    EXPECT_EQ(fromHex.GetBitmap(), img.Icon.GetBitmap());
+    EXPECT_EQ(fromHex.GetBitmap(), img.Icon().GetBitmap());
     fromHex.HexToBitmap("0102zz03");
     EXPECT_EQ(fromHex.GetBitmap()[0], 1);
     EXPECT_EQ(fromHex.GetBitmap()[1], 2);
-    EXPECT_EQ(fromHex.GetBitmap()[2], img.Icon.GetBitmap()[2]);
+    EXPECT_EQ(fromHex.GetBitmap()[2], img.Icon().GetBitmap()[2]);
 
     TRorazodImage copy;
     copy.Assign(img);
-    EXPECT_EQ(copy.Icon.GetBitmap(), img.Icon.GetBitmap());
+    EXPECT_EQ(copy.Icon().GetBitmap(), img.Icon().GetBitmap());
     EXPECT_FALSE(copy.Picture);
 }
 

@@ -32,23 +32,23 @@ namespace {
 // elements after them.
 void tagIcon(TRorazodComp& c, int top, int texts = 0)
 {
-    c.Image.Icon.SetVectorMode(true);
-    c.Image.Icon.Elements.Clear();
+    c.Image.EditIcon().SetVectorMode(true);
+    c.Image.EditIcon().Elements.Clear();
     for (int t = 0; t <= top; ++t) {
         auto s = std::make_unique<TIconShape>();
         s->Tag = uint8_t(t);
         s->Visible = false;
-        c.Image.Icon.Elements.Add(std::move(s));
+        c.Image.EditIcon().Elements.Add(std::move(s));
     }
     for (int i = 0; i < texts; ++i)
-        c.Image.Icon.Elements.Add(std::make_unique<TIconText>());
+        c.Image.EditIcon().Elements.Add(std::make_unique<TIconText>());
 }
 
 std::set<int> shown(const TRorazodComp& c)
 {
     std::set<int> out;
-    for (int i = 0; i < c.Image.Icon.Elements.Count(); ++i) {
-        const TIconElement* e = c.Image.Icon.Elements.GetItem(i);
+    for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
+        const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
         if (e->Visible && e->type() == TIconElement::Type::Shape)
             out.insert(e->Tag);
     }
@@ -68,7 +68,7 @@ QByteArray iconBytes(const TRorazodComp& c)
 {
     QBuffer b;
     b.open(QIODevice::WriteOnly);
-    c.Image.Icon.SaveToStream(b);
+    c.Image.Icon().SaveToStream(b);
     QByteArray out = b.data();
     for (int n = 1; n <= c.NodeCount(); ++n)
         out += QByteArray::number(c.GetNode(n)->Enabled) + c.GetNode(n)->Name.toUtf8() +
@@ -176,9 +176,9 @@ TEST_F(IconUpdate, ThreePhaseSwitchFillsByState)
         s.SetDataValue(i, std::vector<double>{-1, 0.01, 0, 1, 2, 2}[size_t(i - 1)]);
     s.UpdateIcon();
     EXPECT_EQ(shown(s), (std::set<int>{2, 3, 4, 5, 6}));
-    EXPECT_EQ(static_cast<TIconShape*>(s.Image.Icon.Elements.GetItem(6))->BrushColor, 0x0000FF);
-    EXPECT_EQ(static_cast<TIconShape*>(s.Image.Icon.Elements.GetItem(7))->BrushColor, 0x00FF00);
-    EXPECT_EQ(static_cast<TIconShape*>(s.Image.Icon.Elements.GetItem(8))->BrushColor, 0xFFFFFF);
+    EXPECT_EQ(static_cast<const TIconShape*>(s.Image.Icon().Elements.GetItem(6))->BrushColor, 0x0000FF);
+    EXPECT_EQ(static_cast<const TIconShape*>(s.Image.Icon().Elements.GetItem(7))->BrushColor, 0x00FF00);
+    EXPECT_EQ(static_cast<const TIconShape*>(s.Image.Icon().Elements.GetItem(8))->BrushColor, 0xFFFFFF);
     // An icon of fewer than 9 elements is left alone.
     tagIcon(s, 7);
     s.UpdateIcon();
@@ -236,7 +236,7 @@ TEST_F(IconUpdate, SourcesSystemsDiodesLoadFlowAndAdditionalCards)
     for (const int phases : {1, 3}) {
         TRorazodLoadFlow lf(&c.list);
         lf.SetNodeCount(1);
-        lf.Image.Icon.SetVectorMode(false);  // the node part follows even so
+        lf.Image.EditIcon().SetVectorMode(false);  // the node part follows even so
         lf.SetDataValue(3, phases);
         lf.UpdateIcon();
         EXPECT_EQ(lf.GetNode(1)->NumPhases, phases);
@@ -247,12 +247,12 @@ TEST_F(IconUpdate, SourcesSystemsDiodesLoadFlowAndAdditionalCards)
 
     TRorazodADD add(&c.list);
     tagIcon(add, 0, 3);
-    add.Image.Icon.Elements.GetItem(2)->Tag = 1;
-    add.Image.Icon.Elements.GetItem(3)->Tag = 1;
+    add.Image.EditIcon().Elements.GetItem(2)->Tag = 1;
+    add.Image.EditIcon().Elements.GetItem(3)->Tag = 1;
     add.SetDataValue(1, 10);
     add.UpdateIcon();
-    EXPECT_EQ(add.Image.Icon.GetTextElement(3), "M59");
-    EXPECT_EQ(add.Image.Icon.GetTextElement(4), "");
+    EXPECT_EQ(add.Image.Icon().GetTextElement(3), "M59");
+    EXPECT_EQ(add.Image.Icon().GetTextElement(4), "");
 }
 
 TEST_F(IconUpdate, MachinesFollowInitialisationAndTheirOwnCircuit)
@@ -325,18 +325,18 @@ TEST_F(IconUpdate, ControlBlocks)
     for (int n = 2; n <= 6; ++n)
         d.GetNode(n)->Kind = uint8_t((n - 2) % 4);
     for (int i = 0; i < 7; ++i)
-        d.Image.Icon.Elements.GetItem(i)->Color = 0x123456;
+        d.Image.EditIcon().Elements.GetItem(i)->Color = 0x123456;
     d.UpdateIcon();
     const int32_t want[7] = {0x123456, 0x123456, 0, 0x0000FF, 0xFF0000, 0xFFFFFF, 0};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(d.Image.Icon.Elements.GetItem(i)->Color, want[i]) << i;
+        EXPECT_EQ(d.Image.Icon().Elements.GetItem(i)->Color, want[i]) << i;
 
     TRorazodTACS k(&c.list);
     k.SupportName = "TCONST";
     tagIcon(k, -1, 1);
     k.SetDataValue(1, 2.5);
     k.UpdateIcon();
-    EXPECT_EQ(k.Image.Icon.GetTextElement(1), "2.5");
+    EXPECT_EQ(k.Image.Icon().GetTextElement(1), "2.5");
 
     // The transfer function 1 / (1 + 0.01 s).
     TRorazodTACS t(&c.list);
@@ -347,10 +347,10 @@ TEST_F(IconUpdate, ControlBlocks)
     for (int i = 0; i < 10; ++i)
         t.SetDataValue(i + 1, values[i]);
     t.UpdateIcon();
-    EXPECT_EQ(t.Image.Icon.GetTextElement(6), "1");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(7), "1+0.01s");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(8), "");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(9), "_______");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(6), "1");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(7), "1+0.01s");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(8), "");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(9), "_______");
     EXPECT_TRUE(shown(t).empty());
     // Gain, limits shown where their nodes are off, a long numerator.
     t.SetDataValue(1, 2);
@@ -359,17 +359,17 @@ TEST_F(IconUpdate, ControlBlocks)
     t.SetDataValue(6, -3);
     t.SetDataValue(9, 1);
     t.UpdateIcon();
-    EXPECT_EQ(t.Image.Icon.GetTextElement(8), "2");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(6), "1E05-1s");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(9), "_______");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(12), "-3");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(13), "");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(8), "2");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(6), "1E05-1s");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(9), "_______");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(12), "-3");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(13), "");
     EXPECT_EQ(shown(t), (std::set<int>{1, 2}));
     EXPECT_EQ(enabledNodes(t), (std::set<int>{4}));
     t.SetDataValue(10, 0);
     t.UpdateIcon();
-    EXPECT_EQ(t.Image.Icon.GetTextElement(6), "N0+N1*s");
-    EXPECT_EQ(t.Image.Icon.GetTextElement(8), "G");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(6), "N0+N1*s");
+    EXPECT_EQ(t.Image.Icon().GetTextElement(8), "G");
 }
 
 TEST_F(IconUpdate, SaturableTransformers)
@@ -393,12 +393,12 @@ TEST_F(IconUpdate, SaturableTransformers)
     s.SupportName = "SATTRAFO1";
     tagIcon(s, 49);
     for (int i = 0; i < 50; ++i)
-        s.Image.Icon.Elements.GetItem(i)->Tag = uint8_t(i < 7 ? i : 20);
+        s.Image.EditIcon().Elements.GetItem(i)->Tag = uint8_t(i < 7 ? i : 20);
     s.SetDataValue(22, 4);
     s.UpdateIcon();
     EXPECT_EQ(shown(s), (std::set<int>{0, 2, 3, 4}));
-    EXPECT_EQ(static_cast<TIconShape*>(s.Image.Icon.Elements.GetItem(48))->GetPoint(2).y(), 70);
-    EXPECT_EQ(s.Image.Icon.BRect.Bottom, 75);
+    EXPECT_EQ(static_cast<const TIconShape*>(s.Image.Icon().Elements.GetItem(48))->GetPoint(2).y(), 70);
+    EXPECT_EQ(s.Image.Icon().BRect.Bottom, 75);
 }
 
 TEST_F(IconUpdate, PiLineRebuiltFromItsSupportFile)
@@ -406,11 +406,11 @@ TEST_F(IconUpdate, PiLineRebuiltFromItsSupportFile)
     testsupport::TempDir dir;
     TTemplate t;
     t.Kind = 32;
-    t.Image.Icon.SetVectorMode(true);
+    t.Image.EditIcon().SetVectorMode(true);
     auto body = std::make_unique<TIconShape>();
     body->Points = {QPoint(0, -20), QPoint(0, 0)};
-    t.Image.Icon.Elements.Add(std::move(body));
-    t.Image.Icon.Elements.Add(std::make_unique<TIconText>());
+    t.Image.EditIcon().Elements.Add(std::move(body));
+    t.Image.EditIcon().Elements.Add(std::make_unique<TIconText>());
     const QString lib = QString::fromStdString((dir.path() / "Rorazod.scl").string());
     auto a = ZipArchive::createEmpty(lib);
     a->setData(a->add("LINEPI_N.sup"), t.SaveToData());
@@ -426,7 +426,7 @@ TEST_F(IconUpdate, PiLineRebuiltFromItsSupportFile)
         l.UpdateIcon();
         const int cond = single ? 6 : 2;
         ASSERT_EQ(l.NodeCount(), 2 * cond);
-        ASSERT_EQ(l.Image.Icon.Elements.Count(), 2 + cond);
+        ASSERT_EQ(l.Image.Icon().Elements.Count(), 2 + cond);
         if (!single) {
             EXPECT_EQ(l.GetNode(1)->Name, "IN1-3");
             EXPECT_EQ(l.GetNode(2)->Name, "IN4-6");
@@ -435,17 +435,17 @@ TEST_F(IconUpdate, PiLineRebuiltFromItsSupportFile)
             EXPECT_EQ(l.GetNode(1)->Position, QPoint(-20, -10));
             EXPECT_EQ(l.GetNode(4)->Position, QPoint(20, 10));
             EXPECT_EQ(l.GetNode(4)->NumPhases, 3);
-            EXPECT_EQ(static_cast<TIconShape*>(l.Image.Icon.Elements.GetItem(0))->PenWidth, 3);
-            EXPECT_EQ(l.Image.Icon.BRect, (IconRect{-20, -20, 20, 20}));
+            EXPECT_EQ(static_cast<const TIconShape*>(l.Image.Icon().Elements.GetItem(0))->PenWidth, 3);
+            EXPECT_EQ(l.Image.Icon().BRect, (IconRect{-20, -20, 20, 20}));
         } else {
             EXPECT_EQ(l.GetNode(6)->Name, "IN6");
             EXPECT_EQ(l.GetNode(12)->Name, "OUT6");
             EXPECT_EQ(l.GetNode(12)->Position, QPoint(20, 40));
-            EXPECT_EQ(l.Image.Icon.BRect.Bottom, 40);
+            EXPECT_EQ(l.Image.Icon().BRect.Bottom, 40);
         }
-        const auto* lineBody = static_cast<TIconShape*>(l.Image.Icon.Elements.GetItem(cond));
+        const auto* lineBody = static_cast<const TIconShape*>(l.Image.Icon().Elements.GetItem(cond));
         EXPECT_EQ(lineBody->GetPoint(2).y(), -20 + (single ? 60 : 30));
-        const auto* length = static_cast<TIconText*>(l.Image.Icon.Elements.GetItem(cond + 1));
+        const auto* length = static_cast<const TIconText*>(l.Image.Icon().Elements.GetItem(cond + 1));
         EXPECT_EQ(length->Text, "12.5 km");
         EXPECT_EQ(length->PosY, single ? 50 : 20);
         const QByteArray once = iconBytes(l);

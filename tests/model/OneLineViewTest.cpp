@@ -185,7 +185,7 @@ TEST(Bus3, BarLengthNodesAndIconEdgeFollowTheConnectionPoints)
     EXPECT_EQ(g.strokes[0].from, QPoint(95, 100));
     EXPECT_EQ(g.strokes[0].to, QPoint(135, 100));
     EXPECT_EQ(g.strokes[0].width, 3);
-    EXPECT_EQ(b->Image.Icon.BRect.Right, 45);
+    EXPECT_EQ(b->Image.Icon().BRect.Right, 45);
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(b->GetNode(i)->Enabled, i <= 4 || i == 8) << i;
     EXPECT_TRUE(g.arrows.empty());  // no load
@@ -202,7 +202,7 @@ TEST(Bus3, BarLengthNodesAndIconEdgeFollowTheConnectionPoints)
     b->SetDataValue(1, 1e9);
     test::RecordingCanvas g3;
     b->Draw(g3, 100, pmCopy);
-    EXPECT_EQ(b->Image.Icon.BRect.Right, 85);
+    EXPECT_EQ(b->Image.Icon().BRect.Right, 85);
     EXPECT_TRUE(b->GetNode(7)->Enabled);
 }
 

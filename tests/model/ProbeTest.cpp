@@ -251,9 +251,9 @@ TEST(Probe, IconFollowsThePhaseCountAndTheCurrentNode)
     multi->Tag = 129;
     TIconElement* s = single.get();
     TIconElement* m = multi.get();
-    p->Image.Icon.SetVectorMode(true);
-    p->Image.Icon.Elements.Add(std::move(single));
-    p->Image.Icon.Elements.Add(std::move(multi));
+    p->Image.EditIcon().SetVectorMode(true);
+    p->Image.EditIcon().Elements.Add(std::move(single));
+    p->Image.EditIcon().Elements.Add(std::move(multi));
     p->CurrNode = true;
     p->UpdateIcon();
     EXPECT_TRUE(s->Visible);

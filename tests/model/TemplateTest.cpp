@@ -81,9 +81,9 @@ TEST_F(TemplateTest, CurrentLayoutReadsAndWritesByteForByte)
     EXPECT_EQ(t.GetData(3).Page, -2);
     EXPECT_EQ(t.GetNode(2).PosX, 20);
     EXPECT_EQ(t.GetNode(2).Internal, 1);
-    ASSERT_TRUE(t.Image.Icon.IsVector);
-    EXPECT_EQ(t.Image.Icon.Elements.Count(), e["elements"].toInt());
-    EXPECT_EQ(t.Image.Icon.GetTextElement(2), e["text"].toString());
+    ASSERT_TRUE(t.Image.Icon().IsVector);
+    EXPECT_EQ(t.Image.Icon().Elements.Count(), e["elements"].toInt());
+    EXPECT_EQ(t.Image.Icon().GetTextElement(2), e["text"].toString());
     EXPECT_EQ(t.Image.ScaleIconX, 2);
     ASSERT_TRUE(t.Image.Picture);
     EXPECT_EQ(t.Image.PictureKind, 3);
@@ -148,9 +148,9 @@ TEST_F(TemplateTest, OlderLayoutsReadIntoTheExpectedTemplates)
             EXPECT_EQ(s.PosX, n["x"].toInt());
             EXPECT_EQ(s.PosY, n["y"].toInt());
         }
-        ASSERT_FALSE(t.Image.Icon.IsVector);
+        ASSERT_FALSE(t.Image.Icon().IsVector);
         const int seed = e["bitmapSeed"].toInt();
-        const IconBitmap cells = t.Image.Icon.GetBitmap();
+        const IconBitmap cells = t.Image.Icon().GetBitmap();
         EXPECT_EQ(cells[0], seed % 256);
         EXPECT_EQ(cells[41 * 5 + 2], (5 * 7 + 2 * 3 + seed) % 256);  // column 6, row 3
     }
@@ -182,7 +182,7 @@ TEST_F(TemplateTest, Versions4And5ReadTablesPackedIconAndStreamedParts)
         EXPECT_EQ(t.GetNode(1).Reserved[0], 0);  // the bytes after a version-4 node are not read
 
         const QJsonObject icon = e["icon"].toObject();
-        const TRorazodIcon& ic = t.Image.Icon;
+        const TRorazodIcon& ic = t.Image.Icon();
         ASSERT_TRUE(ic.IsVector);
         const QJsonArray br = icon["brect"].toArray();
         EXPECT_EQ(ic.BRect, (IconRect{br[0].toInt(), br[1].toInt(), br[2].toInt(), br[3].toInt()}));
@@ -307,9 +307,9 @@ TEST_F(TemplateTest, PlaceNodesSplitsLeftAndRight)
 TEST_F(TemplateTest, DefaultIconWithoutNodes)
 {
     TTemplate t;
-    t.Image.Icon.SetVectorMode(true);
+    t.Image.EditIcon().SetVectorMode(true);
     t.MakeDefaultIcon(false);
-    const TRorazodIcon& ic = t.Image.Icon;
+    const TRorazodIcon& ic = t.Image.Icon();
     ASSERT_EQ(ic.Elements.Count(), 3);
     const auto* rect = dynamic_cast<const TIconShape*>(ic.Elements.GetItem(0));
     ASSERT_TRUE(rect);
@@ -339,7 +339,7 @@ TEST_F(TemplateTest, DefaultIconWithPlacedNodes)
     t.Nodes[0].NumPhases = 5;
     t.Nodes[1].NumPhases = 1;
     t.MakeDefaultIcon(true);
-    const TRorazodIcon& ic = t.Image.Icon;
+    const TRorazodIcon& ic = t.Image.Icon();
     ASSERT_EQ(ic.Elements.Count(), 5);
     const auto* in = dynamic_cast<const TIconShape*>(ic.Elements.GetItem(0));
     const auto* out = dynamic_cast<const TIconShape*>(ic.Elements.GetItem(1));

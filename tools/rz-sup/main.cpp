@@ -41,7 +41,7 @@ void dump(const TTemplate& t, int major)
         std::printf("  %2d %-12s kind %d pos %d phases %d at (%d, %d)%s\n", i, u8(n.Name.text()).c_str(), n.Kind,
                     n.Pos, n.NumPhases, n.PosX, n.PosY, n.Internal ? " internal" : "");
     }
-    const TRorazodIcon& ic = t.Image.Icon;
+    const TRorazodIcon& ic = t.Image.Icon();
     std::cout << "icon " << (ic.IsVector ? "vector, " + std::to_string(ic.Elements.Count()) + " elements" : "bitmap")
               << ", scale " << int(t.Image.ScaleIconX) << "x" << int(t.Image.ScaleIconY) << ", picture "
               << (t.Image.Picture ? std::to_string(t.Image.Picture->data.size()) + " bytes" : "none") << "\n";

@@ -332,7 +332,7 @@ bool TRorazodBCTRAN::SameAs(const TRorazodObject& other) const
 
 void TRorazodBCTRAN::UpdateIcon()
 {
-    TRorazodIcon& icon = Image.Icon;
+    TRorazodIcon& icon = Image.EditIcon();
     if (icon.Elements.Count() == 0 && !icon.Pixels) {
         ScriptedUiServices quiet;
         CircuitContext* ctx = Context();

@@ -329,7 +329,7 @@ void TRorazodXFMR::UpdateIcon()
 {
     ScriptedUiServices quiet;
     CircuitContext* ctx = Context();
-    LoadLibraryIcon(ctx ? ctx->Ui() : quiet, Image.Icon, QStringLiteral("xfmr.sup"));
+    LoadLibraryIcon(ctx ? ctx->Ui() : quiet, Image.EditIcon(), QStringLiteral("xfmr.sup"));
     SetNodeCount(10);
     static const std::pair<int, QPoint> kPlaces[] = {{3, {-20, 10}}, {4, {20, 10}},  {6, {10, -20}},
                                                      {8, {-20, -20}}, {9, {0, 20}}, {10, {10, 20}}};
@@ -378,12 +378,12 @@ void TRorazodXFMR::UpdateIcon()
                 GetNode(n)->PhaseIndex = 1;
             }
     }
-    if (Image.Icon.IsVector) {
+    if (Image.Icon().IsVector) {
         Tags all;
         for (int t = 1; t <= 23; ++t)
             all.set(size_t(t));
-        Image.Icon.ShowHideTags(Tags(), all);
-        Image.Icon.ShowHideTags(show, Tags());
+        Image.ShowHideTags(Tags(), all);
+        Image.ShowHideTags(show, Tags());
     }
 }
 

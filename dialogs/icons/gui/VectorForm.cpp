@@ -973,7 +973,7 @@ bool TVectorForm::AppendSupportFile(const QString& fileName, bool fromLibrary, b
         refresh();
         return false;
     }
-    if (!tmp->Image.Icon.IsVector) {
+    if (!tmp->Image.Icon().IsVector) {
         ui_.messageBox(QStringLiteral("No vector content"), DlgType::Error, mbOK);
         refresh();
         return false;

@@ -218,8 +218,8 @@ TEST(Compress, BitmapIconGetsLeadsAtItsNodePlaces)
     ASSERT_TRUE(c.compress.OkClick());
     TRorazodGroup* g = onlyGroup(c.doc.RootList);
     ASSERT_NE(g, nullptr);
-    ASSERT_FALSE(g->Image.Icon.IsVector);
-    const IconBitmap cells = g->Image.Icon.GetBitmap();
+    ASSERT_FALSE(g->Image.Icon().IsVector);
+    const IconBitmap cells = g->Image.Icon().GetBitmap();
     auto at = [&](int col, int row) { return cells[size_t((col - 1) * 41 + row - 1)]; };
     for (int col = 1; col <= 10; ++col)
         EXPECT_EQ(at(col, 21), 240) << "left lead, column " << col;

@@ -29,7 +29,7 @@ QString writeSupportFile(const std::filesystem::path& path, uint8_t fill)
     TTemplate t;
     IconBitmap cells;
     cells.fill(fill);
-    t.Image.Icon.SetBitmap(cells);
+    t.Image.EditIcon().SetBitmap(cells);
     const QString name = QString::fromStdString(path.string());
     EXPECT_TRUE(t.SaveToFile(name, false));
     return name;
@@ -129,7 +129,7 @@ TEST(IconForm, FileModeOpensSavesAndKeepsTheFileOnAFailedOpen)
     IconRecord back{};
     TTemplate t;
     ASSERT_TRUE(t.LoadFromFile(ui, a, false));
-    back = t.Image.Icon.GetBitmap();
+    back = t.Image.Icon().GetBitmap();
     EXPECT_EQ(back[41 * 1 + 1], BitmapIconEditor::kBlack);
     EXPECT_EQ(back[0], 250);
 
@@ -173,7 +173,7 @@ TEST(IconForm, SavingAMemberWritesTheUsersCopyOnly)
         t.Standard = 1;
         IconBitmap cells;
         cells.fill(kTransparentIndex);
-        t.Image.Icon.SetBitmap(cells);
+        t.Image.EditIcon().SetBitmap(cells);
         zip->setData(zip->add("A.SUP"), t.SaveToData());
         zip->saveToFile(shipped);
     }

@@ -288,13 +288,13 @@ TEST(VectorEditor, MoveAllAndMoveNodesStepOnTheGrid)
 TEST(VectorEditor, EmptyFrameComesBackAsTwentyOnEachSide)
 {
     TTemplate t;
-    t.Image.Icon.SetVectorMode(true);
-    t.Image.Icon.BRect = IconRect{0, 0, 0, 0};
+    t.Image.EditIcon().SetVectorMode(true);
+    t.Image.EditIcon().BRect = IconRect{0, 0, 0, 0};
     VectorIconEditor ed;
     ed.loadTemplate(t);
     ed.finishForOk();
     EXPECT_EQ(ed.icon().BRect, (IconRect{-20, -20, 20, 20}));
-    EXPECT_EQ(t.Image.Icon.BRect, (IconRect{0, 0, 0, 0}));
+    EXPECT_EQ(t.Image.Icon().BRect, (IconRect{0, 0, 0, 0}));
 }
 
 TEST(VectorProperties, ParseTable)
@@ -385,9 +385,9 @@ TEST(VectorProperties, TextRowsAndGrids)
     VectorStoreGrids(tp, f);
     EXPECT_EQ(tp.GetNode(1).Name.text(), QStringLiteral("ABCDEFGHIJKL"));
     EXPECT_EQ(tp.GetNode(1).PosY, 7);
-    EXPECT_EQ(tp.Image.Icon.BRect, (IconRect{-20, -20, 20, 20}));
-    EXPECT_EQ(tp.Image.Icon.ExtPX, -20);
-    EXPECT_EQ(tp.Image.Icon.ExtPY, 3);
+    EXPECT_EQ(tp.Image.Icon().BRect, (IconRect{-20, -20, 20, 20}));
+    EXPECT_EQ(tp.Image.Icon().ExtPX, -20);
+    EXPECT_EQ(tp.Image.Icon().ExtPY, 3);
     EXPECT_EQ(VectorStandardNodePosition(5), QPoint(0, 20));
 }
 

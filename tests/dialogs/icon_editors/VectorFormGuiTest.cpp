@@ -34,26 +34,26 @@ namespace {
 TTemplate sampleTemplate()
 {
     TTemplate t;
-    t.Image.Icon.SetVectorMode(true);
+    t.Image.EditIcon().SetVectorMode(true);
     auto r = std::make_unique<TIconShape>();
     r->Kind = 1;
     r->Points = {QPoint(-10, -10), QPoint(10, 10)};
     r->Color = 0;
     r->BrushColor = 0x0000FF;  // red
-    t.Image.Icon.Elements.Add(std::move(r));
+    t.Image.EditIcon().Elements.Add(std::move(r));
     auto c = std::make_unique<TIconShape>();
     c->Kind = 6;
     c->BrushStyle = 1;
     c->Color = 0x800000;
     c->Points = {QPoint(-18, 15), QPoint(-18, 5), QPoint(-5, 18), QPoint(0, 15), QPoint(5, 12), QPoint(12, 18),
                  QPoint(18, 15)};
-    t.Image.Icon.Elements.Add(std::move(c));
+    t.Image.EditIcon().Elements.Add(std::move(c));
     auto txt = std::make_unique<TIconText>();
     txt->Text = QStringLiteral("R");
     txt->FontSize = 6;
     txt->PosX = 14;
     txt->PosY = -14;
-    t.Image.Icon.Elements.Add(std::move(txt));
+    t.Image.EditIcon().Elements.Add(std::move(txt));
     t.SetNodeCount(2);
     SUPNode a = t.GetNode(1);
     a.Name.setText(QStringLiteral("IN"));
@@ -123,11 +123,11 @@ TEST(VectorForm, CancelLeavesTheTemplateAndDoneInflatesAnEmptyFrame)
     form.reject();
     EXPECT_EQ(t.SaveToData(), before);
 
-    t.Image.Icon.BRect = IconRect{0, 0, 0, 0};
+    t.Image.EditIcon().BRect = IconRect{0, 0, 0, 0};
     form.prepareSupIcon(t);
     form.finishSupIcon(t);
-    EXPECT_EQ(t.Image.Icon.BRect, (IconRect{-20, -20, 20, 20}));
-    EXPECT_EQ(t.Image.Icon.Elements.Count(), 3);
+    EXPECT_EQ(t.Image.Icon().BRect, (IconRect{-20, -20, 20, 20}));
+    EXPECT_EQ(t.Image.Icon().Elements.Count(), 3);
 }
 
 TEST(VectorForm, ZoomAndToolsShowInTheStatusBar)
@@ -245,17 +245,17 @@ TEST(VectorForm, ExternalBitmapAndCopies)
     ScriptedUiServices ui;
     TVectorForm form(nullptr, ui);
     TTemplate t;
-    t.Image.Icon.SetVectorMode(true);
+    t.Image.EditIcon().SetVectorMode(true);
     auto r = std::make_unique<TIconShape>();
     r->Kind = 1;
     r->Points = {QPoint(-4, -3), QPoint(4, 3)};
     r->BrushColor = 0x0000FF;
-    t.Image.Icon.Elements.Add(std::move(r));
+    t.Image.EditIcon().Elements.Add(std::move(r));
     auto l = std::make_unique<TIconShape>();
     l->Kind = 0;
     l->Color = 0x000080;  // maroon
     l->Points = {QPoint(-20, 10), QPoint(20, 10)};
-    t.Image.Icon.Elements.Add(std::move(l));
+    t.Image.EditIcon().Elements.Add(std::move(l));
     const QImage img = form.CreateExternalBitmap(t, Rect{-20, -20, 21, 21});
     ASSERT_EQ(img.size(), QSize(41, 41));
     const std::string map = pixelMap(img.copy(14, 15, 13, 17));
@@ -330,7 +330,7 @@ TEST(VectorForm, TextFilesAndAppendingSupportFiles)
     TTemplate bmp;
     IconBitmap cells;
     cells.fill(kTransparentIndex);
-    bmp.Image.Icon.SetBitmap(cells);
+    bmp.Image.EditIcon().SetBitmap(cells);
     const QString bitmapFile = QString::fromStdString((dir / "BMP.SUP").string());
     ASSERT_TRUE(bmp.SaveToFile(bitmapFile, false));
     ui.queueFileName(bitmapFile);

@@ -67,7 +67,7 @@ TTemplate sample()
     t.SetNode(1, node("FROM", 1, -20, 0, 3));
     t.SetNode(2, node("TO", 1, 20, 0, 3));
     t.SetNode(3, node("GND", 0, 0, 20, 1));
-    t.Image.Icon.SetVectorMode(false);
+    t.Image.EditIcon().SetVectorMode(false);
     return t;
 }
 

@@ -70,7 +70,7 @@ TTemplate sample(int kind = 23)
     t.SetData(2, def("L", 5, 5, 5, 0, 1, 6));
     t.SetNode(1, node("FROM", 1, -20, 0));
     t.SetNode(2, node("TO", 1, 20, 0));
-    t.Image.Icon.SetVectorMode(false);
+    t.Image.EditIcon().SetVectorMode(false);
     t.Help = "Two data\r\n";
     return t;
 }
@@ -300,7 +300,7 @@ TEST_F(SupFileLogic, OpeningAndClosingAsksNothing)
     TTemplate flags = sample();
     flags.HighPrecision = flags.OutputEnable = flags.Nonlinear = flags.MultiPhase = 1;
     TTemplate vector = sample(22);
-    vector.Image.Icon.SetVectorMode(true);
+    vector.Image.EditIcon().SetVectorMode(true);
     int n = 0;
     for (const TTemplate* t : {&flags, &vector}) {
         const auto p = writeSample(("f" + std::to_string(n++) + ".sup").c_str(), *t);
@@ -511,22 +511,22 @@ TEST_F(SupFileLogic, IconTypeNoKeepsBothYesReformats)
     SupFileFormLogic e = editor();
     e.OpenLocal(sample(), QStringLiteral("X"));
     e.StartEditor();
-    const IconBitmap before = e.sp.Image.Icon.GetBitmap();
+    const IconBitmap before = e.sp.Image.Icon().GetBitmap();
     ui.queueResult(ModalResult::No);
     e.IconTypeClick(true);
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral(
                                  "Are you sure you want to reformat icon?\nYou may loose your artwork (cancel possible).")});
     EXPECT_FALSE(e.VectorIcon);
-    EXPECT_FALSE(e.sp.Image.Icon.IsVector);
-    EXPECT_EQ(e.sp.Image.Icon.GetBitmap(), before);
+    EXPECT_FALSE(e.sp.Image.Icon().IsVector);
+    EXPECT_EQ(e.sp.Image.Icon().GetBitmap(), before);
     EXPECT_TRUE(e.SupMod);
 
     ui.queueResult(ModalResult::Yes);
     e.IconTypeClick(true);
     EXPECT_TRUE(e.VectorIcon);
-    EXPECT_TRUE(e.sp.Image.Icon.IsVector);
-    EXPECT_GT(e.sp.Image.Icon.Elements.Count(), 0);
-    EXPECT_EQ(e.sp.Image.Icon.BRect, (IconRect{-20, -20, 20, 20}));
+    EXPECT_TRUE(e.sp.Image.Icon().IsVector);
+    EXPECT_GT(e.sp.Image.Icon().Elements.Count(), 0);
+    EXPECT_EQ(e.sp.Image.Icon().BRect, (IconRect{-20, -20, 20, 20}));
 
     // Back to a bitmap: the rendered picture's colours become palette bytes,
     // column after column.
@@ -539,13 +539,13 @@ TEST_F(SupFileLogic, IconTypeNoKeepsBothYesReformats)
     };
     SupFileFormLogic b(ui, ed, folders);
     TTemplate v = sample();
-    v.Image.Icon.SetVectorMode(true);
+    v.Image.EditIcon().SetVectorMode(true);
     b.OpenLocal(v, QStringLiteral("V"));
     b.StartEditor();
     ui.queueResult(ModalResult::Yes);
     b.IconTypeClick(false);
-    ASSERT_FALSE(b.sp.Image.Icon.IsVector);
-    const IconBitmap cells = b.sp.Image.Icon.GetBitmap();
+    ASSERT_FALSE(b.sp.Image.Icon().IsVector);
+    const IconBitmap cells = b.sp.Image.Icon().GetBitmap();
     EXPECT_EQ(cells[3 * 41 + 1], 240);
     EXPECT_EQ(cells[1 * 41 + 3], 248);
 }

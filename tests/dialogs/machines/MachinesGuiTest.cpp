@@ -37,7 +37,7 @@ struct SMCircuit : Circuit {
     // The icon's eighth element: a text, or a shape.
     void eighth(bool text)
     {
-        TIconElementList& e = sm->Image.Icon.Elements;
+        TIconElementList& e = sm->Image.EditIcon().Elements;
         while (e.Count() < 8)
             e.Add(std::make_unique<TIconShape>());
         std::unique_ptr<TIconElement> made;
@@ -99,9 +99,9 @@ TEST(SMData, DeltaAndType58ShowAndTheIconTellsTheTypeWhenItsEighthElementIsAText
             EXPECT_EQ(l.QSat[3], "0.75");
             return l.OkClick();
         })) << text;
-        TIconElement* e = c.sm->Image.Icon.Elements.GetItem(7);
+        const TIconElement* e = c.sm->Image.Icon().Elements.GetItem(7);
         if (text)
-            EXPECT_EQ(static_cast<TIconText*>(e)->Text, "58");
+            EXPECT_EQ(static_cast<const TIconText*>(e)->Text, "58");
         else
             EXPECT_EQ(e->type(), TIconElement::Type::Shape);
         EXPECT_EQ(c.sm->GetDataValue(24), 3);
@@ -116,7 +116,7 @@ TEST(SMData, TacsOutputsEnableTheirNodesAndTags)
     for (int tag = 1; tag <= 5; ++tag) {
         auto e = std::make_unique<TIconShape>();
         e->Tag = uint8_t(tag);
-        c.sm->Image.Icon.Elements.Add(std::move(e));
+        c.sm->Image.EditIcon().Elements.Add(std::move(e));
     }
     ASSERT_TRUE(c.edit([](SMDataFormLogic& l) {
         EXPECT_EQ(l.TacsOut, 0);
@@ -126,7 +126,7 @@ TEST(SMData, TacsOutputsEnableTheirNodesAndTags)
     EXPECT_EQ(c.sm->Output, 2);
     for (int n = 4; n <= 8; ++n)
         EXPECT_EQ(c.sm->GetNode(n)->Enabled, n <= 5) << n;
-    const TIconElementList& e = c.sm->Image.Icon.Elements;
+    const TIconElementList& e = c.sm->Image.Icon().Elements;
     for (int i = 0; i < e.Count(); ++i)
         if (e.GetItem(i)->Tag >= 1 && e.GetItem(i)->Tag <= 5) {
             EXPECT_EQ(e.GetItem(i)->Visible, e.GetItem(i)->Tag <= 2) << int(e.GetItem(i)->Tag);
@@ -338,17 +338,17 @@ TEST(TorvaneI, TheFieldBreakerDecidesNodeNineAndTheTerminal)
             auto e = std::make_unique<TIconShape>();
             e->Tag = uint8_t(tag);
             e->Visible = tag == 0 ? false : breaker == 0;
-            c.m->Image.Icon.Elements.Add(std::move(e));
+            c.m->Image.EditIcon().Elements.Add(std::move(e));
         }
-        const int count = c.m->Image.Icon.Elements.Count();
+        const int count = c.m->Image.Icon().Elements.Count();
         ASSERT_TRUE(c.edit([&](TorvaneIDataFormLogic& l) {
             EXPECT_TRUE(l.FBreakerVisible);
             l.FBreakerText = QString::number(breaker);
             return l.OkClick();
         }));
         EXPECT_EQ(c.m->GetNode(9)->Internal, breaker == 0);
-        EXPECT_TRUE(c.m->Image.Icon.Elements.GetItem(count - 2)->Visible);
-        EXPECT_EQ(c.m->Image.Icon.Elements.GetItem(count - 1)->Visible, breaker < 0);
+        EXPECT_TRUE(c.m->Image.Icon().Elements.GetItem(count - 2)->Visible);
+        EXPECT_EQ(c.m->Image.Icon().Elements.GetItem(count - 1)->Visible, breaker < 0);
         for (int n : {5, 6, 7, 8, 10})
             EXPECT_TRUE(c.m->GetNode(n)->Internal) << n;
     }

@@ -239,13 +239,13 @@ TEST(Tacs, ADisconnectedInputDisablesItsNodeAndPaintsItsTagWhite)
 {
     Circuit c;
     TRorazodComp* t = c.AddLibrary(QStringLiteral("DEVICE50"));
-    ASSERT_TRUE(t->Image.Icon.IsVector);
+    ASSERT_TRUE(t->Image.Icon().IsVector);
     for (int tag : {3, 4}) {
         auto e = std::make_unique<TIconShape>();
         e->Tag = uint8_t(tag);
-        t->Image.Icon.Elements.Add(std::move(e));
+        t->Image.EditIcon().Elements.Add(std::move(e));
     }
-    const int count = t->Image.Icon.Elements.Count();
+    const int count = t->Image.Icon().Elements.Count();
     TACSDataFormLogic l(c.ui);
     ASSERT_TRUE(EditWith<TACSDataFormLogic>(c, *t, CompDialog::TACSData, l, [&](auto& l) {
         EXPECT_TRUE(l.InputPagesVisible);
@@ -258,8 +258,8 @@ TEST(Tacs, ADisconnectedInputDisablesItsNodeAndPaintsItsTagWhite)
     EXPECT_EQ(t->GetNode(4)->Kind, 3);
     EXPECT_FALSE(t->GetNode(4)->Enabled);
     EXPECT_TRUE(t->GetNode(3)->Enabled);
-    EXPECT_EQ(t->Image.Icon.Elements.GetItem(count - 1)->Color, 0xFFFFFF);
-    EXPECT_EQ(t->Image.Icon.Elements.GetItem(count - 2)->Color, 0xFF0000);
+    EXPECT_EQ(t->Image.Icon().Elements.GetItem(count - 1)->Color, 0xFFFFFF);
+    EXPECT_EQ(t->Image.Icon().Elements.GetItem(count - 2)->Color, 0xFF0000);
 }
 
 // ---------------------------------------------------------------- the preview

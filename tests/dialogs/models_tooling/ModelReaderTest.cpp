@@ -194,10 +194,10 @@ TEST(ModelsTooling, ModStrToSupBuildsNodesAndData)
     EXPECT_EQ(ui.messages().first(),
               QStringLiteral("Model successfully identified\nInput=2, Output=1, Data=7\nEdit file?"));
     // The node count changed: a vector icon labelled with the model's name.
-    EXPECT_TRUE(t.Image.Icon.IsVector);
+    EXPECT_TRUE(t.Image.Icon().IsVector);
     bool labelled = false;
-    for (int i = 0; i < t.Image.Icon.Elements.Count(); ++i)
-        if (auto* x = dynamic_cast<TIconText*>(t.Image.Icon.Elements.GetItem(i)))
+    for (int i = 0; i < t.Image.Icon().Elements.Count(); ++i)
+        if (auto* x = dynamic_cast<const TIconText*>(t.Image.Icon().Elements.GetItem(i)))
             labelled = labelled || x->Text == QLatin1String("flt");
     EXPECT_TRUE(labelled);
 }
@@ -259,5 +259,5 @@ TEST(ModelsTooling, ModStrToSupWithoutTerminalsDropsTheNodes)
     t.SetNode(2, SUPNode{});
     EXPECT_TRUE(TModelReader().ModStrToSup(ui, QStringLiteral("MODEL m\nDATA k\nEXEC"), t, false, false));
     EXPECT_EQ(t.NodeCount(), 0);
-    EXPECT_TRUE(t.Image.Icon.IsVector);
+    EXPECT_TRUE(t.Image.Icon().IsVector);
 }

@@ -170,10 +170,10 @@ bool lccOpenLibrary(const testsupport::TempDir& dir)
 {
     TTemplate t;
     t.Kind = 37;
-    t.Image.Icon.SetVectorMode(true);
+    t.Image.EditIcon().SetVectorMode(true);
     auto body = std::make_unique<TIconShape>();
     body->Points = {QPoint(0, -20), QPoint(0, 0)};
-    t.Image.Icon.Elements.Add(std::move(body));
+    t.Image.EditIcon().Elements.Add(std::move(body));
     for (int tag : {1, -1, 2, 3, 5, 4}) {
         std::unique_ptr<TIconElement> e;
         if (tag < 0 || tag == 4)
@@ -181,7 +181,7 @@ bool lccOpenLibrary(const testsupport::TempDir& dir)
         else
             e = std::make_unique<TIconShape>();
         e->Tag = uint8_t(std::max(tag, 0));
-        t.Image.Icon.Elements.Add(std::move(e));
+        t.Image.EditIcon().Elements.Add(std::move(e));
     }
     const QString lib = QString::fromStdString((dir.path() / "Rorazod.scl").string());
     auto a = ZipArchive::createEmpty(lib);
@@ -550,7 +550,7 @@ protected:
 
     static QString tag4Text(const TRorazodLCC& l)
     {
-        const TIconElementList& el = l.Image.Icon.Elements;
+        const TIconElementList& el = l.Image.Icon().Elements;
         for (int i = 0; i < el.Count(); ++i)
             if (el.GetItem(i)->Tag == 4 && el.GetItem(i)->Visible)
                 return static_cast<const TIconText*>(el.GetItem(i))->Text;
@@ -595,11 +595,11 @@ TEST_F(LccIcon, NodePairsByPhaseCount)
             EXPECT_EQ(in->NumPhases, three ? 3 : 1);
             EXPECT_EQ(in->PhaseIndex, three ? 1 : 0);
             EXPECT_TRUE(in->Enabled);
-            const auto* wire = static_cast<const TIconShape*>(l->Image.Icon.Elements.GetItem(k - 1));
+            const auto* wire = static_cast<const TIconShape*>(l->Image.Icon().Elements.GetItem(k - 1));
             EXPECT_EQ(wire->PenWidth, three ? 3 : 1);
         }
-        EXPECT_EQ(l->Image.Icon.BRect, (IconRect{-20, -20, 20, row.bottom})) << row.phases;
-        const auto* text = static_cast<const TIconText*>(l->Image.Icon.Elements.GetItem(n + 2));
+        EXPECT_EQ(l->Image.Icon().BRect, (IconRect{-20, -20, 20, row.bottom})) << row.phases;
+        const auto* text = static_cast<const TIconText*>(l->Image.Icon().Elements.GetItem(n + 2));
         EXPECT_EQ(text->Text, "length");
         EXPECT_EQ(tag4Text(*l), "(hidden)");
     }
@@ -637,8 +637,8 @@ TEST_F(LccIcon, LengthTextAndSystemTags)
         l->UpdateIcon();
         EXPECT_EQ(tag4Text(*l), QLatin1String(row.text)) << row.text;
         for (int tag : {1, 2, 3, 5})
-            for (int i = 0; i < l->Image.Icon.Elements.Count(); ++i) {
-                const TIconElement* e = l->Image.Icon.Elements.GetItem(i);
+            for (int i = 0; i < l->Image.Icon().Elements.Count(); ++i) {
+                const TIconElement* e = l->Image.Icon().Elements.GetItem(i);
                 if (e->Tag == tag) {
                     EXPECT_EQ(e->Visible, tag == row.shownTag) << row.text << " tag " << tag;
                 }
@@ -656,7 +656,7 @@ TEST_F(LccIcon, StrokeModelAddsTheHitNode)
     EXPECT_EQ(l->GetNode(3)->Name, "HIT");
     EXPECT_EQ(l->GetNode(3)->Kind, 3);
     EXPECT_EQ(l->GetNode(3)->Position, QPoint(0, -20));
-    const auto* wire = static_cast<const TIconShape*>(l->Image.Icon.Elements.GetItem(2));
+    const auto* wire = static_cast<const TIconShape*>(l->Image.Icon().Elements.GetItem(2));
     EXPECT_EQ(wire->Points, (std::vector<QPoint>{QPoint(0, -20), QPoint(0, -13)}));
 }
 
@@ -667,7 +667,7 @@ TEST_F(LccIcon, MissingSupportFileChangesNothing)
     l->SetNodeCount(2);
     l->UpdateIcon();
     EXPECT_EQ(l->NodeCount(), 2);
-    EXPECT_EQ(l->Image.Icon.Elements.Count(), 0);
+    EXPECT_EQ(l->Image.Icon().Elements.Count(), 0);
 }
 
 // ---------------------------------------------------------------- runs

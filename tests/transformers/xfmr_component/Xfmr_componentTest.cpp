@@ -38,8 +38,8 @@ bool OpenLibrary() {
 // Tags of the icon's visible elements.
 std::set<int> Shown(const TRorazodComp& c) {
     std::set<int> out;
-    for (int i = 0; i < c.Image.Icon.Elements.Count(); ++i) {
-        const TIconElement* e = c.Image.Icon.Elements.GetItem(i);
+    for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
+        const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
         if (e->Tag != 0 && e->Visible)
             out.insert(e->Tag);
     }
@@ -48,8 +48,8 @@ std::set<int> Shown(const TRorazodComp& c) {
 
 std::set<int> AllTags(const TRorazodComp& c) {
     std::set<int> out;
-    for (int i = 0; i < c.Image.Icon.Elements.Count(); ++i)
-        if (int t = c.Image.Icon.Elements.GetItem(i)->Tag)
+    for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i)
+        if (int t = c.Image.Icon().Elements.GetItem(i)->Tag)
             out.insert(t);
     return out;
 }
