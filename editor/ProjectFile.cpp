@@ -9,7 +9,7 @@
 #include "services/StreamHelpers.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
-#include "model/ChunkedDevice.h"
+#include "services/ChunkedDevice.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -240,12 +240,13 @@ std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) 
         } catch (const UnshrinkError& ex) {
             fail(e, QStringLiteral("shrunk data: %1").arg(QString::fromUtf8(ex.what())));
         }
+        // The archive checks the CRC-32 of what it unpacks itself (a stored
+        // or deflated entry read to its end), not of packed bytes handed out.
+        const QByteArray& plain = pieces.front();
+        if (crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size())) !=
+            st.crc)
+            fail(e, QStringLiteral("CRC-32 mismatch"));
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (const QByteArray& p : pieces)
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(p.constData()), uInt(p.size()));
-    if (crc != st.crc)
-        fail(e, QStringLiteral("CRC-32 mismatch"));
     return pieces;
 }
 

@@ -1,11 +1,13 @@
 #include "services/StreamHelpers.h"
 
+#include "services/ChunkedDevice.h"
 #include "common/Cp1252.h"
 
 #include <QIODevice>
 #include <QtEndian>
 
 #include <cstring>
+#include <typeinfo>
 
 namespace rz {
 
@@ -17,12 +19,29 @@ namespace {
                        " bytes needed, " + std::to_string(left < 0 ? 0 : left) + " left");
 }
 
+// A project stream is read through the pieces device: its fields are taken
+// straight from the piece they lie in. The exact type is asked, which costs
+// a comparison where a dynamic_cast would cost a walk of the class tree.
+inline TChunkedDevice* piecesOf(QIODevice& s)
+{
+    return typeid(s) == typeid(TChunkedDevice) ? static_cast<TChunkedDevice*>(&s) : nullptr;
+}
+
 template <typename T>
 T readLE(QIODevice& s, const char* what)
 {
     unsigned char buf[sizeof(T)];
     ReadExact(s, buf, sizeof(T), what);
     return qFromLittleEndian<T>(buf);
+}
+
+// The n > 0 bytes of an 8-bit text after its count.
+std::string ansiBytes(QIODevice& s, int32_t n)
+{
+    RequireBytes(s, n, "8-bit text");
+    std::string out(static_cast<size_t>(n), '\0');
+    ReadExact(s, out.data(), n, "8-bit text");
+    return out;
 }
 
 template <typename T>
@@ -37,6 +56,8 @@ void writeLE(QIODevice& s, T v)
 
 qint64 BytesLeft(QIODevice& s)
 {
+    if (const TChunkedDevice* pieces = piecesOf(s))
+        return pieces->Left();
     if (s.isSequential())
         return s.bytesAvailable();
     qint64 left = s.size() - s.pos();
@@ -56,6 +77,8 @@ void ReadExact(QIODevice& s, void* dst, qint64 n, const char* what)
 {
     if (n == 0)
         return;
+    if (TChunkedDevice* pieces = piecesOf(s); pieces && pieces->Take(dst, n))
+        return;
     RequireBytes(s, n, what);
     qint64 got = s.read(static_cast<char*>(dst), n);
     if (got != n)
@@ -64,6 +87,10 @@ void ReadExact(QIODevice& s, void* dst, qint64 n, const char* what)
 
 void SkipBytes(QIODevice& s, qint64 n, const char* what)
 {
+    if (TChunkedDevice* pieces = piecesOf(s); pieces && pieces->InPiece(n)) {
+        pieces->Advance(n);
+        return;
+    }
     RequireBytes(s, n, what);
     if (n == 0)
         return;
@@ -147,16 +174,22 @@ std::string ReadAnsiStr(QIODevice& s)
     int32_t n = ReadInt32(s, "length of an 8-bit text");
     if (n <= 0)
         return {};
-    RequireBytes(s, n, "8-bit text");
-    std::string out(static_cast<size_t>(n), '\0');
-    ReadExact(s, out.data(), n, "8-bit text");
-    return out;
+    return ansiBytes(s, n);
 }
 
 QString AnsiToText(std::string_view bytes)
 {
-    const std::u16string u = common::cp1252ToUtf16(bytes);
-    return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
+    // Straight into the text's own buffer: a stream holds some texts for
+    // every component. Only 0x80..0x9F differ from their code points.
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    if (bytes.empty())
+        return text;
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = b < 0x80 || b > 0x9F ? char16_t(b) : static_cast<char16_t>(common::cp1252ToUnicode(b));
+    }
+    return text;
 }
 
 std::string TextToAnsi(const QString& text)
@@ -167,7 +200,21 @@ std::string TextToAnsi(const QString& text)
 
 void WriteAnsiText(QIODevice& s, const QString& text) { WriteAnsiStr(s, TextToAnsi(text)); }
 
-QString ReadAnsiText(QIODevice& s) { return AnsiToText(ReadAnsiStr(s)); }
+QString ReadAnsiText(QIODevice& s)
+{
+    const int32_t n = ReadInt32(s, "length of an 8-bit text");
+    if (n <= 0)
+        return AnsiToText({});
+    // A text in one piece is turned into the result where it lies.
+    if (TChunkedDevice* pieces = piecesOf(s)) {
+        if (const char* p = pieces->InPiece(n)) {
+            QString text = AnsiToText(std::string_view(p, static_cast<size_t>(n)));
+            pieces->Advance(n);
+            return text;
+        }
+    }
+    return AnsiToText(ansiBytes(s, n));
+}
 
 void WriteWideStr(QIODevice& s, const QString& text)
 {

@@ -178,6 +178,25 @@ TEST_F(ComponentLibraryTest, DamagedEntriesAreRefusedNamingArchiveAndEntry)
     sizeBad[sizeField + 1] = char(usize >> 8);
     testsupport::writeFile(dir / "size.zip", sizeBad.toStdString());
 
+    // A shrunk entry is handed out packed and unshrunk here: its CRC-32 is
+    // checked here too (both copies of the field changed).
+    QByteArray shrunkCrcBad = zip;
+    const qsizetype first = shrunkCrcBad.indexOf("PK\x03\x04");
+    const qsizetype firstCentral = shrunkCrcBad.indexOf("PK\x01\x02");
+    ASSERT_EQ(first, 0);
+    ASSERT_GT(firstCentral, 0);
+    shrunkCrcBad[first + 14] = char(shrunkCrcBad[first + 14] ^ 0x01);
+    shrunkCrcBad[firstCentral + 16] = char(shrunkCrcBad[firstCentral + 16] ^ 0x01);
+    testsupport::writeFile(dir / "shrunkcrc.zip", shrunkCrcBad.toStdString());
+    try {
+        auto za = ZipArchive::load(qs(dir / "shrunkcrc.zip"));
+        EXPECT_EQ(za->data(2), sup);
+        za->data(0);
+        ADD_FAILURE() << "shrunk entry with a wrong CRC-32 was read";
+    } catch (const LibraryError& ex) {
+        EXPECT_TRUE(QString::fromUtf8(ex.what()).contains("CRC-32 mismatch")) << ex.what();
+    }
+
     for (const char* name : {"crc.zip", "size.zip"}) {
         SCOPED_TRACE(name);
         try {

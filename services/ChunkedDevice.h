@@ -1,0 +1,84 @@
+#pragma once
+// A read-only, seekable device over bytes held in consecutive pieces: a
+// project stream of many megabytes is read through it without first being
+// joined into one block. Open it Unbuffered: the bytes are in memory
+// already.
+//
+// A stream's fields are a few bytes each, and a read() through QIODevice
+// costs far more than the copy: the field readers take a field that lies in
+// one piece straight from it (Take, or InPiece and Advance) and leave read()
+// to fields across a border.
+#include <QByteArray>
+#include <QIODevice>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace rz {
+
+class TChunkedDevice final : public QIODevice {
+public:
+    explicit TChunkedDevice(std::vector<QByteArray> pieces);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+    // Positions beyond the end, and those in pieces let go, are refused.
+    bool seek(qint64 pos) override;
+    // Lets go of the pieces that end at or before `pos`, for a reader that
+    // never comes back before it: the memory of the bytes read goes to what
+    // is made of them. Reading there fails from now on.
+    void LetGoBefore(qint64 pos);
+
+    // What is left from the position to the end.
+    qint64 Left() const
+    {
+        const qint64 left = size_ - QIODevice::pos();
+        return left < 0 ? 0 : left;
+    }
+    // Copies the next n bytes (n > 0) and moves past them when they lie in
+    // the piece in hand and the device is open for reading; false, with
+    // nothing read, otherwise.
+    bool Take(void* dst, qint64 n)
+    {
+        const qint64 at = QIODevice::pos();
+        if (!readable_ || n <= 0 || at < handStart_ || n > handEnd_ - at)
+            return false;
+        std::memcpy(dst, hand_ + (at - handStart_), static_cast<std::size_t>(n));
+        QIODevice::seek(at + n);
+        return true;
+    }
+    // The same for a caller that works on the bytes where they lie: the
+    // next n bytes, or null; Advance(n) then moves past them.
+    const char* InPiece(qint64 n) const
+    {
+        const qint64 at = QIODevice::pos();
+        if (!readable_ || n <= 0 || at < handStart_ || n > handEnd_ - at)
+            return nullptr;
+        return hand_ + (at - handStart_);
+    }
+    void Advance(qint64 n) { QIODevice::seek(QIODevice::pos() + n); }
+
+    bool open(OpenMode mode) override;
+    void close() override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    std::vector<QByteArray> pieces_;
+    std::vector<qint64> starts_; // offset of each piece
+    qint64 size_ = 0;
+    std::size_t kept_ = 0;       // the first piece still held
+    bool readable_ = false;
+    // The piece in hand: the one the last read ended in.
+    std::size_t current_ = 0;
+    const char* hand_ = nullptr; // null when none is held
+    qint64 handStart_ = 0, handEnd_ = 0;
+
+    qint64 length(std::size_t k) const { return (k + 1 < starts_.size() ? starts_[k + 1] : size_) - starts_[k]; }
+    void take(std::size_t k);
+};
+
+} // namespace rz
