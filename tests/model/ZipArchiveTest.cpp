@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ctime>
@@ -190,7 +189,6 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
     const QByteArray good = golden();
     ASSERT_FALSE(good.isEmpty());
     const qsizetype eocd = good.size() - 22;
-    const qsizetype cd = centralRecord(good, 0);
     const qsizetype stored = centralRecord(good, 0);
     const qsizetype deflated = centralRecord(good, 2);
     struct Case {
@@ -200,22 +198,23 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         const char* message;
     };
     const Case cases[] = {
-        {"directory cut short", [&](QByteArray b) { return b.left(eocd - 10) + b.mid(eocd); }, -1, "XX"},
-        {"directory past the end", [&](QByteArray b) { set32(b, eocd + 16, quint32(b.size())); return b; }, -1, "XX"},
+        {"directory cut short", [&](QByteArray b) { return b.left(eocd - 10) + b.mid(eocd); }, -1, "is not a readable ZIP archive: Zip archive inconsistent"},
+        {"directory past the end", [&](QByteArray b) { set32(b, eocd + 16, quint32(b.size())); return b; }, -1, "is not a readable ZIP archive: Zip archive inconsistent"},
         {"more entries than the directory holds",
-         [&](QByteArray b) { set16(b, eocd + 8, 7); set16(b, eocd + 10, 7); return b; }, -1, "XX"},
-        {"no end record", [&](QByteArray b) { return b.left(eocd); }, -1, "XX"},
-        {"local header past the end", [&](QByteArray b) { set32(b, deflated + 42, 0x7FFFFFF0u); return b; }, 2, "XX"},
-        {"local header not one", [&](QByteArray b) { set32(b, deflated + 42, 1); return b; }, 2, "XX"},
-        {"bad CRC of a deflated entry", [&](QByteArray b) { b[deflated + 16] = char(b[deflated + 16] ^ 1); return b; }, 2, "XX"},
-        {"declared size one more", [&](QByteArray b) { b[deflated + 24] = char(b[deflated + 24] + 1); return b; }, 2, "XX"},
-        {"packed size ten less", [&](QByteArray b) { b[deflated + 20] = char(b[deflated + 20] - 10); return b; }, 2, "XX"},
+         [&](QByteArray b) { set16(b, eocd + 8, 8); set16(b, eocd + 10, 8); return b; }, -1, "Zip archive inconsistent"},
+        {"64-bit directory", [&](QByteArray b) { set32(b, eocd + 16, 0xFFFFFFFFu); return b; }, -1,
+         "ZIP64 archives not supported"},
+        {"no end record", [&](QByteArray b) { return b.left(eocd); }, -1, "is not a readable ZIP archive: Not a zip archive"},
+        {"local header past the end", [&](QByteArray b) { set32(b, deflated + 42, 0x7FFFFFF0u); return b; }, 2, "entry Deflated.sup is damaged (no local header at offset 2147483632)."},
+        {"local header not one", [&](QByteArray b) { set32(b, deflated + 42, 1); return b; }, 2, "(no local header at offset 1)"},
+        {"bad CRC of a deflated entry", [&](QByteArray b) { b[deflated + 16] = char(b[deflated + 16] ^ 1); return b; }, 2, "entry Deflated.sup is damaged (CRC error)."},
+        {"declared size one more", [&](QByteArray b) { b[deflated + 24] = char(b[deflated + 24] + 1); return b; }, 2, "(holds 5004 bytes, declared 5005)"},
+        {"packed size ten less", [&](QByteArray b) { b[deflated + 20] = char(b[deflated + 20] - 10); return b; }, 2, "entry Deflated.sup is damaged"},
         {"stored data past the end",
-         [&](QByteArray b) { set32(b, stored + 20, 0x00FFFFFFu); set32(b, stored + 24, 0x00FFFFFFu); return b; }, 0, "XX"},
-        {"encrypted", [&](QByteArray b) { b[deflated + 8] = char(b[deflated + 8] | 1); return b; }, 2, "XX"},
-        {"unknown method", [&](QByteArray b) { set16(b, deflated + 10, 14); return b; }, 2, "XX"},
+         [&](QByteArray b) { set32(b, stored + 20, 0x00FFFFFFu); set32(b, stored + 24, 0x00FFFFFFu); return b; }, 0, "entry Stored.txt is damaged (Premature end of file)."},
+        {"encrypted", [&](QByteArray b) { b[deflated + 8] = char(b[deflated + 8] | 1); return b; }, 2, "(encrypted)"},
+        {"unknown method", [&](QByteArray b) { set16(b, deflated + 10, 14); return b; }, 2, "(unsupported compression method 14)"},
     };
-    (void)cd;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
@@ -224,7 +223,6 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
             a->data(c.entry);
             ADD_FAILURE() << "read";
         } catch (const LibraryError& ex) {
-            std::printf("%s => %s\n", c.what, ex.what());
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
         }
     }
