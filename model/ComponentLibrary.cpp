@@ -41,7 +41,12 @@ constexpr quint32 kCentralSignature = 0x02014b50;
 constexpr quint32 kEndSignature = 0x06054b50;
 constexpr qsizetype kLocalHeaderSize = 30;
 constexpr qsizetype kCentralHeaderSize = 46;
+constexpr quint32 kLocator64Signature = 0x07064b50;
+constexpr quint32 kEnd64Signature = 0x06064b50;
+constexpr quint16 kWideFieldsTag = 0x0001;
 constexpr qsizetype kEndRecordSize = 22;
+constexpr qsizetype kLocator64Size = 20;
+constexpr qsizetype kEnd64Size = 56;
 constexpr qsizetype kMaxCommentSize = 0xFFFF;
 // General purpose flags: bit 0 traditional encryption, bit 6 strong encryption.
 constexpr quint16 kEncryptedFlags = 0x0041;
@@ -61,6 +66,37 @@ quint16 get16(const char* p)
 quint32 get32(const char* p)
 {
     return quint32(get16(p)) | quint32(get16(p + 2)) << 16;
+}
+
+quint64 get64(const char* p)
+{
+    return quint64(get32(p)) | quint64(get32(p + 4)) << 32;
+}
+
+// The 64-bit values of a directory record's saturated fields, from its extra
+// field. A value beyond 32 bits stays saturated: no entry or offset that large
+// fits in an archive the program reads.
+template <class Entry>
+void readWide(Entry& e, const char* extra, qsizetype length)
+{
+    for (qsizetype at = 0; at + 4 <= length;) {
+        const quint16 tag = get16(extra + at);
+        const qsizetype fieldLength = get16(extra + at + 2);
+        const char* p = extra + at + 4;
+        const char* const fieldEnd = p + std::min(fieldLength, length - at - 4);
+        if (tag == kWideFieldsTag) {
+            for (quint32* field : {&e.size, &e.packedSize, &e.localHeader}) {
+                if (*field != 0xFFFFFFFFu)
+                    continue;
+                if (p + 8 > fieldEnd)
+                    return;
+                *field = quint32(std::min<quint64>(get64(p), 0xFFFFFFFFu));
+                p += 8;
+            }
+            return;
+        }
+        at += 4 + fieldLength;
+    }
 }
 
 void put16(QByteArray& b, quint32 v)
@@ -203,35 +239,51 @@ std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QS
     if (end < 0)
         refuse(kNotAnArchive);
     const char* rec = img + end;
-    const quint16 thisDisk = get16(rec + 4);
-    const quint16 directoryDisk = get16(rec + 6);
-    const quint16 countHere = get16(rec + 8);
-    const quint16 count = get16(rec + 10);
-    const quint32 directorySize = get32(rec + 12);
-    const quint32 directoryStart = get32(rec + 16);
+    quint64 thisDisk = get16(rec + 4);
+    quint64 directoryDisk = get16(rec + 6);
+    quint64 countHere = get16(rec + 8);
+    quint64 count = get16(rec + 10);
+    quint64 directorySize = get32(rec + 12);
+    quint64 directoryStart = get32(rec + 16);
+    // A saturated field sends the reader to the 64-bit end record, which a
+    // locator right before the end record points at.
+    if ((count == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryStart == 0xFFFFFFFFu) &&
+        end >= kLocator64Size && get32(rec - kLocator64Size) == kLocator64Signature) {
+        const quint64 at64 = get64(rec - kLocator64Size + 8);
+        if (end < kLocator64Size + kEnd64Size || at64 > quint64(end - kLocator64Size - kEnd64Size) ||
+            get32(img + at64) != kEnd64Signature)
+            refuse(kInconsistent);
+        const char* r64 = img + at64;
+        thisDisk = get32(r64 + 16);
+        directoryDisk = get32(r64 + 20);
+        countHere = get64(r64 + 24);
+        count = get64(r64 + 32);
+        directorySize = get64(r64 + 40);
+        directoryStart = get64(r64 + 48);
+        end = qsizetype(at64);
+    }
     if (thisDisk != 0 || directoryDisk != 0 || countHere != count)
         refuse(QStringLiteral("Multi-disk zip archives not supported"));
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryStart == 0xFFFFFFFFu)
-        refuse(QStringLiteral("ZIP64 archives not supported"));
-    if (qint64(directoryStart) + qint64(directorySize) > qint64(end) ||
-        qint64(count) * kCentralHeaderSize > qint64(directorySize))
+    if (directoryStart > quint64(end) || directorySize > quint64(end) - directoryStart ||
+        count > directorySize / kCentralHeaderSize)
         refuse(kInconsistent);
 
-    a->entries_.reserve(count);
-    qsizetype at = directoryStart;
-    const qsizetype directoryEnd = qsizetype(directoryStart) + qsizetype(directorySize);
-    for (quint16 i = 0; i < count; ++i) {
+    a->entries_.reserve(size_t(count));
+    qsizetype at = qsizetype(directoryStart);
+    const qsizetype directoryEnd = qsizetype(directoryStart + directorySize);
+    for (quint64 i = 0; i < count; ++i) {
         if (at + kCentralHeaderSize > directoryEnd || get32(img + at) != kCentralSignature)
             refuse(kInconsistent);
         const char* c = img + at;
         const qsizetype nameLength = get16(c + 28);
-        const qsizetype recordSize = kCentralHeaderSize + nameLength + get16(c + 30) + get16(c + 32);
+        const qsizetype extraLength = get16(c + 30);
+        const qsizetype recordSize = kCentralHeaderSize + nameLength + extraLength + get16(c + 32);
         if (at + recordSize > directoryEnd)
             refuse(kInconsistent);
         Entry e;
         const char* name = c + kCentralHeaderSize;
         e.name = QByteArray(name, qsizetype(qstrnlen(name, uint(nameLength))));
-        e.sourceIndex = i;
+        e.sourceIndex = qint64(i);
         e.flags = get16(c + 8);
         e.method = get16(c + 10);
         e.mtime = fromDos(get16(c + 12), get16(c + 14));
@@ -239,6 +291,8 @@ std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QS
         e.packedSize = get32(c + 20);
         e.size = get32(c + 24);
         e.localHeader = get32(c + 42);
+        if (e.size == 0xFFFFFFFFu || e.packedSize == 0xFFFFFFFFu || e.localHeader == 0xFFFFFFFFu)
+            readWide(e, name + nameLength, extraLength);
         e.stored = e.method == kMethodStore;
         a->entries_.push_back(std::move(e));
         at += recordSize;

@@ -45,10 +45,18 @@ void set16(QByteArray& b, qsizetype at, quint32 v)
     b[at + 1] = char((v >> 8) & 0xFF);
 }
 
-// A stored-only archive made by hand, so that the writer has entries it keeps
-// uncompressed.
-QByteArray storedArchive(const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+void put64(QByteArray& b, quint64 v)
 {
+    put32(b, quint32(v));
+    put32(b, quint32(v >> 32));
+}
+
+// A stored-only archive made by hand, so that the writer has entries it keeps
+// uncompressed; `wide` gives it the 64-bit directory that streaming archivers
+// write.
+QByteArray storedArchive(const std::vector<std::pair<QByteArray, QByteArray>>& entries, bool wide = false)
+{
+    const quint32 saturated = 0xFFFFFFFFu;
     QByteArray local, central;
     for (const auto& [name, data] : entries) {
         const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
@@ -66,20 +74,43 @@ QByteArray storedArchive(const std::vector<std::pair<QByteArray, QByteArray>>& e
         for (quint32 v : {20u, 10u, 0u, 0u, 0x6000u, 0x5821u})
             put16(central, v);
         put32(central, crc);
-        put32(central, quint32(data.size()));
-        put32(central, quint32(data.size()));
-        for (quint32 v : {quint32(name.size()), 0u, 0u, 0u, 0u})
+        put32(central, wide ? saturated : quint32(data.size()));
+        put32(central, wide ? saturated : quint32(data.size()));
+        for (quint32 v : {quint32(name.size()), wide ? 28u : 0u, 0u, 0u, 0u})
             put16(central, v);
         put32(central, 0);
-        put32(central, offset);
+        put32(central, wide ? saturated : offset);
         central += name;
+        if (wide) {
+            put16(central, 0x0001);
+            put16(central, 24);
+            put64(central, quint64(data.size()));
+            put64(central, quint64(data.size()));
+            put64(central, offset);
+        }
     }
     QByteArray eocd;
+    if (wide) {
+        put32(eocd, 0x06064b50);
+        put64(eocd, 44);
+        put16(eocd, 45);
+        put16(eocd, 45);
+        put32(eocd, 0);
+        put32(eocd, 0);
+        put64(eocd, entries.size());
+        put64(eocd, entries.size());
+        put64(eocd, quint64(central.size()));
+        put64(eocd, quint64(local.size()));
+        put32(eocd, 0x07064b50);
+        put32(eocd, 0);
+        put64(eocd, quint64(local.size() + central.size()));
+        put32(eocd, 1);
+    }
     put32(eocd, 0x06054b50);
-    for (quint32 v : {0u, 0u, quint32(entries.size()), quint32(entries.size())})
+    for (quint32 v : {0u, 0u, wide ? 0xFFFFu : quint32(entries.size()), wide ? 0xFFFFu : quint32(entries.size())})
         put16(eocd, v);
-    put32(eocd, quint32(central.size()));
-    put32(eocd, quint32(local.size()));
+    put32(eocd, wide ? saturated : quint32(central.size()));
+    put32(eocd, wide ? saturated : quint32(local.size()));
     put16(eocd, 0);
     return local + central + eocd;
 }
@@ -171,6 +202,24 @@ TEST(ZipArchiveTest, WrittenArchiveEqualsTheGoldenImage)
     EXPECT_EQ(back->image(), want);
 }
 
+// An archive with the 64-bit directory fields reads as the same archive with
+// the plain ones.
+TEST(ZipArchiveTest, WideDirectoryFieldsAreRead)
+{
+    const std::vector<std::pair<QByteArray, QByteArray>> entries = {{"A.txt", "first"}, {"B.txt", ""}, {"C.sup", "third"}};
+    auto wide = ZipArchive::loadFromImage(storedArchive(entries, true), "wide.zip");
+    ASSERT_EQ(wide->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(wide->rawName(i), entries[size_t(i)].first);
+        EXPECT_EQ(wide->data(i), entries[size_t(i)].second);
+    }
+    EXPECT_EQ(wide->image(), ZipArchive::loadFromImage(storedArchive(entries), "plain.zip")->image());
+
+    QByteArray cut = storedArchive(entries, true);  // the 64-bit end record points past itself
+    set32(cut, cut.size() - 22 - 20 + 8, quint32(cut.size()));
+    EXPECT_THROW(ZipArchive::loadFromImage(cut, "cut.zip"), LibraryError);
+}
+
 // Where the central directory's record of an entry starts.
 qsizetype centralRecord(const QByteArray& image, int entry)
 {
@@ -202,8 +251,8 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         {"directory past the end", [&](QByteArray b) { set32(b, eocd + 16, quint32(b.size())); return b; }, -1, "is not a readable ZIP archive: Zip archive inconsistent"},
         {"more entries than the directory holds",
          [&](QByteArray b) { set16(b, eocd + 8, 8); set16(b, eocd + 10, 8); return b; }, -1, "Zip archive inconsistent"},
-        {"64-bit directory", [&](QByteArray b) { set32(b, eocd + 16, 0xFFFFFFFFu); return b; }, -1,
-         "ZIP64 archives not supported"},
+        {"saturated start without its 64-bit record", [&](QByteArray b) { set32(b, eocd + 16, 0xFFFFFFFFu); return b; },
+         -1, "Zip archive inconsistent"},
         {"no end record", [&](QByteArray b) { return b.left(eocd); }, -1, "is not a readable ZIP archive: Not a zip archive"},
         {"local header past the end", [&](QByteArray b) { set32(b, deflated + 42, 0x7FFFFFF0u); return b; }, 2, "entry Deflated.sup is damaged (no local header at offset 2147483632)."},
         {"local header not one", [&](QByteArray b) { set32(b, deflated + 42, 1); return b; }, 2, "(no local header at offset 1)"},
