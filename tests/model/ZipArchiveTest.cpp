@@ -3,7 +3,8 @@
 //
 // golden/written_archive.zip was written by the archive code of the time
 // (through the outside ZIP library it then used) from the entries that
-// writtenArchive() below sets up, with TZ=UTC; the writer must keep giving
+// writtenArchive() below sets up, with TZ=UTC (RZ_WRITE_GOLDEN_ZIP=<file>
+// makes the test write the image it builds there); the writer must keep giving
 // exactly these bytes, because project files and library archives are
 // compared byte for byte by the tools that ship them.
 #include "model/ComponentLibrary.h"
