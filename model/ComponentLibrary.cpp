@@ -12,31 +12,168 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace rz {
 
 namespace {
 
+constexpr quint16 kMethodStore = 0;
 constexpr quint16 kMethodShrink = 1;
-constexpr zip_uint32_t kDeflateLevel = 6;
+constexpr quint16 kMethodDeflate = 8;
+// zlib's default level; the window and memory settings are the largest zlib
+// has. Written archives must stay byte for byte what they have always been,
+// so none of the three may change.
+constexpr int kDeflateLevel = 6;
+constexpr int kDeflateMemLevel = 9;
 // Support files are a few kilobytes; a declared size far beyond anything the
 // program stores is taken for damage rather than allocated.
-constexpr zip_uint64_t kMaxEntrySize = 256u * 1024u * 1024u;
+constexpr quint64 kMaxEntrySize = 256u * 1024u * 1024u;
 // Deflate cannot expand its input much more than a thousandfold.
-constexpr zip_uint64_t kMaxDeflateRatio = 1032;
+constexpr quint64 kMaxDeflateRatio = 1032;
+
+constexpr quint32 kLocalSignature = 0x04034b50;
+constexpr quint32 kCentralSignature = 0x02014b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr qsizetype kLocalHeaderSize = 30;
+constexpr qsizetype kCentralHeaderSize = 46;
+constexpr quint32 kLocator64Signature = 0x07064b50;
+constexpr quint32 kEnd64Signature = 0x06064b50;
+constexpr quint16 kWideFieldsTag = 0x0001;
+constexpr qsizetype kEndRecordSize = 22;
+constexpr qsizetype kLocator64Size = 20;
+constexpr qsizetype kEnd64Size = 56;
+constexpr qsizetype kMaxCommentSize = 0xFFFF;
+// General purpose flags: bit 0 traditional encryption, bit 6 strong encryption.
+constexpr quint16 kEncryptedFlags = 0x0041;
+// "Made by" MS-DOS, format version 6.3; the version needed is that of the method.
+constexpr quint16 kVersionMadeBy = 63;
+constexpr quint16 kVersionStored = 10;
+constexpr quint16 kVersionDeflated = 20;
+
+const QString kNotAnArchive = QStringLiteral("Not a zip archive");
+const QString kInconsistent = QStringLiteral("Zip archive inconsistent");
+
+quint16 get16(const char* p)
+{
+    return quint16(uchar(p[0]) | uchar(p[1]) << 8);
+}
+
+quint32 get32(const char* p)
+{
+    return quint32(get16(p)) | quint32(get16(p + 2)) << 16;
+}
+
+quint64 get64(const char* p)
+{
+    return quint64(get32(p)) | quint64(get32(p + 4)) << 32;
+}
+
+// The 64-bit values of a directory record's saturated fields, from its extra
+// field. A value beyond 32 bits stays saturated: no entry or offset that large
+// fits in an archive the program reads.
+template <class Entry>
+void readWide(Entry& e, const char* extra, qsizetype length)
+{
+    for (qsizetype at = 0; at + 4 <= length;) {
+        const quint16 tag = get16(extra + at);
+        const qsizetype fieldLength = get16(extra + at + 2);
+        const char* p = extra + at + 4;
+        const char* const fieldEnd = p + std::min(fieldLength, length - at - 4);
+        if (tag == kWideFieldsTag) {
+            for (quint32* field : {&e.size, &e.packedSize, &e.localHeader}) {
+                if (*field != 0xFFFFFFFFu)
+                    continue;
+                if (p + 8 > fieldEnd)
+                    return;
+                *field = quint32(std::min<quint64>(get64(p), 0xFFFFFFFFu));
+                p += 8;
+            }
+            return;
+        }
+        at += 4 + fieldLength;
+    }
+}
+
+void put16(QByteArray& b, quint32 v)
+{
+    const char bytes[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+    b.append(bytes, 2);
+}
+
+void put32(QByteArray& b, quint32 v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+quint32 crcOf(const char* data, qsizetype size)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // crc32 takes at most 4 GiB at once.
+    while (size > 0) {
+        const auto n = uInt(std::min<qsizetype>(size, 1 << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), n);
+        data += n;
+        size -= n;
+    }
+    return quint32(crc);
+}
+
+// DOS dates are local times with two-second steps, from 1980 on; an earlier
+// time is written as the first the format can hold.
+void toDos(time_t when, quint16& dosTime, quint16& dosDate)
+{
+    struct tm t {};
+    if (!localtime_r(&when, &t) || t.tm_year < 80) {
+        dosTime = 0;
+        dosDate = (1 << 5) | 1;
+        return;
+    }
+    dosTime = quint16(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+    dosDate = quint16((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+}
+
+time_t fromDos(quint16 dosTime, quint16 dosDate)
+{
+    struct tm t {};
+    t.tm_year = (dosDate >> 9) + 80;
+    t.tm_mon = ((dosDate >> 5) & 15) - 1;
+    t.tm_mday = dosDate & 31;
+    t.tm_hour = dosTime >> 11;
+    t.tm_min = (dosTime >> 5) & 63;
+    t.tm_sec = (dosTime & 31) * 2;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+// Raw deflate of a whole entry; nothing when zlib fails.
+std::optional<QByteArray> deflateRaw(const QByteArray& plain)
+{
+    z_stream z {};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const auto written = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    out.truncate(written);
+    return out;
+}
 
 QString fromLatin8(const QByteArray& b)
 {
     return QString::fromStdString(common::cp1252ToUtf8(std::string_view(b.constData(), size_t(b.size()))));
-}
-
-QString zipErrorText(zip_error_t* err)
-{
-    return QString::fromUtf8(zip_error_strerror(err));
 }
 
 // Mirrors the archive's own case folding: both names upper-cased, then equal.
@@ -45,7 +182,7 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// An archive without entries is only its end record; libzip writes nothing for it.
+// An archive without entries is only its end record.
 QByteArray emptyArchiveImage()
 {
     QByteArray eocd(22, '\0');
@@ -54,12 +191,6 @@ QByteArray emptyArchiveImage()
 }
 
 } // namespace
-
-ZipArchive::~ZipArchive()
-{
-    if (zip_)
-        zip_discard(zip_);
-}
 
 std::unique_ptr<ZipArchive> ZipArchive::createEmpty(const QString& fileName, const QString& label)
 {
@@ -82,48 +213,89 @@ std::unique_ptr<ZipArchive> ZipArchive::load(const QString& fileName, const QStr
 
 std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QString& fileName, const QString& label)
 {
-    // An empty file opens as an archive without entries, which would pass
-    // for a library or project that holds nothing.
+    auto refuse = [&](const QString& why) {
+        throw LibraryError(
+            QStringLiteral("%1 %2 is not a readable ZIP archive: %3").arg(label, fileName, why).toStdString());
+    };
+    // An empty file would pass for an archive without entries, and so for a
+    // library or project that holds nothing.
     if (image.isEmpty())
-        throw LibraryError(QStringLiteral("%1 %2 is not a readable ZIP archive: the file is empty")
-                               .arg(label, fileName)
-                               .toStdString());
+        refuse(QStringLiteral("the file is empty"));
     std::unique_ptr<ZipArchive> a(new ZipArchive);
     a->fileName_ = fileName;
     a->label_ = label;
     a->image_ = std::move(image);
+    const char* const img = a->image_.constData();
+    const qsizetype size = a->image_.size();
 
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(a->image_.constData(), zip_uint64_t(a->image_.size()), 0, &err);
-    if (src) {
-        // Entries are checked one by one when read, so one damaged entry
-        // names itself instead of making the whole archive unreadable.
-        a->zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
-        if (!a->zip_)
-            zip_source_free(src);
+    // The end record is the last thing in the file but for its comment.
+    qsizetype end = -1;
+    for (qsizetype at = size - kEndRecordSize; at >= 0 && at >= size - kEndRecordSize - kMaxCommentSize; --at) {
+        if (get32(img + at) == kEndSignature && at + kEndRecordSize + get16(img + at + 20) <= size) {
+            end = at;
+            break;
+        }
     }
-    if (!a->zip_) {
-        QString msg = QStringLiteral("%1 %2 is not a readable ZIP archive: %3").arg(label, fileName, zipErrorText(&err));
-        zip_error_fini(&err);
-        throw LibraryError(msg.toStdString());
+    if (end < 0)
+        refuse(kNotAnArchive);
+    const char* rec = img + end;
+    quint64 thisDisk = get16(rec + 4);
+    quint64 directoryDisk = get16(rec + 6);
+    quint64 countHere = get16(rec + 8);
+    quint64 count = get16(rec + 10);
+    quint64 directorySize = get32(rec + 12);
+    quint64 directoryStart = get32(rec + 16);
+    // A saturated field sends the reader to the 64-bit end record, which a
+    // locator right before the end record points at.
+    if ((count == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryStart == 0xFFFFFFFFu) &&
+        end >= kLocator64Size && get32(rec - kLocator64Size) == kLocator64Signature) {
+        const quint64 at64 = get64(rec - kLocator64Size + 8);
+        if (end < kLocator64Size + kEnd64Size || at64 > quint64(end - kLocator64Size - kEnd64Size) ||
+            get32(img + at64) != kEnd64Signature)
+            refuse(kInconsistent);
+        const char* r64 = img + at64;
+        thisDisk = get32(r64 + 16);
+        directoryDisk = get32(r64 + 20);
+        countHere = get64(r64 + 24);
+        count = get64(r64 + 32);
+        directorySize = get64(r64 + 40);
+        directoryStart = get64(r64 + 48);
+        end = qsizetype(at64);
     }
-    zip_error_fini(&err);
+    if (thisDisk != 0 || directoryDisk != 0 || countHere != count)
+        refuse(QStringLiteral("Multi-disk zip archives not supported"));
+    if (directoryStart > quint64(end) || directorySize > quint64(end) - directoryStart ||
+        count > directorySize / kCentralHeaderSize)
+        refuse(kInconsistent);
 
-    zip_int64_t n = zip_get_num_entries(a->zip_, 0);
-    a->entries_.reserve(size_t(std::max<zip_int64_t>(n, 0)));
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(a->zip_, zip_uint64_t(i), 0, &st) != 0)
-            throw LibraryError(QStringLiteral("%1 %2: entry %3 is damaged").arg(label, fileName).arg(i + 1).toStdString());
+    a->entries_.reserve(size_t(count));
+    qsizetype at = qsizetype(directoryStart);
+    const qsizetype directoryEnd = qsizetype(directoryStart + directorySize);
+    for (quint64 i = 0; i < count; ++i) {
+        if (at + kCentralHeaderSize > directoryEnd || get32(img + at) != kCentralSignature)
+            refuse(kInconsistent);
+        const char* c = img + at;
+        const qsizetype nameLength = get16(c + 28);
+        const qsizetype extraLength = get16(c + 30);
+        const qsizetype recordSize = kCentralHeaderSize + nameLength + extraLength + get16(c + 32);
+        if (at + recordSize > directoryEnd)
+            refuse(kInconsistent);
         Entry e;
-        const char* raw = zip_get_name(a->zip_, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        e.name = raw ? QByteArray(raw) : QByteArray();
-        e.sourceIndex = i;
-        e.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : time(nullptr);
-        e.stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+        const char* name = c + kCentralHeaderSize;
+        e.name = QByteArray(name, qsizetype(qstrnlen(name, uint(nameLength))));
+        e.sourceIndex = qint64(i);
+        e.flags = get16(c + 8);
+        e.method = get16(c + 10);
+        e.mtime = fromDos(get16(c + 12), get16(c + 14));
+        e.crc = get32(c + 16);
+        e.packedSize = get32(c + 20);
+        e.size = get32(c + 24);
+        e.localHeader = get32(c + 42);
+        if (e.size == 0xFFFFFFFFu || e.packedSize == 0xFFFFFFFFu || e.localHeader == 0xFFFFFFFFu)
+            readWide(e, name + nameLength, extraLength);
+        e.stored = e.method == kMethodStore;
         a->entries_.push_back(std::move(e));
+        at += recordSize;
     }
     return a;
 }
@@ -167,42 +339,51 @@ std::vector<QByteArray> ZipArchive::dataChunks(int index) const
 
 std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) const
 {
-    const auto idx = zip_uint64_t(e.sourceIndex);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip_, idx, 0, &st) != 0)
-        fail(e, QStringLiteral("no directory record"));
-    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-    if ((st.valid & need) != need)
-        fail(e, QStringLiteral("incomplete directory record"));
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    if (e.flags & kEncryptedFlags)
         fail(e, QStringLiteral("encrypted"));
-    if (st.size > kMaxEntrySize || st.comp_size > kMaxEntrySize)
-        fail(e, QStringLiteral("declared size %1 is out of range").arg(st.size));
+    if (e.size > kMaxEntrySize || e.packedSize > kMaxEntrySize)
+        fail(e, QStringLiteral("declared size %1 is out of range").arg(e.size));
+    const bool shrunk = e.method == kMethodShrink;
+    if (!shrunk && e.method != kMethodStore && e.method != kMethodDeflate)
+        fail(e, QStringLiteral("unsupported compression method %1").arg(e.method));
 
-    const bool shrunk = st.comp_method == kMethodShrink;
-    if (!shrunk && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
-        fail(e, QStringLiteral("unsupported compression method %1").arg(st.comp_method));
+    // The data follow the local header, whose name and extra field may
+    // differ in length from the directory's.
+    const char* const img = image_.constData();
+    const qint64 imageSize = image_.size();
+    const qint64 local = e.localHeader;
+    if (local + kLocalHeaderSize > imageSize || get32(img + local) != kLocalSignature)
+        fail(e, QStringLiteral("no local header at offset %1").arg(local));
+    const qint64 start = local + kLocalHeaderSize + get16(img + local + 26) + get16(img + local + 28);
+    if (start + qint64(e.packedSize) > imageSize)
+        fail(e, QStringLiteral("Premature end of file"));
+    const char* packed = img + start;
 
-    zip_file_t* zf = zip_fopen_index(zip_, idx, shrunk ? ZIP_FL_COMPRESSED : 0);
-    if (!zf)
-        fail(e, QString::fromUtf8(zip_strerror(zip_)));
-    // One byte more than declared is asked for, to see data beyond the declared size.
-    // The entry is unpacked straight into its buffers. The declared size is
-    // only believed as far as the packed bytes could yield it, so a few
-    // damaged bytes cannot claim megabytes; beyond that a single buffer
-    // grows with what the entry really yields.
-    const zip_uint64_t expect = shrunk ? st.comp_size : st.size;
-    const zip_uint64_t limit = expect + 1;
-    const zip_uint64_t plausible = st.comp_size * kMaxDeflateRatio + 16384;
+    // One byte more than declared is asked for, to see data beyond the
+    // declared size. The entry is unpacked straight into its buffers. The
+    // declared size is only believed as far as the packed bytes could yield
+    // it, so a few damaged bytes cannot claim megabytes; beyond that a single
+    // buffer grows with what the entry really yields.
+    const quint64 expect = shrunk ? e.packedSize : e.size;
+    const quint64 limit = expect + 1;
+    const quint64 plausible = quint64(e.packedSize) * kMaxDeflateRatio + 16384;
     std::vector<QByteArray> pieces;
-    zip_uint64_t got = 0;
-    zip_uint64_t fill = 0; // bytes in the last piece
+    quint64 got = 0;
+    quint64 fill = 0; // bytes in the last piece
+    z_stream z {};
+    const bool inflating = e.method == kMethodDeflate;
+    if (inflating) {
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            fail(e, QStringLiteral("out of memory"));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
+        z.avail_in = e.packedSize;
+    }
     QString readError;
+    qint64 taken = 0; // packed bytes of a stored or shrunk entry copied so far
     while (got < limit) {
-        if (pieces.empty() || fill == zip_uint64_t(pieces.back().size())) {
+        if (pieces.empty() || fill == quint64(pieces.back().size())) {
             if (pieceSize > 0) {
-                pieces.emplace_back(qsizetype(std::min(zip_uint64_t(pieceSize), limit - got)), Qt::Uninitialized);
+                pieces.emplace_back(qsizetype(std::min(quint64(pieceSize), limit - got)), Qt::Uninitialized);
                 fill = 0;
             } else if (pieces.empty()) {
                 pieces.emplace_back(qsizetype(std::min(limit, plausible)), Qt::Uninitialized);
@@ -211,17 +392,36 @@ std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) 
             }
         }
         QByteArray& piece = pieces.back();
-        const zip_int64_t r = zip_fread(zf, piece.data() + fill, zip_uint64_t(piece.size()) - fill);
-        if (r < 0) {
-            readError = QString::fromUtf8(zip_file_strerror(zf));
-            break;
+        const quint64 room = quint64(piece.size()) - fill;
+        quint64 r = 0;
+        if (inflating) {
+            z.next_out = reinterpret_cast<Bytef*>(piece.data() + fill);
+            z.avail_out = uInt(room);
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            r = room - z.avail_out;
+            if (rc == Z_STREAM_END) {
+                got += r;
+                fill += r;
+                break;
+            }
+            if (rc != Z_OK && !(rc == Z_BUF_ERROR && r == 0 && z.avail_in == 0)) {
+                readError = z.msg ? QString::fromUtf8(z.msg) : QStringLiteral("Zlib error");
+                break;
+            }
+            if (r == 0) // the packed bytes ran out before the stream ended
+                break;
+        } else {
+            r = std::min(room, quint64(e.packedSize) - quint64(taken));
+            std::memcpy(piece.data() + fill, packed + taken, size_t(r));
+            taken += qint64(r);
+            if (r == 0)
+                break;
         }
-        if (r == 0)
-            break;
-        got += zip_uint64_t(r);
-        fill += zip_uint64_t(r);
+        got += r;
+        fill += r;
     }
-    zip_fclose(zf);
+    if (inflating)
+        inflateEnd(&z);
     if (!readError.isEmpty())
         fail(e, readError);
     if (!pieces.empty())
@@ -232,21 +432,23 @@ std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) 
         fail(e, QStringLiteral("holds %1 bytes, declared %2").arg(got).arg(expect));
 
     if (shrunk) {
-        QByteArray packed;
+        QByteArray whole;
         for (const QByteArray& p : pieces)
-            packed += p;
+            whole += p;
         try {
-            pieces.assign(1, Unshrink(packed, qint64(st.size)));
+            pieces.assign(1, Unshrink(whole, qint64(e.size)));
         } catch (const UnshrinkError& ex) {
             fail(e, QStringLiteral("shrunk data: %1").arg(QString::fromUtf8(ex.what())));
         }
-        // The archive checks the CRC-32 of what it unpacks itself (a stored
-        // or deflated entry read to its end), not of packed bytes handed out.
-        const QByteArray& plain = pieces.front();
-        if (crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size())) !=
-            st.crc)
+        if (crcOf(pieces.front().constData(), pieces.front().size()) != e.crc)
             fail(e, QStringLiteral("CRC-32 mismatch"));
+        return pieces;
     }
+    quint32 crc = crc32(0L, Z_NULL, 0);
+    for (const QByteArray& p : pieces)
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(p.constData()), uInt(p.size())));
+    if (crc != e.crc)
+        fail(e, QStringLiteral("CRC error"));
     return pieces;
 }
 
@@ -282,73 +484,77 @@ QByteArray ZipArchive::buildImage() const
 {
     if (entries_.empty())
         return emptyArchiveImage();
+    auto abandon = [&](const QString& what) {
+        throw LibraryError(
+            QStringLiteral("Cannot build %1 %2: %3").arg(label_.toLower(), fileName_, what).toStdString());
+    };
+    if (entries_.size() >= 0xFFFF)
+        abandon(QStringLiteral("too many entries"));
 
     // Every kept entry is unpacked (and so checked) before anything is
     // written: a damaged entry stops the save instead of being copied on.
-    std::vector<QByteArray> contents;
-    contents.reserve(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i)
-        contents.push_back(data(int(i)));
-
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!out) {
-        zip_error_fini(&err);
-        throw LibraryError("Out of memory while building the library archive");
-    }
-    zip_source_keep(out);
-    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &err);
-    auto cleanup = [&] {
-        zip_source_free(out);
-        zip_error_fini(&err);
-    };
-    if (!za) {
-        QString msg = zipErrorText(&err);
-        cleanup();
-        throw LibraryError(msg.toStdString());
-    }
-    auto abandon = [&](const QString& what) {
-        QString msg = QStringLiteral("Cannot build %1 %2: %3").arg(label_.toLower(), fileName_, what);
-        zip_discard(za);
-        cleanup();
-        throw LibraryError(msg.toStdString());
-    };
+    QByteArray image;
+    QByteArray directory;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
-        zip_source_t* s = zip_source_buffer(za, contents[i].constData(), zip_uint64_t(contents[i].size()), 0);
-        if (!s)
-            abandon(QString::fromUtf8(zip_strerror(za)));
-        // Names are 8-bit texts stored as they are: no UTF-8 flag is set.
-        zip_int64_t idx = zip_file_add(za, e.name.constData(), s, ZIP_FL_ENC_CP437);
-        if (idx < 0) {
-            zip_source_free(s);
-            abandon(QStringLiteral("entry %1: %2").arg(fromLatin8(e.name), QString::fromUtf8(zip_strerror(za))));
+        const QByteArray plain = data(int(i));
+        std::optional<QByteArray> deflated;
+        if (!e.stored) {
+            deflated = deflateRaw(plain);
+            if (!deflated)
+                abandon(QStringLiteral("entry %1: cannot compress").arg(fromLatin8(e.name)));
         }
-        // zlib's default level: the archive's own default is the maximum,
-        // which also marks the entry's flags.
-        if (zip_set_file_compression(za, zip_uint64_t(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                     e.stored ? 0 : kDeflateLevel) != 0 ||
-            zip_file_set_mtime(za, zip_uint64_t(idx), e.mtime, 0) != 0 ||
-            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_DOS, 0) != 0)
-            abandon(QString::fromUtf8(zip_strerror(za)));
-    }
-    if (zip_close(za) != 0)
-        abandon(QString::fromUtf8(zip_strerror(za)));
+        const QByteArray& packed = e.stored ? plain : *deflated;
+        // Sizes and offsets must fit the format's 32-bit fields.
+        if (quint64(plain.size()) > 0xFFFFFFFFu || quint64(image.size()) + kLocalHeaderSize + e.name.size() +
+                                                           packed.size() > 0xFFFFFFFFu)
+            abandon(QStringLiteral("the archive would be larger than 4 GiB"));
+        quint16 dosTime = 0, dosDate = 0;
+        toDos(e.mtime, dosTime, dosDate);
+        const quint32 offset = quint32(image.size());
+        const quint32 crc = crcOf(plain.constData(), plain.size());
+        // Fields from the version needed to the name length, the same in
+        // both headers. Names are 8-bit texts stored as they are: no UTF-8
+        // flag is set.
+        QByteArray common;
+        put16(common, e.stored ? kVersionStored : kVersionDeflated);
+        put16(common, 0);
+        put16(common, e.stored ? kMethodStore : kMethodDeflate);
+        put16(common, dosTime);
+        put16(common, dosDate);
+        put32(common, crc);
+        put32(common, quint32(packed.size()));
+        put32(common, quint32(plain.size()));
+        put16(common, quint32(e.name.size()));
+        put16(common, 0); // extra field
 
-    QByteArray image;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    bool ok = zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0;
-    if (ok) {
-        image.resize(qsizetype(st.size));
-        zip_int64_t r = zip_source_read(out, image.data(), st.size);
-        ok = r == zip_int64_t(st.size);
-        zip_source_close(out);
+        put32(image, kLocalSignature);
+        image += common;
+        image += e.name;
+        image += packed;
+
+        put32(directory, kCentralSignature);
+        put16(directory, kVersionMadeBy);
+        directory += common;
+        put16(directory, 0); // comment
+        put16(directory, 0); // disk
+        put16(directory, 0); // internal attributes
+        put32(directory, 0); // external attributes
+        put32(directory, offset);
+        directory += e.name;
     }
-    cleanup();
-    if (!ok)
-        throw LibraryError(QStringLiteral("Cannot build %1 %2").arg(label_.toLower(), fileName_).toStdString());
+    if (quint64(image.size()) + quint64(directory.size()) > 0xFFFFFFFFu)
+        abandon(QStringLiteral("the archive would be larger than 4 GiB"));
+    const quint32 directoryStart = quint32(image.size());
+    image += directory;
+    put32(image, kEndSignature);
+    put16(image, 0);
+    put16(image, 0);
+    put16(image, quint32(entries_.size()));
+    put16(image, quint32(entries_.size()));
+    put32(image, quint32(directory.size()));
+    put32(image, directoryStart);
+    put16(image, 0); // comment
     return image;
 }
 

@@ -8,13 +8,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-struct zip;
 
 namespace rz {
 
@@ -31,7 +30,7 @@ public:
 // texts as stored and are looked up without regard to letter case.
 class ZipArchive {
 public:
-    ~ZipArchive();
+    ~ZipArchive() = default;
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
@@ -87,6 +86,13 @@ private:
         QByteArray bytes;         // content when replaced
         time_t mtime = 0;
         bool stored = false;      // kept uncompressed when unchanged and stored before
+        // Where a loaded entry lies in the image, as its directory record says.
+        quint16 flags = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+        quint32 packedSize = 0;
+        quint32 size = 0;
+        quint32 localHeader = 0;
     };
     QByteArray buildImage() const;
     // An entry of the loaded archive unpacked and checked; pieceSize 0 gives
@@ -96,8 +102,7 @@ private:
 
     QString fileName_;
     QString label_ = QStringLiteral("Library archive");
-    QByteArray image_;       // the loaded archive file, which zip_ reads from
-    zip* zip_ = nullptr;
+    QByteArray image_;       // the loaded archive file
     std::vector<Entry> entries_;
 };
 

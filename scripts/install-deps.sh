@@ -9,7 +9,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config make git lld
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev
-  libzip-dev zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev
+  zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev
   # the help book: Qt's help engine (QHelpEngine) and its generator of .qch files
   qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools libqt6help6
   # tests and benchmarks
