@@ -284,9 +284,11 @@ function(rz_write_units var dir batch head)
   set(${var} ${units} PARENT_SCOPE)
 endfunction()
 
-# rz_add_bench(NAME SOURCES... [LIBS libs...])
+# rz_add_bench(NAME SOURCES... [LIBS libs...] [READS_LIBRARY])
+#   READS_LIBRARY: the benchmark builds its circuits from the generated
+#   standard library archive, whose path it gets as RZ_LIBRARY_ARCHIVE.
 function(rz_add_bench name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "READS_LIBRARY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT RZ_BUILD_BENCH)
     return()
   endif()
@@ -294,6 +296,10 @@ function(rz_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${A_LIBS})
   rz_reuse_pch(${name} rz_pch_ LIBS ${A_LIBS})
+  if(A_READS_LIBRARY)
+    add_dependencies(${name} rz_library)
+    target_compile_definitions(${name} PRIVATE RZ_LIBRARY_ARCHIVE="${PROJECT_BINARY_DIR}/library/Rorazod.scl")
+  endif()
 endfunction()
 
 # rz_add_subfolders(): add_subdirectory for every direct or nested sub-folder of
