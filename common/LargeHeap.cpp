@@ -42,4 +42,11 @@ void ShareOneHeap()
 #endif
 }
 
+void ReturnFreeMemory()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace rz

@@ -16,4 +16,9 @@ void PrepareLargeHeap(std::size_t step = std::size_t(256) << 20);
 // a heap of its own beside it. Call it before any threads start.
 void ShareOneHeap();
 
+// Gives the free pages inside the heap back to the system: the room a large
+// structure left behind in small pieces, which blocks of other sizes would
+// leave unused, so that the process's memory is what it holds.
+void ReturnFreeMemory();
+
 } // namespace rz

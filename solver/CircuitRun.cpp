@@ -4,6 +4,7 @@
 #include "model/CircuitContext.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "common/LargeHeap.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/COMTRADE.h"
@@ -186,6 +187,11 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
             done = comp;
     }
     handOn();
+    // The drawing went piece by piece as its elements were made: its room
+    // goes back before the build's tables and matrices take room of their
+    // own, which they would otherwise take on top of it.
+    if (taken)
+        ReturnFreeMemory();
     run->Build();
     return run;
 }
@@ -348,7 +354,11 @@ void TPl4Stream::Begin(const TSolverThread& run) {
     rows_ = 0;
     // Until the run ends the header counts every row the run would make.
     block_ = layout_->Head(run, layout_->PlannedRows());
-    block_.reserve(kPl4Block + block_.size() + 4 * static_cast<std::size_t>(values_ + 1));
+    // A block is written once it passes its size; a short run's rows take
+    // less, and a row or two more may come (a stopped run's last).
+    const std::size_t row = 4 * (static_cast<std::size_t>(values_) + 1);
+    const std::size_t rows = static_cast<std::size_t>(std::max(layout_->PlannedRows(), 0)) + 2;
+    block_.reserve(block_.size() + std::min(kPl4Block + row, rows * row));
 }
 
 void TPl4Stream::Append(int row, const float* values) {

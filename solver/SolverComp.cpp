@@ -1,6 +1,5 @@
 #include "SolverComp.h"
 
-#include "common/CardField.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,27 +12,31 @@
 namespace rz::solver {
 namespace {
 
-std::string CutName(std::string s) {
+std::string_view CutName(std::string_view s) {
     const auto first = s.find_first_not_of(' ');
     const auto last = s.find_last_not_of(' ');
-    s = first == std::string::npos ? std::string{} : s.substr(first, last - first + 1);
-    if (s.size() > 6)
-        s.resize(6);
-    return s;
+    return first == std::string_view::npos ? std::string_view{} : s.substr(first, last - first + 1);
 }
 
 bool Plain(uint8_t kind) { return kind < 2 || kind == 5; }
 
 } // namespace
 
-std::string FoldNodeName(const std::string& name) {
+TNodeName::TNodeName(std::string_view text) {
+    size_ = static_cast<uint8_t>(std::min(text.size(), kMaxLength));
+    std::copy_n(text.data(), size_, chars_);
+}
+
+std::ostream& operator<<(std::ostream& os, const TNodeName& name) { return os << name.view(); }
+
+std::string FoldNodeName(std::string_view name) {
     std::string folded(name);
     for (char& ch : folded)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return folded;
 }
 
-std::string NodeKey(const std::string& name, const std::string& name2) {
+std::string NodeKey(std::string_view name, std::string_view name2) {
     // The first name's length keeps ("AB", "C") apart from ("A", "BC").
     std::string key(1, static_cast<char>(name.size()));
     key += FoldNodeName(name);
@@ -41,8 +44,13 @@ std::string NodeKey(const std::string& name, const std::string& name2) {
     return key;
 }
 
-TNodeRef::TNodeRef(std::string name, uint8_t kind, TSolverComp* comp, std::string name2, int32_t count)
-    : Name(CutName(std::move(name))), Name2(CutName(std::move(name2))), Kind(kind), Count(count), Comp(comp) {
+// A large circuit holds a reference for every terminal and an element for
+// every component.
+static_assert(sizeof(TNodeRef) <= 40);
+static_assert(sizeof(TSolverComp) <= 208);
+
+TNodeRef::TNodeRef(std::string_view name, uint8_t kind, TSolverComp* comp, std::string_view name2, int32_t count)
+    : Name(CutName(name)), Name2(CutName(name2)), Kind(kind), Count(count), Comp(comp) {
     if (Name.empty() && Name2.empty())
         Kind = 14;
 }
@@ -77,12 +85,17 @@ void TNodeRefList::Reorder(const std::vector<int32_t>& order) {
             throw std::invalid_argument("node order is not a permutation");
         seen[static_cast<std::size_t>(i)] = 1;
     }
-    std::vector<std::unique_ptr<TNodeRef>> sorted;
+    std::vector<TNodeRef*> sorted;
     sorted.reserve(items_.size());
     for (int32_t i : order)
-        sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
+        sorted.push_back(items_[static_cast<std::size_t>(i)]);
     items_ = std::move(sorted);
     ForgetNames();
+}
+
+void TNodeRefPool::DropMerged() {
+    std::erase_if(refs_, [](const std::unique_ptr<TNodeRef>& r) { return r->Place == TNodeRef::kMerged; });
+    refs_.shrink_to_fit();
 }
 
 void TNodeRefList::ForgetNames() {
@@ -177,9 +190,12 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
     default:
         break;
     }
-    DataString = comp.DataString;
-    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    if (!comp.DataString.empty())
+        DataString() = comp.DataString;
     const int count = static_cast<int>(comp.Data.size());
+    // Room for the second value the one-value forms below take as well.
+    const bool secondValue = (Kind == cnIND_RP || Kind == cnCAP_RS) && count == 1;
+    Data.reserve(Thread->Lists, static_cast<std::size_t>(secondValue ? 2 : count * std::max(options.DataFactor, 1)));
     SetDataCount(count * std::max(options.DataFactor, 1));
     for (int i = 1; i <= count; ++i) {
         double x = comp.Data[static_cast<std::size_t>(i - 1)];
@@ -205,8 +221,7 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
         std::size_t terminals = 0;
         for (const TDrawnNode& n : comp.Nodes)
             terminals += n.PhaseNames.size();
-        NodeRefs.reserve(terminals);
-        pending_.reserve(terminals);
+        NodeRefs.reserve(Thread->Lists, terminals);
         if (options.LineTerminals) {
             const auto addWhere = [&](const char* a, const char* b) {
                 for (int n = 1; n <= nodes; ++n) {
@@ -228,12 +243,24 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
         }
     }
     if (comp.HasNonlin && options.WithNonlin) {
-        Points = comp.Points;
+        if (!comp.Points.empty())
+            Points() = comp.Points;
         NonlinType = comp.NonlinType;
     }
 }
 
 TSolverComp::~TSolverComp() = default;
+
+TElementExtras& TSolverComp::Extras() {
+    if (!extras_)
+        extras_ = std::make_unique<TElementExtras>();
+    return *extras_;
+}
+
+const TElementExtras& TSolverComp::NoExtras() {
+    static const TElementExtras none;
+    return none;
+}
 
 double TSolverComp::GetData(int i) const { return i >= 1 && i <= DataCount() ? Data[static_cast<std::size_t>(i - 1)] : 0.0; }
 
@@ -246,26 +273,28 @@ void TSolverComp::SetData(int i, double x) {
 }
 
 std::string TSolverComp::GetNodeName(int i) const {
-    return i >= 1 && i <= NodeCount() ? NodeRefs[static_cast<std::size_t>(i - 1)]->Name : std::string{};
+    return i >= 1 && i <= NodeCount() ? std::string(NodeRefs[static_cast<std::size_t>(i - 1)]->Name) : std::string{};
 }
 
-double TSolverComp::PointX(int i) const { return i >= 1 && i <= PointCount() ? Points[static_cast<std::size_t>(2 * i - 2)] : 0.0; }
-double TSolverComp::PointY(int i) const { return i >= 1 && i <= PointCount() ? Points[static_cast<std::size_t>(2 * i - 1)] : 0.0; }
+double TSolverComp::PointX(int i) const { return i >= 1 && i <= PointCount() ? Points()[static_cast<std::size_t>(2 * i - 2)] : 0.0; }
+double TSolverComp::PointY(int i) const { return i >= 1 && i <= PointCount() ? Points()[static_cast<std::size_t>(2 * i - 1)] : 0.0; }
 
 void TSolverComp::SetPointX(int i, double x) {
     if (i < 1)
         return;
-    if (static_cast<int>(Points.size()) < 2 * i - 1)
-        Points.resize(static_cast<std::size_t>(2 * i - 1), 0.0);
-    Points[static_cast<std::size_t>(2 * i - 2)] = x;
+    std::vector<double>& points = Points();
+    if (static_cast<int>(points.size()) < 2 * i - 1)
+        points.resize(static_cast<std::size_t>(2 * i - 1), 0.0);
+    points[static_cast<std::size_t>(2 * i - 2)] = x;
 }
 
 void TSolverComp::SetPointY(int i, double y) {
     if (i < 1)
         return;
-    if (static_cast<int>(Points.size()) < 2 * i)
-        Points.resize(static_cast<std::size_t>(2 * i), 0.0);
-    Points[static_cast<std::size_t>(2 * i - 1)] = y;
+    std::vector<double>& points = Points();
+    if (static_cast<int>(points.size()) < 2 * i)
+        points.resize(static_cast<std::size_t>(2 * i), 0.0);
+    points[static_cast<std::size_t>(2 * i - 1)] = y;
 }
 
 void TSolverComp::SetStateCount(int n) {
@@ -314,8 +343,7 @@ void TSolverComp::AddNodeRefs(const TDrawnData& comp, int node) {
 }
 
 void TSolverComp::AddOwnRef(std::unique_ptr<TNodeRef> ref) {
-    NodeRefs.push_back(ref.get());
-    pending_.push_back(std::move(ref));
+    NodeRefs.push_back(Thread->Lists, Thread->Refs.Take(std::move(ref)));
 }
 
 void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
@@ -328,8 +356,7 @@ void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
     int merges = 0; // voltage-source rows merged so far: the phase in hand
     for (std::size_t pos = 0; pos < NodeRefs.size(); ++pos) {
         TNodeRef* r = NodeRefs[pos];
-        const auto own = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.get() == r; });
-        if (own == pending_.end())
+        if (r->Place != TNodeRef::kMade)
             continue; // already shared
         const std::string key = NodeKey(r->Name, r->Name2);
         TNodeRef* into = nullptr;
@@ -387,17 +414,13 @@ void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
         }
         if (into) {
             NodeRefs[pos] = into;
-            pending_.erase(own);
+            r->Place = TNodeRef::kMerged;
         } else {
             if (r->Name.empty() && r->Name2.empty())
                 r->Kind = 14;
-            nodeList.Append(std::move(*own));
-            pending_.erase(own);
+            nodeList.Append(r);
         }
     }
-    // Every reference now lives in the node list.
-    if (pending_.empty())
-        pending_.shrink_to_fit();
 }
 
 void TSolverComp::Interpolate(double fraction) {
@@ -411,7 +434,7 @@ void TSolverComp::InitFromPhasors(const TCVector&, double, double) {}
 int TSolverComp::TimeStep(bool, int, double, double, double, bool&) { return kNoRowChanged; }
 bool TSolverComp::FindStateChange(TVector&, double, double, double) { return false; }
 int TSolverComp::ChangeState(int, double, double) { return kNoRowChanged; }
-void TSolverComp::RecordOutputs(std::vector<std::string>*, bool, double, double, uint8_t) { RecordBuffer.clear(); }
+void TSolverComp::RecordOutputs(std::vector<std::string>*, bool, double, double, uint8_t) { ClearRecord(); }
 void TSolverComp::ReportPhasors(const TCVector&, double) {}
 
 double TSolverComp::NodeFrequency(int i) const {
@@ -439,15 +462,16 @@ void TSolverComp::RecordBranchOutput(int& n, int terminal, double current, doubl
     if (phasor && k > 3)
         k = 3;
     const std::string name = GetNodeName(terminal) + "-" + GetNodeName(terminal + NumPhases);
+    std::vector<float>& record = RecordBuffer();
     const auto grow = [&] {
-        if (addNames && RecordBuffer.size() < static_cast<std::size_t>(n + 1))
-            RecordBuffer.resize(static_cast<std::size_t>(n + 1), 0.0f);
+        if (addNames && record.size() < static_cast<std::size_t>(n + 1))
+            record.resize(static_cast<std::size_t>(n + 1), 0.0f);
     };
     const auto name2 = [&](const char* p) {
         if (addNames && names)
             names->push_back(p + name);
     };
-    const auto at = [&](int j) -> float& { return RecordBuffer.at(static_cast<std::size_t>(j)); };
+    const auto at = [&](int j) -> float& { return record.at(static_cast<std::size_t>(j)); };
     switch (k) {
     case 1:
         grow();
@@ -517,14 +541,14 @@ void TSolverComp::WriteDescription() {
     log += CompNameText(Kind);
     log += " created.\r\n  NODES:";
     for (const TNodeRef* r : NodeRefs) {
-        const std::string_view name = r->Name.empty() ? std::string_view("TERRA") : std::string_view(r->Name);
+        const std::string_view name = r->Name.empty() ? std::string_view("TERRA") : r->Name.view();
         log += name;
         if (name.size() < 6)
             log.append(6 - name.size(), ' ');
     }
     log += "\r\n  DATA: ";
     for (double x : Data)
-        log += cardfield::CardReal(8, false, true, x);
+        log += Thread->ReportTexts.Text(8, x, true);
     log += "\r\n";
 }
 
@@ -535,11 +559,11 @@ void TSolverComp::WriteBranchPhasors(const TCVector& v, TComplex currentK, TComp
     const auto num = [&](double x) -> const std::string& { return Thread->ReportTexts.Text(12, x); };
     const auto deg = [](TComplex z) { return CArg(z) * 180.0 / std::numbers::pi; };
     const auto busName = [&](int t) {
-        const std::string* name = t >= 0 && t < NodeCount() ? &NodeRefs[static_cast<std::size_t>(t)]->Name : nullptr;
-        if (!name || name->find_first_not_of(' ') == std::string::npos)
+        const TNodeName* name = t >= 0 && t < NodeCount() ? &NodeRefs[static_cast<std::size_t>(t)]->Name : nullptr;
+        if (!name || name->view().find_first_not_of(' ') == std::string_view::npos)
             log += "TERRA ";
         else
-            log += *name;
+            log += name->view();
     };
     const char* gap = "    ";
     const auto join = [&](std::initializer_list<std::string> fields) {

@@ -8,10 +8,13 @@
 #include "WorkSpace.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +75,75 @@ private:
     uint64_t s_[4] = {};
 };
 
+// A node name as the cards hold it, at most six characters, kept inside
+// the reference: a run has a reference for every terminal of every element.
+class TNodeName {
+public:
+    static constexpr std::size_t kMaxLength = 6;
+
+    TNodeName() = default;
+    // The first six characters of `text`.
+    explicit TNodeName(std::string_view text);
+
+    std::string_view view() const { return {chars_, size_}; }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+    friend bool operator==(const TNodeName& a, const TNodeName& b) { return a.view() == b.view(); }
+    friend bool operator==(const TNodeName& a, std::string_view b) { return a.view() == b; }
+    friend std::string operator+(std::string_view a, const TNodeName& b) {
+        std::string s(a);
+        s += b.view();
+        return s;
+    }
+    friend std::string operator+(const TNodeName& a, std::string_view b) {
+        std::string s(a.view());
+        s += b;
+        return s;
+    }
+    friend std::ostream& operator<<(std::ostream& os, const TNodeName& name);
+
+private:
+    char chars_[kMaxLength] = {};
+    uint8_t size_ = 0;
+};
+
+struct TNodeRef {
+    TNodeRef(std::string_view name, uint8_t kind, TSolverComp* comp, std::string_view name2, int32_t count);
+
+    // Made (waiting for its element to register it), in the node list, or
+    // merged into another reference of the list.
+    enum : uint8_t { kMade, kListed, kMerged };
+
+    TNodeName Name;
+    TNodeName Name2;
+    uint8_t Kind = 0;
+    uint8_t Place = kMade;
+    int32_t Count = 0;
+    int32_t Index = -1;
+    int32_t Subnet = 0;
+    TSolverComp* Comp = nullptr;
+};
+
+// Owns every node reference of a run. Merging leaves a reference behind,
+// which goes once registration is over.
+class TNodeRefPool {
+public:
+    TNodeRef* Take(std::unique_ptr<TNodeRef> ref) {
+        refs_.push_back(std::move(ref));
+        return refs_.back().get();
+    }
+    void DropMerged();
+    std::size_t Count() const { return refs_.size(); }
+
+private:
+    std::vector<std::unique_ptr<TNodeRef>> refs_;
+};
+
+
 // What an element reaches of its run; the run thread owns and fills it.
 struct TRunContext {
     TDrawingWriteBack* WriteBack = nullptr;
@@ -97,6 +169,11 @@ struct TRunContext {
     std::string ForeignLibraryFolder;
     // The elements' per-step values, one arena per element class.
     TStateArenas Arenas;
+    // The elements' terminals, data and other short lists, apart from the
+    // per-step values.
+    TStateArena Lists;
+    // The node references its elements make.
+    TNodeRefPool Refs;
     // The numbers of the phasor report as card texts, found again.
     TCardTextCache ReportTexts;
     TRunRandom Random;
@@ -159,34 +236,25 @@ struct TBuildOptions {
     bool NodesForAnyKind = false; // control blocks: terminals also for cnUnknown
 };
 
-struct TNodeRef {
-    TNodeRef(std::string name, uint8_t kind, TSolverComp* comp, std::string name2, int32_t count);
-
-    std::string Name;
-    std::string Name2;
-    uint8_t Kind = 0;
-    int32_t Count = 0;
-    int32_t Index = -1;
-    int32_t Subnet = 0;
-    TSolverComp* Comp = nullptr;
-};
-
 // The two names of a reference as registration compares them: names equal
 // without regard to case give equal keys. Names are at most six characters.
-std::string NodeKey(const std::string& name, const std::string& name2);
+std::string NodeKey(std::string_view name, std::string_view name2);
 // One name folded the same way.
-std::string FoldNodeName(const std::string& name);
+std::string FoldNodeName(std::string_view name);
 
-// The run's node list: owns every registered reference. While the elements
+// The run's node list: every registered reference. While the elements
 // register, it finds entries by their names through an index, each name
 // folded once, so that registration takes time in proportion to the
 // terminals and not to terminals times nodes.
 class TNodeRefList {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
-    TNodeRef* Get(int i) const { return items_.at(static_cast<std::size_t>(i)).get(); }
+    TNodeRef* Get(int i) const { return items_.at(static_cast<std::size_t>(i)); }
     int32_t NodeIndex(int i) const { return i >= 0 && i < Count() ? Get(i)->Index : -1; }
-    void Append(std::unique_ptr<TNodeRef> ref) { items_.push_back(std::move(ref)); }
+    void Append(TNodeRef* ref) {
+        ref->Place = TNodeRef::kListed;
+        items_.push_back(ref);
+    }
     // Puts the references in the order of `order` (old positions by new);
     // the name index goes with the old order.
     void Reorder(const std::vector<int32_t>& order);
@@ -226,7 +294,7 @@ private:
         int32_t first = -1;
         int32_t last = -1;
     };
-    std::vector<std::unique_ptr<TNodeRef>> items_;
+    std::vector<TNodeRef*> items_;
     // Entries [0, indexed_) are in the index.
     int32_t indexed_ = 0;
     std::unordered_map<std::string, Chain> byNames_;
@@ -235,6 +303,15 @@ private:
     // Switch rows by each end's folded name, in list order; a switch row
     // never changes its kind.
     std::unordered_map<std::string, std::vector<int32_t>> switchRowsAt_;
+};
+
+// What few elements carry, made the first time it is asked for: a large
+// circuit's many branches do without these.
+struct TElementExtras {
+    std::vector<double> Points;
+    std::string DataString;
+    TCVector Phasors;
+    std::vector<float> RecordBuffer;
 };
 
 // The head of what a descendant's time step reads, kept in its class's
@@ -285,11 +362,11 @@ public:
     double GetData(int i) const;
     void SetData(int i, double x);
     int DataCount() const { return static_cast<int>(Data.size()); }
-    void SetDataCount(int n) { Data.resize(static_cast<std::size_t>(n < 0 ? 0 : n), 0.0); }
+    void SetDataCount(int n) { Data.resize(Thread->Lists, static_cast<std::size_t>(n < 0 ? 0 : n), 0.0); }
     std::string GetNodeName(int i) const;
     int NodeCount() const { return static_cast<int>(NodeRefs.size()); }
-    int PointCount() const { return static_cast<int>(Points.size() / 2); }
-    void SetPointCount(int n) { Points.resize(static_cast<std::size_t>(2 * n), 0.0); }
+    int PointCount() const { return static_cast<int>(Points().size() / 2); }
+    void SetPointCount(int n) { Points().resize(static_cast<std::size_t>(2 * n), 0.0); }
     double PointX(int i) const;
     double PointY(int i) const;
     void SetPointX(int i, double x);
@@ -319,6 +396,27 @@ public:
     void AddNodeRefs(const TDrawnData& comp, int node);
     // Takes a reference the element made itself (an extra row).
     void AddOwnRef(std::unique_ptr<TNodeRef> ref);
+    // Appends a reference another element owns or the node list holds.
+    void AddSharedRef(TNodeRef* ref) { NodeRefs.push_back(Thread->Lists, ref); }
+
+    // The nonlinear characteristic, x and y by turns.
+    std::vector<double>& Points() { return Extras().Points; }
+    const std::vector<double>& Points() const { return extras_ ? extras_->Points : NoExtras().Points; }
+    // The model or statement text of the drawn component.
+    std::string& DataString() { return Extras().DataString; }
+    const std::string& DataString() const { return extras_ ? extras_->DataString : NoExtras().DataString; }
+    // A machine's steady-state currents, per phase.
+    TCVector& Phasors() { return Extras().Phasors; }
+    const TCVector& Phasors() const { return extras_ ? extras_->Phasors : NoExtras().Phasors; }
+    // The values of the latest recording.
+    std::vector<float>& RecordBuffer() { return Extras().RecordBuffer; }
+    const std::vector<float>& RecordBuffer() const {
+        return extras_ ? extras_->RecordBuffer : NoExtras().RecordBuffer;
+    }
+    void ClearRecord() {
+        if (extras_)
+            extras_->RecordBuffer.clear();
+    }
 
     void RecordBranchOutput(int& n, int terminal, double current, double voltage, double dt,
                             std::vector<std::string>* names, bool addNames, bool phasor);
@@ -326,7 +424,6 @@ public:
 
     // A large circuit has an element for every component: the small
     // fields stand together, where they fill one word between the larger.
-    std::vector<double> Points;
     const TRorazodComp* DrawComp = nullptr;
     TRunContext* Thread = nullptr;
     TWorkSpace* WorkSpace = nullptr;
@@ -342,13 +439,11 @@ public:
     bool Compensated = false;
     bool Recorded = false;
     uint8_t LoadFlowRole = 0;
-    std::string DataString;
-    std::vector<TNodeRef*> NodeRefs;
-    std::vector<double> Data;
+    // In the run's list arena.
+    TArenaList<TNodeRef*> NodeRefs;
+    TArenaList<double> Data;
     TStateValues State;
     TStateValues OldState;
-    TCVector Phasors;
-    std::vector<float> RecordBuffer;
 
 protected:
     // The arena of the element's class: State, OldState and the bound rows
@@ -366,9 +461,10 @@ protected:
 
 private:
     int32_t UnboundNodeIndex(int i) const;
+    TElementExtras& Extras();
+    static const TElementExtras& NoExtras();
 
-    // References made but not yet merged into the run's node list.
-    std::vector<std::unique_ptr<TNodeRef>> pending_;
+    std::unique_ptr<TElementExtras> extras_;
     TStateArena* arena_ = nullptr;
     int32_t* rows_ = nullptr;
     int boundRows_ = 0;

@@ -355,6 +355,9 @@ void TSolverThread::Build() {
         Elements.Add(e);
     for (TSolverComp* e : loadFlow_)
         Elements.Add(e);
+    // The step order holds them from here on; a large circuit's list of its
+    // dynamic elements would only stand beside it.
+    dynamic_ = {};
     for (int i = 0; i < Elements.Count(); ++i)
         NetworkElements.Add(Elements.Get(i));
     for (int i = StaticCount; i < NetworkElements.Count(); ++i) {
@@ -377,8 +380,10 @@ void TSolverThread::Build() {
 
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->RegisterNodes(NodeList);
-    // The numbering's tables take the room of the name index.
+    // The numbering's tables take the room of the name index and of the
+    // references merged away.
     NodeList.ForgetNames();
+    run_.Refs.DropMerged();
     SortAndNumberNodes();
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->BindRows();
@@ -456,8 +461,8 @@ void TSolverThread::CheckResultMemory() {
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
         c->RecordOutputs(&names, true, 0, Dt, 0);
-        values += c->RecordBuffer.size();
-        c->RecordBuffer.clear();
+        values += c->RecordBuffer().size();
+        c->ClearRecord();
     }
     uint64_t rows = 0;
     uint64_t timings = 0;
@@ -805,9 +810,9 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
         for (int e = 0; e < RecordedElements.Count(); ++e) {
             TSolverComp* el = RecordedElements.Get(e);
             el->RecordOutputs(&OutputNames, first, 0, 0, 1);
-            re = el->RecordBuffer;
+            re = el->RecordBuffer();
             el->RecordOutputs(&OutputNames, false, 0, 0, 2);
-            im = el->RecordBuffer;
+            im = el->RecordBuffer();
             for (std::size_t k = 0; k < re.size() && k < im.size(); ++k) {
                 const double x = re[k], z = im[k];
                 if (Settings.Output != 2)
@@ -1071,7 +1076,7 @@ void TSolverThread::RecordRow(int row, double t) {
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
         c->RecordOutputs(&OutputNames, false, t, Dt, 0);
-        for (float v : c->RecordBuffer) {
+        for (float v : c->RecordBuffer()) {
             if (col >= end)
                 break;
             if (std::isnan(v))
@@ -1096,7 +1101,7 @@ void TSolverThread::TimeLoop() {
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
         c->RecordOutputs(&OutputNames, true, 0, Dt, 0);
-        first.insert(first.end(), c->RecordBuffer.begin(), c->RecordBuffer.end());
+        first.insert(first.end(), c->RecordBuffer().begin(), c->RecordBuffer().end());
     }
     OutputCount = static_cast<int>(first.size());
     for (float& v : first) {

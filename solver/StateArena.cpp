@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace rz::solver {
@@ -26,7 +27,9 @@ void* TStateArena::AllocateBytes(std::size_t bytes, std::size_t align) {
     if (blocks_.empty() || at + bytes > room_) {
         // A slice never spans two blocks; a large one gets a block of its own.
         room_ = std::max(kBlockBytes, bytes + align);
-        blocks_.push_back(std::make_unique<std::byte[]>(room_));
+        // Each slice is zeroed as it is handed out: the pages of a block
+        // nobody fills are never touched.
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(room_));
         at = offset(0);
     }
     std::byte* p = blocks_.back().get() + at;

@@ -92,4 +92,67 @@ private:
     TStateArena* arena_ = nullptr;
 };
 
+// A short list of plain values in an arena, for what every element holds
+// a few of (its terminals, its data, its per-phase admittances): two words
+// and no heap block of its own. Growing takes new room from the arena (the
+// old room stays unused until the run ends), so owners size these once
+// where they can. The arena is named at each call that may take room.
+template <class T>
+class TArenaList {
+public:
+    TArenaList() = default;
+    TArenaList(const TArenaList&) = delete;
+    TArenaList& operator=(const TArenaList&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& front() { return data_[0]; }
+    const T& front() const { return data_[0]; }
+    T& back() { return data_[size_ - 1]; }
+    const T& back() const { return data_[size_ - 1]; }
+
+    void clear() { size_ = 0; }
+    void pop_back() { --size_; }
+    void reserve(TStateArena& arena, std::size_t n) {
+        if (n > room_)
+            MoveTo(arena, n);
+    }
+    void push_back(TStateArena& arena, const T& x) {
+        if (size_ == room_)
+            MoveTo(arena, std::max<std::size_t>(4, 2 * std::size_t{room_}));
+        data_[size_++] = x;
+    }
+    // Keeps the first values, new ones `fill`.
+    void resize(TStateArena& arena, std::size_t n, const T& fill = T{}) {
+        reserve(arena, n);
+        for (std::size_t i = size_; i < n; ++i)
+            data_[i] = fill;
+        size_ = static_cast<uint32_t>(n);
+    }
+    void assign(TStateArena& arena, std::size_t n, const T& x) {
+        clear();
+        resize(arena, n, x);
+    }
+
+private:
+    void MoveTo(TStateArena& arena, std::size_t room) {
+        T* moved = arena.Allocate<T>(room);
+        std::copy(data_, data_ + size_, moved);
+        data_ = moved;
+        room_ = static_cast<uint32_t>(room);
+    }
+
+    T* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t room_ = 0;
+};
+
 } // namespace rz::solver

@@ -17,8 +17,11 @@
 //                                              one-step time, per node and step
 // Other work on the machine shows in the figures: compare the two programs
 // within one run of this benchmark, not across runs. RZ_SOLVE names another
-// rz-solve to measure (an older build, say); RZ_BENCH_KEEP a folder where the
-// project and deck files stay, one sub-folder per case, for a profiler.
+// rz-solve to measure (an older build, say); RZ_SOLVE_BASE one to measure
+// beside it in the same runs (base_1step_s, base_1step_MiB, base_B_per_node,
+// rz_over_base_1step, rz_MiB_over_base_1step; base_start_s, base_start_MiB,
+// rz_over_base_start); RZ_BENCH_KEEP a folder where the project and deck
+// files stay, one sub-folder per case, for a profiler.
 #include "LadderCase.h"
 #include "ProcessRun.h"
 
@@ -41,6 +44,17 @@ constexpr int kSteps = 1000;
 // Larger ladders are measured with one step only: ngspice would take
 // minutes a run for the 1,000 steps.
 constexpr int kMostNodesStepped = 20000;
+
+std::string SolvePath() {
+    const char* other = std::getenv("RZ_SOLVE");
+    return other && *other ? other : RZ_SOLVE_PATH;
+}
+
+// The rz-solve measured beside, or empty.
+std::string BasePath() {
+    const char* base = std::getenv("RZ_SOLVE_BASE");
+    return base && *base ? base : "";
+}
 
 int Repeats() {
     const char* s = std::getenv("RZ_BENCH_REPEATS");
@@ -106,21 +120,28 @@ struct CaseFiles {
 // Runs both programs on each case `Repeats()` times, alternating which goes
 // first; false, with the benchmark skipped, when rz-solve fails.
 bool RunBoth(benchmark::State& state, const CaseDir& dir, const CaseFiles* files, int kinds, Figures* rz, Figures* ng,
-             bool withNg = true) {
+             bool withNg = true, Figures* base = nullptr) {
     // No settings file: the program's defaults.
     const std::string config = (dir.path() / "config").string();
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
-    const char* other = std::getenv("RZ_SOLVE");
-    const std::string solve = other && *other ? other : RZ_SOLVE_PATH;
+    const std::string solve = SolvePath();
+    const std::string older = base ? BasePath() : std::string();
     for (int i = 0; i < Repeats(); ++i) {
         for (int s = 0; s < kinds; ++s) {
-            const auto runRz = [&] {
+            const auto runOne = [&](const std::string& program, Figures& into) {
                 const ProcessFigures f = rzbench::RunProcess(
-                    {solve, "--out", (dir.path() / "out").string(), files[s].project.string()}, env);
+                    {program, "--out", (dir.path() / "out").string(), files[s].project.string()}, env);
                 if (f.status != 0)
                     return false;
-                rz[s].Add(f);
+                into.Add(f);
                 return true;
+            };
+            // The two builds take turns at going first as well.
+            const auto runRz = [&] {
+                if (older.empty())
+                    return runOne(solve, rz[s]);
+                return i % 2 == 0 ? runOne(solve, rz[s]) && runOne(older, base[s])
+                                  : runOne(older, base[s]) && runOne(solve, rz[s]);
             };
             // A batch run without print cards answers 1 even when it succeeded.
             const auto runNg = [&] {
@@ -144,12 +165,20 @@ bool RunBoth(benchmark::State& state, const CaseDir& dir, const CaseFiles* files
     return true;
 }
 
-void ReportOneStep(benchmark::State& state, int nodes, const Figures& rz, const Figures& ng) {
+void ReportOneStep(benchmark::State& state, int nodes, const Figures& rz, const Figures& ng,
+                   const Figures* base = nullptr) {
     const double bytesPerNode = 1024.0 * 1024.0 / nodes;
     state.counters["nodes"] = nodes;
     state.counters["rz_1step_s"] = rz.Seconds();
     state.counters["rz_1step_MiB"] = rz.MiB();
     state.counters["rz_B_per_node"] = rz.MiB() * bytesPerNode;
+    if (base && !base->seconds.empty()) {
+        state.counters["base_1step_s"] = base->Seconds();
+        state.counters["base_1step_MiB"] = base->MiB();
+        state.counters["base_B_per_node"] = base->MiB() * bytesPerNode;
+        state.counters["rz_over_base_1step"] = PairedRatio(rz.seconds, base->seconds);
+        state.counters["rz_MiB_over_base_1step"] = PairedRatio(rz.mib, base->mib);
+    }
     // ngspice not run, or not found.
     if (ng.missing || ng.seconds.empty())
         return;
@@ -180,13 +209,13 @@ void BM_LadderProcess(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    Figures rz[2], ng[2];
+    Figures rz[2], ng[2], base[2];
     for (auto _ : state) {
-        if (!RunBoth(state, dir, files, kinds, rz, ng))
+        if (!RunBoth(state, dir, files, kinds, rz, ng, true, base))
             return;
         state.SetIterationTime(rz[kinds - 1].Seconds());
     }
-    ReportOneStep(state, nodes, rz[0], ng[0]);
+    ReportOneStep(state, nodes, rz[0], ng[0], base);
     if (kinds < 2)
         return;
     state.counters["rz_s"] = rz[1].Seconds();
@@ -206,14 +235,18 @@ void BM_LadderProcess(benchmark::State& state) {
 //   rz_start_s, ng_start_s, rz_over_ng_start   seconds and paired ratio
 //   rz_start_MiB, ng_start_MiB                 peak resident memory
 void BM_StartUp(benchmark::State& state) {
-    const char* other = std::getenv("RZ_SOLVE");
-    const std::string solve = other && *other ? other : RZ_SOLVE_PATH;
+    const std::string solve = SolvePath();
+    const std::string older = BasePath();
     // Ten times the ladder's repeats: a start takes a tenth of a second.
     const int repeats = 10 * Repeats();
-    Figures rz, ng;
+    Figures rz, ng, base;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
-            const auto runRz = [&] { rz.Add(rzbench::RunProcess({solve, "--help"})); };
+            const auto runRz = [&] {
+                rz.Add(rzbench::RunProcess({solve, "--help"}));
+                if (!older.empty())
+                    base.Add(rzbench::RunProcess({older, "--help"}));
+            };
             const auto runNg = [&] { ng.Add(rzbench::RunProcess({"ngspice", "-v"})); };
             if (i % 2 == 0) {
                 runRz();
@@ -231,6 +264,11 @@ void BM_StartUp(benchmark::State& state) {
     }
     state.counters["rz_start_s"] = rz.Seconds();
     state.counters["rz_start_MiB"] = rz.MiB();
+    if (!base.missing && !base.seconds.empty()) {
+        state.counters["base_start_s"] = base.Seconds();
+        state.counters["base_start_MiB"] = base.MiB();
+        state.counters["rz_over_base_start"] = PairedRatio(rz.seconds, base.seconds);
+    }
     if (ng.missing)
         return;
     state.counters["ng_start_s"] = ng.Seconds();
@@ -269,13 +307,13 @@ void BM_MeshProcess(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    Figures rz[1], ng[1];
+    Figures rz[1], ng[1], base[1];
     for (auto _ : state) {
-        if (!RunBoth(state, dir, files, 1, rz, ng, mc.Nodes() <= kMostMeshNodesForNg))
+        if (!RunBoth(state, dir, files, 1, rz, ng, mc.Nodes() <= kMostMeshNodesForNg, base))
             return;
         state.SetIterationTime(rz[0].Seconds());
     }
-    ReportOneStep(state, mc.Nodes(), rz[0], ng[0]);
+    ReportOneStep(state, mc.Nodes(), rz[0], ng[0], base);
 }
 BENCHMARK(BM_MeshProcess)
     ->ArgName("side")

@@ -16,6 +16,9 @@ namespace {
 
 using enum TCompName;
 
+// A large circuit is mostly branches.
+static_assert(sizeof(TSolverBranch) <= 296);
+
 TSolverBranch::TSolverBranch(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, comp, options) {
     UseArena("TSolverBranch");
@@ -29,9 +32,9 @@ TSolverBranch::TSolverBranch(TRunContext& run, TCompName kind, int phases, std::
     UseArena("TSolverBranch");
     Kind = kind;
     NumPhases = std::max(phases, 1);
-    Data = std::move(data);
+    SetDataCount(static_cast<int>(data.size()));
+    std::copy(data.begin(), data.end(), Data.begin());
     Output = output;
-    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
     Setup();
 }
 
@@ -95,7 +98,7 @@ void TSolverBranch::Setup() {
     Conductances.assign(ConductanceCount(), 0.0);
     Conductances.resize(1);
     stepData_.assign(StepDataCount(), 0.0);
-    Admittances.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    Admittances.assign(Thread->Lists, static_cast<std::size_t>(NumPhases), TComplex{});
     // A plain resistor has no history: the thread stamps it once.
     Dynamic = Kind != cnRESISTOR;
     Recorded = Output != 0;
@@ -439,7 +442,7 @@ void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames
     if (Output == 0)
         return;
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     int n = 0;
     for (int k = 0; k < NumPhases; ++k) {
         double v = 0;

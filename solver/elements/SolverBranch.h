@@ -40,7 +40,8 @@ public:
     // In the branch arena beside the state values, sized when the branch
     // is made.
     TStateValues Conductances;
-    TCVector Admittances;
+    // Per phase, in the run's list arena.
+    TArenaList<TComplex> Admittances;
 
 private:
     // What a time step reads, in one block of the branch arena: this head,

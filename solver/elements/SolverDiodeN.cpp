@@ -158,7 +158,7 @@ void TSolverDiodeN::AddEventElements(TSolverCompList& list) { list.Add(DiodePart
 
 void TSolverDiodeN::RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) {
     DiodePart->RecordOutputs(names, addNames, t, dt, mode);
-    RecordBuffer = DiodePart->RecordBuffer;
+    RecordBuffer() = DiodePart->RecordBuffer();
 }
 
 } // namespace rz::solver

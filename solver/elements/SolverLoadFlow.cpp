@@ -19,7 +19,7 @@ TSolverLoadFlow::TSolverLoadFlow(TRunContext& run, const TDrawnData& comp, const
     NumPhases = std::clamp(RoundHalfEven(GetData(3)), 0, 3);
     // No more phases than the node has terminals.
     NumPhases = std::min(NumPhases, NodeCount());
-    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
+    Phasors().assign(static_cast<std::size_t>(NumPhases), TComplex{});
     OwnSource = RoundHalfEven(GetData(4)) == 1;
     if (OwnSource && NonlinType != 0)
         for (int k = 0; k < NumPhases; ++k)
@@ -102,8 +102,8 @@ double TSolverLoadFlow::CorrectSources(TCVector& v, TCVector& i, double freq, do
             Amplitude[kk] = CAbs(e) - dA;
             Angle[kk] = CArg(e) - dTheta;
             i[static_cast<std::size_t>(r)] = Polar(Amplitude[kk], Angle[kk]);
-            if (Linked && holder == Linked && kk < Linked->Phasors.size())
-                Linked->Phasors[kk] = j;
+            if (Linked && holder == Linked && kk < Linked->Phasors().size())
+                Linked->Phasors()[kk] = j;
             sum += std::fabs(dTheta) + std::fabs(dA);
         } else {
             const int32_t node = Node(k);
@@ -116,8 +116,8 @@ double TSolverLoadFlow::CorrectSources(TCVector& v, TCVector& i, double freq, do
             i[static_cast<std::size_t>(node)] = it;
             Amplitude[kk] = CAbs(it);
             Angle[kk] = CArg(it);
-            if (Linked && kk < Linked->Phasors.size())
-                Linked->Phasors[kk] = ig;
+            if (Linked && kk < Linked->Phasors().size())
+                Linked->Phasors()[kk] = ig;
         }
     }
     Omega = 2 * kPi * freq;

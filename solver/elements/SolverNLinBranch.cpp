@@ -136,7 +136,7 @@ void TSolverNLinBranch::Prepare() {
         }
         for (int i = 3; i <= 2 * np - 2; ++i)
             loop[static_cast<std::size_t>(2 * i - 2)] += w;
-        Points = std::move(loop);
+        Points() = std::move(loop);
         Kind = cnNLIND96;
         SetData(1, 8888);
         SetData(2, 0);
@@ -861,7 +861,7 @@ void TSolverNLinBranch::RecordOutputs(std::vector<std::string>* names, bool addN
     if (Output == 0 || (PointCount() == 0 && Kind != cnTACSRES))
         return;
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     int p = 0;
     for (int k = 0; k < NumPhases; ++k) {
         const auto kk = static_cast<std::size_t>(k);

@@ -45,7 +45,7 @@ public:
 
     // Replaces the characteristic (x current, y voltage or flux), 1-based
     // points as the drawn component holds them.
-    void AssignPoints(const std::vector<double>& points) { Points = points; }
+    void AssignPoints(const std::vector<double>& points) { Points() = points; }
 
     // The working characteristic and its segments, after Prepare.
     std::vector<double> CurveX, CurveY, SegG, SegI;

@@ -154,7 +154,7 @@ void TSolverProbe::RecordOutputs(std::vector<std::string>* names, bool addNames,
     };
     const auto diff = [&](int a, int b) { return pick(NodeIndex(a)) - pick(NodeIndex(b)); };
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     for (int p = 1; p <= n; ++p) {
         if (!GetMonitor(p) || NodeIndex(p - 1) < 0)
             continue;
@@ -167,7 +167,7 @@ void TSolverProbe::RecordOutputs(std::vector<std::string>* names, bool addNames,
                 other += n;
         }
         if (addNames) {
-            RecordBuffer.push_back(0.0f);
+            RecordBuffer().push_back(0.0f);
             std::string name;
             switch (Kind) {
             case cnProbe_V: name = "v: " + GetNodeName(p); break;
@@ -182,7 +182,7 @@ void TSolverProbe::RecordOutputs(std::vector<std::string>* names, bool addNames,
                 names->push_back(name);
         }
         ++index;
-        if (static_cast<std::size_t>(index) >= RecordBuffer.size())
+        if (static_cast<std::size_t>(index) >= RecordBuffer().size())
             break;
         double value = 0;
         switch (Kind) {
@@ -198,7 +198,7 @@ void TSolverProbe::RecordOutputs(std::vector<std::string>* names, bool addNames,
         }
         default: break;
         }
-        RecordBuffer[static_cast<std::size_t>(index)] = static_cast<float>(value);
+        RecordBuffer()[static_cast<std::size_t>(index)] = static_cast<float>(value);
     }
     if (mode == 0 && (Kind == cnProbe_V || Kind == cnProbe_I) && ProbeOption && GetData(3) > 0)
         Capture(t);

@@ -547,7 +547,7 @@ void TSolverSwitch::RecordOutputs(std::vector<std::string>* names, bool addNames
     if (Output == 0)
         return;
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     int p = -1;
     for (int k = 0; k < NumPhases; ++k) {
         ++p;

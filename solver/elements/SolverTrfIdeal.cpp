@@ -9,7 +9,6 @@ TSolverTrfIdeal::TSolverTrfIdeal(TRunContext& run, const TDrawnData& comp, const
     : TSolverComp(run, comp, options) {
     UseArena("TSolverTrfIdeal");
     NumPhases = Kind == TCompName::cnTRFIDEAL3 ? 3 : 1;
-    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
     // The rows' second name is an internal node of the run: a grounded
     // voltage source at the first winding's node never shares the row.
     const int number = ++run.InternalNodeCounter;

@@ -105,7 +105,7 @@ TSolverFortran::TSolverFortran(TRunContext& run, const TDrawnData& comp, const T
       ownCells_(std::make_unique<TCells>(*this, true)),
       signals_(std::make_unique<TCells>(*this, false)),
       owner_(std::make_unique<TOwner>(run)) {
-    std::string text = ReplaceFortranForms(DataString);
+    std::string text = ReplaceFortranForms(DataString());
     if (BlockType == kTFORTRAN) {
         const double p = std::nearbyint(GetData(2));
         const long long count = p > 0 ? static_cast<long long>(std::min(p, 1e15)) : 0;

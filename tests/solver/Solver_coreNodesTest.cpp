@@ -156,13 +156,13 @@ TEST(SolverNodes, BranchOutputKinds) {
         int n = 0;
         e.RecordBranchOutput(n, 1, 2, 10, dt, &names, true, c.phasor);
         EXPECT_EQ(names, c.names) << int(c.output);
-        EXPECT_EQ(e.RecordBuffer, c.first) << int(c.output);
+        EXPECT_EQ(e.RecordBuffer(), c.first) << int(c.output);
         n = 0;
         e.RecordBranchOutput(n, 1, 2, 10, dt, &names, false, c.phasor);
         EXPECT_EQ(names.size(), c.names.size());
-        ASSERT_EQ(e.RecordBuffer.size(), c.second.size());
+        ASSERT_EQ(e.RecordBuffer().size(), c.second.size());
         for (std::size_t i = 0; i < c.second.size(); ++i)
-            EXPECT_FLOAT_EQ(e.RecordBuffer[i], c.second[i]) << int(c.output);
+            EXPECT_FLOAT_EQ(e.RecordBuffer()[i], c.second[i]) << int(c.output);
     }
 }
 

@@ -1,6 +1,7 @@
 // Where the elements keep what they step with: slices of a class arena that
 // never move, values that survive growing, and the branches of a run laid
 // out one after the other in the order they step.
+#include "solver/SolverComp.h"
 #include "solver/StateArena.h"
 #include "solver/elements/SolverBranch.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace solver_core_state_arena_test {
@@ -105,6 +107,48 @@ TEST(SolverStateArena, BranchesOfARunLieSideBySide) {
         steady += s == strides.front() ? 1 : 0;
     EXPECT_GT(strides.front(), 0);
     EXPECT_GE(steady, static_cast<int>(strides.size()) - 2);
+}
+
+TEST(SolverStateArena, ListsKeepTheirValuesAsTheyGrow) {
+    TStateArena arena;
+    TArenaList<int32_t> list;
+    EXPECT_TRUE(list.empty());
+    // Growing one at a time moves the values to new room again and again.
+    for (int32_t i = 0; i < 1000; ++i)
+        list.push_back(arena, i);
+    ASSERT_EQ(list.size(), 1000u);
+    for (int32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(list[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(list.back(), 999);
+    const int32_t* room = list.data();
+    list.resize(arena, 3);
+    list.resize(arena, 6, -1); // within the room: kept where it is, new values filled
+    EXPECT_EQ(list.data(), room);
+    EXPECT_EQ(std::vector<int32_t>(list.begin(), list.end()), (std::vector<int32_t>{0, 1, 2, -1, -1, -1}));
+    list.assign(arena, 2, 7);
+    EXPECT_EQ(std::vector<int32_t>(list.begin(), list.end()), (std::vector<int32_t>{7, 7}));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(SolverNodeName, KeepsSixCharactersOfTheTrimmedName) {
+    struct Case {
+        const char* given;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"BUS1", "BUS1"}, Case{"  BUS1  ", "BUS1"}, Case{"ABCDEFGH", "ABCDEF"},
+                          Case{" ABCDEFGH", "ABCDEF"}, Case{"      ", ""}, Case{"", ""}}) {
+        const TNodeRef r(c.given, 0, nullptr, c.given, 1);
+        EXPECT_EQ(r.Name, c.kept) << c.given;
+        EXPECT_EQ(r.Name2, c.kept) << c.given;
+        EXPECT_EQ(std::string(r.Name).size(), std::string(c.kept).size());
+        // A reference without names is ground.
+        EXPECT_EQ(r.Kind, *c.kept ? 0 : 14) << c.given;
+    }
+    const TNodeRef r("AB", 0, nullptr, "C", 1);
+    EXPECT_EQ("v:" + r.Name + "-" + r.Name2, "v:AB-C");
+    EXPECT_NE(NodeKey(r.Name, r.Name2), NodeKey("A", "BC"));
+    EXPECT_EQ(NodeKey(r.Name, r.Name2), NodeKey("ab", "c"));
 }
 
 } // namespace solver_core_state_arena_test

@@ -202,7 +202,7 @@ TEST(RunProbes, NamesFollowKindPhasesAndOption) {
         std::vector<std::string> names;
         p.RecordOutputs(&names, true, 0, 1e-6, 0);
         EXPECT_EQ(names, row.names) << row.data.SupportName;
-        EXPECT_EQ(p.RecordBuffer.size(), row.names.size());
+        EXPECT_EQ(p.RecordBuffer().size(), row.names.size());
     }
     // The current probe's third node names its row, not a terminal.
     TSolverProbe i(run, rows[4].data, TBuildOptions{});

@@ -94,7 +94,6 @@ TSolverLine::TSolverLine(TRunContext& run, TCompName kind, int phases, const cha
     UseArena(arena);
     Kind = kind;
     NumPhases = std::max(phases, 1);
-    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
     SetupLine();
 }
 
@@ -158,7 +157,7 @@ void TSolverLine::RecordOutputs(std::vector<std::string>* names, bool addNames, 
     if (Output == 0)
         return;
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     int n = 0;
     for (int k = 0; k < NumPhases; ++k) {
         double i = 0;

@@ -97,7 +97,7 @@ void TSolverLineFitted::RecordOutputs(std::vector<std::string>* names, bool addN
     if (Output == 0)
         return;
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     const int n = NumPhases;
     int out = 0;
     for (int i = 0; i < n; ++i) {

@@ -152,7 +152,7 @@ void TSolverLineLCC::RecordOutputs(std::vector<std::string>* names, bool addName
         return;
     InnerLine->Output = Output;
     InnerLine->RecordOutputs(names, addNames, t, dt, mode);
-    RecordBuffer.assign(InnerLine->RecordBuffer.begin(), InnerLine->RecordBuffer.end());
+    RecordBuffer().assign(InnerLine->RecordBuffer().begin(), InnerLine->RecordBuffer().end());
 }
 
 void TSolverLineLCC::ReportPhasors(const TCVector& v, double freq) { InnerLine->ReportPhasors(v, freq); }

@@ -396,7 +396,7 @@ void TSolverLineZ::RecordOutputs(std::vector<std::string>* names, bool addNames,
     if (Output == 0)
         return;
     if (addNames)
-        RecordBuffer.clear();
+        ClearRecord();
     const int n = NumPhases;
     int out = 0;
     for (int i = 0; i < n; ++i) {

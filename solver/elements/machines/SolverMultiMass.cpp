@@ -122,7 +122,7 @@ void TSolverMultiMass::RecordOutputs(std::vector<std::string>* names, bool addNa
                 names->push_back("M:trq" + n);
         }
     }
-    RecordBuffer = std::move(values);
+    RecordBuffer() = std::move(values);
 }
 
 } // namespace rz::solver

@@ -53,7 +53,7 @@ public:
     // One shaft step for the single linked machine.
     void AdvanceShaft(double texc, double te, double predictedSpeed, double dt);
     // The shaft node's name, by which machines are linked.
-    const std::string& ShaftNode() const { return NodeRefs.front()->Name; }
+    std::string ShaftNode() const { return NodeRefs.front()->Name; }
 
     std::unique_ptr<TMasses> Shaft;
     std::vector<TSolverUM*> LinkedMachines; // not owned

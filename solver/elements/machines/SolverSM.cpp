@@ -58,7 +58,7 @@ TSolverSM::TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachi
     MachineNo = machine.MachineNo;
     firstNodeRawName_ = machine.FirstNodeRawName;
     NumPhases = 3;
-    Phasors.assign(3, TComplex{});
+    Phasors().assign(3, TComplex{});
     PShare = QShare = 1;
     Dynamic = HasEvents = Recorded = true;
 
@@ -276,7 +276,7 @@ void TSolverSM::AddExtraNodeRefs() {
         // Both machines stand behind the partner's source.
         const int n = partner->NodeCount();
         for (int i = 0; i < 3; ++i)
-            NodeRefs.push_back(partner->NodeRefs[U(n - 3 + i)]);
+            AddSharedRef(partner->NodeRefs[U(n - 3 + i)]);
     } else {
         for (int i = 0; i < 3; ++i)
             AddOwnRef(std::make_unique<TNodeRef>(GetNodeName(i + 1), 4, this, std::string{}, 1));
@@ -438,7 +438,7 @@ void TSolverSM::InitFromPhasors(const TCVector& v, double omega, double dt) {
     const TComplex a2 = a * a;
     std::array<TComplex, 3> j{}, u{};
     for (int i = 0; i < 3; ++i) {
-        j[U(i)] = LoadFlowRole == 1 ? TComplex{} - Phasors[U(i)] : At(v, ExtraRowOf(i));
+        j[U(i)] = LoadFlowRole == 1 ? TComplex{} - Phasors()[U(i)] : At(v, ExtraRowOf(i));
         u[U(i)] = At(v, NodeIndex(i)) - At(v, ReturnRow(i));
     }
     const TComplex third{1.0 / 3, 0};
@@ -717,7 +717,7 @@ void TSolverSM::RecordOutputs(std::vector<std::string>* names, bool addNames, do
         if (s.TorqueOut[U(m)] && m + 1 < s.Count)
             put(head + ":TRQ " + n, s.SectionTorque[U(m)] * 1e-6);
     }
-    RecordBuffer = std::move(values);
+    RecordBuffer() = std::move(values);
     if (addNames && names)
         names->insert(names->end(), newNames.begin(), newNames.end());
 }

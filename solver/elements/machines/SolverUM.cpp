@@ -109,7 +109,7 @@ TSolverUM::TSolverUM(TRunContext& run, const TDrawnData& comp, const TDrawnUM& m
     MachineType = TypeOf(comp);
     MachineNo = machine.MachineNo;
     NumPhases = 3;
-    Phasors.assign(3, TComplex{});
+    Phasors().assign(3, TComplex{});
     Dynamic = HasEvents = Recorded = true;
     Coupling = RoundHalfEven(GetData(2));
     NodeRefs[3]->Kind = 15;
@@ -353,7 +353,7 @@ void TSolverUM::InitFromPhasors(const TCVector& v, double omega, double) {
         }
     } else if (MachineType == 1) {
         for (int i = 0; i < 3; ++i)
-            j[U(i)] = LoadFlowRole == 1 ? -Phasors[U(i)] : At(v, ExtraRowOf(i));
+            j[U(i)] = LoadFlowRole == 1 ? -Phasors()[U(i)] : At(v, ExtraRowOf(i));
         i1 = -(j[0] + a * j[1] + a2 * j[2]) / 3.0;
         i2 = -(j[0] + a2 * j[1] + a * j[2]) / 3.0;
         i0 = -(j[0] + j[1] + j[2]) / 3.0;
@@ -647,7 +647,7 @@ void TSolverUM::RecordOutputs(std::vector<std::string>* names, bool addNames, do
         for (int k = 0; k < CoilCount(); ++k)
             put(":IE" + std::to_string(k + 1), -RotorCurrent[U(k)]);
     }
-    RecordBuffer = std::move(values);
+    RecordBuffer() = std::move(values);
 }
 
 } // namespace rz::solver

@@ -55,7 +55,7 @@ public:
 
     // The machine's shaft node, by which it is linked to its multi-mass
     // element.
-    const std::string& ShaftNode() const { return NodeRefs[3]->Name; }
+    std::string ShaftNode() const { return NodeRefs[3]->Name; }
     // Whether the steady state knows this machine's frequency.
     bool HasSteadyState() const { return MachineType == 1 || MachineType == 3 || MachineType == 4; }
 

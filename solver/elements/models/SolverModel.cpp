@@ -194,13 +194,13 @@ bool TSolverModel::RunStep(bool, double t, double, double stepEnd, double fracti
 
 void TSolverModel::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double, uint8_t mode)
 {
-    RecordBuffer.assign(RecordNames.size(), 0.0f);
+    RecordBuffer().assign(RecordNames.size(), 0.0f);
     for (std::size_t i = 0; i < RecordNames.size(); ++i) {
         const TNameIdxElem& e = RecordNames[i];
         if (addNames && names)
             names->push_back("m: " + e.Name);
         if (mode <= 1 && e.Index >= 0 && e.Index < Parser->Variables.Count)
-            RecordBuffer[i] = static_cast<float>(Parser->Variables.GetValue(e.Index));
+            RecordBuffer()[i] = static_cast<float>(Parser->Variables.GetValue(e.Index));
     }
 }
 

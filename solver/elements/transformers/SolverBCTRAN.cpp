@@ -287,7 +287,6 @@ TSolverBCTRAN::TSolverBCTRAN(TRunContext& run, const TDrawnData& comp, const tra
     const int p = d.Phases();
     const int n = d.WindingCount();
     NumPhases = p;
-    Phasors.assign(static_cast<std::size_t>(p), TComplex{});
     WindingCount = n;
     const TCompName kind = TCompName::cnBCTRAN;
 

@@ -131,7 +131,6 @@ TSolverSatTrafo::TSolverSatTrafo(TRunContext& run, const TDrawnData& comp, const
     UseArena("TSolverSatTrafo");
     threePhase_ = BareSupportName(comp.SupportName) == "SATTRAFO";
     NumPhases = threePhase_ ? 3 : 1;
-    Phasors.assign(static_cast<std::size_t>(NumPhases), TComplex{});
     if (threePhase_)
         CreateThreePhase(comp);
     else
@@ -443,7 +442,7 @@ void TSolverSatTrafo::RecordOutputs(std::vector<std::string>* names, bool addNam
     if (Output == 0)
         return;
     MagBranch->RecordOutputs(names, addNames, t, dt, mode);
-    RecordBuffer = MagBranch->RecordBuffer;
+    RecordBuffer() = MagBranch->RecordBuffer();
 }
 
 } // namespace rz::solver

@@ -54,7 +54,6 @@ bool TSolverSatTrafoBank::IsBank(const std::string& bareSupportName) {
 TSolverSatTrafoBank::TSolverSatTrafoBank(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, comp, TBuildOptions{false, 1, false, options.ConvertUnits, false, false}) {
     NumPhases = 3;
-    Phasors.assign(3, TComplex{});
     const TLayout layout = LayoutOf(BareSupportName(comp.SupportName));
     const int windings = static_cast<int>(layout.Windings.size());
     // Head (I0, F0, Rmag), R, L and V per winding, the shift of a delta,
@@ -123,7 +122,8 @@ void TSolverSatTrafoBank::RegisterNodes(TNodeRefList& nodeList) {
     NodeRefs.clear();
     for (auto& u : Units) {
         u->RegisterNodes(nodeList);
-        NodeRefs.insert(NodeRefs.end(), u->NodeRefs.begin(), u->NodeRefs.end());
+        for (TNodeRef* r : u->NodeRefs)
+            AddSharedRef(r);
     }
 }
 
@@ -169,12 +169,12 @@ void TSolverSatTrafoBank::AddEventElements(TSolverCompList& list) {
 
 void TSolverSatTrafoBank::RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt,
                                         uint8_t mode) {
-    RecordBuffer.clear();
+    ClearRecord();
     if (Output == 0)
         return;
     for (auto& u : Units) {
         u->RecordOutputs(names, addNames, t, dt, mode);
-        RecordBuffer.insert(RecordBuffer.end(), u->RecordBuffer.begin(), u->RecordBuffer.end());
+        RecordBuffer().insert(RecordBuffer().end(), u->RecordBuffer().begin(), u->RecordBuffer().end());
     }
 }
 

@@ -60,7 +60,6 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
             Fail("The coupling " + std::to_string(x.Coupl[static_cast<std::size_t>(w)]) + " of winding " +
                  std::to_string(w + 1) + " is none of wye, delta, autotransformer and zigzag");
     NumPhases = p;
-    Phasors.assign(static_cast<std::size_t>(p), TComplex{});
     Thread->InternalNodeCounter += 1;
     const int c = Thread->InternalNodeCounter;
     WindingCount = x.WindingPositions();

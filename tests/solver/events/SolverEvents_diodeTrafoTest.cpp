@@ -34,7 +34,7 @@ TEST(Diode, PiecewiseLinearModelPoints) {
     Bench b(3);
     TSolverDiodeN d(b.Run, Drawn("DIODEN", DiodeData(1, 0.7, 0.01, 1e6), {{"A"}, {"K"}}), TBuildOptions{});
     ASSERT_NE(dynamic_cast<const TSolverNLinBranch*>(d.DiodePart.get()), nullptr);
-    const auto& p = Curve(d).Points;
+    const auto& p = Curve(d).Points();
     ASSERT_EQ(p.size(), 6u);
     EXPECT_DOUBLE_EQ(p[0], -1e-6);
     EXPECT_DOUBLE_EQ(p[1], -1);
@@ -49,7 +49,7 @@ TEST(Diode, ExponentialModelPoints) {
     Bench b(3);
     TSolverDiodeN d(b.Run, Drawn("DIODEN", DiodeData(2, 0, 0, 1e6, 1e-12, 0.8, 4), {{"A"}, {"K"}}),
                     TBuildOptions{});
-    const auto& p = Curve(d).Points;
+    const auto& p = Curve(d).Points();
     ASSERT_EQ(p.size(), 12u);
     EXPECT_EQ(p[2], 0.0);
     EXPECT_EQ(p[3], 0.0);

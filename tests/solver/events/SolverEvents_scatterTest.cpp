@@ -121,7 +121,7 @@ public:
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double, double, uint8_t) override {
         if (addNames && names)
             names->push_back("clock");
-        RecordBuffer.assign(1, static_cast<float>(State[0]));
+        RecordBuffer().assign(1, static_cast<float>(State[0]));
     }
 };
 

@@ -264,14 +264,14 @@ TEST(SwitchOutput, FourRecordsThePowerAtTheFirstTerminal) {
     b.X.SetValue(2, 3);
     std::vector<std::string> names;
     sw.RecordOutputs(&names, true, 0, 1e-3, 0);
-    ASSERT_EQ(sw.RecordBuffer.size(), 2u);
+    ASSERT_EQ(sw.RecordBuffer().size(), 2u);
     EXPECT_EQ(names, (std::vector<std::string>{"p: A-B", "e: A-B"}));
-    EXPECT_FLOAT_EQ(sw.RecordBuffer[0], 30.0f);
+    EXPECT_FLOAT_EQ(sw.RecordBuffer()[0], 30.0f);
     d.Output = 3;
     TSolverSwitch iv(b.Run, d, TBuildOptions{});
     Number(iv, {0, 1, 2});
     iv.RecordOutputs(&names, true, 0, 1e-3, 0);
-    EXPECT_EQ(iv.RecordBuffer, (std::vector<float>{3.0f, 6.0f}));
+    EXPECT_EQ(iv.RecordBuffer(), (std::vector<float>{3.0f, 6.0f}));
 }
 
 TEST(SwitchRun, RlBranchOpensAtItsCurrentZero) {

@@ -143,9 +143,9 @@ TEST(LccElement, InnerNodesInterpolationAndRecordsUnderTheComponentsNames) {
     ASSERT_FALSE(a.run->Failed) << a.run->Log();
     e->RecordOutputs(&names, true, 0, kDt, 0);
     EXPECT_EQ(names, (std::vector<std::string>{"i: SA-RA", "i: SB-", "i: SC-RC"}));
-    ASSERT_EQ(e->RecordBuffer.size(), 3u);
-    EXPECT_EQ(e->RecordBuffer[0], static_cast<float>(pi->BranchCurrent[0]));
-    EXPECT_NE(e->RecordBuffer[0], 0.0f);
+    ASSERT_EQ(e->RecordBuffer().size(), 3u);
+    EXPECT_EQ(e->RecordBuffer()[0], static_cast<float>(pi->BranchCurrent[0]));
+    EXPECT_NE(e->RecordBuffer()[0], 0.0f);
     // A blend inside a step reaches the inner model's shunt histories.
     pi->OldShuntHistFrom[0] = 1;
     pi->ShuntHistFrom[0] = 3;

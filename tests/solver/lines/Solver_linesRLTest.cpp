@@ -296,7 +296,7 @@ TEST_F(Recorded, CurrentLagsTheVoltageByOneStepAndStartsAtZero) {
     // The scan's modes record nothing of these branches.
     for (uint8_t mode : {1, 2}) {
         line->RecordOutputs(nullptr, false, 0, 0, mode);
-        for (float x : line->RecordBuffer)
+        for (float x : line->RecordBuffer())
             EXPECT_EQ(x, 0.0f);
     }
 }

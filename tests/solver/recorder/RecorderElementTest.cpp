@@ -113,7 +113,7 @@ TEST(RecorderElement, FirstSampleRoundsDownAndChannelCounts)
     EXPECT_EQ(one.DigitalCount, 1);
     EXPECT_TRUE(one.Recorded);
     one.RecordOutputs(nullptr, false, 0, 0, 0);
-    EXPECT_TRUE(one.RecordBuffer.empty());
+    EXPECT_TRUE(one.RecordBuffer().empty());
 }
 
 // The channels come from the terminals the recorder's support file and

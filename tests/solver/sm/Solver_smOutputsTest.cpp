@@ -122,7 +122,7 @@ TEST(Outputs, ADrawnCircuitsMachinesAreNumberedForTheirNamesAndNeutrals) {
     EXPECT_EQ(b->MachineNumber, 2);
     std::vector<std::string> neutrals;
     for (int i = 0; i < run->NodeList.Count(); ++i)
-        if (run->NodeList.Get(i)->Name.rfind("NEUT", 0) == 0)
+        if (run->NodeList.Get(i)->Name.view().starts_with("NEUT"))
             neutrals.push_back(run->NodeList.Get(i)->Name);
     std::sort(neutrals.begin(), neutrals.end());
     EXPECT_EQ(neutrals, (std::vector<std::string>{"NEUT1", "NEUT2"}));

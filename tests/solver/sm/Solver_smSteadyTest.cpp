@@ -157,12 +157,12 @@ TEST(SteadyStateLoadFlow, LoadBusGivesTheCurrentsAndNoRows) {
     s.run->Execute();
     ASSERT_FALSE(s.run->Failed) << s.run->Log();
     for (int p = 0; p < 3; ++p) {
-        const TComplex i = sm->Phasors[static_cast<std::size_t>(p)];
+        const TComplex i = sm->Phasors()[static_cast<std::size_t>(p)];
         EXPECT_NEAR(sm->PhaseCurrent[static_cast<std::size_t>(p)], i.Re, 1e-6 * CAbs(i)) << p;
     }
     // The power the machine gives is the bus's.
     const TComplex v = s.run->PhasorV[static_cast<std::size_t>(s.Row("GENA"))];
-    const TComplex sa = v * TComplex{sm->Phasors[0].Re, -sm->Phasors[0].Im};
+    const TComplex sa = v * TComplex{sm->Phasors()[0].Re, -sm->Phasors()[0].Im};
     EXPECT_NEAR(1.5 * sa.Re, 60e6, 1e-6 * 60e6);
     EXPECT_NEAR(1.5 * sa.Im, 20e6, 1e-6 * 60e6);
 }

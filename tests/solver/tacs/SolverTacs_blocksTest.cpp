@@ -176,8 +176,10 @@ TEST(SpecialSignals, FollowTheDrawnBlocksAndComeOnlyWithThem) {
     ASSERT_EQ(list.Count(), 13);
     const char* names[] = {"A",    "B",     "TIMEX", "ISTEP",  "DELTAT", "FREQHZ", "OMEGAR",
                            "ZERO", "MINUS1", "PLUS1", "UNITY", "INFNTY", "PI"};
-    for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(list.Get(i)->NodeRefs.at(0)->Name, names[i]) << i;
+    for (int i = 0; i < 13; ++i) {
+        ASSERT_FALSE(list.Get(i)->NodeRefs.empty()) << i;
+        EXPECT_EQ(list.Get(i)->NodeRefs[0]->Name, names[i]) << i;
+    }
     EXPECT_EQ(n.run->ControlList0.Count(), 1);
 
     TacsNet plain;

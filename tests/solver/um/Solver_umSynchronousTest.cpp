@@ -125,12 +125,12 @@ TEST(SynchronousLoadFlow, LoadBusGivesTheCurrentsAndNoRows) {
     s.run->Execute();
     ASSERT_FALSE(s.run->Failed) << s.run->Log();
     for (int p = 0; p < 3; ++p) {
-        const TComplex i = um->Phasors[static_cast<std::size_t>(p)];
+        const TComplex i = um->Phasors()[static_cast<std::size_t>(p)];
         EXPECT_GT(CAbs(i), 0);
         EXPECT_NEAR(um->PhaseCurrent[static_cast<std::size_t>(p)], i.Re, 1e-6 * CAbs(i)) << p;
     }
     const TComplex v = s.run->PhasorV[static_cast<std::size_t>(s.Row("GENA"))];
-    const TComplex sa = v * TComplex{um->Phasors[0].Re, -um->Phasors[0].Im};
+    const TComplex sa = v * TComplex{um->Phasors()[0].Re, -um->Phasors()[0].Im};
     EXPECT_NEAR(1.5 * sa.Re, 0.02e6, 1e-6 * 0.02e6);
     EXPECT_NEAR(1.5 * sa.Im, 0.005e6, 1e-6 * 0.02e6);
 }

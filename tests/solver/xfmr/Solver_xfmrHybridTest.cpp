@@ -223,9 +223,9 @@ TEST(Hybrid, HysteresisLoopShiftsItsInnerPointsByTheLossCurrent) {
     const double di = 2.0 / 100 / 2.2;
     const std::vector<double> want = {-6, -1.315, -3, -1.3, -1, -1.2, di - 0.1, -1,
                                       0.1 + di, 1, 1, 1.2, 3, 1.3, 6, 1.315};
-    ASSERT_EQ(loop.Points.size(), want.size());
+    ASSERT_EQ(loop.Points().size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k)
-        EXPECT_NEAR(loop.Points[k], want[k], 1e-12) << k;
+        EXPECT_NEAR(loop.Points()[k], want[k], 1e-12) << k;
 }
 
 TEST(Hybrid, TheCounterAdvancesOncePlusTwicePerZigzag) {
