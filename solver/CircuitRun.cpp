@@ -173,6 +173,7 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         if (done)
             taken(*std::exchange(done, nullptr));
     };
+    std::size_t made = 0;
     TCompScan scan(circuit);
     while (TRorazodComp* comp = scan.Next()) {
         handOn();
@@ -183,14 +184,18 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         if (const auto* lcc = dynamic_cast<const TLineCableComp*>(comp); lcc && lcc->Template())
             continue;
         run->AddElement(MakeSolverComp(run->Context(), *comp));
+        ++made;
         if (taken && ElementTakesAll(*comp))
             done = comp;
     }
     handOn();
     // The drawing went piece by piece as its elements were made: its room
     // goes back before the build's tables and matrices take room of their
-    // own, which they would otherwise take on top of it.
-    if (taken)
+    // own, which they would otherwise take on top of it. That pays for a
+    // large circuit (megabytes less at its peak); a small one's drawing
+    // leaves too little for the time it takes.
+    constexpr std::size_t kManyElements = 10000;
+    if (taken && made >= kManyElements)
         ReturnFreeMemory();
     run->Build();
     return run;
