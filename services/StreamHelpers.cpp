@@ -99,6 +99,12 @@ void SkipBytes(QIODevice& s, qint64 n, const char* what)
         throwShort(what, n, got);
 }
 
+void FinishStream(QIODevice& s)
+{
+    if (TChunkedDevice* pieces = piecesOf(s))
+        pieces->Finish();
+}
+
 void WriteBytes(QIODevice& s, const void* src, qint64 n)
 {
     if (n <= 0)
