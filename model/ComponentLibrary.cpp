@@ -333,6 +333,11 @@ public:
     EntrySource& operator=(const EntrySource&) = delete;
 
     QByteArray Next() override;
+    void Recycle(QByteArray piece) override
+    {
+        if (piece.isDetached() && piece.capacity() >= pieceSize_)
+            spare_ = std::move(piece);
+    }
     // The bytes the entry is to yield.
     quint64 Expected() const { return expect_; }
 
@@ -353,6 +358,7 @@ private:
     QByteArray image_;
     QString label_, fileName_;
     Entry entry_;
+    QByteArray spare_;  // a piece given back, filled again next
     const char* packed_ = nullptr;
     bool checkCrc_ = true;  // a shrunk entry's CRC-32 is that of its unshrunk bytes
     bool inflating_ = false;
@@ -411,7 +417,15 @@ QByteArray ZipArchive::EntrySource::Next()
 {
     if (done_)
         return {};
-    QByteArray piece(qsizetype(std::min(quint64(pieceSize_), limit_ - got_)), Qt::Uninitialized);
+    const auto want = qsizetype(std::min(quint64(pieceSize_), limit_ - got_));
+    QByteArray piece;
+    if (spare_.capacity() >= want) {
+        piece = std::move(spare_);
+        spare_ = QByteArray();
+        piece.resize(want);
+    } else {
+        piece = QByteArray(want, Qt::Uninitialized);
+    }
     const quint64 size = quint64(piece.size());
     quint64 fill = 0;
     bool ended = false;

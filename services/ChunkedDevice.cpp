@@ -115,7 +115,10 @@ void TChunkedDevice::LetGoBefore(qint64 pos)
 {
     for (; kept_ < pieces_.size() && starts_[kept_] + length(kept_) <= pos; ++kept_) {
         held_ -= pieces_[kept_].size();
+        QByteArray gone = std::move(pieces_[kept_]);
         pieces_[kept_] = QByteArray();
+        if (source_)
+            source_->Recycle(std::move(gone));
     }
     if (current_ < kept_)
         take(kept_);

@@ -28,6 +28,10 @@ public:
     // The next piece; an empty one once the stream is complete and found
     // sound. Throws when the stream is damaged.
     virtual QByteArray Next() = 0;
+    // A piece the device no longer holds, for the source to fill again: a
+    // stream of many pieces then takes the same few blocks of memory,
+    // where fresh ones would leave holes among what is made of them.
+    virtual void Recycle(QByteArray piece) { (void)piece; }
 };
 
 class TChunkedDevice final : public QIODevice {
