@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+#include <vector>
+
 namespace rz {
 
 namespace {
@@ -150,23 +153,34 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
     for (int i = 0; i < zip.count() && index < 0; ++i)
         if (extensionOf(zip.name(i)).compare(QStringLiteral(".$$$"), Qt::CaseInsensitive) == 0)
             index = i;
-    // A large project's stream is many megabytes: it stays in pieces, which
-    // the heap takes back for the objects read from them.
-    TChunkedDevice in(index >= 0 ? zip.dataChunks(index) : std::vector<QByteArray>());
-    in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    // Fewer bytes than magic and version word hold no stream.
-    char head[kStreamHeadSize];
-    if (in.size() < kStreamHeadSize || in.peek(head, kStreamHeadSize) != kStreamHeadSize) {
-        ShowError(ui_, QStringLiteral("Illegal project file format."));
-        return false;
+    // A large project's stream is many megabytes: it is unpacked as it is
+    // read, and what the reader has passed makes room for what it reads next.
+    std::unique_ptr<TChunkedDevice> in =
+        index >= 0 ? zip.dataDevice(index) : std::make_unique<TChunkedDevice>(std::vector<QByteArray>());
+    in->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // Damage to the entry shows where the unpacking reaches it; the reader
+    // may have stopped on the bytes before, but the entry's damage is what
+    // is reported.
+    try {
+        // Fewer bytes than magic and version word hold no stream.
+        char head[kStreamHeadSize];
+        if (in->size() < kStreamHeadSize || in->peek(head, kStreamHeadSize) != kStreamHeadSize) {
+            in->Finish();
+            ShowError(ui_, QStringLiteral("Illegal project file format."));
+            return false;
+        }
+        const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
+        if (version <= 1280) {
+            // Streams of older programs are small; their reader works on the bytes.
+            const QByteArray stream = in->readAll();
+            in->Finish();
+            return ReadOldProjectStream(*this, stream, newCir, keepNames, &zip);
+        }
+        return ReadProjectStream(*in, newCir, keepNames);
+    } catch (...) {
+        in->Finish();
+        throw;
     }
-    const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
-    if (version <= 1280) {
-        // Streams of older programs are small; their reader works on the bytes.
-        const QByteArray stream = in.readAll();
-        return ReadOldProjectStream(*this, stream, newCir, keepNames, &zip);
-    }
-    return ReadProjectStream(in, newCir, keepNames);
 }
 
 bool CircuitDocument::WriteProjectFile(const QString& fileName, bool selectedOnly)

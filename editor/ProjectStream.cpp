@@ -218,6 +218,7 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
         LoadObjectList(s, fresh.RootList, read.ObjectCount, nullptr, nodeNames, version);
         VariablesPart part;
         readVariablesPart(s, version, part);
+        FinishStream(s);
         fresh.applyVariablesPart(part, true);
         fresh.ScrollToView(QPoint(read.TopLeftX, read.TopLeftY));
         for (int i = 0; i < fresh.RootList.Count(); ++i)
@@ -232,6 +233,7 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
     LoadObjectList(s, incoming, read.ObjectCount, nullptr, nodeNames, version);
     VariablesPart part;
     readVariablesPart(s, version, part);
+    FinishStream(s);
 
     while (SelectList.Count() > 0) {
         TRorazodObject* o = SelectList.GetItem(0);

@@ -313,11 +313,165 @@ int ZipArchive::indexOf(const QString& n) const
     return -1;
 }
 
-void ZipArchive::fail(const Entry& e, const QString& what) const
+void ZipArchive::fail(const QString& label, const QString& fileName, const Entry& e, const QString& what)
 {
     throw LibraryError(QStringLiteral("%1 %2: entry %3 is damaged (%4).")
-                           .arg(label_, fileName_, fromLatin8(e.name), what)
+                           .arg(label, fileName, fromLatin8(e.name), what)
                            .toStdString());
+}
+
+// Unpacks a stored or deflated entry a piece at a time (a shrunk one comes
+// out packed, for Unshrink), checking it as it goes. It keeps its own share
+// of the archive image, so a device reading through it may outlive the
+// archive.
+class ZipArchive::EntrySource final : public TPieceSource {
+public:
+    // Makes the checks that need no unpacking; throws LibraryError.
+    EntrySource(const ZipArchive& archive, const Entry& e, qsizetype pieceSize);
+    ~EntrySource() override { endInflate(); }
+    EntrySource(const EntrySource&) = delete;
+    EntrySource& operator=(const EntrySource&) = delete;
+
+    QByteArray Next() override;
+    void Recycle(QByteArray piece) override
+    {
+        if (piece.isDetached() && piece.capacity() >= pieceSize_)
+            spare_ = std::move(piece);
+    }
+    // The bytes the entry is to yield.
+    quint64 Expected() const { return expect_; }
+
+private:
+    [[noreturn]] void fail(const QString& what)
+    {
+        endInflate();
+        done_ = true;
+        ZipArchive::fail(label_, fileName_, entry_, what);
+    }
+    void endInflate()
+    {
+        if (inflating_)
+            inflateEnd(&z_);
+        inflating_ = false;
+    }
+
+    QByteArray image_;
+    QString label_, fileName_;
+    Entry entry_;
+    QByteArray spare_;  // a piece given back, filled again next
+    const char* packed_ = nullptr;
+    bool checkCrc_ = true;  // a shrunk entry's CRC-32 is that of its unshrunk bytes
+    bool inflating_ = false;
+    bool done_ = false;
+    z_stream z_ {};
+    qsizetype pieceSize_ = 0;
+    quint64 expect_ = 0, limit_ = 0;
+    quint64 got_ = 0;
+    quint64 taken_ = 0;  // packed bytes of a stored or shrunk entry copied so far
+    quint32 crc_ = 0;
+};
+
+ZipArchive::EntrySource::EntrySource(const ZipArchive& archive, const Entry& e, qsizetype pieceSize)
+    : image_(archive.image_), label_(archive.label_), fileName_(archive.fileName_), entry_(e)
+{
+    if (e.flags & kEncryptedFlags)
+        fail(QStringLiteral("encrypted"));
+    if (e.size > kMaxEntrySize || e.packedSize > kMaxEntrySize)
+        fail(QStringLiteral("declared size %1 is out of range").arg(e.size));
+    const bool shrunk = e.method == kMethodShrink;
+    if (!shrunk && e.method != kMethodStore && e.method != kMethodDeflate)
+        fail(QStringLiteral("unsupported compression method %1").arg(e.method));
+
+    // The data follow the local header, whose name and extra field may
+    // differ in length from the directory's.
+    const char* const img = image_.constData();
+    const qint64 imageSize = image_.size();
+    const qint64 local = e.localHeader;
+    if (local + kLocalHeaderSize > imageSize || get32(img + local) != kLocalSignature)
+        fail(QStringLiteral("no local header at offset %1").arg(local));
+    const qint64 start = local + kLocalHeaderSize + get16(img + local + 26) + get16(img + local + 28);
+    if (start + qint64(e.packedSize) > imageSize)
+        fail(QStringLiteral("Premature end of file"));
+    packed_ = img + start;
+
+    // One byte more than declared is asked for, to see data beyond the
+    // declared size. The declared size is only believed as far as the packed
+    // bytes could yield it, so a few damaged bytes cannot claim megabytes;
+    // beyond that the entry comes in further pieces.
+    checkCrc_ = !shrunk;
+    expect_ = shrunk ? e.packedSize : e.size;
+    limit_ = expect_ + 1;
+    const quint64 plausible = quint64(e.packedSize) * kMaxDeflateRatio + 16384;
+    pieceSize_ = pieceSize > 0 ? pieceSize : qsizetype(std::min(limit_, plausible));
+    crc_ = quint32(crc32(0L, Z_NULL, 0));
+    if (e.method == kMethodDeflate) {
+        if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
+            fail(QStringLiteral("out of memory"));
+        inflating_ = true;
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed_));
+        z_.avail_in = e.packedSize;
+    }
+}
+
+QByteArray ZipArchive::EntrySource::Next()
+{
+    if (done_)
+        return {};
+    const auto want = qsizetype(std::min(quint64(pieceSize_), limit_ - got_));
+    QByteArray piece;
+    if (spare_.capacity() >= want) {
+        piece = std::move(spare_);
+        spare_ = QByteArray();
+        piece.resize(want);
+    } else {
+        piece = QByteArray(want, Qt::Uninitialized);
+    }
+    const quint64 size = quint64(piece.size());
+    quint64 fill = 0;
+    bool ended = false;
+    while (fill < size) {
+        const quint64 room = size - fill;
+        quint64 r = 0;
+        if (inflating_) {
+            z_.next_out = reinterpret_cast<Bytef*>(piece.data() + fill);
+            z_.avail_out = uInt(room);
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            r = room - z_.avail_out;
+            fill += r;
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+            if (rc != Z_OK && !(rc == Z_BUF_ERROR && r == 0 && z_.avail_in == 0))
+                fail(z_.msg ? QString::fromUtf8(z_.msg) : QStringLiteral("Zlib error"));
+            if (r == 0) { // the packed bytes ran out before the stream ended
+                ended = true;
+                break;
+            }
+        } else {
+            r = std::min(room, quint64(entry_.packedSize) - taken_);
+            std::memcpy(piece.data() + fill, packed_ + taken_, size_t(r));
+            taken_ += r;
+            fill += r;
+            if (r == 0) {
+                ended = true;
+                break;
+            }
+        }
+    }
+    got_ += fill;
+    piece.truncate(qsizetype(fill));
+    if (checkCrc_)
+        crc_ = quint32(crc32(crc_, reinterpret_cast<const Bytef*>(piece.constData()), uInt(fill)));
+    if (ended || got_ >= limit_) {
+        if (got_ != expect_)
+            fail(QStringLiteral("holds %1 bytes, declared %2").arg(got_).arg(expect_));
+        if (checkCrc_ && crc_ != entry_.crc)
+            fail(QStringLiteral("CRC error"));
+        endInflate();
+        done_ = true;
+    }
+    return piece;
 }
 
 QByteArray ZipArchive::data(int index) const
@@ -326,7 +480,11 @@ QByteArray ZipArchive::data(int index) const
     if (e.replaced || e.sourceIndex < 0)
         return e.bytes;
     std::vector<QByteArray> pieces = unpack(e, 0);
-    return pieces.empty() ? QByteArray() : std::move(pieces.front());
+    if (pieces.empty())
+        return QByteArray();
+    for (size_t i = 1; i < pieces.size(); ++i)
+        pieces.front() += pieces[i];
+    return std::move(pieces.front());
 }
 
 std::vector<QByteArray> ZipArchive::dataChunks(int index) const
@@ -337,118 +495,34 @@ std::vector<QByteArray> ZipArchive::dataChunks(int index) const
     return unpack(e, kChunkSize);
 }
 
+std::unique_ptr<TChunkedDevice> ZipArchive::dataDevice(int index) const
+{
+    const Entry& e = entries_.at(size_t(index));
+    if (e.replaced || e.sourceIndex < 0 || e.method == kMethodShrink)
+        return std::make_unique<TChunkedDevice>(dataChunks(index));
+    auto source = std::make_unique<EntrySource>(*this, e, kChunkSize);
+    const auto size = qint64(source->Expected());
+    return std::make_unique<TChunkedDevice>(size, std::move(source));
+}
+
 std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) const
 {
-    if (e.flags & kEncryptedFlags)
-        fail(e, QStringLiteral("encrypted"));
-    if (e.size > kMaxEntrySize || e.packedSize > kMaxEntrySize)
-        fail(e, QStringLiteral("declared size %1 is out of range").arg(e.size));
-    const bool shrunk = e.method == kMethodShrink;
-    if (!shrunk && e.method != kMethodStore && e.method != kMethodDeflate)
-        fail(e, QStringLiteral("unsupported compression method %1").arg(e.method));
-
-    // The data follow the local header, whose name and extra field may
-    // differ in length from the directory's.
-    const char* const img = image_.constData();
-    const qint64 imageSize = image_.size();
-    const qint64 local = e.localHeader;
-    if (local + kLocalHeaderSize > imageSize || get32(img + local) != kLocalSignature)
-        fail(e, QStringLiteral("no local header at offset %1").arg(local));
-    const qint64 start = local + kLocalHeaderSize + get16(img + local + 26) + get16(img + local + 28);
-    if (start + qint64(e.packedSize) > imageSize)
-        fail(e, QStringLiteral("Premature end of file"));
-    const char* packed = img + start;
-
-    // One byte more than declared is asked for, to see data beyond the
-    // declared size. The entry is unpacked straight into its buffers. The
-    // declared size is only believed as far as the packed bytes could yield
-    // it, so a few damaged bytes cannot claim megabytes; beyond that a single
-    // buffer grows with what the entry really yields.
-    const quint64 expect = shrunk ? e.packedSize : e.size;
-    const quint64 limit = expect + 1;
-    const quint64 plausible = quint64(e.packedSize) * kMaxDeflateRatio + 16384;
+    EntrySource source(*this, e, pieceSize);
     std::vector<QByteArray> pieces;
-    quint64 got = 0;
-    quint64 fill = 0; // bytes in the last piece
-    z_stream z {};
-    const bool inflating = e.method == kMethodDeflate;
-    if (inflating) {
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            fail(e, QStringLiteral("out of memory"));
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
-        z.avail_in = e.packedSize;
-    }
-    QString readError;
-    qint64 taken = 0; // packed bytes of a stored or shrunk entry copied so far
-    while (got < limit) {
-        if (pieces.empty() || fill == quint64(pieces.back().size())) {
-            if (pieceSize > 0) {
-                pieces.emplace_back(qsizetype(std::min(quint64(pieceSize), limit - got)), Qt::Uninitialized);
-                fill = 0;
-            } else if (pieces.empty()) {
-                pieces.emplace_back(qsizetype(std::min(limit, plausible)), Qt::Uninitialized);
-            } else {
-                pieces.back().resize(qsizetype(std::min(limit, got * 2)));
-            }
-        }
-        QByteArray& piece = pieces.back();
-        const quint64 room = quint64(piece.size()) - fill;
-        quint64 r = 0;
-        if (inflating) {
-            z.next_out = reinterpret_cast<Bytef*>(piece.data() + fill);
-            z.avail_out = uInt(room);
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            r = room - z.avail_out;
-            if (rc == Z_STREAM_END) {
-                got += r;
-                fill += r;
-                break;
-            }
-            if (rc != Z_OK && !(rc == Z_BUF_ERROR && r == 0 && z.avail_in == 0)) {
-                readError = z.msg ? QString::fromUtf8(z.msg) : QStringLiteral("Zlib error");
-                break;
-            }
-            if (r == 0) // the packed bytes ran out before the stream ended
-                break;
-        } else {
-            r = std::min(room, quint64(e.packedSize) - quint64(taken));
-            std::memcpy(piece.data() + fill, packed + taken, size_t(r));
-            taken += qint64(r);
-            if (r == 0)
-                break;
-        }
-        got += r;
-        fill += r;
-    }
-    if (inflating)
-        inflateEnd(&z);
-    if (!readError.isEmpty())
-        fail(e, readError);
-    if (!pieces.empty())
-        pieces.back().truncate(qsizetype(fill));
-    if (!pieces.empty() && pieces.back().isEmpty())
-        pieces.pop_back();
-    if (got != expect)
-        fail(e, QStringLiteral("holds %1 bytes, declared %2").arg(got).arg(expect));
-
-    if (shrunk) {
-        QByteArray whole;
-        for (const QByteArray& p : pieces)
-            whole += p;
-        try {
-            pieces.assign(1, Unshrink(whole, qint64(e.size)));
-        } catch (const UnshrinkError& ex) {
-            fail(e, QStringLiteral("shrunk data: %1").arg(QString::fromUtf8(ex.what())));
-        }
-        if (crcOf(pieces.front().constData(), pieces.front().size()) != e.crc)
-            fail(e, QStringLiteral("CRC-32 mismatch"));
+    for (QByteArray p = source.Next(); !p.isEmpty(); p = source.Next())
+        pieces.push_back(std::move(p));
+    if (e.method != kMethodShrink)
         return pieces;
-    }
-    quint32 crc = crc32(0L, Z_NULL, 0);
+    QByteArray whole;
     for (const QByteArray& p : pieces)
-        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(p.constData()), uInt(p.size())));
-    if (crc != e.crc)
-        fail(e, QStringLiteral("CRC error"));
+        whole += p;
+    try {
+        pieces.assign(1, Unshrink(whole, qint64(e.size)));
+    } catch (const UnshrinkError& ex) {
+        fail(label_, fileName_, e, QStringLiteral("shrunk data: %1").arg(QString::fromUtf8(ex.what())));
+    }
+    if (crcOf(pieces.front().constData(), pieces.front().size()) != e.crc)
+        fail(label_, fileName_, e, QStringLiteral("CRC-32 mismatch"));
     return pieces;
 }
 

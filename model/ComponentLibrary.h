@@ -4,6 +4,7 @@
 // into memory once; every change writes a complete new archive beside the old
 // one and renames it over it, so a failed write never costs the old archive.
 #include "model/Icon.h"
+#include "services/ChunkedDevice.h"
 
 #include <QByteArray>
 #include <QString>
@@ -60,6 +61,13 @@ public:
     // ordinary heap, which takes them back for what is made next.
     static constexpr qsizetype kChunkSize = 64 * 1024;
     std::vector<QByteArray> dataChunks(int index) const;
+    // The same bytes through a device (not yet open) that unpacks a stored
+    // or deflated entry piece by piece as it is read: a reader that lets go
+    // of what it has passed never holds the entry whole. The checks that
+    // need no unpacking throw here; those of the whole entry (its size, its
+    // CRC-32) come as the end is unpacked, and TChunkedDevice::Finish
+    // reports them.
+    std::unique_ptr<TChunkedDevice> dataDevice(int index) const;
     // Replaces the entry's bytes; they are deflated when the archive is saved.
     void setData(int index, const QByteArray& bytes);
     // A new empty entry at the end, dated now; returns its index. The name
@@ -95,10 +103,11 @@ private:
         quint32 localHeader = 0;
     };
     QByteArray buildImage() const;
+    class EntrySource;
     // An entry of the loaded archive unpacked and checked; pieceSize 0 gives
     // one piece.
     std::vector<QByteArray> unpack(const Entry& e, qsizetype pieceSize) const;
-    [[noreturn]] void fail(const Entry& e, const QString& what) const;
+    [[noreturn]] static void fail(const QString& label, const QString& fileName, const Entry& e, const QString& what);
 
     QString fileName_;
     QString label_ = QStringLiteral("Library archive");

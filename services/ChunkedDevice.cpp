@@ -2,19 +2,79 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace rz {
 
 TChunkedDevice::TChunkedDevice(std::vector<QByteArray> pieces)
 {
-    for (QByteArray& p : pieces) {
-        if (p.isEmpty())
-            continue;
-        starts_.push_back(size_);
-        size_ += p.size();
-        pieces_.push_back(std::move(p));
-    }
+    for (QByteArray& p : pieces)
+        addPiece(std::move(p));
+    size_ = made_;
     take(0);
+}
+
+TChunkedDevice::TChunkedDevice(qint64 size, std::unique_ptr<TPieceSource> source)
+    : size_(size < 0 ? 0 : size), source_(std::move(source))
+{
+    take(0);
+}
+
+TChunkedDevice::~TChunkedDevice() = default;
+
+void TChunkedDevice::addPiece(QByteArray piece)
+{
+    if (piece.isEmpty())
+        return;
+    starts_.push_back(made_);
+    made_ += piece.size();
+    held_ += piece.size();
+    peakHeld_ = std::max(peakHeld_, held_);
+    pieces_.push_back(std::move(piece));
+}
+
+bool TChunkedDevice::makeUpTo(qint64 end)
+{
+    end = std::min(end, size_);
+    while (made_ < end && source_) {
+        QByteArray piece;
+        try {
+            piece = source_->Next();
+        } catch (...) {
+            damage_ = std::current_exception();
+            source_.reset();
+            break;
+        }
+        if (piece.isEmpty()) {
+            source_.reset();
+            break;
+        }
+        // A source that gives more than it declared has failed its own
+        // check; what lies beyond the size is never read.
+        if (piece.size() > size_ - made_)
+            piece.truncate(size_ - made_);
+        addPiece(std::move(piece));
+    }
+    return made_ >= end;
+}
+
+void TChunkedDevice::Finish()
+{
+    // What is left is checked, not kept: nothing reads it any more.
+    while (source_) {
+        QByteArray piece;
+        try {
+            piece = source_->Next();
+        } catch (...) {
+            damage_ = std::current_exception();
+            source_.reset();
+            break;
+        }
+        if (piece.isEmpty())
+            source_.reset();
+    }
+    if (damage_)
+        std::rethrow_exception(damage_);
 }
 
 void TChunkedDevice::take(std::size_t k)
@@ -45,7 +105,7 @@ void TChunkedDevice::close()
 
 bool TChunkedDevice::seek(qint64 pos)
 {
-    const qint64 heldFrom = kept_ < starts_.size() ? starts_[kept_] : size_;
+    const qint64 heldFrom = kept_ < starts_.size() ? starts_[kept_] : made_;
     if (pos < 0 || pos > size_ || (kept_ > 0 && pos < heldFrom))
         return false;
     return QIODevice::seek(pos);
@@ -53,8 +113,13 @@ bool TChunkedDevice::seek(qint64 pos)
 
 void TChunkedDevice::LetGoBefore(qint64 pos)
 {
-    for (; kept_ < pieces_.size() && starts_[kept_] + length(kept_) <= pos; ++kept_)
+    for (; kept_ < pieces_.size() && starts_[kept_] + length(kept_) <= pos; ++kept_) {
+        held_ -= pieces_[kept_].size();
+        QByteArray gone = std::move(pieces_[kept_]);
         pieces_[kept_] = QByteArray();
+        if (source_)
+            source_->Recycle(std::move(gone));
+    }
     if (current_ < kept_)
         take(kept_);
 }
@@ -62,9 +127,15 @@ void TChunkedDevice::LetGoBefore(qint64 pos)
 qint64 TChunkedDevice::readData(char* data, qint64 maxSize)
 {
     qint64 at = pos();
-    const qint64 n = std::min(maxSize, size_ - at);
+    qint64 n = std::min(maxSize, size_ - at);
     if (n <= 0)
         return 0;
+    if (!makeUpTo(at + n)) {
+        // The stream ends early: a damaged source.
+        n = std::min(n, made_ - at);
+        if (n <= 0)
+            return -1;
+    }
     // The piece holding `at`: mostly the one in hand, else the last one
     // starting at or before it.
     std::size_t k = current_;
@@ -83,8 +154,14 @@ qint64 TChunkedDevice::readData(char* data, qint64 maxSize)
             break;
     }
     // A read that ends on a border hands over the next piece, where the
-    // next field starts.
-    take(at == starts_[k] + length(k) && k + 1 < pieces_.size() ? k + 1 : k);
+    // next field starts; one not made yet is made now, for the fields
+    // taken straight from it.
+    if (at == starts_[k] + length(k) && at < size_) {
+        makeUpTo(at + 1);
+        if (k + 1 < pieces_.size())
+            ++k;
+    }
+    take(k);
     return n;
 }
 

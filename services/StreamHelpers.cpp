@@ -30,8 +30,12 @@ inline TChunkedDevice* piecesOf(QIODevice& s)
 template <typename T>
 T readLE(QIODevice& s, const char* what)
 {
+    // Numbers are most of a project stream's fields: one lying in the piece
+    // in hand is copied here, at its fixed size.
     unsigned char buf[sizeof(T)];
-    ReadExact(s, buf, sizeof(T), what);
+    TChunkedDevice* pieces = piecesOf(s);
+    if (!pieces || !pieces->Take(buf, sizeof(T)))
+        ReadExact(s, buf, sizeof(T), what);
     return qFromLittleEndian<T>(buf);
 }
 
@@ -99,6 +103,12 @@ void SkipBytes(QIODevice& s, qint64 n, const char* what)
         throwShort(what, n, got);
 }
 
+void FinishStream(QIODevice& s)
+{
+    if (TChunkedDevice* pieces = piecesOf(s))
+        pieces->Finish();
+}
+
 void WriteBytes(QIODevice& s, const void* src, qint64 n)
 {
     if (n <= 0)
@@ -107,12 +117,7 @@ void WriteBytes(QIODevice& s, const void* src, qint64 n)
         throw EStreamError("Cannot write to the stream: " + s.errorString().toStdString());
 }
 
-uint8_t ReadUInt8(QIODevice& s, const char* what)
-{
-    uint8_t v;
-    ReadExact(s, &v, 1, what);
-    return v;
-}
+uint8_t ReadUInt8(QIODevice& s, const char* what) { return readLE<uint8_t>(s, what); }
 int16_t ReadInt16(QIODevice& s, const char* what) { return readLE<int16_t>(s, what); }
 uint16_t ReadUInt16(QIODevice& s, const char* what) { return readLE<uint16_t>(s, what); }
 int32_t ReadInt32(QIODevice& s, const char* what) { return readLE<int32_t>(s, what); }

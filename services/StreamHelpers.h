@@ -34,6 +34,11 @@ void ReadExact(QIODevice& s, void* dst, qint64 n, const char* what);
 void RequireBytes(QIODevice& s, qint64 n, const char* what);
 // Skips n bytes (n checked against what is left).
 void SkipBytes(QIODevice& s, qint64 n, const char* what);
+// For a stream unpacked as it is read: unpacks and checks what the reader
+// left, and throws the damage found there or before, so that a stream found
+// damaged only at its end still refuses what was read from it. Nothing for
+// other devices.
+void FinishStream(QIODevice& s);
 
 void WriteBytes(QIODevice& s, const void* src, qint64 n);
 

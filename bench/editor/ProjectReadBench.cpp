@@ -2,16 +2,18 @@
 // 20,000 nodes (three components and two nodes a section) written from the
 // standard library:
 //   BM_UnpackProject  the container alone: the archive's directory and the
-//                     project entry inflated and checked into its pieces
+//                     project entry inflated and checked as it is read
+//                     through its device
 //   BM_ReadProject    the whole read: file, container, project stream and
 //                     every object made from it
-// Figures: bytes_per_second of the unpacked stream, us_per_node of the whole
-// read.
+// Figures: bytes_per_second of the unpacked stream and peak_held_bytes, the
+// most of it held at once; us_per_node of the whole read.
 #include "bench/solver/LadderCase.h"
 
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
+#include "services/ChunkedDevice.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,15 +78,24 @@ void BM_UnpackProject(benchmark::State& state)
 {
     const QByteArray image = fileBytes(projects().Of(int(state.range(0))));
     qint64 bytes = 0;
+    qint64 held = 0;
     for (auto _ : state) {
         auto zip = rz::ZipArchive::loadFromImage(image, QStringLiteral("ladder.qcp"), QStringLiteral("Project file"));
-        const std::vector<QByteArray> pieces = zip->dataChunks(0);
+        std::unique_ptr<rz::TChunkedDevice> in = zip->dataDevice(0);
+        in->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        // As the stream's reader goes: forward, letting go of what it passed.
+        char step[4096];
         bytes = 0;
-        for (const QByteArray& p : pieces)
-            bytes += p.size();
+        for (qint64 n; (n = in->read(step, sizeof step)) > 0;) {
+            bytes += n;
+            in->LetGoBefore(in->pos());
+        }
+        in->Finish();
+        held = in->PeakHeld();
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(int64_t(bytes) * int64_t(state.iterations()));
+    state.counters["peak_held_bytes"] = double(held);
 }
 BENCHMARK(BM_UnpackProject)->ArgName("nodes")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // streams written by our own encoder from the record layouts), saving with
 // backups, inserting with XOPT/COPT rescaling, and the XML form.
 #include "services/ScriptedUiServices.h"
+#include "services/ChunkedDevice.h"
 #include "services/StreamHelpers.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace project_file_test {
 
@@ -399,6 +401,69 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
             EXPECT_TRUE(u.messages()[0].startsWith(QLatin1String(c.message))) << u.messages()[0].toStdString();
         } else {
             EXPECT_TRUE(u.messages().isEmpty());
+        }
+    }
+}
+
+// A project stream of many pieces is read through the entry's unpacking
+// device holding a few pieces at a time; damage the unpacking finds only at
+// the entry's end still refuses the whole read, with the archive's message,
+// for an open and for an insertion alike.
+TEST_F(ProjectFiles, LargeStreamIsReadAsItIsUnpacked)
+{
+    CircuitDocument big(ui);
+    for (int i = 0; i < 3000; ++i)
+        place(big.RootList, "RLC.sup", {100 + 20 * (i % 100), 100 + 20 * (i / 100)})->Id =
+            QStringLiteral("R%1").arg(i);
+    ASSERT_TRUE(big.WriteProjectFile(path("big.qcp"), false));
+    const QByteArray stream = streamOf(big);
+    ASSERT_GT(stream.size(), 10 * ZipArchive::kChunkSize);
+
+    auto zip = ZipArchive::load(path("big.qcp"), QStringLiteral("Project file"));
+    std::unique_ptr<TChunkedDevice> in = zip->dataDevice(0);
+    ASSERT_TRUE(in->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.ReadProjectStream(*in, true, true));
+    EXPECT_TRUE(streamOf(back) == stream);
+    EXPECT_LE(in->PeakHeld(), 3 * ZipArchive::kChunkSize);
+
+    const QByteArray good = fileBytes(path("big.qcp"));
+    QByteArray badCrc = good;
+    for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+        const qsizetype at = badCrc.indexOf(sig) + (sig[2] == 3 ? 14 : 16);
+        badCrc[at] = char(badCrc[at] ^ 0x01);
+    }
+    QByteArray shortSize = good;
+    for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+        const qsizetype at = shortSize.indexOf(sig) + (sig[2] == 3 ? 22 : 24);
+        shortSize[at] = char(shortSize[at] - 1);  // the size's low byte, not 0 here
+    }
+    ASSERT_NE(char(good[good.indexOf("PK\x01\x02") + 24]), 0);
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString detail;
+    } cases[] = {
+        {"CRC-32", badCrc, QStringLiteral("entry big.$$$ is damaged (CRC error).")},
+        {"declared a byte short", shortSize,
+         QStringLiteral("entry big.$$$ is damaged (holds %1 bytes, declared %2).")
+             .arg(stream.size())
+             .arg(stream.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(path("bad.qcp"), c.file);
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        sample(doc);
+        const QByteArray before = streamOf(doc);
+        EXPECT_FALSE(doc.ReadProjectFile(true, true, path("bad.qcp")));
+        EXPECT_FALSE(doc.ReadProjectFile(false, true, path("bad.qcp")));
+        EXPECT_TRUE(streamOf(doc) == before);
+        ASSERT_EQ(u.messages().size(), 2);
+        for (const QString& m : u.messages()) {
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Cannot open file "))) << m.toStdString();
+            EXPECT_TRUE(m.contains(c.detail)) << m.toStdString();
         }
     }
 }

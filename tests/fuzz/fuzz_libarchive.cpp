@@ -1,9 +1,41 @@
 // The component library archive: its directory and every entry, unpacked
-// (stored, deflated or shrunk) and checked.
+// (stored, deflated or shrunk) and checked, whole and through the device that
+// unpacks an entry as it is read, which must give the same bytes and refuse
+// the same entries.
 #include "model/ComponentLibrary.h"
+#include "services/ChunkedDevice.h"
 #include "tests/fuzz/MemoryFile.h"
 
+#include <QByteArray>
+
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The entry read through its device in small steps, or nothing when the
+// device refuses it.
+std::optional<QByteArray> readThroughDevice(const rz::ZipArchive& archive, int index)
+{
+    try {
+        std::unique_ptr<rz::TChunkedDevice> d = archive.dataDevice(index);
+        d->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QByteArray bytes;
+        char step[777];
+        for (qint64 n; (n = d->read(step, sizeof step)) > 0;) {
+            bytes.append(step, n);
+            d->LetGoBefore(d->pos());
+        }
+        d->Finish();
+        return bytes;
+    } catch (const rz::LibraryError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,10 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (int i = 0; i < archive->count(); ++i) {
         archive->indexOf(archive->name(i));
+        std::optional<QByteArray> whole;
         try {
-            archive->data(i);
+            whole = archive->data(i);
         } catch (const rz::LibraryError&) {
         }
+        if (readThroughDevice(*archive, i) != whole)
+            std::abort();
     }
     return 0;
 }

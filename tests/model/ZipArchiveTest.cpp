@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QByteArrayView>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -272,6 +276,86 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
             ASSERT_GE(c.entry, 0) << "opened";
             a->data(c.entry);
             ADD_FAILURE() << "read";
+        } catch (const LibraryError& ex) {
+            EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
+        }
+        if (c.entry < 0)
+            continue;
+        // Read through the unpacking device, the same damage is refused with
+        // the same message, early or once the reader is done.
+        try {
+            auto a = ZipArchive::loadFromImage(c.damage(good), "damaged.zip");
+            std::unique_ptr<TChunkedDevice> d = a->dataDevice(c.entry);
+            ASSERT_TRUE(d->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+            d->readAll();
+            d->Finish();
+            ADD_FAILURE() << "read through the device";
+        } catch (const LibraryError& ex) {
+            EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
+        }
+    }
+}
+
+// A large entry read through its device in small steps, letting go of what
+// was read, is never held whole; damage only its end shows (a wrong CRC-32,
+// one byte more than declared) still fails it, and reading only a part
+// leaves the rest to be checked by Finish.
+TEST(ZipArchiveTest, LargeEntryIsUnpackedAsItIsRead)
+{
+    QByteArray content;
+    for (int i = 0; content.size() < 40 * ZipArchive::kChunkSize; ++i)
+        content += QByteArray::number(i * 7919 % 100003) + (i % 17 ? ',' : '\n');
+    auto w = ZipArchive::createEmpty(QStringLiteral("big.zip"));
+    w->setData(w->add("big.$$$"), content);
+    const QByteArray good = w->image();
+    const qsizetype central = good.indexOf("PK\x01\x02");
+    ASSERT_GT(central, 0);
+    QByteArray badCrc = good;
+    badCrc[central + 16] = char(badCrc[central + 16] ^ 0x40);
+    QByteArray shortSize = good;
+    set32(shortSize, central + 24, quint32(content.size() - 1));
+
+    const qint64 size = content.size();
+    const struct {
+        const char* what;
+        QByteArray image;
+        qint64 readTo;        // the reader stops there
+        std::string message;  // empty: sound
+    } cases[] = {
+        {"sound", good, size, ""},
+        {"sound, read in part", good, size / 3, ""},
+        {"wrong CRC-32", badCrc, size, "entry big.$$$ is damaged (CRC error)."},
+        {"wrong CRC-32, read in part", badCrc, 1000, "entry big.$$$ is damaged (CRC error)."},
+        {"declared one byte short", shortSize, size - 1,
+         "(holds " + std::to_string(size) + " bytes, declared " + std::to_string(size - 1) + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = ZipArchive::loadFromImage(c.image, QStringLiteral("big.zip"));
+        std::unique_ptr<TChunkedDevice> d = a->dataDevice(0);
+        a.reset();  // the device keeps what it needs of the archive
+        ASSERT_TRUE(d->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        EXPECT_EQ(d->size(), c.image == shortSize ? size - 1 : size);
+        // Where the damage is found, the entry reads as if it ended there.
+        QByteArray step(1000, Qt::Uninitialized);
+        bool same = true;
+        qint64 at = 0;
+        for (qint64 n = 1; at < c.readTo && n > 0; at = d->pos()) {
+            n = d->read(step.data(), std::min<qint64>(step.size(), c.readTo - at));
+            same = same && (n <= 0 || QByteArrayView(step.constData(), n) == QByteArrayView(content).sliced(at, n));
+            d->LetGoBefore(d->pos());
+        }
+        EXPECT_TRUE(same);
+        EXPECT_LE(d->PeakHeld(), 2 * ZipArchive::kChunkSize);
+        if (c.message.empty()) {
+            EXPECT_EQ(at, c.readTo);
+            EXPECT_NO_THROW(d->Finish());
+            continue;
+        }
+        EXPECT_GT(at, c.readTo / 2);
+        try {
+            d->Finish();
+            ADD_FAILURE() << "no damage found";
         } catch (const LibraryError& ex) {
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
         }

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,30 @@ std::string readFields(QIODevice& d)
     return log;
 }
 
+// Gives the pieces one by one, as an archive entry unpacked while it is
+// read does, and throws `damage` once they are all given, when set.
+class ListSource final : public TPieceSource {
+public:
+    ListSource(std::vector<QByteArray> pieces, std::string damage = {})
+        : pieces_(std::move(pieces)), damage_(std::move(damage))
+    {
+    }
+    QByteArray Next() override
+    {
+        if (next_ < pieces_.size())
+            return pieces_[next_++];
+        if (!damage_.empty())
+            throw std::runtime_error(damage_);
+        return {};
+    }
+    std::size_t given() const { return next_; }
+
+private:
+    std::vector<QByteArray> pieces_;
+    std::string damage_;
+    std::size_t next_ = 0;
+};
+
 } // namespace
 
 // The fields read from pieces of every size, and from every truncation of
@@ -124,6 +150,10 @@ TEST(ChunkedDevice, FieldsReadAsFromOneBuffer)
                 ASSERT_TRUE(pieces.open(mode));
                 ASSERT_EQ(readFields(pieces), expected)
                     << "length " << length << ", pieces of " << pieceSize << ", mode " << mode.toInt();
+                TChunkedDevice made(length, std::make_unique<ListSource>(cut(stream, pieceSize)));
+                ASSERT_TRUE(made.open(mode));
+                ASSERT_EQ(readFields(made), expected)
+                    << "made as read; length " << length << ", pieces of " << pieceSize << ", mode " << mode.toInt();
             }
         }
     }
@@ -181,6 +211,60 @@ TEST(ChunkedDevice, PiecesLetGoAreGone)
     EXPECT_FALSE(d.seek(19));
     EXPECT_TRUE(d.seek(d.size()));
     EXPECT_TRUE(d.read(1).isEmpty());
+}
+
+// Pieces made as the reader gets to them, and let go behind it, are held a
+// few at a time however long the stream. A source that fails makes the
+// stream end there for the reader; Finish, which also takes what the reader
+// left, reports the failure.
+TEST(ChunkedDevice, PiecesMadeAsReadAreHeldAFewAtATime)
+{
+    const QByteArray record = fieldStream();
+    constexpr int kRecords = 500;
+    constexpr qsizetype kPiece = 97;
+    QByteArray whole;
+    for (int i = 0; i < kRecords; ++i)
+        whole += record;
+    for (const std::string damage : {"", "damaged at the end"}) {
+        SCOPED_TRACE(damage);
+        auto source = std::make_unique<ListSource>(cut(whole, kPiece), damage);
+        const ListSource& given = *source;
+        TChunkedDevice d(whole.size(), std::move(source));
+        ASSERT_TRUE(d.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QBuffer one(&whole);
+        one.open(QIODevice::ReadOnly);
+        for (int i = 0; i < kRecords / 2; ++i) {
+            d.LetGoBefore(d.pos());
+            ASSERT_EQ(readFields(d), readFields(one)) << "record " << i;
+        }
+        EXPECT_LE(d.PeakHeld(), 3 * kPiece);
+        EXPECT_LT(given.given(), std::size_t(whole.size() / kPiece / 2 + 3));
+        // A reader that seeks back within what it holds reads it again.
+        const qint64 at = d.pos();
+        EXPECT_EQ(ReadUInt8(d), 0xA5);
+        ASSERT_TRUE(d.seek(at));
+        EXPECT_EQ(ReadUInt8(d), 0xA5);
+        // The rest is checked, not read.
+        if (damage.empty()) {
+            EXPECT_NO_THROW(d.Finish());
+        } else {
+            EXPECT_THROW(d.Finish(), std::runtime_error);
+        }
+        EXPECT_LE(d.PeakHeld(), 3 * kPiece);
+    }
+
+    // Failing halfway, the source ends the stream for the reader there.
+    const std::vector<QByteArray> firstHalf = cut(whole.left(whole.size() / 2), kPiece);
+    TChunkedDevice d(whole.size(), std::make_unique<ListSource>(firstHalf, "damaged halfway"));
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(d.readAll(), whole.left(whole.size() / 2));
+    EXPECT_THROW(ReadUInt8(d), EStreamError);
+    try {
+        d.Finish();
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "damaged halfway");
+    }
 }
 
 TEST(ChunkedDevice, NoChunksIsAnEmptyStream)
