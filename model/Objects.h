@@ -12,10 +12,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <string>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -116,7 +116,6 @@ public:
     auto end() const { return get().end(); }
     const QChar* constData() const { return get().constData(); }
     QChar at(qsizetype i) const { return get().at(i); }
-    QChar operator[](qsizetype i) const { return get()[i]; }
     QString trimmed() const { return get().trimmed(); }
     QString toUpper() const { return get().toUpper(); }
     QString toLower() const { return get().toLower(); }
