@@ -172,7 +172,7 @@ private:
                 u->SetnFirst(n, 1);
                 u->SetnKind(n, node->Kind);
                 u->SetnName(n, c.GetNodeName(v, r, true));
-                u->SetniName(n, phases > 1 ? node->Name + u'[' + QString::number(r) + u']' : node->Name);
+                u->SetniName(n, phases > 1 ? node->Name + u'[' + QString::number(r) + u']' : node->Name.get());
                 (node->Kind == 0 ? u->OutputPresent : u->InputPresent) = true;
             }
         }

@@ -173,7 +173,7 @@ void TUndoRedo::Record(int kind, TRorazodCustomList* list, TRorazodObject* obj, 
     } else if (kind == ukEditLabel && e->Objects.Count() > 0) {
         TRorazodObject* o = e->Objects.GetItem(0);
         if (auto* c = dynamic_cast<TRorazodComp*>(o))
-            e->Text = value1 != 0 ? c->GetNodeRawName(value1) : c->Caption;
+            e->Text = value1 != 0 ? c->GetNodeRawName(value1) : c->Caption.get();
         else if (o->Class() == ObjClass::Conn)
             e->Text = o->Caption;
         else if (auto* t = dynamic_cast<TRorazodText*>(o))

@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -22,9 +25,10 @@ class TRorazodComp;
 class TNode {
 public:
     // A circuit holds two or three of these per component: the flags are
-    // bits and the small fields share one word.
+    // bits, the small fields share one word and the terminal's name, which
+    // its support file gives to every component of the kind, is shared.
     QString DeckName;   // at most 6 characters
-    QString Name;       // at most 12 characters
+    TSharedText Name;   // at most 12 characters
     QPoint LabelPos;
     QPoint Position;
     int32_t CompiledNode = 0;
@@ -53,9 +57,11 @@ public:
 
 class TData {
 public:
+    // The name and unit come from the support file, equal on every
+    // component of the kind: they are shared.
     TValue Value;
-    QString Name;   // at most 12 characters
-    QString Unit;   // at most 12 characters
+    TSharedText Name;   // at most 12 characters
+    TSharedText Unit;   // at most 12 characters
     float Min = 0;
     float Max = 0;
     int32_t Inherited = 0;
@@ -82,16 +88,137 @@ public:
     QString Name;
 };
 
+// Items side by side in one block that holds exactly as many as there are:
+// a circuit holds a few short lists per component, so a list costs one
+// pointer and no spare room. Pointers into it last until it next grows or
+// shrinks.
+template <class T>
+class TTightVector {
+public:
+    TTightVector() = default;
+    TTightVector(const TTightVector& o) { copyFrom(o); }
+    TTightVector(TTightVector&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+    TTightVector& operator=(const TTightVector& o)
+    {
+        if (this != &o) {
+            TTightVector copy(o);
+            std::swap(block_, copy.block_);
+        }
+        return *this;
+    }
+    TTightVector& operator=(TTightVector&& o) noexcept
+    {
+        std::swap(block_, o.block_);
+        return *this;
+    }
+    ~TTightVector() { clear(); }
+
+    size_t size() const { return block_ ? block_->count : 0; }
+    bool empty() const { return size() == 0; }
+    T* data() const { return block_ ? items() : nullptr; }
+    T& operator[](size_t i) const { return items()[i]; }
+    T* begin() const { return data(); }
+    T* end() const { return data() + size(); }
+    void clear() noexcept
+    {
+        if (!block_)
+            return;
+        std::destroy_n(items(), size());
+        ::operator delete(block_);
+        block_ = nullptr;
+    }
+    void push_back(T item)
+    {
+        const size_t n = size();
+        regrow(n + 1, n);
+        new (items() + n) T(std::move(item));
+        block_->count = uint32_t(n + 1);
+    }
+    // Frees item i; those behind it move up one place.
+    void erase_at(size_t i)
+    {
+        const size_t n = size();
+        if (i >= n)
+            return;
+        std::move(items() + i + 1, items() + n, items() + i);
+        resize(n - 1);
+    }
+    // Removes from the end or appends value-initialised items.
+    void resize(size_t n)
+    {
+        const size_t old = size();
+        if (n == old)
+            return;
+        if (n == 0) {
+            clear();
+        } else if (n < old) {
+            regrow(n, n);
+        } else {
+            regrow(n, old);
+            std::uninitialized_value_construct_n(items() + old, n - old);
+            block_->count = uint32_t(n);
+        }
+    }
+    void assign(size_t n, const T& value)
+    {
+        clear();
+        if (n == 0)
+            return;
+        Block* fresh = allocate(n);
+        std::uninitialized_fill_n(itemsOf(fresh), n, value);
+        fresh->count = uint32_t(n);
+        block_ = fresh;
+    }
+
+private:
+    struct Block {
+        uint32_t count = 0;
+    };
+    // The items follow the count, at the first offset their alignment allows.
+    static constexpr size_t kItemsAt = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    static T* itemsOf(Block* b) { return std::launder(reinterpret_cast<T*>(reinterpret_cast<std::byte*>(b) + kItemsAt)); }
+    T* items() const { return itemsOf(block_); }
+    static Block* allocate(size_t n) { return new (::operator new(kItemsAt + sizeof(T) * n)) Block; }
+    void copyFrom(const TTightVector& o)
+    {
+        const size_t n = o.size();
+        if (n == 0)
+            return;
+        Block* fresh = allocate(n);
+        try {
+            std::uninitialized_copy_n(o.items(), n, itemsOf(fresh));
+        } catch (...) {
+            ::operator delete(fresh);
+            throw;
+        }
+        fresh->count = uint32_t(n);
+        block_ = fresh;
+    }
+    // Moves the first `keep` items into a block of exactly n, freeing the
+    // rest; the count is then `keep`.
+    void regrow(size_t n, size_t keep)
+    {
+        Block* fresh = allocate(n);
+        if (block_) {
+            std::uninitialized_move_n(items(), keep, itemsOf(fresh));
+            clear();
+        }
+        fresh->count = uint32_t(keep);
+        block_ = fresh;
+    }
+
+    Block* block_ = nullptr;
+};
+
 // An owning list of items numbered from 0, held side by side in one block:
 // a pointer from GetItem lasts until the list next grows or shrinks.
 template <class T>
 class TOwningList {
 public:
     int Count() const { return int(items_.size()); }
-    T* GetItem(int i) const
-    {
-        return i >= 0 && i < Count() ? const_cast<T*>(&items_[size_t(i)]) : nullptr;
-    }
+    T* GetItem(int i) const { return i >= 0 && i < Count() ? &items_[size_t(i)] : nullptr; }
     void Add(std::unique_ptr<T> item) { items_.push_back(std::move(*item)); }
     void Add(T item) { items_.push_back(std::move(item)); }
     void Clear() { items_.clear(); }
@@ -99,15 +226,15 @@ public:
     // Frees item i; those behind it move up one place.
     void RemoveAt(int i)
     {
-        if (i >= 0 && i < Count())
-            items_.erase(items_.begin() + i);
+        if (i >= 0)
+            items_.erase_at(size_t(i));
     }
     // Removes from the end or appends new items.
     void Resize(int n) { items_.resize(size_t(n < 0 ? 0 : n)); }
     void AssignFrom(const TOwningList& other) { items_ = other.items_; }
 
 private:
-    std::vector<T> items_;
+    TTightVector<T> items_;
 };
 
 class TNodeList : public TOwningList<TNode> {
@@ -217,7 +344,7 @@ class TNonlin {
 public:
     TNonlin(TRorazodComp* comp, int count);
 
-    std::vector<TValue> Values;
+    TTightVector<TValue> Values;
     TRorazodComp* Comp = nullptr;
     bool Inherited = false;
     uint8_t Kind = 0;

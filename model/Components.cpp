@@ -195,7 +195,10 @@ bool TRorazodComp::UsesVariables(bool changedOnly) const
 void TRorazodComp::UpdateVarRefs(int count)
 {
     VarRefs.Clear();
-    Hidden.ResolveVariable(*this);
+    if (Hidden.get().Kind == TValue::vkVariable) {
+        Hidden.edit().ResolveVariable(*this);
+        Hidden.Settle();
+    }
     const int last = count <= 0 ? DataCount() : std::min(count, DataCount());
     for (int i = 0; i < last; ++i)
         Data.GetItem(i)->Value.ResolveVariable(*this);
@@ -782,7 +785,7 @@ bool TRorazodComp::TrySetDataText(const QString& text, int n)
             return false;
         const TData* item = Data.GetItem(n - 1);
         QString newText = text;
-        if (!u->inputQuery(e.message(), (item ? item->Name : QString()) + QStringLiteral("="), newText))
+        if (!u->inputQuery(e.message(), (item ? item->Name.get() : QString()) + QStringLiteral("="), newText))
             return false;
         try {
             SetDataText(n, newText);

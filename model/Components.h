@@ -45,7 +45,7 @@ public:
     TNodeList Nodes;
     TDataList Data;
     TVarRefList VarRefs;
-    QString SupportName;
+    TSharedText SupportName;
     QString Id;
     TSparse<std::vector<TStatTab>> StatTab;
     TSparse<QString> Comment;  // at most 78 characters

@@ -9,6 +9,7 @@
 #include "model/Groups.h"
 #include "model/Plot.h"
 #include "model/Scrambler.h"
+#include "model/TextSharing.h"
 #include "model/components/ComponentClasses.h"
 #include "model/decorations/Decorations.h"
 
@@ -123,31 +124,9 @@ QByteArray readRest(QIODevice& s, qint64 recordStart, int64_t len)
 // goes when the outermost list is read.
 constexpr const char* kSharedTextsProperty = "rzSharedTexts";
 
-class SharedTexts {
-public:
-    void Share(QString& text) { share(texts_, text); }
-    void Share(QByteArray& bytes) { share(bytes_, bytes); }
-
-private:
-    template <typename T>
-    static void share(QSet<T>& seen, T& value)
-    {
-        if (value.isEmpty())
-            return;
-        const auto it = seen.constFind(value);
-        if (it != seen.cend())
-            value = *it;
-        else
-            seen.insert(value);
-    }
-
-    QSet<QString> texts_;
-    QSet<QByteArray> bytes_;
-};
-
-SharedTexts* sharedTextsOf(const QIODevice& s)
+TTextSharing* sharedTextsOf(const QIODevice& s)
 {
-    return static_cast<SharedTexts*>(s.property(kSharedTextsProperty).value<void*>());
+    return static_cast<TTextSharing*>(s.property(kSharedTextsProperty).value<void*>());
 }
 
 // Puts a table on the device for the read unless an outer read has one.
@@ -156,7 +135,7 @@ public:
     explicit SharedTextsScope(QIODevice& s) : device_(s)
     {
         if (!sharedTextsOf(s)) {
-            owned_ = std::make_unique<SharedTexts>();
+            owned_ = std::make_unique<TTextSharing>();
             device_.setProperty(kSharedTextsProperty, QVariant::fromValue(static_cast<void*>(owned_.get())));
         }
     }
@@ -170,36 +149,8 @@ public:
 
 private:
     QIODevice& device_;
-    std::unique_ptr<SharedTexts> owned_;
+    std::unique_ptr<TTextSharing> owned_;
 };
-
-// The texts of a component read that other components repeat; its name is
-// its own and is left alone.
-void shareRepeatedTexts(SharedTexts& t, TRorazodComp& c)
-{
-    t.Share(c.SupportName);
-    t.Share(c.Caption);
-    if (!c.Comment.isEmpty())
-        t.Share(c.Comment.edit());
-    if (!c.Help.isEmpty())
-        t.Share(c.Help.edit());
-    if (!c.DataString.isEmpty())
-        t.Share(c.DataString.edit());
-    t.Share(c.Hidden.Text);
-    for (int i = 0; i < c.DataCount(); ++i) {
-        TData& d = *c.Data.GetItem(i);
-        t.Share(d.Name);
-        t.Share(d.Unit);
-        t.Share(d.Value.Text);
-    }
-    for (int i = 0; i < c.NodeCount(); ++i) {
-        TNode& n = *c.Nodes.GetItem(i);
-        t.Share(n.DeckName);
-        t.Share(n.Name);
-    }
-    for (TValue& v : c.Nonlin.Values)
-        t.Share(v.Text);
-}
 
 [[noreturn]] void oldLayoutUnreadable(const TRorazodObject& obj)
 {
@@ -388,7 +339,7 @@ void ReadDataRecord(QIODevice& s, TData& d, uint16_t version)
 void WriteBaseRecord(QIODevice& s, const TRorazodObject& obj)
 {
     WriteInt64(s, 0);
-    WriteValueRecord(s, obj.Hidden);
+    WriteValueRecord(s, obj.Hidden.get());
     WriteWideStr(s, obj.Caption);
     WritePoint(s, obj.CapPos);
     WriteInt16(s, obj.CapAngl);
@@ -399,8 +350,10 @@ void ReadBaseRecord(QIODevice& s, TRorazodObject& obj, uint16_t version)
 {
     if (IsAfter74(version))
         ReadInt64(s, "record length");
-    ReadValueRecord(s, obj.Hidden, version);
-    checkStoredValue(obj.Hidden, QStringLiteral("Hidden flag"));
+    TValue hidden;
+    ReadValueRecord(s, hidden, version);
+    checkStoredValue(hidden, QStringLiteral("Hidden flag"));
+    obj.Hidden = hidden;
     obj.Caption = ReadWideStr(s);
     obj.CapPos = ReadPoint(s, "caption position");
     obj.CapAngl = ReadInt16(s, "caption angle");
@@ -544,10 +497,10 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
     c.DataString = c.IsProtected() ? DecryptText(ds, key) : ds;
 
     c.Nonlinear = ReadUInt8(s, "nonlinear flag") != 0;
-    SharedTexts* shared = sharedTextsOf(s);
+    TTextSharing* shared = sharedTextsOf(s);
     if (!c.Nonlinear) {
         if (shared)
-            shareRepeatedTexts(*shared, c);
+            shared->ShareComp(c);
         return;
     }
     c.Nonlin.Inherited = ReadUInt8(s, "characteristic") != 0;
@@ -573,7 +526,7 @@ void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
         }
     }
     if (shared)
-        shareRepeatedTexts(*shared, c);
+        shared->ShareComp(c);
 }
 
 // ---------------------------------------------------------------- list framing

@@ -7,6 +7,7 @@
 #include "model/Groups.h"
 #include "model/ObjectStream.h"
 #include "model/Template.h"
+#include "model/TextSharing.h"
 #include "model/Traversal.h"
 
 #include <QHash>
@@ -16,6 +17,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 namespace rz {
 
@@ -609,6 +612,14 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
     ScriptedUiServices quiet;
     CircuitContext* ctx = list.Context();
     UiServices& ui = ctx ? ctx->Ui() : static_cast<UiServices&>(quiet);
+    // Equal texts of the components are shared once each is read, and each
+    // support file is loaded once for all the components of its kind.
+    TTextSharing sharing;
+    struct Support {
+        std::unique_ptr<TTemplate> t;  // null: not found
+        bool groupDefinition = false;
+    };
+    std::map<QString, Support> supports;
 
     while (r.readNextStartElement()) {
         const QString element = r.name().toString();
@@ -616,19 +627,27 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
         bool groupDefinition = false;
         if (element == QLatin1String("comp")) {
             const QString name = attr(r.attributes(), "Name");
-            // The support-file loader's own message would come once per
-            // component; the report names them all at the end instead.
-            ScriptedUiServices silent;
-            bool loaded = false;
-            std::unique_ptr<TTemplate> t =
-                TTemplate::CreateFromFile(silent, name + QStringLiteral(".sup"), true, loaded);
-            // Every group is written under the one name "GROUP"; the support
-            // file of a group is the library's group definition.
-            if (!loaded && name == QLatin1String("GROUP")) {
-                t = TTemplate::CreateFromFile(silent, QStringLiteral("GROUPDEF.sup"), true, loaded);
-                groupDefinition = loaded;
+            auto found = supports.find(name);
+            if (found == supports.end()) {
+                // The support-file loader's own message would come once per
+                // component; the report names them all at the end instead.
+                ScriptedUiServices silent;
+                bool loaded = false;
+                Support sup;
+                sup.t = TTemplate::CreateFromFile(silent, name + QStringLiteral(".sup"), true, loaded);
+                // Every group is written under the one name "GROUP"; the support
+                // file of a group is the library's group definition.
+                if (!loaded && name == QLatin1String("GROUP")) {
+                    sup.t = TTemplate::CreateFromFile(silent, QStringLiteral("GROUPDEF.sup"), true, loaded);
+                    sup.groupDefinition = loaded;
+                }
+                if (!loaded)
+                    sup.t.reset();
+                found = supports.emplace(name, std::move(sup)).first;
             }
-            if (!loaded) {
+            const TTemplate* t = found->second.t.get();
+            groupDefinition = found->second.groupDefinition;
+            if (!t) {
                 report.LeftOut << name;
                 r.skipCurrentElement();
                 continue;
@@ -658,8 +677,11 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
         auto keep = [&] {
             // The element names the group by its kind; its support file
             // names it as the group builder does.
-            if (auto* comp = dynamic_cast<TRorazodComp*>(raw); comp && groupDefinition)
-                comp->SupportName = QStringLiteral("GROUPDEF");
+            if (auto* comp = dynamic_cast<TRorazodComp*>(raw)) {
+                if (groupDefinition)
+                    comp->SupportName = QStringLiteral("GROUPDEF");
+                sharing.ShareComp(*comp);
+            }
             list.AddObject(obj.release());
             if (extra)
                 extra->AddObject(raw);

@@ -261,7 +261,6 @@ void DrawMultilineText(const QString& text, QPoint p, ObjectCanvas& g, int mode,
 TRorazodObject::TRorazodObject(ObjClass cls, TRorazodCustomList* ownerList)
     : OwnerList(ownerList), Category(CategoryOfClass(cls)), class_(cls)
 {
-    Hidden.SetFloat(0);
 }
 
 TRorazodObject::~TRorazodObject() = default;
@@ -350,7 +349,7 @@ bool TRorazodObject::SameRecordAs(const TRorazodObject& other) const
 
 bool TRorazodObject::HiddenOwnValue() const
 {
-    return Hidden.GetFloat(Vars()) > 0;
+    return Hidden.get().GetFloat(Vars()) > 0;
 }
 
 bool TRorazodObject::IsHidden() const
@@ -377,14 +376,14 @@ TRorazodComp* TRorazodObject::ParentGroup() const
 
 void TRorazodObject::SetHidden(bool flag)
 {
-    Hidden.SetFloat(flag ? 1 : 0);
+    Hidden = TValue::Number(flag ? 1 : 0);
 }
 
 void TRorazodObject::HiddenToControls(bool& checked, QString& edit) const
 {
-    if (Hidden.Kind == TValue::vkVariable) {
+    if (Hidden.get().Kind == TValue::vkVariable) {
         checked = false;
-        edit = Hidden.Text;
+        edit = Hidden.get().Text;
     } else {
         checked = HiddenOwnValue();
         edit.clear();
@@ -395,14 +394,15 @@ void TRorazodObject::HiddenFromControls(bool checked, const QString& edit)
 {
     const QString name = edit.trimmed();
     if (checked || name.isEmpty()) {
-        Hidden.SetFloat(checked ? 1 : 0);
+        Hidden = TValue::Number(checked ? 1 : 0);
         return;
     }
     if (!TVariables::IsValidName(name))
         return;
-    Hidden.Kind = TValue::vkVariable;
-    Hidden.Text = name;
-    Hidden.VarIndex = 0;
+    TValue named;
+    named.Kind = TValue::vkVariable;
+    named.Text = name;
+    Hidden = named;
     if (TVariables* vars = Vars(); vars && !vars->Exists(name))
         vars->AddVariable(name, QStringLiteral("0"), false);
 }

@@ -4,15 +4,18 @@
 #include "model/CircuitContext.h"
 #include "model/ObjectKinds.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -60,6 +63,143 @@ public:
     using EModelError::EModelError;
 };
 
+// A text that many records repeat word for word: a support name, the name
+// and unit of a data item, a terminal's name. It is one pointer to a shared,
+// reference-counted copy, so that a large circuit pays for each distinct
+// text once; it reads as the text and is replaced whole, never edited in
+// place. An empty text holds nothing.
+class TSharedText {
+public:
+    TSharedText() = default;
+    TSharedText(const QString& text) { set(text); }
+    TSharedText(const char* text) { set(QString::fromUtf8(text)); }
+    TSharedText(const TSharedText& o) noexcept : p_(o.p_)
+    {
+        if (p_)
+            p_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSharedText(TSharedText&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    TSharedText& operator=(const TSharedText& o) noexcept
+    {
+        TSharedText copy(o);
+        std::swap(p_, copy.p_);
+        return *this;
+    }
+    TSharedText& operator=(TSharedText&& o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    TSharedText& operator=(const QString& text)
+    {
+        set(text);
+        return *this;
+    }
+    TSharedText& operator=(const char* text)
+    {
+        set(QString::fromUtf8(text));
+        return *this;
+    }
+    ~TSharedText() { release(); }
+
+    const QString& get() const { return p_ ? p_->text : emptyText(); }
+    operator const QString&() const { return get(); }
+    // Whether both hold the very same copy: equal texts shared by one read.
+    bool SharesWith(const TSharedText& o) const { return p_ && p_ == o.p_; }
+
+    bool isEmpty() const { return !p_; }
+    bool empty() const { return !p_; }
+    void clear() { release(); }
+    qsizetype size() const { return get().size(); }
+    qsizetype length() const { return get().size(); }
+    auto begin() const { return get().begin(); }
+    auto end() const { return get().end(); }
+    const QChar* constData() const { return get().constData(); }
+    QChar at(qsizetype i) const { return get().at(i); }
+    QString trimmed() const { return get().trimmed(); }
+    QString toUpper() const { return get().toUpper(); }
+    QString toLower() const { return get().toLower(); }
+    std::string toStdString() const { return get().toStdString(); }
+    QByteArray toLatin1() const { return get().toLatin1(); }
+    QByteArray toUtf8() const { return get().toUtf8(); }
+    QByteArray toLocal8Bit() const { return get().toLocal8Bit(); }
+    template <class... A>
+    auto left(A&&... a) const { return get().left(std::forward<A>(a)...); }
+    template <class... A>
+    auto mid(A&&... a) const { return get().mid(std::forward<A>(a)...); }
+    template <class... A>
+    auto right(A&&... a) const { return get().right(std::forward<A>(a)...); }
+    template <class... A>
+    auto startsWith(A&&... a) const { return get().startsWith(std::forward<A>(a)...); }
+    template <class... A>
+    auto endsWith(A&&... a) const { return get().endsWith(std::forward<A>(a)...); }
+    template <class... A>
+    auto contains(A&&... a) const { return get().contains(std::forward<A>(a)...); }
+    template <class... A>
+    auto indexOf(A&&... a) const { return get().indexOf(std::forward<A>(a)...); }
+    template <class... A>
+    auto compare(A&&... a) const { return get().compare(std::forward<A>(a)...); }
+    template <class... A>
+    auto section(A&&... a) const { return get().section(std::forward<A>(a)...); }
+    template <class... A>
+    auto toDouble(A&&... a) const { return get().toDouble(std::forward<A>(a)...); }
+    template <class... A>
+    auto toInt(A&&... a) const { return get().toInt(std::forward<A>(a)...); }
+
+    friend bool operator==(const TSharedText& a, const TSharedText& b)
+    {
+        return a.p_ == b.p_ || a.get() == b.get();
+    }
+    friend bool operator==(const TSharedText& a, const QString& b) { return a.get() == b; }
+    friend bool operator==(const TSharedText& a, QLatin1String b) { return a.get() == b; }
+    friend bool operator==(const TSharedText& a, QStringView b) { return a.get() == b; }
+    friend bool operator==(const TSharedText& a, const char* b) { return a.get() == QString::fromUtf8(b); }
+    friend bool operator<(const TSharedText& a, const TSharedText& b) { return a.get() < b.get(); }
+    friend QString operator+(const TSharedText& a, const TSharedText& b) { return a.get() + b.get(); }
+    friend QString operator+(const TSharedText& a, const QString& b) { return a.get() + b; }
+    friend QString operator+(const QString& a, const TSharedText& b) { return a + b.get(); }
+    friend QString operator+(const TSharedText& a, QLatin1String b) { return a.get() + b; }
+    friend QString operator+(QLatin1String a, const TSharedText& b) { return a + b.get(); }
+    friend QString operator+(const TSharedText& a, QChar b) { return a.get() + b; }
+    friend QString operator+(QChar a, const TSharedText& b) { return a + b.get(); }
+    friend QString operator+(const TSharedText& a, const char* b) { return a.get() + QString::fromUtf8(b); }
+    friend QString operator+(const char* a, const TSharedText& b) { return QString::fromUtf8(a) + b.get(); }
+
+private:
+    struct Held {
+        std::atomic<int> refs{1};
+        QString text;
+    };
+    void set(const QString& text)
+    {
+        if (text.isEmpty()) {
+            release();
+        } else if (p_ && p_->text == text) {
+            // An equal text keeps the copy it may share with other records.
+        } else if (p_ && p_->refs.load(std::memory_order_acquire) == 1) {
+            p_->text = text;
+        } else {
+            Held* fresh = new Held;
+            fresh->text = text;
+            release();
+            p_ = fresh;
+        }
+    }
+    void release() noexcept
+    {
+        if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete p_;
+        p_ = nullptr;
+    }
+    static const QString& emptyText()
+    {
+        static const QString none;
+        return none;
+    }
+
+    Held* p_ = nullptr;
+};
+
 // The general number format of values: at most 15 significant digits, '.'.
 QString FormatValueNumber(double x);
 
@@ -96,6 +236,58 @@ struct TValue {
     // records the reference in Comp; true when the value names a Variable.
     bool ResolveVariable(TRorazodComp& comp);
     bool operator==(const TValue&) const = default;
+};
+
+// A value that nearly every object leaves at the number 0 (the hide flag):
+// that value is not held at all, any other behind one pointer.
+class TZeroDefaultValue {
+public:
+    TZeroDefaultValue() = default;
+    TZeroDefaultValue(const TZeroDefaultValue& o) { set(o.get()); }
+    TZeroDefaultValue& operator=(const TZeroDefaultValue& o)
+    {
+        if (this != &o)
+            set(o.get());
+        return *this;
+    }
+    TZeroDefaultValue& operator=(const TValue& v)
+    {
+        set(v);
+        return *this;
+    }
+
+    const TValue& get() const { return p_ ? *p_ : zero(); }
+    // The value to change in place; call Settle() when done so that a value
+    // back at the number 0 is let go.
+    TValue& edit()
+    {
+        if (!p_)
+            p_ = std::make_unique<TValue>(zero());
+        return *p_;
+    }
+    void Settle()
+    {
+        if (p_ && *p_ == zero())
+            p_.reset();
+    }
+    void set(const TValue& v)
+    {
+        if (v == zero())
+            p_.reset();
+        else if (p_)
+            *p_ = v;
+        else
+            p_ = std::make_unique<TValue>(v);
+    }
+    bool operator==(const TZeroDefaultValue& o) const { return get() == o.get(); }
+
+private:
+    static const TValue& zero()
+    {
+        static const TValue v = TValue::Number(0);
+        return v;
+    }
+    std::unique_ptr<TValue> p_;
 };
 
 // A field that nearly every object leaves empty, held behind one pointer so
@@ -255,8 +447,8 @@ public:
     // Large circuits hold tens of thousands of objects: the fields are
     // ordered so that the small ones share the padding of the large.
     TRorazodCustomList* OwnerList = nullptr;
-    TValue Hidden;
-    QString Caption;
+    TZeroDefaultValue Hidden;
+    TSharedText Caption;
     QPoint CapPos;
     TKeptBytes<16> Reserved;
     uint16_t TypeCode = 0;

@@ -139,7 +139,7 @@ void CompressFormLogic::OpenGroup(TRorazodGroup& group, bool recompress)
     work_->Assign(group, false);
     Recompress = recompress;
 
-    Name = bareName(group.Id.isEmpty() ? group.SupportName : group.Id);
+    Name = bareName(group.Id.isEmpty() ? group.SupportName.get() : group.Id);
     curGrpNode_ = curGrpData_ = 0;
     PageTexts = group.PageText;
     PageEdit = QStringLiteral("0");

@@ -37,7 +37,7 @@ bool IsModelsComponent(const TRorazodComp& comp)
 
 QString ComponentTypeName(const TRorazodComp& comp)
 {
-    return baseName(IsModelsComponent(comp) ? comp.Id : comp.SupportName);
+    return baseName(IsModelsComponent(comp) ? comp.Id : comp.SupportName.get());
 }
 
 SelectionDataLogic::SelectionDataLogic(TRorazodCustomList& selection, TVariables& vars, UiServices& ui)

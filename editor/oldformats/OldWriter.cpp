@@ -318,7 +318,7 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.Status = uint8_t((comp.IsHidden() ? 0x08 : 0) | (ownHidden ? 0x10 : 0) |
                        (comp.IsProtected() ? 0x40 : 0) | (comp.Protected ? 0x80 : 0));
     const QString base = SupportStem(comp.SupportName).toUpper();
-    r.SupName = comp.Standard ? SupportStem(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName;
+    r.SupName = comp.Standard ? SupportStem(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName.get();
     if (comp.Kind == 31 || comp.Kind == 32 || comp.Kind == 33)
         r.Kind = 1;
     if (base == QStringLiteral("DEVICE56"))

@@ -439,7 +439,7 @@ bool TLccDialogActions::readQlcData(const QByteArray& data, const QString& fileN
 
 void TLccDialogActions::ExportBtnClick()
 {
-    const QString proposal = op_.Id.isEmpty() ? op_.SupportName : op_.Id;
+    const QString proposal = op_.Id.isEmpty() ? op_.SupportName.get() : op_.Id;
     if (!validate())
         return;
     QString fileName;

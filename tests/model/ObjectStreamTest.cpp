@@ -144,7 +144,7 @@ TEST(ObjectStream, ComponentsReadFromOneStreamShareTheirRepeatedTexts)
     EXPECT_NE(a->Id.constData(), b->Id.constData());
     // Editing one copy leaves the other alone.
     auto* edited = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
-    edited->GetData(1)->Name[0] = QLatin1Char('#');
+    edited->GetData(1)->Name = QLatin1Char('#') + edited->GetData(1)->Name.mid(1);
     EXPECT_NE(a->GetData(1)->Name, b->GetData(1)->Name);
 }
 
@@ -273,7 +273,7 @@ TEST(ObjectStream, OlderVersionIsConvertedToTheCurrentLayout)
     ASSERT_TRUE(load(gold("old74.bin"), c.list).ok);
     auto* comp = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
     ASSERT_NE(comp, nullptr);
-    EXPECT_EQ(comp->Hidden.Text, "-1");
+    EXPECT_EQ(comp->Hidden.get().Text, "-1");
     EXPECT_EQ(comp->GetData(1)->Value.Text, "2.5");
     EXPECT_FLOAT_EQ(comp->GetData(1)->Value.Float, 1.5f);
     EXPECT_FLOAT_EQ(comp->GetData(1)->Max, 10.0f);

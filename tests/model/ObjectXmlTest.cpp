@@ -176,6 +176,29 @@ TEST_F(ObjectXml, WrittenCircuitIsWellFormedAndReadsBack)
     EXPECT_EQ(g2->GetMember(0)->ParentGroup(), g2);
 }
 
+TEST_F(ObjectXml, ComponentsOfOneKindShareTheirRepeatedTexts)
+{
+    test::TestCircuit c;
+    place(c.list, "RLC.sup", ObjClass::Comp)->Id = "R1";
+    place(c.list, "RLC.sup", ObjClass::Comp)->Id = "R2";
+    test::TestCircuit d;
+    fromXml(d, toXml(c.list));
+    ASSERT_EQ(d.list.Count(), 2);
+    auto* a = dynamic_cast<TRorazodComp*>(d.list.GetItem(0));
+    auto* b = dynamic_cast<TRorazodComp*>(d.list.GetItem(1));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->SupportName.SharesWith(b->SupportName));
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_TRUE(a->GetData(n)->Name.SharesWith(b->GetData(n)->Name)) << n;
+        EXPECT_TRUE(a->GetNode(n)->Name.SharesWith(b->GetNode(n)->Name)) << n;
+    }
+    EXPECT_TRUE(a->GetData(1)->Unit.SharesWith(b->GetData(1)->Unit));
+    a->GetData(1)->Unit = QStringLiteral("kOhm");
+    EXPECT_EQ(b->GetData(1)->Unit, "Ohm");
+    EXPECT_EQ(a->Id, "R1");
+    EXPECT_EQ(b->Id, "R2");
+}
+
 TEST_F(ObjectXml, NodePhaseLettersReadBack)
 {
     test::TestCircuit c;
@@ -243,7 +266,7 @@ TEST_F(ObjectXml, MissingAttributesTakeTheirDefaultsAndLeftOutComponentsAreNamed
         EXPECT_EQ(p->GetDataText(1), "1") << i;
         EXPECT_EQ(p->Pos, QPoint(i == 4 ? 5 : 2500, 2500)) << i;
     }
-    EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(3))->Hidden.Text, "1");
+    EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(3))->Hidden.get().Text, "1");
 }
 
 // Protected components keep their places and node names through a file,
@@ -306,8 +329,8 @@ TEST_F(ObjectXml, HiddenBoundToAVariableIsWrittenAsItsState)
         test::TestCircuit d;
         fromXml(d, xml);
         ASSERT_EQ(d.list.Count(), 1);
-        EXPECT_EQ(d.list.GetItem(0)->Hidden.Kind, TValue::vkNumber);
-        EXPECT_EQ(d.list.GetItem(0)->Hidden.Text, hidden ? "1" : "0");
+        EXPECT_EQ(d.list.GetItem(0)->Hidden.get().Kind, TValue::vkNumber);
+        EXPECT_EQ(d.list.GetItem(0)->Hidden.get().Text, hidden ? "1" : "0");
     }
 }
 

@@ -160,7 +160,7 @@ TEST(ObjectList, HiddenControlsAddTheVariableOnce)
     EXPECT_EQ(c.vars.GetExpression(1), QStringLiteral("0"));
     a->HiddenFromControls(true, QStringLiteral("HIDEME"));
     EXPECT_TRUE(a->IsHidden());
-    EXPECT_EQ(a->Hidden.Kind, TValue::vkNumber);
+    EXPECT_EQ(a->Hidden.get().Kind, TValue::vkNumber);
 }
 
 // A stored number reads as Qt's own reading of the trimmed text gives it,

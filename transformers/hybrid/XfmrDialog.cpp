@@ -521,7 +521,7 @@ void TXfmrDialogLogic::FillControls()
         rc.SetCell(w, 3, connLetter(x.Coupl[i]));
         rc.SetCell(w, 4, general7(x.PhaseShift[i]));
         const TNode* node = op_->GetNode(nodes[i]);
-        rc.SetCell(w, 5, node ? node->Name : QString());
+        rc.SetCell(w, 5, node ? node->Name.get() : QString());
         if (w <= n && x.WindingNo[i] >= 1 && x.WindingNo[i] <= 4)
             T(QStringLiteral("SeqBtn%1").arg(x.WindingNo[i])) = S(kWindingNames[i]);
     }
@@ -1748,7 +1748,7 @@ void TXfmrDialogLogic::bExportClick()
         return;
     pcXFMRChanging();
     ReadAndCheck();
-    const QString name = op_->Id.isEmpty() ? op_->SupportName : op_->Id;
+    const QString name = op_->Id.isEmpty() ? op_->SupportName.get() : op_->Id;
     QString file;
     SaveXfrFile(file, name);
 }

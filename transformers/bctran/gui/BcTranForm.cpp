@@ -752,7 +752,7 @@ void TBcTranForm::bImportClick()
 
 bool TBcTranForm::bExportClick()
 {
-    const QString defaultName = op_->Id.isEmpty() ? op_->SupportName : op_->Id;
+    const QString defaultName = op_->Id.isEmpty() ? op_->SupportName.get() : op_->Id;
     if (!ReadControls())
         return false;
     return SaveBctFile(defaultName);
