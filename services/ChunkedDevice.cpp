@@ -33,22 +33,26 @@ void TChunkedDevice::addPiece(QByteArray piece)
     pieces_.push_back(std::move(piece));
 }
 
+QByteArray TChunkedDevice::nextPiece()
+{
+    QByteArray piece;
+    try {
+        piece = source_->Next();
+    } catch (...) {
+        damage_ = std::current_exception();
+    }
+    if (piece.isEmpty())
+        source_.reset();
+    return piece;
+}
+
 bool TChunkedDevice::makeUpTo(qint64 end)
 {
     end = std::min(end, size_);
     while (made_ < end && source_) {
-        QByteArray piece;
-        try {
-            piece = source_->Next();
-        } catch (...) {
-            damage_ = std::current_exception();
-            source_.reset();
+        QByteArray piece = nextPiece();
+        if (piece.isEmpty())
             break;
-        }
-        if (piece.isEmpty()) {
-            source_.reset();
-            break;
-        }
         // A source that gives more than it declared has failed its own
         // check; what lies beyond the size is never read.
         if (piece.size() > size_ - made_)
@@ -61,18 +65,8 @@ bool TChunkedDevice::makeUpTo(qint64 end)
 void TChunkedDevice::Finish()
 {
     // What is left is checked, not kept: nothing reads it any more.
-    while (source_) {
-        QByteArray piece;
-        try {
-            piece = source_->Next();
-        } catch (...) {
-            damage_ = std::current_exception();
-            source_.reset();
-            break;
-        }
-        if (piece.isEmpty())
-            source_.reset();
-    }
+    while (source_)
+        nextPiece();
     if (damage_)
         std::rethrow_exception(damage_);
 }

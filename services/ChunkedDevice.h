@@ -112,6 +112,9 @@ private:
 
     qint64 length(std::size_t k) const { return (k + 1 < starts_.size() ? starts_[k + 1] : made_) - starts_[k]; }
     void take(std::size_t k);
+    // The source's next piece; empty once it has given all or failed, and
+    // then the source is let go (a failure kept for Finish).
+    QByteArray nextPiece();
     // Asks the source for pieces until they reach `end` (or it stops).
     bool makeUpTo(qint64 end);
     void addPiece(QByteArray piece);

@@ -136,6 +136,21 @@ protected:
 
     QString path(const char* name) const { return qs(dir / name); }
 
+    // Opening `file` and inserting it both fail and leave the sample
+    // document as it was; gives the messages of the two attempts.
+    QStringList refusedMessages(const QByteArray& file)
+    {
+        putFile(path("bad.qcp"), file);
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        sample(doc);
+        const QByteArray before = streamOf(doc);
+        EXPECT_FALSE(doc.ReadProjectFile(true, true, path("bad.qcp")));
+        EXPECT_FALSE(doc.ReadProjectFile(false, true, path("bad.qcp")));
+        EXPECT_TRUE(streamOf(doc) == before);
+        return u.messages();
+    }
+
     std::filesystem::path generated()
     {
         const auto out = dir / "gen";
@@ -388,19 +403,12 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        putFile(path("bad.qcp"), c.file);
-        ScriptedUiServices u;
-        CircuitDocument doc(u);
-        sample(doc);
-        const QByteArray before = streamOf(doc);
-        EXPECT_FALSE(doc.ReadProjectFile(true, true, path("bad.qcp")));
-        EXPECT_FALSE(doc.ReadProjectFile(false, true, path("bad.qcp")));
-        EXPECT_TRUE(streamOf(doc) == before);
+        const QStringList messages = refusedMessages(c.file);
         if (c.message) {
-            ASSERT_EQ(u.messages().size(), 2);
-            EXPECT_TRUE(u.messages()[0].startsWith(QLatin1String(c.message))) << u.messages()[0].toStdString();
+            ASSERT_EQ(messages.size(), 2);
+            EXPECT_TRUE(messages[0].startsWith(QLatin1String(c.message))) << messages[0].toStdString();
         } else {
-            EXPECT_TRUE(u.messages().isEmpty());
+            EXPECT_TRUE(messages.isEmpty());
         }
     }
 }
@@ -452,16 +460,9 @@ TEST_F(ProjectFiles, LargeStreamIsReadAsItIsUnpacked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        putFile(path("bad.qcp"), c.file);
-        ScriptedUiServices u;
-        CircuitDocument doc(u);
-        sample(doc);
-        const QByteArray before = streamOf(doc);
-        EXPECT_FALSE(doc.ReadProjectFile(true, true, path("bad.qcp")));
-        EXPECT_FALSE(doc.ReadProjectFile(false, true, path("bad.qcp")));
-        EXPECT_TRUE(streamOf(doc) == before);
-        ASSERT_EQ(u.messages().size(), 2);
-        for (const QString& m : u.messages()) {
+        const QStringList messages = refusedMessages(c.file);
+        ASSERT_EQ(messages.size(), 2);
+        for (const QString& m : messages) {
             EXPECT_TRUE(m.startsWith(QStringLiteral("Cannot open file "))) << m.toStdString();
             EXPECT_TRUE(m.contains(c.detail)) << m.toStdString();
         }
