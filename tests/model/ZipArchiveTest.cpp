@@ -304,7 +304,7 @@ TEST(ZipArchiveTest, LargeEntryIsUnpackedAsItIsRead)
 {
     QByteArray content;
     for (int i = 0; content.size() < 40 * ZipArchive::kChunkSize; ++i)
-        content += QByteArray::number(i * 7919 % 100003) + (i % 17 ? ',' : '\n');
+        content += QByteArray::number(qint64{i} * 7919 % 100003) + (i % 17 ? ',' : '\n');
     auto w = ZipArchive::createEmpty(QStringLiteral("big.zip"));
     w->setData(w->add("big.$$$"), content);
     const QByteArray good = w->image();
