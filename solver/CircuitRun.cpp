@@ -167,16 +167,32 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         NumberMachines(const_cast<TRorazodObjectList&>(*top), byOrder, byX);
     }
     // A taken component is handed on once the scan has left it: the scan
-    // looks at the component it returned last before it moves on.
-    TRorazodComp* done = nullptr;
-    const auto handOn = [&] {
-        if (done)
-            taken(*std::exchange(done, nullptr));
+    // looks at the component it returned last before it moves on. They go
+    // in batches: components freed one at a time leave holes of a few
+    // hundred bytes between the elements made into their room, which
+    // nothing but small blocks fits, and the build's tables and the
+    // elements' arenas take fresh pages beside them. A batch freed at once
+    // leaves its room in large pieces that the next batch's elements, their
+    // arenas and then the build fill.
+    constexpr std::size_t kBatch = 256;
+    std::vector<TRorazodComp*> done;
+    const auto handOn = [&](std::size_t atLeast) {
+        if (done.size() < atLeast || done.empty())
+            return;
+        for (TRorazodComp* c : done)
+            taken(*c);
+        done.clear();
     };
+    if (taken)
+        done.reserve(kBatch + 1);
     std::size_t made = 0;
+    TRorazodComp* last = nullptr; // the scan's, once it has moved on
     TCompScan scan(circuit);
     while (TRorazodComp* comp = scan.Next()) {
-        handOn();
+        if (last) {
+            done.push_back(std::exchange(last, nullptr));
+            handOn(kBatch);
+        }
         if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||
             InheritsFrom(comp->Class(), ObjClass::ThreePhase))
             continue;
@@ -186,9 +202,11 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         run->AddElement(MakeSolverComp(run->Context(), *comp));
         ++made;
         if (taken && ElementTakesAll(*comp))
-            done = comp;
+            last = comp;
     }
-    handOn();
+    if (last)
+        done.push_back(last);
+    handOn(1);
     // The drawing went piece by piece as its elements were made: its room
     // goes back before the build's tables and matrices take room of their
     // own, which they would otherwise take on top of it. That pays for a

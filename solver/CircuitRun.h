@@ -33,7 +33,9 @@ TRunSettings SettingsFromHeader(const TSolverHeader& header);
 // ESolverError naming it, and nothing of the run is left.
 // `logSink`, when given, takes the log from the start of the build.
 // `taken`, when given, is called with each component whose element has
-// taken all it reads of it (ElementTakesAll), as soon as it is made.
+// taken all it reads of it (ElementTakesAll), once the components' scan has
+// left it: in batches while the elements are made, the last batch before
+// the build.
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo,
                                              std::unique_ptr<TLogSink> logSink = nullptr,

@@ -9,9 +9,11 @@
 namespace rz::solver {
 namespace {
 
-// Big enough that a ladder of thousands of elements takes a few blocks,
-// small enough that a run of a dozen elements does not notice.
-constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+// A page: some twenty elements' values side by side, as much as the
+// processor reads ahead of a loop through them anyway, and small enough to
+// fit the room the freed drawing leaves between the elements made in it.
+// Larger blocks would stand on fresh pages beside that room.
+constexpr std::size_t kBlockBytes = std::size_t{4} << 10;
 
 } // namespace
 
