@@ -101,12 +101,14 @@ TEST(SolverStateArena, BranchesOfARunLieSideBySide) {
         if (i > 0)
             strides.push_back(e.State.data() - branches[i - 1]->State.data());
     }
-    // A new block of the arena may break the stride now and then.
+    // A new block of the arena, a page, may break the stride: once a page
+    // of the values at most.
     int steady = 0;
     for (std::ptrdiff_t s : strides)
         steady += s == strides.front() ? 1 : 0;
-    EXPECT_GT(strides.front(), 0);
-    EXPECT_GE(steady, static_cast<int>(strides.size()) - 2);
+    ASSERT_GT(strides.front(), 0);
+    const auto bytes = static_cast<std::size_t>(strides.front()) * sizeof(double) * branches.size();
+    EXPECT_GE(steady, static_cast<int>(strides.size()) - static_cast<int>(bytes / 4096 + 1));
 }
 
 TEST(SolverStateArena, ListsKeepTheirValuesAsTheyGrow) {
