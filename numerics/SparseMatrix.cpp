@@ -882,6 +882,9 @@ void SparseCore<T>::pivotFactor(int32_t s) {
     luCapacity_ = clampToInt(planned + planned / 8 + kMinGrowth);
     colHead_.assign(static_cast<size_t>(n), -1);
     colLinks_.clear();
+    // A link for every slot the factors take: the planned ones in one
+    // block, where doubling would leave each smaller block's room unused.
+    colLinks_.reserve(static_cast<size_t>(luCapacity_));
     cursor_.assign(static_cast<size_t>(n), -1);
     remaining_.assign(static_cast<size_t>(n), 0);
     for (int32_t i = s; i < n; ++i) {

@@ -1285,6 +1285,10 @@ void TSolverThread::FormStepRuns() {
     branchBlocks_.clear();
     dynamicRun_ = 0;
     const int count = NetworkElements.Count();
+    // Most of a large circuit's elements are plain branches: room for all
+    // at once, rather than doubling blocks that leave their freed room
+    // behind once the time loop has started.
+    branchBlocks_.reserve(static_cast<std::size_t>(count));
     for (int e = 0; e < count; ++e) {
         // Derived classes may step otherwise: only plain branches qualify.
         TSolverComp* c = NetworkElements.Get(e);
