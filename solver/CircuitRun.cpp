@@ -207,15 +207,16 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
     if (last)
         done.push_back(last);
     handOn(1);
-    // The drawing went piece by piece as its elements were made: its room
-    // goes back before the build's tables and matrices take room of their
-    // own, which they would otherwise take on top of it. That pays for a
-    // large circuit (megabytes less at its peak); a small one's drawing
-    // leaves too little for the time it takes.
+    run->Build();
+    // The drawing went batch by batch as its elements were made, and the
+    // build's tables and matrices took what they could of its room. What
+    // is left goes back now, before the time loop: given back before the
+    // build, it would have come again as fresh pages under the tables. That
+    // pays for a large circuit (megabytes less at its peak); a small one's
+    // drawing leaves too little for the time it takes.
     constexpr std::size_t kManyElements = 10000;
     if (taken && made >= kManyElements)
         ReturnFreeMemory();
-    run->Build();
     return run;
 }
 
