@@ -86,14 +86,24 @@ TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
 
 // A console frees the drawn circuit once the last simulation is built,
 // before that run starts, and each component of that build whose element
-// took all it reads of it as soon as the element is made: the runs and
-// their files do not change.
+// took all it reads of it once the element is made, in batches: the runs
+// and their files do not change.
 TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
     enum Release { Kept, AfterBuild, WhileBuilt };
     std::map<std::filesystem::path, std::string> files[3];
+    // A chain of resistors from the probed node to ground, long enough for
+    // several batches.
+    constexpr int kChain = 700;
     for (const Release release : {Kept, AfterBuild, WhileBuilt}) {
         SCOPED_TRACE(release);
         Rlc rlc;
+        for (int i = 1; i <= kChain; ++i) {
+            TRorazodComp* r = rlc.c.Load("RESISTOR.sup", kBranch, {{"R"}, {{"From", 1}, {"To", 1}}});
+            r->SetDataValue(1, 1.0);
+            DrawnCircuit::Name(r, 1, (i == 1 ? std::string("N2") : "X" + std::to_string(i - 1)).c_str());
+            if (i < kChain)
+                DrawnCircuit::Name(r, 2, ("X" + std::to_string(i)).c_str());
+        }
         testsupport::TempDir dir;
         App();
         ScriptedUiServices ui;
@@ -124,10 +134,10 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
         ASSERT_TRUE(WaitFor([&] { return c.Finished == 2; }));
         EXPECT_TRUE(streamed);
         EXPECT_EQ(made, (release == Kept ? std::vector<int>{} : std::vector<int>{1, 2}));
-        // The source, both resistors and the probe take all they read.
+        // The source, the resistors and the probe take all they read.
         EXPECT_EQ(drawn, (release == Kept         ? std::vector<int>{}
-                          : release == AfterBuild ? std::vector<int>{4, 4}
-                                                  : std::vector<int>{4, 0}));
+                          : release == AfterBuild ? std::vector<int>{4 + kChain, 4 + kChain}
+                                                  : std::vector<int>{4 + kChain, 0}));
         EXPECT_EQ(rlc.c.circuit.list.Count() == 0, release != Kept);
         for (const auto& f : {"case.pl4", "case.lis", "1/case.pl4", "1/case.lis"}) {
             // The listing's head names the folder; its end, the time taken.
