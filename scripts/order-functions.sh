@@ -4,7 +4,9 @@
 # Runs rz-solve under valgrind's callgrind on every example and on its usage
 # text, and on any further projects given (a large generated circuit reaches
 # the paths of reading in pieces that the small examples do not), and lists
-# the functions of the program itself that executed, the busiest first.
+# the functions of the program itself that executed: those that more runs
+# execute first, so that the code every run takes lies together, and among
+# them the busiest first.
 #   scripts/order-functions.sh [BUILD_DIR [PROJECT...]]      (default: build)
 # Needs valgrind. A stale list is harmless: names no longer in the program are
 # passed over, and functions missing from it keep their usual place.
@@ -31,8 +33,10 @@ import collections, glob, os, re, sys
 
 work, program = sys.argv[1], sys.argv[2]
 cost = collections.Counter()
+runs = collections.Counter()
 line_re = re.compile(r'^(ob|fl|fi|fe|fn|cob|cfi|cfl|cfn)=\((\d+)\)(?: (.*))?$')
 for name in glob.glob(work + '/cg.*'):
+    seen = set()
     files, fns = {}, {}
     ob = fn = None
     after_call = False
@@ -61,7 +65,9 @@ for name in glob.glob(work + '/cg.*'):
                 parts = line.split()
                 if fn and ob == program and len(parts) >= 2:
                     cost[fn] += int(parts[1])
-for fn, _ in sorted(cost.items(), key=lambda kv: (-kv[1], kv[0])):
+                    seen.add(fn)
+    runs.update(seen)
+for fn in sorted(cost, key=lambda f: (-runs[f], -cost[f], f)):
     print(fn)
 PY
 echo "order-functions: $(wc -l < tools/rz-solve/rz-solve.order) functions listed"
