@@ -2,6 +2,7 @@
 
 #include "model/Basics.h"
 #include "model/Components.h"
+#include "services/StreamHelpers.h"
 
 namespace rz {
 
@@ -33,6 +34,37 @@ void TTextSharing::Share(TSharedText& text)
         shared_.insert(text.get(), text);
     else if (!text.SharesWith(*it))
         text = *it;
+}
+
+TSharedText TTextSharing::Stored(std::string_view raw)
+{
+    if (raw.empty())
+        return {};
+    if (const auto it = stored_.find(raw); it != stored_.end())
+        return it->second;
+    return stored_.emplace(std::string(raw), TSharedText(AnsiToText(raw))).first->second;
+}
+
+TSharedText TTextSharing::StoredSupportName(std::string_view raw, bool standard)
+{
+    if (!standard)
+        return Stored(raw);
+    if (raw.empty())
+        return {};
+    if (const auto it = bareNames_.find(raw); it != bareNames_.end())
+        return it->second;
+    TSharedText name = TRorazodComp::BareSupportName(AnsiToText(raw));
+    Share(name);
+    return bareNames_.emplace(std::string(raw), std::move(name)).first->second;
+}
+
+void TTextSharing::ShareUnstored(TRorazodComp& c)
+{
+    Share(c.Caption);
+    if (!c.Help.isEmpty())
+        Share(c.Help.edit());
+    if (!c.DataString.isEmpty())
+        Share(c.DataString.edit());
 }
 
 void TTextSharing::ShareComp(TRorazodComp& c)

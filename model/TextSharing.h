@@ -8,6 +8,12 @@
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace rz {
 
 class TRorazodComp;
@@ -21,10 +27,31 @@ public:
     // its own and is left alone.
     void ShareComp(TRorazodComp& c);
 
+    // The text of the stored 8-bit (Windows-1252) bytes `raw`, made the
+    // first time they are met: a repeated text then costs a look-up, not a
+    // conversion and a copy to be dropped again.
+    TSharedText Stored(std::string_view raw);
+    // A component's support name stored as `raw`; a standard component's
+    // is bared of folder and extension (TRorazodComp::BareSupportName).
+    TSharedText StoredSupportName(std::string_view raw, bool standard);
+    // The texts of a component a stream read does not take through
+    // Stored(): its caption, help and data string.
+    void ShareUnstored(TRorazodComp& c);
+
 private:
+    // Stored texts are looked up by the bytes where they lie: the key is
+    // copied only for a text met the first time.
+    struct BytesHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view b) const { return std::hash<std::string_view>()(b); }
+    };
+    using StoredTable = std::unordered_map<std::string, TSharedText, BytesHash, std::equal_to<>>;
+
     QSet<QString> texts_;
     QSet<QByteArray> bytes_;
     QHash<QString, TSharedText> shared_;
+    StoredTable stored_;
+    StoredTable bareNames_;
 };
 
 } // namespace rz
