@@ -272,9 +272,7 @@ void readNode(TFieldCursor& in, TTextSharing* texts, TNode& n)
         b = buf.data();
     }
     n.Kind = b[0];
-    // A deck name is the node's own, and the list read sets it again from
-    // the node's name: it is not worth a place in the table.
-    n.DeckName = AnsiToText(shortBytes(&b[1], 6));
+    n.DeckName = textOf(texts, shortBytes(&b[1], 6));
     n.Name = sharedTextOf(texts, shortBytes(&b[8], 12));
     n.LabelPos = QPoint(int32_t(getLE32(&b[21])), int32_t(getLE32(&b[25])));
     n.Position = QPoint(int32_t(getLE32(&b[29])), int32_t(getLE32(&b[33])));

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace rz {
 
@@ -39,8 +40,18 @@ public:
     void ShareUnstored(TRorazodComp& c);
 
 private:
-    // Stored texts are looked up by the bytes where they lie: the key is
-    // copied only for a text met the first time.
+    // The stored texts, looked up by the bytes where they lie: a table of
+    // one block, open addressed by the hash of the bytes, that holds the
+    // texts alone and compares the bytes with them.
+    struct StoredSlot {
+        std::size_t hash = 0;
+        TSharedText text;  // empty: a free slot
+    };
+    std::vector<StoredSlot> stored_;
+    std::size_t storedCount_ = 0;
+    void growStored();
+
+    // Support names bared of folder and extension, by their stored bytes.
     struct BytesHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view b) const { return std::hash<std::string_view>()(b); }
@@ -50,7 +61,6 @@ private:
     QSet<QString> texts_;
     QSet<QByteArray> bytes_;
     QHash<QString, TSharedText> shared_;
-    StoredTable stored_;
     StoredTable bareNames_;
 };
 
