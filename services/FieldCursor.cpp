@@ -1,6 +1,7 @@
 #include "services/FieldCursor.h"
 
 #include "services/ChunkedDevice.h"
+#include "services/StreamHelpers.h"
 
 #include <QIODevice>
 

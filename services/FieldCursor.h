@@ -9,12 +9,11 @@
 // and messages. While the cursor reads, the device's own position lags
 // behind: Device() brings it up to date for a reader that takes the device
 // itself, and the cursor does so when it goes.
-#include "services/StreamHelpers.h"
-
-#include <QByteArray>
 #include <QString>
 #include <QtEndian>
+#include <QtGlobal>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
