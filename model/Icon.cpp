@@ -1,6 +1,7 @@
 #include "model/Icon.h"
 #include "model/FieldBlock.h"
 
+#include "services/FieldCursor.h"
 #include "services/IconPalette.h"
 #include "common/Cp1252.h"
 
@@ -449,17 +450,82 @@ constexpr size_t kTextFieldsSize = 17;
 
 int32_t int32At(const uint8_t* p) { return qFromLittleEndian<int32_t>(p); }
 
+// The length of the stored icon at p when all of it lies in the n bytes
+// there; -1 when it runs past them.
+qint64 storedIconLength(const char* at, qint64 n)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(at);
+    qint64 len = qint64(kIconHeaderSize);
+    if (n < len)
+        return -1;
+    if (p[1] == 0)
+        return len + qint64(kIconCells) <= n ? len + qint64(kIconCells) : -1;
+    // Each step checks that what it looks at lies in the bytes.
+    auto fits = [&](qint64 more) { return more <= n - len; };
+    if (!fits(4))
+        return -1;
+    const int32_t count = int32At(p + len);
+    len += 4;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!fits(1))
+            return -1;
+        const bool shape = p[len] == 1;
+        len += 1;
+        if (shape) {
+            if (!fits(qint64(kShapeFieldsSize)))
+                return -1;
+            const int32_t pc = int32At(p + len + 14);
+            len += qint64(kShapeFieldsSize);
+            if (pc > 0) {
+                if (!fits(qint64(pc) * 8))
+                    return -1;
+                len += qint64(pc) * 8;
+            }
+        } else {
+            if (!fits(qint64(kTextFieldsSize) + 4))
+                return -1;
+            const int32_t chars = int32At(p + len + qint64(kTextFieldsSize));
+            len += qint64(kTextFieldsSize) + 4;
+            if (chars > 0) {
+                if (!fits(qint64(chars) * 2))
+                    return -1;
+                len += qint64(chars) * 2;
+            }
+        }
+    }
+    return len;
+}
+
 } // namespace
 
 void TRorazodIcon::ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes)
 {
+    TFieldCursor in(s);
+    ReadStoredBytes(in, bytes);
+}
+
+void TRorazodIcon::ReadStoredBytes(TFieldCursor& in, std::vector<uint8_t>& bytes)
+{
     bytes.clear();
+    // An icon in the piece in hand is measured there and copied whole.
+    const char* ahead = nullptr;
+    const qint64 inHand = in.Ahead(ahead);
+    if (const qint64 len = inHand > 0 ? storedIconLength(ahead, inHand) : -1; len >= 0) {
+        bytes.assign(ahead, ahead + len);
+        in.Advance(len);
+        return;
+    }
     // Appends n bytes from the stream; returns where they start.
     auto take = [&](qint64 n, const char* what) {
         const size_t at = bytes.size();
         bytes.resize(at + size_t(n));
-        ReadExact(s, bytes.data() + at, n, what);
+        in.Bytes(bytes.data() + at, n, what);
         return at;
+    };
+    // A stored count is checked against what is left before it sizes the bytes.
+    auto require = [&](qint64 n, const char* what) {
+        if (n > in.Left())
+            RequireBytes(in.Device(), n, what);
     };
     take(kIconHeaderSize, "icon header");
     if (bytes[1] == 0) {
@@ -475,7 +541,7 @@ void TRorazodIcon::ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes)
             at = take(kShapeFieldsSize, "icon shape");
             const int32_t pc = int32At(bytes.data() + at + 14);  // after the fields before the point count
             if (pc > 0) {
-                RequireBytes(s, qint64(pc) * 8, "icon shape points");
+                require(qint64(pc) * 8, "icon shape points");
                 take(qint64(pc) * 8, "icon shape points");
             }
         } else {
@@ -483,7 +549,7 @@ void TRorazodIcon::ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes)
             at = take(4, "length of a text");
             const int32_t len = int32At(bytes.data() + at);
             if (len > 0) {
-                RequireBytes(s, qint64(len) * 2, "text");
+                require(qint64(len) * 2, "text");
                 take(qint64(len) * 2, "text");
             }
         }
@@ -945,13 +1011,27 @@ void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t /*version: same layout
 
 void TRorazodImage::SkipStream(QIODevice& s)
 {
-    std::vector<uint8_t> own;
-    TIconSharing* sharing = IconSharingScope::Of(s);
-    TRorazodIcon::ReadStoredBytes(s, sharing ? sharing->Buffer() : own);
-    SkipBytes(s, 15, "picture fields");
-    const int64_t n = ReadInt64(s, "length of a picture");
+    TFieldCursor in(s);
+    SkipStream(in);
+}
+
+void TRorazodImage::SkipStream(TFieldCursor& in)
+{
+    // An icon in the piece in hand is passed by its measured length; one
+    // across a border is gathered as a load would.
+    const char* at = nullptr;
+    const qint64 ahead = in.Ahead(at);
+    if (const qint64 len = ahead > 0 ? storedIconLength(at, ahead) : -1; len >= 0) {
+        in.Advance(len);
+    } else {
+        std::vector<uint8_t> own;
+        TIconSharing* sharing = IconSharingScope::Of(in.Device());
+        TRorazodIcon::ReadStoredBytes(in, sharing ? sharing->Buffer() : own);
+    }
+    in.Skip(15, "picture fields");
+    const int64_t n = in.Int64("length of a picture");
     if (n > 0)
-        SkipBytes(s, n, "picture");
+        in.Skip(n, "picture");
 }
 
 void TRorazodImage::FlipBitmap()

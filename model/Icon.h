@@ -27,6 +27,8 @@ class QXmlStreamWriter;
 
 namespace rz {
 
+class TFieldCursor;
+
 class ObjectCanvas;
 class TRorazodComp;
 
@@ -175,6 +177,7 @@ public:
     // Reads the stored form of one icon, as SaveToStream writes it, into
     // `bytes` without taking it apart; a short stream throws EStreamError.
     static void ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes);
+    static void ReadStoredBytes(TFieldCursor& in, std::vector<uint8_t>& bytes);
     // Takes apart bytes that ReadStoredBytes gathered.
     void LoadFromStoredBytes(const std::vector<uint8_t>& bytes);
     // An exact copy, the form byte included.
@@ -257,6 +260,7 @@ public:
     void LoadFromStream(QIODevice& s, uint16_t version);
     // Passes over a stored holder as LoadFromStream reads it, keeping nothing.
     static void SkipStream(QIODevice& s);
+    static void SkipStream(TFieldCursor& in);
     void FlipBitmap();
 
     // Draws the picture and the icon of the owning component (Owner, a

@@ -4,6 +4,7 @@
 #include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
 #include "services/ChunkedDevice.h"
+#include "services/FieldCursor.h"
 #include "model/ComponentLibrary.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
@@ -16,6 +17,7 @@
 #include <QIODevice>
 #include <QSet>
 #include <QVariant>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +27,8 @@
 
 namespace rz {
 
+void checkStoredValue(const TValue& v, const QString& field);
+
 namespace {
 
 constexpr int kNodeRecordSize = 64;
@@ -33,11 +37,6 @@ constexpr qint64 kMinDataRecord = 9 + 4 + 8 + 13 + 13 + 4 + 8;
 constexpr qint64 kMinOldDataRecord = 9 + 4 + 24 + 13 + 13 + 4 + 8;
 constexpr qint64 kMinObject = 2 + 8;
 constexpr qint64 kMinOldObject = 2 + 9 + 4 + 8 + 2;
-
-QByteArray toBytes(const std::string& s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
 
 void putLE32(uint8_t* p, uint32_t v)
 {
@@ -57,18 +56,22 @@ void putShort(uint8_t* p, const QString& text, int width)
     std::memset(p + 1, 0, size_t(width));
     std::memcpy(p + 1, b.data(), size_t(n));
 }
-QString getShort(const uint8_t* p, int width)
+std::string_view shortBytes(const uint8_t* p, int width)
 {
     const int n = std::min<int>(p[0], width);
-    return AnsiToText(std::string_view(reinterpret_cast<const char*>(p + 1), size_t(n)));
+    return {reinterpret_cast<const char*>(p + 1), size_t(n)};
+}
+QString getShort(const uint8_t* p, int width)
+{
+    return AnsiToText(shortBytes(p, width));
 }
 
 // A stored count of records that each take at least `minSize` bytes.
-void checkCount(QIODevice& s, int64_t count, qint64 minSize, const char* what)
+void checkCount(qint64 left, int64_t count, qint64 minSize, const char* what)
 {
     if (count < 0)
         throw EStreamError(std::string("Negative ") + what + ": " + std::to_string(count));
-    if (count > BytesLeft(s) / minSize)
+    if (count > left / minSize)
         throw EStreamError(std::string("The ") + what + " " + std::to_string(count) +
                            " is larger than the rest of the stream can hold");
 }
@@ -97,9 +100,15 @@ bool compHasOwnFields(ObjClass c)
 // Peeks the 8-byte record length at the stream position and checks it.
 int64_t peekRecordLength(QIODevice& s)
 {
-    const qint64 at = s.pos();
-    const int64_t len = ReadInt64(s, "record length");
-    s.seek(at);
+    int64_t len = 0;
+    const auto* pieces = typeid(s) == typeid(TChunkedDevice) ? static_cast<const TChunkedDevice*>(&s) : nullptr;
+    if (const char* p = pieces ? pieces->InPiece(8) : nullptr) {
+        len = qFromLittleEndian<int64_t>(p);
+    } else {
+        const qint64 at = s.pos();
+        len = ReadInt64(s, "record length");
+        s.seek(at);
+    }
     if (len < 8 || len > BytesLeft(s))
         throw EStreamError("Record length " + std::to_string(len) + " does not fit the " +
                            std::to_string(BytesLeft(s)) + " bytes left");
@@ -170,55 +179,69 @@ const bool kClassesRegistered = [] {
     return true;
 }();
 
-} // namespace
+// ---------------------------------------------------------------- record readers
+//
+// The records are read through a cursor over the stream; a list read also
+// hands over its table of texts, from which the repeated names, units and
+// values are taken as they are read.
 
-// ---------------------------------------------------------------- fields
+// A short string field: a length byte and `width` character positions.
+class ShortField {
+public:
+    // The text's bytes, where they lie or in this field's own buffer.
+    std::string_view Read(TFieldCursor& in, int width, const char* what)
+    {
+        const qint64 size = width + 1;
+        const auto* p = reinterpret_cast<const uint8_t*>(in.Peek(size));
+        if (p) {
+            in.Advance(size);
+        } else {
+            buf_.fill(0);
+            in.Bytes(buf_.data(), size, what);
+            p = buf_.data();
+        }
+        return shortBytes(p, width);
+    }
 
-void WritePoint(QIODevice& s, QPoint p)
+private:
+    std::array<uint8_t, 256> buf_;
+};
+
+// The text of stored bytes, from the read's table when there is one.
+QString textOf(TTextSharing* texts, std::string_view raw)
 {
-    WriteInt32(s, p.x());
-    WriteInt32(s, p.y());
+    return texts && !raw.empty() ? texts->Stored(raw).get() : AnsiToText(raw);
+}
+TSharedText sharedTextOf(TTextSharing* texts, std::string_view raw)
+{
+    return texts ? texts->Stored(raw) : TSharedText(AnsiToText(raw));
 }
 
-QPoint ReadPoint(QIODevice& s, const char* what)
+// Values whose text must convert (see checkStoredValue).
+bool isCheckedValue(const TValue& v)
 {
-    const int32_t x = ReadInt32(s, what);
-    const int32_t y = ReadInt32(s, what);
+    return v.Kind == TValue::vkBoolean || v.Kind == TValue::vkInteger;
+}
+
+QPoint readPoint(TFieldCursor& in, const char* what)
+{
+    const int32_t x = in.Int32(what);
+    const int32_t y = in.Int32(what);
     return {x, y};
 }
 
-void WriteShortString(QIODevice& s, const QString& text, int width)
-{
-    std::array<uint8_t, 256> buf{};
-    putShort(buf.data(), text, width);
-    WriteBytes(s, buf.data(), width + 1);
-}
-
-QString ReadShortString(QIODevice& s, int width, const char* what)
-{
-    std::array<uint8_t, 256> buf{};
-    ReadExact(s, buf.data(), width + 1, what);
-    return getShort(buf.data(), width);
-}
-
-void WriteValueRecord(QIODevice& s, const TValue& v)
-{
-    WriteUInt8(s, v.Kind);
-    WriteAnsiStr(s, TextToAnsi(v.Text));
-    WriteSingle(s, v.Float);
-}
-
-void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version)
+void readValue(TFieldCursor& in, TTextSharing* texts, TValue& v, uint16_t version)
 {
     v.VarIndex = 0;
     if (IsAfter74(version)) {
-        v.Kind = ReadUInt8(s, "value kind");
-        v.Text = AnsiToText(ReadAnsiStr(s));
-        v.Float = ReadSingle(s, "value");
+        v.Kind = in.UInt8("value kind");
+        std::string spill;
+        v.Text = textOf(texts, in.AnsiBytes(spill));
+        v.Float = in.Single("value");
         return;
     }
     uint8_t b[9];
-    ReadExact(s, b, 9, "value");
+    in.Bytes(b, 9, "value");
     v.Kind = b[0];
     v.Float = 0;
     v.Text.clear();
@@ -234,6 +257,250 @@ void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version)
     case TValue::vkInteger: v.Text = QString::number(int32_t(getLE32(b + 1))); break;
     default: break;
     }
+    if (texts)
+        texts->Share(v.Text);
+}
+
+void readNode(TFieldCursor& in, TTextSharing* texts, TNode& n)
+{
+    std::array<uint8_t, kNodeRecordSize> buf;
+    const auto* b = reinterpret_cast<const uint8_t*>(in.Peek(kNodeRecordSize));
+    if (b) {
+        in.Advance(kNodeRecordSize);
+    } else {
+        in.Bytes(buf.data(), kNodeRecordSize, "node record");
+        b = buf.data();
+    }
+    n.Kind = b[0];
+    n.DeckName = textOf(texts, shortBytes(&b[1], 6));
+    n.Name = sharedTextOf(texts, shortBytes(&b[8], 12));
+    n.LabelPos = QPoint(int32_t(getLE32(&b[21])), int32_t(getLE32(&b[25])));
+    n.Position = QPoint(int32_t(getLE32(&b[29])), int32_t(getLE32(&b[33])));
+    n.BorderPos = b[37];
+    n.UserNamed = b[38] != 0;
+    n.NameOut = b[39] != 0;
+    n.Ground = b[40];
+    n.PhaseIndex = b[41];
+    n.PhaseOrder = b[42];
+    n.NumPhases = b[43];
+    n.Error = b[44] != 0;
+    n.ShortCir = b[45] != 0;
+    n.Enabled = b[46] != 0;
+    n.Internal = b[47] != 0;
+    n.Referenced = b[48] != 0;
+    n.Marked = b[49] != 0;
+    n.Inherited = uint16_t(b[50] | b[51] << 8);
+    n.CompiledNode = int32_t(getLE32(&b[52]));
+    std::memcpy(n.Reserved.data(), &b[56], 8);
+}
+
+void readData(TFieldCursor& in, TTextSharing* texts, TData& d, uint16_t version)
+{
+    readValue(in, texts, d.Value, version);
+    uint8_t flags[4];
+    in.Bytes(flags, 4, "data flags");
+    d.Param = flags[0] != 0;
+    d.Digits = flags[1];
+    d.DigitsHigh = flags[2];
+    d.Page = flags[3];
+    if (IsAfter74(version)) {
+        d.Min = in.Single("data minimum");
+        d.Max = in.Single("data maximum");
+    } else {
+        d.Min = float(in.Double("data minimum"));
+        d.Max = float(in.Double("data maximum"));
+        d.Value.Float = float(in.Double("data default"));
+    }
+    ShortField field;
+    d.Name = sharedTextOf(texts, field.Read(in, 12, "data name"));
+    d.Unit = sharedTextOf(texts, field.Read(in, 12, "data unit"));
+    d.Inherited = in.Int32("data inheritance");
+    in.Bytes(d.Reserved.data(), 8, "data record");
+    if (isCheckedValue(d.Value))
+        checkStoredValue(d.Value, QStringLiteral("Data item ") + d.Name);
+}
+
+void readBase(TFieldCursor& in, TTextSharing* texts, TRorazodObject& obj, uint16_t version)
+{
+    if (IsAfter74(version))
+        in.Int64("record length");
+    TValue hidden;
+    readValue(in, texts, hidden, version);
+    checkStoredValue(hidden, QStringLiteral("Hidden flag"));
+    obj.Hidden = hidden;
+    obj.Caption = in.WideStr();
+    obj.CapPos = readPoint(in, "caption position");
+    obj.CapAngl = in.Int16("caption angle");
+    if (IsAfter74(version)) {
+        std::array<uint8_t, 16> kept{};
+        in.Bytes(kept.data(), qint64(kept.size()), "object record");
+        obj.Reserved.assign(kept.data());
+    }
+}
+
+void readComp(TFieldCursor& in, TTextSharing* texts, TRorazodComp& c, uint16_t version)
+{
+    readBase(in, texts, c, version);
+    uint8_t head[4];
+    in.Bytes(head, 4, "component flags");
+    c.Kind = head[0];
+    c.Standard = head[1] != 0;
+    c.Unopened = head[2] != 0;
+    c.Protected = head[3] != 0;
+    std::string spill;
+    const std::string_view sup = in.AnsiBytes(spill);
+    if (texts)
+        c.SupportName = texts->StoredSupportName(sup, c.Standard);
+    else if (c.Standard)
+        c.SupportName = TRorazodComp::BareSupportName(AnsiToText(sup));
+    else
+        c.SupportName = AnsiToText(sup);
+    c.Id = in.AnsiText();
+    c.Order = in.Int32("order");
+    c.AuxNumber = in.Int32("auxiliary number");
+    c.Pos = readPoint(in, "position");
+    c.Angle = in.UInt16("angle");
+    c.FlipLR = in.UInt8("flip") != 0;
+    c.Spare = in.UInt8("spare");
+    {
+        ShortField field;
+        const std::string_view comment = field.Read(in, 78, "comment");
+        if (comment.empty())
+            c.Comment.clear();
+        else
+            c.Comment = textOf(texts, comment);
+    }
+    uint8_t flags[5];
+    in.Bytes(flags, 5, "component flags");
+    c.HighPrecision = flags[0] != 0;
+    c.HighRes = flags[1] != 0;
+    c.OutputEnable = flags[2] != 0;
+    c.Output = flags[3];
+    const int32_t nData = in.Int32("data count");
+    const int32_t nNodes = in.Int32("node count");
+    uint8_t phase[4];
+    in.Bytes(phase, 4, "phase flags");
+    c.NumPhases = phase[0];
+    c.MultiPhase = phase[1] != 0;
+    c.SinglePhaseIcon = phase[2] != 0;
+    c.NeedsUpdate = phase[3] != 0;
+    const ScramblerKey& key = StreamScramblerKey();
+    // Nearly every component has no password; its empty text is not decoded.
+    if (const std::string_view pw = in.AnsiBytes(spill); !pw.empty())
+        c.Password = DecryptText(QByteArray(pw.data(), qsizetype(pw.size())), key);
+    else
+        c.Password.clear();
+    const uint16_t nStat = in.UInt16("station table count");
+    checkCount(in.Left(), nStat, 4, "station table count");
+    c.SetStatTabCount(nStat);
+    if (nStat > 0)
+        for (TStatTab& t : c.StatTab.edit())
+            in.Bytes(t.Bytes.data(), 4, "station table");
+    in.Skip(16, "component record");
+
+    checkCount(in.Left(), nData, IsAfter74(version) ? kMinDataRecord : kMinOldDataRecord, "data count");
+    c.SetDataCount(nData);
+    for (int i = 0; i < nData; ++i)
+        readData(in, texts, *c.Data.GetItem(i), version);
+    checkCount(in.Left(), nNodes, kNodeRecordSize, "node count");
+    c.SetNodeCount(nNodes);
+    for (int i = 0; i < nNodes; ++i)
+        readNode(in, texts, *c.Nodes.GetItem(i));
+
+    c.Help = in.WideStr();
+    CircuitContext* ctx = c.Context();
+    const bool keepIcon = !ctx || ctx->KeepsIcons();
+    if (in.UInt8("icon flag") == 1) {
+        if (keepIcon) {
+            c.Image.LoadFromStream(in.Device(), version);
+        } else {
+            TRorazodImage::SkipStream(in);
+        }
+    } else if (keepIcon) {
+        ScriptedUiServices quiet;
+        LoadLibraryImage(ctx ? ctx->Ui() : quiet, c.Image,
+                         TRorazodComp::BareSupportName(c.SupportName) + QStringLiteral(".sup"));
+    }
+    const std::string_view stored = in.AnsiBytes(spill);
+    const QByteArray ds(stored.data(), qsizetype(stored.size()));
+    c.DataString = c.IsProtected() ? DecryptText(ds, key) : ds;
+
+    c.Nonlinear = in.UInt8("nonlinear flag") != 0;
+    if (!c.Nonlinear) {
+        if (texts)
+            texts->ShareUnstored(c);
+        return;
+    }
+    c.Nonlin.Inherited = in.UInt8("characteristic") != 0;
+    c.Nonlin.Kind = in.UInt8("characteristic kind");
+    c.Nonlin.Flag = in.UInt8("characteristic flag");
+    if (IsAfter70(version))
+        c.Nonlin.Include = in.UInt8("characteristic include flag") != 0;
+    const int32_t nv = in.Int32("characteristic value count");
+    if (IsAfter70(version)) {
+        checkCount(in.Left(), nv, 9, "characteristic value count");
+        c.Nonlin.Values.assign(size_t(nv), TValue{});
+        for (size_t k = 0; k < c.Nonlin.Values.size(); ++k) {
+            readValue(in, texts, c.Nonlin.Values[k], version);
+            checkStoredValue(c.Nonlin.Values[k],
+                             QStringLiteral("Characteristic value ") + QString::number(k + 1));
+        }
+    } else {
+        checkCount(in.Left(), nv, 8, "characteristic value count");
+        c.Nonlin.Values.assign(size_t(nv), TValue{});
+        for (TValue& v : c.Nonlin.Values) {
+            v.SetFloat(in.Double("characteristic value"));
+            v.Float = 0;
+        }
+        if (texts)
+            for (TValue& v : c.Nonlin.Values)
+                texts->Share(v.Text);
+    }
+    if (texts)
+        texts->ShareUnstored(c);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- fields
+
+void WritePoint(QIODevice& s, QPoint p)
+{
+    WriteInt32(s, p.x());
+    WriteInt32(s, p.y());
+}
+
+QPoint ReadPoint(QIODevice& s, const char* what)
+{
+    TFieldCursor in(s);
+    return readPoint(in, what);
+}
+
+void WriteShortString(QIODevice& s, const QString& text, int width)
+{
+    std::array<uint8_t, 256> buf{};
+    putShort(buf.data(), text, width);
+    WriteBytes(s, buf.data(), width + 1);
+}
+
+QString ReadShortString(QIODevice& s, int width, const char* what)
+{
+    TFieldCursor in(s);
+    ShortField field;
+    return AnsiToText(field.Read(in, width, what));
+}
+
+void WriteValueRecord(QIODevice& s, const TValue& v)
+{
+    WriteUInt8(s, v.Kind);
+    WriteAnsiStr(s, TextToAnsi(v.Text));
+    WriteSingle(s, v.Float);
+}
+
+void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version)
+{
+    TFieldCursor in(s);
+    readValue(in, nullptr, v, version);
 }
 
 // Boolean and integer values are converted whenever the object is drawn or
@@ -272,29 +539,8 @@ void WriteNodeRecord(QIODevice& s, const TNode& n)
 
 void ReadNodeRecord(QIODevice& s, TNode& n)
 {
-    std::array<uint8_t, kNodeRecordSize> b{};
-    ReadExact(s, b.data(), kNodeRecordSize, "node record");
-    n.Kind = b[0];
-    n.DeckName = getShort(&b[1], 6);
-    n.Name = getShort(&b[8], 12);
-    n.LabelPos = QPoint(int32_t(getLE32(&b[21])), int32_t(getLE32(&b[25])));
-    n.Position = QPoint(int32_t(getLE32(&b[29])), int32_t(getLE32(&b[33])));
-    n.BorderPos = b[37];
-    n.UserNamed = b[38] != 0;
-    n.NameOut = b[39] != 0;
-    n.Ground = b[40];
-    n.PhaseIndex = b[41];
-    n.PhaseOrder = b[42];
-    n.NumPhases = b[43];
-    n.Error = b[44] != 0;
-    n.ShortCir = b[45] != 0;
-    n.Enabled = b[46] != 0;
-    n.Internal = b[47] != 0;
-    n.Referenced = b[48] != 0;
-    n.Marked = b[49] != 0;
-    n.Inherited = uint16_t(b[50] | b[51] << 8);
-    n.CompiledNode = int32_t(getLE32(&b[52]));
-    std::memcpy(n.Reserved.data(), &b[56], 8);
+    TFieldCursor in(s);
+    readNode(in, nullptr, n);
 }
 
 void WriteDataRecord(QIODevice& s, const TData& d)
@@ -312,26 +558,8 @@ void WriteDataRecord(QIODevice& s, const TData& d)
 
 void ReadDataRecord(QIODevice& s, TData& d, uint16_t version)
 {
-    ReadValueRecord(s, d.Value, version);
-    uint8_t flags[4];
-    ReadExact(s, flags, 4, "data flags");
-    d.Param = flags[0] != 0;
-    d.Digits = flags[1];
-    d.DigitsHigh = flags[2];
-    d.Page = flags[3];
-    if (IsAfter74(version)) {
-        d.Min = ReadSingle(s, "data minimum");
-        d.Max = ReadSingle(s, "data maximum");
-    } else {
-        d.Min = float(ReadDouble(s, "data minimum"));
-        d.Max = float(ReadDouble(s, "data maximum"));
-        d.Value.Float = float(ReadDouble(s, "data default"));
-    }
-    d.Name = ReadShortString(s, 12, "data name");
-    d.Unit = ReadShortString(s, 12, "data unit");
-    d.Inherited = ReadInt32(s, "data inheritance");
-    ReadExact(s, d.Reserved.data(), 8, "data record");
-    checkStoredValue(d.Value, QStringLiteral("Data item ") + d.Name);
+    TFieldCursor in(s);
+    readData(in, nullptr, d, version);
 }
 
 // ---------------------------------------------------------------- records
@@ -348,20 +576,8 @@ void WriteBaseRecord(QIODevice& s, const TRorazodObject& obj)
 
 void ReadBaseRecord(QIODevice& s, TRorazodObject& obj, uint16_t version)
 {
-    if (IsAfter74(version))
-        ReadInt64(s, "record length");
-    TValue hidden;
-    ReadValueRecord(s, hidden, version);
-    checkStoredValue(hidden, QStringLiteral("Hidden flag"));
-    obj.Hidden = hidden;
-    obj.Caption = ReadWideStr(s);
-    obj.CapPos = ReadPoint(s, "caption position");
-    obj.CapAngl = ReadInt16(s, "caption angle");
-    if (IsAfter74(version)) {
-        std::array<uint8_t, 16> kept{};
-        ReadExact(s, kept.data(), qint64(kept.size()), "object record");
-        obj.Reserved.assign(kept.data());
-    }
+    TFieldCursor in(s);
+    readBase(in, nullptr, obj, version);
 }
 
 QString StreamSupportName(const QString& supportName)
@@ -425,108 +641,8 @@ void WriteCompRecord(QIODevice& s, const TRorazodComp& c, const QString& help)
 
 void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
 {
-    ReadBaseRecord(s, c, version);
-    uint8_t head[4];
-    ReadExact(s, head, 4, "component flags");
-    c.Kind = head[0];
-    c.Standard = head[1] != 0;
-    c.Unopened = head[2] != 0;
-    c.Protected = head[3] != 0;
-    const QString sup = ReadAnsiText(s);
-    c.SupportName = c.Standard ? TRorazodComp::BareSupportName(sup) : sup;
-    c.Id = ReadAnsiText(s);
-    c.Order = ReadInt32(s, "order");
-    c.AuxNumber = ReadInt32(s, "auxiliary number");
-    c.Pos = ReadPoint(s, "position");
-    c.Angle = ReadUInt16(s, "angle");
-    c.FlipLR = ReadUInt8(s, "flip") != 0;
-    c.Spare = ReadUInt8(s, "spare");
-    c.Comment = ReadShortString(s, 78, "comment");
-    uint8_t flags[5];
-    ReadExact(s, flags, 5, "component flags");
-    c.HighPrecision = flags[0] != 0;
-    c.HighRes = flags[1] != 0;
-    c.OutputEnable = flags[2] != 0;
-    c.Output = flags[3];
-    const int32_t nData = ReadInt32(s, "data count");
-    const int32_t nNodes = ReadInt32(s, "node count");
-    uint8_t phase[4];
-    ReadExact(s, phase, 4, "phase flags");
-    c.NumPhases = phase[0];
-    c.MultiPhase = phase[1] != 0;
-    c.SinglePhaseIcon = phase[2] != 0;
-    c.NeedsUpdate = phase[3] != 0;
-    const ScramblerKey& key = StreamScramblerKey();
-    // Nearly every component has no password; its empty text is not decoded.
-    if (const std::string pw = ReadAnsiStr(s); !pw.empty())
-        c.Password = DecryptText(toBytes(pw), key);
-    else
-        c.Password.clear();
-    const uint16_t nStat = ReadUInt16(s, "station table count");
-    checkCount(s, nStat, 4, "station table count");
-    c.SetStatTabCount(nStat);
-    if (nStat > 0)
-        for (TStatTab& t : c.StatTab.edit())
-            ReadExact(s, t.Bytes.data(), 4, "station table");
-    SkipBytes(s, 16, "component record");
-
-    checkCount(s, nData, IsAfter74(version) ? kMinDataRecord : kMinOldDataRecord, "data count");
-    c.SetDataCount(nData);
-    for (int i = 0; i < nData; ++i)
-        ReadDataRecord(s, *c.Data.GetItem(i), version);
-    checkCount(s, nNodes, kNodeRecordSize, "node count");
-    c.SetNodeCount(nNodes);
-    for (int i = 0; i < nNodes; ++i)
-        ReadNodeRecord(s, *c.Nodes.GetItem(i));
-
-    c.Help = ReadWideStr(s);
-    CircuitContext* ctx = c.Context();
-    const bool keepIcon = !ctx || ctx->KeepsIcons();
-    if (ReadUInt8(s, "icon flag") == 1) {
-        if (keepIcon) {
-            c.Image.LoadFromStream(s, version);
-        } else {
-            TRorazodImage::SkipStream(s);
-        }
-    } else if (keepIcon) {
-        ScriptedUiServices quiet;
-        LoadLibraryImage(ctx ? ctx->Ui() : quiet, c.Image,
-                         TRorazodComp::BareSupportName(c.SupportName) + QStringLiteral(".sup"));
-    }
-    const QByteArray ds = toBytes(ReadAnsiStr(s));
-    c.DataString = c.IsProtected() ? DecryptText(ds, key) : ds;
-
-    c.Nonlinear = ReadUInt8(s, "nonlinear flag") != 0;
-    TTextSharing* shared = sharedTextsOf(s);
-    if (!c.Nonlinear) {
-        if (shared)
-            shared->ShareComp(c);
-        return;
-    }
-    c.Nonlin.Inherited = ReadUInt8(s, "characteristic") != 0;
-    c.Nonlin.Kind = ReadUInt8(s, "characteristic kind");
-    c.Nonlin.Flag = ReadUInt8(s, "characteristic flag");
-    if (IsAfter70(version))
-        c.Nonlin.Include = ReadUInt8(s, "characteristic include flag") != 0;
-    const int32_t nv = ReadInt32(s, "characteristic value count");
-    if (IsAfter70(version)) {
-        checkCount(s, nv, 9, "characteristic value count");
-        c.Nonlin.Values.assign(size_t(nv), TValue{});
-        for (size_t k = 0; k < c.Nonlin.Values.size(); ++k) {
-            ReadValueRecord(s, c.Nonlin.Values[k], version);
-            checkStoredValue(c.Nonlin.Values[k],
-                             QStringLiteral("Characteristic value ") + QString::number(k + 1));
-        }
-    } else {
-        checkCount(s, nv, 8, "characteristic value count");
-        c.Nonlin.Values.assign(size_t(nv), TValue{});
-        for (TValue& v : c.Nonlin.Values) {
-            v.SetFloat(ReadDouble(s, "characteristic value"));
-            v.Float = 0;
-        }
-    }
-    if (shared)
-        shared->ShareComp(c);
+    TFieldCursor in(s);
+    readComp(in, sharedTextsOf(s), c, version);
 }
 
 // ---------------------------------------------------------------- list framing
@@ -575,7 +691,7 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
                     TNodeNameList* nodeNames, uint16_t version)
 {
     try {
-        checkCount(s, count, IsAfter74(version) ? kMinObject : kMinOldObject, "object count");
+        checkCount(BytesLeft(s), count, IsAfter74(version) ? kMinObject : kMinOldObject, "object count");
         int depth = 0;
         for (const TRorazodObjectList* l = list.Parent; l; l = l->Parent)
             if (++depth > kMaxGroupNesting)
@@ -590,13 +706,11 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
     auto* pieces = dynamic_cast<TChunkedDevice*>(&s);
     for (int64_t i = 1; i <= count; ++i) {
         std::unique_ptr<TRorazodObject> obj;
-        QString className = QStringLiteral("TRorazodObject");
         if (pieces)
             pieces->LetGoBefore(s.pos());
         try {
             const uint16_t code = ReadUInt16(s, "type code");
             obj = CreateStreamObject(code, &list);
-            className = ObjClassName(obj->Class());
             const qint64 start = s.pos();
             int64_t len = -1;
             if (IsAfter74(version))
@@ -606,6 +720,8 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
                 throw EStreamError("The record takes " + std::to_string(s.pos() - start) +
                                    " bytes, its length field says " + std::to_string(len));
         } catch (const std::exception& e) {
+            // The class is named only for a failure: most reads name none.
+            const QString className = obj ? ObjClassName(obj->Class()) : QStringLiteral("TRorazodObject");
             const QString detail = dynamic_cast<const EObjectStreamError*>(&e)
                                        ? static_cast<const EObjectStreamError&>(e).message()
                                        : QString::fromStdString(e.what());

@@ -87,6 +87,19 @@ public:
         return hand_ + (at - handStart_);
     }
     void Advance(qint64 n) { QIODevice::seek(QIODevice::pos() + n); }
+    // The bytes from the position to the end of the piece in hand: their
+    // count, and where they start (null, with 0, when the position lies
+    // outside the piece in hand or the device is not open for reading).
+    qint64 Window(const char*& at) const
+    {
+        const qint64 pos = QIODevice::pos();
+        if (!readable_ || pos < handStart_ || pos >= handEnd_) {
+            at = nullptr;
+            return 0;
+        }
+        at = hand_ + (pos - handStart_);
+        return handEnd_ - pos;
+    }
 
     bool open(OpenMode mode) override;
     void close() override;

@@ -1,11 +1,14 @@
-// Reading a project file as rz-solve does, on the RLC ladder of 2,000 and
+// Reading a project file as rz-solve and the editor do, on the RLC ladder of 2,000 and
 // 20,000 nodes (three components and two nodes a section) written from the
 // standard library:
 //   BM_UnpackProject  the container alone: the archive's directory and the
 //                     project entry inflated and checked as it is read
 //                     through its device
 //   BM_ReadProject    the whole read: file, container, project stream and
-//                     every object made from it
+//                     every object made from it, icons kept as a window
+//                     keeps them
+//   BM_ReadProjectIconsPassed
+//                     the same with the stored icons passed over
 // Figures: bytes_per_second of the unpacked stream and peak_held_bytes, the
 // most of it held at once; us_per_node of the whole read.
 #include "bench/solver/LadderCase.h"
@@ -99,13 +102,15 @@ void BM_UnpackProject(benchmark::State& state)
 }
 BENCHMARK(BM_UnpackProject)->ArgName("nodes")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void BM_ReadProject(benchmark::State& state)
+void readProject(benchmark::State& state, bool keepIcons)
 {
     const int nodes = int(state.range(0));
     const QString file = QString::fromStdString(projects().Of(nodes).string());
     rz::ScriptedUiServices ui;
+    rz::DocumentSettings settings;
+    settings.KeepIcons = keepIcons;
     for (auto _ : state) {
-        rz::CircuitDocument doc(ui);
+        rz::CircuitDocument doc(ui, settings);
         if (!doc.ReadProjectFile(true, true, file)) {
             state.SkipWithError("the ladder's project does not read");
             break;
@@ -115,6 +120,12 @@ void BM_ReadProject(benchmark::State& state)
     state.counters["us_per_node"] = benchmark::Counter(double(state.iterations()) * nodes * 1e-6,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_ReadProject(benchmark::State& state) { readProject(state, true); }
 BENCHMARK(BM_ReadProject)->ArgName("nodes")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same read with the stored icons passed over, as rz-solve reads.
+void BM_ReadProjectIconsPassed(benchmark::State& state) { readProject(state, false); }
+BENCHMARK(BM_ReadProjectIconsPassed)->ArgName("nodes")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

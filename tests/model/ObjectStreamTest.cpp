@@ -2,10 +2,18 @@
 
 #include "model/Connections.h"
 #include "model/Groups.h"
+#include "model/Icon.h"
 #include "model/ObjectStream.h"
+#include "services/ChunkedDevice.h"
 #include "tests/support/TestFiles.h"
 
 #include <QBuffer>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +82,109 @@ QByteArray save(const TRorazodCustomList& list)
     return b.data();
 }
 
+
+// A circuit that passes over stored icons when told to, as the console
+// solver's does.
+class IconsCircuit : public test::TestCircuit {
+public:
+    bool keepIcons = true;
+    bool KeepsIcons() const override { return keepIcons; }
+};
+
+struct PieceRead {
+    bool ok = false;
+    QString message;
+    QByteArray saved;
+    qint64 end = 0;
+};
+
+// Reads a stream from one buffer (pieceSize 0) or from pieces of the size
+// given, and writes what it read back.
+PieceRead readInPieces(const QByteArray& bytes, qsizetype pieceSize, bool keepIcons)
+{
+    IconsCircuit c;
+    c.keepIcons = keepIcons;
+    std::unique_ptr<QIODevice> device;
+    if (pieceSize == 0) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        device = std::move(buffer);
+    } else {
+        std::vector<QByteArray> pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+            pieces.push_back(bytes.mid(at, pieceSize));
+        device = std::make_unique<TChunkedDevice>(std::move(pieces));
+    }
+    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    PieceRead r;
+    const uint16_t version = ReadUInt16(*device);
+    const int32_t count = ReadInt32(*device);
+    TNodeNameList names;
+    names.NewCir = true;
+    try {
+        LoadObjectList(*device, c.list, count, nullptr, &names, version);
+        r.ok = true;
+    } catch (const EObjectStreamError& e) {
+        r.message = e.message();
+    }
+    r.end = device->pos();
+    r.saved = save(c.list);
+    return r;
+}
+
+// Components with a vector icon of shapes and texts and with a bitmap icon:
+// icons long enough to cross the borders of the pieces.
+QByteArray iconStream()
+{
+    test::TestCircuit c;
+    TRorazodComp* vector = c.addComp();
+    vector->Id = QStringLiteral("V1");
+    TRorazodIcon& icon = vector->Image.EditIcon();
+    icon.SetVectorMode(true);
+    for (int k = 0; k < 3; ++k) {
+        auto shape = std::make_unique<TIconShape>();
+        shape->Kind = 4;
+        for (int i = 1; i <= 12; ++i)
+            shape->SetPoint(i, QPoint(i - 6, 6 - i + k));
+        icon.Elements.Add(std::move(shape));
+        auto text = std::make_unique<TIconText>();
+        text->Text = QStringLiteral("label %1 \u00e9").arg(k);
+        icon.Elements.Add(std::move(text));
+    }
+    TRorazodComp* bitmap = c.addComp();
+    bitmap->Id = QStringLiteral("B1");
+    bitmap->Image.EditIcon().SetVectorMode(false);
+    c.addComp()->Id = QStringLiteral("V2");
+    return save(c.list);
+}
+
 } // namespace
+
+// Read from pieces cut anywhere, with icons kept or passed over, every
+// stream gives what one buffer gives: the same objects, the same end, or
+// the same refusal.
+TEST(ObjectStream, StreamsInPiecesReadAsFromOneBuffer)
+{
+    std::vector<std::pair<std::string, QByteArray>> streams = {{"icons", iconStream()}};
+    for (const auto& entry : std::filesystem::directory_iterator(goldDir()))
+        if (entry.path().extension() == ".bin")
+            streams.emplace_back(entry.path().filename().string(), gold(entry.path().filename().string().c_str()));
+    ASSERT_GT(streams.size(), 20u);
+    for (const bool keepIcons : {true, false}) {
+        for (const auto& [name, bytes] : streams) {
+            const PieceRead whole = readInPieces(bytes, 0, keepIcons);
+            for (const qsizetype pieceSize : {1, 2, 3, 5, 8, 13, 64, 700}) {
+                const PieceRead cut = readInPieces(bytes, pieceSize, keepIcons);
+                const std::string where =
+                    name + ", pieces of " + std::to_string(pieceSize) + (keepIcons ? "" : ", icons passed over");
+                EXPECT_EQ(cut.ok, whole.ok) << where;
+                EXPECT_EQ(cut.message.toStdString(), whole.message.toStdString()) << where;
+                EXPECT_EQ(cut.end, whole.end) << where;
+                EXPECT_EQ(cut.saved.toHex().toStdString(), whole.saved.toHex().toStdString()) << where;
+            }
+        }
+    }
+}
 
 TEST(ObjectStream, GoldenRecordsReadAndWrittenBackByteForByte)
 {

@@ -3,6 +3,7 @@
 // readers, which take fields straight from a piece, read from it what they
 // read from one buffer.
 #include "services/ChunkedDevice.h"
+#include "services/FieldCursor.h"
 #include "services/StreamHelpers.h"
 
 #include <QBuffer>
@@ -104,6 +105,57 @@ std::string readFields(QIODevice& d)
     return log;
 }
 
+// The same fields through a cursor, logged the same way. The cursor's
+// position is the stream's size less what is left, so that logging it does
+// not bring the device up to date after every field.
+std::string readCursorFields(QIODevice& d)
+{
+    std::string log;
+    TFieldCursor in(d);
+    const std::vector<std::function<std::string()>> fields = {
+        [&] { return std::to_string(in.UInt8()); },
+        [&] { return std::to_string(in.Int16()); },
+        [&] { return std::to_string(in.UInt16()); },
+        [&] { return std::to_string(in.Int32()); },
+        [&] { return std::to_string(in.UInt32()); },
+        [&] { return std::to_string(in.Int64()); },
+        [&] { return std::to_string(in.Single()); },
+        [&] { return std::to_string(in.Double()); },
+        [&] { return std::to_string(in.Bool()); },
+        [&] { return in.AnsiStr(); },
+        [&] { return in.AnsiText().toStdString(); },
+        [&] {
+            const QString t = in.AnsiText();
+            return std::string(t.isNull() ? "null" : "empty") + std::to_string(t.size());
+        },
+        [&] { return in.WideStr().toStdString(); },
+        [&] { return std::to_string(in.WideStr().size()); },
+        [&] {
+            std::unique_ptr<Picture> p;
+            ReadPicture(in.Device(), 3, p);
+            return p ? p->data.toStdString() : std::string("none");
+        },
+        [&] {
+            in.Skip(3, "skipped bytes");
+            return std::string("skipped");
+        },
+        [&] { return in.AnsiText().toStdString(); },
+    };
+    try {
+        for (const auto& read : fields) {
+            log += read();
+            const qint64 left = in.Left();
+            log += " @" + std::to_string(d.size() - left) + " left " + std::to_string(left) + "\n";
+        }
+    } catch (const EStreamError& e) {
+        log += std::string("error: ") + e.what() + " @" + std::to_string(in.Pos()) + "\n";
+    }
+    in.Sync();
+    if (d.pos() != d.size() - in.Left())
+        log += "device left behind at " + std::to_string(d.pos()) + "\n";
+    return log;
+}
+
 // Gives the pieces one by one, as an archive entry unpacked while it is
 // read does, and throws `damage` once they are all given, when set.
 class ListSource final : public TPieceSource {
@@ -143,6 +195,9 @@ TEST(ChunkedDevice, FieldsReadAsFromOneBuffer)
         if (length == whole.size()) {
             ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
         }
+        QBuffer again(&stream);
+        again.open(QIODevice::ReadOnly);
+        ASSERT_EQ(readCursorFields(again), expected) << "cursor over a buffer; length " << length;
         for (qsizetype pieceSize = 1; pieceSize <= length + 1; ++pieceSize) {
             for (const auto mode : {QIODevice::ReadOnly | QIODevice::Unbuffered,
                                     QIODevice::OpenMode(QIODevice::ReadOnly)}) {
@@ -154,6 +209,10 @@ TEST(ChunkedDevice, FieldsReadAsFromOneBuffer)
                 ASSERT_TRUE(made.open(mode));
                 ASSERT_EQ(readFields(made), expected)
                     << "made as read; length " << length << ", pieces of " << pieceSize << ", mode " << mode.toInt();
+                TChunkedDevice viaCursor(length, std::make_unique<ListSource>(cut(stream, pieceSize)));
+                ASSERT_TRUE(viaCursor.open(mode));
+                ASSERT_EQ(readCursorFields(viaCursor), expected)
+                    << "cursor; length " << length << ", pieces of " << pieceSize << ", mode " << mode.toInt();
             }
         }
     }
