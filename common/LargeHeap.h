@@ -21,4 +21,18 @@ void ShareOneHeap();
 // leave unused, so that the process's memory is what it holds.
 void ReturnFreeMemory();
 
+// Makes the pages the heap grows by present a step at a time, as it takes
+// them, instead of one page fault per page at first touch: where faults are
+// dear (under a hypervisor some 9 us each), a small circuit's run spends a
+// tenth of its time on them. The heap's steps are small (128 KB), so at most
+// one step is made present ahead of need. Not with PrepareLargeHeap, whose
+// steps of hundreds of megabytes would all become present at once. Call it
+// first thing in main; TouchHeapGrowth then does the work.
+void PresentHeapGrowth();
+
+// Makes present what the heap has grown by since the last call, once
+// PresentHeapGrowth was called; otherwise, and where the system cannot,
+// does nothing. Cheap enough to call once for every object a loop makes.
+void TouchHeapGrowth();
+
 } // namespace rz

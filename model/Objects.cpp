@@ -1,5 +1,6 @@
 #include "model/Objects.h"
 
+#include "common/LargeHeap.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "model/Components.h"
@@ -469,6 +470,8 @@ void TRorazodCustomList::AddObject(TRorazodObject* obj)
         return;
     items_.push_back(obj);
     Notify(obj, true);
+    // Reading a drawing is mostly taking fresh heap, an object at a time.
+    TouchHeapGrowth();
 }
 
 void TRorazodCustomList::InsertObject(int index, TRorazodObject* obj)

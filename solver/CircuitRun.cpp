@@ -201,6 +201,7 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
             continue;
         run->AddElement(MakeSolverComp(run->Context(), *comp));
         ++made;
+        TouchHeapGrowth();
         if (taken && ElementTakesAll(*comp))
             last = comp;
     }

@@ -180,10 +180,13 @@ static int run(int argc, char** argv) {
     const std::uintmax_t projectBytes = std::filesystem::file_size(ArgumentPath(args[0]), sizeError);
     if (!sizeError && projectBytes >= kLargeProjectBytes)
         PrepareLargeHeap();
-    else
+    else {
         // The run's thread takes its blocks from the room the freed drawing
         // leaves, not from fresh pages of a heap of its own.
         ShareOneHeap();
+        // Reading and building take the heap's pages a step at a time.
+        PresentHeapGrowth();
+    }
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     rz::RegisterRunLineCableClass();
