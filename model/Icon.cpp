@@ -496,6 +496,14 @@ qint64 storedIconLength(const char* at, qint64 n)
     return len;
 }
 
+// The length of the stored icon at the cursor when all of it lies in the
+// piece in hand (where `at` then shows it); -1 otherwise.
+qint64 iconInHand(TFieldCursor& in, const char*& at)
+{
+    const qint64 ahead = in.Ahead(at);
+    return ahead > 0 ? storedIconLength(at, ahead) : -1;
+}
+
 } // namespace
 
 void TRorazodIcon::ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes)
@@ -509,8 +517,7 @@ void TRorazodIcon::ReadStoredBytes(TFieldCursor& in, std::vector<uint8_t>& bytes
     bytes.clear();
     // An icon in the piece in hand is measured there and copied whole.
     const char* ahead = nullptr;
-    const qint64 inHand = in.Ahead(ahead);
-    if (const qint64 len = inHand > 0 ? storedIconLength(ahead, inHand) : -1; len >= 0) {
+    if (const qint64 len = iconInHand(in, ahead); len >= 0) {
         bytes.assign(ahead, ahead + len);
         in.Advance(len);
         return;
@@ -1020,8 +1027,7 @@ void TRorazodImage::SkipStream(TFieldCursor& in)
     // An icon in the piece in hand is passed by its measured length; one
     // across a border is gathered as a load would.
     const char* at = nullptr;
-    const qint64 ahead = in.Ahead(at);
-    if (const qint64 len = ahead > 0 ? storedIconLength(at, ahead) : -1; len >= 0) {
+    if (const qint64 len = iconInHand(in, at); len >= 0) {
         in.Advance(len);
     } else {
         std::vector<uint8_t> own;

@@ -21,17 +21,6 @@ void shareIn(QSet<T>& seen, T& value)
         seen.insert(value);
 }
 
-std::size_t bytesHash(std::string_view raw)
-{
-    // FNV-1a: the texts are a few bytes each.
-    std::size_t h = 14695981039346656037ull;
-    for (const char c : raw) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 // Whether `text` is what the stored bytes read as (see AnsiToText).
 bool readsAs(std::string_view raw, const QString& text)
 {
@@ -69,7 +58,7 @@ TSharedText TTextSharing::Stored(std::string_view raw)
         return {};
     if (2 * (storedCount_ + 1) > stored_.size())
         growStored();
-    const std::size_t hash = bytesHash(raw);
+    const std::size_t hash = std::hash<std::string_view>()(raw);
     const std::size_t mask = stored_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         StoredSlot& slot = stored_[i];
