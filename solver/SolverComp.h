@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -152,6 +153,9 @@ struct TRunContext {
     const TSolverHeader* Header = nullptr;
     int InternalNodeCounter = 0;
     TMessageSink* Sink = nullptr;
+    // Whether the run has been asked to stop; an element whose own work in
+    // one step may be long (an interpreted model) asks it as it goes.
+    std::function<bool()> StopRequested;
     // Run settings the elements read: the closed resistance of a switch and
     // the state-change lines of the log.
     double SwitchRes = 1e-6;

@@ -100,6 +100,7 @@ std::string GeneralFloat(double x) {
 TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName, int runNo)
     : Settings(settings), FileName(std::move(fileName)), RunNo(runNo), started_(std::chrono::steady_clock::now()) {
     run_.Sink = this;
+    run_.StopRequested = [this] { return Terminated(); };
     if (Settings.IPLOT < 1)
         Settings.IPLOT = 1;
     // A step that is not a positive number would give a non-finite matrix.
@@ -968,14 +969,19 @@ void TSolverThread::SteadyState() {
         if (Settings.KSSOUT == 1)
             WritePhasorReport(*PhasorY, PhasorV, Settings.SysFreq);
     }
+    // Rows an initial value sets hold a constant, not a phasor.
+    std::vector<bool> constantRows;
     for (int e = 0; e < InitialValueElements.Count(); ++e) {
         TSolverComp* c = InitialValueElements.Get(e);
         if (c->Kind != TCompName::cnCAP_U0)
             continue;
         for (int t = 0; t < 2; ++t) {
             const int32_t row = c->NodeIndex(t);
-            if (row >= 0 && row < PhasorDim)
+            if (row >= 0 && row < PhasorDim) {
                 PhasorV[static_cast<std::size_t>(row)] = TComplex{c->GetData(2 + t), 0};
+                constantRows.resize(static_cast<std::size_t>(PhasorDim), false);
+                constantRows[static_cast<std::size_t>(row)] = true;
+            }
         }
     }
     if (anySource || InitialValueElements.Count() > 0) {
@@ -983,6 +989,33 @@ void TSolverThread::SteadyState() {
             Elements.Get(e)->InitFromPhasors(PhasorV, Omega, Dt);
         for (int32_t j = 0; j < NetDim; ++j)
             X.SetValue(j, PhasorV[static_cast<std::size_t>(j)].Re);
+        // The network was in this state before t = 0 too: what the scripts
+        // read between the previous step and this one (sub-steps of a model)
+        // is that state one step back, not zero.
+        for (int32_t j = 0; j < NetDim; ++j) {
+            const auto u = static_cast<std::size_t>(j);
+            const TComplex v = PhasorV[u];
+            if (u < constantRows.size() && constantRows[u]) {
+                XOld.SetValue(j, v.Re);
+                continue;
+            }
+            const TNodeRef* r = u < rowRefs_.size() ? rowRefs_[u] : nullptr;
+            const int subnet = r ? r->Subnet : 0;
+            const double f = subnet >= 0 && subnet < WorkSpace.Frequencies.Count
+                                 ? WorkSpace.Frequencies.GetValue(subnet)
+                                 : Settings.SysFreq;
+            const double w = 2 * std::numbers::pi * f * Dt;
+            XOld.SetValue(j, v.Re * std::cos(w) + v.Im * std::sin(w));
+        }
+        if (anySource) {
+            std::vector<TSolverTACS*> blocks;
+            for (const TSolverCompList* list : {&ControlList0, &ControlList1, &ControlList2, &ControlList3})
+                for (int e = 0; e < list->Count(); ++e)
+                    blocks.push_back(static_cast<TSolverTACS*>(list->Get(e)));
+            const std::string said = TSolverTACS::StartFromSteadyState(blocks, PhasorV);
+            if (!said.empty())
+                run_.Log += said;
+        }
     }
     // Scripts that answer false at t = 0 leave the run without a time step.
     firstScriptPass_ = ScriptStep(true, 0, Dt);
@@ -1256,6 +1289,12 @@ void TSolverThread::TimeLoop() {
                 static_cast<TSolverTACS*>(ControlList0.Get(e))->UpdateHistory();
             const int stepNo = RoundHalfEven(stepPos);
             cont = ScriptStep(false, stepNo * Dt, Dt);
+            // A stop asked for while the scripts worked cut their step
+            // short: the run ends at the last whole step.
+            if (Terminated()) {
+                CutAtStop(recordedRows, t, "t = " + GeneralFloat(t));
+                break;
+            }
             // The point is recorded at its own time: after a change inside
             // the step or an averaged half-step, t is the end of the last
             // solution, not the point it was taken back to.

@@ -3,6 +3,7 @@
 #include "solver/models/ModelsTables.h"
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     virtual void RunTimeError(const std::string& message) { (void)message; }
     // The one folder FOREIGN libraries are loaded from.
     virtual std::string ForeignLibraryFolder() const = 0;
+    // Whether the run has been asked to stop; a long step polls it.
+    virtual bool StopRequested() const { return false; }
 };
 
 // An owner holding everything as plain fields: for tests and tools.
@@ -61,6 +64,9 @@ public:
     std::vector<std::string> RunTimeErrors;
     void RunTimeError(const std::string& message) override { RunTimeErrors.push_back(message); }
     std::string ForeignLibraryFolder() const override { return ForeignFolder; }
+    // Asked at every poll when set.
+    std::function<bool()> Stop;
+    bool StopRequested() const override { return Stop && Stop(); }
     double NextUniform() override { return std::uniform_real_distribution<double>(0.0, 1.0)(Generator); }
 };
 

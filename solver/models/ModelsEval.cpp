@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 namespace rz::models {
 
@@ -48,28 +50,94 @@ std::string General10(double x)
     return buf;
 }
 
-// The array's name without the index its element's name carries.
-std::string OutOfRange(int32_t i, const std::string& name, const std::string& model)
+// The array's name without the index its element's name carries; the
+// index as computed, rounded (1e+30 stays 1e+30).
+std::string OutOfRange(double i, const std::string& name, const std::string& model)
 {
-    return "Index " + std::to_string(i) + " out of range for array " + name.substr(0, name.find('[')) +
-           " in Model " + model;
+    return "Index " + IndexText(i) + " out of range for array " + name.substr(0, name.find('[')) + " in Model " +
+           model;
 }
 
-// The value of variable i tau seconds ago: now for tau 0, from the history
-// behind it (whose newest cell is the previous execution's value).
-double DelayedNow(const TVariables& v, TRingBuffer& h, int32_t i, uint8_t mode, double tau)
+// The element number a literal index in a name gives (A[3] gives 3), 1
+// without one.
+int64_t ElementOf(const std::string& name)
+{
+    const auto open = name.find('[');
+    int64_t e = 0;
+    if (open == std::string::npos)
+        return 1;
+    for (std::size_t k = open + 1; k < name.size() && name[k] >= '0' && name[k] <= '9' && e < INT32_MAX; ++k)
+        e = e * 10 + (name[k] - '0');
+    return e;
+}
+
+// Where a delay falls among the samples of a variable: sample 0 is its
+// present value, sample j its history's cell j - 1 (the newest cell holds the
+// previous execution's value). The delay lies f of the way from sample k to
+// sample k + 1, and the mode's formula reads samples k up to Last.
+struct TDelaySpan {
+    int64_t K = 0;
+    double F = 0;
+    int64_t Last = 0;
+    // History cells a delay this long needs in any mode: none beyond the
+    // delay itself, and every sample the mode reads.
+    int64_t Cells = 0;
+};
+
+TDelaySpan DelaySpan(double tau, double dt, uint8_t mode)
+{
+    TDelaySpan d;
+    double r = tau / dt;
+    if (!(r > 0))
+        return d;
+    // A delay written as a whole number of steps (3*timestep) lands on it.
+    const double whole = std::nearbyint(r);
+    if (std::fabs(r - whole) <= 1e-9 * std::max(1.0, whole))
+        r = whole;
+    if (!(r < 4e18)) {
+        d.K = d.Last = d.Cells = INT64_MAX / 2;
+        return d;
+    }
+    d.K = static_cast<int64_t>(r);
+    d.F = r - static_cast<double>(d.K);
+    const int64_t span = d.F == 0 ? 0 : mode == 2 ? 2 : (mode == 1 || d.F > 0.5 ? 1 : 0);
+    d.Last = d.K + span;
+    d.Cells = std::max(d.Last, d.K + (d.F > 0 ? 1 : 0));
+    return d;
+}
+
+// The value of variable i tau seconds ago by the mode's formula over the
+// samples around it; the caller has checked that the history holds them.
+double DelayedNow(const TVariables& v, const TRingBuffer& h, int32_t i, uint8_t mode, double tau)
 {
     if (mode > 2)
         return 0.0;
-    if (!(tau > 0))
+    const TDelaySpan d = DelaySpan(tau, h.Dt, mode);
+    if (d.Cells == 0)
         return v.GetValue(i);
-    if (tau <= h.Dt) {
-        const double u = tau / h.Dt;
-        if (mode == 0)
-            return u < 0.5 ? v.GetValue(i) : h.Newest();
-        return (1 - u) * v.GetValue(i) + u * h.Newest();
+    auto sample = [&](int64_t j) { return j == 0 ? v.GetValue(i) : h.Back(static_cast<int32_t>(j - 1)); };
+    const double f = d.F;
+    const double yA = sample(d.K);
+    if (f == 0)
+        return yA;
+    switch (mode) {
+    case 0: return f <= 0.5 ? yA : sample(d.K + 1);
+    case 1: return yA + f * (sample(d.K + 1) - yA);
+    default:
+        return (1 - f * (3 - f) / 2) * yA + f * (2 - f) * sample(d.K + 1) - f * (1 - f) / 2 * sample(d.K + 2);
     }
-    return h.Delayed(mode, tau - h.Dt);
+}
+
+// EParserError unless the history of x holds the samples of the delay.
+void CheckDelayCells(const TRingBuffer& h, uint8_t mode, double tau, const std::string& name,
+                     const std::string& model)
+{
+    const TDelaySpan d = DelaySpan(tau, h.Dt, mode > 2 ? 1 : mode);
+    if (d.Cells <= h.Size)
+        return;
+    throw EParserError("Insufficient number of delay cells for " + name + " in Model " + model +
+                       ". Cells declared " + std::to_string(h.Size) + ", cells needed " +
+                       (d.Cells < 2'000'000'000 ? std::to_string(d.Cells) : std::string("more than 2000000000")));
 }
 
 // The present value extrapolated tau seconds ahead through the samples
@@ -128,9 +196,23 @@ void TModelsParser::CountPass()
 
 void TModelsParser::CheckFinite(double x, const std::string& what) const
 {
-    if (!std::isfinite(x))
-        throw EModelsFault("Invalid result (" + Shortest(x) + ") of " + what + " in Model " + ModelName +
-                           " at time " + Shortest(Variables.GetValue(0)));
+    if (!std::isfinite(x)) {
+        const std::string detail = "Invalid result (" + Shortest(x) + ") of " + what + " in Model " + ModelName;
+        throw EModelsFault(detail + " at time " + Shortest(Variables.GetValue(0)), detail);
+    }
+}
+
+void TModelsParser::WorkCap(bool statements) const
+{
+    throw EModelsLimit("More than " + std::to_string(statements ? kMaxStatements : kMaxOperations) +
+                       (statements ? " statements" : " operations") +
+                       (executing_ ? " in one step in Model " : " while compiling Model ") + ModelName);
+}
+
+void TModelsParser::PollStop() const
+{
+    if (executing_ && Model.StopRequested())
+        throw EModelsStopped("Run stopped in Model " + ModelName);
 }
 
 void TModelsParser::EnterCall()
@@ -149,6 +231,9 @@ bool TModelsParser::Execute(bool first)
     LoopPasses = 0;
     LocalCalls = 0;
     LocalDepth = 0;
+    StatementCount = 0;
+    OperationCount = 0;
+    WriteBytes = 0;
     RedoFlag = false;
     TVariables& v = Variables;
     if (!first)
@@ -163,6 +248,13 @@ bool TModelsParser::Execute(bool first)
     else
         std::copy(lastValues_.begin(), lastValues_.end(), v.PrevValues.begin());
     bool ok = true;
+    struct TExecuting {
+        bool& flag;
+        explicit TExecuting(bool& f) : flag(f) { flag = true; }
+        ~TExecuting() { flag = false; }
+        TExecuting(const TExecuting&) = delete;
+        TExecuting& operator=(const TExecuting&) = delete;
+    } executing(executing_);
     try {
         if (first)
             for (int32_t i = 0; i < LocalFunctions.Count(); ++i)
@@ -178,6 +270,7 @@ bool TModelsParser::Execute(bool first)
                 s->MarkScalar();
                 s->FoldConstants();
             }
+            CountStatement();
             s->Evaluate(false);
         }
     } catch (const EParserError& e) {
@@ -185,6 +278,13 @@ bool TModelsParser::Execute(bool first)
         RunError = e.what();
         Model.Log(e.what());
         Model.RunTimeError(e.what());
+    } catch (const EModelsStopped&) {
+        // The run ends at the owner's request: nothing went wrong.
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        RunError = "Not enough memory for Model " + ModelName + " at time " + Shortest(v.GetValue(0));
+        Model.Log(RunError);
+        Model.RunTimeError(RunError);
     }
     lastValues_.assign(v.Values.begin(), v.Values.begin() + v.Count);
     for (int32_t i = 0; i < v.Count; ++i) {
@@ -236,17 +336,20 @@ bool TModelsParser::SaveWrites(const std::string& folder) const
 void TParserNode::RunList(TParserNodeList& list, int32_t from)
 {
     for (int32_t i = from; i < list.Count(); ++i)
-        if (TParserNode* s = list.Items(i))
+        if (TParserNode* s = list.Items(i)) {
+            s->Parser->CountStatement();
             s->Evaluate(false);
+        }
 }
 
 int32_t TParserNode::TargetElement(TParserNode* index) const
 {
     const TVariables& v = Parser->Variables;
-    const int32_t i = Round32(EvalFirst(index));
+    const double x = EvalFirst(index);
+    const int32_t i = Round32(x);
     if (i == INT32_MIN || Index < 0 || Index >= v.Count || i < v.GetLow(Index) || i > v.GetHigh(Index) ||
         Index + i - 1 < 0 || Index + i - 1 >= v.Count)
-        throw EParserError(OutOfRange(i, Name, Parser->ModelName));
+        throw EParserError(OutOfRange(std::nearbyint(x), Name, Parser->ModelName));
     return Index + i - 1;
 }
 
@@ -304,11 +407,14 @@ void TParserNode::DefineHistory(int32_t cells, double dt)
     TParserNode* expr = Child(0);
     if (!expr || Index < 0 || Index >= v.Count)
         return;
-    int32_t first = Index, last = Index;
+    // A literal range (a[1..3]) is one token standing for its elements.
+    int32_t first = Index, last = Index + ValueCount() - 1;
     if (Child(1)) {
         first = TargetElement(Child(1));
         last = Child(2) ? TargetElement(Child(2)) : first;
     }
+    if (last >= v.Count)
+        throw EParserError(OutOfRange(static_cast<double>(ElementOf(Name) + (last - Index)), Name, p.ModelName));
     const double t = v.GetValue(0);
     const bool usesT = expr->UsesVariable(0);
     const double once = usesT ? 0.0 : EvalFirst(expr);
@@ -359,13 +465,9 @@ void TParserNode::EvaluateHistoryCall()
         if (!h)
             throw EParserError("History not defined for function " + x->Name + " in Model " + p.ModelName);
         const double tau = EvalFirst(Child(1));
-        if (tau > h->Size * h->Dt) {
-            const double need = std::ceil(tau / h->Dt);
-            throw EParserError("Insufficient number of delay cells for " + x->Name + " in Model " + p.ModelName +
-                               ". Cells declared " + std::to_string(h->Size) + ", cells needed " +
-                               (need < 2e9 ? std::to_string(static_cast<int64_t>(need)) : Shortest(need)));
-        }
-        one(DelayedNow(v, *h, i, Mode(Child(2)), tau));
+        const uint8_t mode = Mode(Child(2));
+        CheckDelayCells(*h, mode, tau, x->Name, p.ModelName);
+        one(DelayedNow(v, *h, i, mode, tau));
         return;
     }
     case fnDERIV:
@@ -430,10 +532,24 @@ void TParserNode::EvaluateWrite()
         else
             line += Shortest(EvalFirst(a));
     }
-    if (Index == fnWRITE)
+    // The texts are held until the step (WRITE) or the run (WRITE1, WRITE2)
+    // ends: a loop must not make them grow without end.
+    const std::size_t bytes = line.size() + 2;
+    if (Index == fnWRITE) {
+        if (bytes > TModelsParser::kMaxWriteBytesPerStep - std::min(p.WriteBytes, TModelsParser::kMaxWriteBytesPerStep))
+            throw EModelsLimit("WRITE of Model " + p.ModelName + " writes more than " +
+                               std::to_string(TModelsParser::kMaxWriteBytesPerStep) + " bytes in one step");
+        p.WriteBytes += bytes;
         p.Model.Log(line);
-    else
-        (Index == fnWRITE1 ? p.Write1Stream : p.Write2Stream) << line << "\r\n";
+        return;
+    }
+    std::size_t& held = Index == fnWRITE1 ? p.Write1Bytes : p.Write2Bytes;
+    if (bytes > TModelsParser::kMaxWriteFileBytes - std::min(held, TModelsParser::kMaxWriteFileBytes))
+        throw EModelsLimit(std::string(Index == fnWRITE1 ? "WRITE1" : "WRITE2") + " of Model " + p.ModelName +
+                           " writes more than " + std::to_string(TModelsParser::kMaxWriteFileBytes) +
+                           " bytes in the run");
+    held += bytes;
+    (Index == fnWRITE1 ? p.Write1Stream : p.Write2Stream) << line << "\r\n";
 }
 
 // ------------------------------------------------------------------ assignment
@@ -463,10 +579,11 @@ void TParserAssignNode::EvaluateSource()
     case TNodeKind::nkIntegral: {
         int32_t i = src->Index;
         if (src->Child(0)) {
-            const int32_t k = Round32(EvalFirst(src->Child(0)));
+            const double x = EvalFirst(src->Child(0));
+            const int32_t k = Round32(x);
             if (k == INT32_MIN || i < 0 || i >= v.Count || k < v.GetLow(i) || k > v.GetHigh(i) || i + k - 1 < 0 ||
                 i + k - 1 >= v.Count)
-                throw EParserError(OutOfRange(k, src->Name, p.ModelName));
+                throw EParserError(OutOfRange(std::nearbyint(x), src->Name, p.ModelName));
             i += k - 1;
         }
         if (i < 0 || i >= v.Count)
@@ -581,14 +698,16 @@ void TParserForeignNode::Evaluate(bool)
     TParserNode* ys = Child(2);
     const int32_t x = xs ? xs->GetIndex() : 0;
     const int32_t y = ys ? ys->GetIndex() : 0;
-    const int32_t nx = Round32(EvalFirst(Child(1)));
-    const int32_t ny = Round32(EvalFirst(Child(3)));
-    auto check = [&](TParserNode* node, int32_t at, int32_t count) {
+    const double nxValue = EvalFirst(Child(1));
+    const double nyValue = EvalFirst(Child(3));
+    const int32_t nx = Round32(nxValue);
+    const int32_t ny = Round32(nyValue);
+    auto check = [&](TParserNode* node, int32_t at, int32_t count, double value) {
         if (count < 0 || count == INT32_MIN || at < 0 || at > v.Count - count || (node && node->IsLocal))
-            throw EParserError(OutOfRange(count, node ? node->Name : std::string(), p.ModelName));
+            throw EParserError(OutOfRange(std::nearbyint(value), node ? node->Name : std::string(), p.ModelName));
     };
-    check(xs, x, nx);
-    check(ys, y, ny);
+    check(xs, x, nx, nxValue);
+    check(ys, y, ny, nyValue);
     Proc(v.Values.data() + x, nx, v.Values.data() + y, ny);
 }
 
@@ -675,6 +794,9 @@ void TParserLaplaceNode::Evaluate(bool)
         if (!hx)
             throw EParserError("No history defined for variable " + in->Name + " in Model " + p.ModelName);
         const double dt = p.Constants.GetValue(0);
+        const double reach = (block.Size - 1) * dt;
+        CheckDelayCells(*hx, 1, reach, in->Name, p.ModelName);
+        CheckDelayCells(*hy, 1, reach, Name, p.ModelName);
         double s = 0;
         for (int32_t e = 0; e < block.Size; ++e)
             s += block.Num.GetValue(e) * DelayedNow(v, *hx, x, 1, e * dt);

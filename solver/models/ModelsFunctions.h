@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,14 @@ inline std::string Num(double x) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
+}
+
+// An index as the messages give it: a whole number as such, anything else
+// (beyond any index, or no number) as Num does.
+inline std::string IndexText(double x) {
+    if (x == std::trunc(x) && std::fabs(x) < 1e15)
+        return std::to_string(static_cast<int64_t>(x));
+    return Num(x);
 }
 
 } // namespace rz::models

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -60,6 +61,9 @@ void TModelsLexer::Tokenize(const std::string& text, int32_t start, const TToken
     for (std::size_t i = 0; i < Text.size(); ++i)
         upper_[i] = Upper(Text[i]);
     Position = start <= 0 ? 1 : start;
+    // A byte-order mark some editors put first is no part of the model.
+    if (Position == 1 && Text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        Position = 4;
     // A token takes at least two characters with its separator, mostly.
     tokens_.reserve(tokens_.size() + static_cast<std::size_t>(TextLen - Position + 1) / 2 + 1);
     for (;;) {
@@ -236,8 +240,15 @@ void TModelsLexer::ReadNumber(TToken& t)
         digits.pop_back();
     double v = 0;
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (r.ec == std::errc::result_out_of_range)
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small a number is 0 or nearly; too large one has no value.
         v = std::strtod(digits.c_str(), nullptr);
+        if (!std::isfinite(v)) {
+            Report("Number " + t.Text + " beyond the range of a Double at pos " + std::to_string(t.Pos) + "!", t.Pos,
+                   static_cast<int32_t>(t.Text.size()));
+            v = 0;
+        }
+    }
     t.Value = v;
 }
 
@@ -323,6 +334,9 @@ void TModelsLexer::ReadIdentifier(TToken& t)
 
     // 3. an indexed name
     std::string lookup = name;
+    // The last element of a literal range, which must be an element of the
+    // same array as the first.
+    std::string lastOfRange;
     if (next == '[') {
         const int32_t bracket = Position;
         Position = bracket + 1;
@@ -341,8 +355,14 @@ void TModelsLexer::ReadIdentifier(TToken& t)
                     Report("Index range of " + name + " too large at pos " + std::to_string(t.Pos) + "!", t.Pos,
                            static_cast<int32_t>(name.size()));
                     t.Count = 1;
+                } else if (count < 1) {
+                    Report("Index range " + name + "[" + std::to_string(a) + ".." + std::to_string(b) +
+                               "] holds no element at pos " + std::to_string(t.Pos) + "!",
+                           t.Pos, static_cast<int32_t>(name.size()));
+                    t.Count = 1;
                 } else {
-                    t.Count = static_cast<int32_t>(count < 1 ? 1 : count);
+                    t.Count = static_cast<int32_t>(count);
+                    lastOfRange = name + "[" + std::to_string(b) + "]";
                 }
             } else {
                 Position = bracket;
@@ -381,6 +401,10 @@ void TModelsLexer::ReadIdentifier(TToken& t)
     int32_t i = 0;
     if (Variables.Find(lookup, i)) {
         t.Index = i;
+        int32_t last = 0;
+        if (!lastOfRange.empty() && !(Variables.Find(lastOfRange, last) && last == i + t.Count - 1))
+            Report("Unknown identifier " + lastOfRange + " at position " + std::to_string(t.Pos), t.Pos,
+                   static_cast<int32_t>(name.size()));
         return;
     }
     if (!tokens_.empty() && tokens_.back().Kind == tkSymbolPipe) {

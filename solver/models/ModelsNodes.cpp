@@ -15,10 +15,57 @@ using enum TTokenKind;
 
 namespace {
 
-constexpr std::array<std::string_view, 24> kNodeKindNames = {
+constexpr std::array<std::string_view, 25> kNodeKindNames = {
     "assign", "histdef", "unary", "number", "text", "variable", "binary", "if", "for", "while", "do", "redo",
     "combine", "call", "localcall", "localdef", "pointlist", "integral", "foreign", "laplace", "sum", "derivpol",
-    "polynomial", "array"};
+    "polynomial", "array", "chain"};
+
+// The operator as it is written (for listings and messages).
+std::string_view OpText(TTokenKind k)
+{
+    switch (k) {
+    case tkAdd: return "+";
+    case tkSub: return "-";
+    case tkMul: return "*";
+    case tkDiv: return "/";
+    case tkPow: return "**";
+    case tkMOD: return "MOD";
+    case tkAND: return "AND";
+    case tkOR: return "OR";
+    default: return "?";
+    }
+}
+
+// The operators whose result is a truth value of the first elements.
+bool IsTruthOp(TTokenKind k)
+{
+    switch (k) {
+    case tkAND:
+    case tkOR:
+    case tkEQ:
+    case tkNEQ:
+    case tkLT:
+    case tkGT:
+    case tkLTE:
+    case tkGTE: return true;
+    default: return false;
+    }
+}
+
+double Truth(TTokenKind op, double a, double b)
+{
+    switch (op) {
+    case tkAND: return IsTrue(a * b) ? 1.0 : 0.0;
+    case tkOR: return IsTrue(a + b) ? 1.0 : 0.0;
+    case tkEQ: return Equal(a, b) ? 1.0 : 0.0;
+    case tkNEQ: return Equal(a, b) ? 0.0 : 1.0;
+    case tkLT: return b <= a ? 0.0 : 1.0;
+    case tkGT: return b >= a ? 0.0 : 1.0;
+    case tkLTE: return b < a ? 0.0 : 1.0;
+    case tkGTE: return b > a ? 0.0 : 1.0;
+    default: return 0.0;
+    }
+}
 
 int32_t RoundIndex(double x)
 {
@@ -140,6 +187,8 @@ std::unique_ptr<TParserNode> TParserNode::Clone() const
                                            NodeKind);
     n->Scope = Scope;
     n->IsLocal = IsLocal;
+    n->Ops = Ops;
+    n->RightToLeft = RightToLeft;
     for (int32_t i = 0; i < Children.Count(); ++i)
         if (const TParserNode* c = Child(i))
             n->Children.Add(c->Clone());
@@ -202,19 +251,21 @@ int32_t TParserNode::GetIndex()
     const TConstants& table = TokenKind == tkConstVar ? Parser->Constants
                               : IsLocal && Scope    ? *Scope
                                                     : static_cast<const TConstants&>(Parser->Variables);
-    const int32_t i = RoundIndex(EvalFirst(Child(0)));
+    const double x = EvalFirst(Child(0));
+    const int32_t i = RoundIndex(x);
     EvalIndex = i;
     const int32_t low = table.GetLow(Index), high = table.GetHigh(Index);
-    auto check = [&](int32_t k) {
+    auto check = [&](int32_t k, double value) {
         if (k == INT32_MIN || k < low || k > high || Index + k - 1 < 0 || Index + k - 1 >= table.Count)
-            throw EParserError("Index " + std::to_string(k) + " out of range for array " + Name.substr(0, Name.find('[')) + " in Model " +
-                               Parser->ModelName);
+            throw EParserError("Index " + IndexText(std::nearbyint(value)) + " out of range for array " +
+                               Name.substr(0, Name.find('[')) + " in Model " + Parser->ModelName);
     };
-    check(i);
+    check(i, x);
     if (Child(1)) {
-        const int32_t j = RoundIndex(EvalFirst(Child(1)));
-        if (j > i)
-            check(j);
+        const double y = EvalFirst(Child(1));
+        const int32_t j = RoundIndex(y);
+        if (j > i || j == INT32_MIN)
+            check(j, y);
         SetValueCount(std::max(j - i, 0) + 1);
     } else {
         SetValueCount(1);
@@ -242,28 +293,59 @@ void TParserNode::EvaluateBinary()
         return;
     l->Evaluate(false);
     r->Evaluate(false);
-    const double a = l->Value[0], b = r->Value[0];
-    auto one = [&](double v) { Value.assign(1, v); };
-    switch (TokenKind) {
-    case tkAND: one(IsTrue(a * b) ? 1.0 : 0.0); return;
-    case tkOR: one(IsTrue(a + b) ? 1.0 : 0.0); return;
-    case tkEQ: one(Equal(a, b) ? 1.0 : 0.0); return;
-    case tkNEQ: one(Equal(a, b) ? 0.0 : 1.0); return;
-    case tkLT: one(b <= a ? 0.0 : 1.0); return;
-    case tkGT: one(b >= a ? 0.0 : 1.0); return;
-    case tkLTE: one(b < a ? 0.0 : 1.0); return;
-    case tkGTE: one(b > a ? 0.0 : 1.0); return;
-    default: break;
+    Value.assign(l->Value.begin(), l->Value.end());
+    if (Combine(TokenKind, *r, l->Name, Name))
+        IsScalar = true;
+}
+
+void TParserNode::EvaluateChain()
+{
+    const int32_t n = Children.Count();
+    if (n < 2 || static_cast<int32_t>(Ops.size()) != n - 1)
+        return;
+    if (RightToLeft) {
+        // a OR (b OR (c ...)): every operand in order, then folded from the
+        // right end.
+        for (int32_t k = 0; k < n; ++k)
+            Child(k)->Evaluate(false);
+        double acc = Child(n - 1)->Value[0];
+        for (int32_t k = n - 2; k >= 0; --k)
+            acc = Truth(Ops[static_cast<std::size_t>(k)], Child(k)->Value[0], acc);
+        Value.assign(1, acc);
+        return;
     }
-    const bool scalar = IsScalar || (l->ValueCount() == 1 && r->ValueCount() == 1);
-    if ((TokenKind == tkDiv || TokenKind == tkMOD) && IsScalar && b == 0)
-        throw EParserError("Division by zero " + r->Name + " in Model " + Parser->ModelName);
-    if (TokenKind == tkPow && l->ValueCount() > 1 && r->ValueCount() > 1)
-        Parser->AddError("Warning: Both base and Exponent cannot be multi-dimentional. Exponent " + r->Name +
+    TParserNode* first = Child(0);
+    first->Evaluate(false);
+    Value.assign(first->Value.begin(), first->Value.end());
+    bool scalar = true;
+    for (int32_t k = 1; k < n; ++k) {
+        TParserNode* r = Child(k);
+        r->Evaluate(false);
+        const TTokenKind op = Ops[static_cast<std::size_t>(k - 1)];
+        scalar = Combine(op, *r, Child(k - 1)->Name, std::string(OpText(op))) && scalar;
+    }
+    if (scalar)
+        IsScalar = true;
+}
+
+bool TParserNode::Combine(TTokenKind op, const TParserNode& right, const std::string& leftName,
+                          const std::string& opName)
+{
+    const double a = Value[0], b = right.Value[0];
+    if (IsTruthOp(op)) {
+        Value.assign(1, Truth(op, a, b));
+        return false;
+    }
+    const int32_t na = ValueCount(), nb = right.ValueCount();
+    const bool scalar = IsScalar || (na == 1 && nb == 1);
+    if ((op == tkDiv || op == tkMOD) && IsScalar && b == 0)
+        throw EParserError("Division by zero " + right.Name + " in Model " + Parser->ModelName);
+    if (op == tkPow && na > 1 && nb > 1)
+        Parser->AddError("Warning: Both base and Exponent cannot be multi-dimentional. Exponent " + right.Name +
                              " in Model " + Parser->ModelName,
                          Pos, 1);
-    auto op = [&](double x, double y) -> double {
-        switch (TokenKind) {
+    auto apply = [op](double x, double y) -> double {
+        switch (op) {
         case tkAdd: return x + y;
         case tkSub: return x - y;
         case tkMul: return x * y;
@@ -288,22 +370,23 @@ void TParserNode::EvaluateBinary()
     // A result that is no number while both operands are is a fault of the
     // arithmetic; the run cannot go on from it.
     auto checked = [&](double x, double y) {
-        const double z = op(x, y);
+        const double z = apply(x, y);
         if (!std::isfinite(z) && std::isfinite(x) && std::isfinite(y))
-            Parser->CheckFinite(z, l->Name + " " + Name + " " + r->Name);
+            Parser->CheckFinite(z, leftName + " " + opName + " " + right.Name);
         return z;
     };
-    if (scalar && TokenKind != tkPow) {
-        one(checked(a, b));
-        IsScalar = true;
-        return;
+    if (scalar && op != tkPow) {
+        Value.assign(1, checked(a, b));
+        return true;
     }
-    const int32_t n = std::max(l->ValueCount(), r->ValueCount());
+    // In place, from the last element down: element k reads element
+    // min(k, na - 1) of the left operand before it is written.
+    const int32_t n = std::max(na, nb);
     SetValueCount(n);
-    for (int32_t k = 0; k < n; ++k)
-        Value[static_cast<std::size_t>(k)] =
-            checked(l->Value[static_cast<std::size_t>(std::min(k, l->ValueCount() - 1))],
-                    r->Value[static_cast<std::size_t>(std::min(k, r->ValueCount() - 1))]);
+    for (int32_t k = n - 1; k >= 0; --k)
+        Value[static_cast<std::size_t>(k)] = checked(Value[static_cast<std::size_t>(std::min(k, na - 1))],
+                                                     right.Value[static_cast<std::size_t>(std::min(k, nb - 1))]);
+    return false;
 }
 
 void TParserNode::EvaluateCall()
@@ -337,6 +420,7 @@ void TParserNode::Evaluate(bool)
 {
     if (IsConstant)
         return;
+    Parser->CountOperation();
     switch (NodeKind) {
     case TNodeKind::nkVariable: EvaluateVariable(); return;
     case TNodeKind::nkUnary: {
@@ -354,6 +438,7 @@ void TParserNode::Evaluate(bool)
         return;
     }
     case TNodeKind::nkBinary: EvaluateBinary(); return;
+    case TNodeKind::nkChain: EvaluateChain(); return;
     case TNodeKind::nkArray:
         SetValueCount(Children.Count());
         for (int32_t k = 0; k < Children.Count(); ++k)
@@ -382,6 +467,9 @@ void TParserNode::Dump(std::string& out, int depth) const
     out += NodeKindName(NodeKind);
     if (NodeKind == TNodeKind::nkBinary || NodeKind == TNodeKind::nkUnary)
         out += std::string(" ") + std::string(TokenKindName(TokenKind));
+    if (NodeKind == TNodeKind::nkChain)
+        for (TTokenKind op : Ops)
+            out += std::string(" ") + std::string(OpText(op));
     if (!Name.empty())
         out += " " + Name;
     if (Index >= 0 && NodeKind != TNodeKind::nkNumber && NodeKind != TNodeKind::nkText)

@@ -17,7 +17,7 @@ class TParserNode;
 enum class TNodeKind : uint8_t {
     nkAssign, nkHistDef, nkUnary, nkNumber, nkText, nkVariable, nkBinary, nkIF, nkFOR, nkWHILE, nkDO, nkREDO,
     nkCOMBINE, nkFunction, nkLocalCall, nkLocalDef, nkPointList, nkIntegral, nkForeign, nkLaplace, nkSum,
-    nkDerivpol, nkPolynomial, nkArray
+    nkDerivpol, nkPolynomial, nkArray, nkChain
 };
 std::string_view NodeKindName(TNodeKind k);
 
@@ -69,6 +69,12 @@ public:
     int32_t Pos = 0;
     TTokenKind TokenKind = TTokenKind::tkUnknown;
     TParserNodeList Children{this};
+    // A chain of one precedence level (a + b - c, a OR b OR c): the
+    // operands are the children, Ops[k] stands between children k and
+    // k + 1. OR and AND group to the right, the others to the left; either
+    // way the chain is evaluated in one loop, however long it is.
+    std::vector<TTokenKind> Ops;
+    bool RightToLeft = false;
 
     TParserNode* Child(int32_t i) const { return Children.Items(i); }
 
@@ -96,6 +102,11 @@ public:
 protected:
     void EvaluateVariable();
     void EvaluateBinary();
+    void EvaluateChain();
+    // Value := Value op right, element by element (or on the first elements
+    // for the truth and comparison operators); the names are for messages.
+    // Answers whether the operation was on single elements.
+    bool Combine(TTokenKind op, const TParserNode& right, const std::string& leftName, const std::string& opName);
     void EvaluateCall();
     // Statements and the calls the running model evaluates.
     void EvaluateFor();

@@ -102,19 +102,36 @@ private:
         return std::make_unique<TParserNode>(&p, t.Pos, t.Kind, indexed ? t.Index : -1, t.Text, value, kind);
     }
 
-    // A value computed while compiling; a run-time error becomes a message.
-    double Eval(TParserNode* node, int32_t pos)
+    // A value computed while compiling; a run-time error, and a value that
+    // is no finite number, becomes a message at pos and the value 0. A cap
+    // reached stops the compilation.
+    double Eval(TParserNode* node, int32_t pos) { return Value(node, pos).value_or(0.0); }
+    // The same, nullopt where a message was given (here, or for a name
+    // that could not be resolved before), so that nothing built on a value
+    // that was never there adds a message of its own.
+    std::optional<double> Value(TParserNode* node, int32_t pos, int before = -1)
     {
         try {
-            return TParserNode::EvalFirst(node);
+            const double x = TParserNode::EvalFirst(node);
+            if (!std::isfinite(x)) {
+                p.AddError("Value " + Num(x) + " is no finite number at pos " + Pos(pos) + "!", pos, 1);
+                return std::nullopt;
+            }
+            if (before >= 0 && p.Errors.Count() > before)
+                return std::nullopt;
+            return x;
         } catch (const EEndOfScript&) {
+            throw;
+        } catch (const EModelsLimit&) {
             throw;
         } catch (const EParserError& e) {
             if (std::string_view(e.what()) == TMyStringList::kTooMany)
                 throw;
             p.AddError(e.what(), pos, 1);
-            return 0;
+        } catch (const EModelsFault& e) {
+            p.AddError(e.Detail + " at pos " + Pos(pos) + "!", pos, 1);
         }
+        return std::nullopt;
     }
 
     // ------------------------------------------------------------ declarations
@@ -130,7 +147,9 @@ private:
     void Declarations();
     bool ItemHead(TItem& item);
     void ItemDefault(TItem& item, TTokenKind word, bool required);
-    void EnterItem(TItem& item, TConstants& table, bool mustExist);
+    // `used`: the entries the item's table (with the ones it will join) holds
+    // already; no item makes it grow beyond the cap.
+    void EnterItem(TItem& item, TConstants& table, bool mustExist, int64_t used);
     void Section(TTokenKind section, TConstants& outputs, TConstants& vars);
     // A name declared both as a constant (DATA, CONST) and as a variable.
     void CheckClash(const TItem& item, TTokenKind section);
@@ -177,12 +196,9 @@ private:
     Node Polynomial(char letter);
 
     // ------------------------------------------------------------ expressions
-    Node Expression() { return Or(); }
-    Node RightChain(Node left, TTokenKind op, Node (TCompiler::*rest)());
-    Node Or();
-    Node And();
+    Node Expression() { return Level(1); }
+    Node Level(int level);
     Node Compare();
-    Node Chain(int level);
     Node Unary();
     Node Operand();
     Node Variable();
@@ -191,7 +207,8 @@ private:
     Node IntegralOperand();
     Node SumOperand();
     Node DerivpolOperand();
-    void Arguments(TParserNode& node, bool historyFunction);
+    // Texts are taken as arguments only with `texts` (the WRITE calls).
+    void Arguments(TParserNode& node, bool historyFunction, bool texts);
 };
 
 void TModelsParser::TCompiler::Run(double timeStep, double stopTime)
@@ -296,22 +313,32 @@ bool TModelsParser::TCompiler::ItemHead(TItem& item)
         return true;
     }
     Advance();
+    const int before = p.Errors.Count();
     Node first = Expression();
     if (first)
         first->Resolve(&p.Constants);
-    const double a = Eval(first.get(), item.Pos);
-    double b = a;
+    const std::optional<double> a = Value(first.get(), item.Pos, before);
+    std::optional<double> b = a;
     if (At(tkSymbolDotDot)) {
         Advance();
         Node last = Expression();
         if (last)
             last->Resolve(nullptr);
-        b = Eval(last.get(), item.Pos);
+        b = Value(last.get(), item.Pos, before);
     }
     Expect(tkSymbolBrackCl);
-    const auto lo = RoundToInt(a), hi = RoundToInt(b);
+    // A bound that could not be computed has its message already.
+    if (!a || !b)
+        return false;
+    const auto lo = RoundToInt(*a), hi = RoundToInt(*b);
     if (!lo || !hi || *lo < INT32_MIN + 1 || *hi > INT32_MAX - 1) {
         p.AddError("Invalid index range of " + item.Name + " at pos " + Pos(item.Pos) + "!", item.Pos, item.Len);
+        return false;
+    }
+    if (*hi < *lo) {
+        p.AddError("Index range " + item.Name + "[" + std::to_string(*lo) + ".." + std::to_string(*hi) +
+                       "] holds no element at pos " + Pos(item.Pos) + "!",
+                   item.Pos, item.Len);
         return false;
     }
     const int64_t count = *hi - *lo + 1;
@@ -355,11 +382,18 @@ void TModelsParser::TCompiler::ItemDefault(TItem& item, TTokenKind word, bool re
     Expect(tkSymbolBraceCl);
 }
 
-void TModelsParser::TCompiler::EnterItem(TItem& item, TConstants& table, bool mustExist)
+void TModelsParser::TCompiler::EnterItem(TItem& item, TConstants& table, bool mustExist, int64_t used)
 {
-    if (table.Count + static_cast<int64_t>(item.Names.size()) > TModelsLimits::kMaxTableEntries) {
-        p.AddError("Array " + item.Name + " has more than " + std::to_string(TModelsLimits::kMaxTableEntries) +
-                       " elements at pos " + Pos(item.Pos) + "!",
+    const int64_t left = std::max<int64_t>(TModelsLimits::kMaxTableEntries - used, 0);
+    if (!mustExist && static_cast<int64_t>(item.Names.size()) > left) {
+        const bool constants = &table == &p.Constants;
+        const std::string shown = item.Names.size() > 1 || item.Low != item.High
+                                      ? item.Name + "[" + std::to_string(item.Low) + ".." +
+                                            std::to_string(item.High) + "]"
+                                      : item.Name;
+        p.AddError("No room for " + shown + " at pos " + Pos(item.Pos) + ": " + std::to_string(left) + " of the " +
+                       std::to_string(TModelsLimits::kMaxTableEntries) + " entries for " +
+                       (constants ? "constants" : "variables") + " are left!",
                    item.Pos, item.Len);
         item.Names.clear();
         return;
@@ -398,7 +432,12 @@ void TModelsParser::TCompiler::Section(TTokenKind section, TConstants& outputs, 
             }
         if (!item.Names.empty())
             CheckClash(item, section);
-        EnterItem(item, table, false);
+        // Inputs, outputs and variables end up in one table, behind T,
+        // ENDTIME and PREVTIME.
+        const int64_t used = section == tkDATA || section == tkCONST
+                                 ? p.Constants.Count
+                                 : int64_t{p.Variables.Count} + outputs.Count + vars.Count;
+        EnterItem(item, table, false, used);
         const int32_t added = table.Count - first;
         if (section == tkDATA) {
             ItemDefault(item, tkDFLT, false);
@@ -598,8 +637,10 @@ void TModelsParser::TCompiler::HistoryItem()
             n > 0 ? defaults[std::min(k, static_cast<std::size_t>(n - 1))] : std::shared_ptr<TParserNode>();
         TParserNode* e = shared.get();
         FillHistory(i, shared, item.Pos);
-        const bool written = n > 0 && (n > 1 ? k < static_cast<std::size_t>(n) : k == 0);
-        if (written && e) {
+        // The expression an element was filled from defines its history,
+        // also where one serves a whole range, as in the INIT part: HISTVAL
+        // of any element reads it.
+        if (e) {
             Node copy = e->Clone();
             if (v.HasHistDef(i)) {
                 p.HistDefs.Put(v.HistDefIndex(i), std::move(copy));
@@ -618,14 +659,16 @@ void TModelsParser::TCompiler::TimestepDeclaration()
     Advance();
     TModelStep& step = p.Model.Step();
     const double before = step.SampleDt;
+    // The bound, nullopt where it could not be computed (with its message).
     auto value = [&]() {
-        const int32_t pos = Cur().Pos;
+        const int before = p.Errors.Count();
         Advance();
         Expect(tkSymbolColon);
+        const int32_t pos = Cur().Pos;
         Node e = Expression();
         if (e)
             e->Resolve(nullptr);
-        return Eval(e.get(), pos);
+        return Value(e.get(), pos, before);
     };
     auto ratio = [&](double r, const TToken& at) -> int32_t {
         const auto k = RoundToInt(r);
@@ -639,9 +682,10 @@ void TModelsParser::TCompiler::TimestepDeclaration()
     };
     if (At(tkMIN)) {
         const TToken at = Cur();
-        const double e = value();
+        const std::optional<double> given = value();
+        const double e = given.value_or(step.MinStep);
         step.MinStep = e;
-        if (step.SampleDt < e) {
+        if (given && step.SampleDt < e) {
             const int32_t k = ratio(e / step.SampleDt, at);
             step.Decimation = k;
             step.SampleDt = k * step.SampleDt;
@@ -649,9 +693,10 @@ void TModelsParser::TCompiler::TimestepDeclaration()
     }
     if (At(tkMAx)) {
         const TToken at = Cur();
-        const double e = value();
+        const std::optional<double> given = value();
+        const double e = given.value_or(step.MaxStep);
         step.MaxStep = e;
-        if (step.SampleDt > e) {
+        if (given && step.SampleDt > e) {
             const int32_t d = ratio(step.SampleDt / e, at);
             step.SubSteps = d;
             step.SampleDt = step.SampleDt / d;
@@ -690,12 +735,17 @@ void TModelsParser::TCompiler::DelayCells()
         Advance();
         if (At(tkDFLT)) {
             const TToken at = Cur();
+            const int before = p.Errors.Count();
             Advance();
             Expect(tkSymbolColon);
+            const int32_t from = Cur().Pos;
             Node e = Expression();
             if (e)
                 e->Resolve(&p.Constants);
-            const auto n = RoundToInt(Eval(e.get(), at.Pos));
+            const std::optional<double> x = Value(e.get(), from, before);
+            if (!x)
+                continue;
+            const auto n = RoundToInt(*x);
             int64_t histories = 0;
             for (int32_t i = 0; i < v.Count; ++i)
                 histories += v.GetHistory(i) ? 1 : 0;
@@ -721,11 +771,16 @@ void TModelsParser::TCompiler::DelayCells()
             }
             Expect(tkSymbolParCl);
             const TToken at = Cur();
+            const int before = p.Errors.Count();
             Expect(tkSymbolColon);
+            const int32_t from = Cur().Pos;
             Node e = Expression();
             if (e)
                 e->Resolve(nullptr);
-            const double x = Eval(e.get(), at.Pos);
+            const std::optional<double> given = Value(e.get(), from, before);
+            if (!given)
+                continue;
+            const double x = *given;
             const auto n = RoundToInt(std::ceil(x));
             const int64_t cells = n.value_or(-1);
             if (!n) {
@@ -1266,30 +1321,67 @@ Node TModelsParser::TCompiler::CombineStatement()
 
 // ---------------------------------------------------------------- expressions
 
-// `left`, then while `op` follows, that operator over `left` and the rest of
-// the chain read by `rest` (OR and AND bind to the right).
-Node TModelsParser::TCompiler::RightChain(Node left, TTokenKind op, Node (TCompiler::*rest)())
+// The operands of one precedence level joined by its operators, read in a
+// loop: one operator makes a binary node, more make one chain node, so a
+// long generated sum, product or condition nests nothing. Levels 1 (OR) and
+// 2 (AND) group to the right, 4 (+ -), 5 (* /) and 6 (** MOD) to the left.
+Node TModelsParser::TCompiler::Level(int level)
 {
-    if (!left || !At(op))
-        return left;
-    TGuard guard(*this, Cur().Pos);
-    Node node = MakeNode(Cur(), TNodeKind::nkBinary);
-    Advance();
-    Node right = (this->*rest)();
-    if (!right)
-        return left;
-    node->Children.Add(std::move(left));
-    node->Children.Add(std::move(right));
+    auto isOp = [level](TTokenKind k) {
+        switch (level) {
+        case 1: return k == tkOR;
+        case 2: return k == tkAND;
+        case 4: return k == tkAdd || k == tkSub;
+        case 5: return k == tkMul || k == tkDiv;
+        default: return k == tkPow || k == tkMOD;
+        }
+    };
+    auto next = [&]() {
+        switch (level) {
+        case 1: return Level(2);
+        case 2: return Compare();
+        case 6: return Unary();
+        default: return Level(level + 1);
+        }
+    };
+    Node first = next();
+    if (!first || !isOp(Kind()))
+        return first;
+    std::vector<Node> operands;
+    std::vector<TToken> ops;
+    operands.push_back(std::move(first));
+    while (isOp(Kind())) {
+        const TToken op = Cur();
+        Node right;
+        try {
+            Advance();
+            right = next();
+        } catch (const EEndOfScript&) {
+            Unexpected();
+            break;
+        }
+        if (!right)
+            break;
+        ops.push_back(op);
+        operands.push_back(std::move(right));
+    }
+    if (operands.size() == 1)
+        return std::move(operands.front());
+    Node node = MakeNode(ops.front(), operands.size() == 2 ? TNodeKind::nkBinary : TNodeKind::nkChain);
+    if (operands.size() > 2) {
+        node->RightToLeft = level <= 2;
+        node->Ops.reserve(ops.size());
+        for (const TToken& op : ops)
+            node->Ops.push_back(op.Kind);
+    }
+    for (Node& operand : operands)
+        node->Children.Add(std::move(operand));
     return node;
 }
 
-Node TModelsParser::TCompiler::Or() { return RightChain(And(), tkOR, &TCompiler::Or); }
-
-Node TModelsParser::TCompiler::And() { return RightChain(Compare(), tkAND, &TCompiler::And); }
-
 Node TModelsParser::TCompiler::Compare()
 {
-    Node left = Chain(4);
+    Node left = Level(4);
     if (!left)
         return left;
     switch (Kind()) {
@@ -1303,53 +1395,12 @@ Node TModelsParser::TCompiler::Compare()
     }
     Node op = MakeNode(Cur(), TNodeKind::nkBinary);
     Advance();
-    Node right = Chain(4);
+    Node right = Level(4);
     if (!right)
         return left;
     op->Children.Add(std::move(left));
     op->Children.Add(std::move(right));
     return op;
-}
-
-Node TModelsParser::TCompiler::Chain(int level)
-{
-    auto isOp = [&](TTokenKind k) {
-        if (level == 4)
-            return k == tkAdd || k == tkSub;
-        if (level == 5)
-            return k == tkMul || k == tkDiv;
-        return k == tkPow || k == tkMOD;
-    };
-    auto next = [&]() { return level == 6 ? Unary() : Chain(level + 1); };
-    Node left = next();
-    if (!left)
-        return left;
-    // Each link of a chain nests the tree one level deeper.
-    struct TLinks {
-        int32_t& depth;
-        int32_t n = 0;
-        ~TLinks() { depth -= n; }
-    } links{depth_};
-    while (isOp(Kind())) {
-        ++links.n;
-        if (++depth_ > TModelsLimits::kMaxNesting)
-            TooDeep(Cur().Pos);
-        Node op = MakeNode(Cur(), TNodeKind::nkBinary);
-        Node right;
-        try {
-            Advance();
-            right = next();
-        } catch (const EEndOfScript&) {
-            Unexpected();
-            break;
-        }
-        if (!right)
-            break;
-        op->Children.Add(std::move(left));
-        op->Children.Add(std::move(right));
-        left = std::move(op);
-    }
-    return left;
 }
 
 Node TModelsParser::TCompiler::Unary()
@@ -1436,7 +1487,10 @@ Node TModelsParser::TCompiler::Operand()
         return a;
     }
     case tkText: {
-        Node n = MakeNode(t, TNodeKind::nkText);
+        // Texts are arguments of WRITE, WRITE1 and WRITE2 (read there) and
+        // names in FOREIGN; anywhere else a number is wanted.
+        p.AddError("Text \"" + t.Text + "\" where a number is expected at pos " + Pos(t.Pos) + "!", t);
+        Node n = MakeNode(t, TNodeKind::nkNumber, 0.0);
         n->Index = -1;
         Advance();
         return n;
@@ -1448,14 +1502,18 @@ Node TModelsParser::TCompiler::Operand()
     }
 }
 
-void TModelsParser::TCompiler::Arguments(TParserNode& node, bool historyFunction)
+void TModelsParser::TCompiler::Arguments(TParserNode& node, bool historyFunction, bool texts)
 {
     TGuard guard(*this, Cur().Pos);
     Expect(tkSymbolParOp);
     bool first = true;
     while (!At(tkSymbolParCl)) {
         Node e;
-        if (first && historyFunction) {
+        if (texts && At(tkText)) {
+            e = MakeNode(Cur(), TNodeKind::nkText);
+            e->Index = -1;
+            Advance();
+        } else if (first && historyFunction) {
             if (!At(tkIdentifier)) {
                 p.AddError("Identifier required, " + Cur().Text + " found!", Cur());
                 break;
@@ -1488,7 +1546,7 @@ Node TModelsParser::TCompiler::Call()
     if (t.Text == "RANDOM" && kind == TNodeKind::nkFunction && !At(tkSymbolParOp))
         return n;
     const int32_t f = kind == TNodeKind::nkFunction ? (t.Index >= 0 ? t.Index : p.Functions.Find(t.Text)) : -1;
-    Arguments(*n, IsHistoryFunction(f));
+    Arguments(*n, IsHistoryFunction(f), f == fnWRITE || f == fnWRITE1 || f == fnWRITE2);
     if (kind == TNodeKind::nkFunction && IsStatementOnly(f)) {
         p.AddError("Unknown function \"" + t.Text + "\" at pos " + Pos(t.Pos) + "!", t);
         return nullptr;
@@ -1610,6 +1668,8 @@ TModelsParser::~TModelsParser()
 
 void TModelsParser::Compile(double timeStep, double stopTime)
 {
+    StatementCount = 0;
+    OperationCount = 0;
     TCompiler(*this).Run(timeStep, stopTime);
 }
 

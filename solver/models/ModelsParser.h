@@ -7,6 +7,7 @@
 #include "solver/models/ModelsTables.h"
 #include "solver/models/ModelsTokens.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -83,6 +84,39 @@ public:
     // Loop passes of one execution; beyond the cap the step fails.
     static constexpr int64_t kMaxLoopPasses = 10'000'000;
     int64_t LoopPasses = 0;
+    // Statements and expression nodes evaluated in one execution (or while
+    // compiling): a loop of few passes may still hold many statements, and
+    // a statement a long expression, so beyond either cap the step fails.
+    // Twice the passes, so that an endless loop of one statement is named
+    // by its passes.
+    static constexpr int64_t kMaxStatements = 20'000'000;
+    static constexpr int64_t kMaxOperations = 100'000'000;
+    int64_t StatementCount = 0;
+    int64_t OperationCount = 0;
+    void CountStatement()
+    {
+        if (++StatementCount > kMaxStatements)
+            WorkCap(true);
+        if ((StatementCount & 0x3FFF) == 0)
+            PollStop();
+    }
+    void CountOperation()
+    {
+        if (++OperationCount > kMaxOperations)
+            WorkCap(false);
+        if ((OperationCount & 0xFFFF) == 0)
+            PollStop();
+    }
+    // Bytes that WRITE may add to the run log in one execution, and that
+    // WRITE1 and WRITE2 may hold each over the whole run (their files are
+    // written when the run ends).
+    static constexpr std::size_t kMaxWriteBytesPerStep = std::size_t{16} << 20;
+    static constexpr std::size_t kMaxWriteFileBytes = std::size_t{64} << 20;
+    std::size_t WriteBytes = 0;
+    std::size_t Write1Bytes = 0, Write2Bytes = 0;
+    // Throws EModelsStopped when the owner asks the run to stop; only while
+    // a step executes.
+    void PollStop() const;
     // Set by REDO: the nearest enclosing DO runs its pass again.
     bool RedoFlag = false;
     // Throws when the passes of this execution exceed the cap.
@@ -115,6 +149,8 @@ public:
 
 private:
     class TCompiler;
+    [[noreturn]] void WorkCap(bool statements) const;
+    bool executing_ = false;
     // The values as the previous execution left them.
     std::vector<double> lastValues_;
     std::unordered_map<std::string, int32_t> localIndex_;

@@ -33,7 +33,9 @@ TErrorInfo::TLineCol TErrorInfo::PosToLineCol(std::string_view text) const
     TLineCol r;
     r.Len = Len;
     const std::size_t end = std::min<std::size_t>(Pos > 0 ? static_cast<std::size_t>(Pos) : 0, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
+    // A leading byte-order mark takes no column.
+    const std::size_t from = text.substr(0, 3) == "\xEF\xBB\xBF" ? std::min<std::size_t>(3, end) : 0;
+    for (std::size_t i = from; i < end; ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             // CR LF is one break; LF LF is two.

@@ -71,9 +71,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A cap on the work or the output of one model reached: the step fails as
+// on any run-time error, and so does a compilation that reaches it.
+class EModelsLimit : public EParserError {
+public:
+    using EParserError::EParserError;
+};
+
 // A failure of the arithmetic a model cannot go on from (an overflow, a
-// logarithm of a negative number): it ends the run.
+// logarithm of a negative number): it ends the run. Detail says what failed
+// without the time, for the compiler's message at a position.
 class EModelsFault : public std::runtime_error {
+public:
+    explicit EModelsFault(const std::string& what, std::string detail = {})
+        : std::runtime_error(what), Detail(detail.empty() ? what : std::move(detail))
+    {
+    }
+    std::string Detail;
+};
+
+// The run was asked to stop while a step of the model was under way: the
+// step ends where it is, without a message.
+class EModelsStopped : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

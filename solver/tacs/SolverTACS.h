@@ -11,6 +11,7 @@
 // matrix input through a matrix entry.
 #include "solver/SolverComp.h"
 
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,13 @@ public:
     // The end-of-step update of the linear blocks, after the control
     // solution of an accepted step.
     virtual void UpdateHistory();
+
+    // Starts the blocks from the network's steady state (the phasors v):
+    // the signals read from the network, and the linear blocks that read
+    // them, take their sinusoidal values at t = 0, and the transfer
+    // functions the history terms that continue them. Answers what the run
+    // log should say of blocks left to start from zero, empty when none.
+    static std::string StartFromSteadyState(const std::vector<TSolverTACS*>& blocks, const TCVector& v);
 
     // The signal at terminal i; 0 when the terminal has no signal.
     double InputValue(int i) const;
@@ -137,6 +145,17 @@ protected:
     [[noreturn]] void FloatFault() const;
 
 private:
+    // One linear relation of the steady state (TacsSteadyState.cpp).
+    struct TSteadyRow;
+    // The block's relations at z = e^(jωΔt); false for a block that is not
+    // linear (its output reads 0 there).
+    bool SteadyRows(std::complex<double> z, std::vector<TSteadyRow>& rows) const;
+    std::complex<double> SteadyGain(std::complex<double> z) const;
+    std::vector<std::complex<double>> SteadyHistory(std::complex<double> z, std::complex<double> x,
+                                                    std::complex<double> y) const;
+    // The recursion's coefficients in one form for every transfer function.
+    void SteadyCoefficients(std::vector<double>& a, std::vector<double>& b, int& order) const;
+
     void MakeTerminals(const TDrawnData& comp);
     void MakeLimits(const TDrawnData& comp);
     void PrepareCoefficients();

@@ -3,6 +3,7 @@
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverProbe.h"
 #include "solver/elements/SolverSource.h"
+#include "solver/elements/SolverSwitch.h"
 
 #include "tests/support/TestFiles.h"
 
@@ -73,6 +74,8 @@ void AddNetlist(TSolverThread& run, const std::string& netlist) {
         else if (kind == "I" && b == "0")
             run.AddElement(std::make_unique<TSolverSource>(
                 ctx, Drawn("AC1PH", {-1, p[0], p[2], p[1], 0, p[3], 0}, {{a}}), options));
+        else if (kind == "M")
+            run.AddElement(std::make_unique<TSolverSwitch>(ctx, Drawn("SWMEAS", {}, {{a}, {b}}), options));
         else if (kind == "PV")
             run.AddElement(std::make_unique<TSolverProbe>(ctx, Drawn("PROBE_V", {}, {{a}}), options));
     }

@@ -58,7 +58,8 @@ TRunSettings ScanSettings(double fmin, double fmax, double fdf, int fnpd, uint8_
 
 // dt, tmax and freq lines of a netlist.
 TRunSettings SettingsOf(const std::string& netlist, TRunSettings base = {});
-// Appends the elements of the netlist's element lines to `run`.
+// Appends the elements of the netlist's element lines to `run`. "M a b" is a
+// measuring switch, which only the solver's side knows.
 void AddNetlist(TSolverThread& run, const std::string& netlist);
 
 struct NetRun {

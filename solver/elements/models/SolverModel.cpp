@@ -41,6 +41,11 @@ std::string TSolverModel::TOwner::ForeignLibraryFolder() const
     return element_.Thread ? element_.Thread->ForeignLibraryFolder : std::string();
 }
 
+bool TSolverModel::TOwner::StopRequested() const
+{
+    return element_.Thread && element_.Thread->StopRequested && element_.Thread->StopRequested();
+}
+
 void TSolverModel::TOwner::RunTimeError(const std::string& message)
 {
     // The interpreter has logged the message itself.

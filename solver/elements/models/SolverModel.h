@@ -72,6 +72,7 @@ protected:
         void Log(const std::string& line) override;
         void RunTimeError(const std::string& message) override;
         std::string ForeignLibraryFolder() const override;
+        bool StopRequested() const override;
         double NextUniform() override { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
 
         models::TModelStep Fields;

@@ -173,7 +173,8 @@ const TCompileCase kCases[] = {
                  EXPECT_EQ(h->Back(k), 1.0);
          }
          EXPECT_EQ(m.Parser->DefaultCells, 10);
-         EXPECT_EQ(m.Parser->HistDefs.Count(), 1);  // one expression: the first element only
+         // One expression for the range defines each element's history.
+         EXPECT_EQ(m.Parser->HistDefs.Count(), 2);
      }},
     {"delayCellsList", "MODEL m VAR y, z[1..2] DELAY CELLS (y, z[1..2]): 2.5 CELLS (q): 3 EXEC ENDEXEC",
      "1:61 Variable \"Q\" not found, pos 61!\n",

@@ -71,8 +71,6 @@ const THostileCase kCases[] = {
      "Nesting deeper than 500 levels", true},
     {"unarySigns", [] { return Exec("x := " + Repeat("- NOT ", 100000) + "1"); }, "Nesting deeper than 500 levels",
      true},
-    {"orChain", [] { return Exec("x := 1" + Repeat(" OR 1", 999999)); }, "Nesting deeper than 500 levels", true},
-    {"sumChain", [] { return Exec("x := 1" + Repeat(" + 1", 999999)); }, "Nesting deeper than 500 levels", true},
     {"nestedCalls", [] { return Exec("x := " + Repeat("sin(", 100000) + "1" + Repeat(")", 100000)); },
      "Nesting deeper than 500 levels", true},
     {"nestedArrays", [] { return Exec("x := " + Repeat("[", 100000) + "1" + Repeat("]", 100000)); },

@@ -52,10 +52,19 @@ TEST(ModelsTool, ChecksModelTexts)
          {"FILE:2:1: Invalid character \x01 at pos.9", "FILE:2:5: EXEC missing: the model text ends at pos 13!"}},
         {"tooMany", "MODEL m VAR x\nEXEC\n" + std::string(30, '#') + "\nENDEXEC\n", {}, 1,
          {"FILE: Too many error messages! Compilation of Model now stops."}},
-        // Data that makes the compiler's own arithmetic fail stops it with
-        // a message, not a crash.
+        // Data that makes the compiler's own arithmetic fail gives a message
+        // at the value's place, as any other fault of the text does.
         {"faultInDelayCells", "MODEL m DATA f VAR x HISTORY x {dflt: 0}\nDELAY CELLS (x): 1/f\nEXEC\nENDEXEC\n",
-         {"--data", "0"}, 1, {"compilation stopped", "Invalid result (inf)"}},
+         {"--data", "0"}, 1,
+         {"Model M: 1 message(s)\n", "FILE:2:18: Invalid result (inf) of 1 / F in Model M at pos 59!"}},
+        {"nanConstant", "MODEL m\nCONST k {VAL: 0/0}\nVAR x\nEXEC\nENDEXEC\n", {}, 1,
+         {"Model M: 1 message(s)\n", "FILE:2:7: Invalid result (-nan) of 0 / 0 in Model M at pos 15!"}},
+        {"nanTimestep", "MODEL m\nVAR x\nTIMESTEP MAX: 0/0\nEXEC\nENDEXEC\n", {}, 1,
+         {"Model M: 1 message(s)\n", "FILE:3:15: Invalid result (-nan) of 0 / 0 in Model M at pos 29!"}},
+        // An editor's byte-order mark is skipped, and columns are counted
+        // without it.
+        {"byteOrderMark", "\xEF\xBB\xBFMODEL m\nVAR x\nEXEC\n  y := 1\nENDEXEC\n", {}, 1,
+         {"Model M: 1 message(s)\n", "FILE:4:3: Unknown identifier Y at position 25"}},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {

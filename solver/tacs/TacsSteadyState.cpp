@@ -1,0 +1,316 @@
+// The control system in the network's steady state. A circuit that starts
+// in its steady state has been in it before t = 0: the signals read from the
+// network are sinusoids, and every linear block that reads them, directly or
+// through other linear blocks, has long settled to its own sinusoidal
+// answer. Its output and its history terms start from that answer, so that
+// no block rings from a step its inputs never made.
+//
+// Each block's discrete recursion is solved as it stands (not its
+// continuous transfer function), so the first steps continue the steady
+// state exactly. Only the network-fed signals are sources: constants and
+// the other sources switch on at t = 0, and blocks that are not linear
+// (functions, devices, logic, statements) start as before and read as 0.
+#include "solver/tacs/SolverTACS.h"
+
+#include "numerics/SparseMatrix.h"
+
+#include <cmath>
+#include <complex>
+#include <map>
+#include <numbers>
+#include <set>
+#include <unordered_map>
+
+namespace rz::solver {
+
+using namespace tacs;
+
+namespace {
+
+using Cx = std::complex<double>;
+
+bool IsLinear(uint8_t code) { return code >= kTRANSF && code <= kDEG; }
+bool IsTransferCode(uint8_t code) { return code >= kTRANSF && code <= kHI_PASS; }
+
+// Any warning of the factorisation means the equations had no unique
+// solution.
+class TSingularLog : public SparseLog {
+public:
+    void WriteString(std::string_view) override { Singular = true; }
+    bool Singular = false;
+};
+
+} // namespace
+
+struct TSolverTACS::TSteadyRow {
+    int32_t Out = -1;
+    // Out = Σ Gain·signal + the network's phasor at NetworkRow.
+    std::vector<std::pair<int32_t, Cx>> Terms;
+    int32_t NetworkRow = -1;
+    double Frequency = 0;
+};
+
+void TSolverTACS::SteadyCoefficients(std::vector<double>& a, std::vector<double>& b, int& order) const {
+    switch (BlockType) {
+    case kINTEGRAL:
+        // h := y + B0·x: the order-one form with A1 = -1 and B1 = B0.
+        a = {1, -1};
+        b = {NumCoef[0], NumCoef[0]};
+        order = 1;
+        return;
+    case kDERIV:
+        // h := -y - B0·x.
+        a = {1, 1};
+        b = {NumCoef[0], -NumCoef[0]};
+        order = 1;
+        return;
+    case kTRANSFK:
+        a = DenCoef;
+        b = NumCoef;
+        order = 0;
+        return;
+    default:
+        a = DenCoef;
+        b = NumCoef;
+        order = BlockType == kTRANSF ? Order : 1;
+        return;
+    }
+}
+
+// The history terms of the recursion for an input phasor x and an output
+// phasor y, each h_j(n) being Re(H_j·z^n) at the solution of step n:
+// z·H_(n-1) = B_n·x - A_n·y and z·H_j = B_(j+1)·x - A_(j+1)·y - H_j + H_(j+1).
+std::vector<std::complex<double>> TSolverTACS::SteadyHistory(std::complex<double> z, std::complex<double> x,
+                                                           std::complex<double> y) const {
+    std::vector<double> a, b;
+    int n = 0;
+    SteadyCoefficients(a, b, n);
+    std::vector<Cx> h(static_cast<std::size_t>(n));
+    if (n == 0)
+        return h;
+    const auto u = [](int k) { return static_cast<std::size_t>(k); };
+    h[u(n - 1)] = (b[u(n)] * x - a[u(n)] * y) / z;
+    for (int j = n - 2; j >= 0; --j)
+        h[u(j)] = (b[u(j + 1)] * x - a[u(j + 1)] * y + h[u(j + 1)]) / (z + 1.0);
+    return h;
+}
+
+// y = G·x in the steady state: A0·y = B0·x + H_0(x, y), H_0 linear in both.
+std::complex<double> TSolverTACS::SteadyGain(std::complex<double> z) const {
+    std::vector<double> a, b;
+    int n = 0;
+    SteadyCoefficients(a, b, n);
+    const Cx alpha = n > 0 ? SteadyHistory(z, 1.0, 0.0)[0] : Cx{};
+    const Cx beta = n > 0 ? SteadyHistory(z, 0.0, 1.0)[0] : Cx{};
+    return (b[0] + alpha) / (a[0] - beta);
+}
+
+bool TSolverTACS::SteadyRows(std::complex<double> z, std::vector<TSteadyRow>& rows) const {
+    if (BlockType == kDREL_OUT) {
+        if (ReadsMachineVariables() || drelStride_ != 2)
+            return false;
+        const long code = std::lrint(GetData(1));
+        for (int p = 0; p + 1 < NodeCount(); p += 2) {
+            const TNodeRef* source = NodeRefs[static_cast<std::size_t>(p)];
+            TSteadyRow row;
+            row.Out = SignalIndex(p + 1);
+            if (source->Kind <= 1 || (source->Kind == 3 && code == 91)) {
+                row.NetworkRow = NodeIndex(p);
+                const int s = source->Subnet;
+                row.Frequency = s >= 0 && s < WorkSpace->Frequencies.Count ? WorkSpace->Frequencies.GetValue(s)
+                                                                           : WorkSpace->SysFreq;
+            } else if (source->Kind == 3) {
+                // A switch's state is no sinusoid.
+                continue;
+            } else if (SignalIndex(p) >= 0) {
+                row.Terms.emplace_back(SignalIndex(p), 1.0);
+            }
+            if (row.Out >= 0)
+                rows.push_back(std::move(row));
+        }
+        return true;
+    }
+    if (!IsLinear(BlockType))
+        return false;
+    TSteadyRow row;
+    row.Out = SignalIndex(0);
+    if (row.Out < 0)
+        return false;
+    const auto input = [&](int i, Cx gain) {
+        if (i < NodeCount() && SignalIndex(i) >= 0)
+            row.Terms.emplace_back(SignalIndex(i), gain);
+    };
+    if (IsTransferCode(BlockType)) {
+        const Cx g = SteadyGain(z);
+        for (int i = 1; i <= NumInputs && i < NodeCount(); ++i)
+            if (const int8_t s = Signs[static_cast<std::size_t>(i)]; s != 0)
+                input(i, g * static_cast<double>(s));
+    } else {
+        switch (BlockType) {
+        case kNEG: input(1, -1.0); break;
+        case kADD2: input(1, 1.0); input(2, 1.0); break;
+        case kDIFF2: input(1, 1.0); input(2, -1.0); break;
+        default: input(1, NumCoef[0]); break;
+        }
+    }
+    rows.push_back(std::move(row));
+    return true;
+}
+
+std::string TSolverTACS::StartFromSteadyState(const std::vector<TSolverTACS*>& blocks, const TCVector& v) {
+    if (blocks.empty() || !blocks.front()->WorkSpace || !blocks.front()->WorkSpace->Signals)
+        return {};
+    const TWorkSpace& ws = *blocks.front()->WorkSpace;
+    TVector& signals = *ws.Signals;
+    const double dt = ws.Dt;
+    const int32_t signalCount = signals.Count;
+    std::string log;
+
+    // Blocks left to start as before: those whose output an initial value
+    // sets, and those a limit may hold.
+    std::set<const TSolverTACS*> excluded;
+    std::set<int32_t> initialValues;
+    for (const TSolverTACS* b : blocks)
+        if (b->BlockType == kINIT_T && b->SignalIndex(0) >= 0)
+            initialValues.insert(b->SignalIndex(0));
+    for (const TSolverTACS* b : blocks)
+        if ((IsLinear(b->BlockType) && initialValues.count(b->SignalIndex(0))) ||
+            (!b->NoLimits && (b->LowKind == 1 || b->HighKind == 1)))
+            excluded.insert(b);
+
+    // The frequencies the network feeds in.
+    std::set<double> frequencies;
+    {
+        std::vector<TSteadyRow> rows;
+        for (const TSolverTACS* b : blocks)
+            if (b->BlockType == kDREL_OUT)
+                b->SteadyRows(Cx{1.0}, rows);
+        for (const TSteadyRow& r : rows)
+            if (r.NetworkRow >= 0 && static_cast<std::size_t>(r.NetworkRow) < v.size() && r.Frequency > 0)
+                frequencies.insert(r.Frequency);
+    }
+    if (frequencies.empty())
+        return {};
+
+    // Per frequency the phasor of every signal a linear relation gives.
+    std::map<double, std::vector<Cx>> phasors;
+    for (;;) {
+        phasors.clear();
+        for (double f : frequencies) {
+            const Cx z = std::polar(1.0, 2 * std::numbers::pi * f * dt);
+            if (std::abs(z + 1.0) < 1e-9) {
+                log += "The control blocks start from zero: " + std::to_string(f) +
+                       " Hz is half the sampling rate of the time step.\r\n";
+                continue;
+            }
+            std::vector<TSteadyRow> rows;
+            for (const TSolverTACS* b : blocks)
+                if (!excluded.count(b))
+                    b->SteadyRows(z, rows);
+            std::unordered_map<int32_t, int32_t> unknown;
+            std::vector<const TSteadyRow*> own;
+            for (const TSteadyRow& r : rows)
+                if (r.Out >= 0 && r.Out < signalCount && unknown.emplace(r.Out, static_cast<int32_t>(own.size())).second)
+                    own.push_back(&r);
+            const auto m = static_cast<int32_t>(own.size());
+            if (m == 0)
+                continue;
+            TSingularLog singular;
+            TCSparseMatrix a(m, m, 4 * m, &singular);
+            TCVector rhs(static_cast<std::size_t>(m));
+            for (int32_t k = 0; k < m; ++k) {
+                const TSteadyRow& r = *own[static_cast<std::size_t>(k)];
+                a.SetValue(k, k, TComplex{1.0, 0.0});
+                for (const auto& [s, g] : r.Terms) {
+                    const auto it = unknown.find(s);
+                    if (it == unknown.end())
+                        continue;
+                    const TComplex was = a.GetValue(k, it->second);
+                    a.SetValue(k, it->second, TComplex{was.Re - g.real(), was.Im - g.imag()});
+                }
+                if (r.NetworkRow >= 0 && static_cast<std::size_t>(r.NetworkRow) < v.size() && r.Frequency == f)
+                    rhs[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(r.NetworkRow)];
+            }
+            TCVector x;
+            a.Solve(rhs, x, 0);
+            bool finite = !singular.Singular;
+            std::vector<Cx> y(static_cast<std::size_t>(signalCount));
+            for (int32_t k = 0; k < m && finite; ++k) {
+                const TComplex c = x[static_cast<std::size_t>(k)];
+                finite = std::isfinite(c.Re) && std::isfinite(c.Im);
+                y[static_cast<std::size_t>(own[static_cast<std::size_t>(k)]->Out)] = Cx{c.Re, c.Im};
+            }
+            if (!finite) {
+                log += "The control blocks start from zero: their steady state at " + std::to_string(f) +
+                       " Hz has no unique solution.\r\n";
+                continue;
+            }
+            phasors.emplace(f, std::move(y));
+        }
+        // A block whose steady answer would reach a fixed limit is not
+        // linear there: it starts as before, and the others are solved
+        // again without it.
+        bool again = false;
+        for (const TSolverTACS* b : blocks) {
+            if (b->NoLimits || excluded.count(b) || b->SignalIndex(0) < 0)
+                continue;
+            double peak = 0;
+            for (const auto& [f, y] : phasors)
+                peak += std::abs(y[static_cast<std::size_t>(b->SignalIndex(0))]);
+            const bool low = b->LowKind == 2 && -peak < b->GetData(b->LowData);
+            const bool high = b->HighKind == 2 && peak > b->GetData(b->HighData);
+            if (peak > 0 && (low || high)) {
+                excluded.insert(b);
+                again = true;
+            }
+        }
+        if (!again)
+            break;
+    }
+    if (phasors.empty())
+        return log;
+
+    // The values at t = 0, and the history terms the first step reads.
+    std::vector<double> start(static_cast<std::size_t>(signalCount), 0.0);
+    std::vector<bool> fed(static_cast<std::size_t>(signalCount), false);
+    for (const auto& [f, y] : phasors)
+        for (std::size_t s = 0; s < y.size(); ++s)
+            if (y[s] != Cx{}) {
+                start[s] += y[s].real();
+                fed[s] = true;
+            }
+    for (int32_t s = 0; s < signalCount; ++s)
+        if (fed[static_cast<std::size_t>(s)] && !initialValues.count(s))
+            signals.SetValue(s, start[static_cast<std::size_t>(s)]);
+    for (TSolverTACS* b : blocks) {
+        if (!IsTransferCode(b->BlockType) || excluded.count(b) || b->SignalIndex(0) < 0)
+            continue;
+        const int32_t out = b->SignalIndex(0);
+        std::vector<double> h(b->State.size(), 0.0);
+        bool any = false;
+        for (const auto& [f, y] : phasors) {
+            const Cx z = std::polar(1.0, 2 * std::numbers::pi * f * dt);
+            Cx in;
+            for (int i = 1; i <= b->NumInputs && i < b->NodeCount(); ++i) {
+                const int8_t sign = b->Signs[static_cast<std::size_t>(i)];
+                const int32_t s = b->SignalIndex(i);
+                if (sign != 0 && s >= 0 && s < signalCount)
+                    in += static_cast<double>(sign) * y[static_cast<std::size_t>(s)];
+            }
+            if (in == Cx{})
+                continue;
+            any = true;
+            const std::vector<Cx> hz = b->SteadyHistory(z, in, y[static_cast<std::size_t>(out)]);
+            for (std::size_t j = 0; j < h.size() && j < hz.size(); ++j)
+                h[j] += (hz[j] * z).real();
+        }
+        if (!any)
+            continue;
+        for (std::size_t j = 0; j < h.size(); ++j)
+            b->State[j] = h[j];
+        b->OutNow = signals.GetValue(out);
+    }
+    return log;
+}
+
+} // namespace rz::solver
