@@ -90,7 +90,7 @@ public:
     // Twice the passes, so that an endless loop of one statement is named
     // by its passes.
     static constexpr int64_t kMaxStatements = 20'000'000;
-    static constexpr int64_t kMaxOperations = 100'000'000;
+    static constexpr int64_t kMaxOperations = 200'000'000;
     int64_t StatementCount = 0;
     int64_t OperationCount = 0;
     void CountStatement()

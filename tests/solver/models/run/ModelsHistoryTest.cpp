@@ -22,6 +22,7 @@ struct THistoryCase {
     std::function<double(double)> Input;  // u as a function of t
     std::vector<std::vector<double>> Want;  // per output, one value a step
     double Every = 1;                        // time between two executions
+    double Dt = 1;                           // the network's (and model's) step
 };
 
 void PrintTo(const THistoryCase& c, std::ostream* os)
@@ -35,8 +36,8 @@ TEST_P(HistoryTable, SeriesOfOutputs)
 {
     const THistoryCase& c = GetParam();
     TPlainModelOwner owner;
-    owner.StepFields.SampleDt = 1;
-    TCompiled m(c.Text, owner, 1, 100);
+    owner.StepFields.SampleDt = c.Dt;
+    TCompiled m(c.Text, owner, c.Dt, 100);
     ASSERT_EQ(m.Messages() + m.Fatal, "") << c.Text;
     TModelStepper stepper(*m.Parser);
     const std::size_t steps = c.Want.at(0).size();
@@ -56,6 +57,24 @@ const auto kRamp = [](double t) { return t; };
 const auto kZero = [](double) { return 0.0; };
 const auto kLine = [](double t) { return 2 * t + 1; };
 const auto kSquare = [](double t) { return t * t; };
+
+// Every form of a history over a literal or computed range fills, and
+// defines, every element of it: with a step of 0.5 and 10 - t, the newest
+// cell is 10.5, the one before 11, and HISTVAL at -1 gives 11.
+std::string RangeModel(const std::string& declarations, const std::string& init)
+{
+    return "MODEL m INPUT u OUTPUT p1, p2, p3, h3, d3 VAR a[1..3], i, j " + declarations + " " + init +
+           " EXEC p1 := PREVVAL(a[1]) p2 := PREVVAL(a[2]) p3 := PREVVAL(a[3]) h3 := HISTVAL(a[3], -1) "
+           "d3 := DELAY(a[3], 2*timestep) ENDEXEC";
+}
+const std::vector<std::vector<double>> kRangeWant = {{10.5, 0}, {10.5, 0}, {10.5, 0}, {11, 11}, {11, 10.5}};
+
+// A history of 2t + 1 in ten cells of 0.25, read by each mode up to the
+// last cell: the line is exact in modes 1 and 2, the nearest sample in 0.
+const char* kDelayModel =
+    "MODEL m INPUT u OUTPUT n9, n10, l95, q85, q10, q05 HISTORY u {DFLT: 2*t + 1} DELAY CELLS (u): 10 "
+    "EXEC n9 := DELAY(u, 9.5*timestep, 0) n10 := DELAY(u, 9.6*timestep, 0) l95 := DELAY(u, 9.5*timestep, 1) "
+    "q85 := DELAY(u, 8.5*timestep, 2) q10 := DELAY(u, 10*timestep, 2) q05 := DELAY(u, 0.5*timestep, 2) ENDEXEC";
 
 const THistoryCase kCases[] = {
     // The previous value of an input is the previous execution's, as for a
@@ -115,6 +134,20 @@ const THistoryCase kCases[] = {
      "MODEL m INPUT u OUTPUT v HISTORY u {DFLT: 0} DELAY CELLS (u): 10 TIMESTEP MIN: 3*timestep "
      "EXEC v := DELAY(u, 6) ENDEXEC",
      kRamp, {{0, 0, 0, 3, 6}}, 3},
+    {"histdefOfLiteralRange", RangeModel("", "INIT HISTDEF(a[1..3]) := 10 - t ENDINIT"), kZero, kRangeWant, 0.5, 0.5},
+    {"initHistoryOfLiteralRange", RangeModel("", "INIT ENDINIT HISTORY a[1..3] {DFLT: 10 - t}"), kZero, kRangeWant,
+     0.5, 0.5},
+    {"histdefOfComputedRange", RangeModel("", "INIT i := 1 j := 3 HISTDEF(a[i..j]) := 10 - t ENDINIT"), kZero,
+     kRangeWant, 0.5, 0.5},
+    {"declaredHistoryOfRange", RangeModel("HISTORY a[1..3] {DFLT: 10 - t}", ""), kZero, kRangeWant, 0.5, 0.5},
+    {"delayModesToTheLastCell", kDelayModel, kLine,
+     {{-3.5, -3, -2.5}, {-4, -3.5, -3}, {-3.75, -3.25, -2.75}, {-3.25, -2.75, -2.25}, {-4, -3.5, -3},
+      {0.75, 1.25, 1.75}},
+     0.25, 0.25},
+    {"quadraticDelayWithTheCellItNeeds",
+     "MODEL m INPUT u OUTPUT q HISTORY u {DFLT: 2*t + 1} DELAY CELLS (u): 11 EXEC q := DELAY(u, 9.5*timestep, 2) "
+     "ENDEXEC",
+     kLine, {{-3.75, -3.25, -2.75}}, 0.25, 0.25},
     {"twiceAStep",
      "MODEL m INPUT u OUTPUT y, w HISTORY INTEGRAL(u) {DFLT: 0} TIMESTEP MAX: timestep/2 "
      "EXEC y := INTEGRAL(u) w := timestep ENDEXEC",

@@ -20,6 +20,16 @@ using rz::models::modeltests::TCompiled;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kDt = 1e-3;
 
+// n operands joined by the operators in turn: Chain("u", {"+"}, 3) is
+// "u + u + u".
+std::string Chain(const std::string& operand, const std::vector<std::string>& ops, int n)
+{
+    std::string s = operand;
+    for (int k = 1; k < n; ++k)
+        s += " " + ops[static_cast<std::size_t>(k - 1) % ops.size()] + " " + operand;
+    return s;
+}
+
 // A compiled model and its stepper; every step's inputs from a function of
 // the step number.
 struct TRun {
@@ -164,6 +174,16 @@ const TRunCase kCases[] = {
     {"delayCells", "MODEL m VAR x, y HISTORY x {DFLT: 0} EXEC x := t y := DELAY(x, 200*timestep) ENDEXEC", 2,
      nullptr,
      Fails("Insufficient number of delay cells for X in Model M. Cells declared 100, cells needed 200")},
+    // A quadratic delay reads a sample behind the one it falls on: half a
+    // step short of the last cell it needs one more.
+    {"quadraticDelayBeyondTheCells",
+     "MODEL m VAR x, y HISTORY x {DFLT: 0} DELAY CELLS (x): 10 EXEC y := DELAY(x, 9.5*timestep, 2) ENDEXEC", 2,
+     nullptr, Fails("Insufficient number of delay cells for X in Model M. Cells declared 10, cells needed 11")},
+    {"linearDelayBeyondTheCells",
+     "MODEL m VAR x, y HISTORY x {DFLT: 0} DELAY CELLS (x): 10 EXEC y := DELAY(x, 10.5*timestep) ENDEXEC", 2,
+     nullptr, Fails("Insufficient number of delay cells for X in Model M. Cells declared 10, cells needed 11")},
+    {"indexBeyondAnyInteger", "MODEL m VAR a[1..3], y EXEC y := a[1e30] ENDEXEC", 2, nullptr,
+     Fails("Index 1e+30 out of range for array A in Model M")},
     {"delayWithoutHistory", "MODEL m VAR x, y EXEC y := DELAY(x, timestep) ENDEXEC", 1, nullptr,
      Fails("History not defined for function X in Model M")},
     {"histories",
@@ -229,6 +249,70 @@ const TRunCase kCases[] = {
      1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 54); }},
     {"sum", "MODEL m VAR x, y EXEC x := 2 y := SUM(3|x + 4|) ENDEXEC", 1, nullptr,
      [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 10); }},
+    // Long chains of one operator, as generated texts write them, nest
+    // nothing: OR and AND group to the right, the others to the left.
+    {"sumOf501", "MODEL m INPUT u OUTPUT y EXEC y := " + Chain("u", {"+"}, 501) + " ENDEXEC", 1,
+     [](int32_t) { return std::vector<double>{2}; }, [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 1002); }},
+    {"productOf600", "MODEL m VAR y EXEC y := " + Chain("2", {"*", "*"}, 300) + " * " + Chain("0.5", {"*"}, 300) +
+                         " ENDEXEC",
+     1, nullptr, [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 1); }},
+    {"andOf600", "MODEL m VAR y, z EXEC y := " + Chain("1", {"AND"}, 600) + " z := " + Chain("1", {"AND"}, 599) +
+                     " AND 0 ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("Y"), 1);
+         EXPECT_EQ(r.M.Var("Z"), 0);
+     }},
+    {"chainsGroupAsTheirLevel",
+     "MODEL m VAR a, b, c, d, e, f EXEC a := 10 - 3 + 2 b := 2**3**2 c := 100/10/5 d := 7 MOD 4 MOD 2 "
+     "e := -1 OR 1 OR 1 f := (-1 OR 1) OR 1 ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("A"), 9);
+         EXPECT_EQ(r.M.Var("B"), 64);
+         EXPECT_EQ(r.M.Var("C"), 2);
+         EXPECT_EQ(r.M.Var("D"), 1);
+         EXPECT_EQ(r.M.Var("E"), 0);  // -1 OR (1 OR 1)
+         EXPECT_EQ(r.M.Var("F"), 1);
+     }},
+    {"elementwiseChain", "MODEL m VAR x[1..3], y[1..3] EXEC x[1..3] := [1, 2, 3] y[1..3] := x[1..3] + x[1..3] * 2 - 1 "
+                         "ENDEXEC",
+     1, nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("Y[1]"), 2);
+         EXPECT_EQ(r.M.Var("Y[2]"), 5);
+         EXPECT_EQ(r.M.Var("Y[3]"), 8);
+     }},
+    {"divisionByZeroInAChain", "MODEL m VAR y EXEC y := 8/2/0 ENDEXEC", 2, nullptr,
+     Fails("Division by zero 0 in Model M")},
+    {"sumOf200000", "MODEL m VAR y EXEC y := " + Chain("1", {"+"}, 200000) + " ENDEXEC", 1, nullptr,
+     [](TRun& r) { EXPECT_EQ(r.M.Var("Y"), 200000); }},
+    // The work of one step is bounded however the loops are written: many
+    // statements a pass, a long expression a pass, texts written in a loop.
+    {"manyStatementsAPass",
+     [] {
+         std::string s = "MODEL m INPUT u VAR i";
+         for (int k = 0; k < 40; ++k)
+             s += ", x" + std::to_string(k);
+         s += " EXEC FOR i := 1 TO 9000000 DO ";
+         for (int k = 0; k < 40; ++k)
+             s += "x" + std::to_string(k) + " := x" + std::to_string(k) + " + " + std::to_string(k) + "*u ";
+         return s + "ENDFOR ENDEXEC";
+     }(),
+     2, nullptr, Fails("More than 20000000 statements in one step in Model M")},
+    {"longExpressionAPass",
+     "MODEL m INPUT u VAR i, x EXEC FOR i := 1 TO 9000000 DO x := " + Chain("u", {"+"}, 1000) + " ENDFOR ENDEXEC", 2,
+     nullptr, Fails("More than 200000000 operations in one step in Model M")},
+    {"write1InALoop",
+     "MODEL m VAR i EXEC FOR i := 1 TO 9000000 DO WRITE1('" + std::string(200, 'a') + "', i) ENDFOR ENDEXEC", 2,
+     nullptr, Fails("WRITE1 of Model M writes more than 67108864 bytes in the run")},
+    {"writeInALoop",
+     "MODEL m VAR i EXEC FOR i := 1 TO 9000000 DO WRITE('" + std::string(200, 'a') + "', i) ENDFOR ENDEXEC", 2,
+     nullptr,
+     [](TRun& r) {
+         EXPECT_FALSE(r.Ok);
+         EXPECT_EQ(r.Stepper.LastError, "WRITE of Model M writes more than 16777216 bytes in one step");
+     }},
     // Hostile texts end with an error, never hang or crash.
     {"forStepZero", "MODEL m VAR i EXEC FOR i := 1 TO 3 BY 0.2 DO ENDFOR ENDEXEC", 2, nullptr,
      Fails("FOR step 0.2 in Model M")},
@@ -265,6 +349,21 @@ const TRunCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, RunTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A stop request is honoured inside a long step: the step ends where it
+// is, as a step that went well, without a message.
+TEST(RunStop, EndsALongStepAtTheRequest)
+{
+    TPlainModelOwner owner;
+    int polls = 0;
+    owner.Stop = [&polls] { return ++polls > 3; };
+    TRun r("MODEL m VAR i, x EXEC FOR i := 1 TO 9000000 DO x := x + 1 ENDFOR ENDEXEC", owner);
+    r.Run(1);
+    EXPECT_TRUE(r.Ok) << r.Stepper.LastError;
+    EXPECT_TRUE(r.M.Owner.RunTimeErrors.empty());
+    EXPECT_GT(r.M.Var("X"), 0);
+    EXPECT_LT(r.M.Var("X"), 100000);
+}
 
 TEST(RunCompile, RedoOutsideDoIsAMessage)
 {
