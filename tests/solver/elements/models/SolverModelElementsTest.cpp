@@ -134,6 +134,20 @@ TEST(Model, CompileErrorGivesOneMessageWithLineAndColumnAndTheRunCompletes)
     EXPECT_EQ(n.run->WorkSpace.Signals->GetValue(e->NodeIndex(1)), 0);
 }
 
+// A constant that is no finite number is a compile message at its line and
+// column, as any other fault of the text: nothing is thrown out of the run.
+TEST(Model, NonFiniteConstantIsACompileMessage)
+{
+    TModelNet n;
+    n.Model("MODEL nan\r\nINPUT u\r\nCONST k {VAL: 0/0}\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n", {{"N2", 2}});
+    n.Run(kDivider);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    ASSERT_EQ(n.run->Messages.size(), 1u);
+    EXPECT_EQ(n.run->Messages[0], "Syntax errors found in compilation of the Model NAN\nFirst error message: "
+                                  "Invalid result (-nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. "
+                                  "Column number: 7");
+}
+
 TEST(Model, RecordsVariablesUnderTheirNamesAndAMissingOneAsZero)
 {
     TModelNet n;
@@ -240,6 +254,40 @@ TEST(Model, TimestepMaxReadsTheInputAtTheQuarterPoints)
             EXPECT_NEAR(r[q - 1], v1[k - 1] + q / 4.0 * (v1[k] - v1[k - 1]), 1e-3) << row << " quarter " << q;
         EXPECT_NEAR(r[4], (row - 0.75) * kDt, 1e-9) << row;
         EXPECT_NEAR(r[5], row * kDt, 1e-9) << row;
+    }
+}
+
+// The circuit was in its steady state before t = 0: the sub-runs of the
+// first pass read the input between that state one step back and the
+// state at 0, not between zero and it, and the integral of the input keeps
+// no offset from them.
+TEST(Model, TimestepMaxFirstSubRunsReadTheSteadyState)
+{
+    TModelNet n;
+    n.Model("MODEL sub\r\nINPUT u\r\nVAR k, r[1..4], y\r\nHISTORY INTEGRAL(u) {DFLT: 0}\r\n"
+            "TIMESTEP MAX: 2.5e-5\r\nEXEC\r\n  IF t <= 0 THEN\r\n    k := k + 1\r\n    r[k] := u\r\n  ENDIF\r\n"
+            "  y := INTEGRAL(u)\r\n"
+            "ENDEXEC\r\nENDMODEL\r\n",
+            {{"N1", 2}}, "r[1] AS r1\r\nr[2] AS r2\r\nr[3] AS r3\r\nr[4] AS r4\r\ny AS y\r\n");
+    n.Run("dt 1e-4\ntmax 0.02\nfreq 50\nV N1 0 100 0 50 -1\nR N1 0 10\n");
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    ASSERT_EQ(n.run->OutputCount, 5);
+    const double w = 2 * 3.141592653589793 * 50;
+    // u(0) = 100 and u(-dt) = 100 cos(w dt), the quarter q between them.
+    for (int q = 1; q <= 4; ++q)
+        EXPECT_NEAR(n.run->Results[static_cast<std::size_t>(q - 1)],
+                    100 * (q / 4.0 + (1 - q / 4.0) * std::cos(w * kDt)), 1e-4)
+            << "quarter " << q;
+    // From t = -3 dt/4 on the integral follows 100 sin(wt)/w, within the
+    // trapezoidal rule's error; first reads rising from zero (25, 50, 75,
+    // 100) left an offset of 112.5 dt/4 = 2.8e-3, 0.9 % of the peak, for
+    // the whole run.
+    const double peak = 100 / w;
+    for (int row = 0; row < n.run->ResultRows; ++row) {
+        const double t = row * kDt;
+        EXPECT_NEAR(n.run->Results[static_cast<std::size_t>(row) * 5 + 4],
+                    peak * (std::sin(w * t) - std::sin(-w * 0.75 * kDt)), 1e-4 * peak)
+            << row;
     }
 }
 
@@ -371,7 +419,7 @@ TEST(Model, SwitchStatusReadsZeroFromTheStepInWhichItOpened)
 
 struct THostile {
     const char* name;
-    const char* exec;
+    std::string exec;
     bool fails;        // the run ends through its error path
     const char* start; // of the message
 };
@@ -400,7 +448,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "Run time error!\nFOR step 0.2 in Model M"},
                       THostile{"whileForever", "WHILE 1 DO x := x + 1 ENDWHILE", false,
                                "Run time error!\nMore than 10000000 loop passes in one step in Model M"},
-                      THostile{"overflow", "x := EXP(1000 + u)", true, "Invalid result (inf) of"}),
+                      THostile{"overflow", "x := EXP(1000 + u)", true, "Invalid result (inf) of"},
+                      THostile{"manyStatementsAPass",
+                               "FOR i := 1 TO 9000000 DO " + [] {
+                                   std::string s;
+                                   for (int k = 0; k < 40; ++k)
+                                       s += "x := x + " + std::to_string(k) + "*u ";
+                                   return s;
+                               }() + "ENDFOR",
+                               false, "Run time error!\nMore than 20000000 statements in one step in Model M"},
+                      THostile{"write1InALoop",
+                               "FOR i := 1 TO 9000000 DO WRITE1('" + std::string(200, 'a') + "', i) ENDFOR", false,
+                               "Run time error!\nWRITE1 of Model M writes more than 67108864 bytes in the run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ factory
