@@ -192,6 +192,10 @@ void TModelsParser::CountPass()
     if (++LoopPasses > kMaxLoopPasses)
         throw EParserError("More than " + std::to_string(kMaxLoopPasses) + " loop passes in one step in Model " +
                            ModelName);
+    // A loop of no statements over a constant condition counts nothing
+    // else.
+    if ((LoopPasses & 0x3FFF) == 0)
+        PollStop();
 }
 
 void TModelsParser::CheckFinite(double x, const std::string& what) const

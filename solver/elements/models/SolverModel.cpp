@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <sstream>
 
 namespace rz::solver {
@@ -86,6 +87,10 @@ void TSolverModel::Prepare()
         Parser->Compile(SampleDt, WorkSpace ? WorkSpace->TMax : 0.0);
     } catch (const models::EParserError& e) {
         LogLine(e.what());
+        thrown = true;
+    } catch (const std::bad_alloc&) {
+        // Left uncompiled, as after any fault of its text; the run goes on.
+        Report("Not enough memory to compile Model " + Parser->ModelName + ".");
         thrown = true;
     }
     const models::TModelStep& step = owner_.Fields;

@@ -1,0 +1,6 @@
+MODEL m
+CONST k {VAL: 0/0}
+VAR x
+EXEC
+  x := k
+ENDEXEC

@@ -1,0 +1,6 @@
+MODEL m
+VAR x
+TIMESTEP MIN: 0/0 MAX: 0/0
+EXEC
+  x := 1
+ENDEXEC
