@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace solver_model_elements_test {
@@ -83,8 +84,11 @@ struct TModelNet {
         capture = cap.get();
         run->AddElement(std::move(cap));
         run->Build();
+        run->StopRequest = stop;
         run->Execute();
     }
+    // The caller's stop request, when set.
+    const std::atomic<bool>* stop = nullptr;
 
     int32_t Row(const std::string& node) const
     {
@@ -415,6 +419,25 @@ TEST(Model, SwitchStatusReadsZeroFromTheStepInWhichItOpened)
     ASSERT_EQ(n.run->ResultRows, 21);
     for (int row = 0; row < n.run->ResultRows; ++row)
         EXPECT_EQ(n.run->Results[static_cast<std::size_t>(row)], row < 6 ? 1.0f : 0.0f) << row;
+}
+
+// A stop asked for while a model's step is under way ends that step where
+// it is: the run stops at its last whole step, with no run-time error.
+TEST(Model, StopEndsALongStepWhereItIs)
+{
+    TModelNet n;
+    n.Model("MODEL long\r\nINPUT u\r\nVAR i, x\r\nEXEC\r\n  FOR i := 1 TO 9000000 DO\r\n    x := x + 1\r\n"
+            "  ENDFOR\r\nENDEXEC\r\nENDMODEL\r\n",
+            {{"N2", 2}}, "x AS x\r\n");
+    const std::atomic<bool> stop{true};
+    n.stop = &stop;
+    n.Run(kDivider);
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    EXPECT_TRUE(n.run->Stopped);
+    EXPECT_TRUE(n.run->Messages.empty()) << n.run->Messages[0];
+    EXPECT_EQ(n.run->ResultRows, 1);
+    // A few polls' worth of passes, not the nine million of the loop.
+    EXPECT_LT(n.run->Results.at(0), 1e5f);
 }
 
 struct THostile {
