@@ -9,6 +9,7 @@
 #include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/Variables.h"
+#include "transformers/TransformerChecks.h"
 #include "transformers/TransformerRecords.h"
 #include "transformers/XfmrUtility.h"
 #include "common/MathConstants.h"
@@ -283,6 +284,10 @@ private:
             ThrowMissingWriter("TRorazodBCTRAN", &c_);
         if (!z_.Writers.RunBCTRAN)
             ThrowMissingWriter("RunBCTRAN", &c_);
+        // Test data no transformer has get no model: the deck names the field.
+        if (const auto fault = transformers::CheckBctranData(b->BctranData()))
+            fail(QStringLiteral("BCTRAN model ") + c_.Id + QStringLiteral(": ") +
+                 QString::fromStdString(fault->Message));
         if (!z_.Writers.RunBCTRAN(z_, c_)) {
             UiServices* ui = z_.Ui();
             const ModalResult r =
