@@ -547,7 +547,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
     // Data no transformer has are refused by field before anything is built:
     // the record keeps its earlier model.
     if (const auto fault = CheckXfmrRecord(rec)) {
-        Say(hooks.message, fault->Message + "\nPlease correct the error before you continue.");
+        Say(hooks.message, "Error building the matrices\n" + fault->Message);
         return false;
     }
     try {

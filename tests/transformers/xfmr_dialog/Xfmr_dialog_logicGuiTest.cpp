@@ -898,8 +898,12 @@ TEST(XfmrDialogLogic, LeakageDataOnlyTypicalCapacitancesNeedPassTheTransfer) {
         EXPECT_EQ(t.d.ReadAndCheck(), !typical) << t.messages().join(Q("|")).toStdString();
         if (!typical) {
             EXPECT_FALSE(t.d.BuildModel(true));
-            EXPECT_EQ(t.messages(),
-                      QStringList{Q("Error building the matrices\nThe short-circuit test S-T has no power (MVA).")});
+            EXPECT_EQ(t.messages(), QStringList{Q("Error building the matrices\nShort circuit, positive sequence, "
+                                                  "S-T: Imp. (%) 0: a short-circuit impedance must lie above 0.")});
+            // The refused cell is the grid's current one.
+            EXPECT_EQ(t.d.FocusControl, Q("sgShortPos"));
+            EXPECT_EQ(t.d.G(Q("sgShortPos")).Row, 3);
+            EXPECT_EQ(t.d.G(Q("sgShortPos")).Col, 1);
         } else {
             EXPECT_EQ(t.messages(), QStringList{Q("The short-circuit test S-T has no power (MVA)")});
         }
