@@ -284,15 +284,15 @@ private:
             ThrowMissingWriter("TRorazodBCTRAN", &c_);
         if (!z_.Writers.RunBCTRAN)
             ThrowMissingWriter("RunBCTRAN", &c_);
-        // Test data no transformer has get no model: the deck names the field.
-        if (const auto fault = transformers::CheckBctranData(b->BctranData()))
-            fail(QStringLiteral("BCTRAN model ") + c_.Id + QStringLiteral(": ") +
-                 QString::fromStdString(fault->Message));
         if (!z_.Writers.RunBCTRAN(z_, c_)) {
             UiServices* ui = z_.Ui();
+            // Test data no transformer has make no model: the field is named.
+            const auto fault = transformers::CheckBctranData(b->BctranData());
+            const QString why =
+                "(" + c_.Id + ")" + (fault ? QLatin1Char('\n') + QString::fromStdString(fault->Message) : QString());
             const ModalResult r =
-                ui ? ShowMessageBox2(*ui, QStringLiteral("Failed to generate PCH file for BCTRAN model."),
-                                     "(" + c_.Id + ")", DlgType::Warning, mbAbort | mbIgnore)
+                ui ? ShowMessageBox2(*ui, QStringLiteral("Failed to generate PCH file for BCTRAN model."), why,
+                                     DlgType::Warning, mbAbort | mbIgnore)
                    : ModalResult::Abort;
             if (r != ModalResult::Ignore)
                 fail(QStringLiteral("Failed to generate PCH file for BCTRAN model. The deck was abandoned."));
