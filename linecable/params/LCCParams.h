@@ -5,11 +5,11 @@
 // normalized matrices (Z = j·f·μ0·Z′, Y = j·ω·2π·ε0·Y′); GetLCCParams scales
 // them to the units the caller asks for.
 //
-// Notices of the inner loops (coincident conductors, crossing MoM circles,
-// failing Hankel evaluations, a reduced MoM order) go in order to the message
-// sink the caller gives, so the component can show them once the calculation
-// is over. Input that makes the calculation impossible ends it with an
-// ELCCParamsError and nothing appended.
+// Notices of the inner loops (crossing MoM circles, failing Hankel
+// evaluations, a reduced MoM order) go in order to the message sink the
+// caller gives, so the component can show them once the calculation is over.
+// Input that makes the calculation impossible (CheckSection: coincident
+// conductors among it) ends it with an ELCCParamsError and nothing appended.
 #include "linecable/params/SectionData.h"
 #include "numerics/MatrixObjects.h"
 #include "numerics/VectorMatrix.h"
