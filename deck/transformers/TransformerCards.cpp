@@ -9,6 +9,7 @@
 #include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/Variables.h"
+#include "transformers/TransformerChecks.h"
 #include "transformers/TransformerRecords.h"
 #include "transformers/XfmrUtility.h"
 #include "common/MathConstants.h"
@@ -285,9 +286,13 @@ private:
             ThrowMissingWriter("RunBCTRAN", &c_);
         if (!z_.Writers.RunBCTRAN(z_, c_)) {
             UiServices* ui = z_.Ui();
+            // Test data no transformer has make no model: the field is named.
+            const auto fault = transformers::CheckBctranData(b->BctranData());
+            const QString why =
+                "(" + c_.Id + ")" + (fault ? QLatin1Char('\n') + QString::fromStdString(fault->Message) : QString());
             const ModalResult r =
-                ui ? ShowMessageBox2(*ui, QStringLiteral("Failed to generate PCH file for BCTRAN model."),
-                                     "(" + c_.Id + ")", DlgType::Warning, mbAbort | mbIgnore)
+                ui ? ShowMessageBox2(*ui, QStringLiteral("Failed to generate PCH file for BCTRAN model."), why,
+                                     DlgType::Warning, mbAbort | mbIgnore)
                    : ModalResult::Abort;
             if (r != ModalResult::Ignore)
                 fail(QStringLiteral("Failed to generate PCH file for BCTRAN model. The deck was abandoned."));

@@ -482,6 +482,44 @@ TDataFailure TLccDataPageLogic::CableFailure(int32_t code, int32_t col, int32_t 
     return f;
 }
 
+TDataFailure TLccDataPageLogic::SectionFaultPlace(const TSectionFault& f)
+{
+    TDataFailure out;
+    out.Line1 = QString::fromStdString(f.Message);
+    out.Line2 = QStringLiteral("Please correct the error before you continue.");
+    using P = TSectionFault::TPlace;
+    switch (f.Place) {
+    case P::LineRow:
+        out.Focus = TDataFocus::LineGrid;
+        out.Column = std::clamp<int32_t>(f.Field, 1, LineColumns() - 1);
+        out.Row = std::max<int32_t>(f.Row, 1) + 1;
+        break;
+    case P::Conductor:
+    case P::Cable:
+        if (f.Row >= 1 && f.Row <= Section().CableCount() && f.Row != LastCPos) {
+            LastCPos = f.Row;
+            LoadCable(LastCPos);
+        }
+        if (f.Place == P::Conductor) {
+            out.Focus = TDataFocus::CableGrid;
+            out.Column = f.Conductor;
+            out.Row = f.Field;
+        } else {
+            out.Focus = f.Field == TSectionFault::kfPosY   ? TDataFocus::Vert
+                        : f.Field == TSectionFault::kfPosX ? TDataFocus::Horz
+                                                           : TDataFocus::Radius;
+        }
+        break;
+    case P::Pipe:
+        out.Focus = TDataFocus::Pipe;
+        out.Column = std::clamp<int32_t>(f.Field, 0, PipeEditCount - 1);
+        break;
+    case P::Section:
+        break;
+    }
+    return out;
+}
+
 bool TLccDataPageLogic::ReadValue(const QString& text, TValue& v) { return work_ && work_->TextToValue(text, v); }
 
 bool TLccDataPageLogic::StoreShownCable(TDataFailure& fail)

@@ -9,6 +9,7 @@
 #include "linecable/dialogs/LineGrid.h"
 #include "linecable/dialogs/LccFormRules.h"
 #include "linecable/model/LCCData.h"
+#include "linecable/params/SectionChecks.h"
 
 #include <QString>
 
@@ -137,6 +138,11 @@ public:
     bool CableHelperUpdate();
     // The trefoil or cradle button; false with a message.
     bool ArrangeCables(TCableArrangement a, QString& error);
+
+    // The cell or edit of a refused section value (its message in Line1):
+    // for a cable's value that cable is shown first. Focus None for the
+    // standard data and the phase count, which the Model page holds.
+    TDataFailure SectionFaultPlace(const TSectionFault& f);
 
     // The component's value reader for the page's own stores.
     bool ReadValue(const QString& text, TValue& v);

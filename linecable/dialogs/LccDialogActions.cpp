@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace rz {
 
 namespace {
@@ -120,6 +122,9 @@ bool TLccDialogActions::OkBtnClick()
     if (!evaluated)
         op_.UpdateVarRefs(0);
     if (!same || op_.DataString.isEmpty() || (!evaluated && op_.UsesVariables(true))) {
+        // Data no model can be made of stay in the dialog.
+        if (!CheckSectionData())
+            return false;
         op_.NeedsUpdate = true;
         const ModalResult r =
             ShowMessageBox2(ui(), QStringLiteral("The model must be recalculated."),
@@ -156,6 +161,18 @@ bool TLccDialogActions::OkBtnClick()
     if (op_.Template)
         propagateTemplate(oldName);
     return true;
+}
+
+bool TLccDialogActions::CheckSectionData()
+{
+    const std::optional<TSectionFault> fault = CheckSection(op_.LCCData.ToSectionRecord());
+    if (!fault)
+        return true;
+    ShowError2(ui(), QString::fromStdString(fault->Message),
+               QStringLiteral("Please correct the error before you continue."));
+    if (Hooks.ShowSectionFault)
+        Hooks.ShowSectionFault(*fault);
+    return false;
 }
 
 bool TLccDialogActions::CheckTemplateName()
@@ -235,6 +252,8 @@ void TLccDialogActions::RunBtnClick(TSender sender)
     if (TVariables* v = vars())
         v->Evaluate(1, false, -1, -1);
     op_.UpdateVarRefs(0);
+    if (!CheckSectionData())
+        return;
 
     QString name = Fields.ObjectName.trimmed();
     if (name.isEmpty()) {

@@ -8,6 +8,7 @@
 // components). The window fills in the control values before an action,
 // reads back the ones an action changes, and gives what needs a window or
 // another part of the program through hooks.
+#include "linecable/params/SectionChecks.h"
 #include "services/ScriptedUiServices.h"
 
 #include <QString>
@@ -74,6 +75,9 @@ struct TLccDialogHooks {
     std::function<void(TRorazodLCC& lcc)> ShowCrossSection;
     std::function<void(TRorazodLCC& lcc)> EditDefinitions;
     std::function<void(int helpContext)> ShowHelp;
+    // Puts the user on the page, cable and cell of a refused value (its
+    // message has been shown).
+    std::function<void(const TSectionFault& fault)> ShowSectionFault;
 };
 
 inline constexpr int kLccDialogHelpContext = 20405;
@@ -110,6 +114,10 @@ public:
     void DefinitionBtnClick();
     void HelpBtnClick();
 
+    // The working copy's section as a model would be made of it; false,
+    // after the message naming the row, field and value and with the user
+    // put on it, when it is refused. Nothing is made or written then.
+    bool CheckSectionData();
     // False, after "Rename the template!", when another template of the
     // circuit has the working copy's name.
     bool CheckTemplateName();

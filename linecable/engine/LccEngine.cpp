@@ -3,6 +3,7 @@
 #include "linecable/engine/LccDataCase.h"
 #include "linecable/engine/Punch.h"
 #include "linecable/model/LCCComponent.h"
+#include "linecable/params/SectionChecks.h"
 
 #include "process/EngineCommand.h"
 
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 
 namespace rz {
 
@@ -103,6 +105,11 @@ bool MakeLccDataCase(TRorazodLCC& lcc, const QString& resultDir, int runNo, UiSe
     if (b.isEmpty()) {
         error.Set(QStringLiteral("The model name \"") + lcc.Id + QStringLiteral("\" names no file."), QString(),
                   QStringLiteral(" Please give the line/cable a model name."));
+        return false;
+    }
+    // A section no model can be made of gets no data case either.
+    if (const std::optional<TSectionFault> fault = CheckSection(lcc.LCCData.ToSectionRecord())) {
+        error.Set(QString::fromStdString(fault->Message), QString(), QString());
         return false;
     }
     // Every file lies in the case folder, whatever folders the name held.

@@ -488,6 +488,11 @@ void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, 
         try {
             TLCCParams params(messages);
             params.GetLCCParams(section, f, fmtx, fss, trLength, z3, y3, ng, systemBalanced, 1);
+        } catch (const ELCCParamsError& e) {
+            // Data the calculation refuses are shown as every refusal of a
+            // fit is: the message names the row and field.
+            showNotices();
+            RefuseFit(services, e.what());
         } catch (...) {
             showNotices();
             throw;

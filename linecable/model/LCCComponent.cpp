@@ -638,8 +638,12 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
     if (log)
         log->append(runLogLine(runNumber));
     if (!maker->MakeLccDataCase(*this, folder, runNumber)) {
-        ShowMessageBox(ui, QStringLiteral("Failed to generate Zod file for LCC model ") + Id, DlgType::Error,
-                       mbAbort | mbIgnore);
+        // With the cause when the model making knows it (a refused value).
+        const QString cause = maker->GetLccError().Message.trimmed();
+        ShowMessageBox(ui,
+                       QStringLiteral("Failed to generate Zod file for LCC model ") + Id +
+                           (cause.isEmpty() ? QString() : QStringLiteral("\nCAUSE: ") + cause),
+                       DlgType::Error, mbAbort | mbIgnore);
         return false;
     }
     if (!maker->RunZodForPunch(*this, folder, runNumber)) {

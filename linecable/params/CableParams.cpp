@@ -5,8 +5,12 @@
 #include "linecable/params/CableImpedance.h"
 #include "linecable/params/LCCParams.h"
 #include "linecable/params/ParamConstants.h"
+#include "linecable/params/SectionChecks.h"
+#include "linecable/params/Bessel.h"
+#include "numerics/NumberText.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace rz {
@@ -16,11 +20,6 @@ using namespace lccconst;
 namespace {
 
 constexpr double kInvTwoPiEps0 = 17975103575.995823;
-
-std::string ConductorName(const TSectionData& s, int32_t cable, int32_t k) {
-    static const char* const names[] = {"core", "sheath", "armour"};
-    return "Section " + s.Name + ", cable " + std::to_string(cable + 1) + ", " + names[k];
-}
 
 bool InAir(int32_t side, double y) { return (side == 1 && y > 0.0) || (side == -1 && y < 0.0); }
 
@@ -156,54 +155,6 @@ void AddEarthTerms(const TSectionData& s, const TEarthContext& earth, double Rho
 
 } // namespace
 
-void TLCCParams::CheckCableSection(const TSectionData& s) {
-    const int32_t side = s.InAirGrnd;
-    for (int32_t i = 0; i < s.CableCount(); ++i) {
-        const TSectionCable& cable = s.Cables[i];
-        if (cable.NumCond < 1 || cable.NumCond > 3)
-            throw ELCCParamsError("Section " + s.Name + ", cable " + std::to_string(i + 1) + ": " +
-                                  std::to_string(cable.NumCond) + " conductors; a cable has 1, 2 or 3.");
-        for (int32_t k = 0; k < cable.NumCond; ++k) {
-            const TSectionConductor& c = cable.Conductors[k];
-            if (c.rho == 0.0)
-                throw ELCCParamsError(ConductorName(s, i, k) + ": the resistivity is 0.");
-            if (c.muC == 0.0)
-                throw ELCCParamsError(ConductorName(s, i, k) + ": the relative permeability is 0.");
-            if (k > 0 && c.Rin == 0.0)
-                throw ELCCParamsError(ConductorName(s, i, k) + ": the inner radius is 0; a " +
-                                      (k == 1 ? "sheath" : "armour") + " must be a tube.");
-        }
-        const TSectionConductor& last = cable.Conductors[cable.NumCond - 1];
-        if (cable.NumCond > 1 && cable.Rout == last.Rout)
-            throw ELCCParamsError(ConductorName(s, i, cable.NumCond - 1) +
-                                  ": the outermost insulation has zero thickness (cable radius = conductor radius).");
-        if (s.LineCablePipe != 3 && side != 0 && cable.PosY == 0.0)
-            throw ELCCParamsError("Section " + s.Name + ", cable " + std::to_string(i + 1) +
-                                  ": PosY 0 lies on the surface line; with the cables " +
-                                  (side == 1 ? "in air" : "in the ground") +
-                                  " it has no earth-return impedance.");
-    }
-    const TSectionPipe& pipe = s.Pipe;
-    const bool isPipe = s.LineCablePipe == 3;
-    const bool wall = pipe.RP1 < pipe.RP2;
-    if (isPipe && wall) {
-        if (pipe.rho == 0.0)
-            throw ELCCParamsError("Section " + s.Name + ", pipe: the resistivity is 0.");
-        if (pipe.mu == 0.0)
-            throw ELCCParamsError("Section " + s.Name + ", pipe: the relative permeability is 0.");
-    }
-    // The pipe's own loop returns through the earth only when it has a
-    // finite wall; in air its potential needs the height in any case.
-    const bool pipeEarthReturn = isPipe && !pipe.Infinite && ((wall && side != 0) || side == 1);
-    if (pipeEarthReturn && pipe.Depth == 0.0)
-        throw ELCCParamsError("Section " + s.Name + ", pipe: Depth 0 lies on the surface line; with the pipe " +
-                              (side == 1 ? "in air" : "in the ground") + " it has no earth-return impedance.");
-    // A pipe of infinite thickness shields the cables from the earth.
-    const bool earthUsed = !isPipe || !(wall && pipe.Infinite);
-    if (earthUsed && s.Rho == 0.0)
-        throw ELCCParamsError("Section " + s.Name + ": the earth resistivity is 0.");
-}
-
 void TLCCParams::CalcCableZY(const Matrix& T_, const Matrix& T2_, const TIndexList& Order, uint8_t Phases,
                              int32_t FreqIndex, double Rho, double f, TMatrix& Y, TMatrix& Z, bool& SystemBalanced) {
     const TSectionData& s = *FLCCData;
@@ -225,16 +176,31 @@ void TLCCParams::CalcCableZY(const Matrix& T_, const Matrix& T2_, const TIndexLi
     Y.SetSize(0, 0, true);
     Y.SetSize(N, N, true);
     TMatrix block;
+    // A Bessel function that fails says which cable, and why, in place of
+    // its bare error code.
+    auto besselFault = [&](const std::string& what, const EBesselError& e) {
+        return ELCCParamsError(SectionLabel(s) + ", " + what + ": the impedances at " + numtext::General15(f) +
+                               " Hz cannot be computed: " + BesselFailureCause(e.Ierr()) + ".");
+    };
     for (int32_t i = 0; i < mCables; ++i) {
         const int32_t n = s.Cables[i].NumCond;
-        LoopBlock(s.Cables[i], tube, block);
+        try {
+            LoopBlock(s.Cables[i], tube, block);
+        } catch (const EBesselError& e) {
+            throw besselFault("cable " + std::to_string(i + 1) + " (cables with most conductors first)", e);
+        }
         Zl.CopyBlock(block, 0, 0, first[i], first[i], n, n);
         PotentialBlock(s.Cables[i], s.ExtraCG, omega, block);
         Y.CopyBlock(block, 0, 0, first[i], first[i], n, n);
     }
 
-    if (!isPipe)
-        AddEarthTerms(s, earth, Rho, UseGroundCap, first, outer, Zl, Y);
+    if (!isPipe) {
+        try {
+            AddEarthTerms(s, earth, Rho, UseGroundCap, first, outer, Zl, Y);
+        } catch (const EBesselError& e) {
+            throw besselFault("earth return", e);
+        }
+    }
 
     TMatrix T(N, false), T2(N, false);
     T.AssignMatrix(T_);

@@ -1,11 +1,13 @@
 #include "linecable/params/LCCParams.h"
 
 #include "linecable/params/ParamConstants.h"
+#include "linecable/params/SectionChecks.h"
 #include "numerics/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace rz {
@@ -48,8 +50,7 @@ void ScaleMatrices(TMatrix& z, TMatrix& y, double f, uint8_t scaleOpt) {
 
 } // namespace
 
-void TLCCParams::PrepareLine(const TSectionData& s) {
-    LineData.rho = s.Rho;
+std::vector<TLineCondData> LineConductors(const TSectionData& s) {
     const bool metric = s.MetricUnit;
     const double radiusUnit = metric ? 100.0 : 39.37008;
     const double distUnit = metric ? 1.0 : 3.28084;
@@ -62,19 +63,26 @@ void TLCCParams::PrepareLine(const TSectionData& s) {
     for (const TSectionLine& row : s.Lines)
         if (row.PhNo <= s.NumPhases)
             total += s.AutoBundle ? std::max<int>(row.NB, 1) : 1;
-    LineData.Line.clear();
-    LineData.Line.reserve(total);
+    std::vector<TLineCondData> out;
+    out.reserve(total);
 
+    int32_t rowNo = 0;
     for (const TSectionLine& row : s.Lines) {
+        ++rowNo;
         if (row.PhNo > s.NumPhases)
             continue;
         const int n = s.AutoBundle ? std::max<int>(row.NB, 1) : 1;
+        // The inner radius is a column of its own only with skin effect;
+        // without it a conductor whose internal impedance is computed is
+        // solid, as the engine's data case makes it.
+        const double rin = s.SkinEffect ? row.Rin : 0.0;
         TLineCondData c;
         c.PhNo = row.PhNo;
-        c.rin = row.Rin / radiusUnit;
+        c.Row = rowNo;
+        c.rin = rin / radiusUnit;
         c.rout = row.Rout / radiusUnit;
         // With a bundle the row's resistance is that of the whole bundle.
-        c.sigma = condNumerator / (n * Pi * row.Resis * (row.Rout * row.Rout - row.Rin * row.Rin));
+        c.sigma = condNumerator / (n * Pi * row.Resis * (row.Rout * row.Rout - rin * rin));
         c.resis = n * row.Resis / resUnit;
         c.react = s.SkinEffect ? 0.0 : n * row.React / (s.F * static_cast<double>(Mu0)) / resUnit;
         const double x0 = row.Horiz / distUnit;
@@ -82,7 +90,7 @@ void TLCCParams::PrepareLine(const TSectionData& s) {
         if (n == 1) {
             c.x = x0;
             c.y = y0;
-            LineData.Line.push_back(c);
+            out.push_back(c);
             continue;
         }
         const double rb = row.Separ / std::sqrt(2.0 * (1.0 - std::cos(2.0 * Pi / n))) / radiusUnit;
@@ -90,9 +98,15 @@ void TLCCParams::PrepareLine(const TSectionData& s) {
             const double angle = row.Alpha * Pi / 180.0 + k * 2.0 * Pi / n;
             c.x = x0 + rb * std::cos(angle);
             c.y = y0 + rb * std::sin(angle);
-            LineData.Line.push_back(c);
+            out.push_back(c);
         }
     }
+    return out;
+}
+
+void TLCCParams::PrepareLine(const TSectionData& s) {
+    LineData.rho = s.Rho;
+    LineData.Line = LineConductors(s);
     LineData.numL = static_cast<int32_t>(LineData.Line.size());
     // Ground wires first and each phase's conductors together: the reduction
     // relies on that order. (Exchange sort as the conductor list has always
@@ -158,6 +172,11 @@ void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, do
         RequirePositive(section.FreqSS, "FreqSS");
     }
 
+    // Before anything is computed or the cables are sorted (the faults are
+    // named by the dialog's own numbering).
+    if (const std::optional<TSectionFault> fault = CheckSection(section))
+        throw ELCCParamsError(fault->Message);
+
     if (line) {
         PrepareLine(section);
         TRLength = section.Length * (section.MetricUnit ? 1000.0 : 1609.34398);
@@ -209,8 +228,6 @@ void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, do
         }
     } restore{f, listCount};
 
-    if (!line)
-        CheckCableSection(section);
     if (section.LineCablePipe == 3) {
         if (section.Pipe.MomC)
             MoMPotentialCoefficients(Pmom);

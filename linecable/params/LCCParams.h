@@ -5,11 +5,11 @@
 // normalized matrices (Z = j·f·μ0·Z′, Y = j·ω·2π·ε0·Y′); GetLCCParams scales
 // them to the units the caller asks for.
 //
-// Notices of the inner loops (coincident conductors, crossing MoM circles,
-// failing Hankel evaluations, a reduced MoM order) go in order to the message
-// sink the caller gives, so the component can show them once the calculation
-// is over. Input that makes the calculation impossible ends it with an
-// ELCCParamsError and nothing appended.
+// Notices of the inner loops (crossing MoM circles, failing Hankel
+// evaluations, a reduced MoM order) go in order to the message sink the
+// caller gives, so the component can show them once the calculation is over.
+// Input that makes the calculation impossible (CheckSection: coincident
+// conductors among it) ends it with an ELCCParamsError and nothing appended.
 #include "linecable/params/SectionData.h"
 #include "numerics/MatrixObjects.h"
 #include "numerics/VectorMatrix.h"
@@ -46,6 +46,7 @@ struct TLineCondData {
     double y = 0.0;     // m above ground (mean height over the span)
     double resis = 0.0; // ohm/m, used with react only
     double react = 0.0; // given internal reactance ÷ (F·μ0) per metre; 0: skin effect
+    int32_t Row = 0;    // the section's conductor row it comes from, 1-based
 };
 
 struct TLineData {
@@ -53,6 +54,10 @@ struct TLineData {
     double rho = 0.0;
     std::vector<TLineCondData> Line;
 };
+
+// The physical conductors of an overhead section's rows that take part (a
+// phase number not above the phase count), bundles expanded, in row order.
+std::vector<TLineCondData> LineConductors(const TSectionData& s);
 
 // One circular conductor of the MoM-SO model.
 struct TMoMConductor {
@@ -85,7 +90,9 @@ public:
 
     // Z3 and Y3 receive one matrix per frequency (for model types 2 and above
     // two more, at fmtx and fss). Throws ELCCParamsError for a frequency <= 0,
-    // a section type it cannot compute or a line it cannot transpose.
+    // a section type it cannot compute, a line it cannot transpose, data
+    // CheckSection refuses, or a conductor whose internal impedance cannot be
+    // computed (naming its row or cable).
     void GetLCCParams(TSectionData& section, Vector& f, double& fmtx, double& fss, double& TRLength,
                       TMatrixList& Z3, TMatrixList& Y3, int32_t& NG, bool& SystemBalanced, uint8_t ScaleOpt);
 
@@ -102,9 +109,6 @@ public:
     // conductors (cores, sheaths, armours in that order).
     void CalcCableZY(const Matrix& T, const Matrix& T2, const TIndexList& Order, uint8_t Phases, int32_t FreqIndex,
                      double Rho, double f, TMatrix& Y, TMatrix& Z, bool& SystemBalanced);
-    // Refuses, before any frequency, a cable section whose values would
-    // divide by zero or leave an earth-return term undefined.
-    void CheckCableSection(const TSectionData& s);
 
     void ReduceConductors(TMatrix& M, int32_t NG0, bool DropOnly);
     static bool BalanceMatrix(TMatrix& M, int32_t BlockSize, bool SetDiagonal);

@@ -3,9 +3,12 @@
 #include "linecable/params/Bessel.h"
 #include "linecable/params/LCCParams.h"
 #include "linecable/params/ParamConstants.h"
+#include "linecable/params/SectionChecks.h"
+#include "numerics/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace rz {
 
@@ -61,7 +64,16 @@ void TLCCParams::CalcLineZY(bool SegmGrnd, TMatrix& Y, double f, TMatrix& Z, boo
                 messages_.Show("Non-positive equivalent radius, conductor " + std::to_string(i));
             }
         }
-        const TComplex zi = InternalImpedance(L[i], omega);
+        TComplex zi;
+        try {
+            zi = InternalImpedance(L[i], omega);
+        } catch (const EBesselError& e) {
+            // The row and the cause, in place of the bare error code.
+            throw ELCCParamsError((FLCCData ? SectionLabel(*FLCCData) : std::string("Section")) + ", conductor row " +
+                                  std::to_string(L[i].Row) + ": the internal impedance at " +
+                                  numtext::General15(f) + " Hz cannot be computed: " +
+                                  BesselFailureCause(e.Ierr()) + ".");
+        }
         Z.Re[i][i] += zi.Re;
         Z.Im[i][i] += zi.Im;
     }

@@ -13,12 +13,16 @@ usage:
                                                 that circuit, pf and eff solved
   im_fit_ref.py fit PF EFF S IST TST IRAT TMAX M W1..W7
                                                 "xs xm rst s f" at scipy's optimum
-  im_fit_ref.py drawn KV F HP S RS LS LM LR R1  the single-cage machine in ohms
-                                                and henries at rated voltage KV
-                                                (line to line) and slip S:
-                                                "Pin[kW] eff pf I[A] Tst/Tr" with
-                                                Tr the rated torque, HP's output
-                                                at slip S
+  im_fit_ref.py drawn KV F HP S RS LS LM LR R1 [R2 L2]
+                                                the machine in ohms and henries
+                                                at rated voltage KV (line to
+                                                line) and slip S: "Pin[kW] eff
+                                                pf I[A] Tst/Tr T/Tr" with Tr the
+                                                rated torque, HP's output at
+                                                slip S; with R2 and L2 a double
+                                                cage (R1 parallel to R2 + jX2,
+                                                the rotor leakage LR on the
+                                                stator side)
 
 Torques are multiples of the rated torque, as catalogues give them: the
 circuit's torque (air-gap power over the base power, the rated input) at
@@ -130,23 +134,29 @@ def main(argv):
                      options={"maxiter": 1000, "ftol": 1e-18, "gtol": 1e-18})
         print("%.17g %.17g %.17g %.17g %.17g" % (*r.x, r.fun))
     elif cmd == "drawn":
-        kv, f, hp, s, rs, ls, lm, lr, r1 = a
+        kv, f, hp, s, rs, ls, lm, lr, r1 = a[:9]
+        r2, l2 = a[9:11] if len(a) == 11 else (0.0, 0.0)
         w = 2 * np.pi * f
         v = kv * 1000 / np.sqrt(3)  # phase voltage, V
 
         def at(slip):
-            zr = complex(r1 / slip, w * lr)
+            if r2 != 0:
+                za, zb = r1 / slip, complex(r2 / slip, w * l2)
+                zr, zs = za * zb / (za + zb), complex(rs, w * (ls + lr))
+            else:
+                zr, zs = complex(r1 / slip, w * lr), complex(rs, w * ls)
             zm = complex(0, w * lm)
-            i = v / (complex(rs, w * ls) + zm * zr / (zm + zr))
+            i = v / (zs + zm * zr / (zm + zr))
             ir = i * zm / (zm + zr)
-            return i, 3 * abs(ir) ** 2 * r1 / slip  # stator current, air-gap power
+            return i, 3 * abs(ir) ** 2 * zr.real  # stator current, air-gap power
 
         i, pag = at(s)
         pin = 3 * (v * i.conjugate()).real
         pout = (1 - s) * pag
         _, pst = at(1.0)
         rated = hp * 745.7 / (1 - s)  # the rated torque as an air-gap power
-        print("%.17g %.17g %.17g %.17g %.17g" % (pin / 1000, pout / pin, pin / (3 * v * abs(i)), abs(i), pst / rated))
+        print("%.17g %.17g %.17g %.17g %.17g %.17g" %
+              (pin / 1000, pout / pin, pin / (3 * v * abs(i)), abs(i), pst / rated, pag / rated))
     else:
         sys.exit(__doc__)
     return 0

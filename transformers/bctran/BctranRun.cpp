@@ -6,6 +6,7 @@
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
 #include "transformers/bctran/BctranComp.h"
+#include "transformers/TransformerChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,14 @@ void TBctranRun::DeleteRunFiles(const QString& datFile)
 bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRorazodBCTRAN& target,
                                const QString& datFile, bool verbose)
 {
+    // Data no transformer has make no data case and leave the earlier
+    // model's files as they are.
+    if (const auto fault = transformers::CheckBctranData(source.BctranData())) {
+        if (verbose && ui_)
+            ShowError2(*ui_, QString::fromStdString(fault->Message),
+                       QStringLiteral("Please correct the error before you continue."));
+        return false;
+    }
     DeleteRunFiles(datFile);
     if (!WriteDataCase(source, datFile))
         return false;

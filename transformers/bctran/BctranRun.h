@@ -45,7 +45,8 @@ public:
     static void DeleteRunFiles(const QString& datFile);
     // Writes the data case of `source`, runs the engine in the data case's
     // folder and, when a punch file with data appeared, makes it the model
-    // text of `target`. With verbose the outcome is reported.
+    // text of `target`. With verbose the outcome is reported. Test data that
+    // CheckBctranData refuses make nothing (with verbose, after its message).
     bool GenerateModel(const transformers::TBctranComponent& source, TRorazodBCTRAN& target, const QString& datFile,
                        bool verbose);
     // Brings the model text of obj up to date for its present node names:

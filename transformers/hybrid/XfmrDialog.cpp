@@ -1,4 +1,5 @@
 #include "transformers/hybrid/XfmrDialog.h"
+#include "transformers/TransformerChecks.h"
 
 #include "model/ExprHelpers.h"
 #include "services/CardFields.h"
@@ -1682,6 +1683,7 @@ void TXfmrDialogLogic::bEditDefinitionsClick()
 
 bool TXfmrDialogLogic::BuildModel(bool build)
 {
+    FocusControl.clear();
     if (!op_ || !CheckConnections() || !ReadAndCheck())
         return false;
     transformers::TFitHooks hooks = FitHooks;
@@ -1691,6 +1693,16 @@ bool TXfmrDialogLogic::BuildModel(bool build)
     const bool built = BuildXfmrModel(*op_, *old_, build, Modified, hooks, &report);
     if (built && op_->Record.RFReqDep != 0)
         showRfFitErrors(report);
+    // A refused value: its cell becomes the grid's current one.
+    if (!built)
+        if (const auto fault = transformers::CheckXfmrRecord(op_->Record)) {
+            const QString control = QString::fromStdString(fault->Control);
+            if (const auto g = Grids.find(control); g != Grids.end() && fault->Col > 0) {
+                g->second.Col = fault->Col;
+                g->second.Row = fault->Row;
+            }
+            FocusControl = control;
+        }
     return built;
 }
 

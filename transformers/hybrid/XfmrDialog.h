@@ -117,6 +117,9 @@ public:
     bool FUpdating = false;
     bool FPreventContext = false;
     QString FocusedGrid; // "sgOpenPos", "sgOpenZero" or empty
+    // The control of the value the last model build refused (its grid's
+    // current cell set to it), empty otherwise.
+    QString FocusControl;
     std::array<double, 5> Uph{}; // 1..4
     std::array<double, 5> Upw{}; // 0..4
     QString HdrTitle = QStringLiteral("Hybrid transformer ");

@@ -1,6 +1,7 @@
 #include "transformers/hybrid/XfmrModel.h"
 
 #include "transformers/hybrid/XfmrCore.h"
+#include "transformers/TransformerChecks.h"
 #include "common/MathConstants.h"
 
 #include <cctype>
@@ -543,6 +544,12 @@ void BuildCapacitance(tXFMR& rec) {
 }
 
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
+    // Data no transformer has are refused by field before anything is built:
+    // the record keeps its earlier model.
+    if (const auto fault = CheckXfmrRecord(rec)) {
+        Say(hooks.message, "Error building the matrices\n" + fault->Message);
+        return false;
+    }
     try {
         result.order = BuildLeakage(rec, hooks.message);
         FitWindingResistance(rec, 0, &result.resistance, hooks);

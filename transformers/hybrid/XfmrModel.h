@@ -80,7 +80,8 @@ struct TModelBuild {
 // slope). False after "Error building the matrices" (with a second line
 // saying what the data lack, when the build knows) went to hooks.message;
 // the record then keeps what the completed steps wrote, and never a value
-// that is not finite.
+// that is not finite. Data CheckXfmrRecord refuses build nothing: its
+// message goes to hooks.message and the record stays as it was.
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+#include <utility>
 
 namespace rz::machines {
 
@@ -114,9 +116,12 @@ double TInductionFit::FitObjective(const std::array<double, 4>& x)
     const double tr = RatedTorquePu(pf, eff, s);
     const double computed[7] = {pc / pf,        ec / eff,           x[3] / s,       ic / Ist,
                                 tc / (Tst * tr), std::abs(y) / Irat, mc / (Tmax * tr)};
+    // A figure without weight takes no part, also where its quotient has no
+    // value (a maximum torque not given).
     double f = 0;
     for (int k = 0; k < 7; ++k)
-        f += w[size_t(k)] * (1 - computed[k]) * (1 - computed[k]);
+        if (w[size_t(k)] != 0)
+            f += w[size_t(k)] * (1 - computed[k]) * (1 - computed[k]);
     return f;
 }
 
@@ -135,9 +140,71 @@ void TInductionFit::FitGradient(const TReal1DArray& x, double& f, TReal1DArray& 
     }
 }
 
+const char* TInductionFit::FigureName(int target)
+{
+    static const char* const names[9] = {"Power factor",   "Efficiency",     "Slip",
+                                         "Current start",  "Torque start",   "Current rated",
+                                         "Maximum torque", "Input power at rated slip", "Torque at rated slip"};
+    return target >= 0 && target < 9 ? names[target] : "";
+}
+
+namespace inductionfit {
+
+std::string Num(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+} // namespace inductionfit
+
+std::string TInductionFit::CheckTargets() const
+{
+    auto between = [](double v) { return v > 0 && v < 1; };
+    if (!between(pf))
+        return "Power factor " + inductionfit::Num(pf) + ": it must lie between 0 and 1 (both excluded).";
+    if (!between(eff))
+        return "Efficiency " + inductionfit::Num(eff) + ": it must lie between 0 and 1 (both excluded).";
+    if (!between(s))
+        return "Slip [%] " + inductionfit::Num(100 * s) + ": the rated slip must lie between 0 and 100 % (both excluded).";
+    if (!(eff < 1 - s))
+        return "Efficiency " + inductionfit::Num(eff) + " is not below 1 - slip = " + inductionfit::Num(1 - s) +
+               ": the rotor loses the slip's share of the air-gap power, so no machine reaches it.";
+    if (!(Irat > 0))
+        return "Current rated " + inductionfit::Num(Irat) + ": it must lie above 0.";
+    if (!(Ist > Irat))
+        return "Current start " + inductionfit::Num(Ist) + " is not above Current rated " + inductionfit::Num(Irat) +
+               ": a machine draws more current at standstill than at its rated load.";
+    if (!(Tst > 0))
+        return "Torque start " + inductionfit::Num(Tst) + ": the starting torque must lie above 0.";
+    // A maximum torque not given (0) can only go without weight.
+    if (!(Tmax > 1) && !(Tmax == 0 && w[ftMaxTorque] == 0))
+        return "Maximum torque " + inductionfit::Num(Tmax) + ": it must lie above the rated torque (1)" +
+               (w[ftMaxTorque] == 0 ? std::string(", or be 0 (not given)") : std::string()) + ".";
+    if (!(kv > 0))
+        return "Voltage kv " + inductionfit::Num(kv) + " kV: the rated voltage must lie above 0.";
+    if (!(hp > 0))
+        return "Power hp " + inductionfit::Num(hp) + " hp: the rated power must lie above 0.";
+    if (!(Freq > 0))
+        return "Frequency f " + inductionfit::Num(Freq) + " Hz: the rated frequency must lie above 0.";
+    if (!(rpm > 0))
+        return "Speed rpm " + inductionfit::Num(rpm) + ": the rated speed must lie above 0.";
+    if (!(m >= 0) || !std::isfinite(m))
+        return "Cage factor " + inductionfit::Num(m) + ": 0 fits a single cage, above 0 a double cage.";
+    for (int k = 0; k < 7; ++k)
+        if (!(w[size_t(k)] >= 0) || !std::isfinite(w[size_t(k)]))
+            return std::string("Weight of ") + FigureName(k) + " " + inductionfit::Num(w[size_t(k)]) + ": a weight is 0 or above.";
+    return {};
+}
+
 bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
 {
-    eff = std::min(eff, 1 - s);
+    Refusal = CheckTargets();
+    if (!Refusal.empty()) {
+        Info = kRefused;
+        return false;
+    }
     RotorValues(s);
     const double tr = RatedTorquePu(pf, eff, s);
     const double sinPhi = std::sqrt(1 - std::min(pf * pf, 1.0));
@@ -146,8 +213,11 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     const double q = 1 / (Ist * Ist) - (rs + rst0) * (rs + rst0);
     if (!(q >= 0) || !std::isfinite(xm0) || !std::isfinite(rst0)) {
         Info = kNoEstimate;
+        Refusal = "The figures give no first estimate of the circuit: the starting current " + inductionfit::Num(Ist) +
+                  " is too small for the resistances its starting torque and efficiency ask for.";
         return false;
     }
+    CircuitFault.clear();
     xm = xm0;
     rst = rst0;
     xs = xr = std::sqrt(q) / 2;
@@ -203,7 +273,25 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     Tmax = MachineMaxTorque(still);
     Tst /= tr;
     Tmax /= tr;
-    return Converged;
+
+    // What the written machine does at the catalogue's rated point: its
+    // input (the catalogue's is the base power times the power factor) and
+    // its torque.
+    const double sCat = Entered[ftSlip];
+    const TCageCircuit atRated = circuit(xs, xm, x1, r1, r2, x2, sCat);
+    InputPowerRatio = MachineAdmittance(atRated).real() / Entered[ftPowerFactor];
+    RatedTorqueRatio = MachineTorque(atRated) / tr;
+
+    // A circuit with a resistance or reactance at or below 0 is no machine's.
+    const std::pair<const char*, double> values[] = {{"Rs", rs}, {"Ls", xs}, {"Lm", xm}, {"R1", r1},
+                                                     {"R2", Cage() ? r2 : 1}, {"L2", Cage() ? x2 : 1}};
+    for (const auto& [name, v] : values)
+        if (!(v > 0) || !std::isfinite(v)) {
+            CircuitFault = std::string("The fit ends at a slip of ") + inductionfit::Num(100 * s) + " %, where " + name + " is " +
+                           inductionfit::Num(v) + " pu: no machine has that circuit.";
+            break;
+        }
+    return Converged && CircuitFault.empty();
 }
 
 double TInductionFit::BaseMVA() const
@@ -215,29 +303,29 @@ double TInductionFit::BaseMVA() const
 
 std::vector<TFitMiss> TInductionFit::Misses(double tolerance) const
 {
-    const double adjusted[7] = {pf, eff, s, Ist, Tst, std::abs(Ys), Tmax};
+    // The input power and the torque at rated slip are per the catalogue's.
+    const double adjusted[9] = {pf, eff, s, Ist, Tst, std::abs(Ys), Tmax, InputPowerRatio, RatedTorqueRatio};
     std::vector<TFitMiss> out;
-    for (int k = 0; k < 7; ++k) {
-        const double want = Entered[size_t(k)], got = adjusted[k];
-        if (w[size_t(k)] > 0 && want != 0 && !(std::fabs(got / want - 1) <= tolerance))
-            out.push_back({k, want, got});
+    for (int k = 0; k < 9; ++k) {
+        // A figure the catalogue does not give (0) is not missed.
+        const double want = k < 7 ? Entered[size_t(k)] : 1.0, got = adjusted[k];
+        if (want != 0 && !(std::fabs(got / want - 1) <= tolerance))
+            out.push_back({k, want, got, k >= 7 || w[size_t(k)] > 0});
     }
     return out;
 }
 
 std::string TInductionFit::MissText() const
 {
-    static const char* const names[7] = {"Power factor",  "Efficiency",    "Slip",          "Current start",
-                                         "Torque start", "Current rated", "Maximum torque"};
     const std::vector<TFitMiss> misses = Misses();
     if (misses.empty())
         return {};
     std::string text = "The fitted circuit misses";
     const char* sep = " ";
     for (const TFitMiss& miss : misses) {
-        char part[96];
-        std::snprintf(part, sizeof part, "%s%s by %+.0f %%", sep, names[miss.target],
-                      100 * (miss.adjusted / miss.entered - 1));
+        char part[128];
+        std::snprintf(part, sizeof part, "%s%s by %+.1f %%%s", sep, FigureName(miss.target),
+                      100 * (miss.adjusted / miss.entered - 1), miss.weighted ? "" : " (weight 0)");
         text += part;
         sep = ", ";
     }

@@ -35,14 +35,27 @@ double MachineMaxTorque(const TCageCircuit& c);
 TCageCircuit CircuitAtSlip(double rs, double xs, double xm, double xr, double ra, double rb, double xb, bool doubleCage,
                            double slip);
 
-// The seven targets, in the order of their weights.
-enum TFitTarget { ftPowerFactor, ftEfficiency, ftSlip, ftStartCurrent, ftStartTorque, ftRatedCurrent, ftMaxTorque };
+// The seven targets, in the order of their weights, and two figures the
+// fitted circuit is checked on besides: its input power and its torque at
+// the catalogue's rated slip, each per the catalogue's.
+enum TFitTarget {
+    ftPowerFactor,
+    ftEfficiency,
+    ftSlip,
+    ftStartCurrent,
+    ftStartTorque,
+    ftRatedCurrent,
+    ftMaxTorque,
+    ftInputPower,
+    ftRatedTorque
+};
 
-// A figure the fitted circuit misses: its target (0..6), the catalogue's and
-// the circuit's value.
+// A figure the fitted circuit misses: its target, the catalogue's and the
+// circuit's value, and whether the fit weighted it.
 struct TFitMiss {
     int target = 0;
     double entered = 0, adjusted = 0;
+    bool weighted = true;
 };
 
 class TInductionFit {
@@ -60,14 +73,22 @@ public:
     double rr = 0, rst = 0, rs = 0, xs = 0, xm = 0, r1 = 0, xr = 0, x1 = 0, r2 = 0, x2 = 0;
     std::complex<double> Ys;
     double RatedTorque = 0; // N·m
-    int Info = 0;           // the minimiser's result code, or kNoEstimate
+    int Info = 0;           // the minimiser's result code, kNoEstimate or kRefused
     static constexpr int kNoEstimate = -100;
+    static constexpr int kRefused = -101;
+    // Why the last RunFit refused its figures (Info kRefused), or why the
+    // circuit it fitted cannot be a machine's; empty otherwise.
+    std::string Refusal;
+    std::string CircuitFault;
     // The minimiser stopped at a point where the objective's gradient
     // vanishes (also when it ended there with a failed line search).
     bool Converged = false;
-    // The targets of the last fit, as entered (the efficiency lowered to
-    // 1 - slip); they fix the base values.
+    // The targets of the last fit, as entered; they fix the base values.
     std::array<double, 7> Entered{};
+    // The fitted circuit at the catalogue's slip: its input power per the
+    // catalogue's (rated power over efficiency) and its torque per the rated
+    // torque.
+    double InputPowerRatio = 0, RatedTorqueRatio = 0;
 
     // rr and rs from a slip with the present pf and eff.
     void RotorValues(double slip);
@@ -76,9 +97,15 @@ public:
     double FitObjective(const std::array<double, 4>& x);
     // The objective and its central-difference gradient (steps ±5e-8).
     void FitGradient(const TReal1DArray& x, double& f, TReal1DArray& g);
-    // Fits the circuit from an initial estimate; false when the targets give
-    // no estimate (nothing changed then) or the minimiser did not converge
-    // (the values are set all the same). `stop` ends the minimisation early.
+    // What makes the figures, the nameplate, the weights or the cage factor
+    // impossible, naming the figure as the window labels it; empty when
+    // they can be fitted.
+    std::string CheckTargets() const;
+    // Fits the circuit from an initial estimate; false when the figures are
+    // refused (CheckTargets) or give no estimate (nothing changed then), or
+    // when the minimiser did not converge or ended at a circuit no machine
+    // has (CircuitFault; the values are set all the same). `stop` ends the
+    // minimisation early.
     bool RunFit(const TLBFGSBStopHook& stop = {});
 
     bool Cage() const { return m > 0; }
@@ -93,13 +120,16 @@ public:
     double BaseMVA() const;
     double BaseImpedance() const { return kv * kv / BaseMVA(); }
     double Omega() const;
-    // The figures of the last fit that miss their weighted targets by more
-    // than `tolerance` (relative).
+    // The figures of the last fit that miss the catalogue's by more than
+    // `tolerance` (relative), weighted or not, the input power and the
+    // torque at the catalogue's slip among them.
     std::vector<TFitMiss> Misses(double tolerance = kMissTolerance) const;
     static constexpr double kMissTolerance = 0.05;
     // What the user is told about the misses ("" when there are none): the
     // figures with their errors and, for a single cage, the double cage.
     std::string MissText() const;
+    // The figures' names as the window labels them.
+    static const char* FigureName(int target);
 
     // The fitted circuit as the machine component's data items 24-32
     // (Ω and H, index = item number − 24; items 27 and 30 unused); item 33

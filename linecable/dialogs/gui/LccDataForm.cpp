@@ -1279,6 +1279,24 @@ void TLCC_DataForm::setActionHooks()
         lastPage_ = ModelPage;
     };
     h.UpdateCaption = [this](const QString& name) { updateCaption(name); };
+    h.ShowSectionFault = [this](const TSectionFault& f) {
+        // The standard data and the phase count lie on the Model page.
+        if (f.Place == TSectionFault::TPlace::Section) {
+            if (!ChangePage(ModelPage))
+                return;
+            QLineEdit* edit = f.Field == TSectionFault::sfLength      ? LengthEdit
+                              : f.Field == TSectionFault::sfFrequency ? FreqEdit
+                              : f.Field == TSectionFault::sfRho       ? SRhoEdit
+                                                                      : eNumPhases;
+            if (edit)
+                edit->setFocus();
+            return;
+        }
+        if (!ChangePage(DataPage))
+            return;
+        if (auto* page = dynamic_cast<TLccDataPage*>(dataPage_))
+            page->ShowSectionFault(f);
+    };
     h.SetCableNumber = [this](int cable) {
         auto* page = dynamic_cast<TLccDataPage*>(dataPage_);
         if (!page)

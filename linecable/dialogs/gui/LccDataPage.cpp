@@ -371,6 +371,19 @@ void TLccDataPage::Clear()
     CableGrid->setRowCount(0);
 }
 
+void TLccDataPage::ShowSectionFault(const TSectionFault& fault)
+{
+    if (!logic_.Loaded())
+        return;
+    const int32_t shown = logic_.LastCPos;
+    const TDataFailure f = logic_.SectionFaultPlace(fault);
+    if (logic_.LastCPos != shown) {
+        pushCounts();
+        pushCable();
+    }
+    showFailure(nullptr, f);
+}
+
 void TLccDataPage::showFailure(UiServices* ui, const TDataFailure& f)
 {
     if (ui)

@@ -47,6 +47,9 @@ public:
     // The action update of the arrangement buttons, run on a timer while the
     // page shows.
     void CableHelperUpdate();
+    // Shows the cable of a refused section value and puts the focus on its
+    // cell or edit (its message has been shown).
+    void ShowSectionFault(const TSectionFault& f);
 
     // Conductor panel
     QWidget* LineDataPanel = nullptr;

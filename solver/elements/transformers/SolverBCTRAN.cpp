@@ -4,12 +4,14 @@
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLineRL.h"
+#include "transformers/TransformerChecks.h"
 #include "transformers/TransformerRecords.h"
 #include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace rz::solver {
@@ -86,6 +88,9 @@ TLineMatrix Negated(const TLineMatrix& a) {
 TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(const std::string&)>& message,
                               const std::function<void(const std::string&)>& fail) {
     TBctranMatrices out;
+    // Data no transformer has are refused by field before anything is built.
+    if (const auto fault = transformers::CheckBctranData(d))
+        fail(fault->Message);
     const int p = d.Phases();
     const int n = d.WindingCount();
     const int pairs = n * (n - 1) / 2;
@@ -119,9 +124,22 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
     if (n == 2) {
         r[0] = r[1] = pos.r[0] / 2;
     } else {
-        r[0] = std::max((pos.r[0] + pos.r[1] - pos.r[2]) / 2, 0.0);
-        r[1] = std::max((pos.r[0] + pos.r[2] - pos.r[1]) / 2, 0.0);
-        r[2] = std::max((pos.r[1] + pos.r[2] - pos.r[0]) / 2, 0.0);
+        const double star[3] = {(pos.r[0] + pos.r[1] - pos.r[2]) / 2, (pos.r[0] + pos.r[2] - pos.r[1]) / 2,
+                                (pos.r[1] + pos.r[2] - pos.r[0]) / 2};
+        static const char* const names[3] = {"primary", "secondary", "tertiary"};
+        for (int i = 0; i < 3; ++i) {
+            r[static_cast<std::size_t>(i)] = std::max(star[i], 0.0);
+            // The model's resistances cannot be negative: the pairs' losses
+            // are then not all met, and the user is told which winding.
+            if (star[i] < 0 && !d.ResistancesGiven) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%.4g", star[i]);
+                message("The star resistance of the " + std::string(names[i]) +
+                        " winding from the three short-circuit losses is negative (" + value +
+                        " pu).\nIt is set to 0: the losses of the pairs with the " + names[i] +
+                        " winding come out higher than the tests give.");
+            }
+        }
     }
     std::array<double, 3> x0 = pos.x;
     if (d.HasZeroShort) {

@@ -462,7 +462,10 @@ TEST(DeckXfmrBctran, FailedGenerationAbortOrIgnore)
         const bool written = b.WriteDeck();
         EXPECT_EQ(runs, 1);
         ASSERT_GE(b.ui.questions().size(), 1);
-        EXPECT_EQ(b.ui.questions()[0].text, QStringLiteral("Failed to generate PCH file for BCTRAN model.\n(TR1)"));
+        // The fixture's test data are empty: the box names the first field.
+        EXPECT_EQ(b.ui.questions()[0].text,
+                  QStringLiteral("Failed to generate PCH file for BCTRAN model.\n(TR1)\nPrimary L-L voltage [kV] 0: a "
+                                 "winding's rated voltage must lie above 0."));
         EXPECT_EQ(b.ui.questions()[0].buttons, mbAbort | mbIgnore);
         EXPECT_EQ(written, answer == ModalResult::Ignore);
         EXPECT_EQ(std::filesystem::exists(b.DeckPath()), written);

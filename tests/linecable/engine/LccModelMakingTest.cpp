@@ -542,9 +542,11 @@ TEST(lcc_engine, AnEngineCommandThatNamesNoProgramIsNamed)
     } models[] = {{0, true}, {1, true}, {3, false}};
     for (const Model& m : models) {
         MakingCircuit c(3);
-        overhead3(c);
+        // The Noda section holds the same three rows.
         if (m.type == 3)
             noda(c);
+        else
+            overhead3(c);
         c.d().ModelType = uint8_t(m.type);
         c.maker = &making;
         EXPECT_FALSE(c.lcc->PrepareRun(r.p, 0, true, false));

@@ -441,8 +441,10 @@ TEST(FitModal, RefusalsLeaveTheModelAlone) {
         std::string message;
     };
     const Case cases[] = {
-        {"JMarti, no matrices", Model::JMarti, noConductors, "Parameters not calculated."},
-        {"Semlyen, no matrices", Model::Semlyen, noConductors, "Parameters not calculated."},
+        {"JMarti, no conductors", Model::JMarti, noConductors,
+         "Section: phase 1 has no conductor row (Ph.no.); the 3 phases of the component each need one."},
+        {"Semlyen, no conductors", Model::Semlyen, noConductors,
+         "Section: phase 1 has no conductor row (Ph.no.); the 3 phases of the component each need one."},
         {"Semlyen, imported matrices", Model::Semlyen, imported,
          "The Semlyen model needs computed parameters; it cannot be fitted to imported matrices."},
         {"JMarti, NorMax(Zc) 0", Model::JMarti, badCount, "NorMax(Zc) must be at least 1."},

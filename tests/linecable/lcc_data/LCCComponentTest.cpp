@@ -692,7 +692,7 @@ TEST(LccPrepareRun, ModelMadeWhenNeededByEitherRoad)
         {"flag, internal fails", false, true, false, true, true, false, true, true, false, false, 1, true, {}, true},
         {"variables, internal", false, false, true, true, true, true, true, true, false, true, 1, true, {}, false},
         {"engine, case fails", false, true, false, true, false, true, false, true, false, false, 1, true,
-         {QStringLiteral("Failed to generate Zod file for LCC model L1")}, true},
+         {QStringLiteral("Failed to generate Zod file for LCC model L1\nCAUSE: boom")}, true},
         {"engine, punch fails", false, true, false, true, false, true, true, false, false, false, 2, true,
          {QStringLiteral("Failed to generate PCH file for LCC model L1\nCAUSE: boom")}, true},
         {"engine, quiet", true, false, false, true, false, true, true, true, false, true, 2, true, {}, false},

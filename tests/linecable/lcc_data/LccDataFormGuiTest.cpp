@@ -57,8 +57,9 @@ struct Circuit : test::TestCircuit {
         l->Id = QStringLiteral("L1");
         l->NumPhases = 3;
         l->LCCData.SetNumPhases(3);
+        // Side by side, as a new component's rows stand.
         for (uint8_t ph = 1; ph <= 3; ++ph)
-            l->LCCData.Lines.emplace_back(ph);
+            l->LCCData.Lines.emplace_back(ph).Horiz.SetFloat(2.0 * (ph - 1));
         l->LCCData.Cables.emplace_back();
         l->SetDataValue(1, 2.5);
         l->SetDataValue(2, 50);

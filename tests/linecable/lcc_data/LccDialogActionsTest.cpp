@@ -3,6 +3,7 @@
 // to its references, Run and Verify through a stand-in model maker with a
 // temporary result folder, and ".qlc" import and export.
 #include "linecable/dialogs/LccDialogActions.h"
+#include "linecable/dialogs/LccDataPageLogic.h"
 
 #include "linecable/model/LCCComponent.h"
 #include "linecable/model/QlcFile.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace rz;
@@ -79,6 +82,10 @@ public:
         l->Template = isTemplate;
         l->NumPhases = 3;
         l->LCCData.SetNumPhases(3);
+        // Length (km), frequency (Hz) and earth resistivity (ohm*m).
+        l->SetDataValue(1, 10);
+        l->SetDataValue(2, 50);
+        l->SetDataValue(3, 100);
         for (uint8_t ph = 1; ph <= 3; ++ph) {
             TLine& row = l->LCCData.Lines.emplace_back(ph);
             row.Horiz.SetFloat(2.0 * ph);
@@ -357,9 +364,13 @@ TEST(lcc_dialog_actions, CancelAfterRunLeavesComponentFilesStay)
     ActionsCircuit circuit;
     TRorazodLCC* xo = circuit.add(QStringLiteral("L1"));
     xo->LCCData.LineCablePipe = 2;
+    double x = 0;
     for (int8_t n : {1, 3, 2}) {
         TCable& cable = xo->LCCData.Cables.emplace_back();
         cable.NumCond = n;
+        // Apart, 1 m deep.
+        cable.PosX.SetFloat(x += 0.2);
+        cable.PosY.SetFloat(1);
     }
     const std::unique_ptr<TRorazodObject> before = xo->Clone();
     Dialog d(*xo);
@@ -475,6 +486,149 @@ TEST(lcc_dialog_actions, BadImportChangesNothing)
                 EXPECT_TRUE(shown[0].contains(c.message)) << shown[0].toStdString();
         }
     }
+}
+
+// Impossible section data typed into the dialog: Run and OK refuse them
+// before any model is made, on the engine's road and inside the program,
+// with the row, field and value named and the user put on the cell; no
+// model text, no case file, the component untouched.
+TEST(lcc_dialog_actions, ImpossibleSectionDataAreRefusedBeforeAnyModel)
+{
+    using P = TSectionFault::TPlace;
+    using F = TSectionFault;
+    struct Row {
+        const char* what;
+        std::function<void(TRorazodLCC&)> set;
+        P place;
+        int row, field;
+        const char* message;
+    };
+    auto line = [](TRorazodLCC& l, int i) -> TLine& { return l.LCCData.Lines[size_t(i - 1)]; };
+    const Row rows[] = {
+        {"two conductors at one place", [&](TRorazodLCC& l) { line(l, 2).Horiz.SetFloat(2); }, P::LineRow, 2,
+         F::lfHoriz, "Section L1: conductor rows 1 and 2 lie at one place"},
+        {"radius 0", [&](TRorazodLCC& l) { line(l, 3).Rout.SetFloat(0); }, P::LineRow, 3, F::lfRout,
+         "Section L1, conductor row 3: Rout 0 cm"},
+        {"radius negative", [&](TRorazodLCC& l) { line(l, 1).Rout.SetFloat(-1); }, P::LineRow, 1, F::lfRout,
+         "Section L1, conductor row 1: Rout -1 cm"},
+        {"inner radius above outer",
+         [&](TRorazodLCC& l) {
+             l.LCCData.SkinEffect = true;
+             line(l, 2).Rin.SetFloat(1.5);
+         },
+         P::LineRow, 2, F::lfRinReact, "Section L1, conductor row 2: Rin 1.5 cm is not below Rout 1 cm"},
+        {"negative resistance", [&](TRorazodLCC& l) { line(l, 2).Resis.SetFloat(-0.1); }, P::LineRow, 2, F::lfResis,
+         "Section L1, conductor row 2: Resis -0.1 ohm/km is negative"},
+        {"at height 0", [&](TRorazodLCC& l) { line(l, 2).Vtow.SetFloat(0); }, P::LineRow, 2, F::lfVtower,
+         "Section L1, conductor row 2: Vtower 0 m"},
+        {"mid-span below ground", [&](TRorazodLCC& l) { line(l, 2).Vmid.SetFloat(-1); }, P::LineRow, 2, F::lfVmid,
+         "Section L1, conductor row 2: Vmid -1 m"},
+        {"a phase without a row", [&](TRorazodLCC& l) { line(l, 2).PhNo = 1; }, P::LineRow, 0, F::lfPhNo,
+         "Section L1: phase 2 has no conductor row"},
+        {"earth resistivity 0", [](TRorazodLCC& l) { l.SetDataValue(3, 0); }, P::Section, 0, F::sfRho,
+         "Section L1: the earth resistivity is 0."},
+        {"length 0", [](TRorazodLCC& l) { l.SetDataValue(1, 0); }, P::Section, 0, F::sfLength,
+         "Section L1: Length 0 km"},
+        {"sheath inner radius above its outer",
+         [](TRorazodLCC& l) {
+             l.LCCData.LineCablePipe = 2;
+             for (double x : {0.0, 0.5, 1.0}) {
+                 TCable& c = l.LCCData.Cables.emplace_back();
+                 c.PosX.SetFloat(x);
+                 c.PosY.SetFloat(1);
+             }
+             TCable& second = l.LCCData.Cables[1];
+             second.NumCond = 2;
+             second.Conductor(2)->Rin.SetFloat(0.035);
+         },
+         P::Conductor, 2, F::cfRin, "Section L1, cable 2, sheath: Rin 0.035 m is not below Rout 0.03 m"},
+        {"two cables at one place",
+         [](TRorazodLCC& l) {
+             l.LCCData.LineCablePipe = 2;
+             for (double x : {0.0, 0.5, 0.5}) {
+                 TCable& c = l.LCCData.Cables.emplace_back();
+                 c.PosX.SetFloat(x);
+                 c.PosY.SetFloat(1);
+             }
+         },
+         P::Cable, 3, F::kfPosX, "Section L1: cables 2 and 3 lie at one place"},
+    };
+    for (const bool internal : {false, true})
+        for (const bool ok : {false, true})
+            for (const Row& r : rows) {
+                SCOPED_TRACE(std::string(r.what) + (internal ? ", internal" : ", engine") + (ok ? ", OK" : ", Run"));
+                ActionsCircuit circuit;
+                TRorazodLCC* xo = circuit.add(QStringLiteral("L1"));
+                xo->InternalLCC = internal;
+                const std::unique_ptr<TRorazodObject> before = xo->Clone();
+                Dialog d(*xo);
+                r.set(*d.op);
+                std::vector<TSectionFault> shown;
+                d.actions->Hooks.ShowSectionFault = [&](const TSectionFault& f) { shown.push_back(f); };
+                if (ok) {
+                    circuit.ui.queueResult(ModalResult::Yes); // would make the model
+                    EXPECT_FALSE(d.actions->OkBtnClick());
+                } else {
+                    d.actions->RunBtnClick();
+                    EXPECT_FALSE(d.actions->LastRunSucceeded);
+                }
+                // The message names row, field and value; no question was asked.
+                const QStringList said = circuit.ui.messages();
+                ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+                EXPECT_TRUE(said[0].startsWith(QString::fromUtf8(r.message))) << said[0].toStdString();
+                EXPECT_TRUE(said[0].endsWith(QStringLiteral("\nPlease correct the error before you continue.")));
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].Place, r.place);
+                EXPECT_EQ(shown[0].Row, r.row);
+                EXPECT_EQ(shown[0].Field, r.field);
+                // Nothing made, nothing written.
+                EXPECT_EQ(circuit.maker.internalCalls + circuit.maker.engineCalls, 0);
+                EXPECT_EQ(d.op->DataString, QByteArray("MODEL TEXT"));
+                EXPECT_FALSE(std::filesystem::exists(circuit.dir / "L1.dat"));
+                EXPECT_TRUE(xo->SameAs(*before));
+                EXPECT_EQ(xo->DataString, QByteArray("MODEL TEXT"));
+            }
+}
+
+// Where the Data page puts the user for a refused cable value: that cable
+// shown, the focus on its conductor's cell or its own edit.
+TEST(lcc_dialog_actions, ARefusedCableValueShowsItsCable)
+{
+    ActionsCircuit circuit;
+    TRorazodLCC* xo = circuit.add(QStringLiteral("L1"));
+    xo->LCCData.LineCablePipe = 2;
+    for (int i = 0; i < 3; ++i)
+        xo->LCCData.Cables.emplace_back().PosY.SetFloat(1 + i);
+    TLccDataPageLogic page;
+    page.Load(*xo, 1);
+    ASSERT_EQ(page.LastCPos, 1);
+    TSectionFault f;
+    f.Place = TSectionFault::TPlace::Conductor;
+    f.Row = 3;
+    f.Conductor = 2;
+    f.Field = TSectionFault::cfRin;
+    f.Message = "m";
+    const TDataFailure at = page.SectionFaultPlace(f);
+    EXPECT_EQ(page.LastCPos, 3);
+    EXPECT_EQ(page.Panel.Vert, QStringLiteral("3"));
+    EXPECT_EQ(at.Focus, TDataFocus::CableGrid);
+    EXPECT_EQ(at.Column, 2);
+    EXPECT_EQ(at.Row, 1);
+    EXPECT_EQ(at.Line1, QStringLiteral("m"));
+    f.Place = TSectionFault::TPlace::Cable;
+    f.Row = 2;
+    f.Field = TSectionFault::kfPosY;
+    EXPECT_EQ(page.SectionFaultPlace(f).Focus, TDataFocus::Vert);
+    EXPECT_EQ(page.LastCPos, 2);
+    f.Place = TSectionFault::TPlace::LineRow;
+    f.Row = 4;
+    f.Field = TSectionFault::lfVmid;
+    const TDataFailure cell = page.SectionFaultPlace(f);
+    EXPECT_EQ(cell.Focus, TDataFocus::LineGrid);
+    EXPECT_EQ(cell.Column, 7);
+    EXPECT_EQ(cell.Row, 5);
+    f.Place = TSectionFault::TPlace::Section;
+    EXPECT_EQ(page.SectionFaultPlace(f).Focus, TDataFocus::None);
 }
 
 TEST(lcc_dialog_actions, ViewDefinitionsAndHelpGoToTheirHooks)

@@ -74,13 +74,18 @@ TEST(LineParams, ConductorListPreparation) {
     EXPECT_EQ(order[1].PhNo, 1);
     EXPECT_EQ(order[2].PhNo, 2);
     // English units: inches, feet, ohm/mile, and the mean height over the span.
-    auto english = Conductors(Header(1, "MetricUnit 0\n") + "line 1 1 0.5 1 0.3 0.6 10 60 30 0 0\n");
+    // The inner radius counts only with skin effect (without it the column
+    // holds React and a conductor is solid).
+    auto english = Conductors(Header(1, "MetricUnit 0\nSkinEffect 1\n") + "line 1 1 0.5 1 0.3 0.6 10 60 30 0 0\n");
     EXPECT_DOUBLE_EQ(english[0].rout, 1 / 39.37008);
     EXPECT_DOUBLE_EQ(english[0].rin, 0.5 / 39.37008);
     EXPECT_DOUBLE_EQ(english[0].x, 10 / 3.28084);
     EXPECT_DOUBLE_EQ(english[0].y, 40 / 3.28084);
     EXPECT_DOUBLE_EQ(english[0].resis, 0.3 / 1609.344);
     EXPECT_DOUBLE_EQ(english[0].sigma, 2495428.383 / (M_PI * 0.3 * 0.75));
+    auto solid = Conductors(Header(1, "MetricUnit 0\n") + "line 1 1 0.5 1 0.3 0 10 60 30 0 0\n");
+    EXPECT_EQ(solid[0].rin, 0.0);
+    EXPECT_DOUBLE_EQ(solid[0].sigma, 2495428.383 / (M_PI * 0.3 * 1.0));
     const Result mile = RunText(Header(1, "MetricUnit 0\nLength 1\n") + "line 1 1 0 1 0.3 0.6 0 60 30 0 0\n");
     EXPECT_EQ(mile.length, 1609.34398);
 }
@@ -260,12 +265,6 @@ TEST(LineParams, EarthReturnAgainstCarson) {
 }
 
 TEST(LineParams, NoticesAndErrors) {
-    // Two conductors at one position: the notice for each order of the pair.
-    const Result twin = RunText(Header(2, "SkinEffect 1\n") +
-                                "line 1 1 0 1 0.1 0 0 10 10 0 0\nline 2 1 0 1 0.1 0 0 10 10 0 0\n");
-    EXPECT_EQ(twin.messages, (std::vector<std::string>{"Non-positive equivalent radius, conductor 0",
-                                                       "Non-positive equivalent radius, conductor 1"}));
-
     struct Row {
         const char* what;
         std::string text;
@@ -280,7 +279,7 @@ TEST(LineParams, NoticesAndErrors) {
         {"FreqSS", Header(1, "ModelType 5\nFreqMatrix 50\n") + one, {}, "The frequency FreqSS = 0 Hz"},
         {"ground wires only", "Name L1\n" + Header(1, "Transposed 1\n") + "line 0 1 0 1 0.1 0 0 10 10 0 0\n",
          {},
-         "Section L1: a transposed line needs phase conductors besides its ground wires."},
+         "Section L1: phase 1 has no conductor row (Ph.no.); the 1 phases of the component each need one."},
         {"pipe on the surface line",
          "Name C1\nLineCablePipe 3\nNumPhases 1\ncable 1 0.02 0 0.05\nconductor 0 0.01 1.7e-8 1 1 2.3 0 0 0 0\n"
          "pipe 0.1 0.11 0.12 1e-7 100 1 1 0 0 0 0 0 0 0 1\n",

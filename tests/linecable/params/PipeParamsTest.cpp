@@ -79,7 +79,10 @@ struct Pipe {
     double theta[3] = {0, 120, 240};
 
     std::string Text() const {
-        std::string t = "Name P\nLineCablePipe 3\nNumPhases 9\nF 50\nRho 100\nInAirGrnd " + std::to_string(side) +
+        // Every conductor a phase: the three cables and a pipe with a wall.
+        const int phases = RP1 < RP2 && !infinite ? 4 : 3;
+        std::string t = "Name P\nLineCablePipe 3\nNumPhases " + std::to_string(phases) + "\nF 50\nRho 100\nInAirGrnd " +
+                        std::to_string(side) +
                         "\nTransposed " + std::to_string(transposed) + "\n";
         for (int i = 0; i < 3; ++i)
             t += "cable 1 0.03 " + Num(theta[i]) + " " + Num(d[i]) + "\nconductor 0 0.01 1.7e-8 1 1 2.5 0 0 0 0\n";
@@ -174,7 +177,7 @@ TEST(PipeParams, StructureOfPipeSystems) {
 
 TEST(PipeParams, SnakingAveragesThePairs) {
     Pipe p;
-    p.d[0] = 0.03;
+    p.d[0] = 0.09;
     p.theta[1] = 60;
     p.transposed = 1;
     const Result r = RunText(p.Text(), {kF});

@@ -149,25 +149,20 @@ TEST(SectionText, RowsAndCablesStopAtWhatASectionHolds) {
     }
 }
 
-TEST(SectionText, ToolPrintsMatricesAndNotices) {
+TEST(SectionText, ToolPrintsMatricesAndRefusals) {
     testsupport::TempDir dir;
+    testsupport::writeFile(dir / "pair.case", "LineCablePipe 1\nNumPhases 2\nF 50\nRho 100\nSkinEffect 1\n"
+                                              "line 1 1 0 1 0.1 0 0 10 10 0 0\nline 2 1 0 1 0.1 0 4 10 10 0 0\n");
+    // Two conductors at one place have no model: refused before any frequency.
     testsupport::writeFile(dir / "twin.case", "LineCablePipe 1\nNumPhases 2\nF 50\nRho 100\nSkinEffect 1\n"
                                               "line 1 1 0 1 0.1 0 0 10 10 0 0\nline 2 1 0 1 0.1 0 0 10 10 0 0\n");
     std::string out;
-    ASSERT_EQ(testsupport::runCommand({Tool(), (dir / "twin.case").string(), "50", "1e3"}, &out, false), 0) << out;
+    ASSERT_EQ(testsupport::runCommand({Tool(), (dir / "pair.case").string(), "50", "1e3"}, &out, false), 0) << out;
     const Printed p = ParsePrinted(out.substr(out.find("\nf ") + 1));
-    // Each frequency notices the pair again, in order.
-    EXPECT_EQ(out.rfind("message Non-positive equivalent radius, conductor 0\n"
-                        "message Non-positive equivalent radius, conductor 1\n"
-                        "message Non-positive equivalent radius, conductor 0\n"
-                        "message Non-positive equivalent radius, conductor 1\n"
-                        "TRLength 1000\nNG 2\nSystemBalanced 0\nf 50\nZ 0 0 ",
-                        0),
-              0u)
-        << out;
+    EXPECT_EQ(out.rfind("TRLength 1000\nNG 2\nSystemBalanced 0\nf 50\nZ 0 0 ", 0), 0u) << out;
     ASSERT_EQ(p.f, (std::vector<double>{50, 1e3}));
     // Per km: the same numbers GetLCCParams gives with ScaleOpt 1, to all 17 digits.
-    const Result r = RunText(testsupport::readFile(dir / "twin.case"), {50, 1e3});
+    const Result r = RunText(testsupport::readFile(dir / "pair.case"), {50, 1e3});
     EXPECT_EQ(p.z[1], r.z[1]);
     EXPECT_EQ(p.y[0], r.y[0]);
 
@@ -177,8 +172,9 @@ TEST(SectionText, ToolPrintsMatricesAndNotices) {
     };
     testsupport::writeFile(dir / "bad.case", "F 50\nline 1 1\n");
     const Row rows[] = {
-        {{(dir / "twin.case").string(), "0"}, "lcc-params: The frequency of list entry 1 = 0 Hz is not positive"},
-        {{(dir / "twin.case").string(), "5O"}, "lcc-params: not a frequency: 5O"},
+        {{(dir / "pair.case").string(), "0"}, "lcc-params: The frequency of list entry 1 = 0 Hz is not positive"},
+        {{(dir / "pair.case").string(), "5O"}, "lcc-params: not a frequency: 5O"},
+        {{(dir / "twin.case").string()}, "lcc-params: Section: conductor rows 1 and 2 lie at one place"},
         {{(dir / "none.case").string()}, "lcc-params: Cannot open"},
         {{(dir / "bad.case").string()}, "lcc-params: line 2: line takes 11 value(s), not 2"},
     };

@@ -51,14 +51,14 @@ std::vector<Refusal> Refusals() {
         {"BranchWithoutImpedance",
          [](drawn::DrawnCircuit& c) { return DrawSatTrafo(c, "TRAFO_S", Single(100, 0, 0), kSingleNodes, {1, 10, 2, 20}); },
          "neither resistance nor inductance"},
-        {"ZeroDeterminant",
+        {"ZeroShortCircuitImpedance",
          [](drawn::DrawnCircuit& c) {
              TestBctran* b = DrawBctran(c, kBctranNodes);
              b->Data = Bctran();
              b->Data.Short1 = {{{0, 30, 0}, {10, 30, 0}, {10, 30, 0}}};
              return b;
          },
-         "per-unit determinant is zero"},
+         "Short circuit, positive sequence, Prim-Sec: Imp. (%) 0: a short-circuit impedance must lie above 0"},
         {"ExcitationLossesAboveCurrent",
          [](drawn::DrawnCircuit& c) {
              TestBctran* b = DrawBctran(c, kBctranNodes);

@@ -4,6 +4,7 @@
 #include "transformers/bctran/BctranRun.h"
 
 #include "solver/elements/transformers/SolverBCTRAN.h"
+#include "transformers/TransformerChecks.h"
 
 #include "tests/support/TestFiles.h"
 #include "tests/transformers/bctran/BctranFixture.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
 
 using namespace rz;
@@ -354,4 +356,130 @@ TEST(bctran_case, CurvesAreMadeAgainFromAnXmlElement)
         EXPECT_DOUBLE_EQ(b.comp->GetMagnetizingPoint(i).X, a.comp->GetMagnetizingPoint(i).X) << i;
         EXPECT_DOUBLE_EQ(b.comp->GetMagnetizingPoint(i).Y, a.comp->GetMagnetizingPoint(i).Y) << i;
     }
+}
+
+namespace {
+
+struct Refusal {
+    const char* what;
+    std::function<void(TBctranData&)> set;
+    const char* control;
+    int col, row;
+    const char* message; // its start
+};
+
+const Refusal kRefusals[] = {
+    {"test frequency 0", [](TBctranData& d) { d.Freq = 0; }, "eFreq", 0, 0,
+     "Test frequency [Hz] 0: the tests' frequency must lie above 0."},
+    {"autotransformer, secondary above primary",
+     [](TBctranData& d) {
+         d.Windings[0] = {110, 40, 0, 0};
+         d.Windings[1] = {220, 40, 0, 0};
+     },
+     "eUrL", 0, 0,
+     "Secondary L-L voltage [kV] 220 is not below the Primary's 110: an autotransformer's series winding would "
+     "get -63.50852961 kV"},
+    {"autotransformer, equal voltages",
+     [](TBctranData& d) {
+         d.Windings[0] = {110, 40, 0, 0};
+         d.Windings[1] = {110, 40, 0, 0};
+     },
+     "eUrL", 0, 0, "Secondary L-L voltage [kV] 110 is not below the Primary's 110"},
+    {"negative impedance", [](TBctranData& d) { d.Short1[0].Zpc = -10.5; }, "sgShortPos", 1, 1,
+     "Short circuit, positive sequence, Prim-Sec: Imp. (%) -10.5: a short-circuit impedance must lie above 0 (a "
+     "negative one is not the same as a positive)."},
+    {"zero impedance", [](TBctranData& d) { d.Short1[0].Zpc = 0; }, "sgShortPos", 1, 1,
+     "Short circuit, positive sequence, Prim-Sec: Imp. (%) 0: a short-circuit impedance must lie above 0."},
+    {"zero test power", [](TBctranData& d) { d.Short1[0].MVA = 0; }, "sgShortPos", 2, 1,
+     "Short circuit, positive sequence, Prim-Sec: Pow. (MVA) 0: the test's power must lie above 0"},
+    {"negative losses", [](TBctranData& d) { d.Short1[0].kW = -150; }, "sgShortPos", 3, 1,
+     "Short circuit, positive sequence, Prim-Sec: Loss (kW) -150: losses cannot be negative."},
+    {"zero-sequence test power 0",
+     [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.Short0[2].MVA = 0;
+     },
+     "sgShortZero", 2, 3, "Short circuit, zero sequence, Sec-Tert: Pow. (MVA) 0"},
+    {"zero voltage", [](TBctranData& d) { d.Windings[1].kV = 0; }, "eUrL", 0, 0,
+     "Secondary L-L voltage [kV] 0: a winding's rated voltage must lie above 0."},
+    {"zero power", [](TBctranData& d) { d.Windings[0].MVA = 0; }, "ePowH", 0, 0,
+     "Primary Power [MVA] 0: a winding's rated power must lie above 0."},
+    {"negative resistance given",
+     [](TBctranData& d) {
+         d.ResistancesGiven = true;
+         d.Resistances = {0.5, -0.1, 0};
+     },
+     "eRS", 0, 0, "Resist. [ohm] Secondary -0.1: a winding resistance cannot be negative."},
+};
+
+} // namespace
+
+// Test data no transformer has are refused by field before any model is
+// made: no data case, no engine run, the model text as it was, and the
+// built-in solver refuses them with the same words.
+TEST(bctran_case, ImpossibleTestDataAreRefusedByField)
+{
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.what);
+        test::BctranCircuit b;
+        TBctranData& d = b.comp->Data;
+        test::TwoWindingYd(d);
+        r.set(d);
+        b.comp->DataString = "OLD MODEL";
+        const auto fault = CheckBctranData(d);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->Message.rfind(r.message, 0), 0u) << fault->Message;
+        EXPECT_EQ(fault->Control, r.control);
+        EXPECT_EQ(fault->Col, r.col);
+        EXPECT_EQ(fault->Row, r.row);
+
+        TempDir dir;
+        TBctranRun run(&b.circuit.ui);
+        int runs = 0;
+        run.RunEngine = [&](const QString&, const QString&) { return ++runs, true; };
+        const auto file = dir / "t.dat";
+        EXPECT_FALSE(run.GenerateModel(*b.comp, *b.comp, Q(file), true));
+        EXPECT_EQ(runs, 0);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(b.comp->DataString, QByteArray("OLD MODEL"));
+        const QString said =
+            QString::fromStdString(fault->Message) + QStringLiteral("\nPlease correct the error before you continue.");
+        EXPECT_EQ(b.circuit.ui.messages(), QStringList{said});
+
+        std::vector<std::string> failed;
+        solver::BuildMatrices(d, [](const std::string&) {}, [&](const std::string& w) { failed.push_back(w); });
+        ASSERT_FALSE(failed.empty());
+        EXPECT_EQ(failed[0], fault->Message);
+    }
+    test::BctranCircuit good;
+    test::TwoWindingYd(good.comp->Data);
+    EXPECT_FALSE(CheckBctranData(good.comp->Data).has_value());
+    test::ThreeWinding(good.comp->Data);
+    EXPECT_FALSE(CheckBctranData(good.comp->Data).has_value());
+}
+
+// A star resistance that the three pairs' losses make negative is set to 0
+// by the built-in element, which says so and names the winding.
+TEST(bctran_case, ANegativeStarResistanceIsNamed)
+{
+    TBctranData d;
+    test::ThreeWinding(d);
+    d.Short1[1].kW = 200; // r13 large: the secondary's share below 0
+    std::vector<std::string> said, failed;
+    const auto m = solver::BuildMatrices(d, [&](const std::string& t) { said.push_back(t); },
+                                         [&](const std::string& w) { failed.push_back(w); });
+    EXPECT_TRUE(failed.empty());
+    ASSERT_EQ(said.size(), 1u);
+    // r12 = 0.003, r13 = 200/30000·100/30, r23 = 95/30000·100/30 (pu on 100 MVA).
+    const double r12 = 0.003, r13 = 200.0 / 30000 * 100 / 30, r23 = 95.0 / 30000 * 100 / 30;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.4g", (r12 + r23 - r13) / 2);
+    EXPECT_EQ(said[0], std::string("The star resistance of the secondary winding from the three short-circuit losses "
+                                   "is negative (") +
+                           value +
+                           " pu).\nIt is set to 0: the losses of the pairs with the secondary winding come out "
+                           "higher than the tests give.");
+    EXPECT_EQ(m.R(1, 1), 0.0);
+    EXPECT_GT(m.R(0, 0), 0.0);
+    EXPECT_GT(m.R(2, 2), 0.0);
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -234,6 +235,58 @@ TEST(bctran_dialog, AnEmptyNameIsAskedForAndCancelAbandons)
     }));
     EXPECT_EQ(d.runs, 0);
     EXPECT_EQ(d.b.comp->Id, before);
+}
+
+// Test data no transformer has, typed into the dialog: Run and OK refuse
+// them naming the field, put the user on the grid cell, run nothing and
+// leave the model text; the dialog stays open.
+TEST(bctran_dialog, ImpossibleTestDataAreRefusedByField)
+{
+    struct Row {
+        const char* what;
+        std::function<void(TBcTranForm&)> type;
+        const char* message;
+        int gridRow, gridCol; // sgShortPos's cell; -1 for an edit
+    };
+    const Row rows[] = {
+        {"test frequency 0", [](TBcTranForm& f) { f.eFreq->setText(QStringLiteral("0")); },
+         "Test frequency [Hz] 0: the tests' frequency must lie above 0.", -1, -1},
+        {"autotransformer, secondary above primary",
+         [](TBcTranForm& f) {
+             f.cbCoupH->setCurrentIndex(0); // A takes the secondary with it
+             f.eUrL->setText(QStringLiteral("220"));
+         },
+         "Secondary L-L voltage [kV] 220 is not below the Primary's 110", -1, -1},
+        {"negative impedance", [](TBcTranForm& f) { f.sgShortPos->item(0, 1)->setText(QStringLiteral("-10.5")); },
+         "Short circuit, positive sequence, Prim-Sec: Imp. (%) -10.5", 0, 1},
+        {"zero test power", [](TBcTranForm& f) { f.sgShortPos->item(0, 2)->setText(QStringLiteral("0")); },
+         "Short circuit, positive sequence, Prim-Sec: Pow. (MVA) 0", 0, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Dialog d;
+        const bool ok = d.open([&](TBcTranForm& f) {
+            r.type(f);
+            f.sgShortPos->setCurrentCell(1, 0);
+            EXPECT_FALSE(f.RunBtnClick());
+            EXPECT_FALSE(f.OKBtnClick());
+            if (r.gridRow >= 0) {
+                EXPECT_EQ(f.sgShortPos->currentRow(), r.gridRow);
+                EXPECT_EQ(f.sgShortPos->currentColumn(), r.gridCol);
+            }
+            return false;
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(d.runs, 0);
+        EXPECT_EQ(d.b.comp->DataString, QByteArray("OLD MODEL"));
+        const QStringList said = d.b.circuit.ui.messages();
+        ASSERT_EQ(said.size(), 2) << said.join('|').toStdString(); // Run's and OK's; no question
+        for (const QString& m : said) {
+            EXPECT_TRUE(m.startsWith(QString::fromUtf8(r.message))) << m.toStdString();
+            EXPECT_TRUE(m.endsWith(QStringLiteral("\nPlease correct the error before you continue.")));
+        }
+        EXPECT_FALSE(QFileInfo::exists(d.b.circuit.ResultDir() + d.b.comp->Id + QStringLiteral(".dat")));
+    }
 }
 
 TEST(bctran_dialog, RunRefusesANameOutsideTheResultFolder)

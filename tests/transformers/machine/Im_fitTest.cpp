@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 using namespace rz::machines;
@@ -128,8 +129,11 @@ TEST(im_fit, AKnownCircuitIsFittedBackFromItsFigures)
     const double xs = 0.08, xm = 3.0, rst = 0.04, s = 0.03;
     const auto t = oracle({"targets", num(xs), num(xm), num(rst), num(s), "0"});
     ASSERT_EQ(t.size(), 1u);
-    TInductionFit f = targets(t[0][0], t[0][1], s, t[0][2], t[0][3], t[0][4], t[0][5], 0);
-    f.RunFit();
+    // Its figures are those of a stator without resistance: the efficiency
+    // lies at its limit 1 - s, which the fit takes a hair below.
+    TInductionFit f = targets(t[0][0], std::min(t[0][1], (1 - s) * (1 - 1e-10)), s, t[0][2], t[0][3], t[0][4],
+                              t[0][5], 0);
+    EXPECT_TRUE(f.RunFit()) << f.Refusal << f.CircuitFault;
     // Within 1e-5 relative (the standstill resistance lies above the rated
     // one, as the bound of the fit asks).
     expectRel(f.xs, xs, 1e-5, "xs");
@@ -140,9 +144,9 @@ TEST(im_fit, AKnownCircuitIsFittedBackFromItsFigures)
     expectRel(f.Tmax, t[0][5], 1e-5, "Tmax");
 }
 
-TEST(im_fit, CagesEfficiencyRefusalAndComponentValues)
+TEST(im_fit, CagesAndComponentValues)
 {
-    TInductionFit single = targets(0.86, 0.99, 0.025, 6.5, 1.8, 1, 2.6, 0);
+    TInductionFit single = targets(0.86, 0.92, 0.025, 6.5, 1.8, 1, 2.6, 0);
     single.RunFit();
     EXPECT_EQ(single.r2, 0.0);
     EXPECT_EQ(single.x2, 0.0);
@@ -153,26 +157,17 @@ TEST(im_fit, CagesEfficiencyRefusalAndComponentValues)
     EXPECT_NEAR(cage.r1 * cage.r2 / (cage.r1 + cage.r2), cage.rr, 1e-12);
     EXPECT_NEAR(cage.x2, (cage.r1 + cage.r2) / 0.5, 1e-12);
 
-    // An efficiency above 1 - slip is lowered before the fit.
-    TInductionFit high = targets(0.86, 0.99, 0.025, 6.5, 1.8, 1, 2.6, 0);
-    high.w = {0, 0, 0, 0, 0, 0, 0};
-    high.RunFit();
-    TInductionFit lowered = targets(0.86, 0.975, 0.025, 6.5, 1.8, 1, 2.6, 0);
-    lowered.w = high.w;
-    lowered.RunFit();
-    EXPECT_EQ(high.xm, lowered.xm);
-    EXPECT_EQ(high.rst, lowered.rst);
-
     // No initial estimate: 1/Ist² < (rs + rst)²; nothing changes.
-    TInductionFit none = targets(0.86, 0.9, 0.025, 0.5, 40, 1, 2.6, 0);
+    TInductionFit none = targets(0.86, 0.9, 0.025, 1.5, 40, 1, 2.6, 0);
     none.xs = 7;
     EXPECT_FALSE(none.RunFit());
+    EXPECT_EQ(none.Info, TInductionFit::kNoEstimate);
     EXPECT_EQ(none.xs, 7);
 
     // Items 24-32 in Ω and H, on the rated input: the catalogue's power
-    // factor and (lowered) efficiency.
+    // factor and efficiency.
     const auto v = single.ComponentValues();
-    const double mva = 200 * 0.7457 / (0.86 * 0.975 * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
+    const double mva = 200 * 0.7457 / (0.86 * 0.92 * 1000), z = 0.4 * 0.4 / mva, w = 2 * M_PI * 50;
     const double want[9] = {single.rs * z, single.xs * z / w, single.xm * z / w, 0, single.xs * z / w,
                             single.r1 * z, 0, 0, 0};
     for (int i = 0; i < 9; ++i)
@@ -207,7 +202,7 @@ TEST(im_fit, TheWrittenMachineDrawsTheCatalogueInput)
         const auto drawn = oracle({"drawn", num(f.kv), num(f.Freq), num(f.hp), num(f.s), num(v[0]), num(v[1]),
                                    num(v[2]), num(v[4]), num(v[5])});
         ASSERT_EQ(drawn.size(), 1u);
-        ASSERT_EQ(drawn[0].size(), 5u);
+        ASSERT_EQ(drawn[0].size(), 6u);
         expectRel(f.eff, drawn[0][1], 1e-9, "adjusted efficiency");
         expectRel(f.pf, drawn[0][2], 1e-9, "adjusted power factor");
         // numpy takes the rated torque at the fitted slip, the fit the catalogue's.
@@ -216,7 +211,10 @@ TEST(im_fit, TheWrittenMachineDrawsTheCatalogueInput)
             expectRel(drawn[0][0], 200 * 0.7457 / effCat, 1e-6, "input power in kW");
             expectRel(f.pf, pfCat, 1e-6, "power factor");
             expectRel(f.s, sCat, 1e-6, "slip");
-            EXPECT_EQ(f.MissText(), "");
+            // Only the figures without weight are missed (and named so).
+            for (const TFitMiss& miss : f.Misses())
+                EXPECT_FALSE(miss.weighted) << f.MissText();
+            EXPECT_NE(f.MissText().find("Current start by +205.7 % (weight 0)"), std::string::npos) << f.MissText();
         } else {
             const std::string text = f.MissText();
             EXPECT_NE(text.find("The fitted circuit misses"), std::string::npos) << text;
@@ -224,6 +222,98 @@ TEST(im_fit, TheWrittenMachineDrawsTheCatalogueInput)
             EXPECT_FALSE(f.Misses().empty());
         }
     }
+}
+
+// Impossible figures are refused before any fit, naming the figure as the
+// window labels it, and leave an earlier fit as it was.
+TEST(im_fit, ImpossibleFiguresAreRefusedByName)
+{
+    struct Row {
+        const char* what;
+        std::function<void(TInductionFit&)> set;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"power factor 0", [](TInductionFit& f) { f.pf = 0; }, "Power factor 0: it must lie between 0 and 1"},
+        {"power factor 1", [](TInductionFit& f) { f.pf = 1; }, "Power factor 1: it must lie between 0 and 1"},
+        {"efficiency 0", [](TInductionFit& f) { f.eff = 0; }, "Efficiency 0: it must lie between 0 and 1"},
+        {"efficiency above 1 - s", [](TInductionFit& f) { f.eff = 0.99; },
+         "Efficiency 0.99 is not below 1 - slip = 0.975"},
+        {"slip 0", [](TInductionFit& f) { f.s = 0; }, "Slip [%] 0: the rated slip must lie between 0 and 100 %"},
+        {"slip 100 %", [](TInductionFit& f) { f.s = 1; }, "Slip [%] 100: the rated slip must lie between 0 and 100 %"},
+        {"starting current below rated", [](TInductionFit& f) { f.Ist = 0.8; },
+         "Current start 0.8 is not above Current rated 1"},
+        {"starting current 0", [](TInductionFit& f) { f.Ist = 0; }, "Current start 0 is not above Current rated 1"},
+        {"starting torque 0", [](TInductionFit& f) { f.Tst = 0; }, "Torque start 0: the starting torque must lie above 0"},
+        {"maximum torque below rated", [](TInductionFit& f) { f.Tmax = 0.9; },
+         "Maximum torque 0.9: it must lie above the rated torque (1), or be 0 (not given)."},
+        {"weighted maximum torque not given", [](TInductionFit& f) { f.Tmax = 0, f.w[ftMaxTorque] = 1; },
+         "Maximum torque 0: it must lie above the rated torque (1)."},
+        {"0 kV", [](TInductionFit& f) { f.kv = 0; }, "Voltage kv 0 kV: the rated voltage must lie above 0."},
+        {"no power", [](TInductionFit& f) { f.hp = 0; }, "Power hp 0 hp: the rated power must lie above 0."},
+        {"no frequency", [](TInductionFit& f) { f.Freq = 0; }, "Frequency f 0 Hz: the rated frequency must lie above 0."},
+        {"no speed", [](TInductionFit& f) { f.rpm = -1480; }, "Speed rpm -1480: the rated speed must lie above 0."},
+        {"negative cage factor", [](TInductionFit& f) { f.m = -0.5; }, "Cage factor -0.5: 0 fits a single cage"},
+        {"negative weight", [](TInductionFit& f) { f.w[ftSlip] = -1; }, "Weight of Slip -1: a weight is 0 or above."},
+        {"not a number", [](TInductionFit& f) { f.pf = std::nan(""); }, "Power factor nan"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // A fitted circuit, then the impossible figure.
+        TInductionFit f = targets(0.86, 0.92, 0.025, 6.5, 1.8, 1, 2.6, 0);
+        ASSERT_TRUE(f.RunFit());
+        const TInductionFit earlier = f;
+        // The catalogue's figures again, one of them impossible.
+        f.pf = 0.86, f.eff = 0.92, f.s = 0.025, f.Ist = 6.5, f.Tst = 1.8, f.Tmax = 2.6;
+        r.set(f);
+        EXPECT_EQ(f.CheckTargets().rfind(r.message, 0), 0u) << f.CheckTargets();
+        EXPECT_FALSE(f.RunFit());
+        EXPECT_EQ(f.Info, TInductionFit::kRefused);
+        EXPECT_EQ(f.Refusal, f.CheckTargets());
+        // The earlier circuit stays.
+        const double now[] = {f.rs, f.xs, f.xm, f.r1, f.r2, f.x2, f.rst, f.rr};
+        const double then[] = {earlier.rs, earlier.xs, earlier.xm, earlier.r1,
+                               earlier.r2, earlier.x2, earlier.rst, earlier.rr};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(now[i], then[i]) << i;
+        EXPECT_EQ(f.Ys, earlier.Ys);
+    }
+}
+
+// Figures each within 5 % can still give a machine that draws too little
+// and develops too little torque at the catalogue's own slip: the input
+// power and the torque there are checked too, against numpy's machine of
+// the written values (a 50 hp double cage).
+TEST(im_fit, InputPowerAndTorqueAtRatedSlipAreChecked)
+{
+    TInductionFit f = targets(0.84, 0.9, 0.02, 6, 2, 1, 2.8, 1);
+    f.hp = 50;
+    f.kv = 0.46;
+    f.Freq = 60;
+    f.rpm = 1764;
+    ASSERT_TRUE(f.RunFit()) << f.Info;
+    EXPECT_LT(std::fabs(f.pf / 0.84 - 1), 0.05);
+    EXPECT_LT(std::fabs(std::abs(f.Ys) - 1), 0.05);
+    const auto v = f.ComponentValues();
+    const auto drawn = oracle({"drawn", num(f.kv), num(f.Freq), num(f.hp), num(0.02), num(v[0]), num(v[1]),
+                               num(v[2]), num(v[4]), num(v[5]), num(v[7]), num(v[8])});
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].size(), 6u);
+    const double catalogueInput = 50 * 0.7457 / 0.9; // kW
+    expectRel(f.InputPowerRatio, drawn[0][0] / catalogueInput, 1e-9, "input power at rated slip");
+    expectRel(f.RatedTorqueRatio, drawn[0][5], 1e-9, "torque at rated slip");
+    EXPECT_LT(f.InputPowerRatio, 0.95);
+    EXPECT_LT(f.RatedTorqueRatio, 0.95);
+    const std::string text = f.MissText();
+    EXPECT_NE(text.find("Input power at rated slip by -6.1 %"), std::string::npos) << text;
+    EXPECT_NE(text.find("Torque at rated slip by -6.0 %"), std::string::npos) << text;
+
+    // The library's 200 hp default, a single cage: its breakdown torque
+    // (weight 0) misses widely and is named.
+    TInductionFit lib = targets(0.88, 0.95, 0.013, 6, 1.5, 1, 2.5, 0);
+    lib.w = {1, 1, 1, 1, 1, 1, 0};
+    ASSERT_TRUE(lib.RunFit());
+    EXPECT_NE(lib.MissText().find("Maximum torque by +39.0 % (weight 0)"), std::string::npos) << lib.MissText();
 }
 
 TEST(im_fit, EscapeEndsTheFit)

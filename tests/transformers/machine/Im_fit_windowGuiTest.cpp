@@ -92,6 +92,87 @@ TEST(im_fit_window, ARefusedValueWritesNothingAndKeepsTheWindowOpen)
     EXPECT_FALSE(form.OptInductionMachine(*m.comp));
     for (int n : {24, 25, 26, 28, 29, 33})
         EXPECT_EQ(m.comp->GetDataValue(n), 0.0) << n;
+    // The refusal names the item it concerns.
+    ASSERT_EQ(m.circuit.ui.messages().size(), 2);
+    EXPECT_TRUE(m.circuit.ui.messages()[1].startsWith(QStringLiteral("(item 26): Value out of range 1..2")))
+        << m.circuit.ui.messages()[1].toStdString();
+}
+
+// Impossible figures in the machine's data: the window says which one and
+// fits nothing, and OK writes nothing over the machine's earlier circuit.
+TEST(im_fit_window, ImpossibleFiguresFitNothingAndOkWritesNothing)
+{
+    struct Row {
+        const char* what;
+        int item;
+        double value;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"power factor 0", 5, 0, "Power factor 0: it must lie between 0 and 1"},
+        {"efficiency 0", 6, 0, "Efficiency 0: it must lie between 0 and 1"},
+        {"efficiency above 1 - s", 6, 0.99, "Efficiency 0.99 is not below 1 - slip = 0.975"},
+        {"slip 100 %", 7, 100, "Slip [%] 100: the rated slip must lie between 0 and 100 %"},
+        {"slip 0", 7, 0, "Slip [%] 0: the rated slip must lie between 0 and 100 %"},
+        {"power factor 1", 5, 1, "Power factor 1: it must lie between 0 and 1"},
+        {"starting current below rated", 8, 0.5, "Current start 0.5 is not above Current rated 1"},
+        {"starting current 0", 8, 0, "Current start 0 is not above Current rated 1"},
+        {"0 kV", 2, 0, "Voltage kv 0 kV: the rated voltage must lie above 0."},
+        {"0 hp", 3, 0, "Power hp 0 hp: the rated power must lie above 0."},
+        {"0 Hz", 1, 0, "Frequency f 0 Hz: the rated frequency must lie above 0."},
+        {"0 rpm", 4, 0, "Speed rpm 0: the rated speed must lie above 0."},
+    };
+    const std::pair<int, double> earlier[] = {{24, 0.012}, {25, 0.00025}, {26, 0.01}, {28, 0.0003},
+                                              {29, 0.011}, {31, 0},       {32, 0},    {33, 1.3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Machine m;
+        for (auto [n, v] : earlier)
+            m.comp->SetDataValue(n, v);
+        m.comp->SetDataValue(r.item, r.value);
+        TTorvaneIMForm form(m.circuit.ui);
+        form.OnShown = [&](TTorvaneIMForm& f) {
+            EXPECT_FALSE(f.HasFit());
+            // Nothing fitted is shown.
+            EXPECT_TRUE(text(f.sgFittingParams, 0, 2).isEmpty());
+            EXPECT_TRUE(text(f.sgFittingOutput, 0, 1).isEmpty());
+            f.OKBtn->click();
+            EXPECT_TRUE(f.isVisible());
+            f.CancelBtn->click();
+        };
+        EXPECT_FALSE(form.OptInductionMachine(*m.comp));
+        const QStringList said = m.circuit.ui.messages();
+        ASSERT_EQ(said.size(), 2) << said.join('|').toStdString();
+        EXPECT_TRUE(said[0].startsWith(QString::fromUtf8(r.message))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].endsWith(QStringLiteral("\nNothing is fitted; the machine's circuit stays as it is.")));
+        EXPECT_TRUE(said[1].startsWith(QStringLiteral("There is no converged fit of the figures shown")));
+        for (auto [n, v] : earlier)
+            EXPECT_EQ(m.comp->GetDataValue(n), v) << n;
+    }
+}
+
+// A refit with an impossible figure takes back the window's fit: OK then
+// writes nothing, and a good refit can be written again.
+TEST(im_fit_window, ARefusedRefitLeavesNothingToWrite)
+{
+    Machine m;
+    TTorvaneIMForm form(m.circuit.ui);
+    form.OnShown = [&](TTorvaneIMForm& f) {
+        ASSERT_TRUE(f.HasFit());
+        const QString adjusted = text(f.sgFittingParams, 0, 2);
+        f.sgFittingParams->item(0, 1)->setText(QStringLiteral("1.2"));
+        EXPECT_FALSE(f.FitBtnClick());
+        EXPECT_FALSE(f.HasFit());
+        EXPECT_EQ(text(f.sgFittingParams, 0, 2), adjusted);
+        f.OKBtn->click();
+        EXPECT_TRUE(f.isVisible());
+        f.sgFittingParams->item(0, 1)->setText(QStringLiteral("0.86"));
+        f.FitBtnClick();
+        EXPECT_TRUE(f.HasFit());
+        f.OKBtn->click();
+    };
+    EXPECT_TRUE(form.OptInductionMachine(*m.comp));
+    EXPECT_GT(m.comp->GetDataValue(26), 0);
 }
 
 TEST(im_fit_window, RefitWithACageFactorPlotAndHelp)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace xfmr_dialog_test {
@@ -898,12 +899,91 @@ TEST(XfmrDialogLogic, LeakageDataOnlyTypicalCapacitancesNeedPassTheTransfer) {
         EXPECT_EQ(t.d.ReadAndCheck(), !typical) << t.messages().join(Q("|")).toStdString();
         if (!typical) {
             EXPECT_FALSE(t.d.BuildModel(true));
-            EXPECT_EQ(t.messages(),
-                      QStringList{Q("Error building the matrices\nThe short-circuit test S-T has no power (MVA).")});
+            EXPECT_EQ(t.messages(), QStringList{Q("Error building the matrices\nShort circuit, positive sequence, "
+                                                  "S-T: Imp. (%) 0: a short-circuit impedance must lie above 0.")});
+            // The refused cell is the grid's current one.
+            EXPECT_EQ(t.d.FocusControl, Q("sgShortPos"));
+            EXPECT_EQ(t.d.G(Q("sgShortPos")).Row, 3);
+            EXPECT_EQ(t.d.G(Q("sgShortPos")).Col, 1);
         } else {
             EXPECT_EQ(t.messages(), QStringList{Q("The short-circuit test S-T has no power (MVA)")});
         }
         t.d.Finish(false);
+    }
+}
+
+} // namespace xfmr_dialog_test
+
+namespace xfmr_dialog_test {
+
+// Data no transformer has, typed into the dialog: OK builds nothing, names
+// the field (and winding or pair), makes its cell the current one and
+// leaves the component's record and model as they were.
+TEST(XfmrDialogLogic, ImpossibleDataAreRefusedByField) {
+    struct Row {
+        const char* what;
+        std::function<void(TXfmrDialogLogic&)> type;
+        const char* control;
+        int col, row;
+        const char* message;
+    };
+    const auto cell = [](const char* grid, int c, int r, const char* text) {
+        return [=](TXfmrDialogLogic& d) { d.G(Q(grid)).SetCell(c, r, Q(text)); };
+    };
+    const auto autoPair = [](const char* secondary) {
+        return [=](TXfmrDialogLogic& d) {
+            TXfmrGrid& g = d.G(Q("sgRatingsConnections"));
+            g.SetCell(1, 3, Q("A"));
+            g.SetCell(2, 3, Q("A"));
+            g.SetCell(2, 4, Q("0"));
+            g.SetCell(2, 1, Q(secondary));
+        };
+    };
+    const Row rows[] = {
+        {"test frequency 0", [](TXfmrDialogLogic& d) { d.T(Q("eFreq")) = Q("0"); }, "eFreq", 0, 0,
+         "Test frequency [Hz] 0: the transformer's frequency must lie above 0."},
+        {"autotransformer, secondary above primary", autoPair("220"), "sgRatingsConnections", 2, 1,
+         "Ratings, Sec.: L-L voltage [kV] 220 is not below the Prim. winding's 110: the autotransformer's series "
+         "winding would get -63.50852961 kV"},
+        {"autotransformer, equal voltages", autoPair("110"), "sgRatingsConnections", 2, 1,
+         "Ratings, Sec.: L-L voltage [kV] 110 is not below the Prim. winding's 110"},
+        {"rated power 0", cell("sgRatingsConnections", 1, 2, "0"), "sgRatingsConnections", 1, 2,
+         "Ratings, Prim.: Power [MVA] 0: a winding's rated power must lie above 0."},
+        {"negative impedance", cell("sgShortPos", 1, 1, "-10"), "sgShortPos", 1, 1,
+         "Short circuit, positive sequence, P-S: Imp. (%) -10: a short-circuit impedance must lie above 0 (a "
+         "negative one is not the same as a positive)."},
+        {"zero impedance", cell("sgShortPos", 1, 1, "0"), "sgShortPos", 1, 1,
+         "Short circuit, positive sequence, P-S: Imp. (%) 0"},
+        {"zero test power", cell("sgShortPos", 2, 1, "0"), "sgShortPos", 2, 1,
+         "Short circuit, positive sequence, P-S: Pow. (MVA) 0"},
+        {"negative losses", cell("sgShortPos", 3, 1, "-80"), "sgShortPos", 3, 1,
+         "Short circuit, positive sequence, P-S: Loss (kW) -80: losses cannot be negative."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Dialog t;
+        t.comp.Record = TwoWinding();
+        int order = 0;
+        ASSERT_TRUE(BuildModel(t.comp.Record, order));
+        t.comp.MatrixOrder = uint8_t(order);
+        const TXfmrBytes before = EncodeXfmr(t.comp.Record);
+        t.d.Modal = [&](TXfmrDialogLogic& d) {
+            r.type(d);
+            EXPECT_FALSE(d.OKBtnClick());
+            EXPECT_EQ(d.FocusControl, Q(r.control));
+            if (r.col > 0) {
+                EXPECT_EQ(d.G(Q(r.control)).Col, r.col);
+                EXPECT_EQ(d.G(Q(r.control)).Row, r.row);
+            }
+            return false;
+        };
+        EXPECT_FALSE(t.d.OpenXFMR(t.comp));
+        const QStringList said = t.messages();
+        ASSERT_EQ(said.size(), 1) << said.join(Q("|")).toStdString();
+        EXPECT_TRUE(said[0].startsWith(Q("Error building the matrices\n") + QString::fromUtf8(r.message)))
+            << said[0].toStdString();
+        EXPECT_EQ(EncodeXfmr(t.comp.Record), before);
+        EXPECT_EQ(t.comp.MatrixOrder, order);
     }
 }
 

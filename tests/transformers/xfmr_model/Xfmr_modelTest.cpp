@@ -211,12 +211,16 @@ TEST(XfmrModelLeakage, FaultsEndTheBuild) {
     std::vector<Case> cases{
         {"an autotransformer last winding", autoLast,
          "Error building the matrices\nAn autotransformer winding needs a winding after it."},
-        {"a singular leakage matrix", singular, "Singular matrix"},
+        {"a zero short-circuit impedance", singular,
+         "Error building the matrices\nShort circuit, positive sequence, P-S: Imp. (%) 0: a short-circuit impedance "
+         "must lie above 0."},
         {"no power base", noPower, nullptr},
         {"two windings at one position", badPositions, nullptr},
         {"zero frequency", zeroFreq, nullptr},
         {"a record never edited", ZeroXfmr(), nullptr},
-        {"a pair never tested", untested, "Error building the matrices\nThe short-circuit test S-T has no power (MVA)."}};
+        {"a pair never tested", untested,
+         "Error building the matrices\nShort circuit, positive sequence, S-T: Imp. (%) 0: a short-circuit impedance "
+         "must lie above 0."}};
     for (Case& c : cases) {
         Messages m;
         int order = -1;

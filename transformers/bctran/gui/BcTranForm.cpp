@@ -10,6 +10,7 @@
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/bctran/BctranRecord.h"
 #include "transformers/bctran/BctranRun.h"
+#include "transformers/TransformerChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace rz {
 
@@ -658,11 +660,38 @@ bool TBcTranForm::OpenBCTRAN(TRorazodBCTRAN& obj)
     return ok;
 }
 
+bool TBcTranForm::checkData()
+{
+    const auto fault = transformers::CheckBctranData(op_->Data);
+    if (!fault)
+        return true;
+    ShowError2(ui_, QString::fromStdString(fault->Message),
+               QStringLiteral("Please correct the error before you continue."));
+    const std::pair<const char*, QLineEdit*> edits[] = {
+        {"eFreq", eFreq}, {"eUrH", eUrH},   {"eUrL", eUrL}, {"eUrT", eUrT}, {"ePowH", ePowH},
+        {"ePowL", ePowL}, {"ePowT", ePowT}, {"eRP", eRP},   {"eRS", eRS},   {"eRT", eRT}};
+    for (const auto& [name, edit] : edits)
+        if (fault->Control == name) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+    const std::pair<const char*, QTableWidget*> grids[] = {{"sgShortPos", sgShortPos}, {"sgShortZero", sgShortZero}};
+    for (const auto& [name, grid] : grids)
+        if (fault->Control == name) {
+            grid->setFocus();
+            grid->setCurrentCell(fault->Row - 1, fault->Col);
+        }
+    return false;
+}
+
 bool TBcTranForm::OKBtnClick()
 {
     if (!ReadControls())
         return false;
     if (!op_->IsHidden() && (DataChanged() || op_->DataString.isEmpty())) {
+        // Data no model can be made of stay in the dialog.
+        if (!checkData())
+            return false;
         const ModalResult r = ShowMessageBox2(ui_, QStringLiteral("A new PCH file should be generated for this model."),
                                               QStringLiteral("Do you want to generate it now?"), DlgType::Warning,
                                               mbYes | mbNo | mbCancel);
@@ -677,7 +706,7 @@ bool TBcTranForm::OKBtnClick()
 
 bool TBcTranForm::RunBtnClick()
 {
-    if (!ReadControls())
+    if (!ReadControls() || !checkData())
         return false;
     const QString name = op_->Id;
     setWindowTitle(hdrTitle_ + QStringLiteral(": ") + name);

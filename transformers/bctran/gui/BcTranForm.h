@@ -89,6 +89,10 @@ private:
     void SetupGrids();
     void FillControls();
     bool ReadControls();
+    // The working copy's test data as a model would be made of them; false,
+    // after the message naming the field and with the focus on it, when they
+    // are refused.
+    bool checkData();
     void FillPhaseShifts(QComboBox* box, int primary, int winding);
     bool SaveBctFile(const QString& defaultName);
     int coreInside() const;

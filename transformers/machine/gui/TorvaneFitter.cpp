@@ -152,14 +152,40 @@ bool TTorvaneIMForm::runFit()
         return escape_;
     });
     qApp->removeEventFilter(this);
-    // Without an initial estimate nothing was fitted: the grids stay.
-    if (fit_.Info != machines::TInductionFit::kNoEstimate) {
-        showResults();
-        const std::string misses = fit_.MissText();
-        if (!misses.empty())
-            ShowMessageBox(ui_, QString::fromStdString(misses), DlgType::Warning, mbOK);
+    // Refused figures are fitted not at all: the grids stay, and OK has
+    // nothing to write until a fit converges.
+    if (fit_.Info == machines::TInductionFit::kRefused || fit_.Info == machines::TInductionFit::kNoEstimate) {
+        fitted_ = false;
+        ShowError2(ui_, QString::fromStdString(fit_.Refusal),
+                   QStringLiteral("Nothing is fitted; the machine's circuit stays as it is."));
+        return false;
     }
+    showResults();
+    fitted_ = ok;
+    if (!ok) {
+        const QString why = !fit_.CircuitFault.empty()
+                                ? QString::fromStdString(fit_.CircuitFault)
+                                : QStringLiteral("The fit did not converge (result code %1).").arg(fit_.Info);
+        ShowMessageBox2(ui_, why,
+                        QStringLiteral("The circuit shown is not written; change the figures, weights or cage factor "
+                                       "and Refit."),
+                        DlgType::Warning, mbOK);
+        return false;
+    }
+    const std::string misses = fit_.MissText();
+    if (!misses.empty())
+        ShowMessageBox(ui_, QString::fromStdString(misses), DlgType::Warning, mbOK);
     return ok;
+}
+
+void TTorvaneIMForm::clearResults()
+{
+    for (int r = 0; r < 7; ++r) {
+        setCell(sgFittingParams, r, 2, QString());
+        setCell(sgFittingOutput, r, 1, QString());
+        setCell(sgFittingOutput, r, 2, QString());
+    }
+    leRatedTorque->clear();
 }
 
 void TTorvaneIMForm::showResults()
@@ -181,6 +207,9 @@ void TTorvaneIMForm::showResults()
 bool TTorvaneIMForm::OptInductionMachine(TRorazodComp& op)
 {
     op_ = &op;
+    // Nothing of an earlier machine's fit is shown or written for this one.
+    fitted_ = false;
+    clearResults();
     auto v = [&](int n) { return op.GetDataValue(n); };
     fit_.pf = v(5);
     fit_.eff = v(6);
@@ -260,22 +289,34 @@ bool TTorvaneIMForm::OKBtnClick()
 {
     if (!op_)
         return true;
+    if (!fitted_) {
+        ShowError2(ui_, QStringLiteral("There is no converged fit of the figures shown: nothing is written."),
+                   QStringLiteral("Mend the figures and Refit, or Cancel to keep the machine's circuit as it is."));
+        return false;
+    }
     const std::array<double, 9> values = fit_.ComponentValues();
     const QString slip = cell(sgFittingParams, 2, 2);
     // Every value is tried on a copy first, so that a refused one leaves the
-    // component as it was.
+    // component as it was; the refusal names the item.
+    int item = 33;
     try {
         std::unique_ptr<TRorazodObject> probe = op_->Clone();
         auto* copy = dynamic_cast<TRorazodComp*>(probe.get());
         for (TRorazodComp* target : {copy, op_}) {
             if (!target)
                 continue;
+            item = 33;
             target->SetDataText(33, slip);
-            for (int item : {24, 25, 26, 28, 29, 31, 32})
-                target->SetDataValue(item, values[size_t(item - 24)]);
+            for (int n : {24, 25, 26, 28, 29, 31, 32}) {
+                item = n;
+                target->SetDataValue(n, values[size_t(n - 24)]);
+            }
         }
     } catch (const EModelError& e) {
-        ShowError(ui_, e.message());
+        const TData* data = op_->GetData(item);
+        const QString name = data ? data->Name.get().trimmed() : QString();
+        ShowError(ui_, (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
+                           QStringLiteral("(item %1): ").arg(item) + e.message());
         return false;
     }
     return true;

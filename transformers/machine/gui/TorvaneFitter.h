@@ -38,8 +38,11 @@ public:
     void PlotBtnClick();
     void HlpBtnClick();
     // Checks every value against its item's limits, then writes them all;
-    // false (after the message, nothing written) when one is refused.
+    // false (after the message, nothing written) when one is refused, or
+    // when the window holds no converged fit of its present figures.
     bool OKBtnClick();
+    // The last fit converged to a circuit that can be written.
+    bool HasFit() const { return fitted_; }
 
     const machines::TInductionFit& Fit() const { return fit_; }
 
@@ -53,6 +56,7 @@ protected:
 private:
     bool runFit();
     void showResults();
+    void clearResults();
     void readWeights();
     QString cell(QTableWidget* grid, int row, int column) const;
     void setCell(QTableWidget* grid, int row, int column, const QString& text);
@@ -62,6 +66,7 @@ private:
     machines::TInductionFit fit_;
     double tr_ = 0;
     bool escape_ = false;
+    bool fitted_ = false;
 };
 
 } // namespace rz

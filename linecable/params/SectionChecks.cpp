@@ -1,0 +1,349 @@
+#include "linecable/params/SectionChecks.h"
+
+#include "linecable/params/LCCParams.h"
+#include "numerics/NumberText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace rz {
+
+// Named: the library builds as one unit.
+namespace sectionchecks {
+
+using TPlace = TSectionFault::TPlace;
+using F = TSectionFault;
+
+// A value as typed; a distance worked out from several, to six digits.
+std::string Num(double v) { return numtext::General15(v); }
+std::string Short(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+std::string SectionName(const TSectionData& s) { return SectionLabel(s); }
+
+struct TUnits {
+    const char* radius;
+    const char* distance;
+    const char* perLength;
+    const char* length;
+};
+
+TUnits LineUnits(const TSectionData& s) {
+    return s.MetricUnit ? TUnits{"cm", "m", "ohm/km", "km"} : TUnits{"inch", "feet", "ohm/mile", "mile"};
+}
+
+TSectionFault Fault(TPlace place, int32_t row, int32_t conductor, int32_t field, double value, std::string text) {
+    TSectionFault f;
+    f.Place = place;
+    f.Row = row;
+    f.Conductor = conductor;
+    f.Field = field;
+    f.Value = value;
+    f.Message = std::move(text);
+    return f;
+}
+
+// ---- the standard data
+
+std::optional<TSectionFault> CheckStandardData(const TSectionData& s, bool line) {
+    const std::string where = SectionName(s) + ": ";
+    if (s.NumPhases < 1)
+        return Fault(TPlace::Section, 0, 0, F::sfPhases, s.NumPhases,
+                     where + "#Phases " + std::to_string(s.NumPhases) + ": the component needs a phase at least.");
+    if (!(s.F > 0.0))
+        return Fault(TPlace::Section, 0, 0, F::sfFrequency, s.F,
+                     where + "Freq. init " + Num(s.F) + " Hz: the parameters need a frequency above 0.");
+    const char* unit = line ? LineUnits(s).length : "m";
+    if (!(s.Length > 0.0))
+        return Fault(TPlace::Section, 0, 0, F::sfLength, s.Length,
+                     where + "Length " + Num(s.Length) + " " + unit + ": a section needs a length above 0.");
+    // A cable system inside a pipe of infinite thickness never reaches the
+    // earth; every other section returns through it.
+    const bool wall = s.Pipe.RP1 < s.Pipe.RP2;
+    const bool earthUsed = line || s.LineCablePipe != 3 || !(wall && s.Pipe.Infinite);
+    if (earthUsed && !(s.Rho > 0.0)) {
+        // The earlier wording of a zero resistivity stays as it was.
+        const std::string text = s.Rho == 0.0 ? where + "the earth resistivity is 0."
+                                              : where + "the earth resistivity Rho " + Num(s.Rho) +
+                                                    " ohm*m is negative: it must be above 0.";
+        return Fault(TPlace::Section, 0, 0, F::sfRho, s.Rho, text);
+    }
+    return std::nullopt;
+}
+
+// ---- overhead lines
+
+std::optional<TSectionFault> CheckLineRows(const TSectionData& s) {
+    const TUnits u = LineUnits(s);
+    const std::string where = SectionName(s) + ", conductor row ";
+    int32_t rowNo = 0;
+    for (const TSectionLine& r : s.Lines) {
+        ++rowNo;
+        if (r.PhNo > s.NumPhases)
+            continue;
+        const std::string at = where + std::to_string(rowNo) + ": ";
+        auto fault = [&](int32_t field, double value, const std::string& text) {
+            return Fault(TPlace::LineRow, rowNo, 0, field, value, at + text);
+        };
+        if (!(r.Rout > 0.0))
+            return fault(F::lfRout, r.Rout,
+                         "Rout " + Num(r.Rout) + " " + u.radius + ": a conductor needs a radius above 0.");
+        if (s.SkinEffect) {
+            if (r.Rin < 0.0)
+                return fault(F::lfRinReact, r.Rin,
+                             "Rin " + Num(r.Rin) + " " + u.radius + " is negative: a solid conductor has Rin 0.");
+            if (!(r.Rin < r.Rout))
+                return fault(F::lfRinReact, r.Rin,
+                             "Rin " + Num(r.Rin) + " " + u.radius + " is not below Rout " + Num(r.Rout) + " " +
+                                 u.radius + ": a tube's inner radius lies inside its outer radius.");
+        } else if (r.React < 0.0) {
+            return fault(F::lfRinReact, r.React,
+                         "React " + Num(r.React) + " " + u.perLength +
+                             " is negative: the internal reactance of a conductor is 0 or above.");
+        }
+        // The internal impedance comes from the conductivity with skin
+        // effect, and without it when no reactance is given.
+        const bool fromGeometry = s.SkinEffect || std::fabs(r.React) <= 1e-12;
+        if (r.Resis < 0.0 || (fromGeometry && r.Resis == 0.0))
+            return fault(F::lfResis, r.Resis,
+                         "Resis " + Num(r.Resis) + " " + u.perLength +
+                             (r.Resis < 0.0 ? " is negative: a conductor's resistance lies above 0."
+                                            : ": the internal impedance is computed from the resistance, which "
+                                              "must lie above 0."));
+        if (!(r.Vtow > 0.0))
+            return fault(F::lfVtower, r.Vtow,
+                         "Vtower " + Num(r.Vtow) + " " + u.distance +
+                             ": the conductor lies at or below the ground at the tower; the height must lie above 0.");
+        if (!(r.Vmid > 0.0))
+            return fault(F::lfVmid, r.Vmid,
+                         "Vmid " + Num(r.Vmid) + " " + u.distance +
+                             ": the conductor lies at or below the ground at mid-span; the height must lie above 0 "
+                             "(without sag Vmid equals Vtower).");
+        if (s.AutoBundle && r.NB > 1 && !(r.Separ > 0.0))
+            return fault(F::lfSepar, r.Separ,
+                         "Separ " + Num(r.Separ) + " " + u.radius + ": the " + std::to_string(r.NB) +
+                             " sub-conductors of a bundle need a separation above 0.");
+    }
+    return std::nullopt;
+}
+
+// Every conductor above the ground and apart from every other: coincident
+// or overlapping conductors have no potential coefficient between them.
+std::optional<TSectionFault> CheckLineGeometry(const TSectionData& s) {
+    const TUnits u = LineUnits(s);
+    const double radiusUnit = s.MetricUnit ? 100.0 : 39.37008;
+    const double distUnit = s.MetricUnit ? 1.0 : 3.28084;
+    const std::vector<TLineCondData> c = LineConductors(s);
+    const std::string where = SectionName(s) + ", conductor row ";
+    for (const TLineCondData& a : c)
+        if (!(a.y - a.rout > 0.0)) {
+            const TSectionLine& r = s.Lines[static_cast<size_t>(a.Row - 1)];
+            return Fault(TPlace::LineRow, a.Row, 0, F::lfSepar, r.Separ,
+                         where + std::to_string(a.Row) + ": Separ " + Num(r.Separ) + " " + u.radius +
+                             " puts a sub-conductor of the bundle at or below the ground (mean height " +
+                             Short(a.y * distUnit) + " " + u.distance + ").");
+        }
+    for (size_t i = 0; i < c.size(); ++i)
+        for (size_t j = i + 1; j < c.size(); ++j) {
+            const TLineCondData &a = c[i], &b = c[j];
+            const double d = std::hypot(a.x - b.x, a.y - b.y);
+            // Touching conductors are possible; a rounding of the bundle
+            // circle is not an overlap.
+            if (!(d < (a.rout + b.rout) * (1.0 - 1e-9)))
+                continue;
+            const TSectionLine& rb = s.Lines[static_cast<size_t>(b.Row - 1)];
+            if (a.Row == b.Row)
+                return Fault(TPlace::LineRow, b.Row, 0, F::lfSepar, rb.Separ,
+                             where + std::to_string(b.Row) + ": Separ " + Num(rb.Separ) + " " + u.radius +
+                                 ": the sub-conductors of the bundle overlap (their diameter is " +
+                                 Short(2.0 * a.rout * radiusUnit) + " " + u.radius + ").");
+            const std::string what = d == 0.0 ? " lie at one place"
+                                              : " overlap (" + Short(d * radiusUnit) + " " + u.radius +
+                                                    " apart, radii " + Short(a.rout * radiusUnit) + " and " +
+                                                    Short(b.rout * radiusUnit) + " " + u.radius + ")";
+            return Fault(TPlace::LineRow, b.Row, 0, F::lfHoriz, rb.Horiz,
+                         SectionName(s) + ": conductor rows " + std::to_string(a.Row) + " and " +
+                             std::to_string(b.Row) + what + "; every conductor needs a place of its own.");
+        }
+    return std::nullopt;
+}
+
+std::optional<TSectionFault> CheckLinePhases(const TSectionData& s) {
+    for (int32_t e = 1; e <= s.NumPhases; ++e) {
+        bool found = false;
+        for (const TSectionLine& r : s.Lines)
+            found = found || r.PhNo == e;
+        if (!found)
+            return Fault(TPlace::LineRow, 0, 0, F::lfPhNo, e,
+                         SectionName(s) + ": phase " + std::to_string(e) + " has no conductor row (Ph.no.); the " +
+                             std::to_string(s.NumPhases) + " phases of the component each need one.");
+    }
+    return std::nullopt;
+}
+
+// ---- cables
+
+const char* const kConductorNames[] = {"core", "sheath", "armour"};
+
+std::optional<TSectionFault> CheckCables(const TSectionData& s) {
+    const int32_t side = s.InAirGrnd;
+    const bool isPipe = s.LineCablePipe == 3;
+    int32_t conductors = 0;
+    for (int32_t i = 0; i < s.CableCount(); ++i) {
+        const TSectionCable& cable = s.Cables[static_cast<size_t>(i)];
+        const int32_t row = i + 1;
+        const std::string cableName = SectionName(s) + ", cable " + std::to_string(row);
+        if (cable.NumCond < 1 || cable.NumCond > 3)
+            return Fault(TPlace::Cable, row, 0, F::kfRout, cable.NumCond,
+                         cableName + ": " + std::to_string(cable.NumCond) + " conductors; a cable has 1, 2 or 3.");
+        conductors += cable.NumCond;
+        for (int32_t k = 0; k < cable.NumCond; ++k) {
+            const TSectionConductor& c = cable.Conductors[static_cast<size_t>(k)];
+            const std::string at = cableName + ", " + kConductorNames[k] + ": ";
+            auto fault = [&](int32_t field, double value, const std::string& text) {
+                return Fault(TPlace::Conductor, row, k + 1, field, value, at + text);
+            };
+            if (c.rho == 0.0)
+                return fault(F::cfRho, c.rho, "the resistivity is 0.");
+            if (c.rho < 0.0)
+                return fault(F::cfRho, c.rho, "the resistivity Rho " + Num(c.rho) + " ohm*m is negative.");
+            if (c.muC == 0.0)
+                return fault(F::cfMu, c.muC, "the relative permeability is 0.");
+            if (c.muC < 0.0)
+                return fault(F::cfMu, c.muC, "the relative permeability mu " + Num(c.muC) + " is negative.");
+            if (!(c.muI > 0.0))
+                return fault(F::cfMuIns, c.muI,
+                             "the insulation's relative permeability mu (ins) " + Num(c.muI) + " is not above 0.");
+            if (!(c.epsI > 0.0))
+                return fault(F::cfEpsIns, c.epsI,
+                             "the insulation's relative permittivity eps (ins) " + Num(c.epsI) + " is not above 0.");
+            if (k > 0 && c.Rin == 0.0)
+                return fault(F::cfRin, c.Rin,
+                             std::string("the inner radius is 0; a ") + (k == 1 ? "sheath" : "armour") +
+                                 " must be a tube.");
+            if (c.Rin < 0.0)
+                return fault(F::cfRin, c.Rin, "Rin " + Num(c.Rin) + " m is negative.");
+            if (!(c.Rin < c.Rout))
+                return fault(F::cfRin, c.Rin,
+                             "Rin " + Num(c.Rin) + " m is not below Rout " + Num(c.Rout) +
+                                 " m: a conductor's inner radius lies inside its outer radius.");
+            if (k > 0) {
+                const TSectionConductor& inner = cable.Conductors[static_cast<size_t>(k - 1)];
+                if (!(c.Rin > inner.Rout))
+                    return fault(F::cfRin, c.Rin,
+                                 "Rin " + Num(c.Rin) + " m is not above the " + kConductorNames[k - 1] +
+                                     "'s Rout " + Num(inner.Rout) +
+                                     " m: the insulation between them needs a thickness above 0.");
+            }
+        }
+        const TSectionConductor& last = cable.Conductors[static_cast<size_t>(cable.NumCond - 1)];
+        if (cable.NumCond > 1 && cable.Rout == last.Rout)
+            return Fault(TPlace::Cable, row, 0, F::kfRout, cable.Rout,
+                         cableName + ", " + kConductorNames[cable.NumCond - 1] +
+                             ": the outermost insulation has zero thickness (cable radius = conductor radius).");
+        if (cable.Rout < last.Rout)
+            return Fault(TPlace::Cable, row, 0, F::kfRout, cable.Rout,
+                         cableName + ": Rout " + Num(cable.Rout) + " m lies inside the " +
+                             kConductorNames[cable.NumCond - 1] + "'s Rout " + Num(last.Rout) +
+                             " m: the cable's outer radius encloses its conductors.");
+        if (!isPipe && side != 0 && cable.PosY == 0.0)
+            return Fault(TPlace::Cable, row, 0, F::kfPosY, cable.PosY,
+                         cableName + ": PosY 0 lies on the surface line; with the cables " +
+                             (side == 1 ? "in air" : "in the ground") + " it has no earth-return impedance.");
+    }
+    // Cables apart from one another; in a pipe PosX is an angle and PosY
+    // the distance from the pipe's centre.
+    auto centre = [&](const TSectionCable& c) {
+        if (!isPipe)
+            return std::pair{c.PosX, c.PosY};
+        const double a = c.PosX * std::numbers::pi / 180.0;
+        return std::pair{c.PosY * std::cos(a), c.PosY * std::sin(a)};
+    };
+    for (int32_t i = 0; i < s.CableCount(); ++i)
+        for (int32_t j = i + 1; j < s.CableCount(); ++j) {
+            const TSectionCable &a = s.Cables[static_cast<size_t>(i)], &b = s.Cables[static_cast<size_t>(j)];
+            const auto [xa, ya] = centre(a);
+            const auto [xb, yb] = centre(b);
+            const double d = std::hypot(xa - xb, ya - yb);
+            if (!(d < (a.Rout + b.Rout) * (1.0 - 1e-9)))
+                continue;
+            const std::string what =
+                d == 0.0 ? " lie at one place" : " overlap (centres " + Short(d) + " m apart, radii " + Short(a.Rout) +
+                                                     " and " + Short(b.Rout) + " m)";
+            return Fault(TPlace::Cable, j + 1, 0, F::kfPosX, b.PosX,
+                         SectionName(s) + ": cables " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                             what + "; every cable needs a place of its own.");
+        }
+    // A pipe with a wall of finite thickness is the system's last conductor.
+    const TSectionPipe& pipe = s.Pipe;
+    const bool wall = pipe.RP1 < pipe.RP2;
+    const bool pipeConductor = isPipe && wall && !pipe.Infinite;
+    if (conductors + (pipeConductor ? 1 : 0) < s.NumPhases)
+        return Fault(TPlace::Section, 0, 0, F::sfPhases, s.NumPhases,
+                     SectionName(s) + ": the cables have " + std::to_string(conductors) + " conductors" +
+                         (pipeConductor ? " (and the pipe one)" : "") + " for the " + std::to_string(s.NumPhases) +
+                         " phases of the component; each phase needs a conductor.");
+
+    if (isPipe && wall) {
+        if (pipe.rho == 0.0)
+            return Fault(TPlace::Pipe, 0, 0, F::pfRho, pipe.rho, SectionName(s) + ", pipe: the resistivity is 0.");
+        if (pipe.mu == 0.0)
+            return Fault(TPlace::Pipe, 0, 0, F::pfMu, pipe.mu,
+                         SectionName(s) + ", pipe: the relative permeability is 0.");
+    }
+    // The pipe's own loop returns through the earth only when it has a
+    // finite wall; in air its potential needs the height in any case.
+    const bool pipeEarthReturn = isPipe && !pipe.Infinite && ((wall && side != 0) || side == 1);
+    if (pipeEarthReturn && pipe.Depth == 0.0)
+        return Fault(TPlace::Pipe, 0, 0, F::pfDepth, pipe.Depth,
+                     SectionName(s) + ", pipe: Depth 0 lies on the surface line; with the pipe " +
+                         (side == 1 ? "in air" : "in the ground") + " it has no earth-return impedance.");
+    return std::nullopt;
+}
+
+} // namespace sectionchecks
+
+std::optional<TSectionFault> CheckSection(const TSectionData& s) {
+    const bool line = s.LineCablePipe == 1;
+    if (!line && s.LineCablePipe != 2 && s.LineCablePipe != 3)
+        return std::nullopt;
+    if (line) {
+        if (auto f = sectionchecks::CheckStandardData(s, true))
+            return f;
+        if (auto f = sectionchecks::CheckLineRows(s))
+            return f;
+        if (auto f = sectionchecks::CheckLinePhases(s))
+            return f;
+        return sectionchecks::CheckLineGeometry(s);
+    }
+    // The cable's own faults first, as they have always been reported.
+    if (auto f = sectionchecks::CheckCables(s))
+        return f;
+    return sectionchecks::CheckStandardData(s, false);
+}
+
+std::string SectionLabel(const TSectionData& s) { return s.Name.empty() ? "Section" : "Section " + s.Name; }
+
+std::string BesselFailureCause(int32_t ierr) {
+    switch (ierr) {
+    case 1:
+        return "its Bessel functions get no usable argument (a radius, resistance or permeability of 0, or not "
+               "finite)";
+    case 2:
+        return "its Bessel functions overflow (the conductor is too thick for this frequency)";
+    case 3:
+    case 4:
+        return "its Bessel functions lose their precision (the argument is too large)";
+    case 5:
+        return "its Bessel functions do not converge";
+    default:
+        return "its Bessel functions fail (code " + std::to_string(ierr) + ")";
+    }
+}
+
+} // namespace rz

@@ -1,0 +1,158 @@
+#include "transformers/TransformerChecks.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace rz::transformers {
+
+// Named: the library builds as one unit.
+namespace xfchecks {
+
+std::string Num(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+TTransformerFault Fault(const char* control, int col, int row, double value, std::string text)
+{
+    return TTransformerFault{control, col, row, value, std::move(text)};
+}
+
+// A short-circuit test row: impedance and power above 0, losses not
+// negative. `pairName` as the grid's row is labelled.
+std::optional<TTransformerFault> CheckShortRow(const char* control, int row, const char* grid, const char* pairName,
+                                               double impedance, double power, double losses, bool withLosses)
+{
+    const std::string at = std::string(grid) + ", " + pairName + ": ";
+    if (!(impedance > 0))
+        return Fault(control, 1, row, impedance,
+                     at + "Imp. (%) " + Num(impedance) + ": a short-circuit impedance must lie above 0" +
+                         (impedance < 0 ? " (a negative one is not the same as a positive)." : "."));
+    if (!(power > 0))
+        return Fault(control, 2, row, power,
+                     at + "Pow. (MVA) " + Num(power) + ": the test's power must lie above 0; the impedance is a "
+                                                       "per-unit value on it.");
+    if (withLosses && !(losses >= 0))
+        return Fault(control, 3, row, losses, at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
+    return std::nullopt;
+}
+
+const char* const kBctranWindings[3] = {"Primary", "Secondary", "Tertiary"};
+const char* const kBctranPairs[3] = {"Prim-Sec", "Prim-Tert", "Sec-Tert"};
+
+} // namespace xfchecks
+
+std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
+{
+    if (!(d.Freq > 0))
+        return xfchecks::Fault("eFreq", 0, 0, d.Freq,
+                     "Test frequency [Hz] " + xfchecks::Num(d.Freq) + ": the tests' frequency must lie above 0.");
+    const int n = d.WindingCount();
+    const char* const voltCtl[3] = {"eUrH", "eUrL", "eUrT"};
+    const char* const powCtl[3] = {"ePowH", "ePowL", "ePowT"};
+    const char* voltage = d.Phases() == 3 ? "L-L voltage [kV]" : "Voltage [kV]";
+    for (int w = 0; w < n; ++w) {
+        const TBctranWinding& wd = d.Windings[size_t(w)];
+        if (!(wd.kV > 0))
+            return xfchecks::Fault(voltCtl[w], 0, 0, wd.kV,
+                         std::string(xfchecks::kBctranWindings[w]) + " " + voltage + " " + xfchecks::Num(wd.kV) +
+                             ": a winding's rated voltage must lie above 0.");
+        if (!(wd.MVA > 0))
+            return xfchecks::Fault(powCtl[w], 0, 0, wd.MVA,
+                         std::string(xfchecks::kBctranWindings[w]) + " Power [MVA] " + xfchecks::Num(wd.MVA) +
+                             ": a winding's rated power must lie above 0.");
+    }
+    // The autotransformer's series winding carries the difference of the
+    // two voltages.
+    if (d.Windings[0].Coupl == 0 && !(d.Windings[1].kV < d.Windings[0].kV))
+        return xfchecks::Fault("eUrL", 0, 0, d.Windings[1].kV,
+                     std::string("Secondary ") + voltage + " " + xfchecks::Num(d.Windings[1].kV) +
+                         " is not below the Primary's " + xfchecks::Num(d.Windings[0].kV) +
+                         ": an autotransformer's series winding would get " +
+                         xfchecks::Num((d.Windings[0].kV - d.Windings[1].kV) / std::sqrt(3.0)) +
+                         " kV; the primary (A) is the winding of the higher voltage.");
+    const int pairs = n * (n - 1) / 2;
+    for (int j = 0; j < pairs; ++j) {
+        const TBctranShortCircuit& r = d.Short1[size_t(j)];
+        if (auto f = xfchecks::CheckShortRow("sgShortPos", j + 1, "Short circuit, positive sequence", xfchecks::kBctranPairs[j], r.Zpc,
+                                   r.MVA, r.kW, true))
+            return f;
+    }
+    if (d.HasZeroShort)
+        for (int j = 0; j < pairs; ++j) {
+            const TBctranShortCircuit& r = d.Short0[size_t(j)];
+            if (auto f = xfchecks::CheckShortRow("sgShortZero", j + 1, "Short circuit, zero sequence", xfchecks::kBctranPairs[j], r.Zpc,
+                                       r.MVA, r.kW, false))
+                return f;
+        }
+    if (d.ResistancesGiven) {
+        const char* const resCtl[3] = {"eRP", "eRS", "eRT"};
+        for (int w = 0; w < n; ++w)
+            if (!(d.Resistances[size_t(w)] >= 0))
+                return xfchecks::Fault(resCtl[w], 0, 0, d.Resistances[size_t(w)],
+                             std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
+                                 xfchecks::Num(d.Resistances[size_t(w)]) + ": a winding resistance cannot be negative.");
+    }
+    return std::nullopt;
+}
+
+std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
+{
+    static const char* const windings[4] = {"Prim.", "Sec.", "Tert.", "Quart."};
+    static const char* const pairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
+    if (!(rec.Freq > 0))
+        return xfchecks::Fault("eFreq", 0, 0, rec.Freq,
+                     "Test frequency [Hz] " + xfchecks::Num(rec.Freq) + ": the transformer's frequency must lie above 0.");
+    const int n = rec.NumWindings;
+    if (n < 2 || n > 4)
+        return std::nullopt; // the model build names the winding count itself
+    for (int w = 0; w < n; ++w) {
+        const std::string at = std::string("Ratings, ") + windings[w] + ": ";
+        if (!(rec.Ur[size_t(w)] > 0))
+            return xfchecks::Fault("sgRatingsConnections", w + 1, 1, rec.Ur[size_t(w)],
+                         at + "L-L voltage [kV] " + xfchecks::Num(rec.Ur[size_t(w)]) +
+                             ": a winding's rated voltage must lie above 0.");
+        if (!(rec.Sr[size_t(w)] > 0))
+            return xfchecks::Fault("sgRatingsConnections", w + 1, 2, rec.Sr[size_t(w)],
+                         at + "Power [MVA] " + xfchecks::Num(rec.Sr[size_t(w)]) + ": a winding's rated power must lie above 0.");
+    }
+    // An autotransformer winding (A) and the next winding share their turns:
+    // the series part carries the difference of their phase voltages.
+    auto phase = [&](int w) {
+        return rec.Coupl[size_t(w)] == 1 ? rec.Ur[size_t(w)] : rec.Ur[size_t(w)] / std::sqrt(3.0);
+    };
+    for (int w = 0; w + 1 < n; ++w)
+        if (rec.Coupl[size_t(w)] == 2) {
+            if (!(phase(w + 1) < phase(w)))
+                return xfchecks::Fault("sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
+                             std::string("Ratings, ") + windings[w + 1] + ": L-L voltage [kV] " +
+                                 xfchecks::Num(rec.Ur[size_t(w + 1)]) + " is not below the " + windings[w] +
+                                 " winding's " + xfchecks::Num(rec.Ur[size_t(w)]) +
+                                 ": the autotransformer's series winding would get " + xfchecks::Num(phase(w) - phase(w + 1)) +
+                                 " kV; the A winding is the one of the higher voltage.");
+            break;
+        }
+    const int pairs = n * (n - 1) / 2;
+    const bool leakage = rec.LBasedOn == tBasedOn::tbTestReport;
+    const bool resistance = rec.RBasedOn == tBasedOn::tbTestReport;
+    if (leakage || resistance)
+        for (int k = 0; k < pairs; ++k) {
+            const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
+            // The resistance takes the losses and the power alone.
+            const double impedance = leakage ? t.Impedance : 1.0;
+            if (auto f = xfchecks::CheckShortRow(leakage ? "sgShortPos" : "sgRShortPos", k + 1, "Short circuit, positive sequence",
+                                       pairNames[k], impedance, t.BasePower, t.Losses, true))
+                return f;
+        }
+    if (rec.LBasedOn == tBasedOn::tbTypical)
+        for (int k = 0; k < pairs; ++k)
+            if (!(rec.Typical.X[size_t(k)] > 0))
+                return xfchecks::Fault("sgLTypical", 1, k + 1, rec.Typical.X[size_t(k)],
+                             std::string("Typical reactances, ") + pairNames[k] + ": X[%] " +
+                                 xfchecks::Num(rec.Typical.X[size_t(k)]) + ": a leakage reactance must lie above 0.");
+    return std::nullopt;
+}
+
+} // namespace rz::transformers
