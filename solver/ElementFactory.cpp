@@ -345,17 +345,7 @@ TDrawnMultiMass ReadDrawnMultiMass(const TRorazodMultiMass& mm) {
 
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
-    // Card forms of older circuits that the deck writes but no element
-    // models: a plain element would drop them from the network unnoticed.
-    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3"};
     const std::string bare = BareSupportName(Ansi(comp.SupportName));
-    for (const char* name : kDeckOnly)
-        if (bare == name) {
-            const std::string id = Ansi(comp.Id);
-            throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
-                               "): no element models this older card form.");
-        }
     const TBuildOptions options = BuildOptionsFor(cls);
     const std::string& name = bare;
     if (HasNoSolverModel(name))
@@ -386,8 +376,11 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             return std::make_unique<TSolverSwitch>(run, drawn, BuildOptionsFor(TSolverClass::Switch));
         }
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
-    case TSolverClass::Branch:
-        return std::make_unique<TSolverBranch>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Branch: {
+        TDrawnData drawn = ReadDrawnComp(comp);
+        TSolverBranch::TakeLibraryForm(drawn);
+        return std::make_unique<TSolverBranch>(run, drawn, options);
+    }
     case TSolverClass::Source:
         return std::make_unique<TSolverSource>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Probe:
