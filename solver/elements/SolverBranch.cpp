@@ -319,9 +319,14 @@ void TSolverBranch::InitFromPhasors(const TCVector& v, double, double dt) {
         const TComplex ik = yk * dv;
         const double w = Omega(k);
         switch (Kind) {
-        case cnIND_RP:
-            State[kk] = ik.Re - Conductances[1] * dv.Re;
+        case cnIND_RP: {
+            // The history is the inductor's alone: the damping resistor
+            // beside it has none, and its current counted in would stay in
+            // the inductor as a constant offset.
+            const TComplex il = TComplex{0, -1 / (w * GetData(1))} * dv;
+            State[kk] = il.Re - Conductances[1] * dv.Re;
             break;
+        }
         case cnIND_I0:
             State[kk] = GetData(2) - Conductances[0] * dv.Re;
             break;
@@ -467,7 +472,7 @@ void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames
         double i = 0;
         if (mode == 0) {
             v = NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k));
-            i = (Kind == cnCAP_U0 && addNames) ? 0.0 : PhaseCurrent(k);
+            i = PhaseCurrent(k);
             // At t = 0 the solution is the steady state, which a phasor-only
             // branch is part of.
             if (PhasorOnly() && addNames && WorkSpace->PhasorV)

@@ -1,0 +1,387 @@
+// Every member of the standard library that the built-in solver runs, with
+// data a user would type, in a small circuit of sources and resistors: its
+// recorded columns (the member's own currents and voltages, named by its
+// terminals, and the voltages of its nodes) against an independent
+// computation of its own data (tests/tools/library_ref.py: the member read
+// by the library's description of its items, the circuit solved as a
+// descriptor system). Family by family in tables; a member without such a
+// check is named in the output with the reason, and every member of the
+// archive is in exactly one of the tables.
+#include "tests/library/LibraryRunFixture.h"
+
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace library_physics_test {
+
+using namespace librun;
+
+namespace {
+
+// One member's check: the role of each drawn node in the harness, the data
+// typed over the member's defaults, and how closely the columns agree.
+//   S  fed: a source on in the steady state behind 5 ohm and one switched
+//      on at t = 0 behind 20 ohm, on every phase
+//   T  fed by the switched source alone
+//   R  loaded: 50 ohm to ground on every phase
+//   N  a star point: 10 ohm to ground
+//   G  ground
+//   I  an inner node the member names itself
+struct Check {
+    const char* member;
+    const char* roles;
+    std::map<int, double> data;
+    // Relative to the largest value of the column (or a thousandth of the
+    // largest of the case, when that is more).
+    double tolerance = 2e-6;
+    double dt = 1e-5;
+    int steps = 400;
+};
+
+struct Family {
+    const char* name;
+    std::vector<Check> checks;
+};
+
+// R 2 ohm, L 5 mH, C 20 uF and their like; every member its own values.
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families = {
+        {"linear branches",
+         {
+             {"RESISTOR", "SR", {{1, 20}}},
+             {"RINF", "S", {{1, 200}}},
+             {"RLC", "SR", {{1, 2}, {2, 5}, {3, 20}}},
+             {"RLC_3", "SR", {{1, 2}, {2, 5}, {3, 20}}},
+             {"RLC_F", "SR", {{1, 2}, {2, 5}, {3, 20}}},
+             {"RLC3", "SR", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
+             {"RLC_3X3", "SR", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
+             {"RLCY3", "SN", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
+             {"RLCD3", "S", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
+             {"RLC_D3", "S", {{1, 2}, {2, 5}, {3, 20}}},
+             {"INDUCTOR", "SR", {{1, 10}}},
+             {"IND_RP", "SR", {{1, 10}, {2, 0.5}}},
+             {"CAPACITO", "SR", {{1, 20}}},
+             // The damping resistor is a part of the time loop only: the
+             // circuit starts from rest.
+             {"CAP_RS", "TR", {{1, 20}, {2, 0.5}}},
+             {"CAP_U0", "TR", {{1, 20}, {2, 30}, {3, -10}, {4, 0.5}}},
+             {"PQU", "SR", {{1, 400}, {2, 300}, {3, 100}}},
+             {"RLC_PHASOR", "SR", {{1, 20}, {2, 50}, {3, 0}}},
+             {"PQU_PHASOR", "SR", {{1, 400}, {2, -300}, {3, 100}}},
+         }},
+        {"coupled R-L branches",
+         {
+             {"LINERL_1", "SR", {{1, 2}, {2, 5}, {3, 1.5}}},
+             {"LINERL_2", "SSRR", {{1, 2}, {2, 0.5}, {3, 3}, {4, 5}, {5, 1}, {6, 6}, {7, 1.5}}},
+             {"LINERL_3", "SR", {{1, 2}, {2, 0.5}, {3, 3}, {4, 0.2}, {5, 0.4}, {6, 1}, {7, 5}, {8, 1}, {9, 6},
+                                 {10, 0.5}, {11, 2}, {12, 7}, {13, 1.5}}},
+             {"LINERL_4", "SSSSRRRR", {}},
+             {"LINERL_5", "SSSSSRRRRR", {}},
+             {"LINERL_6", "SRSR", {{1, 1}, {2, 2}, {3, 3}, {7, 8}, {8, 1}, {13, 9}, {18, 10}, {22, 11}, {25, 12},
+                                   {27, 13}}},
+             {"LINERL3S", "SR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
+             {"LINESY_3", "SR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
+             {"LINERL6N", "SRSR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
+             {"LINESY_6", "SRSR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
+             {"LINERL6S", "SRSR", {{1, 3}, {2, 9}, {3, 4}, {4, 8}, {5, 1}, {6, 4}, {7, 1.5}, {8, 3}, {9, 0.2},
+                                   {10, 1}, {11, 2}}},
+             {"LINERL012", "SR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 1.2}, {6, 4.5}, {7, 2}}},
+             {"LINERL3F", "SR", {{1, 2}, {2, 9}, {3, 9}, {4, 0.5}, {5, 3}, {6, 9}, {7, 0.2}, {8, 0.4}, {9, 1},
+                                 {10, 5}, {11, 9}, {12, 9}, {13, 1}, {14, 6}, {15, 9}, {16, 0.5}, {17, 2},
+                                 {18, 7}, {19, 1.5}}},
+         }},
+        {"PI sections",
+         {
+             {"LINEPI_1", "SR", {{1, 2}, {2, 5}, {3, 4}, {4, 1.5}}},
+             {"LINEPI_2", "SSRR", {{1, 2}, {2, 0.5}, {3, 3}, {4, 5}, {5, 1}, {6, 6}, {7, 4}, {8, -1}, {9, 5},
+                                   {10, 1.5}}},
+             {"LINEPI_3", "SR", {}},
+             {"LINEPI_4", "SSSSRRRR", {}},
+             {"LINEPI_5", "SSSSSRRRRR", {}},
+             {"LINEPI3S", "SR", {{1, 3}, {2, 9}, {3, 3}, {4, 1}, {5, 4}, {6, 5}, {7, 2}}},
+             {"LINEPI6S", "SRSR", {{1, 3}, {2, 9}, {3, 3}, {4, 4}, {5, 8}, {6, 4}, {7, 1}, {8, 4}, {9, 5},
+                                   {10, 1.5}, {11, 3}, {12, 6}, {13, 0.2}, {14, 1}, {15, -0.5}, {16, 2}}},
+             {"PI_CAB3S", "SR", {{1, 0.5}, {2, 2}, {3, 3}, {4, 1.5}}},
+         }},
+        {"ideal and linear transformers",
+         {
+             {"TRAFO_I", "SGRG", {{1, 2.5}}},
+             {"TRAFO_I3", "SGRG", {{1, 2.5}}},
+             {"TRAFO_S", "SGRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
+             {"SATTRAFO1", "SGRGRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, 0.3},
+                                      {11, 4}, {12, 2}, {22, 3}}},
+             // An ideal winding: neither resistance nor inductance.
+             {"TRAYY_3", "SRGG", {{3, 500}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
+             {"TRADD_3", "SR", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
+             {"TRAYD_3", "SRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, -30}}},
+             {"TRADY_3", "SRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
+             {"TRAYYD_3", "SRGGR", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, 0.3},
+                                    {11, 4}, {12, 2}}},
+         }},
+        // Travel times of whole (half) steps; the resistance lumped as the
+        // element's help gives it.
+        {"distributed lines",
+         {
+             {"LINEZT_1", "SR", {{1, 1e-4}, {2, 400}, {3, 2e-4}, {4, 50000}, {5, 2}}},
+             {"LINEZT_3", "SR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
+                                 {8, 2}}},
+             {"LINEZT6N", "SRSR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
+                                   {8, 2}}},
+             {"LINEZT_9", "SRSRSR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
+                                     {8, 2}}},
+             {"LINEZT_6", "SRSR", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
+                                   {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}}},
+             // L' 1.6e-3 mH/m and C' 1e-5 uF/m: 400 ohm and 4 us/km.
+             {"LINEZT_1", "SR", {{1, 1e-4}, {2, 1.6e-3}, {3, 1e-5}, {4, 50000}, {5, 0}}},
+             {"LINEZU_3", "SR", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
+                                 {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}, {13, 0.57735026918962584},
+                                 {15, 0.70710678118654757}, {17, 0.40824829046386307},
+                                 {19, 0.57735026918962584}, {21, 0}, {23, -0.81649658092772615},
+                                 {25, 0.57735026918962584}, {27, -0.70710678118654757},
+                                 {29, 0.40824829046386307}}},
+         }},
+    };
+    return families;
+}
+
+std::string Fmt(double x) {
+    std::ostringstream s;
+    s.precision(17);
+    s << x;
+    return s.str();
+}
+
+// The harness and the member of one check, built as a circuit and written
+// for the reference.
+struct Case {
+    std::string id;
+    const Check* check = nullptr;
+    const Family* family = nullptr;
+    RunResult result;
+    std::string oracle;
+    std::set<std::string> memberColumns;
+};
+
+void Harness(Circuit& c, std::ostringstream& ref, const std::string& phase, char role, int k,
+             std::vector<std::string>& probes) {
+    const auto source = [&](const std::string& node, double peak, double deg, double start, double r) {
+        c.Add("AC1PH", {node}, {{2, peak}, {3, 50}, {4, deg}, {6, start}});
+        c.Add("RESISTOR", {node, phase}, {{1, r}});
+        ref << "V " << node << " 0 " << Fmt(peak) << ' ' << Fmt(deg) << " 50 " << Fmt(start) << '\n';
+        ref << "R " << node << ' ' << phase << ' ' << Fmt(r) << '\n';
+    };
+    switch (role) {
+    case 'S':
+        source("E" + phase, 100, 10 - 120 * (k % 3) - 7 * (k / 3), -1, 5);
+        [[fallthrough]];
+    case 'T':
+        source("D" + phase, 40, 60 - 120 * (k % 3) + 11 * (k / 3), 0, 20);
+        break;
+    case 'R':
+        c.Add("RESISTOR", {phase, ""}, {{1, 50}});
+        ref << "R " << phase << " 0 50\n";
+        break;
+    case 'N':
+        c.Add("RESISTOR", {phase, ""}, {{1, 10}});
+        ref << "R " << phase << " 0 10\n";
+        break;
+    default:
+        return;
+    }
+    probes.push_back(phase);
+}
+
+Case Build(const Family& family, const Check& check, int serial) {
+    Case k;
+    k.family = &family;
+    k.check = &check;
+    k.id = std::string(check.member) + "_" + std::to_string(serial);
+    Circuit c;
+    std::ostringstream ref;
+    ref.precision(17);
+    ref << "case " << k.id << "\ndt " << Fmt(check.dt) << "\nsteps " << check.steps << "\nfreq 50\nxopt 0\ncopt 0\n";
+    const std::string roles = check.roles;
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n < roles.size(); ++n)
+        names.push_back(roles[n] == 'G' || roles[n] == 'I' ? std::string() : "N" + std::to_string(n + 1));
+    TRorazodComp* m = c.Add(check.member, names, check.data, 3);
+    if (!m)
+        return k;
+    // The member's reading for the reference: its nodes by terminal, its
+    // data as typed with the items' names.
+    std::ostringstream member;
+    member << "member " << check.member << "\nnodes";
+    std::vector<std::string> probes;
+    int phaseNo = 0;
+    for (int n = 1; n <= m->NodeCount(); ++n) {
+        const char role = static_cast<std::size_t>(n) <= roles.size() ? roles[static_cast<std::size_t>(n - 1)] : 'I';
+        if (role == 'I')
+            continue;
+        const std::vector<std::string> phases = Circuit::Phases(*m, n);
+        member << ' ' << m->GetNode(n)->Name.toStdString() << '=';
+        for (std::size_t p = 0; p < phases.size(); ++p) {
+            member << (p ? "," : "") << (phases[p].empty() ? "-" : phases[p]);
+            if (!phases[p].empty())
+                Harness(c, ref, phases[p], role, phaseNo++, probes);
+        }
+    }
+    member << "\ndata";
+    for (int i = 1; i <= m->DataCount(); ++i)
+        member << ' ' << Fmt(m->GetDataValue(i));
+    member << "\nnames";
+    for (int i = 1; i <= m->DataCount(); ++i) {
+        std::string name = m->GetData(i)->Name.operator const QString&().toStdString();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        member << ' ' << (name.empty() ? "-" : name);
+    }
+    ref << member.str() << '\n';
+    for (const std::string& p : probes)
+        c.Probe(p);
+    ref << "probe";
+    for (const std::string& p : probes)
+        ref << ' ' << p;
+    ref << "\nend\n";
+    k.oracle = ref.str();
+    k.result = c.Run(check.dt, check.steps);
+    return k;
+}
+
+struct Reference {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+    std::string unknown;
+};
+
+std::map<std::string, Reference> RunReference(const std::string& text) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "cases.txt", text);
+    std::string out;
+    const int rc = testsupport::runCommand({testsupport::python(),
+                                            (testsupport::sourceDir() / "tests/tools/library_ref.py").string(),
+                                            (dir / "cases.txt").string()},
+                                           &out, false);
+    EXPECT_EQ(rc, 0) << out.substr(0, 4000);
+    std::map<std::string, Reference> refs;
+    Reference* cur = nullptr;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("case ", 0) == 0) {
+            cur = &refs[line.substr(5)];
+        } else if (!cur) {
+            continue;
+        } else if (line.rfind("col ", 0) == 0) {
+            cur->names.push_back(line.substr(4));
+        } else if (line.rfind("unknown ", 0) == 0) {
+            cur->unknown = line.substr(8);
+        } else if (line.rfind("row ", 0) == 0) {
+            std::istringstream r(line.substr(4));
+            std::vector<double> row;
+            for (double x; r >> x;)
+                row.push_back(x);
+            cur->rows.push_back(std::move(row));
+        }
+    }
+    return refs;
+}
+
+// Worst difference of the run from the reference, relative to the column's
+// scale; an empty text when every column agrees within the tolerance.
+std::string Compare(const Case& k, const Reference& ref, double& worst) {
+    worst = 0;
+    const RunResult& r = k.result;
+    if (!r.Refused.empty())
+        return "refused: " + r.Refused;
+    if (r.Failed)
+        return "the run failed: " + (r.Messages.empty() ? std::string() : r.Messages.front());
+    if (!ref.unknown.empty())
+        return "the reference has no reading of " + ref.unknown;
+    if (ref.rows.size() != static_cast<std::size_t>(r.Rows))
+        return "rows: " + std::to_string(r.Rows) + " recorded, " + std::to_string(ref.rows.size()) + " computed";
+    std::ostringstream why;
+    double caseScale = 0;
+    for (const auto& row : ref.rows)
+        for (std::size_t c = 1; c < row.size(); ++c)
+            caseScale = std::max(caseScale, std::fabs(row[c]));
+    std::set<std::string> known(ref.names.begin(), ref.names.end());
+    for (const std::string& name : r.Names)
+        if (!known.count(name) && name.rfind("i: ", 0) == 0)
+            why << " recorded column \"" << name << "\" is no quantity of the member;";
+    for (std::size_t c = 0; c < ref.names.size(); ++c) {
+        const std::vector<double> got = r.Series(ref.names[c]);
+        if (got.empty()) {
+            why << " no recorded column \"" << ref.names[c] << "\";";
+            continue;
+        }
+        double scale = 0;
+        for (const auto& row : ref.rows)
+            scale = std::max(scale, std::fabs(row[c + 1]));
+        scale = std::max(scale, 1e-3 * caseScale);
+        double err = 0;
+        int at = 0;
+        for (std::size_t s = 0; s < got.size(); ++s) {
+            const double e = std::fabs(got[s] - ref.rows[s][c + 1]);
+            if (e > err) {
+                err = e;
+                at = static_cast<int>(s);
+            }
+        }
+        const double rel = scale > 0 ? err / scale : err;
+        worst = std::max(worst, rel);
+        if (rel > k.check->tolerance)
+            why << " \"" << ref.names[c] << "\" differs by " << rel << " of " << scale << " at step " << at << " ("
+                << got[static_cast<std::size_t>(at)] << " for " << ref.rows[static_cast<std::size_t>(at)][c + 1]
+                << ");";
+    }
+    return why.str();
+}
+
+class LibraryPhysics : public ::testing::Test {
+protected:
+    void SetUp() override { OpenLibrary(); }
+    void TearDown() override { CloseLibrary(); }
+};
+
+} // namespace
+
+TEST_F(LibraryPhysics, EveryMemberTheSolverRunsGivesItsOwnPhysics) {
+    std::vector<Case> cases;
+    std::string text;
+    int serial = 0;
+    for (const Family& f : Families())
+        for (const Check& c : f.checks) {
+            cases.push_back(Build(f, c, ++serial));
+            text += cases.back().oracle;
+        }
+    const auto refs = RunReference(text);
+    std::map<std::string, std::vector<std::string>> report;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        const auto at = refs.find(k.id);
+        ASSERT_NE(at, refs.end()) << "no reference for " << k.id;
+        double worst = 0;
+        const std::string why = Compare(k, at->second, worst);
+        EXPECT_TRUE(why.empty()) << k.check->member << ":" << why << "\n" << k.result.Log.substr(0, 3000);
+        std::ostringstream line;
+        line.precision(2);
+        line << k.check->member << " " << worst;
+        report[k.family->name].push_back(line.str());
+    }
+    for (const auto& [family, lines] : report) {
+        std::cout << "[ physics  ] " << family << " (" << lines.size() << "): worst difference per member";
+        for (const std::string& l : lines)
+            std::cout << "\n    " << l;
+        std::cout << "\n";
+    }
+}
+
+} // namespace library_physics_test
