@@ -9,6 +9,8 @@
 // archive is in exactly one of the tables.
 #include "tests/library/LibraryRunFixture.h"
 
+#include "model/components/Probe.h"
+
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,53 @@ const std::vector<Family>& Families() {
                                  {25, 0.57735026918962584}, {27, -0.70710678118654757},
                                  {29, 0.40824829046386307}}},
          }},
+        {"sources",
+         {
+             {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 30}, {6, -1}}},
+             // A1 above zero: the phase is a time in seconds.
+             {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 0.001}, {5, 0.4}, {6, 5e-4}, {7, 3e-3}}},
+             {"AC1PH", "R", {{1, -1}, {2, 2}, {3, 50}, {4, 30}, {6, -1}}},
+             {"AC1PHUG", "RN", {{1, 60}, {2, 50}, {3, 20}, {5, -1}}},
+             {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 15}, {6, -1}}},
+             {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 0.002}, {5, 1}, {6, 2e-4}}},
+             {"ACSOURCE", "RNI", {{2, 70}, {5, 50}, {6, 25}, {11, -1}, {19, 1}, {20, 1}}},
+             {"ACSOURCE", "RNI", {{1, -1}, {2, 3}, {5, 50}, {6, 0.001}, {11, 1e-3}, {14, 3e-3}, {17, 1}, {19, 2}}},
+             {"ACSRCMOD", "RNII", {{2, 70}, {5, 50}, {6, 25}, {11, -1}}},
+             {"DC1PH", "R", {{2, 12}, {3, 5e-4}, {4, 3e-3}}},
+             {"DC1PH", "R", {{1, -1}, {2, 0.3}}},
+             {"DC1PHUG", "RN", {{1, 12}, {2, 1e-4}}},
+             {"RAMP", "R", {{2, 50}, {3, 1e-3}, {4, 2e-4}, {5, 3e-3}}},
+             {"SLOPE_RA", "R", {{2, 10}, {3, 1e-3}, {4, 4}, {5, 2e-3}, {6, 1e-4}, {7, 3.5e-3}}},
+             {"SAW10", "R", {{2, 5}, {3, 1e-3}, {4, 1e-4}}},
+             {"PULSE10", "R", {{2, 5}, {3, 1e-3}, {4, 0.3}, {5, 1e-4}}},
+             {"SURGE", "R", {{1, -1}, {2, 1000}}},
+             {"HEIDLER", "R", {}, 2e-6, 1e-7, 2000},
+             {"STANDLER", "R", {}, 2e-6, 1e-7, 2000},
+         }},
+        // In resistive circuits, whose solution at a change inside a step
+        // is the same either side of it: closings at whole steps, openings
+        // at current zeros (the points after them carry the linear
+        // interpolation between steps, within (w dt)^2).
+        {"switches",
+         {
+             {"TSWITCH", "SR", {{1, -1}, {2, 0.004}, {4, 0.015}, {5, 0.02}}, 1e-4, 2e-5, 1500},
+             {"SWITCHTC", "SR", {{1, 0.0021}, {2, 0.008}}, 1e-4, 2e-5, 1500},
+             {"SWITCH_3", "SR", {{1, -1}, {2, 0.005}}, 1e-4, 2e-5, 1500},
+             {"SWIT_3XT", "SR", {{1, -1}, {2, 0.004}, {3, 0.001}, {4, 0.009}, {5, -1}, {6, 0.013}}, 1e-4, 2e-5, 1500},
+             {"SWMEAS", "SR", {}, 1e-4, 2e-5, 1500},
+             {"SELECTN", "SR", {{2, 2}}, 1e-4, 2e-5, 1500},
+             {"DIODE", "SR", {}, 2e-4, 2e-5, 1500},
+             {"SYSTSWIT", "SR", {{1, 0.003}, {2, 0.001}, {3, 10}}, 1e-4, 2e-5, 1500},
+             {"SW_SYST", "SRII", {{2, 0.003}}, 1e-4, 2e-5, 1500},
+             {"STATSWIT", "SR", {{2, 0.003}, {3, 0}}, 1e-4, 2e-5, 1500},
+             {"SW_STAT", "SRII", {{2, 0.003}, {3, 0}}, 1e-4, 2e-5, 1500},
+         }},
+        {"probes",
+         {
+             {"PROBE_I", "SRI", {}},
+             {"PROBE_B", "SR", {}},
+             {"PROBE_D", "S", {}},
+         }},
     };
     return families;
 }
@@ -217,6 +266,9 @@ Case Build(const Family& family, const Check& check, int serial) {
     TRorazodComp* m = c.Add(check.member, names, check.data, 3);
     if (!m)
         return k;
+    if (auto* probe = dynamic_cast<TRorazodProbe*>(m))
+        for (int p = 1; p <= probe->PhaseCount(); ++p)
+            probe->SetMonitor(p, true);
     // The member's reading for the reference: its nodes by terminal, its
     // data as typed with the items' names.
     std::ostringstream member;

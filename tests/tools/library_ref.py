@@ -489,6 +489,24 @@ def member_network(net, mb, ctx):
         star_transformer(net, mb, xs, [(nodes[2 * w][0], nodes[2 * w + 1][0]) for w in range(count)])
     elif name in BANKS:
         bank(net, mb, xs)
+    elif name == "PROBE_I":
+        # a branch without impedance whose current it records
+        for a, b in pairs():
+            j = net.ideal(a, b, "", "", 1.0)
+            net.outputs.append(("i: " + a + "-" + b, lambda x, step, j=j: x[j]))
+    elif name == "PROBE_B":
+        for a, b in pairs():
+            net.outputs.append(("v: " + a + "-" + b, lambda x, step, a=a, b=b: net.value(x, a) - net.value(x, b)))
+    elif name == "PROBE_D":
+        # each phase against the previous one ("Lag" off)
+        ph = nodes[0]
+        for k in range(len(ph)):
+            a, b = ph[k], ph[k - 1]
+            net.outputs.append(("v: " + a + "-" + b, lambda x, step, a=a, b=b: net.value(x, a) - net.value(x, b)))
+    elif name in SOURCES:
+        source_member(net, mb, ctx)
+    elif name in SWITCHES:
+        switch_member(net, mb, ctx)
     else:
         raise KeyError(name)
 
@@ -736,6 +754,184 @@ def bank(net, mb, xs):
         star_transformer(net, mb, xs, windings)
 
 
+# ---------------------------------------------------------------- sources
+
+def frac(x):
+    return x - math.trunc(x)
+
+
+def heidler(i, t1, t2, n):
+    """The Heidler wave whose value is i at the front time t1, where it
+    peaks: i (1 + K) e^(t1/t2) H / (K + H) e^(-s/t2), H = (s/t1)^n."""
+    k = 1 / (n * t2 / t1 - 1)
+    return lambda s: i * (1 + k) * math.exp(t1 / t2) * (s / t1) ** n / (k + (s / t1) ** n) * math.exp(-s / t2)
+
+
+SOURCES = {"AC1PH", "AC1PHUG", "AC3PH", "ACSOURCE", "ACSRCMOD", "DC1PH", "DC1PHUG", "RAMP", "SLOPE_RA", "SAW10",
+           "PULSE10", "SURGE", "HEIDLER", "STANDLER"}
+
+
+def source_member(net, mb, ctx):
+    """The member's waveform by its help text and items; a voltage source
+    (type 0) or a current source into its node (type -1); grounded, or
+    between its two nodes."""
+    name, d, nodes = mb.name, mb.d, mb.nodes
+    tmax = ctx["dt"] * ctx["steps"]
+    stop_of = lambda v: 2 * tmax if v == 0 else v
+
+    def window(wave_of_s, start, stop):
+        t0 = start
+        return Wave(lambda t: wave_of_s(t - t0), None, start, stop_of(stop))
+
+    voltage = name in ("AC1PHUG", "DC1PHUG") or d(1) >= 0
+    floating = name in ("AC1PHUG", "DC1PHUG")
+    phases = []  # (node, wave)
+    if name == "AC1PH":
+        f = d(3)
+        rad = d(4) * 2 * math.pi * f if d(5) > 0 else math.radians(d(4))
+        phases.append((nodes[0][0], sine(d(2), rad, f, d(6), stop_of(d(7)))))
+    elif name == "AC1PHUG":
+        f = d(2)
+        rad = d(3) * 2 * math.pi * f if d(4) > 0 else math.radians(d(3))
+        phases.append((nodes[0][0], sine(d(1), rad, f, d(5), stop_of(d(6)))))
+    elif name == "AC3PH":
+        f = d(3)
+        for j in range(3):
+            rad = d(4) * 2 * math.pi * f - 2 * j * math.pi / 3 if d(5) > 0 else math.radians(d(4) - 120 * j)
+            phases.append((nodes[0][j], sine(d(2), rad, f, d(6), stop_of(d(7)))))
+    elif name in ("ACSOURCE", "ACSRCMOD"):
+        if round(d(18)) != 0:
+            raise SystemExit("three-phase forms of %s have no reading here" % name)
+        f = d(5)
+        amp = d(2) * (SQ2 if round(d(19)) >= 1 else 1) / (math.sqrt(3) if round(d(19)) == 2 else 1)
+        rad = d(6) * 2 * math.pi * f if round(d(17)) != 0 else math.radians(d(6))
+        floating = round(d(20)) > 0
+        phases.append((nodes[0][0], sine(amp, rad, f, d(11), stop_of(d(14)))))
+    elif name == "DC1PH":
+        phases.append((nodes[0][0], window(lambda s: d(2), d(3), d(4))))
+    elif name == "DC1PHUG":
+        phases.append((nodes[0][0], window(lambda s: d(1), d(2), d(3))))
+    elif name == "RAMP":
+        phases.append((nodes[0][0], window(lambda s: d(2) * min(s / d(3), 1.0), d(4), d(5))))
+    elif name == "SLOPE_RA":
+        # reaches A at T0, goes on to A1 at T1, and on along that line
+        a, t0, a1, t1 = d(2), d(3), d(4), d(5)
+        phases.append((nodes[0][0], window(lambda s: a * s / t0 if s <= t0 else a + (a1 - a) * (s - t0) / (t1 - t0),
+                                           d(6), d(7))))
+    elif name == "SAW10":
+        phases.append((nodes[0][0], window(lambda s: d(2) * frac(s / d(3)), d(4), d(5))))
+    elif name == "PULSE10":
+        phases.append((nodes[0][0], window(lambda s: d(2) if frac(s / d(3)) < d(4) else 0.0, d(5), d(6))))
+    elif name == "SURGE":
+        phases.append((nodes[0][0], window(lambda s: d(2) * (math.exp(d(3) * s) - math.exp(d(4) * s)), d(5), d(6))))
+    elif name == "HEIDLER":
+        phases.append((nodes[0][0], window(heidler(d(2), d(3), d(4), d(5)), d(6), d(7))))
+    elif name == "STANDLER":
+        phases.append((nodes[0][0], window(lambda s: d(2) * (s / d(3)) ** d(4) * math.exp(-s / d(3)), d(5), d(6))))
+    for k, (node, wave) in enumerate(phases):
+        other = nodes[1][k] if floating else ""
+        if voltage:
+            net.vsource(node, other, wave)
+        else:
+            net.isource(node, other, wave)
+
+
+# ---------------------------------------------------------------- switches
+
+class Switch:
+    """An ideal switch of resistance `ron` when closed. `rule(sw, t0, t1,
+    i0, i1, v0, v1)` gives the new state and whether it holds already at the
+    end of the step (a change inside the step) or from the next one."""
+
+    def __init__(self, net, a, b, ron, closed_ss, closed_first, rule):
+        self.a, self.b, self.ron = a, b, ron
+        self.na, self.nb = net.node(a), net.node(b)
+        self.closed = closed_ss
+        self.closed_first = closed_first
+        self.rule = rule
+        self.opened = -1.0  # time of the latest opening; -1 open at the start
+        self.closed_at = 0.0
+        self.flashes = 0
+        net.switches.append(self)
+        net.outputs.append(("i: " + a + "-" + b, lambda x, step: self.current(x)))
+        net.outputs.append(("v: " + a + "-" + b, lambda x, step: net.value(x, a) - net.value(x, b)))
+
+    def voltage(self, x):
+        return (x[self.na] if self.na is not None else 0.0) - (x[self.nb] if self.nb is not None else 0.0)
+
+    def current(self, x):
+        return self.voltage(x) / self.ron if self.closed else 0.0
+
+    def stamp(self, a, closed):
+        if closed:
+            for r, c, v in ((self.na, self.na, -1), (self.nb, self.nb, -1), (self.na, self.nb, 1), (self.nb, self.na, 1)):
+                if r is not None and c is not None:
+                    a[r, c] += v / self.ron
+
+
+def time_switch(close_at, open_at, imar, reclose=0.0, reopen=0.0):
+    """Closes at its closing time (and at `reclose`), opens at the first
+    current zero (or below the margin) once its opening time has come (and
+    again after `reopen`)."""
+
+    def rule(sw, t0, t1, i0, i1, v0, v1):
+        if not sw.closed:
+            for t in (close_at, reclose):
+                if t0 < t <= t1:
+                    # a change at the very end of the step holds from the next
+                    return True, t < t1 - 1e-9 * (t1 - t0)
+            return False, False
+        due = t1 >= open_at and (reclose == 0 or t0 < reclose)
+        due = due or (reopen != 0 and reopen <= t0)
+        if due and (abs(i1) <= imar or i0 * i1 < 0):
+            return False, True
+        return True, False
+    return rule
+
+
+SWITCHES = {"TSWITCH", "SWITCHTC", "SWITCH_3", "SWIT_3XT", "SWMEAS", "SELECTN", "DIODE", "SYSTSWIT", "SW_SYST",
+            "STATSWIT", "SW_STAT"}
+
+
+def switch_member(net, mb, ctx):
+    name, d, nodes = mb.name, mb.d, mb.nodes
+    ron = ctx.get("switchres", 1e-6)
+    pairs = list(zip(nodes[0], nodes[1]))
+    if name in ("TSWITCH", "SWITCHTC"):
+        t1 = d(1)
+        rule = time_switch(t1, d(2), d(3), d(4) if name == "TSWITCH" else 0, d(5) if name == "TSWITCH" else 0)
+        for a, b in pairs:
+            Switch(net, a, b, ron, t1 < 0, t1 <= 0, rule)
+    elif name == "SWITCH_3":
+        for a, b in pairs:
+            Switch(net, a, b, ron, d(1) < 0, d(1) < 0, time_switch(d(1), d(2), d(3)))
+    elif name == "SWIT_3XT":
+        for k, (a, b) in enumerate(pairs):
+            c, o = d(2 * k + 1), d(2 * k + 2)
+            Switch(net, a, b, ron, c < 0, c < 0, time_switch(c, o, d(7)))
+    elif name == "SWMEAS":
+        for a, b in pairs:
+            Switch(net, a, b, ron, True, True, lambda sw, *args: (True, False))
+    elif name == "SELECTN":
+        a = nodes[0][round(d(2)) - 1]
+        Switch(net, a, nodes[1][0], ron, True, True, lambda sw, *args: (True, False))
+    elif name in ("SYSTSWIT", "SW_SYST", "STATSWIT", "SW_STAT"):
+        # an independent switch closing once at its time T (a statistic one
+        # without deviation)
+        t = d(1) if name == "SYSTSWIT" else d(2)
+        for a, b in pairs:
+            Switch(net, a, b, ron, t < 0, t <= 0, time_switch(t, math.inf, 0))
+    elif name == "DIODE":
+        vig, ihold = d(1), d(2)
+
+        def rule(sw, t0, t1, i0, i1, v0, v1):
+            if not sw.closed:
+                return (True, True) if v1 > vig + 1e-8 else (False, False)
+            return (False, True) if i1 < ihold + 1e-8 else (True, False)
+        for a, b in pairs:
+            Switch(net, a, b, ron, d(4) > 0, d(4) > 0, rule)
+
+
 # ---------------------------------------------------------------- solving
 
 def solve_case(case):
@@ -768,10 +964,12 @@ def run(net, steps, freq, dt):
     w = 2 * math.pi * freq
     E, A0 = dense(net.E, n), dense(net.A, n)
 
-    def with_sources(a, on, dtype=float):
+    def with_sources(a, on, dtype=float, closed=None):
         """A with the rows of the voltage sources: on, the source's voltage;
-        off, no current."""
+        off, no current; and the switches closed or open."""
         a = a.astype(dtype)
+        for sw, c in zip(net.switches, closed if closed is not None else [sw.closed for sw in net.switches]):
+            sw.stamp(a, c)
         for (j, na, nb, wave), o in zip(net.vsources, on):
             if o:
                 if na is not None:
@@ -787,7 +985,7 @@ def run(net, steps, freq, dt):
     for ln in net.lines:
         ln.steady(ss)
     steady_on = [wave.phasor is not None for _, _, _, wave in net.vsources]
-    Y = 1j * w * E - with_sources(A0, steady_on, complex) - dense(ss, n, complex)
+    Y = 1j * w * E - with_sources(A0, steady_on, complex, [sw.closed for sw in net.switches]) - dense(ss, n, complex)
     U = np.zeros(n, dtype=complex)
     for row, coef, wave in net.sources:
         if wave.phasor is not None:
@@ -833,9 +1031,10 @@ def run(net, steps, freq, dt):
     solvers = {}
 
     def step_matrices(on):
-        key = tuple(on)
+        closed = [sw.closed for sw in net.switches]
+        key = (tuple(on), tuple(closed))
         if key not in solvers:
-            A = with_sources(A0, on)
+            A = with_sources(A0, on, float, closed)
             M = np.where(diff[:, None], E - h * A, -A)
             P = np.where(diff[:, None], E + h * A, 0)
             solvers[key] = (np.linalg.inv(M), P)
@@ -844,13 +1043,34 @@ def run(net, steps, freq, dt):
     rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
     b0 = b_at(0)
     for step in range(1, steps + 1):
-        inv, P = step_matrices(on_at(step))
+        if step == 1:
+            for sw in net.switches:
+                sw.closed = sw.closed_first
         b1 = b_at(step)
-        rhs = np.where(diff, P @ x + h * (b1 + b0), b1)
-        x = inv @ rhs
+        before = [(sw.current(x), sw.voltage(x)) for sw in net.switches]
+        later = []
+        for attempt in range(len(net.switches) + 1):
+            inv, P = step_matrices(on_at(step))
+            rhs = np.where(diff, P @ x + h * (b1 + b0), b1)
+            x1 = inv @ rhs
+            inside = False
+            for sw, (i0, v0) in zip(net.switches, before):
+                state, now = sw.rule(sw, (step - 1) * dt, step * dt, i0, sw.current(x1), v0, sw.voltage(x1))
+                if state != sw.closed:
+                    if now:
+                        sw.closed = state
+                        inside = True
+                    else:
+                        later.append((sw, state))
+            if not inside:
+                break
+            later = []
+        x = x1
         for ln in net.lines:
             ln.advance(x)
         rows.append([step * dt] + [f(x, step) for _, f in net.outputs])
+        for sw, state in later:
+            sw.closed = state
         b0 = b1
     return [name for name, _ in net.outputs], rows
 
