@@ -203,6 +203,83 @@ const std::vector<Family>& Families() {
     return families;
 }
 
+// A control block fed by control sources: per drawn node 'a' the signal of
+// the first source, 'b' that of the second, 'o' the block's output, 'u'
+// left unnamed.
+struct Feed {
+    const char* member;
+    std::map<int, double> data;
+};
+
+struct ControlCheck {
+    const char* member;
+    const char* roles;
+    std::map<int, double> data;
+    std::vector<Feed> feeds;
+    double tolerance = 2e-6;
+};
+
+const Feed kWave{"AC_02", {{1, 1.5}, {2, 50}, {3, 20}}};
+const Feed kOtherWave{"AC_02", {{1, 1.2}, {2, 50}, {3, -70}}};
+// Positive, below 0.9 and never 0 after the start: a period that is no
+// whole number of steps.
+const Feed kSaw{"RAMP_04", {{1, 0.9}, {2, 0.0012345}, {3, -1}}};
+const Feed kPositive{"RAMP_04", {{1, 3}, {2, 0.0012345}, {3, -1}}};
+const Feed kLevel{"DC_01", {{1, 0.7}}};
+
+const std::vector<ControlCheck>& ControlChecks() {
+    static const std::vector<ControlCheck> checks = {
+        {"DC_01", "o", {{1, 2.5}, {2, 1e-3}, {3, 3e-3}}, {}},
+        {"AC_02", "o", {{1, 2}, {2, 60}, {3, 30}, {4, 5e-4}}, {}},
+        {"PULSE_03", "o", {{1, 2}, {2, 1e-3}, {3, 3e-4}, {4, 2e-4}}, {}},
+        {"RAMP_04", "o", {{1, 2}, {2, 1.1e-3}, {3, 2e-4}}, {}},
+        {"RAMPSTEP", "ouu", {{1, 2}, {2, 1.5e-3}, {3, 4e-4}}, {}},
+        {"TCONST", "o", {{1, 3.5}}, {}},
+        {"NEG", "ao", {}, {kWave}},
+        {"MULTK", "ao", {{1, -2.5}}, {kWave}},
+        {"RAD", "ao", {}, {kWave}},
+        {"DEG", "ao", {}, {kWave}},
+        {"ABS", "ao", {}, {kWave}},
+        {"SQR", "ao", {}, {kWave}},
+        {"SQRT", "ao", {}, {kPositive}},
+        {"EXP", "ao", {}, {kWave}},
+        {"LOG", "ao", {}, {kPositive}},
+        {"LOG10", "ao", {}, {kPositive}},
+        {"SIN", "ao", {}, {kWave}},
+        {"COS", "ao", {}, {kWave}},
+        {"TAN", "ao", {}, {kWave}},
+        {"COTAN", "ao", {}, {kSaw}},
+        {"ASIN", "ao", {}, {kSaw}},
+        {"ACOS", "ao", {}, {kSaw}},
+        {"ATAN", "ao", {}, {kWave}},
+        {"SINH", "ao", {}, {kWave}},
+        {"COSH", "ao", {}, {kWave}},
+        {"TANH", "ao", {}, {kWave}},
+        {"NOT", "ao", {}, {kWave}},
+        {"SUM2", "abo", {}, {kWave, kOtherWave}},
+        {"DIFF2", "abo", {}, {kWave, kOtherWave}},
+        {"MULT2", "abo", {}, {kWave, kOtherWave}},
+        {"DIV2", "abo", {}, {kWave, kLevel}},
+        {"POW", "abo", {}, {kPositive, kOtherWave}},
+        {"AND", "abo", {}, {kWave, kOtherWave}},
+        {"OR", "abo", {}, {kWave, kOtherWave}},
+        {"NAND", "abo", {}, {kWave, kOtherWave}},
+        {"NOR", "abo", {}, {kWave, kOtherWave}},
+        {"GT", "abo", {}, {kWave, kOtherWave}},
+        {"GE", "abo", {}, {kWave, kOtherWave}},
+        {"EQ", "abo", {}, {kLevel, kLevel}},
+        {"NEQ", "abo", {}, {kWave, kLevel}},
+        {"INTEGRAL", "ao", {{1, 40}}, {kWave}},
+        {"DERIV", "ao", {{1, 1e-3}}, {kWave}, 2e-5},
+        {"LO_PASS", "ao", {{1, 2}, {2, 5e-4}}, {kWave}},
+        {"HI_PASS", "ao", {{1, 2}, {2, 5e-4}}, {kWave}},
+        {"TRANSF1", "ao", {{1, 2}, {2, 1}, {3, 3e-4}, {4, 1}, {5, 8e-4}}, {kWave}},
+        {"TRANSF", "oauuuuu", {{1, 2}, {2, 1}, {3, 2e-4}, {10, 1}, {11, 6e-4}, {12, 2e-7}}, {kWave}},
+        {"TRANSFK", "oauuuuu", {{1, -3}}, {kWave}},
+    };
+    return checks;
+}
+
 std::string Fmt(double x) {
     std::ostringstream s;
     s.precision(17);
@@ -214,7 +291,8 @@ std::string Fmt(double x) {
 // for the reference.
 struct Case {
     std::string id;
-    const Check* check = nullptr;
+    std::string member;
+    double tolerance = 0;
     const Family* family = nullptr;
     RunResult result;
     std::string oracle;
@@ -253,7 +331,8 @@ void Harness(Circuit& c, std::ostringstream& ref, const std::string& phase, char
 Case Build(const Family& family, const Check& check, int serial) {
     Case k;
     k.family = &family;
-    k.check = &check;
+    k.member = check.member;
+    k.tolerance = check.tolerance;
     k.id = std::string(check.member) + "_" + std::to_string(serial);
     Circuit c;
     std::ostringstream ref;
@@ -305,6 +384,56 @@ Case Build(const Family& family, const Check& check, int serial) {
     ref << "\nend\n";
     k.oracle = ref.str();
     k.result = c.Run(check.dt, check.steps);
+    return k;
+}
+
+Case BuildControl(const Family& family, const ControlCheck& check, int serial) {
+    Case k;
+    k.family = &family;
+    k.id = std::string(check.member) + "_" + std::to_string(serial);
+    Circuit c;
+    std::ostringstream ref;
+    ref.precision(17);
+    const double dt = 1e-5;
+    const int steps = 400;
+    ref << "case " << k.id << "\ncontrol\ndt " << Fmt(dt) << "\nsteps " << steps << "\n";
+    const auto write = [&](const TRorazodComp& m) {
+        ref << "member " << TRorazodComp::BareSupportName(m.SupportName).toUpper().toStdString() << "\nnodes";
+        for (int n = 1; n <= m.NodeCount(); ++n) {
+            const std::vector<std::string> phases = Circuit::Phases(m, n);
+            ref << ' ' << m.GetNode(n)->Name.toStdString() << '=' << (phases.empty() || phases[0].empty() ? "-" : phases[0]);
+        }
+        ref << "\ndata";
+        for (int i = 1; i <= m.DataCount(); ++i)
+            ref << ' ' << Fmt(m.GetDataValue(i));
+        ref << '\n';
+    };
+    std::vector<std::string> probes;
+    for (std::size_t f = 0; f < check.feeds.size(); ++f) {
+        const std::string name = f == 0 ? "XA" : "XB";
+        if (TRorazodComp* src = c.Add(check.feeds[f].member, {name}, check.feeds[f].data))
+            write(*src);
+        probes.push_back(name);
+    }
+    std::vector<std::string> names;
+    for (const char role : std::string(check.roles))
+        names.push_back(role == 'a' ? "XA" : role == 'b' ? "XB" : role == 'o' ? "Y" : "");
+    if (TRorazodComp* m = c.Add(check.member, names, check.data))
+        write(*m);
+    probes.push_back("Y");
+    for (const std::string& p : probes) {
+        auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {p}));
+        if (probe)
+            probe->SetMonitor(1, true);
+    }
+    ref << "probe";
+    for (const std::string& p : probes)
+        ref << ' ' << p;
+    ref << "\nend\n";
+    k.oracle = ref.str();
+    k.tolerance = check.tolerance;
+    k.member = check.member;
+    k.result = c.Run(dt, steps);
     return k;
 }
 
@@ -389,7 +518,7 @@ std::string Compare(const Case& k, const Reference& ref, double& worst) {
         }
         const double rel = scale > 0 ? err / scale : err;
         worst = std::max(worst, rel);
-        if (rel > k.check->tolerance)
+        if (rel > k.tolerance)
             why << " \"" << ref.names[c] << "\" differs by " << rel << " of " << scale << " at step " << at << " ("
                 << got[static_cast<std::size_t>(at)] << " for " << ref.rows[static_cast<std::size_t>(at)][c + 1]
                 << ");";
@@ -414,6 +543,11 @@ TEST_F(LibraryPhysics, EveryMemberTheSolverRunsGivesItsOwnPhysics) {
             cases.push_back(Build(f, c, ++serial));
             text += cases.back().oracle;
         }
+    static const Family kControl{"control blocks", {}};
+    for (const ControlCheck& c : ControlChecks()) {
+        cases.push_back(BuildControl(kControl, c, ++serial));
+        text += cases.back().oracle;
+    }
     const auto refs = RunReference(text);
     std::map<std::string, std::vector<std::string>> report;
     for (const Case& k : cases) {
@@ -422,10 +556,10 @@ TEST_F(LibraryPhysics, EveryMemberTheSolverRunsGivesItsOwnPhysics) {
         ASSERT_NE(at, refs.end()) << "no reference for " << k.id;
         double worst = 0;
         const std::string why = Compare(k, at->second, worst);
-        EXPECT_TRUE(why.empty()) << k.check->member << ":" << why << "\n" << k.result.Log.substr(0, 3000);
+        EXPECT_TRUE(why.empty()) << k.member << ":" << why << "\n" << k.result.Log.substr(0, 3000);
         std::ostringstream line;
         line.precision(2);
-        line << k.check->member << " " << worst;
+        line << k.member << " " << worst;
         report[k.family->name].push_back(line.str());
     }
     for (const auto& [family, lines] : report) {

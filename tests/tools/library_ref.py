@@ -932,9 +932,116 @@ def switch_member(net, mb, ctx):
             Switch(net, a, b, ron, d(4) > 0, d(4) > 0, rule)
 
 
+# ---------------------------------------------------------------- control blocks
+
+def control_case(case):
+    """Sources and blocks of the control system, each block read by its help
+    text: a block's output at a step follows from its inputs of the same
+    step; transfer functions by the bilinear (trapezoidal) transform from
+    rest. Every signal is 0 at t = 0, before the first control pass."""
+    import scipy.signal
+    dt, steps = case["dt"], case["steps"]
+    tmax = dt * steps
+    signals = {}
+    columns = []
+
+    def signal(name):
+        return signals.setdefault(name, np.zeros(steps + 1))
+
+    for mb in case["members"]:
+        name, d = mb.name, mb.d
+        node = {t: g[0] for t, g in zip(mb.terminals, mb.nodes)}
+        out = signal(node.get("OUT", node.get("N", "")))
+        times = np.arange(steps + 1) * dt
+        src = {"DC_01": (2, 3), "AC_02": (4, 5), "PULSE_03": (4, 5), "RAMP_04": (3, 4), "RAMPSTEP": (3, 4)}
+        if name in src:
+            a, b = src[name]
+            start, stop = d(a), d(b)
+            if name != "DC_01":
+                start = max(start, 0.0)
+            stop = 2 * tmax if stop == 0 else stop
+            always = start <= 0 and stop >= tmax
+            last = 0.0
+            pulse_start, pulse_on = start, False
+            for n in range(1, steps + 1):
+                t = times[n]
+                active = always or t >= start
+                if name == "PULSE_03":
+                    if t >= pulse_start:
+                        if t - pulse_start > d(3):
+                            last = 0.0
+                            if pulse_on:
+                                pulse_start += d(2)
+                                pulse_on = False
+                        else:
+                            last, pulse_on = d(1), True
+                elif not active:
+                    pass
+                elif name == "DC_01":
+                    last = d(1) if t < stop else 0.0
+                elif t < stop:
+                    if name == "AC_02":
+                        last = d(1) * math.cos(2 * math.pi * d(2) * t + math.radians(d(3)))
+                    elif name == "RAMP_04":
+                        last = d(1) * math.fmod(t - start, d(2)) / d(2)
+                    else:
+                        last = d(1) if abs(d(2)) <= 1e-12 else d(1) * min((t - start) / d(2), 1.0)
+                out[n] = last
+            continue
+        if name == "TCONST":
+            out[1:] = d(1)
+            continue
+        x1 = signal(node.get("IN", node.get("IN1", "")))
+        x2 = signal(node.get("IN2", ""))
+        funcs = {
+            "ABS": abs, "SQR": lambda x: x * x, "SQRT": math.sqrt, "EXP": math.exp, "LOG": math.log,
+            "LOG10": math.log10, "SIN": math.sin, "COS": math.cos, "TAN": math.tan,
+            "COTAN": lambda x: 1 / math.tan(x), "ASIN": math.asin, "ACOS": math.acos, "ATAN": math.atan,
+            "SINH": math.sinh, "COSH": math.cosh, "TANH": math.tanh, "NEG": lambda x: -x,
+            "RAD": math.radians, "DEG": math.degrees, "MULTK": lambda x: d(1) * x,
+            "NOT": lambda x: 1.0 if x <= 0 else 0.0,
+        }
+        pairs = {
+            "SUM2": lambda a, b: a + b, "DIFF2": lambda a, b: a - b, "MULT2": lambda a, b: a * b,
+            "DIV2": lambda a, b: a / b, "POW": lambda a, b: a ** b,
+            "AND": lambda a, b: float(a > 0 and b > 0), "OR": lambda a, b: float(a > 0 or b > 0),
+            "NAND": lambda a, b: float(not (a > 0 and b > 0)), "NOR": lambda a, b: float(a <= 0 and b <= 0),
+            "GT": lambda a, b: float(a > b), "GE": lambda a, b: float(a >= b),
+            "EQ": lambda a, b: float(abs(a - b) <= max(min(abs(a), abs(b)) * 1e-12, 1e-12)),
+            "NEQ": lambda a, b: float(not abs(a - b) <= max(min(abs(a), abs(b)) * 1e-12, 1e-12)),
+        }
+        tfs = {
+            "INTEGRAL": lambda: ([d(1)], [1, 0]),
+            "DERIV": lambda: ([d(1), 0], [1]),
+            "LO_PASS": lambda: ([d(1)], [d(2), 1]),
+            "HI_PASS": lambda: ([d(1), 0], [d(2), 1]),
+            "TRANSF1": lambda: ([d(1) * d(3), d(1) * d(2)], [d(5), d(4)]),
+            "TRANSF": lambda: ([d(1) * d(2 + k) for k in range(7, -1, -1)], [d(10 + k) for k in range(7, -1, -1)]),
+            "TRANSFK": lambda: ([d(1)], [1]),
+        }
+        if name in funcs:
+            f = funcs[name]
+            out[1:] = [f(v) for v in x1[1:]]
+        elif name in pairs:
+            f = pairs[name]
+            out[1:] = [f(a, b) for a, b in zip(x1[1:], x2[1:])]
+        elif name in tfs:
+            b, a = (np.trim_zeros(np.array(c, dtype=float), "f") for c in tfs[name]())
+            bd, ad = scipy.signal.bilinear(b, a, fs=1 / dt)
+            out[:] = scipy.signal.lfilter(bd, ad, x1)
+        else:
+            raise KeyError(name)
+    for p in case["probes"]:
+        columns.append(("t: " + p, signal(p)))
+    rows = [[n * dt] + [col[n] for _, col in columns] for n in range(steps + 1)]
+    return [name for name, _ in columns], rows
+
+
 # ---------------------------------------------------------------- solving
 
 def solve_case(case):
+    if case.get("control"):
+        return control_case(case)
     dt, steps, freq = case["dt"], case["steps"], case["freq"]
     net = Net(freq, dt)
     for line in case["harness"]:
@@ -1106,6 +1213,8 @@ def cases(lines):
             mb.points = [float(v) for v in f[1:]]
         elif key == "probe":
             case["probes"] += f[1:]
+        elif key == "control":
+            case["control"] = True
         elif key == "end":
             yield case
         else:
