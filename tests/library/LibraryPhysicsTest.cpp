@@ -30,6 +30,12 @@ using namespace librun;
 
 namespace {
 
+// A member of the library with the data typed over its defaults.
+struct Feed {
+    const char* member;
+    std::map<int, double> data;
+};
+
 // One member's check: the role of each drawn node in the harness, the data
 // typed over the member's defaults, and how closely the columns agree.
 //   S  fed: a source on in the steady state behind 5 ohm and one switched
@@ -39,6 +45,7 @@ namespace {
 //   N  a star point: 10 ohm to ground
 //   G  ground
 //   I  an inner node the member names itself
+//   c  the control signal CTL of the check's control source
 struct Check {
     const char* member;
     const char* roles;
@@ -48,6 +55,10 @@ struct Check {
     double tolerance = 2e-6;
     double dt = 1e-5;
     int steps = 400;
+    // The characteristic, x and y by turns.
+    std::vector<double> points = {};
+    // Control sources whose output is the signal CTL.
+    std::vector<Feed> controls = {};
 };
 
 struct Family {
@@ -193,6 +204,22 @@ const std::vector<Family>& Families() {
              {"STATSWIT", "SR", {{2, 0.003}, {3, 0}}, 1e-4, 2e-5, 1500},
              {"SW_STAT", "SRII", {{2, 0.003}, {3, 0}}, 1e-4, 2e-5, 1500},
          }},
+        // Characteristics of current over voltage (resistors) or flux
+        // (inductors); the steady state on the segment through the origin.
+        {"nonlinear branches",
+         {
+             {"NLINRES", "SR", {}, 1e-4, 1e-5, 400, {0.5, 50, 2, 80, 10, 100}},
+             {"DIODEN", "SRI", {{1, 1}, {2, 0.7}, {4, 0.5}, {7, 1e3}}, 1e-4},
+             {"DIODEN", "SRI", {{1, 2}, {2, 0.5}, {7, 1e4}, {8, 1e-3}, {9, 3}, {10, 6}}, 1e-4},
+             {"DIODEN", "SRI", {{1, 3}}, 1e-4, 1e-5, 400, {-1e-3, -50, 0, 0, 1, 2, 3, 4}},
+             {"DIODEN", "SRI", {{1, 0}, {4, 0.5}}, 2e-4, 2e-5, 1500},
+             // Solved by compensation, whose iteration ends at a relative
+             // change of 1e-3.
+             {"NLRES92", "SR", {{1, -1}, {2, 3}, {3, -1}}, 1e-3, 1e-5, 400, {0.5, 50, 2, 80, 10, 100}},
+             {"NLININD", "SR", {{1, 2}, {2, 0.1}}, 1e-4, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
+             {"NLIND93", "SR", {{1, 2}, {2, 0.1}}, 1e-3, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
+             {"TACSRES", "SRc", {{1, 30}}, 1e-3, 1e-5, 400, {}, {{"DC_01", {{1, 12}, {3, 2e-3}}}}},
+         }},
         {"probes",
          {
              {"PROBE_I", "SRI", {}},
@@ -206,11 +233,6 @@ const std::vector<Family>& Families() {
 // A control block fed by control sources: per drawn node 'a' the signal of
 // the first source, 'b' that of the second, 'o' the block's output, 'u'
 // left unnamed.
-struct Feed {
-    const char* member;
-    std::map<int, double> data;
-};
-
 struct ControlCheck {
     const char* member;
     const char* roles;
@@ -341,10 +363,29 @@ Case Build(const Family& family, const Check& check, int serial) {
     const std::string roles = check.roles;
     std::vector<std::string> names;
     for (std::size_t n = 0; n < roles.size(); ++n)
-        names.push_back(roles[n] == 'G' || roles[n] == 'I' ? std::string() : "N" + std::to_string(n + 1));
+        names.push_back(roles[n] == 'G' || roles[n] == 'I' ? std::string()
+                        : roles[n] == 'c'                    ? std::string("CTL")
+                                                             : "N" + std::to_string(n + 1));
     TRorazodComp* m = c.Add(check.member, names, check.data, 3);
     if (!m)
         return k;
+    if (!check.points.empty()) {
+        m->Nonlin.SetPointCount(static_cast<int>(check.points.size() / 2));
+        for (std::size_t i = 0; i < check.points.size(); ++i) {
+            TValue v;
+            v.SetFloat(check.points[i]);
+            m->Nonlin.SetValue(static_cast<int>(i) + 1, v);
+        }
+    }
+    for (const Feed& f : check.controls) {
+        TRorazodComp* src = c.Add(f.member, {"CTL"}, f.data);
+        if (!src)
+            continue;
+        ref << "member " << f.member << "\nnodes OUT=CTL\ndata";
+        for (int i = 1; i <= src->DataCount(); ++i)
+            ref << ' ' << Fmt(src->GetDataValue(i));
+        ref << '\n';
+    }
     if (auto* probe = dynamic_cast<TRorazodProbe*>(m))
         for (int p = 1; p <= probe->PhaseCount(); ++p)
             probe->SetMonitor(p, true);
@@ -356,7 +397,7 @@ Case Build(const Family& family, const Check& check, int serial) {
     int phaseNo = 0;
     for (int n = 1; n <= m->NodeCount(); ++n) {
         const char role = static_cast<std::size_t>(n) <= roles.size() ? roles[static_cast<std::size_t>(n - 1)] : 'I';
-        if (role == 'I')
+        if (role == 'I' || role == 'c')
             continue;
         const std::vector<std::string> phases = Circuit::Phases(*m, n);
         member << ' ' << m->GetNode(n)->Name.toStdString() << '=';
@@ -374,6 +415,11 @@ Case Build(const Family& family, const Check& check, int serial) {
         std::string name = m->GetData(i)->Name.operator const QString&().toStdString();
         std::replace(name.begin(), name.end(), ' ', '_');
         member << ' ' << (name.empty() ? "-" : name);
+    }
+    if (!check.points.empty()) {
+        member << "\npoints";
+        for (double x : check.points)
+            member << ' ' << Fmt(x);
     }
     ref << member.str() << '\n';
     for (const std::string& p : probes)

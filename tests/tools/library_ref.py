@@ -68,6 +68,10 @@ class Net:
         self.lines = []
         self.switches = []
         self.initial = []  # (unknown, value): start values the circuit imposes
+        self.nonlinear = []
+        self.steady_pwl = []  # (element, admittance, a, b) in the steady state
+        self.initial_flux = []  # (element, function of the steady state)
+        self.timed = []
 
     def node(self, name):
         if name in ("", "0", "-"):
@@ -507,6 +511,10 @@ def member_network(net, mb, ctx):
         source_member(net, mb, ctx)
     elif name in SWITCHES:
         switch_member(net, mb, ctx)
+    elif name in NONLINEAR:
+        nonlinear_member(net, mb, ctx)
+    elif name == "DC_01":
+        pass  # a control source the member beside it reads
     else:
         raise KeyError(name)
 
@@ -932,6 +940,185 @@ def switch_member(net, mb, ctx):
             Switch(net, a, b, ron, d(4) > 0, d(4) > 0, rule)
 
 
+# ---------------------------------------------------------------- nonlinear branches
+
+def working_points(xs, ys, mirror_at_zero=True):
+    """The characteristic as given when its first ordinate is at most 0,
+    else the positive half given and mirrored through the origin."""
+    if ys[0] <= 0 or not mirror_at_zero:
+        return list(xs), list(ys)
+    return [-v for v in reversed(xs)] + list(xs), [-v for v in reversed(ys)] + list(ys)
+
+
+class Pwl:
+    """A piecewise-linear branch from a to b: current over voltage (a
+    resistor), or current over flux (an inductor, the flux an unknown of the
+    circuit). Beyond its ends the end segments go on."""
+
+    def __init__(self, net, a, b, xs, ys, flux=False, in_steady=None):
+        self.net, self.a, self.b = net, a, b
+        self.na, self.nb = net.node(a), net.node(b)
+        self.xs, self.ys = xs, ys
+        self.seg = (len(xs) - 2) // 2  # the middle segment
+        self.in_steady = in_steady  # admittance in the steady state, or None
+        self.flux = net.var() if flux else None
+        if flux:
+            net.add(net.E, self.flux, self.flux, 1.0)
+            net.add(net.A, self.flux, self.na, 1.0)
+            net.add(net.A, self.flux, self.nb, -1.0)
+        self.i0 = 0.0  # at t = 0: its current in the steady state, if it has one
+        net.nonlinear.append(self)
+        net.outputs.append(("i: " + a + "-" + b, lambda x, step: self.i0 if step == 0 else self.current(x)))
+        net.outputs.append(("v: " + a + "-" + b, lambda x, step: self.voltage(x)))
+
+    def voltage(self, x):
+        return (x[self.na] if self.na is not None else 0.0) - (x[self.nb] if self.nb is not None else 0.0)
+
+    def argument(self, x):
+        return x[self.flux] if self.flux is not None else self.voltage(x)
+
+    def line(self, k):
+        g = (self.xs[k + 1] - self.xs[k]) / (self.ys[k + 1] - self.ys[k])
+        return g, self.xs[k] - g * self.ys[k]
+
+    def current(self, x):
+        g, c = self.line(self.seg)
+        return g * self.argument(x) + c
+
+    def segment_of(self, y):
+        k = 0
+        while k < len(self.ys) - 2 and y > self.ys[k + 1]:
+            k += 1
+        return k
+
+    def stamp(self, a, b):
+        g, c = self.line(self.seg)
+        col = self.flux if self.flux is not None else None
+        for node, s in ((self.na, -1.0), (self.nb, 1.0)):
+            if node is None:
+                continue
+            if col is None:
+                if self.na is not None:
+                    a[node, self.na] += s * g
+                if self.nb is not None:
+                    a[node, self.nb] -= s * g
+            else:
+                a[node, col] += s * g
+            b[node] += s * c
+
+
+
+class TimedResistor:
+    """A resistance that takes `r_steady` in the steady state and r(step)
+    in the time loop; its current is an unknown of its own, so that a
+    vanishing resistance still gives it to full precision."""
+
+    def __init__(self, net, a, b, r_steady, r_at):
+        self.a, self.b = a, b
+        self.na, self.nb = net.node(a), net.node(b)
+        self.r_steady, self.r_at = r_steady, r_at
+        self.j = net.var()
+        net.add(net.A, self.na, self.j, -1.0)
+        net.add(net.A, self.nb, self.j, 1.0)
+        net.add(net.A, self.j, self.na, 1.0)
+        net.add(net.A, self.j, self.nb, -1.0)
+        net.timed.append(self)
+        net.outputs.append(("i: " + a + "-" + b, lambda x, step: x[self.j]))
+        net.outputs.append(("v: " + a + "-" + b, lambda x, step: net.value(x, a) - net.value(x, b)))
+
+    def r(self, step):
+        return self.r_steady if step == 0 else self.r_at(step)
+
+    def stamp(self, a, step):
+        a[self.j, self.j] -= self.r(step)
+
+
+NONLINEAR = {"NLINRES", "NLININD", "NLIND93", "NLRES92", "DIODEN", "TACSRES"}
+
+
+def diode_points(mb):
+    """The conducting characteristic of a diode of model 1 (piecewise
+    linear: R_rev below the knee V_f, R_f above it) or 2 (the exponential
+    law sampled up to V_max), as (currents, voltages)."""
+    d = mb.d
+    model = round(d(1))
+    rr = d(7)
+    if model == 1:
+        vf, rf = d(2), d(4)
+        vm = max(2 * vf, 2.0)
+        return [-1 / rr, vf / rr, vf / rr + (vm - vf) / rf], [-1.0, vf, vm]
+    vt = d(2) if abs(d(2)) > 1e-12 else 0.025852
+    isat, vmax, m = d(8), d(9), round(d(10))
+    vs = [vmax * h / d(10) for h in range(m + 1)]
+    return [-1 / rr] + [isat * (math.exp(v / vt) - 1) for v in vs], [-1.0] + vs
+
+
+def nonlinear_member(net, mb, ctx):
+    name, d, nodes = mb.name, mb.d, mb.nodes
+    a, b = nodes[0][0], nodes[1][0]
+    pts = mb.points
+    xs, ys = pts[0::2], pts[1::2]
+    w = 2 * math.pi * net.freq
+    if name == "NLINRES":
+        if d(1) != 0:
+            raise SystemExit("a gap of NLINRES has no reading here")
+        # a type-99 resistor is no part of the steady state
+        Pwl(net, a, b, *working_points(xs, ys))
+    elif name == "DIODEN":
+        model = round(d(1))
+        if round(d(14)) > 0:
+            raise SystemExit("a snubber of DIODEN has no reading here")
+        if model == 0:
+            vig, ihold = d(2), d(3)
+
+            def rule(sw, t0, t1, i0, i1, v0, v1):
+                if not sw.closed:
+                    return (True, True) if v1 > vig + 1e-8 else (False, False)
+                return (False, True) if i1 < ihold + 1e-8 else (True, False)
+            Switch(net, a, b, d(4), d(6) > 0, d(6) > 0, rule)
+        else:
+            cx, cy = diode_points(mb) if model in (1, 2) else (xs, ys)
+            Pwl(net, a, b, *working_points(cx, cy))
+    elif name == "NLRES92":
+        if not (d(3) < 0 and d(1) == -1):
+            raise SystemExit("NLRES92 is read here conducting from the start and never resealing")
+        # the characteristic in series with R_ser
+        px, py = working_points(xs, ys)
+        mid = a + "~" + str(net.count)
+        k = (len(px) - 2) // 2
+        y_seg = px[k + 1] / (py[k + 1] + px[k + 1] * d(2))
+        p = Pwl(net, a, mid, px, py, in_steady=None)
+        net.outputs = net.outputs[:-2]
+        if d(2) != 0:
+            net.resistor(mid, b, d(2))
+        else:
+            net.ideal(mid, b, "", "", 1.0)
+        phasor = 1 / (py[k + 1] / px[k + 1] + d(2))
+        net.steady_pwl.append((p, phasor, a, b))
+        net.outputs.append(("i: " + a + "-" + b, lambda x, step: p.i0 if step == 0 else p.current(x)))
+        net.outputs.append(("v: " + a + "-" + b, lambda x, step: net.value(x, a) - net.value(x, b)))
+    elif name in ("NLININD", "NLIND93"):
+        fx, fy = working_points(xs, ys, name == "NLININD" or ys[0] != 0)
+        if name == "NLIND93" and ys[0] == 0 and xs[0] == 0:
+            fx, fy = working_points(xs[1:], ys[1:])
+        p = Pwl(net, a, b, fx, fy, flux=True)
+        # the steady state: the linear inductance Psi_ss/I_ss
+        if d(2) != 0:
+            y = -1j * d(1) / (d(2) * w)
+            net.steady_pwl.append((p, y, a, b))
+            net.initial_flux.append((p, lambda xs_, a=a, b=b, w=w: (net.ss_voltage(a, b) / (1j * w)).real))
+    elif name == "TACSRES":
+        ctl = [m for m in ctx["members"] if m.name == "DC_01"]
+        if not ctl:
+            raise SystemExit("TACSRES is read here with a DC_01 control source")
+        c = ctl[0]
+        tmax = ctx["dt"] * ctx["steps"]
+        start, stop = c.d(2), (2 * tmax if c.d(3) == 0 else c.d(3))
+        always = start <= 0 and stop >= tmax
+        level = lambda step: c.d(1) if (always or step * ctx["dt"] >= start) and step * ctx["dt"] < stop else 0.0
+        TimedResistor(net, a, b, d(1), lambda step: level(step) if abs(level(step)) > 1e-12 else 1e-12)
+
+
 # ---------------------------------------------------------------- control blocks
 
 def control_case(case):
@@ -1091,6 +1278,13 @@ def run(net, steps, freq, dt):
     ss = dict((k, complex(v)) for k, v in net.ss.items())
     for ln in net.lines:
         ln.steady(ss)
+    for _, y, a, b in net.steady_pwl:
+        na, nb = net.node(a), net.node(b)
+        for r, c, v in ((na, na, -y), (nb, nb, -y), (na, nb, y), (nb, na, y)):
+            if r is not None and c is not None:
+                ss[(r, c)] = ss.get((r, c), 0) + v
+    for tr in net.timed:
+        ss[(tr.j, tr.j)] = ss.get((tr.j, tr.j), 0) - tr.r_steady
     steady_on = [wave.phasor is not None for _, _, _, wave in net.vsources]
     Y = 1j * w * E - with_sources(A0, steady_on, complex, [sw.closed for sw in net.switches]) - dense(ss, n, complex)
     U = np.zeros(n, dtype=complex)
@@ -1108,6 +1302,10 @@ def run(net, steps, freq, dt):
     x = xs.real.copy()
     for k, v in net.initial:
         x[k] = v
+    for p, y, a, b in net.steady_pwl:
+        p.i0 = (y * net.ss_voltage(a, b)).real
+    for p, f in net.initial_flux:
+        x[p.flux] = f(xs)
 
     def on_at(step):
         if step == 0:
@@ -1137,14 +1335,21 @@ def run(net, steps, freq, dt):
     h = dt / 2
     solvers = {}
 
-    def step_matrices(on):
+    def step_matrices(on, step):
         closed = [sw.closed for sw in net.switches]
-        key = (tuple(on), tuple(closed))
+        segs = [p.seg for p in net.nonlinear]
+        timed = [tr.r(step) for tr in net.timed]
+        key = (tuple(on), tuple(closed), tuple(segs), tuple(timed))
         if key not in solvers:
             A = with_sources(A0, on, float, closed)
+            offsets = np.zeros(n)
+            for p in net.nonlinear:
+                p.stamp(A, offsets)
+            for tr in net.timed:
+                tr.stamp(A, step)
             M = np.where(diff[:, None], E - h * A, -A)
             P = np.where(diff[:, None], E + h * A, 0)
-            solvers[key] = (np.linalg.inv(M), P)
+            solvers[key] = (np.linalg.inv(M), P, offsets)
         return solvers[key]
 
     rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
@@ -1156,10 +1361,18 @@ def run(net, steps, freq, dt):
         b1 = b_at(step)
         before = [(sw.current(x), sw.voltage(x)) for sw in net.switches]
         later = []
-        for attempt in range(len(net.switches) + 1):
-            inv, P = step_matrices(on_at(step))
-            rhs = np.where(diff, P @ x + h * (b1 + b0), b1)
+        for attempt in range(len(net.switches) + 20 * len(net.nonlinear) + 1):
+            inv, P, offsets = step_matrices(on_at(step), step)
+            rhs = np.where(diff, P @ x + h * (b1 + b0), b1 + offsets)
             x1 = inv @ rhs
+            moved = False
+            for p in net.nonlinear:
+                k = p.segment_of(p.argument(x1))
+                if k != p.seg:
+                    p.seg = k
+                    moved = True
+            if moved:
+                continue
             inside = False
             for sw, (i0, v0) in zip(net.switches, before):
                 state, now = sw.rule(sw, (step - 1) * dt, step * dt, i0, sw.current(x1), v0, sw.voltage(x1))
