@@ -46,6 +46,8 @@ struct Feed {
 //   G  ground
 //   I  an inner node the member names itself
 //   c  the control signal CTL of the check's control source
+//   K  loaded as R, its name CTL the control signal's as well
+//   D  fed as S, its voltage also recorded as a control signal
 struct Check {
     const char* member;
     const char* roles;
@@ -156,6 +158,9 @@ const std::vector<Family>& Families() {
                                    {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}}},
              // L' 1.6e-3 mH/m and C' 1e-5 uF/m: 400 ohm and 4 us/km.
              {"LINEZT_1", "SR", {{1, 1e-4}, {2, 1.6e-3}, {3, 1e-5}, {4, 50000}, {5, 0}}},
+             {"LINEZU_2", "SSRR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2},
+                                   {10, 0.70710678118654757}, {12, 0.70710678118654757}, {14, 0.70710678118654757},
+                                   {16, -0.70710678118654757}}},
              {"LINEZU_3", "SR", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
                                  {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}, {13, 0.57735026918962584},
                                  {15, 0.70710678118654757}, {17, 0.40824829046386307},
@@ -219,6 +224,20 @@ const std::vector<Family>& Families() {
              {"NLININD", "SR", {{1, 2}, {2, 0.1}}, 1e-4, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
              {"NLIND93", "SR", {{1, 2}, {2, 0.1}}, 1e-3, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
              {"TACSRES", "SRc", {{1, 30}}, 1e-3, 1e-5, 400, {}, {{"DC_01", {{1, 12}, {3, 2e-3}}}}},
+         }},
+        // The network reads a control signal as it stood a step before:
+        // the control system is solved after the network.
+        {"between network and control",
+         {
+             {"TACSSOUR", "K", {}, 2e-6, 1e-5, 400, {}, {{"AC_02", {{1, 40}, {2, 50}, {3, 15}}}}},
+             {"TACSSOUR", "K", {{1, -1}}, 2e-6, 1e-5, 400, {}, {{"DC_01", {{1, 0.5}, {2, 1e-3}}}}},
+             {"CTRL_VOLT", "KN", {}, 2e-6, 1e-5, 400, {}, {{"AC_02", {{1, 40}, {2, 50}, {3, 15}}}}},
+             {"ACSRCMOD", "RNIc", {{2, 70}, {5, 50}, {6, 25}, {11, -1}}, 2e-6, 1e-5, 400, {},
+              {{"AC_02", {{1, 0.8}, {2, 200}}}}},
+             {"DREL_OUT", "D", {}},
+             {"VALVE", "SRc", {}, 2e-4, 2e-5, 1500, {}, {{"DC_01", {{1, 1}}}}},
+             {"SW_VALVE", "SRc", {}, 2e-4, 2e-5, 1500, {}, {{"DC_01", {{1, 1}}}}},
+             {"TRIAC", "SRcc", {}, 2e-4, 2e-5, 1500, {}, {{"DC_01", {{1, 1}}}}},
          }},
         {"probes",
          {
@@ -322,7 +341,7 @@ struct Case {
 };
 
 void Harness(Circuit& c, std::ostringstream& ref, const std::string& phase, char role, int k,
-             std::vector<std::string>& probes) {
+             std::vector<std::string>& probes, std::vector<std::string>& tprobes) {
     const auto source = [&](const std::string& node, double peak, double deg, double start, double r) {
         c.Add("AC1PH", {node}, {{2, peak}, {3, 50}, {4, deg}, {6, start}});
         c.Add("RESISTOR", {node, phase}, {{1, r}});
@@ -330,6 +349,9 @@ void Harness(Circuit& c, std::ostringstream& ref, const std::string& phase, char
         ref << "R " << node << ' ' << phase << ' ' << Fmt(r) << '\n';
     };
     switch (role) {
+    case 'D':
+        tprobes.push_back(phase);
+        [[fallthrough]];
     case 'S':
         source("E" + phase, 100, 10 - 120 * (k % 3) - 7 * (k / 3), -1, 5);
         [[fallthrough]];
@@ -337,6 +359,7 @@ void Harness(Circuit& c, std::ostringstream& ref, const std::string& phase, char
         source("D" + phase, 40, 60 - 120 * (k % 3) + 11 * (k / 3), 0, 20);
         break;
     case 'R':
+    case 'K':
         c.Add("RESISTOR", {phase, ""}, {{1, 50}});
         ref << "R " << phase << " 0 50\n";
         break;
@@ -363,9 +386,9 @@ Case Build(const Family& family, const Check& check, int serial) {
     const std::string roles = check.roles;
     std::vector<std::string> names;
     for (std::size_t n = 0; n < roles.size(); ++n)
-        names.push_back(roles[n] == 'G' || roles[n] == 'I' ? std::string()
-                        : roles[n] == 'c'                    ? std::string("CTL")
-                                                             : "N" + std::to_string(n + 1));
+        names.push_back(roles[n] == 'G' || roles[n] == 'I'  ? std::string()
+                        : roles[n] == 'c' || roles[n] == 'K' ? std::string("CTL")
+                                                              : "N" + std::to_string(n + 1));
     TRorazodComp* m = c.Add(check.member, names, check.data, 3);
     if (!m)
         return k;
@@ -393,18 +416,18 @@ Case Build(const Family& family, const Check& check, int serial) {
     // data as typed with the items' names.
     std::ostringstream member;
     member << "member " << check.member << "\nnodes";
-    std::vector<std::string> probes;
+    std::vector<std::string> probes, tprobes;
     int phaseNo = 0;
     for (int n = 1; n <= m->NodeCount(); ++n) {
         const char role = static_cast<std::size_t>(n) <= roles.size() ? roles[static_cast<std::size_t>(n - 1)] : 'I';
-        if (role == 'I' || role == 'c')
+        if (role == 'I')
             continue;
         const std::vector<std::string> phases = Circuit::Phases(*m, n);
         member << ' ' << m->GetNode(n)->Name.toStdString() << '=';
         for (std::size_t p = 0; p < phases.size(); ++p) {
             member << (p ? "," : "") << (phases[p].empty() ? "-" : phases[p]);
             if (!phases[p].empty())
-                Harness(c, ref, phases[p], role, phaseNo++, probes);
+                Harness(c, ref, phases[p], role, phaseNo++, probes, tprobes);
         }
     }
     member << "\ndata";
@@ -424,6 +447,9 @@ Case Build(const Family& family, const Check& check, int serial) {
     ref << member.str() << '\n';
     for (const std::string& p : probes)
         c.Probe(p);
+    for (const std::string& p : tprobes)
+        if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {p})))
+            probe->SetMonitor(1, true);
     ref << "probe";
     for (const std::string& p : probes)
         ref << ' ' << p;

@@ -513,7 +513,54 @@ def member_network(net, mb, ctx):
         switch_member(net, mb, ctx)
     elif name in NONLINEAR:
         nonlinear_member(net, mb, ctx)
-    elif name == "DC_01":
+    elif name in ("TACSSOUR", "CTRL_VOLT"):
+        # the control signal of the name of its (first) node, read by the
+        # network a step late
+        tmax = dt * ctx["steps"]
+        sig = control_of(ctx, nodes[0][0])
+        if sig is None:
+            raise SystemExit("%s is read here with a control source of its node's name" % name)
+        first = 2 if name == "TACSSOUR" else 1
+        stop = mb.d(first + 1) or 2 * tmax
+        wave = Wave(delayed(sig, dt), None, mb.d(first), stop)
+        if name == "CTRL_VOLT":
+            net.vsource(nodes[0][0], nodes[1][0], wave)
+        elif mb.d(1) >= 0:
+            net.vsource(nodes[0][0], "", wave)
+        else:
+            net.isource(nodes[0][0], "", wave)
+    elif name in ("VALVE", "SW_VALVE", "TRIAC"):
+        gates = [control_of(ctx, g[0]) for g in nodes[2:]]
+        if not gates or any(g is None for g in gates):
+            raise SystemExit("%s is read here with its gates fed by control sources" % name)
+        a, b = nodes[0][0], nodes[1][0]
+        ron = ctx.get("switchres", 1e-6)
+        step_of = lambda t: int(round(t / dt))
+        if name == "TRIAC":
+            # two valves in anti-parallel: with both gates on it conducts
+            # either way from the first voltage across it
+            def rule(sw, t0, t1, i0, i1, v0, v1):
+                on = all(g[step_of(t1)] > 0 for g in gates)
+                if not sw.closed:
+                    return (True, True) if on and abs(v1) > 1e-8 else (False, False)
+                return (True, False) if on else ((False, True) if i0 * i1 <= 0 else (True, False))
+            Switch(net, a, b, ron, mb.d(3) > 0, mb.d(3) > 0, rule)
+        else:
+            vig, ihold = mb.d(1), mb.d(2)
+
+            def rule(sw, t0, t1, i0, i1, v0, v1):
+                if not sw.closed:
+                    fired = gates[0][step_of(t1)] > 0
+                    return (True, True) if fired and v1 > vig + 1e-8 else (False, False)
+                return (False, True) if i1 < ihold + 1e-8 else (True, False)
+            Switch(net, a, b, ron, mb.d(4) > 0, mb.d(4) > 0, rule)
+    elif name == "DREL_OUT":
+        if round(mb.d(1)) != 90:
+            raise SystemExit("DREL_OUT is read here for node voltages (90)")
+        for node in nodes[0]:
+            net.node(node)
+            net.outputs.append(("t: " + node, lambda x, step, node=node: 0.0 if step == 0 else net.value(x, node)))
+    elif name in CONTROL_SOURCES:
         pass  # a control source the member beside it reads
     else:
         raise KeyError(name)
@@ -814,7 +861,14 @@ def source_member(net, mb, ctx):
         amp = d(2) * (SQ2 if round(d(19)) >= 1 else 1) / (math.sqrt(3) if round(d(19)) == 2 else 1)
         rad = d(6) * 2 * math.pi * f if round(d(17)) != 0 else math.radians(d(6))
         floating = round(d(20)) > 0
-        phases.append((nodes[0][0], sine(amp, rad, f, d(11), stop_of(d(14)))))
+        wave = sine(amp, rad, f, d(11), stop_of(d(14)))
+        mod = control_of(ctx, nodes[3][0]) if name == "ACSRCMOD" and len(nodes) > 3 and nodes[3][0] else None
+        if mod is not None:
+            # modulated by its control input, read a step late; the steady
+            # state takes the amplitude as it stands
+            base = wave.f
+            wave.f = lambda t: base(t) * delayed(mod, ctx["dt"])(t)
+        phases.append((nodes[0][0], wave))
     elif name == "DC1PH":
         phases.append((nodes[0][0], window(lambda s: d(2), d(3), d(4))))
     elif name == "DC1PHUG":
@@ -1119,6 +1173,65 @@ def nonlinear_member(net, mb, ctx):
         TimedResistor(net, a, b, d(1), lambda step: level(step) if abs(level(step)) > 1e-12 else 1e-12)
 
 
+CONTROL_SOURCES = {"DC_01": (2, 3), "AC_02": (4, 5), "PULSE_03": (4, 5), "RAMP_04": (3, 4), "RAMPSTEP": (3, 4)}
+
+
+def control_series(mb, dt, steps):
+    """The signal of a control source at every step, by its help text: 0 at
+    t = 0, before the first control pass; an inactive source keeps its
+    value."""
+    name, d = mb.name, mb.d
+    tmax = dt * steps
+    out = np.zeros(steps + 1)
+    a, b = CONTROL_SOURCES[name]
+    start, stop = d(a), d(b)
+    if name != "DC_01":
+        start = max(start, 0.0)
+    stop = 2 * tmax if stop == 0 else stop
+    always = start <= 0 and stop >= tmax
+    last = 0.0
+    pulse_start, pulse_on = start, False
+    for n in range(1, steps + 1):
+        t = n * dt
+        active = always or t >= start
+        if name == "PULSE_03":
+            if t >= pulse_start:
+                if t - pulse_start > d(3):
+                    last = 0.0
+                    if pulse_on:
+                        pulse_start += d(2)
+                        pulse_on = False
+                else:
+                    last, pulse_on = d(1), True
+        elif not active:
+            pass
+        elif name == "DC_01":
+            last = d(1) if t < stop else 0.0
+        elif t < stop:
+            if name == "AC_02":
+                last = d(1) * math.cos(2 * math.pi * d(2) * t + math.radians(d(3)))
+            elif name == "RAMP_04":
+                last = d(1) * math.fmod(t - start, d(2)) / d(2)
+            else:
+                last = d(1) if abs(d(2)) <= 1e-12 else d(1) * min((t - start) / d(2), 1.0)
+        out[n] = last
+    return out
+
+
+def control_of(ctx, signal):
+    """The series of the control source of the case that writes `signal`."""
+    for m in ctx["members"]:
+        if m.name in CONTROL_SOURCES and m.nodes and m.nodes[0][0] == signal:
+            return control_series(m, ctx["dt"], ctx["steps"])
+    return None
+
+
+def delayed(series, dt):
+    """What the network reads of a control signal at time t: the signal of
+    the step before, the control system being solved after the network."""
+    return lambda t: series[max(int(round(t / dt)) - 1, 0)]
+
+
 # ---------------------------------------------------------------- control blocks
 
 def control_case(case):
@@ -1140,40 +1253,8 @@ def control_case(case):
         node = {t: g[0] for t, g in zip(mb.terminals, mb.nodes)}
         out = signal(node.get("OUT", node.get("N", "")))
         times = np.arange(steps + 1) * dt
-        src = {"DC_01": (2, 3), "AC_02": (4, 5), "PULSE_03": (4, 5), "RAMP_04": (3, 4), "RAMPSTEP": (3, 4)}
-        if name in src:
-            a, b = src[name]
-            start, stop = d(a), d(b)
-            if name != "DC_01":
-                start = max(start, 0.0)
-            stop = 2 * tmax if stop == 0 else stop
-            always = start <= 0 and stop >= tmax
-            last = 0.0
-            pulse_start, pulse_on = start, False
-            for n in range(1, steps + 1):
-                t = times[n]
-                active = always or t >= start
-                if name == "PULSE_03":
-                    if t >= pulse_start:
-                        if t - pulse_start > d(3):
-                            last = 0.0
-                            if pulse_on:
-                                pulse_start += d(2)
-                                pulse_on = False
-                        else:
-                            last, pulse_on = d(1), True
-                elif not active:
-                    pass
-                elif name == "DC_01":
-                    last = d(1) if t < stop else 0.0
-                elif t < stop:
-                    if name == "AC_02":
-                        last = d(1) * math.cos(2 * math.pi * d(2) * t + math.radians(d(3)))
-                    elif name == "RAMP_04":
-                        last = d(1) * math.fmod(t - start, d(2)) / d(2)
-                    else:
-                        last = d(1) if abs(d(2)) <= 1e-12 else d(1) * min((t - start) / d(2), 1.0)
-                out[n] = last
+        if name in CONTROL_SOURCES:
+            out[:] = control_series(mb, dt, steps)
             continue
         if name == "TCONST":
             out[1:] = d(1)
@@ -1442,6 +1523,9 @@ def main(path):
                 names, rows = solve_case(case)
             except KeyError as e:
                 out.append("case %s\nunknown %s\n" % (case["id"], e.args[0]))
+                continue
+            except SystemExit as e:
+                out.append("case %s\nunknown %s\n" % (case["id"], e.code))
                 continue
             out.append("case %s\n" % case["id"])
             out.append("".join("col %s\n" % n for n in names))
