@@ -321,6 +321,71 @@ const std::vector<ControlCheck>& ControlChecks() {
     return checks;
 }
 
+// Members the test records through in every case: their columns are
+// compared with the reference's each time.
+const std::set<std::string> kHarness = {"AC1PH", "RESISTOR", "PROBE_V", "PROBE_T", "AC_02", "DC_01", "RAMP_04"};
+
+// The members without a check here, each with the reason.
+struct Unchecked {
+    const char* reason;
+    std::vector<const char*> members;
+};
+
+const std::vector<Unchecked>& NotChecked() {
+    static const std::vector<Unchecked> list = {
+        {"being mended beside this test (issue item 1: the two-phase transposed line)", {"LINEZT_2"}},
+        {"being mended beside this test (item 2: resistance over time)", {"NLINR_T", "NLRES91"}},
+        {"being mended beside this test (item 3: surges fitted from their front and tail times, CIGRE's wave)",
+         {"TWOEXPF", "HEIDLERF", "STANDLERF", "CIGRE"}},
+        {"being mended beside this test (item 4: TACS switches opening at the first current zero)",
+         {"SW_TACS", "TACSSWIT"}},
+        {"being mended beside this test (item 5: arresters' gaps, columns and current multipliers)",
+         {"MOV", "MOV_3", "MOVN"}},
+        {"being mended beside this test (item 7: the network solution after a change inside a step, an "
+         "inductor's initial current)",
+         {"SWITCHVC", "IND_I0"}},
+        {"no model in the built-in solver: left out of the run with a warning (item 10)",
+         {"DHM96", "NLIN98_I", "NLIN96_I", "NLIN93_I", "KFD", "TACSIND", "TACSCAP"}},
+        {"not run: refused before the run, naming it (the library walk of LibrarySolver)",
+         {"ADDITIONAL", "BUS3", "CIGRE_1", "CIGRE_3", "HFS_SOUR", "LIB", "LIBREF_1", "LIBREF_3", "LINE3", "LINEPI_N",
+          "REFOBJ1", "RND", "TABC2ABG", "TABC2DQ0", "TABC2FRQ", "TABC2RMS", "TRAYYH_3", "SOUR_1", "TRAPCHRG",
+          "SM59_FC", "SM59_NC", "SM59_SAT", "IM56A", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI", "IM_3MI", "IM_3AI",
+          "UMSYN", "UMIND"}},
+        {"joins or names the nodes of others: no element of its own",
+         {"ABC", "DEF", "COLLECT", "SPLITTER", "TRANSP1", "TRANSP2", "TRANSP3", "TRANSP4", "GROUPDEF"}},
+        {"made from a record of its own (fitted transformer data, a line/cable section), not from its items: "
+         "tested in tests/solver/xfmr and tests/solver/lcc",
+         {"BCTRAN3", "XFMR", "LCC", "LCC_", "LCC_EGM"}},
+        {"three-phase transformer of coupling codes: tested in tests/solver/xfmr against star_xfmr_ref.py, not "
+         "read here",
+         {"SATTRAFO"}},
+        {"machines and shafts: the member's items alone make no machine that runs (inertia, shaft); tested in "
+         "tests/solver/sm and tests/solver/um",
+         {"SM", "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MULTIMASS"}},
+        {"load-flow buses: tested in tests/solver/events against loadflow_ref.py", {"LF_PQ", "LF_UP", "LF_TQ"}},
+        {"hysteretic inductors: no independent reference of the loop here", {"NLIND96", "TARSK98"}},
+        {"control devices, PWM firing, model variables, initial values and statement blocks: tested rule by rule "
+         "in tests/solver/tacs and tests/solver/simple, no independent reference here",
+         {"DEVICE50", "DEVICE51", "DEVICE52", "DEVICE53", "DEVICE54", "DEVICE55", "DEVICE56", "DEVICE57", "DEVICE58",
+          "DEVICE59", "DEVICE60", "DEVICE61", "DEVICE62", "DEVICE63", "DEVICE64", "DEVICE65", "DEVICE66", "TPWM6",
+          "TPWM6E", "TMODVAR", "INIT_T", "TFORTRAN", "FORTRAN1"}},
+        {"signal models: tested in tests/solver/phasors_relays (against numpy and the Fortescue script) and in "
+         "LibraryModels (against scipy's filters), not here",
+         {"ABC2DQ0D", "ABC2DQ0I", "ABC2FRQ", "ABC2PHR", "ABC2PHRF", "ABC2PHRH", "ABC2PHRI", "ABC2RMS", "ABC2SEQ",
+          "ABC2XYZ", "BHPFILT", "BLPFILT", "CAR2POL", "HARMONICS", "PACKER", "PLLDQ", "PLLDQT", "UI2PQ", "UI2PQ3",
+          "UI2RX", "UI2RXE", "UI2RXEN", "UI2RXL", "WMETER"}},
+        {"relays: tested in tests/solver/phasors_relays against their published curves, not here",
+         {"W1RELAY21C", "W1RELAY21P", "W1RELAY27", "W1RELAY51", "W1RELAY51I", "W1RELAY59", "W1RELAY67N",
+          "W1RELAY81", "W1RELAY87L", "W1RELAY87T", "W1RELAY87TT"}},
+        {"writers, recorders, model definitions and user models: they write files or run the user's text; tested "
+         "in tests/solver/recorder and tests/solver/models",
+         {"COMTRADE", "COMTRADE1", "COMTRADE2", "EXTRACT1", "EXTRACT3", "MODELDEF", "MODELWRITE", "WRITEMAXMIN",
+          "WRITEMONTECARLO", "WRITEPHASOR", "WRITEPROBEI", "WRITEPROBEV", "WRITESCREEN", "PROBE_M", "NTYPE94I",
+          "NTYPE94N", "NTYPE94NT", "NTYPE94T"}},
+    };
+    return list;
+}
+
 std::string Fmt(double x) {
     std::ostringstream s;
     s.precision(17);
@@ -638,6 +703,37 @@ TEST_F(LibraryPhysics, EveryMemberTheSolverRunsGivesItsOwnPhysics) {
         std::cout << "[ physics  ] " << family << " (" << lines.size() << "): worst difference per member";
         for (const std::string& l : lines)
             std::cout << "\n    " << l;
+        std::cout << "\n";
+    }
+}
+
+TEST_F(LibraryPhysics, EveryMemberIsCheckedOrNamedWithItsReason) {
+    std::set<std::string> checked = kHarness;
+    for (const Family& f : Families())
+        for (const Check& c : f.checks)
+            checked.insert(c.member);
+    for (const ControlCheck& c : ControlChecks())
+        checked.insert(c.member);
+    std::map<std::string, std::string> reasons;
+    for (const Unchecked& u : NotChecked())
+        for (const char* m : u.members) {
+            EXPECT_FALSE(checked.count(m)) << m << " is checked and named as not checked";
+            EXPECT_TRUE(reasons.emplace(m, u.reason).second) << m << " is named twice";
+        }
+    const std::vector<std::string> members = ArchiveMembers();
+    ASSERT_GT(members.size(), 250u);
+    std::size_t runs = 0;
+    for (const std::string& m : members) {
+        EXPECT_TRUE(checked.count(m) || reasons.count(m)) << m << " is neither checked nor named with a reason";
+        runs += checked.count(m);
+    }
+    for (const std::string& m : checked)
+        EXPECT_NE(std::find(members.begin(), members.end(), m), members.end()) << m << " is no member";
+    std::cout << "[ physics  ] checked against the reference: " << runs << " of " << members.size() << " members\n";
+    for (const Unchecked& u : NotChecked()) {
+        std::cout << "[ physics  ] not checked (" << u.members.size() << "), " << u.reason << ":";
+        for (const char* m : u.members)
+            std::cout << ' ' << m;
         std::cout << "\n";
     }
 }
