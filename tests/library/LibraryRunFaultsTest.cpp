@@ -159,8 +159,10 @@ TEST_F(LibraryRun, ScatterRemovalDoesNotAverageAcrossAChange) {
     {
         // A diode conducting in the steady state of a 50 Hz source goes
         // out at its current zero; the 10 ohm resistor in series carries
-        // nothing from then on. Only the point that the run interpolates
-        // to inside the step (item 7 of the restart) may hold a remnant.
+        // nothing from then on. The averages after it join the solutions
+        // after it alone; the point the run interpolates back to inside the
+        // step is the restart's, which the network solution at the change
+        // gives it.
         Circuit c;
         c.Add("AC1PH", {"E"}, {{2, 100}, {3, 50}, {4, -60}, {6, -1}});
         c.Add("RESISTOR", {"E", "A"}, {{1, 10}}, 1);

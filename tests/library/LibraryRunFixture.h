@@ -8,6 +8,7 @@
 #include "services/ScriptedUiServices.h"
 #include "solver/SolverThread.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
