@@ -256,6 +256,8 @@ constexpr Entry kSupportNames[] = {
     {"RLCD3", TCompName::cnRLCD3},
     {"RLCY3", TCompName::cnRLCY3},
     {"RLC_3", TCompName::cnRLC},
+    {"RLC_3X3", TCompName::cnRLC3},
+    {"RLC_D3", TCompName::cnRLCD3},
     {"RLC_F", TCompName::cnRLC},
     {"RLC_PHASOR", TCompName::cnRLC_PHASOR},
     {"SATTRAFO", TCompName::cnSATTRAFO},

@@ -56,6 +56,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
@@ -137,6 +139,46 @@ ESolverError NoModel(const TRorazodComp& comp) {
     const std::string id = Ansi(comp.Id);
     return ESolverError("The built-in solver has no model for component " + (id.empty() ? std::string("(no Id)") : id) +
                         " (" + BareSupportName(Ansi(comp.SupportName)) + "): the run does not start.");
+}
+
+// Items whose values outside the library's range have a meaning of their
+// own: a probe's capture time below zero asks for no capture.
+bool OutsideRangeHasMeaning(const std::string& bare, int item) {
+    return (bare == "PROBE_V" || bare == "PROBE_I") && item == 3;
+}
+
+std::string RangeText(const TData& item) {
+    constexpr double kNoLimit = 1e29;
+    const auto number = [](double x) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.7G", x);
+        return std::string(buf);
+    };
+    const double lo = item.Min, hi = item.Max;
+    return (lo <= -kNoLimit ? std::string() : number(lo)) + ".." + (hi >= kNoLimit ? std::string() : number(hi));
+}
+
+// A value the library's range does not hold would be run as some other
+// component (a rounded count, a negative resistance, a pulse longer than
+// its period) while the deck writes it as typed: the run does not start.
+void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
+    for (int i = 1; i <= comp.DataCount(); ++i) {
+        const TData* item = comp.GetData(i);
+        if (!item)
+            continue;
+        const double x = comp.GetDataValue(i);
+        const bool finite = std::isfinite(x);
+        if (finite && (!item->HasRange() || (x >= double(item->Min) && x <= double(item->Max)) ||
+                       OutsideRangeHasMeaning(bare, i)))
+            continue;
+        const std::string id = Ansi(comp.Id);
+        char value[40];
+        std::snprintf(value, sizeof value, "%.7G", x);
+        throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
+                           " (" + bare + "): its data item " + std::to_string(i) + " " + Ansi(item->Name) + " = " +
+                           value + (finite ? " lies outside its range " + RangeText(*item) : " is not a number") +
+                           ", so the run does not start.");
+    }
 }
 
 } // namespace
@@ -345,21 +387,12 @@ TDrawnMultiMass ReadDrawnMultiMass(const TRorazodMultiMass& mm) {
 
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
     TSolverClass cls = CreateSolverComp(&comp);
-    // Card forms of older circuits that the deck writes but no element
-    // models: a plain element would drop them from the network unnoticed.
-    static const char* const kDeckOnly[] = {"RLC_D3", "RLC_3X3"};
     const std::string bare = BareSupportName(Ansi(comp.SupportName));
-    for (const char* name : kDeckOnly)
-        if (bare == name) {
-            const std::string id = Ansi(comp.Id);
-            throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
-                               "): no element models this older card form.");
-        }
     const TBuildOptions options = BuildOptionsFor(cls);
     const std::string& name = bare;
     if (HasNoSolverModel(name))
         throw NoModel(comp);
+    CheckDataRanges(comp, bare);
     {
         using enum TSolverClass;
         // A network part of a kind its element has no data for would drop
@@ -386,8 +419,11 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             return std::make_unique<TSolverSwitch>(run, drawn, BuildOptionsFor(TSolverClass::Switch));
         }
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
-    case TSolverClass::Branch:
-        return std::make_unique<TSolverBranch>(run, ReadDrawnComp(comp), options);
+    case TSolverClass::Branch: {
+        TDrawnData drawn = ReadDrawnComp(comp);
+        TSolverBranch::TakeLibraryForm(drawn);
+        return std::make_unique<TSolverBranch>(run, drawn, options);
+    }
     case TSolverClass::Source:
         return std::make_unique<TSolverSource>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Probe:

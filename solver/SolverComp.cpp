@@ -457,11 +457,11 @@ double TSolverComp::NodeFrequency(int i) const {
 }
 
 void TSolverComp::RecordBranchOutput(int& n, int terminal, double current, double voltage, double dt,
-                                     std::vector<std::string>* names, bool addNames, bool phasor) {
+                                     std::vector<std::string>* names, bool addNames, bool phasor, int farEnd) {
     int k = Output;
     if (phasor && k > 3)
         k = 3;
-    const std::string name = GetNodeName(terminal) + "-" + GetNodeName(terminal + NumPhases);
+    const std::string name = GetNodeName(terminal) + "-" + GetNodeName(farEnd > 0 ? farEnd : terminal + NumPhases);
     std::vector<float>& record = RecordBuffer();
     const auto grow = [&] {
         if (addNames && record.size() < static_cast<std::size_t>(n + 1))

@@ -422,8 +422,11 @@ public:
             extras_->RecordBuffer.clear();
     }
 
+    // Records the quantities the output kind asks for, named by the branch's
+    // two terminals (1-based): `terminal` and `farEnd`, which is terminal +
+    // NumPhases when 0.
     void RecordBranchOutput(int& n, int terminal, double current, double voltage, double dt,
-                            std::vector<std::string>* names, bool addNames, bool phasor);
+                            std::vector<std::string>* names, bool addNames, bool phasor, int farEnd = 0);
     void WriteBranchPhasors(const TCVector& v, TComplex currentK, TComplex currentM, int k, int m);
 
     // A large circuit has an element for every component: the small

@@ -1225,7 +1225,7 @@ void TSolverThread::TimeLoop() {
             SolveCompensation(*Y, XOld, X, B, t, refactor || firstStep);
             CheckFinite(X, t);
         }
-        if (ScatterState < 3) {
+        if (ScatterState != kScatterHalfStep) {
             refactor = FindEvents(fraction, stepPos, rest);
             if (refactor)
                 ScatterState = 0;
@@ -1258,21 +1258,29 @@ void TSolverThread::TimeLoop() {
                 rest = 1;
             }
         }
+        // Scatter removal: the change point (state 1) and the step after it
+        // (2) are taken as solved; the second step after it is averaged back
+        // half a step with the first (3), and the half step taken on from
+        // there with that second step (4, not a point of its own). Both
+        // averages thus join solutions of the new state alone: the change
+        // point's algebraic values (a switch's current, the voltage across
+        // it) belong to the state before the change and would be carried
+        // into the points after it.
         if (Settings.ScatterRemoval && ScatterState != 0) {
-            if (ScatterState > 1) {
+            if (ScatterState >= 3) {
                 if (Settings.PrintInterpolTimes)
                     LogLine("Scatter removal at time: " + GeneralFloat(t - Dt / 2));
                 fraction = 0.5;
                 BlendBack(0.5);
                 stepPos -= 0.5;
-                if (ScatterState == 3)
+                if (ScatterState == kScatterHalfStep)
                     stepPos = RoundHalfEven(stepPos);
             }
-            ScatterState = static_cast<uint8_t>((ScatterState + 1) % 4);
+            ScatterState = static_cast<uint8_t>((ScatterState + 1) % (kScatterHalfStep + 1));
         } else {
             ScatterState = 0;
         }
-        if (!interpolationPending && ScatterState < 3) {
+        if (!interpolationPending && ScatterState != kScatterHalfStep) {
             const int tenth = RoundHalfEven(t * 10 / TMax);
             if (tenth > ProgressTenth.load()) {
                 ProgressTenth.store(tenth);

@@ -223,7 +223,11 @@ public:
     int32_t StaticCount = 0;
     int32_t ControlRow = kNoRowChanged, NetworkRow = kNoRowChanged;
     int32_t SwitchRows = 0, SourceRows = 0, PhasorOnlyRows = 0, Kind0Count = 0, Kind1Count = 0, ExtraRows = 0;
+    // 0 none; 1 a change was completed at this solution; 2 the step after
+    // it; 3 the second step after it, averaged back half a step; 4 the half
+    // step taken on from there, averaged back onto the grid.
     uint8_t ScatterState = 0;
+    static constexpr uint8_t kScatterHalfStep = 4;
 
     std::unique_ptr<TSparseMatrix> Y, ControlMatrix;
     std::unique_ptr<TCSparseMatrix> PhasorY;

@@ -38,6 +38,17 @@ TSolverBranch::TSolverBranch(TRunContext& run, TCompName kind, int phases, std::
     Setup();
 }
 
+void TSolverBranch::TakeLibraryForm(TDrawnData& comp) {
+    if (BareSupportName(comp.SupportName) != "RLC_D3")
+        return;
+    comp.Data.resize(9, 0.0);
+    comp.DataNames.resize(9);
+    for (std::size_t i = 3; i < 9; ++i) {
+        comp.Data[i] = comp.Data[i % 3];
+        comp.DataNames[i] = comp.DataNames[i % 3];
+    }
+}
+
 std::size_t TSolverBranch::ConductanceCount() const {
     switch (Kind) {
     case cnIND_RP:
@@ -99,10 +110,13 @@ void TSolverBranch::Setup() {
     Conductances.resize(1);
     stepData_.assign(StepDataCount(), 0.0);
     Admittances.assign(Thread->Lists, static_cast<std::size_t>(NumPhases), TComplex{});
-    // A plain resistor has no history: the thread stamps it once.
-    Dynamic = Kind != cnRESISTOR;
+    // A plain resistor has no history: the thread stamps it once; the
+    // phasor-only branches leave the network after the steady state.
+    Dynamic = Kind != cnRESISTOR && !PhasorOnly();
     Recorded = Output != 0;
 }
+
+bool TSolverBranch::PhasorOnly() const { return Kind == cnRLC_PHASOR || Kind == cnPQU_PHASOR; }
 
 bool TSolverBranch::ThreePhaseKind() const { return Kind == cnRLC3 || Kind == cnRLCY3 || Kind == cnRLCD3; }
 
@@ -241,6 +255,10 @@ void TSolverBranch::Prepare() {
     default:
         break;
     }
+    // A phasor-only branch is part of the steady state alone, as the help
+    // and the engine have it: no conductance stays for the time loop.
+    if (PhasorOnly())
+        std::fill(Conductances.begin(), Conductances.end(), 0.0);
     // The step block takes the rows of both ends of every phase as they are
     // now; a block that no longer holds the values (they were resized, or
     // the kind changed) is laid out anew.
@@ -301,9 +319,14 @@ void TSolverBranch::InitFromPhasors(const TCVector& v, double, double dt) {
         const TComplex ik = yk * dv;
         const double w = Omega(k);
         switch (Kind) {
-        case cnIND_RP:
-            State[kk] = ik.Re - Conductances[1] * dv.Re;
+        case cnIND_RP: {
+            // The history is the inductor's alone: the damping resistor
+            // beside it has none, and its current counted in would stay in
+            // the inductor as a constant offset.
+            const TComplex il = TComplex{0, -1 / (w * GetData(1))} * dv;
+            State[kk] = il.Re - Conductances[1] * dv.Re;
             break;
+        }
         case cnIND_I0:
             State[kk] = GetData(2) - Conductances[0] * dv.Re;
             break;
@@ -449,7 +472,13 @@ void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames
         double i = 0;
         if (mode == 0) {
             v = NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k));
-            i = (Kind == cnCAP_U0 && addNames) ? 0.0 : PhaseCurrent(k);
+            i = PhaseCurrent(k);
+            // At t = 0 the solution is the steady state, which a phasor-only
+            // branch is part of.
+            if (PhasorOnly() && addNames && WorkSpace->PhasorV)
+                i = (Admittances[static_cast<std::size_t>(k)] *
+                     ComplexBranchVoltage(*WorkSpace->PhasorV, NodeIndex(k), NodeIndex(SecondTerminal(k))))
+                        .Re;
         } else {
             const TComplex dv =
                 ComplexBranchVoltage(*WorkSpace->PhasorV, NodeIndex(k), NodeIndex(SecondTerminal(k)));
@@ -457,7 +486,7 @@ void TSolverBranch::RecordOutputs(std::vector<std::string>* names, bool addNames
             v = mode == 1 ? dv.Re : dv.Im;
             i = mode == 1 ? ik.Re : ik.Im;
         }
-        RecordBranchOutput(n, k + 1, i, v, dt, names, addNames, mode != 0);
+        RecordBranchOutput(n, k + 1, i, v, dt, names, addNames, mode != 0, SecondTerminal(k) + 1);
         ++n;
     }
 }

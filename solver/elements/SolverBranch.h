@@ -15,6 +15,10 @@ public:
 
     const char* ClassName() const override { return "TSolverBranch"; }
 
+    // The older card forms in the layout of the element they are: RLC_D3's
+    // one R, L and C become the three equal legs of a delta.
+    static void TakeLibraryForm(TDrawnData& comp);
+
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
@@ -72,6 +76,8 @@ private:
     std::size_t StepDataCount() const;
     TStep& Step() const { return *static_cast<TStep*>(stepRecord_); }
     bool ThreeValueState() const;
+    // RLC_PHASOR and PQU_PHASOR: in the steady state only.
+    bool PhasorOnly() const;
     bool ThreePhaseKind() const;
     // The (R, L, C) triple of an RLC-type phase.
     void PrepareRlc(int k, double r, double l, double c);

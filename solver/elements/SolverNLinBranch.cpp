@@ -378,6 +378,12 @@ bool TSolverNLinBranch::StampPhasor(TCSparseMatrix& y, TCVector&, double freq, b
 }
 
 void TSolverNLinBranch::InitFromPhasors(const TCVector& v, double omega, double dt) {
+    // Its current at t = 0 is the steady state's, through the resistance
+    // of the steady state.
+    if (Kind == cnTACSRES && !NearZero(GetData(1)))
+        for (int k = 0; k < NumPhases; ++k)
+            State[static_cast<std::size_t>(3 * k + 2)] =
+                ComplexBranchVoltage(v, NodeIndex(k), NodeIndex(Second(k))).Re / GetData(1);
     if (PointCount() == 0)
         return;
     for (int k = 0; k < NumPhases; ++k) {
@@ -389,6 +395,16 @@ void TSolverNLinBranch::InitFromPhasors(const TCVector& v, double omega, double 
             State[3 * kk + 1] = psi0 - dt * dv.Re / 2;
             State[3 * kk] = d1 / d2 * State[3 * kk + 1];
             State[3 * kk + 2] = d1 * psi0 / d2;
+        } else if (Kind == cnNLIND93 && !NearZero(d2)) {
+            // The flux goes on from the steady state's: the history of the
+            // first iteration (in the 2/dt scaling of the characteristic)
+            // is the flux plus the voltage of t = 0.
+            State[3 * kk] = dv.Re;
+            State[3 * kk + 1] = psi0 * 2 / dt + dv.Re;
+            State[3 * kk + 2] = d1 * psi0 / d2;
+        } else if (Kind == cnNLRES92) {
+            // Its current at t = 0 is the steady state's.
+            State[3 * kk + 2] = (SteadyY[kk] * dv).Re;
         } else if (Kind == cnNLIND96 && !CurveX.empty() && !NearZero(d2)) {
             Active[kk] = dv.Re > 0 ? 1 : 0;
             const double i0 = d1 * psi0 / d2;
@@ -525,13 +541,18 @@ bool TSolverNLinBranch::FindStateChange(TVector& times, double stepEnd, double s
                     }
                 }
             }
+            // A voltage already beyond the segment at the start of the step
+            // (the steady state, which the resistor is no part of) moves it
+            // at once: its crossing lies before the step.
             const int s = Segment[kk];
             if (change == TSwap::swStay && s >= 0 && v != vOld) {
                 if (s < last && v > CurveY[static_cast<std::size_t>(s + 1)]) {
-                    time = l * (CurveY[static_cast<std::size_t>(s + 1)] - vOld) / (v - vOld) + 1e-12;
+                    const double w = CurveY[static_cast<std::size_t>(s + 1)];
+                    time = vOld > w ? 1e-12 : l * (w - vOld) / (v - vOld) + 1e-12;
                     change = TSwap::swIncrease;
                 } else if (s > 0 && v < CurveY[static_cast<std::size_t>(s)]) {
-                    time = l * (CurveY[static_cast<std::size_t>(s)] - vOld) / (v - vOld) + 1e-12;
+                    const double w = CurveY[static_cast<std::size_t>(s)];
+                    time = vOld < w ? 1e-12 : l * (w - vOld) / (v - vOld) + 1e-12;
                     change = TSwap::swDecrease;
                 }
             }
@@ -795,7 +816,14 @@ void TSolverNLinBranch::IterateNonlinear(int index, double& deriv, double x, dou
             Active[kk] = 1;
         }
         if (Active[kk]) {
-            const std::size_t j = segmentAt(x);
+            // The segment is the characteristic's own voltage's: the
+            // branch voltage also carries the drop on the series resistance.
+            std::size_t j = static_cast<std::size_t>(std::max(SegmentCount() - 1, 0));
+            for (int s = 0; s < SegmentCount(); ++s)
+                if (x <= CurveY[static_cast<std::size_t>(s + 1)] + GetData(2) * CurveX[static_cast<std::size_t>(s + 1)]) {
+                    j = static_cast<std::size_t>(s);
+                    break;
+                }
             const double kf = 1 / (1 + GetData(2) * SegG[j]);
             deriv = SegG[j] * kf;
             value = (SegI[j] + SegG[j] * x) * kf;

@@ -45,10 +45,13 @@ TSolverProbe::TSolverProbe(TRunContext& run, const TDrawnData& comp, const TBuil
             const auto& names = nodes[static_cast<std::size_t>(node - 1)].PhaseNames;
             return k < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(k)] : std::string{};
         };
+        // The current node names the row only when it has a name: left
+        // blank (ground), it would take the row out of the network and open
+        // the branch the probe measures.
         const bool third = comp.Nodes.size() >= 3 && comp.Nodes[2].Enabled;
         for (int k = 0; k < n; ++k)
-            AddOwnRef(third ? std::make_unique<TNodeRef>(name(3, k), 3, this, std::string{}, 0)
-                            : std::make_unique<TNodeRef>(name(1, k), 3, this, name(2, k), 0));
+            AddOwnRef(third && !name(3, k).empty() ? std::make_unique<TNodeRef>(name(3, k), 3, this, std::string{}, 0)
+                                                   : std::make_unique<TNodeRef>(name(1, k), 3, this, name(2, k), 0));
     }
     if (Kind == cnProbe_V || Kind == cnProbe_I || Kind == cnProbe_D)
         ProbeOption = comp.CaptureSteadyState;

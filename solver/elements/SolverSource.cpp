@@ -137,14 +137,16 @@ void TSolverSource::ReadParameters() {
     }
     case cnAC1PH:
         Frequency = GetData(3);
-        Angle[0] = round(GetData(5)) != 0 ? GetData(4) * 2 * kPi * Frequency : GetData(4) * kPi / 180;
+        // A1 (item 5) as the engine's card reads it: above zero the phase is
+        // a time in seconds, as for AC3PH.
+        Angle[0] = GetData(5) > 0 ? GetData(4) * 2 * kPi * Frequency : GetData(4) * kPi / 180;
         Amplitude[0] = GetData(2);
         window(6, 7);
         break;
     case cnAC1PHUG:
         Floating = true;
         Frequency = GetData(2);
-        Angle[0] = round(GetData(4)) != 0 ? GetData(3) * 2 * kPi * Frequency : GetData(3) * kPi / 180;
+        Angle[0] = GetData(4) > 0 ? GetData(3) * 2 * kPi * Frequency : GetData(3) * kPi / 180;
         Amplitude[0] = GetData(1);
         window(5, 6);
         break;

@@ -167,8 +167,10 @@ TEST(RunLoop, ScatterRemovalAveragesTwiceAfterAChange) {
     r.run->Execute();
     const std::string& log = r.run->Log();
     EXPECT_EQ(Count(log, "Scatter removal at time: "), 2) << log;
-    EXPECT_NE(log.find("Scatter removal at time: " + GeneralFloat(7.5 * kDt)), std::string::npos) << log;
-    EXPECT_NE(log.find("Scatter removal at time: " + GeneralFloat(8 * kDt)), std::string::npos) << log;
+    // The change completes at 7; 8 is solved as it stands, 9 is averaged
+    // with 8 back to 8.5 and the half step on from there back to 9.
+    EXPECT_NE(log.find("Scatter removal at time: " + GeneralFloat(8.5 * kDt)), std::string::npos) << log;
+    EXPECT_NE(log.find("Scatter removal at time: " + GeneralFloat(9 * kDt)), std::string::npos) << log;
     EXPECT_EQ(r.capture->Times.size(), 21u);
     for (double t : r.capture->Times)
         EXPECT_NEAR(t / kDt, std::round(t / kDt), 1e-9);

@@ -64,8 +64,9 @@ def main():
             if kind == "gap92":
                 if not active:
                     return 0.0, 0.0
-                # the segment by the branch voltage, in series with RSER
-                j = int(np.searchsorted(ys[1:-1], v, side="left"))
+                # the segment holding the branch voltage, the drop on RSER
+                # in series counted in: its breakpoints move by RSER x
+                j = int(np.searchsorted(ys[1:-1] + p[0] * xs[1:-1], v, side="left"))
                 g = (xs[j + 1] - xs[j]) / (ys[j + 1] - ys[j])
                 k = 1 / (1 + p[0] * g)
                 return (xs[j] - g * ys[j] + g * v) * k, g * k

@@ -163,7 +163,7 @@ void TSolverLine::RecordOutputs(std::vector<std::string>* names, bool addNames, 
         double i = 0;
         double v = 0;
         if (mode == 0) {
-            i = BranchCurrent[static_cast<std::size_t>(k)];
+            i = PresentCurrent(k);
             v = NodeValue(*WorkSpace->X, k) - NodeValue(*WorkSpace->X, k + NumPhases);
         }
         RecordBranchOutput(n, k + 1, i, v, dt, names, addNames, mode != 0);

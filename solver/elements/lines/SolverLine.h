@@ -57,6 +57,9 @@ public:
     TStateValues BranchVoltage;
 
 protected:
+    // The current of phase k (sending to receiving end) that belongs to the
+    // latest solution, which is what a recorded point shows.
+    virtual double PresentCurrent(int k) const { return BranchCurrent[static_cast<std::size_t>(k)]; }
     // Takes room for the per-phase values in the element's arena.
     void SetupLine();
     // The value of phase k at the sending (s) or receiving end of a vector.

@@ -216,6 +216,15 @@ void TSolverLineRL::SeriesStep(bool first) {
         InjectCurrent(b, SendRow(k), RecvRow(k), state[k]);
 }
 
+double TSolverLineRL::PresentCurrent(int k) const {
+    const int n = NumPhases;
+    const TVector& x = *WorkSpace->X;
+    double i = State[static_cast<std::size_t>(k)];
+    for (int j = 0; j < n; ++j)
+        i += GMatrix[static_cast<std::size_t>(k * n + j)] * (x.GetValue(SendRow(j)) - x.GetValue(RecvRow(j)));
+    return i;
+}
+
 int TSolverLineRL::TimeStep(bool first, int pass, double, double, double, bool&) {
     if (pass == 0)
         SeriesStep(first);

@@ -34,6 +34,9 @@ protected:
     TSolverLineRL(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options, const char* arena);
     TSolverLineRL(TRunContext& run, TCompName kind, int phases, const char* arena);
 
+    // [G] v + h of the latest solution: the history h of the step solved
+    // last, so that the current is of the same time as the voltages.
+    double PresentCurrent(int k) const override;
     // [G] and [H] from [R], [L] and the step.
     virtual void Companion(double dt);
     // The series admittance at angular frequency w; ESolverError when the

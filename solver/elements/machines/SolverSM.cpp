@@ -65,6 +65,10 @@ TSolverSM::TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachi
     // The data the conversion divides by, checked before any division.
     if (GetData(4) < 2)
         Refuse("the number of poles (data 4) is below 2");
+    // A machine's poles come in pairs: an odd or broken count has no
+    // machine, and rounding it would run another one.
+    if (const double poles = GetData(4); std::fmod(poles, 2) != 0)
+        Refuse("the number of poles (data 4), " + General(poles) + ", is not an even whole number");
     if (GetData(1) == 0)
         Refuse("the rated frequency (data 1) is zero");
     if (GetData(2) == 0)

@@ -3,6 +3,7 @@
 #include "common/CardField.h"
 #include "solver/Stamps.h"
 #include "solver/elements/SolverNLinBranch.h"
+#include "solver/elements/SolverTrfIdeal.h"
 #include "solver/ElementMath.h"
 
 #include <algorithm>
@@ -161,6 +162,36 @@ void TSolverSatTrafo::CreateSinglePhase(const TDrawnData& comp) {
     AddNodeRefs(std::vector<std::string>{star});
     const int form = RoundHalfEven(GetData(DataCount()));
     MakeMagBranch(comp, form, {star}, {DrawnNodeName(comp, 2, 1)});
+    MakeIdealWindings(comp);
+}
+
+void TSolverSatTrafo::MakeIdealWindings(const TDrawnData& comp) {
+    ideal_.assign(static_cast<std::size_t>(WindingCount), false);
+    const std::string star = NodeRefs[static_cast<std::size_t>(StarOf(0))]->Name;
+    const std::string end1 = NodeRefs[static_cast<std::size_t>(EndOf(0, 0))]->Name;
+    for (int k = 0; k < WindingCount; ++k) {
+        if (!NearZero(GetData(3 * k + 4)) || !NearZero(GetData(3 * k + 5)))
+            continue;
+        ideal_[static_cast<std::size_t>(k)] = true;
+        TDrawnData w;
+        w.Comp = comp.Comp;
+        w.SupportName = "TRAFO_I";
+        w.Id = comp.Id;
+        w.NumPhases = 1;
+        const std::string start = NodeRefs[static_cast<std::size_t>(StartOf(0, k))]->Name;
+        const std::string end = NodeRefs[static_cast<std::size_t>(EndOf(0, k))]->Name;
+        const std::vector<std::string> nodes =
+            k == 0 ? std::vector<std::string>{start, star, "", ""} : std::vector<std::string>{start, end, star, end1};
+        for (const std::string& name : nodes) {
+            TDrawnNode node;
+            node.PhaseNames = {name};
+            w.Nodes.push_back(std::move(node));
+        }
+        // Winding k's voltage is its ratio times the magnetising voltage.
+        w.Data = {k == 0 ? 1.0 : GetData(3 * k + 6) / GetData(6)};
+        w.DataNames = {"n"};
+        IdealWindings.push_back(std::make_unique<TSolverTrfIdeal>(*Thread, w, TBuildOptions{}));
+    }
 }
 
 void TSolverSatTrafo::CreateThreePhase(const TDrawnData& comp) {
@@ -239,11 +270,19 @@ double TSolverSatTrafo::MagResistance() const { return GetData(threePhase_ ? 4 :
 void TSolverSatTrafo::RegisterNodes(TNodeRefList& nodeList) {
     TSolverComp::RegisterNodes(nodeList);
     MagBranch->RegisterNodes(nodeList);
+    // The ideal windings' rows are the transformer's own: its stamps couple
+    // them with its terminals.
+    for (auto& w : IdealWindings) {
+        w->RegisterNodes(nodeList);
+        AddSharedRef(w->NodeRefs.back());
+    }
 }
 
 void TSolverSatTrafo::BindRows() {
     TSolverComp::BindRows();
     MagBranch->BindRows();
+    for (auto& w : IdealWindings)
+        w->BindRows();
 }
 
 void TSolverSatTrafo::Interpolate(double fraction) {
@@ -252,9 +291,15 @@ void TSolverSatTrafo::Interpolate(double fraction) {
 }
 
 void TSolverSatTrafo::PrepareBranch(std::size_t k, double r, double l, double ratio, double omega, double dt) {
+    Ratios[k] = ratio;
+    if (k < ideal_.size() && ideal_[k]) {
+        // Its ideal transformer holds it: no branch of its own.
+        CompanionG[k] = HistoryFactor[k] = 0;
+        Admittances[k] = TComplex{};
+        return;
+    }
     if (std::fabs(r) <= 1e-12 && std::fabs(l) <= 1e-12)
         Fail("A winding branch has neither resistance nor inductance");
-    Ratios[k] = ratio;
     CompanionG[k] = 1 / (r + 2 * l / dt);
     HistoryFactor[k] = 2 * l / dt - r;
     Admittances[k] = CInv(TComplex{r, omega * l});
@@ -334,6 +379,8 @@ bool TSolverSatTrafo::StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, b
             add(bk, b0, minus);
         }
     }
+    for (auto& w : IdealWindings)
+        w->StampPhasor(y, i, freq, flag);
     return MagBranch->StampPhasor(y, i, freq, flag);
 }
 
@@ -432,7 +479,10 @@ int TSolverSatTrafo::TimeStep(bool first, int pass, double a, double b, double c
             InjectCurrent(inject, ak, bk, State[o]);
         }
     }
-    return MagBranch->TimeStep(first, pass, a, b, c, needIteration);
+    int row = MagBranch->TimeStep(first, pass, a, b, c, needIteration);
+    for (auto& w : IdealWindings)
+        row = std::min(row, w->TimeStep(first, pass, a, b, c, needIteration));
+    return row;
 }
 
 void TSolverSatTrafo::AddEventElements(TSolverCompList& list) { list.Add(MagBranch.get()); }

@@ -15,6 +15,7 @@
 namespace rz::solver {
 
 class TSolverNLinBranch;
+class TSolverTrfIdeal;
 
 // "T" + the counter as four digits + the suffix.
 std::string InternalNodeName(int counter, const std::string& suffix);
@@ -65,6 +66,10 @@ public:
     // Branches per phase: windings, zigzag halves, the zero-sequence path.
     int WindingCount = 0;
     std::unique_ptr<TSolverNLinBranch> MagBranch;
+    // The windings of a single-phase unit typed without resistance and
+    // inductance: ideal, each held by an ideal transformer of its own
+    // (winding 1 as a link of ratio 1 from its start to the star point).
+    std::vector<std::unique_ptr<TSolverTrfIdeal>> IdealWindings;
 
     int StartOf(int phase, int branch) const { return 2 * WindingCount * phase + 2 * branch; }
     int EndOf(int phase, int branch) const { return StartOf(phase, branch) + 1; }
@@ -78,6 +83,7 @@ private:
     void CreateSinglePhase(const TDrawnData& comp);
     void CreateThreePhase(const TDrawnData& comp);
     void MakeMagBranch(TDrawnData copy, int form, std::vector<std::string> star, std::vector<std::string> end);
+    void MakeIdealWindings(const TDrawnData& comp);
     double MagResistance() const;
     // Fills branch k of the per-branch vectors from R, L in H and its ratio.
     void PrepareBranch(std::size_t k, double r, double l, double ratio, double omega, double dt);
@@ -86,6 +92,8 @@ private:
     std::vector<TWinding> windings_;
     int windingsDrawn_ = 0;
     bool zeroSequence_ = false;
+    // Per branch: the winding is ideal.
+    std::vector<bool> ideal_;
 };
 
 } // namespace rz::solver

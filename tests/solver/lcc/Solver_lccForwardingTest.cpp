@@ -144,7 +144,12 @@ TEST(LccElement, InnerNodesInterpolationAndRecordsUnderTheComponentsNames) {
     e->RecordOutputs(&names, true, 0, kDt, 0);
     EXPECT_EQ(names, (std::vector<std::string>{"i: SA-RA", "i: SB-", "i: SC-RC"}));
     ASSERT_EQ(e->RecordBuffer().size(), 3u);
-    EXPECT_EQ(e->RecordBuffer()[0], static_cast<float>(pi->BranchCurrent[0]));
+    // The series current of the latest solution: [G] v + h.
+    double present = pi->State[0];
+    for (int j = 0; j < 3; ++j)
+        present += pi->GMatrix[static_cast<std::size_t>(j)] *
+                   (a.run->X.GetValue(pi->NodeIndex(j)) - a.run->X.GetValue(pi->NodeIndex(j + 3)));
+    EXPECT_FLOAT_EQ(e->RecordBuffer()[0], static_cast<float>(present));
     EXPECT_NE(e->RecordBuffer()[0], 0.0f);
     // A blend inside a step reaches the inner model's shunt histories.
     pi->OldShuntHistFrom[0] = 1;

@@ -268,7 +268,7 @@ TEST_F(Recorded, ZeroLengthCountsAsOneAndIsStoredBack) {
     EXPECT_DOUBLE_EQ(line->RMatrix(2, 1), 0.3);
 }
 
-TEST_F(Recorded, CurrentLagsTheVoltageByOneStepAndStartsAtZero) {
+TEST_F(Recorded, CurrentAndVoltageAreOfTheRecordedTime) {
     Make(kData3);
     r.run->Execute();
     ASSERT_FALSE(r.run->Failed) << r.run->Log();
@@ -280,17 +280,12 @@ TEST_F(Recorded, CurrentLagsTheVoltageByOneStepAndStartsAtZero) {
     const char* recv[] = {"RA", "RB", "RC"};
     const char* send[] = {"SA", "SB", "SC"};
     for (int k = 0; k < 3; ++k) {
-        // Row 0: no current, the steady-state voltage.
-        EXPECT_EQ(rec(0, 2 * k), 0.0);
-        const double v0 = r.V(0, send[k]) - r.V(0, recv[k]);
-        EXPECT_NEAR(rec(0, 2 * k + 1), v0, 1e-5 * 100);
-        for (int s = 1; s <= 20; ++s) {
-            // The load current of the previous step is the line's.
-            EXPECT_NEAR(rec(s, 2 * k), r.V(static_cast<std::size_t>(s - 1), recv[k]) / loads[k], 1e-5) << s;
-            EXPECT_NEAR(rec(s, 2 * k + 1),
-                        r.V(static_cast<std::size_t>(s), send[k]) - r.V(static_cast<std::size_t>(s), recv[k]),
-                        1e-4)
-                << s;
+        // From row 0, the steady state, on: the load's current is the
+        // line's at every recorded point.
+        for (int s = 0; s <= 20; ++s) {
+            const auto at = static_cast<std::size_t>(s);
+            EXPECT_NEAR(rec(s, 2 * k), r.V(at, recv[k]) / loads[k], 1e-5) << s;
+            EXPECT_NEAR(rec(s, 2 * k + 1), r.V(at, send[k]) - r.V(at, recv[k]), 1e-4) << s;
         }
     }
     // The scan's modes record nothing of these branches.

@@ -48,8 +48,14 @@ std::vector<Refusal> Refusals() {
         {"ZeroReferenceVoltage",
          [](drawn::DrawnCircuit& c) { return DrawSatTrafo(c, "TRAFO_S", Single(0, 0.2, 0.005), kSingleNodes, {1, 10, 2, 20}); },
          "reference voltage is zero"},
-        {"BranchWithoutImpedance",
-         [](drawn::DrawnCircuit& c) { return DrawSatTrafo(c, "TRAFO_S", Single(100, 0, 0), kSingleNodes, {1, 10, 2, 20}); },
+        // A single-phase unit's winding without impedance is ideal; the
+        // three-phase transformer's windings have no ideal form.
+        {"ThreePhaseBranchWithoutImpedance",
+         [](drawn::DrawnCircuit& c) {
+             return DrawSatTrafo(c, "SATTRAFO",
+                                 {1, 10, 0, 1000, 100, 0, 0, 1000, 50, 0.2, 0.005, 2030, 0, 0, 0, 0, 0, 0},
+                                 {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20});
+         },
          "neither resistance nor inductance"},
         {"ZeroShortCircuitImpedance",
          [](drawn::DrawnCircuit& c) {

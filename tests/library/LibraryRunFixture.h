@@ -1,0 +1,73 @@
+#pragma once
+// Circuits of standard library members made the editor's way (the member's
+// support file from the archive, its nodes named, its data typed) and run by
+// the built-in solver inside the test: what the user gets is read back as
+// the recorded columns by their names.
+#include "editor/CircuitDocument.h"
+#include "model/Components.h"
+#include "services/ScriptedUiServices.h"
+#include "solver/SolverThread.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace librun {
+
+using namespace rz;
+
+std::filesystem::path ArchivePath();
+
+// Registers the component classes and opens the archive; Close undoes it.
+void OpenLibrary();
+void CloseLibrary();
+
+// The members of the archive, bare upper-case names, in archive order.
+std::vector<std::string> ArchiveMembers();
+
+struct RunResult {
+    // The run was refused while it was built: the message.
+    std::string Refused;
+    bool Failed = false;
+    std::string Log;
+    std::vector<std::string> Messages;
+    std::vector<std::string> Names;
+    int Rows = 0;
+    std::vector<float> Values;
+    double Dt = 0;
+
+    // The column of a recorded name; -1 when none.
+    int Column(const std::string& name) const;
+    std::vector<double> Series(const std::string& name) const;
+};
+
+class Circuit {
+public:
+    Circuit();
+
+    // Member `member` (bare name) with its drawn nodes named by `nodes`, one
+    // entry per drawn node: "" is ground, a node of several phases takes the
+    // phase letters after the name. `data` sets items by their 1-based
+    // number as the data dialog would (a value outside the item's range is
+    // stored as a project file brings it, unchecked).
+    TRorazodComp* Add(const std::string& member, const std::vector<std::string>& nodes,
+                      const std::map<int, double>& data = {}, uint8_t output = 0);
+    // A voltage probe recording the node's voltage as "v: NODE".
+    void Probe(const std::string& node);
+    // The deck names of the phases of drawn node n (1-based).
+    static std::vector<std::string> Phases(const TRorazodComp& comp, int node);
+
+    // Built and run by the solver of a circuit window, on this thread.
+    RunResult Run(double dt, int steps, rz::solver::TRunSettings settings = {});
+
+    ScriptedUiServices ui;
+    std::unique_ptr<CircuitDocument> doc;
+
+private:
+    int made_ = 0;
+};
+
+} // namespace librun
