@@ -97,6 +97,19 @@ std::string GeneralFloat(double x) {
     return buf;
 }
 
+namespace {
+
+// An element as the user finds it: its component's Id and its kind without
+// the prefix of the kind names.
+std::string ElementName(const TSolverComp& e) {
+    std::string kind(CompNameText(e.Kind));
+    if (kind.rfind("cn", 0) == 0)
+        kind.erase(0, 2);
+    return (e.Id.empty() ? std::string("(no Id)") : e.Id) + (kind.empty() || kind == "Unknown" ? "" : " (" + kind + ")");
+}
+
+} // namespace
+
 TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName, int runNo)
     : Settings(settings), FileName(std::move(fileName)), RunNo(runNo), started_(std::chrono::steady_clock::now()) {
     run_.Sink = this;
@@ -1477,8 +1490,18 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
         for (int r = 0; r < q; ++r)
             norm += vv.Get(r) * vv.Get(r);
         const double ratio = norm == 0 ? 0 : std::sqrt(change) / std::sqrt(norm);
-        if (!std::isfinite(ratio))
-            throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t));
+        if (!std::isfinite(ratio)) {
+            // The first phase whose voltage or current is no number is the
+            // element the user has to look at; without one, the first.
+            int bad = 0;
+            for (int r = q - 1; r >= 0; --r)
+                if (!std::isfinite(vv.Get(r)) || !std::isfinite(current[static_cast<std::size_t>(r)]) ||
+                    !std::isfinite(slope[static_cast<std::size_t>(r)]))
+                    bad = r;
+            const TSolverComp& e = *phases[static_cast<std::size_t>(bad)].element;
+            throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t) +
+                               " in component " + ElementName(e));
+        }
         if (ratio < 0.001)
             break;
     }

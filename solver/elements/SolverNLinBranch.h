@@ -7,6 +7,7 @@
 #include "solver/SolverComp.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace rz::solver {
@@ -65,6 +66,18 @@ public:
 
 private:
     bool ModelledKind() const;
+    // The exponential arrester with a series gap.
+    bool GappedArrester() const;
+    // The resistances given over time.
+    bool TimeVarying() const;
+    // The resistance at time t: straight between the points, the first
+    // before them and the last after them.
+    double ResistanceAt(double t) const;
+    void PrepareTimeVarying();
+    int StepTimeVarying(bool first, double t);
+    bool FindArresterGap(TVector& times, double stepEnd, double stepStart);
+    // Stops the run's set-up naming the component.
+    [[noreturn]] void Refuse(const std::string& why) const;
     bool SegmentKind() const;
     int Second(int k) const { return NumPhases + k; }
     double BranchVoltage(const TVector& v, int k) const { return NodeVoltageDiff(v, k, Second(k)); }
@@ -83,6 +96,7 @@ private:
 
     double dt_ = 0;
     bool noModelWarned_ = false;
+    std::string supportName_;
 };
 
 } // namespace rz::solver
