@@ -280,6 +280,15 @@ private:
     void CheckFinite(const TVector& v, double t) const;
     // Moves the solution a fraction of the step back towards XOld.
     void BlendBack(double fraction);
+    // The network solution at the instant t of a change of the network (or
+    // at the start, `start`, from the initial values the steady state does
+    // not give) with the new connections: X becomes it, B its injections,
+    // and the elements that keep a state go on from it.
+    void Restart(bool start, double t);
+    // The change of the compensated elements' currents at the restart: X
+    // holds the solution with the currents of before, B its injections;
+    // false when an element keeps more than its current.
+    bool RestartCompensation(double t, const TVector& before);
     int64_t ElapsedTicks() const;
 
     TRunContext run_;
@@ -318,6 +327,15 @@ private:
     std::vector<std::unique_ptr<TSolverComp>> owned_;
     // The row being recorded.
     std::vector<float> row_;
+    // The injections of XOld's solution, kept so that a solution moved
+    // back to an instant has the injections that give it.
+    TVector bOld_;
+    // The restart's solution, its corrections and the room of the elements
+    // that take part (RestartSlots of each, in NetworkElements order).
+    TVector restartD_, restartLastD_, restartE_;
+    std::vector<double> restartSlots_;
+    // The latest event search changed switches and gaps only.
+    bool eventsRestart_ = false;
 };
 
 // The frequencies a scan visits; settings that give none raise ESolverError.

@@ -970,6 +970,13 @@ void TSolverNLinBranch::IterateNonlinear(int index, double& deriv, double x, dou
     State[3 * kk + 2] = value;
 }
 
+bool TSolverNLinBranch::InjectedCurrent(int k, double& current) const {
+    if (!(Kind == cnMOVN || Kind == cnTACSRES) || k < 0 || k >= NumPhases)
+        return false;
+    current = State[static_cast<std::size_t>(3 * k + 2)];
+    return true;
+}
+
 void TSolverNLinBranch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {
     if (Output == 0 || (PointCount() == 0 && Kind != cnTACSRES))
         return;

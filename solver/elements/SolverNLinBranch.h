@@ -43,6 +43,9 @@ public:
     int ChangeState(int index, double dt, double t) override;
     void IterateNonlinear(int index, double& deriv, double x, double t, double& value, bool first) override;
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
+    // The arrester and the controlled resistance keep nothing but their
+    // current from one iteration to the next.
+    bool InjectedCurrent(int k, double& current) const override;
 
     // Replaces the characteristic (x current, y voltage or flux), 1-based
     // points as the drawn component holds them.
