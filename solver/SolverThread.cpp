@@ -1070,18 +1070,21 @@ void TSolverThread::BlendBack(double fraction) {
 }
 
 void TSolverThread::Restart(bool start, double t) {
-    // Changes of the network are few against the steps: the elements that
-    // take part are found at each.
-    std::vector<std::pair<TSolverComp*, std::size_t>> parts;
-    std::size_t room = 0;
-    for (int e = 0; e < NetworkElements.Count(); ++e) {
-        TSolverComp* c = NetworkElements.Get(e);
-        if (const int n = c->RestartSlots(start); n > 0) {
-            parts.emplace_back(c, room);
-            room += static_cast<std::size_t>(n);
+    // The elements that take part, found once for the changes of the run.
+    std::vector<std::pair<TSolverComp*, std::size_t>> startParts;
+    auto& parts = start ? startParts : restartParts_;
+    if (start || !restartPartsFound_) {
+        std::size_t room = 0;
+        for (int e = 0; e < NetworkElements.Count(); ++e) {
+            TSolverComp* c = NetworkElements.Get(e);
+            if (const int n = c->RestartSlots(start); n > 0) {
+                parts.emplace_back(c, room);
+                room += static_cast<std::size_t>(n);
+            }
         }
+        restartPartsFound_ = !start;
+        restartSlots_.assign(room, 0.0);
     }
-    restartSlots_.assign(room, 0.0);
     for (const auto& [c, at] : parts)
         c->RestartBegin(X, restartSlots_.data() + at, start);
     if (!start) {

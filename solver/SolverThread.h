@@ -334,6 +334,8 @@ private:
     // that take part (RestartSlots of each, in NetworkElements order).
     TVector restartD_, restartLastD_, restartE_;
     std::vector<double> restartSlots_;
+    std::vector<std::pair<TSolverComp*, std::size_t>> restartParts_;
+    bool restartPartsFound_ = false;
     // The latest event search changed switches and gaps only.
     bool eventsRestart_ = false;
 };

@@ -126,4 +126,36 @@ TEST(ArresterGap, ColumnsAndCurrentMultiplierScaleTheCurrent) {
             << "at " << r.capture->Times[s];
 }
 
+namespace {
+
+// A compensated element whose iteration gives no number.
+class TNotANumber : public TSolverComp {
+public:
+    explicit TNotANumber(TRunContext& run) : TSolverComp(run) {
+        Kind = TCompName::cnMOVN;
+        Id = "X9";
+        AddNodeRefs({"N2", ""});
+        Compensated = true;
+        Dynamic = true;
+    }
+    void IterateNonlinear(int, double& deriv, double, double, double& value, bool) override {
+        value = std::nan("");
+        deriv = 1;
+    }
+};
+
+} // namespace
+
+TEST(ArresterGap, AFloatingPointErrorOfTheCompensationNamesTheComponent) {
+    NetRun r = MakeEventRun("dt 1e-5\ntmax 1e-4\nfreq 50\nV N1 0 100 0 50 -1\nR N1 N2 100\n",
+                            [](TSolverThread& run) { run.AddElement(std::make_unique<TNotANumber>(run.Context())); });
+    r.run->Execute();
+    ASSERT_TRUE(r.run->Failed);
+    ASSERT_FALSE(r.run->Messages.empty());
+    EXPECT_NE(r.run->Messages.back().find("Floating-point error in the compensation method at time 1E-05 in component "
+                                          "X9 (MOVN)"),
+              std::string::npos)
+        << r.run->Messages.back();
+}
+
 } // namespace solver_events_arrester_gap_test
