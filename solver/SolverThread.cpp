@@ -1063,6 +1063,9 @@ void TSolverThread::CheckFinite(const TVector& v, double t) const {
 void TSolverThread::BlendBack(double fraction) {
     X.Blend(XOld, fraction);
     B.Blend(bOld_, fraction);
+    // The steady state gives no injections: a solution moved back into the
+    // first step has none either.
+    injectionsKnown_ = injectionsKnown_ && oldInjectionsKnown_;
     if (ControlDim > 0)
         BlendRange(Signals, SignalsOld, 0, ControlDim, fraction);
     for (int e = 0; e < Elements.Count(); ++e)
@@ -1263,9 +1266,11 @@ void TSolverThread::TimeLoop() {
     for (int e = 0; e < InitialValueElements.Count() && !startRestart; ++e)
         startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
     bOld_.SetSize(NetDim, false);
+    injectionsKnown_ = oldInjectionsKnown_ = false;
     while (RoundHalfEven(stepPos) < steps && cont) {
         if (restartPending) {
-            Restart(false, stepPos * Dt);
+            if (injectionsKnown_)
+                Restart(false, stepPos * Dt);
             restartPending = false;
         }
         stepPos += 1;
@@ -1273,6 +1278,7 @@ void TSolverThread::TimeLoop() {
         int iteration = 0;
         bool needIteration = false;
         std::swap(B, bOld_);
+        oldInjectionsKnown_ = injectionsKnown_;
         B.Clear();
         double mismatch = 1;
         while (mismatch > 1e-5 && iteration < 100) {
@@ -1308,6 +1314,7 @@ void TSolverThread::TimeLoop() {
             XOld.Assign(X);
             SignalsOld.Assign(Signals);
             Y->Solve(B, X, firstStep ? 0 : NetworkRow);
+            injectionsKnown_ = true;
             CheckFinite(X, t);
             ControlStep(firstStep, Settings.IterateTACS, t, Dt);
             mismatch = 0;

@@ -330,6 +330,10 @@ private:
     // The injections of XOld's solution, kept so that a solution moved
     // back to an instant has the injections that give it.
     TVector bOld_;
+    // B holds the injections that give X (and bOld_ those of XOld): false
+    // until the first solution of the time loop.
+    bool injectionsKnown_ = false;
+    bool oldInjectionsKnown_ = false;
     // The restart's solution, its corrections and the room of the elements
     // that take part (RestartSlots of each, in NetworkElements order).
     TVector restartD_, restartLastD_, restartE_;
