@@ -167,7 +167,7 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
     if (comp.SupportName == "RLC_3")
         NumPhases = 3;
     switch (Kind) {
-    case cnLINERL_2: case cnLINEPI_2: case cnLINEZU_2:
+    case cnLINERL_2: case cnLINEPI_2: case cnLINEZT_2: case cnLINEZU_2:
         NumPhases = 2;
         break;
     case cnLINERL_3: case cnLINERL3S: case cnLINEPI_3: case cnLINEPI3S: case cnPI_CAB3S: case cnLINEZT_3:

@@ -358,6 +358,36 @@ public:
     virtual void StoreResults(int /*runNo*/) {}
     virtual void ReportPhasors(const TCVector& v, double freq);
 
+    // --- the restart after a change of the network ---
+    // When a switch or a segment changes the network at an instant, the
+    // run solves the network at that instant with the new connections, so
+    // that the next step starts from values that belong together: an
+    // inductor keeps its current and a capacitor its voltage while the
+    // voltages and currents around them jump. An element with such a state
+    // takes part through these operations; `slots` is room of its own
+    // that the run keeps for it (RestartSlots values).
+    //
+    // The values the element needs; 0: it takes no part. `start`: the
+    // restart at t = 0 from initial values the steady state does not give.
+    virtual int RestartSlots(bool /*start*/) const { return 0; }
+    // Notes what stays continuous, from the solution x before the change.
+    virtual void RestartBegin(const TVector& /*x*/, double* /*slots*/, bool /*start*/) {}
+    // From the latest restart solution x, the change of its history that
+    // keeps its state, added into d; the largest change (in amperes).
+    virtual double RestartCorrect(const TVector& /*x*/, double* /*slots*/, TVector& /*d*/) { return 0; }
+    // Takes the change of the last RestartCorrect, or gives back the one
+    // taken before it.
+    virtual void RestartAccept(double* /*slots*/) {}
+    virtual void RestartRevert(double* /*slots*/) {}
+    // Leaves the state so that its next time step goes on from x. `formed`:
+    // the step's history is already formed and injected into b, and is
+    // formed again from x (the change goes into b).
+    virtual void RestartEnd(const TVector& /*x*/, double* /*slots*/, TVector& /*b*/, bool /*formed*/) {}
+    // A compensated element whose iteration keeps nothing but its current:
+    // the current of phase k it injected for the latest solution. False for
+    // every other element.
+    virtual bool InjectedCurrent(int /*k*/, double& /*current*/) const { return false; }
+
     // Asked by the node merge of voltage-source rows.
     virtual bool IsSinusoidal() const { return false; }
     virtual bool PhaseStartsBeforeZero(int /*phase*/) const { return false; }

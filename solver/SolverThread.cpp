@@ -10,6 +10,7 @@
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SolverUM.h"
 #include "solver/ElementMath.h"
+#include "solver/Stamps.h"
 
 #include <unistd.h>
 
@@ -96,6 +97,19 @@ std::string GeneralFloat(double x) {
     std::snprintf(buf, sizeof buf, "%.15G", x);
     return buf;
 }
+
+namespace {
+
+// An element as the user finds it: its component's Id and its kind without
+// the prefix of the kind names.
+std::string ElementName(const TSolverComp& e) {
+    std::string kind(CompNameText(e.Kind));
+    if (kind.rfind("cn", 0) == 0)
+        kind.erase(0, 2);
+    return (e.Id.empty() ? std::string("(no Id)") : e.Id) + (kind.empty() || kind == "Unknown" ? "" : " (" + kind + ")");
+}
+
+} // namespace
 
 TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName, int runNo)
     : Settings(settings), FileName(std::move(fileName)), RunNo(runNo), started_(std::chrono::steady_clock::now()) {
@@ -1081,10 +1095,117 @@ void TSolverThread::CheckFinite(const TVector& v, double t) const {
 
 void TSolverThread::BlendBack(double fraction) {
     X.Blend(XOld, fraction);
+    B.Blend(bOld_, fraction);
+    // The steady state gives no injections: a solution moved back into the
+    // first step has none either.
+    injectionsKnown_ = injectionsKnown_ && oldInjectionsKnown_;
     if (ControlDim > 0)
         BlendRange(Signals, SignalsOld, 0, ControlDim, fraction);
     for (int e = 0; e < Elements.Count(); ++e)
         Elements.Get(e)->Interpolate(fraction);
+}
+
+void TSolverThread::Restart(bool start, double t) {
+    // The elements that take part, found once for the changes of the run.
+    std::vector<std::pair<TSolverComp*, std::size_t>> startParts;
+    auto& parts = start ? startParts : restartParts_;
+    if (start || !restartPartsFound_) {
+        std::size_t room = 0;
+        for (int e = 0; e < NetworkElements.Count(); ++e) {
+            TSolverComp* c = NetworkElements.Get(e);
+            if (const int n = c->RestartSlots(start); n > 0) {
+                parts.emplace_back(c, room);
+                room += static_cast<std::size_t>(n);
+            }
+        }
+        restartPartsFound_ = !start;
+        restartSlots_.assign(room, 0.0);
+    }
+    for (const auto& [c, at] : parts)
+        c->RestartBegin(X, restartSlots_.data() + at, start);
+    if (!start) {
+        // The solution at the instant with the new connections, every
+        // history as it was; then the compensated elements' currents of the
+        // new state.
+        TVector before;
+        if (CompensatedElements.Count() > 0)
+            before.Assign(X);
+        Y->Solve(B, X, NetworkRow);
+        CheckFinite(X, t);
+        if (CompensatedElements.Count() > 0)
+            RestartCompensation(t, before);
+    }
+    if (parts.empty())
+        return;
+    // Each element corrects its history so that it keeps its state; the
+    // corrections are solved on the same factors and added, while they
+    // shrink. At the start the step's injections are formed already: the
+    // elements change them themselves at the end.
+    restartD_.SetSize(NetDim, false);
+    restartLastD_.SetSize(NetDim, false);
+    double last = std::numeric_limits<double>::infinity();
+    bool factored = !start;
+    for (int k = 0; k < 3; ++k) {
+        restartD_.Clear();
+        double largest = 0;
+        for (const auto& [c, at] : parts)
+            largest = std::max(largest, c->RestartCorrect(X, restartSlots_.data() + at, restartD_));
+        if (!(largest > 0))
+            break;
+        if (largest >= last) {
+            // Growing corrections would leave a worse solution: the last
+            // one is taken back.
+            X.AddScaled(restartE_, -1);
+            if (!start)
+                B.AddScaled(restartLastD_, -1);
+            for (const auto& [c, at] : parts)
+                c->RestartRevert(restartSlots_.data() + at);
+            break;
+        }
+        Y->Solve(restartD_, restartE_, factored ? kNoRowChanged : 0);
+        factored = true;
+        X.AddScaled(restartE_, 1);
+        if (!start)
+            B.AddScaled(restartD_, 1);
+        std::swap(restartD_, restartLastD_);
+        for (const auto& [c, at] : parts)
+            c->RestartAccept(restartSlots_.data() + at);
+        last = largest;
+    }
+    CheckFinite(X, t);
+    for (const auto& [c, at] : parts)
+        c->RestartEnd(X, restartSlots_.data() + at, B, start);
+}
+
+bool TSolverThread::RestartCompensation(double t, const TVector& before) {
+    // Only elements whose iteration keeps nothing but their current are
+    // solved again; with another one, every current stays as it was.
+    std::vector<double> currents;
+    for (int e = 0; e < CompensatedElements.Count(); ++e) {
+        const TSolverComp* c = CompensatedElements.Get(e);
+        for (int k = 0; k < c->NumPhases; ++k) {
+            double i = 0;
+            if (!c->InjectedCurrent(k, i))
+                return false;
+            currents.push_back(i);
+        }
+    }
+    // The solution without their currents, then the compensation method
+    // at the instant.
+    restartD_.SetSize(NetDim, false);
+    restartD_.Clear();
+    std::size_t r = 0;
+    for (int e = 0; e < CompensatedElements.Count(); ++e) {
+        const TSolverComp* c = CompensatedElements.Get(e);
+        for (int k = 0; k < c->NumPhases; ++k)
+            InjectCurrent(restartD_, c->NodeIndex(k), c->NodeIndex(k + c->NumPhases), -currents[r++]);
+    }
+    Y->Solve(restartD_, restartE_, kNoRowChanged);
+    X.AddScaled(restartE_, 1);
+    B.AddScaled(restartD_, 1);
+    SolveCompensation(*Y, before, X, B, t, true);
+    CheckFinite(X, t);
+    return true;
 }
 
 void TSolverThread::BeginResults(int rows) {
@@ -1170,11 +1291,27 @@ void TSolverThread::TimeLoop() {
     XOld.Assign(X);
     SignalsOld.Assign(Signals);
 
+    // The run starts again from a network solution after a change of the
+    // network: at the top of the next step, from the solution at the
+    // change's instant.
+    bool restartPending = false;
+    bool startRestart = false;
+    for (int e = 0; e < InitialValueElements.Count() && !startRestart; ++e)
+        startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
+    bOld_.SetSize(NetDim, false);
+    injectionsKnown_ = oldInjectionsKnown_ = false;
     while (RoundHalfEven(stepPos) < steps && cont) {
+        if (restartPending) {
+            if (injectionsKnown_)
+                Restart(false, stepPos * Dt);
+            restartPending = false;
+        }
         stepPos += 1;
         t = stepPos * Dt;
         int iteration = 0;
         bool needIteration = false;
+        std::swap(B, bOld_);
+        oldInjectionsKnown_ = injectionsKnown_;
         B.Clear();
         double mismatch = 1;
         while (mismatch > 1e-5 && iteration < 100) {
@@ -1201,11 +1338,16 @@ void TSolverThread::TimeLoop() {
             }
             refactor = refactor || NetworkRow < kNoRowChanged;
             ++iteration;
+            // An inductor's own initial current: its first history is
+            // formed again from a solution that carries it.
+            if (firstStep && iteration == 1 && startRestart)
+                Restart(true, 0);
             if (Settings.IterateNonlin)
                 prev.Assign(X);
             XOld.Assign(X);
             SignalsOld.Assign(Signals);
             Y->Solve(B, X, firstStep ? 0 : NetworkRow);
+            injectionsKnown_ = true;
             CheckFinite(X, t);
             ControlStep(firstStep, Settings.IterateTACS, t, Dt);
             mismatch = 0;
@@ -1229,6 +1371,7 @@ void TSolverThread::TimeLoop() {
             refactor = FindEvents(fraction, stepPos, rest);
             if (refactor)
                 ScatterState = 0;
+            restartPending = restartPending || (NetworkRow < kNoRowChanged && eventsRestart_);
         } else {
             AdvanceEventElements(stepPos, rest);
         }
@@ -1421,10 +1564,15 @@ bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
             Events.AddSorted(TSubscriptionObject{element, i, f});
         }
     }
+    eventsRestart_ = Events.Count() > 0;
     if (Events.Count() > 0) {
         fraction = Events.Get(Events.Count() - 1).Time;
         for (int k = 0; k < Events.Count(); ++k) {
             const TSubscriptionObject& ev = Events.Get(k);
+            // A switch changes the connections only, a gap an arrester's
+            // current only; a segment of a characteristic changes its
+            // element's injection too, which the restart would not see.
+            eventsRestart_ = eventsRestart_ && ((ClassBits(*ev.Element) & kSwitch) || ev.Element->Compensated);
             const int row = ev.Element->ChangeState(ev.Index, Dt, (stepPos - 1 + ev.Time) * Dt);
             if (dynamic_cast<TSolverTACS*>(ev.Element))
                 ControlRow = std::min(ControlRow, row);
@@ -1524,8 +1672,18 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
         for (int r = 0; r < q; ++r)
             norm += vv.Get(r) * vv.Get(r);
         const double ratio = norm == 0 ? 0 : std::sqrt(change) / std::sqrt(norm);
-        if (!std::isfinite(ratio))
-            throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t));
+        if (!std::isfinite(ratio)) {
+            // The first phase whose voltage or current is no number is the
+            // element the user has to look at; without one, the first.
+            int bad = 0;
+            for (int r = q - 1; r >= 0; --r)
+                if (!std::isfinite(vv.Get(r)) || !std::isfinite(current[static_cast<std::size_t>(r)]) ||
+                    !std::isfinite(slope[static_cast<std::size_t>(r)]))
+                    bad = r;
+            const TSolverComp& e = *phases[static_cast<std::size_t>(bad)].element;
+            throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t) +
+                               " in component " + ElementName(e));
+        }
         if (ratio < 0.001)
             break;
     }

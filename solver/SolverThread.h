@@ -284,6 +284,15 @@ private:
     void CheckFinite(const TVector& v, double t) const;
     // Moves the solution a fraction of the step back towards XOld.
     void BlendBack(double fraction);
+    // The network solution at the instant t of a change of the network (or
+    // at the start, `start`, from the initial values the steady state does
+    // not give) with the new connections: X becomes it, B its injections,
+    // and the elements that keep a state go on from it.
+    void Restart(bool start, double t);
+    // The change of the compensated elements' currents at the restart: X
+    // holds the solution with the currents of before, B its injections;
+    // false when an element keeps more than its current.
+    bool RestartCompensation(double t, const TVector& before);
     int64_t ElapsedTicks() const;
 
     TRunContext run_;
@@ -322,6 +331,21 @@ private:
     std::vector<std::unique_ptr<TSolverComp>> owned_;
     // The row being recorded.
     std::vector<float> row_;
+    // The injections of XOld's solution, kept so that a solution moved
+    // back to an instant has the injections that give it.
+    TVector bOld_;
+    // B holds the injections that give X (and bOld_ those of XOld): false
+    // until the first solution of the time loop.
+    bool injectionsKnown_ = false;
+    bool oldInjectionsKnown_ = false;
+    // The restart's solution, its corrections and the room of the elements
+    // that take part (RestartSlots of each, in NetworkElements order).
+    TVector restartD_, restartLastD_, restartE_;
+    std::vector<double> restartSlots_;
+    std::vector<std::pair<TSolverComp*, std::size_t>> restartParts_;
+    bool restartPartsFound_ = false;
+    // The latest event search changed switches and gaps only.
+    bool eventsRestart_ = false;
 };
 
 // The frequencies a scan visits; settings that give none raise ESolverError.

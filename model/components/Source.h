@@ -7,19 +7,11 @@
 // user as a front time and a time to half value; the waveform parameters the
 // engine needs are fitted to them here.
 #include "model/components/CompClass.h"
+#include "numerics/SurgeFit.h"
 
 #include <functional>
 
 namespace rz {
-
-// The fitted waveforms, by support name; None for every other source.
-enum SurgeWaveform : int { swNone = 0, swHeidler = 1, swTwoExp = 2, swStandler = 3 };
-
-// The time in microseconds at which the normalised waveform reaches `level`
-// of its peak: level 1 the peak, 0.5 on the tail, any other level on the
-// front. `n` is the Heidler factor (used by the Heidler waveform only). An
-// arithmetic failure gives level × 9999 (× x2 for the Standler waveform).
-double SurgeTimeAtLevel(int waveform, double level, double x1, double x2, double n);
 
 class TRorazodSource : public TCompClass<TRorazodSource, TRorazodComp, ObjClass::Source> {
 public:
@@ -40,6 +32,9 @@ public:
     // The objective: squared relative errors of the front time and the time
     // to half value by the source's front-time definition.
     double ShapeError(double x1, double x2) const;
+    // The front-time definition (0, 10, 30 or 50): the item before the
+    // start time.
+    int DefinitionCode() const;
     // The objective and its central-difference gradient; x and g 1-based.
     void FitCost(const std::vector<double>& x, double& f, std::vector<double>& g) const;
     // Fits and stores the parameters. False only when `messages` is set and

@@ -500,4 +500,179 @@ void TSolverBranch::ReportPhasors(const TCVector& v, double) {
     }
 }
 
+// The restart after a change of the network. Per phase the run keeps five
+// values: what the phase keeps (0 none, 1 its inductor's current, 2 its
+// capacitor's voltage), that value, and the history before the last
+// accepted change, the accepted one and the one proposed.
+namespace {
+enum : int { kKeepNothing = 0, kKeepCurrent = 1, kKeepVoltage = 2 };
+constexpr int kSlots = 5;
+int Keeps(const double* slots) { return static_cast<int>(slots[0]); }
+} // namespace
+
+int TSolverBranch::RestartKind(int k) const {
+    const auto rlc = [](double l, double c) { return l != 0 ? kKeepCurrent : c != 0 ? kKeepVoltage : kKeepNothing; };
+    switch (Kind) {
+    case cnIND_RP:
+    case cnIND_I0:
+        return kKeepCurrent;
+    case cnCAP_RS:
+    case cnCAP_U0:
+        return kKeepVoltage;
+    case cnRLC:
+        return rlc(GetData(2), GetData(3));
+    case cnRLC3:
+    case cnRLCY3:
+    case cnRLCD3:
+        return rlc(GetData(3 * k + 2), GetData(3 * k + 3));
+    case cnPQU: {
+        if (pqEmpty_)
+            return kKeepNothing;
+        const double q = GetData(2);
+        return q > 0 ? kKeepCurrent : (q < 0 || std::isnan(q)) ? kKeepVoltage : kKeepNothing;
+    }
+    default:
+        return kKeepNothing;
+    }
+}
+
+double& TSolverBranch::History(int k) {
+    return ThreeValueState() ? State[static_cast<std::size_t>(3 * k)] : State[static_cast<std::size_t>(k)];
+}
+
+double TSolverBranch::InductorConductance(int k) const {
+    // A damped inductor's companion holds its parallel resistor as well.
+    return Kind == cnIND_RP || Kind == cnIND_I0 ? Conductances[1] : Conductance(k);
+}
+
+double TSolverBranch::CapacitorSeriesR(int k) const {
+    switch (Kind) {
+    case cnCAP_U0:
+        return 0;
+    case cnCAP_RS:
+        return GetData(2) * Dt() / (2 * GetData(1));
+    default: {
+        // R-C: G = 1/(R + Δt/2C).
+        const std::size_t at = ThreePhaseKind() ? static_cast<std::size_t>(3 * k) : 0;
+        return 1 / Conductances[at] - Conductances[at + 2];
+    }
+    }
+}
+
+int TSolverBranch::RestartSlots(bool start) const {
+    // At the start only an inductor given its own initial current differs
+    // from the steady state the run starts from.
+    if (start && Kind != cnIND_I0)
+        return 0;
+    for (int k = 0; k < NumPhases; ++k)
+        if (RestartKind(k) != kKeepNothing)
+            return kSlots * NumPhases;
+    return 0;
+}
+
+void TSolverBranch::RestartBegin(const TVector& x, double* slots, bool start) {
+    for (int k = 0; k < NumPhases; ++k) {
+        double* s = slots + kSlots * k;
+        const int kind = RestartKind(k);
+        s[0] = kind;
+        if (kind == kKeepNothing)
+            continue;
+        const double v = NodeVoltageDiff(x, k, SecondTerminal(k));
+        double h = History(k);
+        if (start) {
+            // The steady state carries the phasor current; the inductor
+            // starts from its own.
+            const TComplex dv = ComplexBranchVoltage(*WorkSpace->PhasorV, NodeIndex(k), NodeIndex(SecondTerminal(k)));
+            h = (Admittances[static_cast<std::size_t>(k)] * dv).Re - Conductance(k) * dv.Re;
+            s[1] = GetData(2);
+        } else if (kind == kKeepCurrent) {
+            s[1] = InductorConductance(k) * v + h;
+        } else if (ThreeValueState()) {
+            // The capacitor's voltage at the instant: the step's rule from
+            // the values one step before.
+            const std::size_t at = ThreePhaseKind() ? static_cast<std::size_t>(3 * k) : 0;
+            const double i = Conductance(k) * v + h;
+            s[1] = State[static_cast<std::size_t>(3 * k + 2)] +
+                   (i + State[static_cast<std::size_t>(3 * k + 1)]) * Conductances[at + 2];
+        } else {
+            s[1] = v - CapacitorSeriesR(k) * (Conductance(k) * v + h);
+        }
+        s[2] = s[3] = s[4] = h;
+    }
+}
+
+double TSolverBranch::RestartCorrect(const TVector& x, double* slots, TVector& d) {
+    double largest = 0;
+    for (int k = 0; k < NumPhases; ++k) {
+        double* s = slots + kSlots * k;
+        if (Keeps(s) == kKeepNothing)
+            continue;
+        const double v = NodeVoltageDiff(x, k, SecondTerminal(k));
+        const double g = Conductance(k);
+        const double h = s[3];
+        if (Keeps(s) == kKeepCurrent) {
+            // The inductor carries its current whatever its voltage.
+            s[4] = s[1] - InductorConductance(k) * v;
+        } else {
+            // The capacitor holds its voltage whatever its current.
+            const double i = g * v + h;
+            s[4] = i - g * (CapacitorSeriesR(k) * i + s[1]);
+        }
+        InjectCurrent(d, NodeIndex(k), NodeIndex(SecondTerminal(k)), s[4] - h);
+        largest = std::max(largest, std::fabs(s[4] - h));
+    }
+    return largest;
+}
+
+void TSolverBranch::RestartAccept(double* slots) {
+    for (int k = 0; k < NumPhases; ++k) {
+        double* s = slots + kSlots * k;
+        s[2] = s[3];
+        s[3] = s[4];
+    }
+}
+
+void TSolverBranch::RestartRevert(double* slots) {
+    for (int k = 0; k < NumPhases; ++k) {
+        double* s = slots + kSlots * k;
+        s[3] = s[4] = s[2];
+    }
+}
+
+void TSolverBranch::RestartEnd(const TVector& x, double* slots, TVector& b, bool formed) {
+    for (int k = 0; k < NumPhases; ++k) {
+        const double* s = slots + kSlots * k;
+        if (Keeps(s) == kKeepNothing)
+            continue;
+        const double h = s[3];
+        const double v = NodeVoltageDiff(x, k, SecondTerminal(k));
+        if (formed) {
+            // Only the inductors of the start: the step's history from the
+            // restart solution, its change into the injections.
+            const auto kk = static_cast<std::size_t>(k);
+            const double before = State[kk];
+            OldState[kk] = h;
+            State[kk] = h + 2 * v * InductorConductance(k);
+            InjectCurrent(b, NodeIndex(k), NodeIndex(SecondTerminal(k)), State[kk] - before);
+            continue;
+        }
+        if (!ThreeValueState()) {
+            History(k) = h;
+            continue;
+        }
+        // The step's rule advances the capacitor over the step before with
+        // the current it finds: its value is set so that the capacitor
+        // arrives at the voltage it had.
+        const auto at = ThreePhaseKind() ? static_cast<std::size_t>(3 * k) : 0;
+        const auto kk = static_cast<std::size_t>(3 * k);
+        const double d = Conductances[at + 2];
+        const double iBefore = State[kk + 1];
+        const double vc = Keeps(s) == kKeepVoltage ? s[1] : State[kk + 2] + (s[1] + iBefore) * d;
+        const double i = Conductance(k) * v + h;
+        State[kk] = h;
+        if (stepData_[static_cast<std::size_t>(k)] == 0)
+            State[kk + 2] = vc - (i + iBefore) * d;
+    }
+}
+
 } // namespace rz::solver

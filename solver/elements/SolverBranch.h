@@ -26,6 +26,13 @@ public:
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     void ReportPhasors(const TCVector& v, double freq) override;
 
+    int RestartSlots(bool start) const override;
+    void RestartBegin(const TVector& x, double* slots, bool start) override;
+    double RestartCorrect(const TVector& x, double* slots, TVector& d) override;
+    void RestartAccept(double* slots) override;
+    void RestartRevert(double* slots) override;
+    void RestartEnd(const TVector& x, double* slots, TVector& b, bool formed) override;
+
     // Terminal position of the far end of phase k.
     int SecondTerminal(int k) const;
     // The phase's companion conductance.
@@ -83,6 +90,14 @@ private:
     void PrepareRlc(int k, double r, double l, double c);
     TComplex Inverse(TComplex z) const;
     double Omega(int k) const;
+    // What phase k keeps across a change of the network: 1 its inductor's
+    // current, 2 its capacitor's voltage, 0 nothing (no L or C).
+    int RestartKind(int k) const;
+    // The phase's history value, its companion conductance and that of its
+    // inductor alone, and the series resistance in front of its capacitor.
+    double& History(int k);
+    double InductorConductance(int k) const;
+    double CapacitorSeriesR(int k) const;
 
     // A series R-L-C branch whose R, L and C change in a frequency scan
     // from this frequency on (data 5 to 7); 0 for every other branch.

@@ -74,8 +74,44 @@ TSolverNLinBranch::TSolverNLinBranch(TRunContext& run, const TDrawnData& comp, c
             v->assign(nn, 0.0);
     Dynamic = true;
     Compensated = Kind == cnNLRES92 || Kind == cnNLIND93 || Kind == cnMOVN || Kind == cnTACSRES;
-    HasEvents = !Compensated && SegmentKind();
+    HasEvents = (!Compensated && SegmentKind()) || GappedArrester();
     Recorded = Output != 0;
+    supportName_ = BareSupportName(comp.SupportName);
+}
+
+bool TSolverNLinBranch::GappedArrester() const { return Kind == cnMOVN && DataCount() >= 2 && GetData(2) > 0; }
+
+bool TSolverNLinBranch::TimeVarying() const { return Kind == cnNLINR_T || Kind == cnNLRES91; }
+
+void TSolverNLinBranch::Refuse(const std::string& why) const {
+    throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " (" +
+                       (supportName_.empty() ? std::string(CompNameText(Kind)) : supportName_) + "): " + why + ".");
+}
+
+double TSolverNLinBranch::ResistanceAt(double t) const {
+    const int np = PointCount();
+    if (t <= PointX(1))
+        return PointY(1);
+    for (int i = 2; i <= np; ++i)
+        if (t <= PointX(i)) {
+            const double w = (t - PointX(i - 1)) / (PointX(i) - PointX(i - 1));
+            return PointY(i - 1) + w * (PointY(i) - PointY(i - 1));
+        }
+    return PointY(np);
+}
+
+void TSolverNLinBranch::PrepareTimeVarying() {
+    const int np = PointCount();
+    if (np == 0)
+        Refuse("its characteristic gives no resistance: at least one point (time, resistance) is needed");
+    for (int i = 1; i <= np; ++i) {
+        if (!std::isfinite(PointX(i)) || !std::isfinite(PointY(i)) || PointY(i) == 0)
+            Refuse("point " + std::to_string(i) + " of its characteristic has the resistance " + Short(PointY(i)) +
+                   ": a resistance must be a number other than 0");
+        if (i > 1 && !(PointX(i) > PointX(i - 1)))
+            Refuse("the times of its characteristic must rise from point to point; point " + std::to_string(i) +
+                   " is at " + Short(PointX(i)) + " s after " + Short(PointX(i - 1)) + " s");
+    }
 }
 
 bool TSolverNLinBranch::SegmentKind() const {
@@ -117,6 +153,13 @@ void TSolverNLinBranch::Prepare() {
         noModelWarned_ = true;
         return;
     }
+    if (TimeVarying()) {
+        PrepareTimeVarying();
+        return;
+    }
+    if (Kind == cnMOVN && PointCount() < 2)
+        Refuse("an arrester needs at least two points of its characteristic, it has " +
+               std::to_string(PointCount()));
     if (PointCount() == 0)
         return;
     if (Kind == cnTARSK98) {
@@ -218,7 +261,9 @@ void TSolverNLinBranch::Prepare() {
         MovP.resize(static_cast<std::size_t>(count));
         MovQ.resize(static_cast<std::size_t>(count));
         MovV.resize(static_cast<std::size_t>(count));
-        const double im = GetData(4) > 0 ? GetData(4) : 1.0;
+        // Columns in parallel share the voltage and add their currents.
+        const double columns = GetData(3) > 0 ? GetData(3) : 1.0;
+        const double im = (GetData(4) > 0 ? GetData(4) : 1.0) * columns;
         const double vm = GetData(5) > 0 ? GetData(5) : 1.0;
         for (double& p : MovP)
             p *= im;
@@ -420,6 +465,8 @@ int TSolverNLinBranch::TimeStep(bool first, int pass, double a, double b, double
     if (pass > 0)
         return kNoRowChanged;
     std::copy(State.begin(), State.end(), OldState.begin());
+    if (TimeVarying())
+        return StepTimeVarying(first, a * b);
     if (!(Kind == cnNLINRES || Kind == cnNLININD || Kind == cnNLIND96) || CurveX.empty())
         return kNoRowChanged;
     const double t = a * b;
@@ -494,11 +541,64 @@ int TSolverNLinBranch::TimeStep(bool first, int pass, double a, double b, double
     return result;
 }
 
+int TSolverNLinBranch::StepTimeVarying(bool first, double t) {
+    if (PointCount() == 0)
+        return kNoRowChanged;
+    // A resistance without memory: the conductance of the time the step
+    // solves for, stamped anew whenever it changed.
+    const double g = 1 / ResistanceAt(t);
+    TSparseMatrix& y = *WorkSpace->Y;
+    int result = kNoRowChanged;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (!first && g == SegmentG[kk])
+            continue;
+        StampConductance(y, NodeIndex(k), NodeIndex(Second(k)), first ? g : g - SegmentG[kk]);
+        SegmentG[kk] = g;
+        result = std::min(result, RowsChanged(k));
+    }
+    return result;
+}
+
+bool TSolverNLinBranch::FindArresterGap(TVector& times, double stepEnd, double stepStart) {
+    // A series gap flashes over when the voltage across the open gap
+    // reaches its level, and conducts until the arrester's current passes
+    // zero; each change is an instant inside the step.
+    const double l = stepEnd - stepStart;
+    const double level = GetData(1) * GetData(2);
+    const TVector& x = *WorkSpace->X;
+    const TVector& xOld = *WorkSpace->XOld;
+    bool any = false;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        PendingChange[kk] = TSwap::swStay;
+        double time = stepEnd + 1;
+        if (!Active[kk]) {
+            const double v = std::fabs(BranchVoltage(x, k)), vOld = std::fabs(BranchVoltage(xOld, k));
+            if (v >= level) {
+                time = vOld < level ? l * (level - vOld) / (v - vOld) + 1e-12 : 1e-12;
+                PendingChange[kk] = TSwap::swJump;
+            }
+        } else {
+            const double i = State[3 * kk + 2], iOld = OldState[3 * kk + 2];
+            if (iOld != 0 && (i == 0 || i * iOld < 0)) {
+                time = l * iOld / (iOld - i) + 1e-12;
+                PendingChange[kk] = TSwap::swOpen;
+            }
+        }
+        times.SetValue(k, time);
+        any = any || PendingChange[kk] != TSwap::swStay;
+    }
+    return any;
+}
+
 bool TSolverNLinBranch::FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) {
     const int n = NumPhases;
     times.SetSize(n, false);
     for (int k = 0; k < n; ++k)
         times.SetValue(k, stepEnd + 1);
+    if (GappedArrester())
+        return FindArresterGap(times, stepEnd, stepStart);
     if (CurveX.empty() || !(Kind == cnNLINRES || Kind == cnNLININD || Kind == cnNLIND96))
         return false;
     const double l = stepEnd - stepStart;
@@ -739,6 +839,19 @@ int TSolverNLinBranch::ChangeHysteresis(int k, std::string& text) {
 }
 
 int TSolverNLinBranch::ChangeState(int index, double, double t) {
+    if (GappedArrester() && index >= 0 && index < NumPhases) {
+        const auto kk = static_cast<std::size_t>(index);
+        if (PendingChange[kk] == TSwap::swStay)
+            return kNoRowChanged;
+        const bool flash = PendingChange[kk] == TSwap::swJump;
+        Active[kk] = flash ? 1 : 0;
+        if (flash)
+            SwitchTime[kk] = t;
+        LogChange(index, flash ? "gap flashes over" : "gap clears at a current zero", t);
+        // The network matrix is as it was, but the compensation must see the
+        // change from its instant on: the run moves back to it.
+        return RowsChanged(index);
+    }
     if (CurveX.empty() || index < 0 || index >= NumPhases)
         return kNoRowChanged;
     const auto kk = static_cast<std::size_t>(index);
@@ -853,7 +966,7 @@ void TSolverNLinBranch::IterateNonlinear(int index, double& deriv, double x, dou
     }
     case cnMOVN: {
         const double vref = GetData(1);
-        if ((GetData(2) > 0 && std::fabs(x) < vref * GetData(2)) || MovP.empty())
+        if ((GappedArrester() && !Active[kk]) || MovP.empty())
             break;
         int m = -1;
         for (int s = static_cast<int>(MovV.size()) - 1; s >= 0; --s)
@@ -885,6 +998,13 @@ void TSolverNLinBranch::IterateNonlinear(int index, double& deriv, double x, dou
     State[3 * kk + 2] = value;
 }
 
+bool TSolverNLinBranch::InjectedCurrent(int k, double& current) const {
+    if (!(Kind == cnMOVN || Kind == cnTACSRES) || k < 0 || k >= NumPhases)
+        return false;
+    current = State[static_cast<std::size_t>(3 * k + 2)];
+    return true;
+}
+
 void TSolverNLinBranch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {
     if (Output == 0 || (PointCount() == 0 && Kind != cnTACSRES))
         return;
@@ -896,7 +1016,7 @@ void TSolverNLinBranch::RecordOutputs(std::vector<std::string>* names, bool addN
         double v = 0, i = 0;
         if (mode == 0) {
             v = BranchVoltage(*WorkSpace->X, k);
-            i = State[3 * kk + 2];
+            i = TimeVarying() ? SegmentG[kk] * v : State[3 * kk + 2];
         } else {
             const TComplex dv = NodeComplexDiff(*WorkSpace->PhasorV, k, Second(k));
             const TComplex ci = SteadyY[kk] * dv;

@@ -7,6 +7,7 @@
 #include "solver/SolverComp.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace rz::solver {
@@ -42,6 +43,9 @@ public:
     int ChangeState(int index, double dt, double t) override;
     void IterateNonlinear(int index, double& deriv, double x, double t, double& value, bool first) override;
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
+    // The arrester and the controlled resistance keep nothing but their
+    // current from one iteration to the next.
+    bool InjectedCurrent(int k, double& current) const override;
 
     // Replaces the characteristic (x current, y voltage or flux), 1-based
     // points as the drawn component holds them.
@@ -65,6 +69,18 @@ public:
 
 private:
     bool ModelledKind() const;
+    // The exponential arrester with a series gap.
+    bool GappedArrester() const;
+    // The resistances given over time.
+    bool TimeVarying() const;
+    // The resistance at time t: straight between the points, the first
+    // before them and the last after them.
+    double ResistanceAt(double t) const;
+    void PrepareTimeVarying();
+    int StepTimeVarying(bool first, double t);
+    bool FindArresterGap(TVector& times, double stepEnd, double stepStart);
+    // Stops the run's set-up naming the component.
+    [[noreturn]] void Refuse(const std::string& why) const;
     bool SegmentKind() const;
     int Second(int k) const { return NumPhases + k; }
     double BranchVoltage(const TVector& v, int k) const { return NodeVoltageDiff(v, k, Second(k)); }
@@ -83,6 +99,7 @@ private:
 
     double dt_ = 0;
     bool noModelWarned_ = false;
+    std::string supportName_;
 };
 
 } // namespace rz::solver

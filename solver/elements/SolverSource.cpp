@@ -2,9 +2,12 @@
 
 #include "solver/Stamps.h"
 #include "solver/ElementMath.h"
+#include "numerics/SurgeFit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <numbers>
 
 namespace rz::solver {
@@ -44,6 +47,27 @@ constexpr double kCigreB[4][8] = {
 
 double Frac(double x) { return x - std::trunc(x); }
 
+std::string Number(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", x);
+    return buf;
+}
+
+} // namespace
+
+namespace {
+
+// The concave front A·s + B·(s/te)^n up to te, where it reaches 0.9·I with
+// the steepness Sm, and the tail I1·e^(-(s-te)/t1) - I2·e^(-(s-te)/t2),
+// which continues it with the same value and slope.
+std::array<double, 8> CigreWave(double i, double sm, double n, double te, double t1, double t2) {
+    const double a = (0.9 * i * n / te - sm) / (n - 1);
+    const double b = (sm * te - 0.9 * i) / (n - 1);
+    const double i1 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t2);
+    const double i2 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t1);
+    return {a, b, i1, i2, t1, t2, n, te};
+}
+
 } // namespace
 
 std::array<double, 8> CigreParameters(double peak) {
@@ -56,15 +80,22 @@ std::array<double, 8> CigreParameters(double peak) {
     const double t1 = Poly(c[2], x) * 1e-6;
     const double t2 = Poly(c[3], x) * 1e-6;
     const double sm = small ? 12e9 * std::pow(x, 0.171) : 6.5e9 * std::pow(x, 0.376);
-    const double a = (0.9 * i * n / tf - sm) / (n - 1);
-    const double b = 0.001 * (sm * tf - 0.9 * i) / ((n - 1) * std::pow(1e6 * tf, n));
-    const double i1 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t2);
-    const double i2 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t1);
-    return {a, b, i1, i2, t1, t2, n, tf};
+    return CigreWave(i, sm, n, tf, t1, t2);
+}
+
+std::array<double, 8> CigreParameters(double peak, double tf, double th, double sm) {
+    // The published relations of the concave-front lightning current: the
+    // front ends at 0.6·tf, its exponent follows the normalised steepness,
+    // the tail halves the current at th.
+    const double i = std::fabs(peak);
+    const double sn = sm * tf / i;
+    const double n = 1 + 2 * (sn - 1) * (2 + 1 / sn);
+    const double te = 0.6 * tf;
+    return CigreWave(i, sm, n, te, (th - te) / std::log(2.0), 0.1 * i / sm);
 }
 
 TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
-    : TSolverComp(run, comp, options) {
+    : TSolverComp(run, comp, options), supportName_(BareSupportName(comp.SupportName)) {
     if (Kind == cnAC3PH)
         NumPhases = 3;
     ReadParameters();
@@ -215,9 +246,60 @@ double TSolverSource::Control(int position) const {
     return row >= 0 && WorkSpace && WorkSpace->Signals ? WorkSpace->Signals->GetValue(row) : 0.0;
 }
 
+void TSolverSource::Refuse(const std::string& why) const {
+    throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " (" + supportName_ + "): " + why +
+                       ".");
+}
+
 void TSolverSource::Prepare() {
     if (Kind == cnCIGRE)
-        CigreParams = CigreParameters(GetData(2));
+        PrepareCigre();
+    else if (Kind == cnTWOEXPF || Kind == cnHEIDLERF || Kind == cnSTANDLERF)
+        FitSurgeShape();
+}
+
+void TSolverSource::PrepareCigre() {
+    const double peak = GetData(2), tf = GetData(3), th = GetData(4), sm = GetData(5);
+    if (tf == 0 && th == 0 && sm == 0) {
+        // Nothing typed but the peak: the median front and tail of that peak.
+        CigreParams = CigreParameters(peak);
+        return;
+    }
+    if (!(std::fabs(peak) > 0))
+        Refuse("the peak current Amp (data 2) is 0");
+    if (!(tf > 0) || !(th > 0) || !(sm > 0))
+        Refuse("T_f, T_h and S_m (data 3 to 5) must all be above 0, or all 0 for the median wave of the peak");
+    if (!(sm * tf > std::fabs(peak)))
+        Refuse("the steepness S_m times the front time T_f must exceed the peak current Amp: the front would be "
+               "convex");
+    if (!(th > 0.6 * tf))
+        Refuse("the time to half value T_h must exceed 0.6 times the front time T_f");
+    if (!(th - 0.6 * tf > 0.1 * std::fabs(peak) / sm * std::log(2.0)))
+        Refuse("the tail from 0.6·T_f to T_h is shorter than the decay the steepness S_m gives");
+    CigreParams = CigreParameters(peak, tf, th, sm);
+}
+
+void TSolverSource::FitSurgeShape() {
+    // Fitting 1 (the program's fit, stored in the component) or an older
+    // component without the item: the stored parameters.
+    const int count = DataCount();
+    if (count < 11 || RoundHalfEven(GetData(count)) != 0)
+        return;
+    const int waveform = Kind == cnHEIDLERF ? swHeidler : Kind == cnTWOEXPF ? swTwoExp : swStandler;
+    const double tf = GetData(3), th = GetData(4), n = Kind == cnHEIDLERF ? GetData(5) : 0;
+    if (!(tf > 0) || !(th > tf))
+        Refuse("the front time T_f (data 3) must be above 0 and the time to half value T_h (data 4) above T_f");
+    if (Kind == cnHEIDLERF && !(n >= 1))
+        Refuse("the exponent n (data 5) must be at least 1");
+    // The dialog's fit, T_f taken as the time to the peak.
+    const TSurgeFit fit = FitSurge(waveform, 0, tf, th, n);
+    if (!fit.Accurate())
+        Refuse("not able to fit its waveform to T_f = " + Number(tf) + " s and T_h = " + Number(th) +
+               " s (objective " + Number(fit.Objective) + ")");
+    if (fit.HasItem8)
+        SetData(8, fit.Item8);
+    SetData(9, fit.Item9);
+    SetData(10, fit.Item10);
 }
 
 double TSolverSource::Value(int k, double t) const {
@@ -272,7 +354,7 @@ double TSolverSource::Value(int k, double t) const {
     }
     case cnCIGRE: {
         const auto& [a, b, i1, i2, t1, t2, n, tf] = CigreParams;
-        const double v = s <= tf ? a * s + 1000 * b * std::pow(1e6 * s, n)
+        const double v = s <= tf ? a * s + b * std::pow(s / tf, n)
                                  : i1 * std::exp(-(s - tf) / t1) - i2 * std::exp(-(s - tf) / t2);
         return GetData(2) < 0 ? -v : v;
     }

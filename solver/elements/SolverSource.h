@@ -6,6 +6,7 @@
 #include "solver/SolverComp.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace rz::solver {
@@ -35,7 +36,8 @@ public:
     std::array<double, 3> Angle{};
     std::vector<double> StartTime;
     std::vector<double> StopTime;
-    // A, B, I1, I2, t1, t2, n, tf.
+    // A, B, I1, I2, t1, t2, n, te: the front A·s + B·(s/te)^n up to te,
+    // then the tail I1·e^(-(s-te)/t1) - I2·e^(-(s-te)/t2).
     std::array<double, 8> CigreParams{};
 
 private:
@@ -45,13 +47,28 @@ private:
     int32_t Row(int k) const { return NodeIndex(rowBase_ + k); }
     bool OwnsRow(int k) const;
     double Control(int position) const;
+    // The CIGRE wave from its typed front, tail and steepness, or from its
+    // peak alone when none of them is given.
+    void PrepareCigre();
+    // A surge given by its front time and time to half value, whose
+    // component leaves the fit to the run (Fitting 0): the fitted waveform
+    // parameters replace the stored ones.
+    void FitSurgeShape();
+    // Stops the run's set-up naming the component.
+    [[noreturn]] void Refuse(const std::string& why) const;
+
+    std::string supportName_;
 
     int rowBase_ = -1;     // first source-row reference, -1 for current sources
     int controlBase_ = -1; // first control-value reference
     int modBase_ = -1;     // first modulating input
 };
 
-// The CIGRE front and tail parameters of a peak current (A, sign ignored).
+// The CIGRE front and tail parameters of a peak current (A, sign ignored):
+// the median wave of that peak.
 std::array<double, 8> CigreParameters(double peak);
+// The same from a front time tf, a time to half value th (s) and the
+// maximum steepness sm (A/s).
+std::array<double, 8> CigreParameters(double peak, double tf, double th, double sm);
 
 } // namespace rz::solver

@@ -429,19 +429,24 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
             return c >= 0.5 ? std::max(1 - InputChange(2), 1e-4 * l) : none;
         if (!(c < 0.5))
             return none;
+        const double signalOff = std::max(1 - InputChange(2), 1e-4 * l);
         if (p.GateOff > 0)
-            return std::max(1 - InputChange(2), 1e-4 * l);
+            return signalOff;
         // Without GIFU the switch interrupts its current at a zero, as a
-        // breaker does: at once when no current flows, else where it
-        // crosses zero after the signal went off.
-        const double off = std::max(1 - InputChange(2), 1e-4 * l);
-        if (iNew == 0)
-            return off;
-        if (iNew * iOld < 0) {
-            const double z = capped(zero(0));
-            return z >= off ? z : none;
-        }
-        return none;
+        // breaker does, found by the time switch's rule with no margin: a
+        // zero on the step's end, or one crossed inside it, however close
+        // to its start. A zero counts from the instant the signal went: in
+        // the step where it goes off, from its change; once it was off
+        // when the step began, from the step's start.
+        const bool offBefore = WorkSpace->SignalsOld && !(NodeValue(*WorkSpace->SignalsOld, 2) >= 0.5);
+        const double from = offBefore ? 0.0 : signalOff;
+        if (!opening(0))
+            return none;
+        // No current at either end: open as soon as the signal lets it.
+        if (iNew == iOld)
+            return std::max(from, 1e-12);
+        const double z = std::max(zero(0), 1e-12);
+        return z >= from ? z : none;
     }
     case cnDIODE:
     case cnSW_VALVE: {

@@ -203,3 +203,22 @@ TEST(SurgeFit, EscapeStopsTheMinimiser)
 }
 
 } // namespace
+
+TEST(SurgeFit, HeidlerOfTheLibraryLayoutTakesItsDefinitionFromTheItemBeforeItsStart)
+{
+    // The library's HEIDLERF: Type, Amp, T_f, T_h, n, T_fit, Tsta, Tsto,
+    // tau1, tau2, Fitting; its exponent 2 is no front-time definition.
+    test::TestCircuit c;
+    auto* s = new TRorazodSource(&c.list);
+    c.list.AddObject(s);
+    s->SupportName = QStringLiteral("HEIDLERF");
+    s->Kind = 5;
+    s->SetDataCount(11);
+    const double data[] = {-1, 10e3, 1.2e-6, 50e-6, 2, 0, 0, 1, 0, 0, 1};
+    for (int i = 1; i <= 11; ++i)
+        s->SetDataValue(i, data[i - 1]);
+    EXPECT_EQ(s->DefinitionCode(), 0);
+    EXPECT_TRUE(s->FitSurgeParameters(true));
+    EXPECT_TRUE(c.ui.messages().isEmpty());
+    EXPECT_NEAR(s->GetDataValue(9), 1.2e-6, 1e-9);
+}

@@ -634,6 +634,10 @@ TEST(DeckXfmrNonlinear, BadCharacteristicsStopTheDeck)
         const char* message;
     } cases[] = {
         {"MOV", 2, {1000, 0, 1, 1, 1, 0.01}, {1, 1000}, "Less than two points in MOV. Incorrect Zod file format."},
+        // The card holds a whole current multiplier: 1.4 would reach the
+        // engine as 1 while the built-in solver runs 1.4.
+        {"MOVN", 2, {1000, 0, 1, 1.4, 1, 0.01, 1e-3}, {1, 900, 2, 1000, 4, 1100},
+         "I_mult (data 4) is 1.4: the arrester card holds a whole number"},
         {"DIODEN", 47, {1, 0.7, 0, 0.01, 0, 0, 0, 1e-12, 1, 4, 100, 0.1, 0, 0}, {}, "Error in characteristic"},
         {"DIODEN", 47, {2, 0.7, 0, 0.01, 0, 0, 1e3, 1e-12, 1, 0, 100, 0.1, 0, 0}, {}, "Error in characteristic"},
         {"DIODEN", 47, {3, 0.7, 0, 0.01, 0, 0, 1e3, 1e-12, 1, 4, 100, 0.1, 1, 0}, {1, 1}, "Error in characteristic"},

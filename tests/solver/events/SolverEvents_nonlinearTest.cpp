@@ -260,8 +260,11 @@ TEST(NonlinearEdges, ArresterBelowItsSegmentsAndBehindItsGap) {
     e.Prepare();
     ASSERT_EQ(e.MovV.size(), 1u);
     double deriv = 0, value = 0;
-    e.IterateNonlinear(0, deriv, 149.9, 0, value, true);
+    // The gap conducts once it flashed over (an event of the run), not by
+    // the voltage of an iteration.
+    e.IterateNonlinear(0, deriv, 150, 0, value, true);
     EXPECT_EQ(value, 0.0);
+    e.Active[0] = 1;
     e.IterateNonlinear(0, deriv, 150, 0, value, true);
     EXPECT_NEAR(value, 0.5 * std::pow(1.5, 20), 1e-9 * value);
     TSolverNLinBranch open(b.Run, WithPoints(Drawn("MOVN", {100, 0, 0, 1, 1, 0.01, 1e-3}, {{"A"}, {"0"}}), mov),
@@ -276,16 +279,21 @@ TEST(NonlinearEdges, ArresterBelowItsSegmentsAndBehindItsGap) {
     EXPECT_NEAR(half, 1e-3 / 2, 1e-12);
 }
 
-TEST(NonlinearEdges, ArresterWithoutSegmentsConductsNothing) {
-    TSolverThread run(TRunSettings{}, "/tmp/case", 1);
-    TSolverNLinBranch e(run.Context(), WithPoints(Drawn("MOVN", {100, 0, 0, 1, 1, 0.01, 1e-3}, {{"A"}, {"0"}}),
-                                                  {1, 100}),
-                        TBuildOptions{});
-    e.Prepare();
-    EXPECT_EQ(run.Messages, (std::vector<std::string>{"Less than two points in MOV.\nIncorrect Zod file format."}));
-    double deriv = 0, value = 0;
-    e.IterateNonlinear(0, deriv, 500, 0, value, true);
-    EXPECT_EQ(value, 0.0);
+TEST(NonlinearEdges, ArresterOfFewerThanTwoPointsIsRefusedByName) {
+    for (const std::vector<double>& points : {std::vector<double>{}, std::vector<double>{1, 100}}) {
+        TSolverThread run(TRunSettings{}, "/tmp/case", 1);
+        TDrawnData d = WithPoints(Drawn("MOVN", {100, 0, 0, 1, 1, 0.01, 1e-3}, {{"A"}, {"0"}}), points);
+        d.Id = "M7";
+        TSolverNLinBranch e(run.Context(), d, TBuildOptions{});
+        try {
+            e.Prepare();
+            ADD_FAILURE() << points.size();
+        } catch (const ESolverError& err) {
+            EXPECT_NE(std::string(err.what()).find("Component M7 (MOVN): an arrester needs at least two points"),
+                      std::string::npos)
+                << err.what();
+        }
+    }
 }
 
 TEST(NonlinearEdges, ControlledResistanceOfZeroIsTiny) {

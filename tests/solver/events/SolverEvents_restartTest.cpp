@@ -1,0 +1,139 @@
+// After a change of the network the run starts again from a network
+// solution at the change's instant with the new connections, so that the
+// error of the trapezoidal rule falls with the square of the step: a switch
+// closing onto 79 V through an inductor, a capacitor and a series R-L-C,
+// and an inductor with its own initial current, each at three steps
+// against its analytic current.
+#include "EventsFixture.h"
+
+#include "solver/elements/SolverBranch.h"
+#include "solver/elements/SolverSource.h"
+#include "solver/elements/SolverSwitch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace solver_events_restart_test {
+
+using namespace eventstest;
+
+namespace {
+
+constexpr double kE = 79;
+constexpr double kClose = 1.00037e-3; // inside a step at each of the steps below
+constexpr double kSwitchR = 1e-6;     // the closed switch's resistance
+const double kSteps[] = {1e-5, 5e-6, 2.5e-6};
+const double kAfter[] = {0.2e-3, 0.5e-3, 1e-3};
+
+// The current of the run's only switch at a captured point.
+double SwitchCurrent(const NetRun& r, std::size_t point) {
+    for (int i = 0; i < r.run->NodeList.Count(); ++i)
+        if (const TNodeRef* ref = r.run->NodeList.Get(i); ref->Kind == 3)
+            return r.capture->Values[point][static_cast<std::size_t>(ref->Index)];
+    ADD_FAILURE() << "no switch row";
+    return 0;
+}
+
+// The largest error of the switch current at the sample times after the
+// closing, of a run of step dt.
+double LargestError(const std::string& branch, double dt, const std::function<double(double)>& exact) {
+    std::ostringstream net;
+    net.precision(17);
+    net << "dt " << dt << "\ntmax " << kClose + 1.05e-3 << "\nfreq 50\n" << branch;
+    NetRun r = MakeEventRun(net.str(), [](TSolverThread& run) {
+        run.AddElement(std::make_unique<TSolverSource>(run.Context(), Drawn("DC1PH", {0, kE, -1, 0}, {{"N1"}}),
+                                                       TBuildOptions{}));
+        run.AddElement(std::make_unique<TSolverSwitch>(
+            run.Context(), Drawn("TSWITCH", {kClose, 1, 0, 0, 0}, {{"N1"}, {"N2"}}), TBuildOptions{}));
+    });
+    r.run->Execute();
+    EXPECT_FALSE(r.run->Failed) << r.run->Log();
+    double largest = 0;
+    for (const double after : kAfter) {
+        const double t = kClose + after;
+        const auto point = static_cast<std::size_t>(std::lround(t / dt));
+        EXPECT_LT(point, r.capture->Times.size());
+        if (point >= r.capture->Times.size())
+            return 1e300;
+        const double at = r.capture->Times[point];
+        largest = std::max(largest, std::fabs(SwitchCurrent(r, point) - exact(at - kClose)));
+    }
+    return largest;
+}
+
+// The error at each step halves twice over: second order.
+void ExpectSecondOrder(const std::vector<double>& errors, double firstStepLimit) {
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_LT(errors[0], firstStepLimit) << errors[0] << " " << errors[1] << " " << errors[2];
+    EXPECT_GT(errors[0] / errors[1], 3.2) << errors[0] << " " << errors[1];
+    EXPECT_GT(errors[1] / errors[2], 3.2) << errors[1] << " " << errors[2];
+}
+
+} // namespace
+
+TEST(Restart, ClosingOntoALiveVoltageIsSecondOrder) {
+    const double r = 2.6, l = 0.01, c = 1e-4;
+    struct Case {
+        const char* name;
+        std::string branch;
+        std::function<double(double)> exact;
+        // The first-order start errs at 10 µs by dt·E/2L, 4e-2 A, for the
+        // inductor, by dt·E/(2·C·R), 0.6 A, for the capacitor.
+        double limit;
+    };
+    const double rl = r + kSwitchR;
+    // A series R-L-C from rest: i = E/L (e^(s1 t) - e^(s2 t))/(s1 - s2).
+    const std::complex<double> root = std::sqrt(std::complex<double>(rl * rl - 4 * l / c));
+    const std::complex<double> s1 = (-rl + root) / (2 * l), s2 = (-rl - root) / (2 * l);
+    const Case cases[] = {
+        {"inductor", "R N2 N3 2.6\nL N3 0 0.01\n",
+         [&](double s) { return kE / rl * (1 - std::exp(-s * rl / l)); }, 1e-4},
+        {"capacitor", "R N2 N3 2.6\nC N3 0 1e-4\n", [&](double s) { return kE / rl * std::exp(-s / (rl * c)); },
+         1e-2},
+        {"series RLC", "RLC N2 0 2.6 0.01 1e-4\n",
+         [&](double s) { return (kE / l * (std::exp(s1 * s) - std::exp(s2 * s)) / (s1 - s2)).real(); }, 1e-3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> errors;
+        for (const double dt : kSteps)
+            errors.push_back(LargestError(k.branch, dt, k.exact));
+        ExpectSecondOrder(errors, k.limit);
+    }
+}
+
+TEST(Restart, InductorWithItsOwnInitialCurrentIsSecondOrder) {
+    // 5 A in an inductor of 10 mH discharging into 2.6 Ω: v = -R·I0·e^(-tR/L).
+    const double r = 2.6, l = 0.01, i0 = 5;
+    std::vector<double> errors;
+    for (const double dt : kSteps) {
+        std::ostringstream net;
+        net.precision(17);
+        net << "dt " << dt << "\ntmax 1.05e-3\nfreq 50\nR N1 0 2.6\n";
+        NetRun run = MakeEventRun(net.str(), [&](TSolverThread& t) {
+            t.AddElement(std::make_unique<TSolverBranch>(t.Context(), Drawn("IND_I0", {l, i0}, {{"N1"}, {"0"}}),
+                                                         TBuildOptions{}));
+        });
+        run.run->Execute();
+        ASSERT_FALSE(run.run->Failed) << run.run->Log();
+        const int32_t row = run.Row("N1");
+        double largest = 0;
+        for (const double t : kAfter) {
+            const auto point = static_cast<std::size_t>(std::lround(t / dt));
+            ASSERT_LT(point, run.capture->Times.size());
+            const double v = run.capture->Values[point][static_cast<std::size_t>(row)];
+            largest = std::max(largest, std::fabs(v - -r * i0 * std::exp(-run.capture->Times[point] * r / l)));
+        }
+        errors.push_back(largest);
+    }
+    // The first-order start errs by R·dt·R·I0/2L, 1.7e-2 V at 10 µs.
+    ExpectSecondOrder(errors, 1e-5);
+}
+
+} // namespace solver_events_restart_test
