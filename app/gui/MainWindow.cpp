@@ -544,6 +544,16 @@ CircuitWindow* MainWindow::NewCircuit()
     if (!mapForward_)
         mapForward_ = std::make_unique<MapForward>();
     w->canvas().setMap(mapForward_.get());
+    // A part dragged from the side bar's selection tree lands where it is
+    // dropped, in the window it is dropped on.
+    connect(&w->canvas(), &CircuitCanvas::selectionItemDropped, this, [this, w](const QString& item, QPoint at) {
+        QAction* a = selectionMenu_ ? selectionMenu_->Item(item) : nullptr;
+        if (!a)
+            return;
+        mdi_->setActiveSubWindow(w);
+        w->document().PlacePoint = w->canvas().viewportToVirtual(at);
+        TriggerMenuItem(a);
+    });
     mdi_->addSubWindow(w);
     if (maximised)
         w->showMaximized();
@@ -1042,8 +1052,12 @@ ActionState MainWindow::CurrentActionState() const
         s.Selected = doc.SelectList.Count();
         if (const TRorazodObject* first = doc.SelectList.GetItem(0)) {
             s.FirstSelectedIsComponent = IsComponentClass(first->Class());
-            if (first->Class() == ObjClass::Pict)
-                s.FirstSelectedIsPictureOfKind = static_cast<const TRorazodPict*>(first)->PictKind != 0;
+            if (first->Class() == ObjClass::Pict) {
+                // A picture that a turn turns: one this program can turn,
+                // with its rotate attribute.
+                const auto* p = static_cast<const TRorazodPict*>(first);
+                s.FirstSelectedIsPictureOfKind = p->PictFlag != 0 && p->CanTurn();
+            }
         }
         s.CanCompress = doc.CanCompress();
         s.CanEditGroup = doc.CanEditGroup();

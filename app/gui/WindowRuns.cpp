@@ -86,6 +86,7 @@ WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TP
     bctran_.RunEngine = [this](const QString& file, const QString& folder) {
         return programs_.RunEngineProcess(settings_.Zod_Cmd, file, folder, true, settings_.Zebhidden, true);
     };
+    bctran_.EngineSet = [this] { return !settings_.Zod_Cmd.trimmed().isEmpty(); };
 }
 
 WindowRuns::~WindowRuns() { qApp->removeEventFilter(this); }

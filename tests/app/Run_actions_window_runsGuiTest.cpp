@@ -12,6 +12,12 @@
 #include "editor/commands/Placing.h"
 #include "editor/gui/PlotChartView.h"
 #include "model/Plot.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "editor/CircuitDocument.h"
+#include "editor/Grafix.h"
+#include "transformers/bctran/BctranComp.h"
+#include "tests/support/TestFiles.h"
 #include "model/ProjectHeader.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/PlotFiles.h"
@@ -272,6 +278,97 @@ TEST(Run_actions_window_runs, PlotsShowTheRunAtOnceAndOfferItsVariables)
     timer.stop();
     for (const QString& n : names)
         EXPECT_TRUE(offered.contains(n)) << n.toStdString() << " in " << offered.join(",").toStdString();
+}
+
+
+// A run changes nothing the user saved: after Ctrl+F2 every object of the
+// circuit is as it was, a BCTRAN transformer whose core lies outside its
+// matrix included (the run once ticked its "AR Output"), and saving again
+// writes the same file.
+TEST(Run_actions_window_runs, ARunLeavesEveryDialogItemAsSaved)
+{
+    RegisterBctranClass();
+    ExampleWindow e("rlc3.qcp");
+    ASSERT_TRUE(OpenComponentLibrary(
+        QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
+    CircuitDocument& doc = e.w->document();
+    doc.PlacePoint = doc.GetViewCentre() + QPoint(0, 400);
+    e.w->placing().AddComponentFromFile(QStringLiteral("BCTRAN3.SUP"), QString(), true);
+    auto* t = dynamic_cast<TRorazodBCTRAN*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
+    ASSERT_NE(t, nullptr);
+    transformers::TBctranData& d = t->Data;
+    d.NumPhases = 1;
+    d.NumWindings = 0;
+    d.Freq = 50;
+    d.Windings[0] = {132, 100, 1, 0};
+    d.Windings[1] = {33, 100, 2, 30};
+    d.Short1[0] = {12, 100, 250};
+    d.Open1[0] = {100, 0.5, 40};
+    d.CoreOutside = 1;
+    d.OutputAR = false;
+    t->Unopened = false;
+    doc.UnselectAll();
+    e.f.action("aSave")->trigger();
+    const QString file = e.w->fileName();
+    ASSERT_FALSE(file.isEmpty());
+    const QByteArray saved = QByteArray::fromStdString(testsupport::readFile(file.toStdString()));
+    std::vector<std::unique_ptr<TRorazodObject>> before;
+    for (int i = 0; i < doc.ActiveList->Count(); ++i)
+        before.push_back(doc.ActiveList->GetItem(i)->Clone());
+
+    e.runSolver();
+    QApplication::processEvents();
+    EXPECT_FALSE(t->Data.OutputAR);
+    ASSERT_EQ(doc.ActiveList->Count(), int(before.size()));
+    for (int i = 0; i < doc.ActiveList->Count(); ++i)
+        EXPECT_TRUE(doc.ActiveList->GetItem(i)->SameAs(*before[size_t(i)])) << "object " << i;
+    e.f.action("aSave")->trigger();
+    EXPECT_EQ(QByteArray::fromStdString(testsupport::readFile(file.toStdString())), saved);
+    CloseComponentLibrary();
+}
+
+// One name on three different nodes: Run Solver asks about it once, the
+// plot dialog and a second run not again; a fourth node of that name is
+// asked about once more.
+TEST(Run_actions_window_runs, TheSameNameQuestionIsAskedOncePerRun)
+{
+    ExampleWindow e("rlc.qcp");
+    ASSERT_TRUE(OpenComponentLibrary(
+        QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
+    CircuitDocument& doc = e.w->document();
+    const QPoint base = TGrafix::SnapPt(doc.GetViewCentre() + QPoint(-200, 300), 10);
+    auto addNamed = [&](int i) {
+        doc.PlacePoint = base + QPoint(120 * i, 0);
+        e.w->placing().AddComponentFromFile(QStringLiteral("RESISTOR.SUP"), QString(), true);
+        auto* r = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
+        ASSERT_TRUE(r && r->SupportName == QLatin1String("RESISTOR"));
+        r->GetNode(1)->DeckName = QStringLiteral("RECV");
+        r->GetNode(1)->UserNamed = true;
+        r->GetNode(2)->DeckName = QStringLiteral("GND");
+        r->GetNode(2)->UserNamed = false;
+        r->Unopened = false;
+    };
+    for (int i = 0; i < 3; ++i)
+        addNamed(i);
+    doc.UnselectAll();
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto& q : e.f.ui.questions())
+            n += q.text.startsWith(QLatin1String("Same name on different nodes: \"RECV\"."));
+        return n;
+    };
+    e.f.ui.clear();
+    e.runSolver();
+    EXPECT_EQ(asked(), 1);
+    // The plot and output dialogs compile to list the node names.
+    e.f.main->runs().of(*e.w).MakeNodeNames();
+    EXPECT_EQ(asked(), 1);
+    e.runSolver();
+    EXPECT_EQ(asked(), 1);
+    addNamed(3);
+    e.runSolver();
+    EXPECT_EQ(asked(), 2);
+    CloseComponentLibrary();
 }
 
 } // namespace run_actions_window_runs_gui_test
