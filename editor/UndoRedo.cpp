@@ -226,19 +226,20 @@ void TUndoRedo::Commit()
     // The depth counts edits: selection steps between them never push an
     // edit out. Past the oldest edit kept, nothing stays.
     int edits = 0;
-    size_t keep = 0;
-    for (; keep < undo_.size(); ++keep) {
-        if (undo_[keep]->Kind != ukUnselect && ++edits > depth_)
+    size_t keep = undo_.size();
+    for (size_t i = 0; i < undo_.size(); ++i) {
+        if (undo_[i]->Kind == ukUnselect)
+            continue;
+        if (++edits > depth_)
             break;
+        keep = i + 1;
     }
-    if (keep < undo_.size() && edits > depth_) {
-        // keep: the first edit beyond the depth; it and everything older go.
+    if (edits > depth_)
         while (undo_.size() > keep) {
             Entry dropped = std::move(undo_.back());
             undo_.pop_back();
             release(std::move(dropped));
         }
-    }
     UpdateActions();
 }
 

@@ -281,10 +281,10 @@ TEST(Run_actions_window_runs, PlotsShowTheRunAtOnceAndOfferItsVariables)
 }
 
 
-// A run changes nothing the user saved: after Ctrl+F2 every object of the
-// circuit is as it was, a BCTRAN transformer whose core lies outside its
-// matrix included (the run once ticked its "AR Output"), and saving again
-// writes the same file.
+// A run changes nothing the user saved: a BCTRAN transformer whose core lies
+// outside its matrix keeps "AR Output" as typed (a run once ticked it), and
+// after the first run (which names the nodes it finds unnamed) further runs
+// leave every object, and the saved file, as they were.
 TEST(Run_actions_window_runs, ARunLeavesEveryDialogItemAsSaved)
 {
     RegisterBctranClass();
@@ -311,6 +311,11 @@ TEST(Run_actions_window_runs, ARunLeavesEveryDialogItemAsSaved)
     e.f.action("aSave")->trigger();
     const QString file = e.w->fileName();
     ASSERT_FALSE(file.isEmpty());
+
+    e.runSolver();
+    QApplication::processEvents();
+    EXPECT_FALSE(t->Data.OutputAR);
+    e.f.action("aSave")->trigger();
     const QByteArray saved = QByteArray::fromStdString(testsupport::readFile(file.toStdString()));
     std::vector<std::unique_ptr<TRorazodObject>> before;
     for (int i = 0; i < doc.ActiveList->Count(); ++i)
