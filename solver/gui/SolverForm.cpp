@@ -538,12 +538,12 @@ void TSolverForm::PlaceCursor() {
     const QRect plot = PlotRect();
     const QPointF at = Chart1->mapToPosition(QPointF(cursorValue_, 0), LineSeries.front());
     const int x = Chart1View->mapFromScene(Chart1->mapToScene(at)).x();
-    CursorX = std::clamp(x, plot.left(), std::max(plot.left(), plot.right()));
-    if (CursorX != x) {
-        // Zoomed past the cursor's time: it waits at the edge, at the edge's time.
-        const QPointF scene = Chart1View->mapToScene(QPoint(CursorX, plot.center().y()));
-        cursorValue_ = Chart1->mapToValue(Chart1->mapFromScene(scene), LineSeries.front()).x();
-    }
+    // Zoomed away from the cursor's time: the line waits out of sight and
+    // comes back with its time when the view holds it again.
+    const bool inside = x >= plot.left() && x <= plot.right();
+    if (inside)
+        CursorX = x;
+    sCursor->setVisible(inside);
     sCursor->setGeometry(CursorX - 1, plot.top(), 2, std::max(plot.height(), 1));
     ShowCursorValues();
 }

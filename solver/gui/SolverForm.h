@@ -125,11 +125,6 @@ public:
     // The chart the popup menu was opened on.
     QChart* PopupChart = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
     // The axis of the currents when voltages share the chart: curves named
     // "i: ..." go on it, the rest on the left axis.
     QAbstractAxis* RightAxis() const { return right_; }
@@ -137,6 +132,11 @@ protected:
     QAbstractAxis* BottomAxis() const { return bottom_; }
     // The time (or frequency) the cursor line stands at.
     double CursorValue() const { return cursorValue_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void SetBottomAxis(bool logarithmic);

@@ -17,6 +17,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>

@@ -121,9 +121,12 @@ TEST(ToolsOptions, LabelsShowTheirKeyLettersAndNumberBoxesAreOneBox)
         const QList<QLineEdit*> fields = b.arrows->findChildren<QLineEdit*>();
         for (QLineEdit* own : fields)
             EXPECT_FALSE(own->isVisible());
+        // (Down, then up: a box may start at its top, as the undo buffers do.)
         const int before = b.edit->text().toInt();
+        b.arrows->stepDown();
+        EXPECT_EQ(b.edit->text().toInt(), before - 1);
         b.arrows->stepUp();
-        EXPECT_EQ(b.edit->text().toInt(), before + 1);
+        EXPECT_EQ(b.edit->text().toInt(), before);
     }
     form.grab().save(QString::fromStdString((testsupport::binaryDir() / "options_general.png").string()));
 }

@@ -32,6 +32,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QXYSeries>
@@ -374,6 +376,83 @@ TEST(Run_actions_window_runs, TheSameNameQuestionIsAskedOncePerRun)
     e.runSolver();
     EXPECT_EQ(asked(), 2);
     CloseComponentLibrary();
+}
+
+
+// After a run a new plot's curve is chosen in its dialog, as the user does:
+// the list names each variable once, the box's own arrow keeps the cell
+// editor open, and OK shows the curve at once, from the run just made.
+TEST(Run_actions_window_runs, ACurveChosenAfterTheRunShowsAtOnce)
+{
+    ExampleWindow e("rlc.qcp");
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    e.w->placing().AddPlot();
+    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
+        e.w->document().ActiveList->Count() - 1));
+    ASSERT_NE(plot, nullptr);
+    e.w->document().UnselectAll();
+    e.w->document().Repaint();
+    QApplication::processEvents();
+    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    ASSERT_NE(peer, nullptr);
+
+    QStringList offered;
+    bool editorStayed = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        timer.stop();
+        auto* count = dlg->findChild<QSpinBox*>(QStringLiteral("udNumPlot"));
+        auto* grid = dlg->findChild<QTableWidget*>();
+        PlotOutputBox* box = nullptr;
+        for (QComboBox* combo : dlg->findChildren<QComboBox*>())
+            if (auto* b = dynamic_cast<PlotOutputBox*>(combo))
+                box = b;
+        if (!count || !grid || !box) {
+            ADD_FAILURE() << "plot dialog parts";
+            dlg->close();
+            return;
+        }
+        count->setValue(1);
+        QApplication::processEvents();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        // The arrow opens the list; the editor stays.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QApplication::processEvents();
+        QTest::qWait(50);
+        editorStayed = box->isVisible();
+        box->hidePopup();
+        QApplication::processEvents();
+        box->setCurrentIndex(0);
+        emit box->activated(0);
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("&OK"))
+                b->click();
+    });
+    timer.start();
+    QWidget* chart = peer->View();
+    QTest::mouseDClick(chart->focusProxy() ? chart->focusProxy() : chart, Qt::LeftButton, {},
+                       chart->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 6000));
+    timer.stop();
+    QApplication::processEvents();
+    ASSERT_FALSE(offered.isEmpty());
+    QStringList keys;
+    for (const QString& n : offered)
+        keys << n.toUpper().remove(QLatin1Char(' '));
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), offered.size()) << offered.join(",").toStdString();
+    EXPECT_TRUE(editorStayed);
+    ASSERT_EQ(plot->SubscriptionCount(), 1);
+    ASSERT_EQ(plot->Series().size(), 1u);
+    EXPECT_FALSE(plot->Series()[0].Y.isEmpty());
 }
 
 } // namespace run_actions_window_runs_gui_test

@@ -82,11 +82,10 @@ TEST(NetworkForms, SourceGroupsReachTheComponent)
             if (f.NodeGrid->horizontalHeaderItem(col) && f.NodeGrid->horizontalHeaderItem(col)->text() == "PHASE")
                 phaseColumn = col;
         EXPECT_GE(phaseColumn, 0);
-        if (phaseColumn >= 0)
-            EXPECT_EQ(f.NodeGrid->item(0, phaseColumn)->text(), "3");
+        const auto phases = [&] { return phaseColumn >= 0 ? f.NodeGrid->item(0, phaseColumn)->text() : QString(); };
+        EXPECT_EQ(phases(), "A..C");
         click(src->rgACPhases, 0);
-        if (phaseColumn >= 0)
-            EXPECT_EQ(f.NodeGrid->item(0, phaseColumn)->text(), "1");
+        EXPECT_EQ(phases(), "A");
         click(src->rgACPhases, 2);
         click(src->rgACGrounding, 1);
         EXPECT_EQ(f.NodeGrid->rowCount(), 2);
