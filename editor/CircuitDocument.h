@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QIODevice;
@@ -92,7 +93,7 @@ struct DocumentSettings {
     bool BackupFile = false;   // "CreateBackupFile"
     QString ProjectsDir;       // where an unnamed circuit's auto-save copy goes, with a path delimiter
     QString ResultDir;         // ends in a path delimiter
-    int UndoBuffers = 10;      // "UndoBuffers": entries each level's history keeps
+    int UndoBuffers = 100;     // "UndoBuffers": edits each level's history keeps
     // Off for a document that is read only to be run and never drawn.
     bool KeepIcons = true;
 };
@@ -212,6 +213,10 @@ public:
     bool CircuitLocked = false;
     // Where the next new object goes; (0, 0) = not set.
     QPoint PlacePoint;
+    // Names the user accepted on different nodes (upper case), with the
+    // number of nodes that carried each then: a compile asks again only
+    // when a name has come to more nodes since.
+    std::map<QString, int> AcceptedSameNames;
     // The object and part of the last context-menu click.
     TRorazodObject* PopupObject = nullptr;
     int PopupIndex = 0;
@@ -322,6 +327,9 @@ private:
     std::unique_ptr<TUndoRedo> newHistory();
     EditorServices& services();
     void flip(TRorazodComp& comp);
+    // Adds to the selection the connections ending on a node of a selected
+    // part, with the end flags of the ends that lie there.
+    void followingWires();
     void centreViewOn(QPoint centre);
     void enterLevel(TRorazodObjectList& level);
     void leaveGroupLevel(TRorazodGroup& group);

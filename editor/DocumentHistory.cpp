@@ -128,11 +128,19 @@ void CircuitDocument::RotateObjects(int quarterTurns, TRorazodCustomList& list, 
                 if (w->End2Selected)
                     w->End2 = QuarterTurn(w->End2, frame);
             } else if (auto* p = dynamic_cast<TRorazodPict*>(o)) {
-                if (last && p->PictFlag != 0 && Pictures && p->Picture && p->Picture->hasGraphic())
-                    Pictures->Turn(*p->Picture, n * 90);
-                const QSize size = PictureSizeOf(Pictures, p->Picture.get());
-                if (size.height() > 0)
-                    p->Width = uint16_t(std::lround(double(size.width()) * p->Width / size.height()));
+                // A picture with its rotate attribute turns a quarter at a
+                // time, its drawn box with it; one without, or one this
+                // program cannot turn, keeps its size and place.
+                if (p->PictFlag != 0 && p->CanTurn()) {
+                    const QSize before = PictureSizeOf(Pictures, p->Picture.get());
+                    if (before.width() > 0 && before.height() > 0) {
+                        const double scale = p->DrawScale(before.width());
+                        Pictures->Turn(*p->Picture, 90);
+                        const QSize after = PictureSizeOf(Pictures, p->Picture.get());
+                        if (after.width() > 0)
+                            p->KeepDrawScale(scale, std::lround(scale * after.width()));
+                    }
+                }
             }
         }
         SelectList.RotateFrame(frame);

@@ -158,6 +158,14 @@ void CircuitDocument::RotateSelection(int angle)
     const int quarters = std::abs(angle) / 90;
     if (SelectList.Count() == 0 || quarters == 0)
         return;
+    // The turn is about the frame of what the user selected; wires that
+    // end on a turned part's nodes join the selection by those ends and
+    // follow the nodes, without moving that centre.
+    const Rect turnedAbout = SelectList.FrameRect;
+    const std::vector<QPoint> framePoly = SelectList.FramePoly;
+    followingWires();
+    SelectList.FrameRect = turnedAbout;
+    SelectList.FramePoly = framePoly;
     const Rect& f = SelectList.FrameRect;
     // The entry keeps the centre, which the frame may not have by the time
     // the turn is undone.
@@ -166,6 +174,39 @@ void CircuitDocument::RotateSelection(int angle)
     UndoRedo->RecordAndCommit(ukRotate, &SelectList, nullptr, angle, centre.x(), centre.y());
     SetModified(true);
     Repaint();
+}
+
+void CircuitDocument::followingWires()
+{
+    std::vector<QPoint> nodes;
+    for (TRorazodObject* o : ListItems(SelectList)) {
+        const TRorazodComp* c = AsComp(o);
+        if (!c || c->Class() == ObjClass::Line3)
+            continue;
+        for (int i = 1; i <= c->NodeCount(); ++i)
+            nodes.push_back(c->GetNodePos(i));
+    }
+    if (nodes.empty())
+        return;
+    const auto onNode = [&](QPoint p) { return std::find(nodes.begin(), nodes.end(), p) != nodes.end(); };
+    for (TRorazodObject* o : ListItems(*ActiveList)) {
+        auto* w = dynamic_cast<TRorazodConn*>(o);
+        if (!w)
+            continue;
+        const bool e1 = onNode(w->End1), e2 = onNode(w->End2);
+        if (w->Selected) {
+            // Already selected by one end: the other follows too when it is
+            // on a turned node.
+            w->End1Selected = w->End1Selected || e1;
+            w->End2Selected = w->End2Selected || e2;
+            continue;
+        }
+        if (!e1 && !e2)
+            continue;
+        SelectList.Add(w);
+        w->End1Selected = e1;
+        w->End2Selected = e2;
+    }
 }
 
 void CircuitDocument::FlipComponent()

@@ -15,6 +15,18 @@ TRorazodGroup* SingleGroup(const TRorazodCustomList& sel)
     return sel.Count() == 1 ? dynamic_cast<TRorazodGroup*>(sel.FirstObject()) : nullptr;
 }
 
+// Where a group made of `members` stands: the centre of their extents on
+// the grid.
+QPoint membersCentre(const std::vector<TRorazodObject*>& members)
+{
+    if (members.empty())
+        return {};
+    Rect around = members.front()->GetExtent();
+    for (const TRorazodObject* o : members)
+        around = around.United(o->GetExtent());
+    return TGrafix::SnapPt(QPoint((around.Left + around.Right) / 2, (around.Top + around.Bottom) / 2), 10);
+}
+
 } // namespace
 
 void CircuitDocument::popHistory()
@@ -72,15 +84,10 @@ void CircuitDocument::CompressSelection()
         const std::vector<TRorazodObject*> members = ListItems(SelectList);
         // The group stands where its members stood, so the drawing keeps
         // its layout whatever part of it the view shows.
-        Rect around = members.front()->GetExtent();
-        for (const TRorazodObject* o : members)
-            around = around.United(o->GetExtent());
         PlacePoint = QPoint(0, 0);
         pendingGroup_ = std::make_unique<TRorazodGroup>(ActiveList);
         g = pendingGroup_.get();
-        g->LoadSupport(QStringLiteral("GroupDef.sup"),
-                       TGrafix::SnapPt(QPoint((around.Left + around.Right) / 2, (around.Top + around.Bottom) / 2), 10),
-                       false, true);
+        g->LoadSupport(QStringLiteral("GroupDef.sup"), membersCentre(members), false, true);
         g->Standard = false;
         SelectList.Clear();
         for (TRorazodObject* o : members)
@@ -144,7 +151,10 @@ void CircuitDocument::ExtractGroup()
     TRorazodGroup* g = SingleGroup(SelectList);
     if (!g)
         return;
-    const QPoint d = GetViewCentre() - g->Members.GetCenter(true);
+    // The members go back where they stood when the group was made (the
+    // group was placed at their centre), or follow the group where it was
+    // moved since: wires drawn to them from outside reach them again.
+    const QPoint d = g->Pos - membersCentre(ListItems(g->Members));
     UndoRedo->Record(ukExtract, nullptr, g, d.x(), d.y());
     SelectList.Clear();
     for (int i = 0; i < g->MemberCount(); ++i) {

@@ -213,12 +213,33 @@ void TUndoRedo::Commit()
     }
     if (!current_)
         return;
+    const bool edit = current_->Kind != ukUnselect;
     undo_.insert(undo_.begin(), std::move(current_));
-    if (int(undo_.size()) > depth_) {
-        Entry dropped = std::move(undo_[size_t(depth_)]);
-        undo_.erase(undo_.begin() + depth_);
-        release(std::move(dropped));
+    // An edit ends what Redo could bring back; a change of the selection
+    // does not.
+    if (edit)
+        while (!redo_.empty()) {
+            Entry dropped = std::move(redo_.back());
+            redo_.pop_back();
+            release(std::move(dropped));
+        }
+    // The depth counts edits: selection steps between them never push an
+    // edit out. Past the oldest edit kept, nothing stays.
+    int edits = 0;
+    size_t keep = undo_.size();
+    for (size_t i = 0; i < undo_.size(); ++i) {
+        if (undo_[i]->Kind == ukUnselect)
+            continue;
+        if (++edits > depth_)
+            break;
+        keep = i + 1;
     }
+    if (edits > depth_)
+        while (undo_.size() > keep) {
+            Entry dropped = std::move(undo_.back());
+            undo_.pop_back();
+            release(std::move(dropped));
+        }
     UpdateActions();
 }
 

@@ -82,12 +82,13 @@ public:
                                             double zoom, int mode, bool modified)>;
     using ActionsChanged = std::function<void(const UndoActionState& undo, const UndoActionState& redo)>;
 
-    TUndoRedo(UndoCircuit& circuit, BeforePerform before, AfterPerform after, int depth = 10);
+    TUndoRedo(UndoCircuit& circuit, BeforePerform before, AfterPerform after, int depth = 100);
     ~TUndoRedo();
     TUndoRedo(const TUndoRedo&) = delete;
     TUndoRedo& operator=(const TUndoRedo&) = delete;
 
-    // "UndoBuffers", 1..100.
+    // "UndoBuffers", 1..100: the number of edits kept; selection steps
+    // between them do not count.
     void SetDepth(int depth);
     int Depth() const { return depth_; }
     // Where the main window's actions learn their state.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -381,13 +383,29 @@ bool TCompiler::checkNames()
     TRorazodNodeList& list = *FNodeList;
     const TProjectHeader& header = owner_.Header;
     const int count = list.FNumCompNodes;
+    // The same-name question is asked once per name: its answer holds for
+    // every node of that name, in this compile and in later ones (a run
+    // compiles, so do the dialogs that list node names) until the name
+    // comes to more nodes. "All" accepts every name this compile meets.
+    std::map<QString, std::set<int>> nodesOfName;
+    for (int p = 0; p < count; ++p) {
+        const TRorazodNode& n = *list.GetItem(p);
+        if (!n.nName.isEmpty())
+            nodesOfName[n.nName.toUpper()].insert(n.nNode);
+    }
+    std::map<QString, int>& accepted = owner_.AcceptedSameNames;
+    const auto isAccepted = [&](const QString& name) {
+        const auto it = accepted.find(name.toUpper());
+        return it != accepted.end() && it->second >= int(nodesOfName[name.toUpper()].size());
+    };
+    bool acceptAllSame = false;
     for (int p = 0; p < count; ++p) {
         TRorazodNode& pn = *list.GetItem(p);
         if (pn.nName.isEmpty())
             continue;
         const bool skipDuplicate = header.CompileSkip1;
         const bool skipSame = header.CompileSkip2;
-        bool allDuplicate = false, allSame = false;
+        bool allDuplicate = false;
         for (int q = 0; q < count; ++q) {
             TRorazodNode& qn = *list.GetItem(q);
             if (qn.nNode == pn.nNode) {
@@ -428,7 +446,7 @@ bool TCompiler::checkNames()
                 continue;
             }
             if (p < q && !(pn.nRefNode && qn.nRefNode) && sameName(qn.nName, pn.nName) && !isReservedName(pn.nName) &&
-                pn.GetPhaIdx(1) == qn.GetPhaIdx(1) && !skipSame && !allSame) {
+                pn.GetPhaIdx(1) == qn.GetPhaIdx(1) && !skipSame && !acceptAllSame && !isAccepted(pn.nName)) {
                 const ModalResult r = ShowMessageBox2(
                     owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
                     QStringLiteral("Accept?"), DlgType::Confirmation, mbOK | mbAbort | mbAll);
@@ -436,8 +454,13 @@ bool TCompiler::checkNames()
                     pn.Error = qn.Error = 2;
                     return false;
                 }
-                if (r == ModalResult::All)
-                    allSame = true;
+                accepted[pn.nName.toUpper()] = int(nodesOfName[pn.nName.toUpper()].size());
+                if (r == ModalResult::All) {
+                    acceptAllSame = true;
+                    for (const auto& [name, nodes] : nodesOfName)
+                        if (nodes.size() > 1)
+                            accepted[name] = int(nodes.size());
+                }
             }
         }
     }

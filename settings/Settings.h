@@ -67,7 +67,7 @@ public:
     QString StyleName = QStringLiteral("Iceberg Classico");
 
     // [Preferences]
-    int UndoRedoSize = 10;  // 1..100
+    int UndoRedoSize = 100;  // 1..100: the edits each level can undo (selection steps aside)
     // The salted hash of the master value that unprotects every protected
     // component (MakeMasterPasswordHash); empty: there is none.
     QString MasterPassword;

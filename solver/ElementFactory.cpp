@@ -469,14 +469,10 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             return std::make_unique<TSolverSatTrafoBank>(run, ReadDrawnComp(comp), options);
         return std::make_unique<TSolverSatTrafo>(run, ReadDrawnComp(comp), options);
     case TSolverClass::BCTRAN:
-        if (const auto* bctran = dynamic_cast<const transformers::TBctranComponent*>(&comp)) {
-            auto element = std::make_unique<TSolverBCTRAN>(run, ReadDrawnComp(comp), *bctran);
-            // The run is built on the thread that owns the drawing: the
-            // flag goes into the component here, the element keeps it const.
-            if (element->SetsOutputAR)
-                const_cast<transformers::TBctranComponent*>(bctran)->SetOutputAR(true);
-            return element;
-        }
+        if (const auto* bctran = dynamic_cast<const transformers::TBctranComponent*>(&comp))
+            // The element takes the [A] form itself where [L] does not
+            // exist; the drawn component keeps what the user saved.
+            return std::make_unique<TSolverBCTRAN>(run, ReadDrawnComp(comp), *bctran);
         break;
     case TSolverClass::XFMR:
         if (const auto* xfmr = dynamic_cast<const transformers::TXfmrComponent*>(&comp))

@@ -86,6 +86,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -544,6 +545,16 @@ CircuitWindow* MainWindow::NewCircuit()
     if (!mapForward_)
         mapForward_ = std::make_unique<MapForward>();
     w->canvas().setMap(mapForward_.get());
+    // A part dragged from the side bar's selection tree lands where it is
+    // dropped, in the window it is dropped on.
+    connect(&w->canvas(), &CircuitCanvas::selectionItemDropped, this, [this, w](const QString& item, QPoint at) {
+        QAction* a = selectionMenu_ ? selectionMenu_->Item(item) : nullptr;
+        if (!a)
+            return;
+        mdi_->setActiveSubWindow(w);
+        w->document().PlacePoint = w->canvas().viewportToVirtual(at);
+        TriggerMenuItem(a);
+    });
     mdi_->addSubWindow(w);
     if (maximised)
         w->showMaximized();
@@ -952,12 +963,21 @@ std::unique_ptr<WindowObjectDialogs> MainWindow::ObjectDialogsOf(CircuitWindow& 
     hooks.MakeNodeNames = [this, &w] { runs_->of(w).MakeNodeNames(); };
     // The variables of the last run first: they are what a plot can show now.
     hooks.OutputNames = [this, &w] {
-        QStringList names = PlotFileCurveNames(runs_->of(w).LastRunFile(QStringLiteral(".pl4")));
-        for (const QString& n : GetOutputs(w.document().RootList, w.document().Header))
-            if (!names.contains(n, Qt::CaseInsensitive))
-                names << n;
+        // The plot file and the circuit may write a name with other spacing
+        // or letter case ("v: BUS" and "V:BUS"): one entry per name.
+        const auto key = [](const QString& n) { return n.toUpper().remove(QLatin1Char(' ')); };
+        QStringList names;
+        QSet<QString> seen;
+        for (const QStringList& from : {PlotFileCurveNames(runs_->of(w).LastRunFile(QStringLiteral(".pl4"))),
+                                        GetOutputs(w.document().RootList, w.document().Header)})
+            for (const QString& n : from)
+                if (!n.trimmed().isEmpty() && !seen.contains(key(n))) {
+                    seen.insert(key(n));
+                    names << n;
+                }
         return names;
     };
+    hooks.PlotChosen = [this, &w] { runs_->of(w).ReloadLastResults(); };
     hooks.LocalSettings = [this, &w](bool& changed) { return caseTools_->EditSettings(w, changed); };
     hooks.EditOutput = [this, &w](TRorazodObjectList&) { caseTools_->EditOutputs(w); };
     hooks.LineCheck = [this, &w](double) { caseTools_->LineCheck(w); };
@@ -1042,8 +1062,12 @@ ActionState MainWindow::CurrentActionState() const
         s.Selected = doc.SelectList.Count();
         if (const TRorazodObject* first = doc.SelectList.GetItem(0)) {
             s.FirstSelectedIsComponent = IsComponentClass(first->Class());
-            if (first->Class() == ObjClass::Pict)
-                s.FirstSelectedIsPictureOfKind = static_cast<const TRorazodPict*>(first)->PictKind != 0;
+            if (first->Class() == ObjClass::Pict) {
+                // A picture that a turn turns: one this program can turn,
+                // with its rotate attribute.
+                const auto* p = static_cast<const TRorazodPict*>(first);
+                s.FirstSelectedIsPictureOfKind = p->PictFlag != 0 && p->CanTurn();
+            }
         }
         s.CanCompress = doc.CanCompress();
         s.CanEditGroup = doc.CanEditGroup();

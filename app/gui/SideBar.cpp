@@ -30,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -75,6 +77,21 @@ QIcon treePicture(int index)
     if (index < 0 || index > 24)
         return QIcon();
     return QIcon(QStringLiteral(":/actions/tree-") + QLatin1String(kPictures[index]) + QStringLiteral(".svg"));
+}
+
+// The picture of a top-level node of the selection tree, by its caption.
+int selectionPicture(const QString& caption)
+{
+    static const struct {
+        const char* word;
+        int picture;
+    } kinds[] = {{"Probe", 0},  {"Nonlinear", 4}, {"Branch", 3}, {"Line", 5},      {"Switch", 6},
+                 {"Source", 7}, {"Machine", 8},   {"Transf", 9}, {"MODELS", 10},   {"TACS", 11},
+                 {"User", 12},  {"Steady", 13},   {"Power", 14}, {"Object", 17}};
+    for (const auto& k : kinds)
+        if (caption.contains(QLatin1String(k.word), Qt::CaseInsensitive))
+            return k.picture;
+    return 23;
 }
 
 // The filter items, in the list's order.
@@ -188,6 +205,48 @@ private:
     SideBar& bar_;
 };
 
+// The selection tree: a double click (or Enter) on a leaf places its part at
+// the window's place point; a drag carries the leaf's menu item to a
+// circuit window, which places the part where it is dropped. A single click
+// only selects the node: nothing lands in a circuit unasked.
+class SideBar::SelectionTreeView : public QTreeWidget {
+public:
+    explicit SelectionTreeView(SideBar& bar) : bar_(bar)
+    {
+        setDragEnabled(true);
+        setDragDropMode(QAbstractItemView::DragOnly);
+        setDefaultDropAction(Qt::CopyAction);
+    }
+
+protected:
+    QStringList mimeTypes() const override { return {QString::fromLatin1(kSelectionItemMime)}; }
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
+    {
+        if (items.size() != 1 || items.front()->childCount() > 0)
+            return nullptr;
+        auto* a = qobject_cast<QAction*>(items.front()->data(0, kObjectRole).value<QObject*>());
+        if (!a || a->objectName().isEmpty())
+            return nullptr;
+        auto* mime = new QMimeData;
+        mime->setData(QString::fromLatin1(kSelectionItemMime), a->objectName().toUtf8());
+        return mime;
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem() &&
+            currentItem()->childCount() == 0) {
+            bar_.selectionTreeChosen(currentItem());
+            e->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(e);
+    }
+
+private:
+    SideBar& bar_;
+};
+
 QStringList RevisionTextFromRows(const std::vector<std::pair<QString, QString>>& rows)
 {
     QStringList text;
@@ -224,12 +283,12 @@ SideBar::~SideBar() = default;
 
 void SideBar::buildSelectionPage()
 {
-    selectionTree_ = new QTreeWidget;
+    selectionTree_ = new SelectionTreeView(*this);
     selectionTree_->setObjectName(QStringLiteral("TreeView"));
     selectionTree_->setHeaderHidden(true);
     selectionTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(selectionTree_, &QTreeWidget::itemPressed, this,
-            [this](QTreeWidgetItem* item, int) { selectionTreePressed(item); });
+    connect(selectionTree_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { selectionTreeChosen(item); });
     pages_->addTab(selectionTree_, QStringLiteral("Selection"));
 }
 
@@ -869,10 +928,23 @@ void SideBar::BuildSelectionTree(const QMenu& menu)
         node->setData(0, kObjectRole, QVariant::fromValue(static_cast<QObject*>(a)));
         if (a->menu())
             addItems(node, *a->menu());
+        // Every node of a top-level submenu shows the picture of its kind.
+        const QIcon picture = a->icon().isNull() ? treePicture(selectionPicture(node->text(0))) : a->icon();
+        for (QTreeWidgetItemIterator it(node->treeWidget()); *it; ++it) {
+            QTreeWidgetItem* n = *it;
+            QTreeWidgetItem* top = n;
+            while (top->parent())
+                top = top->parent();
+            if (top == node) {
+                n->setIcon(0, picture);
+                if (n->childCount() > 0)
+                    n->setFlags(n->flags() & ~Qt::ItemIsDragEnabled);
+            }
+        }
     }
 }
 
-void SideBar::selectionTreePressed(QTreeWidgetItem* item)
+void SideBar::selectionTreeChosen(QTreeWidgetItem* item)
 {
     if (!item || item->childCount() > 0)
         return;

@@ -111,6 +111,7 @@ signals:
 
 private:
     class ProjectTreeView;
+    class SelectionTreeView;
     void buildSelectionPage();
     void buildSimulationPage();
     void buildProjectPage();
@@ -120,7 +121,7 @@ private:
     void showFound(TRorazodComp* comp);
     void updateFindNext(int remaining);
     void editVariables();
-    void selectionTreePressed(QTreeWidgetItem* item);
+    void selectionTreeChosen(QTreeWidgetItem* item);
     void projectTreePressed(QTreeWidgetItem* item, Qt::MouseButton button);
     void revisionEdited();
     void scriptMenu(const QPoint& pos);

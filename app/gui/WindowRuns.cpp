@@ -39,12 +39,15 @@ public:
     void Repaint() override { w_.canvas().repaintAll(); }
     bool ShowRunWarnings(const QString& text, const QStringList& lines) override
     {
-        if (solver::TSolverForm* form = runs_.solverFormOf(w_))
+        solver::TSolverForm* form = runs_.solverFormOf(w_);
+        if (form)
             form->AddWarnings(lines);
         // One notice per run, and the run's results stay in reach meanwhile.
+        // It belongs to the results window, so it stays above it when that
+        // window shows (modally) and is never shut out by it.
         if (!notice_) {
             notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(), QMessageBox::Ok,
-                                      &main_);
+                                      form ? static_cast<QWidget*>(form) : &main_);
             notice_->setObjectName(QStringLiteral("RunWarnings"));
             notice_->setAttribute(Qt::WA_DeleteOnClose);
             notice_->setWindowModality(Qt::NonModal);
@@ -86,6 +89,7 @@ WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TP
     bctran_.RunEngine = [this](const QString& file, const QString& folder) {
         return programs_.RunEngineProcess(settings_.Zod_Cmd, file, folder, true, settings_.Zebhidden, true);
     };
+    bctran_.EngineSet = [this] { return !settings_.Zod_Cmd.trimmed().isEmpty(); };
 }
 
 WindowRuns::~WindowRuns() { qApp->removeEventFilter(this); }

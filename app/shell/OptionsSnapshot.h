@@ -24,7 +24,7 @@ public:
     int AutoSaveTime = 5;
     bool BackupFile = false, SaveToolbar = false, SaveSidebar = false, SaveStatusBar = false, SaveOnExit = false;
     QString StyleName;
-    int UndoRedoSize = 10;
+    int UndoRedoSize = 100;
     uint32_t Back = 0;
     QString EditorProg, Zod_Cmd, Kelsmor_Cmd;
     bool ULMFMAvail = false, Zebhidden = false;

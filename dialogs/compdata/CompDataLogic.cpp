@@ -361,8 +361,11 @@ QString CompDataFormLogic::RangeText(int n) const
     const TData* item = EditedComp->Data.GetItem(n - 1);
     if (!item || item->Min == item->Max)
         return QStringLiteral("No range specified.");
-    return QStringLiteral("Legal range is ") + FormatGeneral(item->Min) + QStringLiteral(" to ") +
-           FormatGeneral(item->Max) + QStringLiteral(".");
+    // The limits are single-precision numbers: they are told to the seven
+    // digits they hold (1E30, not 1.000000015E30).
+    const auto limit = [](float v) { return FormatGeneral(QString::number(double(v), 'g', 7).toDouble()); };
+    return QStringLiteral("Legal range is ") + limit(item->Min) + QStringLiteral(" to ") + limit(item->Max) +
+           QStringLiteral(".");
 }
 
 void CompDataFormLogic::ShowDataRange(int n)

@@ -216,6 +216,8 @@ void ProbeFormLogic::NumPhasesChange()
     if (Setting)
         return;
     const int n = phasesOfEdit();
+    // The arrows follow the edit, so they step on from what it shows.
+    NumPhasesUpDown = n;
     for (int i = 0; i < int(PhaseChecked.size()); ++i) {
         PhaseEnabled[size_t(i)] = i < n;
         if (i >= n)

@@ -207,6 +207,13 @@ void SourceDataFormLogic::PhasesClick(int index)
     StoreData();
     SelectSourceData();
     LoadData();
+    // The node grid shows the phases the choice gives at once, as OK
+    // would store them.
+    StoreNodes();
+    for (int n = 1; n <= EditedComp->NodeCount(); ++n)
+        EditedComp->GetNode(n)->NumPhases = index <= 0 ? 1 : 3;
+    BuildNodeList();
+    LoadNodes();
 }
 
 void SourceDataFormLogic::GroundingClick(int index)

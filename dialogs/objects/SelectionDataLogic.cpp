@@ -19,6 +19,8 @@ enum : int { laNone = 0, laYes = 1, laAll = 2 };
 QString baseName(const QString& name) { return QString::fromStdString(ExtractBaseName(name.toStdString())); }
 
 QString general11(double x) { return QString::number(x, 'g', 11); }
+// A single-precision limit told to the seven digits it holds.
+QString limitText(float v) { return general11(QString::number(double(v), 'g', 7).toDouble()); }
 
 bool isComponent(const TRorazodObject* obj) { return obj && IsComponentClass(obj->Class()); }
 
@@ -131,7 +133,7 @@ bool SelectionDataLogic::CheckRow(int r, bool report)
         if (outOfRange)
             ShowError2(ui_,
                        QStringLiteral("\"") + item.Name.trimmed() + QStringLiteral("\" data value out of range (") +
-                           general11(item.Min) + QStringLiteral("..") + general11(item.Max) + QStringLiteral(")."),
+                           limitText(item.Min) + QStringLiteral("..") + limitText(item.Max) + QStringLiteral(")."),
                        QStringLiteral("Select <Objects/Edit Component> to specify a new range."));
         else
             ShowError(ui_, QStringLiteral("Illegal numeric specification!"));
@@ -152,7 +154,7 @@ QString SelectionDataLogic::RangeInfo(int r) const
     const TData* item = op_ && r >= 0 && r < NumCut ? op_->GetData(r + 1) : nullptr;
     if (!item || !item->HasRange())
         return QStringLiteral("No range specified.");
-    return QStringLiteral("Legal range is ") + general11(item->Min) + QStringLiteral(" to ") + general11(item->Max) +
+    return QStringLiteral("Legal range is ") + limitText(item->Min) + QStringLiteral(" to ") + limitText(item->Max) +
            QStringLiteral(".");
 }
 

@@ -63,6 +63,9 @@ bool StoreLabelEdit(CircuitDocument& doc, TRorazodObject& obj, int index, const 
         doc.SetModified(true);
     if (text) {
         text->Text = t;
+        // A text typed in place is an edit the user can take back.
+        if (newText)
+            doc.UndoRedo->RecordAndCommit(ukInsert, nullptr, text);
     } else if (IsComponentClass(obj.Class()) && index > 0) {
         if (TNode* node = nodeOf(obj, index)) {
             if (node->DeckName.toUpper() != t.toUpper())

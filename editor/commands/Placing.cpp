@@ -55,6 +55,24 @@ QString sibling(const QString& path, const QString& ext)
     return {};
 }
 
+// A new part lands on another when either holds the other's position in
+// its bounds (three-phase lines, which cross other parts by nature, aside):
+// its nodes would join those below without the user drawing a wire.
+bool landsOnAnother(const TRorazodComp& placed, const TRorazodObjectList& level)
+{
+    if (placed.Class() == ObjClass::Line3)
+        return false;
+    const Rect mine = placed.GetBounds();
+    for (int i = 0; i < level.Count(); ++i) {
+        const auto* c = dynamic_cast<const TRorazodComp*>(level.GetItem(i));
+        if (!c || c == &placed || c->Class() == ObjClass::Line3)
+            continue;
+        if (mine.Contains(c->GetPosition()) || c->GetBounds().Contains(placed.GetPosition()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QImage PlacingHost::PictureImage() const
@@ -237,6 +255,10 @@ void Placing::AddComponentFromTemplate(const QString& supFile, const QString& ex
     comp->ApplyTemplate(*t, true, true, true, false);
     if ((comp->Kind < 12 || comp->Kind > 18) && settings_.NoDataWarning)
         comp->Unopened = true;
+    if (landsOnAnother(*comp, *doc_.ActiveList) &&
+        ShowMessageBox2(doc_.Ui(), QStringLiteral("Sub-circuits overlap."), QStringLiteral("OK to proceed?"),
+                        DlgType::Warning, mbYesNo) != ModalResult::Yes)
+        return;
     placed(owned.release(), ukNewComponent, pos);
 }
 
@@ -375,6 +397,8 @@ void Placing::AddPicture()
     const QImage img = host_.PictureImage();
     pict->SetPicture(EncodePicture(img, PictureKind::Bitmap));
     pict->Width = uint16_t(img.width());
+    // A new picture turns with the selection (its dialog's Rotate box).
+    pict->PictFlag = 1;
     placed(pict.release(), ukNewPicture, pos);
 }
 

@@ -319,18 +319,24 @@ void CircuitCanvas::centreArea()
 
 void CircuitCanvas::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (e->mimeData()->hasUrls())
+    if (e->mimeData()->hasUrls() || e->mimeData()->hasFormat(QString::fromLatin1(kSelectionItemMime)))
         e->acceptProposedAction();
 }
 
 void CircuitCanvas::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (e->mimeData()->hasUrls())
+    if (e->mimeData()->hasUrls() || e->mimeData()->hasFormat(QString::fromLatin1(kSelectionItemMime)))
         e->acceptProposedAction();
 }
 
 void CircuitCanvas::dropEvent(QDropEvent* e)
 {
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kSelectionItemMime))) {
+        const QString item = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kSelectionItemMime)));
+        e->acceptProposedAction();
+        emit selectionItemDropped(item, e->position().toPoint());
+        return;
+    }
     QStringList files;
     for (const QUrl& u : e->mimeData()->urls())
         if (u.isLocalFile())

@@ -33,6 +33,9 @@ public:
     virtual void RefreshMap() {}
 };
 
+// The drag format of a selection-menu item: its name as UTF-8.
+inline constexpr char kSelectionItemMime[] = "application/x-rorazod-selection-item";
+
 class CircuitCanvas : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -124,6 +127,9 @@ signals:
     void documentChanged();
     // Files dropped at `at` (viewport pixels).
     void filesDropped(const QStringList& files, QPoint at);
+    // An item of the selection menu (named as the menu names it) dragged
+    // from the side bar and dropped at `at` (viewport pixels).
+    void selectionItemDropped(const QString& itemName, QPoint at);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;

@@ -301,8 +301,39 @@ void TLccDataPageLogic::Load(const TRorazodLCC& lcc, int32_t sysType)
         LoadCable(LastCPos);
 }
 
+void TLccDataPageLogic::SetModelSettings(bool skinEffect, bool metric)
+{
+    if (!work_)
+        return;
+    metric_ = metric;
+    Section().MetricUnit = metric;
+    if (skinEffect != skin_) {
+        TLCCData& s = Section();
+        for (int32_t r = 2; r < Lines.RowCount(); ++r) {
+            TLine* l = s.Line(r - 1);
+            if (!l)
+                continue;
+            const QString shown = Lines.Cell(2, r);
+            // A plain number typed for the quantity going out of view is
+            // kept in the section; any other text comes back on a return.
+            bool number = false;
+            const double v = shown.trimmed().toDouble(&number);
+            if (number)
+                (skin_ ? l->Rin : l->React) = TValue::Number(v);
+            hiddenColumn_[{skin_, r - 1}] = shown;
+            const auto back = hiddenColumn_.find({skinEffect, r - 1});
+            Lines.SetCell(2, r, back != hiddenColumn_.end() ? back->second
+                                                            : (skinEffect ? l->Rin : l->React).GetText());
+        }
+        skin_ = skinEffect;
+        s.SkinEffect = skinEffect;
+    }
+    SetLineGridTitles(Lines, metric_, skin_);
+}
+
 void TLccDataPageLogic::LoadLines()
 {
+    hiddenColumn_.clear();
     const TLCCData& s = Section();
     Lines = TTextGrid(11, s.LineCount() + 2);
     SetLineGridTitles(Lines, metric_, skin_);

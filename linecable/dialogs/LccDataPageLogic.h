@@ -14,8 +14,10 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace rz {
 
@@ -88,6 +90,10 @@ public:
     const TLccFormView& View() const { return view_; }
     TLccSysType SysType() const { return sysType_; }
     bool SkinEffect() const { return skin_; }
+    // The Model page changed "Skin effect" or the units: column 2 of the
+    // conductor grid shows Rin or React by the new choice (the text typed
+    // for the other kept for a return), and the titles and units follow.
+    void SetModelSettings(bool skinEffect, bool metric);
     bool AutoBundling() const { return autoBundle_; }
     bool Metric() const { return metric_; }
     bool GRow() const { return gRow_; }
@@ -156,6 +162,8 @@ private:
     TLccSysType sysType_ = TLccSysType::OverheadLine;
     bool skin_ = false, autoBundle_ = false, metric_ = true, cableConstants_ = false;
     bool gRow_ = false, cRow_ = false;
+    // Column 2's texts of the quantity not shown, by (skin effect, conductor).
+    std::map<std::pair<bool, int32_t>, QString> hiddenColumn_;
 };
 
 } // namespace rz

@@ -115,6 +115,9 @@ void TLccSectionView::ComputeExtents()
     case 1:
         for (const TLine& l : section_.Lines)
             take(Val(l.Horiz), 2.0 / 3.0 * Val(l.Vmid) + 1.0 / 3.0 * Val(l.Vtow));
+        // The towers stand on the ground: the view shows it below them.
+        if (!section_.Lines.empty())
+            YYmin = std::min(YYmin, 0.0);
         return;
     case 2:
         for (const TCable& c : section_.Cables)
@@ -291,15 +294,15 @@ void TLccSectionView::TextAtWorld(double x, double y, const QString& text)
     c_->drawText(QPoint(int32_t(std::lround(px)), int32_t(std::lround(py)) + fm.ascent()), text);
 }
 
-void TLccSectionView::CircleAtWorld(double x, double y, double r)
+void TLccSectionView::CircleAtWorld(double x, double y, double r, double minPixels)
 {
     const double px = (x - Xoff) * double(Scale);
     const double py = (Yoff - y) * double(Scale);
     if (!c_ || !ViewInRange(px) || !ViewInRange(py))
         return;
     double h = r * double(Scale);
-    if (!(h >= 1))
-        h = 1;
+    if (!(h >= minPixels))
+        h = minPixels;
     h = std::min(h, 16777216.0);
     const int32_t hw = int32_t(std::lround(h));
     const int32_t cx = int32_t(std::lround(px)), cy = int32_t(std::lround(py));
@@ -345,11 +348,14 @@ void TLccSectionView::SetNormalState()
 void TLccSectionView::DrawOverhead()
 {
     const double d = UnitDivisor();
+    // Conductors of centimetres on a view of tens of metres stay visible:
+    // never smaller than a dot of a few pixels.
+    constexpr double kMinConductorPixels = 3;
     auto conductor = [&](const TLine& l, double x, double y) {
         brush_ = QBrush(Qt::black, Qt::SolidPattern);
-        CircleAtWorld(x, y, Val(l.Rout) / d);
+        CircleAtWorld(x, y, Val(l.Rout) / d, kMinConductorPixels);
         const double rin = Val(l.Rin);
-        if (rin != 0) {
+        if (rin != 0 && rin / d * double(Scale) >= 1) {
             brush_ = QBrush(Qt::white, Qt::SolidPattern);
             CircleAtWorld(x, y, rin / d);
         }

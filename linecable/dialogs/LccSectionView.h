@@ -94,7 +94,8 @@ public:
     void MoveToWorld(double x, double y);
     void LineToWorld(double x, double y);
     void TextAtWorld(double x, double y, const QString& text);
-    void CircleAtWorld(double x, double y, double r);
+    // A circle of radius r (world units), at least minPixels across its radius.
+    void CircleAtWorld(double x, double y, double r, double minPixels = 1);
 
 private:
     double Val(const TValue& v) const;

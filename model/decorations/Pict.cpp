@@ -9,6 +9,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,26 @@ void TRorazodPict::SetPicture(rz::Picture picture)
         picture.kind = PictureKind::Bitmap;
     Picture = std::make_unique<rz::Picture>(std::move(picture));
     PictKind = uint8_t(Picture->kind);
+}
+
+bool TRorazodPict::CanTurn() const
+{
+    return Picture && Picture->hasGraphic() &&
+           (Picture->kind == PictureKind::Bitmap || Picture->kind == PictureKind::Png);
+}
+
+double TRorazodPict::DrawScale(int pictureWidth) const
+{
+    if (drawScaleWidth_ == int(Width) && drawScale_ > 0)
+        return drawScale_;
+    return pictureWidth > 0 ? double(Width) / pictureWidth : 1.0;
+}
+
+void TRorazodPict::KeepDrawScale(double scale, long width)
+{
+    Width = uint16_t(std::clamp(width, 0L, 0xFFFFL));
+    drawScale_ = scale;
+    drawScaleWidth_ = Width;
 }
 
 void TRorazodPict::Draw(ObjectCanvas& g, int, int mode)

@@ -28,6 +28,14 @@ public:
     QSize GraphicSize() const;
     // Takes the encoded picture (a bitmap or PNG the drawing side made).
     void SetPicture(rz::Picture picture);
+    // A bitmap or PNG with a graphic: the kinds a turn can turn.
+    bool CanTurn() const;
+    // The scale the picture is drawn at, for a picture `pictureWidth` wide.
+    // Kept across turns while Width stays as the last turn left it, so that
+    // four turns give back the width exactly (Width alone is rounded).
+    double DrawScale(int pictureWidth) const;
+    // Sets Width and remembers the scale it stands for.
+    void KeepDrawScale(double scale, long width);
 
     void Draw(ObjectCanvas& g, int nodeSize, int mode) override;
     void Assign(const TRorazodObject& source, bool deep = false) override;
@@ -45,6 +53,11 @@ public:
 
 protected:
     TRorazodPict(ObjClass cls, TRorazodCustomList* ownerList) : TRorazodObject(cls, ownerList) {}
+
+private:
+    // Not stored: valid while Width equals drawScaleWidth_.
+    double drawScale_ = 0;
+    int drawScaleWidth_ = -1;
 };
 
 } // namespace rz

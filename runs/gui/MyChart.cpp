@@ -84,7 +84,40 @@ double axisMax(const QAbstractAxis* a)
     return 0;
 }
 
-void setAxisRange(QAbstractAxis* a, double min, double max) { a->setRange(min, max); }
+// Qt's axes make one graphics item per tick; with ticks placed by interval
+// a wide range met while the interval still suits a narrow one makes
+// millions of them. The axes keep two fixed ticks and draw nothing of
+// their own: the window draws labels, grid and ticks at the values it
+// chose, whose number is bounded by the plot's size.
+void setAxisRange(QAbstractAxis* a, double min, double max)
+{
+    if (!std::isfinite(min) || !std::isfinite(max))
+        return;
+    a->setRange(min, max);
+}
+
+void quietAxis(QAbstractAxis* a)
+{
+    if (auto* v = qobject_cast<QValueAxis*>(a)) {
+        v->setTickType(QValueAxis::TicksFixed);
+        v->setTickCount(2);
+        v->setMinorTickCount(0);
+    } else if (auto* l = qobject_cast<QLogValueAxis*>(a)) {
+        l->setMinorTickCount(0);
+    }
+    QPen none(Qt::NoPen);
+    a->setGridLinePen(none);
+    a->setMinorGridLinePen(none);
+}
+
+// The pen of the window's own grid: dotted across the bottom axis' values,
+// dashed across the left axis' values.
+QPen gridPen(bool bottom)
+{
+    QPen p(QColor(160, 160, 160));
+    p.setStyle(bottom ? Qt::DotLine : Qt::DashLine);
+    return p;
+}
 
 // A round label step for a range.
 double niceStep(double range, int count = 5)
@@ -148,6 +181,12 @@ public:
             minorTicks = LogMinorTicks(min, max);
         } else {
             bottomLabels = linearLabels(b, incX, labelCount(false));
+            // Four minor ticks between labels.
+            if (bottomLabels.size() >= 2) {
+                const double step = (bottomLabels[1].Value - bottomLabels[0].Value) / 5;
+                for (double v : linearTicks(min, max, step))
+                    minorTicks.push_back(v);
+            }
         }
         QAbstractAxis& l = form_.LeftAxis();
         leftLabels = isLog(&l) ? logLabels(axisMin(&l), axisMax(&l), incY) : linearLabels(l, incY, labelCount(true));
@@ -180,6 +219,38 @@ public:
     }
 
 protected:
+    // The grid lies under the curves: the chart draws no background of its
+    // own, the view paints it white and the grid over it.
+    void drawBackground(QPainter* p, const QRectF& rect) override
+    {
+        QChartView::drawBackground(p, rect);
+        QChart* c = chart();
+        const QRectF area = c->mapRectToScene(c->plotArea());
+        if (area.width() <= 0 || area.height() <= 0)
+            return;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        QAbstractAxis& b = form_.BottomAxis();
+        QAbstractAxis& l = form_.LeftAxis();
+        if (b.isGridLineVisible()) {
+            p->setPen(gridPen(true));
+            for (const TAxisLabel& lab : bottomLabels) {
+                const double x = toPixel(b, lab.Value, area.left(), area.width(), false);
+                if (std::isfinite(x) && x > area.left() + 0.5 && x < area.right() - 0.5)
+                    p->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            }
+        }
+        if (l.isGridLineVisible()) {
+            p->setPen(gridPen(false));
+            for (const TAxisLabel& lab : leftLabels) {
+                const double y = toPixel(l, lab.Value, area.top(), area.height(), true);
+                if (std::isfinite(y) && y > area.top() + 0.5 && y < area.bottom() - 0.5)
+                    p->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+            }
+        }
+        p->restore();
+    }
+
     void drawForeground(QPainter* p, const QRectF& rect) override
     {
         QChartView::drawForeground(p, rect);
@@ -209,13 +280,25 @@ protected:
             const double w = fl.horizontalAdvance(lab.Text);
             p->drawText(QPointF(area.left() - 6 - w, y + fl.ascent() / 2 - 1), lab.Text);
         }
-        // Minor ticks below the axis line.
+        // Ticks below the bottom axis line and left of the left one: long
+        // at the labels, short between them.
         QPen tick(b.linePen());
         tick.setWidth(1);
         p->setPen(tick);
         for (double v : minorTicks) {
             const double x = toPixel(b, v, area.left(), area.width(), false);
-            p->drawLine(QPointF(x, area.bottom() + 1), QPointF(x, area.bottom() + 1 + 3));
+            if (std::isfinite(x))
+                p->drawLine(QPointF(x, area.bottom() + 1), QPointF(x, area.bottom() + 1 + 3));
+        }
+        for (const TAxisLabel& lab : bottomLabels) {
+            const double x = toPixel(b, lab.Value, area.left(), area.width(), false);
+            if (std::isfinite(x) && x >= area.left() - 1 && x <= area.right() + 1)
+                p->drawLine(QPointF(x, area.bottom() + 1), QPointF(x, area.bottom() + 1 + 5));
+        }
+        for (const TAxisLabel& lab : leftLabels) {
+            const double y = toPixel(l, lab.Value, area.top(), area.height(), true);
+            if (std::isfinite(y) && y >= area.top() - 1 && y <= area.bottom() + 1)
+                p->drawLine(QPointF(area.left() - 1, y), QPointF(area.left() - 1 - 5, y));
         }
         // Arrow heads of 8 pixels.
         for (auto [s, arrow] : arrows) {
@@ -326,9 +409,6 @@ private:
         // have room.
         for (int k = 0; (axis->max() - axis->min()) / step > 4.0 * count; ++k)
             step *= k % 3 == 1 ? 2.5 : 2;
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
-        axis->setTickInterval(step);
         for (double v : linearTicks(axis->min(), axis->max(), step)) {
             out.push_back({v, ChartLabelText(ChartValueText(v))});
         }
@@ -452,7 +532,9 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent)
     // The window draws its own legend, with a check box per series.
     chart_->legend()->setVisible(false);
     chart_->setBackgroundRoundness(0);
+    chart_->setBackgroundVisible(false);
     view_ = new ChartPanel(chart_, *this, this);
+    view_->setBackgroundBrush(Qt::white);
     bottom_ = makeAxis(false, nullptr, Qt::AlignBottom);
     left_ = makeAxis(false, nullptr, Qt::AlignLeft);
 
@@ -536,6 +618,7 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent)
     auto grid = [this] {
         bottom_->setGridLineVisible(cbShowGrid->isChecked());
         left_->setGridLineVisible(cbShowGrid->isChecked());
+        view_->viewport()->update();
     };
     connect(cbShowGrid, &QCheckBox::clicked, this, grid);
     connect(cbKeepScaling, &QCheckBox::clicked, this, grid);
@@ -634,12 +717,9 @@ QAbstractAxis* TChartForm::makeAxis(bool log, const QAbstractAxis* from, Qt::Ali
     } else {
         auto* v = new QValueAxis;
         v->setLabelFormat(QStringLiteral("%.3E"));
-        v->setMinorTickCount(where == Qt::AlignBottom ? 4 : 0);
         a = v;
     }
-    QPen grid(QColor(160, 160, 160));
-    grid.setStyle(where == Qt::AlignBottom ? Qt::DotLine : Qt::DashLine);
-    a->setGridLinePen(grid);
+    quietAxis(a);
     QPen line(Qt::black);
     line.setWidth(udAxisWidth ? udAxisWidth->value() : 2);
     a->setLinePen(line);
@@ -787,6 +867,13 @@ void TChartForm::FormShow()
             setAxisRange(bottom_, bx1, bx2);
         if (!isLog(left_) || by1 > 0)
             setAxisRange(left_, by1, by2);
+    }
+    // Without a point the edits tell the range the axes show.
+    if (x1 > x2) {
+        x1 = axisMin(bottom_);
+        x2 = axisMax(bottom_);
+        y1 = axisMin(left_);
+        y2 = axisMax(left_);
     }
     ex1->setText(ChartFloatText(x1, 11, 2));
     ex2->setText(ChartFloatText(x2, 11, 2));

@@ -732,10 +732,28 @@ bool TCircuitRuns::DeleteModelFiles(bool all, int run)
 void TCircuitRuns::LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer)
 {
     const TPlotCase c{resultDir(), zodNames_[0], doc_.GetUseParser(), numSim(), doc_.Header.Tmax};
+    rememberResults(c.ResultDir, c.DeckName, c.UseParser, c.NumSim, c.Tmax);
     rz::LoadPlotResults(doc_.RootList, c, errorFlags, answer, ui_, [this](const QString& s) { host_.ShowStatus(s); });
 }
 
 // ---------------------------------------------------------------- solver runs
+
+void TCircuitRuns::rememberResults(const QString& dir, const QString& deck, bool useParser, int numSim, double tmax)
+{
+    lastResults_ = std::make_unique<LastResults>(LastResults{dir, deck, useParser, numSim, tmax});
+}
+
+void TCircuitRuns::ReloadLastResults()
+{
+    if (!lastResults_)
+        return;
+    const LastResults& r = *lastResults_;
+    const TPlotCase c{r.ResultDir, r.DeckName, r.UseParser, r.NumSim, r.Tmax};
+    // A file gone since says nothing: the plot stays empty until a run.
+    rz::LoadPlotResults(doc_.RootList, c, std::vector<bool>(size_t(std::max(1, r.NumSim)), false), ModalResult::No,
+                        ui_, [this](const QString& s) { host_.ShowStatus(s); });
+    host_.Repaint();
+}
 
 QString TCircuitRuns::LastRunFile(const QString& ext) const
 {
@@ -847,6 +865,7 @@ void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
     // The solver's files carry the suffix in their base name.
     const QString deckName = ExtractFileName(QFile::decodeName(QByteArray::fromStdString(solver_->FileName.string())));
     TPlotCase c{resultDir(), deckName, true, t, doc_.Header.Tmax};
+    rememberResults(c.ResultDir, c.DeckName, c.UseParser, c.NumSim, c.Tmax);
     rz::LoadPlotResults(doc_.RootList, c, std::vector<bool>(size_t(t), false), ModalResult::Yes, ui_,
                         [this](const QString& s) { host_.ShowStatus(s); });
     // The plots show their new curves, and the status what is done.

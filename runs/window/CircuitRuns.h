@@ -99,6 +99,10 @@ public:
     // built-in solver's case or of the engine's, whichever was written last;
     // empty when neither was written.
     QString LastRunFile(const QString& ext) const;
+    // Fills the plots again from the files of the last run whose results
+    // were loaded (a plot whose curves were just chosen shows them at once);
+    // nothing before a run.
+    void ReloadLastResults();
 
     CircuitDocument& Document() { return doc_; }
     QStringList& ZodNames() { return zodNames_; }
@@ -121,6 +125,15 @@ public:
     std::function<void(TZodFile&)> PrepareWriter;
 
 private:
+    // Where the last loaded results lie, for ReloadLastResults.
+    struct LastResults {
+        QString ResultDir, DeckName;
+        bool UseParser = false;
+        int NumSim = 1;
+        double Tmax = 0;
+    };
+    std::unique_ptr<LastResults> lastResults_;
+    void rememberResults(const QString& dir, const QString& deck, bool useParser, int numSim, double tmax);
     // False, after saying what to set, when no engine command is set.
     bool engineSetUp();
     QString resultDir() const;

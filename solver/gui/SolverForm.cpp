@@ -39,6 +39,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -74,6 +75,22 @@ std::vector<TSeriesView> seriesViews(const std::vector<QLineSeries*>& series, st
     }
     return views;
 }
+
+// Curves get colours of their own, distinct on white, in this order; past
+// the list the hue turns on by the golden angle.
+QColor CurveColour(std::size_t i) {
+    static const QColor kColours[] = {
+        QColor(0, 0, 255),   QColor(220, 0, 0),   QColor(0, 160, 0),   QColor(0, 170, 190), QColor(200, 0, 200),
+        QColor(230, 140, 0), QColor(0, 0, 128),   QColor(128, 0, 0),   QColor(0, 100, 0),   QColor(90, 160, 230),
+        QColor(128, 0, 128), QColor(128, 128, 0), QColor(0, 0, 0),     QColor(255, 90, 140), QColor(100, 70, 30),
+        QColor(120, 120, 120)};
+    constexpr std::size_t n = std::size(kColours);
+    if (i < n)
+        return kColours[i];
+    return QColor::fromHsv(int(std::fmod(double(i - n) * 137.508, 360.0)), 230, 190);
+}
+
+bool IsCurrentName(const QString& name) { return name.startsWith(QLatin1String("i:"), Qt::CaseInsensitive); }
 
 // A range a chart can draw: never empty, never flat.
 void widen(double& lo, double& hi) {
@@ -177,6 +194,14 @@ TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_
     SetBottomAxis(false);
     left_ = NewRoundTickAxis();
     Chart1->addAxis(left_, Qt::AlignLeft);
+    right_ = NewRoundTickAxis();
+    right_->setTitleText(QStringLiteral("Current [A]"));
+    Chart1->addAxis(right_, Qt::AlignRight);
+    right_->hide();
+    // The legend beside the chart has room for whole names.
+    Chart1->legend()->setAlignment(Qt::AlignRight);
+    Chart1->legend()->setShowToolTips(true);
+    connect(Chart1, &QChart::plotAreaChanged, this, [this] { PlaceCursor(); });
     TimingSeries = new QLineSeries;
     TimingSeries->setName(QStringLiteral("ticks"));
     Chart2->addSeries(TimingSeries);
@@ -241,8 +266,15 @@ void TSolverForm::SetBottomAxis(bool logarithmic) {
     Chart1->addAxis(bottom_, Qt::AlignBottom);
     for (QLineSeries* s : LineSeries)
         s->attachAxis(bottom_);
+    // After a zoom the cursor line stays at its time.
+    if (auto* v = qobject_cast<QValueAxis*>(bottom_))
+        connect(v, &QValueAxis::rangeChanged, this, [this] { PlaceCursor(); });
+    else if (auto* l = qobject_cast<QLogValueAxis*>(bottom_))
+        connect(l, &QLogValueAxis::rangeChanged, this, [this] { PlaceCursor(); });
     leBottomFontChange();
 }
+
+bool TSolverForm::OnRightAxis(const QLineSeries* s) const { return currentsRight_ && IsCurrentName(s->name()); }
 
 void TSolverForm::AddWarnings(const QStringList& lines) {
     if (lines.isEmpty())
@@ -281,31 +313,37 @@ void TSolverForm::Fill(const TSolverThread& run) {
         delete LineSeries.back();
         LineSeries.pop_back();
     }
+    // Amperes and volts on axes of their own when both are recorded.
+    bool currents = false, others = false;
+    for (const TResultCurve& c : curves.Curves)
+        (IsCurrentName(c.Title) ? currents : others) = true;
+    currentsRight_ = currents && others;
+    left_->setTitleText(currents && !others ? QStringLiteral("Current [A]")
+                                            : (others && !currents ? QStringLiteral("Voltage [V]")
+                                                                   : QStringLiteral("Voltage [V], others")));
+    right_->setVisible(currentsRight_);
     xLo_ = std::numeric_limits<double>::infinity();
     xHi_ = -xLo_;
-    yLo_ = xLo_;
-    yHi_ = -xLo_;
     for (std::size_t j = 0; j < curves.Curves.size(); ++j) {
         if (j == LineSeries.size()) {
             auto* s = new QLineSeries;
             Chart1->addSeries(s);
-            s->attachAxis(bottom_);
-            s->attachAxis(left_);
             LineSeries.push_back(s);
         }
         QLineSeries* s = LineSeries[j];
         s->setName(curves.Curves[j].Title);
+        s->setColor(CurveColour(j));
+        s->setVisible(true);
+        for (QAbstractAxis* a : s->attachedAxes())
+            s->detachAxis(a);
+        s->attachAxis(bottom_);
+        s->attachAxis(OnRightAxis(s) ? right_ : left_);
         s->replace(curves.Curves[j].Points);
-        for (const QPointF& p : curves.Curves[j].Points) {
+        for (const QPointF& p : curves.Curves[j].Points)
             if (std::isfinite(p.x())) {
                 xLo_ = std::min(xLo_, p.x());
                 xHi_ = std::max(xHi_, p.x());
             }
-            if (std::isfinite(p.y())) {
-                yLo_ = std::min(yLo_, p.y());
-                yHi_ = std::max(yHi_, p.y());
-            }
-        }
     }
     if (curves.LogAxis) {
         xLo_ = curves.AxisMin;
@@ -315,16 +353,43 @@ void TSolverForm::Fill(const TSolverThread& run) {
     } else {
         widen(xLo_, xHi_);
     }
-    widen(yLo_, yHi_);
-    ApplyAutoRanges();
+    Rescale();
     ConnectMarkers();
     rgLegendClick();
     Chart1View->setUpdatesEnabled(true);
 }
 
+void TSolverForm::Rescale() {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo, rlo = lo, rhi = -lo;
+    for (QLineSeries* s : LineSeries) {
+        if (!s->isVisible())
+            continue;
+        const bool right = OnRightAxis(s);
+        for (const QPointF& p : s->points())
+            if (std::isfinite(p.y())) {
+                (right ? rlo : lo) = std::min(right ? rlo : lo, p.y());
+                (right ? rhi : hi) = std::max(right ? rhi : hi, p.y());
+            }
+    }
+    // Nothing shown on an axis: it keeps what it showed.
+    if (lo <= hi) {
+        widen(lo, hi);
+        yLo_ = lo;
+        yHi_ = hi;
+    }
+    if (rlo <= rhi) {
+        widen(rlo, rhi);
+        rLo_ = rlo;
+        rHi_ = rhi;
+    }
+    ApplyAutoRanges();
+}
+
 void TSolverForm::ApplyAutoRanges() {
-    if (LeftAuto->isChecked())
+    if (LeftAuto->isChecked()) {
         left_->setRange(yLo_, yHi_);
+        right_->setRange(rLo_, rHi_);
+    }
     if (Bottomauto->isChecked())
         bottom_->setRange(xLo_, xHi_);
     AxisChange();
@@ -341,6 +406,8 @@ void TSolverForm::MarkerClicked() {
         m->series()->setVisible(!m->series()->isVisible());
         m->setVisible(true);
         rgLegendClick();
+        Rescale();
+        ShowCursorValues();
     }
 }
 
@@ -354,6 +421,8 @@ bool TSolverForm::eventFilter(QObject* watched, QEvent* e) {
     };
     switch (e->type()) {
     case QEvent::MouseButtonPress:
+        // A press on the line itself takes it, whatever moved before.
+        resizeCursor_ = true;
         Chart1MouseDown(chartPos());
         return true;
     case QEvent::MouseMove:
@@ -382,6 +451,7 @@ void TSolverForm::hideEvent(QHideEvent* e) {
         delete s;
     }
     LineSeries.clear();
+    cursorValue_ = std::numeric_limits<double>::quiet_NaN();
     cbCursorOn->setChecked(false);
     cbCursorOnClick();
     QDialog::hideEvent(e);
@@ -398,7 +468,7 @@ void TSolverForm::AxisAutoClick(QCheckBox* sender) {
         return;
     }
     if (sender == LeftAuto)
-        left_->setRange(yLo_, yHi_);
+        Rescale();
     else
         bottom_->setRange(xLo_, xHi_);
 }
@@ -438,6 +508,7 @@ void TSolverForm::SelectBtnClick() {
     for (QAbstractSeries* s : Chart1->series())
         s->setVisible(false);
     rgLegendClick();
+    ShowCursorValues();
 }
 
 QRect TSolverForm::PlotRect() const {
@@ -452,7 +523,43 @@ void TSolverForm::cbCursorOnClick() {
     CursorForm->setVisible(on);
     sCursor->setVisible(on);
     const QRect plot = PlotRect();
+    if (on && !std::isfinite(cursorValue_) && !LineSeries.empty()) {
+        const QPointF scene = Chart1View->mapToScene(QPoint(CursorX, plot.center().y()));
+        cursorValue_ = Chart1->mapToValue(Chart1->mapFromScene(scene), LineSeries.front()).x();
+    }
     sCursor->setGeometry(CursorX - 1, plot.top(), 2, std::max(plot.height(), 1));
+    if (on)
+        PlaceCursor();
+}
+
+void TSolverForm::PlaceCursor() {
+    if (!cbCursorOn || !cbCursorOn->isChecked() || LineSeries.empty() || !std::isfinite(cursorValue_))
+        return;
+    const QRect plot = PlotRect();
+    const QPointF at = Chart1->mapToPosition(QPointF(cursorValue_, 0), LineSeries.front());
+    const int x = Chart1View->mapFromScene(Chart1->mapToScene(at)).x();
+    // Zoomed away from the cursor's time: the line waits out of sight and
+    // comes back with its time when the view holds it again.
+    const bool inside = x >= plot.left() && x <= plot.right();
+    if (inside)
+        CursorX = x;
+    sCursor->setVisible(inside);
+    sCursor->setGeometry(CursorX - 1, plot.top(), 2, std::max(plot.height(), 1));
+    ShowCursorValues();
+}
+
+void TSolverForm::ShowCursorValues() {
+    if (!CursorForm || !cbCursorOn->isChecked())
+        return;
+    QTextEdit* text = CursorForm->Text();
+    text->clear();
+    if (LineSeries.empty() || !std::isfinite(cursorValue_))
+        return;
+    std::vector<QList<QPointF>> store;
+    for (const TCursorLine& line : CursorLines(seriesViews(LineSeries, store), cursorValue_)) {
+        text->setTextColor(line.Series < 0 ? QColor(Qt::black) : LineSeries[static_cast<std::size_t>(line.Series)]->color());
+        text->append(line.Text);
+    }
 }
 
 void TSolverForm::Chart1MouseMove(QPoint pos) {
@@ -466,22 +573,21 @@ void TSolverForm::Chart1MouseMove(QPoint pos) {
     const QRect plot = PlotRect();
     CursorX = std::clamp(pos.x(), plot.left(), std::max(plot.left(), plot.right()));
     sCursor->move(CursorX - 1, sCursor->y());
-    QTextEdit* text = CursorForm->Text();
-    text->clear();
-    if (LineSeries.empty())
+    if (LineSeries.empty()) {
+        CursorForm->Text()->clear();
         return;
-    const QPointF scene = Chart1View->mapToScene(QPoint(CursorX, plot.center().y()));
-    const double v = Chart1->mapToValue(Chart1->mapFromScene(scene), LineSeries.front()).x();
-    std::vector<QList<QPointF>> store;
-    for (const TCursorLine& line : CursorLines(seriesViews(LineSeries, store), v)) {
-        text->setTextColor(line.Series < 0 ? QColor(Qt::black) : LineSeries[static_cast<std::size_t>(line.Series)]->color());
-        text->append(line.Text);
     }
+    const QPointF scene = Chart1View->mapToScene(QPoint(CursorX, plot.center().y()));
+    cursorValue_ = Chart1->mapToValue(Chart1->mapFromScene(scene), LineSeries.front()).x();
+    ShowCursorValues();
 }
 
 void TSolverForm::Chart1MouseDown(QPoint pos) {
     DownX = pos.x();
     DownY = pos.y();
+    // The first press near the line takes it; no move has to come first.
+    if (cbCursorOn->isChecked() && std::abs(pos.x() - CursorX + 1) < 5)
+        resizeCursor_ = true;
     if (resizeCursor_)
         Dragging = true;
     Chart1View->setRubberBand(Dragging ? QChartView::NoRubberBand : QChartView::RectangleRubberBand);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 class QAbstractAxis;
@@ -124,6 +125,14 @@ public:
     // The chart the popup menu was opened on.
     QChart* PopupChart = nullptr;
 
+    // The axis of the currents when voltages share the chart: curves named
+    // "i: ..." go on it, the rest on the left axis.
+    QAbstractAxis* RightAxis() const { return right_; }
+    QAbstractAxis* LeftAxis() const { return left_; }
+    QAbstractAxis* BottomAxis() const { return bottom_; }
+    // The time (or frequency) the cursor line stands at.
+    double CursorValue() const { return cursorValue_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -132,16 +141,25 @@ protected:
 private:
     void SetBottomAxis(bool logarithmic);
     void ApplyAutoRanges();
+    // The data ranges of the shown curves, per axis; then the automatic axes.
+    void Rescale();
     void ConnectMarkers();
     void MarkerClicked();
     void CopyChart(bool asSvg);
+    // The cursor line at the pixel of cursorValue_, and its read-out.
+    void PlaceCursor();
+    void ShowCursorValues();
+    bool OnRightAxis(const QLineSeries* s) const;
 
     UiServices& ui_;
     QAbstractAxis* bottom_ = nullptr;
     QAbstractAxis* left_ = nullptr;
+    QAbstractAxis* right_ = nullptr;
+    bool currentsRight_ = false;
     // The ranges of the data, for the automatic axes.
-    double xLo_ = 0, xHi_ = 1, yLo_ = 0, yHi_ = 1;
+    double xLo_ = 0, xHi_ = 1, yLo_ = 0, yHi_ = 1, rLo_ = 0, rHi_ = 1;
     bool resizeCursor_ = false;
+    double cursorValue_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The controller fills the form from simulation 1 and shows it modally when

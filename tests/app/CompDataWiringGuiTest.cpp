@@ -17,12 +17,14 @@
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +307,135 @@ TEST(CompDataWiring, ViewShowsTheChartWindow)
     EXPECT_EQ(shapes, 1);
     EXPECT_EQ(legend, QStringLiteral("Nonlin"));
     EXPECT_EQ(last, (PointRec{1, 2}));
+}
+
+
+// View in the Characteristic page of a part's dialog: the chart window as
+// it shows, looked at by `inspect` before Done closes it.
+void viewCharacteristic(LibraryWindow& lw, const TRorazodComp& part, const std::function<void(TChartForm&)>& inspect)
+{
+    bool shown = false;
+    ASSERT_TRUE(onModal([&] { lw.doubleClick(part); },
+                        [&](QWidget& dlg) {
+                            auto* tabs = dlg.findChild<QTabWidget*>(QStringLiteral("pcComponent"));
+                            ASSERT_NE(tabs, nullptr);
+                            QTabBar* bar = tabs->tabBar();
+                            int page = -1;
+                            for (int i = 0; i < bar->count(); ++i)
+                                if (bar->tabText(i).remove(QLatin1Char('&')) == QLatin1String("Characteristic"))
+                                    page = i;
+                            ASSERT_GE(page, 0);
+                            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+                            QTimer chart;
+                            chart.setInterval(20);
+                            QObject::connect(&chart, &QTimer::timeout, [&] {
+                                QWidget* top = QApplication::activeModalWidget();
+                                if (!top || top == &dlg)
+                                    return;
+                                chart.stop();
+                                if (auto* w = dynamic_cast<TChartForm*>(top)) {
+                                    shown = true;
+                                    inspect(*w);
+                                    QTest::mouseClick(w->Button1, Qt::LeftButton);
+                                } else {
+                                    top->close();
+                                }
+                            });
+                            chart.start();
+                            QTest::mouseClick(buttonOf(dlg, "View"), Qt::LeftButton);
+                            chart.stop();
+                            QTest::mouseClick(buttonOf(dlg, "Cancel"), Qt::LeftButton);
+                        }));
+    EXPECT_TRUE(shown);
+}
+
+// View of an arrester's characteristic (its typical data: a quarter of a
+// million volts across) and of a characteristic within +-1, one after the
+// other in both orders: each chart shows its whole curve with a bounded
+// number of labels and ticks (the axes once made an item per tick of the
+// previous chart's interval, and the window froze).
+TEST(CompDataWiring, ViewOfWideAndNarrowCharacteristicsInEitherOrder)
+{
+    LibraryWindow lw;
+    TRorazodComp* mov = lw.place("MOVN.SUP");
+    ASSERT_NE(mov, nullptr);
+    ASSERT_EQ(mov->Nonlin.PointCount(), 9);
+    lw.doc().UnselectAll();
+    lw.doc().PlacePoint = mov->Pos + QPoint(200, 0);
+    TRorazodComp* unit = lw.place("NLINRES.SUP");
+    ASSERT_NE(unit, nullptr);
+    unit->Nonlin.SetPointCount(2);
+    unit->Nonlin.SetValue(1, TValue::Number(-1));
+    unit->Nonlin.SetValue(2, TValue::Number(-1));
+    unit->Nonlin.SetValue(3, TValue::Number(1));
+    unit->Nonlin.SetValue(4, TValue::Number(1));
+    lw.doc().UnselectAll();
+    QApplication::processEvents();
+
+    struct Seen {
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        size_t labels = 0, ticks = 0;
+        QAbstractAxis::AxisType type{};
+    };
+    const auto look = [&](const TRorazodComp& part) {
+        Seen s;
+        viewCharacteristic(lw, part, [&](TChartForm& chart) {
+            QApplication::processEvents();
+            auto* b = qobject_cast<QValueAxis*>(&chart.BottomAxis());
+            auto* l = qobject_cast<QValueAxis*>(&chart.LeftAxis());
+            ASSERT_TRUE(b && l);
+            s = {b->min(), b->max(), l->min(), l->max(),
+                 chart.BottomLabels().size() + chart.LeftLabels().size(), chart.BottomMinorTicks().size()};
+            EXPECT_EQ(b->tickType(), QValueAxis::TicksFixed);
+            EXPECT_EQ(l->tickType(), QValueAxis::TicksFixed);
+        });
+        return s;
+    };
+    for (const TRorazodComp* part : {mov, unit, mov, unit}) {
+        const bool wide = part == mov;
+        SCOPED_TRACE(wide ? "arrester" : "+-1");
+        const Seen s = look(*part);
+        // The arrester's points mirrored through the origin; +-1 as typed.
+        EXPECT_EQ(s.xMin, wide ? -20000 : -1);
+        EXPECT_EQ(s.xMax, wide ? 20000 : 1);
+        EXPECT_NEAR(s.yMax, wide ? 247520 : 1, 1e-6);
+        EXPECT_NEAR(s.yMin, wide ? -247520 : -1, 1e-6);
+        EXPECT_GE(s.labels, 4u);
+        EXPECT_LE(s.labels, 60u);
+        EXPECT_LE(s.ticks, 200u);
+    }
+}
+
+
+// OK on a BCTRAN transformer's dialog without an engine: the user is told
+// that no engine is set, where to set one, and that Run Solver needs no
+// punch file; no engine run is reported.
+TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
+{
+    RegisterBctranClass();
+    LibraryWindow lw;
+    ASSERT_TRUE(lw.f.settings->Zod_Cmd.isEmpty());
+    TRorazodComp* t = lw.place("BCTRAN3.SUP");
+    ASSERT_NE(t, nullptr);
+    lw.doc().UnselectAll();
+    lw.f.ui.clear();
+    // The name the dialog asks for when none is typed.
+    lw.f.ui.queueInput(QStringLiteral("T1"));
+    ASSERT_TRUE(onModal([&] { lw.doubleClick(*t); },
+                        [&](QWidget& dlg) {
+                            QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
+                            if (dlg.isVisible())
+                                dlg.close();
+                        }));
+    QStringList asked;
+    for (const auto& q : lw.f.ui.questions())
+        asked << q.text;
+    const QString all = asked.join("|");
+    EXPECT_TRUE(all.contains("No Zod engine is set up")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Tools > Options > Preferences")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Run Solver (Ctrl+F2)")) << all.toStdString();
+    EXPECT_FALSE(all.contains("Error in generating")) << all.toStdString();
+    EXPECT_NE(lw.f.main->statusLabel()->text(), QStringLiteral("Zod finished"));
 }
 
 } // namespace comp_data_wiring_gui_test

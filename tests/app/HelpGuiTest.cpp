@@ -28,6 +28,7 @@
 #include <QHelpSearchResult>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -243,6 +244,19 @@ TEST(HelpGui, TheBookOpensAtTopicsAndItsSearchFindsAField)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->page()->source().toString().endsWith(QStringLiteral("line-cable.html")));
     EXPECT_TRUE(window->page()->toPlainText().contains(QStringLiteral("Rho [ohm*m]")));
+
+    // Wholly on the screen, and Escape closes it.
+    // (A window whose least width exceeds a small screen starts at its left.)
+    const QRect room = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(room.contains(frame.topLeft())) << frame.x() << "," << frame.y();
+    EXPECT_TRUE(frame.right() <= room.right() || frame.left() == room.left()) << frame.width();
+    EXPECT_LE(frame.bottom(), room.bottom());
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    f.main->ShowHelp(20405);
+    EXPECT_TRUE(window->isVisible());
 
     f.main->ShowHelp(20503);  // an anchor inside a page
     EXPECT_EQ(window->page()->source().fragment(), QStringLiteral("format"));

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -120,9 +121,12 @@ TEST(ToolsOptions, LabelsShowTheirKeyLettersAndNumberBoxesAreOneBox)
         const QList<QLineEdit*> fields = b.arrows->findChildren<QLineEdit*>();
         for (QLineEdit* own : fields)
             EXPECT_FALSE(own->isVisible());
+        // (Down, then up: a box may start at its top, as the undo buffers do.)
         const int before = b.edit->text().toInt();
+        b.arrows->stepDown();
+        EXPECT_EQ(b.edit->text().toInt(), before - 1);
         b.arrows->stepUp();
-        EXPECT_EQ(b.edit->text().toInt(), before + 1);
+        EXPECT_EQ(b.edit->text().toInt(), before);
     }
     form.grab().save(QString::fromStdString((testsupport::binaryDir() / "options_general.png").string()));
 }
@@ -229,10 +233,14 @@ TEST(OptionsDialogs, HelpContexts)
         help->click();
     }
     EXPECT_EQ(asked, std::vector<int>({21001, 21002, 21003, 21004}));
+    // F1 opens the section of the tab in front, not the top of the page.
     tools.show();
     QApplication::setActiveWindow(&tools);
-    QTest::keyClick(&tools, Qt::Key_F1);
-    EXPECT_EQ(asked.back(), 210);
+    for (int page = 0; page < tools.Pages->count(); ++page) {
+        tools.Pages->setCurrentIndex(page);
+        QTest::keyClick(tools.Pages->tabBar(), Qt::Key_F1);
+        EXPECT_EQ(asked.back(), 21001 + page);
+    }
     tools.close();
 
     asked.clear();

@@ -12,6 +12,12 @@
 #include "editor/commands/Placing.h"
 #include "editor/gui/PlotChartView.h"
 #include "model/Plot.h"
+#include "model/ComponentLibrary.h"
+#include "model/Components.h"
+#include "editor/CircuitDocument.h"
+#include "editor/Grafix.h"
+#include "transformers/bctran/BctranComp.h"
+#include "tests/support/TestFiles.h"
 #include "model/ProjectHeader.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/PlotFiles.h"
@@ -26,6 +32,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QXYSeries>
@@ -272,6 +280,179 @@ TEST(Run_actions_window_runs, PlotsShowTheRunAtOnceAndOfferItsVariables)
     timer.stop();
     for (const QString& n : names)
         EXPECT_TRUE(offered.contains(n)) << n.toStdString() << " in " << offered.join(",").toStdString();
+}
+
+
+// A run changes nothing the user saved: a BCTRAN transformer whose core lies
+// outside its matrix keeps "AR Output" as typed (a run once ticked it), and
+// after the first run (which names the nodes it finds unnamed) further runs
+// leave every object, and the saved file, as they were.
+TEST(Run_actions_window_runs, ARunLeavesEveryDialogItemAsSaved)
+{
+    RegisterBctranClass();
+    ExampleWindow e("rlc3.qcp");
+    ASSERT_TRUE(OpenComponentLibrary(
+        QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
+    CircuitDocument& doc = e.w->document();
+    doc.PlacePoint = doc.GetViewCentre() + QPoint(0, 400);
+    e.w->placing().AddComponentFromFile(QStringLiteral("BCTRAN3.SUP"), QString(), true);
+    auto* t = dynamic_cast<TRorazodBCTRAN*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
+    ASSERT_NE(t, nullptr);
+    transformers::TBctranData& d = t->Data;
+    d.NumPhases = 1;
+    d.NumWindings = 0;
+    d.Freq = 50;
+    d.Windings[0] = {132, 100, 1, 0};
+    d.Windings[1] = {33, 100, 2, 30};
+    d.Short1[0] = {12, 100, 250};
+    d.Open1[0] = {100, 0.5, 40};
+    d.CoreOutside = 1;
+    d.OutputAR = false;
+    t->Unopened = false;
+    doc.UnselectAll();
+    e.f.action("aSave")->trigger();
+    const QString file = e.w->fileName();
+    ASSERT_FALSE(file.isEmpty());
+
+    e.runSolver();
+    QApplication::processEvents();
+    EXPECT_FALSE(t->Data.OutputAR);
+    e.f.action("aSave")->trigger();
+    const QByteArray saved = QByteArray::fromStdString(testsupport::readFile(file.toStdString()));
+    std::vector<std::unique_ptr<TRorazodObject>> before;
+    for (int i = 0; i < doc.ActiveList->Count(); ++i)
+        before.push_back(doc.ActiveList->GetItem(i)->Clone());
+
+    e.runSolver();
+    QApplication::processEvents();
+    EXPECT_FALSE(t->Data.OutputAR);
+    ASSERT_EQ(doc.ActiveList->Count(), int(before.size()));
+    for (int i = 0; i < doc.ActiveList->Count(); ++i)
+        EXPECT_TRUE(doc.ActiveList->GetItem(i)->SameAs(*before[size_t(i)])) << "object " << i;
+    e.f.action("aSave")->trigger();
+    EXPECT_EQ(QByteArray::fromStdString(testsupport::readFile(file.toStdString())), saved);
+    CloseComponentLibrary();
+}
+
+// One name on three different nodes: Run Solver asks about it once, the
+// plot dialog and a second run not again; a fourth node of that name is
+// asked about once more.
+TEST(Run_actions_window_runs, TheSameNameQuestionIsAskedOncePerRun)
+{
+    ExampleWindow e("rlc.qcp");
+    ASSERT_TRUE(OpenComponentLibrary(
+        QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
+    CircuitDocument& doc = e.w->document();
+    const QPoint base = TGrafix::SnapPt(doc.GetViewCentre() + QPoint(-200, 300), 10);
+    auto addNamed = [&](int i) {
+        doc.PlacePoint = base + QPoint(120 * i, 0);
+        e.w->placing().AddComponentFromFile(QStringLiteral("RESISTOR.SUP"), QString(), true);
+        auto* r = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
+        ASSERT_TRUE(r && r->SupportName == QLatin1String("RESISTOR"));
+        r->GetNode(1)->DeckName = QStringLiteral("RECV");
+        r->GetNode(1)->UserNamed = true;
+        r->GetNode(2)->DeckName = QStringLiteral("GND");
+        r->GetNode(2)->UserNamed = false;
+        r->Unopened = false;
+    };
+    for (int i = 0; i < 3; ++i)
+        addNamed(i);
+    doc.UnselectAll();
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto& q : e.f.ui.questions())
+            n += q.text.startsWith(QLatin1String("Same name on different nodes: \"RECV\"."));
+        return n;
+    };
+    e.f.ui.clear();
+    e.runSolver();
+    EXPECT_EQ(asked(), 1);
+    // The plot and output dialogs compile to list the node names.
+    e.f.main->runs().of(*e.w).MakeNodeNames();
+    EXPECT_EQ(asked(), 1);
+    e.runSolver();
+    EXPECT_EQ(asked(), 1);
+    addNamed(3);
+    e.runSolver();
+    EXPECT_EQ(asked(), 2);
+    CloseComponentLibrary();
+}
+
+
+// After a run a new plot's curve is chosen in its dialog, as the user does:
+// the list names each variable once, the box's own arrow keeps the cell
+// editor open, and OK shows the curve at once, from the run just made.
+TEST(Run_actions_window_runs, ACurveChosenAfterTheRunShowsAtOnce)
+{
+    ExampleWindow e("rlc.qcp");
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    e.w->placing().AddPlot();
+    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
+        e.w->document().ActiveList->Count() - 1));
+    ASSERT_NE(plot, nullptr);
+    e.w->document().UnselectAll();
+    e.w->document().Repaint();
+    QApplication::processEvents();
+    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    ASSERT_NE(peer, nullptr);
+
+    QStringList offered;
+    bool editorStayed = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        timer.stop();
+        auto* count = dlg->findChild<QSpinBox*>(QStringLiteral("udNumPlot"));
+        auto* grid = dlg->findChild<QTableWidget*>();
+        PlotOutputBox* box = nullptr;
+        for (QComboBox* combo : dlg->findChildren<QComboBox*>())
+            if (auto* b = dynamic_cast<PlotOutputBox*>(combo))
+                box = b;
+        if (!count || !grid || !box) {
+            ADD_FAILURE() << "plot dialog parts";
+            dlg->close();
+            return;
+        }
+        count->setValue(1);
+        QApplication::processEvents();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        // The arrow opens the list; the editor stays.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QApplication::processEvents();
+        QTest::qWait(50);
+        editorStayed = box->isVisible();
+        box->hidePopup();
+        QApplication::processEvents();
+        box->setCurrentIndex(0);
+        emit box->activated(0);
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("&OK"))
+                b->click();
+    });
+    timer.start();
+    QWidget* chart = peer->View();
+    QTest::mouseDClick(chart->focusProxy() ? chart->focusProxy() : chart, Qt::LeftButton, {},
+                       chart->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 6000));
+    timer.stop();
+    QApplication::processEvents();
+    ASSERT_FALSE(offered.isEmpty());
+    QStringList keys;
+    for (const QString& n : offered)
+        keys << n.toUpper().remove(QLatin1Char(' '));
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), offered.size()) << offered.join(",").toStdString();
+    EXPECT_TRUE(editorStayed);
+    ASSERT_EQ(plot->SubscriptionCount(), 1);
+    ASSERT_EQ(plot->Series().size(), 1u);
+    EXPECT_FALSE(plot->Series()[0].Y.isEmpty());
 }
 
 } // namespace run_actions_window_runs_gui_test

@@ -128,11 +128,17 @@ TEST(SelectionMenu, TreeMirrorsVisibleItemsAndChoosesLikeTheMenu)
     ASSERT_TRUE(transformers);
     EXPECT_EQ(transformers->childCount(), 6);
 
-    // A press on a leaf runs the item's handler; on a submenu node nothing.
-    emit tree->itemPressed(child(flux, "3-phase line-line"), 0);
-    emit tree->itemPressed(flux, 0);
+    // A press only selects; a double click on a leaf runs the item's
+    // handler, on a submenu node nothing.
     emit tree->itemPressed(child(linear, "Resistor"), 0);
+    EXPECT_TRUE(f.target.calls.isEmpty());
+    emit tree->itemDoubleClicked(child(flux, "3-phase line-line"), 0);
+    emit tree->itemDoubleClicked(flux, 0);
+    emit tree->itemDoubleClicked(child(linear, "Resistor"), 0);
     EXPECT_EQ(f.target.calls, (QStringList{"insert /grp/Flux3.qcp", "popC_RESISTOR RESISTOR.SUP"}));
+    // Every node shows the picture of its kind.
+    EXPECT_FALSE(child(linear, "Resistor")->icon(0).isNull());
+    EXPECT_FALSE(probes->icon(0).isNull());
 }
 
 TEST(SelectionMenu, PluginsSubmenuInsertsAtTheView)

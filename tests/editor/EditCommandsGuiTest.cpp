@@ -4,6 +4,7 @@
 // sequences that undo and redo byte for byte.
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
+#include "editor/Grafix.h"
 #include "editor/DrawnPictures.h"
 #include "model/Components.h"
 #include "model/Connections.h"
@@ -413,20 +414,25 @@ TEST(EditCommands, SendConnectionsBackKeepsTheirOrder)
     EXPECT_FALSE(c.doc.UndoRedo->CanUndo());
 }
 
-TEST(EditCommands, ExtractPlacesCopiesCentredInTheView)
+TEST(EditCommands, ExtractPutsTheMembersWhereTheGroupStands)
 {
+    // A group standing at the centre of its members, as Compress leaves it:
+    // the copies land exactly where the members stand, whatever the view
+    // shows; a group moved since takes its members along.
     Circuit c;
     c.doc.ScrollToView({0, 0});
     c.doc.ViewSize = {800, 600};
     auto* g = c.group({{1000, 1000}, {1100, 1000}});
+    Rect around = g->GetMember(0)->GetExtent().United(g->GetMember(1)->GetExtent());
+    g->Pos = TGrafix::SnapPt(QPoint((around.Left + around.Right) / 2, (around.Top + around.Bottom) / 2), 10);
     static_cast<TRorazodComp*>(g->GetMember(0))->GetNode(1)->Inherited = 1;
     c.doc.SelectComponent(g, false);
     c.doc.ExtractGroup();
     ASSERT_EQ(c.doc.ActiveList->Count(), 2);
     ASSERT_EQ(c.doc.SelectList.Count(), 2);
-    EXPECT_EQ(c.doc.ActiveList->GetCenter(true), c.doc.GetViewCentre());
     auto* first = static_cast<TRorazodComp*>(c.doc.ActiveList->GetItem(0));
-    EXPECT_EQ(first->Pos, QPoint(350, 300));
+    EXPECT_EQ(first->Pos, QPoint(1000, 1000));
+    EXPECT_EQ(static_cast<TRorazodComp*>(c.doc.ActiveList->GetItem(1))->Pos, QPoint(1100, 1000));
     EXPECT_FALSE(first->HasInheritance());
     EXPECT_TRUE(c.doc.IsModified);
     EXPECT_EQ(g->MemberCount(), 2);
@@ -436,6 +442,15 @@ TEST(EditCommands, ExtractPlacesCopiesCentredInTheView)
     EXPECT_TRUE(g->Selected);
     c.doc.Redo();
     EXPECT_EQ(c.doc.ActiveList->Count(), 2);
+    // Undone again, moved, taken apart: the members follow the group.
+    c.doc.Undo();
+    ASSERT_EQ(c.doc.ActiveList->GetItem(0), g);
+    g->MoveBy(QPoint(-300, 200), false);
+    c.doc.UnselectAll();
+    c.doc.SelectComponent(g, false);
+    c.doc.ExtractGroup();
+    ASSERT_EQ(c.doc.ActiveList->Count(), 2);
+    EXPECT_EQ(static_cast<TRorazodComp*>(c.doc.ActiveList->GetItem(0))->Pos, QPoint(700, 1200));
 }
 
 TEST(EditCommands, CompressAcceptedCancelledAndLevels)

@@ -222,7 +222,7 @@ TEST(placinglabels, ErasedTextLeavesTheCircuitAndUndoBringsItBack)
     EXPECT_FALSE(f.inCircuit(t));
 }
 
-TEST(placinglabels, NewTextEndedEmptyIsDroppedWithoutAnEntry)
+TEST(placinglabels, NewTextEndedEmptyIsDroppedAndAWrittenOneIsAStep)
 {
     Window f;
     f.w->SetDrawTool(5);
@@ -235,7 +235,7 @@ TEST(placinglabels, NewTextEndedEmptyIsDroppedWithoutAnEntry)
     EXPECT_EQ(f.doc().UndoRedo->UndoCount(), 0);
     EXPECT_EQ(f.doc().EditMode, 0);
 
-    // A new text that was written stays, with no entry of its own.
+    // A new text that was written stays, and Undo takes it back.
     f.w->SetDrawTool(5);
     f.click(f.origin());
     QTest::keyClicks(&f.memo(), QStringLiteral("Note"));
@@ -245,8 +245,10 @@ TEST(placinglabels, NewTextEndedEmptyIsDroppedWithoutAnEntry)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Text, QStringLiteral("Note"));
     EXPECT_EQ(t->TextFont.Size, 9);
-    EXPECT_EQ(f.doc().UndoRedo->UndoCount(), 0);
+    EXPECT_EQ(f.doc().UndoRedo->UndoCount(), 1);
     EXPECT_TRUE(f.doc().IsModified);
+    f.doc().Undo();
+    EXPECT_EQ(f.doc().ActiveList->Count(), 0);
 }
 
 } // namespace placing_labels_gui_test

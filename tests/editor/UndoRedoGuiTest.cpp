@@ -319,14 +319,42 @@ TEST(UndoRedo, NoEntryOutlivesAnObjectTheHistoryFrees)
     w.undo.RecordAndCommit(ukMove, nullptr, t, 1, 1);
     w.undo.Undo();  // the redo list now points to t
     ASSERT_EQ(w.undo.RedoCount(), 1);
+    // A change of the selection leaves what Redo can bring back.
+    w.select({t});
+    w.undo.RecordAndCommit(ukUnselect, &w.doc.SelectList, nullptr);
+    EXPECT_EQ(w.undo.RedoCount(), 1);
+    // An edit ends it.
     w.select({t});
     w.undo.RecordAndCommit(ukDelete, &w.doc.SelectList, nullptr);
-    EXPECT_EQ(w.undo.RedoCount(), 1);  // commits leave the redo list alone
+    EXPECT_EQ(w.undo.RedoCount(), 0);
     auto* u = w.addText("b", {0, 0});
     w.undo.RecordAndCommit(ukNewShape, nullptr, u);  // the Delete entry and t go
-    EXPECT_EQ(w.undo.RedoCount(), 0);
-    w.undo.Redo();  // must not reach the freed object
+    EXPECT_EQ(w.undo.UndoCount(), 1);
+    w.undo.Redo();  // nothing to redo, nothing freed reached
     EXPECT_EQ(w.texts(), "b@0,0");
+}
+
+// The depth counts edits: selection steps between them never push one out,
+// and none is kept past the oldest edit kept.
+TEST(UndoRedo, SelectionStepsDoNotCountTowardsTheDepth)
+{
+    FakeWindow w;
+    w.undo.SetDepth(3);
+    auto* t = w.addText("a", {0, 0});
+    for (int i = 0; i < 5; ++i) {
+        w.undo.RecordAndCommit(ukMove, nullptr, t, 1, 0);
+        w.select({t});
+        w.undo.RecordAndCommit(ukUnselect, &w.doc.SelectList, nullptr);
+    }
+    // Three moves and the selection steps after them; none older.
+    EXPECT_EQ(w.undo.UndoCount(), 6);
+    EXPECT_EQ(w.undo.UndoHead()->Kind, ukUnselect);
+    int moves = 0;
+    while (w.undo.CanUndo()) {
+        moves += w.undo.UndoHead()->Kind == ukMove;
+        w.undo.Undo();
+    }
+    EXPECT_EQ(moves, 3);
 }
 
 TEST(UndoRedo, FlipAndEditLabelAreTheirOwnInverse)

@@ -393,10 +393,12 @@ TEST(Compiler, SameNameQuestions)
         bool result;
         int asked;
     };
-    // All stops the questions of the node it was given for only.
+    // One question per name, whatever the number of nodes that carry it;
+    // the answer holds for the next compiles of the circuit (a run compiles,
+    // so do the dialogs that list node names).
     const Case cases[] = {
-        {{ModalResult::OK, ModalResult::OK, ModalResult::OK}, true, 3},
-        {{ModalResult::All, ModalResult::OK}, true, 2},
+        {{ModalResult::OK}, true, 1},
+        {{ModalResult::All}, true, 1},
         {{ModalResult::Abort}, false, 1},
     };
     for (const Case& k : cases) {
@@ -405,6 +407,9 @@ TEST(Compiler, SameNameQuestions)
         EXPECT_EQ(askedTexts(cc.ui), QStringList(k.asked, kSameN));
         if (k.result) {
             EXPECT_EQ(CompileCircuit::deck(cc.c, 1), "N");
+            cc.ui.clear();
+            EXPECT_TRUE(cc.compile());
+            EXPECT_TRUE(cc.ui.questions().isEmpty());
         }
     }
 }

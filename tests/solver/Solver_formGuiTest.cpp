@@ -16,6 +16,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -29,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace solver_form_gui_test {
 
@@ -236,6 +241,89 @@ TEST(Solver_form, CursorReadout) {
     form.Chart1MouseMove({form.CursorX + 50, plot.center().y()});
     form.Chart1MouseDown({form.CursorX + 50, plot.center().y()});
     EXPECT_FALSE(form.Dragging);
+}
+
+// A study's twelve curves, six voltages of some hundred kilovolts and six
+// currents of some hundred amperes: each curve its own colour, whole names
+// in the legend, the amperes on an axis of their own, the axes following
+// what is shown, and a cursor that takes the first press and keeps its time
+// through a zoom.
+TEST(Solver_form, TwelveCurvesOfTwoKinds) {
+    TRunSettings s;
+    s.Timestep = 1e-4;
+    s.Tmax = 1e-3;
+    s.IPLOT = 1;
+    auto run = std::make_unique<TSolverThread>(s, "/tmp/r/case.pl4", 1);
+    const int n = 12, rows = 11;
+    run->OutputCount = n;
+    for (int k = 0; k < 6; ++k)
+        run->OutputNames.push_back("v: SEND" + std::string(1, char('A' + k)));
+    for (int k = 0; k < 6; ++k)
+        run->OutputNames.push_back("i: RECV" + std::string(1, char('A' + k)) + "-LOAD" + std::string(1, char('A' + k)));
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < n; ++j)
+            run->Results.push_back(static_cast<float>(j < 6 ? (j + 1) * 1e5 * std::sin(i + j) : (j - 5) * 100.0 * std::cos(i)));
+    run->ResultRows = rows;
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    form.resize(1100, 650);
+    form.show();
+    form.Fill(*run);
+    QApplication::processEvents();
+    ASSERT_EQ(form.LineSeries.size(), size_t(n));
+
+    std::set<QRgb> colours;
+    for (QLineSeries* c : form.LineSeries)
+        colours.insert(c->color().rgb());
+    EXPECT_EQ(colours.size(), size_t(n));
+    // Whole names: the legend beside the chart is as wide as the longest.
+    EXPECT_EQ(form.Chart1->legend()->alignment(), Qt::AlignRight);
+    const QFontMetrics fm(form.Chart1->legend()->font());
+    EXPECT_GE(form.Chart1->legend()->geometry().width(), fm.horizontalAdvance("i: RECVA-LOADA"));
+    // Amperes on the right axis, volts on the left.
+    ASSERT_NE(form.RightAxis(), nullptr);
+    EXPECT_TRUE(form.RightAxis()->isVisible());
+    for (QLineSeries* c : form.LineSeries) {
+        const bool current = c->name().startsWith("i:");
+        EXPECT_TRUE(c->attachedAxes().contains(current ? form.RightAxis() : form.LeftAxis())) << c->name().toStdString();
+    }
+    auto range = [](QAbstractAxis* a) {
+        auto* v = qobject_cast<QValueAxis*>(a);
+        return std::pair{v->min(), v->max()};
+    };
+    EXPECT_GT(range(form.LeftAxis()).second, 1e5);
+    EXPECT_LT(range(form.RightAxis()).second, 1e3);
+    // Hiding the largest voltage through its legend entry rescales the left axis.
+    const double before = range(form.LeftAxis()).second;
+    for (QLegendMarker* m : form.Chart1->legend()->markers(form.LineSeries[5]))
+        emit m->clicked();
+    EXPECT_FALSE(form.LineSeries[5]->isVisible());
+    EXPECT_LT(range(form.LeftAxis()).second, before * 0.95);
+
+    // The cursor line: the first press on it takes it, no move before.
+    form.cbCursorOn->setChecked(true);
+    form.cbCursorOnClick();
+    QApplication::processEvents();
+    const QRect plot = form.PlotRect();
+    const QPoint onLine(1, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(onLine), form.sCursor->mapToGlobal(QPointF(onLine)),
+                      Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.sCursor, &press);
+    EXPECT_TRUE(form.Dragging);
+    form.Chart1MouseMove({plot.left() + plot.width() / 2, plot.center().y()});
+    form.Chart1MouseUp(Qt::LeftButton, {plot.left() + plot.width() / 2, plot.center().y()}, {});
+    const double t = form.CursorValue();
+    ASSERT_TRUE(std::isfinite(t));
+    // A zoom around it: the line moves with the data, its time stays.
+    form.Bottomauto->setChecked(false);
+    form.BottomMin->setText(QString::number(t - 0.2));
+    form.BottomMax->setText(QString::number(t + 0.6));
+    QApplication::processEvents();
+    EXPECT_NEAR(form.CursorValue(), t, 1e-9);
+    const QPointF at = form.Chart1->mapToScene(form.Chart1->mapToPosition(QPointF(t, 0), form.LineSeries[0]));
+    EXPECT_LE(std::abs(form.Chart1View->mapFromScene(at).x() - form.CursorX), 1);
+    EXPECT_TRUE(form.CursorForm->Text()->toPlainText().startsWith("x:"));
+    form.hide();
 }
 
 TEST(Solver_form, CopiesTheChartAsSvgAndAsAnImage) {

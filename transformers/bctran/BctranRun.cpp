@@ -227,6 +227,19 @@ void TBctranRun::DeleteRunFiles(const QString& datFile)
         QFile::remove(bctranrun::siblingFile(datFile, ext));
 }
 
+bool TBctranRun::EngineReady(bool verbose) const
+{
+    if (!EngineSet || EngineSet())
+        return true;
+    if (verbose && ui_)
+        ShowInformation3(*ui_, QStringLiteral("No Zod engine is set up, so no BCTRAN punch file can be made."),
+                         QStringLiteral("Name the engine under Tools > Options > Preferences, \"Zod:\", "
+                                        "or with Zod > Setup Zod connection (F10)."),
+                         QStringLiteral("Run Solver (Ctrl+F2) builds this transformer from its test data "
+                                        "and needs no punch file."));
+    return false;
+}
+
 bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRorazodBCTRAN& target,
                                const QString& datFile, bool verbose)
 {
@@ -238,6 +251,8 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
                        QStringLiteral("Please correct the error before you continue."));
         return false;
     }
+    if (!EngineReady(verbose))
+        return false;
     DeleteRunFiles(datFile);
     if (!WriteDataCase(source, datFile))
         return false;
@@ -262,7 +277,10 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
         }
     }
     if (verbose && ui_)
-        ShowInformation2(*ui_, QStringLiteral("Error in generating the BCTRAN punch file located in"), folder);
+        ShowInformation3(*ui_, QStringLiteral("Error in generating the BCTRAN punch file located in"), folder,
+                         started ? QStringLiteral("The engine wrote no punch file; its listing ") +
+                                       bctranrun::siblingFile(datFile, ".lis") + QStringLiteral(" tells why.")
+                                 : QStringLiteral("The engine could not be started or was stopped."));
     return false;
 }
 

@@ -32,6 +32,12 @@ public:
     // Starts the engine on the data case `fileName` (no folder) in `folder`
     // and waits for its end; true when it started and was not cancelled.
     std::function<bool(const QString& fileName, const QString& folder)> RunEngine;
+    // Whether an engine is named at all; none means no run is tried and a
+    // verbose model generation says where to name one.
+    std::function<bool()> EngineSet;
+    // False when no engine is named; verbose says where to name one and
+    // that the built-in solver needs no punch file.
+    bool EngineReady(bool verbose) const;
 
     // The lines of the data case of a transformer, without line ends.
     // Throws ECardFieldError when a value cannot be written (a division by

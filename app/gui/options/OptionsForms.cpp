@@ -557,9 +557,10 @@ TToolsOptionsForm::TToolsOptionsForm(UiServices& ui, TSettings& settings, ToolsO
         if (ShowHelp)
             ShowHelp(PageHelpContext());
     });
+    // F1 opens the section of the page in front, as Help does.
     AddHelpKey(this, [this] {
         if (ShowHelp)
-            ShowHelp(kHelpContext);
+            ShowHelp(PageHelpContext());
     });
     connect(editView, &QPushButton::clicked, this, [this] { EditDefaultViewOptions(); });
     connect(editSettings, &QPushButton::clicked, this, [this] {

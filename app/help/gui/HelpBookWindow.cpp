@@ -13,11 +13,15 @@
 #include <QHelpSearchResultWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace rz {
 
@@ -110,6 +114,33 @@ HelpBookWindow::HelpBookWindow(HelpBook& book, QWidget* parent) : QMainWindow(pa
     });
 
     resize(980, 680);
+    // Escape closes the book, as it closes the program's other windows.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HelpBookWindow::fitOnScreen()
+{
+    // On the screen of the window that asked, wholly inside what that
+    // screen offers (no part under a panel or past an edge).
+    const QWidget* asking = QApplication::activeWindow();
+    QScreen* screen = asking && asking != this ? asking->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize frameExtra = frameGeometry().size() - size();
+    const QSize most = room.size() - frameExtra;
+    if (width() > most.width() || height() > most.height())
+        resize(size().boundedTo(most));
+    QRect frame = frameGeometry();
+    if (isVisible() && room.contains(frame))
+        return;
+    if (!isVisible())
+        frame.moveCenter(asking && asking != this ? asking->frameGeometry().center() : room.center());
+    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
+    move(frame.topLeft());
 }
 
 QHelpSearchEngine* HelpBookWindow::searchEngine() const { return book_.engine()->searchEngine(); }
@@ -146,6 +177,7 @@ void HelpBookWindow::present()
             hide();
         setWindowModality(want);
     }
+    fitOnScreen();
     show();
     if (isMinimized())
         showNormal();

@@ -45,6 +45,8 @@ public:
     QLineEdit* indexFilter() const { return indexFilter_; }
 
 private:
+    // Sized and placed wholly on the screen of the window that asked.
+    void fitOnScreen();
     void present();
     void open(const QUrl& url, const QString& highlight = QString());
 

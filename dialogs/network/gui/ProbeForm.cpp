@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QPalette>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -65,6 +66,15 @@ TProbeForm::TProbeForm(UiServices& ui, QWidget* parent) : QDialog(parent), logic
     lTo = new QLabel(QStringLiteral("To"), this);
     leProbeNodeNameT = named(new QLineEdit(this), "leProbeNodeNameT");
     leProbeNodeNameT->setReadOnly(true);
+    // The node names are shown only: the fields look it, with the window's
+    // colour behind them instead of an edit's.
+    for (QLineEdit* e : {leProbeNodeNameF, leProbeNodeNameT}) {
+        QPalette shown = e->palette();
+        shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+        e->setPalette(shown);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setToolTip(QStringLiteral("The deck name of the node (shown only; name nodes in the circuit)"));
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{lFrom, leProbeNodeNameF, lTo, leProbeNodeNameT})
         left->addWidget(w);
     auto* hide = new QHBoxLayout;

@@ -6,6 +6,8 @@
 #include "editor/gui/ChartTools.h"
 #include "model/Plot.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QChart>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -403,11 +406,21 @@ bool TRorazodPlotForm::eventFilter(QObject* watched, QEvent* e)
     if (watched == outputBox_ || watched == colorBox_) {
         // Leaving an in-cell editor takes what it shows, unless its own list
         // or the colour chooser took the focus.
+        // The focus leaves too when the box's own arrow opens its list (on
+        // some window systems with another reason than a popup's): the
+        // editor closes only when, once the events have settled, neither it
+        // nor its list has the focus.
         if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
-            if (watched == outputBox_)
-                commitOutput();
-            else if (!colorBox_->Choosing())
-                commitColor(colorBox_->Color());
+            auto* box = static_cast<QComboBox*>(watched);
+            QTimer::singleShot(0, this, [this, box] {
+                if (!box->isVisible() || box->hasFocus() || box->view()->isVisible() ||
+                    QApplication::activePopupWidget())
+                    return;
+                if (box == outputBox_)
+                    commitOutput();
+                else if (!colorBox_->Choosing())
+                    commitColor(colorBox_->Color());
+            });
         }
         return QDialog::eventFilter(watched, e);
     }

@@ -83,7 +83,10 @@ bool WindowObjectDialogs::InputGroupData(CircuitDocument& doc)
 bool WindowObjectDialogs::OpenPlot(TRorazodPlot& plot, const QStringList& outputs)
 {
     TRorazodPlotForm dialog(ui_, main_);
-    return dialog.OpenObject(plot, outputs);
+    const bool ok = dialog.OpenObject(plot, outputs);
+    if (ok && hooks_.PlotChosen)
+        hooks_.PlotChosen();
+    return ok;
 }
 
 bool WindowObjectDialogs::EditChart(TRorazodPlot& plot)

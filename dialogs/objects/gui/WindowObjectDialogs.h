@@ -33,6 +33,8 @@ public:
         // The windows of the case tools; unset, nothing opens.
         std::function<void()> MakeNodeNames;
         std::function<QStringList()> OutputNames;
+        // A plot's curves were chosen anew: it shows the last run's at once.
+        std::function<void()> PlotChosen;
         std::function<bool(bool&)> LocalSettings;
         std::function<void(TRorazodObjectList&)> EditOutput;
         std::function<void(double)> LineCheck;

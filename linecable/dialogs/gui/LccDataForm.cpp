@@ -555,6 +555,14 @@ void TLCC_DataForm::connectHandlers()
         LCC_PageChange();
     });
     connect(SysTypeBox, &QComboBox::activated, this, [this](int) { SysTypeBoxSelect(); });
+    // The Data page's conductor columns follow "Skin effect" and the units
+    // at once, not only when the dialog is opened again.
+    const auto modelSettings = [this] {
+        if (!checking_ && op_)
+            dataPage_->ModelSettingsChanged(SkinBox->isChecked(), UnitsGrp->checkedId() != 1);
+    };
+    connect(SkinBox, &QCheckBox::toggled, this, modelSettings);
+    connect(UnitsGrp, &QButtonGroup::idToggled, this, modelSettings);
     connect(eNumPhases, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
         const int n = t.trimmed().toInt(&ok);

@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,6 +86,8 @@ TLccDataPage::TLccDataPage(QWidget* parent) : QWidget(parent)
     LineDataPanel->hide();
     CableDataPanel->hide();
     ImportDataPanel->hide();
+    for (QTableWidget* g : {LineGrid, CableGrid})
+        g->installEventFilter(this);
     idle_ = new QTimer(this);
     idle_->setInterval(150);
     connect(idle_, &QTimer::timeout, this, [this] {
@@ -360,6 +363,32 @@ bool TLccDataPage::Store(TRorazodLCC& lcc, int section, UiServices& ui)
         return true;
     showFailure(&ui, f);
     return false;
+}
+
+void TLccDataPage::ModelSettingsChanged(bool skinEffect, bool metric)
+{
+    if (!logic_.Loaded())
+        return;
+    pullLines();
+    logic_.SetModelSettings(skinEffect, metric);
+    pushLines();
+}
+
+bool TLccDataPage::eventFilter(QObject* watched, QEvent* e)
+{
+    auto* grid = qobject_cast<QTableWidget*>(watched);
+    if (grid && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        // An open cell editor takes its keys itself: the grid sees Enter
+        // only when nothing is being typed.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const int row = grid->currentRow(), col = std::max(grid->currentColumn(), 0);
+            if (row + 1 < grid->rowCount())
+                grid->setCurrentCell(row + 1, col);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TLccDataPage::Clear()

@@ -39,6 +39,7 @@ public:
     void Load(const TRorazodLCC& lcc, int section) override;
     bool Store(TRorazodLCC& lcc, int section, UiServices& ui) override;
     void Clear() override;
+    void ModelSettingsChanged(bool skinEffect, bool metric) override;
 
     // The services for the page's own messages outside a circuit (inside
     // one, the circuit's).
@@ -114,6 +115,11 @@ public:
 signals:
     // The user changed "# cables" here; the Model page's count follows it.
     void CableCountChanged(int count);
+
+protected:
+    // Enter in a grid without an open editor moves down a row: it never
+    // reaches the dialog's OK.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildLinePanel();

@@ -57,8 +57,9 @@ public:
     std::unique_ptr<TSolverLineRL> Leakage;
     std::unique_ptr<TSolverComp> CoreLoss;
     std::unique_ptr<TSolverNLinBranch> Magnetizing;
-    // The drawn component's OutputAR is to be set: the factory does it on
-    // the thread that owns the drawing.
+    // The leakage part takes the [A] form though the component asks for
+    // [L]: the matrix has no inverse (no magnetising branch in it). The
+    // component is not changed: a run leaves what the user saved.
     bool SetsOutputAR = false;
 
 private:

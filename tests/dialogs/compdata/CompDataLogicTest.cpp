@@ -255,7 +255,7 @@ TEST(CompData, EnterUpAndDownWrapRound)
 TEST(CompData, HiddenBoxesStoreNothingAndRangeKeyNamesTheLimits)
 {
     Circuit c;
-    auto t = MakeTemplate(0, {{"A", 1, 0, 10}, {"B", 2}}, {{"N"}});
+    auto t = MakeTemplate(0, {{"A", 1, 0, 10}, {"B", 2}, {"C", 1, 0, 1e30}}, {{"N"}});
     TRorazodComp* comp = c.AddTemplate(*t, QStringLiteral("PLAIN"));
     comp->HighRes = true;
     CompDataFormLogic l(c.ui);
@@ -268,6 +268,8 @@ TEST(CompData, HiddenBoxesStoreNothingAndRangeKeyNamesTheLimits)
         d.GridRangeKey(1, 2);
         d.GridRangeKey(2, 2);
         d.GridRangeKey(1, 1);  // not the VALUE column
+        // A single-precision limit in the digits it holds, not 1.000000015E30.
+        EXPECT_EQ(d.RangeText(3), QStringLiteral("Legal range is 0 to 1E30."));
         d.EditKeyDown(1, false);
         d.EditKeyDown(1, true);
         d.OrderText = QStringLiteral("x");

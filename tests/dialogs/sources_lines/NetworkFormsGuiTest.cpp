@@ -76,6 +76,17 @@ TEST(NetworkForms, SourceGroupsReachTheComponent)
         EXPECT_EQ(f.DataGrid->item(0, 1)->text(), "Ampere");
         click(src->rgACPhases, 2);
         EXPECT_EQ(f.DataGrid->rowCount(), 13);
+        // The node grid shows the three phases at once, not after reopening.
+        int phaseColumn = -1;
+        for (int col = 0; col < f.NodeGrid->columnCount(); ++col)
+            if (f.NodeGrid->horizontalHeaderItem(col) && f.NodeGrid->horizontalHeaderItem(col)->text() == "PHASE")
+                phaseColumn = col;
+        EXPECT_GE(phaseColumn, 0);
+        const auto phases = [&] { return phaseColumn >= 0 ? f.NodeGrid->item(0, phaseColumn)->text() : QString(); };
+        EXPECT_EQ(phases(), "A..C");
+        click(src->rgACPhases, 0);
+        EXPECT_EQ(phases(), "A");
+        click(src->rgACPhases, 2);
         click(src->rgACGrounding, 1);
         EXPECT_EQ(f.NodeGrid->rowCount(), 2);
         f.DataGrid->item(0, 2)->setText(QStringLiteral("7"));
@@ -126,6 +137,18 @@ TEST(NetworkForms, ProbeFormCopiesARowAndStoresTheMonitors)
         f.CopyClick(2, false);
         EXPECT_EQ(QApplication::clipboard()->text(), "1 -0.5");
         f.clPhaseSelect->item(1)->setCheckState(Qt::Checked);
+        // The arrows step on from what the edit shows: 3, 4, 5.
+        f.NumPhasesUpDn->stepUp();
+        f.NumPhasesUpDn->stepUp();
+        EXPECT_EQ(f.eNumPhases->text(), "5");
+        EXPECT_EQ(f.NumPhasesUpDn->value(), 5);
+        f.NumPhasesUpDn->stepDown();
+        f.NumPhasesUpDn->stepDown();
+        EXPECT_EQ(f.eNumPhases->text(), "3");
+        // The node names are shown only, and look it.
+        EXPECT_TRUE(f.leProbeNodeNameF->isReadOnly());
+        EXPECT_EQ(f.leProbeNodeNameF->palette().color(QPalette::Base),
+                  f.leProbeNodeNameF->palette().color(QPalette::Window));
         f.OkButtonClick();
         return f.result() == QDialog::Accepted;
     });

@@ -147,6 +147,60 @@ TEST(lcc_dialog_form, NewComponentOpensWithThreeRowsAndOneCable)
               QStringList{QStringLiteral("The model must be recalculated.\nDo you want to generate it now?")});
 }
 
+// "Skin effect" ticked on the Model page turns the Data page's second
+// column into Rin at once (title, units and the values of the inner radius),
+// and back; Enter on a grid cell with nothing typed stays in the grid.
+TEST(lcc_dialog_form, SkinEffectTurnsTheDataColumnsAtOnce)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    l->LCCData.SkinEffect = false;
+    l->LCCData.MetricUnit = true;
+    for (size_t i = 0; i < l->LCCData.Lines.size(); ++i) {
+        l->LCCData.Lines[i].React = TValue::Number(0.3 + 0.1 * double(i));
+        l->LCCData.Lines[i].Rin = TValue::Number(0.5);
+    }
+    Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+        auto* skin = child<QCheckBox>(f, "SkinBox");
+        auto* grid = child<QTableWidget>(f, "LineGrid");
+        if (!skin || !grid)
+            return false;
+        EXPECT_TRUE(f.ChangePage(TLCC_DataForm::DataPage));
+        const auto cell = [grid](int r, int col) { return grid->item(r, col) ? grid->item(r, col)->text() : QString(); };
+        EXPECT_EQ(cell(0, 2), QStringLiteral("React"));
+        EXPECT_EQ(cell(1, 2), QStringLiteral("[ohm/km AC]"));
+        EXPECT_EQ(cell(1, 4), QStringLiteral("[ohm/km AC]"));
+        EXPECT_EQ(cell(2, 2), QStringLiteral("0.3"));
+        // A typed reactance, then the box.
+        grid->item(3, 2)->setText(QStringLiteral("0.45"));
+        EXPECT_TRUE(f.ChangePage(TLCC_DataForm::ModelPage));
+        skin->click();
+        EXPECT_TRUE(f.ChangePage(TLCC_DataForm::DataPage));
+        EXPECT_EQ(cell(0, 2), QStringLiteral("Rin"));
+        EXPECT_EQ(cell(1, 2), QStringLiteral("[cm]"));
+        EXPECT_EQ(cell(1, 4), QStringLiteral("[ohm/km DC]"));
+        EXPECT_EQ(cell(2, 2), QStringLiteral("0.5"));
+        // And back: the reactances as they were typed.
+        EXPECT_TRUE(f.ChangePage(TLCC_DataForm::ModelPage));
+        skin->click();
+        EXPECT_TRUE(f.ChangePage(TLCC_DataForm::DataPage));
+        EXPECT_EQ(cell(0, 2), QStringLiteral("React"));
+        EXPECT_EQ(cell(3, 2), QStringLiteral("0.45"));
+
+        // Enter on a cell: the grid moves down a row; OK is not pressed.
+        int oks = 0;
+        QObject::connect(child<QPushButton>(f, "OkBtn"), &QPushButton::clicked, [&oks] { ++oks; });
+        grid->setCurrentCell(2, 3);
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(oks, 0);
+        EXPECT_EQ(grid->currentRow(), 3);
+        return false;
+    });
+    // Cancelled: the component keeps its own choice.
+    EXPECT_FALSE(l->LCCData.SkinEffect);
+}
+
 TEST(lcc_dialog_form, KeyLettersHaveTheirFieldsAndCountsTheirArrows)
 {
     Circuit c;

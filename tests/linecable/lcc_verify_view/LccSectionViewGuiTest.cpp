@@ -78,18 +78,27 @@ TEST(LccSectionView, ZoomFitOverheadLine)
     v.Reset();
     EXPECT_DOUBLE_EQ(v.XXmin, -5);
     EXPECT_DOUBLE_EQ(v.XXmax, 5);
-    EXPECT_DOUBLE_EQ(v.YYmin, 12);
+    // The extents reach down to the ground the towers stand on.
+    EXPECT_DOUBLE_EQ(v.YYmin, 0);
     EXPECT_DOUBLE_EQ(v.YYmax, 18);
     v.ZoomFit(5, 10);
-    const float scale = float(std::min(0.5 * 301 / 7, 0.5 * 401 / 11));
+    const float scale = float(std::min(0.5 * 301 / 19, 0.5 * 401 / 11));
     EXPECT_FLOAT_EQ(v.Scale, scale);
     EXPECT_DOUBLE_EQ(v.Xoff, 0 - 200 / double(scale));
-    EXPECT_DOUBLE_EQ(v.Yoff, 15 + 150 / double(scale));
+    EXPECT_DOUBLE_EQ(v.Yoff, 9 + 150 / double(scale));
     // The centre of the extents lands on the centre pixel.
-    EXPECT_EQ(v.WorldToPixel(0, 15), QPoint(200, 150));
-    // The track bar at its top: the height now limits (1 * 301 / 7 > 401 / 11 still x).
+    EXPECT_EQ(v.WorldToPixel(0, 9), QPoint(200, 150));
+    // The track bar at its top: the height still limits.
     v.ZoomFit(10, 10);
-    EXPECT_FLOAT_EQ(v.Scale, float(401.0 / 11));
+    EXPECT_FLOAT_EQ(v.Scale, float(301.0 / 19));
+    // At that scale a conductor of 2 cm is a dot of 3 pixels' radius, and the
+    // ground line lies inside the view.
+    const QImage img = v.RenderImage();
+    const QPoint c = v.WorldToPixel(-5, 12);
+    EXPECT_TRUE(SameColour(img.pixel(c + QPoint(2, 0)), Qt::black));
+    const int groundRow = v.WorldToPixel(0, 0).y();
+    ASSERT_TRUE(groundRow >= 0 && groundRow < img.height());
+    EXPECT_TRUE(SameColour(img.pixel(img.width() / 2, groundRow), Qt::black));
     EXPECT_EQ(v.AxisCaption(false), QStringLiteral("X [m]"));
     d.MetricUnit = false;
     EXPECT_EQ(v.AxisCaption(false), QStringLiteral("X [feet]"));

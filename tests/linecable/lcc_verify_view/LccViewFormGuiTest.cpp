@@ -157,8 +157,9 @@ TEST(LccViewForm, ZoomKeysAndMouse)
     const float fit = v.Scale;
     ASSERT_GT(fit, 0);
     EXPECT_EQ(v.Width, form.PB->width());
-    // Zoom fit at track bar 5 of 10 puts the extents' centre in the middle.
-    EXPECT_DOUBLE_EQ(v.YYmin, 16);
+    // Zoom fit at track bar 5 of 10 puts the extents' centre in the middle;
+    // they reach down to the ground.
+    EXPECT_DOUBLE_EQ(v.YYmin, 0);
     EXPECT_NEAR(v.YYmax, 26 + 2.0 / 3, 1e-12);
     EXPECT_EQ(v.WorldToPixel((v.XXmax + v.XXmin) / 2, (v.YYmax + v.YYmin) / 2),
               QPoint(form.PB->width() / 2, form.PB->height() / 2));

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -201,11 +202,52 @@ TEST(chart_window, ReopeningWithoutShapesShowsAnEmptyChart)
     form.show();
     EXPECT_TRUE(form.MySeries().empty());
     EXPECT_TRUE(form.Chart().series().isEmpty());
-    EXPECT_EQ(form.ex1->text(), QStringLiteral("1E99"));
-    EXPECT_EQ(form.ex2->text(), QStringLiteral("-1E99"));
-    EXPECT_EQ(form.ey1->text(), QStringLiteral("1E99"));
-    EXPECT_EQ(form.ey2->text(), QStringLiteral("-1E99"));
+    // The edits tell the range the axes keep, not the empty data's bounds.
+    EXPECT_EQ(form.ex1->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.ex2->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.ey1->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.ey2->text(), QStringLiteral("5"));
     form.close();
+}
+
+// A wide range after a narrow one and back: the axes make no item per
+// tick of the old interval (a quarter-million-volt range once froze the
+// window), and the labels stay few on both.
+TEST(chart_window, WideAndNarrowRangesInEitherOrderKeepFewLabels)
+{
+    const tOpenPoints arrester{{-1e4, -247520}, {-1, -190000}, {-1e-3, -160000}, {0, 0},
+                               {1e-3, 160000},  {1, 190000},   {1e4, 247520}};
+    const tOpenPoints unit{{-1, -1}, {1, 1}};
+    for (bool wideFirst : {true, false}) {
+        SCOPED_TRACE(wideFirst ? "wide first" : "narrow first");
+        TChartForm form;
+        form.resize(900, 600);
+        for (const tOpenPoints* pts : wideFirst ? std::array{&arrester, &unit} : std::array{&unit, &arrester}) {
+            form.AddShape(shape(TShapeType::Polyline, *pts));
+            form.show();
+            QApplication::processEvents();
+            auto& b = static_cast<QValueAxis&>(form.BottomAxis());
+            auto& l = static_cast<QValueAxis&>(form.LeftAxis());
+            EXPECT_EQ(b.min(), pts->front().x);
+            EXPECT_EQ(l.max(), pts->back().y);
+            for (QValueAxis* a : {&b, &l}) {
+                EXPECT_EQ(a->tickType(), QValueAxis::TicksFixed);
+                EXPECT_LE(a->tickCount(), 2);
+            }
+            EXPECT_GE(form.BottomLabels().size(), 2u);
+            EXPECT_LE(form.BottomLabels().size(), 41u);
+            EXPECT_GE(form.LeftLabels().size(), 2u);
+            EXPECT_LE(form.LeftLabels().size(), 41u);
+            EXPECT_LE(form.BottomMinorTicks().size(), 41u * 5);
+            // Zooming out again from a narrow view.
+            b.setRange(-1e-3, 1e-3);
+            form.View().chart()->zoomReset();
+            b.setRange(-1e6, 1e6);
+            QApplication::processEvents();
+            EXPECT_LE(form.BottomLabels().size(), 41u);
+            form.close();
+        }
+    }
 }
 
 TEST(chart_window, KeepScalingKeepsTheTypedRangeForTheNextShowing)

@@ -135,7 +135,7 @@ TEST_P(ShortCircuit, TestsGiveBackEveryPairsImpedanceAndLosses) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ShortCircuit, ::testing::ValuesIn(ShortCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Bctran, AnExternalCoreKeepsTheAFormAndSetsTheComponentsFlag) {
+TEST(Bctran, AnExternalCoreKeepsTheAFormAndLeavesTheComponentAsSaved) {
     LineRun r;
     r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
     TestBctran* comp = DrawBctran(r.c, Nodes(3, 1, 0));
@@ -143,7 +143,8 @@ TEST(Bctran, AnExternalCoreKeepsTheAFormAndSetsTheComponentsFlag) {
     ASSERT_FALSE(comp->Data.OutputAR);
     auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(comp->Data.OutputAR);
+    EXPECT_FALSE(comp->Data.OutputAR);
+    EXPECT_TRUE(e->SetsOutputAR);
     EXPECT_NE(dynamic_cast<TSolverLineAR*>(e->Leakage.get()), nullptr);
     EXPECT_EQ(e->CoreLoss, nullptr);
     EXPECT_EQ(e->Magnetizing, nullptr);
@@ -196,7 +197,7 @@ TEST(Bctran, OpenCircuitTestGivesBackTheExcitationCurrent) {
 }
 
 // A core of type other tested without zero-sequence excitation keeps the
-// [A] form, as an external core does, and says so in the component.
+// [A] form, as an external core does, without changing the component.
 TEST(Bctran, AMatrixWithoutInverseKeepsTheAForm) {
     LineRun r;
     r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
@@ -206,7 +207,8 @@ TEST(Bctran, AMatrixWithoutInverseKeepsTheAForm) {
     comp->Data.Open1[0] = {100, 0.8, 20};
     auto* e = dynamic_cast<TSolverBCTRAN*>(r.AddDrawn(comp));
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(comp->Data.OutputAR);
+    EXPECT_FALSE(comp->Data.OutputAR);
+    EXPECT_TRUE(e->SetsOutputAR);
     EXPECT_NE(dynamic_cast<TSolverLineAR*>(e->Leakage.get()), nullptr);
     EXPECT_NE(e->CoreLoss, nullptr);
 }

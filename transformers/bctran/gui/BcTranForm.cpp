@@ -716,6 +716,9 @@ bool TBcTranForm::RunBtnClick()
         ShowError(ui_, QStringLiteral("The name \"") + name + QStringLiteral("\" cannot name files in the result folder"));
         return false;
     }
+    // Without an engine nothing else matters: say so first.
+    if (!run_.EngineReady(true))
+        return false;
     QString folder = resultFolder();
     if (folder.isEmpty()) {
         ShowError(ui_, QStringLiteral("The component has no result folder"));
