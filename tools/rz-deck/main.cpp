@@ -145,7 +145,13 @@ int run(int argc, char** argv)
     ConsoleUi ui;
     // Without a settings file the program's defaults stay in place.
     TSettings& program = ProgramSettings();
-    LoadAllSettings(program);
+    // A settings file that is there but cannot be read would make this a
+    // run with other settings than the user's.
+    QString settingsProblem;
+    if (!LoadAllSettings(program, &settingsProblem) && !settingsProblem.isEmpty()) {
+        std::cerr << settingsProblem.toLocal8Bit().constData() << "\n";
+        return 1;
+    }
     SetEngineEnvironment(program);
     TConsoleLccModels lccModels(program, ui);
     DocumentSettings settings;

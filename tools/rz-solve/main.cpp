@@ -200,7 +200,13 @@ static int run(int argc, char** argv) {
 
     // Without a settings file the program's defaults stay in place.
     TSettings& settings = ProgramSettings();
-    LoadAllSettings(settings);
+    // A settings file that is there but cannot be read would make this a
+    // run with other settings than the user's.
+    QString settingsProblem;
+    if (!LoadAllSettings(settings, &settingsProblem) && !settingsProblem.isEmpty()) {
+        std::cerr << settingsProblem.toLocal8Bit().constData() << "\n";
+        return 1;
+    }
     const TSolverHeader solverSettings = settings.SolverSettings;
     ScriptedUiServices ui;
     MessagePrinter messages(ui);
