@@ -49,9 +49,15 @@ namespace {
 class ConsoleUi : public UiServices {
 public:
     bool Asked = false;
+    // The deck is written under a temporary name of the program's own; a
+    // message about that file is a message about the deck.
+    QString TempName, ShownName;
 
-    ModalResult messageBox(const QString& msg, DlgType, Buttons buttons) override
+    ModalResult messageBox(const QString& given, DlgType, Buttons buttons) override
     {
+        QString msg = given;
+        if (!TempName.isEmpty())
+            msg.replace(TempName, ShownName);
         std::cerr << msg.toLocal8Bit().constData() << "\n";
         for (const auto& [button, result] : {std::pair{mbAbort, ModalResult::Abort}, {mbCancel, ModalResult::Cancel},
                                              {mbNo, ModalResult::No}}) {
@@ -131,8 +137,8 @@ int run(int argc, char** argv)
     }
     if (!project)
         return usage();
-    if (library && !OpenComponentLibrary(ArgumentText(library))) {
-        std::cerr << "Cannot open the component library " << library << "\n";
+    if (library && !OpenComponentLibrary(ArgumentPath(library), ArgumentText(library))) {
+        std::cerr << "Cannot open the component library " << library << ": " << ComponentLibrary().OpenError().toLocal8Bit().constData() << "\n";
         return 1;
     }
     const std::filesystem::path projectPath = ArgumentPath(project);
@@ -208,6 +214,8 @@ int run(int argc, char** argv)
         return 1;
     }
     temp.close();
+    ui.TempName = temp.fileName();
+    ui.ShownName = QFile::decodeName(QByteArray::fromStdString(outPath.native()));
     if (!zod.WriteZodFile(temp.fileName(), false, false, 0) || ui.Asked)
         return 1;
     std::error_code ec;

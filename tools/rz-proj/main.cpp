@@ -95,8 +95,8 @@ static int run(int argc, char** argv)
     if (lib != args.end()) {
         if (lib + 1 == args.end())
             return usage();
-        if (!OpenComponentLibrary(ArgumentText(*(lib + 1)))) {
-            std::cerr << "cannot open the component library " << *(lib + 1) << "\n";
+        if (!OpenComponentLibrary(ArgumentPath(*(lib + 1)), ArgumentText(*(lib + 1)))) {
+            std::cerr << "cannot open the component library " << *(lib + 1) << ": " << ComponentLibrary().OpenError().toLocal8Bit().constData() << "\n";
             return 1;
         }
         args.erase(lib, lib + 2);

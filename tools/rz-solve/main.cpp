@@ -193,8 +193,8 @@ static int run(int argc, char** argv) {
     catchInterrupt();
     QCoreApplication app(argc, argv);
     solver::InstallModelElements();
-    if (library && !OpenComponentLibrary(ArgumentText(library))) {
-        std::cerr << "cannot open the component library " << library << "\n";
+    if (library && !OpenComponentLibrary(ArgumentPath(library), ArgumentText(library))) {
+        std::cerr << "cannot open the component library " << library << ": " << ComponentLibrary().OpenError().toLocal8Bit().constData() << "\n";
         return 1;
     }
 
