@@ -516,7 +516,7 @@ bool LoadAllSettings(TSettings& s, QString* problem)
     QString error;
     if (!ini.Load(path, &error)) {
         if (problem)
-            *problem = error + QStringLiteral("; the settings are the program's defaults");
+            *problem = error;
         return false;
     }
     return s.LoadFrom(ini);

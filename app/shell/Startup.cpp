@@ -117,7 +117,7 @@ QString FolderChecker::Check(QString folder, bool offerOther)
 
 void FolderChecker::Report(const QString& problem)
 {
-    ShowError(ui_, problem);
+    ShowError2(ui_, problem, QStringLiteral("The program's default settings are used."));
 }
 
 void LoadStartupSettings(TSettings& s, const QString& userBase, FolderChecker& checker)

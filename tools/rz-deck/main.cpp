@@ -155,7 +155,7 @@ int run(int argc, char** argv)
     // run with other settings than the user's.
     QString settingsProblem;
     if (!LoadAllSettings(program, &settingsProblem) && !settingsProblem.isEmpty()) {
-        std::cerr << settingsProblem.toLocal8Bit().constData() << "\n";
+        std::cerr << "rz-deck: " << settingsProblem.toLocal8Bit().constData() << "; no deck is written\n";
         return 1;
     }
     SetEngineEnvironment(program);

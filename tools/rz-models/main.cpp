@@ -217,7 +217,8 @@ static int run(int argc, char** argv)
     rz::TSettings settings(ui);
     QString settingsProblem;
     if (!rz::LoadAllSettings(settings, &settingsProblem) && !settingsProblem.isEmpty())
-        std::fprintf(stderr, "rz-models: %s\n", settingsProblem.toLocal8Bit().constData());
+        std::fprintf(stderr, "rz-models: %s; the program's default settings are used\n",
+                     settingsProblem.toLocal8Bit().constData());
     owner.ForeignFolder = settings.ForeignLibraryFolder.toStdString();
     owner.StepFields.SampleDt = dt;
 

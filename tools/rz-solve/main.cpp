@@ -204,7 +204,7 @@ static int run(int argc, char** argv) {
     // run with other settings than the user's.
     QString settingsProblem;
     if (!LoadAllSettings(settings, &settingsProblem) && !settingsProblem.isEmpty()) {
-        std::cerr << settingsProblem.toLocal8Bit().constData() << "\n";
+        std::cerr << "rz-solve: " << settingsProblem.toLocal8Bit().constData() << "; nothing is run\n";
         return 1;
     }
     const TSolverHeader solverSettings = settings.SolverSettings;
