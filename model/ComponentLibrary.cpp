@@ -719,10 +719,6 @@ bool TComponentLibrary::Open(const std::filesystem::path& file, const QString& s
     } catch (const LibraryError& e) {
         openError_ = QString::fromUtf8(e.what());
     }
-    if (archive_ && archive_->count() == 0) {
-        archive_.reset();
-        openError_ = QStringLiteral("Library archive %1 holds no support files").arg(shown);
-    }
     return archive_ != nullptr;
 }
 

@@ -136,8 +136,7 @@ class TTemplate;
 class TComponentLibrary {
 public:
     // Closes any open archive, remembers the name, opens it; false on any
-    // error, whose message OpenError() then gives. An archive that holds no
-    // entry is refused: it would make every component's support file missing.
+    // error, whose message OpenError() then gives.
     bool Open(const QString& fileName);
     // The same by the bytes of the file's name; `shown` names it.
     bool Open(const std::filesystem::path& file, const QString& shown);

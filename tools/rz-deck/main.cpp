@@ -27,6 +27,7 @@
 #include "settings/Settings.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
+#include "tools/LibraryArgument.h"
 #include "common/StaleTemps.h"
 
 #include <QCoreApplication>
@@ -137,8 +138,8 @@ int run(int argc, char** argv)
     }
     if (!project)
         return usage();
-    if (library && !OpenComponentLibrary(ArgumentPath(library), ArgumentText(library))) {
-        std::cerr << "Cannot open the component library " << library << ": " << ComponentLibrary().OpenError().toLocal8Bit().constData() << "\n";
+    if (const std::string why = library ? OpenLibraryArgument(library) : std::string(); !why.empty()) {
+        std::cerr << "Cannot open the component library " << library << ": " << why << "\n";
         return 1;
     }
     const std::filesystem::path projectPath = ArgumentPath(project);

@@ -36,6 +36,7 @@
 #include "runs/window/LineCableLinks.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
+#include "tools/LibraryArgument.h"
 #include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
@@ -193,8 +194,8 @@ static int run(int argc, char** argv) {
     catchInterrupt();
     QCoreApplication app(argc, argv);
     solver::InstallModelElements();
-    if (library && !OpenComponentLibrary(ArgumentPath(library), ArgumentText(library))) {
-        std::cerr << "cannot open the component library " << library << ": " << ComponentLibrary().OpenError().toLocal8Bit().constData() << "\n";
+    if (const std::string why = library ? OpenLibraryArgument(library) : std::string(); !why.empty()) {
+        std::cerr << "cannot open the component library " << library << ": " << why << "\n";
         return 1;
     }
 
