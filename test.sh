@@ -49,4 +49,17 @@ if [ "$builddir" = build-asan ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
-ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout "$timeout" "$@"
+status=0
+ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout "$timeout" "$@" || status=$?
+if [ "$builddir" = build-asan ]; then
+  # A sanitizer report fails the run even where the test's own status hides
+  # it (a test that skips after the report, a child whose status is not read).
+  log="$builddir/Testing/Temporary/LastTest.log"
+  pattern='ERROR: (AddressSanitizer|LeakSanitizer)|: runtime error: |SUMMARY: UndefinedBehaviorSanitizer'
+  if [ -f "$log" ] && grep -qE "$pattern" "$log"; then
+    echo "test.sh: sanitizer reports in the test logs ($log):" >&2
+    grep -nE "$pattern" "$log" | head -50 >&2
+    status=1
+  fi
+fi
+exit "$status"

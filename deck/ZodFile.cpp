@@ -205,7 +205,9 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     } catch (const ECardFieldError& e) {
         error = (Cmp ? DeckComponentName(Cmp) + ": " : QString()) + QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        // A section file in the temporary folder may be what failed: the
+        // message says which deck it was for.
+        error = QStringLiteral("The deck %1 was not written: %2").arg(fileName, QString::fromUtf8(e.what()));
     }
     Cmp = nullptr;
     Iterator = nullptr;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,7 @@ bool CircuitDocument::ReadProjectImage(bool newCir, bool keepNames, const QByteA
             std::unique_ptr<ZipArchive> zip;
             try {
                 zip = ZipArchive::loadFromImage(image, fileName, kContainerLabel);
+                zip->setEntryLimit(kMaxProjectStreamBytes);
             } catch (const LibraryError&) {
                 // Not an archive at all: no project entry in it.
             }
@@ -169,6 +171,10 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
             ShowError(ui_, QStringLiteral("Illegal project file format."));
             return false;
         }
+        // Every version's stream begins with the magic; without it the
+        // entry holds no project (zero bytes would read as an empty one).
+        if (std::memcmp(head, "ZEBP", 4) != 0)
+            throw EStreamError("the project stream does not begin with ZEBP");
         const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
         if (version <= 1280) {
             // Streams of older programs are small; their reader works on the bytes.
@@ -213,8 +219,14 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
         zip->setData(zip->add(toCp1252(ProjectEntryName(fileName))), stream);
         zip->saveToFile(writeTo);
         return true;
-    } catch (const LibraryError&) {
-        return false;
+    } catch (const LibraryError& e) {
+        // The writer's reason (a full disk, a folder without rights) is what
+        // the user needs, as the XML road gives it.
+        QString message = QString::fromUtf8(e.what());
+        // A save through a temporary name is the save of the project's file.
+        if (writeTo != fileName)
+            message.replace(writeTo, fileName);
+        throw EModelError(message);
     }
 }
 

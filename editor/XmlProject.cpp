@@ -225,6 +225,12 @@ bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly
 bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly)
 {
     const QByteArray text = XmlProjectText(selectedOnly);
+    // What no reader would take is not written: the old file stays.
+    if (quint64(text.size()) > kMaxXmlProjectBytes)
+        throw EModelError(QStringLiteral("Cannot write %1: the project is larger than the %2 MiB an XML project "
+                                         "can hold; save it in the compressed form")
+                              .arg(writeTo)
+                              .arg(kMaxXmlProjectBytes >> 20));
     try {
         common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
     } catch (const std::exception& e) {

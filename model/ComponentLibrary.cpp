@@ -4,6 +4,7 @@
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "common/FolderLock.h"
 #include "model/Template.h"
 #include "model/Unshrink.h"
 
@@ -30,9 +31,6 @@ constexpr quint16 kMethodDeflate = 8;
 // so none of the three may change.
 constexpr int kDeflateLevel = 6;
 constexpr int kDeflateMemLevel = 9;
-// Support files are a few kilobytes; a declared size far beyond anything the
-// program stores is taken for damage rather than allocated.
-constexpr quint64 kMaxEntrySize = 256u * 1024u * 1024u;
 // Deflate cannot expand its input much more than a thousandfold.
 constexpr quint64 kMaxDeflateRatio = 1032;
 
@@ -180,6 +178,16 @@ QString fromLatin8(const QByteArray& b)
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// "256 MiB", "4 GiB" or the bytes, for the messages of a limit.
+QString amountText(quint64 bytes)
+{
+    if (bytes >= (quint64(1) << 30) && bytes % (quint64(1) << 30) == 0)
+        return QStringLiteral("%1 GiB").arg(bytes >> 30);
+    if (bytes >= (quint64(1) << 20) && bytes % (quint64(1) << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 // An archive without entries is only its end record.
@@ -358,6 +366,7 @@ private:
     QByteArray image_;
     QString label_, fileName_;
     Entry entry_;
+    quint64 entryLimit_;
     QByteArray spare_;  // a piece given back, filled again next
     const char* packed_ = nullptr;
     bool checkCrc_ = true;  // a shrunk entry's CRC-32 is that of its unshrunk bytes
@@ -372,12 +381,20 @@ private:
 };
 
 ZipArchive::EntrySource::EntrySource(const ZipArchive& archive, const Entry& e, qsizetype pieceSize)
-    : image_(archive.image_), label_(archive.label_), fileName_(archive.fileName_), entry_(e)
+    : image_(archive.image_), label_(archive.label_), fileName_(archive.fileName_), entry_(e),
+      entryLimit_(archive.entryLimit_)
 {
     if (e.flags & kEncryptedFlags)
         fail(QStringLiteral("encrypted"));
-    if (e.size > kMaxEntrySize || e.packedSize > kMaxEntrySize)
-        fail(QStringLiteral("declared size %1 is out of range").arg(e.size));
+    // A size beyond what this kind of archive holds is a real limit, not
+    // damage: it is named as such.
+    if (e.size > entryLimit_ || e.packedSize > entryLimit_) {
+        endInflate();
+        done_ = true;
+        throw LibraryError(QStringLiteral("%1 %2: entry %3 is larger than the %4 a %5 entry can hold")
+                               .arg(label_, fileName_, fromLatin8(e.name), amountText(entryLimit_), label_.toLower())
+                               .toStdString());
+    }
     const bool shrunk = e.method == kMethodShrink;
     if (!shrunk && e.method != kMethodStore && e.method != kMethodDeflate)
         fail(QStringLiteral("unsupported compression method %1").arg(e.method));
@@ -634,9 +651,20 @@ QByteArray ZipArchive::buildImage() const
 
 void ZipArchive::saveToFile(const QString& fileName) const
 {
+    saveToFile(std::filesystem::path(QFile::encodeName(fileName).toStdString()), fileName);
+}
+
+void ZipArchive::saveToFile(const std::filesystem::path& file, const QString& fileName) const
+{
     const QByteArray image = buildImage();
+    // What no reader would take is not written: the old file stays.
+    static_assert(kMaxLibraryArchiveBytes == kMaxProjectFileBytes, "one limit for both archive readers");
+    if (quint64(image.size()) > kMaxLibraryArchiveBytes)
+        throw LibraryError(QStringLiteral("Cannot write %1 %2: it would be larger than the %3 a %4 can hold")
+                               .arg(label_.toLower(), fileName, amountText(kMaxLibraryArchiveBytes), label_.toLower())
+                               .toStdString());
     try {
-        common::AtomicFileWriter w(std::filesystem::path(fileName.toStdString()));
+        common::AtomicFileWriter w(file);
         w.write(image.constData(), size_t(image.size()));
         w.commit();
     } catch (const std::exception& ex) {
@@ -675,15 +703,23 @@ void TComponentLibrary::SetSearchFolders(const QString& progDir, const QStringLi
 
 bool TComponentLibrary::Open(const QString& fileName)
 {
+    return Open(std::filesystem::path(QFile::encodeName(fileName).toStdString()), fileName);
+}
+
+bool TComponentLibrary::Open(const std::filesystem::path& file, const QString& shown)
+{
     Close();
-    fileName_ = fileName;
+    fileName_ = shown;
+    openError_.clear();
     try {
-        archive_ = ZipArchive::load(fileName);
-    } catch (const LibraryError&) {
-        archive_.reset();
-        return false;
+        archive_ = ZipArchive::loadFromImage(
+            ReadBoundedFile(file, kMaxLibraryArchiveBytes, "library archive"), shown);
+    } catch (const common::FileReadError& e) {
+        openError_ = QString::fromUtf8(e.what());
+    } catch (const LibraryError& e) {
+        openError_ = QString::fromUtf8(e.what());
     }
-    return true;
+    return archive_ != nullptr;
 }
 
 void TComponentLibrary::Close() { archive_.reset(); }
@@ -707,6 +743,37 @@ void CheckLibraryWritable(const QString& fileName)
         throw LibraryError(QStringLiteral("Library archive %1 is read-only").arg(fileName).toStdString());
 }
 
+void UpdateLibraryArchive(const std::filesystem::path& file, const QString& shown, bool create,
+                          const std::function<void(ZipArchive&)>& change)
+{
+    // The folder, not the archive, is held: the archive is replaced by a new
+    // file on every store, and a lock on the old one would not keep a third
+    // writer off the new one.
+    const common::FolderLock writers(file.parent_path());
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file, ec);
+    std::unique_ptr<ZipArchive> archive;
+    if (exists) {
+        // The permission bits decide, as for CheckLibraryWritable.
+        using std::filesystem::perms;
+        const perms p = std::filesystem::status(file, ec).permissions();
+        if (!ec && (p & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
+            throw LibraryError(QStringLiteral("Library archive %1 is read-only").arg(shown).toStdString());
+        try {
+            archive = ZipArchive::loadFromImage(ReadBoundedFile(file, kMaxLibraryArchiveBytes, "library archive"),
+                                                shown);
+        } catch (const common::FileReadError& e) {
+            throw LibraryError(e.what());
+        }
+    } else if (create) {
+        archive = ZipArchive::createEmpty(shown);
+    } else {
+        throw LibraryError(QStringLiteral("Library archive %1 does not exist").arg(shown).toStdString());
+    }
+    change(*archive);
+    archive->saveToFile(file, shown);
+}
+
 bool TComponentLibrary::DeleteSupport(UiServices& ui, const QString& name)
 {
     if (!archive_ || archive_->indexOf(name) < 0) {
@@ -715,12 +782,10 @@ bool TComponentLibrary::DeleteSupport(UiServices& ui, const QString& name)
     }
     // The change is made on a copy first, so a failed write leaves the
     // archive in memory as it is on disk.
-    std::unique_ptr<ZipArchive> copy;
     try {
         CheckLibraryWritable(fileName_);
-        copy = ZipArchive::load(archive_->fileName());
-        copy->remove(name);
-        copy->saveToFile(fileName_);
+        UpdateLibraryArchive(std::filesystem::path(QFile::encodeName(fileName_).toStdString()), fileName_, false,
+                             [&name](ZipArchive& a) { a.remove(name); });
     } catch (const LibraryError& ex) {
         ShowError2(ui, QStringLiteral("Error accessing Rorazod.scl. Support file ") + name + QStringLiteral(" not saved."),
                    QString::fromUtf8(ex.what()));
@@ -736,14 +801,16 @@ void TComponentLibrary::StoreSupport(const QString& fileName, const QByteArray& 
         throw LibraryError(QStringLiteral("Library archive %1 is not open").arg(fileName_).toStdString());
     CheckLibraryWritable(fileName_);
     const QString member = SupportBaseName(fileName);
-    // Build the changed archive from the copy on disk so that a failed write
+    // The changed archive is built from the one on disk, which another
+    // program may have changed since it was opened here; a failed write
     // leaves the open archive as it was.
-    auto changed = ZipArchive::load(archive_->fileName());
-    int idx = changed->indexOf(member);
-    if (idx < 0)
-        idx = changed->add(QByteArray::fromStdString(common::utf8ToCp1252(member.toStdString())));
-    changed->setData(idx, bytes);
-    changed->saveToFile(fileName_);
+    const std::filesystem::path file(QFile::encodeName(fileName_).toStdString());
+    UpdateLibraryArchive(file, fileName_, false, [&](ZipArchive& a) {
+        int idx = a.indexOf(member);
+        if (idx < 0)
+            idx = a.add(QByteArray::fromStdString(common::utf8ToCp1252(member.toStdString())));
+        a.setData(idx, bytes);
+    });
     archive_ = ZipArchive::load(fileName_);
 }
 
@@ -812,6 +879,10 @@ bool TComponentLibrary::StoreHelp(UiServices& ui, const QString& text, const QSt
 }
 
 bool OpenComponentLibrary(const QString& fileName) { return ComponentLibrary().Open(fileName); }
+bool OpenComponentLibrary(const std::filesystem::path& file, const QString& shown)
+{
+    return ComponentLibrary().Open(file, shown);
+}
 void CloseComponentLibrary() { ComponentLibrary().Close(); }
 void ListComponentLibrary(QStringList& strings) { strings = ComponentLibrary().List(); }
 bool DeleteLibrarySupport(UiServices& ui, const QString& name) { return ComponentLibrary().DeleteSupport(ui, name); }

@@ -12,6 +12,8 @@
 #include <QtGlobal>
 
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -68,6 +70,11 @@ public:
     // CRC-32) come as the end is unpacked, and TChunkedDevice::Finish
     // reports them.
     std::unique_ptr<TChunkedDevice> dataDevice(int index) const;
+    // The most an entry may unpack to; a larger one is refused with the
+    // limit named. Support files are small; a project's stream may fill the
+    // format's 32-bit size field, and its reader takes it a piece at a time.
+    static constexpr quint64 kDefaultEntryLimit = quint64(256) << 20;
+    void setEntryLimit(quint64 bytes) { entryLimit_ = bytes; }
     // Replaces the entry's bytes; they are deflated when the archive is saved.
     void setData(int index, const QByteArray& bytes);
     // A new empty entry at the end, dated now; returns its index. The name
@@ -80,8 +87,12 @@ public:
     void setModified(int index, time_t when) { entries_.at(size_t(index)).mtime = when; }
 
     // Writes the whole archive to a temporary file beside `fileName` and
-    // renames it over it. Throws LibraryError (the old file stays as it was).
+    // renames it over it. Throws LibraryError (the old file stays as it was),
+    // also for an archive larger than a reader takes.
     void saveToFile(const QString& fileName) const;
+    // The same to the file of that name as bytes (which need not be UTF-8);
+    // `shown` names it in messages.
+    void saveToFile(const std::filesystem::path& file, const QString& shown) const;
     // The archive file as saveToFile would write it.
     QByteArray image() const { return buildImage(); }
 
@@ -113,6 +124,7 @@ private:
     QString label_ = QStringLiteral("Library archive");
     QByteArray image_;       // the loaded archive file
     std::vector<Entry> entries_;
+    quint64 entryLimit_ = kDefaultEntryLimit;
 };
 
 class TTemplate;
@@ -123,8 +135,12 @@ class TTemplate;
 // file of that name.
 class TComponentLibrary {
 public:
-    // Closes any open archive, remembers the name, opens it; false on any error.
+    // Closes any open archive, remembers the name, opens it; false on any
+    // error, whose message OpenError() then gives.
     bool Open(const QString& fileName);
+    // The same by the bytes of the file's name; `shown` names it.
+    bool Open(const std::filesystem::path& file, const QString& shown);
+    const QString& OpenError() const { return openError_; }
     void Close();
     bool IsOpen() const { return archive_ != nullptr; }
     ZipArchive* Archive() { return archive_.get(); }
@@ -160,6 +176,7 @@ private:
 
     std::unique_ptr<ZipArchive> archive_;
     QString fileName_;
+    QString openError_;
     QString progDir_;
     QStringList pathFolders_;
     bool searchSet_ = false;
@@ -173,11 +190,21 @@ TComponentLibrary& ComponentLibrary();
 // shipped library is, and is never written in place.
 void CheckLibraryWritable(const QString& fileName);
 
+// Reads the archive `file` from disk (an empty one when it does not exist
+// and `create` is set), lets `change` alter it and writes it back whole,
+// holding the archive's folder against the other writers of the program
+// all the while: two stores at once, from two programs, both keep their
+// entries. A read-only archive is refused. Throws LibraryError; the file
+// stays as it was on any failure.
+void UpdateLibraryArchive(const std::filesystem::path& file, const QString& shown, bool create,
+                          const std::function<void(ZipArchive&)>& change);
+
 // The file-name part of a name that may carry a Windows or POSIX folder.
 QString SupportBaseName(const QString& fileName);
 
 // The routines by the names the rest of the program uses.
 bool OpenComponentLibrary(const QString& fileName);
+bool OpenComponentLibrary(const std::filesystem::path& file, const QString& shown);
 void CloseComponentLibrary();
 void ListComponentLibrary(QStringList& strings);
 bool DeleteLibrarySupport(UiServices& ui, const QString& name);

@@ -406,6 +406,25 @@ double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def)
     return ok ? v : def;
 }
 
+namespace {
+
+// "<comp Name="LCC" Id="L1">: why" for an element whose reading raised.
+QString FailedElementText(const QByteArray& fragment, const std::exception& e)
+{
+    QXmlStreamReader head(fragment);
+    QString where;
+    if (head.readNextStartElement()) {
+        where = QLatin1Char('<') + head.name().toString();
+        for (const QLatin1String key : {QLatin1String("Name"), QLatin1String("Id")})
+            if (head.attributes().hasAttribute(key))
+                where += QStringLiteral(" %1=\"%2\"").arg(key, head.attributes().value(key).toString());
+        where += QLatin1Char('>');
+    }
+    return where + QStringLiteral(": ") + QString::fromUtf8(e.what());
+}
+
+} // namespace
+
 QByteArray CaptureXmlElement(QXmlStreamReader& r)
 {
     QByteArray out;
@@ -616,8 +635,9 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
     // support file is loaded once for all the components of its kind.
     TTextSharing sharing;
     struct Support {
-        std::unique_ptr<TTemplate> t;  // null: not found
+        std::unique_ptr<TTemplate> t;  // null: not found or not readable
         bool groupDefinition = false;
+        QString unreadable;            // why a support file that is there cannot be read
     };
     std::map<QString, Support> supports;
 
@@ -641,14 +661,23 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
                     sup.t = TTemplate::CreateFromFile(silent, QStringLiteral("GROUPDEF.sup"), true, loaded);
                     sup.groupDefinition = loaded;
                 }
-                if (!loaded)
+                if (!loaded) {
                     sup.t.reset();
+                    // The loader says "not found" only of a file that is not
+                    // there; anything else is a file that is there and broken.
+                    const QStringList said = silent.messages();
+                    if (!said.isEmpty() && !said.last().endsWith(QStringLiteral(" not found.")))
+                        sup.unreadable = said.last();
+                }
                 found = supports.emplace(name, std::move(sup)).first;
             }
             const TTemplate* t = found->second.t.get();
             groupDefinition = found->second.groupDefinition;
             if (!t) {
-                report.LeftOut << name;
+                if (found->second.unreadable.isEmpty())
+                    report.LeftOut << name;
+                else if (!report.UnreadableSupports.contains(name + QStringLiteral(".sup: ") + found->second.unreadable))
+                    report.UnreadableSupports << name + QStringLiteral(".sup: ") + found->second.unreadable;
                 r.skipCurrentElement();
                 continue;
             }
@@ -701,9 +730,10 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
         sub.readNextStartElement();
         try {
             obj->ReadXML(sub, version, report);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             ++report.FailedElements;
-            ShowError(ui, QStringLiteral("Error reading XML file"));
+            report.FailedWhy << FailedElementText(fragment, e);
+            ShowError2(ui, QStringLiteral("Error reading XML file"), report.FailedWhy.last());
         }
         keep();
     }
@@ -724,6 +754,12 @@ XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list
         names.removeDuplicates();
         warning = QStringLiteral("These components were left out because their support files were not found:\n") +
                   names.join(QStringLiteral(", "));
+    }
+    if (!report.UnreadableSupports.isEmpty()) {
+        if (!warning.isEmpty())
+            warning += QStringLiteral("\n\n");
+        warning += QStringLiteral("These components were left out because their support files cannot be read:\n") +
+                   report.UnreadableSupports.join(QStringLiteral("\n"));
     }
     if (!report.OutOfRange.isEmpty()) {
         if (!warning.isEmpty())

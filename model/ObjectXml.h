@@ -34,8 +34,14 @@ int XmlInt(const QXmlStreamAttributes& a, const char* name, int def);
 double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def);
 
 struct XmlLoadReport {
-    QStringList LeftOut;     // support names of components left out
+    QStringList LeftOut;     // support names of components left out: no support file
+    // "NAME.sup: why" of components left out because their support file is
+    // there but cannot be read (damaged, larger than one can be).
+    QStringList UnreadableSupports;
     int FailedElements = 0;  // elements whose reading raised
+    // For each of them: the element, its Name and Id where it has them, and
+    // what its reading raised.
+    QStringList FailedWhy;
     // `where: Name="value"` of integer attributes outside the field they
     // fill, which took their defaults instead.
     QStringList OutOfRange;

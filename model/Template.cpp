@@ -579,6 +579,8 @@ bool TTemplate::LoadFromFile(UiServices& ui, const QString& fileName, bool fromL
             }
             const bool ok = ReadFromData(bytes);
             Standard = 1;
+            if (!ok)
+                ShowError(ui, QStringLiteral("Error in file format"));
             return ok;
         }
     }

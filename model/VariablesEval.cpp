@@ -328,8 +328,9 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
                     fileLines = SplitTextLines(QString::fromStdU16String(
                         common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
                 } catch (const common::InputTooLarge& e) {
-                    ShowError(ui_, QString::fromStdString(e.what()));
-                    fileLines = QStringList{QStringLiteral("0")};
+                    // More than a data file can hold is no value at all: the
+                    // Variable fails with the cap's message, not with 0.
+                    throw std::runtime_error(e.what());
                 } catch (const common::FileReadError&) {
                     ShowError(ui_, QStringLiteral("Can't open ") + name);
                     fileLines = QStringList{QStringLiteral("0")};

@@ -13,11 +13,13 @@
 
 namespace rz {
 
-// The most each kind of input may hold. A project container holds a
-// project stream of at most 256 MiB (the most the program unpacks from an
-// archive entry), packed; an XML project is that stream's text form.
+// The most each kind of input may hold. A project container holds a packed
+// project stream; an XML project is that stream's text form.
 inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(256) << 20;
 inline constexpr std::uint64_t kMaxXmlProjectBytes = std::uint64_t(256) << 20;
+// The project stream unpacked from a container: what the container's 32-bit
+// size field holds (the writer refuses more). It is read a piece at a time.
+inline constexpr std::uint64_t kMaxProjectStreamBytes = std::uint64_t(4) << 30;
 // A support file: its tables, icon, picture and help text.
 inline constexpr std::uint64_t kMaxSupportFileBytes = std::uint64_t(64) << 20;
 // A Variables text, a line/cable section file, a model text: texts and

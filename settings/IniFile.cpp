@@ -71,15 +71,17 @@ TRorazodINI::TRorazodINI(const QByteArray& bytes)
         dropTrailingBlank(s.lines);
 }
 
-bool TRorazodINI::Load(const QString& fileName)
+bool TRorazodINI::Load(const QString& fileName, QString* error)
 {
     // A settings file that cannot be read, or is larger than one can be,
-    // leaves the defaults, as a missing one does.
+    // leaves the defaults, as a missing one does; the caller says so.
     QByteArray bytes;
     try {
         bytes = ReadBoundedFile(fileName, kMaxSettingsFileBytes, "settings file");
-    } catch (const common::FileReadError&) {
+    } catch (const common::FileReadError& e) {
         *this = TRorazodINI();
+        if (error)
+            *error = QString::fromStdString(e.what());
         return false;
     }
     *this = TRorazodINI(bytes);

@@ -21,8 +21,9 @@ public:
     TRorazodINI() = default;
     explicit TRorazodINI(const QByteArray& bytes);
 
-    // False when the file cannot be read (the object is then empty).
-    bool Load(const QString& fileName);
+    // False when the file cannot be read (the object is then empty); the
+    // reason, naming the file, goes to `error` when given.
+    bool Load(const QString& fileName, QString* error = nullptr);
     // Throws std::runtime_error naming what failed; the old file stays.
     void Save(const QString& fileName) const;
     QByteArray ToBytes() const;

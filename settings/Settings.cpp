@@ -507,14 +507,18 @@ QString SettingsFileForWriting()
     return WithSlash(folder) + kIniName;
 }
 
-bool LoadAllSettings(TSettings& s)
+bool LoadAllSettings(TSettings& s, QString* problem)
 {
     const QString path = SettingsFileForReading(s.ProgDir);
     if (path.isEmpty())
         return false;
     TRorazodINI ini;
-    if (!ini.Load(path))
+    QString error;
+    if (!ini.Load(path, &error)) {
+        if (problem)
+            *problem = error;
         return false;
+    }
     return s.LoadFrom(ini);
 }
 

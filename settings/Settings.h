@@ -146,7 +146,11 @@ QString SettingsFileForReading(const QString& progDir);
 // The file to write, in the settings folder (which is created when missing).
 QString SettingsFileForWriting();
 
-bool LoadAllSettings(TSettings& s);
+// False when there is no settings file or it cannot be read; the program's
+// defaults then stay. A file that is there but cannot be read (larger than
+// a settings file can hold, unreadable) puts its reason, naming the file,
+// into `problem` when given.
+bool LoadAllSettings(TSettings& s, QString* problem = nullptr);
 // Writes the whole file at once; on failure the old file stays and the user
 // is told "Error while writing to <path>". False then.
 bool SaveAllSettings(TSettings& s, UiServices& ui);

@@ -494,8 +494,9 @@ void StoreResults(TSolverThread& run, TDrawingWriteBack& writeBack) {
 std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, const std::string& deckName,
                                        const std::string& suffix) {
     if (suffix.find_first_of("/\\") != std::string::npos)
-        throw ESolverError("The file-name suffix \"" + suffix +
-                           "\" holds a path separator; the results stay in the result folder");
+        throw ESolverError("The solver's file-name suffix \"" + suffix +
+                           "\" holds a path separator; nothing is written, as the results would "
+                           "leave the result folder");
     const std::filesystem::path deck(deckName);
     return resultDir / (deck.stem().string() + suffix + deck.extension().string());
 }

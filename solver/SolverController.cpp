@@ -2,6 +2,7 @@
 
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
+#include "common/FolderLock.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
@@ -196,6 +197,9 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
     }
     const auto pl4 = std::filesystem::path(file).replace_extension(".pl4");
     const auto lis = std::filesystem::path(file).replace_extension(".lis");
+    // Another run into the same folder (another window, a console run)
+    // places its pair after or before this one, never between its two files.
+    const common::FolderLock placing(file.parent_path());
     std::string failure;
     try {
         if (auto* stream = dynamic_cast<TPl4Stream*>(run.ResultSink.get()); stream && stream->File() == pl4)

@@ -20,10 +20,18 @@ inline std::string XmlLoadRefusal(const XmlLoadReport& report)
               names.join(QStringLiteral(", ")).toStdString() +
               ") were not found: an XML project is read with the component library (--library FILE)";
     }
+    if (!report.UnreadableSupports.isEmpty()) {
+        if (!why.empty())
+            why += "; ";
+        why += "components could not be placed, their support files cannot be read (" +
+               report.UnreadableSupports.join(QStringLiteral("; ")).toStdString() + ")";
+    }
     if (report.FailedElements > 0) {
         if (!why.empty())
             why += "; ";
         why += std::to_string(report.FailedElements) + " element(s) could not be read";
+        if (!report.FailedWhy.isEmpty())
+            why += " (" + report.FailedWhy.join(QStringLiteral("; ")).toStdString() + ")";
     }
     return why;
 }

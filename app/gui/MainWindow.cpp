@@ -360,7 +360,8 @@ void MainWindow::mainInit()
     // archive stays as it is.
     const QString library = UserLibraryCopy(places_.ProgDir + QStringLiteral("Rorazod.scl"), places_.UserBase);
     if (!OpenComponentLibrary(library))
-        ShowError(ui_, QStringLiteral("Error loading Standard Component Library file ") + library);
+        ShowError2(ui_, QStringLiteral("Error loading Standard Component Library file ") + library,
+                   ComponentLibrary().OpenError());
 
     logFileName_ = StateFolder() + QStringLiteral("Rorazod.log");
     ApplyAutoSaveTimer();

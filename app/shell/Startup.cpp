@@ -115,10 +115,17 @@ QString FolderChecker::Check(QString folder, bool offerOther)
     return withSlash(folder);
 }
 
+void FolderChecker::Report(const QString& problem)
+{
+    ShowError2(ui_, problem, QStringLiteral("The program's default settings are used."));
+}
+
 void LoadStartupSettings(TSettings& s, const QString& userBase, FolderChecker& checker)
 {
     SetDefaultFolders(s, userBase);
-    LoadAllSettings(s);
+    QString problem;
+    if (!LoadAllSettings(s, &problem) && !problem.isEmpty())
+        checker.Report(problem);
     FillEmptyFolders(s, userBase);
     s.ProFileDir = checker.Check(s.ProFileDir, false);
     s.ZodFileDir = checker.Check(s.ZodFileDir, true);

@@ -43,6 +43,9 @@ public:
     // set, the user may pick another folder, taken only when writable.
     // Otherwise the configured path stays as it was.
     QString Check(QString folder, bool offerOther);
+    // A problem of start-up that the user is told of before the program
+    // goes on.
+    void Report(const QString& problem);
 
     bool CreateAllFolders = false;
 

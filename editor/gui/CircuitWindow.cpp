@@ -455,10 +455,12 @@ void CircuitWindow::SaveProject()
         return;
     }
     bool ok = false;
+    QString why;
     try {
         ok = doc.BackupAndSave();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         ok = false;
+        why = QString::fromUtf8(e.what());
     }
     saveResult_ = ok;
     if (ok) {
@@ -467,8 +469,12 @@ void CircuitWindow::SaveProject()
         doc.UndoRedo->Clear();
         host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
     } else {
-        ShowError2(ui_, QStringLiteral("Unable to save circuit! File access denied."),
-                   QStringLiteral("Use File|Save As or check out the file properties."));
+        if (why.isEmpty())
+            ShowError2(ui_, QStringLiteral("Unable to save circuit! File access denied."),
+                       QStringLiteral("Use File|Save As or check out the file properties."));
+        else
+            ShowError3(ui_, QStringLiteral("Unable to save circuit! File access denied."),
+                       QStringLiteral("Use File|Save As or check out the file properties."), why);
     }
 }
 

@@ -4,8 +4,11 @@
 #include "postproc/commands/list_input.h"
 #include "postproc/commands/utilities.h"
 
+#include "common/BoundedRead.h"
+
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -102,13 +105,18 @@ void renewPauses(Session& s)
 
 // Reads and parses a settings file; a file that cannot be read as one stops
 // the program, as the built-in reading did.
+// A settings file is some twenty-four lines of at most 254 characters; a
+// megabyte leaves room for comments after them and stops a damaged or
+// endless file before it fills the memory.
+constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t(1) << 20;
+
 SettingsFileData readSettingsFile(const std::filesystem::path& p, const std::string& name)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        return parseSettingsFile(ss.str(), name);
+        const std::string content = common::ReadBoundedFile(p, kMaxSettingsFileBytes, "settings file");
+        return parseSettingsFile(content, name);
+    } catch (const common::FileReadError& e) {
+        throw ProgramStop(2, e.what());
     } catch (const SettingsError& e) {
         throw ProgramStop(2, e.what());
     }

@@ -60,13 +60,16 @@ TEST(MainWindow, StartsWithItsFoldersAndReportsAMissingLibrary)
     EXPECT_FALSE(f.main->action(QStringLiteral("aNewStandard"))->isVisible());
     EXPECT_FALSE(f.main->action(QStringLiteral("aDeleteStandard"))->isVisible());
 
-    // A second window on the same folders: the library message names the file.
+    // A second window on the same folders: the library message names the
+    // file and why it could not be opened.
     ScriptedUiServices ui;
     TSettings s(ui);
     MainWindow other(ui, s, {q(f.dir.path()) + "/prog/", q(f.dir.path()) + "/user/"});
     ASSERT_FALSE(ui.messages().isEmpty());
-    EXPECT_EQ(ui.messages().back(),
-              QStringLiteral("Error loading Standard Component Library file ") + q(f.dir.path()) + "/prog/Rorazod.scl");
+    const QString library = q(f.dir.path()) + "/prog/Rorazod.scl";
+    EXPECT_EQ(ui.messages().back(), QStringLiteral("Error loading Standard Component Library file ") + library +
+                                        QStringLiteral("\nCannot open ") + library +
+                                        QStringLiteral(": No such file or directory"));
 }
 
 TEST(MainWindow, CommandLineFilesOpenInArgumentOrder)

@@ -56,6 +56,16 @@ TEST(LargeHeap, GrowthIsPresentOnceTouched)
     // Blocks under the mapping threshold come from the heap; enough of them
     // make it grow by several steps. Only their first bytes are written.
     std::vector<void*> blocks;
+    // The blocks go back on every way out, a skip included: a skipped test
+    // must leave nothing for the leak checker to report.
+    struct FreeAll {
+        std::vector<void*>& blocks;
+        ~FreeAll()
+        {
+            for (void* b : blocks)
+                std::free(b);
+        }
+    } freeAll{blocks};
     while (reinterpret_cast<std::uintptr_t>(sbrk(0)) < before + (std::uintptr_t(1) << 20) && blocks.size() < 200) {
         void* b = std::malloc(32 << 10);
         ASSERT_NE(b, nullptr);
@@ -69,9 +79,11 @@ TEST(LargeHeap, GrowthIsPresentOnceTouched)
         GTEST_SKIP() << "the heap's pages come present on their own here (huge pages)";
     rz::TouchHeapGrowth();
     EXPECT_TRUE(AllPresent(before, after));
-    for (void* b : blocks) {
+    for (void* b : blocks)
         EXPECT_EQ(static_cast<unsigned char*>(b)[15], 0x5a);
+    for (void*& b : blocks) {
         std::free(b);
+        b = nullptr;
     }
     // Touching again with nothing new, or after the heap gave room back,
     // changes nothing.

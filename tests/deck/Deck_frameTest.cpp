@@ -451,7 +451,12 @@ TEST(DeckFrame, FailuresLeaveTheEarlierDeckAndNoSectionFile)
         EXPECT_EQ(f.deck(), before) << c.name;
         EXPECT_EQ(f.temps.zodFiles(), 0) << c.name;
         ASSERT_EQ(f.ui.questions().size(), 1) << c.name;
-        EXPECT_TRUE(f.ui.questions()[0].text.startsWith(QLatin1String(c.message)))
+        // Every failure names the deck it was for.
+        QString expected = QLatin1String(c.message);
+        expected.replace(QStringLiteral("Zod file.\n"), QStringLiteral("Zod file.\nThe deck ") +
+                                                           QString::fromStdString(f.deckPath().string()) +
+                                                           QStringLiteral(" was not written: "));
+        EXPECT_TRUE(f.ui.questions()[0].text.startsWith(expected))
             << c.name << ": " << f.ui.questions()[0].text.toStdString();
         // Only the deck remains in the result folder: no temporary name of
         // the deck's own.

@@ -143,9 +143,13 @@ TEST(CircuitWindow, CloseQuestionAnswers)
         else
             EXPECT_TRUE(asked.isEmpty());
         EXPECT_EQ(QFileInfo::exists(file), c.saved);
-        if (c.answer == ModalResult::Yes && !c.writable)
-            EXPECT_EQ(asked.value(1), QStringLiteral("Unable to save circuit! File access denied.\n"
-                                                     "Use File|Save As or check out the file properties."));
+        // The save's own reason follows, naming the file.
+        if (c.answer == ModalResult::Yes && !c.writable) {
+            EXPECT_TRUE(asked.value(1).startsWith(QStringLiteral("Unable to save circuit! File access denied.\n"
+                                                                 "Use File|Save As or check out the file properties.\n")))
+                << asked.value(1).toStdString();
+            EXPECT_TRUE(asked.value(1).contains(file)) << asked.value(1).toStdString();
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+
 namespace component_library_test {
 
 using namespace rz;
@@ -220,6 +222,74 @@ TEST_F(ComponentLibraryTest, DamagedEntriesAreRefusedNamingArchiveAndEntry)
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages()[0].contains("Stored.sup"));
     EXPECT_TRUE(ui.messages()[0].contains("CRC"));
+}
+
+// An entry is refused for its size only beyond what its kind of archive holds,
+// and such a refusal names the limit rather than calling the entry damaged: a
+// project's stream of 300 MiB (more than a library entry may be) comes back
+// whole through a project container; the same container read with a
+// library's limit names that limit.
+TEST_F(ComponentLibraryTest, AnEntryBeyondTheLibraryLimitRoundTripsInAProjectContainer)
+{
+    const qsizetype size = qsizetype(300) << 20;
+    QByteArray stream(size, '\0');
+    for (qsizetype i = 0; i < size; i += 4096)
+        stream[i] = char(i >> 12);
+    auto written = ZipArchive::createEmpty(qs(dir / "big.qcp"), QStringLiteral("Project file"));
+    written->setData(written->add("big.$$$"), stream);
+    written->saveToFile(qs(dir / "big.qcp"));
+    written.reset();
+    const QByteArray image = fileBytes(dir / "big.qcp");
+    ASSERT_LT(image.size(), qsizetype(16) << 20);
+
+    auto read = ZipArchive::loadFromImage(image, qs(dir / "big.qcp"), QStringLiteral("Project file"));
+    read->setEntryLimit(quint64(4) << 30);
+    qsizetype at = 0;
+    bool same = true;
+    for (const QByteArray& piece : read->dataChunks(0)) {
+        same = same && at + piece.size() <= size && std::memcmp(piece.constData(), stream.constData() + at, size_t(piece.size())) == 0;
+        at += piece.size();
+    }
+    EXPECT_EQ(at, size);
+    EXPECT_TRUE(same);
+
+    auto limited = ZipArchive::loadFromImage(image, qs(dir / "big.qcp"), QStringLiteral("Project file"));
+    try {
+        limited->dataChunks(0);
+        ADD_FAILURE() << "an entry beyond the limit was read";
+    } catch (const LibraryError& ex) {
+        const QString msg = QString::fromUtf8(ex.what());
+        EXPECT_TRUE(msg.contains("entry big.$$$ is larger than the 256 MiB a project file entry can hold"))
+            << msg.toStdString();
+        EXPECT_FALSE(msg.contains("damaged")) << msg.toStdString();
+    }
+}
+
+// What no reader would take is not written: an archive beyond the 256 MiB a
+// reader takes is refused before anything reaches the disk.
+TEST_F(ComponentLibraryTest, AnArchiveLargerThanAReaderTakesIsNotWritten)
+{
+    const auto lib = makeLibrary();
+    const QByteArray before = fileBytes(lib);
+    // Bytes deflate cannot shrink: a generator's, 257 MiB of them.
+    QByteArray noise((qsizetype(257) << 20), Qt::Uninitialized);
+    quint64 x = 88172645463325252ull;
+    for (qsizetype i = 0; i + 8 <= noise.size(); i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        std::memcpy(noise.data() + i, &x, 8);
+    }
+    auto a = ZipArchive::load(qs(lib));
+    a->setData(a->add("Noise.sup"), noise);
+    try {
+        a->saveToFile(qs(lib));
+        ADD_FAILURE() << "an archive no reader takes was written";
+    } catch (const LibraryError& ex) {
+        EXPECT_TRUE(QString::fromUtf8(ex.what()).contains("larger than the 256 MiB a library archive can hold"))
+            << ex.what();
+    }
+    EXPECT_EQ(fileBytes(lib), before);
 }
 
 TEST_F(ComponentLibraryTest, NotAnArchiveKeepsTheNameAndListsNothing)

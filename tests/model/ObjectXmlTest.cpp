@@ -346,7 +346,10 @@ TEST_F(ObjectXml, ElementThatFailsIsReportedAndReadingGoesOn)
     EXPECT_EQ(rep.FailedElements, 1);
     ASSERT_EQ(c.list.Count(), 2);
     EXPECT_EQ(static_cast<TRorazodComp*>(c.list.GetItem(0))->Id, "bad");
-    EXPECT_TRUE(c.ui.messages().contains("Error reading XML file"));
+    // The message names the element and what its reading raised.
+    ASSERT_EQ(rep.FailedWhy.size(), 1);
+    EXPECT_TRUE(rep.FailedWhy[0].startsWith(R"(<comp Name="RLC" Id="bad">: )")) << rep.FailedWhy[0].toStdString();
+    EXPECT_TRUE(c.ui.messages().contains("Error reading XML file\n" + rep.FailedWhy[0]));
     EXPECT_EQ(static_cast<TRorazodConn*>(c.list.GetItem(1))->End1.x(), 1);
 }
 
@@ -379,7 +382,10 @@ TEST_F(ObjectXml, GroupsNestedTooDeepAreRefusedNotRecursed)
     test::TestCircuit deep;
     fromXml(deep, nested(kMaxGroupNesting * 4));
     EXPECT_EQ(depthOf(deep.list), kMaxGroupNesting + 1);
-    EXPECT_TRUE(deep.ui.messages().contains("Error reading XML file"));
+    ASSERT_EQ(deep.ui.messages().size(), 1);
+    EXPECT_TRUE(deep.ui.messages()[0].startsWith("Error reading XML file\n<comp Name=\"GROUP\">: "));
+    EXPECT_TRUE(deep.ui.messages()[0].endsWith(QStringLiteral("Groups are nested deeper than %1 levels").arg(kMaxGroupNesting)))
+        << deep.ui.messages()[0].toStdString();
 }
 
 TEST_F(ObjectXml, IntegerAttributesBeyondTheirFieldsTakeTheirDefaultsAndAreNamed)

@@ -120,6 +120,36 @@ Outcome RunTool(const std::vector<std::string>& argv, const fs::path& home, cons
     return r;
 }
 
+// Starts argv (no shell) with the environment RunTool gives it and its
+// output thrown away; the caller waits for it.
+pid_t StartTool(const std::vector<std::string>& argv, const fs::path& home)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2})
+            ::dup2(null, fd);
+        ::setenv("APPDATA", (home / "appdata").c_str(), 1);
+        ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitTool(pid_t pid)
+{
+    int wstatus = 0;
+    if (pid <= 0 || ::waitpid(pid, &wstatus, 0) != pid)
+        return -1;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+}
+
 // Every file under `dir`, relative to it.
 std::set<std::string> FilesUnder(const fs::path& dir)
 {
@@ -170,6 +200,28 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
     const std::string empty = Input("empty.txt", "").string();
     const std::string oldCircuit = Input("old.cir", std::string("ZEBC\x00\x02", 6) + std::string(200, '\0')).string();
     const std::string manyRows = Input("rows.case", SectionCase(1000)).string();
+    // A support file one byte over what one can hold (sparse: nothing read).
+    const std::string overCap = Input("BIG.sup", "").string();
+    fs::resize_file(overCap, (std::uintmax_t(64) << 20) + 1);
+    // An archive of its end record only, and a project container whose
+    // stream entry is 3,000 zero bytes (no magic).
+    const std::string emptyArchive = Input("empty.scl", std::string("PK\x05\x06", 4) + std::string(18, '\0')).string();
+    const std::string zeroStream = (inputs / "zero.qcp").string();
+    ASSERT_EQ(RunTool({"/usr/bin/python3", "-c",
+                       "import sys, zipfile\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "    z.writestr('zero.$$$', bytes(3000))\n",
+                       zeroStream},
+                      home)
+                  .status,
+              0);
+    const std::string xmlProject =
+        Input("one.xml", "<?xml version=\"1.0\"?>\n<project><header TopLeftX=\"0\" TopLeftY=\"0\"/><objects>"
+                         "<comp Name=\"RLC\" Id=\"R1\"><comp_content/></comp></objects></project>\n")
+            .string();
+    // A Variables text whose @FILE table is one byte over what a data file holds.
+    fs::resize_file(Input("bigdata.txt", "1\n"), (std::uintmax_t(64) << 20) + 1);
+    const std::string bigTable = Input("table.var", "A=@FILE,BIGDATA.TXT\n").string();
     const std::string o = out.string();
     const struct {
         const char* what;
@@ -194,6 +246,24 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
         {"empty section case", {Tool("lcc-params"), empty}, {"empty.txt", "no conductor rows"}},
         {"empty library", {Tool("rz-lib"), "list", empty}, {"empty.txt", "the file is empty"}},
         {"old circuit file", {Tool("rz-proj"), "dump", oldCircuit}, {"Old uncompressed circuit files"}},
+        {"@FILE table over its cap", {Tool("rz-vars"), bigTable}, {"larger than the 64 MiB a data file can hold"}},
+        {"fit case without end", {Tool("lcc-fit"), zero, "--model", "ulm"}, {zero, "section case can hold"}},
+        {"support file without end, stored", {Tool("rz-lib"), "put", o + "/lib.scl", zero},
+         {zero, "MiB a support file can hold"}},
+        {"support file over its cap, stored", {Tool("rz-lib"), "put", o + "/lib.scl", overCap},
+         {"BIG.sup", "larger than the 64 MiB a support file can hold"}},
+        {"archive without entries", {Tool("rz-lib"), "list", emptyArchive}, {"empty.scl", "holds no entries"}},
+        {"archive without entries as the library",
+         {Tool("rz-proj"), "dump", xmlProject, "--library", emptyArchive},
+         {"empty.scl holds no support files"}},
+        {"project stream without its magic", {Tool("rz-proj"), "dump", zeroStream}, {"does not begin with ZEBP"}},
+        {"project stream without its magic, converted",
+         {Tool("rz-proj"), "convert", zeroStream, o + "/z.xml"},
+         {"does not begin with ZEBP"}},
+        {"project stream without its magic, deck", {Tool("rz-deck"), zeroStream, "-o", o + "/z.zod"},
+         {"does not begin with ZEBP"}},
+        {"project stream without its magic, run", {Tool("rz-solve"), zeroStream, "--out", o},
+         {"does not begin with ZEBP"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +273,87 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
         for (const std::string& s : c.said)
             EXPECT_NE(r.err.find(s), std::string::npos) << "\"" << s << "\" not in:\n" << r.err;
         EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
+    }
+}
+
+// A settings file that is there but cannot be read would make a run with
+// other settings than the user's (other result names, solver settings): the
+// console runs refuse it, naming the file and the cap, and write nothing.
+TEST_F(ConsoleInputs, ASettingsFileOverItsCapIsNamedAndTheRunRefused)
+{
+    fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
+    const fs::path ini = home / "appdata/rorazod/Rorazod.ini";
+    testsupport::writeFile(ini, "[Solver]\r\nFilenameSuffix=Q\r\n");
+    fs::resize_file(ini, (std::uintmax_t(16) << 20) + 1);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{Tool("rz-solve"), (inputs / "rlc.qcp").string(), "--out", out.string()},
+          std::vector<std::string>{Tool("rz-deck"), (inputs / "rlc.qcp").string(), "-o", (out / "rlc.zod").string()}}) {
+        SCOPED_TRACE(argv[0]);
+        const Outcome r = RunTool(argv, home);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Rorazod.ini: larger than the 16 MiB a settings file can hold"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
+    }
+}
+
+// Two stores into one library at once both keep their entries: each reads,
+// changes and writes the archive while the other waits.
+TEST_F(ConsoleInputs, TwoStoresAtOnceKeepBothEntries)
+{
+    const std::string lib = (out / "user.scl").string();
+    const fs::path sup = testsupport::binaryDir() / "library/sup/RLC.sup";
+    ASSERT_EQ(RunTool({Tool("rz-lib"), "put", lib, sup.string()}, home).status, 0);
+    std::set<std::string> expected = {"RLC.sup"};
+    for (int round = 0; round < 12; ++round) {
+        const std::string a = "A" + std::to_string(round) + ".sup", b = "B" + std::to_string(round) + ".sup";
+        fs::copy_file(sup, inputs / a);
+        fs::copy_file(sup, inputs / b);
+        const pid_t first = StartTool({Tool("rz-lib"), "put", lib, (inputs / a).string()}, home);
+        const pid_t second = StartTool({Tool("rz-lib"), "put", lib, (inputs / b).string()}, home);
+        ASSERT_EQ(WaitTool(first), 0);
+        ASSERT_EQ(WaitTool(second), 0);
+        expected.insert(a);
+        expected.insert(b);
+    }
+    const Outcome listed = RunTool({Tool("rz-lib"), "list", lib}, home);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::set<std::string> names;
+    for (size_t at = 0; at < listed.out.size();) {
+        const size_t end = listed.out.find('\n', at);
+        names.insert(listed.out.substr(at, end - at));
+        at = end == std::string::npos ? listed.out.size() : end + 1;
+    }
+    EXPECT_EQ(names, expected);
+}
+
+// Two runs of projects of one name into one folder: whichever places its
+// files last, its plot file and listing lie there together, never one of
+// each.
+TEST_F(ConsoleInputs, TwoRunsIntoOneFolderPlaceTheirFilesTogether)
+{
+    fs::create_directories(inputs / "a");
+    fs::create_directories(inputs / "b");
+    fs::copy_file(Example("rlc.qcp"), inputs / "a/x.qcp");
+    fs::copy_file(Example("rlc-switch.qcp"), inputs / "b/x.qcp");
+    // A run's pair: its listing's node count line and its plot file's size.
+    auto pairOf = [this] {
+        const std::string lis = testsupport::readFile(out / "xI.lis");
+        const size_t at = lis.find("Number of branch nodes:");
+        return std::pair{lis.substr(at, lis.find('.', at) - at), fs::file_size(out / "xI.pl4")};
+    };
+    std::set<std::pair<std::string, std::uintmax_t>> runs;
+    for (const char* p : {"a/x.qcp", "b/x.qcp"}) {
+        ASSERT_EQ(RunTool({Tool("rz-solve"), (inputs / p).string(), "--out", out.string()}, home).status, 0);
+        runs.insert(pairOf());
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    for (int round = 0; round < 15; ++round) {
+        const pid_t first = StartTool({Tool("rz-solve"), (inputs / "a/x.qcp").string(), "--out", out.string()}, home);
+        const pid_t second = StartTool({Tool("rz-solve"), (inputs / "b/x.qcp").string(), "--out", out.string()}, home);
+        ASSERT_EQ(WaitTool(first), 0);
+        ASSERT_EQ(WaitTool(second), 0);
+        EXPECT_TRUE(runs.count(pairOf())) << "round " << round << ": " << pairOf().first << ", " << pairOf().second;
     }
 }
 
@@ -223,12 +374,23 @@ TEST_F(ConsoleInputs, AFailedRunLeavesNoEarlierResultBehind)
     EXPECT_NE(r.err.find("rlcI.pl4 was not written"), std::string::npos) << r.err;
     EXPECT_EQ(FilesUnder(out), std::set<std::string>{}) << *FilesUnder(out).begin();
 
-    // The deck's writer names the write that failed.
+    // The deck's writer names the write that failed, and the deck, not the
+    // temporary name it is written under.
     r = RunTool({Tool("rz-deck"), project, "-o", (out / "rlc.zod").string()}, home, full);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Writing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((out / "rlc.zod").string()), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".rz-deck-"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Unknown error"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out / "rlc.zod"));
+
+    // Saving a project, in either form, says why it failed.
+    for (const char* target : {"target.qcp", "target.xml"}) {
+        r = RunTool({Tool("rz-proj"), "convert", project, (out / target).string()}, home, full);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find((out / target).string() + ": File too large"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out / target));
+    }
 }
 
 TEST_F(ConsoleInputs, TheDeckWriterRemovesWhatAKilledRunLeft)
@@ -291,6 +453,30 @@ TEST_F(ConsoleInputs, FileNamesThatAreNotUtf8AreOpened)
     r = RunTool({Tool("rz-sup"), "dump", (inputs / (name + ".sup")).string()}, home);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("nodes 2"), std::string::npos) << r.out;
+
+    // A library of such a name, and a member of such a name in it.
+    const std::string lib = (out / (name + ".scl")).string();
+    r = RunTool({Tool("rz-lib"), "put", lib, (inputs / (name + ".sup")).string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunTool({Tool("rz-lib"), "list", lib}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "caf\xc3\xa9.sup\n");
+    fs::copy_file(Library(), out / (name + "-std.scl"));
+    r = RunTool({Tool("rz-proj"), "dump", project, "--library", (out / (name + "-std.scl")).string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A line/cable record and an object stream of such names.
+    fs::copy_file(testsupport::sourceDir() / "tests/fuzz/corpus/qlc/current", inputs / (name + ".qlc"));
+    r = RunTool({Tool("rz-lcc"), "dump", (inputs / (name + ".qlc")).string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunTool({Tool("rz-lcc"), "qlc", (inputs / (name + ".qlc")).string(), (out / (name + "-2.qlc")).string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out / (name + "-2.qlc")));
+    fs::copy_file(testsupport::sourceDir() / "tests/fuzz/corpus/objstream/comp.bin", inputs / (name + ".bin"));
+    r = RunTool({Tool("rz-objstream"), "roundtrip", (inputs / (name + ".bin")).string(),
+                 (out / (name + "-2.bin")).string()},
+                home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out / (name + "-2.bin")));
 }
 
 // The objects of a project's dump, one line each with its depth: the

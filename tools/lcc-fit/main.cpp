@@ -16,11 +16,10 @@
 #include "linecable/fitting/FitULM.h"
 #include "linecable/fitting/ModalText.h"
 #include "linecable/params/SectionText.h"
+#include "common/BoundedRead.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace rz;
@@ -195,12 +194,7 @@ int main(int argc, char** argv) {
 
     TSectionData section;
     try {
-        std::ifstream in(casePath, std::ios::binary);
-        if (!in)
-            throw std::runtime_error(std::string("cannot open ") + casePath);
-        std::ostringstream text;
-        text << in.rdbuf();
-        section = ReadSectionText(text.str());
+        section = ReadSectionText(common::ReadBoundedFile(casePath, kMaxSectionTextBytes, "line/cable section case"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lcc-fit: %s\n", e.what());
         return 1;

@@ -27,6 +27,7 @@
 #include "settings/Settings.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
+#include "tools/LibraryArgument.h"
 #include "common/StaleTemps.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,15 @@ namespace {
 class ConsoleUi : public UiServices {
 public:
     bool Asked = false;
+    // The deck is written under a temporary name of the program's own; a
+    // message about that file is a message about the deck.
+    QString TempName, ShownName;
 
-    ModalResult messageBox(const QString& msg, DlgType, Buttons buttons) override
+    ModalResult messageBox(const QString& given, DlgType, Buttons buttons) override
     {
+        QString msg = given;
+        if (!TempName.isEmpty())
+            msg.replace(TempName, ShownName);
         std::cerr << msg.toLocal8Bit().constData() << "\n";
         for (const auto& [button, result] : {std::pair{mbAbort, ModalResult::Abort}, {mbCancel, ModalResult::Cancel},
                                              {mbNo, ModalResult::No}}) {
@@ -131,8 +138,8 @@ int run(int argc, char** argv)
     }
     if (!project)
         return usage();
-    if (library && !OpenComponentLibrary(ArgumentText(library))) {
-        std::cerr << "Cannot open the component library " << library << "\n";
+    if (const std::string why = library ? OpenLibraryArgument(library) : std::string(); !why.empty()) {
+        std::cerr << "Cannot open the component library " << library << ": " << why << "\n";
         return 1;
     }
     const std::filesystem::path projectPath = ArgumentPath(project);
@@ -145,7 +152,13 @@ int run(int argc, char** argv)
     ConsoleUi ui;
     // Without a settings file the program's defaults stay in place.
     TSettings& program = ProgramSettings();
-    LoadAllSettings(program);
+    // A settings file that is there but cannot be read would make this a
+    // run with other settings than the user's.
+    QString settingsProblem;
+    if (!LoadAllSettings(program, &settingsProblem) && !settingsProblem.isEmpty()) {
+        std::cerr << "rz-deck: " << settingsProblem.toLocal8Bit().constData() << "; no deck is written\n";
+        return 1;
+    }
     SetEngineEnvironment(program);
     TConsoleLccModels lccModels(program, ui);
     DocumentSettings settings;
@@ -202,6 +215,8 @@ int run(int argc, char** argv)
         return 1;
     }
     temp.close();
+    ui.TempName = temp.fileName();
+    ui.ShownName = QFile::decodeName(QByteArray::fromStdString(outPath.native()));
     if (!zod.WriteZodFile(temp.fileName(), false, false, 0) || ui.Asked)
         return 1;
     std::error_code ec;

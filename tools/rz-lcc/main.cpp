@@ -13,14 +13,18 @@
 #include "model/Variables.h"
 #include "services/BoundedFile.h"
 #include "services/ScriptedUiServices.h"
+#include "tools/FileArgument.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 using namespace rz;
 
@@ -54,9 +58,10 @@ public:
     QStringList variableReferenceNames() const override { return {}; }
 };
 
-QByteArray readAll(const QString& path, std::uint64_t limit, const char* what)
+// A file named by the bytes it was given as, which need not be UTF-8.
+QByteArray readAll(const char* arg, std::uint64_t limit, const char* what)
 {
-    return ReadBoundedFile(path, limit, what);
+    return ReadBoundedFile(ArgumentPath(arg), limit, what);
 }
 
 void loadSection(TLCCData& section, const QByteArray& data)
@@ -149,31 +154,32 @@ int usage()
 int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    std::vector<const char*> args(argv + 1, argv + argc);
     ToolOwner owner;
-    if (const qsizetype v = args.indexOf(QStringLiteral("-v")); v >= 0) {
-        if (v + 1 >= args.size())
+    if (const auto v = std::find_if(args.begin(), args.end(), [](const char* a) { return std::strcmp(a, "-v") == 0; });
+        v != args.end()) {
+        if (v + 1 == args.end())
             return usage();
-        owner.vars.SetText(QString::fromUtf8(readAll(args[v + 1], kMaxVariablesFileBytes, "Variables file")));
+        owner.vars.SetText(QString::fromUtf8(readAll(*(v + 1), kMaxVariablesFileBytes, "Variables file")));
         owner.vars.SetNumSim(1);
         owner.vars.Evaluate(1, false, -1, -1);
         owner.withVars = true;
-        args.remove(v, 2);
+        args.erase(v, v + 2);
     }
-    const QString cmd = args.value(0);
-    const bool qlc = cmd == QLatin1String("qlc");
-    if (args.size() != (qlc ? 3 : 2) || (!qlc && cmd != QLatin1String("dump") && cmd != QLatin1String("case")))
+    const std::string cmd = args.empty() ? std::string() : args[0];
+    const bool qlc = cmd == "qlc";
+    if (args.size() != (qlc ? 3u : 2u) || (!qlc && cmd != "dump" && cmd != "case"))
         return usage();
     TLCCData section(&owner);
     loadSection(section, readAll(args[1], kMaxSectionFileBytes, "line/cable section file"));
-    if (cmd == QLatin1String("dump")) {
+    if (cmd == "dump") {
         dump(section, owner);
     } else if (qlc) {
         const TQlcWriteResult r = WriteQlc(section);
         if (r.LinesLeftOut > 0 || r.CablesLeftOut > 0)
             std::fprintf(stderr, "rz-lcc: %d rows and %d cables do not fit the record and are left out\n",
                          r.LinesLeftOut, r.CablesLeftOut);
-        common::AtomicFileWriter w(args[2].toStdString());
+        common::AtomicFileWriter w(ArgumentPath(args[2]));
         w.write(r.Data.constData(), size_t(r.Data.size()));
         w.commit();
     } else {

@@ -215,7 +215,10 @@ static int run(int argc, char** argv)
     // FOREIGN libraries come from the folder of the user's settings.
     rz::ScriptedUiServices ui;
     rz::TSettings settings(ui);
-    rz::LoadAllSettings(settings);
+    QString settingsProblem;
+    if (!rz::LoadAllSettings(settings, &settingsProblem) && !settingsProblem.isEmpty())
+        std::fprintf(stderr, "rz-models: %s; the program's default settings are used\n",
+                     settingsProblem.toLocal8Bit().constData());
     owner.ForeignFolder = settings.ForeignLibraryFolder.toStdString();
     owner.StepFields.SampleDt = dt;
 

@@ -8,14 +8,20 @@
 #include "linecable/model/LCCComponent.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "tools/FileArgument.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace rz;
 
@@ -29,11 +35,20 @@ int usage()
 }
 
 // Loads the whole file; false (with the reason on stderr) when it is damaged.
-bool loadFile(const QString& path, TRorazodObjectList& list)
+// The file is opened by the bytes of its name as given, which need not be
+// UTF-8; messages show the name decoded.
+bool loadFile(const char* arg, TRorazodObjectList& list)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::cerr << "cannot open " << path.toStdString() << ": " << f.errorString().toStdString() << "\n";
+    const std::string path = ArgumentText(arg).toStdString();
+    const int fd = ::open(ArgumentPath(arg).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << "cannot open " << path << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        std::cerr << "cannot open " << path << ": " << f.errorString().toStdString() << "\n";
         return false;
     }
     try {
@@ -45,16 +60,16 @@ bool loadFile(const QString& path, TRorazodObjectList& list)
         if (BytesLeft(f) != 0)
             throw EStreamError(std::to_string(BytesLeft(f)) + " bytes follow the last object");
     } catch (const EObjectStreamError& e) {
-        std::cerr << path.toStdString() << ": " << e.message().toStdString() << "\n";
+        std::cerr << path << ": " << e.message().toStdString() << "\n";
         return false;
     } catch (const EStreamError& e) {
-        std::cerr << path.toStdString() << ": " << e.what() << "\n";
+        std::cerr << path << ": " << e.what() << "\n";
         return false;
     }
     return true;
 }
 
-int roundTrip(const QString& in, const QString& out)
+int roundTrip(const char* in, const char* out)
 {
     TRorazodObjectList list(nullptr, true, nullptr, nullptr);
     if (!loadFile(in, list))
@@ -65,7 +80,7 @@ int roundTrip(const QString& in, const QString& out)
     WriteInt32(b, list.Count());
     SaveObjectList(b, list);
     try {
-        common::AtomicFileWriter w(out.toStdString());
+        common::AtomicFileWriter w(ArgumentPath(out));
         w.write(b.data().constData(), size_t(b.data().size()));
         w.commit();
     } catch (const std::exception& e) {
@@ -75,7 +90,7 @@ int roundTrip(const QString& in, const QString& out)
     return 0;
 }
 
-int toXml(const QString& in)
+int toXml(const char* in)
 {
     TRorazodObjectList list(nullptr, true, nullptr, nullptr);
     if (!loadFile(in, list))
@@ -99,11 +114,11 @@ static int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     RegisterLCCClass();
-    const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("roundtrip"))
-        return roundTrip(args[2], args[3]);
-    if (args.size() == 3 && args[1] == QLatin1String("to-xml"))
-        return toXml(args[2]);
+    // File names stay the bytes they were given as.
+    if (argc == 4 && std::strcmp(argv[1], "roundtrip") == 0)
+        return roundTrip(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "to-xml") == 0)
+        return toXml(argv[2]);
     return usage();
 }
 

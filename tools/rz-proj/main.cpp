@@ -19,6 +19,7 @@
 #include "model/Traversal.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
+#include "tools/LibraryArgument.h"
 #include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
@@ -95,8 +96,8 @@ static int run(int argc, char** argv)
     if (lib != args.end()) {
         if (lib + 1 == args.end())
             return usage();
-        if (!OpenComponentLibrary(ArgumentText(*(lib + 1)))) {
-            std::cerr << "cannot open the component library " << *(lib + 1) << "\n";
+        if (const std::string why = OpenLibraryArgument(*(lib + 1)); !why.empty()) {
+            std::cerr << "cannot open the component library " << *(lib + 1) << ": " << why << "\n";
             return 1;
         }
         args.erase(lib, lib + 2);

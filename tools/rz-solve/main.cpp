@@ -36,6 +36,7 @@
 #include "runs/window/LineCableLinks.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
+#include "tools/LibraryArgument.h"
 #include "tools/LoadRefusal.h"
 
 #include <QCoreApplication>
@@ -193,14 +194,20 @@ static int run(int argc, char** argv) {
     catchInterrupt();
     QCoreApplication app(argc, argv);
     solver::InstallModelElements();
-    if (library && !OpenComponentLibrary(ArgumentText(library))) {
-        std::cerr << "cannot open the component library " << library << "\n";
+    if (const std::string why = library ? OpenLibraryArgument(library) : std::string(); !why.empty()) {
+        std::cerr << "cannot open the component library " << library << ": " << why << "\n";
         return 1;
     }
 
     // Without a settings file the program's defaults stay in place.
     TSettings& settings = ProgramSettings();
-    LoadAllSettings(settings);
+    // A settings file that is there but cannot be read would make this a
+    // run with other settings than the user's.
+    QString settingsProblem;
+    if (!LoadAllSettings(settings, &settingsProblem) && !settingsProblem.isEmpty()) {
+        std::cerr << "rz-solve: " << settingsProblem.toLocal8Bit().constData() << "; nothing is run\n";
+        return 1;
+    }
     const TSolverHeader solverSettings = settings.SolverSettings;
     ScriptedUiServices ui;
     MessagePrinter messages(ui);

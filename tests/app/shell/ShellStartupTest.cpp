@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace shell_startup_test {
 
 using namespace rz;
@@ -155,6 +157,25 @@ TEST(ShellStartup, ProjectFolderFromTheSettingsFile)
         // Only those two are made.
         EXPECT_FALSE(QFileInfo(s.ModFileDir).exists());
     }
+}
+
+// A settings file that is there but larger than one can be is not dropped
+// without a word: the user is told which file and why, and the defaults stay.
+TEST(ShellStartup, ASettingsFileOverItsCapIsNamed)
+{
+    Env env;
+    env.writeIni("[Directories]\nProjects=/nowhere/\n");
+    std::filesystem::resize_file(env.dir.path() / "rorazod" / "Rorazod.ini", (std::uintmax_t(16) << 20) + 1);
+    env.ui.queueResult(ModalResult::OK);
+    TSettings s(env.ui);
+    FolderChecker checker(env.ui);
+    LoadStartupSettings(s, env.base, checker);
+    ASSERT_FALSE(env.ui.questions().isEmpty());
+    const QString first = env.ui.questions()[0].text;
+    EXPECT_TRUE(first.contains(QStringLiteral("Rorazod.ini: larger than the 16 MiB a settings file can hold")))
+        << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("The program's default settings are used."))) << first.toStdString();
+    EXPECT_EQ(s.ProFileDir, env.base + QStringLiteral("Projects/"));
 }
 
 TEST(ShellStartup, AllAtTheFirstQuestionCreatesTheSecondFolderWithoutAsking)

@@ -538,7 +538,9 @@ TEST(LccComponent, XmlDefaultsAndMissingElement)
         bad.replace(at, end + 6 - at, repl);
         LccCircuit b2;
         EXPECT_EQ(lccFromXml(b2, bad).FailedElements, 1) << repl.toStdString();
-        EXPECT_EQ(b2.ui.messages(), QStringList{QStringLiteral("Error reading XML file")});
+        ASSERT_EQ(b2.ui.messages().size(), 1);
+        EXPECT_TRUE(b2.ui.messages()[0].startsWith(QStringLiteral("Error reading XML file\n<comp ")))
+            << b2.ui.messages()[0].toStdString();
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 namespace settings_test {
 
 using pptest::Harness;
@@ -111,6 +114,27 @@ TEST(SettingsFile, MalformedLineOrShortFileStopsWithTheFileName)
             ADD_FAILURE() << "accepted";
         } catch (const pp::ProgramStop& e) {
             EXPECT_NE(e.message().find("murvain.ini"), std::string::npos) << e.message();
+        }
+    }
+}
+
+// A settings file beyond what the format holds (a damaged file, a sparse
+// 3 GiB one) stops the program with the cap's message before it is read.
+TEST(SettingsFile, OverItsCapStopsWithTheCapsMessage)
+{
+    for (std::uintmax_t size : {std::uintmax_t(1) << 20 | 1, std::uintmax_t(3) << 30}) {
+        TempDir dir;
+        testsupport::writeFile(dir / "murvain.ini", iniText({}));
+        std::filesystem::resize_file(dir / "murvain.ini", size);
+        Harness h;
+        pp::Session s;
+        s.run.XDIR = dir.path().string() + "/";
+        try {
+            pp::loadSettings(s, h.con);
+            ADD_FAILURE() << "accepted " << size;
+        } catch (const pp::ProgramStop& e) {
+            EXPECT_NE(e.message().find("murvain.ini: larger than the 1 MiB a settings file can hold"), std::string::npos)
+                << e.message();
         }
     }
 }
