@@ -357,6 +357,29 @@ TEST_F(ConsoleInputs, TwoRunsIntoOneFolderPlaceTheirFilesTogether)
     }
 }
 
+// A project whose unpacked stream is beyond the 256 MiB a library entry may
+// hold (the writer makes such streams from about 350,000 components; here a
+// picture of 260 MiB) is read, written and read again, not called damaged.
+TEST_F(ConsoleInputs, AProjectStreamBeyondTheLibraryEntryLimitRoundTrips)
+{
+    const fs::path big = inputs / "big.qcp", again = out / "again.qcp";
+    ASSERT_EQ(RunTool({testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_big_project.py").string(),
+                       "260", big.string()},
+                      home)
+                  .status,
+              0);
+    Limits limits;
+    limits.memory = rlim_t(4) << 30;
+    Outcome r = RunTool({Tool("rz-proj"), "dump", big.string()}, home, limits);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("objects 1"), std::string::npos) << r.out.substr(0, 500);
+    r = RunTool({Tool("rz-proj"), "convert", big.string(), again.string()}, home, limits);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunTool({Tool("rz-proj"), "dump", again.string()}, home, limits);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("objects 1"), std::string::npos) << r.out.substr(0, 500);
+}
+
 TEST_F(ConsoleInputs, AFailedRunLeavesNoEarlierResultBehind)
 {
     fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
