@@ -417,6 +417,19 @@ TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
     ASSERT_TRUE(lw.f.settings->Zod_Cmd.isEmpty());
     TRorazodComp* t = lw.place("BCTRAN3.SUP");
     ASSERT_NE(t, nullptr);
+    // Test data a transformer can have: a new component's leave the second
+    // and third winding pairs' tests to the user, and those are refused first.
+    auto* bct = dynamic_cast<TRorazodBCTRAN*>(t);
+    ASSERT_NE(bct, nullptr);
+    transformers::TBctranData& d = bct->Data;
+    d.NumPhases = 1;
+    d.NumWindings = 0;
+    d.Freq = 50;
+    d.Windings[0] = {132, 100, 1, 0};
+    d.Windings[1] = {33, 100, 2, 30};
+    d.Short1[0] = {12, 100, 250};
+    d.Open1[0] = {100, 0.5, 40};
+    bct->Unopened = false;
     lw.doc().UnselectAll();
     lw.f.ui.clear();
     // The name the dialog asks for when none is typed.

@@ -559,7 +559,9 @@ def member_network(net, mb, ctx):
             raise SystemExit("DREL_OUT is read here for node voltages (90)")
         for node in nodes[0]:
             net.node(node)
-            net.outputs.append(("t: " + node, lambda x, step, node=node: 0.0 if step == 0 else net.value(x, node)))
+            # a signal read from a network that starts in its steady state
+            # starts from that state too
+            net.outputs.append(("t: " + node, lambda x, step, node=node: net.value(x, node)))
     elif name in CONTROL_SOURCES:
         pass  # a control source the member beside it reads
     else:
