@@ -182,6 +182,41 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Refuses directory records whose entries share bytes: one packed stream
+// under many records reads as many entries, and every save unpacks and
+// re-packs each of them, so a few kilobytes of records would cost hours.
+// An entry spans its local header, name and extra field and its packed
+// bytes; one without a local header where its record says, or running
+// past the end, is refused when it is read.
+template <class Entry, class Refuse>
+void refuseOverlaps(const std::vector<Entry>& entries, const char* img, qsizetype size, Refuse&& refuse)
+{
+    struct Span {
+        quint64 from, to;
+        size_t index;
+    };
+    std::vector<Span> spans;
+    spans.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const quint64 from = e.localHeader;
+        if (from + quint64(kLocalHeaderSize) > quint64(size) || get32(img + from) != kLocalSignature)
+            continue;
+        const quint64 to = from + quint64(kLocalHeaderSize) + get16(img + from + 26) + get16(img + from + 28) +
+                           e.packedSize;
+        if (to <= quint64(size))
+            spans.push_back({from, to, i});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    for (size_t k = 1; k < spans.size(); ++k) {
+        const Span& before = spans[k - 1];
+        if (spans[k].from < before.to)
+            refuse(QStringLiteral("entries %1 and %2 overlap")
+                       .arg(fromLatin8(entries[std::min(before.index, spans[k].index)].name),
+                            fromLatin8(entries[std::max(before.index, spans[k].index)].name)));
+    }
+}
+
 // An archive without entries is only its end record.
 QByteArray emptyArchiveImage()
 {
@@ -297,6 +332,7 @@ std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QS
         a->entries_.push_back(std::move(e));
         at += recordSize;
     }
+    refuseOverlaps(a->entries_, img, size, refuse);
     return a;
 }
 

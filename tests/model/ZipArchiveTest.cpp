@@ -259,6 +259,10 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         {"saturated start without its 64-bit record", [&](QByteArray b) { set32(b, eocd + 16, 0xFFFFFFFFu); return b; },
          -1, "Zip archive inconsistent"},
         {"no end record", [&](QByteArray b) { return b.left(eocd); }, -1, "is not a readable ZIP archive: Not a zip archive"},
+        // One packed stream under two records would be unpacked and packed
+        // again for each on every save.
+        {"two records over one entry", [&](QByteArray b) { set32(b, centralRecord(b, 1) + 42, 0); return b; }, -1,
+         "is not a readable ZIP archive: entries Stored.txt and "},
         {"local header past the end", [&](QByteArray b) { set32(b, deflated + 42, 0x7FFFFFF0u); return b; }, 2, "entry Deflated.sup is damaged (no local header at offset 2147483632)."},
         {"local header not one", [&](QByteArray b) { set32(b, deflated + 42, 1); return b; }, 2, "(no local header at offset 1)"},
         {"bad CRC of a deflated entry", [&](QByteArray b) { b[deflated + 16] = char(b[deflated + 16] ^ 1); return b; }, 2, "entry Deflated.sup is damaged (CRC error)."},
@@ -293,6 +297,25 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         } catch (const LibraryError& ex) {
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
         }
+    }
+}
+
+// A record whose entry lies inside another entry's bytes reads well on its
+// own (its header, sizes and CRC are sound), but both would be unpacked and
+// packed again on every save: the archive is refused when opened.
+TEST(ZipArchiveTest, EntriesSharingBytesAreRefused)
+{
+    const QByteArray inner = storedArchive({{"inner.txt", "abc"}});
+    QByteArray image = storedArchive({{"outer.bin", inner}, {"inner.txt", "abc"}});
+    ASSERT_EQ(ZipArchive::loadFromImage(image, "fine.zip")->data(1), QByteArray("abc"));
+    // The second record now names the copy inside the first entry's data.
+    set32(image, centralRecord(image, 1) + 42, 30 + 9);
+    try {
+        ZipArchive::loadFromImage(image, "nested.zip");
+        ADD_FAILURE() << "opened";
+    } catch (const LibraryError& e) {
+        EXPECT_STREQ(e.what(), "Library archive nested.zip is not a readable ZIP archive: entries outer.bin and "
+                               "inner.txt overlap");
     }
 }
 
