@@ -95,6 +95,9 @@ struct DocumentSettings {
     int UndoBuffers = 10;      // "UndoBuffers": entries each level's history keeps
     // Off for a document that is read only to be run and never drawn.
     bool KeepIcons = true;
+    // Called after each object a project stream brings in (a console run's
+    // memory policy); none by default.
+    void (*ObjectRead)() = nullptr;
 };
 
 class TSettings;
@@ -292,7 +295,7 @@ public:
     void WriteProjectStream(QIODevice& s, bool selectedOnly);
     // Throws EStreamError (or a model error) when the stream is damaged;
     // the document is then as it was before.
-    bool ReadProjectStream(QIODevice& s, bool newCir, bool keepNames);
+    bool ReadProjectStream(TStreamReader& s, bool newCir, bool keepNames);
 
     // --- XML project ---
     // Throws EModelError when the file cannot be written.
@@ -328,7 +331,7 @@ private:
     void popHistory();
 
     struct VariablesPart;
-    static void readVariablesPart(QIODevice& s, uint16_t version, VariablesPart& part);
+    static void readVariablesPart(TStreamReader& s, uint16_t version, VariablesPart& part);
     void applyVariablesPart(const VariablesPart& part, bool newCir);
     void rescaleXoptCopt(const TProjectHeader& read, double& xoptFactor, ModalResult& answer, double& coptFactor);
     void rescaleComponent(TRorazodComp& comp, double xoptFactor, double coptFactor, ModalResult& answer);

@@ -1,4 +1,5 @@
 #include "model/ComponentLibrary.h"
+#include "services/StreamReader.h"
 
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
@@ -531,14 +532,14 @@ std::vector<QByteArray> ZipArchive::dataChunks(int index) const
     return unpack(e, kChunkSize);
 }
 
-std::unique_ptr<TChunkedDevice> ZipArchive::dataDevice(int index) const
+TStreamReader ZipArchive::dataReader(int index) const
 {
     const Entry& e = entries_.at(size_t(index));
     if (e.replaced || e.sourceIndex < 0 || e.method == kMethodShrink)
-        return std::make_unique<TChunkedDevice>(dataChunks(index));
+        return TStreamReader(dataChunks(index));
     auto source = std::make_unique<EntrySource>(*this, e, kChunkSize);
     const auto size = qint64(source->Expected());
-    return std::make_unique<TChunkedDevice>(size, std::move(source));
+    return TStreamReader(size, std::move(source));
 }
 
 std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) const

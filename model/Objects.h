@@ -31,6 +31,8 @@ class TRorazodComp;
 class TRorazodGroup;
 class TRorazodObjectList;
 class TNodeNameList;
+class TStreamReader;
+struct TReadContext;
 struct XmlLoadReport;
 
 // Errors of the circuit model; what() and message() carry the user's text.
@@ -489,7 +491,7 @@ public:
     // The object's record in the binary object stream and its XML element;
     // the base forms write and read nothing.
     virtual void SaveToStream(QIODevice& s) const;
-    virtual void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames);
+    virtual void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames);
     virtual void WriteXML(QXmlStreamWriter& w) const;
     // Attribute values the reader had to replace are noted in `report`.
     virtual void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report);

@@ -4,7 +4,7 @@
 // the same entries; and an archive whose entries all read, written out and
 // loaded again, gives the same names and bytes.
 #include "model/ComponentLibrary.h"
-#include "services/ChunkedDevice.h"
+#include "services/StreamReader.h"
 #include "tests/fuzz/MemoryFile.h"
 
 #include <QByteArray>
@@ -22,15 +22,15 @@ namespace {
 std::optional<QByteArray> readThroughDevice(const rz::ZipArchive& archive, int index)
 {
     try {
-        std::unique_ptr<rz::TChunkedDevice> d = archive.dataDevice(index);
-        d->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        rz::TStreamReader d = archive.dataReader(index);
         QByteArray bytes;
         char step[777];
-        for (qint64 n; (n = d->read(step, sizeof step)) > 0;) {
+        for (qint64 n; (n = d.CopyAhead(step, sizeof step)) > 0;) {
             bytes.append(step, n);
-            d->LetGoBefore(d->pos());
+            d.Skip(n, "entry");
+            d.LetGoBehind();
         }
-        d->Finish();
+        d.Finish();
         return bytes;
     } catch (const rz::LibraryError&) {
         return std::nullopt;

@@ -285,15 +285,15 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         }
         if (c.entry < 0)
             continue;
-        // Read through the unpacking device, the same damage is refused with
+        // Read through the unpacking reader, the same damage is refused with
         // the same message, early or once the reader is done.
         try {
             auto a = ZipArchive::loadFromImage(c.damage(good), "damaged.zip");
-            std::unique_ptr<TChunkedDevice> d = a->dataDevice(c.entry);
-            ASSERT_TRUE(d->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-            d->readAll();
-            d->Finish();
-            ADD_FAILURE() << "read through the device";
+            TStreamReader d = a->dataReader(c.entry);
+            QByteArray all(d.Size(), Qt::Uninitialized);
+            d.Skip(d.CopyAhead(all.data(), all.size()), "entry");
+            d.Finish();
+            ADD_FAILURE() << "read through the reader";
         } catch (const LibraryError& ex) {
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
         }
@@ -355,29 +355,29 @@ TEST(ZipArchiveTest, LargeEntryIsUnpackedAsItIsRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto a = ZipArchive::loadFromImage(c.image, QStringLiteral("big.zip"));
-        std::unique_ptr<TChunkedDevice> d = a->dataDevice(0);
-        a.reset();  // the device keeps what it needs of the archive
-        ASSERT_TRUE(d->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-        EXPECT_EQ(d->size(), c.image == shortSize ? size - 1 : size);
+        TStreamReader d = a->dataReader(0);
+        a.reset();  // the reader keeps what it needs of the archive
+        EXPECT_EQ(d.Size(), c.image == shortSize ? size - 1 : size);
         // Where the damage is found, the entry reads as if it ended there.
         QByteArray step(1000, Qt::Uninitialized);
         bool same = true;
         qint64 at = 0;
-        for (qint64 n = 1; at < c.readTo && n > 0; at = d->pos()) {
-            n = d->read(step.data(), std::min<qint64>(step.size(), c.readTo - at));
+        for (qint64 n = 1; at < c.readTo && n > 0; at = d.Pos()) {
+            n = d.CopyAhead(step.data(), std::min<qint64>(step.size(), c.readTo - at));
             same = same && (n <= 0 || QByteArrayView(step.constData(), n) == QByteArrayView(content).sliced(at, n));
-            d->LetGoBefore(d->pos());
+            d.Skip(n, "entry");
+            d.LetGoBehind();
         }
         EXPECT_TRUE(same);
-        EXPECT_LE(d->PeakHeld(), 2 * ZipArchive::kChunkSize);
+        EXPECT_LE(d.PeakHeld(), 2 * ZipArchive::kChunkSize);
         if (c.message.empty()) {
             EXPECT_EQ(at, c.readTo);
-            EXPECT_NO_THROW(d->Finish());
+            EXPECT_NO_THROW(d.Finish());
             continue;
         }
         EXPECT_GT(at, c.readTo / 2);
         try {
-            d->Finish();
+            d.Finish();
             ADD_FAILURE() << "no damage found";
         } catch (const LibraryError& ex) {
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();

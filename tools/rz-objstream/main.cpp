@@ -8,6 +8,8 @@
 #include "linecable/model/LCCComponent.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "services/BoundedFile.h"
+#include "services/StreamReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -31,19 +33,22 @@ int usage()
 // Loads the whole file; false (with the reason on stderr) when it is damaged.
 bool loadFile(const QString& path, TRorazodObjectList& list)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::cerr << "cannot open " << path.toStdString() << ": " << f.errorString().toStdString() << "\n";
+    QByteArray bytes;
+    try {
+        bytes = ReadBoundedFile(path, kMaxProjectFileBytes, "object-stream file");
+    } catch (const std::exception& e) {
+        std::cerr << "cannot open " << path.toStdString() << ": " << e.what() << "\n";
         return false;
     }
+    TStreamReader f(bytes);
     try {
-        const uint16_t version = ReadUInt16(f, "version code");
-        const int32_t count = ReadInt32(f, "object count");
+        const uint16_t version = f.UInt16("version code");
+        const int32_t count = f.Int32("object count");
         TNodeNameList names;
         names.NewCir = true;
         LoadObjectList(f, list, count, nullptr, &names, version);
-        if (BytesLeft(f) != 0)
-            throw EStreamError(std::to_string(BytesLeft(f)) + " bytes follow the last object");
+        if (f.Left() != 0)
+            throw EStreamError(std::to_string(f.Left()) + " bytes follow the last object");
     } catch (const EObjectStreamError& e) {
         std::cerr << path.toStdString() << ": " << e.message().toStdString() << "\n";
         return false;

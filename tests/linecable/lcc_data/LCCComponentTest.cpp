@@ -1,6 +1,7 @@
 // The line/cable component: its record and XML element, its icon, model
 // making before a run, shared models and templates, the struck phase.
 #include "linecable/model/LCCComponent.h"
+#include "services/StreamReader.h"
 
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/QlcFile.h"
@@ -94,9 +95,7 @@ QByteArray lccRecord(const TRorazodObject& o)
 // Reads one object record back into `list`; the error text, empty on success.
 QString lccReadRecord(const QByteArray& bytes, TRorazodObjectList& list)
 {
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(bytes);
     try {
         TNodeNameList names;
         names.NewCir = true;
