@@ -163,7 +163,6 @@ public:
     void SetMeasurer(std::unique_ptr<TextMeasurer> m) { measurer_ = std::move(m); }
     int SelectedCount() const override { return SelectList.Count(); }
     void addRunMessage(const QString& line) override;
-    QString resultDir() const override { return Settings.ResultDir; }
     bool attachedFileContent(const QString& fileName, QString& content) const override;
     QStringList variableReferenceNames() const override;
     // The charts of plot objects, shown by the window; null without one.

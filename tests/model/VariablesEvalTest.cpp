@@ -19,7 +19,7 @@ namespace {
 class TestOwner : public VariablesOwner {
 public:
     void addRunMessage(const QString& line) override { messages << line; }
-    QString resultDir() const override { return dir; }
+    QString ResultDir() const override { return dir; }
     bool attachedFileContent(const QString& name, QString& content) const override
     {
         for (auto& [n, c] : attached)

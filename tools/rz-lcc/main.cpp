@@ -50,7 +50,7 @@ public:
     }
 
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return QString(); }
+    QString ResultDir() const override { return QString(); }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
 };
