@@ -143,9 +143,10 @@ TEST(CircuitWindow, CloseQuestionAnswers)
         else
             EXPECT_TRUE(asked.isEmpty());
         EXPECT_EQ(QFileInfo::exists(file), c.saved);
-        if (c.answer == ModalResult::Yes && !c.writable)
+        if (c.answer == ModalResult::Yes && !c.writable) {
             EXPECT_EQ(asked.value(1), QStringLiteral("Unable to save circuit! File access denied.\n"
                                                      "Use File|Save As or check out the file properties."));
+        }
     }
 }
 

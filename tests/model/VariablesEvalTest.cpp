@@ -126,7 +126,7 @@ TEST(VariablesEval, FormErrorsAreCollectedAndLaterSuccessClearsThem)
 
 TEST(VariablesEval, NulInsideAListIsAnErrorNotAnEndlessLoop)
 {
-    for (const QString x : {QStringLiteral("@[1") + QChar(0) + QStringLiteral("]"),
+    for (const QString& x : {QStringLiteral("@[1") + QChar(0) + QStringLiteral("]"),
                             QStringLiteral("@LIN,1") + QChar(0) + QStringLiteral(",2")}) {
         Fixture f(QStringLiteral("A=") + x + QStringLiteral("\n"), 3);
         f.vars.Evaluate(1, true, -1, -1);

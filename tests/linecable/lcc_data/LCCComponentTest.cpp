@@ -842,9 +842,10 @@ TEST(LccRunLists, ReferencesTakeTheirTemplatesData)
         EXPECT_EQ(ref->GetDataValue(1), 7.0) << row.name;
         // The regenerate flag: ORed with the template's, set by a choice.
         EXPECT_EQ(ref->NeedsUpdate, std::string(row.name) == "missing, chosen") << row.name;
-        if (!row.answers.empty())
+        if (!row.answers.empty()) {
             EXPECT_TRUE(c.ui.messages().contains(QStringLiteral("Template name does not exist!\nChoose new template?")))
                 << row.name << ": " << c.ui.messages().join(" | ").toStdString();
+        }
     }
 }
 
