@@ -152,12 +152,11 @@ TEST_P(Plot_form_settings, ReachTheChartAndComeBackFromASavedRecord)
     QBuffer b;
     b.open(QIODevice::WriteOnly);
     d.plot->SaveToStream(b);
-    b.close();
-    b.open(QIODevice::ReadOnly);
+    TStreamReader in(b.data());
     TRorazodObjectList list{nullptr, true, nullptr, nullptr};
     auto* again = new TRorazodPlot(&list);
     list.AddObject(again);
-    LoadObjectRecord(b, *again, kObjectStreamVersion, nullptr);
+    LoadObjectRecord(in, *again, kObjectStreamVersion, nullptr);
     EXPECT_EQ(again->ChartSettings(), d.plot->ChartSettings()) << k.what;
     ScriptedUiServices ui;
     TRorazodPlotForm second(ui);
