@@ -1,15 +1,19 @@
 #pragma once
+// The means of a program's memory policy (rz-solve's is in
+// tools/rz-solve/MemoryPolicy.cpp, with the gains measured): on Linux with
+// glibc they change how the heap grows and gives back; elsewhere they do
+// nothing.
+//
 // A process that builds a large model in many small blocks spends much of its
-// start-up on first touches of fresh memory pages. On Linux with glibc this
-// lets the heap grow in large steps backed by huge pages where the system
-// offers them (transparent huge pages on request), and keeps every thread on
-// the one heap; elsewhere it does nothing. Call it first thing in main,
-// before any threads start.
+// start-up on first touches of fresh memory pages. PrepareLargeHeap lets the
+// heap grow in large steps backed by huge pages where the system offers them
+// (transparent huge pages on request), and keeps every thread on the one
+// heap. Call it first thing in main, before any threads start.
 #include <cstddef>
 
 namespace rz {
 
-void PrepareLargeHeap(std::size_t step = std::size_t(256) << 20);
+void PrepareLargeHeap(std::size_t step);
 
 // Keeps every thread on the one heap: memory one thread frees is what the
 // next blocks of another are taken from, instead of each new thread growing

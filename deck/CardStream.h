@@ -42,4 +42,23 @@ private:
     QIODevice& device_;
 };
 
+// The cards `write` puts out, between "$LISTOFF" and "$LISTON" when
+// `guarded` (a protected component's cards stay out of the engine's
+// listing); the listing is switched on again also when `write` throws.
+template <class Write>
+void WriteListingOff(TCardStream& out, bool guarded, Write&& write)
+{
+    if (guarded)
+        out.WriteLine(QStringLiteral("$LISTOFF"));
+    try {
+        write();
+    } catch (...) {
+        if (guarded)
+            out.WriteLine(QStringLiteral("$LISTON"));
+        throw;
+    }
+    if (guarded)
+        out.WriteLine(QStringLiteral("$LISTON"));
+}
+
 } // namespace rz

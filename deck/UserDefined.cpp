@@ -1,4 +1,5 @@
 #include "deck/UserDefined.h"
+#include "deck/CardStream.h"
 
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
@@ -293,18 +294,7 @@ private:
 void WriteUserDefined(TZodFile& z, TCardStream& userDef, TCardStream& sw, bool autoPath, int knt)
 {
     TRorazodComp& c = *z.Cmp;
-    const bool isProtected = c.IsProtected();
-    if (isProtected)
-        userDef.WriteLine(QStringLiteral("$LISTOFF"));
-    try {
-        UserDefWriter(z, c, userDef, sw, autoPath, knt).Write();
-    } catch (...) {
-        if (isProtected)
-            userDef.WriteLine(QStringLiteral("$LISTON"));
-        throw;
-    }
-    if (isProtected)
-        userDef.WriteLine(QStringLiteral("$LISTON"));
+    WriteListingOff(userDef, c.IsProtected(), [&] { UserDefWriter(z, c, userDef, sw, autoPath, knt).Write(); });
 }
 
 } // namespace rz

@@ -8,7 +8,6 @@
 #include "model/Traversal.h"
 #include "model/decorations/File.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 
 #include <atomic>
@@ -65,22 +64,16 @@ void CircuitDocument::SetUseParser(bool value)
 void CircuitDocument::UpdateAllComponents()
 {
     // An update gives each of many components holding one icon the same
-    // change: the equal results are read back through one sharing table and
-    // held as one icon again.
-    QBuffer stored;
-    stored.open(QIODevice::ReadWrite);
-    const IconSharingScope sharing(stored);
+    // change: equal results are found by their content and held as one icon
+    // again.
+    TIconSharing sharing;
     TCompScan scan(RootList);
     while (TRorazodComp* c = scan.Next()) {
         if (!c->IsHidden())
             c->UpdateVarRefs(0);
         c->UpdateIcon();
-        if (!c->Image.Icon().IsVector)
-            continue;
-        stored.seek(0);
-        c->Image.SaveToStream(stored);
-        stored.seek(0);
-        c->Image.LoadFromStream(stored, StreamVersion);
+        if (c->Image.Icon().IsVector)
+            c->Image.ShareIcon(sharing);
     }
 }
 

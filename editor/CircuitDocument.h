@@ -96,6 +96,9 @@ struct DocumentSettings {
     int UndoBuffers = 100;     // "UndoBuffers": edits each level's history keeps
     // Off for a document that is read only to be run and never drawn.
     bool KeepIcons = true;
+    // Called after each object a project stream brings in (a console run's
+    // memory policy); none by default.
+    void (*ObjectRead)() = nullptr;
 };
 
 class TSettings;
@@ -161,7 +164,6 @@ public:
     void SetMeasurer(std::unique_ptr<TextMeasurer> m) { measurer_ = std::move(m); }
     int SelectedCount() const override { return SelectList.Count(); }
     void addRunMessage(const QString& line) override;
-    QString resultDir() const override { return Settings.ResultDir; }
     bool attachedFileContent(const QString& fileName, QString& content) const override;
     QStringList variableReferenceNames() const override;
     // The charts of plot objects, shown by the window; null without one.
@@ -297,7 +299,7 @@ public:
     void WriteProjectStream(QIODevice& s, bool selectedOnly);
     // Throws EStreamError (or a model error) when the stream is damaged;
     // the document is then as it was before.
-    bool ReadProjectStream(QIODevice& s, bool newCir, bool keepNames);
+    bool ReadProjectStream(TStreamReader& s, bool newCir, bool keepNames);
 
     // --- XML project ---
     // Throws EModelError when the file cannot be written.
@@ -336,7 +338,7 @@ private:
     void popHistory();
 
     struct VariablesPart;
-    static void readVariablesPart(QIODevice& s, uint16_t version, VariablesPart& part);
+    static void readVariablesPart(TStreamReader& s, uint16_t version, VariablesPart& part);
     void applyVariablesPart(const VariablesPart& part, bool newCir);
     void rescaleXoptCopt(const TProjectHeader& read, double& xoptFactor, ModalResult& answer, double& coptFactor);
     void rescaleComponent(TRorazodComp& comp, double xoptFactor, double coptFactor, ModalResult& answer);

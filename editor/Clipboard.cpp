@@ -4,6 +4,7 @@
 #include "editor/CircuitDocument.h"
 #include "editor/OldProject.h"
 #include "editor/UndoRedo.h"
+#include "services/StreamReader.h"
 #include "model/ComponentLibrary.h"
 
 #include <QBuffer>
@@ -86,8 +87,7 @@ bool InsertFromClipboard(CircuitDocument& doc, bool keepNames)
             } else {
                 if (!doc.UnselectAll())
                     return false;
-                QBuffer in(&stream);
-                in.open(QIODevice::ReadOnly);
+                TStreamReader in(stream);
                 ok = doc.ReadProjectStream(in, false, keepNames);
             }
         }

@@ -9,7 +9,7 @@
 #include "services/StreamHelpers.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
-#include "services/ChunkedDevice.h"
+#include "services/StreamReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -157,17 +157,15 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
             index = i;
     // A large project's stream is many megabytes: it is unpacked as it is
     // read, and what the reader has passed makes room for what it reads next.
-    std::unique_ptr<TChunkedDevice> in =
-        index >= 0 ? zip.dataDevice(index) : std::make_unique<TChunkedDevice>(std::vector<QByteArray>());
-    in->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    TStreamReader in = index >= 0 ? zip.dataReader(index) : TStreamReader(QByteArray());
     // Damage to the entry shows where the unpacking reaches it; the reader
     // may have stopped on the bytes before, but the entry's damage is what
     // is reported.
     try {
         // Fewer bytes than magic and version word hold no stream.
         char head[kStreamHeadSize];
-        if (in->size() < kStreamHeadSize || in->peek(head, kStreamHeadSize) != kStreamHeadSize) {
-            in->Finish();
+        if (in.Size() < kStreamHeadSize || in.CopyAhead(head, kStreamHeadSize) != kStreamHeadSize) {
+            in.Finish();
             ShowError(ui_, QStringLiteral("Illegal project file format."));
             return false;
         }
@@ -178,13 +176,14 @@ bool CircuitDocument::readContainer(const ZipArchive& zip, bool newCir, bool kee
         const uint16_t version = uint16_t(uint8_t(head[4]) | (uint8_t(head[5]) << 8));
         if (version <= 1280) {
             // Streams of older programs are small; their reader works on the bytes.
-            const QByteArray stream = in->readAll();
-            in->Finish();
+            QByteArray stream(in.Left(), Qt::Uninitialized);
+            stream.truncate(in.CopyAhead(stream.data(), stream.size()));
+            in.Finish();
             return ReadOldProjectStream(*this, stream, newCir, keepNames, &zip);
         }
-        return ReadProjectStream(*in, newCir, keepNames);
+        return ReadProjectStream(in, newCir, keepNames);
     } catch (...) {
-        in->Finish();
+        in.Finish();
         throw;
     }
 }

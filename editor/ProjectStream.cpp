@@ -6,6 +6,7 @@
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
+#include "services/StreamReader.h"
 #include "model/Basics.h"
 #include "model/Components.h"
 #include "model/ObjectStream.h"
@@ -94,21 +95,21 @@ void CircuitDocument::WriteProjectStream(QIODevice& s, bool selectedOnly)
     WriteWideStr(s, Vars.GetText());
 }
 
-void CircuitDocument::readVariablesPart(QIODevice& s, uint16_t version, VariablesPart& part)
+void CircuitDocument::readVariablesPart(TStreamReader& s, uint16_t version, VariablesPart& part)
 {
-    part.Count = ReadInt32(s, "variable count");
-    part.NumSim = ReadInt32(s, "number of simulations");
-    part.IOPCVP = ReadUInt16(s, "IOPCVP");
+    part.Count = s.Int32("variable count");
+    part.NumSim = s.Int32("number of simulations");
+    part.IOPCVP = s.UInt16("IOPCVP");
     part.Newer = IsAfter74(version);
     if (part.Newer) {
-        part.UseParser = ReadBool(s, "UseParser flag");
-        part.Text = ReadWideStr(s);
+        part.UseParser = s.Bool("UseParser flag");
+        part.Text = s.WideStr();
         return;
     }
     if (part.Count < 0)
         throw EStreamError("negative variable count");
     constexpr int recordSize = 1 + kOldNameWidth + 1 + kOldExpressionWidth;
-    RequireBytes(s, qint64(part.Count) * recordSize, "variable records");
+    s.Require(qint64(part.Count) * recordSize, "variable records");
     for (int32_t i = 0; i < part.Count; ++i) {
         QString name = ReadShortString(s, kOldNameWidth, "variable name");
         QString expr = ReadShortString(s, kOldExpressionWidth, "variable expression");
@@ -192,7 +193,7 @@ void CircuitDocument::rescaleComponent(TRorazodComp& comp, double xoptFactor, do
     }
 }
 
-bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepNames)
+bool CircuitDocument::ReadProjectStream(TStreamReader& s, bool newCir, bool keepNames)
 {
     TProjectHeader read;
     ReadProjectHeader(s, read);
@@ -207,6 +208,8 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
     TNodeNameList* nodeNames = keepNames ? &names : nullptr;
     if (keepNames && !newCir)
         names.AddOriginal(RootList);
+    TReadContext context;
+    context.ObjectRead = Settings.ObjectRead;
 
     if (newCir) {
         // Everything is read into a fresh document first: a stream that
@@ -215,10 +218,10 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
         fresh.useParser_ = useParser_;
         fresh.Header = read;
         fresh.StreamVersion = version;
-        LoadObjectList(s, fresh.RootList, read.ObjectCount, nullptr, nodeNames, version);
+        LoadObjectList(s, context, fresh.RootList, read.ObjectCount, nullptr, nodeNames, version);
         VariablesPart part;
         readVariablesPart(s, version, part);
-        FinishStream(s);
+        s.Finish();
         fresh.applyVariablesPart(part, true);
         fresh.ScrollToView(QPoint(read.TopLeftX, read.TopLeftY));
         for (int i = 0; i < fresh.RootList.Count(); ++i)
@@ -230,10 +233,10 @@ bool CircuitDocument::ReadProjectStream(QIODevice& s, bool newCir, bool keepName
     // An insertion reads the objects beside the circuit and moves them in
     // only when the whole stream has been read.
     TRorazodObjectList incoming(nullptr, true, nullptr, this);
-    LoadObjectList(s, incoming, read.ObjectCount, nullptr, nodeNames, version);
+    LoadObjectList(s, context, incoming, read.ObjectCount, nullptr, nodeNames, version);
     VariablesPart part;
     readVariablesPart(s, version, part);
-    FinishStream(s);
+    s.Finish();
 
     while (SelectList.Count() > 0) {
         TRorazodObject* o = SelectList.GetItem(0);

@@ -1,4 +1,5 @@
 #include "model/Basics.h"
+#include "services/StreamReader.h"
 
 #include "model/Components.h"
 #include "model/ObjectStream.h"
@@ -25,7 +26,7 @@ std::unique_ptr<TNode> TNode::Clone() const
 }
 
 void TNode::SaveToStream(QIODevice& s) const { WriteNodeRecord(s, *this); }
-void TNode::LoadFromStream(QIODevice& s, uint16_t) { ReadNodeRecord(s, *this); }
+void TNode::LoadFromStream(TStreamReader& s, uint16_t) { ReadNodeRecord(s, *this); }
 
 // ---------------------------------------------------------------- TData
 
@@ -52,7 +53,7 @@ bool TData::HasRange() const
 }
 
 void TData::SaveToStream(QIODevice& s) const { WriteDataRecord(s, *this); }
-void TData::LoadFromStream(QIODevice& s, uint16_t version) { ReadDataRecord(s, *this, version); }
+void TData::LoadFromStream(TStreamReader& s, uint16_t version) { ReadDataRecord(s, *this, version); }
 
 // ---------------------------------------------------------------- TNonlin
 

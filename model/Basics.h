@@ -52,7 +52,7 @@ public:
     void Assign(const TNode& o);
     std::unique_ptr<TNode> Clone() const;
     void SaveToStream(QIODevice& s) const;
-    void LoadFromStream(QIODevice& s, uint16_t version);
+    void LoadFromStream(TStreamReader& s, uint16_t version);
 };
 
 class TData {
@@ -78,7 +78,7 @@ public:
     // Min and Max differ in the single-precision sense the range checks use.
     bool HasRange() const;
     void SaveToStream(QIODevice& s) const;
-    void LoadFromStream(QIODevice& s, uint16_t version);
+    void LoadFromStream(TStreamReader& s, uint16_t version);
 };
 
 class TVarRef {

@@ -1,4 +1,5 @@
 #include "model/ComponentLibrary.h"
+#include "services/StreamReader.h"
 
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
@@ -190,6 +191,41 @@ QString amountText(quint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+// Refuses directory records whose entries share bytes: one packed stream
+// under many records reads as many entries, and every save unpacks and
+// re-packs each of them, so a few kilobytes of records would cost hours.
+// An entry spans its local header, name and extra field and its packed
+// bytes; one without a local header where its record says, or running
+// past the end, is refused when it is read.
+template <class Entry, class Refuse>
+void refuseOverlaps(const std::vector<Entry>& entries, const char* img, qsizetype size, Refuse&& refuse)
+{
+    struct Span {
+        quint64 from, to;
+        size_t index;
+    };
+    std::vector<Span> spans;
+    spans.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const quint64 from = e.localHeader;
+        if (from + quint64(kLocalHeaderSize) > quint64(size) || get32(img + from) != kLocalSignature)
+            continue;
+        const quint64 to = from + quint64(kLocalHeaderSize) + get16(img + from + 26) + get16(img + from + 28) +
+                           e.packedSize;
+        if (to <= quint64(size))
+            spans.push_back({from, to, i});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    for (size_t k = 1; k < spans.size(); ++k) {
+        const Span& before = spans[k - 1];
+        if (spans[k].from < before.to)
+            refuse(QStringLiteral("entries %1 and %2 overlap")
+                       .arg(fromLatin8(entries[std::min(before.index, spans[k].index)].name),
+                            fromLatin8(entries[std::max(before.index, spans[k].index)].name)));
+    }
+}
+
 // An archive without entries is only its end record.
 QByteArray emptyArchiveImage()
 {
@@ -305,6 +341,7 @@ std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QS
         a->entries_.push_back(std::move(e));
         at += recordSize;
     }
+    refuseOverlaps(a->entries_, img, size, refuse);
     return a;
 }
 
@@ -512,14 +549,14 @@ std::vector<QByteArray> ZipArchive::dataChunks(int index) const
     return unpack(e, kChunkSize);
 }
 
-std::unique_ptr<TChunkedDevice> ZipArchive::dataDevice(int index) const
+TStreamReader ZipArchive::dataReader(int index) const
 {
     const Entry& e = entries_.at(size_t(index));
     if (e.replaced || e.sourceIndex < 0 || e.method == kMethodShrink)
-        return std::make_unique<TChunkedDevice>(dataChunks(index));
+        return TStreamReader(dataChunks(index));
     auto source = std::make_unique<EntrySource>(*this, e, kChunkSize);
     const auto size = qint64(source->Expected());
-    return std::make_unique<TChunkedDevice>(size, std::move(source));
+    return TStreamReader(size, std::move(source));
 }
 
 std::vector<QByteArray> ZipArchive::unpack(const Entry& e, qsizetype pieceSize) const

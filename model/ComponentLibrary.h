@@ -4,7 +4,7 @@
 // into memory once; every change writes a complete new archive beside the old
 // one and renames it over it, so a failed write never costs the old archive.
 #include "model/Icon.h"
-#include "services/ChunkedDevice.h"
+#include "services/StreamReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,13 +63,12 @@ public:
     // ordinary heap, which takes them back for what is made next.
     static constexpr qsizetype kChunkSize = 64 * 1024;
     std::vector<QByteArray> dataChunks(int index) const;
-    // The same bytes through a device (not yet open) that unpacks a stored
-    // or deflated entry piece by piece as it is read: a reader that lets go
-    // of what it has passed never holds the entry whole. The checks that
-    // need no unpacking throw here; those of the whole entry (its size, its
-    // CRC-32) come as the end is unpacked, and TChunkedDevice::Finish
-    // reports them.
-    std::unique_ptr<TChunkedDevice> dataDevice(int index) const;
+    // The same bytes through a reader that unpacks a stored or deflated
+    // entry piece by piece as it is read: a reader that lets go of what it
+    // has passed never holds the entry whole. The checks that need no
+    // unpacking throw here; those of the whole entry (its size, its CRC-32)
+    // come as the end is unpacked, and TStreamReader::Finish reports them.
+    TStreamReader dataReader(int index) const;
     // The most an entry may unpack to; a larger one is refused with the
     // limit named. Support files are small; a project's stream may fill the
     // format's 32-bit size field, and its reader takes it a piece at a time.

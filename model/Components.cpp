@@ -1,4 +1,5 @@
 #include "model/Components.h"
+#include "services/StreamReader.h"
 
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
@@ -486,7 +487,7 @@ bool TRorazodComp::HitLabel(ObjectCanvas& g, QPoint p, int& index)
 
 // The record and element forms live with the object stream and XML modules.
 void TRorazodComp::SaveToStream(QIODevice& s) const { WriteCompRecord(s, *this, Help); }
-void TRorazodComp::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*) { ReadCompRecord(s, *this, version); }
+void TRorazodComp::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*) { ReadCompRecord(s, *this, version, &ctx); }
 void TRorazodComp::WriteXML(QXmlStreamWriter& w) const { WriteCompXml(*this, w); }
 void TRorazodComp::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {

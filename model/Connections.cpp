@@ -1,4 +1,5 @@
 #include "model/Connections.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -264,21 +265,21 @@ void TRorazodConn::SaveToStream(QIODevice& s) const
     WriteBytes(s, ConnReserved.data(), qint64(ConnReserved.size()));
 }
 
-void TRorazodConn::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodConn::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
-    NumPhases = ReadUInt8(s, "phase count");
-    PhaseOffs = ReadUInt8(s, "phase index");
+    NumPhases = s.UInt8("phase count");
+    PhaseOffs = s.UInt8("phase index");
     End1 = ReadPoint(s, "connection end");
     End2 = ReadPoint(s, "connection end");
-    Color = ReadUInt32(s, "colour");
+    Color = s.UInt32("colour");
     uint8_t flags[3];
-    ReadExact(s, flags, 3, "connection flags");
+    s.Bytes(flags, 3, "connection flags");
     ShowLabel = flags[0] != 0;
     End1Dot = flags[1] != 0;
     End2Dot = flags[2] != 0;
-    kV = ReadSingle(s, "system voltage");
-    ReadExact(s, ConnReserved.data(), qint64(ConnReserved.size()), "connection record");
+    kV = s.Single("system voltage");
+    s.Bytes(ConnReserved.data(), qint64(ConnReserved.size()), "connection record");
 }
 
 void TRorazodConn::WriteXML(QXmlStreamWriter& w) const

@@ -48,7 +48,7 @@ public:
     int HitTest(ObjectCanvas& g, QPoint p, int& part, int size) override;
     bool HitLabel(ObjectCanvas& g, QPoint p, int& index) override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     bool SameAs(const TRorazodObject& other) const override;

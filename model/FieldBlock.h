@@ -2,9 +2,7 @@
 // A run of fixed-size little-endian fields read from a stream in one go and
 // then taken apart in memory. A stream read costs far more than the few
 // bytes of one field, and icons and records hold hundreds of such fields.
-#include "services/StreamHelpers.h"
-
-#include <QIODevice>
+#include "services/StreamReader.h"
 
 #include <array>
 #include <cstddef>
@@ -17,7 +15,7 @@ class TFieldBlock {
 public:
     // Reads exactly `n` (at most N) bytes; a short stream throws EStreamError
     // naming `what`.
-    TFieldBlock(QIODevice& s, std::size_t n, const char* what) { ReadExact(s, bytes_.data(), qint64(n), what); }
+    TFieldBlock(TStreamReader& s, std::size_t n, const char* what) { s.Bytes(bytes_.data(), qint64(n), what); }
 
     uint8_t UInt8() { return bytes_[at_++]; }
     bool Bool() { return UInt8() != 0; }

@@ -1,4 +1,5 @@
 #include "model/Groups.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -95,13 +96,13 @@ void TRorazodGroup::SaveToStream(QIODevice& s) const
     SaveObjectList(s, Members);
 }
 
-void TRorazodGroup::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodGroup::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    ReadCompRecord(s, *this, version);
+    ReadCompRecord(s, *this, version, &ctx);
     SplitStoredHelp();
-    const int32_t count = ReadInt32(s, "member count");
+    const int32_t count = s.Int32("member count");
     Members.Clear();
-    LoadObjectList(s, Members, count, nullptr, nodeNames, version);
+    LoadObjectList(s, ctx, Members, count, nullptr, nodeNames, version);
 }
 
 void TRorazodGroup::WriteXML(QXmlStreamWriter& w) const

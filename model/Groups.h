@@ -29,7 +29,7 @@ public:
     std::unique_ptr<TRorazodObject> Clone() const override;
     bool SameAs(const TRorazodObject& other) const override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
 

@@ -1,18 +1,19 @@
 #include "model/Icon.h"
 #include "model/FieldBlock.h"
+#include "services/StreamReader.h"
 
-#include "services/FieldCursor.h"
 #include "services/IconPalette.h"
 #include "common/Cp1252.h"
 
 #include <QIODevice>
 #include <QHashFunctions>
-#include <QVariant>
 #include <QtEndian>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,189 @@ const char* const IconFontNames[9] = {"Arial", "Arial", "System", "MS Sans Serif
 const char* const OutputMarkerTexts[5] = {"S", "I", "U", "UI", "PE"};
 const char* const OldRequestLabels[13] = {"REQ", "TAC", "MOD", "BRH", "SWT", "STA", "SOU",
                                           "INI", "OUT", "LFW", "M59", "UM", "FRQ"};
+
+// ---------------------------------------------------------------- stored form
+
+namespace {
+
+constexpr qint64 kIconHeaderSize = 26;  // version, form, rectangle and marker point
+constexpr qint64 kShapeFieldsSize = 18;
+constexpr qint64 kTextFieldsSize = 17;
+
+// The stored form of an icon, as TRorazodIcon::SaveToStream writes it, read
+// over a span of bytes: the one reader of its layout, which measures it and
+// takes it apart, every field checked against the span.
+class TStoredIcon {
+public:
+    explicit TStoredIcon(std::span<const uint8_t> bytes) : b_(bytes) {}
+
+    // The stored icon at the reader's position, measured, without moving
+    // the reader: its bytes where they lie in the piece in hand, or, across
+    // a piece's border, copied into `spill`. An icon that runs past the
+    // stream throws EStreamError naming the field.
+    static TStoredIcon Gather(TStreamReader& in, std::vector<uint8_t>& spill);
+
+    std::span<const uint8_t> Bytes() const { return b_; }
+    // Walks the icon from the start, or an element list from `at`, taking
+    // it apart into `into` when given: its end, or -1 when a field runs past
+    // the bytes (the elements taken until then stay in `into`).
+    qint64 Icon(TRorazodIcon* into);
+    qint64 Elements(qint64 at, TIconElementList* into);
+    // The failure of a walk that ran past the bytes, as a stream that ends
+    // where they end.
+    [[noreturn]] void ThrowShort() const
+    {
+        throw EStreamError(std::string("Stream ends inside the ") + what_ + ": " + std::to_string(need_) +
+                           " bytes needed, " + std::to_string(qint64(b_.size()) - at_) + " left");
+    }
+
+private:
+    std::span<const uint8_t> b_;
+    // Where a walk ran past the bytes: the field, where it starts, its size.
+    const char* what_ = "icon";
+    qint64 at_ = 0, need_ = 0;
+
+    bool fits(qint64 at, qint64 n, const char* what)
+    {
+        if (n <= qint64(b_.size()) - at)
+            return true;
+        what_ = what;
+        at_ = at;
+        need_ = n;
+        return false;
+    }
+    int32_t i32(qint64 at) const { return qFromLittleEndian<int32_t>(b_.data() + at); }
+};
+
+TStoredIcon TStoredIcon::Gather(TStreamReader& in, std::vector<uint8_t>& spill)
+{
+    const char* at = nullptr;
+    qint64 have = in.Ahead(at);
+    TStoredIcon probe(std::span(reinterpret_cast<const uint8_t*>(at), size_t(have)));
+    if (const qint64 n = probe.Icon(nullptr); n >= 0)
+        return TStoredIcon(probe.b_.first(size_t(n)));
+    // Across a border: the bytes ahead, copied in growing steps until the
+    // icon fits or the stream ends.
+    const qint64 left = in.Left();
+    while (have < left) {
+        const qint64 want = std::min(left, std::max({probe.at_ + probe.need_, 2 * have, qint64(4096)}));
+        spill.resize(size_t(want));
+        const qint64 got = in.CopyAhead(spill.data(), want);
+        spill.resize(size_t(got));
+        probe = TStoredIcon(spill);
+        if (const qint64 n = probe.Icon(nullptr); n >= 0)
+            return TStoredIcon(probe.b_.first(size_t(n)));
+        if (got < want)
+            break;  // a damaged source ends the stream early
+        have = got;
+    }
+    probe.ThrowShort();
+}
+
+qint64 TStoredIcon::Icon(TRorazodIcon* into)
+{
+    if (!fits(0, kIconHeaderSize, "icon header"))
+        return -1;
+    const bool vec = b_[1] != 0;
+    if (into) {
+        // The stored version is not kept.
+        into->BRect = IconRect{i32(2), i32(6), i32(10), i32(14)};
+        into->ExtPX = i32(18);
+        into->ExtPY = i32(22);
+        into->SetVectorMode(vec);
+    }
+    if (!vec) {
+        if (!fits(kIconHeaderSize, kIconCells, "icon bitmap"))
+            return -1;
+        if (into)
+            std::memcpy(into->Pixels->data(), b_.data() + kIconHeaderSize, kIconCells);
+        return kIconHeaderSize + kIconCells;
+    }
+    if (into)
+        into->Elements.Clear();
+    return Elements(kIconHeaderSize, into ? &into->Elements : nullptr);
+}
+
+qint64 TStoredIcon::Elements(qint64 at, TIconElementList* into)
+{
+    if (!fits(at, 4, "icon element count"))
+        return -1;
+    const int32_t count = i32(at);
+    at += 4;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!fits(at, 1, "icon element kind"))
+            return -1;
+        const bool shape = b_[size_t(at)] == 1;
+        at += 1;
+        const uint8_t* f = b_.data() + at;
+        if (shape) {
+            // Visible, Tag, Kind, Color, PenStyle, PenWidth, BrushColor,
+            // BrushStyle and the point count.
+            if (!fits(at, kShapeFieldsSize, "icon shape"))
+                return -1;
+            const int32_t pc = i32(at + 14);
+            at += kShapeFieldsSize;
+            const qint64 points = pc > 0 ? qint64(pc) * 8 : 0;
+            if (points > 0 && !fits(at, points, "icon shape points"))
+                return -1;
+            if (into) {
+                auto sh = std::make_unique<TIconShape>();
+                sh->Visible = f[0] != 0;
+                sh->Tag = f[1];
+                sh->Kind = f[2];
+                sh->Color = qFromLittleEndian<int32_t>(f + 3);
+                sh->PenStyle = f[7];
+                sh->PenWidth = f[8];
+                sh->BrushColor = qFromLittleEndian<int32_t>(f + 9);
+                sh->BrushStyle = f[13];
+                sh->Points.resize(size_t(points / 8));
+                const uint8_t* p = b_.data() + at;
+                for (QPoint& pt : sh->Points) {
+                    pt = QPoint(qFromLittleEndian<int32_t>(p), qFromLittleEndian<int32_t>(p + 4));
+                    p += 8;
+                }
+                into->Add(std::move(sh));
+            }
+            at += points;
+        } else {
+            // Visible, Tag, PosX, PosY, FontIdx, FontSize, Color and Flags,
+            // then the text.
+            if (!fits(at, kTextFieldsSize, "icon text"))
+                return -1;
+            at += kTextFieldsSize;
+            if (!fits(at, 4, "length of a text"))
+                return -1;
+            const int32_t len = i32(at);
+            at += 4;
+            const qint64 bytes = len > 0 ? qint64(len) * 2 : 0;
+            if (bytes > 0 && !fits(at, bytes, "text"))
+                return -1;
+            if (into) {
+                auto tx = std::make_unique<TIconText>();
+                tx->Visible = f[0] != 0;
+                tx->Tag = f[1];
+                tx->PosX = qFromLittleEndian<int32_t>(f + 2);
+                tx->PosY = qFromLittleEndian<int32_t>(f + 6);
+                tx->FontIdx = f[10];
+                tx->FontSize = f[11];
+                tx->Color = qFromLittleEndian<int32_t>(f + 12);
+                tx->Flags = f[16];
+                if (bytes > 0) {
+                    tx->Text.resize(len);
+                    char16_t* c = reinterpret_cast<char16_t*>(tx->Text.data());
+                    const uint8_t* p = b_.data() + at;
+                    for (int32_t k = 0; k < len; ++k, p += 2)
+                        c[k] = qFromLittleEndian<char16_t>(p);
+                }
+                into->Add(std::move(tx));
+            }
+            at += bytes;
+        }
+    }
+    return at;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- elements
 
@@ -127,55 +311,18 @@ void TIconElementList::SaveToStream(QIODevice& s) const
     }
 }
 
-void TIconElementList::LoadFromStream(QIODevice& s, uint16_t /*version: same layout in every version*/, bool append)
+void TIconElementList::LoadFromStream(TStreamReader& s, uint16_t /*version: same layout in every version*/, bool append)
 {
     if (!append)
         items_.clear();
-    const int32_t n = ReadInt32(s, "icon element count");
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t kind = ReadUInt8(s, "icon element kind");
-        if (kind == 1) {
-            auto sh = std::make_unique<TIconShape>();
-            // Visible, Tag, Kind, Color, PenStyle, PenWidth, BrushColor,
-            // BrushStyle and the point count.
-            TFieldBlock<18> f(s, 18, "icon shape");
-            sh->Visible = f.Bool();
-            sh->Tag = f.UInt8();
-            sh->Kind = f.UInt8();
-            sh->Color = f.Int32();
-            sh->PenStyle = f.UInt8();
-            sh->PenWidth = f.UInt8();
-            sh->BrushColor = f.Int32();
-            sh->BrushStyle = f.UInt8();
-            const int32_t pc = f.Int32();
-            if (pc > 0) {
-                RequireBytes(s, qint64(pc) * 8, "icon shape points");
-                std::vector<uint8_t> raw(size_t(pc) * 8);
-                ReadExact(s, raw.data(), qint64(raw.size()), "icon shape points");
-                sh->Points.resize(size_t(pc));
-                const uint8_t* p = raw.data();
-                for (QPoint& pt : sh->Points) {
-                    pt = QPoint(qFromLittleEndian<int32_t>(p), qFromLittleEndian<int32_t>(p + 4));
-                    p += 8;
-                }
-            }
-            items_.push_back(std::move(sh));
-        } else {
-            auto tx = std::make_unique<TIconText>();
-            // Visible, Tag, PosX, PosY, FontIdx, FontSize, Color and Flags.
-            TFieldBlock<17> f(s, 17, "icon text");
-            tx->Visible = f.Bool();
-            tx->Tag = f.UInt8();
-            tx->PosX = f.Int32();
-            tx->PosY = f.Int32();
-            tx->FontIdx = f.UInt8();
-            tx->FontSize = f.UInt8();
-            tx->Color = f.Int32();
-            tx->Flags = f.UInt8();
-            tx->Text = ReadWideStr(s);
-            items_.push_back(std::move(tx));
-        }
-    }
+    // The lists read here are small: the rest of the stream is taken whole.
+    std::vector<uint8_t> rest(size_t(s.Left()));
+    rest.resize(size_t(s.CopyAhead(rest.data(), qint64(rest.size()))));
+    TStoredIcon stored(rest);
+    const qint64 end = stored.Elements(0, this);
+    if (end < 0)
+        stored.ThrowShort();
+    s.Skip(end, "icon elements");
 }
 
 namespace {
@@ -435,200 +582,66 @@ void TRorazodIcon::SaveToStream(QIODevice& s) const
     }
 }
 
-void TRorazodIcon::LoadFromStream(QIODevice& s, uint16_t /*version: same layout in every version*/)
+void TRorazodIcon::LoadFromStream(TStreamReader& s, uint16_t /*version: same layout in every version*/)
 {
-    std::vector<uint8_t> bytes;
-    ReadStoredBytes(s, bytes);
-    LoadFromStoredBytes(bytes);
+    std::vector<uint8_t> spill;
+    const TStoredIcon stored = TStoredIcon::Gather(s, spill);
+    LoadFromStored(stored.Bytes());
+    s.Skip(qint64(stored.Bytes().size()), "icon");
 }
 
-namespace {
-
-constexpr size_t kIconHeaderSize = 26;  // version, form, rectangle and marker point
-constexpr size_t kShapeFieldsSize = 18;
-constexpr size_t kTextFieldsSize = 17;
-
-int32_t int32At(const uint8_t* p) { return qFromLittleEndian<int32_t>(p); }
-
-// The length of the stored icon at p when all of it lies in the n bytes
-// there; -1 when it runs past them.
-qint64 storedIconLength(const char* at, qint64 n)
+void TRorazodIcon::LoadFromStored(std::span<const uint8_t> bytes)
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(at);
-    qint64 len = qint64(kIconHeaderSize);
-    if (n < len)
-        return -1;
-    if (p[1] == 0)
-        return len + qint64(kIconCells) <= n ? len + qint64(kIconCells) : -1;
-    // Each step checks that what it looks at lies in the bytes.
-    auto fits = [&](qint64 more) { return more <= n - len; };
-    if (!fits(4))
-        return -1;
-    const int32_t count = int32At(p + len);
-    len += 4;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!fits(1))
-            return -1;
-        const bool shape = p[len] == 1;
-        len += 1;
-        if (shape) {
-            if (!fits(qint64(kShapeFieldsSize)))
-                return -1;
-            const int32_t pc = int32At(p + len + 14);
-            len += qint64(kShapeFieldsSize);
-            if (pc > 0) {
-                if (!fits(qint64(pc) * 8))
-                    return -1;
-                len += qint64(pc) * 8;
-            }
+    TStoredIcon taking(bytes);
+    if (taking.Icon(this) < 0)
+        taking.ThrowShort();
+}
+
+bool TRorazodIcon::SameContent(const TRorazodIcon& o) const
+{
+    if (IsVector != o.IsVector || IconVersion != o.IconVersion || !(BRect == o.BRect) || ExtPX != o.ExtPX ||
+        ExtPY != o.ExtPY)
+        return false;
+    if (!IsVector)
+        return GetBitmap() == o.GetBitmap();
+    if (Elements.Count() != o.Elements.Count())
+        return false;
+    for (int i = 0; i < Elements.Count(); ++i) {
+        const TIconElement& a = *Elements.GetItem(i);
+        const TIconElement& b = *o.Elements.GetItem(i);
+        if (a.type() != b.type() || a.Visible != b.Visible || a.Tag != b.Tag || a.Color != b.Color)
+            return false;
+        if (a.type() == TIconElement::Type::Shape) {
+            const auto& x = static_cast<const TIconShape&>(a);
+            const auto& y = static_cast<const TIconShape&>(b);
+            if (x.Kind != y.Kind || x.PenStyle != y.PenStyle || x.PenWidth != y.PenWidth ||
+                x.BrushStyle != y.BrushStyle || x.BrushColor != y.BrushColor || x.Points != y.Points)
+                return false;
         } else {
-            if (!fits(qint64(kTextFieldsSize) + 4))
-                return -1;
-            const int32_t chars = int32At(p + len + qint64(kTextFieldsSize));
-            len += qint64(kTextFieldsSize) + 4;
-            if (chars > 0) {
-                if (!fits(qint64(chars) * 2))
-                    return -1;
-                len += qint64(chars) * 2;
-            }
+            const auto& x = static_cast<const TIconText&>(a);
+            const auto& y = static_cast<const TIconText&>(b);
+            if (x.PosX != y.PosX || x.PosY != y.PosY || x.FontIdx != y.FontIdx || x.FontSize != y.FontSize ||
+                x.Flags != y.Flags || x.Text != y.Text)
+                return false;
         }
     }
-    return len;
+    return true;
 }
 
-// The length of the stored icon at the cursor when all of it lies in the
-// piece in hand (where `at` then shows it); -1 otherwise.
-qint64 iconInHand(TFieldCursor& in, const char*& at)
+size_t TRorazodIcon::ContentHash() const
 {
-    const qint64 ahead = in.Ahead(at);
-    return ahead > 0 ? storedIconLength(at, ahead) : -1;
-}
-
-} // namespace
-
-void TRorazodIcon::ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes)
-{
-    TFieldCursor in(s);
-    ReadStoredBytes(in, bytes);
-}
-
-void TRorazodIcon::ReadStoredBytes(TFieldCursor& in, std::vector<uint8_t>& bytes)
-{
-    bytes.clear();
-    // An icon in the piece in hand is measured there and copied whole.
-    const char* ahead = nullptr;
-    if (const qint64 len = iconInHand(in, ahead); len >= 0) {
-        bytes.assign(ahead, ahead + len);
-        in.Advance(len);
-        return;
+    // The fields most icons differ in; SameContent settles the rest.
+    size_t h = qHashMulti(0, IsVector, IconVersion, BRect.Left, BRect.Top, BRect.Right, BRect.Bottom, ExtPX, ExtPY,
+                          Elements.Count());
+    for (int i = 0; i < Elements.Count(); ++i) {
+        const TIconElement& e = *Elements.GetItem(i);
+        h = qHashMulti(h, int(e.type()), e.Visible, e.Tag, e.Color);
+        if (e.type() == TIconElement::Type::Text)
+            h = qHashMulti(h, static_cast<const TIconText&>(e).Text);
+        else
+            h = qHashMulti(h, static_cast<const TIconShape&>(e).Points.size());
     }
-    // Appends n bytes from the stream; returns where they start.
-    auto take = [&](qint64 n, const char* what) {
-        const size_t at = bytes.size();
-        bytes.resize(at + size_t(n));
-        in.Bytes(bytes.data() + at, n, what);
-        return at;
-    };
-    // A stored count is checked against what is left before it sizes the bytes.
-    auto require = [&](qint64 n, const char* what) {
-        if (n > in.Left())
-            RequireBytes(in.Device(), n, what);
-    };
-    take(kIconHeaderSize, "icon header");
-    if (bytes[1] == 0) {
-        take(kIconCells, "icon bitmap");
-        return;
-    }
-    // Each take may move the bytes: the position is taken before the address.
-    size_t at = take(4, "icon element count");
-    const int32_t n = int32At(bytes.data() + at);
-    for (int32_t i = 0; i < n; ++i) {
-        at = take(1, "icon element kind");
-        if (bytes[at] == 1) {
-            at = take(kShapeFieldsSize, "icon shape");
-            const int32_t pc = int32At(bytes.data() + at + 14);  // after the fields before the point count
-            if (pc > 0) {
-                require(qint64(pc) * 8, "icon shape points");
-                take(qint64(pc) * 8, "icon shape points");
-            }
-        } else {
-            take(kTextFieldsSize, "icon text");
-            at = take(4, "length of a text");
-            const int32_t len = int32At(bytes.data() + at);
-            if (len > 0) {
-                require(qint64(len) * 2, "text");
-                take(qint64(len) * 2, "text");
-            }
-        }
-    }
-}
-
-void TRorazodIcon::LoadFromStoredBytes(const std::vector<uint8_t>& bytes)
-{
-    const uint8_t* p = bytes.data();
-    auto u8 = [&p] { return *p++; };
-    auto i32 = [&p] {
-        const int32_t v = int32At(p);
-        p += 4;
-        return v;
-    };
-    u8();  // the stored version is not kept
-    const bool vec = u8() != 0;
-    IconRect r;
-    r.Left = i32();
-    r.Top = i32();
-    r.Right = i32();
-    r.Bottom = i32();
-    BRect = r;
-    ExtPX = i32();
-    ExtPY = i32();
-    SetVectorMode(vec);
-    if (!vec) {
-        std::memcpy(Pixels->data(), p, kIconCells);
-        return;
-    }
-    Elements.Clear();
-    const int32_t n = i32();
-    for (int32_t i = 0; i < n; ++i) {
-        if (u8() == 1) {
-            auto sh = std::make_unique<TIconShape>();
-            sh->Visible = u8() != 0;
-            sh->Tag = u8();
-            sh->Kind = u8();
-            sh->Color = i32();
-            sh->PenStyle = u8();
-            sh->PenWidth = u8();
-            sh->BrushColor = i32();
-            sh->BrushStyle = u8();
-            const int32_t pc = i32();
-            if (pc > 0) {
-                sh->Points.resize(size_t(pc));
-                for (QPoint& pt : sh->Points) {
-                    const int32_t x = i32();
-                    pt = QPoint(x, i32());
-                }
-            }
-            Elements.Add(std::move(sh));
-        } else {
-            auto tx = std::make_unique<TIconText>();
-            tx->Visible = u8() != 0;
-            tx->Tag = u8();
-            tx->PosX = i32();
-            tx->PosY = i32();
-            tx->FontIdx = u8();
-            tx->FontSize = u8();
-            tx->Color = i32();
-            tx->Flags = u8();
-            const int32_t len = i32();
-            if (len > 0) {
-                tx->Text.resize(len);
-                char16_t* c = reinterpret_cast<char16_t*>(tx->Text.data());
-                for (int32_t k = 0; k < len; ++k, p += 2)
-                    c[k] = qFromLittleEndian<char16_t>(p);
-            }
-            Elements.Add(std::move(tx));
-        }
-    }
+    return h;
 }
 
 std::shared_ptr<TRorazodIcon> TRorazodIcon::Clone() const
@@ -840,42 +853,30 @@ void TRorazodIcon::FromIconRecord(const IconRecord& rec, bool isVector)
 
 // ---------------------------------------------------------------- sharing
 
-std::shared_ptr<TRorazodIcon> TIconSharing::Share(const std::vector<uint8_t>& bytes)
+std::shared_ptr<TRorazodIcon> TIconSharing::Stored(std::span<const uint8_t> bytes)
 {
     const size_t key = qHashBits(bytes.data(), bytes.size());
-    const auto [first, last] = icons_.equal_range(key);
+    const auto [first, last] = stored_.equal_range(key);
     for (auto it = first; it != last; ++it)
-        if (it->second.bytes == bytes)
+        if (std::ranges::equal(it->second.bytes, bytes))
             return it->second.icon;
     auto icon = std::make_shared<TRorazodIcon>(true);
-    icon->LoadFromStoredBytes(bytes);
-    icons_.emplace(key, Entry{bytes, icon});
+    icon->LoadFromStored(bytes);
+    stored_.emplace(key, StoredEntry{std::vector<uint8_t>(bytes.begin(), bytes.end()), icon});
     return icon;
 }
 
-namespace {
-
-constexpr const char* kIconSharingProperty = "rzIconSharing";
-
-} // namespace
-
-IconSharingScope::IconSharingScope(QIODevice& s) : device_(s)
+void TIconSharing::Share(std::shared_ptr<TRorazodIcon>& icon)
 {
-    if (!Of(s)) {
-        owned_ = std::make_unique<TIconSharing>();
-        device_.setProperty(kIconSharingProperty, QVariant::fromValue(static_cast<void*>(owned_.get())));
+    const size_t key = icon->ContentHash();
+    const auto [first, last] = held_.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (it->second->SameContent(*icon)) {
+            icon = it->second;
+            return;
+        }
     }
-}
-
-IconSharingScope::~IconSharingScope()
-{
-    if (owned_)
-        device_.setProperty(kIconSharingProperty, QVariant());
-}
-
-TIconSharing* IconSharingScope::Of(const QIODevice& s)
-{
-    return static_cast<TIconSharing*>(s.property(kIconSharingProperty).value<void*>());
+    held_.emplace(key, icon);
 }
 
 // ---------------------------------------------------------------- icon holder
@@ -993,16 +994,16 @@ void TRorazodImage::SaveToStream(QIODevice& s) const
     WritePicture(s, Picture.get());
 }
 
-void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t /*version: same layout in every version*/)
+void TRorazodImage::LoadFromStream(TStreamReader& s, uint16_t /*version: same layout in every version*/,
+                                   TIconSharing* sharing)
 {
-    if (TIconSharing* sharing = IconSharingScope::Of(s)) {
-        TRorazodIcon::ReadStoredBytes(s, sharing->Buffer());
-        icon_ = sharing->Share(sharing->Buffer());
-    } else {
-        std::vector<uint8_t> bytes;
-        TRorazodIcon::ReadStoredBytes(s, bytes);
-        EditIcon().LoadFromStoredBytes(bytes);
-    }
+    std::vector<uint8_t> own;
+    const TStoredIcon stored = TStoredIcon::Gather(s, sharing ? sharing->Spill() : own);
+    if (sharing)
+        icon_ = sharing->Stored(stored.Bytes());
+    else
+        EditIcon().LoadFromStored(stored.Bytes());
+    s.Skip(qint64(stored.Bytes().size()), "icon");
     // Icon scale, picture offset, width, flags and kind.
     TFieldBlock<15> f(s, 15, "picture fields");
     ScaleIconX = f.UInt8();
@@ -1013,31 +1014,27 @@ void TRorazodImage::LoadFromStream(QIODevice& s, uint16_t /*version: same layout
     PictureRotate = f.Bool();
     PictureTransparent = f.Bool();
     PictureKind = f.UInt8();
-    ReadPicture(s, PictureKind, Picture);
+    s.PictureField(PictureKind, Picture);
 }
 
-void TRorazodImage::SkipStream(QIODevice& s)
+void TRorazodImage::ShareIcon(TIconSharing& sharing)
 {
-    TFieldCursor in(s);
-    SkipStream(in);
+    // As an icon read back from its stored form would be: a vector icon
+    // takes form 7.
+    if (!icon_ || (icon_->IsVector && icon_->IconVersion != 7))
+        EditIcon().IconVersion = 7;
+    sharing.Share(icon_);
 }
 
-void TRorazodImage::SkipStream(TFieldCursor& in)
+void TRorazodImage::SkipStream(TStreamReader& s)
 {
-    // An icon in the piece in hand is passed by its measured length; one
-    // across a border is gathered as a load would.
-    const char* at = nullptr;
-    if (const qint64 len = iconInHand(in, at); len >= 0) {
-        in.Advance(len);
-    } else {
-        std::vector<uint8_t> own;
-        TIconSharing* sharing = IconSharingScope::Of(in.Device());
-        TRorazodIcon::ReadStoredBytes(in, sharing ? sharing->Buffer() : own);
-    }
-    in.Skip(15, "picture fields");
-    const int64_t n = in.Int64("length of a picture");
+    std::vector<uint8_t> spill;
+    const TStoredIcon stored = TStoredIcon::Gather(s, spill);
+    s.Skip(qint64(stored.Bytes().size()), "icon");
+    s.Skip(15, "picture fields");
+    const int64_t n = s.Int64("length of a picture");
     if (n > 0)
-        in.Skip(n, "picture");
+        s.Skip(n, "picture");
 }
 
 void TRorazodImage::FlipBitmap()

@@ -18,6 +18,7 @@
 #include <experimental/propagate_const>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +28,8 @@ class QXmlStreamWriter;
 
 namespace rz {
 
-class TFieldCursor;
+class TStreamReader;
+class TIconSharing;
 
 class ObjectCanvas;
 class TRorazodComp;
@@ -128,7 +130,7 @@ public:
 
     void SaveToStream(QIODevice& s) const;
     // Throws EStreamError when the stream ends early; elements read so far stay.
-    void LoadFromStream(QIODevice& s, uint16_t version, bool append);
+    void LoadFromStream(TStreamReader& s, uint16_t version, bool append);
     void WriteXML(QXmlStreamWriter& w) const;
     // Reads the children of the element the reader is positioned on, up to
     // and including its end tag.
@@ -173,13 +175,14 @@ public:
     void Assign(const TRorazodIcon& source);
 
     void SaveToStream(QIODevice& s) const;
-    void LoadFromStream(QIODevice& s, uint16_t version);
-    // Reads the stored form of one icon, as SaveToStream writes it, into
-    // `bytes` without taking it apart; a short stream throws EStreamError.
-    static void ReadStoredBytes(QIODevice& s, std::vector<uint8_t>& bytes);
-    static void ReadStoredBytes(TFieldCursor& in, std::vector<uint8_t>& bytes);
-    // Takes apart bytes that ReadStoredBytes gathered.
-    void LoadFromStoredBytes(const std::vector<uint8_t>& bytes);
+    // A short stream throws EStreamError naming the field.
+    void LoadFromStream(TStreamReader& s, uint16_t version);
+    // Takes apart the stored form of one icon, as SaveToStream writes it,
+    // from the start of `bytes`; one that runs past them throws EStreamError.
+    void LoadFromStored(std::span<const uint8_t> bytes);
+    // Equal icons, as their stored forms would be: the form byte counts.
+    bool SameContent(const TRorazodIcon& o) const;
+    size_t ContentHash() const;
     // An exact copy, the form byte included.
     std::shared_ptr<TRorazodIcon> Clone() const;
 
@@ -190,36 +193,27 @@ public:
     void FromIconRecord(const IconRecord& rec, bool isVector);
 };
 
-// Equal icons read from one stream are one shared icon: a large circuit
-// repeats a few icons on thousands of components. The table rides on the
-// device while the outermost object list is read.
+// Equal icons are one shared icon: a large circuit repeats a few icons on
+// thousands of components. One table serves one object stream read (the
+// read's context holds it) or one pass over a circuit's icons.
 class TIconSharing {
 public:
     // The shared icon whose stored form is `bytes`, made from them once.
-    std::shared_ptr<TRorazodIcon> Share(const std::vector<uint8_t>& bytes);
-    std::vector<uint8_t>& Buffer() { return buffer_; }
+    std::shared_ptr<TRorazodIcon> Stored(std::span<const uint8_t> bytes);
+    // Replaces `icon` (not null) by the table's icon of the same content,
+    // or enters it as that icon.
+    void Share(std::shared_ptr<TRorazodIcon>& icon);
+    // Room for a stored form that a stream holds across pieces.
+    std::vector<uint8_t>& Spill() { return spill_; }
 
 private:
-    struct Entry {
+    struct StoredEntry {
         std::vector<uint8_t> bytes;
         std::shared_ptr<TRorazodIcon> icon;
     };
-    std::unordered_multimap<size_t, Entry> icons_;
-    std::vector<uint8_t> buffer_;
-};
-
-// Puts a sharing table on the device unless an outer read has one.
-class IconSharingScope {
-public:
-    explicit IconSharingScope(QIODevice& s);
-    ~IconSharingScope();
-    IconSharingScope(const IconSharingScope&) = delete;
-    IconSharingScope& operator=(const IconSharingScope&) = delete;
-    static TIconSharing* Of(const QIODevice& s);
-
-private:
-    QIODevice& device_;
-    std::unique_ptr<TIconSharing> owned_;
+    std::unordered_multimap<size_t, StoredEntry> stored_;
+    std::unordered_multimap<size_t, std::shared_ptr<TRorazodIcon>> held_;
+    std::vector<uint8_t> spill_;
 };
 
 // The icon is shared between copies of the holder and between equal icons
@@ -257,10 +251,13 @@ public:
 
     void Assign(const TRorazodImage& source);
     void SaveToStream(QIODevice& s) const;
-    void LoadFromStream(QIODevice& s, uint16_t version);
+    // With `sharing`, an icon equal to one read before through the table
+    // becomes that icon.
+    void LoadFromStream(TStreamReader& s, uint16_t version, TIconSharing* sharing = nullptr);
     // Passes over a stored holder as LoadFromStream reads it, keeping nothing.
-    static void SkipStream(QIODevice& s);
-    static void SkipStream(TFieldCursor& in);
+    static void SkipStream(TStreamReader& s);
+    // Makes the icon the table's one of the same content.
+    void ShareIcon(TIconSharing& sharing);
     void FlipBitmap();
 
     // Draws the picture and the icon of the owning component (Owner, a

@@ -1,10 +1,9 @@
 #include "model/ObjectStream.h"
+#include "services/StreamReader.h"
 
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
-#include "services/ChunkedDevice.h"
-#include "services/FieldCursor.h"
 #include "model/ComponentLibrary.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
@@ -15,8 +14,6 @@
 #include "model/decorations/Decorations.h"
 
 #include <QIODevice>
-#include <QSet>
-#include <QVariant>
 #include <QtEndian>
 
 #include <algorithm>
@@ -98,68 +95,32 @@ bool compHasOwnFields(ObjClass c)
 }
 
 // Peeks the 8-byte record length at the stream position and checks it.
-int64_t peekRecordLength(QIODevice& s)
+int64_t peekRecordLength(TStreamReader& s)
 {
     int64_t len = 0;
-    const auto* pieces = typeid(s) == typeid(TChunkedDevice) ? static_cast<const TChunkedDevice*>(&s) : nullptr;
-    if (const char* p = pieces ? pieces->InPiece(8) : nullptr) {
+    if (const char* p = s.Peek(8)) {
         len = qFromLittleEndian<int64_t>(p);
     } else {
-        const qint64 at = s.pos();
-        len = ReadInt64(s, "record length");
-        s.seek(at);
+        const qint64 at = s.Pos();
+        len = s.Int64("record length");
+        s.Seek(at);
     }
-    if (len < 8 || len > BytesLeft(s))
+    if (len < 8 || len > s.Left())
         throw EStreamError("Record length " + std::to_string(len) + " does not fit the " +
-                           std::to_string(BytesLeft(s)) + " bytes left");
+                           std::to_string(s.Left()) + " bytes left");
     return len;
 }
 
 // The bytes of a record after what the known part consumed, up to its end.
-QByteArray readRest(QIODevice& s, qint64 recordStart, int64_t len)
+QByteArray readRest(TStreamReader& s, qint64 recordStart, int64_t len)
 {
-    const qint64 rest = recordStart + len - s.pos();
+    const qint64 rest = recordStart + len - s.Pos();
     if (rest < 0)
         throw EStreamError("Record fields run past the record length");
     QByteArray b(rest, Qt::Uninitialized);
-    ReadExact(s, b.data(), rest, "kept fields");
+    s.Bytes(b.data(), rest, "kept fields");
     return b;
 }
-
-// A large circuit repeats the same support names, data names, units, values
-// and node names on every component: while one stream is read, equal texts
-// are handed out as one shared buffer instead of a copy each. The table
-// rides on the device, so the records read by nested lists find it, and it
-// goes when the outermost list is read.
-constexpr const char* kSharedTextsProperty = "rzSharedTexts";
-
-TTextSharing* sharedTextsOf(const QIODevice& s)
-{
-    return static_cast<TTextSharing*>(s.property(kSharedTextsProperty).value<void*>());
-}
-
-// Puts a table on the device for the read unless an outer read has one.
-class SharedTextsScope {
-public:
-    explicit SharedTextsScope(QIODevice& s) : device_(s)
-    {
-        if (!sharedTextsOf(s)) {
-            owned_ = std::make_unique<TTextSharing>();
-            device_.setProperty(kSharedTextsProperty, QVariant::fromValue(static_cast<void*>(owned_.get())));
-        }
-    }
-    ~SharedTextsScope()
-    {
-        if (owned_)
-            device_.setProperty(kSharedTextsProperty, QVariant());
-    }
-    SharedTextsScope(const SharedTextsScope&) = delete;
-    SharedTextsScope& operator=(const SharedTextsScope&) = delete;
-
-private:
-    QIODevice& device_;
-    std::unique_ptr<TTextSharing> owned_;
-};
 
 [[noreturn]] void oldLayoutUnreadable(const TRorazodObject& obj)
 {
@@ -181,15 +142,15 @@ const bool kClassesRegistered = [] {
 
 // ---------------------------------------------------------------- record readers
 //
-// The records are read through a cursor over the stream; a list read also
-// hands over its table of texts, from which the repeated names, units and
-// values are taken as they are read.
+// A list read hands its context to the records: from its table of texts
+// the repeated names, units and values are taken as they are read, and from
+// its table of icons the repeated icons. A record read on its own has none.
 
 // A short string field: a length byte and `width` character positions.
 class ShortField {
 public:
     // The text's bytes, where they lie or in this field's own buffer.
-    std::string_view Read(TFieldCursor& in, int width, const char* what)
+    std::string_view Read(TStreamReader& in, int width, const char* what)
     {
         const qint64 size = width + 1;
         const auto* p = reinterpret_cast<const uint8_t*>(in.Peek(size));
@@ -223,14 +184,14 @@ bool isCheckedValue(const TValue& v)
     return v.Kind == TValue::vkBoolean || v.Kind == TValue::vkInteger;
 }
 
-QPoint readPoint(TFieldCursor& in, const char* what)
+QPoint readPoint(TStreamReader& in, const char* what)
 {
     const int32_t x = in.Int32(what);
     const int32_t y = in.Int32(what);
     return {x, y};
 }
 
-void readValue(TFieldCursor& in, TTextSharing* texts, TValue& v, uint16_t version)
+void readValue(TStreamReader& in, TTextSharing* texts, TValue& v, uint16_t version)
 {
     v.VarIndex = 0;
     if (IsAfter74(version)) {
@@ -261,7 +222,7 @@ void readValue(TFieldCursor& in, TTextSharing* texts, TValue& v, uint16_t versio
         texts->Share(v.Text);
 }
 
-void readNode(TFieldCursor& in, TTextSharing* texts, TNode& n)
+void readNode(TStreamReader& in, TTextSharing* texts, TNode& n)
 {
     std::array<uint8_t, kNodeRecordSize> buf;
     const auto* b = reinterpret_cast<const uint8_t*>(in.Peek(kNodeRecordSize));
@@ -294,7 +255,7 @@ void readNode(TFieldCursor& in, TTextSharing* texts, TNode& n)
     std::memcpy(n.Reserved.data(), &b[56], 8);
 }
 
-void readData(TFieldCursor& in, TTextSharing* texts, TData& d, uint16_t version)
+void readData(TStreamReader& in, TTextSharing* texts, TData& d, uint16_t version)
 {
     readValue(in, texts, d.Value, version);
     uint8_t flags[4];
@@ -320,7 +281,7 @@ void readData(TFieldCursor& in, TTextSharing* texts, TData& d, uint16_t version)
         checkStoredValue(d.Value, QStringLiteral("Data item ") + d.Name);
 }
 
-void readBase(TFieldCursor& in, TTextSharing* texts, TRorazodObject& obj, uint16_t version)
+void readBase(TStreamReader& in, TTextSharing* texts, TRorazodObject& obj, uint16_t version)
 {
     if (IsAfter74(version))
         in.Int64("record length");
@@ -338,8 +299,9 @@ void readBase(TFieldCursor& in, TTextSharing* texts, TRorazodObject& obj, uint16
     }
 }
 
-void readComp(TFieldCursor& in, TTextSharing* texts, TRorazodComp& c, uint16_t version)
+void readComp(TStreamReader& in, TReadContext* read, TRorazodComp& c, uint16_t version)
 {
+    TTextSharing* texts = read ? &read->Texts : nullptr;
     readBase(in, texts, c, version);
     uint8_t head[4];
     in.Bytes(head, 4, "component flags");
@@ -412,7 +374,7 @@ void readComp(TFieldCursor& in, TTextSharing* texts, TRorazodComp& c, uint16_t v
     const bool keepIcon = !ctx || ctx->KeepsIcons();
     if (in.UInt8("icon flag") == 1) {
         if (keepIcon) {
-            c.Image.LoadFromStream(in.Device(), version);
+            c.Image.LoadFromStream(in, version, read ? &read->Icons : nullptr);
         } else {
             TRorazodImage::SkipStream(in);
         }
@@ -470,10 +432,9 @@ void WritePoint(QIODevice& s, QPoint p)
     WriteInt32(s, p.y());
 }
 
-QPoint ReadPoint(QIODevice& s, const char* what)
+QPoint ReadPoint(TStreamReader& s, const char* what)
 {
-    TFieldCursor in(s);
-    return readPoint(in, what);
+    return readPoint(s, what);
 }
 
 void WriteShortString(QIODevice& s, const QString& text, int width)
@@ -483,11 +444,10 @@ void WriteShortString(QIODevice& s, const QString& text, int width)
     WriteBytes(s, buf.data(), width + 1);
 }
 
-QString ReadShortString(QIODevice& s, int width, const char* what)
+QString ReadShortString(TStreamReader& s, int width, const char* what)
 {
-    TFieldCursor in(s);
     ShortField field;
-    return AnsiToText(field.Read(in, width, what));
+    return AnsiToText(field.Read(s, width, what));
 }
 
 void WriteValueRecord(QIODevice& s, const TValue& v)
@@ -497,10 +457,9 @@ void WriteValueRecord(QIODevice& s, const TValue& v)
     WriteSingle(s, v.Float);
 }
 
-void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version)
+void ReadValueRecord(TStreamReader& s, TValue& v, uint16_t version)
 {
-    TFieldCursor in(s);
-    readValue(in, nullptr, v, version);
+    readValue(s, nullptr, v, version);
 }
 
 // Boolean and integer values are converted whenever the object is drawn or
@@ -537,10 +496,9 @@ void WriteNodeRecord(QIODevice& s, const TNode& n)
     WriteBytes(s, b.data(), kNodeRecordSize);
 }
 
-void ReadNodeRecord(QIODevice& s, TNode& n)
+void ReadNodeRecord(TStreamReader& s, TNode& n)
 {
-    TFieldCursor in(s);
-    readNode(in, nullptr, n);
+    readNode(s, nullptr, n);
 }
 
 void WriteDataRecord(QIODevice& s, const TData& d)
@@ -556,10 +514,9 @@ void WriteDataRecord(QIODevice& s, const TData& d)
     WriteBytes(s, d.Reserved.data(), 8);
 }
 
-void ReadDataRecord(QIODevice& s, TData& d, uint16_t version)
+void ReadDataRecord(TStreamReader& s, TData& d, uint16_t version)
 {
-    TFieldCursor in(s);
-    readData(in, nullptr, d, version);
+    readData(s, nullptr, d, version);
 }
 
 // ---------------------------------------------------------------- records
@@ -574,10 +531,9 @@ void WriteBaseRecord(QIODevice& s, const TRorazodObject& obj)
     WriteBytes(s, obj.Reserved.data(), qint64(obj.Reserved.size()));
 }
 
-void ReadBaseRecord(QIODevice& s, TRorazodObject& obj, uint16_t version)
+void ReadBaseRecord(TStreamReader& s, TRorazodObject& obj, uint16_t version)
 {
-    TFieldCursor in(s);
-    readBase(in, nullptr, obj, version);
+    readBase(s, nullptr, obj, version);
 }
 
 QString StreamSupportName(const QString& supportName)
@@ -639,10 +595,9 @@ void WriteCompRecord(QIODevice& s, const TRorazodComp& c, const QString& help)
     }
 }
 
-void ReadCompRecord(QIODevice& s, TRorazodComp& c, uint16_t version)
+void ReadCompRecord(TStreamReader& s, TRorazodComp& c, uint16_t version, TReadContext* ctx)
 {
-    TFieldCursor in(s);
-    readComp(in, sharedTextsOf(s), c, version);
+    readComp(s, ctx, c, version);
 }
 
 // ---------------------------------------------------------------- list framing
@@ -687,11 +642,11 @@ std::unique_ptr<TRorazodObject> CreateStreamObject(uint16_t code, TRorazodObject
     return obj;
 }
 
-void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRorazodCustomList* extra,
-                    TNodeNameList* nodeNames, uint16_t version)
+void LoadObjectList(TStreamReader& s, TReadContext& ctx, TRorazodObjectList& list, int64_t count,
+                    TRorazodCustomList* extra, TNodeNameList* nodeNames, uint16_t version)
 {
     try {
-        checkCount(BytesLeft(s), count, IsAfter74(version) ? kMinObject : kMinOldObject, "object count");
+        checkCount(s.Left(), count, IsAfter74(version) ? kMinObject : kMinOldObject, "object count");
         int depth = 0;
         for (const TRorazodObjectList* l = list.Parent; l; l = l->Parent)
             if (++depth > kMaxGroupNesting)
@@ -699,25 +654,21 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
     } catch (const EStreamError& e) {
         throw EObjectStreamError(QString::fromStdString(e.what()));
     }
-    const SharedTextsScope sharing(s);
-    const IconSharingScope icons(s);
-    // A project stream held in pieces is read once, forward: the pieces of
-    // the records read make room for the objects read from the rest.
-    auto* pieces = dynamic_cast<TChunkedDevice*>(&s);
     for (int64_t i = 1; i <= count; ++i) {
         std::unique_ptr<TRorazodObject> obj;
-        if (pieces)
-            pieces->LetGoBefore(s.pos());
+        // A stream is read once, forward: the pieces of the records read
+        // make room for the objects read from the rest.
+        s.LetGoBehind();
         try {
-            const uint16_t code = ReadUInt16(s, "type code");
+            const uint16_t code = s.UInt16("type code");
             obj = CreateStreamObject(code, &list);
-            const qint64 start = s.pos();
+            const qint64 start = s.Pos();
             int64_t len = -1;
             if (IsAfter74(version))
                 len = peekRecordLength(s);
-            obj->LoadFromStream(s, version, nodeNames);
-            if (len >= 0 && s.pos() != start + len)
-                throw EStreamError("The record takes " + std::to_string(s.pos() - start) +
+            obj->LoadFromStream(s, ctx, version, nodeNames);
+            if (len >= 0 && s.Pos() != start + len)
+                throw EStreamError("The record takes " + std::to_string(s.Pos() - start) +
                                    " bytes, its length field says " + std::to_string(len));
         } catch (const std::exception& e) {
             // The class is named only for a failure: most reads name none.
@@ -738,10 +689,25 @@ void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRora
         list.AddObject(raw);
         if (extra)
             extra->AddObject(raw);
+        if (ctx.ObjectRead)
+            ctx.ObjectRead();
     }
 }
 
-bool LoadObjectListReported(UiServices& ui, QIODevice& s, TRorazodObjectList& list, int64_t count,
+void LoadObjectList(TStreamReader& s, TRorazodObjectList& list, int64_t count, TRorazodCustomList* extra,
+                    TNodeNameList* nodeNames, uint16_t version)
+{
+    TReadContext ctx;
+    LoadObjectList(s, ctx, list, count, extra, nodeNames, version);
+}
+
+void LoadObjectRecord(TStreamReader& s, TRorazodObject& obj, uint16_t version, TNodeNameList* nodeNames)
+{
+    TReadContext ctx;
+    obj.LoadFromStream(s, ctx, version, nodeNames);
+}
+
+bool LoadObjectListReported(UiServices& ui, TStreamReader& s, TRorazodObjectList& list, int64_t count,
                             TRorazodCustomList* extra, TNodeNameList* nodeNames, uint16_t version)
 {
     try {
@@ -786,13 +752,13 @@ void TRorazodKeptComp::SaveToStream(QIODevice& s) const
     WriteBytes(s, OwnFields.constData(), OwnFields.size());
 }
 
-void TRorazodKeptComp::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodKeptComp::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
     if (!IsAfter74(version))
         oldLayoutUnreadable(*this);
-    const qint64 start = s.pos();
+    const qint64 start = s.Pos();
     const int64_t len = peekRecordLength(s);
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     OwnFields = readRest(s, start, len);
 }
 
@@ -816,11 +782,11 @@ void TRorazodKeptObject::SaveToStream(QIODevice& s) const
     WriteBytes(s, OwnFields.constData(), OwnFields.size());
 }
 
-void TRorazodKeptObject::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodKeptObject::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     if (!IsAfter74(version))
         oldLayoutUnreadable(*this);
-    const qint64 start = s.pos();
+    const qint64 start = s.Pos();
     const int64_t len = peekRecordLength(s);
     ReadBaseRecord(s, *this, version);
     OwnFields = readRest(s, start, len);
@@ -846,14 +812,14 @@ void TRorazodUnknownRecord::SaveToStream(QIODevice& s) const
     WriteBytes(s, Kept.constData(), Kept.size());
 }
 
-void TRorazodUnknownRecord::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodUnknownRecord::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     if (!IsAfter74(version))
         throw EStreamError("Object type code " + std::to_string(TypeCode) +
                            " is not known; files of version 7.4 or older carry no record length to pass it");
-    const qint64 start = s.pos();
+    const qint64 start = s.Pos();
     const int64_t len = peekRecordLength(s);
-    ReadInt64(s, "record length");
+    s.Int64("record length");
     Kept = readRest(s, start, len);
 }
 

@@ -8,6 +8,8 @@
 // what is left before it is used. A damaged stream throws EObjectStreamError;
 // the list reader names the object that failed.
 #include "services/StreamHelpers.h"
+#include "services/StreamReader.h"
+#include "model/ReadContext.h"
 #include "model/Components.h"
 
 #include <QByteArray>
@@ -42,26 +44,27 @@ private:
 
 // ---- fields
 void WritePoint(QIODevice& s, QPoint p);
-QPoint ReadPoint(QIODevice& s, const char* what);
+QPoint ReadPoint(TStreamReader& s, const char* what);
 // A length byte and `width` character positions (8-bit), unused ones zero.
 void WriteShortString(QIODevice& s, const QString& text, int width);
-QString ReadShortString(QIODevice& s, int width, const char* what);
+QString ReadShortString(TStreamReader& s, int width, const char* what);
 
 void WriteValueRecord(QIODevice& s, const TValue& v);
-void ReadValueRecord(QIODevice& s, TValue& v, uint16_t version);
+void ReadValueRecord(TStreamReader& s, TValue& v, uint16_t version);
 void WriteNodeRecord(QIODevice& s, const TNode& n);
-void ReadNodeRecord(QIODevice& s, TNode& n);
+void ReadNodeRecord(TStreamReader& s, TNode& n);
 void WriteDataRecord(QIODevice& s, const TData& d);
-void ReadDataRecord(QIODevice& s, TData& d, uint16_t version);
+void ReadDataRecord(TStreamReader& s, TData& d, uint16_t version);
 
 // ---- records
 // The base record with a zero length field; the list writer patches it.
 void WriteBaseRecord(QIODevice& s, const TRorazodObject& obj);
-void ReadBaseRecord(QIODevice& s, TRorazodObject& obj, uint16_t version);
+void ReadBaseRecord(TStreamReader& s, TRorazodObject& obj, uint16_t version);
 // The component record with `help` in place of the component's help text
 // (groups store their page texts there).
 void WriteCompRecord(QIODevice& s, const TRorazodComp& comp, const QString& help);
-void ReadCompRecord(QIODevice& s, TRorazodComp& comp, uint16_t version);
+// With a list read's context, repeated texts and icons are shared.
+void ReadCompRecord(TStreamReader& s, TRorazodComp& comp, uint16_t version, TReadContext* ctx = nullptr);
 // The support name as stored: no folder, no last extension, then ".SUP".
 QString StreamSupportName(const QString& supportName);
 
@@ -79,15 +82,22 @@ std::unique_ptr<TRorazodObject> CreateStreamObject(uint16_t code, TRorazodObject
 
 // Reads `count` objects into `list` (and `extra` when given). Throws
 // EObjectStreamError naming the failing object; the objects read before it
-// stay in the list, but the load as a whole has failed.
-void LoadObjectList(QIODevice& s, TRorazodObjectList& list, int64_t count, TRorazodCustomList* extra,
+// stay in the list, but the load as a whole has failed. The pieces of the
+// stream before each object are let go. Without a context, the read has one
+// of its own.
+void LoadObjectList(TStreamReader& s, TReadContext& ctx, TRorazodObjectList& list, int64_t count,
+                    TRorazodCustomList* extra, TNodeNameList* nodeNames, uint16_t version);
+void LoadObjectList(TStreamReader& s, TRorazodObjectList& list, int64_t count, TRorazodCustomList* extra,
                     TNodeNameList* nodeNames, uint16_t version);
 // Groups inside groups deeper than this are refused: a stream may claim any
 // depth, and each level costs the reader stack.
 inline constexpr int kMaxGroupNesting = 256;
 // The same for callers that hand the circuit on: a failure is shown through
 // `ui` and the result is false.
-bool LoadObjectListReported(UiServices& ui, QIODevice& s, TRorazodObjectList& list, int64_t count,
+// One object's record read on its own (a record of a clipboard, a test),
+// with a context of its own.
+void LoadObjectRecord(TStreamReader& s, TRorazodObject& obj, uint16_t version, TNodeNameList* nodeNames = nullptr);
+bool LoadObjectListReported(UiServices& ui, TStreamReader& s, TRorazodObjectList& list, int64_t count,
                             TRorazodCustomList* extra, TNodeNameList* nodeNames, uint16_t version);
 
 // ---- placeholders
@@ -101,7 +111,7 @@ public:
     void Assign(const TRorazodObject& source, bool deep = false) override;
     std::unique_ptr<TRorazodObject> Clone() const override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     // The kept fields count as well.
     bool SameAs(const TRorazodObject& other) const override;
 };
@@ -116,7 +126,7 @@ public:
     void Assign(const TRorazodObject& source, bool deep = false) override;
     std::unique_ptr<TRorazodObject> Clone() const override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
 };
 
 // An object of a type code this program does not know: its whole record
@@ -129,7 +139,7 @@ public:
     void Assign(const TRorazodObject& source, bool deep = false) override;
     std::unique_ptr<TRorazodObject> Clone() const override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
 };
 
 // True for the classes built as placeholders by CreateStreamObject.

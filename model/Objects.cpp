@@ -1,6 +1,6 @@
 #include "model/Objects.h"
+#include "services/StreamReader.h"
 
-#include "common/LargeHeap.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "model/Components.h"
@@ -325,7 +325,7 @@ void TRorazodObject::MoveLabel(QPoint delta, int index, bool snap)
 
 // The record and element forms live with the object stream and XML modules.
 void TRorazodObject::SaveToStream(QIODevice& s) const { WriteBaseRecord(s, *this); }
-void TRorazodObject::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*) { ReadBaseRecord(s, *this, version); }
+void TRorazodObject::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*) { ReadBaseRecord(s, *this, version); }
 void TRorazodObject::WriteXML(QXmlStreamWriter& w) const { WriteBaseXmlAttributes(*this, w); }
 void TRorazodObject::ReadXML(QXmlStreamReader& r, uint16_t, XmlLoadReport& report)
 {
@@ -470,8 +470,6 @@ void TRorazodCustomList::AddObject(TRorazodObject* obj)
         return;
     items_.push_back(obj);
     Notify(obj, true);
-    // Reading a drawing is mostly taking fresh heap, an object at a time.
-    TouchHeapGrowth();
 }
 
 void TRorazodCustomList::InsertObject(int index, TRorazodObject* obj)

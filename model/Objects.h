@@ -3,6 +3,7 @@
 // be a number, a Variable or an expression, and the lists that hold objects.
 #include "model/CircuitContext.h"
 #include "model/ObjectKinds.h"
+#include "model/SharedText.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -31,6 +32,8 @@ class TRorazodComp;
 class TRorazodGroup;
 class TRorazodObjectList;
 class TNodeNameList;
+class TStreamReader;
+struct TReadContext;
 struct XmlLoadReport;
 
 // Errors of the circuit model; what() and message() carry the user's text.
@@ -61,143 +64,6 @@ public:
 class EValueConvertError : public EModelError {
 public:
     using EModelError::EModelError;
-};
-
-// A text that many records repeat word for word: a support name, the name
-// and unit of a data item, a terminal's name. It is one pointer to a shared,
-// reference-counted copy, so that a large circuit pays for each distinct
-// text once; it reads as the text and is replaced whole, never edited in
-// place. An empty text holds nothing.
-class TSharedText {
-public:
-    TSharedText() = default;
-    TSharedText(const QString& text) { set(text); }
-    TSharedText(const char* text) { set(QString::fromUtf8(text)); }
-    TSharedText(const TSharedText& o) noexcept : p_(o.p_)
-    {
-        if (p_)
-            p_->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    TSharedText(TSharedText&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    TSharedText& operator=(const TSharedText& o) noexcept
-    {
-        TSharedText copy(o);
-        std::swap(p_, copy.p_);
-        return *this;
-    }
-    TSharedText& operator=(TSharedText&& o) noexcept
-    {
-        std::swap(p_, o.p_);
-        return *this;
-    }
-    TSharedText& operator=(const QString& text)
-    {
-        set(text);
-        return *this;
-    }
-    TSharedText& operator=(const char* text)
-    {
-        set(QString::fromUtf8(text));
-        return *this;
-    }
-    ~TSharedText() { release(); }
-
-    const QString& get() const { return p_ ? p_->text : emptyText(); }
-    operator const QString&() const { return get(); }
-    // Whether both hold the very same copy: equal texts shared by one read.
-    bool SharesWith(const TSharedText& o) const { return p_ && p_ == o.p_; }
-
-    bool isEmpty() const { return !p_; }
-    bool empty() const { return !p_; }
-    void clear() { release(); }
-    qsizetype size() const { return get().size(); }
-    qsizetype length() const { return get().size(); }
-    auto begin() const { return get().begin(); }
-    auto end() const { return get().end(); }
-    const QChar* constData() const { return get().constData(); }
-    QChar at(qsizetype i) const { return get().at(i); }
-    QString trimmed() const { return get().trimmed(); }
-    QString toUpper() const { return get().toUpper(); }
-    QString toLower() const { return get().toLower(); }
-    std::string toStdString() const { return get().toStdString(); }
-    QByteArray toLatin1() const { return get().toLatin1(); }
-    QByteArray toUtf8() const { return get().toUtf8(); }
-    QByteArray toLocal8Bit() const { return get().toLocal8Bit(); }
-    template <class... A>
-    auto left(A&&... a) const { return get().left(std::forward<A>(a)...); }
-    template <class... A>
-    auto mid(A&&... a) const { return get().mid(std::forward<A>(a)...); }
-    template <class... A>
-    auto right(A&&... a) const { return get().right(std::forward<A>(a)...); }
-    template <class... A>
-    auto startsWith(A&&... a) const { return get().startsWith(std::forward<A>(a)...); }
-    template <class... A>
-    auto endsWith(A&&... a) const { return get().endsWith(std::forward<A>(a)...); }
-    template <class... A>
-    auto contains(A&&... a) const { return get().contains(std::forward<A>(a)...); }
-    template <class... A>
-    auto indexOf(A&&... a) const { return get().indexOf(std::forward<A>(a)...); }
-    template <class... A>
-    auto compare(A&&... a) const { return get().compare(std::forward<A>(a)...); }
-    template <class... A>
-    auto section(A&&... a) const { return get().section(std::forward<A>(a)...); }
-    template <class... A>
-    auto toDouble(A&&... a) const { return get().toDouble(std::forward<A>(a)...); }
-    template <class... A>
-    auto toInt(A&&... a) const { return get().toInt(std::forward<A>(a)...); }
-
-    friend bool operator==(const TSharedText& a, const TSharedText& b)
-    {
-        return a.p_ == b.p_ || a.get() == b.get();
-    }
-    friend bool operator==(const TSharedText& a, const QString& b) { return a.get() == b; }
-    friend bool operator==(const TSharedText& a, QLatin1String b) { return a.get() == b; }
-    friend bool operator==(const TSharedText& a, QStringView b) { return a.get() == b; }
-    friend bool operator==(const TSharedText& a, const char* b) { return a.get() == QString::fromUtf8(b); }
-    friend bool operator<(const TSharedText& a, const TSharedText& b) { return a.get() < b.get(); }
-    friend QString operator+(const TSharedText& a, const TSharedText& b) { return a.get() + b.get(); }
-    friend QString operator+(const TSharedText& a, const QString& b) { return a.get() + b; }
-    friend QString operator+(const QString& a, const TSharedText& b) { return a + b.get(); }
-    friend QString operator+(const TSharedText& a, QLatin1String b) { return a.get() + b; }
-    friend QString operator+(QLatin1String a, const TSharedText& b) { return a + b.get(); }
-    friend QString operator+(const TSharedText& a, QChar b) { return a.get() + b; }
-    friend QString operator+(QChar a, const TSharedText& b) { return a + b.get(); }
-    friend QString operator+(const TSharedText& a, const char* b) { return a.get() + QString::fromUtf8(b); }
-    friend QString operator+(const char* a, const TSharedText& b) { return QString::fromUtf8(a) + b.get(); }
-
-private:
-    struct Held {
-        std::atomic<int> refs{1};
-        QString text;
-    };
-    void set(const QString& text)
-    {
-        if (text.isEmpty()) {
-            release();
-        } else if (p_ && p_->text == text) {
-            // An equal text keeps the copy it may share with other records.
-        } else if (p_ && p_->refs.load(std::memory_order_acquire) == 1) {
-            p_->text = text;
-        } else {
-            Held* fresh = new Held;
-            fresh->text = text;
-            release();
-            p_ = fresh;
-        }
-    }
-    void release() noexcept
-    {
-        if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete p_;
-        p_ = nullptr;
-    }
-    static const QString& emptyText()
-    {
-        static const QString none;
-        return none;
-    }
-
-    Held* p_ = nullptr;
 };
 
 // The general number format of values: at most 15 significant digits, '.'.
@@ -290,140 +156,6 @@ private:
     std::unique_ptr<TValue> p_;
 };
 
-// A field that nearly every object leaves empty, held behind one pointer so
-// that an empty one costs a pointer instead of the whole value. It reads as
-// the value; an empty value is not held at all, so a null and an empty text
-// are the same here. edit() gives the value to change in place.
-template <class T>
-class TSparse {
-public:
-    TSparse() = default;
-    TSparse(const T& v) { set(T(v)); }
-    TSparse(T&& v) { set(std::move(v)); }
-    TSparse(const TSparse& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
-    TSparse(TSparse&&) noexcept = default;
-    TSparse& operator=(const TSparse& o)
-    {
-        if (this != &o)
-            set(T(o.get()));
-        return *this;
-    }
-    TSparse& operator=(TSparse&&) noexcept = default;
-    TSparse& operator=(const T& v)
-    {
-        set(T(v));
-        return *this;
-    }
-    TSparse& operator=(T&& v)
-    {
-        set(std::move(v));
-        return *this;
-    }
-    template <class U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, TSparse> &&
-                 std::is_constructible_v<T, U &&>)
-    TSparse& operator=(U&& v)
-    {
-        set(T(std::forward<U>(v)));
-        return *this;
-    }
-
-    const T& get() const { return p_ ? *p_ : emptyValue(); }
-    operator const T&() const { return get(); }
-    T& edit()
-    {
-        if (!p_)
-            p_ = std::make_unique<T>();
-        return *p_;
-    }
-    bool isEmpty() const { return !p_ || isEmptyValue(*p_); }
-    bool empty() const { return isEmpty(); }
-    void clear() { p_.reset(); }
-    auto size() const { return get().size(); }
-    auto begin() const { return get().begin(); }
-    auto end() const { return get().end(); }
-    auto constData() const { return get().constData(); }
-    template <class... A>
-    auto left(A&&... a) const { return get().left(std::forward<A>(a)...); }
-    template <class... A>
-    auto startsWith(A&&... a) const { return get().startsWith(std::forward<A>(a)...); }
-    template <class... A>
-    auto contains(A&&... a) const { return get().contains(std::forward<A>(a)...); }
-    auto trimmed() const { return get().trimmed(); }
-    auto toUpper() const { return get().toUpper(); }
-    auto toStdString() const { return get().toStdString(); }
-    auto toStdU16String() const { return get().toStdU16String(); }
-
-    friend bool operator==(const TSparse& a, const TSparse& b) { return a.get() == b.get(); }
-    template <class U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, TSparse> && requires(const T& t, const U& u) { t == u; })
-    friend bool operator==(const TSparse& a, const U& b)
-    {
-        return a.get() == b;
-    }
-
-private:
-    static bool isEmptyValue(const T& v)
-    {
-        if constexpr (requires { v.isEmpty(); })
-            return v.isEmpty();
-        else
-            return v.empty();
-    }
-    void set(T&& v)
-    {
-        if (isEmptyValue(v))
-            p_.reset();
-        else if (p_)
-            *p_ = std::move(v);
-        else
-            p_ = std::make_unique<T>(std::move(v));
-    }
-    static const T& emptyValue()
-    {
-        static const T none{};
-        return none;
-    }
-
-    std::unique_ptr<T> p_;
-};
-
-// Bytes a record keeps for later use that this program only carries from
-// reading to writing; nearly always zero, so zeros are not held at all.
-template <size_t N>
-class TKeptBytes {
-public:
-    TKeptBytes() = default;
-    TKeptBytes(const TKeptBytes& o) { assign(o.data()); }
-    TKeptBytes& operator=(const TKeptBytes& o)
-    {
-        if (this != &o)
-            assign(o.data());
-        return *this;
-    }
-    static constexpr size_t size() { return N; }
-    const uint8_t* data() const { return p_ ? p_->data() : zeros().data(); }
-    void assign(const uint8_t* bytes)
-    {
-        if (std::all_of(bytes, bytes + N, [](uint8_t b) { return b == 0; })) {
-            p_.reset();
-            return;
-        }
-        if (!p_)
-            p_ = std::make_unique<std::array<uint8_t, N>>();
-        std::copy(bytes, bytes + N, p_->begin());
-    }
-    bool operator==(const TKeptBytes& o) const { return std::equal(data(), data() + N, o.data()); }
-
-private:
-    static const std::array<uint8_t, N>& zeros()
-    {
-        static const std::array<uint8_t, N> none{};
-        return none;
-    }
-    std::unique_ptr<std::array<uint8_t, N>> p_;
-};
-
 // The geometry routines shared by the object classes.
 void SnapPointToGrid(QPoint& p, int step);
 QPoint RotateOffset(QPoint p, int angle);
@@ -489,7 +221,7 @@ public:
     // The object's record in the binary object stream and its XML element;
     // the base forms write and read nothing.
     virtual void SaveToStream(QIODevice& s) const;
-    virtual void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames);
+    virtual void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames);
     virtual void WriteXML(QXmlStreamWriter& w) const;
     // Attribute values the reader had to replace are noted in `report`.
     virtual void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report);

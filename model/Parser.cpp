@@ -1,4 +1,5 @@
 #include "model/Parser.h"
+#include "common/ErrorFunction.h"
 #include "common/MathConstants.h"
 
 #include <algorithm>
@@ -265,21 +266,7 @@ EbcParserError::EbcParserError(const QString& message, const QString& subExpress
 EbcMathError::EbcMathError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
 
 // ---- error functions ---------------------------------------------------------
-double ParserErfc(double x)
-{
-    const double z = std::fabs(x);
-    const double t = 1.0 / (1.0 + z / 2.0);
-    const double r =
-        t * std::exp(-z * z - 1.26551223 +
-                     t * (1.00002368 +
-                          t * (0.37409196 +
-                               t * (0.09678418 +
-                                    t * (-0.18628806 +
-                                         t * (0.27886807 +
-                                              t * (-1.13520398 +
-                                                   t * (1.48851587 + t * (-0.82215223 + t * 0.17087277)))))))));
-    return x >= 0 ? r : 2.0 - r;
-}
+double ParserErfc(double x) { return math::Erfc(x); }
 
 double ParserErf(double x) { return 1.0 - ParserErfc(x); }
 

@@ -1,4 +1,5 @@
 #include "model/Plot.h"
+#include "services/StreamReader.h"
 
 #include "model/ProjectHeader.h"
 #include "model/ObjectStream.h"
@@ -74,13 +75,13 @@ void writeAxis(QIODevice& s, const TPlotAxis& a)
     WriteDouble(s, a.Maximum);
 }
 
-void readAxis(QIODevice& s, TPlotAxis& a)
+void readAxis(TStreamReader& s, TPlotAxis& a)
 {
-    a.Title = ReadWideStr(s);
-    a.Visible = ReadUInt8(s, "axis flag") != 0;
-    a.Automatic = ReadUInt8(s, "axis flag") != 0;
-    a.Minimum = ReadDouble(s, "axis minimum");
-    a.Maximum = ReadDouble(s, "axis maximum");
+    a.Title = s.WideStr();
+    a.Visible = s.UInt8("axis flag") != 0;
+    a.Automatic = s.UInt8("axis flag") != 0;
+    a.Minimum = s.Double("axis minimum");
+    a.Maximum = s.Double("axis maximum");
 }
 
 // Layout 2 adds these behind the fields of layout 1.
@@ -90,10 +91,10 @@ void writeAxisLook(QIODevice& s, const TPlotAxis& a)
     WriteBool(s, a.Logarithmic);
 }
 
-void readAxisLook(QIODevice& s, TPlotAxis& a)
+void readAxisLook(TStreamReader& s, TPlotAxis& a)
 {
-    a.Grid = ReadUInt8(s, "axis grid flag") != 0;
-    a.Logarithmic = ReadUInt8(s, "axis scale flag") != 0;
+    a.Grid = s.UInt8("axis grid flag") != 0;
+    a.Logarithmic = s.UInt8("axis scale flag") != 0;
 }
 
 void writeLegend(QIODevice& s, const TPlotLegend& l)
@@ -106,17 +107,17 @@ void writeLegend(QIODevice& s, const TPlotLegend& l)
     WriteBool(s, l.Shadow);
 }
 
-void readLegend(QIODevice& s, TPlotLegend& l)
+void readLegend(TStreamReader& s, TPlotLegend& l)
 {
-    const uint8_t align = ReadUInt8(s, "legend alignment");
+    const uint8_t align = s.UInt8("legend alignment");
     if (align > uint8_t(TLegendAlign::Bottom))
         throw EStreamError("Unknown legend alignment " + std::to_string(align));
     l.Align = TLegendAlign(align);
-    l.Custom = ReadUInt8(s, "legend position flag") != 0;
-    l.Top = ReadInt32(s, "legend top");
-    l.Left = ReadInt32(s, "legend left");
-    l.CheckBoxes = ReadUInt8(s, "legend check flag") != 0;
-    l.Shadow = ReadUInt8(s, "legend shadow flag") != 0;
+    l.Custom = s.UInt8("legend position flag") != 0;
+    l.Top = s.Int32("legend top");
+    l.Left = s.Int32("legend left");
+    l.CheckBoxes = s.UInt8("legend check flag") != 0;
+    l.Shadow = s.UInt8("legend shadow flag") != 0;
 }
 
 QString plotKeyOf(const QString& curveName)
@@ -550,29 +551,27 @@ bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
 {
     if (!block.startsWith(QByteArray::fromRawData(kChartTag, sizeof kChartTag)))
         return false;
-    QBuffer b;
-    b.setData(block);
-    b.open(QIODevice::ReadOnly);
-    SkipBytes(b, sizeof kChartTag, "chart tag");
+    TStreamReader b(block);
+    b.Skip(sizeof kChartTag, "chart tag");
     // Later layouts only add fields at the end; what an older layout lacks
     // keeps its default.
-    const uint16_t layout = ReadUInt16(b, "chart block version");
+    const uint16_t layout = b.UInt16("chart block version");
     if (layout < 1)
         throw EStreamError("The chart block has no layout version");
-    tag = ReadInt32(b, "X-axis choice");
+    tag = b.Int32("X-axis choice");
     TPlotChartSettings in;
-    in.Title = ReadWideStr(b);
-    in.Legend.Visible = ReadUInt8(b, "legend flag") != 0;
+    in.Title = b.WideStr();
+    in.Legend.Visible = b.UInt8("legend flag") != 0;
     readAxis(b, in.Bottom);
     readAxis(b, in.Left);
     readAxis(b, in.Right);
-    const int32_t n = ReadInt32(b, "series count");
-    if (n < 0 || n > BytesLeft(b) / 8)
+    const int32_t n = b.Int32("series count");
+    if (n < 0 || n > b.Left() / 8)
         throw EStreamError("The chart block's series count " + std::to_string(n) + " does not fit the block");
     std::vector<std::pair<QString, uint32_t>> looks(static_cast<size_t>(n));
     for (auto& [title, colour] : looks) {
-        title = ReadWideStr(b);
-        colour = ReadUInt32(b, "series colour");
+        title = b.WideStr();
+        colour = b.UInt32("series colour");
     }
     std::vector<bool> right;
     if (layout >= 2) {
@@ -580,17 +579,17 @@ bool TRorazodPlot::readChartBlock(const QByteArray& block, int& tag)
         readAxisLook(b, in.Left);
         readAxisLook(b, in.Right);
         readLegend(b, in.Legend);
-        in.BorderColor = Rgba::FromArgb(ReadUInt32(b, "border colour"));
-        in.BorderVisible = ReadUInt8(b, "border flag") != 0;
-        in.Bevel3D = ReadUInt8(b, "bevel flag") != 0;
-        in.PanelColor = Rgba::FromArgb(ReadUInt32(b, "panel colour"));
-        const int32_t flags = ReadInt32(b, "right-axis count");
-        if (flags < 0 || flags > BytesLeft(b))
+        in.BorderColor = Rgba::FromArgb(b.UInt32("border colour"));
+        in.BorderVisible = b.UInt8("border flag") != 0;
+        in.Bevel3D = b.UInt8("bevel flag") != 0;
+        in.PanelColor = Rgba::FromArgb(b.UInt32("panel colour"));
+        const int32_t flags = b.Int32("right-axis count");
+        if (flags < 0 || flags > b.Left())
             throw EStreamError("The chart block's right-axis count " + std::to_string(flags) +
                                " does not fit the block");
         right.resize(size_t(flags));
         for (int32_t i = 0; i < flags; ++i)
-            right[size_t(i)] = ReadUInt8(b, "right-axis flag") != 0;
+            right[size_t(i)] = b.UInt8("right-axis flag") != 0;
     }
     settings_ = in;
     for (size_t i = 0; i < series_.size(); ++i) {
@@ -644,34 +643,34 @@ void TRorazodPlot::SaveRecord(QIODevice& s, uint8_t saveMode) const
             WriteWideStr(s, ser.Title);
 }
 
-void TRorazodPlot::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodPlot::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     const bool after74 = IsAfter74(version);
     // Older files carry a plot's length in front of its base record.
     if (!after74)
-        ReadInt64(s, "plot record length");
+        s.Int64("plot record length");
     ReadBaseRecord(s, *this, version);
-    Top = ReadInt32(s, "plot top");
-    Left = ReadInt32(s, "plot left");
-    Width = ReadInt32(s, "plot width");
-    Height = ReadInt32(s, "plot height");
-    const uint8_t mode = ReadUInt8(s, "plot save mode");
+    Top = s.Int32("plot top");
+    Left = s.Int32("plot left");
+    Width = s.Int32("plot width");
+    Height = s.Int32("plot height");
+    const uint8_t mode = s.UInt8("plot save mode");
     if (mode > smData)
         throw EStreamError("Unknown plot save mode " + std::to_string(mode));
-    Reduced = ReadUInt8(s, "plot flag") != 0;
-    const int32_t count = ReadInt32(s, "subscription count");
-    if (count < 0 || count > BytesLeft(s) / kMinSubscription)
+    Reduced = s.UInt8("plot flag") != 0;
+    const int32_t count = s.Int32("subscription count");
+    if (count < 0 || count > s.Left() / kMinSubscription)
         throw EStreamError("The subscription count " + std::to_string(count) +
                            " is larger than the rest of the stream can hold");
 
     std::vector<TPL4Subscription> subs(static_cast<size_t>(count));
     for (TPL4Subscription& sub : subs) {
-        sub.CurveName = ReadWideStr(s);
-        sub.Run = ReadInt32(s, "run number");
-        sub.Scale = ReadDouble(s, "curve scale");
-        sub.Offset = ReadDouble(s, "curve offset");
-        sub.Skew = ReadDouble(s, "curve skew");
-        sub.Number = after74 ? ReadUInt8(s, "curve number") : 1;
+        sub.CurveName = s.WideStr();
+        sub.Run = s.Int32("run number");
+        sub.Scale = s.Double("curve scale");
+        sub.Offset = s.Double("curve offset");
+        sub.Skew = s.Double("curve skew");
+        sub.Number = after74 ? s.UInt8("curve number") : 1;
     }
     tag_ = 0;
     subs_.clear();
@@ -683,12 +682,12 @@ void TRorazodPlot::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*
     int storedTag = 0;
     bool titlesRead = false;
     if (mode != smDefinitions) {
-        const int64_t c = ReadInt64(s, "chart block size");
-        if (c < 0 || c > BytesLeft(s))
+        const int64_t c = s.Int64("chart block size");
+        if (c < 0 || c > s.Left())
             throw EStreamError("The chart block size " + std::to_string(c) + " does not fit the " +
-                               std::to_string(BytesLeft(s)) + " bytes left");
+                               std::to_string(s.Left()) + " bytes left");
         QByteArray block(qsizetype(c), Qt::Uninitialized);
-        ReadExact(s, block.data(), c, "chart block");
+        s.Bytes(block.data(), c, "chart block");
         titlesRead = readChartBlock(block, storedTag);
         if (!titlesRead)
             foreign_ = block;
@@ -696,16 +695,16 @@ void TRorazodPlot::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*
             storedTag = 0;
     }
     if (mode == smData) {
-        const int32_t q = ReadInt32(s, "point count");
-        if (q < 0 || q > BytesLeft(s) / (4 * (int64_t(count) + 1)))
+        const int32_t q = s.Int32("point count");
+        if (q < 0 || q > s.Left() / (4 * (int64_t(count) + 1)))
             throw EStreamError("The point count " + std::to_string(q) +
                                " is larger than the rest of the stream can hold");
         QList<double> time(q);
         std::vector<QList<double>> ys(static_cast<size_t>(count), QList<double>(qsizetype(q), 0.0));
         for (int32_t i = 0; i < q; ++i) {
-            time[i] = ReadSingle(s, "point time");
+            time[i] = s.Single("point time");
             for (int32_t k = 0; k < count; ++k)
-                ys[size_t(k)][i] = ReadSingle(s, "point value");
+                ys[size_t(k)][i] = s.Single("point value");
         }
         for (int32_t k = 0; k < count; ++k) {
             series_[size_t(k)].X = time;
@@ -717,7 +716,7 @@ void TRorazodPlot::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*
     }
     if (mode == smDefinitions) {
         for (TPlotSeries& ser : series_)
-            ser.Title = ReadWideStr(s);
+            ser.Title = s.WideStr();
         titlesRead = true;
     }
 

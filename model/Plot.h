@@ -190,7 +190,7 @@ public:
     int HitTest(ObjectCanvas& g, QPoint p, int& part, int size) override;
     bool HitLabel(ObjectCanvas& g, QPoint p, int& index) override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     bool SameAs(const TRorazodObject& other) const override;
 
     // The record as it would be stored with the given save mode.

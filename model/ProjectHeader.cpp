@@ -1,4 +1,5 @@
 #include "model/ProjectHeader.h"
+#include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
 
@@ -179,16 +180,16 @@ QDateTime DayCountToDateTime(double days)
     return QDateTime(d, tm);
 }
 
-void ReadProjectHeader(QIODevice& s, TProjectHeader& header)
+void ReadProjectHeader(TStreamReader& s, TProjectHeader& header)
 {
     unsigned char raw[ProjectHeaderFixedSize];
-    ReadExact(s, raw, ProjectHeaderFixedSize, "project header");
+    s.Bytes(raw, ProjectHeaderFixedSize, "project header");
     TProjectHeader h;
     Decoder d(raw);
     walkFields(d, h);
     Q_ASSERT(d.used(raw) == ProjectHeaderFixedSize);
     for (QString& t : h.Texts)
-        t = ReadWideStr(s);
+        t = s.WideStr();
     header = std::move(h);
 }
 

@@ -13,6 +13,8 @@ class QDateTime;
 
 namespace rz {
 
+class TStreamReader;
+
 // Stored version codes are major * 256 + minor.
 constexpr uint16_t VersionCode(unsigned major, unsigned minor)
 {
@@ -108,7 +110,7 @@ struct TProjectHeader {
 
 // Reads the fixed record and the four texts; throws EStreamError when the
 // stream ends early or a text count does not fit.
-void ReadProjectHeader(QIODevice& s, TProjectHeader& header);
+void ReadProjectHeader(TStreamReader& s, TProjectHeader& header);
 void WriteProjectHeader(QIODevice& s, const TProjectHeader& header);
 
 // The header every new circuit copies: the defaults above, stamped `now`.

@@ -1,4 +1,5 @@
 #include "model/Template.h"
+#include "services/StreamReader.h"
 
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
@@ -364,39 +365,38 @@ bool TTemplate::ReadFromData(const QByteArray& bytes, QString* why)
 
 void TTemplate::readCurrent(const QByteArray& bytes)
 {
-    QBuffer buf(const_cast<QByteArray*>(&bytes));
-    buf.open(QIODevice::ReadOnly);
-    ReadExact(buf, Magic.data(), 4, "magic");
-    Version = ReadUInt16(buf, "version");
-    Kind = ReadUInt8(buf);
-    Standard = ReadUInt8(buf);
-    OutputEnable = ReadUInt8(buf);
-    HighPrecision = ReadUInt8(buf);
-    Nonlinear = ReadUInt8(buf);
-    MultiPhase = ReadUInt8(buf);
+    TStreamReader buf(bytes);
+    buf.Bytes(Magic.data(), 4, "magic");
+    Version = buf.UInt16("version");
+    Kind = buf.UInt8();
+    Standard = buf.UInt8();
+    OutputEnable = buf.UInt8();
+    HighPrecision = buf.UInt8();
+    Nonlinear = buf.UInt8();
+    MultiPhase = buf.UInt8();
 
-    int32_t n = ReadInt32(buf, "data count");
+    int32_t n = buf.Int32("data count");
     n = std::max(n, 0);
-    RequireBytes(buf, qint64(n) * SUPData::kSize, "data definitions");
+    buf.Require(qint64(n) * SUPData::kSize, "data definitions");
     Data.resize(size_t(n));
     uint8_t rec[SUPData::kSize];
     for (SUPData& d : Data) {
-        ReadExact(buf, rec, SUPData::kSize, "data definition");
+        buf.Bytes(rec, SUPData::kSize, "data definition");
         d = SUPData::FromBytes(rec);
     }
 
-    n = std::max(ReadInt32(buf, "node count"), 0);
-    RequireBytes(buf, qint64(n) * SUPNode::kSize, "node definitions");
+    n = std::max(buf.Int32("node count"), 0);
+    buf.Require(qint64(n) * SUPNode::kSize, "node definitions");
     Nodes.resize(size_t(n));
     uint8_t nrec[SUPNode::kSize];
     for (SUPNode& nd : Nodes) {
-        ReadExact(buf, nrec, SUPNode::kSize, "node definition");
+        buf.Bytes(nrec, SUPNode::kSize, "node definition");
         nd = SUPNode::FromBytes(nrec);
     }
 
-    const std::string help = ReadAnsiStr(buf);
+    const std::string help = buf.AnsiStr();
     Help = QByteArray(help.data(), qsizetype(help.size()));
-    PageTexts = ReadWideStr(buf);
+    PageTexts = buf.WideStr();
     Image.LoadFromStream(buf, Version);
 }
 
@@ -525,13 +525,12 @@ void TTemplate::readV5(const QByteArray& bytes)
     Image.PictureTransparent = b[6442] != 0;
     Image.PictureKind = b[6443];
     MultiPhase = b[6444];
-    QBuffer buf(const_cast<QByteArray*>(&bytes));
-    buf.open(QIODevice::ReadOnly);
-    buf.seek(kFixed);
-    const std::string help = ReadAnsiStr(buf);
+    TStreamReader buf(bytes);
+    buf.Seek(kFixed);
+    const std::string help = buf.AnsiStr();
     Help = QByteArray(help.data(), qsizetype(help.size()));
-    PageTexts = ReadAnsiText(buf);
-    ReadPicture(buf, Image.PictureKind, Image.Picture);
+    PageTexts = buf.AnsiText();
+    buf.PictureField(Image.PictureKind, Image.Picture);
 }
 
 QByteArray TTemplate::SaveToData() const

@@ -9,17 +9,12 @@ namespace rz {
 
 namespace {
 
-template <typename T>
-void shareIn(QSet<T>& seen, T& value)
+std::string_view unitsOf(const QString& text)
 {
-    if (value.isEmpty())
-        return;
-    const auto it = seen.constFind(value);
-    if (it != seen.cend())
-        value = *it;
-    else
-        seen.insert(value);
+    return {reinterpret_cast<const char*>(text.utf16()), std::size_t(text.size()) * 2};
 }
+
+std::string_view bytesOf(const QByteArray& b) { return {b.constData(), std::size_t(b.size())}; }
 
 // Whether `text` is what the stored bytes read as (see AnsiToText).
 bool readsAs(std::string_view raw, const QString& text)
@@ -38,54 +33,100 @@ bool readsAs(std::string_view raw, const QString& text)
 
 } // namespace
 
-void TTextSharing::Share(QString& text) { shareIn(texts_, text); }
-void TTextSharing::Share(QByteArray& bytes) { shareIn(bytes_, bytes); }
+bool TTextSharing::matches(const Entry& e, Kind kind, std::string_view bytes) const
+{
+    if (e.kind != kind)
+        return false;
+    switch (kind) {
+    case Kind::Stored: return readsAs(bytes, e.text.get());
+    case Kind::Text: return unitsOf(e.text.get()) == bytes;
+    case Kind::BareName:
+    case Kind::Bytes: return bytesOf(e.bytes) == bytes;
+    }
+    return false;
+}
+
+std::size_t TTextSharing::find(Kind kind, std::string_view bytes, bool& made)
+{
+    if (2 * (entries_.size() + 1) > slots_.size())
+        grow();
+    const std::size_t hash = std::hash<std::string_view>()(bytes) ^ std::size_t(kind);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.entry == 0) {
+            entries_.push_back(Entry{kind, {}, {}});
+            slot = Slot{hash, std::uint32_t(entries_.size())};
+            made = true;
+            return entries_.size() - 1;
+        }
+        if (slot.hash == hash && matches(entries_[slot.entry - 1], kind, bytes)) {
+            made = false;
+            return slot.entry - 1;
+        }
+    }
+}
+
+void TTextSharing::grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_ = std::vector<Slot>(old.empty() ? 1024 : 2 * old.size());
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.entry == 0)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].entry != 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+void TTextSharing::Share(QString& text)
+{
+    if (text.isEmpty())
+        return;
+    bool made = false;
+    Entry& e = entries_[find(Kind::Text, unitsOf(text), made)];
+    if (made)
+        e.text = text;
+    else
+        text = e.text.get();
+}
+
+void TTextSharing::Share(QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    bool made = false;
+    Entry& e = entries_[find(Kind::Bytes, bytesOf(bytes), made)];
+    if (made)
+        e.bytes = bytes;
+    else
+        bytes = e.bytes;
+}
 
 void TTextSharing::Share(TSharedText& text)
 {
     if (text.isEmpty())
         return;
-    const auto it = shared_.constFind(text.get());
-    if (it == shared_.cend())
-        shared_.insert(text.get(), text);
-    else if (!text.SharesWith(*it))
-        text = *it;
+    bool made = false;
+    Entry& e = entries_[find(Kind::Text, unitsOf(text.get()), made)];
+    if (made)
+        e.text = text;
+    else if (!text.SharesWith(e.text))
+        text = e.text;
 }
 
 TSharedText TTextSharing::Stored(std::string_view raw)
 {
     if (raw.empty())
         return {};
-    if (2 * (storedCount_ + 1) > stored_.size())
-        growStored();
-    const std::size_t hash = std::hash<std::string_view>()(raw);
-    const std::size_t mask = stored_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        StoredSlot& slot = stored_[i];
-        if (slot.text.isEmpty()) {
-            slot.hash = hash;
-            slot.text = AnsiToText(raw);
-            ++storedCount_;
-            return slot.text;
-        }
-        if (slot.hash == hash && readsAs(raw, slot.text))
-            return slot.text;
-    }
-}
-
-void TTextSharing::growStored()
-{
-    std::vector<StoredSlot> old = std::move(stored_);
-    stored_ = std::vector<StoredSlot>(old.empty() ? 1024 : 2 * old.size());
-    const std::size_t mask = stored_.size() - 1;
-    for (StoredSlot& slot : old) {
-        if (slot.text.isEmpty())
-            continue;
-        std::size_t i = slot.hash & mask;
-        while (!stored_[i].text.isEmpty())
-            i = (i + 1) & mask;
-        stored_[i] = std::move(slot);
-    }
+    bool made = false;
+    Entry& e = entries_[find(Kind::Stored, raw, made)];
+    if (made)
+        e.text = AnsiToText(raw);
+    return e.text;
 }
 
 TSharedText TTextSharing::StoredSupportName(std::string_view raw, bool standard)
@@ -94,11 +135,16 @@ TSharedText TTextSharing::StoredSupportName(std::string_view raw, bool standard)
         return Stored(raw);
     if (raw.empty())
         return {};
-    if (const auto it = bareNames_.find(raw); it != bareNames_.end())
-        return it->second;
-    TSharedText name = TRorazodComp::BareSupportName(AnsiToText(raw));
-    Share(name);
-    return bareNames_.emplace(std::string(raw), std::move(name)).first->second;
+    bool made = false;
+    const std::size_t at = find(Kind::BareName, raw, made);
+    if (made) {
+        entries_[at].bytes = QByteArray(raw.data(), qsizetype(raw.size()));
+        TSharedText name = TRorazodComp::BareSupportName(AnsiToText(raw));
+        // Sharing the name may move the entries: the index holds.
+        Share(name);
+        entries_[at].text = name;
+    }
+    return entries_[at].text;
 }
 
 void TTextSharing::ShareUnstored(TRorazodComp& c)

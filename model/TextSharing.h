@@ -4,15 +4,12 @@
 #include "model/Objects.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace rz {
@@ -40,28 +37,31 @@ public:
     void ShareUnstored(TRorazodComp& c);
 
 private:
-    // The stored texts, looked up by the bytes where they lie: a table of
-    // one block, open addressed by the hash of the bytes, that holds the
-    // texts alone and compares the bytes with them.
-    struct StoredSlot {
+    // Every text handed out, in one table looked up by bytes: the 8-bit
+    // bytes of a stored text, the stored bytes of a standard component's
+    // support name (whose text is bared of folder and extension), a text's
+    // UTF-16 units, a byte string's bytes. The table keeps the values alone
+    // and compares the bytes with them (a support name keeps its stored
+    // bytes): a read of a large circuit meets tens of thousands of texts,
+    // and keys of their own would leave holes all over the heap the circuit
+    // is read into.
+    enum class Kind : char { Stored, BareName, Text, Bytes };
+    struct Entry {
+        Kind kind = Kind::Stored;
+        TSharedText text;
+        QByteArray bytes;  // a byte string's value, a support name's stored bytes
+    };
+    struct Slot {
         std::size_t hash = 0;
-        TSharedText text;  // empty: a free slot
+        std::uint32_t entry = 0;  // 1 + the entry's index; 0: free
     };
-    std::vector<StoredSlot> stored_;
-    std::size_t storedCount_ = 0;
-    void growStored();
-
-    // Support names bared of folder and extension, by their stored bytes.
-    struct BytesHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view b) const { return std::hash<std::string_view>()(b); }
-    };
-    using StoredTable = std::unordered_map<std::string, TSharedText, BytesHash, std::equal_to<>>;
-
-    QSet<QString> texts_;
-    QSet<QByteArray> bytes_;
-    QHash<QString, TSharedText> shared_;
-    StoredTable bareNames_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;  // open addressed, at most half full
+    // The index of the entry of these bytes, made empty (with `made` set)
+    // when there is none.
+    std::size_t find(Kind kind, std::string_view bytes, bool& made);
+    bool matches(const Entry& e, Kind kind, std::string_view bytes) const;
+    void grow();
 };
 
 } // namespace rz

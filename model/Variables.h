@@ -24,7 +24,7 @@ public:
     // One line of the circuit window's run messages.
     virtual void addRunMessage(const QString& line) = 0;
     // The result folder, ending in a path delimiter.
-    virtual QString resultDir() const = 0;
+    virtual QString ResultDir() const = 0;
     // The content of the first attached file, in the circuit's walk order,
     // whose file name without folder equals fileName ignoring case.
     virtual bool attachedFileContent(const QString& fileName, QString& content) const = 0;

@@ -308,7 +308,7 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
         } else {
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (!name.contains(QLatin1Char('/')))
-                name = owner_->resultDir() + name;
+                name = owner_->ResultDir() + name;
             name = findIgnoringCase(name);
             if (!QFileInfo::exists(name) &&
                 ShowMessageBox2(ui_, QStringLiteral("@FILE ") + name + QStringLiteral(" does not exist"),

@@ -8,8 +8,11 @@
 # execute first, so that the code every run takes lies together, and among
 # them the busiest first.
 #   scripts/order-functions.sh [BUILD_DIR [PROJECT...]]      (default: build)
-# Needs valgrind. A stale list is harmless: names no longer in the program are
-# passed over, and functions missing from it keep their usual place.
+# Needs valgrind and nm. A stale list costs its gain, not correctness: names
+# no longer in the program are passed over, functions missing from it keep
+# their usual place; the test order_list.resolves fails once fewer than 90 %
+# of the names resolve. The list is marked generated (.gitattributes): a
+# remade one shows in reviews as changed, not line by line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -29,9 +32,18 @@ for project in examples/*.qcp "$@"; do
   profile --out "$work/out" "$project"
 done
 /usr/bin/python3 - "$work" "$bin" > tools/rz-solve/rz-solve.order <<'PY'
-import collections, glob, os, re, sys
+import collections, glob, os, re, subprocess, sys
 
 work, program = sys.argv[1], sys.argv[2]
+# Only names the program defines: the profiler also reports names of its
+# own making (a recursion's "'2", a bare address), which the link would
+# pass over.
+defined = set()
+for line in subprocess.run(['nm', '--defined-only', program], check=True, capture_output=True,
+                           text=True).stdout.splitlines():
+    parts = line.split()
+    if len(parts) >= 3:
+        defined.add(parts[2])
 cost = collections.Counter()
 runs = collections.Counter()
 line_re = re.compile(r'^(ob|fl|fi|fe|fn|cob|cfi|cfl|cfn)=\((\d+)\)(?: (.*))?$')
@@ -68,6 +80,7 @@ for name in glob.glob(work + '/cg.*'):
                     seen.add(fn)
     runs.update(seen)
 for fn in sorted(cost, key=lambda f: (-runs[f], -cost[f], f)):
-    print(fn)
+    if fn in defined:
+        print(fn)
 PY
 echo "order-functions: $(wc -l < tools/rz-solve/rz-solve.order) functions listed"

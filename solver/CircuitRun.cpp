@@ -4,7 +4,6 @@
 #include "model/CircuitContext.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
-#include "common/LargeHeap.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/COMTRADE.h"
@@ -153,8 +152,7 @@ TRunSettings SettingsFromHeader(const TSolverHeader& h) {
 
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo,
-                                             std::unique_ptr<TLogSink> logSink,
-                                             const std::function<void(TRorazodComp&)>& taken) {
+                                             std::unique_ptr<TLogSink> logSink, const TBuildHooks& hooks) {
     auto run = std::make_unique<TSolverThread>(settings, fileName, runNo);
     run->LogSink = std::move(logSink);
     // The machines' numbers name their outputs and neutral nodes. The deck
@@ -167,32 +165,13 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         NumberMachines(const_cast<TRorazodObjectList&>(*top), byOrder, byX);
     }
     // A taken component is handed on once the scan has left it: the scan
-    // looks at the component it returned last before it moves on. They go
-    // in batches: components freed one at a time leave holes of a few
-    // hundred bytes between the elements made into their room, which
-    // nothing but small blocks fits, and the build's tables and the
-    // elements' arenas take fresh pages beside them. A batch freed at once
-    // leaves its room in large pieces that the next batch's elements, their
-    // arenas and then the build fill.
-    constexpr std::size_t kBatch = 256;
-    std::vector<TRorazodComp*> done;
-    const auto handOn = [&](std::size_t atLeast) {
-        if (done.size() < atLeast || done.empty())
-            return;
-        for (TRorazodComp* c : done)
-            taken(*c);
-        done.clear();
-    };
-    if (taken)
-        done.reserve(kBatch + 1);
+    // looks at the component it returned last before it moves on.
     std::size_t made = 0;
-    TRorazodComp* last = nullptr; // the scan's, once it has moved on
+    TRorazodComp* last = nullptr;
     TCompScan scan(circuit);
     while (TRorazodComp* comp = scan.Next()) {
-        if (last) {
-            done.push_back(std::exchange(last, nullptr));
-            handOn(kBatch);
-        }
+        if (last)
+            hooks.Taken(*std::exchange(last, nullptr));
         if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||
             InheritsFrom(comp->Class(), ObjClass::ThreePhase))
             continue;
@@ -201,23 +180,18 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
             continue;
         run->AddElement(MakeSolverComp(run->Context(), *comp));
         ++made;
-        TouchHeapGrowth();
-        if (taken && ElementTakesAll(*comp))
+        if (hooks.ElementMade)
+            hooks.ElementMade();
+        if (hooks.Taken && ElementTakesAll(*comp))
             last = comp;
     }
     if (last)
-        done.push_back(last);
-    handOn(1);
+        hooks.Taken(*last);
+    if (hooks.ScanDone)
+        hooks.ScanDone();
     run->Build();
-    // The drawing went batch by batch as its elements were made, and the
-    // build's tables and matrices took what they could of its room. What
-    // is left goes back now, before the time loop: given back before the
-    // build, it would have come again as fresh pages under the tables. That
-    // pays for a large circuit (megabytes less at its peak); a small one's
-    // drawing leaves too little for the time it takes.
-    constexpr std::size_t kManyElements = 10000;
-    if (taken && made >= kManyElements)
-        ReturnFreeMemory();
+    if (hooks.Built)
+        hooks.Built(made);
     return run;
 }
 

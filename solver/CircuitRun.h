@@ -5,6 +5,7 @@
 // and listing files, and the write-back of results into the drawing.
 #include "solver/SolverThread.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,21 @@ struct TSolverHeader;
 
 namespace rz::solver {
 
+// What the owner of a run does while it is made from a drawn circuit: a
+// console run that draws nothing frees the drawing as the elements take it
+// and keeps its heap's growth present (its memory policy). All optional.
+struct TBuildHooks {
+    // After each element is made.
+    void (*ElementMade)() = nullptr;
+    // Each component whose element has taken all it reads of it
+    // (ElementTakesAll), once the components' scan has left it.
+    std::function<void(TRorazodComp&)> Taken;
+    // Every element is made; the run's build comes next.
+    std::function<void()> ScanDone;
+    // The run is built, its time loop comes next; `elements` were made.
+    std::function<void(std::size_t elements)> Built;
+};
+
 TRunSettings SettingsFromHeader(const TSolverHeader& header);
 
 // The run of simulation `runNo` built from `circuit`. Components the solver
@@ -32,14 +48,11 @@ TRunSettings SettingsFromHeader(const TSolverHeader& header);
 // and transpositions. A component no element exists for raises
 // ESolverError naming it, and nothing of the run is left.
 // `logSink`, when given, takes the log from the start of the build.
-// `taken`, when given, is called with each component whose element has
-// taken all it reads of it (ElementTakesAll), once the components' scan has
-// left it: in batches while the elements are made, the last batch before
-// the build.
+// `hooks` are the owner's steps while the run is made (see TBuildHooks).
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo,
                                              std::unique_ptr<TLogSink> logSink = nullptr,
-                                             const std::function<void(TRorazodComp&)>& taken = {});
+                                             const TBuildHooks& hooks = {});
 
 // Simulation 1 writes beside `base`, simulation k > 1 in the folder named
 // k - 1 beside it.

@@ -155,9 +155,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         auto entry = std::make_unique<Entry>();
         entry->run = OnBuild ? OnBuild(runSettings, runName.string(), k)
                              : MakeSolverRun(circuit, runSettings, runName.string(), k, std::move(listing),
-                                             OnTaken ? std::function<void(TRorazodComp&)>(
-                                                           [this, k](TRorazodComp& c) { OnTaken(k, c); })
-                                                     : std::function<void(TRorazodComp&)>());
+                                             BuildHooks ? BuildHooks(k) : TBuildHooks());
         TSolverThread* run = entry->run.get();
         run->ResultSink = std::move(stream);
         if (listing)

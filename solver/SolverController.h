@@ -4,6 +4,7 @@
 // listing files, its messages and the owner's completion call, on the
 // thread that owns the controller (the runs reach it by queued calls).
 #include "model/ProjectHeader.h"
+#include "solver/CircuitRun.h"
 #include "solver/SolverThread.h"
 #include "solver/elements/lines/LineCableComp.h"
 
@@ -61,11 +62,11 @@ public:
     // after the last simulation's, nothing reads the circuit again but the
     // owner's completion call.
     std::function<void(int runNo)> OnBuilt;
-    // Called while the run of simulation `runNo` is built by default, with
-    // each component whose element has taken all it reads of it: an owner
-    // that needs the drawing no more after the last build can free that
-    // component's data there, before the elements of the rest are made.
-    std::function<void(int runNo, TRorazodComp& comp)> OnTaken;
+    // The owner's steps while the run of simulation `runNo` is built by
+    // default (see TBuildHooks): an owner that needs the drawing no more
+    // after the last build can free each component its element has taken
+    // all of, before the elements of the rest are made. Default: none.
+    std::function<TBuildHooks(int runNo)> BuildHooks;
 
     // Finished runs stay until the controller goes instead of going as each
     // ends: for an owner that ends the process once the files are written,

@@ -19,13 +19,11 @@
 
 namespace rz {
 
-namespace {
-
 // Reports of one window's runs: the main window's status, progress and run
 // state, the window's record of written files and its repaint.
-class WindowRunHost : public TRunWindowHost {
+class WindowRuns::Host : public TRunWindowHost {
 public:
-    WindowRunHost(MainWindow& main, CircuitWindow& w, WindowRuns& runs) : main_(main), w_(w), runs_(runs) {}
+    Host(MainWindow& main, CircuitWindow& w, WindowRuns& runs) : main_(main), w_(w), runs_(runs) {}
 
     void SetRunState(bool running) override { main_.SetRunState(running); }
     void ShowTextModal(const QString& text) override { main_.ShowTextModal(text); }
@@ -65,8 +63,6 @@ private:
     QPointer<QMessageBox> notice_;
 };
 
-} // namespace
-
 struct WindowRuns::Entry {
     Entry(MainWindow& main, CircuitWindow& w, WindowRuns& owner, UiServices& ui, TSettings& settings)
         : host(main, w, owner), runs(w.document(), w.zodNames(), settings, ui, host),
@@ -77,7 +73,7 @@ struct WindowRuns::Entry {
     }
     // The form may go with the main window first.
     ~Entry() { delete form.data(); }
-    WindowRunHost host;
+    Host host;
     TCircuitRuns runs;
     QPointer<solver::TSolverForm> form;
 };

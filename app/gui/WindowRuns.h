@@ -49,6 +49,7 @@ protected:
 
 private:
     struct Entry;
+    class Host;
     MainWindow& main_;
     UiServices& ui_;
     TSettings& settings_;

@@ -16,7 +16,7 @@
 #include "services/ScriptedUiServices.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
-#include "services/ChunkedDevice.h"
+#include "services/StreamReader.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -84,17 +84,17 @@ void BM_UnpackProject(benchmark::State& state)
     qint64 held = 0;
     for (auto _ : state) {
         auto zip = rz::ZipArchive::loadFromImage(image, QStringLiteral("ladder.qcp"), QStringLiteral("Project file"));
-        std::unique_ptr<rz::TChunkedDevice> in = zip->dataDevice(0);
-        in->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        rz::TStreamReader in = zip->dataReader(0);
         // As the stream's reader goes: forward, letting go of what it passed.
         char step[4096];
         bytes = 0;
-        for (qint64 n; (n = in->read(step, sizeof step)) > 0;) {
+        for (qint64 n; (n = in.CopyAhead(step, sizeof step)) > 0;) {
             bytes += n;
-            in->LetGoBefore(in->pos());
+            in.Skip(n, "stream");
+            in.LetGoBehind();
         }
-        in->Finish();
-        held = in->PeakHeld();
+        in.Finish();
+        held = in.PeakHeld();
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(int64_t(bytes) * int64_t(state.iterations()));

@@ -83,6 +83,7 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
     figures.seconds = seconds;
     figures.peakMiB = static_cast<double>(peakKiB >= 0 ? peakKiB : usage.ru_maxrss) / 1024.0; // KiB on Linux
     figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    figures.ownPeak = peakKiB >= 0;
     return figures;
 }
 

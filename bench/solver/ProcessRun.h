@@ -11,6 +11,9 @@ struct ProcessFigures {
     double seconds = -1; // negative: the program could not be started
     double peakMiB = 0;
     int status = -1;     // exit status, -1 when killed by a signal
+    // Whether peakMiB is the child's own (VmHWM as it exited); else it is
+    // the kernel's figure, at least what this process had when it forked.
+    bool ownPeak = false;
 };
 
 // Runs argv[0] (a path, or a name looked up on PATH) with its output thrown

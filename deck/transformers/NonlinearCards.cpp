@@ -3,6 +3,7 @@
 // characteristic is fitted into power-law segments, the frequency-dependent
 // branch, the diode, and the further phases written as references.
 #include "deck/transformers/TransformerCards.h"
+#include "deck/CardStream.h"
 
 #include "services/CardFields.h"
 #include "common/AtomicFile.h"
@@ -34,20 +35,11 @@ public:
 
     void Write()
     {
-        const bool guarded = c_.IsProtected();
-        if (guarded)
-            br_.WriteLine(QStringLiteral("$LISTOFF"));
-        if (!z_.Header.SortByCard)
-            br_.WriteLine(QStringLiteral("/BRANCH"));
-        try {
+        WriteListingOff(br_, c_.IsProtected(), [this] {
+            if (!z_.Header.SortByCard)
+                br_.WriteLine(QStringLiteral("/BRANCH"));
             cards();
-        } catch (...) {
-            if (guarded)
-                br_.WriteLine(QStringLiteral("$LISTON"));
-            throw;
-        }
-        if (guarded)
-            br_.WriteLine(QStringLiteral("$LISTON"));
+        });
     }
 
 private:

@@ -2,6 +2,7 @@
 // nonlinearities added outside it, and the general saturable transformer of
 // any winding connection; the hybrid transformer is handed on.
 #include "deck/transformers/TransformerCards.h"
+#include "deck/CardStream.h"
 
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
@@ -38,22 +39,13 @@ public:
 
     void Write()
     {
-        const bool guarded = c_.IsProtected();
-        if (guarded)
-            br_.WriteLine(QStringLiteral("$LISTOFF"));
-        if (!z_.Header.SortByCard)
-            br_.WriteLine(QStringLiteral("/BRANCH"));
-        else if (z_.Header.HighResolution)
-            br_.SwitchVintage(false, QStringLiteral("$VINTAGE,0"));
-        try {
+        WriteListingOff(br_, c_.IsProtected(), [this] {
+            if (!z_.Header.SortByCard)
+                br_.WriteLine(QStringLiteral("/BRANCH"));
+            else if (z_.Header.HighResolution)
+                br_.SwitchVintage(false, QStringLiteral("$VINTAGE,0"));
             cards();
-        } catch (...) {
-            if (guarded)
-                br_.WriteLine(QStringLiteral("$LISTON"));
-            throw;
-        }
-        if (guarded)
-            br_.WriteLine(QStringLiteral("$LISTON"));
+        });
     }
 
 private:

@@ -12,7 +12,7 @@ namespace rz {
 
 struct RichRun {
     QString Text;
-    QString Font;
+    QString Font = {};
     int HalfPoints = 24;
     bool Bold = false, Italic = false, Underline = false, Strike = false;
     bool SameStyle(const RichRun& o) const

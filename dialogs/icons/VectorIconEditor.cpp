@@ -1,4 +1,5 @@
 #include "dialogs/icons/VectorIconEditor.h"
+#include "services/StreamReader.h"
 #include "dialogs/icons/VectorIconProperties.h"
 
 #include "editor/Grafix.h"
@@ -780,9 +781,7 @@ bool VectorElementsFromBytes(const QByteArray& bytes, TIconElementList& out)
     }
     if (at != size)
         return false;
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
+    TStreamReader buf(bytes);
     try {
         out.LoadFromStream(buf, TTemplate::kCurrentVersion, false);
     } catch (const std::exception&) {

@@ -28,7 +28,7 @@ struct PunchResult {
     // The converter's name of the model type.
     QString TypeName;
     // The library file written, when the user chose another name.
-    QString LibFile;
+    QString LibFile = {};
 };
 
 // What placing needs of its window and of modules outside the editor. The

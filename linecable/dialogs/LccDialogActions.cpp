@@ -1,4 +1,5 @@
 #include "linecable/dialogs/LccDialogActions.h"
+#include "services/StreamReader.h"
 #include "services/BoundedFile.h"
 
 #include "linecable/engine/LccEngine.h"
@@ -10,7 +11,6 @@
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -46,9 +46,7 @@ bool writeWhole(const QString& fileName, const QByteArray& bytes, QString& error
 // true only when the record read and ended with the data.
 bool readStreamForm(const QByteArray& data, uint16_t version, TLCCData& into, QString& error)
 {
-    QBuffer b;
-    b.setData(data);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(data);
     try {
         into.LoadFromStream(b, version);
     } catch (const EModelError& e) {
@@ -58,7 +56,7 @@ bool readStreamForm(const QByteArray& data, uint16_t version, TLCCData& into, QS
         error = QString::fromStdString(e.what());
         return false;
     }
-    return b.atEnd();
+    return b.AtEnd();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "linecable/model/LCCData.h"
 #include "services/StreamHelpers.h"
+#include "services/StreamReader.h"
 
 #include <QIODevice>
 #include <QXmlStreamWriter>
@@ -14,13 +15,14 @@ namespace rz {
 namespace {
 
 // The numeric records read and write standard streams; this bridges them to
-// the device, reading from what is left of it and skipping what was used.
+// the stream, reading from what is left of it and skipping what was used.
 class NumericReader {
 public:
-    explicit NumericReader(QIODevice& s) : s_(s), start_(s.pos())
+    explicit NumericReader(TStreamReader& s) : s_(s)
     {
-        const QByteArray rest = s.peek(BytesLeft(s));
-        in_.str(std::string(rest.constData(), size_t(rest.size())));
+        std::string rest(size_t(s.Left()), '\0');
+        rest.resize(size_t(s.CopyAhead(rest.data(), qint64(rest.size()))));
+        in_.str(std::move(rest));
     }
     std::istream& in() { return in_; }
     int32_t Int32(const char* what)
@@ -38,12 +40,11 @@ public:
         return uint8_t(c);
     }
     qint64 Left() { return qint64(in_.str().size()) - qint64(in_.tellg()); }
-    // Moves the device past what was read.
-    void Finish() { s_.seek(start_ + qint64(in_.tellg())); }
+    // Moves the stream past what was read.
+    void Finish() { s_.Skip(qint64(in_.tellg()), "line/cable model data"); }
 
 private:
-    QIODevice& s_;
-    qint64 start_;
+    TStreamReader& s_;
     std::istringstream in_;
 };
 
@@ -89,7 +90,7 @@ void SaveULMData(QIODevice& s, const TULMData& d)
     Flush(s, o);
 }
 
-void LoadULMData(QIODevice& s, TULMData& d, uint16_t)
+void LoadULMData(TStreamReader& s, TULMData& d, uint16_t)
 {
     NumericReader r(s);
     TULMData n;
@@ -130,7 +131,7 @@ void SaveMatrixData(QIODevice& s, const TMatrixData& d)
     Flush(s, o);
 }
 
-void LoadMatrixData(QIODevice& s, TMatrixData& d, uint16_t)
+void LoadMatrixData(TStreamReader& s, TMatrixData& d, uint16_t)
 {
     NumericReader r(s);
     TMatrixData n;

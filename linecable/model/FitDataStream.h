@@ -11,12 +11,14 @@ class QXmlStreamWriter;
 
 namespace rz {
 
+class TStreamReader;
+
 void SaveULMData(QIODevice& s, const TULMData& d);
 // Fills a fresh record and takes it over only when everything read; a short
 // or damaged record throws ELCCDataError and leaves `d` as it was.
-void LoadULMData(QIODevice& s, TULMData& d, uint16_t version);
+void LoadULMData(TStreamReader& s, TULMData& d, uint16_t version);
 void SaveMatrixData(QIODevice& s, const TMatrixData& d);
-void LoadMatrixData(QIODevice& s, TMatrixData& d, uint16_t version);
+void LoadMatrixData(TStreamReader& s, TMatrixData& d, uint16_t version);
 // The counts and mode groups as attributes and children of the element being
 // written; nothing reads them back (the model is made again).
 void WriteULMXml(QXmlStreamWriter& w, const TULMData& d);

@@ -1,4 +1,5 @@
 #include "linecable/model/LCCComponent.h"
+#include "services/StreamReader.h"
 
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/QlcFile.h"
@@ -737,15 +738,15 @@ void TRorazodLCC::SaveToStream(QIODevice& s) const
         SaveULMData(s, ULMData);
 }
 
-void TRorazodLCC::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodLCC::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     const QString who = QStringLiteral("Line/cable component ") + (Id.isEmpty() ? QStringLiteral("(no name)") : Id) +
                         QStringLiteral(": ");
     try {
-        const uint8_t flags = ReadUInt8(s, "line/cable flags");
+        const uint8_t flags = s.UInt8("line/cable flags");
         ShortName12 useAs;
-        ReadExact(s, useAs.raw.data(), qint64(useAs.raw.size()), "line/cable use-as name");
+        s.Bytes(useAs.raw.data(), qint64(useAs.raw.size()), "line/cable use-as name");
         if (useAs.raw[0] > 12)
             throw ELCCDataError(QStringLiteral("the use-as name claims %1 characters, at most 12 fit").arg(useAs.raw[0]));
         LCCData.LoadFromStream(s, version);

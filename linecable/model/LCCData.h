@@ -183,7 +183,7 @@ public:
     // The stream form. The reader checks every count against the bytes left
     // and fills a fresh section, taken over only when the whole record read.
     void SaveToStream(QIODevice& s) const;
-    void LoadFromStream(QIODevice& s, uint16_t version);
+    void LoadFromStream(TStreamReader& s, uint16_t version);
     QByteArray StreamBytes() const;
 
     // The XML form on the component's "LCC" element: the attributes, then
@@ -205,7 +205,7 @@ public:
     void ReadQlcOld(const QByteArray& data, double& rho, double& freq, double& length);
 
 private:
-    void ReadFresh(QIODevice& s, uint16_t version);
+    void ReadFresh(TStreamReader& s, uint16_t version);
     TLCCOwner* owner_;
 };
 

@@ -1,6 +1,7 @@
 // The stream form of a section, as it stands inside the line/cable
 // component's record and in a ".qlc" file of the current form.
 #include "linecable/model/LCCData.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "services/StreamHelpers.h"
@@ -21,14 +22,14 @@ void WriteValues(QIODevice& s, std::initializer_list<const TValue*> values)
         WriteValueRecord(s, *v);
 }
 
-void ReadValues(QIODevice& s, uint16_t version, std::initializer_list<TValue*> values)
+void ReadValues(TStreamReader& s, uint16_t version, std::initializer_list<TValue*> values)
 {
     for (TValue* v : values)
         ReadValueRecord(s, *v, version);
 }
 
 void WriteBytes4(QIODevice& s, const std::array<uint8_t, 4>& b) { WriteBytes(s, b.data(), 4); }
-void ReadBytes4(QIODevice& s, std::array<uint8_t, 4>& b) { ReadExact(s, b.data(), 4, "reserved bytes"); }
+void ReadBytes4(TStreamReader& s, std::array<uint8_t, 4>& b) { s.Bytes(b.data(), 4, "reserved bytes"); }
 
 } // namespace
 
@@ -78,7 +79,7 @@ void TLCCData::SaveToStream(QIODevice& s) const
         WriteInt32(s, p);
 }
 
-void TLCCData::LoadFromStream(QIODevice& s, uint16_t version)
+void TLCCData::LoadFromStream(TStreamReader& s, uint16_t version)
 {
     try {
         ReadFresh(s, version);
@@ -87,16 +88,16 @@ void TLCCData::LoadFromStream(QIODevice& s, uint16_t version)
     }
 }
 
-void TLCCData::ReadFresh(QIODevice& s, uint16_t version)
+void TLCCData::ReadFresh(TStreamReader& s, uint16_t version)
 {
     // A scratch section without owner: the owner's phase count changes only
     // once everything has read.
     TLCCData d(nullptr);
-    ReadExact(s, d.FileId.data(), 4, "line/cable file id");
-    d.FileVersion = ReadUInt16(s, "line/cable version");
-    const int32_t phases = ReadInt32(s, "number of phases");
-    const int32_t lines = ReadInt32(s, "number of line rows");
-    const int32_t cables = ReadInt32(s, "number of cables");
+    s.Bytes(d.FileId.data(), 4, "line/cable file id");
+    d.FileVersion = s.UInt16("line/cable version");
+    const int32_t phases = s.Int32("number of phases");
+    const int32_t lines = s.Int32("number of line rows");
+    const int32_t cables = s.Int32("number of cables");
     if (phases < 1 || phases > 255)
         throw ELCCDataError(QStringLiteral("Line/cable data: number of phases %1 out of range 1 to 255").arg(phases));
     if (lines > kMaxSectionRows || cables > kMaxSectionCables)
@@ -107,10 +108,10 @@ void TLCCData::ReadFresh(QIODevice& s, uint16_t version)
                                 .arg(kMaxSectionRows)
                                 .arg(kMaxSectionCables));
     if (lines < 0 || cables < 0 ||
-        qint64(lines) * kMinLineBytes + qint64(cables) * kMinCableBytes + qint64(phases) * 4 > BytesLeft(s))
+        qint64(lines) * kMinLineBytes + qint64(cables) * kMinCableBytes + qint64(phases) * 4 > s.Left())
         throw ELCCDataError(QStringLiteral("Line/cable data: counts beyond the end of the record"));
     uint8_t b[12];
-    ReadExact(s, b, 12, "line/cable settings");
+    s.Bytes(b, 12, "line/cable settings");
     d.LineCablePipe = b[0];
     d.CableConstant = b[1] != 0;
     d.Transposed = b[2];
@@ -124,26 +125,26 @@ void TLCCData::ReadFresh(QIODevice& s, uint16_t version)
     d.MetricUnit = b[10] != 0;
     d.ModelType = b[11];
     ReadValues(s, version, {&d.FreqMatrix, &d.FreqSS});
-    d.IDEC = ReadInt32(s, "IDEC");
-    d.IPNT = ReadInt32(s, "IPNT");
-    ReadExact(s, b, 5, "model settings");
+    d.IDEC = s.Int32("IDEC");
+    d.IPNT = s.Int32("IPNT");
+    s.Bytes(b, 5, "model settings");
     d.DefFitting = b[0] != 0;
     d.Homogenous = b[1] != 0;
     d.NCROS = b[2] != 0;
     d.IRSEP = b[3];
     d.NPAIS = b[4];
     ReadValueRecord(s, d.RSG, version);
-    ReadExact(s, b, 5, "output settings");
+    s.Bytes(b, 5, "output settings");
     d.IZPR = b[0];
     d.ICPR = b[1];
     d.NoICAP = b[2] != 0;
     d.StandAlone = b[3] != 0;
     d.GroundOptions = b[4];
     for (int i = 1; i <= 30; ++i)
-        d.FittingData[size_t(i)] = ReadDouble(s, "fitting data");
+        d.FittingData[size_t(i)] = s.Double("fitting data");
     auto& p = d.Pipe;
     ReadValues(s, version, {&p.RP1, &p.RP2, &p.RP3, &p.rho, &p.mu, &p.eps1, &p.eps2, &p.Depth, &p.C_P, &p.G_P});
-    ReadExact(s, b, 6, "pipe settings");
+    s.Bytes(b, 6, "pipe settings");
     p.Infinite = b[0] != 0;
     p.Grounded = b[1] != 0;
     p.MomC = b[2] != 0;
@@ -153,8 +154,8 @@ void TLCCData::ReadFresh(QIODevice& s, uint16_t version)
     d.Lines.reserve(size_t(lines));
     for (int32_t i = 0; i < lines; ++i) {
         TLine l;
-        l.PhNo = ReadUInt8(s, "phase number");
-        l.NB = ReadUInt8(s, "bundle count");
+        l.PhNo = s.UInt8("phase number");
+        l.NB = s.UInt8("bundle count");
         ReadValues(s, version,
                    {&l.Rin, &l.Rout, &l.Resis, &l.React, &l.Horiz, &l.Vtow, &l.Vmid, &l.Separ, &l.Alpha});
         ReadBytes4(s, l.Reserved);
@@ -166,17 +167,17 @@ void TLCCData::ReadFresh(QIODevice& s, uint16_t version)
         for (auto& k : c.Conductors) {
             ReadValues(s, version,
                        {&k.Rin, &k.Rout, &k.rho, &k.muC, &k.muI, &k.epsI, &k.semicon1, &k.semicon2, &k.Cext, &k.Gext});
-            k.Grounded = ReadUInt8(s, "grounded flag") != 0;
+            k.Grounded = s.UInt8("grounded flag") != 0;
             ReadBytes4(s, k.Reserved);
         }
-        c.NumCond = int8_t(ReadUInt8(s, "conductor count"));
+        c.NumCond = int8_t(s.UInt8("conductor count"));
         ReadValues(s, version, {&c.Rout, &c.PosX, &c.PosY});
         d.Cables.push_back(std::move(c));
     }
     d.NumPhases = phases;
     d.PhaseConductors.resize(size_t(phases));
     for (auto& pc : d.PhaseConductors)
-        pc = ReadInt32(s, "phase conductor");
+        pc = s.Int32("phase conductor");
 
     // Everything read: take it over.
     Assign(d);

@@ -1,4 +1,5 @@
 #include "model/components/Bus3.h"
+#include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
@@ -180,15 +181,15 @@ void TRorazodBus3::SaveToStream(QIODevice& s) const
     WriteUInt8(s, PSColor);
 }
 
-void TRorazodBus3::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodBus3::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     PQOffset = ReadPoint(s, "PQ label offset");
-    PQUser = ReadUInt8(s, "PQ user flag") != 0;
-    PQText = ReadWideStr(s);
-    PQOnScreen = ReadUInt8(s, "PQ label flag") != 0;
-    PQFontSize = ReadUInt8(s, "PQ font size");
-    PSColor = ReadUInt8(s, "voltage colour flag") != 0;
+    PQUser = s.UInt8("PQ user flag") != 0;
+    PQText = s.WideStr();
+    PQOnScreen = s.UInt8("PQ label flag") != 0;
+    PQFontSize = s.UInt8("PQ font size");
+    PSColor = s.UInt8("voltage colour flag") != 0;
 }
 
 void TRorazodBus3::WriteXML(QXmlStreamWriter& w) const

@@ -1,4 +1,5 @@
 #include "model/components/COMTRADE.h"
+#include "services/StreamReader.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
@@ -28,16 +29,16 @@ namespace comtrade_detail {
 constexpr qint64 kAnalogMinBytes = 4 * 3 + 2 + 8 * 5 + 1;
 constexpr qint64 kDigitalMinBytes = 4 * 2 + 2 + 1;
 
-int32_t readCount(QIODevice& s, qint64 minBytes, const char* what)
+int32_t readCount(TStreamReader& s, qint64 minBytes, const char* what)
 {
-    const int32_t n = ReadInt32(s, what);
-    if (n < 0 || qint64(n) > BytesLeft(s) / minBytes)
+    const int32_t n = s.Int32(what);
+    if (n < 0 || qint64(n) > s.Left() / minBytes)
         throw EStreamError(std::string("The ") + what + " " + std::to_string(n) + " does not fit the stream");
     return n;
 }
 
 void writeChar(QIODevice& s, QChar c) { WriteUInt16(s, c.unicode()); }
-QChar readChar(QIODevice& s) { return QChar(ReadUInt16(s, "channel phase")); }
+QChar readChar(TStreamReader& s) { return QChar(s.UInt16("channel phase")); }
 
 // A number of a sample line: a plain number, else an expression; anything
 // that gives no finite number counts as 0.
@@ -268,39 +269,39 @@ void TRorazodCOMTRADE::SaveToStream(QIODevice& s) const
     }
 }
 
-void TRorazodCOMTRADE::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodCOMTRADE::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodModel::LoadFromStream(s, version, nodeNames);
-    StationName = ReadWideStr(s);
-    FileName = ReadWideStr(s);
-    DataFormat = ReadInt32(s, "recorder data format");
-    MergeFiles = ReadBool(s, "recorder merge flag");
+    TRorazodModel::LoadFromStream(s, ctx, version, nodeNames);
+    StationName = s.WideStr();
+    FileName = s.WideStr();
+    DataFormat = s.Int32("recorder data format");
+    MergeFiles = s.Bool("recorder merge flag");
     // Files of 7.2 and older have no time multiplier.
     if (version > 0x0702)
-        TimeMultiplier = ReadDouble(s, "recorder time multiplier");
+        TimeMultiplier = s.Double("recorder time multiplier");
     const int32_t na = readCount(s, kAnalogMinBytes, "analog channel count");
     const int32_t nd = readCount(s, kDigitalMinBytes, "digital channel count");
-    if (qint64(na) * kAnalogMinBytes + qint64(nd) * kDigitalMinBytes > BytesLeft(s))
+    if (qint64(na) * kAnalogMinBytes + qint64(nd) * kDigitalMinBytes > s.Left())
         throw EStreamError("The recorder's channels do not fit the stream");
     std::vector<TAChannel> analog(static_cast<size_t>(na));
     std::vector<TDChannel> digital(static_cast<size_t>(nd));
     for (TAChannel& c : analog) {
-        c.ch_id = ReadWideStr(s);
-        c.ccbm = ReadWideStr(s);
-        c.ch_unit = ReadWideStr(s);
+        c.ch_id = s.WideStr();
+        c.ccbm = s.WideStr();
+        c.ch_unit = s.WideStr();
         c.ph = readChar(s);
-        c.a = ReadDouble(s, "channel factor");
-        c.b = ReadDouble(s, "channel offset");
-        c.skew = ReadDouble(s, "channel skew");
-        c.prim = ReadDouble(s, "channel primary");
-        c.sec = ReadDouble(s, "channel secondary");
-        c.PS = ReadBool(s, "channel secondary flag");
+        c.a = s.Double("channel factor");
+        c.b = s.Double("channel offset");
+        c.skew = s.Double("channel skew");
+        c.prim = s.Double("channel primary");
+        c.sec = s.Double("channel secondary");
+        c.PS = s.Bool("channel secondary flag");
     }
     for (TDChannel& c : digital) {
-        c.ch_id = ReadWideStr(s);
-        c.ccbm = ReadWideStr(s);
+        c.ch_id = s.WideStr();
+        c.ccbm = s.WideStr();
         c.ph = readChar(s);
-        c.NC = ReadBool(s, "channel normal state");
+        c.NC = s.Bool("channel normal state");
     }
     analog_ = std::move(analog);
     digital_ = std::move(digital);

@@ -1,4 +1,5 @@
 #include "model/components/Line3.h"
+#include "services/StreamReader.h"
 
 #include "model/ProjectHeader.h"
 #include "services/StreamHelpers.h"
@@ -39,10 +40,10 @@ void writeValues(QIODevice& s, const TRorazodLine3::EndValues& v)
         WriteDouble(s, x);
 }
 
-void readValues(QIODevice& s, TRorazodLine3::EndValues& v)
+void readValues(TStreamReader& s, TRorazodLine3::EndValues& v)
 {
     for (double& x : v)
-        x = ReadDouble(s, "line end value");
+        x = s.Double("line end value");
 }
 
 } // namespace
@@ -433,15 +434,15 @@ void TRorazodLine3::SaveToStream(QIODevice& s) const
     WriteWideStr(s, RightText);
 }
 
-void TRorazodLine3::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodLine3::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     readValues(s, End1Values);
     readValues(s, End2Values);
-    ScaleI = ReadDouble(s, "current scale");
-    ScaleS = ReadDouble(s, "power scale");
+    ScaleI = s.Double("current scale");
+    ScaleS = s.Double("power scale");
     uint8_t b[6];
-    ReadExact(s, b, 6, "line label settings");
+    s.Bytes(b, 6, "line label settings");
     LeftFlag = b[0];
     RightFlag = b[1];
     LeftSeq = b[2];
@@ -450,8 +451,8 @@ void TRorazodLine3::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList
     Precision = b[5];
     LeftOffset = ReadPoint(s, "left label offset");
     RightOffset = ReadPoint(s, "right label offset");
-    LeftText = ReadWideStr(s);
-    RightText = ReadWideStr(s);
+    LeftText = s.WideStr();
+    RightText = s.WideStr();
 }
 
 void TRorazodLine3::WriteXML(QXmlStreamWriter& w) const

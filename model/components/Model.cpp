@@ -1,4 +1,5 @@
 #include "model/components/Model.h"
+#include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
 #include "services/TextFileHelpers.h"
@@ -133,15 +134,15 @@ void TRorazodModel::SaveToStream(QIODevice& s) const
     WriteBytes(s, UseAs.raw.data(), qint64(UseAs.raw.size()));
 }
 
-void TRorazodModel::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodModel::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
-    const std::string rec = ReadAnsiStr(s);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
+    const std::string rec = s.AnsiStr();
     RecordText = QByteArray(rec.data(), qsizetype(rec.size()));
-    const std::string wr = ReadAnsiStr(s);
+    const std::string wr = s.AnsiStr();
     WriteText = QByteArray(wr.data(), qsizetype(wr.size()));
-    ModelVariant = ReadUInt8(s, "model variant");
-    ReadExact(s, UseAs.raw.data(), qint64(UseAs.raw.size()), "model use-as name");
+    ModelVariant = s.UInt8("model variant");
+    s.Bytes(UseAs.raw.data(), qint64(UseAs.raw.size()), "model use-as name");
 }
 
 void TRorazodModel::WriteXML(QXmlStreamWriter& w) const

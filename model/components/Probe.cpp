@@ -1,4 +1,5 @@
 #include "model/components/Probe.h"
+#include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
@@ -259,11 +260,11 @@ void TRorazodProbe::SaveToStream(QIODevice& s) const
     }
 }
 
-void TRorazodProbe::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodProbe::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     uint8_t head[8];
-    ReadExact(s, head, 8, "probe settings");
+    s.Bytes(head, 8, "probe settings");
     CaptureSteadyState = head[0] != 0;
     OnScreen = head[1];
     ScreenFormat = head[2];
@@ -273,16 +274,16 @@ void TRorazodProbe::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList
     Precision = head[6];
     TimeOnScreen = head[7] != 0;
     const int n = NumPhases;
-    if (qint64(n) * kPhaseRecordSize > BytesLeft(s))
+    if (qint64(n) * kPhaseRecordSize > s.Left())
         throw EStreamError("The probe's " + std::to_string(n) + " phases do not fit the " +
-                           std::to_string(BytesLeft(s)) + " bytes left");
+                           std::to_string(s.Left()) + " bytes left");
     SetPhaseCount(n);
     for (int i = 0; i < n; ++i) {
-        monitor_[size_t(i)] = ReadUInt8(s, "probe monitor flag") != 0;
-        magnitude_[size_t(i)] = ReadDouble(s, "probe magnitude");
-        angle_[size_t(i)] = ReadDouble(s, "probe angle");
-        active_[size_t(i)] = ReadDouble(s, "probe active power");
-        reactive_[size_t(i)] = ReadDouble(s, "probe reactive power");
+        monitor_[size_t(i)] = s.UInt8("probe monitor flag") != 0;
+        magnitude_[size_t(i)] = s.Double("probe magnitude");
+        angle_[size_t(i)] = s.Double("probe angle");
+        active_[size_t(i)] = s.Double("probe active power");
+        reactive_[size_t(i)] = s.Double("probe reactive power");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/components/SM.h"
+#include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
@@ -86,17 +87,17 @@ void TRorazodSM::SaveToStream(QIODevice& s) const
     }
 }
 
-void TRorazodSM::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodSM::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
-    const int32_t n = ReadInt32(s, "mass count");
-    if (n < 0 || qint64(n) * kMassRecordSize > BytesLeft(s))
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
+    const int32_t n = s.Int32("mass count");
+    if (n < 0 || qint64(n) * kMassRecordSize > s.Left())
         throw EStreamError("The mass count " + std::to_string(n) + " does not fit the " +
-                           std::to_string(BytesLeft(s)) + " bytes left");
+                           std::to_string(s.Left()) + " bytes left");
     SetMassCount(n);
     for (MassOutputType& m : masses_) {
         uint8_t b[3];
-        ReadExact(s, b, 3, "mass output flags");
+        s.Bytes(b, 3, "mass output flags");
         m = {b[0] != 0, b[1] != 0, b[2] != 0};
     }
 }

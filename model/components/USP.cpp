@@ -1,4 +1,5 @@
 #include "model/components/USP.h"
+#include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
 #include "model/ObjectStream.h"
@@ -27,13 +28,13 @@ void TRorazodUSP::SaveToStream(QIODevice& s) const
     WriteUInt8(s, UspMethod);
 }
 
-void TRorazodUSP::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodUSP::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
-    UspParams = ReadUInt8(s, "user-specified parameters flag") != 0;
-    Usp3ph5 = ReadUInt8(s, "user-specified 3ph5 flag") != 0;
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
+    UspParams = s.UInt8("user-specified parameters flag") != 0;
+    Usp3ph5 = s.UInt8("user-specified 3ph5 flag") != 0;
     if (IsAfter74(version))
-        UspMethod = ReadUInt8(s, "user-specified method");
+        UspMethod = s.UInt8("user-specified method");
 }
 
 void TRorazodUSP::WriteXML(QXmlStreamWriter& w) const

@@ -16,7 +16,7 @@ public:
     bool EditData() override { return RunCompDialog(*this, CompDialog::USPData); }
     void Assign(const TRorazodObject& source, bool deep = false) override;
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     // The method is a run setting, not part of what the component is.

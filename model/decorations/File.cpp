@@ -1,4 +1,5 @@
 #include "model/decorations/File.h"
+#include "services/StreamReader.h"
 #include "services/BoundedFile.h"
 
 #include "common/AtomicFile.h"
@@ -187,12 +188,12 @@ void TRorazodFile::SaveToStream(QIODevice& s) const
     WriteWideStr(s, Content);
 }
 
-void TRorazodFile::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodFile::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodPict::LoadFromStream(s, version, nodeNames);
-    FileName = ReadWideStr(s);
-    SizeKB = ReadInt32(s, "file size");
-    Content = ReadWideStr(s);
+    TRorazodPict::LoadFromStream(s, ctx, version, nodeNames);
+    FileName = s.WideStr();
+    SizeKB = s.Int32("file size");
+    Content = s.WideStr();
 }
 
 } // namespace rz

@@ -47,7 +47,7 @@ public:
     int HandleCount() const override { return 0; }
     Rect GetHandleRect(int) const override { return {}; }
     void SaveToStream(QIODevice& s) const override;
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
 };
 
 class TRorazodObjectList;

@@ -1,4 +1,5 @@
 #include "model/decorations/Pict.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "model/decorations/Decorations.h"
@@ -179,16 +180,16 @@ void TRorazodPict::SaveToStream(QIODevice& s) const
 
 // The record has the same form in every version; only the base record
 // before it differs.
-void TRorazodPict::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodPict::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
     Position = ReadPoint(s, "picture position");
-    Width = ReadUInt16(s, "picture width");
-    PictFlag = ReadUInt8(s, "picture flag");
-    Transparent = ReadUInt8(s, "transparency flag") != 0;
-    PictKind = ReadUInt8(s, "picture kind");
+    Width = s.UInt16("picture width");
+    PictFlag = s.UInt8("picture flag");
+    Transparent = s.UInt8("transparency flag") != 0;
+    PictKind = s.UInt8("picture kind");
     Picture.reset();
-    ReadPicture(s, PictKind, Picture);
+    s.PictureField(PictKind, Picture);
 }
 
 } // namespace rz

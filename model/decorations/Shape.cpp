@@ -1,4 +1,5 @@
 #include "model/decorations/Shape.h"
+#include "services/StreamReader.h"
 
 #include "model/Connections.h"
 #include "model/Icon.h"
@@ -290,21 +291,21 @@ void TRorazodShape::SaveToStream(QIODevice& s) const
 
 // The record has the same form in every version; only the base record
 // before it differs.
-void TRorazodShape::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodShape::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
-    ShapeKind = ReadUInt8(s, "shape kind");
-    const int32_t n = ReadInt32(s, "point count");
-    if (n < 0 || n > BytesLeft(s) / kPointSize)
+    ShapeKind = s.UInt8("shape kind");
+    const int32_t n = s.Int32("point count");
+    if (n < 0 || n > s.Left() / kPointSize)
         throw EStreamError("The point count " + std::to_string(n) + " does not fit the rest of the stream");
     Points.assign(size_t(n), QPoint());
     for (QPoint& p : Points)
         p = ReadPoint(s, "shape point");
-    PenColor = ReadUInt32(s, "pen colour");
-    FillColor = ReadUInt32(s, "fill colour");
-    FillColor2 = ReadUInt32(s, "second fill colour");
+    PenColor = s.UInt32("pen colour");
+    FillColor = s.UInt32("fill colour");
+    FillColor2 = s.UInt32("second fill colour");
     uint8_t styles[7];
-    ReadExact(s, styles, 7, "shape styles");
+    s.Bytes(styles, 7, "shape styles");
     PenStyle = styles[0];
     BrushStyle = styles[1];
     Transparency = styles[2];

@@ -1,4 +1,5 @@
 #include "model/decorations/Text.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -173,18 +174,18 @@ void TRorazodText::SaveToStream(QIODevice& s) const
 
 // The record has the same form in every version; only the base record
 // before it differs.
-void TRorazodText::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList*)
+void TRorazodText::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
     Position = ReadPoint(s, "text position");
-    TextFont.Name = ReadAnsiText(s);
-    TextFont.Size = ReadInt32(s, "font size");
-    TextFont.Style = ReadUInt8(s, "font style");
-    TextFont.Color = ReadUInt32(s, "font colour");
-    TextFont.Orientation = ReadInt32(s, "font orientation");
-    BckCol = ReadUInt32(s, "background colour");
-    FrmCol = ReadUInt32(s, "frame colour");
-    Text = ReadWideStr(s);
+    TextFont.Name = s.AnsiText();
+    TextFont.Size = s.Int32("font size");
+    TextFont.Style = s.UInt8("font style");
+    TextFont.Color = s.UInt32("font colour");
+    TextFont.Orientation = s.Int32("font orientation");
+    BckCol = s.UInt32("background colour");
+    FrmCol = s.UInt32("frame colour");
+    Text = s.WideStr();
 }
 
 void TRorazodText::WriteXML(QXmlStreamWriter& w) const

@@ -2,6 +2,8 @@
 // function pair and the random laws.
 #include "SimpleParser.h"
 
+#include "common/ErrorFunction.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,20 +11,7 @@
 
 namespace rz::simple {
 
-double Erfc(double x) {
-    const double z = std::fabs(x);
-    const double t = 1 / (1 + z / 2);
-    const double e =
-        t * std::exp(-z * z - 1.26551223 +
-                     t * (1.00002368 +
-                          t * (0.37409196 +
-                               t * (0.09678418 +
-                                    t * (-0.18628806 +
-                                         t * (0.27886807 +
-                                              t * (-1.13520398 +
-                                                   t * (1.48851587 + t * (-0.82215223 + t * 0.17087277)))))))));
-    return x < 0 ? 2 - e : e;
-}
+double Erfc(double x) { return math::Erfc(x); }
 
 // Odd by construction, so that ErfInv(-y) is exactly -ErfInv(y).
 double Erf(double x) { return x < 0 ? -(1 - Erfc(-x)) : 1 - Erfc(x); }

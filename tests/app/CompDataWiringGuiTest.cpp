@@ -71,7 +71,7 @@ TEST(CompDataWiring, DoubleClickOnAPlacedRlcOpensItsDialog)
     timer.start();
     const QPoint at = w->canvas().virtualToViewport(rlc->Pos);
     QTest::mouseDClick(w->canvas().viewport(), Qt::LeftButton, {}, at);
-    QTest::qWaitFor([&] { return !timer.isActive() || polls > 250; }, 6000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive() || polls > 250; }, 6000));
     timer.stop();
 
     EXPECT_EQ(title, QStringLiteral("Component: RLC"));

@@ -2,7 +2,7 @@
 // streams written by our own encoder from the record layouts), saving with
 // backups, inserting with XOPT/COPT rescaling, and the XML form.
 #include "services/ScriptedUiServices.h"
-#include "services/ChunkedDevice.h"
+#include "services/StreamReader.h"
 #include "services/StreamHelpers.h"
 #include "editor/CircuitDocument.h"
 #include "model/ComponentLibrary.h"
@@ -280,18 +280,16 @@ TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)
     CircuitDocument doc(ui);
     sample(doc);
     const QByteArray bytes = streamOf(doc, true);
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(bytes);
     TProjectHeader h;
     ReadProjectHeader(b, h);
     EXPECT_EQ(h.ObjectCount, 0);
-    EXPECT_EQ(ReadInt32(b), 2);  // the Variables in full
-    EXPECT_EQ(ReadInt32(b), 2);
-    ReadUInt16(b);
-    ReadBool(b);
-    EXPECT_EQ(ReadWideStr(b), QStringLiteral("A=1\r\nB=A*3\r\n"));
-    EXPECT_EQ(BytesLeft(b), 0);
+    EXPECT_EQ(b.Int32(), 2);  // the Variables in full
+    EXPECT_EQ(b.Int32(), 2);
+    b.UInt16();
+    b.Bool();
+    EXPECT_EQ(b.WideStr(), QStringLiteral("A=1\r\nB=A*3\r\n"));
+    EXPECT_EQ(b.Left(), 0);
 }
 
 TEST_F(ProjectFiles, WrittenArchiveIsOneDeflatedEntry)
@@ -428,12 +426,11 @@ TEST_F(ProjectFiles, LargeStreamIsReadAsItIsUnpacked)
     ASSERT_GT(stream.size(), 10 * ZipArchive::kChunkSize);
 
     auto zip = ZipArchive::load(path("big.qcp"), QStringLiteral("Project file"));
-    std::unique_ptr<TChunkedDevice> in = zip->dataDevice(0);
-    ASSERT_TRUE(in->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    TStreamReader in = zip->dataReader(0);
     CircuitDocument back(ui);
-    ASSERT_TRUE(back.ReadProjectStream(*in, true, true));
+    ASSERT_TRUE(back.ReadProjectStream(in, true, true));
     EXPECT_TRUE(streamOf(back) == stream);
-    EXPECT_LE(in->PeakHeld(), 3 * ZipArchive::kChunkSize);
+    EXPECT_LE(in.PeakHeld(), 3 * ZipArchive::kChunkSize);
 
     const QByteArray good = fileBytes(path("big.qcp"));
     QByteArray badCrc = good;

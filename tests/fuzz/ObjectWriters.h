@@ -3,6 +3,7 @@
 // the circuit and exporting it would: neither may fail on it, and the
 // written stream must load again.
 #include "model/ObjectStream.h"
+#include "services/StreamReader.h"
 #include "model/ObjectXml.h"
 #include "model/Objects.h"
 #include "tests/fuzz/FuzzCircuit.h"
@@ -36,11 +37,10 @@ inline void writeBothAndReload(const rz::TRorazodObjectList& list)
     }
 
     rz::test::TestCircuit again;
-    QBuffer in(&stream);
-    in.open(QIODevice::ReadOnly);
+    rz::TStreamReader in(stream);
     try {
-        const uint16_t version = rz::ReadUInt16(in);
-        const int32_t count = rz::ReadInt32(in);
+        const uint16_t version = in.UInt16();
+        const int32_t count = in.Int32();
         rz::TNodeNameList names;
         names.NewCir = true;
         rz::LoadObjectList(in, again.list, count, nullptr, &names, version);

@@ -18,7 +18,7 @@ namespace {
 class Owner : public rz::VariablesOwner {
 public:
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return QDir::currentPath() + u'/'; }
+    QString ResultDir() const override { return QDir::currentPath() + u'/'; }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
 };
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool select : {false, true}) {
         rz::TZodOptions options;
         options.SelectAvail = select;
-        options.ResultDir = owner.resultDir();
+        options.ResultDir = owner.ResultDir();
         rz::TZodFile zod(vars, options);
         zod.ParamList.emplace(QStringLiteral("V_____"), QStringLiteral("V"));
         QBuffer out;

@@ -3,6 +3,7 @@
 // whatever the bytes, a refusal with a message or a section that writes back
 // and reads again to the same bytes.
 #include "linecable/model/FitDataStream.h"
+#include "services/StreamReader.h"
 #include "linecable/model/LCCData.h"
 #include "model/Objects.h"
 
@@ -36,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the value form.
     const uint16_t version = (data[0] & 1) ? 0x0705 : 0x0704;
     QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    QBuffer b(&bytes);
-    b.open(QIODevice::ReadOnly);
+    rz::TStreamReader b(bytes);
     LccDataFuzzOwner owner;
     rz::TLCCData section(&owner);
     try {
@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     QByteArray written = section.StreamBytes();
-    QBuffer again(&written);
-    again.open(QIODevice::ReadOnly);
+    rz::TStreamReader again(written);
     LccDataFuzzOwner owner2;
     rz::TLCCData copy(&owner2);
     copy.LoadFromStream(again, 0x0705);

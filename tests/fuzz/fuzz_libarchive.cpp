@@ -1,9 +1,10 @@
 // The component library archive: its directory and every entry, unpacked
-// (stored, deflated or shrunk) and checked, whole and through the device that
+// (stored, deflated or shrunk) and checked, whole and through the reader that
 // unpacks an entry as it is read, which must give the same bytes and refuse
-// the same entries.
+// the same entries; and an archive whose entries all read, written out and
+// loaded again, gives the same names and bytes.
 #include "model/ComponentLibrary.h"
-#include "services/ChunkedDevice.h"
+#include "services/StreamReader.h"
 #include "tests/fuzz/MemoryFile.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -20,15 +22,15 @@ namespace {
 std::optional<QByteArray> readThroughDevice(const rz::ZipArchive& archive, int index)
 {
     try {
-        std::unique_ptr<rz::TChunkedDevice> d = archive.dataDevice(index);
-        d->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        rz::TStreamReader d = archive.dataReader(index);
         QByteArray bytes;
         char step[777];
-        for (qint64 n; (n = d->read(step, sizeof step)) > 0;) {
+        for (qint64 n; (n = d.CopyAhead(step, sizeof step)) > 0;) {
             bytes.append(step, n);
-            d->LetGoBefore(d->pos());
+            d.Skip(n, "entry");
+            d.LetGoBehind();
         }
-        d->Finish();
+        d.Finish();
         return bytes;
     } catch (const rz::LibraryError&) {
         return std::nullopt;
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const rz::LibraryError&) {
         return 0;
     }
+    std::vector<QByteArray> contents;
     for (int i = 0; i < archive->count(); ++i) {
         archive->indexOf(archive->name(i));
         std::optional<QByteArray> whole;
@@ -56,6 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (readThroughDevice(*archive, i) != whole)
             std::abort();
+        if (whole)
+            contents.push_back(*whole);
     }
+    // A damaged entry stops the writer; the rest must come back as read.
+    if (int(contents.size()) != archive->count())
+        return 0;
+    QByteArray written;
+    try {
+        written = archive->image();
+    } catch (const rz::LibraryError&) {
+        return 0;  // too many entries or too large for the format
+    }
+    std::unique_ptr<rz::ZipArchive> again = rz::ZipArchive::loadFromImage(written, archive->fileName());
+    if (again->count() != archive->count())
+        std::abort();
+    for (int i = 0; i < archive->count(); ++i)
+        if (again->rawName(i) != archive->rawName(i) || again->data(i) != contents[size_t(i)])
+            std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Project files as opened and inserted: the container, the project stream
 // and its Variables part. What opens must save and open again.
 #include "services/ScriptedUiServices.h"
+#include "services/StreamReader.h"
 #include "editor/CircuitDocument.h"
 #include "tests/fuzz/FuzzCircuit.h"
 
@@ -23,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         doc.WriteProjectStream(out, false);
         out.close();
         rz::CircuitDocument again(ui);
-        QBuffer in(&stream);
-        in.open(QIODevice::ReadOnly);
+        rz::TStreamReader in(stream);
         try {
             again.ReadProjectStream(in, true, true);
         } catch (const std::exception& e) {

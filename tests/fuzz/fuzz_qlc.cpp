@@ -2,6 +2,7 @@
 // picks the reader by the version word: a refusal with a message, or a
 // section whose current record writes and reads back unchanged.
 #include "linecable/model/LCCData.h"
+#include "services/StreamReader.h"
 #include "linecable/model/QlcFile.h"
 #include "model/Objects.h"
 
@@ -39,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: rz::ReadQlcOld(section, bytes); break;
         case 2: rz::ReadQlc(section, bytes); break;
         default: {
-            QBuffer b(&bytes);
-            b.open(QIODevice::ReadOnly);
+            rz::TStreamReader b(bytes);
             section.LoadFromStream(b, 0x0705);
         }
         }

@@ -16,7 +16,7 @@ namespace {
 class Owner : public rz::VariablesOwner {
 public:
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return QStringLiteral("/nonexistent/"); }
+    QString ResultDir() const override { return QStringLiteral("/nonexistent/"); }
     bool attachedFileContent(const QString&, QString& content) const override
     {
         content = QStringLiteral("1 2 3\r\n4.5 -6 7e3\r\n\r\nx 8 9\r\n");

@@ -190,8 +190,9 @@ TEST(LibrarySolver, EveryMemberRunsWithItsModelOrIsRefusedByName) {
         }
         // A control block of a name the block table does not hold would
         // only write 0.
-        if (o.listing.find("TSolverTACS.") != std::string::npos)
+        if (o.listing.find("TSolverTACS.") != std::string::npos) {
             EXPECT_NE(solver::TSolverTACS::BlockCode(bare), 0) << bare;
+        }
         const std::set<std::string> described = DescribedNodes(o.listing);
         bool onNode = o.nodes.empty();
         for (const std::string& n : o.nodes)

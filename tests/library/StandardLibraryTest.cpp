@@ -758,9 +758,10 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
         if (rc != 0)
             continue;
         decks.push_back(deck.string());
-        if (const auto w = wanted.find(member); w != wanted.end())
+        if (const auto w = wanted.find(member); w != wanted.end()) {
             EXPECT_NE(testsupport::readFile(deck).find(w->second), std::string::npos)
                 << member << "\n" << testsupport::readFile(deck);
+        }
         // Without an engine the same project either gives the same deck or
         // stops, saying so, when a model only the engine makes is missing.
         argv.erase(argv.begin(), argv.begin() + long(withEngine.size()));

@@ -42,7 +42,6 @@ public:
     const TextMeasurer* Measurer() const override { return measurer; }
 
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return ResultDir(); }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
 

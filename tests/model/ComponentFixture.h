@@ -3,6 +3,7 @@
 // independent encoder, stream load and save, and a canvas that records what
 // is drawn.
 #include "CircuitFixture.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "tests/support/TestFiles.h"
@@ -40,11 +41,9 @@ inline QByteArray gold(const char* name)
 // Loads a stream file (version, count, records); the error text, empty on success.
 inline QString loadStream(const QByteArray& bytes, TRorazodObjectList& list)
 {
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
-    const uint16_t version = ReadUInt16(b);
-    const int32_t count = ReadInt32(b);
+    TStreamReader b(bytes);
+    const uint16_t version = b.UInt16();
+    const int32_t count = b.Int32();
     TNodeNameList names;
     names.NewCir = true;
     try {

@@ -1,4 +1,5 @@
 #include "model/ProjectHeader.h"
+#include "services/StreamReader.h"
 #include "services/StreamHelpers.h"
 
 #include <QBuffer>
@@ -74,11 +75,10 @@ QByteArray patternHeader()
 TProjectHeader readFrom(const QByteArray& bytes)
 {
     QByteArray copy = bytes;
-    QBuffer buf(&copy);
-    buf.open(QIODevice::ReadOnly);
+    TStreamReader buf(copy);
     TProjectHeader h;
     ReadProjectHeader(buf, h);
-    EXPECT_EQ(BytesLeft(buf), 0);
+    EXPECT_EQ(buf.Left(), 0);
     return h;
 }
 
@@ -197,8 +197,7 @@ TEST(ProjectHeader, ShortStreamThrowsAndLeavesTheHeaderAlone)
     for (qsizetype cut : {qsizetype(0), qsizetype(100), qsizetype(ProjectHeaderFixedSize),
                           stored.size() - 1}) {
         QByteArray part = stored.left(cut);
-        QBuffer buf(&part);
-        buf.open(QIODevice::ReadOnly);
+        TStreamReader buf(part);
         TProjectHeader h;
         h.ObjectCount = 42;
         EXPECT_THROW(ReadProjectHeader(buf, h), EStreamError) << cut;

@@ -2,6 +2,7 @@
 // the limits, icons that do not fit), the stream and XML forms, and the small
 // icon operations that components rely on.
 #include "model/Icon.h"
+#include "services/StreamReader.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
@@ -194,10 +195,9 @@ TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
         img.SaveToStream(b);
     }
     TRorazodImage back;
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
+    TStreamReader in(bytes);
     back.LoadFromStream(in, 0x0700);
-    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(in.AtEnd());
     QByteArray again;
     {
         QBuffer b(&again);
@@ -221,8 +221,7 @@ TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
     }
     TRorazodIcon bmpBack = vectorIcon();
     bmpBack.Elements.Add(polygon(2));
-    QBuffer in2(&b2);
-    in2.open(QIODevice::ReadOnly);
+    TStreamReader in2(b2);
     bmpBack.LoadFromStream(in2, 0x0700);
     EXPECT_FALSE(bmpBack.IsVector);
     EXPECT_EQ(bmpBack.GetBitmap(), cells);
@@ -231,8 +230,7 @@ TEST(IconStreamTest, VectorAndBitmapIconsRoundTrip)
 
     // A stream cut short raises the stream error; a huge point count is not allocated.
     QByteArray cut = bytes.left(40);
-    QBuffer in3(&cut);
-    in3.open(QIODevice::ReadOnly);
+    TStreamReader in3(cut);
     TRorazodImage partial;
     EXPECT_THROW(partial.LoadFromStream(in3, 0x0700), EStreamError);
 }
@@ -268,16 +266,12 @@ TEST(IconStreamTest, EqualIconsReadFromOneStreamAreOneIcon)
     const QByteArray bytes = saved(written);
 
     for (const bool sharing : {true, false}) {
-        QBuffer in;
-        in.setData(bytes);
-        in.open(QIODevice::ReadOnly);
-        std::optional<IconSharingScope> scope;
-        if (sharing)
-            scope.emplace(in);
+        TStreamReader in(bytes);
+        TIconSharing table;
         std::vector<TRorazodImage> back(written.size());
         for (TRorazodImage& img : back)
-            img.LoadFromStream(in, 0x0700);
-        EXPECT_TRUE(in.atEnd());
+            img.LoadFromStream(in, 0x0700, sharing ? &table : nullptr);
+        EXPECT_TRUE(in.AtEnd());
         std::vector<const TRorazodImage*> again;
         for (const TRorazodImage& img : back)
             again.push_back(&img);
@@ -289,31 +283,57 @@ TEST(IconStreamTest, EqualIconsReadFromOneStreamAreOneIcon)
     }
 
     // A holder passed over leaves the stream where reading it would.
-    QBuffer skipped;
-    skipped.setData(bytes);
-    skipped.open(QIODevice::ReadOnly);
+    TStreamReader skipped(bytes);
     for (size_t i = 0; i < written.size(); ++i)
         TRorazodImage::SkipStream(skipped);
-    EXPECT_TRUE(skipped.atEnd());
-    QBuffer cut;
-    cut.setData(bytes.left(bytes.size() - 1));
-    cut.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(skipped.AtEnd());
+    TStreamReader cut(bytes.left(bytes.size() - 1));
     auto skipAll = [&] {
         for (size_t i = 0; i < written.size(); ++i)
             TRorazodImage::SkipStream(cut);
     };
     EXPECT_THROW(skipAll(), EStreamError);
 
-    // The table goes with the scope that put it there; an inner scope keeps it.
-    QBuffer dev;
-    {
-        IconSharingScope outer(dev);
-        TIconSharing* table = IconSharingScope::Of(dev);
-        ASSERT_TRUE(table);
-        { IconSharingScope inner(dev); EXPECT_EQ(IconSharingScope::Of(dev), table); }
-        EXPECT_EQ(IconSharingScope::Of(dev), table);
+
+    // A cut holder is refused naming the field it ends in, as read from one
+    // block or from pieces.
+    const QByteArray one = saved({&a});
+    for (qsizetype cutAt : {qsizetype(10), qsizetype(31), one.size() - 20}) {
+        for (const qsizetype piece : {qsizetype(0), qsizetype(7)}) {
+            std::vector<QByteArray> pieces;
+            for (qsizetype at = 0; at < cutAt; at += piece ? piece : cutAt)
+                pieces.push_back(one.mid(at, std::min(piece ? piece : cutAt, cutAt - at)));
+            TStreamReader part(std::move(pieces));
+            TRorazodImage img;
+            try {
+                img.LoadFromStream(part, 0x0700);
+                ADD_FAILURE() << "read " << cutAt;
+            } catch (const EStreamError& e) {
+                const std::string why = e.what();
+                EXPECT_EQ(why.rfind("Stream ends inside the ", 0), 0u) << why;
+                EXPECT_EQ(why.find("icon header") != std::string::npos, cutAt < 26) << why;
+            }
+        }
     }
-    EXPECT_FALSE(IconSharingScope::Of(dev));
+}
+
+// Icons equal in content are shared without going through their stored
+// form; one that differs in a field keeps its own.
+TEST(IconSharingTest, EqualContentIsOneIcon)
+{
+    TRorazodImage a = imageWith(4, QStringLiteral("R")), same = imageWith(4, QStringLiteral("R")),
+                  text = imageWith(4, QStringLiteral("L")), colour = imageWith(4, QStringLiteral("R"));
+    colour.SetTagColor(1, 0x123456);
+    ASSERT_FALSE(a.SharesIcon(same));
+    TIconSharing table;
+    for (TRorazodImage* img : {&a, &same, &text, &colour})
+        img->ShareIcon(table);
+    EXPECT_TRUE(a.SharesIcon(same));
+    EXPECT_FALSE(a.SharesIcon(text));
+    EXPECT_FALSE(a.SharesIcon(colour));
+    // The shared icon is still copied before a change.
+    same.SetTextElement(2, QStringLiteral("X"));
+    EXPECT_EQ(a.Icon().GetTextElement(2), QStringLiteral("R"));
 }
 
 // Every change through the holder copies a shared icon first; the changes

@@ -1,10 +1,10 @@
 #include "CircuitFixture.h"
+#include "services/StreamReader.h"
 
 #include "model/Connections.h"
 #include "model/Groups.h"
 #include "model/Icon.h"
 #include "model/ObjectStream.h"
-#include "services/ChunkedDevice.h"
 #include "tests/support/TestFiles.h"
 
 #include <QBuffer>
@@ -55,12 +55,10 @@ struct Loaded {
 
 Loaded load(const QByteArray& bytes, TRorazodObjectList& list)
 {
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(bytes);
     Loaded r;
-    r.version = ReadUInt16(b);
-    r.count = ReadInt32(b);
+    r.version = b.UInt16();
+    r.count = b.Int32();
     TNodeNameList names;
     names.NewCir = true;
     try {
@@ -104,30 +102,25 @@ PieceRead readInPieces(const QByteArray& bytes, qsizetype pieceSize, bool keepIc
 {
     IconsCircuit c;
     c.keepIcons = keepIcons;
-    std::unique_ptr<QIODevice> device;
-    if (pieceSize == 0) {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(bytes);
-        device = std::move(buffer);
-    } else {
-        std::vector<QByteArray> pieces;
+    std::vector<QByteArray> pieces;
+    if (pieceSize == 0)
+        pieces.push_back(bytes);
+    else
         for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
             pieces.push_back(bytes.mid(at, pieceSize));
-        device = std::make_unique<TChunkedDevice>(std::move(pieces));
-    }
-    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    TStreamReader device(std::move(pieces));
     PieceRead r;
-    const uint16_t version = ReadUInt16(*device);
-    const int32_t count = ReadInt32(*device);
+    const uint16_t version = device.UInt16();
+    const int32_t count = device.Int32();
     TNodeNameList names;
     names.NewCir = true;
     try {
-        LoadObjectList(*device, c.list, count, nullptr, &names, version);
+        LoadObjectList(device, c.list, count, nullptr, &names, version);
         r.ok = true;
     } catch (const EObjectStreamError& e) {
         r.message = e.message();
     }
-    r.end = device->pos();
+    r.end = device.Pos();
     r.saved = save(c.list);
     return r;
 }
@@ -331,11 +324,9 @@ TEST(ObjectStream, NestedGroupLengthsCoverTheirMembers)
     // Written by the program from scratch: each length reaches exactly to
     // the end of the record, members included.
     const QByteArray out = save(c.list);
-    QBuffer b;
-    b.setData(out);
-    b.open(QIODevice::ReadOnly);
-    b.seek(6 + 2);
-    const int64_t outerLen = ReadInt64(b);
+    TStreamReader b(out);
+    b.Seek(6 + 2);
+    const int64_t outerLen = b.Int64();
     EXPECT_EQ(6 + 2 + outerLen, out.size());
     // Help and page texts survive any number of cycles.
     QByteArray again = out;
@@ -425,10 +416,8 @@ TEST(ObjectStream, ReportedLoadShowsTheMessageAndSaysItFailed)
 {
     test::TestCircuit c;
     const QByteArray bytes = gold("bad_truncated.bin");
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
-    b.seek(6);
+    TStreamReader b(bytes);
+    b.Seek(6);
     EXPECT_FALSE(LoadObjectListReported(c.ui, b, c.list, 2, nullptr, nullptr, kObjectStreamVersion));
     ASSERT_EQ(c.ui.messages().size(), 1);
     EXPECT_TRUE(c.ui.messages()[0].startsWith("Error reading file for object TRorazodComp # 2"));

@@ -19,7 +19,7 @@ namespace {
 class TestOwner : public VariablesOwner {
 public:
     void addRunMessage(const QString& line) override { messages << line; }
-    QString resultDir() const override { return dir; }
+    QString ResultDir() const override { return dir; }
     bool attachedFileContent(const QString& name, QString& content) const override
     {
         for (auto& [n, c] : attached)
@@ -126,7 +126,7 @@ TEST(VariablesEval, FormErrorsAreCollectedAndLaterSuccessClearsThem)
 
 TEST(VariablesEval, NulInsideAListIsAnErrorNotAnEndlessLoop)
 {
-    for (const QString x : {QStringLiteral("@[1") + QChar(0) + QStringLiteral("]"),
+    for (const QString& x : {QStringLiteral("@[1") + QChar(0) + QStringLiteral("]"),
                             QStringLiteral("@LIN,1") + QChar(0) + QStringLiteral(",2")}) {
         Fixture f(QStringLiteral("A=") + x + QStringLiteral("\n"), 3);
         f.vars.Evaluate(1, true, -1, -1);

@@ -14,7 +14,7 @@ namespace {
 class TestOwner : public VariablesOwner {
 public:
     void addRunMessage(const QString& line) override { messages << line; }
-    QString resultDir() const override { return QStringLiteral("/nonexistent/"); }
+    QString ResultDir() const override { return QStringLiteral("/nonexistent/"); }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return refs; }
     QStringList messages;

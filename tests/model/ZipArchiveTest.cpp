@@ -259,6 +259,10 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         {"saturated start without its 64-bit record", [&](QByteArray b) { set32(b, eocd + 16, 0xFFFFFFFFu); return b; },
          -1, "Zip archive inconsistent"},
         {"no end record", [&](QByteArray b) { return b.left(eocd); }, -1, "is not a readable ZIP archive: Not a zip archive"},
+        // One packed stream under two records would be unpacked and packed
+        // again for each on every save.
+        {"two records over one entry", [&](QByteArray b) { set32(b, centralRecord(b, 1) + 42, 0); return b; }, -1,
+         "is not a readable ZIP archive: entries Stored.txt and "},
         {"local header past the end", [&](QByteArray b) { set32(b, deflated + 42, 0x7FFFFFF0u); return b; }, 2, "entry Deflated.sup is damaged (no local header at offset 2147483632)."},
         {"local header not one", [&](QByteArray b) { set32(b, deflated + 42, 1); return b; }, 2, "(no local header at offset 1)"},
         {"bad CRC of a deflated entry", [&](QByteArray b) { b[deflated + 16] = char(b[deflated + 16] ^ 1); return b; }, 2, "entry Deflated.sup is damaged (CRC error)."},
@@ -281,18 +285,37 @@ TEST(ZipArchiveTest, DamagedImagesAreRefused)
         }
         if (c.entry < 0)
             continue;
-        // Read through the unpacking device, the same damage is refused with
+        // Read through the unpacking reader, the same damage is refused with
         // the same message, early or once the reader is done.
         try {
             auto a = ZipArchive::loadFromImage(c.damage(good), "damaged.zip");
-            std::unique_ptr<TChunkedDevice> d = a->dataDevice(c.entry);
-            ASSERT_TRUE(d->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-            d->readAll();
-            d->Finish();
-            ADD_FAILURE() << "read through the device";
+            TStreamReader d = a->dataReader(c.entry);
+            QByteArray all(d.Size(), Qt::Uninitialized);
+            d.Skip(d.CopyAhead(all.data(), all.size()), "entry");
+            d.Finish();
+            ADD_FAILURE() << "read through the reader";
         } catch (const LibraryError& ex) {
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();
         }
+    }
+}
+
+// A record whose entry lies inside another entry's bytes reads well on its
+// own (its header, sizes and CRC are sound), but both would be unpacked and
+// packed again on every save: the archive is refused when opened.
+TEST(ZipArchiveTest, EntriesSharingBytesAreRefused)
+{
+    const QByteArray inner = storedArchive({{"inner.txt", "abc"}});
+    QByteArray image = storedArchive({{"outer.bin", inner}, {"inner.txt", "abc"}});
+    ASSERT_EQ(ZipArchive::loadFromImage(image, "fine.zip")->data(1), QByteArray("abc"));
+    // The second record now names the copy inside the first entry's data.
+    set32(image, centralRecord(image, 1) + 42, 30 + 9);
+    try {
+        ZipArchive::loadFromImage(image, "nested.zip");
+        ADD_FAILURE() << "opened";
+    } catch (const LibraryError& e) {
+        EXPECT_STREQ(e.what(), "Library archive nested.zip is not a readable ZIP archive: entries outer.bin and "
+                               "inner.txt overlap");
     }
 }
 
@@ -332,29 +355,29 @@ TEST(ZipArchiveTest, LargeEntryIsUnpackedAsItIsRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto a = ZipArchive::loadFromImage(c.image, QStringLiteral("big.zip"));
-        std::unique_ptr<TChunkedDevice> d = a->dataDevice(0);
-        a.reset();  // the device keeps what it needs of the archive
-        ASSERT_TRUE(d->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-        EXPECT_EQ(d->size(), c.image == shortSize ? size - 1 : size);
+        TStreamReader d = a->dataReader(0);
+        a.reset();  // the reader keeps what it needs of the archive
+        EXPECT_EQ(d.Size(), c.image == shortSize ? size - 1 : size);
         // Where the damage is found, the entry reads as if it ended there.
         QByteArray step(1000, Qt::Uninitialized);
         bool same = true;
         qint64 at = 0;
-        for (qint64 n = 1; at < c.readTo && n > 0; at = d->pos()) {
-            n = d->read(step.data(), std::min<qint64>(step.size(), c.readTo - at));
+        for (qint64 n = 1; at < c.readTo && n > 0; at = d.Pos()) {
+            n = d.CopyAhead(step.data(), std::min<qint64>(step.size(), c.readTo - at));
             same = same && (n <= 0 || QByteArrayView(step.constData(), n) == QByteArrayView(content).sliced(at, n));
-            d->LetGoBefore(d->pos());
+            d.Skip(n, "entry");
+            d.LetGoBehind();
         }
         EXPECT_TRUE(same);
-        EXPECT_LE(d->PeakHeld(), 2 * ZipArchive::kChunkSize);
+        EXPECT_LE(d.PeakHeld(), 2 * ZipArchive::kChunkSize);
         if (c.message.empty()) {
             EXPECT_EQ(at, c.readTo);
-            EXPECT_NO_THROW(d->Finish());
+            EXPECT_NO_THROW(d.Finish());
             continue;
         }
         EXPECT_GT(at, c.readTo / 2);
         try {
-            d->Finish();
+            d.Finish();
             ADD_FAILURE() << "no damage found";
         } catch (const LibraryError& ex) {
             EXPECT_NE(std::string(ex.what()).find(c.message), std::string::npos) << ex.what();

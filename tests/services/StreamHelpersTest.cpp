@@ -1,4 +1,5 @@
 #include "services/StreamHelpers.h"
+#include "services/StreamReader.h"
 
 #include <QBuffer>
 #include <functional>
@@ -19,9 +20,8 @@ QByteArray bytesOf(std::initializer_list<int> v)
 }
 
 struct Reader {
-    QByteArray data;
-    QBuffer buf;
-    explicit Reader(QByteArray d) : data(std::move(d)), buf(&data) { buf.open(QIODevice::ReadOnly); }
+    TStreamReader buf;
+    explicit Reader(QByteArray d) : buf(std::move(d)) {}
 };
 
 } // namespace
@@ -38,20 +38,20 @@ TEST(StreamHelpers, TextsHaveLittleEndianCountsAndRoundTrip)
     EXPECT_EQ(out, bytesOf({3, 0, 0, 0, 'a', 'b', 0xE9, 2, 0, 0, 0, 'x', 0, 0xAC, 0x20, 1, 0, 0, 0, 0x80, 0, 0, 0, 0}));
 
     Reader r(out);
-    EXPECT_EQ(ReadAnsiStr(r.buf), "ab\xE9");
-    EXPECT_EQ(ReadWideStr(r.buf), QString::fromUtf8("x\xE2\x82\xAC"));
-    EXPECT_EQ(ReadAnsiText(r.buf), QString::fromUtf8("\xE2\x82\xAC"));
-    EXPECT_EQ(ReadWideStr(r.buf), QString());
-    EXPECT_EQ(BytesLeft(r.buf), 0);
+    EXPECT_EQ(r.buf.AnsiStr(), "ab\xE9");
+    EXPECT_EQ(r.buf.WideStr(), QString::fromUtf8("x\xE2\x82\xAC"));
+    EXPECT_EQ(r.buf.AnsiText(), QString::fromUtf8("\xE2\x82\xAC"));
+    EXPECT_EQ(r.buf.WideStr(), QString());
+    EXPECT_EQ(r.buf.Left(), 0);
 }
 
 TEST(StreamHelpers, CountOfZeroOrBelowReadsEmptyAndNothingMore)
 {
     Reader r(bytesOf({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'z'}));
-    EXPECT_EQ(ReadWideStr(r.buf), QString());
-    EXPECT_EQ(ReadWideStr(r.buf), QString());
-    EXPECT_EQ(ReadAnsiStr(r.buf), std::string());
-    EXPECT_EQ(ReadUInt8(r.buf), 'z');
+    EXPECT_EQ(r.buf.WideStr(), QString());
+    EXPECT_EQ(r.buf.WideStr(), QString());
+    EXPECT_EQ(r.buf.AnsiStr(), std::string());
+    EXPECT_EQ(r.buf.UInt8(), 'z');
 }
 
 TEST(StreamHelpers, CountsBeyondTheStreamThrowInsteadOfAllocating)
@@ -61,17 +61,17 @@ TEST(StreamHelpers, CountsBeyondTheStreamThrowInsteadOfAllocating)
     struct Case {
         const char* name;
         QByteArray data;
-        std::function<void(QIODevice&)> read;
+        std::function<void(TStreamReader&)> read;
     };
     std::unique_ptr<Picture> pic;
     const Case cases[] = {
-        {"ansi", bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 'a'}), [](QIODevice& d) { ReadAnsiStr(d); }},
-        {"wide", bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}), [](QIODevice& d) { ReadWideStr(d); }},
-        {"wide odd", bytesOf({2, 0, 0, 0, 'a', 0, 'b'}), [](QIODevice& d) { ReadWideStr(d); }},
-        {"picture", bytesOf({0, 0, 0, 0, 0, 0, 0, 0x40, 1, 2}), [&](QIODevice& d) { ReadPicture(d, 3, pic); }},
-        {"picture bad kind", bytesOf({5, 0, 0, 0, 0, 0, 0, 0, 1}), [&](QIODevice& d) { ReadPicture(d, 9, pic); }},
-        {"short count", bytesOf({1, 0}), [](QIODevice& d) { ReadInt32(d); }},
-        {"double", bytesOf({1, 2, 3}), [](QIODevice& d) { ReadDouble(d); }},
+        {"ansi", bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 'a'}), [](TStreamReader& d) { d.AnsiStr(); }},
+        {"wide", bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}), [](TStreamReader& d) { d.WideStr(); }},
+        {"wide odd", bytesOf({2, 0, 0, 0, 'a', 0, 'b'}), [](TStreamReader& d) { d.WideStr(); }},
+        {"picture", bytesOf({0, 0, 0, 0, 0, 0, 0, 0x40, 1, 2}), [&](TStreamReader& d) { d.PictureField(3, pic); }},
+        {"picture bad kind", bytesOf({5, 0, 0, 0, 0, 0, 0, 0, 1}), [&](TStreamReader& d) { d.PictureField(9, pic); }},
+        {"short count", bytesOf({1, 0}), [](TStreamReader& d) { d.Int32(); }},
+        {"double", bytesOf({1, 2, 3}), [](TStreamReader& d) { d.Double(); }},
     };
     for (const auto& c : cases) {
         Reader r(c.data);
@@ -84,7 +84,7 @@ TEST(StreamHelpers, ErrorMessageNamesTheField)
 {
     Reader r(bytesOf({10, 0, 0, 0, 'a'}));
     try {
-        ReadAnsiStr(r.buf);
+        r.buf.AnsiStr();
         FAIL();
     } catch (const EStreamError& e) {
         EXPECT_NE(std::string(e.what()).find("8-bit text"), std::string::npos) << e.what();
@@ -109,17 +109,17 @@ TEST(StreamHelpers, PicturesKeepTheirBytesAndUnknownKindsStayInStep)
 
     Reader r(out);
     std::unique_ptr<Picture> p;
-    ReadPicture(r.buf, 3, p);
+    r.buf.PictureField(3, p);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->kind, PictureKind::Png);
     EXPECT_EQ(p->data, png.data);
     std::unique_ptr<Picture> none;
-    ReadPicture(r.buf, 0, none);
-    ReadPicture(r.buf, 0, none);
+    r.buf.PictureField(0, none);
+    r.buf.PictureField(0, none);
     EXPECT_EQ(none, nullptr);
-    ReadPicture(r.buf, 7, none);  // unknown kind: bytes consumed, nothing loaded
+    r.buf.PictureField(7, none);  // unknown kind: bytes consumed, nothing loaded
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(ReadUInt16(r.buf), 0xBEEF);
+    EXPECT_EQ(r.buf.UInt16(), 0xBEEF);
 }
 
 TEST(StreamHelpers, NumbersAreLittleEndian)
@@ -133,10 +133,10 @@ TEST(StreamHelpers, NumbersAreLittleEndian)
     WriteSingle(w, -2.5f);
     EXPECT_EQ(out, bytesOf({0xFE, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0x20, 0xC0}));
     Reader r(out);
-    EXPECT_EQ(ReadInt16(r.buf), -2);
-    EXPECT_EQ(ReadUInt32(r.buf), 0x01020304u);
-    EXPECT_EQ(ReadDouble(r.buf), 1.0);
-    EXPECT_EQ(ReadSingle(r.buf), -2.5f);
+    EXPECT_EQ(r.buf.Int16(), -2);
+    EXPECT_EQ(r.buf.UInt32(), 0x01020304u);
+    EXPECT_EQ(r.buf.Double(), 1.0);
+    EXPECT_EQ(r.buf.Single(), -2.5f);
 }
 
 }  // namespace stream_helpers_test

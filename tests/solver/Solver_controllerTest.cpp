@@ -115,9 +115,11 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
         std::vector<int> drawn;
         TTakenComponents taken;
         if (release == WhileBuilt)
-            c.OnTaken = [&](int k, TRorazodComp& comp) {
+            c.BuildHooks = [&](int k) {
+                TBuildHooks hooks;
                 if (k == c.NumSim)
-                    taken.Free(comp);
+                    hooks.Taken = [&](TRorazodComp& comp) { taken.Free(comp); };
+                return hooks;
             };
         if (release != Kept)
             c.OnBuilt = [&](int k) {

@@ -253,8 +253,9 @@ TEST(RunProbes, SteadyStateValuesFromThePhasorsAndFromACapturedCycle) {
         EXPECT_NEAR(current->GetReactivePower(1), 0, 1e-7) << row.t3;
         EXPECT_NEAR(voltage->GetMagnitude(1), 50, tol) << row.t3;
         EXPECT_NEAR(voltage->GetAngle(1), 30, 1e-7) << row.t3;
-        if (row.t3 > 0)
+        if (row.t3 > 0) {
             EXPECT_EQ(current->SampleCount, 8);
+        }
         TRecordingWriteBack wb;
         r.run->Context().WriteBack = &wb;
         current->StoreResults(1);

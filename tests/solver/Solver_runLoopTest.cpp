@@ -88,7 +88,6 @@ int Count(const std::string& text, const std::string& what) {
 
 TStepG* g_step[2];
 double g_at[2];
-double g_window = 0.001;
 
 std::vector<std::unique_ptr<TSolverComp>> StepElements(TRunContext& run) {
     std::vector<std::unique_ptr<TSolverComp>> v;
@@ -216,8 +215,9 @@ TEST(RunLoop, NonFiniteSolutionEndsTheRunNamingTheTime) {
     for (int row = 0; row < r.run->ResultRows; ++row) {
         const float v = r.run->Results[static_cast<std::size_t>(row)];
         EXPECT_TRUE(std::isfinite(v));
-        if (row >= 5)
+        if (row >= 5) {
             EXPECT_EQ(v, 0.0f) << row;
+        }
     }
 }
 
@@ -353,8 +353,9 @@ TEST(RunLoop, LoadFlowIteratesUntilTheMismatchIsSmall) {
         auto* bus = static_cast<TFakeBus*>(r.run->LoadFlowElements.Get(0));
         ASSERT_EQ(static_cast<int>(bus->Relaxations.size()), row.iterations);
         EXPECT_EQ(bus->Relaxations[0], 1.0);
-        if (row.iterations > 1)
+        if (row.iterations > 1) {
             EXPECT_DOUBLE_EQ(bus->Relaxations[1], 0.999 * 0.999);
+        }
         EXPECT_LT(log.find("Load flow started."), log.find("Steady-state solution."));
     }
 }

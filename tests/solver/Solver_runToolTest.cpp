@@ -134,8 +134,9 @@ TEST(RzSolve, RunsTheRlcProjectAndWritesItsFiles) {
         ASSERT_EQ(RunTool(withOut, log), 0) << log;
         EXPECT_NE(log.find((out / "rlcI.pl4").string()), std::string::npos) << log;
         CheckPlotFile(out / "rlcI.pl4");
-        if (args.size() > 1)
+        if (args.size() > 1) {
             EXPECT_EQ(ListingHead(out / "rlcI.lis", out / "rlcI.zod"), golden);
+        }
     }
 }
 

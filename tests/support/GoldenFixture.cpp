@@ -13,8 +13,9 @@ using namespace testsupport;
 void compareWithGolden(const QImage& actual, const char* name, const char* folder)
 {
     const std::filesystem::path golden = sourceDir() / folder / name;
-    if (std::getenv("RZ_UPDATE_GOLDEN"))
+    if (std::getenv("RZ_UPDATE_GOLDEN")) {
         ASSERT_TRUE(actual.save(QString::fromStdString(golden.string())));
+    }
     // Kept for review when the comparison fails.
     const std::filesystem::path review = std::filesystem::temp_directory_path() / "rz-golden-actual";
     std::filesystem::create_directories(review);

@@ -12,6 +12,7 @@
 #include "model/ObjectStream.h"
 #include "model/Variables.h"
 #include "services/BoundedFile.h"
+#include "services/StreamReader.h"
 #include "services/ScriptedUiServices.h"
 #include "tools/FileArgument.h"
 
@@ -53,7 +54,7 @@ public:
     }
 
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return QString(); }
+    QString ResultDir() const override { return QString(); }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
 };
@@ -72,13 +73,11 @@ void loadSection(TLCCData& section, const QByteArray& data)
     case 1: section.ReadQlcOld(data, rho, freq, length); break;
     case 2: section.ReadQlc(data, rho, freq, length); break;
     default: {
-        QByteArray copy = data;
-        QBuffer b(&copy);
-        b.open(QIODevice::ReadOnly);
+        TStreamReader b(data);
         section.Clear();
         section.LoadFromStream(b, kObjectStreamVersion);
-        if (BytesLeft(b) != 0)
-            throw std::runtime_error(std::to_string(BytesLeft(b)) + " bytes follow the section");
+        if (b.Left() != 0)
+            throw std::runtime_error(std::to_string(b.Left()) + " bytes follow the section");
     }
     }
 }

@@ -8,20 +8,18 @@
 #include "linecable/model/LCCComponent.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
+#include "services/BoundedFile.h"
+#include "services/StreamReader.h"
 #include "tools/FileArgument.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QXmlStreamWriter>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace rz;
 
@@ -40,25 +38,22 @@ int usage()
 bool loadFile(const char* arg, TRorazodObjectList& list)
 {
     const std::string path = ArgumentText(arg).toStdString();
-    const int fd = ::open(ArgumentPath(arg).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::cerr << "cannot open " << path << ": " << std::strerror(errno) << "\n";
-        return false;
-    }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        std::cerr << "cannot open " << path << ": " << f.errorString().toStdString() << "\n";
-        return false;
-    }
+    QByteArray bytes;
     try {
-        const uint16_t version = ReadUInt16(f, "version code");
-        const int32_t count = ReadInt32(f, "object count");
+        bytes = ReadBoundedFile(ArgumentPath(arg), kMaxProjectFileBytes, "object-stream file");
+    } catch (const std::exception& e) {
+        std::cerr << "cannot open " << path << ": " << e.what() << "\n";
+        return false;
+    }
+    TStreamReader f(bytes);
+    try {
+        const uint16_t version = f.UInt16("version code");
+        const int32_t count = f.Int32("object count");
         TNodeNameList names;
         names.NewCir = true;
         LoadObjectList(f, list, count, nullptr, &names, version);
-        if (BytesLeft(f) != 0)
-            throw EStreamError(std::to_string(BytesLeft(f)) + " bytes follow the last object");
+        if (f.Left() != 0)
+            throw EStreamError(std::to_string(f.Left()) + " bytes follow the last object");
     } catch (const EObjectStreamError& e) {
         std::cerr << path << ": " << e.message().toStdString() << "\n";
         return false;

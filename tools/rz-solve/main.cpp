@@ -32,12 +32,12 @@
 #include "solver/SolverController.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
-#include "common/LargeHeap.h"
 #include "runs/window/LineCableLinks.h"
 #include "services/BoundedFile.h"
 #include "tools/FileArgument.h"
 #include "tools/LibraryArgument.h"
 #include "tools/LoadRefusal.h"
+#include "tools/rz-solve/MemoryPolicy.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -63,10 +63,6 @@ constexpr const char* kUsage = "usage: rz-solve PROJECT [--out DIR] [--library F
                                "  --library FILE  the component library an XML project is read with\n"
                                "  -h, --help      this text\n"
                                "  Ctrl-C stops the runs; their files end where they stopped.\n";
-
-// Projects from this size on (some ten thousand nodes) are built in a heap
-// that grows in large steps.
-constexpr std::uintmax_t kLargeProjectBytes = std::uintmax_t(256) << 10;
 
 int usage() {
     std::cerr << kUsage;
@@ -174,20 +170,9 @@ static int run(int argc, char** argv) {
     }
     if (args.size() != 1)
         return usage();
-    // The heap's large steps and their huge pages save a small circuit a
-    // fifth of its time but add some two megabytes, near a tenth, to its
-    // peak memory.
     std::error_code sizeError;
     const std::uintmax_t projectBytes = std::filesystem::file_size(ArgumentPath(args[0]), sizeError);
-    if (!sizeError && projectBytes >= kLargeProjectBytes)
-        PrepareLargeHeap();
-    else {
-        // The run's thread takes its blocks from the room the freed drawing
-        // leaves, not from fresh pages of a heap of its own.
-        ShareOneHeap();
-        // Reading and building take the heap's pages a step at a time.
-        PresentHeapGrowth();
-    }
+    TSolveMemoryPolicy memory(sizeError ? 0 : projectBytes);
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     rz::RegisterRunLineCableClass();
@@ -216,6 +201,7 @@ static int run(int argc, char** argv) {
     // Nothing draws the circuit: its components are read without icons.
     DocumentSettings documentSettings;
     documentSettings.KeepIcons = false;
+    documentSettings.ObjectRead = memory.EachObject();
     CircuitDocument doc(ui, documentSettings);
     doc.SetLccModelMaker(&lccModels.Maker());
     try {
@@ -281,15 +267,12 @@ static int run(int argc, char** argv) {
         // it goes before that run starts, and the factors and the time loop
         // take its place in memory instead of coming on top of it.
         const bool keepDrawing = NeedsDrawingAfterRun(doc.RootList);
-        // While the last simulation is built, each component whose element
-        // has taken all it reads of it goes at once, and the elements made
-        // after it take its room.
-        solver::TTakenComponents taken;
-        if (!keepDrawing)
-            controller.OnTaken = [&](int runNo, TRorazodComp& comp) {
-                if (runNo == controller.NumSim)
-                    taken.Free(comp);
-            };
+        // While the last simulation is built, the components whose elements
+        // have taken all they read of them go, and the elements made after
+        // them take their room.
+        controller.BuildHooks = [&](int runNo) {
+            return memory.BuildHooks(!keepDrawing && runNo == controller.NumSim);
+        };
         controller.OnBuilt = [&](int runNo) {
             if (keepDrawing || runNo < controller.NumSim)
                 return;
@@ -311,11 +294,8 @@ static int run(int argc, char** argv) {
         messages.flush();
         for (const std::string& n : notes)
             std::cerr << n << "\n";
-        // Every file is written and closed and every run has ended: taking
-        // the circuit and the runs apart piece by piece would only cost time.
-        std::cout.flush();
-        std::cerr.flush();
-        std::_Exit(failed || !controller.WriteErrors.empty() ? 1 : 0);
+        // Every file is written and closed and every run has ended.
+        TSolveMemoryPolicy::End(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {
         messages.flush();
         std::cerr << e.what() << "\n";

@@ -46,7 +46,7 @@ class ConsoleOwner : public rz::VariablesOwner {
 public:
     explicit ConsoleOwner(QString dir) : dir_(std::move(dir)) {}
     void addRunMessage(const QString& line) override { std::printf("%s\n", line.toLocal8Bit().constData()); }
-    QString resultDir() const override { return dir_; }
+    QString ResultDir() const override { return dir_; }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
 

@@ -1,4 +1,5 @@
 #include "transformers/bctran/BctranComp.h"
+#include "services/StreamReader.h"
 
 #include "model/CircuitContext.h"
 #include "model/ComponentLibrary.h"
@@ -109,11 +110,11 @@ void TRorazodBCTRAN::SaveToStream(QIODevice& s) const
     }
 }
 
-void TRorazodBCTRAN::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodBCTRAN::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     transformers::TBctranBytes b{};
-    ReadExact(s, b.data(), qint64(b.size()), "BCTRAN data");
+    s.Bytes(b.data(), qint64(b.size()), "BCTRAN data");
     TBctranData d;
     try {
         transformers::DecodeBctran(b.data(), d);
@@ -121,20 +122,20 @@ void TRorazodBCTRAN::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameLis
         throw EStreamError(std::string("BCTRAN data, field ") + e.what());
     }
     const bool full = version > kVersion71;
-    const int32_t n = ReadInt32(s, "curve point count");
+    const int32_t n = s.Int32("curve point count");
     const qint64 size = full ? 32 : 16;
-    if (n < 0 || qint64(n) > BytesLeft(s) / size)
+    if (n < 0 || qint64(n) > s.Left() / size)
         throw EStreamError("The curve point count " + std::to_string(n) + " does not fit the " +
-                           std::to_string(BytesLeft(s)) + " bytes left");
+                           std::to_string(s.Left()) + " bytes left");
     d.SetCurvePointCount(n);
     for (int i = 1; i <= n; ++i) {
         PointRec c, m;
-        c.X = ReadDouble(s, "core-loss point");
+        c.X = s.Double("core-loss point");
         if (full)
-            c.Y = ReadDouble(s, "core-loss point");
-        m.X = ReadDouble(s, "magnetising point");
+            c.Y = s.Double("core-loss point");
+        m.X = s.Double("magnetising point");
         if (full)
-            m.Y = ReadDouble(s, "magnetising point");
+            m.Y = s.Double("magnetising point");
         d.SetCoreLossPoint(i, c);
         d.SetMagnetizingPoint(i, m);
     }

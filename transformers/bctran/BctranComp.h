@@ -51,7 +51,7 @@ public:
     void SaveToStream(QIODevice& s) const override;
     // Streams of 7.1 and older hold the X of each point only: the curves are
     // made again from the test data.
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     // The version-5 record holds the data block raw and, after the data

@@ -1,4 +1,5 @@
 #include "transformers/hybrid/XfmrComp.h"
+#include "services/StreamReader.h"
 
 #include "model/CircuitContext.h"
 #include "model/ComponentLibrary.h"
@@ -124,11 +125,11 @@ void TRorazodXFMR::SaveToStream(QIODevice& s) const
     WriteBytes(s, b.data(), qint64(b.size()));
 }
 
-void TRorazodXFMR::LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames)
+void TRorazodXFMR::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
-    TRorazodComp::LoadFromStream(s, version, nodeNames);
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
     transformers::TXfmrBytes b{};
-    ReadExact(s, b.data(), qint64(b.size()), "transformer record");
+    s.Bytes(b.data(), qint64(b.size()), "transformer record");
     try {
         Record = transformers::DecodeXfmr(b.data());
     } catch (const transformers::ERecordError& e) {

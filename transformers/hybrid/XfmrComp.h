@@ -40,7 +40,7 @@ public:
     void Assign(const TRorazodObject& source, bool deep = false) override;
     void SaveToStream(QIODevice& s) const override;
     // Throws EStreamError for a record whose fields are out of their lists.
-    void LoadFromStream(QIODevice& s, uint16_t version, TNodeNameList* nodeNames) override;
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     // Throws EModelError for a missing "Freq", "HideCore" or core "Type" and
     // for values out of their lists; the record is unchanged then.

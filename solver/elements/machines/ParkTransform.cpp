@@ -1,6 +1,9 @@
 #include "ParkTransform.h"
 
+#include "solver/elements/machines/StatorAxes.h"
+
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace rz::solver {
@@ -26,6 +29,22 @@ TThree TParkMatrix::ToAxes(const TThree& abc) const {
     for (std::size_t j = 0; j < 3; ++j)
         r[j] = m_[0][j] * abc[0] + m_[1][j] * abc[1] + m_[2][j] * abc[2];
     return r;
+}
+
+TStatorNorton StatorNorton(const TParkMatrix& park, const TThree& rotor, const TThree& phaseHistory,
+                           const TThree& predicted, double rdEq, double rqEq, const TThree& axisConductance) {
+    TThree e = rotor;
+    const TThree h = park.ToAxes(phaseHistory);
+    for (std::size_t j = 0; j < 3; ++j)
+        e[j] += h[j];
+    const std::size_t d = D, q = Q, z = Z;
+    TStatorNorton n;
+    n.DqHistory = {e[d] - predicted[d] * (rdEq - rqEq) / 2, e[q] - predicted[q] * (rqEq - rdEq) / 2, e[z]};
+    TThree scaled{};
+    for (std::size_t j = 0; j < 3; ++j)
+        scaled[j] = axisConductance[j] * n.DqHistory[j];
+    n.Phases = park.ToPhases(scaled);
+    return n;
 }
 
 } // namespace rz::solver

@@ -22,4 +22,16 @@ private:
     std::array<TThree, 3> m_{};
 };
 
+// The stator's Norton equivalent for the next step, the same for the
+// synchronous and the universal machine: the history sources in the axes
+// (the rotor's share `rotor` plus the phases' own history taken into the
+// axes, less the saliency term of the predicted currents), and the currents
+// they inject, in the phases.
+struct TStatorNorton {
+    TThree DqHistory{};
+    TThree Phases{};
+};
+TStatorNorton StatorNorton(const TParkMatrix& park, const TThree& rotor, const TThree& phaseHistory,
+                           const TThree& predicted, double rdEq, double rqEq, const TThree& axisConductance);
+
 } // namespace rz::solver

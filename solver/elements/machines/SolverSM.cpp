@@ -539,18 +539,12 @@ int TSolverSM::TimeStep(bool first, int pass, double a, double b, double c, bool
         e[D] += (RotorVoltage[U(F + k)] - RotorHistory[U(F + k)]) * RotorCouplingD[U(k)];
         e[Q] += (RotorVoltage[U(G + k)] - RotorHistory[U(G + k)]) * RotorCouplingQ[U(k)];
     }
-    const TThree h = Park.ToAxes(PhaseHistory);
-    for (int j = 0; j < 3; ++j)
-        e[U(j)] += h[U(j)];
-    DqHistory = {e[D] - PredictedCurrent[D] * (RdEq - RqEq) / 2, e[Q] - PredictedCurrent[Q] * (RqEq - RdEq) / 2, e[Z]};
-    TThree scaled{};
-    for (int j = 0; j < 3; ++j)
-        scaled[U(j)] = AxisConductance[U(j)] * DqHistory[U(j)];
-    const TThree norton = Park.ToPhases(scaled);
+    const TStatorNorton norton = StatorNorton(Park, e, PhaseHistory, PredictedCurrent, RdEq, RqEq, AxisConductance);
+    DqHistory = norton.DqHistory;
     TVector& inj = *WorkSpace->B;
     for (int i = 0; i < 3; ++i) {
-        State[U(i)] = norton[U(i)];
-        InjectCurrent(inj, ReturnRow(i), NodeIndex(i), norton[U(i)]);
+        State[U(i)] = norton.Phases[U(i)];
+        InjectCurrent(inj, ReturnRow(i), NodeIndex(i), norton.Phases[U(i)]);
     }
     return kNoRowChanged;
 }

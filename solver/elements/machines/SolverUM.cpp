@@ -492,18 +492,12 @@ int TSolverUM::TimeStep(bool first, int pass, double, double b, double, bool&) {
     TThree e{};
     for (int k = 0; k < CoilCount(); ++k)
         e[IsDCoil(k) ? D : Q] += (RotorVoltage[U(k)] - RotorHistory[U(k)]) * RotorCoupling[U(k)];
-    const TThree h = Park.ToAxes(PhaseHistory);
-    for (int j = 0; j < 3; ++j)
-        e[U(j)] += h[U(j)];
-    DqHistory = {e[D] - PredictedCurrent[D] * (RdEq - RqEq) / 2, e[Q] - PredictedCurrent[Q] * (RqEq - RdEq) / 2, e[Z]};
-    TThree scaled{};
-    for (int j = 0; j < 3; ++j)
-        scaled[U(j)] = AxisConductance[U(j)] * DqHistory[U(j)];
-    const TThree norton = Park.ToPhases(scaled);
+    const TStatorNorton norton = StatorNorton(Park, e, PhaseHistory, PredictedCurrent, RdEq, RqEq, AxisConductance);
+    DqHistory = norton.DqHistory;
     TVector& inj = *WorkSpace->B;
     for (int i = 0; i < 3; ++i) {
-        State[U(i)] = norton[U(i)];
-        InjectCurrent(inj, ReturnRow(i), NodeIndex(i), norton[U(i)]);
+        State[U(i)] = norton.Phases[U(i)];
+        InjectCurrent(inj, ReturnRow(i), NodeIndex(i), norton.Phases[U(i)]);
     }
     return kNoRowChanged;
 }

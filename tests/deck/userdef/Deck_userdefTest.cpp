@@ -26,7 +26,7 @@ namespace {
 struct FakeLcc {
     bool Template = false;
     bool Embed = false;
-    QString UseAs;
+    QString UseAs = {};
     int ModelType = 0;
     int Struck = 0;
     bool RenameOk = true;

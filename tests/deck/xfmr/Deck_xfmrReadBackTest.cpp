@@ -143,8 +143,9 @@ TEST(DeckXfmrReadBack, RandomRecordsMatricesAndInternalNodes)
                     const char* name = a ? "R1" : "C1";
                     EXPECT_NEAR(field(card, name), want, step(card, name) + 1e-15)
                         << "deck " << d << " XFMR " << current << " [" << block.toStdString() << "] " << i + 1 << "," << j + 1;
-                    if (!a)
+                    if (!a) {
                         EXPECT_EQ(field(card, "R1"), i == j ? 1e8 : 0.0);
+                    }
                 }
             cards.clear();
         };

@@ -1,6 +1,7 @@
 // Node names kept through a merge: clashes, the conflict dialog's answer
 // and what it does to the added nodes; and the readers that ask it.
 #include "editor/Clipboard.h"
+#include "services/StreamReader.h"
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "tests/dialogs/groups/GroupsFixture.h"
@@ -180,8 +181,7 @@ TEST(NodeNames, InsertingWithKeptNamesAlwaysAsks)
     services.resolver.answer.Identifier = QStringLiteral("2");
     c.doc.Services = &services;
 
-    QBuffer in(&image.buffer());
-    in.open(QIODevice::ReadOnly);
+    TStreamReader in(image.buffer());
     ASSERT_TRUE(c.doc.ReadProjectStream(in, false, true));
     EXPECT_EQ(services.resolver.calls, 1);
     EXPECT_EQ(services.resolver.original, QStringList{QStringLiteral("BUS")});
@@ -189,9 +189,9 @@ TEST(NodeNames, InsertingWithKeptNamesAlwaysAsks)
     EXPECT_EQ(static_cast<TRorazodComp*>(c.doc.RootList.GetItem(1))->GetNode(1)->DeckName, QStringLiteral("BUS2"));
 
     // Without keeping names, or for a new circuit, nothing is asked.
-    in.seek(0);
+    in.Seek(0);
     ASSERT_TRUE(c.doc.ReadProjectStream(in, false, false));
-    in.seek(0);
+    in.Seek(0);
     ASSERT_TRUE(c.doc.ReadProjectStream(in, true, true));
     EXPECT_EQ(services.resolver.calls, 1);
 
@@ -201,8 +201,7 @@ TEST(NodeNames, InsertingWithKeptNamesAlwaysAsks)
     QBuffer none;
     none.open(QIODevice::WriteOnly);
     empty.doc.WriteProjectStream(none, false);
-    QBuffer in2(&none.buffer());
-    in2.open(QIODevice::ReadOnly);
+    TStreamReader in2(none.buffer());
     ASSERT_TRUE(c.doc.ReadProjectStream(in2, false, true));
     EXPECT_EQ(services.resolver.calls, 2);
     EXPECT_TRUE(services.resolver.imported.isEmpty());

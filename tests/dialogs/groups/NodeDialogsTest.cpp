@@ -29,9 +29,10 @@ TEST(NodeDialog, AutomaticLookingNamesWarn)
         c.ui.queueResult(ModalResult::Yes);
         EXPECT_EQ(l.OkClick(), !k.warns) << k.typed << " over " << k.deck;
         EXPECT_EQ(c.ui.questions().size(), k.warns ? 1 : 0) << k.typed;
-        if (k.warns)
+        if (k.warns) {
             EXPECT_TRUE(c.ui.messages().first().startsWith(
                 QStringLiteral("Possible conflict with auto-generated node names: ") + QLatin1String(k.typed)));
+        }
     }
 }
 

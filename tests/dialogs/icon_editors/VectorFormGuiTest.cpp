@@ -450,7 +450,7 @@ TEST(VectorForm, EachRunOpensOnTheIconUnmodified)
         bool inView = false;
         QString panel, afterEdit;
         QTimer::singleShot(0, [&] {
-            QTest::qWaitForWindowExposed(&form);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
             auto* scroll = form.findChild<QScrollArea*>();
             VectorPaintBox* box = form.paintBox();
             const QPoint centre = box->mapTo(scroll->viewport(), box->toPixel(QPoint(0, 0)));

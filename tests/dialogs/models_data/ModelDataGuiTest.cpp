@@ -286,8 +286,9 @@ TEST(ModelData, ProtectTakesTheOwnPasswordOrTheMasterValue)
             return l.OkClick();
         }));
         EXPECT_EQ(a->Protected, last) << k.what;
-        if (k.steps.front().answer[0])
+        if (k.steps.front().answer[0]) {
             EXPECT_EQ(a->Password, "pw");
+        }
     }
 }
 

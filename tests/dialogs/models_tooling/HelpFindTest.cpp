@@ -21,8 +21,9 @@ TEST_P(HelpFindTable, FindsWhereTheUserExpects)
     const FindCase& c = GetParam();
     const std::optional<FoundRange> r = FindText(c.text, c.caret, c.sel, c.search, c.options);
     EXPECT_EQ(r ? r->Start : -1, c.start) << c.name;
-    if (r)
+    if (r) {
         EXPECT_EQ(r->Length, c.search.size()) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 // chart and back, also through a saved and loaded record; the in-cell
 // editors, the right-axis boxes, the header hint and the help box.
 #include "dialogs/objects/gui/PlotCellEditors.h"
+#include "services/StreamReader.h"
 #include "services/gui/QtDrawTypes.h"
 #include "dialogs/objects/gui/PlotForm.h"
 #include "model/ObjectStream.h"
@@ -151,12 +152,11 @@ TEST_P(Plot_form_settings, ReachTheChartAndComeBackFromASavedRecord)
     QBuffer b;
     b.open(QIODevice::WriteOnly);
     d.plot->SaveToStream(b);
-    b.close();
-    b.open(QIODevice::ReadOnly);
+    TStreamReader in(b.data());
     TRorazodObjectList list{nullptr, true, nullptr, nullptr};
     auto* again = new TRorazodPlot(&list);
     list.AddObject(again);
-    again->LoadFromStream(b, kObjectStreamVersion, nullptr);
+    LoadObjectRecord(in, *again, kObjectStreamVersion, nullptr);
     EXPECT_EQ(again->ChartSettings(), d.plot->ChartSettings()) << k.what;
     ScriptedUiServices ui;
     TRorazodPlotForm second(ui);

@@ -312,8 +312,9 @@ TEST(LccRef, OnlyAnUnchangedReferenceWithoutVariablesKeepsItsModel)
         LccCircuit c;
         c.addTemplate(QStringLiteral("L1"), QStringLiteral("one"));
         TRorazodComp* ref = c.add(53, QStringLiteral("L1"));
-        if (variable)
+        if (variable) {
             ASSERT_TRUE(ref->TrySetDataText(QStringLiteral("LEN"), 1));
+        }
         ref->DataString = "model text";
         ASSERT_TRUE(c.edit(*ref, [](LccRefDataFormLogic& l) { return l.OkClick(); }));
         EXPECT_EQ(ref->DataString.isEmpty(), variable);

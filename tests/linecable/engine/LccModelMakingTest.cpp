@@ -202,8 +202,9 @@ TEST(lcc_engine, EngineRoadFailuresAndWhatTheyLeave)
         // The debug output goes only with a made model.
         EXPECT_EQ(QFileInfo::exists(r.p + "LCC1.dbg"), !ok) << punch;
         EXPECT_TRUE(QFileInfo::exists(r.p + "LCC1.lis")) << punch;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(c.lcc->DataString, bytesOf(r.p + "LCC1.pch"));
+        }
     }
 }
 

@@ -651,12 +651,14 @@ TEST(lcc_verify, ReadersSurviveCutsAndFlips)
             flipped[i] = char(flipped[i] ^ 0x5A);
             TScanResults r(3);
             QStringList box;
-            if (ReadScanListingText(flipped, "x", 3, r, box))
+            if (ReadScanListingText(flipped, "x", 3, r, box)) {
                 EXPECT_TRUE(box.isEmpty());
+            }
             TPowerFreqResults p(v, "x");
-            if (p.ReadText(flipped, box))
+            if (p.ReadText(flipped, box)) {
                 for (int c = 1; c <= 2; ++c)
                     EXPECT_TRUE(std::isfinite(p.Rp[size_t(c)]) && std::isfinite(p.Xp[size_t(c)]));
+            }
         }
     }
 }

@@ -112,8 +112,9 @@ TEST(VerifyForms, ScanSeriesFollowTheRadioGroups)
     ASSERT_TRUE(mime->hasFormat("image/svg+xml"));
     EXPECT_TRUE(mime->hasImage());
     const QString svg = writeTemp(t, "copy.svg", mime->data("image/svg+xml"));
-    if (testsupport::runCommand({"/bin/sh", "-c", "command -v xmllint"}) == 0)
+    if (testsupport::runCommand({"/bin/sh", "-c", "command -v xmllint"}) == 0) {
         EXPECT_EQ(testsupport::runCommand({"xmllint", "--noout", svg.toStdString()}), 0);
+    }
 }
 
 TEST(VerifyForms, ThreePhasesOfferNoMutualMode)

@@ -94,10 +94,12 @@ TEST(ModalText, JMartiCards) {
         std::string zeros;
         for (int k = 0; k < 9; ++k)
             zeros += "         0.0";
-        if (matrix && row.realMtrx)
+        if (matrix && row.realMtrx) {
             EXPECT_EQ(imaginary, zeros);
-        if (matrix && !row.realMtrx)
+        }
+        if (matrix && !row.realMtrx) {
             EXPECT_NE(imaginary.find_first_of("123456789"), std::string::npos) << imaginary;
+        }
     }
 }
 

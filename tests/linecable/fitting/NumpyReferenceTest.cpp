@@ -134,8 +134,8 @@ TEST(NumpyReference, VectorFitMatchesReferenceIterationByIteration) {
     struct Run {
         const Case* c;
         int iterations;
-        Matrix f, weight;
-        Vector s, start;
+        Matrix f = {}, weight = {};
+        Vector s = {}, start = {};
         double scale = 0.0;
     };
     std::vector<Run> runs;

@@ -1,4 +1,5 @@
 #include "linecable/model/FitDataStream.h"
+#include "services/StreamReader.h"
 #include "linecable/model/LCCData.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,9 @@ template <class T, class Save> QByteArray FitBytes(const T& d, Save save)
 template <class T, class Load> void FitLoadFrom(const QByteArray& bytes, T& d, Load load)
 {
     QByteArray copy = bytes;
-    QBuffer b(&copy);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(copy);
     load(b, d, uint16_t(0x0705));
-    EXPECT_EQ(b.pos(), bytes.size());
+    EXPECT_EQ(b.Pos(), bytes.size());
 }
 
 TULMData FittedModel()
@@ -68,8 +68,7 @@ TEST(ULMStream, FittedModelRoundTripsAndEveryPrefixFails)
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         TULMData d = FittedModel();
         QByteArray part = bytes.left(n);
-        QBuffer b(&part);
-        b.open(QIODevice::ReadOnly);
+        TStreamReader b(part);
         EXPECT_THROW(LoadULMData(b, d, 0x0705), ELCCDataError) << n;
         EXPECT_EQ(FitBytes(d, SaveULMData), bytes) << n;
     }
@@ -81,8 +80,7 @@ TEST(ULMStream, LyingGroupCountIsRefused)
     const int32_t lie = 0x40000000;
     std::memcpy(bytes.data() + 8, &lie, 4);
     TULMData d;
-    QBuffer b(&bytes);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(bytes);
     EXPECT_THROW(LoadULMData(b, d, 0x0705), ELCCDataError);
 }
 
@@ -129,8 +127,7 @@ TEST(MatrixStream, CapacitanceFormKeepsBothCounts)
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         TMatrixData part;
         QByteArray p = bytes.left(n);
-        QBuffer b(&p);
-        b.open(QIODevice::ReadOnly);
+        TStreamReader b(p);
         EXPECT_THROW(LoadMatrixData(b, part, 0x0705), ELCCDataError) << n;
         EXPECT_EQ(part.ZMatrices.Count(), 0);
     }

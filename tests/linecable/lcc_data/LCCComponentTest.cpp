@@ -1,6 +1,7 @@
 // The line/cable component: its record and XML element, its icon, model
 // making before a run, shared models and templates, the struck phase.
 #include "linecable/model/LCCComponent.h"
+#include "services/StreamReader.h"
 
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/QlcFile.h"
@@ -94,9 +95,7 @@ QByteArray lccRecord(const TRorazodObject& o)
 // Reads one object record back into `list`; the error text, empty on success.
 QString lccReadRecord(const QByteArray& bytes, TRorazodObjectList& list)
 {
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(bytes);
     try {
         TNodeNameList names;
         names.NewCir = true;
@@ -845,9 +844,10 @@ TEST(LccRunLists, ReferencesTakeTheirTemplatesData)
         EXPECT_EQ(ref->GetDataValue(1), 7.0) << row.name;
         // The regenerate flag: ORed with the template's, set by a choice.
         EXPECT_EQ(ref->NeedsUpdate, std::string(row.name) == "missing, chosen") << row.name;
-        if (!row.answers.empty())
+        if (!row.answers.empty()) {
             EXPECT_TRUE(c.ui.messages().contains(QStringLiteral("Template name does not exist!\nChoose new template?")))
                 << row.name << ": " << c.ui.messages().join(" | ").toStdString();
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "linecable/model/LCCData.h"
+#include "services/StreamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,7 @@ QByteArray Bytes(const TLCCData& d) { return d.StreamBytes(); }
 void Load(TLCCData& d, const QByteArray& bytes, uint16_t version = 0x0705)
 {
     QByteArray copy = bytes;
-    QBuffer b(&copy);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(copy);
     d.LoadFromStream(b, version);
 }
 

@@ -150,8 +150,9 @@ TEST(lcc_dialog_actions, RecalculationAskedOnlyWhenSectionChanged)
         // Cancel keeps the edits and the dialog open.
         EXPECT_EQ(d.op->LCCData.Lines[0].Horiz.GetFloat(nullptr), c.changeSection ? 7.5 : 2.0);
         EXPECT_EQ(d.op->Comment, c.closes ? QStringLiteral("new comment") : QString());
-        if (c.answer == ModalResult::No)
+        if (c.answer == ModalResult::No) {
             EXPECT_TRUE(d.op->NeedsUpdate);
+        }
         if (c.answer == ModalResult::Yes) {
             EXPECT_EQ(circuit.maker.engineCalls, 1);
             EXPECT_FALSE(d.op->NeedsUpdate);
@@ -209,8 +210,9 @@ TEST(lcc_dialog_actions, TemplateSharingANameIsRefused)
         circuit.ui.queueResult(ModalResult::No);
         EXPECT_EQ(d.actions->OkBtnClick(), c.message.isEmpty());
         EXPECT_EQ(circuit.ui.messages().contains(c.message), !c.message.isEmpty());
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(circuit.ui.questions().last().type, DlgType::Error);
+        }
     }
 }
 
@@ -482,8 +484,9 @@ TEST(lcc_dialog_actions, BadImportChangesNothing)
             EXPECT_TRUE(shown.isEmpty());
         } else {
             ASSERT_EQ(shown.size(), 1);
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_TRUE(shown[0].contains(c.message)) << shown[0].toStdString();
+            }
         }
     }
 }

@@ -197,8 +197,9 @@ TEST(MoM, GeometryBlocksAndBinomials) {
     for (int m = -3; m <= 3; ++m)
         for (int n = -3; n <= 3; ++n) {
             const TComplex cross = g.GetC(m + 3, 7 + n + 3);
-            if (m != n)
+            if (m != n) {
                 EXPECT_EQ(cross, TComplex()) << m << " " << n;
+            }
         }
     EXPECT_DOUBLE_EQ(g.GetC(3, 10).Re, std::log(0.02));
     EXPECT_DOUBLE_EQ(g.GetC(3 + 2, 7 + 3 + 2).Re, -std::pow(0.5, 2) / 4);

@@ -123,7 +123,7 @@ TEST(FilterGauss, AgreesWithNumpyUpToOrder22)
         for (int i = 0; i < n; ++i)
             in >> want[i];
         EXPECT_FALSE(pp::GAUSS(h.con, n, a, b, x).any());
-        double err = 0, size = 0, res = 0, scale = 0;
+        double err = 0, size = 0, res = 0;
         for (int i = 0; i < n; ++i) {
             err = std::max(err, std::fabs(x[i] - want[i]));
             size = std::max(size, std::fabs(want[i]));
@@ -222,8 +222,9 @@ TEST(FilterCards, DirectAndHomopolarColumns)
                 for (std::size_t k = 0; k < 3; ++k) {
                     const std::string f = card.substr(26 + 16 * k, 16);
                     EXPECT_NEAR(pp::readFixedReal(f), want[k], 1e-6 * std::max(1.0, std::fabs(want[k]))) << f;
-                    if (want[k] == 0)
+                    if (want[k] == 0) {
                         EXPECT_EQ(f, std::string(13, ' ') + "0.0");
+                    }
                 }
             }
         }

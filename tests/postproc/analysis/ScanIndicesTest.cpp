@@ -121,10 +121,12 @@ TEST(ScanIndices, ReportAgainstPython)
         text += run.report() + "end\n";
         if (std::string(c.name) == "interharmonic")
             antest::golden("idfourd-report.txt", run.report());
-        if (std::string(c.name) == "subharmonic")
+        if (std::string(c.name) == "subharmonic") {
             EXPECT_EQ(run.o.plot.xtitle, "Cycles at lowest frequency");
-        if (std::string(c.name) == "no-60-row")
+        }
+        if (std::string(c.name) == "no-60-row") {
             EXPECT_EQ(run.o.F, 1);
+        }
     }
     testsupport::writeFile(dir.path() / "cases.txt", text);
     std::string out;

@@ -83,9 +83,10 @@ TEST(Sequence, ComponentsMatchNumpy)
         for (std::size_t m = 0; m < 3; ++m)
             for (std::size_t i = 0; i < g.want[m].size(); ++i)
                 ASSERT_NEAR(d.cols[m][i], g.want[m][i], 1e-5) << "component " << m << " point " << i + 1;
-        if (c.strong >= 0)
+        if (c.strong >= 0) {
             for (int m = 0; m < 3; ++m)
                 EXPECT_NEAR(g.last[static_cast<std::size_t>(m)], m == c.strong ? 100.0 : 0.0, 1e-4);
+        }
         EXPECT_EQ(d.draw.IFIRST, 1);
         EXPECT_EQ(d.draw.ILAST, g.s.shared.hdr.NPOINT);
         EXPECT_EQ(pp::rtrim(d.draw.LEGEND[0]), "0 PHA   -");

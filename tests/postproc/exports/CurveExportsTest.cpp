@@ -255,8 +255,9 @@ TEST_F(CurveExports, NameAnswersAreFileNamesOnlyAndInputsAreKept)
     for (const auto& c : cases) {
         h.keys.push(c.answer);
         pp::CSV(s, h.con, all());
-        if (c.created)
+        if (c.created) {
             EXPECT_TRUE(fs::exists(dir.path() / c.created)) << c.answer;
+        }
     }
     EXPECT_EQ(testsupport::readFile(dir.path() / "source.pl4"), "keep");
     EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
@@ -327,8 +328,9 @@ TEST_F(CurveExports, PssNamesAndReadsBack)
         pp::WRITEPSS(s, h.con, req);
         const fs::path p = dir.path() / ("source" + pp::exportNumber(curves) + ".pss");
         const std::string text = testsupport::readFile(p);
-        if (curves == 5)
+        if (curves == 5) {
             EXPECT_EQ(text.substr(0, 24), "    5.000  0.20000E+01\r\n");
+        }
         Read r;
         ASSERT_TRUE(r.read(p)) << r.console.str() << h.out.str();
         ASSERT_EQ(r.data.hdr.NUMVAR, curves);

@@ -188,8 +188,9 @@ void expectRefused(const std::string& bytes, const std::string& label)
     EXPECT_EQ(filesIn(sp.dir.path()), want) << label << "\n" << screen;
     EXPECT_EQ(testsupport::readFile(sp.dir / "auxiliar"), "the user's own file\n") << label;
     // A file too short for the variant test is no plot file: nothing is said.
-    if (kform >= 1 && kform <= 6)
+    if (kform >= 1 && kform <= 6) {
         EXPECT_NE(screen.find("case.pl4: "), std::string::npos) << label << "\n" << screen;
+    }
 }
 
 } // namespace

@@ -70,8 +70,9 @@ TEST(Getfunc, TableOfRequests)
         EXPECT_EQ(got, c.curves);
         EXPECT_EQ(h.out.str(), c.says);
         EXPECT_EQ(req.SUMLIST[0], c.addends);
-        if (n <= 5)
+        if (n <= 5) {
             EXPECT_EQ(req.KPLOT[5], 0); // cleared first
+        }
     }
 }
 

@@ -59,8 +59,9 @@ TEST(Multipliers, AnswersToFactorAndOffset)
         for (std::size_t k = 0; k < c.expect.size(); ++k)
             EXPECT_EQ(v[k], c.expect[k]) << c.what << " curve " << k + 1;
         EXPECT_EQ(v[3], 7.0) << c.what << ": only the request's curves change";
-        if (!c.offsets)
+        if (!c.offsets) {
             EXPECT_EQ(autoreq, c.autoreq) << c.what;
+        }
         EXPECT_EQ(h.count(c.offsets ? "NEW OFFSET " : "NEW MULTIPLIERS"), c.asked) << c.what;
     }
 }

@@ -385,8 +385,9 @@ TEST(Dibclp, DialogueTranscripts)
         EXPECT_NE(r.out().find(c.transcriptPart), std::string::npos) << c.command << "\n" << r.out();
         EXPECT_EQ(static_cast<int>(rows(r.calls).size()), c.drawn) << c.command;
         EXPECT_EQ(r.h.keys.left(), 0u) << c.command;
-        if (!c.keys.empty() && std::string(c.command) == "DIBCLP")
+        if (!c.keys.empty() && std::string(c.command) == "DIBCLP") {
             EXPECT_NE(r.out().find("cable_form.dat"), std::string::npos) << "the .dat files are listed first";
+        }
     }
     // DIR lists the files by number; a chosen name holding "dir" brings the dialogue back.
     testsupport::TempDir d;
@@ -543,8 +544,9 @@ TEST(Dibclp, DamagedDecksGiveMessagesNeverCrash)
             r.command("DIBCLP bad.dat");
             const std::string out = r.out();
             const std::size_t p = out.find("bad.dat, line ");
-            if (p != std::string::npos)
+            if (p != std::string::npos) {
                 EXPECT_GE(std::atoi(out.c_str() + p + 14), static_cast<int>(i + 1)) << name << "\n" << out;
+            }
         }
     }
 }

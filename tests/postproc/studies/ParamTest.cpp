@@ -213,7 +213,7 @@ TEST(CableModes, UnreadableRowsEndTheirTableUnstored)
 
 TEST(CableModes, NothingToPlotGivesANoticeAndNoCall)
 {
-    for (const std::string text : {std::string(), place("", 53, "frequency") + "      50.0\n"}) {
+    for (const std::string& text : {std::string(), place("", 53, "frequency") + "      50.0\n"}) {
         ReaderRun r;
         r.read(ModalKind::Cable, text);
         EXPECT_TRUE(r.cap.calls.empty());
@@ -300,8 +300,9 @@ TEST(Param, EachMarkerReachesItsReaderAndOnlyTheFirstCounts)
         r.run("PARAM case.lis");
         ASSERT_EQ(r.seen.size(), 1u) << c.reader;
         EXPECT_EQ(r.seen[0], std::string(c.reader) + " case.lis at first line");
-        if (c.notice)
+        if (c.notice) {
             EXPECT_NE(r.out.str().find(c.notice), std::string::npos);
+        }
     }
     ParamRun none;
     none.write("case.lis", "no marker here\n");
@@ -367,7 +368,7 @@ std::string lineConstants(const std::vector<std::vector<std::vector<double>>>& s
         text += place("", 2, "Mode") + "\n ----\n";
         int k = 0;
         for (const auto& v : modes) {
-            char kb[8];
+            char kb[12];
             std::snprintf(kb, sizeof kb, "%5d", ++k);
             std::string l = kb;
             for (std::size_t j = 0; j < v.size(); ++j)

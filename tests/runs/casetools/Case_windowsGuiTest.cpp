@@ -126,7 +126,7 @@ TEST(line_check, TheResultDialogShowsGridsInTheChosenUnits)
 class Owner : public VariablesOwner {
 public:
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return {}; }
+    QString ResultDir() const override { return {}; }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
 };

@@ -23,7 +23,7 @@ namespace {
 class Owner : public VariablesOwner {
 public:
     void addRunMessage(const QString&) override {}
-    QString resultDir() const override { return dir; }
+    QString ResultDir() const override { return dir; }
     bool attachedFileContent(const QString&, QString&) const override { return false; }
     QStringList variableReferenceNames() const override { return {}; }
     QString dir;

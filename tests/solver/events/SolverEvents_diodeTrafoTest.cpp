@@ -172,8 +172,9 @@ TEST(IdealTransformer, HalfTheVoltageTwiceTheCurrent) {
             const auto& x = r.capture->Values[s];
             ASSERT_NEAR(x[row("N2")], x[row("N1")] / 2, 1e-9) << s;
             // Twice the first winding's current leaves the second winding.
-            if (loaded)
+            if (loaded) {
                 ASSERT_NEAR(x[row("N2")] / 5, 2 * x[static_cast<std::size_t>(winding)], 1e-9) << s;
+            }
         }
     }
 }

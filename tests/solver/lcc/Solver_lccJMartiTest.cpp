@@ -110,8 +110,9 @@ TEST_P(JMartiText, EveryCutTextIsRefusedOrReadNeverCrashes) {
         }
     }
     EXPECT_EQ(readable, c.block ? 1 : 0);
-    if (c.block)
+    if (c.block) {
         EXPECT_GT(modesEnd, 0u);
+    }
     // Cut anywhere: read or refused with a message.
     for (std::size_t n = 0; n < text.size(); n += 3) {
         try {

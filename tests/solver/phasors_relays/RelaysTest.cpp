@@ -462,8 +462,9 @@ TEST(Relays, DifferentialHarmonicBlocking)
         e->Prepare();
         Step(*e, 1e-3, 0.02);
         EXPECT_EQ(e->TripLevels[0], k.level) << k.harmonic << " " << k.diff;
-        if (k.harmonic > 0)
+        if (k.harmonic > 0) {
             EXPECT_NEAR(e->Timers[0], 0.004, 1e-12) << "kept while blocked";
+        }
     }
 }
 

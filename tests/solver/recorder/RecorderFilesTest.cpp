@@ -3,6 +3,7 @@
 // read by scipy and octave, refusals that leave no file, and the stream and
 // XML forms.
 #include "tests/solver/recorder/RecorderFixture.h"
+#include "services/StreamReader.h"
 
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -268,12 +269,12 @@ TEST(RecorderStream, FieldsTravelAndOldFilesKeepTheConstructedMultiplier)
     rec->TimeMultiplier = 1e-3;
     rec->WriteText = "kept";
     QBuffer b;
-    b.open(QIODevice::ReadWrite);
+    b.open(QIODevice::WriteOnly);
     rec->SaveToStream(b);
-    b.seek(0);
+    TStreamReader in(b.data());
     TRorazodCOMTRADE back(nullptr);
-    back.LoadFromStream(b, kObjectStreamVersion, nullptr);
-    EXPECT_EQ(b.pos(), b.size());
+    LoadObjectRecord(in, back, kObjectStreamVersion, nullptr);
+    EXPECT_TRUE(in.AtEnd());
     EXPECT_EQ(back.StationName, rec->StationName);
     EXPECT_EQ(back.FileName, QStringLiteral("rec.cfg"));
     EXPECT_EQ(back.DataFormat, 1);
@@ -308,10 +309,9 @@ TEST(RecorderStream, FieldsTravelAndOldFilesKeepTheConstructedMultiplier)
     for (const QByteArray& bad : {QByteArray("\xff\xff\xff\xff", 4), QByteArray("\x00\x00\x00\x10", 4)}) {
         QByteArray damaged = bytes;
         damaged.replace(at, 4, bad);
-        QBuffer d(&damaged);
-        d.open(QIODevice::ReadOnly);
+        TStreamReader d(damaged);
         TRorazodCOMTRADE x(nullptr);
-        EXPECT_THROW(x.LoadFromStream(d, kObjectStreamVersion, nullptr), EStreamError);
+        EXPECT_THROW(LoadObjectRecord(d, x, kObjectStreamVersion, nullptr), EStreamError);
     }
 }
 

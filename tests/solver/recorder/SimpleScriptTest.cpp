@@ -85,9 +85,10 @@ TEST(SimpleScript, RmsAfterOnePeriodAtTwoSamplingRates)
         e.Drive(1e-4, 0.05, e.Decimation, [&](double t) {
             if (t < 0.02 - 1e-9 && !e.Out.empty())
                 early = true;
-            if (t > 0.021)
+            if (t > 0.021) {
                 for (int i = 0; i < 3; ++i)
                     EXPECT_NEAR(e.Out[i], amp / std::sqrt(2.0), 1e-9) << fs << " " << t;
+            }
         });
         EXPECT_FALSE(early) << fs;
     }

@@ -73,8 +73,9 @@ TEST(Outputs, JustTheRequestedOnesInTheTablesOrder) {
         const auto vel = s->Column("S1:VEL 2");
         ASSERT_FALSE(vel.empty());
         EXPECT_NEAR(vel[0], 0, 1e-9);
-        if (exciter)
+        if (exciter) {
             EXPECT_GT(s->Column("S1:TEXC")[0], 0);
+        }
     }
 }
 

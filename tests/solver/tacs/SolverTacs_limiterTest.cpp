@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <numbers>
-#include <regex>
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace solver_tacs_limiter_test {
 
@@ -20,11 +23,22 @@ struct Change {
     double at;
 };
 
+// The log's "Limiter NAMES change state to D at T seconds." lines.
 std::vector<Change> Changes(const std::string& log) {
     std::vector<Change> out;
-    const std::regex line(R"(Limiter (\S+) change state to (\d) at (\S+) seconds\.)");
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        out.push_back({(*it)[1], std::stoi((*it)[2]), std::stod((*it)[3])});
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t from = line.find("Limiter ");
+        if (from == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(from));
+        std::string limiter, change, state, to, at, seconds;
+        Change c;
+        if (words >> limiter >> c.names >> change >> state >> to >> c.state >> at >> c.at >> seconds &&
+            limiter == "Limiter" && change == "change" && state == "state" && to == "to" && at == "at" &&
+            seconds == "seconds.")
+            out.push_back(c);
+    }
     return out;
 }
 
@@ -62,8 +76,9 @@ TEST(Limiter, GainRampedThroughItsHighLimitHoldsItAndLetsGo) {
         // Next to a change the solution is averaged back half a step twice.
         if (t > changes[0].at + dt && t < changes[1].at - dt)
             EXPECT_NEAR(n.At("Y", k), 1, 1e-12) << t;
-        else if (t < changes[0].at - dt || t > changes[1].at + 3 * dt)
+        else if (t < changes[0].at - dt || t > changes[1].at + 3 * dt) {
             EXPECT_NEAR(n.At("Y", k), x, 1e-9) << t;
+        }
         lowest = std::min(lowest, n.At("Y", k));
     }
     EXPECT_LT(lowest, -1.99);
@@ -94,8 +109,9 @@ TEST(Limiter, LimitedIntegratorFollowsTheClampedRampAndLeavesWhenTheInputTurns) 
         const bool after = t > 0.01005 - 3 * dt;
         const bool nearChange = std::fabs(t - 0.00505) < 3 * dt || after;
         EXPECT_NEAR(n.At("Y", k), want, nearChange ? dt : 1e-12) << t;
-        if (t > 0.01005 + 3 * dt)
+        if (t > 0.01005 + 3 * dt) {
             EXPECT_NEAR(n.At("Y", k) - n.At("Y", k - 1), -dt, 1e-12) << t;
+        }
     }
 }
 

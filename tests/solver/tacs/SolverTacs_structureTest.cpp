@@ -42,8 +42,9 @@ TEST_P(Structure, FollowsTheBlockTable) {
         EXPECT_EQ(b->NodeRefs[static_cast<std::size_t>(i)]->Name, c.refs[static_cast<std::size_t>(i)]) << i;
         EXPECT_EQ(b->NodeRefs[static_cast<std::size_t>(i)]->Kind, c.refKinds[static_cast<std::size_t>(i)]) << i;
     }
-    if (!c.signs.empty())
+    if (!c.signs.empty()) {
         EXPECT_EQ(std::vector<int>(b->Signs.begin(), b->Signs.end()), c.signs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

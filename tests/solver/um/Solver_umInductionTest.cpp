@@ -161,8 +161,9 @@ TEST(InductionNegativeSequence, AnUnbalancedSupplyGivesAFramedWarningAndTheRunGo
         const std::string& log = s.run->Log();
         const std::size_t at = log.find("Universal machine C0001 at node GENA starts with a negative-sequence current");
         EXPECT_EQ(at != std::string::npos, b != 1.0) << log;
-        if (at != std::string::npos)
+        if (at != std::string::npos) {
             EXPECT_NE(log.rfind("ERROR/ERROR", at), std::string::npos) << "framed";
+        }
     }
 }
 

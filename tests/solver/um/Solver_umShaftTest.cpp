@@ -164,9 +164,10 @@ TEST(UmOutputs, NamesInTheTablesOrderByTheOutputByte) {
             EXPECT_FLOAT_EQ(s.Column("U7:IE2").back(), static_cast<float>(-um->RotorCurrent[1]));
             EXPECT_FLOAT_EQ(s.Column("U7:THETAM").back(), static_cast<float>(um->RotorAngle()));
         }
-        if (k.byte == 3)
+        if (k.byte == 3) {
             EXPECT_FLOAT_EQ(s.Column("U7:IMD").back(),
                             static_cast<float>(um->StatorCurrent[0] + um->RotorCurrent[0]));
+        }
     }
 }
 

@@ -541,8 +541,9 @@ TEST(XfmrDialogLogic, RatingsGridRules) {
         t.circuit.ui.clear();
         EXPECT_EQ(t.d.CheckZigzagShift(Q(z.text)), z.ok) << z.text;
         EXPECT_EQ(t.messages().size(), z.message ? 1 : 0) << z.text;
-        if (z.message)
+        if (z.message) {
             EXPECT_EQ(t.messages()[0], Q("Illegal ZigZag phase shift\nRegal range is <-60,0>,<0,60>"));
+        }
     }
     // Phase-shift choices.
     EXPECT_EQ(TXfmrDialogLogic::PhaseShiftChoices(Q("D"), Q("Y")),

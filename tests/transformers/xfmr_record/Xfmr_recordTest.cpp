@@ -2,6 +2,7 @@
 // independent decoder against the program's files and dumps, refused files,
 // project streams and the XML elements.
 #include "transformers/bctran/BctranComp.h"
+#include "services/StreamReader.h"
 #include "transformers/bctran/BctranRecord.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "transformers/hybrid/XfmrRecord.h"
@@ -181,8 +182,7 @@ QByteArray Save(const TRorazodCustomList& list) {
 
 // Loads `count` objects of a stream of `version` into the circuit's list.
 bool Load(QByteArray bytes, test::TestCircuit& c, int count, uint16_t version, QString* message = nullptr) {
-    QBuffer b(&bytes);
-    b.open(QIODevice::ReadOnly);
+    TStreamReader b(bytes);
     TNodeNameList names;
     names.NewCir = true;
     try {

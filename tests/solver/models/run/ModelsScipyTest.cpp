@@ -59,7 +59,6 @@ TEST_P(ScipyBlocks, MatchLfilter)
     const bool z = std::string(b.Function) == "ZFUN";
     std::mt19937_64 rng(1000 + b.Order * 7 + (z ? 1 : 0) + std::string(b.Function).size());
     std::uniform_real_distribution<double> coef(0.5, 2.0), in(-1.0, 1.0);
-    const double dt = 0.05;
     std::vector<double> num(static_cast<std::size_t>(b.Order) + 1), den(num.size());
     for (std::size_t i = 0; i < num.size(); ++i) {
         num[i] = coef(rng);
