@@ -184,6 +184,16 @@ bool TCompiler::CompileCircuit(TRorazodObjectList& list, int& nodeNumOffs, bool 
     }
 }
 
+bool CompileDocument(CircuitDocument& doc)
+{
+    TCompiler compiler(doc);
+    int counter = 0;
+    if (compiler.CompileCircuit(doc.RootList, counter, true, counter))
+        return true;
+    ShowError(doc.Ui(), QStringLiteral("Unable to compile circuit"));
+    return false;
+}
+
 void TCompiler::collectUserNames(const TRorazodObjectList& list)
 {
     for (int i = 0; i < list.Count(); ++i) {

@@ -312,6 +312,8 @@ struct TElementExtras {
     std::string DataString;
     TCVector Phasors;
     std::vector<float> RecordBuffer;
+    // The drawn component's library name where its kind's own name is not it.
+    std::string LibraryName;
 };
 
 // The head of what a descendant's time step reads, kept in its class's
@@ -353,6 +355,14 @@ public:
     virtual double NodeFrequency(int i) const;
     virtual void StoreResults(int /*runNo*/) {}
     virtual void ReportPhasors(const TCVector& v, double freq);
+
+    // The element has no model in the built-in solver: the run goes on
+    // without it, and it takes no node of the network.
+    virtual bool LeftOut() const { return false; }
+    // The drawn component's name in the component library ("RLC", "DHM96").
+    std::string LibraryName() const;
+    // The component as messages name it: its library name and its Id.
+    std::string Named() const;
 
     // Asked by the node merge of voltage-source rows.
     virtual bool IsSinusoidal() const { return false; }
@@ -454,8 +464,11 @@ protected:
     // Appends a line to the run log, ended by CR LF.
     void LogLine(const std::string& text);
     // A warning of the element's model: the text between two lines of
-    // "ERROR/" marks; the run goes on.
-    void LogWarning(const std::string& text);
+    // "ERROR/" marks; the run goes on. Such a text says that the element is
+    // not simulated as drawn: it also goes to the run's notes, which a
+    // console and the results window show, naming the component, unless
+    // `noted` is false (the element reports it otherwise).
+    void LogWarning(const std::string& text, bool noted = true);
     double Dt() const { return WorkSpace ? WorkSpace->Dt : 0.0; }
     [[noreturn]] void Fail(const std::string& what) const;
 

@@ -37,10 +37,10 @@ public:
     void SetActionUpdateDelay(int ms) override { main_.SetActionUpdateDelay(ms); }
     void RecordWrittenFile(const QString& path) override { w_.RecordWrittenFile(path); }
     void Repaint() override { w_.canvas().repaintAll(); }
-    bool ShowRunWarnings(const QString& text, const QStringList& lines) override
+    bool ShowRunWarnings(const QString& text, const QStringList& lines, bool failed) override
     {
         if (solver::TSolverForm* form = runs_.solverFormOf(w_))
-            form->AddWarnings(lines);
+            form->AddWarnings(lines, failed);
         // One notice per run, and the run's results stay in reach meanwhile.
         if (!notice_) {
             notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(), QMessageBox::Ok,
@@ -49,6 +49,8 @@ public:
             notice_->setAttribute(Qt::WA_DeleteOnClose);
             notice_->setWindowModality(Qt::NonModal);
         }
+        notice_->setIcon(failed ? QMessageBox::Critical : QMessageBox::Warning);
+        notice_->setWindowTitle(failed ? QStringLiteral("Error") : QStringLiteral("Warning"));
         notice_->setText(text);
         notice_->show();
         return true;
