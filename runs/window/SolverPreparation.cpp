@@ -108,9 +108,16 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
     {
         const UiRedirect redirect(doc, collector);
         TCompScan scan(doc.RootList);
-        while (TRorazodComp* c = scan.Next())
-            if (!c->IsHidden() && c->Class() == ObjClass::LCC)
-                c->PrepareRun(preparation.ResultDir, 1, true, false);
+        while (TRorazodComp* c = scan.Next()) {
+            if (c->IsHidden() || c->Class() != ObjClass::LCC)
+                continue;
+            // A model the engine could not make takes nothing away: the
+            // section keeps the model it held, and the solver's own model
+            // making decides on it when the run is built.
+            const QByteArray held = c->DataString;
+            if (!c->PrepareRun(preparation.ResultDir, 1, true, false))
+                c->DataString = held;
+        }
     }
     preparation.Warnings = collector.Lines;
     return true;
