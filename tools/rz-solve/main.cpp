@@ -239,9 +239,12 @@ static int run(int argc, char** argv) {
         controller.StopRequest = &g_stopRequest;
         // The runs' messages and what they did not simulate as drawn, each
         // once, as the window's notice lists them.
-        controller.OnWarnings = [](const std::vector<std::string>& lines) {
+        controller.OnWarnings = [&notes](const std::vector<std::string>& lines) {
             for (const std::string& line : lines)
-                std::cerr << line << "\n";
+                // A failure's own message stands in its run's note.
+                if (std::none_of(notes.begin(), notes.end(),
+                                 [&](const std::string& n) { return n.find(line) != std::string::npos; }))
+                    std::cerr << line << "\n";
         };
         // The process ends once the files are written: the runs go with it.
         controller.KeepFinishedRuns = true;
