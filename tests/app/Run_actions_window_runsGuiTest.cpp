@@ -20,6 +20,7 @@
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/PlotFiles.h"
 #include "solver/elements/models/ModelElements.h"
+#include "tests/solver/LibraryProject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,11 +94,13 @@ struct ExampleWindow {
     MainWindowHarness f;
     CircuitWindow* w = nullptr;
     QString results;
-    explicit ExampleWindow(const char* example)
+    explicit ExampleWindow(const char* example) : ExampleWindow(testsupport::sourceDir() / "examples" / example) {}
+    // A copy of the project `project`.
+    explicit ExampleWindow(const std::filesystem::path& project)
     {
         f.show(1000, 760);
-        const QString file = q(f.dir / example);
-        QFile::copy(q(testsupport::sourceDir() / "examples" / example), file);
+        const QString file = q(f.dir / project.filename());
+        QFile::copy(q(project), file);
         f.main->OpenInNewWindow(file);
         w = f.main->ActiveCircuit();
         EXPECT_NE(w, nullptr);
@@ -292,6 +295,49 @@ TEST(Run_actions_window_runs, AModelsFaultEndsItsRunNotTheProgram)
         ASSERT_TRUE(pl4.open(QIODevice::ReadOnly));
         const QStringList names = PlotFileCurveNames(e.results + "rlcI.pl4");
         EXPECT_EQ(pl4.size(), 80 + 16 * names.size() + 4 * (names.size() + 1) * 12);
+    }
+}
+
+// The window's Run Solver and rz-solve run one circuit by one path: on
+// every example, and on the circuits whose compile decides what runs, their
+// plot files are equal byte for byte but for the date.
+TEST(Run_actions_window_runs, TheWindowAndRzSolveWriteEqualPlotFiles)
+{
+    RegisterRunLineCableClass();
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    std::vector<std::filesystem::path> projects;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::sourceDir() / "examples"))
+        if (entry.path().extension() == ".qcp")
+            projects.push_back(entry.path());
+    int k = 0;
+    for (const libproject::TCompileCase& c : libproject::CompileCases()) {
+        if (c.refused)
+            continue;
+        libproject::TLibraryProject p;
+        c.draw(p);
+        projects.push_back(cases / ("case" + std::to_string(++k) + ".qcp"));
+        p.Write(projects.back());
+    }
+    ASSERT_GE(projects.size(), 11u);
+    for (const std::filesystem::path& project : projects) {
+        SCOPED_TRACE(project.filename().string());
+        ExampleWindow e(project);
+        ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+        const std::string stem = project.stem().string();
+        const std::string window = testsupport::readFile(e.results.toStdString() + stem + "I.pl4");
+        std::vector<std::string> args{(testsupport::binaryDir() / "tools/rz-solve/rz-solve").string(), "--out",
+                                      (cases / "console").string(), project.string()};
+        if (ComponentLibrary().IsOpen())
+            args.insert(args.begin() + 1, {"--library", ComponentLibrary().FileName().toStdString()});
+        std::string log;
+        ASSERT_EQ(testsupport::runCommand(args, &log, true), 0) << log;
+        std::string console = testsupport::readFile(cases / "console" / (stem + "I.pl4"));
+        ASSERT_GT(window.size(), 100u);
+        ASSERT_EQ(console.size(), window.size());
+        // The date and time of the run, 19 characters after the first byte.
+        console.replace(1, 19, window.substr(1, 19));
+        EXPECT_TRUE(console == window) << "the plot files differ";
     }
 }
 
