@@ -411,7 +411,7 @@ void TSolverThread::Build() {
     Signals.SetSize(SignalCount, false);
     SignalsOld.SetSize(SignalCount, false);
     ControlOut.SetSize(SignalCount - Kind12Count, false);
-    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), this);
+    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), &controlRows_);
     ControlB.SetSize(ControlDim, false);
     WorkSpace.X = &X;
     WorkSpace.B = &B;
@@ -610,7 +610,7 @@ std::string TSolverThread::ComponentsAtNode(std::string_view name) const {
     for (int e = 0; e < Elements.Count(); ++e) {
         const TSolverComp* c = Elements.Get(e);
         const bool on = std::any_of(c->NodeRefs.begin(), c->NodeRefs.end(), [&](const TNodeRef* r) {
-            return IsNetworkKind(r->Kind) && !r->Name.empty() && FoldNodeName(r->Name) == key;
+            return !r->Name.empty() && FoldNodeName(r->Name) == key;
         });
         if (!on)
             continue;
@@ -742,6 +742,12 @@ void TSolverThread::SortAndNumberNodes() {
         }
     }
     NumberMachineRows();
+}
+
+std::string TSolverThread::TControlRows::NodeName(int32_t row) const {
+    const std::vector<std::string>& names = run_.WorkSpace.SignalNames;
+    return row >= 0 && static_cast<std::size_t>(row) < names.size() ? names[static_cast<std::size_t>(row)]
+                                                                     : std::string{};
 }
 
 std::string TSolverThread::NodeName(int32_t matrixRow) const {

@@ -305,7 +305,20 @@ private:
     void BlendBack(double fraction);
     int64_t ElapsedTicks() const;
 
+    // Names the control-system matrix's rows by their signals; its
+    // warnings go to the run's.
+    class TControlRows : public SparseOwner {
+    public:
+        explicit TControlRows(TSolverThread& run) : run_(run) {}
+        void WriteString(std::string_view text) override { run_.WriteString(text); }
+        std::string NodeName(int32_t row) const override;
+
+    private:
+        TSolverThread& run_;
+    };
+
     TRunContext run_;
+    TControlRows controlRows_{*this};
     std::atomic<bool> terminate_{false};
     // What the scripts answered at t = 0.
     bool firstScriptPass_ = true;

@@ -298,6 +298,48 @@ TEST(Run_actions_window_runs, AModelsFaultEndsItsRunNotTheProgram)
     }
 }
 
+// What the run does not simulate as drawn reaches the notice and the
+// results window's Diagnosis page, naming the component by its library name
+// and Id: a member the solver has no model of, which takes no node (so no
+// note of a floating node stands in its place), and a zero pivot, with what
+// is drawn on its node.
+TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path project = dir / "left.qcp";
+    {
+        using P = libproject::TLibraryProject;
+        P p;
+        TRorazodComp* src = p.Add("AC1PH", "SRC", {0, 100, 50, 0, 0, -1, 1000});
+        P::Name(src, 1, "N1");
+        TRorazodComp* r = p.Add("RESISTOR", "R1", {10});
+        P::Put(r, 1, P::At(src, 1));
+        P::Ground(r, 2);
+        TRorazodComp* ind = p.Add("TACSIND", "TI1", {}, {0, 300});
+        P::Name(ind, 1, "N1");
+        p.doc.Header.CompileSkip2 = true;
+        TRorazodComp* island = p.Add("RESISTOR", "R9", {10}, {600, 600});
+        P::Name(island, 1, "ISL1");
+        P::Name(island, 2, "ISL2");
+        p.Write(project);
+    }
+    ExampleWindow e(project);
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
+    ASSERT_EQ(notices.size(), 1);
+    const QString text = notices[0]->text();
+    const QString diagnosis = e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText();
+    for (const QString& line : {QStringLiteral("Component TI1 of kind TACSIND has no model in the built-in solver and "
+                                               "is left out."),
+                                QStringLiteral("(on the node: RESISTOR R9)")}) {
+        EXPECT_TRUE(text.contains(line)) << text.toStdString();
+        EXPECT_TRUE(diagnosis.contains(line)) << diagnosis.toStdString();
+    }
+    // The island's node is the one node without a path to ground.
+    EXPECT_EQ(text.count("Pivot element is zero at node"), 1) << text.toStdString();
+    EXPECT_EQ(notices[0]->icon(), QMessageBox::Warning);
+}
+
 // The window's Run Solver and rz-solve run one circuit by one path: on
 // every example, and on the circuits whose compile decides what runs, their
 // plot files are equal byte for byte but for the date.
