@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -388,9 +389,51 @@ void TCompiler::processTranspositions(TRorazodObjectList& list, int count)
 
 bool TCompiler::checkNames()
 {
+    // Each named node P is held against every node Q in list order: Q on
+    // P's electrical node takes P's name (a different one asks first), Q on
+    // another node with P's name asks. Comparing every pair takes minutes
+    // on a generated circuit of some ten thousand nodes; only the Q on P's
+    // node and those named as P can matter, so they are found through two
+    // indexes and visited in list order, as the pairs would be.
     TRorazodNodeList& list = *FNodeList;
     const TProjectHeader& header = owner_.Header;
     const int count = list.FNumCompNodes;
+    // The entries of each electrical node, in list order: those of node n
+    // are onNode[from[n] .. from[n + 1]).
+    const int nodes = std::max(list.Count(), 1);
+    std::vector<int> from(static_cast<std::size_t>(nodes) + 1, 0), onNode(static_cast<std::size_t>(count));
+    for (int q = 0; q < count; ++q)
+        ++from[static_cast<std::size_t>(std::clamp(list.GetItem(q)->nNode, 0, nodes - 1)) + 1];
+    for (std::size_t n = 1; n < from.size(); ++n)
+        from[n] += from[n - 1];
+    {
+        std::vector<int> next(from.begin(), from.end() - 1);
+        for (int q = 0; q < count; ++q)
+            onNode[static_cast<std::size_t>(next[static_cast<std::size_t>(
+                std::clamp(list.GetItem(q)->nNode, 0, nodes - 1))]++)] = q;
+    }
+    // The entries by the names they had, in list order; an entry renamed
+    // since stays under its old name too, and is passed over there. Only
+    // the same name on different nodes asks, so without that question no
+    // names are looked up.
+    const bool anySame = !header.CompileSkip2;
+    std::unordered_map<QString, std::vector<int>> named;
+    if (anySame)
+        for (int q = 0; q < count; ++q)
+            if (const QString& n = list.GetItem(q)->nName; !n.isEmpty())
+                named[n.toCaseFolded()].push_back(q);
+    const auto rename = [&](int q, const QString& name) {
+        TRorazodNode& qn = *list.GetItem(q);
+        if (qn.nName == name)
+            return;
+        qn.nName = name;
+        if (!anySame || name.isEmpty())
+            return;
+        std::vector<int>& under = named[name.toCaseFolded()];
+        const auto at = std::lower_bound(under.begin(), under.end(), q);
+        if (at == under.end() || *at != q)
+            under.insert(at, q);
+    };
     for (int p = 0; p < count; ++p) {
         TRorazodNode& pn = *list.GetItem(p);
         if (pn.nName.isEmpty())
@@ -398,9 +441,33 @@ bool TCompiler::checkNames()
         const bool skipDuplicate = header.CompileSkip1;
         const bool skipSame = header.CompileSkip2;
         bool allDuplicate = false, allSame = false;
-        for (int q = 0; q < count; ++q) {
-            TRorazodNode& qn = *list.GetItem(q);
-            if (qn.nNode == pn.nNode) {
+        const auto node = static_cast<std::size_t>(std::clamp(pn.nNode, 0, nodes - 1));
+        int s = from[node];
+        const int sameEnd = from[node + 1];
+        // The next Q after `after` on another node named as P now, -1 when
+        // there is none (or none can ask).
+        const auto nextNamed = [&](int after) {
+            if (skipSame || allSame || isReservedName(pn.nName))
+                return -1;
+            const auto it = named.find(pn.nName.toCaseFolded());
+            if (it == named.end())
+                return -1;
+            for (auto q = std::upper_bound(it->second.begin(), it->second.end(), after); q != it->second.end(); ++q) {
+                const TRorazodNode& qn = *list.GetItem(*q);
+                if (qn.nNode != pn.nNode && sameName(qn.nName, pn.nName))
+                    return *q;
+            }
+            return -1;
+        };
+        int last = p;
+        for (;;) {
+            const int other = nextNamed(last);
+            const int onP = s < sameEnd ? onNode[static_cast<std::size_t>(s)] : -1;
+            if (other < 0 && onP < 0)
+                break;
+            if (onP >= 0 && (other < 0 || onP < other)) {
+                ++s;
+                TRorazodNode& qn = *list.GetItem(onP);
                 QString chosen = pn.nName;
                 if (!qn.nName.isEmpty() && !sameName(qn.nName, pn.nName)) {
                     if (pn.nRefNode && qn.nRefNode) {
@@ -412,7 +479,7 @@ bool TCompiler::checkNames()
                     }
                     if (qn.nName == GroundName)
                         chosen = GroundName;
-                    if (p < q && !skipDuplicate && !allDuplicate) {
+                    if (p < onP && !skipDuplicate && !allDuplicate) {
                         const ModalResult r = ShowMessageBox3(
                             owner_.Ui(),
                             QStringLiteral("Duplicate node name ") + quoted(pn.nName) + QStringLiteral(" and ") +
@@ -433,22 +500,26 @@ bool TCompiler::checkNames()
                     pn.nUserNamed = false;
                 if (!sameName(qn.nName, chosen))
                     qn.nUserNamed = false;
-                pn.nName = chosen;
-                qn.nName = chosen;
+                rename(p, chosen);
+                rename(onP, chosen);
+                last = std::max(last, onP);
                 continue;
             }
-            if (p < q && !(pn.nRefNode && qn.nRefNode) && sameName(qn.nName, pn.nName) && !isReservedName(pn.nName) &&
-                pn.GetPhaIdx(1) == qn.GetPhaIdx(1) && !skipSame && !allSame) {
-                const ModalResult r = ShowMessageBox2(
-                    owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
-                    QStringLiteral("Accept?"), DlgType::Confirmation, mbOK | mbAbort | mbAll);
-                if (r == ModalResult::Abort) {
-                    pn.Error = qn.Error = 2;
-                    return false;
-                }
-                if (r == ModalResult::All)
-                    allSame = true;
+            last = other;
+            TRorazodNode& qn = *list.GetItem(other);
+            if (pn.nRefNode && qn.nRefNode)
+                continue;
+            if (pn.GetPhaIdx(1) != qn.GetPhaIdx(1))
+                continue;
+            const ModalResult r = ShowMessageBox2(
+                owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
+                QStringLiteral("Accept?"), DlgType::Confirmation, mbOK | mbAbort | mbAll);
+            if (r == ModalResult::Abort) {
+                pn.Error = qn.Error = 2;
+                return false;
             }
+            if (r == ModalResult::All)
+                allSame = true;
         }
     }
     return true;

@@ -384,8 +384,10 @@ void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
                                   nodeList.FirstNamed(NodeKey(r->Name2, r->Name), isSwitch));
             if (q >= 0) {
                 const TNodeRef* other = nodeList.Get(q);
-                LogLine("%%%%%Parallel switches between " + other->Name + " and " + other->Name2 +
-                        ". Different state or forward resistance required.");
+                const std::string line = "%%%%%Parallel switches between " + other->Name + " and " + other->Name2 +
+                                         ". Different state or forward resistance required.";
+                LogLine(line);
+                NoteNotAsDrawn(line + (other->Comp ? " (with " + other->Comp->Named() + ")" : std::string()));
             }
             break;
         }
@@ -534,7 +536,12 @@ void TSolverComp::LogWarning(const std::string& text, bool noted) {
     LogLine(kFrame);
     LogLine(text);
     LogLine(kFrame);
-    if (!noted || !Thread || !Thread->Sink)
+    if (noted)
+        NoteNotAsDrawn(text);
+}
+
+void TSolverComp::NoteNotAsDrawn(const std::string& text) {
+    if (!Thread || !Thread->Sink)
         return;
     // A text that names the component by its library name and Id goes as
     // it is; another is headed by them.

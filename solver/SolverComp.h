@@ -469,6 +469,9 @@ protected:
     // console and the results window show, naming the component, unless
     // `noted` is false (the element reports it otherwise).
     void LogWarning(const std::string& text, bool noted = true);
+    // A line of the log that says the element is not simulated as drawn
+    // goes to the run's notes as well, naming the component.
+    void NoteNotAsDrawn(const std::string& text);
     double Dt() const { return WorkSpace ? WorkSpace->Dt : 0.0; }
     [[noreturn]] void Fail(const std::string& what) const;
 
