@@ -202,7 +202,19 @@ void TSolverController::Build(int k, const TRorazodCustomList& circuit, TVariabl
     ++Running;
     threads_.back()->worker = std::jthread([this, run, context] {
         run->Execute();
-        QMetaObject::invokeMethod(context, [this, run] { ThreadDone(run, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context,
+            [this, run, runNo = run->RunNo] {
+                // What ending a run raises (its files, the drawing's results)
+                // is that run's failure, never the program's end.
+                try {
+                    ThreadDone(run, false);
+                } catch (const std::exception& e) {
+                    ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
+                                       QString::fromUtf8(e.what()));
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -609,6 +609,9 @@ std::string TSolverThread::ComponentsAtNode(std::string_view name) const {
     int more = 0;
     for (int e = 0; e < Elements.Count(); ++e) {
         const TSolverComp* c = Elements.Get(e);
+        // The inner parts of a larger element are named by that element.
+        if (c->Kind == TCompName::cnUnknown && c->Id.empty())
+            continue;
         const bool on = std::any_of(c->NodeRefs.begin(), c->NodeRefs.end(), [&](const TNodeRef* r) {
             return !r->Name.empty() && FoldNodeName(r->Name) == key;
         });
@@ -1356,8 +1359,10 @@ void TSolverThread::TimeLoop() {
         firstStep = false;
         FlushLog();
     }
-    if (!cont && !Stopped && RoundHalfEven(stepPos) < steps)
+    if (!cont && !Stopped && RoundHalfEven(stepPos) < steps) {
         EndEarly(recordedRows, loopAccepted_, ScriptEndNote(loopAccepted_));
+        LogLine(EndNote + ".");
+    }
     RecordTiming();
     const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
                              ? Timings[static_cast<std::size_t>(TimingCount - 1)]

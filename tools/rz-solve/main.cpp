@@ -258,8 +258,11 @@ static int run(int argc, char** argv) {
         solver::TTakenComponents taken;
         if (!keepDrawing)
             controller.OnTaken = [&](int runNo, TRorazodComp& comp) {
-                if (runNo == controller.NumSim)
-                    taken.Free(comp);
+                if (runNo != controller.NumSim)
+                    return;
+                // Should this build fail, what it freed is gone all the same.
+                drawingFreed = true;
+                taken.Free(comp);
             };
         controller.OnBuilt = [&](int runNo) {
             if (keepDrawing || runNo < controller.NumSim)
