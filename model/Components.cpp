@@ -73,11 +73,9 @@ bool TRorazodComp::EditData()
 std::unique_ptr<TTemplate> TRorazodComp::LoadOwnTemplate() const
 {
     ScriptedUiServices quiet;
-    CircuitContext* ctx = Context();
     bool loaded = false;
-    std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(
-        ctx ? ctx->Ui() : static_cast<UiServices&>(quiet), BareSupportName(SupportName) + QStringLiteral(".sup"),
-        true, loaded);
+    std::unique_ptr<TTemplate> t =
+        TTemplate::CreateFromFile(quiet, BareSupportName(SupportName) + QStringLiteral(".sup"), true, loaded);
     if (!loaded)
         t.reset();
     return t;

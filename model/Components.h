@@ -178,9 +178,10 @@ protected:
     virtual void DrawIcon(ObjectCanvas& g, int mode);
 
 protected:
-    // The component's own support file from the library, its messages going
-    // to the circuit's services (quietly without a circuit); null when it
-    // cannot be read.
+    // The component's own support file from the library, read quietly; null
+    // when it cannot be read. Its callers redraw an icon from it, and a
+    // component whose support file is not at hand keeps the icon and nodes
+    // its circuit stored: nothing the user must hear of.
     std::unique_ptr<TTemplate> LoadOwnTemplate() const;
 
 private:

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
-#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -184,6 +184,16 @@ bool TCompiler::CompileCircuit(TRorazodObjectList& list, int& nodeNumOffs, bool 
         FNodeList.reset();
         return false;
     }
+}
+
+bool CompileDocument(CircuitDocument& doc)
+{
+    TCompiler compiler(doc);
+    int counter = 0;
+    if (compiler.CompileCircuit(doc.RootList, counter, true, counter))
+        return true;
+    ShowError(doc.Ui(), QStringLiteral("Unable to compile circuit"));
+    return false;
 }
 
 void TCompiler::collectUserNames(const TRorazodObjectList& list)
@@ -380,35 +390,108 @@ void TCompiler::processTranspositions(TRorazodObjectList& list, int count)
 
 bool TCompiler::checkNames()
 {
+    // Each named node P is held against every node Q in list order: Q on
+    // P's electrical node takes P's name (a different one asks first), Q on
+    // another node with P's name asks. Comparing every pair takes minutes
+    // on a generated circuit of some ten thousand nodes; only the Q on P's
+    // node and those named as P can matter, so they are found through two
+    // indexes and visited in list order, as the pairs would be.
     TRorazodNodeList& list = *FNodeList;
     const TProjectHeader& header = owner_.Header;
     const int count = list.FNumCompNodes;
+    // The entries of each electrical node, in list order: those of node n
+    // are onNode[from[n] .. from[n + 1]).
+    const int nodes = std::max(list.Count(), 1);
+    std::vector<int> from(static_cast<std::size_t>(nodes) + 1, 0), onNode(static_cast<std::size_t>(count));
+    for (int q = 0; q < count; ++q)
+        ++from[static_cast<std::size_t>(std::clamp(list.GetItem(q)->nNode, 0, nodes - 1)) + 1];
+    for (std::size_t n = 1; n < from.size(); ++n)
+        from[n] += from[n - 1];
+    {
+        std::vector<int> next(from.begin(), from.end() - 1);
+        for (int q = 0; q < count; ++q)
+            onNode[static_cast<std::size_t>(next[static_cast<std::size_t>(
+                std::clamp(list.GetItem(q)->nNode, 0, nodes - 1))]++)] = q;
+    }
+    // The entries by the names they had, in list order; an entry renamed
+    // since stays under its old name too, and is passed over there. Only
+    // the same name on different nodes asks, so without that question no
+    // names are looked up.
+    const bool anySame = !header.CompileSkip2;
+    std::unordered_map<QString, std::vector<int>> named;
+    if (anySame)
+        for (int q = 0; q < count; ++q)
+            if (const QString& n = list.GetItem(q)->nName; !n.isEmpty())
+                named[n.toCaseFolded()].push_back(q);
     // The same-name question is asked once per name: its answer holds for
     // every node of that name, in this compile and in later ones (a run
     // compiles, so do the dialogs that list node names) until the name
     // comes to more nodes. "All" accepts every name this compile meets.
-    std::map<QString, std::set<int>> nodesOfName;
-    for (int p = 0; p < count; ++p) {
-        const TRorazodNode& n = *list.GetItem(p);
-        if (!n.nName.isEmpty())
-            nodesOfName[n.nName.toUpper()].insert(n.nNode);
+    std::unordered_map<QString, int> nodesOfName;
+    for (const auto& [name, entries] : named) {
+        std::vector<int> of;
+        of.reserve(entries.size());
+        for (const int q : entries)
+            of.push_back(list.GetItem(q)->nNode);
+        std::sort(of.begin(), of.end());
+        nodesOfName[name] = int(std::unique(of.begin(), of.end()) - of.begin());
     }
     std::map<QString, int>& accepted = owner_.AcceptedSameNames;
+    const auto nodeCount = [&](const QString& name) {
+        const auto it = nodesOfName.find(name.toCaseFolded());
+        return it == nodesOfName.end() ? 0 : it->second;
+    };
     const auto isAccepted = [&](const QString& name) {
         const auto it = accepted.find(name.toUpper());
-        return it != accepted.end() && it->second >= int(nodesOfName[name.toUpper()].size());
+        return it != accepted.end() && it->second >= nodeCount(name);
     };
     bool acceptAllSame = false;
+    const auto rename = [&](int q, const QString& name) {
+        TRorazodNode& qn = *list.GetItem(q);
+        if (qn.nName == name)
+            return;
+        qn.nName = name;
+        if (!anySame || name.isEmpty())
+            return;
+        std::vector<int>& under = named[name.toCaseFolded()];
+        const auto at = std::lower_bound(under.begin(), under.end(), q);
+        if (at == under.end() || *at != q)
+            under.insert(at, q);
+    };
     for (int p = 0; p < count; ++p) {
         TRorazodNode& pn = *list.GetItem(p);
         if (pn.nName.isEmpty())
             continue;
         const bool skipDuplicate = header.CompileSkip1;
         const bool skipSame = header.CompileSkip2;
-        bool allDuplicate = false;
-        for (int q = 0; q < count; ++q) {
-            TRorazodNode& qn = *list.GetItem(q);
-            if (qn.nNode == pn.nNode) {
+        bool allDuplicate = false, allSame = false;
+        const auto node = static_cast<std::size_t>(std::clamp(pn.nNode, 0, nodes - 1));
+        int s = from[node];
+        const int sameEnd = from[node + 1];
+        // The next Q after `after` on another node named as P now, -1 when
+        // there is none (or none can ask).
+        const auto nextNamed = [&](int after) {
+            if (skipSame || allSame || acceptAllSame || isReservedName(pn.nName) || isAccepted(pn.nName))
+                return -1;
+            const auto it = named.find(pn.nName.toCaseFolded());
+            if (it == named.end())
+                return -1;
+            for (auto q = std::upper_bound(it->second.begin(), it->second.end(), after); q != it->second.end(); ++q) {
+                const TRorazodNode& qn = *list.GetItem(*q);
+                if (qn.nNode != pn.nNode && sameName(qn.nName, pn.nName))
+                    return *q;
+            }
+            return -1;
+        };
+        int last = p;
+        for (;;) {
+            const int other = nextNamed(last);
+            const int onP = s < sameEnd ? onNode[static_cast<std::size_t>(s)] : -1;
+            if (other < 0 && onP < 0)
+                break;
+            if (onP >= 0 && (other < 0 || onP < other)) {
+                ++s;
+                TRorazodNode& qn = *list.GetItem(onP);
                 QString chosen = pn.nName;
                 if (!qn.nName.isEmpty() && !sameName(qn.nName, pn.nName)) {
                     if (pn.nRefNode && qn.nRefNode) {
@@ -420,7 +503,7 @@ bool TCompiler::checkNames()
                     }
                     if (qn.nName == GroundName)
                         chosen = GroundName;
-                    if (p < q && !skipDuplicate && !allDuplicate) {
+                    if (p < onP && !skipDuplicate && !allDuplicate) {
                         const ModalResult r = ShowMessageBox3(
                             owner_.Ui(),
                             QStringLiteral("Duplicate node name ") + quoted(pn.nName) + QStringLiteral(" and ") +
@@ -441,26 +524,30 @@ bool TCompiler::checkNames()
                     pn.nUserNamed = false;
                 if (!sameName(qn.nName, chosen))
                     qn.nUserNamed = false;
-                pn.nName = chosen;
-                qn.nName = chosen;
+                rename(p, chosen);
+                rename(onP, chosen);
+                last = std::max(last, onP);
                 continue;
             }
-            if (p < q && !(pn.nRefNode && qn.nRefNode) && sameName(qn.nName, pn.nName) && !isReservedName(pn.nName) &&
-                pn.GetPhaIdx(1) == qn.GetPhaIdx(1) && !skipSame && !acceptAllSame && !isAccepted(pn.nName)) {
-                const ModalResult r = ShowMessageBox2(
-                    owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
-                    QStringLiteral("Accept?"), DlgType::Confirmation, mbOK | mbAbort | mbAll);
-                if (r == ModalResult::Abort) {
-                    pn.Error = qn.Error = 2;
-                    return false;
-                }
-                accepted[pn.nName.toUpper()] = int(nodesOfName[pn.nName.toUpper()].size());
-                if (r == ModalResult::All) {
-                    acceptAllSame = true;
-                    for (const auto& [name, nodes] : nodesOfName)
-                        if (nodes.size() > 1)
-                            accepted[name] = int(nodes.size());
-                }
+            last = other;
+            TRorazodNode& qn = *list.GetItem(other);
+            if (pn.nRefNode && qn.nRefNode)
+                continue;
+            if (pn.GetPhaIdx(1) != qn.GetPhaIdx(1))
+                continue;
+            const ModalResult r = ShowMessageBox2(
+                owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
+                QStringLiteral("Accept?"), DlgType::Confirmation, mbOK | mbAbort | mbAll);
+            if (r == ModalResult::Abort) {
+                pn.Error = qn.Error = 2;
+                return false;
+            }
+            accepted[pn.nName.toUpper()] = nodeCount(pn.nName);
+            if (r == ModalResult::All) {
+                allSame = acceptAllSame = true;
+                for (const auto& [name, many] : nodesOfName)
+                    if (many > 1)
+                        accepted[name.toUpper()] = many;
             }
         }
     }

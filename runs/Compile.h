@@ -72,4 +72,12 @@ private:
     QSet<QString> userNames_;
 };
 
+// Compiles the whole circuit of `doc` as every deck and every run takes it:
+// the top level with the automatic and internal names counted from 0, then
+// every group's members. False, after the error "Unable to compile
+// circuit" through the document's messages, when the compile refuses: a
+// name question answered Abort, a name conflict that cannot be settled,
+// names run out, a failure on the way.
+bool CompileDocument(CircuitDocument& doc);
+
 } // namespace rz

@@ -220,10 +220,13 @@ public:
         dx_ = logScan_ ? static_cast<float>(1.0 / s_.Fnpd) : static_cast<float>(s_.Fdf);
     }
 
-    // The rows the file holds when the run ends: a stopped run's file ends
-    // at its last recorded row, and the readers count the rows from the
-    // header, so the header says so too.
-    int Rows(const TSolverThread& run) const { return run.Stopped ? std::min(planned_, run.ResultRows) : planned_; }
+    // The rows the file holds when the run ends: the file of a run that
+    // ended early (stopped, failed, ended by a script) ends at its last
+    // recorded row, and the readers count the rows from the header, so the
+    // header says so too.
+    int Rows(const TSolverThread& run) const {
+        return run.EndedEarly ? std::min(planned_, run.ResultRows) : planned_;
+    }
     int PlannedRows() const { return planned_; }
 
     // The header and the names for a file of `n` rows.
@@ -247,11 +250,11 @@ public:
         PutInt(out, 28, 1);
         PutInt(out, 32, 0);
         if (!scan_) {
-            const double end = run.Stopped ? s_.IPLOT * s_.Timestep * std::max(n - 1, 0) : s_.Tmax;
+            const double end = run.EndedEarly ? s_.IPLOT * s_.Timestep * std::max(n - 1, 0) : s_.Tmax;
             PutFloat(out, 36, static_cast<float>(end));
             PutFloat(out, 40, static_cast<float>(s_.IPLOT * s_.Timestep));
         } else {
-            const double end = run.Stopped && n > 0 ? freqs_[static_cast<std::size_t>(n - 1)] : s_.Fmax;
+            const double end = run.EndedEarly && n > 0 ? freqs_[static_cast<std::size_t>(n - 1)] : s_.Fmax;
             PutFloat(out, 36, static_cast<float>(end));
             PutFloat(out, 40, static_cast<float>(logScan_ ? -std::pow(10.0, 1.0 / s_.Fnpd) : s_.Fdf));
         }
@@ -506,7 +509,10 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     WriteLisFile(*run, result.Lis);
     StoreResults(*run);
     result.Messages = run->Messages;
-    result.Failed = run->Failed;
+    // A run that did not reach its end never passes for one that did.
+    result.Failed = run->Failed || run->EndedEarly;
+    if (run->EndedEarly && std::find(result.Messages.begin(), result.Messages.end(), run->EndNote) == result.Messages.end())
+        result.Messages.push_back(run->EndNote);
     return result;
 }
 

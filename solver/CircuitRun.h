@@ -149,8 +149,10 @@ std::filesystem::path SolverResultName(const std::filesystem::path& resultDir, c
 
 struct TSolverCommandResult {
     std::filesystem::path Pl4, Lis;
-    // Errors of the run (it may still have written its files).
+    // Errors of the run (it may still have written its files), and why it
+    // ended early where it did.
     std::vector<std::string> Messages;
+    // The run failed or ended before its end time.
     bool Failed = false;
 };
 

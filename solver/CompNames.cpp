@@ -341,6 +341,16 @@ std::string_view CompNameText(TCompName kind) {
     return i < kNames.size() ? kNames[i] : std::string_view{};
 }
 
+std::string KindLibraryName(TCompName kind) {
+    std::string_view text = CompNameText(kind);
+    if (text.size() > 2)
+        text.remove_prefix(2);
+    std::string out(text);
+    for (char& ch : out)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return out;
+}
+
 std::string BareSupportName(std::string_view name) {
     const auto slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos)

@@ -149,6 +149,10 @@ inline constexpr int kCompNameCount = 136;
 
 // The enumeration name as the run log prints it ("cnRLC").
 std::string_view CompNameText(TCompName kind);
+// The name the standard library gives the kind's own member: the
+// enumeration name without its two-letter mark ("RLC" for cnRLC), upper
+// case. Members of other names may share a kind (INDUCTOR and IND_RP).
+std::string KindLibraryName(TCompName kind);
 // Upper-cased base name: folder and last extension removed.
 std::string BareSupportName(std::string_view name);
 // Kind of a support-file name in any case, with or without folder and

@@ -142,6 +142,10 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
     using enum TCompName;
     UseArena("TSolverComp");
     Kind = SupportNameToCompName(comp.SupportName);
+    // Most components are their kind's own member; the others keep the
+    // name they are known by.
+    if (std::string bare = BareSupportName(comp.SupportName); !bare.empty() && bare != KindLibraryName(Kind))
+        Extras().LibraryName = std::move(bare);
     Id = comp.Id;
     Output = comp.Output;
     NumPhases = std::max(comp.NumPhases, 1);
@@ -347,7 +351,7 @@ void TSolverComp::AddOwnRef(std::unique_ptr<TNodeRef> ref) {
 }
 
 void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
-    if (Kind == TCompName::cnUnknown)
+    if (Kind == TCompName::cnUnknown || LeftOut())
         return;
     // The first entry in list order that fits ends a reference's search;
     // the index gives the entries of the same names in that order.
@@ -380,8 +384,10 @@ void TSolverComp::RegisterNodes(TNodeRefList& nodeList) {
                                   nodeList.FirstNamed(NodeKey(r->Name2, r->Name), isSwitch));
             if (q >= 0) {
                 const TNodeRef* other = nodeList.Get(q);
-                LogLine("%%%%%Parallel switches between " + other->Name + " and " + other->Name2 +
-                        ". Different state or forward resistance required.");
+                const std::string line = "%%%%%Parallel switches between " + other->Name + " and " + other->Name2 +
+                                         ". Different state or forward resistance required.";
+                LogLine(line);
+                NoteNotAsDrawn(line + (other->Comp ? " (with " + other->Comp->Named() + ")" : std::string()));
             }
             break;
         }
@@ -514,7 +520,13 @@ void TSolverComp::LogLine(const std::string& text) {
     }
 }
 
-void TSolverComp::LogWarning(const std::string& text) {
+std::string TSolverComp::LibraryName() const {
+    return extras_ && !extras_->LibraryName.empty() ? extras_->LibraryName : KindLibraryName(Kind);
+}
+
+std::string TSolverComp::Named() const { return LibraryName() + " " + (Id.empty() ? std::string("(no Id)") : Id); }
+
+void TSolverComp::LogWarning(const std::string& text, bool noted) {
     static const std::string kFrame = [] {
         std::string f;
         for (int i = 0; i < 15; ++i)
@@ -524,6 +536,18 @@ void TSolverComp::LogWarning(const std::string& text) {
     LogLine(kFrame);
     LogLine(text);
     LogLine(kFrame);
+    if (noted)
+        NoteNotAsDrawn(text);
+}
+
+void TSolverComp::NoteNotAsDrawn(const std::string& text) {
+    if (!Thread || !Thread->Sink)
+        return;
+    // A text that names the component by its library name and Id goes as
+    // it is; another is headed by them.
+    const bool named = text.find(LibraryName()) != std::string::npos && !Id.empty() &&
+                       text.find(Id) != std::string::npos;
+    Thread->Sink->Note(named ? text : Named() + ": " + text);
 }
 
 void TSolverComp::Fail(const std::string& what) const {

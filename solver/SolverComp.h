@@ -316,6 +316,8 @@ struct TElementExtras {
     std::string DataString;
     TCVector Phasors;
     std::vector<float> RecordBuffer;
+    // The drawn component's library name where its kind's own name is not it.
+    std::string LibraryName;
 };
 
 // The head of what a descendant's time step reads, kept in its class's
@@ -387,6 +389,14 @@ public:
     // the current of phase k it injected for the latest solution. False for
     // every other element.
     virtual bool InjectedCurrent(int /*k*/, double& /*current*/) const { return false; }
+
+    // The element has no model in the built-in solver: the run goes on
+    // without it, and it takes no node of the network.
+    virtual bool LeftOut() const { return false; }
+    // The drawn component's name in the component library ("RLC", "DHM96").
+    std::string LibraryName() const;
+    // The component as messages name it: its library name and its Id.
+    std::string Named() const;
 
     // Asked by the node merge of voltage-source rows.
     virtual bool IsSinusoidal() const { return false; }
@@ -491,8 +501,14 @@ protected:
     // Appends a line to the run log, ended by CR LF.
     void LogLine(const std::string& text);
     // A warning of the element's model: the text between two lines of
-    // "ERROR/" marks; the run goes on.
-    void LogWarning(const std::string& text);
+    // "ERROR/" marks; the run goes on. Such a text says that the element is
+    // not simulated as drawn: it also goes to the run's notes, which a
+    // console and the results window show, naming the component, unless
+    // `noted` is false (the element reports it otherwise).
+    void LogWarning(const std::string& text, bool noted = true);
+    // A line of the log that says the element is not simulated as drawn
+    // goes to the run's notes as well, naming the component.
+    void NoteNotAsDrawn(const std::string& text);
     double Dt() const { return WorkSpace ? WorkSpace->Dt : 0.0; }
     [[noreturn]] void Fail(const std::string& what) const;
 

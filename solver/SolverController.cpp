@@ -125,56 +125,96 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     NumSim = vars ? vars->NumSim() : 1;
     Running = 0;
     Finished = 0;
+    NotRun = 0;
     Header = header;
     nextOrder_ = 0;
     settings.RunCount = NumSim;
-    const std::filesystem::path folder = fileName.parent_path();
     TLCC_List lccList;
     for (int k = 1; k <= NumSim; ++k) {
-        lccList.clear();
-        if (k > 1 && vars)
-            vars->Evaluate(k, false, -1, -1);
-        const std::filesystem::path runName = SimulationFileName(fileName, k);
-        if (OnPrepare) {
-            OnPrepare(folder, k - 1);
-        } else {
-            PrepareComponents(circuit, folder, k - 1, lccList);
+        try {
+            Build(k, circuit, vars, header, settings, lccList);
+        } catch (const std::exception& e) {
+            if (!BuildFailed(k, e.what()))
+                return false;
+            break;
+        } catch (...) {
+            if (!BuildFailed(k, "an error of no known kind"))
+                return false;
+            break;
         }
-        // The plot file takes the rows as they are recorded; only the run
-        // the results window shows keeps them in memory as well. A folder
-        // or file that cannot be had now leaves the run keeping its rows,
-        // and the files' own error comes when the run ends.
-        std::unique_ptr<TPl4Stream> stream = OpenPl4Stream(runName);
-        TRunSettings runSettings = settings;
-        const bool shown = k == 1 && header.ShowDebugWindow && OnFill;
-        runSettings.KeepResults = !stream || shown;
-        // So does the listing take the log, but for the run the results
-        // window shows whole.
-        std::unique_ptr<TLisStream> listing = stream && !shown ? OpenLisStream(runName) : nullptr;
-        // A run that cannot be built leaves the ones already started going.
-        auto entry = std::make_unique<Entry>();
-        entry->run = OnBuild ? OnBuild(runSettings, runName.string(), k)
-                             : MakeSolverRun(circuit, runSettings, runName.string(), k, std::move(listing),
-                                             BuildHooks ? BuildHooks(k) : TBuildHooks());
-        TSolverThread* run = entry->run.get();
-        run->ResultSink = std::move(stream);
-        if (listing)
-            run->LogSink = std::move(listing);
-        if (OnBuilt)
-            OnBuilt(k);
-        entry->order = k - 1;
-        run->Context().RunCount = NumSim;
-        run->OnProgress = onProgress_;
-        run->StopRequest = StopRequest;
-        QObject* context = context_.get();
-        threads_.push_back(std::move(entry));
-        ++Running;
-        threads_.back()->worker = std::jthread([this, run, context] {
-            run->Execute();
-            QMetaObject::invokeMethod(context, [this, run] { ThreadDone(run, false); }, Qt::QueuedConnection);
-        });
     }
     return true;
+}
+
+bool TSolverController::BuildFailed(int k, const std::string& why) {
+    if (k == 1) {
+        // Nothing started: the run is refused as a whole.
+        NumSim = 0;
+        ShowError(ui_, QString::fromStdString(why));
+        return false;
+    }
+    NotRun = NumSim - (k - 1);
+    NumSim = k - 1;
+    ShowError(ui_, QStringLiteral("Simulation %1 was not run, nor any after it: ").arg(k) + QString::fromStdString(why));
+    return true;
+}
+
+void TSolverController::Build(int k, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
+                              const TRunSettings& settings, TLCC_List& lccList) {
+    const std::filesystem::path folder = FileName.parent_path();
+    lccList.clear();
+    if (k > 1 && vars)
+        vars->Evaluate(k, false, -1, -1);
+    const std::filesystem::path runName = SimulationFileName(FileName, k);
+    if (OnPrepare) {
+        OnPrepare(folder, k - 1);
+    } else {
+        PrepareComponents(circuit, folder, k - 1, lccList);
+    }
+    // The plot file takes the rows as they are recorded; only the run
+    // the results window shows keeps them in memory as well. A folder
+    // or file that cannot be had now leaves the run keeping its rows,
+    // and the files' own error comes when the run ends.
+    std::unique_ptr<TPl4Stream> stream = OpenPl4Stream(runName);
+    TRunSettings runSettings = settings;
+    const bool shown = k == 1 && header.ShowDebugWindow && OnFill;
+    runSettings.KeepResults = !stream || shown;
+    // So does the listing take the log, but for the run the results
+    // window shows whole.
+    std::unique_ptr<TLisStream> listing = stream && !shown ? OpenLisStream(runName) : nullptr;
+    auto entry = std::make_unique<Entry>();
+    entry->run = OnBuild ? OnBuild(runSettings, runName.string(), k)
+                         : MakeSolverRun(circuit, runSettings, runName.string(), k, std::move(listing),
+                                         BuildHooks ? BuildHooks(k) : TBuildHooks());
+    TSolverThread* run = entry->run.get();
+    run->ResultSink = std::move(stream);
+    if (listing)
+        run->LogSink = std::move(listing);
+    if (OnBuilt)
+        OnBuilt(k);
+    entry->order = k - 1;
+    run->Context().RunCount = NumSim;
+    run->OnProgress = onProgress_;
+    run->StopRequest = StopRequest;
+    QObject* context = context_.get();
+    threads_.push_back(std::move(entry));
+    ++Running;
+    threads_.back()->worker = std::jthread([this, run, context] {
+        run->Execute();
+        QMetaObject::invokeMethod(
+            context,
+            [this, run, runNo = run->RunNo] {
+                // What ending a run raises (its files, the drawing's results)
+                // is that run's failure, never the program's end.
+                try {
+                    ThreadDone(run, false);
+                } catch (const std::exception& e) {
+                    ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
+                                       QString::fromUtf8(e.what()));
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TSolverController::StopAll() {
@@ -265,6 +305,8 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
     };
     for (const std::string& m : run->Messages)
         report(m);
+    for (const std::string& w : run->Warnings)
+        report(w);
     if (run->RunNo == 1 && Header.ShowDebugWindow && OnFill) {
         try {
             OnFill(*run);

@@ -38,7 +38,10 @@ public:
 
     // Starts one run per simulation of `vars` (one without Variables).
     // False, with a message and nothing changed, while an earlier run's
-    // threads live or when the header cannot give a run.
+    // threads live, when the header cannot give a run, or when the first
+    // simulation cannot be built (whatever its elements raise). A later
+    // simulation that cannot be built is not run: the message says so, the
+    // ones started go on, NumSim counts them and NotRun the others.
     bool Run(const std::filesystem::path& fileName, const TRorazodCustomList& circuit, TVariables* vars,
              const TSolverHeader& header);
     void StopAll();
@@ -48,9 +51,10 @@ public:
     // Shows the results window once every simulation has ended, when the
     // debug window is on.
     std::function<void()> OnShow;
-    // The runs' messages (maybe none), once every simulation has ended and
-    // before the results window shows: the runs went on after them, so they
-    // are warnings. Without it each is shown as an error.
+    // The runs' messages and what they did not simulate as drawn (maybe
+    // none), once every simulation has ended and before the results window
+    // shows. A run that ended early says so in its EndNote. Without it each
+    // is shown as an error.
     std::function<void(const std::vector<std::string>&)> OnWarnings;
     // Where the folder of every simulation is prepared: the base folder and
     // k - 1. Default: every component's PrepareRun.
@@ -78,6 +82,8 @@ public:
     int NumSim = 0;
     int Running = 0;
     int Finished = 0;
+    // Simulations of the last Run that could not be built.
+    int NotRun = 0;
     // Plot-file and log dates; 0 takes the clock.
     std::time_t Now = 0;
     // The one folder models load FOREIGN libraries from.
@@ -103,6 +109,12 @@ private:
     // ends before a lower one waits for it, so that the drawing takes the
     // runs' results in order however the threads end.
     void ThreadDone(TSolverThread* run, bool quiet);
+    // Builds and starts the run of simulation k.
+    void Build(int k, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
+               const TRunSettings& settings, TLCC_List& lccList);
+    // Simulation k could not be built, for `why`: false when that refuses
+    // the whole run (k = 1), true when the ones started go on alone.
+    bool BuildFailed(int k, const std::string& why);
     void Finish(std::unique_ptr<Entry> entry, bool quiet);
     void WriteFiles(TSolverThread& run, bool quiet);
 

@@ -426,7 +426,7 @@ void TSolverThread::Build() {
     Signals.SetSize(SignalCount, false);
     SignalsOld.SetSize(SignalCount, false);
     ControlOut.SetSize(SignalCount - Kind12Count, false);
-    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), this);
+    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), &controlRows_);
     ControlB.SetSize(ControlDim, false);
     WorkSpace.X = &X;
     WorkSpace.B = &B;
@@ -601,21 +601,79 @@ void TSolverThread::NoteWarning(std::string_view text) {
     std::string line(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    if (line.empty() || Warnings.size() >= kMostWarnings)
+    if (line.empty() || Warnings.size() >= kMostWarnings || !noted_.insert(line).second)
         return;
-    if (std::find(Warnings.begin(), Warnings.end(), line) == Warnings.end())
-        Warnings.push_back(std::move(line));
+    // A zero pivot's line names its node: what the user drew there is
+    // named beside it.
+    constexpr std::string_view kPivot = "###WARNING. Pivot element is zero at node ";
+    if (line.starts_with(kPivot)) {
+        const std::size_t end = line.find('.', kPivot.size());
+        if (end != std::string::npos) {
+            const std::string at = ComponentsAtNode(std::string_view(line).substr(kPivot.size(), end - kPivot.size()));
+            if (!at.empty())
+                line += " (on the node: " + at + ")";
+        }
+    }
+    Warnings.push_back(std::move(line));
+}
+
+std::string TSolverThread::ComponentsAtNode(std::string_view name) const {
+    constexpr int kNamed = 4;
+    const std::string key = FoldNodeName(name);
+    std::vector<std::string> named;
+    int more = 0;
+    for (int e = 0; e < Elements.Count(); ++e) {
+        const TSolverComp* c = Elements.Get(e);
+        // The inner parts of a larger element are named by that element.
+        if (c->Kind == TCompName::cnUnknown && c->Id.empty())
+            continue;
+        const bool on = std::any_of(c->NodeRefs.begin(), c->NodeRefs.end(), [&](const TNodeRef* r) {
+            return !r->Name.empty() && FoldNodeName(r->Name) == key;
+        });
+        if (!on)
+            continue;
+        std::string n = c->Named();
+        if (std::find(named.begin(), named.end(), n) != named.end())
+            continue;
+        if (static_cast<int>(named.size()) < kNamed)
+            named.push_back(std::move(n));
+        else
+            ++more;
+    }
+    std::string out;
+    for (const std::string& n : named)
+        out += (out.empty() ? "" : ", ") + n;
+    if (more > 0)
+        out += " and " + std::to_string(more) + " more";
+    return out;
 }
 
 void TSolverThread::CutAtStop(int rows, double at, const std::string& where) {
     Stopped = true;
     StoppedAt = at;
+    EndEarly(rows, at, "stopped at " + where);
+    LogLine("Run stopped at " + where + ".");
+}
+
+void TSolverThread::EndEarly(int rows, double at, const std::string& note) {
+    EndedEarly = true;
+    EndedAt = at;
+    EndNote = note;
     ResultRows = std::clamp(rows, 0, ResultRows);
     if (Settings.KeepResults) {
         Results.resize(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount));
         Results.shrink_to_fit();
     }
-    LogLine("Run stopped at " + where + ".");
+}
+
+std::string TSolverThread::ScriptEndNote(double t) const {
+    const std::string who = stoppedBy_ ? stoppedBy_->Named() : std::string("a model");
+    const std::string when = "t = " + GeneralFloat(t) + " s";
+    if (!stopError_.empty())
+        return who + " ended the run at " + when + ": " + stopError_;
+    // The script's own false result ends a run normally; the run still did
+    // not reach its end time.
+    return who + " ended the run at " + when + " with its false result, a normal end of its model";
 }
 
 void TSolverThread::SortAndNumberNodes() {
@@ -704,6 +762,12 @@ void TSolverThread::SortAndNumberNodes() {
     NumberMachineRows();
 }
 
+std::string TSolverThread::TControlRows::NodeName(int32_t row) const {
+    const std::vector<std::string>& names = run_.WorkSpace.SignalNames;
+    return row >= 0 && static_cast<std::size_t>(row) < names.size() ? names[static_cast<std::size_t>(row)]
+                                                                     : std::string{};
+}
+
 std::string TSolverThread::NodeName(int32_t matrixRow) const {
     return matrixRow >= 0 && static_cast<std::size_t>(matrixRow) < rowRefs_.size()
                ? rowRefs_[static_cast<std::size_t>(matrixRow)]->Name
@@ -736,6 +800,19 @@ void TSolverThread::HandleException(const std::string& what) {
     Failed = true;
     Messages.push_back(what);
     LogLine(what);
+    if (EndedEarly)
+        return;
+    // A run that failed in its time loop ends its files at the last row it
+    // recorded, one that failed before holds no row.
+    if (loopRows_ < 0)
+        EndEarly(0, 0, what);
+    else if (Settings.SimType == 1)
+        EndEarly(loopRows_, loopAccepted_,
+                 what + " (the scan ended at f = " + GeneralFloat(loopAccepted_) + " Hz, before its last frequency)");
+    else
+        EndEarly(loopRows_, loopAccepted_,
+                 what + " (the run ended at t = " + GeneralFloat(loopAccepted_) + " s, before its end time " +
+                     GeneralFloat(TMax) + " s)");
 }
 
 void TSolverThread::Execute() {
@@ -751,6 +828,8 @@ void TSolverThread::Execute() {
         TimeLoop();
     } catch (const std::exception& e) {
         HandleException(e.what());
+    } catch (...) {
+        HandleException("The run failed on an error of no known kind.");
     }
 }
 
@@ -846,6 +925,8 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
         }
         values.resize(static_cast<std::size_t>(OutputCount), 0.0f);
         StoreRow(row, values.data());
+        loopRows_ = row + 1;
+        loopAccepted_ = f;
         first = false;
         if (Settings.ShowDebugWindow)
             RecordTiming();
@@ -1300,6 +1381,10 @@ void TSolverThread::TimeLoop() {
         startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
     bOld_.SetSize(NetDim, false);
     injectionsKnown_ = oldInjectionsKnown_ = false;
+    // The time of the last step taken whole, where a run that ends early
+    // ends its files.
+    loopRows_ = recordedRows;
+    loopAccepted_ = 0;
     while (RoundHalfEven(stepPos) < steps && cont) {
         if (restartPending) {
             if (injectionsKnown_)
@@ -1439,6 +1524,7 @@ void TSolverThread::TimeLoop() {
             for (int e = 0; e < ControlList0.Count(); ++e)
                 static_cast<TSolverTACS*>(ControlList0.Get(e))->UpdateHistory();
             const int stepNo = RoundHalfEven(stepPos);
+            loopAccepted_ = stepNo * Dt;
             cont = ScriptStep(false, stepNo * Dt, Dt);
             // A stop asked for while the scripts worked cut their step
             // short: the run ends at the last whole step.
@@ -1452,6 +1538,7 @@ void TSolverThread::TimeLoop() {
             if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows) {
                 RecordRow(stepNo / Settings.IPLOT, stepNo * Dt);
                 recordedRows = stepNo / Settings.IPLOT + 1;
+                loopRows_ = recordedRows;
             }
             if (Settings.PrintSystemAt > 0 && !SystemPrinted && t >= Settings.PrintSystemAt - 1e-6 * Dt) {
                 PrintSystem(t);
@@ -1462,6 +1549,10 @@ void TSolverThread::TimeLoop() {
         }
         firstStep = false;
         FlushLog();
+    }
+    if (!cont && !Stopped && RoundHalfEven(stepPos) < steps) {
+        EndEarly(recordedRows, loopAccepted_, ScriptEndNote(loopAccepted_));
+        LogLine(EndNote + ".");
     }
     RecordTiming();
     const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
@@ -1713,6 +1804,10 @@ bool TSolverThread::ScriptStep(bool first, double t, double dt) {
                 ok = s->RunStep(first && k == 1, t - dt * (1 - static_cast<double>(k) / m), dt, t,
                                 static_cast<double>(k) / m);
             }
+        }
+        if (!ok && result) {
+            stoppedBy_ = s;
+            stopError_ = s->RunError();
         }
         result = result && ok;
     }

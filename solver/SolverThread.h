@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -164,14 +165,24 @@ public:
     // Errors that ended or disturbed the run, for the results window.
     std::vector<std::string> Messages;
     bool Failed = false;
-    // Warnings the listing holds that a console should show as well (the
-    // matrices' zero pivots, a run without a step), each text once.
+    // Warnings the listing holds that a console and the results window
+    // show as well, each text once: what is not simulated as drawn (an
+    // element left out, a zero pivot given a conductance to ground, naming
+    // the components at its node), a run without a step.
     std::vector<std::string> Warnings;
     // The run ended early at a stop request: Results holds the rows recorded
     // up to then (ResultRows of them), the last accepted step was at
     // StoppedAt (a time, or a frequency in a scan).
     bool Stopped = false;
     double StoppedAt = 0;
+    // The run ended before its end time or frequency, for any reason (a stop
+    // request, an error, a script's false result): its results and files end
+    // at the last recorded row (ResultRows of them), its last accepted step
+    // was at EndedAt, and EndNote says what ended it and when, naming the
+    // model or component where one did.
+    bool EndedEarly = false;
+    double EndedAt = 0;
+    std::string EndNote;
 
     // Runs of branches step through their blocks, without a call through
     // each element (TSolverBranch::StepBlocks); false steps every element
@@ -244,6 +255,8 @@ public:
     // Elements' warnings wait in Messages until the run ends: the worker
     // never opens a box, and the owner shows each distinct text once.
     void Message(std::string_view text) override { Messages.emplace_back(text); }
+    // What is not simulated as drawn joins Warnings.
+    void Note(std::string_view text) override { NoteWarning(text); }
 
 private:
     // Links each load-flow bus without sources of its own to the last
@@ -271,6 +284,9 @@ private:
     // The recorded outputs are known: Results and the sink get ready.
     void BeginResults(int rows);
     void NoteWarning(std::string_view text);
+    // The components with a terminal on the node of that name, as the
+    // warnings name them.
+    std::string ComponentsAtNode(std::string_view name) const;
     void PassLog();
     // Bytes the phasor report adds to the log, about.
     std::size_t PhasorReportSize() const;
@@ -278,6 +294,13 @@ private:
     void CheckResultMemory();
     // Ends the run at the last recorded row after a stop request.
     void CutAtStop(int rows, double at, const std::string& where);
+    // Ends the results at `rows` recorded rows: the run's last accepted
+    // step was at `at` (a time, or a frequency in a scan), and `note` says
+    // why it went no further.
+    void EndEarly(int rows, double at, const std::string& note);
+    // Why the time loop ended before its end time after a script's false
+    // result at time `t`; the run's log and messages have the details.
+    std::string ScriptEndNote(double t) const;
     void RecordTiming();
     void HandleException(const std::string& what);
     void LogLine(const std::string& text);
@@ -295,10 +318,33 @@ private:
     bool RestartCompensation(double t, const TVector& before);
     int64_t ElapsedTicks() const;
 
+    // Names the control-system matrix's rows by their signals; its
+    // warnings go to the run's.
+    class TControlRows : public SparseOwner {
+    public:
+        explicit TControlRows(TSolverThread& run) : run_(run) {}
+        void WriteString(std::string_view text) override { run_.WriteString(text); }
+        std::string NodeName(int32_t row) const override;
+
+    private:
+        TSolverThread& run_;
+    };
+
     TRunContext run_;
+    TControlRows controlRows_{*this};
     std::atomic<bool> terminate_{false};
     // What the scripts answered at t = 0.
     bool firstScriptPass_ = true;
+    // The first script whose false result ended the script pass, and the
+    // error it ended on (empty for the script's own end of the run).
+    const TSolverCustomScript* stoppedBy_ = nullptr;
+    std::string stopError_;
+    // Every warning text noted so far, as the listing has it.
+    std::unordered_set<std::string> noted_;
+    // Once the time loop has begun: the rows it has recorded and the time
+    // of its last step taken whole, where a run that fails ends its files.
+    int loopRows_ = -1;
+    double loopAccepted_ = 0;
     std::chrono::steady_clock::time_point started_;
     std::vector<TNodeRef*> rowRefs_; // per phasor row, the node reference
     // Distinct pairs of network rows that some element couples.

@@ -19,6 +19,9 @@ class TMessageSink {
 public:
     virtual ~TMessageSink() = default;
     virtual void Message(std::string_view text) = 0;
+    // A line saying that a part of the circuit is not simulated as drawn;
+    // the run goes on.
+    virtual void Note(std::string_view /*text*/) {}
 };
 
 // The vectors and matrices are owned by the run thread; the workspace only

@@ -35,11 +35,11 @@ public:
     void SetActionUpdateDelay(int ms) override { main_.SetActionUpdateDelay(ms); }
     void RecordWrittenFile(const QString& path) override { w_.RecordWrittenFile(path); }
     void Repaint() override { w_.canvas().repaintAll(); }
-    bool ShowRunWarnings(const QString& text, const QStringList& lines) override
+    bool ShowRunWarnings(const QString& text, const QStringList& lines, bool failed) override
     {
         solver::TSolverForm* form = runs_.solverFormOf(w_);
         if (form)
-            form->AddWarnings(lines);
+            form->AddWarnings(lines, failed);
         // One notice per run, and the run's results stay in reach meanwhile.
         // It belongs to the results window, so it stays above it when that
         // window shows (modally) and is never shut out by it.
@@ -50,6 +50,8 @@ public:
             notice_->setAttribute(Qt::WA_DeleteOnClose);
             notice_->setWindowModality(Qt::NonModal);
         }
+        notice_->setIcon(failed ? QMessageBox::Critical : QMessageBox::Warning);
+        notice_->setWindowTitle(failed ? QStringLiteral("Error") : QStringLiteral("Warning"));
         notice_->setText(text);
         notice_->show();
         return true;

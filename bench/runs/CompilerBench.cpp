@@ -64,6 +64,46 @@ void BM_CompileMesh(benchmark::State& state)
     state.counters["objects"] = double(doc.RootList.Count());
 }
 
+// A ladder drawn apart and joined by its names, as a generated project is
+// (the header lets one name stand on terminals drawn apart): every node
+// named, the names checked against each other.
+void BM_CompileNamedLadder(benchmark::State& state)
+{
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    doc.Header.CompileSkip2 = true;
+    const int sections = int(state.range(0));
+    const auto name = [](char kind, int k) { return QString(QLatin1Char(kind)) + QString::number(k); };
+    int placed = 0;
+    const auto branch = [&](const QString& a, const QString& b) {
+        const int x = (placed % 200) * 100, y = (placed / 200) * 100;
+        ++placed;
+        addBranch(doc.RootList, QPoint(x, y), QPoint(x + 20, y));
+        auto* c = static_cast<TRorazodComp*>(doc.RootList.GetItem(doc.RootList.Count() - 1));
+        for (int n = 0; n < 2; ++n) {
+            TNode& t = *c->Nodes.GetItem(n);
+            const QString& deck = n == 0 ? a : b;
+            t.DeckName = deck;
+            t.UserNamed = !deck.isEmpty();
+            t.Ground = deck.isEmpty() ? 1 : 0;
+        }
+    };
+    for (int k = 1; k <= sections; ++k) {
+        branch(name('A', k - 1), name('M', k));
+        branch(name('M', k), name('A', k));
+        branch(name('A', k), QString());
+    }
+    TCompiler compiler(doc);
+    for (auto _ : state) {
+        int counter = 0;
+        if (!compiler.CompileCircuit(doc.RootList, counter, true, counter))
+            state.SkipWithError("compile failed");
+        benchmark::DoNotOptimize(counter);
+    }
+    state.counters["objects"] = double(doc.RootList.Count());
+}
+
 } // namespace
 
 BENCHMARK(BM_CompileMesh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileNamedLadder)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

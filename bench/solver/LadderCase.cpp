@@ -45,7 +45,9 @@ public:
         if (!c)
             throw std::runtime_error(std::string(support) + " makes no component");
         ++count_;
-        c->LoadSupport(name, QPoint(40 * (count_ % 200), 40 * (count_ / 200)), false, true);
+        // Far enough apart that no two terminals meet: the nodes are joined
+        // by their names alone, as the deck joins them.
+        c->LoadSupport(name, QPoint(100 * (count_ % 200), 100 * (count_ / 200)), false, true);
         c->Id = QStringLiteral("C%1").arg(count_);
         for (const auto& [index, value] : data)
             c->SetDataValue(index, value);
@@ -55,6 +57,8 @@ public:
             if (!node.empty()) {
                 c->GetNode(n)->DeckName = QString::fromStdString(node);
                 c->GetNode(n)->UserNamed = true;
+            } else {
+                c->GetNode(n)->Ground = 1;
             }
         }
         doc_.RootList.AddObject(obj.release());
@@ -76,6 +80,9 @@ private:
 };
 
 void SetRunHeader(CircuitDocument& doc, double dt, int steps) {
+    // One name on terminals drawn apart is one node, as in the deck: the
+    // compile takes it so without asking.
+    doc.Header.CompileSkip2 = true;
     doc.Header.DeltaT = dt;
     doc.Header.Tmax = dt * steps;
     doc.Header.SysFreq = 50;

@@ -17,6 +17,7 @@
 #include "runs/window/MachineCircuitLink.h"
 #include "runs/window/PlotFiles.h"
 #include "runs/window/PlotResults.h"
+#include "runs/window/SolverPreparation.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
@@ -31,6 +32,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -38,60 +40,6 @@
 namespace rz {
 
 namespace {
-
-// Takes what the components report while the solver's run is prepared: the
-// run goes on whatever they say, so their errors are warnings of the run.
-// Questions that want a decision still reach the user.
-class WarningCollector : public UiServices {
-public:
-    explicit WarningCollector(UiServices& ui) : ui_(ui) {}
-    QStringList Lines;
-
-    ModalResult messageBox(const QString& msg, DlgType type, Buttons buttons) override
-    {
-        if (type == DlgType::Confirmation || (buttons & (mbYes | mbNo | mbRetry)) != 0)
-            return ui_.messageBox(msg, type, buttons);
-        Lines << QString(msg).replace(QLatin1Char('\n'), QStringLiteral("; "));
-        return (buttons & mbIgnore) != 0 ? ModalResult::Ignore : ModalResult::OK;
-    }
-    int chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
-                       ModalResult& result) override
-    {
-        return ui_.chooseFromList(caption, prompt, items, result);
-    }
-    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
-    {
-        return ui_.inputQuery(caption, prompt, value);
-    }
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return ui_.openFileName(caption, folder, filter);
-    }
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return ui_.saveFileName(caption, folder, filter);
-    }
-    QString chooseFolder(const QString& caption, const QString& folder) override
-    {
-        return ui_.chooseFolder(caption, folder);
-    }
-    void setBusyCursor(bool on) override { ui_.setBusyCursor(on); }
-
-private:
-    UiServices& ui_;
-};
-
-// The circuit reports to the collector for the collector's lifetime.
-class UiRedirect {
-public:
-    UiRedirect(CircuitDocument& doc, UiServices& to) : doc_(doc) { doc_.RedirectUi(&to); }
-    ~UiRedirect() { doc_.RedirectUi(nullptr); }
-    UiRedirect(const UiRedirect&) = delete;
-    UiRedirect& operator=(const UiRedirect&) = delete;
-
-private:
-    CircuitDocument& doc_;
-};
 
 constexpr int kRunTimerMs = 1000;
 
@@ -194,27 +142,7 @@ bool TCircuitRuns::HasVisibleProtected() const
 
 // ---------------------------------------------------------------- decks
 
-bool TCircuitRuns::validateVariables()
-{
-    if (doc_.Vars.Count() > 0 && !doc_.Vars.IsEvaluated()) {
-        if (VariablesEditor* memo = host_.VariablesMemo()) {
-            bool modified = false;
-            if (!doc_.Vars.ValidateScript(*memo, true, modified))
-                return false;
-            if (modified)
-                doc_.SetModified(true);
-        } else {
-            // Expressions changed without an editor (an optimisation sets
-            // them): the first simulation's values, not stale ones.
-            doc_.Vars.Evaluate(1, true, -1, -1);
-        }
-    }
-    TCompScan scan(doc_.RootList);
-    while (TRorazodComp* c = scan.Next())
-        if (!c->IsHidden())
-            c->UpdateVarRefs(0);
-    return true;
-}
+bool TCircuitRuns::validateVariables() { return ValidateVariables(doc_, host_.VariablesMemo()); }
 
 bool TCircuitRuns::writeDeck(const QString& fileName, bool markedOnly, int run)
 {
@@ -235,12 +163,8 @@ bool TCircuitRuns::CompileAndWriteDeck(bool write, bool markedOnly, const QStrin
     host_.ShowStatus(QStringLiteral("Compile..."));
     bool result = false;
     [&] {
-        TCompiler compiler(doc_);
-        int counter = 0;
-        if (!compiler.CompileCircuit(doc_.RootList, counter, true, counter)) {
-            ShowError(ui_, QStringLiteral("Unable to compile circuit"));
+        if (!CompileDocument(doc_))
             return;
-        }
         if (!write) {
             result = true;
             return;
@@ -773,23 +697,28 @@ QString TCircuitRuns::LastRunFile(const QString& ext) const
 void TCircuitRuns::RunSolver()
 {
     runMessages_.clear();
-    if (!SyncLCCTemplates())
-        return;
-    TSolverHeader header = MakeSolverHeader(doc_.Header, settings_.SolverSettings);
-    header.IterateNonlin = false;
-    if (!MakeNodeNames())
-        return;
-    if (!validateVariables())
-        return;
-    WarningCollector collector(ui_);
-    {
-        const UiRedirect redirect(doc_, collector);
-        TCompScan scan(doc_.RootList);
-        while (TRorazodComp* c = scan.Next())
-            if (!c->IsHidden() && c->Class() == ObjClass::LCC)
-                c->PrepareRun(resultDir(), 1, true, false);
+    runFailures_.clear();
+    // Nothing a circuit, its models or the run raise ends the program: it
+    // is this run's failure.
+    try {
+        startSolver();
+    } catch (const std::exception& e) {
+        host_.SetActionUpdateDelay(800);
+        host_.ShowStatus(QString());
+        ShowError(ui_, QStringLiteral("The built-in solver's run failed: ") + QString::fromUtf8(e.what()));
     }
-    preparing_ = collector.Lines;
+}
+
+void TCircuitRuns::startSolver()
+{
+    TSolverPreparation preparation;
+    preparation.ResultDir = resultDir();
+    preparation.Memo = host_.VariablesMemo();
+    preparation.Status = [this](const QString& s) { host_.ShowStatus(s); };
+    if (!PrepareSolverCircuit(doc_, preparation))
+        return;
+    preparing_ = preparation.Warnings;
+    const TSolverHeader header = SolverRunHeader(doc_.Header, settings_.SolverSettings);
     runWarnings_.clear();
     PrepareOutputReading();
     snapshotFolders();
@@ -809,6 +738,7 @@ void TCircuitRuns::RunSolver()
     const bool started = solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
     if (!started) {
+        host_.ShowStatus(QString());
         // No run went on after what preparing it reported.
         for (const QString& line : std::exchange(preparing_, {}))
             ShowError(ui_, line);
@@ -818,21 +748,36 @@ void TCircuitRuns::RunSolver()
 void TCircuitRuns::solverWarnings(const std::vector<std::string>& messages)
 {
     runWarnings_ = std::exchange(preparing_, {});
-    for (const std::string& m : messages)
-        if (!runWarnings_.contains(QString::fromStdString(m)))
-            runWarnings_ << QString::fromStdString(m);
-    if (runWarnings_.isEmpty())
+    const QStringList failures = std::exchange(runFailures_, {});
+    for (const std::string& m : messages) {
+        const QString line = QString::fromStdString(m);
+        // A failure's own message stands in its run's line already.
+        const bool inFailure =
+            std::any_of(failures.begin(), failures.end(), [&](const QString& f) { return f.contains(line); });
+        if (!inFailure && !runWarnings_.contains(line))
+            runWarnings_ << line;
+    }
+    if (runWarnings_.isEmpty() && failures.isEmpty())
         return;
     constexpr qsizetype kShown = 12;
-    QStringList text{QStringLiteral("The built-in solver's run went on after these warnings:")};
+    const bool failed = !failures.isEmpty();
+    QStringList text;
+    if (failed) {
+        text << QStringLiteral("The built-in solver's run did not reach its end:") << failures;
+        if (!runWarnings_.isEmpty())
+            text << QStringLiteral("It reported:");
+    } else {
+        text << QStringLiteral("The built-in solver's run went on after these warnings:");
+    }
     text << runWarnings_.mid(0, kShown);
     if (runWarnings_.size() > kShown)
         text << QStringLiteral("... and %1 more.").arg(runWarnings_.size() - kShown);
     if (settings_.SolverSettings.ShowDebugWindow)
         text << QStringLiteral("The solver window's Diagnosis page lists them with the run's log.");
     const QString notice = text.join(QLatin1Char('\n'));
-    if (!host_.ShowRunWarnings(notice, runWarnings_))
-        ShowMessageBox(ui_, notice, DlgType::Warning, mbOK);
+    runWarnings_ = failures + runWarnings_;
+    if (!host_.ShowRunWarnings(notice, runWarnings_, failed))
+        ShowMessageBox(ui_, notice, failed ? DlgType::Error : DlgType::Warning, mbOK);
 }
 
 void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
@@ -847,6 +792,23 @@ void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
 }
 
 void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
+{
+    // A run that did not reach its end is a failure of this run, said once
+    // every simulation has ended; a stop the user asked for is no failure.
+    if ((thread.Failed || thread.EndedEarly) && !thread.Stopped) {
+        const std::string& note = thread.EndNote.empty() && !thread.Messages.empty() ? thread.Messages.back()
+                                                                                    : thread.EndNote;
+        runFailures_ << (solver_->NumSim > 1 ? QStringLiteral("Simulation %1: ").arg(thread.RunNo) : QString()) +
+                            QString::fromStdString(note);
+    }
+    try {
+        solverDone(thread);
+    } catch (const std::exception& e) {
+        thread.Messages.push_back(std::string("The results could not be taken into the circuit: ") + e.what());
+    }
+}
+
+void TCircuitRuns::solverDone(solver::TSolverThread& thread)
 {
     const int t = solver_->NumSim;
     const int f = solver_->Finished;

@@ -48,10 +48,12 @@ public:
     virtual bool ApplicationActive() const { return true; }
     // The main window's Variables text editor; null without one.
     virtual VariablesEditor* VariablesMemo() { return nullptr; }
-    // A run went on after these messages: `text` says so in one notice that
-    // waits for no answer, `lines` are the messages. False when the host
-    // has no such notice (the runs then show a warning box).
-    virtual bool ShowRunWarnings(const QString& text, const QStringList& lines) { return false; }
+    // A run went on after these messages, or (`failed`) did not reach its
+    // end: `text` says so in one notice that waits for no answer, `lines`
+    // are the failures and the messages, for the results window's
+    // Diagnosis page. False when the host has no such notice (the runs then
+    // show a warning or error box).
+    virtual bool ShowRunWarnings(const QString& text, const QStringList& lines, bool failed) { return false; }
 };
 
 class TCircuitRuns {
@@ -115,7 +117,8 @@ public:
     bool Running() const { return engineRunning_; }
     // The error flags of the runs read last.
     const std::vector<bool>& ErrorFlags() const { return errorFlags_; }
-    // What the last solver run went on after, each once.
+    // Why the last solver run did not reach its end, then what it went on
+    // after, each once.
     const QStringList& RunWarnings() const { return runWarnings_; }
 
     // Replaceable for tests: the processor count, the random deck number.
@@ -156,6 +159,10 @@ private:
     void cleanUpProtected(int run, const QString& deck);
     // The solver's runs ended after these messages (and those of preparing).
     void solverWarnings(const std::vector<std::string>& messages);
+    // Run Solver's steps; what they raise is the run's failure.
+    void startSolver();
+    // SolverDone's steps; what they raise is reported with the run.
+    void solverDone(solver::TSolverThread& thread);
 
     CircuitDocument& doc_;
     QStringList& zodNames_;
@@ -172,6 +179,8 @@ private:
     // What preparing the solver's run reported, and all its run went on after.
     QStringList preparing_;
     QStringList runWarnings_;
+    // The solver's runs that failed or ended early, one line each.
+    QStringList runFailures_;
     std::vector<bool> errorFlags_;
     std::set<int> cleaned_;
     std::set<QString> before_;

@@ -122,6 +122,8 @@ bool TSolverBranch::ThreePhaseKind() const { return Kind == cnRLC3 || Kind == cn
 
 bool TSolverBranch::ThreeValueState() const { return Kind == cnRLC || Kind == cnPQU || ThreePhaseKind(); }
 
+bool TSolverBranch::LeftOut() const { return Kind == cnTACSIND || Kind == cnTACSCAP; }
+
 int TSolverBranch::SecondTerminal(int k) const {
     switch (Kind) {
     case cnRLC3:
@@ -248,8 +250,8 @@ void TSolverBranch::Prepare() {
     case cnTACSCAP:
         // Left out of the run, which goes on without them.
         if (!noModelWarned_)
-            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " +
-                       std::string(CompNameText(Kind)) + " has no model in the built-in solver and is left out.");
+            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " + LibraryName() +
+                       " has no model in the built-in solver and is left out.");
         noModelWarned_ = true;
         break;
     default:

@@ -25,6 +25,7 @@ public:
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     void ReportPhasors(const TCVector& v, double freq) override;
+    bool LeftOut() const override;
 
     int RestartSlots(bool start) const override;
     void RestartBegin(const TVector& x, double* slots, bool start) override;

@@ -148,8 +148,8 @@ void TSolverNLinBranch::Prepare() {
     std::fill(Segment.begin(), Segment.end(), 0);
     if (!ModelledKind()) {
         if (!noModelWarned_)
-            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " +
-                       std::string(CompNameText(Kind)) + " has no model in the built-in solver and is left out.");
+            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " + LibraryName() +
+                       " has no model in the built-in solver and is left out.");
         noModelWarned_ = true;
         return;
     }

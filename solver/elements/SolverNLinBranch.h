@@ -67,6 +67,8 @@ public:
     int SegmentCount() const { return static_cast<int>(SegG.size()); }
     void InitHysteresis(int k, double dt, double psiMax, double i0, double psi0);
 
+    bool LeftOut() const override { return !ModelledKind(); }
+
 private:
     bool ModelledKind() const;
     // The exponential arrester with a series gap.

@@ -108,6 +108,13 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
         for (int p = after; p < drawn; ++p)
             NodeRefs[static_cast<std::size_t>(p)]->Kind = 7;
     }
+    if (Kind == cnACSOURCE) {
+        // The negative terminal of a grounded source and the internal one
+        // take no part in its network: no node of the network is made of
+        // them.
+        for (int p = after; p < drawn; ++p)
+            NodeRefs[static_cast<std::size_t>(p)]->Kind = 13;
+    }
     if (Kind == cnTACSSOUR || Kind == cnCTRL_VOLT) {
         controlBase_ = NodeCount();
         for (int k = 0; k < n; ++k)

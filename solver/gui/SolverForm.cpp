@@ -276,10 +276,11 @@ void TSolverForm::SetBottomAxis(bool logarithmic) {
 
 bool TSolverForm::OnRightAxis(const QLineSeries* s) const { return currentsRight_ && IsCurrentName(s->name()); }
 
-void TSolverForm::AddWarnings(const QStringList& lines) {
+void TSolverForm::AddWarnings(const QStringList& lines, bool failed) {
     if (lines.isEmpty())
         return;
-    ErrorLog->appendPlainText(QStringLiteral("\nWarnings (the run went on):"));
+    ErrorLog->appendPlainText(failed ? QStringLiteral("\nThe run did not reach its end:")
+                                     : QStringLiteral("\nWarnings (the run went on):"));
     for (const QString& line : lines)
         ErrorLog->appendPlainText(QStringLiteral("  ") + line);
 }

@@ -60,8 +60,9 @@ public:
 
     // The controller's filling from simulation 1: log, curves, timing.
     void Fill(const TSolverThread& run);
-    // What the runs went on after, at the end of the Diagnosis page.
-    void AddWarnings(const QStringList& lines);
+    // What the runs went on after, at the end of the Diagnosis page; with
+    // `failed`, why a run did not reach its end comes first among them.
+    void AddWarnings(const QStringList& lines, bool failed = false);
 
     // Handlers, public so the controller and tests reach them as the
     // window's own controls do.

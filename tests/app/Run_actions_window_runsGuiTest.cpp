@@ -1,7 +1,8 @@
 // The run actions of the main window on the active circuit: wired, the
 // solver's run of an example project writing its result files, the keys that
 // show a run's listing and plot, a run without an engine, the warnings of a
-// run that goes on, and plots after a run.
+// run that goes on, a model's fault that ends its run and not the program,
+// and plots after a run.
 #include "editor/gui/CircuitWindow.h"
 #include "solver/SolverController.h"
 #include "solver/gui/SolverForm.h"
@@ -19,8 +20,13 @@
 #include "transformers/bctran/BctranComp.h"
 #include "tests/support/TestFiles.h"
 #include "model/ProjectHeader.h"
+#include "model/ObjectKinds.h"
+#include "model/Template.h"
+#include "model/components/Model.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/PlotFiles.h"
+#include "solver/elements/models/ModelElements.h"
+#include "tests/solver/LibraryProject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,11 +102,13 @@ struct ExampleWindow {
     MainWindowHarness f;
     CircuitWindow* w = nullptr;
     QString results;
-    explicit ExampleWindow(const char* example)
+    explicit ExampleWindow(const char* example) : ExampleWindow(testsupport::sourceDir() / "examples" / example) {}
+    // A copy of the project `project`.
+    explicit ExampleWindow(const std::filesystem::path& project)
     {
         f.show(1000, 760);
-        const QString file = q(f.dir / example);
-        QFile::copy(q(testsupport::sourceDir() / "examples" / example), file);
+        const QString file = q(f.dir / project.filename());
+        QFile::copy(q(project), file);
         f.main->OpenInNewWindow(file);
         w = f.main->ActiveCircuit();
         EXPECT_NE(w, nullptr);
@@ -203,7 +211,6 @@ TEST(Run_actions_window_runs, WarningsOfARunThatGoesOnAreNoErrors)
         const char* example;
         const char* warning;
     } cases[] = {
-        {"rlc-switch.qcp", "Empty starting row in matrix."},
         // The line's model cannot be made by the engine (there is none); the
         // run goes on with the solver's own.
         {"line.qcp", "Failed to generate PCH file for LCC model"},
@@ -223,6 +230,164 @@ TEST(Run_actions_window_runs, WarningsOfARunThatGoesOnAreNoErrors)
         EXPECT_FALSE(notices[0]->isModal());
         EXPECT_TRUE(notices[0]->text().contains(c.warning)) << notices[0]->text().toStdString();
         EXPECT_TRUE(e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText().contains(c.warning));
+    }
+}
+
+// A MODELS component with `text` for its model, drawn apart from the rest
+// of the window's circuit, its one terminal an output.
+TRorazodModel* AddModel(ExampleWindow& e, const char* text)
+{
+    TTemplate t;
+    t.Kind = 22;
+    SUPNode out;
+    out.Name.setText(QStringLiteral("OUT"));
+    out.NumPhases = 1;
+    t.SetNode(1, out);
+    const QString file = q(e.f.dir / "MODELX.sup");
+    const QByteArray image = t.SaveToData();
+    testsupport::writeFile(file.toStdString(), std::string(image.constData(), size_t(image.size())));
+    bool ok = false;
+    const std::unique_ptr<TTemplate> read = TTemplate::CreateFromFile(e.f.ui, file, false, ok);
+    EXPECT_TRUE(ok);
+    CircuitDocument& doc = e.w->document();
+    std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(read->Kind), &doc.RootList);
+    auto* m = dynamic_cast<TRorazodModel*>(obj.get());
+    EXPECT_NE(m, nullptr);
+    if (!m)
+        return nullptr;
+    m->LoadSupport(file, QPoint(600, 600), false, false);
+    m->Id = QStringLiteral("M1");
+    m->DataString = text;
+    m->GetNode(1)->Kind = 0;
+    doc.RootList.AddObject(obj.release());
+    return m;
+}
+
+// No fault of a model ends the program: a constant that is no number
+// refuses the run, with its reason in an error box; a model that fails
+// in the run's middle ends the run there, and the notice and the results
+// window's Diagnosis page say so. The circuit window stays open either way.
+TEST(Run_actions_window_runs, AModelsFaultEndsItsRunNotTheProgram)
+{
+    solver::InstallModelElements();
+    {
+        ExampleWindow e("rlc.qcp");
+        AddModel(e, "MODEL nan\r\nCONST k {VAL: 0/0}\r\nVAR y\r\nEXEC\r\n  y := k\r\nENDEXEC\r\nENDMODEL\r\n");
+        e.key(Qt::Key_F2, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(e.f.main->ActiveCircuit(), e.w);
+        EXPECT_TRUE(e.f.main->isVisible());
+        const QString shown = e.f.ui.messages().join("|");
+        EXPECT_TRUE(shown.contains("(component ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("M1")) << shown.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(e.results + "rlcI.pl4"));
+        EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
+    }
+    {
+        ExampleWindow e("rlc.qcp");
+        AddModel(e, "MODEL rte\r\nVAR y\r\nEXEC\r\n  IF t > 0.001 THEN y := 1 / (t - t) ENDIF\r\nENDEXEC\r\n"
+                    "ENDMODEL\r\n");
+        ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+        EXPECT_EQ(e.f.main->ActiveCircuit(), e.w);
+        const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
+        ASSERT_EQ(notices.size(), 1);
+        const QString text = notices[0]->text();
+        EXPECT_TRUE(text.startsWith("The built-in solver's run did not reach its end:")) << text.toStdString();
+        EXPECT_TRUE(text.contains("M1 ended the run at t = 0.0011 s")) << text.toStdString();
+        EXPECT_EQ(notices[0]->icon(), QMessageBox::Critical);
+        const QString diagnosis = e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText();
+        EXPECT_TRUE(diagnosis.contains("The run did not reach its end:")) << diagnosis.toStdString();
+        EXPECT_TRUE(diagnosis.contains("M1 ended the run at t = 0.0011 s")) << diagnosis.toStdString();
+        // The plot file ends at the last step the run took: 0 to 1.1 ms.
+        QFile pl4(e.results + "rlcI.pl4");
+        ASSERT_TRUE(pl4.open(QIODevice::ReadOnly));
+        const QStringList names = PlotFileCurveNames(e.results + "rlcI.pl4");
+        EXPECT_EQ(pl4.size(), 80 + 16 * names.size() + 4 * (names.size() + 1) * 12);
+    }
+}
+
+// What the run does not simulate as drawn reaches the notice and the
+// results window's Diagnosis page, naming the component by its library name
+// and Id: a member the solver has no model of, which takes no node (so no
+// note of a floating node stands in its place), and a zero pivot, with what
+// is drawn on its node.
+TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path project = dir / "left.qcp";
+    {
+        using P = libproject::TLibraryProject;
+        P p;
+        TRorazodComp* src = p.Add("AC1PH", "SRC", {0, 100, 50, 0, 0, -1, 1000});
+        P::Name(src, 1, "N1");
+        TRorazodComp* r = p.Add("RESISTOR", "R1", {10});
+        P::Put(r, 1, P::At(src, 1));
+        P::Ground(r, 2);
+        TRorazodComp* ind = p.Add("TACSIND", "TI1", {}, {0, 300});
+        P::Name(ind, 1, "N1");
+        p.doc.Header.CompileSkip2 = true;
+        TRorazodComp* island = p.Add("RESISTOR", "R9", {10}, {600, 600});
+        P::Name(island, 1, "ISL1");
+        P::Name(island, 2, "ISL2");
+        p.Write(project);
+    }
+    ExampleWindow e(project);
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
+    ASSERT_EQ(notices.size(), 1);
+    const QString text = notices[0]->text();
+    const QString diagnosis = e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText();
+    for (const QString& line : {QStringLiteral("Component TI1 of kind TACSIND has no model in the built-in solver and "
+                                               "is left out."),
+                                QStringLiteral("(on the node: RESISTOR R9)")}) {
+        EXPECT_TRUE(text.contains(line)) << text.toStdString();
+        EXPECT_TRUE(diagnosis.contains(line)) << diagnosis.toStdString();
+    }
+    // The island's node is the one node without a path to ground.
+    EXPECT_EQ(text.count("Pivot element is zero at node"), 1) << text.toStdString();
+    EXPECT_EQ(notices[0]->icon(), QMessageBox::Warning);
+}
+
+// The window's Run Solver and rz-solve run one circuit by one path: on
+// every example, and on the circuits whose compile decides what runs, their
+// plot files are equal byte for byte but for the date.
+TEST(Run_actions_window_runs, TheWindowAndRzSolveWriteEqualPlotFiles)
+{
+    RegisterRunLineCableClass();
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    std::vector<std::filesystem::path> projects;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::sourceDir() / "examples"))
+        if (entry.path().extension() == ".qcp")
+            projects.push_back(entry.path());
+    int k = 0;
+    for (const libproject::TCompileCase& c : libproject::CompileCases()) {
+        if (c.refused)
+            continue;
+        libproject::TLibraryProject p;
+        c.draw(p);
+        projects.push_back(cases / ("case" + std::to_string(++k) + ".qcp"));
+        p.Write(projects.back());
+    }
+    ASSERT_GE(projects.size(), 11u);
+    for (const std::filesystem::path& project : projects) {
+        SCOPED_TRACE(project.filename().string());
+        ExampleWindow e(project);
+        ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+        const std::string stem = project.stem().string();
+        const std::string window = testsupport::readFile(e.results.toStdString() + stem + "I.pl4");
+        std::vector<std::string> args{(testsupport::binaryDir() / "tools/rz-solve/rz-solve").string(), "--out",
+                                      (cases / "console").string(), project.string()};
+        if (ComponentLibrary().IsOpen())
+            args.insert(args.begin() + 1, {"--library", ComponentLibrary().FileName().toStdString()});
+        std::string log;
+        ASSERT_EQ(testsupport::runCommand(args, &log, true), 0) << log;
+        std::string console = testsupport::readFile(cases / "console" / (stem + "I.pl4"));
+        ASSERT_GT(window.size(), 100u);
+        ASSERT_EQ(console.size(), window.size());
+        // The date and time of the run, 19 characters after the first byte.
+        console.replace(1, 19, window.substr(1, 19));
+        EXPECT_TRUE(console == window) << "the plot files differ";
     }
 }
 

@@ -157,12 +157,24 @@ TEST(LibrarySolver, EveryMemberRunsWithItsModelOrIsRefusedByName) {
     for (const std::string& member : members) {
         SCOPED_TRACE(member);
         const std::string bare = Upper(fs::path(member).stem().string());
-        const Outcome o = RunMember(member, tmp / bare);
+        Outcome o = RunMember(member, tmp / bare);
+        if (o.status == 1 && o.output.find("the circuit was not run") != std::string::npos) {
+            // Refused before its run by the steps the window takes first (a
+            // transposition or bus bar alone, a template that does not
+            // exist): what the window asks about stops the console.
+            EXPECT_EQ(o.written, std::vector<std::string>{}) << o.output;
+            summary["refused by the compile or its preparation"].push_back(bare + " (" + Lines(o.output).front() + ")");
+            continue;
+        }
         if (o.status == 1) {
             // Stopped, by name: before its run, with nothing written, or in
             // its run (its data make a block's function fail), with the
             // files of the steps it made.
             EXPECT_NE(o.output.find("C1"), std::string::npos) << o.output;
+            // A line/cable section's model is tried by the engine first, as
+            // the window does: its data case stays in its case folder for
+            // the user to look at.
+            std::erase_if(o.written, [](const std::string& f) { return f == "1" || f == "1/C1.dat"; });
             if (!o.written.empty()) {
                 EXPECT_FALSE(o.listing.empty()) << o.output;
                 summary["stops in its run"].push_back(bare + " (" + Lines(o.output).back() + ")");
@@ -185,6 +197,14 @@ TEST(LibrarySolver, EveryMemberRunsWithItsModelOrIsRefusedByName) {
         }
         if (o.listing.find("Component C1 of kind ") != std::string::npos &&
             o.listing.find("has no model in the built-in solver and is left out.") != std::string::npos) {
+            // The console says so too, naming the member by its library
+            // name; and a member left out takes no node, so no note of a
+            // node that nothing holds stands in its place.
+            const std::string line =
+                "Component C1 of kind " + bare + " has no model in the built-in solver and is left out.";
+            EXPECT_NE(o.output.find(line), std::string::npos) << o.output;
+            EXPECT_NE(o.listing.find(line), std::string::npos) << o.listing;
+            EXPECT_EQ(o.output.find("Pivot element is zero"), std::string::npos) << o.output;
             summary["runs, left out with a warning"].push_back(bare);
             continue;
         }

@@ -3,9 +3,12 @@
 // nothing; Ctrl-C stops a run, which says where in its listing and whose
 // plot file, cut at its last recorded row, reads back whole; what a new
 // user meets besides: the usage on --help, the matrices' warnings on
-// stderr, one line for the nodes taken as ground.
+// stderr naming what is drawn on the node, and no node taken as ground for
+// want of a name.
 #include "Solver_runFixture.h"
 
+#include "tests/solver/LibraryProject.h"
+#include "transformers/bctran/BctranComp.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@ extern char** environ;
 namespace solver_run_tool_refusals_test {
 
 namespace fs = std::filesystem;
+using rz::TRorazodComp;
 using solvertest::DumpPlotFile;
 using solvertest::StoreDump;
 
@@ -182,11 +186,13 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
         EXPECT_EQ(out.rfind("usage: rz-solve PROJECT [--out DIR] [--library FILE]\n", 0), 0u) << out;
     }
 
-    // N7 and N8 hang on one resistor and nothing else; node 1 of RESI3 has
-    // no name and no ground sign.
+    // RESI2 drawn away from the rest with nodes N7 and N8 of its own: they
+    // hang on it and nothing else. Node 1 of RESI3 has no name and no
+    // ground sign: the compile names it, and it floats.
     testsupport::TempDir dir;
     std::string xml = Edited(RlcXml(dir.path()), "Id=\"RESI2\"", "Value=\"N1\"", "Value=\"N7\"");
     xml = Edited(xml, "Id=\"RESI2\"", "Value=\"N2\"", "Value=\"N8\"");
+    xml = Edited(xml, "Id=\"RESI2\"", "PosY=\"100\"", "PosY=\"400\"");
     xml = Edited(xml, "Id=\"RESI3\"", " Ground=\"1\"", "");
     testsupport::writeFile(dir / "island.xml", xml);
     std::string log;
@@ -196,8 +202,56 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
               0)
         << log;
     EXPECT_NE(log.find("###WARNING. Pivot element is zero at node N"), std::string::npos) << log;
-    EXPECT_NE(log.find("note: 1 node(s) without a name taken as ground: node 1 of RESI3\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("has no name"), std::string::npos) << log;
+    EXPECT_NE(log.find("(on the node: RESISTOR RESI2)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("taken as ground"), std::string::npos) << log;
+    EXPECT_NE(log.find("RESISTOR RESI3"), std::string::npos) << log;
+    // The line example without the library runs on what the project holds:
+    // its icon's support file is not missed aloud.
+    ASSERT_EQ(RunTool({Tool("rz-solve"), "--out", (dir / "line").string(),
+                       (testsupport::sourceDir() / "examples/line.qcp").string()},
+                      log),
+              0)
+        << log;
+    EXPECT_EQ(log.find("Support file"), std::string::npos) << log;
+
+    // N2 and RESI3's unnamed node hang on RESI3 alone: nothing drives the
+    // probe's node.
+    const StoreDump d = DumpPlotFile((dir / "out/islandI.pl4").string());
+    ASSERT_EQ(d.y.size(), 21u) << d.text;
+    for (const auto& row : d.y)
+        EXPECT_EQ(row[0], 0.0);
+}
+
+// A BCTRAN transformer's model is made by the engine: without one, rz-deck
+// says which engine it looked for and which setting names it.
+TEST(RzSolveRefusals, TheDeckOfABctranWithoutAnEngineSaysWhatToSet) {
+    testsupport::TempDir dir;
+    rz::RegisterBctranClass();
+    {
+        libproject::TLibraryProject p;
+        TRorazodComp* t = p.Add("BCTRAN3", "T1");
+        ASSERT_NE(t, nullptr);
+        libproject::TLibraryProject::Name(t, 1, "P");
+        libproject::TLibraryProject::Name(t, 2, "S");
+        p.Write(dir / "bct.qcp");
+    }
+    // No settings file: no engine is named; then one that is not there.
+    fs::create_directories(dir / "named/rorazod");
+    testsupport::writeFile(dir / "named/rorazod/Rorazod.ini", "[Preferences]\nZodCommand=/nonexistent/zod\n");
+    for (const auto& [appData, why] : {std::pair{"none", "no engine is set up"},
+                                       std::pair{"named", "the engine /nonexistent/zod is not there"}}) {
+        std::string log;
+        EXPECT_EQ(testsupport::runCommand({"/usr/bin/env", "APPDATA=" + (dir / appData).string(), Tool("rz-deck"),
+                                           (dir / "bct.qcp").string(), "--library", Library()},
+                                          &log, true),
+                  1);
+        EXPECT_NE(log.find("is made into its model by the engine"), std::string::npos) << log;
+        EXPECT_NE(log.find(why), std::string::npos) << log;
+        EXPECT_NE(log.find("Tools > Options > Preferences, \"Zod:\" (ZodCommand in the settings file)"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(dir / "bct.zod"));
+    }
 }
 
 }  // namespace solver_run_tool_refusals_test

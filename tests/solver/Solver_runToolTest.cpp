@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
+
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 #include <sstream>
 
@@ -31,6 +34,15 @@ const std::filesystem::path kExample = testsupport::sourceDir() / "examples/rlc.
 void UserName(TRorazodComp* c, int n, const char* deck) {
     DrawnCircuit::Name(c, n, deck);
     c->GetNode(n)->UserNamed = true;
+}
+
+// The component at `pos`, its nodes at the points given: terminals on one
+// point are one node, as the window's compile joins them.
+void Place(TRorazodComp* c, QPoint pos, std::initializer_list<QPoint> nodes) {
+    c->Pos = pos;
+    int n = 0;
+    for (const QPoint& at : nodes)
+        c->GetNode(++n)->Position = at - pos;
 }
 
 std::filesystem::path Tool() { return testsupport::binaryDir() / "tools/rz-solve/rz-solve"; }
@@ -85,15 +97,23 @@ void WriteRlcProject(const std::filesystem::path& dir, const std::string& stem, 
     for (int i = 0; i < 7; ++i)
         src->SetDataValue(i + 1, srcData[i]);
     UserName(src, 1, "N1");
+    const QPoint n1(0, 0), n2(100, 0), ground(200, 0);
+    Place(src, n1, {n1});
     for (const char* far : {"N2", ""}) {
         TRorazodComp* r = c.Load("RESISTOR", kBranch, standard({{"R"}, {{"From", 1}, {"To", 1}}}));
         r->SetDataValue(1, 10);
         UserName(r, 1, *far ? "N1" : "N2");
-        if (*far)
+        if (*far) {
             UserName(r, 2, far);
+            Place(r, n2, {n1, n2});
+        } else {
+            Place(r, ground, {n2, ground});
+            r->GetNode(2)->Ground = 1;
+        }
     }
     TRorazodComp* p = c.Load("PROBE_V", kProbeV, standard({{"D1", "FREQ", "TIME"}, {{"N", 1}}}));
     UserName(p, 1, "N2");
+    Place(p, n2, {n2});
     auto* probe = dynamic_cast<TRorazodProbe*>(p);
     ASSERT_NE(probe, nullptr);
     probe->SetMonitor(1, true);

@@ -20,12 +20,14 @@
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
+#include "process/EngineCommand.h"
 #include "runs/OutputTable.h"
 #include "runs/Compile.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
 #include "settings/Settings.h"
 #include "services/BoundedFile.h"
+#include "tools/ConsoleUi.h"
 #include "tools/FileArgument.h"
 #include "tools/LibraryArgument.h"
 #include "common/StaleTemps.h"
@@ -46,55 +48,6 @@
 using namespace rz;
 
 namespace {
-
-class ConsoleUi : public UiServices {
-public:
-    bool Asked = false;
-    // The deck is written under a temporary name of the program's own; a
-    // message about that file is a message about the deck.
-    QString TempName, ShownName;
-
-    ModalResult messageBox(const QString& given, DlgType, Buttons buttons) override
-    {
-        QString msg = given;
-        if (!TempName.isEmpty())
-            msg.replace(TempName, ShownName);
-        std::cerr << msg.toLocal8Bit().constData() << "\n";
-        for (const auto& [button, result] : {std::pair{mbAbort, ModalResult::Abort}, {mbCancel, ModalResult::Cancel},
-                                             {mbNo, ModalResult::No}}) {
-            if (buttons & button) {
-                Asked = true;
-                return result;
-            }
-        }
-        if (buttons & ~(mbOK | mbClose))
-            Asked = true;
-        return buttons & mbClose ? ModalResult::Close : ModalResult::OK;
-    }
-    int chooseFromList(const QString& caption, const QString&, const QStringList&, ModalResult& r) override
-    {
-        std::cerr << caption.toLocal8Bit().constData() << "\n";
-        Asked = true;
-        r = ModalResult::Cancel;
-        return -1;
-    }
-    bool inputQuery(const QString& caption, const QString&, QString&) override
-    {
-        std::cerr << caption.toLocal8Bit().constData() << "\n";
-        Asked = true;
-        return false;
-    }
-    QString openFileName(const QString& caption, const QString&, const QString&) override
-    {
-        std::cerr << caption.toLocal8Bit().constData() << "\n";
-        Asked = true;
-        return {};
-    }
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return openFileName(caption, folder, filter);
-    }
-};
 
 int usage()
 {
@@ -174,12 +127,9 @@ int run(int argc, char** argv)
     doc.FileName = shown;
     if (!doc.Vars.Evaluate(1, true, -1, -1) || ui.Asked)
         return 1;
-    TCompiler compiler(doc);
-    int counter = 0;
-    if (!compiler.CompileCircuit(doc.RootList, counter, true, counter) || ui.Asked) {
-        std::cerr << "Unable to compile circuit\n";
+    // The compile every deck and run takes; it says itself why it refuses.
+    if (!CompileDocument(doc) || ui.Asked)
         return 1;
-    }
     if (nodes)
         printNodes(doc.RootList);
 
@@ -191,7 +141,25 @@ int run(int argc, char** argv)
     TOutsideProgram programs(program, engineHost);
     TBctranRun bctran(&ui);
     bctran.RunEngine = [&](const QString& file, const QString& folder) {
-        return programs.RunEngineProcess(program.Zod_Cmd, file, folder, true, program.Zebhidden, true);
+        // The engine makes the transformer's model: without one the deck
+        // cannot be written, and the user learns what to set.
+        const QString engine = BuildCommandLine(program.Zod_Cmd, QString(), true, QString()).Program;
+        const QFileInfo found(engine);
+        if (program.Zod_Cmd.trimmed().isEmpty() || (found.isAbsolute() && !found.isExecutable())) {
+            std::cerr << "The BCTRAN case " << (folder + file).toLocal8Bit().constData()
+                      << " is made into its model by the engine, and "
+                      << (program.Zod_Cmd.trimmed().isEmpty()
+                              ? std::string("no engine is set up")
+                              : "the engine " + engine.toLocal8Bit().toStdString() + " is not there") +
+                             ": name it under Tools > Options > Preferences, \"Zod:\" (ZodCommand in the "
+                             "settings file)\n";
+            return false;
+        }
+        if (programs.RunEngineProcess(program.Zod_Cmd, file, folder, true, program.Zebhidden, true))
+            return true;
+        std::cerr << "The engine " << engine.toLocal8Bit().constData() << " did not start on the BCTRAN case "
+                  << (folder + file).toLocal8Bit().constData() << "\n";
+        return false;
     };
     zod.Writers.RunBCTRAN = [&bctran](TZodFile& z, TRorazodComp& c) {
         auto* b = dynamic_cast<TRorazodBCTRAN*>(&c);

@@ -1,23 +1,26 @@
 // rz-solve PROJECT [--out DIR] [--library FILE]
 // Runs every simulation of a project with the built-in solver, all at once,
-// as the circuit window's solver command does: the run header from the
-// project and the solver options of the settings file (the program's
-// defaults without one), the result name from the result folder (DIR, else
-// the project's folder), the deck name and the file-name suffix. Writes the
-// .pl4 and .lis files and names them on stdout. Nodes are taken by their
-// stored names: a node without a name is ground (one line on stderr sums
-// them up). The matrices' warnings go to stderr as well as to the listing.
+// as the circuit window's solver command does: the circuit prepared by the
+// same steps (line/cable templates, the compile that joins and names the
+// nodes as for a deck, the Variables, the line/cable models), the run
+// header from the project and the solver options of the settings file (the
+// program's defaults without one), the result name from the result folder
+// (DIR, else the project's folder), the deck name and the file-name suffix.
+// Writes the .pl4 and .lis files and names them on stdout. The runs'
+// warnings (what is not simulated as drawn, the matrices' notes) go to
+// stderr as well as to the listing.
 //
-// Exit status 0 only for runs that went through. Status 1, with the reason
-// on stderr: a project that cannot be read; an XML project with a component
-// that could not be read or placed (an XML project needs the component
-// library, --library); a circuit that cannot be run; files that cannot be
-// written; a run that failed; a run stopped by Ctrl-C, whose files end at
-// its last recorded row and whose listing says where it stopped. Status 2:
-// bad usage.
+// Exit status 0 only for runs that went through to their end. Status 1,
+// with the reason on stderr: a project that cannot be read; an XML project
+// with a component that could not be read or placed (an XML project needs
+// the component library, --library); a circuit the compile refuses (a
+// question the window would ask is answered Abort) or that cannot be run, a
+// model that does not compile; files that cannot be written; a run that
+// failed or ended early (stopped by Ctrl-C, an error in its time loop, a
+// model's false result), whose files end at its last recorded row and
+// whose line on stderr names what ended it and when. Status 2: bad usage.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
-#include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "linecable/engine/ConsoleModelMaking.h"
@@ -33,13 +36,16 @@
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
 #include "runs/window/LineCableLinks.h"
+#include "runs/window/SolverPreparation.h"
 #include "services/BoundedFile.h"
+#include "tools/ConsoleUi.h"
 #include "tools/FileArgument.h"
 #include "tools/LibraryArgument.h"
 #include "tools/LoadRefusal.h"
 #include "tools/rz-solve/MemoryPolicy.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -84,49 +90,6 @@ void catchInterrupt() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
-}
-
-// The messages the program would have shown, each printed once.
-class MessagePrinter {
-public:
-    explicit MessagePrinter(const ScriptedUiServices& ui) : ui_(ui) {}
-    void flush() {
-        const QStringList all = ui_.messages();
-        for (; printed_ < all.size(); ++printed_)
-            std::cerr << all[printed_].toStdString() << "\n";
-    }
-
-private:
-    const ScriptedUiServices& ui_;
-    qsizetype printed_ = 0;
-};
-
-// One line for the nodes that will be ground because nobody named them.
-void SumUpUnnamedNodes(const TRorazodCustomList& circuit) {
-    constexpr std::size_t kNamed = 5;
-    std::vector<std::string> named; // the first few, by name
-    std::size_t count = 0;
-    TCompScan scan(circuit);
-    while (TRorazodComp* c = scan.Next()) {
-        if (c->IsHidden() || InheritsFrom(c->Class(), ObjClass::Group) || InheritsFrom(c->Class(), ObjClass::ThreePhase))
-            continue;
-        for (int n = 1; n <= c->NodeCount(); ++n) {
-            const TNode* node = c->GetNode(n);
-            if (!node || !node->Enabled || c->GetNodeNumPhases(n) <= 0 || !c->GetNodeName(n, 1, false).trimmed().isEmpty())
-                continue;
-            if (++count <= kNamed)
-                named.push_back("node " + std::to_string(n) + " of " +
-                                (c->Id.isEmpty() ? std::string("(no Id)") : c->Id.toStdString()));
-        }
-    }
-    if (count == 0)
-        return;
-    std::string line = "note: " + std::to_string(count) + " node(s) without a name taken as ground: ";
-    for (std::size_t i = 0; i < named.size(); ++i)
-        line += (i ? ", " : "") + named[i];
-    if (count > kNamed)
-        line += " and " + std::to_string(count - kNamed) + " more";
-    std::cerr << line << "\n";
 }
 
 // The recorders write their files through their drawn components once the
@@ -194,8 +157,7 @@ static int run(int argc, char** argv) {
         return 1;
     }
     const TSolverHeader solverSettings = settings.SolverSettings;
-    ScriptedUiServices ui;
-    MessagePrinter messages(ui);
+    ConsoleUi ui;
     // Line/cable models are made inside the program before the run.
     TConsoleLccModels lccModels(settings, ui);
     // Nothing draws the circuit: its components are read without icons.
@@ -214,21 +176,28 @@ static int run(int argc, char** argv) {
             opened = doc.OpenProjectData(data, ArgumentText(args[0]));
         }
         if (!opened) {
-            messages.flush();
             std::cerr << "cannot read the project " << args[0] << "\n";
             return 1;
         }
-        messages.flush();
         if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
             std::cerr << "rz-solve: " << args[0] << ": " << why << "; nothing run\n";
             return 1;
         }
-        SumUpUnnamedNodes(doc.RootList);
         const std::filesystem::path resultDir =
             outDir ? ArgumentPath(outDir) : std::filesystem::absolute(project).parent_path();
+        // The steps the window's Run Solver takes before its run.
+        TSolverPreparation preparation;
+        preparation.ResultDir =
+            QFile::decodeName(QByteArray::fromStdString(std::filesystem::absolute(resultDir).native())) + u'/';
+        ui.Asked = false;
+        if (!PrepareSolverCircuit(doc, preparation) || ui.Asked) {
+            std::cerr << "rz-solve: " << args[0] << ": the circuit was not run\n";
+            return 1;
+        }
+        for (const QString& w : preparation.Warnings)
+            std::cerr << w.toLocal8Bit().constData() << "\n";
         const std::string deck = project.stem().string() + ".zod";
-        TSolverHeader header = MakeSolverHeader(doc.Header, solverSettings);
-        header.IterateNonlin = false;
+        const TSolverHeader header = SolverRunHeader(doc.Header, solverSettings);
         const std::filesystem::path base = solver::SolverResultName(
             resultDir, deck, common::utf16ToCp1252(header.FilenameSuffix.toStdU16String()));
         // The folder first: runs whose files could go nowhere are not worth
@@ -244,13 +213,13 @@ static int run(int argc, char** argv) {
         bool drawingFreed = false;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
             const std::string which = controller.NumSim > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
-            for (const std::string& w : run.Warnings)
-                notes.push_back(which + w);
             if (run.Stopped)
                 notes.push_back(which + "stopped at " + (run.Settings.SimType == 1 ? "f = " : "t = ") +
                                 solver::GeneralFloat(run.StoppedAt) +
                                 (run.Settings.SimType == 1 ? " Hz" : " s") + "; its files end at the last recorded row");
-            failed = failed || run.Failed || run.Stopped;
+            else if (run.EndedEarly)
+                notes.push_back(which + run.EndNote + "; its files end at the last recorded row");
+            failed = failed || run.Failed || run.EndedEarly;
             if (run.RunNo == 1 && drawingFreed) {
                 TNoDrawing nothing;
                 solver::StoreResults(run, nothing);
@@ -261,6 +230,15 @@ static int run(int argc, char** argv) {
                 app.quit();
         });
         controller.StopRequest = &g_stopRequest;
+        // The runs' messages and what they did not simulate as drawn, each
+        // once, as the window's notice lists them.
+        controller.OnWarnings = [&notes](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines)
+                // A failure's own message stands in its run's note.
+                if (std::none_of(notes.begin(), notes.end(),
+                                 [&](const std::string& n) { return n.find(line) != std::string::npos; }))
+                    std::cerr << line << "\n";
+        };
         // The process ends once the files are written: the runs go with it.
         controller.KeepFinishedRuns = true;
         // The drawn circuit is done with once the last simulation is built:
@@ -271,7 +249,14 @@ static int run(int argc, char** argv) {
         // have taken all they read of them go, and the elements made after
         // them take their room.
         controller.BuildHooks = [&](int runNo) {
-            return memory.BuildHooks(!keepDrawing && runNo == controller.NumSim);
+            solver::TBuildHooks hooks = memory.BuildHooks(!keepDrawing && runNo == controller.NumSim);
+            if (hooks.Taken)
+                hooks.Taken = [&drawingFreed, taken = std::move(hooks.Taken)](TRorazodComp& comp) {
+                    // Should this build fail, what it freed is gone all the same.
+                    drawingFreed = true;
+                    taken(comp);
+                };
+            return hooks;
         };
         controller.OnBuilt = [&](int runNo) {
             if (keepDrawing || runNo < controller.NumSim)
@@ -283,21 +268,18 @@ static int run(int argc, char** argv) {
         // one simulation.
         TVariables* vars = doc.Vars.NumSim() >= 1 ? &doc.Vars : nullptr;
         controller.ForeignLibraryFolder = settings.ForeignLibraryFolder.toStdString();
-        if (!controller.Run(base, doc.RootList, vars, header)) {
-            messages.flush();
+        if (!controller.Run(base, doc.RootList, vars, header))
             return 1;
-        }
         if (controller.Finished < controller.NumSim)
             app.exec();
         for (const std::filesystem::path& f : controller.Written)
             std::cout << f.string() << "\n";
-        messages.flush();
         for (const std::string& n : notes)
             std::cerr << n << "\n";
+        failed = failed || controller.NotRun > 0;
         // Every file is written and closed and every run has ended.
         TSolveMemoryPolicy::End(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {
-        messages.flush();
         std::cerr << e.what() << "\n";
         return 1;
     }

@@ -156,6 +156,7 @@ void TSolverSM::ConvertTimeConstants(int axis, double x, double xt, double xst, 
             line += "-axis failed. Machine connected to ";
             line += firstNodeRawName_;
             LogLine(line);
+            NoteNotAsDrawn(line);
             disc = 0;
         }
         if (k == 0 || m == 0)

@@ -1,5 +1,7 @@
 #include "solver/elements/models/SolverModel.h"
 
+#include "solver/SolverThread.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -49,6 +51,7 @@ bool TSolverModel::TOwner::StopRequested() const
 
 void TSolverModel::TOwner::RunTimeError(const std::string& message)
 {
+    element_.runError_ = message;
     // The interpreter has logged the message itself.
     if (element_.reported_.insert("Run time error!\n" + message).second && element_.Thread && element_.Thread->Sink)
         element_.Thread->Sink->Message("Run time error!\n" + message);
@@ -82,16 +85,17 @@ void TSolverModel::Prepare()
     compiled_ = false;
     executed_ = false;
     owner_.Fields = models::TModelStep{SampleDt, 1, 1, MinStep, MaxStep};
-    bool thrown = false;
+    // Whatever the compile raises (a message list that overflowed, a
+    // constant that is no number) stops the run as its messages do.
+    std::string fault;
     try {
         Parser->Compile(SampleDt, WorkSpace ? WorkSpace->TMax : 0.0);
-    } catch (const models::EParserError& e) {
-        LogLine(e.what());
-        thrown = true;
     } catch (const std::bad_alloc&) {
-        // Left uncompiled, as after any fault of its text; the run goes on.
-        Report("Not enough memory to compile Model " + Parser->ModelName + ".");
-        thrown = true;
+        fault = "Not enough memory to compile Model " + Parser->ModelName + ".";
+        LogLine(fault);
+    } catch (const std::exception& e) {
+        LogLine(e.what());
+        fault = e.what();
     }
     const models::TModelStep& step = owner_.Fields;
     SampleDt = step.SampleDt;
@@ -100,22 +104,28 @@ void TSolverModel::Prepare()
     Decimation = std::max(step.Decimation, 1);
     SubSteps = std::max(step.SubSteps, 1);
     models::TMyStringList& errors = Parser->Errors;
+    const std::string model = Parser->ModelName.empty() ? std::string() : " " + Parser->ModelName;
     if (errors.Count() > 0) {
         const auto at = errors.Objects(0).PosToLineCol(Parser->Text);
-        const std::string box = "Syntax errors found in compilation of the Model " + Parser->ModelName +
-                                "\nFirst error message: " + errors.Strings(0) + "\nLine number: " +
-                                std::to_string(at.Line) + ". Column number: " + std::to_string(at.Col);
-        if (reported_.insert(box).second && Thread && Thread->Sink)
-            Thread->Sink->Message(box);
+        std::string text = "Syntax errors found in compilation of the Model" + model + " (component " + Named() +
+                           ")\nFirst error message: " + errors.Strings(0) + "\nLine number: " +
+                           std::to_string(at.Line) + ". Column number: " + std::to_string(at.Col);
         std::string lines;
         for (int i = 0; i < errors.Count(); ++i)
             lines += errors.Strings(i) + "\r\n";
         LogLine(lines);
+        if (errors.Count() > 1) {
+            text += "\nAll messages:";
+            for (int i = 0; i < errors.Count(); ++i)
+                text += "\n" + errors.Strings(i);
+        }
+        if (!fault.empty())
+            text += "\n" + fault;
         errors.Clear();
-        return;
+        throw ESolverError(text);
     }
-    if (thrown)
-        return;
+    if (!fault.empty())
+        throw ESolverError("The Model" + model + " (component " + Named() + ") does not compile: " + fault);
     compiled_ = true;
     ResolveRecords();
 }
@@ -170,8 +180,9 @@ bool TSolverModel::Execute()
     bool ok = true;
     try {
         ok = Parser->Execute(!executed_);
-    } catch (const models::EParserError& e) {
-        // The message list overflowed while the step ran.
+    } catch (const std::exception& e) {
+        // The message list overflowed while the step ran, or a value the
+        // step made is no number: a run-time error of the model.
         owner_.Log(e.what());
         owner_.RunTimeError(e.what());
         ok = false;
@@ -182,6 +193,13 @@ bool TSolverModel::Execute()
         LogLine(errors.Strings(i));
     errors.Clear();
     return ok;
+}
+
+void TSolverModel::ExecuteOrFail(double t)
+{
+    if (!Execute())
+        throw ESolverError(Named() + " stopped on a run-time error of its model at t = " + GeneralFloat(t) +
+                           " s: " + runError_);
 }
 
 bool TSolverModel::RunStep(bool, double t, double, double stepEnd, double fraction)

@@ -35,9 +35,12 @@ public:
     std::vector<TNameIdxElem> RecordNames;
     std::unique_ptr<models::TModelsParser> Parser;
 
-    // Compiles the model; compile messages leave it unexecuted.
+    // Compiles the model. A model that does not compile (its messages, or
+    // any fault on the way) raises ESolverError naming the component, with
+    // every message: the run does not start.
     void Prepare() override;
     bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
+    std::string RunError() const override { return runError_; }
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     // The WRITE1 and WRITE2 texts into the run's result folder.
     void StoreResults(int runNo) override;
@@ -56,6 +59,10 @@ protected:
     // One execution; the first of the run runs the INIT part. Messages of
     // the step go to the run log.
     bool Execute();
+    // The same where the run has no false result to end on (the network
+    // step, the compensation method): a run-time error raises ESolverError
+    // naming the component and the time `t`.
+    void ExecuteOrFail(double t);
     // A message for the run's message list and its log, each text once.
     void Report(const std::string& text);
 
@@ -91,6 +98,8 @@ private:
 
     bool compiled_ = false;
     bool executed_ = false;
+    // The run-time error the latest execution stopped on.
+    std::string runError_;
     std::set<std::string> reported_;
 };
 

@@ -102,7 +102,7 @@ int TSolverType94::TimeStep(bool first, int, double a, double b, double c, bool&
     SetVariable(2, (a - 1) * b);
     for (int i = 0; i < InputCount; ++i)
         SetVariable(3 + i, GetInput(i));
-    Execute();
+    ExecuteOrFail(a * b);
     const int currents = transmission ? 2 * n : n;
     for (int k = 0; k < currents; ++k)
         State[static_cast<std::size_t>(k)] = Variable(base + k);
@@ -171,7 +171,7 @@ void TSolverType94::IterateNonlinear(int index, double& deriv, double x, double 
                 SetVariable(3 + n + 2 * n * n + i, pair(2 * n, i));
                 SetVariable(3 + 2 * n + 2 * n * n + i, GetInput(4 * n + i));
             }
-            Execute();
+            ExecuteOrFail(t);
         }
         value = Variable(3 + 3 * n + 2 * n * n + index);
         deriv = 1e99;
@@ -195,7 +195,7 @@ void TSolverType94::IterateNonlinear(int index, double& deriv, double x, double 
             SetVariable(3 + n + i, pair(2 * n, i));
             SetVariable(3 + 2 * n + i, GetInput(4 * n + i));
         }
-        Execute();
+        ExecuteOrFail(t);
     }
     value = Variable(3 + 3 * n + index);
     deriv = Variable(3 + 4 * n + index);

@@ -56,6 +56,9 @@ public:
     // Writes output index (0-based) into the signal vector.
     virtual void SetOutput(int index, double x);
     virtual bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) = 0;
+    // After a false result of RunStep: the error the element stopped on,
+    // empty when the false result is its model's own end of the run.
+    virtual std::string RunError() const { return {}; }
 
     // The compensation method's equivalent of the rest of the network at a
     // compensated script's terminal pairs: its block of `z` starts at row and

@@ -133,8 +133,10 @@ void TSolverRelays::Prepare()
         SamplesPerCycle = fs / f;
         const double whole = std::trunc(SamplesPerCycle);
         const double same = std::max(1e-12 * std::min(std::fabs(SamplesPerCycle), std::fabs(whole)), 1e-12);
-        if (std::fabs(SamplesPerCycle - whole) > same)
+        if (std::fabs(SamplesPerCycle - whole) > same) {
             LogLine("%%%WARNING in W1RELAY67N: SAMPLEFREQ/FREQ is not an integer number");
+            NoteNotAsDrawn("SAMPLEFREQ/FREQ is not an integer number");
+        }
         for (int k = 0; k < 8; ++k)
             SampleOffsets[static_cast<std::size_t>(k)] = k / (8 * f);
         table(CeilCount(tmax / (SampleDt * DownSample)) + 2, 4);

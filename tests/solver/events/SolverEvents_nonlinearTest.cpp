@@ -341,11 +341,14 @@ TEST(NonlinearEdges, KindsWithoutAModelWarnAndTheRunGoesOn) {
     r.run->Execute();
     ASSERT_FALSE(r.run->Failed) << r.run->Log();
     const std::string frame = "ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR";
-    const std::string line = frame + "\r\nComponent H1 of kind cnDHM96 has no model in the built-in solver and is left "
-                                     "out.\r\n" + frame + "\r\n";
+    const std::string text = "Component H1 of kind DHM96 has no model in the built-in solver and is left out.";
+    const std::string line = frame + "\r\n" + text + "\r\n" + frame + "\r\n";
     const auto at = r.run->Log().find(line);
     ASSERT_NE(at, std::string::npos) << r.run->Log();
     EXPECT_EQ(r.run->Log().find(line, at + 1), std::string::npos);
+    // The run's notes, which a console and the results window show, carry
+    // the line once; the member takes no node.
+    EXPECT_EQ(r.run->Warnings, std::vector<std::string>{text});
 }
 
 TEST(NonlinearEdges, RmsCurveThatCannotBeConvertedStopsTheSetUp) {

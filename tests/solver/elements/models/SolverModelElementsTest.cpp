@@ -1,6 +1,6 @@
 // Interpreted models and type-94 components in circuit runs: compile
-// messages, recorded variables, the Norton stamps, the Thevenin layout and
-// the iterated kind, and models that fail while the run goes on.
+// messages that refuse the run, recorded variables, the Norton stamps, the
+// Thevenin layout and the iterated kind, and models that end the run early.
 #include "solver/CircuitRun.h"
 #include "solver/elements/SolverSource.h"
 #include "solver/elements/SolverSwitch.h"
@@ -90,6 +90,17 @@ struct TModelNet {
     // The caller's stop request, when set.
     const std::atomic<bool>* stop = nullptr;
 
+    // What building the run raises; empty when it is built and runs.
+    std::string Refusal(const std::string& netlist, TRunSettings base = {})
+    {
+        try {
+            Run(netlist, nullptr, base);
+        } catch (const ESolverError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
     int32_t Row(const std::string& node) const
     {
         for (int i = 0; i < run->NodeList.Count(); ++i)
@@ -120,36 +131,34 @@ const char* kDivider = "dt 1e-4\ntmax 0.002\nfreq 50\nV N1 0 100 0 50 -1\nR N1 N
 
 // ------------------------------------------------------------------ models
 
-TEST(Model, CompileErrorGivesOneMessageWithLineAndColumnAndTheRunCompletes)
+// A model that does not compile stops the run before it starts: a run of
+// the circuit without it would not be the circuit drawn.
+TEST(Model, CompileErrorRefusesTheRunNamingTheComponentLineAndColumn)
 {
     TModelNet n;
     n.Model("MODEL bad\r\nINPUT u\r\nOUTPUT y\r\nEXEC\r\n  y := u + * 2\r\nENDEXEC\r\nENDMODEL\r\n",
             {{"N2", 2}, {"OUT1", 0}});
-    n.Run(kDivider);
-    ASSERT_FALSE(n.run->Failed) << n.run->Log();
-    EXPECT_EQ(n.capture->Times.size(), 21u);
-    ASSERT_EQ(n.run->Messages.size(), 1u);
-    const std::string& m = n.run->Messages[0];
-    EXPECT_EQ(m.rfind("Syntax errors found in compilation of the Model BAD\nFirst error message: ", 0), 0u) << m;
+    const std::string m = n.Refusal(kDivider);
+    EXPECT_EQ(m.rfind("Syntax errors found in compilation of the Model BAD (component MODELX C0001)\n"
+                      "First error message: ",
+                      0),
+              0u)
+        << m;
     EXPECT_NE(m.find("\nLine number: 5. Column number: 12"), std::string::npos) << m;
-    auto* e = n.Element<TSolverModel>();
-    ASSERT_NE(e, nullptr);
-    EXPECT_FALSE(e->Compiled());
-    EXPECT_EQ(n.run->WorkSpace.Signals->GetValue(e->NodeIndex(1)), 0);
+    EXPECT_TRUE(n.capture->Times.empty());
 }
 
 // A constant that is no finite number is a compile message at its line and
-// column, as any other fault of the text: nothing is thrown out of the run.
-TEST(Model, NonFiniteConstantIsACompileMessage)
+// column, as any other fault of the text, and a model that does not compile
+// refuses the run, naming the component.
+TEST(Model, NonFiniteConstantIsACompileMessageThatRefusesTheRun)
 {
     TModelNet n;
     n.Model("MODEL nan\r\nINPUT u\r\nCONST k {VAL: 0/0}\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n", {{"N2", 2}});
-    n.Run(kDivider);
-    ASSERT_FALSE(n.run->Failed) << n.run->Log();
-    ASSERT_EQ(n.run->Messages.size(), 1u);
-    EXPECT_EQ(n.run->Messages[0], "Syntax errors found in compilation of the Model NAN\nFirst error message: "
-                                  "Invalid result (-nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. "
-                                  "Column number: 7");
+    const std::string m = n.Refusal(kDivider);
+    EXPECT_EQ(m, "Syntax errors found in compilation of the Model NAN (component MODELX C0001)\nFirst error message: "
+                 "Invalid result (-nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. Column number: 7");
+    EXPECT_TRUE(n.capture->Times.empty());
 }
 
 TEST(Model, RecordsVariablesUnderTheirNamesAndAMissingOneAsZero)
@@ -316,27 +325,24 @@ TEST(Model, IntegralOfAnInputFollowsTheSine)
     }
 }
 
-// A text that ends before its last keyword gives the one message that names
-// what is missing; a model without a name had nothing to write.
+// A text that ends before its last keyword refuses the run with the one
+// message that names what is missing.
 TEST(Model, TextEndingEarlyGivesOneMessageAtItsLastLine)
 {
     const struct {
         const char* text;
         const char* message;
     } cases[] = {
-        {"", "Syntax errors found in compilation of the Model \nFirst error message: Empty model text: MODEL, EXEC and "
-             "ENDEXEC missing!\nLine number: 1. Column number: 0"},
+        {"", "Syntax errors found in compilation of the Model (component MODELX C0001)\nFirst error message: Empty "
+             "model text: MODEL, EXEC and ENDEXEC missing!\nLine number: 1. Column number: 0"},
         {"MODEL cut\r\nINPUT u\r\nVAR y\r\nEXEC\r\n  y := u\r\n\r\n",
-         "Syntax errors found in compilation of the Model CUT\nFirst error message: ENDEXEC missing: the model text "
-         "ends at pos 41!\nLine number: 5. Column number: 8"},
+         "Syntax errors found in compilation of the Model CUT (component MODELX C0001)\nFirst error message: ENDEXEC "
+         "missing: the model text ends at pos 41!\nLine number: 5. Column number: 8"},
     };
     for (const auto& c : cases) {
         TModelNet n;
         n.Model(c.text, {{"N2", 2}});
-        n.Run(kDivider);
-        ASSERT_FALSE(n.run->Failed) << n.run->Log();
-        StoreResults(*n.run);
-        EXPECT_EQ(n.run->Messages, (std::vector<std::string>{c.message})) << c.text;
+        EXPECT_EQ(n.Refusal(kDivider), c.message) << c.text;
     }
 }
 
@@ -357,7 +363,7 @@ TEST(Model, MissingVariablesAreReportedOnceAndLeftAlone)
 }
 
 // FOREIGN libraries load from the run's folder for them; where it names
-// none, the missing library is a compile message and the model does not run.
+// none, the missing library is a compile message that refuses the run.
 TEST(Model, ForeignLibrariesComeFromTheRunsFolder)
 {
     for (const bool folder : {true, false}) {
@@ -368,20 +374,19 @@ TEST(Model, ForeignLibrariesComeFromTheRunsFolder)
         TRunSettings s;
         if (folder)
             s.ForeignLibraryFolder = RZ_MODELS_FOREIGN_DIR;
-        n.Run(kDivider, nullptr, s);
-        ASSERT_FALSE(n.run->Failed) << n.run->Log();
+        const std::string refusal = n.Refusal(kDivider, s);
         if (folder) {
+            ASSERT_EQ(refusal, "");
+            ASSERT_FALSE(n.run->Failed) << n.run->Log();
             ASSERT_EQ(n.run->OutputNames, (std::vector<std::string>{"m: Y1"}));
             EXPECT_EQ(n.run->Results.back(), 7);
             EXPECT_TRUE(n.run->Messages.empty());
         } else {
-            EXPECT_TRUE(n.run->OutputNames.empty());
-            ASSERT_EQ(n.run->Messages.size(), 1u);
-            EXPECT_EQ(n.run->Messages[0].rfind("Syntax errors found in compilation of the Model M\nFirst error "
-                                               "message: DLL \"modelsum\" not found!\nLine number: 7. Column number: 3",
-                                               0),
+            EXPECT_EQ(refusal.rfind("Syntax errors found in compilation of the Model M (component MODELX C0001)\n"
+                                    "First error message: DLL \"modelsum\" not found!\nLine number: 7. Column number: 3",
+                                    0),
                       0u)
-                << n.run->Messages[0];
+                << refusal;
         }
     }
 }
@@ -463,6 +468,10 @@ TEST_P(Hostile, EndsTheRunCleanlyWithOneMessage)
     // The first run is at t = 0: no time step follows it; a fault ends the
     // run before the capture behind the model has run.
     EXPECT_EQ(n.capture->Times.size(), h.fails ? 0u : 1u);
+    // Either way the run ended before its end time, naming the component.
+    EXPECT_TRUE(n.run->EndedEarly);
+    EXPECT_NE(n.run->EndNote.find(h.fails ? "" : "MODELX C0001 ended the run at t = 0 s: "), std::string::npos)
+        << n.run->EndNote;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Run time error!\nFOR step 0.2 in Model M"},
                       THostile{"whileForever", "WHILE 1 DO x := x + 1 ENDWHILE", false,
                                "Run time error!\nMore than 10000000 loop passes in one step in Model M"},
-                      THostile{"overflow", "x := EXP(1000 + u)", true, "Invalid result (inf) of"},
+                      THostile{"overflow", "x := EXP(1000 + u)", false, "Run time error!\nInvalid result (inf) of"},
                       THostile{"manyStatementsAPass",
                                "FOR i := 1 TO 9000000 DO " + [] {
                                    std::string s;

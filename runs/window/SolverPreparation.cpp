@@ -1,0 +1,133 @@
+#include "runs/window/SolverPreparation.h"
+
+#include "editor/CircuitDocument.h"
+#include "linecable/model/LCCComponent.h"
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
+#include "model/Traversal.h"
+#include "model/Variables.h"
+#include "runs/Compile.h"
+#include "services/UiServices.h"
+
+namespace rz {
+
+namespace {
+
+// Takes what the components report while their models are made: the run
+// goes on whatever they say, so their errors are warnings of the run.
+// Questions that want a decision still reach the user.
+class WarningCollector : public UiServices {
+public:
+    explicit WarningCollector(UiServices& ui) : ui_(ui) {}
+    QStringList Lines;
+
+    ModalResult messageBox(const QString& msg, DlgType type, Buttons buttons) override
+    {
+        if (type == DlgType::Confirmation || (buttons & (mbYes | mbNo | mbRetry)) != 0)
+            return ui_.messageBox(msg, type, buttons);
+        Lines << QString(msg).replace(QLatin1Char('\n'), QStringLiteral("; "));
+        return (buttons & mbIgnore) != 0 ? ModalResult::Ignore : ModalResult::OK;
+    }
+    int chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
+                       ModalResult& result) override
+    {
+        return ui_.chooseFromList(caption, prompt, items, result);
+    }
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return ui_.inputQuery(caption, prompt, value);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return ui_.openFileName(caption, folder, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return ui_.saveFileName(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return ui_.chooseFolder(caption, folder);
+    }
+    void setBusyCursor(bool on) override { ui_.setBusyCursor(on); }
+
+private:
+    UiServices& ui_;
+};
+
+// The circuit reports to the collector for the collector's lifetime.
+class UiRedirect {
+public:
+    UiRedirect(CircuitDocument& doc, UiServices& to) : doc_(doc) { doc_.RedirectUi(&to); }
+    ~UiRedirect() { doc_.RedirectUi(nullptr); }
+    UiRedirect(const UiRedirect&) = delete;
+    UiRedirect& operator=(const UiRedirect&) = delete;
+
+private:
+    CircuitDocument& doc_;
+};
+
+} // namespace
+
+bool ValidateVariables(CircuitDocument& doc, VariablesEditor* memo)
+{
+    if (doc.Vars.Count() > 0 && !doc.Vars.IsEvaluated()) {
+        if (memo) {
+            bool modified = false;
+            if (!doc.Vars.ValidateScript(*memo, true, modified))
+                return false;
+            if (modified)
+                doc.SetModified(true);
+        } else {
+            // Expressions changed without an editor (an optimisation sets
+            // them, a console reads a project): the first simulation's
+            // values, not stale ones.
+            doc.Vars.Evaluate(1, true, -1, -1);
+        }
+    }
+    TCompScan scan(doc.RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (!c->IsHidden())
+            c->UpdateVarRefs(0);
+    return true;
+}
+
+bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
+{
+    preparation.Warnings.clear();
+    if (!SyncLCCTemplates(doc.RootList, doc.Ui()))
+        return false;
+    if (preparation.Status)
+        preparation.Status(QStringLiteral("Compile..."));
+    const bool compiled = CompileDocument(doc);
+    if (preparation.Status)
+        preparation.Status(QString());
+    if (!compiled || !ValidateVariables(doc, preparation.Memo))
+        return false;
+    WarningCollector collector(doc.Ui());
+    {
+        const UiRedirect redirect(doc, collector);
+        TCompScan scan(doc.RootList);
+        while (TRorazodComp* c = scan.Next()) {
+            if (c->IsHidden() || c->Class() != ObjClass::LCC)
+                continue;
+            // A model the engine could not make takes nothing away: the
+            // section keeps the model it held, and the solver's own model
+            // making decides on it when the run is built.
+            const QByteArray held = c->DataString;
+            if (!c->PrepareRun(preparation.ResultDir, 1, true, false))
+                c->DataString = held;
+        }
+    }
+    preparation.Warnings = collector.Lines;
+    return true;
+}
+
+TSolverHeader SolverRunHeader(const TProjectHeader& project, const TSolverHeader& solverSettings)
+{
+    TSolverHeader header = MakeSolverHeader(project, solverSettings);
+    header.IterateNonlin = false;
+    return header;
+}
+
+} // namespace rz
