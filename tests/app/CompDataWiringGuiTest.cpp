@@ -169,6 +169,16 @@ QPushButton* buttonOf(QWidget& dlg, const QString& text)
     return nullptr;
 }
 
+// A combo box set from the keyboard, as a user steps through its items.
+void choose(QComboBox* box, const char* text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int k = 0; k < box->count() && box->currentText() != QLatin1String(text); ++k)
+        QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), QLatin1String(text));
+}
+
 TEST(CompDataWiring, ADoubleClickOpensAPartJustPlacedAndStillSelected)
 {
     LibraryWindow lw;
@@ -430,6 +440,10 @@ TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
     lw.f.ui.queueInput(QStringLiteral("T1"));
     ASSERT_TRUE(onModal([&] { lw.doubleClick(*t); },
                         [&](QWidget& dlg) {
+                            // Two windings: the one short-circuit test of the
+                            // defaults is all a model needs.
+                            if (auto* f = dynamic_cast<TBcTranForm*>(&dlg))
+                                choose(f->cbNumWindings, "2");
                             QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
                             if (dlg.isVisible())
                                 dlg.close();
@@ -443,16 +457,6 @@ TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
     EXPECT_TRUE(all.contains("Run Solver (Ctrl+F2)")) << all.toStdString();
     EXPECT_FALSE(all.contains("Error in generating")) << all.toStdString();
     EXPECT_NE(lw.f.main->statusLabel()->text(), QStringLiteral("Zod finished"));
-}
-
-// A combo box set from the keyboard, as a user steps through its items.
-void choose(QComboBox* box, const char* text)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int k = 0; k < box->count() && box->currentText() != QLatin1String(text); ++k)
-        QTest::keyClick(box, Qt::Key_Down);
-    EXPECT_EQ(box->currentText(), QLatin1String(text));
 }
 
 // What a BCTRAN transformer draws: each icon element's visibility and pen,
