@@ -1,8 +1,8 @@
 #include "transformers/bctran/BctranComp.h"
 
 #include "model/CircuitContext.h"
-#include "model/Icon.h"
 #include "model/ComponentLibrary.h"
+#include "model/Icon.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/ProjectHeader.h"
