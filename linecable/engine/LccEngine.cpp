@@ -91,9 +91,17 @@ void DeleteVerifyFiles(const QString& folder, bool all)
         for (const char* ext : {".PL4", ".DBG", ".PCH", ".LIS"})
             if (all || QLatin1String(ext) != QLatin1String(".LIS"))
                 names << QLatin1String(base) + QLatin1String(ext);
+    // With them the model's copies the power-frequency case inserts:
+    // "xVerifyf" and a number.
+    const auto isCopy = [](const QString& upper) {
+        if (!upper.startsWith(QLatin1String("XVERIFYF")) || !upper.endsWith(QLatin1String(".PCH")))
+            return false;
+        const QStringView number = QStringView(upper).mid(8, upper.size() - 12);
+        return !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+    };
     const QStringList present = QDir(f).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : present)
-        if (names.contains(name.toUpper()))
+        if (names.contains(name.toUpper()) || isCopy(name.toUpper()))
             QFile::remove(f + name);
     QFile::remove(f + QStringLiteral("dum.dat"));
 }

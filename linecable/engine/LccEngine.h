@@ -45,8 +45,9 @@ void DeleteCaseFiles(const QString& base, bool withVerify = false);
 // Deletes the files the verification cases name in folder: the cases
 // "xVerify.dat" and "xVerifyf.dat", the include files "xVerifyZ.dat",
 // "xVerifyP.dat" and "xVerifyM.dat", the engine's outputs of both cases
-// (".lis", ".pl4", ".dbg", ".pch"; the two listings only with `all`), and
-// "dum.dat"; names in any letter case. Other files stay, also a user's
+// (".lis", ".pl4", ".dbg", ".pch"; the two listings only with `all`), the
+// model's copies "xVerifyf0.pch", "xVerifyf1.pch", ... and "dum.dat"; names
+// in any letter case. Other files stay, also a user's
 // "xVerify notes.txt".
 void DeleteVerifyFiles(const QString& folder, bool all);
 

@@ -238,7 +238,6 @@ bool TVerifyCases::WriteVerifyPFC(const QString& libName)
 {
     const QFileInfo lib(libName);
     const QString F = withDelimiter(lib.path());
-    const QString b = lib.completeBaseName();
     const QString caseName = F + QStringLiteral("xVerifyf.dat");
     const int n = lcc_.LCCData.NumPhases;
     const int M = v_.MaxCircuit();
@@ -258,7 +257,10 @@ bool TVerifyCases::WriteVerifyPFC(const QString& libName)
             f.bytes += crlfLines(text);
             return;
         }
-        const QString name = b + QString::number(k++) + QStringLiteral(".pch");
+        // Named after the case, not the model: the model's name followed by
+        // a number is also how the deck names the include file of its first
+        // line, or another line's punch file.
+        const QString name = QStringLiteral("xVerifyf") + QString::number(k++) + QStringLiteral(".pch");
         inserts.emplace_back(F + name, text);
         if (!text.isEmpty())
             f << fileCard(QStringLiteral("$INSERT, "), F, name);
@@ -352,7 +354,9 @@ bool TVerifyCases::WriteVerifyPFC(const QString& libName)
     } catch (const std::exception&) {
         return false;
     }
+    CopyFiles.clear();
     for (const auto& [name, text] : inserts) {
+        CopyFiles << name;
         QFile out(name);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size()) {
             ShowError(ui_, QStringLiteral("Can't assign file ") + name);
@@ -524,7 +528,14 @@ bool VerifyLccModel(TVerifyDataView& dialog, TRorazodLCC& lcc, TVerify& verify, 
     const QString c = F + (verify.Kind == 1 ? QStringLiteral("xVerifyf.dat") : QStringLiteral("xVerify.dat"));
     TVerifyCases cases(lcc, verify, ui);
     cases.Embed = dialog.Embed();
+    // The model's copies serve the engine's run alone: gone after a run that
+    // worked, kept beside the case of one that failed until the next check.
+    const auto removeCopies = [&cases] {
+        for (const QString& f : cases.CopyFiles)
+            QFile::remove(f);
+    };
     if (!cases.WriteVerify(libName)) {
+        removeCopies();
         ShowError3(ui, QStringLiteral("Failed to generate new data files for this comparison."),
                    QStringLiteral("(") + c + QStringLiteral(")"),
                    QStringLiteral("Please check that the path exists and the disk is not full."));
@@ -544,6 +555,7 @@ bool VerifyLccModel(TVerifyDataView& dialog, TRorazodLCC& lcc, TVerify& verify, 
                                   "calculation\"."));
         return false;
     }
+    removeCopies();
     return true;
 }
 

@@ -82,6 +82,9 @@ public:
     bool Embed = false;
     // The project's EPSILN; taken from the component's circuit when it has one.
     double Epsiln = 0;
+    // The files of the model's copies the power-frequency case inserts
+    // ("xVerifyf0.pch", "xVerifyf1.pch", ... beside it), as last written.
+    QStringList CopyFiles;
 
     // The case of the verification kind, for the model of library file libName.
     bool WriteVerify(const QString& libName);

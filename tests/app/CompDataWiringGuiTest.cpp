@@ -13,10 +13,13 @@
 #include "runs/gui/MyChart.h"
 #include "tests/app/MainWindowFixture.h"
 #include "transformers/bctran/BctranComp.h"
+#include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -28,9 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace comp_data_wiring_gui_test {
 
@@ -160,6 +167,16 @@ QPushButton* buttonOf(QWidget& dlg, const QString& text)
         if (b->text().remove(QLatin1Char('&')) == text)
             return b;
     return nullptr;
+}
+
+// A combo box set from the keyboard, as a user steps through its items.
+void choose(QComboBox* box, const char* text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int k = 0; k < box->count() && box->currentText() != QLatin1String(text); ++k)
+        QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), QLatin1String(text));
 }
 
 TEST(CompDataWiring, ADoubleClickOpensAPartJustPlacedAndStillSelected)
@@ -417,25 +434,16 @@ TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
     ASSERT_TRUE(lw.f.settings->Zod_Cmd.isEmpty());
     TRorazodComp* t = lw.place("BCTRAN3.SUP");
     ASSERT_NE(t, nullptr);
-    // Test data a transformer can have: a new component's leave the second
-    // and third winding pairs' tests to the user, and those are refused first.
-    auto* bct = dynamic_cast<TRorazodBCTRAN*>(t);
-    ASSERT_NE(bct, nullptr);
-    transformers::TBctranData& d = bct->Data;
-    d.NumPhases = 1;
-    d.NumWindings = 0;
-    d.Freq = 50;
-    d.Windings[0] = {132, 100, 1, 0};
-    d.Windings[1] = {33, 100, 2, 30};
-    d.Short1[0] = {12, 100, 250};
-    d.Open1[0] = {100, 0.5, 40};
-    bct->Unopened = false;
     lw.doc().UnselectAll();
     lw.f.ui.clear();
     // The name the dialog asks for when none is typed.
     lw.f.ui.queueInput(QStringLiteral("T1"));
     ASSERT_TRUE(onModal([&] { lw.doubleClick(*t); },
                         [&](QWidget& dlg) {
+                            // Two windings: the one short-circuit test of the
+                            // defaults is all a model needs.
+                            if (auto* f = dynamic_cast<TBcTranForm*>(&dlg))
+                                choose(f->cbNumWindings, "2");
                             QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
                             if (dlg.isVisible())
                                 dlg.close();
@@ -449,6 +457,118 @@ TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
     EXPECT_TRUE(all.contains("Run Solver (Ctrl+F2)")) << all.toStdString();
     EXPECT_FALSE(all.contains("Error in generating")) << all.toStdString();
     EXPECT_NE(lw.f.main->statusLabel()->text(), QStringLiteral("Zod finished"));
+}
+
+// What a BCTRAN transformer draws: each icon element's visibility and pen,
+// each node's state.
+struct IconState {
+    std::vector<std::pair<bool, int>> elements;
+    std::vector<std::tuple<bool, int, int>> nodes;
+    bool operator==(const IconState&) const = default;
+};
+
+IconState iconState(const TRorazodComp& c)
+{
+    IconState s;
+    const TIconElementList& elements = c.Image.Icon().Elements;
+    for (int i = 0; i < elements.Count(); ++i) {
+        const TIconElement* e = elements.GetItem(i);
+        const auto* shape = dynamic_cast<const TIconShape*>(e);
+        s.elements.emplace_back(e->Visible, shape ? shape->PenWidth : -1);
+    }
+    for (int n = 1; n <= c.NodeCount(); ++n)
+        s.nodes.emplace_back(bool(c.GetNode(n)->Enabled), int(c.GetNode(n)->NumPhases), int(c.GetNode(n)->PhaseIndex));
+    return s;
+}
+
+// The lines that reach a node's place: visible ones only to enabled
+// nodes, and every enabled node has one.
+void expectLinesOnlyToEnabledNodes(const TRorazodComp& c)
+{
+    const TIconElementList& elements = c.Image.Icon().Elements;
+    for (int n = 1; n <= c.NodeCount(); ++n) {
+        const TNode* node = c.GetNode(n);
+        bool reached = false;
+        for (int i = 0; i < elements.Count(); ++i) {
+            const auto* shape = dynamic_cast<const TIconShape*>(elements.GetItem(i));
+            if (shape && shape->Visible &&
+                std::find(shape->Points.begin(), shape->Points.end(), node->Position) != shape->Points.end())
+                reached = true;
+        }
+        EXPECT_EQ(reached, bool(node->Enabled)) << "node " << n;
+    }
+}
+
+// A BCTRAN transformer set to three windings and back to two in its dialog
+// draws what one set to two windings at once draws: no line to the
+// tertiary's terminal or neutral is left.
+TEST(CompDataWiring, ABctranBackToTwoWindingsDrawsAsATwoWindingOne)
+{
+    RegisterBctranClass();
+    struct Case {
+        const char *phases, *primary, *secondary, *tertiary;
+    };
+    const Case cases[] = {
+        {"3", "Y", "Y", "Y"},
+        {"3", "D", "Y", "D"},
+        {"3", "A", "A", "Y"},
+        {"1", "1W", "1W", "1W"},
+    };
+    // One pass of the dialog: the structure chosen with the keys, OK, and
+    // No to the model question.
+    const auto edit = [](LibraryWindow& lw, TRorazodComp& t, const Case& c, const char* windings,
+                         const char* name) {
+        lw.f.ui.queueResult(ModalResult::No);
+        ASSERT_TRUE(onModal([&] { lw.doubleClick(t); },
+                            [&](QWidget& dlg) {
+                                auto* f = dynamic_cast<TBcTranForm*>(&dlg);
+                                ASSERT_NE(f, nullptr);
+                                choose(f->cbNumPhases, c.phases);
+                                choose(f->cbNumWindings, windings);
+                                choose(f->cbCoupH, c.primary);
+                                choose(f->cbCoupL, c.secondary);
+                                if (f->cbCoupT->isVisible())
+                                    choose(f->cbCoupT, c.tertiary);
+                                for (int r = 1; r < f->sgShortPos->rowCount(); ++r)
+                                    for (int col = 1; col <= 3; ++col)
+                                        f->sgShortPos->setItem(r, col,
+                                                               new QTableWidgetItem(QString::number(10 * r + col)));
+                                if (name) {
+                                    f->eName->setFocus();
+                                    QTest::keyClicks(f->eName, QLatin1String(name));
+                                }
+                                QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
+                                EXPECT_FALSE(dlg.isVisible());
+                                if (dlg.isVisible())
+                                    dlg.close();
+                            }));
+        lw.doc().UnselectAll();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.phases) + " phases, " + c.primary + "-" + c.secondary);
+        IconState twoAtOnce;
+        {
+            LibraryWindow lw;
+            TRorazodComp* t = lw.place("BCTRAN3.SUP");
+            ASSERT_NE(t, nullptr);
+            lw.doc().UnselectAll();
+            edit(lw, *t, c, "2", "T2");
+            expectLinesOnlyToEnabledNodes(*t);
+            twoAtOnce = iconState(*t);
+        }
+        LibraryWindow lw;
+        TRorazodComp* t = lw.place("BCTRAN3.SUP");
+        ASSERT_NE(t, nullptr);
+        lw.doc().UnselectAll();
+        edit(lw, *t, c, "3", "T3");
+        expectLinesOnlyToEnabledNodes(*t);
+        EXPECT_TRUE(t->GetNode(5)->Enabled);
+        edit(lw, *t, c, "2", nullptr);
+        EXPECT_FALSE(t->GetNode(5)->Enabled);
+        EXPECT_FALSE(t->GetNode(6)->Enabled);
+        expectLinesOnlyToEnabledNodes(*t);
+        EXPECT_TRUE(iconState(*t) == twoAtOnce);
+    }
 }
 
 } // namespace comp_data_wiring_gui_test

@@ -97,24 +97,26 @@ TEST(lcc_engine, VerifyFilesNamedByTheCasesOnly)
     const QString p = dirOf(t);
     const char* files[] = {"xVerify.dat",  "xVerifyf.dat", "xVerifyZ.dat", "XVERIFYP.DAT", "xVerifyM.dat",
                            "xVerify.lis",  "xVerifyf.lis", "xVerify.pl4",  "xVerifyf.dbg", "xVerify.pch",
-                           "dum.dat",      "xVerify notes.txt", "xVerifyOld.dat", "m.dat"};
+                           "dum.dat",      "xVerify notes.txt", "xVerifyOld.dat", "m.dat",
+                           "xVerifyf0.pch", "XVERIFYF12.PCH", "xVerifyf1a.pch", "m0.pch"};
     for (const char* f : files)
         touch(p + f);
     DeleteVerifyFiles(t.path().string().c_str(), false);
     QStringList left = QDir(p).entryList(QDir::Files);
     left.sort();
-    EXPECT_EQ(left, QStringList({"m.dat", "xVerify notes.txt", "xVerify.lis", "xVerifyOld.dat", "xVerifyf.lis"}));
+    EXPECT_EQ(left, QStringList({"m.dat", "m0.pch", "xVerify notes.txt", "xVerify.lis", "xVerifyOld.dat",
+                                 "xVerifyf.lis", "xVerifyf1a.pch"}));
     DeleteVerifyFiles(p, true);
     left = QDir(p).entryList(QDir::Files);
     left.sort();
-    EXPECT_EQ(left, QStringList({"m.dat", "xVerify notes.txt", "xVerifyOld.dat"}));
+    EXPECT_EQ(left, QStringList({"m.dat", "m0.pch", "xVerify notes.txt", "xVerifyOld.dat", "xVerifyf1a.pch"}));
     // With the case files of a model.
     touch(p + "dum.dat");
     touch(p + "m.lis");
     DeleteCaseFiles(p + "m", true);
     left = QDir(p).entryList(QDir::Files);
     left.sort();
-    EXPECT_EQ(left, QStringList({"m.dat", "xVerify notes.txt", "xVerifyOld.dat"}));
+    EXPECT_EQ(left, QStringList({"m.dat", "m0.pch", "xVerify notes.txt", "xVerifyOld.dat", "xVerifyf1a.pch"}));
 }
 
 TEST(lcc_engine, PunchTextAsTheComponentKeepsIt)

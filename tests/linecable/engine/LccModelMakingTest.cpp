@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "linecable/engine/VerifyCases.h"
+#include "linecable/engine/VerifyResults.h"
 
 #include <gtest/gtest.h>
 
@@ -589,6 +590,64 @@ TEST(lcc_engine, AnEngineCommandThatNamesNoProgramIsNamed)
                                       "(ZodCommand).\nThe verification runs the model in Zod, also a model made by "
                                       "\"Internal calculation\".");
     EXPECT_TRUE(QFileInfo::exists(r.p + "xVerifyf.dat"));
+}
+
+// One model made through the engine and then checked at power frequency:
+// the result folder holds the model's case, listing and punch file once,
+// and the check's case and listing. The check's copies of the model served
+// its run and are gone; files of other lines named like them stay as they
+// were (the punch file of a line LCC10, the deck's include file LCC11.pch of
+// its first line LCC1).
+TEST(lcc_engine, AModelAndItsCheckLeaveOnePunchFileAndOthersAlone)
+{
+    Road r;
+    LccCase c(3, 80.0);
+    overhead3(c);
+    const QByteArray other = "C punch file of the line LCC10\r\n", include = "C the deck's include file of LCC1\r\n";
+    touch(r.p + "LCC10.pch", other);
+    touch(r.p + "LCC11.pch", include);
+    const auto files = [&r] {
+        QStringList f = QDir(r.p).entryList(QDir::Files);
+        f.sort();
+        return f;
+    };
+    ASSERT_TRUE(r.engine(*c.lcc)) << r.error.Message().toStdString();
+    EXPECT_EQ(files(), QStringList({"LCC1.dat", "LCC1.lis", "LCC1.pch", "LCC10.pch", "LCC11.pch"}));
+    const QByteArray punch = bytesOf(r.p + "LCC1.pch");
+    EXPECT_FALSE(punch.isEmpty());
+    EXPECT_EQ(c.lcc->DataString, punch);
+
+    class Dialog : public TVerifyDataView {
+    public:
+        bool Execute() override { return true; }
+        TVerifyDataInput Input() const override
+        {
+            TVerifyDataInput in;
+            in.Kind = 1;
+            return in;
+        }
+        bool Embed() const override { return false; }
+    } dialog;
+    TVerify v(3);
+    for (int i = 1; i <= 3; ++i)
+        v.SetCircuit(i, 1);
+    v.CountCircuits();
+    v.Kind = 1;
+    v.PowFreq = 50;
+    v.Voltage = 400;
+    ASSERT_TRUE(VerifyLccModel(dialog, *c.lcc, v, r.p + "LCC1.lib", c.ui, EngineRunOf(r.programs, r.settings)))
+        << c.ui.messages().join('|').toStdString();
+    EXPECT_EQ(files(), QStringList({"LCC1.dat", "LCC1.lis", "LCC1.pch", "LCC10.pch", "LCC11.pch", "xVerifyf.dat",
+                                    "xVerifyf.lis"}));
+    EXPECT_EQ(bytesOf(r.p + "LCC1.pch"), punch);
+    EXPECT_EQ(bytesOf(r.p + "LCC10.pch"), other);
+    EXPECT_EQ(bytesOf(r.p + "LCC11.pch"), include);
+    // The engine read the four copies: the listing holds the line's values.
+    TPowerFreqResults results(v, r.p + "xVerifyf.lis");
+    QStringList box;
+    ASSERT_TRUE(results.ReadText(bytesOf(r.p + "xVerifyf.lis"), box)) << box.join('|').toStdString();
+    EXPECT_GT(results.Xp[1], 0);
+    EXPECT_GT(results.X0[1], results.Xp[1]);
 }
 
 } // namespace lcc_making

@@ -133,7 +133,7 @@ TEST(lcc_verify, PowerFrequencyGoldens)
         EXPECT_EQ(bytes.count("1IN___A"), 0);
         EXPECT_EQ(bytes.count(" 1ZO01__O00000"), 1);
         EXPECT_EQ(bytes.count("14M"), 0);
-        EXPECT_FALSE(QFileInfo::exists(p + "LCC10.pch"));
+        EXPECT_FALSE(QFileInfo::exists(p + "xVerifyf0.pch"));
     }
     {
         // Two circuits with circuit-0 phases between them, Bergeron model,
@@ -153,13 +153,13 @@ TEST(lcc_verify, PowerFrequencyGoldens)
         golden(shown, "verify_pf_m2.dat");
         // 4 zero, 4 positive and 1 mutual copy.
         for (int k = 0; k < 9; ++k) {
-            EXPECT_TRUE(bytes.contains("$INSERT, " + (p + "LCC1" + QString::number(k) + ".pch").toUtf8())) << k;
-            const QByteArray copy = fileBytes(p + "LCC1" + QString::number(k) + ".pch");
+            EXPECT_TRUE(bytes.contains("$INSERT, " + (p + "xVerifyf" + QString::number(k) + ".pch").toUtf8())) << k;
+            const QByteArray copy = fileBytes(p + "xVerifyf" + QString::number(k) + ".pch");
             EXPECT_FALSE(copy.isEmpty()) << k;
             // Circuit-0 phases end on D00000 in every test.
             EXPECT_TRUE(copy.contains("D00000")) << k;
         }
-        EXPECT_FALSE(QFileInfo::exists(p + "LCC19.pch"));
+        EXPECT_FALSE(QFileInfo::exists(p + "xVerifyf9.pch"));
         EXPECT_TRUE(bytes.contains("14PO020A+1       1.0       60.       0.0"));
         EXPECT_TRUE(bytes.contains("14PO020B+1       1.0       60.     -120."));
         EXPECT_TRUE(bytes.contains("14PO020C+1       1.0       60.     -240."));
@@ -184,7 +184,7 @@ TEST(lcc_verify, OneZeroSourcePerCircuitAndRelativeInsertsInFoldersWithBlanks)
     EXPECT_EQ(bytes.count("14ZO01__"), 1);
     EXPECT_EQ(bytes.count("14ZS01__"), 1);
     EXPECT_EQ(bytes.count("14ZO02__"), 1);
-    EXPECT_TRUE(bytes.contains("$INSERT, my0.pch\r\n"));
+    EXPECT_TRUE(bytes.contains("$INSERT, xVerifyf0.pch\r\n"));
     EXPECT_FALSE(bytes.contains("with blank"));
     expectCardsFit(bytes, "blank folder");
 
@@ -193,7 +193,7 @@ TEST(lcc_verify, OneZeroSourcePerCircuitAndRelativeInsertsInFoldersWithBlanks)
     QDir().mkpath(deep);
     ASSERT_TRUE(cases.WriteVerifyPFC(deep + "my.lib"));
     const QByteArray deepBytes = fileBytes(deep + "xVerifyf.dat");
-    EXPECT_TRUE(deepBytes.contains("$INSERT, my0.pch\r\n"));
+    EXPECT_TRUE(deepBytes.contains("$INSERT, xVerifyf0.pch\r\n"));
     expectCardsFit(deepBytes, "deep folder");
 }
 
@@ -332,8 +332,10 @@ TEST(lcc_verify, VerifyRunsWritesAndReports)
     v.PowFreq = 50;
     QStringList runs;
     bool leaveListing = true;
+    int copiesSeen = 0;
     const TVerifyEngineRun run = [&](const QString& file, const QString& folder) {
         runs << file + "@" + folder;
+        copiesSeen = int(QDir(folder).entryList({"xVerifyf?.pch"}, QDir::Files).size());
         if (leaveListing)
             putFile(folder + "/" + QFileInfo(file).completeBaseName() + ".lis", "listing");
         putFile(folder + "/" + QFileInfo(file).completeBaseName() + ".dbg", "dbg");
@@ -362,6 +364,9 @@ TEST(lcc_verify, VerifyRunsWritesAndReports)
     EXPECT_TRUE(QFileInfo::exists(p + "xVerifyf.lis"));
     EXPECT_FALSE(QFileInfo::exists(p + "xVerifyf.dbg"));
     EXPECT_FALSE(QFileInfo::exists(p + "dum.dat"));
+    // The model's four copies were there for the run, and went with it.
+    EXPECT_EQ(copiesSeen, 4);
+    EXPECT_TRUE(QDir(p).entryList({"*.pch"}, QDir::Files).isEmpty());
 
     // No listing: the comparison failed.
     leaveListing = false;
@@ -371,6 +376,8 @@ TEST(lcc_verify, VerifyRunsWritesAndReports)
     ASSERT_EQ(c.ui.messages().size(), 1);
     EXPECT_TRUE(c.ui.messages()[0].startsWith("Comparison failed.\n(" + p + "xVerifyf.dat)\n"));
     EXPECT_TRUE(QFileInfo::exists(p + "xVerifyf.dbg"));
+    // The copies stay beside the case to be looked at.
+    EXPECT_EQ(QDir(p).entryList({"xVerifyf?.pch"}, QDir::Files).size(), 4);
 
     // A section without its constants data case cannot be scanned.
     v.Kind = 0;
