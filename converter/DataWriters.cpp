@@ -1,6 +1,7 @@
 #include "converter/DataWriters.h"
 
 #include "common/Cores.h"
+#include "converter/RecordFile.h"
 #include "postproc/commands/sample_memory.h"
 #include "postproc/readers/ConsoleLines.h"
 
@@ -278,7 +279,7 @@ std::int64_t recordBytes(const ExportData& ex, int dtype)
 }
 
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
-                  std::ostream& console, int builders)
+                  std::ostream& console, int builders, const RecordFile* file)
 {
     // The records are the bulk of the file and are not read back here.
     out.streamToDisk();
@@ -304,8 +305,9 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             y8 = all.data();
     });
 
-    // Records i0 .. i0 + m - 1 at base.
-    auto buildBlock = [&](unsigned char* base, std::size_t i0, std::size_t m) {
+    // Records i0 .. i0 + m - 1 at base; `fromFile` holds their values read
+    // again from the plot file, kBlock to a channel, when there is a file.
+    auto buildBlock = [&](unsigned char* base, std::size_t i0, std::size_t m, const double* fromFile) {
         std::int32_t codes[kBlock];
         double wide[kBlock];
         for (std::size_t r = 0; r < m; ++r) {
@@ -321,8 +323,8 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             }
         }
         for (std::size_t j = 0; j < na; ++j) {
-            const double* col = y8 + j * curves.npoint + i0;
-            if (single) {
+            const double* col = fromFile ? fromFile + j * kBlock : y8 + j * curves.npoint + i0;
+            if (!fromFile && single) {
                 const float* narrow = y4 + j * curves.npoint + i0;
                 std::copy(narrow, narrow + m, wide);
                 col = wide;
@@ -354,8 +356,15 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
     };
     auto buildChunk = [&](std::size_t c, unsigned char* buf) {
         const std::size_t first = c * perChunk, last = std::min(npoint, first + perChunk);
-        for (std::size_t i0 = first; i0 < last; i0 += kBlock)
-            buildBlock(buf + (i0 - first) * rec, i0, std::min(kBlock, last - i0));
+        // Each builder's own buffers for the values it reads from the file.
+        std::vector<unsigned char> raw;
+        std::vector<double> values(file ? na * kBlock : 0);
+        for (std::size_t i0 = first; i0 < last; i0 += kBlock) {
+            const std::size_t m = std::min(kBlock, last - i0);
+            if (file)
+                file->columns(static_cast<std::int64_t>(i0), m, curves.TPOINT, raw, values.data(), kBlock);
+            buildBlock(buf + (i0 - first) * rec, i0, m, file ? values.data() : nullptr);
+        }
         return (last - first) * rec;
     };
 

@@ -424,13 +424,15 @@ void allocateVariables(CurveStore& store, int numvar)
     store.VTYPE.assign(nv, 0);
 }
 
-void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single)
+void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single, bool values)
 {
     const std::size_t r = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
     const std::size_t v = static_cast<std::size_t>(std::max(numvar, 0));
     store.npoint = r;
     sizeFresh(store.TPOINT, r);
-    if (single)
+    if (!values)
+        store.YDATA.release();
+    else if (single)
         store.YDATA.freshSingles(r * v);
     else
         store.YDATA.freshDoubles(r * v);
@@ -446,7 +448,10 @@ void keepPoints(CurveStore& store, std::int64_t rows, int numvar)
         for (std::size_t j = 1; j < nv; ++j)
             std::memmove(y + j * keep, y + j * store.npoint, keep * sizeof(*y));
     };
-    if (store.YDATA.single())
+    // A store whose values went to a RecordSink holds only the times.
+    if (store.YDATA.empty())
+        ;
+    else if (store.YDATA.single())
         close(store.YDATA.singles());
     else
         close(store.YDATA.doubles().data());
