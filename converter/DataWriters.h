@@ -44,6 +44,12 @@ inline std::int32_t sampleCode(double y, double a, double b, std::int32_t lowest
 void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_t lowest, std::int32_t highest,
                  std::int32_t missing, std::int32_t* out);
 
+// The codes of the n values of one record, value k with its channel's a[k]
+// and b[k], each exactly sampleCode(y[k], a[k], b[k], lowest, highest,
+// missing).
+void rowCodes(const double* y, std::size_t n, const double* a, const double* b, std::int32_t lowest,
+              std::int32_t highest, std::int32_t missing, std::int32_t* out);
+
 // Writes v right-aligned in 14 columns and a comma at p; returns the end.
 // Writes one byte beyond the comma, which the caller writes over afterwards.
 char* putField(char* p, std::int64_t v);

@@ -178,8 +178,8 @@ void RecordFile::changed() const
                       " changed while it was being converted. No file was written.");
 }
 
-void RecordFile::columns(std::int64_t first, std::size_t m, const pp::Samples& times, std::vector<unsigned char>& raw,
-                         double* out, std::size_t stride) const
+const unsigned char* RecordFile::read(std::int64_t first, std::size_t m, const pp::Samples& times,
+                                      std::vector<unsigned char>& raw) const
 {
     if (fd_ < 0)
         throw ExportError("The plot file " + pp::rtrim(path_) + " cannot be read again: " +
@@ -197,7 +197,6 @@ void RecordFile::columns(std::int64_t first, std::size_t m, const pp::Samples& t
             changed();
         got += static_cast<std::size_t>(k);
     }
-    const std::size_t nv = numvar_;
     const unsigned char* p = raw.data();
     for (std::size_t r = 0; r < m; ++r, p += recordSize_) {
         const std::size_t i = static_cast<std::size_t>(first) + r;
@@ -205,13 +204,29 @@ void RecordFile::columns(std::int64_t first, std::size_t m, const pp::Samples& t
         // Bit for bit: a time that is not a number would never equal itself.
         if (i >= times.size() || std::memcmp(&t, &times[i], sizeof t) != 0)
             changed();
-        if (width_ == 8)
-            for (std::size_t j = 0; j < nv; ++j)
-                out[j * stride + r] = pp::lef64(p + 8 * (j + 1));
-        else
-            for (std::size_t j = 0; j < nv; ++j)
-                out[j * stride + r] = static_cast<double>(pp::lef32(p + 4 * (j + 1)));
     }
+    return raw.data();
+}
+
+void RecordFile::values(const unsigned char* p, double* y) const
+{
+    const std::size_t nv = numvar_;
+    p += width_;
+    if (width_ == 8) {
+        for (std::size_t j = 0; j < nv; ++j)
+            y[j] = pp::lef64(p + 8 * j);
+        return;
+    }
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= nv; j += 4) {
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4 * j));
+        _mm_storeu_pd(y + j, _mm_cvtps_pd(v));
+        _mm_storeu_pd(y + j + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
+#endif
+    for (; j < nv; ++j)
+        y[j] = static_cast<double>(pp::lef32(p + 4 * j));
 }
 
 } // namespace cv

@@ -37,13 +37,16 @@ public:
     // same values gives them.
     std::vector<ColumnRange> ranges() const;
 
-    // Records first .. first + m - 1 read again as columns: out[j * stride + r]
-    // is value j + 1 of record first + r, widened to double. Each record's
-    // time must still be the one the reader gave `times`: a file that
-    // changed or shrank since throws ExportError. `raw` is the caller's
-    // buffer for the bytes. Safe to call from several threads at once.
-    void columns(std::int64_t first, std::size_t m, const pp::Samples& times, std::vector<unsigned char>& raw,
-                 double* out, std::size_t stride) const;
+    // Bytes of one record.
+    std::size_t recordSize() const { return recordSize_; }
+    // Records first .. first + m - 1 read again into `raw`, the caller's
+    // buffer; returns where they start. Each record's time must still be
+    // the one the reader gave `times`: a file that changed or shrank since
+    // throws ExportError. Safe to call from several threads at once.
+    const unsigned char* read(std::int64_t first, std::size_t m, const pp::Samples& times,
+                              std::vector<unsigned char>& raw) const;
+    // The values of the record at p, widened to double as a store holds them.
+    void values(const unsigned char* p, double* y) const;
 
 private:
     template <class T>

@@ -508,6 +508,21 @@ TEST(SampleCodes, InlineRoundingGivesTheLibrarysCodes)
                     ASSERT_EQ(codes[i - from], referenceCode(channel[i], a, 0.25, -top, top, 99999))
                         << channel[i] << " a " << a;
             }
+    // A record's values at once, each with its own channel's factors.
+    std::vector<double> as(channel.size()), bs(channel.size());
+    const double factors[] = {1.0, 0.1, 3.0517578125e-05, 1e-300, 7.0};
+    for (std::size_t i = 0; i < channel.size(); ++i) {
+        as[i] = factors[i % 5];
+        bs[i] = i % 3 == 0 ? 0.25 : -1e5 * static_cast<double>(i % 2);
+    }
+    for (const std::int32_t top : {32767, 2147483647})
+        for (std::size_t from = 0; from < 4; ++from) {
+            cv::rowCodes(channel.data() + from, channel.size() - from, as.data() + from, bs.data() + from, -top, top,
+                         -7, codes.data());
+            for (std::size_t i = from; i < channel.size(); ++i)
+                ASSERT_EQ(codes[i - from], referenceCode(channel[i], as[i], bs[i], -top, top, -7))
+                    << channel[i] << " a " << as[i] << " b " << bs[i];
+        }
     std::size_t samples = 0;
     for (const std::string& stem : fixtureNames()) {
         pp::SharedData data;
