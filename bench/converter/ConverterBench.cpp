@@ -6,10 +6,11 @@
 // benchmark itself may use (the program's default threads). The plot file
 // is read once before, so both sides find their input in the page cache.
 //
-// Each iteration runs the conversion and then the copy; the outputs are
-// removed and the disk left idle between runs, outside the timing. The
-// counters give the medians in milliseconds and their ratio (conversion over
-// copy), the CPU seconds of each side, and the sizes.
+// Each iteration runs the conversion and the copy, each going first every
+// other time; the outputs are removed and the disk left idle between runs,
+// outside the timing. The counters give the medians in milliseconds and
+// their ratio (conversion over copy), the ratio of the fastest runs, the
+// CPU seconds of each side, and the sizes.
 #include "bench/support/BigPlotFile.h"
 
 #include <benchmark/benchmark.h>
@@ -165,12 +166,23 @@ void BM_TessivaBesideSyncedCopy(benchmark::State& state)
     fs::rename(dat, source);
     const auto outputBytes = static_cast<double>(fs::file_size(source));
     std::vector<double> conv, cp, convCpu, cpCpu;
+    bool conversionFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
         removeAndSettle({dat, cfg, copy});
-        const Figures c = timedProcess(oneCore, [&] { return tessiva(plot.dir(), type); });
-        ::sync();
-        const Figures k = timedProcess(oneCore, [&] { return syncedCopy(source, copy); });
+        // Which goes first alternates: the second finds the memory the
+        // first just gave back, which the kernel hands out again sooner.
+        Figures c, k;
+        if (conversionFirst) {
+            c = timedProcess(oneCore, [&] { return tessiva(plot.dir(), type); });
+            ::sync();
+            k = timedProcess(oneCore, [&] { return syncedCopy(source, copy); });
+        } else {
+            k = timedProcess(oneCore, [&] { return syncedCopy(source, copy); });
+            ::sync();
+            c = timedProcess(oneCore, [&] { return tessiva(plot.dir(), type); });
+        }
+        conversionFirst = !conversionFirst;
         state.ResumeTiming();
         if (c.seconds < 0 || k.seconds < 0) {
             state.SkipWithError("a run failed");
@@ -187,6 +199,13 @@ void BM_TessivaBesideSyncedCopy(benchmark::State& state)
     state.counters["tessiva_ms"] = 1e3 * c;
     state.counters["copy_ms"] = 1e3 * k;
     state.counters["ratio"] = k > 0 ? c / k : 0.0;
+    // The fastest of each: on a machine that other work disturbs, the
+    // figure least moved by it.
+    if (!conv.empty()) {
+        const double cBest = *std::min_element(conv.begin(), conv.end());
+        const double kBest = *std::min_element(cp.begin(), cp.end());
+        state.counters["best_ratio"] = kBest > 0 ? cBest / kBest : 0.0;
+    }
     state.counters["tessiva_cpu_s"] = median(convCpu);
     state.counters["copy_cpu_s"] = median(cpCpu);
     state.counters["input_MB"] = static_cast<double>(plot.size()) / 1e6;
@@ -200,4 +219,4 @@ BENCHMARK(BM_TessivaBesideSyncedCopy)
     ->ArgsProduct({{2, 1, 3, 4}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(7);
+    ->Iterations(10);
