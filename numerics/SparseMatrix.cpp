@@ -821,13 +821,16 @@ bool SparseCore<T>::refactorRows(int32_t s) {
     if (!denseZero_)
         std::fill(dense_.begin(), dense_.end(), T{});
     denseZero_ = false;
+    // The map is written in place: it holds at most every element.
+    int32_t* mapped = nullptr;
+    int32_t used = 0;
     if constexpr (Map) {
         // Complete only if every row is done.
         mappedCount_ = -1;
         std::fill(mark_.begin(), mark_.end(), -1);
         elemStart_.resize(static_cast<size_t>(n) + 1);
-        elemSlot_.clear();
-        elemSlot_.reserve(static_cast<size_t>(std::max(count_, 0)));
+        elemSlot_.resize(static_cast<size_t>(std::max(count_, 0)));
+        mapped = elemSlot_.data();
         outside_.clear();
     } else {
         for (const auto& [row, slot] : outside_)
@@ -843,12 +846,12 @@ bool SparseCore<T>::refactorRows(int32_t s) {
         if constexpr (Map) {
             for (int32_t p = first; p < last; ++p)
                 mark[col[p]] = i;
-            elemStart_[i] = static_cast<int32_t>(elemSlot_.size());
+            elemStart_[i] = used;
             for (int32_t e = rowHead_[rowOrder_[i]]; e != -1; e = elements[e].Next) {
                 const T v = elements[e].Value;
                 const int32_t c = elements[e].Col;
                 if (mark[c] == i) {
-                    elemSlot_.push_back(e);
+                    mapped[used++] = e;
                     if (!negligible(v))
                         w[c] = v;
                 } else {
@@ -891,7 +894,8 @@ bool SparseCore<T>::refactorRows(int32_t s) {
             return false;
     }
     if constexpr (Map) {
-        elemStart_[n] = static_cast<int32_t>(elemSlot_.size());
+        elemStart_[n] = used;
+        elemSlot_.resize(static_cast<size_t>(used));
         mappedCount_ = count_;
     }
     denseZero_ = true;
