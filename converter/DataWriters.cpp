@@ -21,6 +21,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace cv {
@@ -298,10 +299,55 @@ void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_
         out[i] = sampleCode(y[i], a, b, lowest, highest, missing);
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define CV_WIDE_CODES 1
+
+namespace {
+
+// rowCodes' steps four values at a time in the 256-bit registers of
+// processors that have them, the same operations lane by lane; returns the
+// values done.
+__attribute__((target("avx"))) std::size_t rowCodesWide(const double* y, std::size_t n, const double* a,
+                                                       const double* b, std::int32_t lowest, std::int32_t highest,
+                                                       std::int32_t missing, std::int32_t* out)
+{
+    const __m256d below = _mm256_set1_pd(static_cast<double>(lowest) - 1.0);
+    const __m256d above = _mm256_set1_pd(static_cast<double>(highest) + 1.0);
+    const __m256d lo = _mm256_set1_pd(static_cast<double>(lowest));
+    const __m256d hi = _mm256_set1_pd(static_cast<double>(highest));
+    const __m256d mark = _mm256_set1_pd(static_cast<double>(missing));
+    const __m256d round = _mm256_set1_pd(6755399441055744.0);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(y + i);
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+        __m256d d = _mm256_div_pd(_mm256_sub_pd(v, _mm256_loadu_pd(b + i)), _mm256_loadu_pd(a + i));
+        d = _mm256_min_pd(_mm256_max_pd(d, below), above);
+        const __m256d q = _mm256_sub_pd(_mm256_add_pd(d, round), round);
+        const __m256d code = _mm256_min_pd(_mm256_max_pd(q, lo), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_cvttpd_epi32(_mm256_or_pd(_mm256_and_pd(finite, code), _mm256_andnot_pd(finite, mark))));
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
 void rowCodes(const double* y, std::size_t n, const double* a, const double* b, std::int32_t lowest,
               std::int32_t highest, std::int32_t missing, std::int32_t* out)
 {
     std::size_t i = 0;
+#ifdef CV_WIDE_CODES
+    if (common::wideVectors()) {
+        i = rowCodesWide(y, n, a, b, lowest, highest, missing, out);
+        for (; i < n; ++i)
+            out[i] = sampleCode(y[i], a[i], b[i], lowest, highest, missing);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // columnCodes' steps, with each value's own a and b.
     const __m128d below = _mm_set1_pd(static_cast<double>(lowest) - 1.0);
@@ -424,11 +470,8 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
         codes.resize(na);
         const double* a = ex.A.data();
         const double* b = ex.B.data();
-        const unsigned char* rows = nullptr;
+        const unsigned char* rows = file->read(static_cast<std::int64_t>(first), last - first, curves.TPOINT, raw);
         for (std::size_t i = first; i < last; ++i, rows += file->recordSize()) {
-            // A block of records at a time: the buffer stays small and warm.
-            if ((i - first) % kBlock == 0)
-                rows = file->read(static_cast<std::int64_t>(i), std::min(kBlock, last - i), curves.TPOINT, raw);
             unsigned char* p = base + (i - first) * rec;
             const std::int32_t n = static_cast<std::int32_t>(i + 1);
             file->values(rows, y.data());
