@@ -508,8 +508,10 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
         return (last - first) * rec;
     };
 
+    // On one core a builder thread would only take turns with this one:
+    // this one builds each chunk itself before writing it.
     if (builders <= 0)
-        builders = std::clamp(common::usableCores() - 1, 1, 4);
+        builders = std::clamp(common::usableCores() - 1, 0, 4);
     // The last field of a chunk writes one byte past its comma.
     ChunkRing ring(chunks, perChunk * rec + 1, builders, buildChunk);
     const char* t1 = dtype == 4 ? "Writing " : "Writing";

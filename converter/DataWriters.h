@@ -59,8 +59,9 @@ std::int64_t recordBytes(const ExportData& ex, int dtype);
 
 // Appends every record (ASCII lines ended by CR LF, or little-endian binary
 // records) and shows the progress line every 1000 records. The records are
-// built by `builders` threads (0: as many as the usable cores allow, up to
-// four) while this one writes them. The values come from `file` where given
+// built by `builders` threads (0: one fewer than the usable cores, up to
+// four; none on one core, where this one builds them) while this one
+// writes them. The values come from `file` where given
 // (read again from the plot file), else from the store.
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
                   std::ostream& console, int builders = 0, const RecordFile* file = nullptr);
