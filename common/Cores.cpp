@@ -20,4 +20,14 @@ int usableCores()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+bool wideVectors()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace common

@@ -14,13 +14,13 @@ std::string cffDataHeader(const ExportData& ex, int dtype)
 }
 
 std::string writeCff(const pp::SharedData& data, const ConverterOptions& opt, const ExportData& ex, double freq,
-                     std::ostream& console, const std::string& zone)
+                     std::ostream& console, const std::string& zone, const RecordFile* file)
 {
     const std::string name = (opt.folder / baseName(opt.FILENAME)).string() + ".cff";
     common::AtomicFileWriter out(name);
     out.write(cffConfigText(data, opt, ex, freq, zone));
     out.write(cffDataHeader(ex, opt.DTYPE));
-    writeRecords(out, data.curves, ex, opt.DTYPE, console);
+    writeRecords(out, data.curves, ex, opt.DTYPE, console, 0, file);
     out.commit();
     return name;
 }

@@ -4,6 +4,7 @@
 #include "common/Cores.h"
 #include "converter/CffWriters.h"
 #include "converter/DataWriters.h"
+#include "converter/RecordFile.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -262,15 +264,6 @@ std::int32_t missingCode(int dtype)
                       " no mark for a missing sample. No file was written.");
 }
 
-// The smallest and largest finite sample of a channel and the first sample
-// that is not finite (-1 for none). The same values a plain loop of
-// std::min/std::max would keep, a zero's sign included: that loop keeps the
-// first zero when the extreme is zero.
-struct ColumnRange {
-    double mn, mx;
-    std::ptrdiff_t firstMissing;
-};
-
 template <class T>
 ColumnRange columnRange(const T* col, std::size_t n)
 {
@@ -334,9 +327,8 @@ std::vector<ColumnRange> channelRanges(const pp::CurveStore& c, int nvar, int np
     return ranges;
 }
 
-void scaleChannels(const pp::CurveStore& c, int nvar, int npoint, const ConverterOptions& opt, ExportData& ex)
+void scaleChannels(const std::vector<ColumnRange>& ranges, int nvar, const ConverterOptions& opt, ExportData& ex)
 {
-    const std::vector<ColumnRange> ranges = channelRanges(c, nvar, npoint);
     const int dtype = opt.DTYPE;
     const bool marked = hasMissingMark(opt);
     ex.missing = missingCode(dtype);
@@ -457,7 +449,8 @@ std::string baseName(const std::string& filename)
     return f.substr(0, dot);
 }
 
-ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt)
+ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt,
+                         const std::vector<ColumnRange>* ranges)
 {
     const pp::CurveStore& c = data.curves;
     const int npoint = data.hdr.NPOINT;
@@ -482,7 +475,9 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
         throw ExportError("The times of the plot file do not advance: no sampling rate. No file was written.");
     ex.rateText = rateText(1.0 / dt);
     ex.firstDate = dateText(data.hdr.TIME19, opt.KFORM, isRev1991(opt));
-    scaleChannels(c, nvar, npoint, opt, ex);
+    if (ranges && ranges->size() != static_cast<std::size_t>(nvar))
+        throw std::logic_error("prepareExport: one range per variable is needed");
+    scaleChannels(ranges ? *ranges : channelRanges(c, nvar, npoint), nvar, opt, ex);
     return ex;
 }
 
@@ -548,13 +543,16 @@ std::string cffConfigText(const pp::SharedData& data, const ConverterOptions& op
 }
 
 std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOptions& opt, double freq,
-                                  std::ostream& console, const std::string& zone)
+                                  std::ostream& console, const std::string& zone, const RecordFile* file)
 {
-    const ExportData ex = prepareExport(data, opt);
+    if (file && file->count() != data.hdr.NPOINT)
+        throw std::logic_error("COMTRADE: the records read are not the points of the store");
+    const std::vector<ColumnRange> fileRanges = file ? file->ranges() : std::vector<ColumnRange>{};
+    const ExportData ex = prepareExport(data, opt, file ? &fileRanges : nullptr);
     const std::string base = (opt.folder / baseName(opt.FILENAME)).string();
     const std::string cfgName = base + ".cfg";
     if (opt.KCFF == 1) {
-        std::string cff = writeCff(data, opt, ex, freq, console, zone);
+        std::string cff = writeCff(data, opt, ex, freq, console, zone, file);
         // A configuration of an earlier conversion beside the new single
         // file would be read in its place; its data file is left alone.
         std::error_code ec;
@@ -566,7 +564,7 @@ std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOpt
     }
     const std::string datName = base + ".dat";
     common::AtomicFileWriter dat(datName);
-    writeRecords(dat, data.curves, ex, opt.DTYPE, console);
+    writeRecords(dat, data.curves, ex, opt.DTYPE, console, 0, file);
     common::AtomicFileWriter cfg(cfgName);
     cfg.write(cfgText(data, opt, ex, freq, zone));
     dat.commit();

@@ -4,6 +4,7 @@
 #include "converter/Options.h"
 #include "postproc/commands/session.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
@@ -45,12 +46,25 @@ struct ExportData {
 // The data types' words, indexed by DTYPE - 1.
 extern const char* const TYPEWORD[5];
 
+// The smallest and largest finite sample of a channel and the first sample
+// that is not finite (-1 for none). The same values a plain loop of
+// std::min/std::max would keep, a zero's sign included: that loop keeps the
+// first zero when the extreme is zero.
+struct ColumnRange {
+    double mn, mx;
+    std::ptrdiff_t firstMissing;
+};
+
+class RecordFile;
+
 // Works out the export data; throws ExportError for fewer than two points,
 // more channels than a conversion holds, times that are not finite or go
 // backwards, a sample that is not finite where the form has no mark for
 // missing data (revision 1991 and FLOAT32 data), and a record too long for
-// the microsecond stamps of revision 1991.
-ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt);
+// the microsecond stamps of revision 1991. The channels' ranges come from
+// `ranges` where given (one per variable), else from the store's values.
+ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt,
+                         const std::vector<ColumnRange>* ranges = nullptr);
 
 // Local offset from UTC as +hhhmm text ("+01h00").
 std::string GETZONE();
@@ -65,8 +79,10 @@ std::string cffConfigText(const pp::SharedData& data, const ConverterOptions& op
                           double freq, const std::string& zone);
 
 // Writes the .cfg/.dat pair or the .cff file; each file appears whole or not
-// at all. Progress lines go to the console. Returns the names written.
+// at all. Progress lines go to the console. Returns the names written. The
+// values come from `file` where given (the reader handed it the records and
+// left the store without values), else from the store.
 std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOptions& opt, double freq,
-                                  std::ostream& console, const std::string& zone);
+                                  std::ostream& console, const std::string& zone, const RecordFile* file = nullptr);
 
 } // namespace cv

@@ -1,6 +1,7 @@
 #include "converter/DataWriters.h"
 
 #include "common/Cores.h"
+#include "converter/RecordFile.h"
 #include "postproc/commands/sample_memory.h"
 #include "postproc/readers/ConsoleLines.h"
 
@@ -20,14 +21,18 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace cv {
 
 namespace {
 
-// Output goes to the file in pieces of at least this size.
-constexpr std::size_t kChunk = std::size_t(4) << 20;
+// Output goes to the file in pieces of about this size: small enough that
+// the ring of buffers they are built in stays a few megabytes, since fresh
+// memory costs the kernel a clearing of every page, large enough that the
+// hand-overs between threads and the writes cost nothing.
+constexpr std::size_t kChunk = std::size_t(256) << 10;
 // Records are built this many points at a time, channel by channel, so each
 // channel's samples are read in one run.
 constexpr std::size_t kBlock = 256;
@@ -46,6 +51,33 @@ inline void put32(unsigned char* p, std::uint32_t v)
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v >> 16);
     p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// n codes as little-endian 16-bit numbers at p; every code fits them.
+inline void putCodes16(unsigned char* p, const std::int32_t* codes, std::size_t n)
+{
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little)
+        for (; j + 8 <= n; j += 8) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + j));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + j + 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * j), _mm_packs_epi32(lo, hi));
+        }
+#endif
+    for (; j < n; ++j)
+        put16(p + 2 * j, static_cast<std::uint16_t>(codes[j]));
+}
+
+// n codes as little-endian 32-bit numbers at p.
+inline void putCodes32(unsigned char* p, const std::int32_t* codes, std::size_t n)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, codes, 4 * n);
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            put32(p + 4 * j, static_cast<std::uint32_t>(codes[j]));
+    }
 }
 
 // The eight decimal digits of u < 10^8 (leading zeros included), the first
@@ -267,6 +299,80 @@ void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_
         out[i] = sampleCode(y[i], a, b, lowest, highest, missing);
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define CV_WIDE_CODES 1
+
+namespace {
+
+// rowCodes' steps four values at a time in the 256-bit registers of
+// processors that have them, the same operations lane by lane; returns the
+// values done.
+__attribute__((target("avx"))) std::size_t rowCodesWide(const double* y, std::size_t n, const double* a,
+                                                       const double* b, std::int32_t lowest, std::int32_t highest,
+                                                       std::int32_t missing, std::int32_t* out)
+{
+    const __m256d below = _mm256_set1_pd(static_cast<double>(lowest) - 1.0);
+    const __m256d above = _mm256_set1_pd(static_cast<double>(highest) + 1.0);
+    const __m256d lo = _mm256_set1_pd(static_cast<double>(lowest));
+    const __m256d hi = _mm256_set1_pd(static_cast<double>(highest));
+    const __m256d mark = _mm256_set1_pd(static_cast<double>(missing));
+    const __m256d round = _mm256_set1_pd(6755399441055744.0);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(y + i);
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+        __m256d d = _mm256_div_pd(_mm256_sub_pd(v, _mm256_loadu_pd(b + i)), _mm256_loadu_pd(a + i));
+        d = _mm256_min_pd(_mm256_max_pd(d, below), above);
+        const __m256d q = _mm256_sub_pd(_mm256_add_pd(d, round), round);
+        const __m256d code = _mm256_min_pd(_mm256_max_pd(q, lo), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_cvttpd_epi32(_mm256_or_pd(_mm256_and_pd(finite, code), _mm256_andnot_pd(finite, mark))));
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
+void rowCodes(const double* y, std::size_t n, const double* a, const double* b, std::int32_t lowest,
+              std::int32_t highest, std::int32_t missing, std::int32_t* out)
+{
+    std::size_t i = 0;
+#ifdef CV_WIDE_CODES
+    if (common::wideVectors()) {
+        i = rowCodesWide(y, n, a, b, lowest, highest, missing, out);
+        for (; i < n; ++i)
+            out[i] = sampleCode(y[i], a[i], b[i], lowest, highest, missing);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    // columnCodes' steps, with each value's own a and b.
+    const __m128d below = _mm_set1_pd(static_cast<double>(lowest) - 1.0);
+    const __m128d above = _mm_set1_pd(static_cast<double>(highest) + 1.0);
+    const __m128d lo = _mm_set1_pd(static_cast<double>(lowest)), hi = _mm_set1_pd(static_cast<double>(highest));
+    const __m128d mark = _mm_set1_pd(static_cast<double>(missing));
+    const __m128d round = _mm_set1_pd(6755399441055744.0);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    auto two = [&](std::size_t k) {
+        const __m128d v = _mm_loadu_pd(y + k);
+        const __m128d finite = _mm_cmple_pd(_mm_and_pd(v, magnitude), largest);
+        __m128d d = _mm_div_pd(_mm_sub_pd(v, _mm_loadu_pd(b + k)), _mm_loadu_pd(a + k));
+        d = _mm_min_pd(_mm_max_pd(d, below), above);
+        const __m128d q = _mm_sub_pd(_mm_add_pd(d, round), round);
+        const __m128d code = _mm_min_pd(_mm_max_pd(q, lo), hi);
+        return _mm_cvttpd_epi32(_mm_or_pd(_mm_and_pd(finite, code), _mm_andnot_pd(finite, mark)));
+    };
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi64(two(i), two(i + 2)));
+#endif
+    for (; i < n; ++i)
+        out[i] = sampleCode(y[i], a[i], b[i], lowest, highest, missing);
+}
+
 std::int64_t recordBytes(const ExportData& ex, int dtype)
 {
     const std::int64_t n = ex.npoint;
@@ -278,7 +384,7 @@ std::int64_t recordBytes(const ExportData& ex, int dtype)
 }
 
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
-                  std::ostream& console, int builders)
+                  std::ostream& console, int builders, const RecordFile* file)
 {
     // The records are the bulk of the file and are not read back here.
     out.streamToDisk();
@@ -352,15 +458,60 @@ void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, c
             for (std::size_t r = 0; r < m; ++r)
                 std::memcpy(base + (r + 1) * rec - 2, "\r\n", 2);
     };
+    // Records first .. last - 1 at base from the plot file's own records,
+    // read again: record after record, value after value, as both files
+    // hold them.
+    auto buildFromFile = [&](unsigned char* base, std::size_t first, std::size_t last) {
+        // Each builder's own buffers, kept for its next chunk.
+        thread_local std::vector<unsigned char> raw;
+        thread_local std::vector<double> y;
+        thread_local std::vector<std::int32_t> codes;
+        y.resize(na);
+        codes.resize(na);
+        const double* a = ex.A.data();
+        const double* b = ex.B.data();
+        const unsigned char* rows = file->read(static_cast<std::int64_t>(first), last - first, curves.TPOINT, raw);
+        for (std::size_t i = first; i < last; ++i, rows += file->recordSize()) {
+            unsigned char* p = base + (i - first) * rec;
+            const std::int32_t n = static_cast<std::int32_t>(i + 1);
+            file->values(rows, y.data());
+            if (dtype == 1) {
+                char* c = field(field(reinterpret_cast<char*>(p), n), ex.STAMP[i]);
+                rowCodes(y.data(), na, a, b, ex.lowest, ex.highest, ex.missing, codes.data());
+                for (std::size_t j = 0; j < na; ++j)
+                    c = field(c, codes[j]);
+                std::memcpy(p + rec - 2, "\r\n", 2);
+                continue;
+            }
+            put32(p, static_cast<std::uint32_t>(n));
+            put32(p + 4, static_cast<std::uint32_t>(ex.STAMP[i]));
+            p += 8;
+            if (dtype == 4) {
+                for (std::size_t j = 0; j < na; ++j, p += 4)
+                    put32(p, std::bit_cast<std::uint32_t>(static_cast<float>(y[j])));
+                continue;
+            }
+            rowCodes(y.data(), na, a, b, ex.lowest, ex.highest, ex.missing, codes.data());
+            if (dtype == 2)
+                putCodes16(p, codes.data(), na);
+            else
+                putCodes32(p, codes.data(), na);
+        }
+    };
     auto buildChunk = [&](std::size_t c, unsigned char* buf) {
         const std::size_t first = c * perChunk, last = std::min(npoint, first + perChunk);
-        for (std::size_t i0 = first; i0 < last; i0 += kBlock)
-            buildBlock(buf + (i0 - first) * rec, i0, std::min(kBlock, last - i0));
+        if (file)
+            buildFromFile(buf, first, last);
+        else
+            for (std::size_t i0 = first; i0 < last; i0 += kBlock)
+                buildBlock(buf + (i0 - first) * rec, i0, std::min(kBlock, last - i0));
         return (last - first) * rec;
     };
 
+    // On one core a builder thread would only take turns with this one:
+    // this one builds each chunk itself before writing it.
     if (builders <= 0)
-        builders = std::clamp(common::usableCores() - 1, 1, 4);
+        builders = std::clamp(common::usableCores() - 1, 0, 4);
     // The last field of a chunk writes one byte past its comma.
     ChunkRing ring(chunks, perChunk * rec + 1, builders, buildChunk);
     const char* t1 = dtype == 4 ? "Writing " : "Writing";

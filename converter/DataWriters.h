@@ -44,6 +44,12 @@ inline std::int32_t sampleCode(double y, double a, double b, std::int32_t lowest
 void columnCodes(const double* y, std::size_t n, double a, double b, std::int32_t lowest, std::int32_t highest,
                  std::int32_t missing, std::int32_t* out);
 
+// The codes of the n values of one record, value k with its channel's a[k]
+// and b[k], each exactly sampleCode(y[k], a[k], b[k], lowest, highest,
+// missing).
+void rowCodes(const double* y, std::size_t n, const double* a, const double* b, std::int32_t lowest,
+              std::int32_t highest, std::int32_t missing, std::int32_t* out);
+
 // Writes v right-aligned in 14 columns and a comma at p; returns the end.
 // Writes one byte beyond the comma, which the caller writes over afterwards.
 char* putField(char* p, std::int64_t v);
@@ -53,9 +59,11 @@ std::int64_t recordBytes(const ExportData& ex, int dtype);
 
 // Appends every record (ASCII lines ended by CR LF, or little-endian binary
 // records) and shows the progress line every 1000 records. The records are
-// built by `builders` threads (0: as many as the usable cores allow, up to
-// four) while this one writes them.
+// built by `builders` threads (0: one fewer than the usable cores, up to
+// four; none on one core, where this one builds them) while this one
+// writes them. The values come from `file` where given
+// (read again from the plot file), else from the store.
 void writeRecords(common::AtomicFileWriter& out, const pp::CurveStore& curves, const ExportData& ex, int dtype,
-                  std::ostream& console, int builders = 0);
+                  std::ostream& console, int builders = 0, const RecordFile* file = nullptr);
 
 } // namespace cv

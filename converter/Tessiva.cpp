@@ -4,6 +4,7 @@
 #include "converter/Comtrade.h"
 #include "converter/Dispos.h"
 #include "converter/Options.h"
+#include "converter/RecordFile.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/readers/PlotReaders.h"
@@ -112,8 +113,11 @@ int runTessiva(pp::Console& con)
     data.FILENAME = con.resolve(opt.FILENAME).string();
     // The readers number the comma-separated curve file 11.
     data.KFORM = opt.KFORM == 10 ? 11 : opt.KFORM;
-    // The converter keeps no log: the readers' header lines are dropped.
-    const pp::ReaderIo io{con.out(), nullptr, true, [&con](double s) { pp::WAIT(con, s); }};
+    // The converter keeps no log: the readers' header lines are dropped. A
+    // reader of fixed-size binary records hands them to `records` instead of
+    // holding every value; the writers then read them again from the file.
+    RecordFile records(data.FILENAME);
+    const pp::ReaderIo io{con.out(), nullptr, true, [&con](double s) { pp::WAIT(con, s); }, &records};
     try {
         switch (pp::readPlotFile(data, io)) {
         case pp::ReadOutcome::Read: break;
@@ -125,7 +129,7 @@ int runTessiva(pp::Console& con)
                       " are not supported yet by the converter: no file written.\n");
             return 1;
         }
-        COMTRADE(data, opt, 50.0, con.out(), GETZONE());
+        COMTRADE(data, opt, 50.0, con.out(), GETZONE(), records.used() ? &records : nullptr);
     } catch (const pp::PlotFileError& e) {
         con.print(std::string("\n") + e.what() + "\n");
         return 1;

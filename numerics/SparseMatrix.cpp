@@ -46,7 +46,7 @@ bool negligible(TComplex v) { return CIsSmall(v, kDropTolerance); }
 // w[c] -= mult · v over one pivot row's U part. The columns are distinct,
 // so the updates are independent; unrolled they overlap in the pipeline.
 template <typename T>
-void scatterUpdate(T* w, T mult, const int32_t* col, const T* val, int32_t count) {
+inline void scatterUpdate(T* w, T mult, const int32_t* col, const T* val, int32_t count) {
     int32_t q = 0;
     for (; q + 4 <= count; q += 4) {
         const int32_t c0 = col[q], c1 = col[q + 1], c2 = col[q + 2], c3 = col[q + 3];
@@ -499,6 +499,7 @@ void SparseCore<T>::factor(int32_t start, bool resetOrder) {
         }
         ++counts_.fallbacks;
     }
+    mappedCount_ = -1;
     if (resetOrder)
         identityOrder();
     if (!diagonalFactor(s))
@@ -518,6 +519,7 @@ void SparseCore<T>::factor(int32_t start, bool resetOrder) {
 // collects every column the pivot rows bring.
 template <typename T>
 typename SparseCore<T>::RowResult SparseCore<T>::diagonalRow(int32_t i, int32_t s, bool candidate, bool exhaustive) {
+    denseZero_ = false;
     T* w = dense_.data();
     int32_t* mark = mark_.data();
     const int32_t* col = facCol_.data();
@@ -769,31 +771,104 @@ bool SparseCore<T>::symmetricPattern() {
 }
 
 template <typename T>
-bool SparseCore<T>::refactorNumbers(int32_t s) {
+void SparseCore<T>::mapElements() {
     const int32_t n = dim_;
-    const int32_t candidates = std::min(activeDim_, n);
     std::fill(mark_.begin(), mark_.end(), -1);
-    T* w = dense_.data();
     int32_t* mark = mark_.data();
     const int32_t* col = facCol_.data();
+    elemStart_.resize(static_cast<size_t>(n) + 1);
+    elemSlot_.clear();
+    elemSlot_.reserve(static_cast<size_t>(std::max(count_, 0)));
+    outside_.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        elemStart_[i] = static_cast<int32_t>(elemSlot_.size());
+        for (int32_t p = facStart_[i], last = facStart_[i + 1]; p < last; ++p)
+            mark[col[p]] = i;
+        for (int32_t e = rowHead_[rowOrder_[i]]; e != -1; e = elements_[e].Next) {
+            if (mark[elements_[e].Col] == i)
+                elemSlot_.push_back(e);
+            else
+                outside_.emplace_back(i, e);
+        }
+    }
+    elemStart_[n] = static_cast<int32_t>(elemSlot_.size());
+    mappedCount_ = count_;
+}
+
+template <typename T>
+bool SparseCore<T>::refactorNumbers(int32_t s) {
+    if (mappedCount_ == count_)
+        return refactorRows<false>(s);
+    if (s == 0)
+        return refactorRows<true>(0);
+    mapElements();
+    return refactorRows<false>(s);
+}
+
+template <typename T>
+template <bool Map>
+bool SparseCore<T>::refactorRows(int32_t s) {
+    const int32_t n = dim_;
+    const int32_t candidates = std::min(activeDim_, n);
+    T* w = dense_.data();
+    const int32_t* col = facCol_.data();
     T* val = facVal_.data();
+    const Element* elements = elements_.data();
+    int32_t* mark = mark_.data();
+    // Each row leaves the scratch row zero as it takes its numbers out, so
+    // the next one starts from zeros without clearing its pattern first. A
+    // row given up leaves it as it is.
+    if (!denseZero_)
+        std::fill(dense_.begin(), dense_.end(), T{});
+    denseZero_ = false;
+    // The map is written in place: it holds at most every element.
+    int32_t* mapped = nullptr;
+    int32_t used = 0;
+    if constexpr (Map) {
+        // Complete only if every row is done.
+        mappedCount_ = -1;
+        std::fill(mark_.begin(), mark_.end(), -1);
+        elemStart_.resize(static_cast<size_t>(n) + 1);
+        elemSlot_.resize(static_cast<size_t>(std::max(count_, 0)));
+        mapped = elemSlot_.data();
+        outside_.clear();
+    } else {
+        for (const auto& [row, slot] : outside_)
+            if (row >= s && !negligible(elements[slot].Value))
+                return false;
+    }
     for (int32_t i = s; i < n; ++i) {
         const int32_t first = facStart_[i];
         const int32_t diag = facDiag_[i];
         const int32_t last = facStart_[i + 1];
         if (diag < 0)
             return false;
-        for (int32_t p = first; p < last; ++p) {
-            w[col[p]] = T{};
-            mark[col[p]] = i;
-        }
-        for (int32_t e = rowHead_[rowOrder_[i]]; e != -1; e = elements_[e].Next) {
-            const T v = elements_[e].Value;
-            if (negligible(v))
-                continue;
-            if (mark[elements_[e].Col] != i)
-                return false;
-            w[elements_[e].Col] = v;
+        if constexpr (Map) {
+            for (int32_t p = first; p < last; ++p)
+                mark[col[p]] = i;
+            elemStart_[i] = used;
+            for (int32_t e = rowHead_[rowOrder_[i]]; e != -1; e = elements[e].Next) {
+                const T v = elements[e].Value;
+                const int32_t c = elements[e].Col;
+                if (mark[c] == i) {
+                    mapped[used++] = e;
+                    if (!negligible(v))
+                        w[c] = v;
+                } else {
+                    if (!negligible(v))
+                        return false;
+                    outside_.emplace_back(i, e);
+                }
+            }
+        } else {
+            // The slots are independent loads, where the linked row is a
+            // chain of them.
+            const int32_t* slots = elemSlot_.data();
+            for (int32_t q = elemStart_[i], end = elemStart_[i + 1]; q < end; ++q) {
+                const Element& el = elements[slots[q]];
+                if (!negligible(el.Value))
+                    w[el.Col] = el.Value;
+            }
         }
         // Ascending columns: every update of w[j] comes from a pivot row
         // above j, so w[j] is final when its turn comes.
@@ -804,17 +879,26 @@ bool SparseCore<T>::refactorNumbers(int32_t s) {
                 continue;
             const T mult = w[j] / val[dj];
             w[j] = mult;
-            if (j >= s && i < candidates && beyondThreshold(mult))
+            // The rare case first: one test per multiplier.
+            if (beyondThreshold(mult) && j >= s && i < candidates)
                 return false;
             // Every fill-in was kept, so row i's pattern holds every column
             // of the U part of each of its pivot rows: no check needed here.
             scatterUpdate(w, mult, col + dj + 1, val + dj + 1, facStart_[j + 1] - dj - 1);
         }
-        for (int32_t p = first; p < last; ++p)
+        for (int32_t p = first; p < last; ++p) {
             val[p] = w[col[p]];
+            w[col[p]] = T{};
+        }
         if (negligible(val[diag]))
             return false;
     }
+    if constexpr (Map) {
+        elemStart_[n] = used;
+        elemSlot_.resize(static_cast<size_t>(used));
+        mappedCount_ = count_;
+    }
+    denseZero_ = true;
     return true;
 }
 
@@ -1054,6 +1138,7 @@ void TCSparseMatrix::Reset() {
     std::fill(rowHead_.begin(), rowHead_.end(), -1);
     // Freeing the factor slots too keeps the pool from filling with orphans.
     freeAllFactors();
+    mappedCount_ = -1;
     growable_ = true;
 }
 

@@ -116,6 +116,15 @@ protected:
     // the pivot search of a full path from the identity order.
     void factor(int32_t start, bool resetOrder);
     bool refactorNumbers(int32_t s);
+    // The rows of refactorNumbers, their elements read through the map of
+    // slots below; with `Map` set (from row 0 only) the map is made on the
+    // way from the linked rows.
+    template <bool Map>
+    bool refactorRows(int32_t s);
+    // Lists, per factor row, the element slots of its matrix row, read by
+    // every numbers-only refactorisation on the same pattern instead of the
+    // linked row.
+    void mapElements();
     // The full path's result when every pivot turns out to be the diagonal
     // one; false (order restored) when a pivot fails the threshold.
     bool diagonalFactor(int32_t s);
@@ -170,6 +179,7 @@ protected:
 
     // Scratch of the factorisation, kept to avoid reallocation.
     std::vector<T> dense_;         // one factor row being computed
+    bool denseZero_ = true;        // every entry of dense_ is zero
     TIndexList mark_;              // per column: the factor row it belongs to
     std::vector<int32_t> pivCol_;  // U part of the current pivot row
     std::vector<T> pivVal_;
@@ -182,6 +192,16 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> colLinks_; // (matrix row, next)
     TIndexList cursor_;                                 // per factor row
     TIndexList remaining_;                              // per factor row
+
+    // The element slots of factor row i's matrix row that lie in its
+    // pattern are elemSlot_[elemStart_[i] .. elemStart_[i + 1]); those
+    // outside it, with their factor rows, are in outside_ (they must stay
+    // negligible). Valid while mappedCount_ equals count_: the full path
+    // and a reset set it to -1, and new elements change count_.
+    TIndexList elemStart_;
+    std::vector<int32_t> elemSlot_;
+    std::vector<std::pair<int32_t, int32_t>> outside_; // (factor row, slot)
+    int32_t mappedCount_ = -1;
 };
 
 extern template class SparseCore<double>;

@@ -507,15 +507,26 @@ void TSolverThread::CheckResultMemory() {
 
 namespace {
 
-std::string ByteSize(double bytes) {
-    char buf[40];
+std::string ByteSize(double bytes, int decimals = 1) {
+    char buf[48];
     if (bytes >= 1e9)
-        std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
+        std::snprintf(buf, sizeof buf, "%.*f GB", decimals, bytes / 1e9);
     else if (bytes >= 1e6)
-        std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1e6);
+        std::snprintf(buf, sizeof buf, "%.*f MB", std::min(decimals, 6), bytes / 1e6);
     else
         std::snprintf(buf, sizeof buf, "%.0f bytes", bytes);
     return buf;
+}
+
+// A size beside the limit it passes, with as many decimals as it takes to
+// tell them apart (to the byte at most): one decimal alone shows a size
+// just past a limit as the limit itself.
+std::pair<std::string, std::string> ByteSizes(double size, double limit) {
+    for (int decimals = 1;; ++decimals) {
+        std::string a = ByteSize(size, decimals), b = ByteSize(limit, decimals);
+        if (a != b || decimals >= 9)
+            return {a, b};
+    }
 }
 
 // A number from a one-value file of the kernel's; false when there is none
@@ -563,8 +574,8 @@ std::string ResultMemoryProblem(uint64_t rows, uint64_t values, uint64_t timings
     std::string what = std::to_string(rows) + " recorded rows of " + std::to_string(values) + " values";
     if (timings > 2)
         what += " and " + std::to_string(timings) + " step timings";
-    return "The results of this run would take " + ByteSize(bytes) + " of memory (" + what + "), more than the " +
-           ByteSize(static_cast<double>(budget)) +
+    const auto [need, free] = ByteSizes(bytes, static_cast<double>(budget));
+    return "The results of this run would take " + need + " of memory (" + what + "), more than the " + free +
            " free. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
 }
 
@@ -576,8 +587,10 @@ std::string PlotFileSizeProblem(uint64_t rows, uint64_t values) {
     constexpr double kMost = 2147483647.0;
     if (end <= kMost)
         return {};
-    return "The plot file of this run would take " + ByteSize(end - 1) + " (" + std::to_string(rows) +
-           " recorded rows of " + std::to_string(values) + " values), more than the " + ByteSize(kMost) +
+    // The file ends on the byte before that position.
+    const auto [size, most] = ByteSizes(end - 1, kMost - 1);
+    return "The plot file of this run would take " + size + " (" + std::to_string(rows) + " recorded rows of " +
+           std::to_string(values) + " values), more than the " + most +
            " its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.";
 }
 

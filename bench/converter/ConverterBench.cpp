@@ -1,25 +1,32 @@
-// Converting a 200 MB C-LIKE plot file into COMTRADE (.cfg/.dat in each data
-// type), beside copying the same bytes (plainly, and streamed to disk and
-// renamed as the converter writes) and writing as many bytes as the ASCII
-// conversion does, each as bytes of plot file per second. The plot file is
-// read into the curve store once.
+// Tessiva as a user runs it: the whole tessiva process converting a 200 MB
+// C-LIKE plot file into COMTRADE (.cfg/.dat) in one data type, beside a
+// synced copy of the .dat file it writes (read and written 1 MiB at a time
+// and flushed to disk, as dd conv=fsync does), both as processes of their
+// own on the same cores: pinned to one core, and with the cores the
+// benchmark itself may use (the program's default threads). The plot file
+// is read once before, so both sides find their input in the page cache.
+//
+// Each iteration runs the conversion and the copy, each going first every
+// other time; the outputs are removed and the disk left idle between runs,
+// outside the timing. The counters give the medians in milliseconds and
+// their ratio (conversion over copy), the ratio of the fastest runs, the
+// CPU seconds of each side, and the sizes.
 #include "bench/support/BigPlotFile.h"
-#include "common/AtomicFile.h"
-#include "converter/Comtrade.h"
-#include "converter/DataWriters.h"
-#include "postproc/readers/Leec.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <sstream>
+#include <functional>
+#include <sched.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,92 +42,16 @@ public:
     {
         dir_ = fs::temp_directory_path() / ("bench-tessiva-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        path_ = (dir_ / "big.pl4").string();
-        size_ = benchsupport::writeBigClikePlot(path_, kTargetBytes);
-        std::ostringstream sink;
-        data_.FILENAME = path_;
-        data_.KFORM = 2;
-        data_.hdr.NOLOG = 1;
-        if (pp::LEEC(data_, pp::ReaderIo{sink, nullptr, true, {}}) != pp::ReadOutcome::Read)
-            std::abort();
-        checkCodes();
+        size_ = benchsupport::writeBigClikePlot((dir_ / "big.pl4").string(), kTargetBytes);
     }
     ~BigPlot() { fs::remove_all(dir_); }
-    const std::string& path() const { return path_; }
     const fs::path& dir() const { return dir_; }
     std::int64_t size() const { return size_; }
-    const pp::SharedData& data() const { return data_; }
 
 private:
-    // The writers' codes (one sample at a time and a whole channel at once)
-    // against the library's nearbyint on every sample of the file in the
-    // three integer forms, and the ASCII fields against the general
-    // formatter: the run stops on the first difference.
-    void checkCodes() const
-    {
-        const pp::CurveStore& c = data_.curves;
-        std::int64_t checked = 0;
-        std::vector<std::int32_t> column(c.npoint);
-        const std::vector<double> values = c.YDATA;
-        for (int dtype : {1, 2, 3}) {
-            cv::ConverterOptions opt;
-            opt.DTYPE = dtype;
-            opt.REV = "2013";
-            const cv::ExportData ex = cv::prepareExport(data_, opt);
-            for (std::size_t j = 0; j < static_cast<std::size_t>(ex.NA); ++j) {
-                cv::columnCodes(values.data() + j * c.npoint, c.npoint, ex.A[j], ex.B[j], ex.lowest, ex.highest,
-                                ex.missing, column.data());
-                for (std::size_t i = 0; i < c.npoint; ++i, ++checked) {
-                    const double y = c.YDATA[j * c.npoint + i];
-                    double q = std::nearbyint((y - ex.B[j]) / ex.A[j]);
-                    const std::int32_t expected = !std::isfinite(y)         ? ex.missing
-                                                  : !(q > ex.lowest)        ? ex.lowest
-                                                  : q > ex.highest          ? ex.highest
-                                                                            : static_cast<std::int32_t>(q);
-                    if (cv::sampleCode(y, ex.A[j], ex.B[j], ex.lowest, ex.highest, ex.missing) != expected ||
-                        column[i] != expected) {
-                        std::fprintf(stderr, "code of sample %zu of channel %zu differs\n", i + 1, j + 1);
-                        std::abort();
-                    }
-                    if (dtype == 1 && !sameField(expected)) {
-                        std::fprintf(stderr, "ASCII field of sample %zu of channel %zu differs\n", i + 1, j + 1);
-                        std::abort();
-                    }
-                }
-            }
-        }
-        std::fprintf(stderr, "inline and channel codes equal the library's, ASCII fields the formatter's, on all "
-                             "%lld samples x forms\n",
-                     static_cast<long long>(checked));
-    }
-
-    // The field as the general formatter writes it.
-    static bool sameField(std::int64_t v)
-    {
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "%14lld,", static_cast<long long>(v));
-        char got[32];
-        const char* end = cv::putField(got, v);
-        return end - got == 15 && std::memcmp(got, expected, 15) == 0;
-    }
-
     fs::path dir_;
-    std::string path_;
     std::int64_t size_ = 0;
-    pp::SharedData data_;
 };
-
-// Each iteration writes into a fresh target: the last iteration's files are
-// removed and the disk left idle outside the timing, so that no iteration
-// pays for the freeing of the one before.
-void removeOutputs(benchmark::State& state, const std::vector<fs::path>& files)
-{
-    state.PauseTiming();
-    for (const auto& f : files)
-        fs::remove(f);
-    ::sync();
-    state.ResumeTiming();
-}
 
 BigPlot& bigPlot()
 {
@@ -128,96 +59,164 @@ BigPlot& bigPlot()
     return p;
 }
 
-void convert(benchmark::State& state, int dtype)
+struct Figures {
+    double seconds = -1; // negative: the process failed
+    double cpu = 0;      // user and system seconds
+};
+
+// Runs `child` in a process of its own, on one core when `oneCore` (the
+// first this process may use), else on every core this process may use.
+Figures timedProcess(bool oneCore, const std::function<int()>& child)
 {
-    BigPlot& p = bigPlot();
-    cv::ConverterOptions opt;
-    opt.FILENAME = p.path();
-    opt.KFORM = 2;
-    opt.DTYPE = dtype;
-    std::ostringstream console;
-    std::int64_t written = 0;
-    for (auto _ : state) {
-        console.str({});
-        const auto names = cv::COMTRADE(p.data(), opt, 50.0, console, "+00h00");
-        written = 0;
-        std::vector<fs::path> files;
-        for (const auto& n : names) {
-            written += static_cast<std::int64_t>(fs::file_size(n));
-            files.emplace_back(n);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        if (oneCore) {
+            cpu_set_t allowed, one;
+            CPU_ZERO(&one);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+                for (int c = 0; c < CPU_SETSIZE; ++c)
+                    if (CPU_ISSET(c, &allowed)) {
+                        CPU_SET(c, &one);
+                        break;
+                    }
+            ::sched_setaffinity(0, sizeof one, &one);
         }
-        removeOutputs(state, files);
+        ::_exit(child());
     }
-    state.SetBytesProcessed(state.iterations() * p.size());
-    state.counters["output_MB"] = static_cast<double>(written) / 1e6;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) < 0)
+        return {};
+    Figures f;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        f.seconds = -1;
+    return f;
 }
 
-void BM_ConvertBinary(benchmark::State& state) { convert(state, 2); }
-void BM_ConvertBinary32(benchmark::State& state) { convert(state, 3); }
-void BM_ConvertFloat32(benchmark::State& state) { convert(state, 4); }
-void BM_ConvertAscii(benchmark::State& state) { convert(state, 1); }
-
-void BM_CopySameBytes(benchmark::State& state)
+// The conversion: tessiva big.pl4 TYPE in the plot's folder, its console
+// output thrown away.
+int tessiva(const fs::path& dir, const char* type)
 {
-    BigPlot& p = bigPlot();
-    const fs::path target = p.dir() / "copy.bin";
-    for (auto _ : state) {
-        fs::copy_file(p.path(), target, fs::copy_options::overwrite_existing);
-        removeOutputs(state, {target});
+    if (::chdir(dir.c_str()) != 0)
+        return 126;
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
     }
-    state.SetBytesProcessed(state.iterations() * p.size());
+    const char* argv[] = {TESSIVA_PATH, "big.pl4", type, nullptr};
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    return 127;
 }
 
-// The copy written the way the converter writes its files: into a temporary
-// file streamed to disk and renamed over the target, so both sides of the
-// comparison do the same I/O.
-void BM_CopySameBytesSynced(benchmark::State& state)
+// The synced copy: read and written 1 MiB at a time, then flushed to disk.
+int syncedCopy(const fs::path& from, const fs::path& to)
 {
-    BigPlot& p = bigPlot();
-    const fs::path target = p.dir() / "copy.bin";
-    std::vector<char> buf(std::size_t(4) << 20);
-    for (auto _ : state) {
-        std::FILE* in = std::fopen(p.path().c_str(), "rb");
-        common::AtomicFileWriter out(target);
-        out.streamToDisk();
-        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
-            out.write(buf.data(), n);
-        std::fclose(in);
-        out.commit();
-        removeOutputs(state, {target});
-    }
-    state.SetBytesProcessed(state.iterations() * p.size());
+    const int in = ::open(from.c_str(), O_RDONLY);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0)
+        return 1;
+    std::vector<char> buf(std::size_t(1) << 20);
+    for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;)
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+            if (w <= 0)
+                return 1;
+            done += w;
+        }
+    return ::fsync(out) == 0 && ::close(out) == 0 ? 0 : 1;
 }
 
-// The floor under the ASCII conversion: as many bytes as its .dat file,
-// already made, written the way the converter writes them. The conversion
-// cannot take less than this plus preparing its scaling.
-void BM_WriteAsciiBytesSynced(benchmark::State& state)
+double median(std::vector<double> v)
 {
-    BigPlot& p = bigPlot();
-    cv::ConverterOptions opt;
-    opt.DTYPE = 1;
-    const std::int64_t total = cv::recordBytes(cv::prepareExport(p.data(), opt), 1);
-    const fs::path target = p.dir() / "ascii-size.bin";
-    std::vector<char> buf(std::size_t(4) << 20, ' ');
-    for (auto _ : state) {
-        common::AtomicFileWriter out(target);
-        out.streamToDisk();
-        for (std::int64_t left = total; left > 0; left -= static_cast<std::int64_t>(buf.size()))
-            out.write(buf.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, buf.size())));
-        out.commit();
-        removeOutputs(state, {target});
-    }
-    state.SetBytesProcessed(state.iterations() * p.size());
-    state.counters["output_MB"] = static_cast<double>(total) / 1e6;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CopySameBytesSynced)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConvertBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConvertBinary32)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConvertFloat32)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConvertAscii)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_WriteAsciiBytesSynced)->Unit(benchmark::kMillisecond)->Iterations(2);
+void removeAndSettle(const std::vector<fs::path>& files)
+{
+    for (const auto& f : files)
+        fs::remove(f);
+    ::sync();
+}
+
+// state.range(0): the data type (1 ASCII, 2 BINARY, 3 BINARY32, 4 FLOAT32);
+// state.range(1): 1 for one core, 0 for the default.
+void BM_TessivaBesideSyncedCopy(benchmark::State& state)
+{
+    static const char* const kTypes[] = {"", "ASCII", "BINARY", "BINARY32", "FLOAT32"};
+    const char* type = kTypes[state.range(0)];
+    const bool oneCore = state.range(1) == 1;
+    BigPlot& plot = bigPlot();
+    const fs::path dat = plot.dir() / "big.dat", cfg = plot.dir() / "big.cfg", copy = plot.dir() / "copy.bin";
+    // A first conversion makes the output the copies copy and checks the
+    // program runs.
+    removeAndSettle({dat, cfg});
+    if (timedProcess(oneCore, [&] { return tessiva(plot.dir(), type); }).seconds < 0) {
+        state.SkipWithError("tessiva failed");
+        return;
+    }
+    const fs::path source = plot.dir() / "output.bin";
+    fs::rename(dat, source);
+    const auto outputBytes = static_cast<double>(fs::file_size(source));
+    std::vector<double> conv, cp, convCpu, cpCpu;
+    bool conversionFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeAndSettle({dat, cfg, copy});
+        // Which goes first alternates: the second finds the memory the
+        // first just gave back, which the kernel hands out again sooner.
+        Figures c, k;
+        if (conversionFirst) {
+            c = timedProcess(oneCore, [&] { return tessiva(plot.dir(), type); });
+            ::sync();
+            k = timedProcess(oneCore, [&] { return syncedCopy(source, copy); });
+        } else {
+            k = timedProcess(oneCore, [&] { return syncedCopy(source, copy); });
+            ::sync();
+            c = timedProcess(oneCore, [&] { return tessiva(plot.dir(), type); });
+        }
+        conversionFirst = !conversionFirst;
+        state.ResumeTiming();
+        if (c.seconds < 0 || k.seconds < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(c.seconds);
+        conv.push_back(c.seconds);
+        cp.push_back(k.seconds);
+        convCpu.push_back(c.cpu);
+        cpCpu.push_back(k.cpu);
+    }
+    removeAndSettle({dat, cfg, copy, source});
+    const double c = median(conv), k = median(cp);
+    state.counters["tessiva_ms"] = 1e3 * c;
+    state.counters["copy_ms"] = 1e3 * k;
+    state.counters["ratio"] = k > 0 ? c / k : 0.0;
+    // The fastest of each: on a machine that other work disturbs, the
+    // figure least moved by it.
+    if (!conv.empty()) {
+        const double cBest = *std::min_element(conv.begin(), conv.end());
+        const double kBest = *std::min_element(cp.begin(), cp.end());
+        state.counters["best_ratio"] = kBest > 0 ? cBest / kBest : 0.0;
+    }
+    state.counters["tessiva_cpu_s"] = median(convCpu);
+    state.counters["copy_cpu_s"] = median(cpCpu);
+    state.counters["input_MB"] = static_cast<double>(plot.size()) / 1e6;
+    state.counters["output_MB"] = outputBytes / 1e6;
+}
 
 } // namespace
+
+BENCHMARK(BM_TessivaBesideSyncedCopy)
+    ->ArgNames({"type", "one_core"})
+    ->ArgsProduct({{2, 1, 3, 4}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);

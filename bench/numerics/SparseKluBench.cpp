@@ -1,8 +1,11 @@
 // The sparse LU of the nodal matrices beside an established sparse LU
 // library (KLU, linked into this benchmark only) on the same matrices in the
 // same run: an RLC ladder of 10,000 nodes, a 100 × 100 mesh with
-// conductances over ±3 decades and a 5,000-bus network graph of average
-// degree 3, each numbered by FillReducingOrder first.
+// conductances over ±3 decades, and two networks of 5,000 buses and average
+// degree 3: a random graph, whose lines may join any two buses, and a grid
+// laid out in the plane, whose lines join neighbours only, as power systems
+// are built; the grid's factors hold 14 times fewer entries. Each matrix is
+// numbered by FillReducingOrder first.
 //
 // Each benchmark iteration times our step and KLU's step one after the
 // other, so both see the same load on a shared machine. The counters give
@@ -87,11 +90,50 @@ Nodal network(int n, unsigned seed) {
     return net;
 }
 
+// Buses placed at random in the unit square, each linked to the nearest bus
+// placed before it (a connected tree of short lines) and every second one
+// also to the second nearest (the meshes); a third of the buses carry a load
+// to ground.
+Nodal grid(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> decade(-1.0, 1.0);
+    Nodal net;
+    net.n = n;
+    std::vector<std::pair<double, double>> at(static_cast<size_t>(n));
+    for (auto& p : at)
+        p = {unit(gen), unit(gen)};
+    auto dist2 = [&](int a, int b) {
+        const double dx = at[a].first - at[b].first, dy = at[a].second - at[b].second;
+        return dx * dx + dy * dy;
+    };
+    for (int i = 1; i < n; ++i) {
+        int nearest = 0, second = -1;
+        for (int j = 1; j < i; ++j) {
+            if (dist2(i, j) < dist2(i, nearest)) {
+                second = nearest;
+                nearest = j;
+            } else if (second == -1 || dist2(i, j) < dist2(i, second)) {
+                second = j;
+            }
+        }
+        net.branches.emplace_back(i, nearest, std::pow(10.0, decade(gen)));
+        if (second != -1 && i % 2 == 0)
+            net.branches.emplace_back(i, second, std::pow(10.0, decade(gen)));
+    }
+    for (int i = 0; i < n; i += 3)
+        net.shunts.emplace_back(i, 0.01 * std::pow(10.0, decade(gen)));
+    return net;
+}
+
 // The matrix renumbered by FillReducingOrder, as (row, col, value) entries
 // and in compressed columns for KLU; `scale` varies the numbers only.
 struct Ordered {
     int n = 0;
     std::vector<std::tuple<int, int, double>> entries;
+    // The same numbers as the branches and shunts enter them one by one, in
+    // the order of the network's lists, as a solver stamps its components.
+    std::vector<std::tuple<int, int, double>> stamps;
     std::vector<int> colStart, rows;
     std::vector<double> values;
 };
@@ -105,8 +147,10 @@ Ordered order(const Nodal& net, double scale) {
     for (int p = 0; p < net.n; ++p)
         pos[byPos[p]] = p;
 
+    Ordered m;
     std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(net.n));
     auto add = [&](int r, int c, double v) {
+        m.stamps.emplace_back(r, c, v);
         auto& col = cols[c];
         for (auto& [row, x] : col)
             if (row == r) {
@@ -126,7 +170,6 @@ Ordered order(const Nodal& net, double scale) {
     for (auto [a, g] : net.shunts)
         add(pos[a], pos[a], g * scale);
 
-    Ordered m;
     m.n = net.n;
     m.colStart.push_back(0);
     for (int c = 0; c < net.n; ++c) {
@@ -141,9 +184,11 @@ Ordered order(const Nodal& net, double scale) {
     return m;
 }
 
+// Our matrix as a solver fills it, stamp after stamp; the sums come out as
+// KLU's values, which were added up in the same order.
 std::unique_ptr<rz::TSparseMatrix> filled(const Ordered& m) {
     auto s = std::make_unique<rz::TSparseMatrix>(m.n, m.n, static_cast<int32_t>(m.entries.size()), nullptr);
-    for (auto [r, c, v] : m.entries)
+    for (auto [r, c, v] : m.stamps)
         s->Add(r, c, v);
     return s;
 }
@@ -316,6 +361,11 @@ const Nodal& networkNet() {
     return n;
 }
 
+const Nodal& gridNet() {
+    static const Nodal n = grid(5000, 17);
+    return n;
+}
+
 void BM_LadderFactor(benchmark::State& s) { compare(s, ladderNet(), Step::Factor); }
 void BM_LadderSolve(benchmark::State& s) { compare(s, ladderNet(), Step::Solve); }
 void BM_LadderRefactor(benchmark::State& s) { compare(s, ladderNet(), Step::Refactor); }
@@ -325,6 +375,9 @@ void BM_MeshRefactor(benchmark::State& s) { compare(s, meshNet(), Step::Refactor
 void BM_NetworkFactor(benchmark::State& s) { compare(s, networkNet(), Step::Factor); }
 void BM_NetworkSolve(benchmark::State& s) { compare(s, networkNet(), Step::Solve); }
 void BM_NetworkRefactor(benchmark::State& s) { compare(s, networkNet(), Step::Refactor); }
+void BM_GridFactor(benchmark::State& s) { compare(s, gridNet(), Step::Factor); }
+void BM_GridSolve(benchmark::State& s) { compare(s, gridNet(), Step::Solve); }
+void BM_GridRefactor(benchmark::State& s) { compare(s, gridNet(), Step::Refactor); }
 
 } // namespace
 
@@ -337,3 +390,6 @@ BENCHMARK(BM_MeshRefactor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetworkFactor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetworkSolve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetworkRefactor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridFactor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridSolve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridRefactor)->Unit(benchmark::kMicrosecond);

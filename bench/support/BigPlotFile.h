@@ -13,4 +13,10 @@ namespace benchsupport {
 // size of the written file.
 std::int64_t writeBigClikePlot(const std::string& path, std::int64_t targetBytes);
 
+// Writes a plot file of about targetBytes at path as the built-in solver
+// writes one (the C-LIKE PISA layout): 99 recorded outputs, 4-byte values,
+// 100 reals per row with the time. Aborts when the file cannot be written.
+// Returns the size of the written file.
+std::int64_t writeBigSolverPlot(const std::string& path, std::int64_t targetBytes);
+
 } // namespace benchsupport

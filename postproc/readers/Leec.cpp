@@ -390,7 +390,9 @@ bool ClikeReader::dataPass()
         records = countRecords(file_, pos_, rs, full, 1073741824LL);
     }
 
-    allocatePoints(store_, records, numvar_, !full);
+    if (io_.records)
+        io_.records->layout(pos_, full ? 8 : 4, numvar_);
+    allocatePoints(store_, records, numvar_, !full, io_.records == nullptr);
     double previous = static_cast<double>(-1.0e11f);
     bool backwards = false;
     bool endRecord = false;
@@ -414,7 +416,8 @@ bool ClikeReader::dataPass()
             }
             previous = t;
             return true;
-        });
+        },
+        io_.records);
     if (backwards) {
         multiRunMessage(io_, -1);
         return false;

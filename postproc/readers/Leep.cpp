@@ -235,7 +235,9 @@ void PisaReader::dataPass()
                    std::to_string(lfirst_) + ") runs past the end of the file (LLAST " + std::to_string(llast_) +
                    ")");
 
-    allocatePoints(store_, records, numvar_, !full);
+    if (io_.records)
+        io_.records->layout(start, full ? 8 : 4, numvar_);
+    allocatePoints(store_, records, numvar_, !full, io_.records == nullptr);
     const std::int64_t read = readDataRecords(file_, start, records, numvar_, full, store_,
                                               [&](std::int64_t q, double t) {
                                                   showProgress(io_, hdr_, q);
@@ -243,7 +245,8 @@ void PisaReader::dataPass()
                                                       hdr_.TMIN = t;
                                                   isuma_ += rs;
                                                   return !(isize_ >= 1 && isuma_ == isize_);
-                                              });
+                                              },
+                                              io_.records);
     hdr_.NPOINT = static_cast<int>(read);
     keepPoints(store_, read, numvar_);
     if (read > 0)

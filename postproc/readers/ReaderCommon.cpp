@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -286,13 +287,71 @@ void transposeFloats(const unsigned char* p, std::size_t n, std::size_t numvar, 
     _mm_sfence();
 }
 
+#if defined(__GNUC__)
+#define PP_WIDE_TRANSPOSE 1
+
+// Eight variables of eight records turned around in the 256-bit registers
+// of processors that have them, written as eight points of each column;
+// the last records of the block (fewer than eight) are left to the caller.
+// Returns the variables done (a multiple of eight).
+__attribute__((target("avx"))) std::size_t transposeSinglesWide(const unsigned char* p, std::size_t n,
+                                                               std::size_t numvar, float* y, std::size_t rows)
+{
+    const std::size_t rs = 4 * (numvar + 1);
+    const std::size_t whole = n & ~std::size_t(7);
+    std::size_t j = 0;
+    for (; j + 8 <= numvar; j += 8) {
+        const unsigned char* a = p + 4 * (j + 1);
+        float* c = y + j * rows;
+        for (std::size_t r = 0; r < whole; r += 8) {
+            const unsigned char* b = a + r * rs;
+            const __m256 r0 = _mm256_loadu_ps(floats(b)), r1 = _mm256_loadu_ps(floats(b + rs));
+            const __m256 r2 = _mm256_loadu_ps(floats(b + 2 * rs)), r3 = _mm256_loadu_ps(floats(b + 3 * rs));
+            const __m256 r4 = _mm256_loadu_ps(floats(b + 4 * rs)), r5 = _mm256_loadu_ps(floats(b + 5 * rs));
+            const __m256 r6 = _mm256_loadu_ps(floats(b + 6 * rs)), r7 = _mm256_loadu_ps(floats(b + 7 * rs));
+            const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+            const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+            const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+            const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+            const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+            const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+            const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+            const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+            _mm256_storeu_ps(c + r, _mm256_permute2f128_ps(u0, u4, 0x20));
+            _mm256_storeu_ps(c + rows + r, _mm256_permute2f128_ps(u1, u5, 0x20));
+            _mm256_storeu_ps(c + 2 * rows + r, _mm256_permute2f128_ps(u2, u6, 0x20));
+            _mm256_storeu_ps(c + 3 * rows + r, _mm256_permute2f128_ps(u3, u7, 0x20));
+            _mm256_storeu_ps(c + 4 * rows + r, _mm256_permute2f128_ps(u0, u4, 0x31));
+            _mm256_storeu_ps(c + 5 * rows + r, _mm256_permute2f128_ps(u1, u5, 0x31));
+            _mm256_storeu_ps(c + 6 * rows + r, _mm256_permute2f128_ps(u2, u6, 0x31));
+            _mm256_storeu_ps(c + 7 * rows + r, _mm256_permute2f128_ps(u3, u7, 0x31));
+        }
+        for (std::size_t k = 0; k < 8; ++k)
+            for (std::size_t r = whole; r < (n & ~std::size_t(3)); ++r)
+                c[k * rows + r] = lef32(a + r * rs + 4 * k);
+    }
+    return j;
+}
+
+bool wideRegisters()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+
 // Single precision kept as it is: four variables of four records turned
-// around in registers and written as four points of each column.
+// around in registers and written as four points of each column (eight of
+// eight where the processor has the registers for it).
 void transposeSingles(const unsigned char* p, std::size_t n, std::size_t numvar, float* y, std::size_t rows)
 {
     const std::size_t rs = 4 * (numvar + 1);
     const std::size_t whole = n & ~std::size_t(3);
     std::size_t j = 0;
+#ifdef PP_WIDE_TRANSPOSE
+    if (wideRegisters())
+        j = transposeSinglesWide(p, n, numvar, y, rows);
+#endif
     for (; j + 4 <= numvar; j += 4) {
         float* c[4] = {y + j * rows, y + (j + 1) * rows, y + (j + 2) * rows, y + (j + 3) * rows};
         const unsigned char* a = p + 4 * (j + 1);
@@ -424,13 +483,15 @@ void allocateVariables(CurveStore& store, int numvar)
     store.VTYPE.assign(nv, 0);
 }
 
-void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single)
+void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single, bool values)
 {
     const std::size_t r = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
     const std::size_t v = static_cast<std::size_t>(std::max(numvar, 0));
     store.npoint = r;
     sizeFresh(store.TPOINT, r);
-    if (single)
+    if (!values)
+        store.YDATA.release();
+    else if (single)
         store.YDATA.freshSingles(r * v);
     else
         store.YDATA.freshDoubles(r * v);
@@ -446,7 +507,10 @@ void keepPoints(CurveStore& store, std::int64_t rows, int numvar)
         for (std::size_t j = 1; j < nv; ++j)
             std::memmove(y + j * keep, y + j * store.npoint, keep * sizeof(*y));
     };
-    if (store.YDATA.single())
+    // A store whose values went to a RecordSink holds only the times.
+    if (store.YDATA.empty())
+        ;
+    else if (store.YDATA.single())
         close(store.YDATA.singles());
     else
         close(store.YDATA.doubles().data());

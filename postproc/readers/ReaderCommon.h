@@ -54,13 +54,14 @@ std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t reco
 
 // Reads the data records one after another from `offset` into the store
 // columns: 4-byte values into a store sized for 4-byte values, else widened
-// to double. After each record
+// to double; with a sink, the records go to the sink instead and the store
+// gets only their times. After each record
 // onRecord(q, time) runs (q counting from 1); it returns false to stop. The
 // records must have been checked to lie inside the file. Returns the records
 // read.
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
-                             CurveStore& store, OnRecord onRecord);
+                             CurveStore& store, OnRecord onRecord, RecordSink* sink = nullptr);
 
 // Sizes the fresh store's per-variable names, lists and types for `numvar`
 // variables, all blank or zero.
@@ -93,7 +94,8 @@ protected:
 
 // Sizes the fresh store's data arrays for `rows` points (the names and lists
 // are sized by the readers themselves); `single` keeps the values in 4 bytes.
-void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single = false);
+// Without `values` only the times get room (the values go to a RecordSink).
+void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool single = false, bool values = true);
 // Shortens the store to its first `rows` points, moving the columns together.
 void keepPoints(CurveStore& store, std::int64_t rows, int numvar);
 
@@ -109,7 +111,7 @@ void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar,
 
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
-                             CurveStore& store, OnRecord onRecord)
+                             CurveStore& store, OnRecord onRecord, RecordSink* sink)
 {
     const std::size_t width = full ? 8 : 4;
     const std::size_t nv = static_cast<std::size_t>(std::max(numvar, 0));
@@ -135,7 +137,9 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
                 break;
             }
         }
-        if (!full && store.YDATA.single())
+        if (sink)
+            sink->records(p, kept, q);
+        else if (!full && store.YDATA.single())
             transposeRecords(p, kept, nv, store.YDATA.singles(), store.npoint, row0);
         else
             transposeRecords(p, kept, nv, full, store.YDATA.doubles().data(), store.npoint, row0);

@@ -1,6 +1,8 @@
 #pragma once
 // What a plot-file reader needs around it: where its console and log lines go,
 // how it pauses, and the error it throws for a file it cannot take.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -23,6 +25,22 @@ enum class ReadOutcome {
     NoReader,  // the variant code starts no reader here
 };
 
+// Takes the data records of a plot file of fixed-size binary records
+// (C-LIKE, PISA) as they are read, in place of the store's values: the
+// reader then fills only the times, and whoever set the sink reads the
+// values from the file where it needs them, without holding them all.
+// Readers of other files fill the store and never call it.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Before the first record: the records start at byte `offset` (from 0),
+    // each the time and `numvar` values, `width` bytes each.
+    virtual void layout(std::int64_t offset, int width, int numvar) = 0;
+    // Records first .. first + n - 1 (from 0) that the reader keeps, whole,
+    // at p, in file order.
+    virtual void records(const unsigned char* p, std::size_t n, std::int64_t first) = 0;
+};
+
 struct ReaderIo {
     std::ostream& console;
     // murvain.log; null where no log is open (the converter opens none).
@@ -32,6 +50,8 @@ struct ReaderIo {
     bool converter = false;
     // Pause after a message the user must read; empty means no pause.
     std::function<void(double seconds)> wait;
+    // Where the records go instead of the store's values; null: the store.
+    RecordSink* records = nullptr;
 
     void pause(double seconds) const
     {

@@ -3,6 +3,7 @@
 // with the plot file's own times and values; text goldens; the file choice
 // and option words; the reader itself on outside recordings.
 #include "converter/DataWriters.h"
+#include "converter/RecordFile.h"
 #include "converter/Tessiva.h"
 #include "postproc/commands/console.h"
 #include "postproc/readers/PlotReaders.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
@@ -506,6 +508,21 @@ TEST(SampleCodes, InlineRoundingGivesTheLibrarysCodes)
                     ASSERT_EQ(codes[i - from], referenceCode(channel[i], a, 0.25, -top, top, 99999))
                         << channel[i] << " a " << a;
             }
+    // A record's values at once, each with its own channel's factors.
+    std::vector<double> as(channel.size()), bs(channel.size());
+    const double factors[] = {1.0, 0.1, 3.0517578125e-05, 1e-300, 7.0};
+    for (std::size_t i = 0; i < channel.size(); ++i) {
+        as[i] = factors[i % 5];
+        bs[i] = i % 3 == 0 ? 0.25 : -1e5 * static_cast<double>(i % 2);
+    }
+    for (const std::int32_t top : {32767, 2147483647})
+        for (std::size_t from = 0; from < 4; ++from) {
+            cv::rowCodes(channel.data() + from, channel.size() - from, as.data() + from, bs.data() + from, -top, top,
+                         -7, codes.data());
+            for (std::size_t i = from; i < channel.size(); ++i)
+                ASSERT_EQ(codes[i - from], referenceCode(channel[i], as[i], bs[i], -top, top, -7))
+                    << channel[i] << " a " << as[i] << " b " << bs[i];
+        }
     std::size_t samples = 0;
     for (const std::string& stem : fixtureNames()) {
         pp::SharedData data;
@@ -983,6 +1000,162 @@ TEST(Records, WriteFailureReachesTheCallerAndNothingIsLeft)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another error, 3: target left";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary file either
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A plot file as the built-in solver writes one (PISA layout), 4- or 8-byte
+// values, with the awkward samples: zeros of either sign where they decide
+// a channel's extreme, values that are not finite, a constant channel.
+fs::path trickyPisa(const fs::path& dir, bool full)
+{
+    const int nv = 5, rows = 3001;
+    const int width = full ? 8 : 4;
+    std::string bytes(80, '\0');
+    bytes[0] = '\x84';
+    auto put32 = [&](std::size_t at, std::int32_t v) { std::memcpy(&bytes[at], &v, 4); };
+    put32(20, 15);
+    put32(28, 1);
+    put32(32, full ? 1 : 0);
+    put32(48, 2 * nv);
+    put32(52, 81 + 16 * nv);
+    put32(56, 81 + 16 * nv + rows * width * (nv + 1));
+    for (int k = 0; k < nv; ++k) {
+        char name[17];
+        std::snprintf(name, sizeof name, "   4V%-11d", k + 1);
+        bytes.append(name, 16);
+    }
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < rows; ++i) {
+        const double values[nv + 1] = {1e-5 * i,
+                                       i == 7 ? -0.0 : i == 9 ? 0.0 : 1.0 + std::sin(0.01 * i), // least is a zero
+                                       i == 0 ? -0.0 : -std::fabs(std::sin(0.02 * i)),           // largest: -0
+                                       i == 1500 ? nan : i == 2000 ? inf : std::cos(0.003 * i),
+                                       42.5,
+                                       i % 2 ? 0.0 : -0.0};
+        for (double v : values) {
+            if (full)
+                bytes.append(reinterpret_cast<const char*>(&v), 8);
+            else {
+                const float f = static_cast<float>(v);
+                bytes.append(reinterpret_cast<const char*>(&f), 4);
+            }
+        }
+    }
+    const fs::path file = dir / (full ? "tricky8.pl4" : "tricky4.pl4");
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// The file read by its reader into `data`, its values either in the store
+// or handed to `records`.
+bool readInto(const fs::path& file, pp::SharedData& data, cv::RecordFile* records)
+{
+    data.FILENAME = file.string();
+    std::string name = data.FILENAME;
+    data.KFORM = pp::TESTTI(name, nullptr);
+    std::ostringstream sink;
+    try {
+        return pp::readPlotFile(data, pp::ReaderIo{sink, nullptr, true, {}, records}) == pp::ReadOutcome::Read;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Every output file of one conversion by name, or the refusal's text.
+std::map<std::string, std::string> exported(const pp::SharedData& data, const cv::ConverterOptions& base,
+                                            const cv::RecordFile* records)
+{
+    TempDir out;
+    cv::ConverterOptions opt = base;
+    opt.folder = out.path();
+    opt.FILENAME = fs::path(data.FILENAME).filename().string();
+    std::ostringstream console;
+    std::map<std::string, std::string> files;
+    try {
+        cv::COMTRADE(data, opt, 50.0, console, "+00h00", records);
+    } catch (const cv::ExportError& e) {
+        files["refused"] = e.what();
+    }
+    for (const auto& e : fs::directory_iterator(out.path()))
+        files[e.path().filename().string()] = testsupport::readFile(e.path());
+    files["console"] = console.str();
+    return files;
+}
+
+} // namespace
+
+// The converter takes the values of C-LIKE and PISA files from the file
+// itself, read again as the records are written, instead of from a store
+// holding them all: every fixture of those kinds, in every data type, in the
+// single file and in the revision without a mark for missing samples, must
+// give the same bytes (or the same refusal) as from the store. A file that
+// changed between the two reads is refused.
+TEST(FileRecords, ConvertedFromTheFileAsFromTheStore)
+{
+    TempDir dir;
+    std::vector<fs::path> files{trickyPisa(dir.path(), false), trickyPisa(dir.path(), true)};
+    for (const std::string& stem : fixtureNames())
+        files.push_back(fixtureDir() / (stem + ".pl4"));
+    int streamed = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        pp::SharedData stored, streamedData;
+        cv::RecordFile records(file.string());
+        const bool readable = readInto(file, stored, nullptr);
+        ASSERT_EQ(readInto(file, streamedData, &records), readable);
+        if (!readable || !records.used())
+            continue;
+        ++streamed;
+        EXPECT_TRUE(streamedData.curves.YDATA.empty());
+        EXPECT_EQ(records.count(), stored.hdr.NPOINT);
+        struct Form {
+            const char* rev;
+            int dtype, cff;
+        };
+        for (const Form& f : {Form{"2013", 1, 0}, Form{"2013", 2, 0}, Form{"2013", 3, 0}, Form{"2013", 4, 0},
+                              Form{"1991", 2, 0}, Form{"2013", 2, 1}}) {
+            SCOPED_TRACE(std::string(f.rev) + " " + cv::TYPEWORD[f.dtype - 1] + (f.cff ? " CFF" : ""));
+            cv::ConverterOptions opt;
+            opt.REV = f.rev;
+            opt.DTYPE = f.dtype;
+            opt.KCFF = f.cff;
+            opt.KFORM = stored.KFORM;
+            const auto fromStore = exported(stored, opt, nullptr);
+            const auto fromFile = exported(streamedData, opt, &records);
+            ASSERT_EQ(fromFile.size(), fromStore.size());
+            for (const auto& [name, content] : fromStore)
+                ASSERT_TRUE(fromFile.count(name) && fromFile.at(name) == content) << name;
+        }
+    }
+    EXPECT_GT(streamed, 10);
+
+    // The times checked on the second read: a record's time changed, or the
+    // file cut short, after the reader's pass.
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "changed");
+        const fs::path file = trickyPisa(dir.path(), false);
+        pp::SharedData data;
+        cv::RecordFile records(file.string());
+        ASSERT_TRUE(readInto(file, data, &records));
+        if (cut) {
+            fs::resize_file(file, fs::file_size(file) - 1000);
+        } else {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(81 + 16 * 5 + 2000 * 24);
+            const float late = 99.0f;
+            f.write(reinterpret_cast<const char*>(&late), 4);
+        }
+        cv::ConverterOptions opt;
+        opt.REV = "2013";
+        opt.DTYPE = 2;
+        const auto out = exported(data, opt, &records);
+        ASSERT_TRUE(out.count("refused"));
+        EXPECT_NE(out.at("refused").find("changed while it was being converted. No file was written."),
+                  std::string::npos)
+            << out.at("refused");
+        EXPECT_EQ(out.size(), 2u); // the refusal and the console: no file
+    }
 }
 
 }  // namespace converter_test

@@ -444,6 +444,57 @@ TEST(SparseRefactor, NumbersOnlyEqualsFullFactorisation) {
     }
 }
 
+TEST(SparseRefactor, KeptElementMapGivesTheSameNumbers) {
+    // Refactorisations after the first read the elements through a map kept
+    // with the pattern; the first read them from the linked rows. Back on
+    // the first numbers, a refactorisation from row 0 or from a later row
+    // (only rows from there on changed) must give the first solution bit for
+    // bit.
+    Network net = randomNodal(300, 0, 43);
+    for (auto& [r, c, v] : net.entries)
+        v = std::copysign(std::pow(std::fabs(v), 0.3), v);
+    TSparseMatrix m(net.n, net.n, 20 * net.n, nullptr);
+    fill(m, net);
+    TVector b(net.n, false), first, again;
+    for (int i = 0; i < net.n; ++i)
+        b.Re[i] = std::sin(0.7 * i);
+    m.Solve(b, first, 0);
+    for (const int32_t from : {0, 150}) {
+        SCOPED_TRACE(from);
+        Network changed = rescaled(net);
+        for (size_t k = 0; k < changed.entries.size(); ++k)
+            if (m.FactorPlace(std::get<0>(changed.entries[k])) < from)
+                changed.entries[k] = net.entries[k];
+        setAll(m, changed);
+        m.Solve(b, again, from);
+        EXPECT_NE(again.Re, first.Re);
+        setAll(m, net);
+        m.Solve(b, again, from);
+        EXPECT_EQ(again.Re, first.Re);
+    }
+    EXPECT_EQ(m.Counts().full, 1);
+    EXPECT_EQ(m.Counts().numeric, 4);
+
+    // A complex matrix refilled after Reset with as many elements in other
+    // places is read afresh.
+    TCSparseMatrix c(3, 3, 16, nullptr);
+    auto diagonal = [&] {
+        for (int i = 0; i < 3; ++i)
+            c.SetValue(i, i, TComplex(2.0, 0.0));
+    };
+    diagonal();
+    c.SetValue(0, 1, TComplex(1.0, 0.0));
+    TCVector cb(3, TComplex(1.0, 0.0)), cx;
+    c.Solve(cb, cx, 0);
+    c.Reset();
+    diagonal();
+    c.SetValue(2, 1, TComplex(1.0, 0.0));
+    c.Solve(cb, cx, 0);
+    EXPECT_DOUBLE_EQ(cx[0].Re, 0.5);
+    EXPECT_DOUBLE_EQ(cx[1].Re, 0.5);
+    EXPECT_DOUBLE_EQ(cx[2].Re, 0.25);
+}
+
 namespace {
 
 // Row and column indices a and b exchanged.

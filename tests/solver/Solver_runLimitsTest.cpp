@@ -227,9 +227,25 @@ TEST(RunLimits, PlotFilesBeyondTheirFormatAreRefused) {
     // 81 + 16 x 2 + 12 x rows: 178,956,961 rows end at 2,147,483,645.
     EXPECT_EQ(PlotFileSizeProblem(178'956'961, 2), "");
     EXPECT_EQ(PlotFileSizeProblem(178'956'962, 2),
-              "The plot file of this run would take 2.1 GB (178956962 recorded rows of 2 values), more than the "
-              "2.1 GB its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer outputs.");
-    EXPECT_NE(PlotFileSizeProblem(360'000'001, 20), "");
+              "The plot file of this run would take 2.1474837 GB (178956962 recorded rows of 2 values), more than "
+              "the 2.1474836 GB its format can hold. Shorten Tmax, record fewer points (a larger IPLOT) or fewer "
+              "outputs.");
+    // The sizes shown tell the file from the format's most (2,147,483,646
+    // bytes: the end position is at most 2^31 - 1): to the byte when the
+    // file passes it by two, with one decimal when far beyond.
+    struct Case {
+        uint64_t rows, values;
+        const char* sizes;
+    };
+    for (const Case& tc : {Case{268'435'444, 1, "take 2.147483648 GB (268435444 recorded rows of 1 values), more "
+                                                "than the 2.147483646 GB its"},
+                           Case{360'000'001, 20, "take 30.2 GB (360000001 recorded rows of 20 values), more than "
+                                                 "the 2.1 GB its"}}) {
+        SCOPED_TRACE(tc.rows);
+        EXPECT_NE(PlotFileSizeProblem(tc.rows, tc.values).find(tc.sizes), std::string::npos)
+            << PlotFileSizeProblem(tc.rows, tc.values);
+    }
+    EXPECT_EQ(PlotFileSizeProblem(268'435'443, 1), "");
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep ? "kept" : "streamed");
         TRunSettings s;
@@ -250,6 +266,10 @@ TEST(RunLimits, MemoryProblemOfLongRuns) {
               "1000000002 step timings), more than the 8.0 GB free. Shorten Tmax, record fewer points (a larger "
               "IPLOT) or fewer outputs.");
     EXPECT_EQ(ResultMemoryProblem(1'000'000'001, 1, 2, 8'000'000'000), "");
+    // Just beyond the memory free, the sizes differ in the digits shown.
+    EXPECT_EQ(ResultMemoryProblem(2'000'000'001, 1, 2, 8'000'000'000).substr(0, 114),
+              "The results of this run would take 8.00000002 GB of memory (2000000001 recorded rows of 1 values), "
+              "more than the 8");
     EXPECT_EQ(ResultMemoryProblem(2'000'000'001, 4, 2, 16'000'000'000).substr(0, 47),
               "The results of this run would take 32.0 GB of m");
     EXPECT_GT(AvailableMemory(), 0u);

@@ -265,8 +265,8 @@ TEST(Readers, CodesWithoutAReaderHereLeaveTheStore)
 TEST(Readers, RecordsTurnIntoColumnsAsAPlainLoopGivesThem)
 {
     for (const bool full : {false, true})
-        for (const std::size_t numvar : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u})
-            for (const std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 38u})
+        for (const std::size_t numvar : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 17u})
+            for (const std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 38u, 601u})
                 for (const std::size_t row0 : {0u, 1u, 2u, 3u})
                     for (const std::size_t extra : {0u, 1u, 2u})
                         for (const std::size_t shift : {0u, 1u}) {
