@@ -510,14 +510,16 @@ TEST(Run_actions_window_runs, TheSameNameQuestionIsAskedOncePerRun)
     CircuitDocument& doc = e.w->document();
     const QPoint base = TGrafix::SnapPt(doc.GetViewCentre() + QPoint(-200, 300), 10);
     auto addNamed = [&](int i) {
-        doc.PlacePoint = base + QPoint(120 * i, 0);
+        doc.PlacePoint = base + QPoint(0, 120 * i);
         e.w->placing().AddComponentFromFile(QStringLiteral("RESISTOR.SUP"), QString(), true);
         auto* r = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
         ASSERT_TRUE(r && r->SupportName == QLatin1String("RESISTOR"));
         r->GetNode(1)->DeckName = QStringLiteral("RECV");
         r->GetNode(1)->UserNamed = true;
-        r->GetNode(2)->DeckName = QStringLiteral("GND");
-        r->GetNode(2)->UserNamed = false;
+        // Fed from the source's node: a floating RECV would bring the
+        // run's warning window over the circuit.
+        r->GetNode(2)->DeckName = QStringLiteral("N1");
+        r->GetNode(2)->UserNamed = true;
         r->Unopened = false;
     };
     for (int i = 0; i < 3; ++i)
