@@ -11,6 +11,7 @@
 #include "services/StreamHelpers.h"
 
 #include "model/ComponentLibrary.h"
+#include "model/Icon.h"
 #include "tests/model/CircuitFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -36,11 +37,28 @@ bool OpenLibrary() {
 }
 
 // Tags of the icon's visible elements.
-std::set<int> Shown(const TRorazodComp& c) {
+// A node's connection line is a shape of kind 8 tagged with the node's
+// number, which may equal a drawing tag of the icon's own.
+bool IsNodeLine(const TIconElement& e) {
+    return e.type() == TIconElement::Type::Shape && static_cast<const TIconShape&>(e).Kind == 8;
+}
+
+std::set<int> Shown(const TRorazodComp& c, bool withNodeLines = true) {
     std::set<int> out;
     for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
         const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
-        if (e->Tag != 0 && e->Visible)
+        if (e->Tag != 0 && e->Visible && (withNodeLines || !IsNodeLine(*e)))
+            out.insert(e->Tag);
+    }
+    return out;
+}
+
+// The nodes whose connection lines are drawn.
+std::set<int> NodeLinesShown(const TRorazodComp& c) {
+    std::set<int> out;
+    for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
+        const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
+        if (IsNodeLine(*e) && e->Visible)
             out.insert(e->Tag);
     }
     return out;
@@ -164,7 +182,12 @@ TEST(XfmrComponentIcon, BctranIconAndNodesFollowTheData) {
                             want.insert(phases ? 18 : 20);
                             if (three)
                                 want.insert(phases ? 19 : 21);
-                            ASSERT_EQ(Shown(b), want);
+                            ASSERT_EQ(Shown(b, false), want);
+                            std::set<int> enabled;
+                            for (int n = 1; n <= 6; ++n)
+                                if (b.GetNode(n)->Enabled)
+                                    enabled.insert(n);
+                            EXPECT_EQ(NodeLinesShown(b), enabled);
                             EXPECT_EQ(b.GetNode(3)->Enabled, k1 <= 1);
                             EXPECT_EQ(b.GetNode(4)->Enabled, k2 == 1);
                             EXPECT_EQ(b.GetNode(5)->Enabled, three == 1);
