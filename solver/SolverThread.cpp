@@ -1629,6 +1629,7 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
     f.SetSize(q, false);
     qv.SetSize(q, false);
     Matrix z;
+    bool settled = false;
     for (int iter = 0; iter <= 100; ++iter) {
         z.Assign(CompMatrix);
         for (int r = 0; r < q; ++r) {
@@ -1684,8 +1685,14 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
             throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t) +
                                " in component " + ElementName(e));
         }
-        if (ratio < 0.001)
-            break;
+        // A change below the tolerance may still have crossed a kink of a
+        // characteristic, landing off the new segment by as much as the
+        // change itself: one further pass from there settles it.
+        if (ratio < 0.001) {
+            if (settled)
+                break;
+            settled = true;
+        }
     }
     for (int r = 0; r < q; ++r) {
         const Phase& p = phases[static_cast<std::size_t>(r)];
