@@ -1139,18 +1139,23 @@ void TSolverThread::Restart(bool start, double t) {
         return;
     // Each element corrects its history so that it keeps its state; the
     // corrections are solved on the same factors and added, while they
-    // shrink. At the start the step's injections are formed already: the
-    // elements change them themselves at the end.
+    // shrink, until they no longer change the solution's digits (each
+    // shrinks the last by about the step's conductance times the
+    // resistance the element sees). At the start the step's injections are
+    // formed already: the elements change them themselves at the end.
     restartD_.SetSize(NetDim, false);
     restartLastD_.SetSize(NetDim, false);
     double last = std::numeric_limits<double>::infinity();
+    double firstLargest = 0;
     bool factored = !start;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 20; ++k) {
         restartD_.Clear();
         double largest = 0;
         for (const auto& [c, at] : parts)
             largest = std::max(largest, c->RestartCorrect(X, restartSlots_.data() + at, restartD_));
-        if (!(largest > 0))
+        if (k == 0)
+            firstLargest = largest;
+        if (!(largest > 1e-14 * firstLargest))
             break;
         if (largest >= last) {
             // Growing corrections would leave a worse solution: the last
