@@ -1233,18 +1233,23 @@ void TSolverThread::Restart(bool start, double t) {
         return;
     // Each element corrects its history so that it keeps its state; the
     // corrections are solved on the same factors and added, while they
-    // shrink. At the start the step's injections are formed already: the
-    // elements change them themselves at the end.
+    // shrink, until they no longer change the solution's digits (each
+    // shrinks the last by about the step's conductance times the
+    // resistance the element sees). At the start the step's injections are
+    // formed already: the elements change them themselves at the end.
     restartD_.SetSize(NetDim, false);
     restartLastD_.SetSize(NetDim, false);
     double last = std::numeric_limits<double>::infinity();
+    double firstLargest = 0;
     bool factored = !start;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 20; ++k) {
         restartD_.Clear();
         double largest = 0;
         for (const auto& [c, at] : parts)
             largest = std::max(largest, c->RestartCorrect(X, restartSlots_.data() + at, restartD_));
-        if (!(largest > 0))
+        if (k == 0)
+            firstLargest = largest;
+        if (!(largest > 1e-14 * firstLargest))
             break;
         if (largest >= last) {
             // Growing corrections would leave a worse solution: the last
@@ -1733,6 +1738,7 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
     f.SetSize(q, false);
     qv.SetSize(q, false);
     Matrix z;
+    bool settled = false;
     for (int iter = 0; iter <= 100; ++iter) {
         z.Assign(CompMatrix);
         for (int r = 0; r < q; ++r) {
@@ -1788,8 +1794,14 @@ void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVe
             throw ESolverError("Floating-point error in the compensation method at time " + GeneralFloat(t) +
                                " in component " + ElementName(e));
         }
-        if (ratio < 0.001)
-            break;
+        // A change below the tolerance may still have crossed a kink of a
+        // characteristic, landing off the new segment by as much as the
+        // change itself: one further pass from there settles it.
+        if (ratio < 0.001) {
+            if (settled)
+                break;
+            settled = true;
+        }
     }
     for (int r = 0; r < q; ++r) {
         const Phase& p = phases[static_cast<std::size_t>(r)];

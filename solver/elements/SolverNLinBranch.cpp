@@ -112,6 +112,9 @@ void TSolverNLinBranch::PrepareTimeVarying() {
             Refuse("the times of its characteristic must rise from point to point; point " + std::to_string(i) +
                    " is at " + Short(PointX(i)) + " s after " + Short(PointX(i - 1)) + " s");
     }
+    // The steady state's conductance until the first step stamps its own:
+    // the point recorded at t = 0 carries the steady state's current.
+    std::fill(SegmentG.begin(), SegmentG.end(), 1 / PointY(1));
 }
 
 bool TSolverNLinBranch::SegmentKind() const {

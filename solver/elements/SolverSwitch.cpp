@@ -95,7 +95,8 @@ TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBu
             controlInput(2 * n + k);
             controlInput(3 * n + k);
         }
-    for (auto* v : {&openTime_, &onResistance_, &closed_, &direction_, &lastDirection_, &pendingDirection_}) {
+    for (auto* v : {&openTime_, &closeTime_, &onResistance_, &closed_, &direction_, &lastDirection_,
+                    &pendingDirection_}) {
         v->UseArena(Arena());
         v->assign(static_cast<std::size_t>(n), 0.0);
     }
@@ -419,7 +420,9 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
                 return 1e-12;
             return l * (Sign(vNew) * level - vOld) / (vNew - vOld);
         }
-        if (e > (p.Open + OpenTime(k)) / dt && opening(p.Margin) && iNew != iOld)
+        // The opening delay counts from the closing, as the member's help
+        // says (the latest opening may lie before it, or never was).
+        if (e > (p.Open + CloseTime(k)) / dt && opening(p.Margin) && iNew != iOld)
             return capped(zero(p.Margin));
         return none;
     }
@@ -536,6 +539,8 @@ int TSolverSwitch::ChangeState(int index, double, double t) {
                 DefaultFloat(t) + " seconds.");
     if (!closed)
         openTime_[kk] = t;
+    else
+        closeTime_[kk] = t;
     if (Kind == cnTRIAC) {
         // The valve that fired conducts; the one that went out waits for
         // its deionisation before it fires again.

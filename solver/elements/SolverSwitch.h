@@ -49,6 +49,8 @@ public:
     const std::string& MasterFrom() const { return masterFrom_; }
     const std::string& MasterTo() const { return masterTo_; }
     double OpenTime(int k) const { return openTime_[static_cast<std::size_t>(k)]; }
+    // The time of the latest closing; 0 for a phase closed from the start.
+    double CloseTime(int k) const { return closeTime_[static_cast<std::size_t>(k)]; }
     double OnResistance(int k) const { return onResistance_[static_cast<std::size_t>(k)]; }
 
     // What the rules of phase k read of the data, by meaning; NaN where the
@@ -89,6 +91,7 @@ private:
     bool StudyOpens() const;
 
     TStateValues openTime_;
+    TStateValues closeTime_;
     TStateValues onResistance_;
     TStateValues closed_;
     bool slave_ = false;

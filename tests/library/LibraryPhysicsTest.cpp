@@ -41,6 +41,7 @@ struct Feed {
 //   S  fed: a source on in the steady state behind 5 ohm and one switched
 //      on at t = 0 behind 20 ohm, on every phase
 //   T  fed by the switched source alone
+//   E  fed by the source on in the steady state alone
 //   R  loaded: 50 ohm to ground on every phase
 //   N  a star point: 10 ohm to ground
 //   G  ground
@@ -84,6 +85,10 @@ const std::vector<Family>& Families() {
              {"RLCD3", "S", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
              {"RLC_D3", "S", {{1, 2}, {2, 5}, {3, 20}}},
              {"INDUCTOR", "SR", {{1, 10}}},
+             // Its own current at t = 0, the network solved around it (the
+             // recorded t = 0 is the steady state with that current, as
+             // CAP_U0's is with its voltages); no source switches at t = 0.
+             {"IND_I0", "ER", {{1, 10}, {2, 2}}},
              {"IND_RP", "SR", {{1, 10}, {2, 0.5}}},
              {"CAPACITO", "SR", {{1, 20}}},
              // The damping resistor is a part of the time loop only: the
@@ -158,6 +163,7 @@ const std::vector<Family>& Families() {
                                    {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}}},
              // L' 1.6e-3 mH/m and C' 1e-5 uF/m: 400 ohm and 4 us/km.
              {"LINEZT_1", "SR", {{1, 1e-4}, {2, 1.6e-3}, {3, 1e-5}, {4, 50000}, {5, 0}}},
+             {"LINEZT_2", "SSRR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2}}},
              {"LINEZU_2", "SSRR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2},
                                    {10, 0.70710678118654757}, {12, 0.70710678118654757}, {14, 0.70710678118654757},
                                    {16, -0.70710678118654757}}},
@@ -190,6 +196,14 @@ const std::vector<Family>& Families() {
              {"SURGE", "R", {{1, -1}, {2, 1000}}},
              {"HEIDLER", "R", {}, 2e-6, 1e-7, 2000},
              {"STANDLER", "R", {}, 2e-6, 1e-7, 2000},
+             // Fitted from the typed front time (to the peak) and time to
+             // half value: the run's fit and the reference's agree to
+             // their tolerances.
+             {"TWOEXPF", "R", {{2, 1000}, {3, 1.2e-6}, {4, 50e-6}}, 1e-5, 1e-7, 2000},
+             {"TWOEXPF", "R", {{1, 0}, {2, 50}, {3, 250e-6}, {4, 2500e-6}}, 1e-5, 1e-5, 1000},
+             {"HEIDLERF", "R", {{2, 1000}, {3, 8e-6}, {4, 20e-6}, {5, 10}}, 1e-5, 1e-7, 2000},
+             {"STANDLERF", "R", {{2, 1000}, {3, 250e-6}, {4, 2500e-6}}, 1e-5, 1e-5, 1000},
+             {"CIGRE", "R", {{2, -31100}, {3, 3.83e-6}, {4, 77.5e-6}, {5, 2.43e10}}, 2e-6, 1e-7, 2000},
          }},
         // In resistive circuits, whose solution at a change inside a step
         // is the same either side of it: closings at whole steps, openings
@@ -208,6 +222,15 @@ const std::vector<Family>& Families() {
              {"SW_SYST", "SRII", {{2, 0.003}}, 1e-4, 2e-5, 1500},
              {"STATSWIT", "SR", {{2, 0.003}, {3, 0}}, 1e-4, 2e-5, 1500},
              {"SW_STAT", "SRII", {{2, 0.003}, {3, 0}}, 1e-4, 2e-5, 1500},
+             // Closes from 1 ms on above 60 V, may open 4 ms after it
+             // closed.
+             {"SWITCHVC", "SR", {{1, 1e-3}, {2, 4e-3}, {3, 0}, {4, 60}}, 1e-4, 2e-5, 1500},
+             // Closes when its signal comes, opens at the first current
+             // zero after the signal went, or with GIFU when it goes.
+             {"SW_TACS", "SRc", {{1, 0}, {2, 0}}, 1e-4, 2e-5, 1500, {},
+              {{"DC_01", {{1, 1}, {2, 2.13e-3}, {3, 17.3e-3}}}}},
+             {"SW_TACS", "SRc", {{1, 1}, {2, 1}}, 1e-4, 2e-5, 1500, {}, {{"DC_01", {{1, 1}, {2, 0}, {3, 12.91e-3}}}}},
+             {"TACSSWIT", "SRc", {{1, 1}}, 1e-4, 2e-5, 1500, {}, {{"DC_01", {{1, 1}, {2, 0}, {3, 7.3e-3}}}}},
          }},
         // Characteristics of current over voltage (resistors) or flux
         // (inductors); the steady state on the segment through the origin.
@@ -218,12 +241,27 @@ const std::vector<Family>& Families() {
              {"DIODEN", "SRI", {{1, 2}, {2, 0.5}, {7, 1e4}, {8, 1e-3}, {9, 3}, {10, 6}}, 1e-4},
              {"DIODEN", "SRI", {{1, 3}}, 1e-4, 1e-5, 400, {-1e-3, -50, 0, 0, 1, 2, 3, 4}},
              {"DIODEN", "SRI", {{1, 0}, {4, 0.5}}, 2e-4, 2e-5, 1500},
-             // Solved by compensation, whose iteration ends at a relative
-             // change of 1e-3.
-             {"NLRES92", "SR", {{1, -1}, {2, 3}, {3, -1}}, 1e-3, 1e-5, 400, {0.5, 50, 2, 80, 10, 100}},
+             // Solved by compensation: its iteration goes one pass past a
+             // relative change of 1e-3.
+             {"NLRES92", "SR", {{1, -1}, {2, 3}, {3, -1}}, 2e-6, 1e-5, 400, {0.5, 50, 2, 80, 10, 100}},
              {"NLININD", "SR", {{1, 2}, {2, 0.1}}, 1e-4, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
-             {"NLIND93", "SR", {{1, 2}, {2, 0.1}}, 1e-3, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
-             {"TACSRES", "SRc", {{1, 30}}, 1e-3, 1e-5, 400, {}, {{"DC_01", {{1, 12}, {3, 2e-3}}}}},
+             {"NLIND93", "SR", {{1, 2}, {2, 0.1}}, 2e-6, 1e-5, 400, {2, 0.1, 5, 0.13, 40, 0.2}},
+             {"TACSRES", "SRc", {{1, 30}}, 2e-6, 1e-5, 400, {}, {{"DC_01", {{1, 12}, {3, 2e-3}}}}},
+             // Resistance over time (time, ohm): the first before the
+             // first point and in the steady state, the last after the
+             // last.
+             {"NLINR_T", "SR", {}, 2e-6, 1e-5, 400, {1e-3, 10, 1.5e-3, 10, 2.2e-3, 3, 3.05e-3, 40}},
+             {"NLRES91", "SR", {}, 2e-6, 1e-5, 400, {0.5e-3, 20, 2.5e-3, 1}},
+             // Arresters (current, voltage): power laws between the points
+             // (which their fit meets exactly), the lowest current I_min
+             // (MOV: 1 mA); columns and multipliers; a gap flashing over at
+             // Gap times V_ref (times V_mult) and clearing at the current
+             // zero, at instants inside a step.
+             {"MOVN", "SG", {{1, 60}, {2, 0}, {3, 2}, {4, 1.4}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 2e-6, 1e-5, 400,
+              {0.01, 45, 1, 60, 20, 85}},
+             {"MOV", "SG", {{1, 60}, {2, 1}}, 1e-4, 2e-5, 1500, {0.5, 55, 10, 75}},
+             {"MOV_3", "SN", {{1, 50}, {2, 0.9}, {3, 2}, {4, 1.5}, {5, 1.05}}, 1e-4, 2e-5, 1500,
+              {0.1, 40, 2, 50, 30, 62}},
          }},
         // The network reads a control signal as it stood a step before:
         // the control system is solved after the network.
@@ -333,17 +371,6 @@ struct Unchecked {
 
 const std::vector<Unchecked>& NotChecked() {
     static const std::vector<Unchecked> list = {
-        {"being mended beside this test (issue item 1: the two-phase transposed line)", {"LINEZT_2"}},
-        {"being mended beside this test (item 2: resistance over time)", {"NLINR_T", "NLRES91"}},
-        {"being mended beside this test (item 3: surges fitted from their front and tail times, CIGRE's wave)",
-         {"TWOEXPF", "HEIDLERF", "STANDLERF", "CIGRE"}},
-        {"being mended beside this test (item 4: TACS switches opening at the first current zero)",
-         {"SW_TACS", "TACSSWIT"}},
-        {"being mended beside this test (item 5: arresters' gaps, columns and current multipliers)",
-         {"MOV", "MOV_3", "MOVN"}},
-        {"being mended beside this test (item 7: the network solution after a change inside a step, an "
-         "inductor's initial current)",
-         {"SWITCHVC", "IND_I0"}},
         {"no model in the built-in solver: left out of the run with a warning (item 10)",
          {"DHM96", "NLIN98_I", "NLIN96_I", "NLIN93_I", "KFD", "TACSIND", "TACSCAP"}},
         {"not run: refused before the run, naming it (the library walk of LibrarySolver)",
@@ -422,6 +449,9 @@ void Harness(Circuit& c, std::ostringstream& ref, const std::string& phase, char
         [[fallthrough]];
     case 'T':
         source("D" + phase, 40, 60 - 120 * (k % 3) + 11 * (k / 3), 0, 20);
+        break;
+    case 'E':
+        source("E" + phase, 100, 10 - 120 * (k % 3) - 7 * (k / 3), -1, 5);
         break;
     case 'R':
     case 'K':

@@ -16,8 +16,8 @@ import math
 import sys
 
 
-def main():
-    peak, tf, th, sm = (float(x) for x in sys.argv[1:5])
+def wave(peak, tf, th, sm):
+    """The wave of the four typed values as a function of the time."""
     sign = -1.0 if peak < 0 else 1.0
     i = abs(peak)
     sn = sm * tf / i
@@ -30,13 +30,19 @@ def main():
     t2 = 0.1 * i / sm
     i1 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t2)
     i2 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t1)
+
+    def at(t):
+        if t <= tn:
+            return sign * (a * t + b * (t / tn) ** n)
+        return sign * (i1 * math.exp(-(t - tn) / t1) - i2 * math.exp(-(t - tn) / t2))
+    return at
+
+
+def main():
+    f = wave(*(float(x) for x in sys.argv[1:5]))
     for arg in sys.argv[5:]:
         t = float(arg)
-        if t <= tn:
-            v = a * t + b * (t / tn) ** n
-        else:
-            v = i1 * math.exp(-(t - tn) / t1) - i2 * math.exp(-(t - tn) / t2)
-        print("%.17g %.17g" % (t, sign * v))
+        print("%.17g %.17g" % (t, f(t)))
 
 
 if __name__ == "__main__":

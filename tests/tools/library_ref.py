@@ -10,8 +10,12 @@ branches, sources and ideal transformers as unknowns), solved for its
 sinusoidal steady state, then stepped by the trapezoidal rule: the rows with
 a derivative are averaged over the step, the algebraic rows hold at the new
 point. Lossless travelling-wave segments are exact at the grid points when
-their travel time is a whole number of steps; switches change the circuit
-between steps by their own rules.
+their travel time is a whole number of steps; switches and gaps change the
+circuit between steps by their own rules; a memoryless nonlinear branch (an
+arrester) is met by Newton's method in every step. A state a member imposes
+at t = 0 (an inductor's own current) starts the stepping from the network
+solved around it. Surges given by their front and tail times are fitted
+here with scipy from the published forms; CIGRE's wave is cigre_ref.py's.
 
 Input, case after case (node "0" or "-" is ground):
     case ID
@@ -72,6 +76,8 @@ class Net:
         self.steady_pwl = []  # (element, admittance, a, b) in the steady state
         self.initial_flux = []  # (element, function of the steady state)
         self.timed = []
+        self.smooth = []  # memoryless nonlinear branches solved by Newton's method
+        self.consistent = False  # the start re-solved around the states the members impose
 
     def node(self, name):
         if name in ("", "0", "-"):
@@ -438,6 +444,13 @@ def member_network(net, mb, ctx):
                            x[j] + (net.value(x, a) - net.value(x, b)) / rp)
             else:
                 out_branch(net, a, b, lambda x, step, j=j: x[j])
+    elif name == "IND_I0":
+        # its own current at t = 0 and the network that carries it
+        for a, b in pairs():
+            j = net.inductor(a, b, d(1))
+            net.initial.append((j, mb.d(2)))
+            net.consistent = True
+            out_branch(net, a, b, lambda x, step, j=j: x[j])
     elif name in ("CAPACITO", "CAP_RS"):
         for a, b in pairs():
             c = d(1)
@@ -824,8 +837,59 @@ def heidler(i, t1, t2, n):
     return lambda s: i * (1 + k) * math.exp(t1 / t2) * (s / t1) ** n / (k + (s / t1) ** n) * math.exp(-s / t2)
 
 
+def half_time(f, tp):
+    """The time on the tail of f (peaking at tp) where it falls to half
+    the peak."""
+    from scipy.optimize import brentq
+    top = f(tp)
+    hi = 2 * tp
+    while f(hi) > top / 2:
+        hi *= 2
+    return brentq(lambda t: f(t) - top / 2, tp, hi, xtol=1e-16, rtol=1e-15)
+
+
+def fitted_surge(name, amp, tf, th, n):
+    """The published wave of a surge given by its front time (the time to
+    its peak) and its time to half value, fitted here from the two typed
+    times and scaled to the peak Amp: the double exponential
+    e^(-t/a) - e^(-t/b), Heidler's (t/t1)^n/(1 + (t/t1)^n) e^(-t/t2) with
+    its typed n, Standler's (t/tau)^m e^(-t/tau)."""
+    from scipy.optimize import brentq, fsolve
+    if name == "STANDLERF":
+        # the peak lies at m tau; the tail halves where
+        # m (ln r - r + 1) = -ln 2 with r = T_h/T_f
+        r = th / tf
+        m = math.log(2) / (r - 1 - math.log(r))
+        tau = tf / m
+        shape = lambda t: (t / tau) ** m * math.exp(-t / tau)
+        return lambda s: amp * shape(s) / shape(tf) if s > 0 else 0.0
+    if name == "TWOEXPF":
+        def shape_of(p):
+            a, b = math.exp(p[0]), math.exp(p[1])
+            # the peak where the two terms' slopes meet
+            return (lambda t: math.exp(-t / a) - math.exp(-t / b)), math.log(a / b) * a * b / (a - b)
+        guess = [math.log(th / math.log(2) * 1.2), math.log(tf / 3)]
+    else:
+        def shape_of(p):
+            t1, t2 = math.exp(p[0]), math.exp(p[1])
+            # the peak where n t2 = t (1 + (t/t1)^n), the logarithm's slope 0
+            tp = brentq(lambda t: n * t2 - t * (1 + (t / t1) ** n), 0.0, n * t2, xtol=1e-20, rtol=1e-15)
+            return (lambda t: (t / t1) ** n / (1 + (t / t1) ** n) * math.exp(-t / t2)), tp
+        guess = [math.log(tf), math.log(th / math.log(2))]
+
+    def miss(p):
+        f, tp = shape_of(p)
+        return [tp / tf - 1, half_time(f, tp) / th - 1]
+    p, info, ok, why = fsolve(miss, guess, full_output=True, xtol=1e-14)
+    if max(abs(e) for e in miss(p)) > 1e-10:
+        raise SystemExit("%s: no wave of its form peaks at %r s and halves at %r s (%s)" % (name, tf, th, why))
+    shape, tp = shape_of(p)
+    top = shape(tp)
+    return lambda s: amp * shape(s) / top if s > 0 else 0.0
+
+
 SOURCES = {"AC1PH", "AC1PHUG", "AC3PH", "ACSOURCE", "ACSRCMOD", "DC1PH", "DC1PHUG", "RAMP", "SLOPE_RA", "SAW10",
-           "PULSE10", "SURGE", "HEIDLER", "STANDLER"}
+           "PULSE10", "SURGE", "HEIDLER", "STANDLER", "TWOEXPF", "HEIDLERF", "STANDLERF", "CIGRE"}
 
 
 def source_member(net, mb, ctx):
@@ -892,6 +956,18 @@ def source_member(net, mb, ctx):
         phases.append((nodes[0][0], window(heidler(d(2), d(3), d(4), d(5)), d(6), d(7))))
     elif name == "STANDLER":
         phases.append((nodes[0][0], window(lambda s: d(2) * (s / d(3)) ** d(4) * math.exp(-s / d(3)), d(5), d(6))))
+    elif name in ("TWOEXPF", "HEIDLERF", "STANDLERF"):
+        if round(d(len(mb.data))) != 0:
+            raise SystemExit("%s is read here with Fitting 0: the wave from its typed times" % name)
+        heidler_ = name == "HEIDLERF"
+        start, stop = (d(7), d(8)) if heidler_ else (d(6), d(7))
+        phases.append((nodes[0][0], window(fitted_surge(name, d(2), d(3), d(4), d(5) if heidler_ else 0), start,
+                                           stop)))
+    elif name == "CIGRE":
+        if d(3) == 0 and d(4) == 0 and d(5) == 0:
+            raise SystemExit("the median CIGRE wave of a peak alone has no reading here")
+        import cigre_ref
+        phases.append((nodes[0][0], window(cigre_ref.wave(d(2), d(3), d(4), d(5)), d(6), d(7))))
     for k, (node, wave) in enumerate(phases):
         other = nodes[1][k] if floating else ""
         if voltage:
@@ -954,7 +1030,7 @@ def time_switch(close_at, open_at, imar, reclose=0.0, reopen=0.0):
 
 
 SWITCHES = {"TSWITCH", "SWITCHTC", "SWITCH_3", "SWIT_3XT", "SWMEAS", "SELECTN", "DIODE", "SYSTSWIT", "SW_SYST",
-            "STATSWIT", "SW_STAT"}
+            "STATSWIT", "SW_STAT", "SWITCHVC", "SW_TACS", "TACSSWIT"}
 
 
 def switch_member(net, mb, ctx):
@@ -985,6 +1061,51 @@ def switch_member(net, mb, ctx):
         t = d(1) if name == "SYSTSWIT" else d(2)
         for a, b in pairs:
             Switch(net, a, b, ron, t < 0, t <= 0, time_switch(t, math.inf, 0))
+    elif name == "SWITCHVC":
+        # closes from T_cl on when the voltage across it passes V_fl; opens
+        # at a current within Imar (or its zero) once T_de has passed
+        # since it closed; and may close again
+        tcl, tde, imar, vfl = d(1), d(2), d(3), d(4)
+
+        def rule(sw, t0, t1, i0, i1, v0, v1):
+            if not sw.closed:
+                if t1 >= tcl and abs(v1) > vfl:
+                    past = abs(v0) >= vfl or t0 < tcl
+                    sw.closed_at = max(t0, tcl) if past else t0 + (t1 - t0) * (vfl - abs(v0)) / (abs(v1) - abs(v0))
+                    return True, True
+                return False, False
+            if t1 > sw.closed_at + tde and (abs(i1) <= imar or i0 * i1 < 0):
+                return False, True
+            return True, False
+        for a, b in pairs:
+            Switch(net, a, b, ron, False, False, rule)
+    elif name in ("SW_TACS", "TACSSWIT"):
+        # closed while its control signal is positive; when the signal
+        # goes, open at once (GIFU) or at the first current zero after
+        # that instant
+        src = [m for m in ctx["members"] if m.name == "DC_01" and m.nodes[0][0] == nodes[2][0]]
+        if not src:
+            raise SystemExit("%s is read here with its control signal from a DC_01 source" % name)
+        sig = control_series(src[0], ctx["dt"], ctx["steps"])
+        went = src[0].d(3) if src[0].d(3) != 0 else math.inf
+        gifu = name == "SW_TACS" and round(d(2)) > 0
+        step_of = lambda t: int(round(t / ctx["dt"]))
+
+        def rule(sw, t0, t1, i0, i1, v0, v1):
+            on = sig[step_of(t1)] > 0
+            if not sw.closed:
+                return (True, True) if on else (False, False)
+            if on:
+                return True, False
+            if gifu:
+                return False, True
+            if i1 == 0 or i0 * i1 < 0:
+                zero = t0 + (t1 - t0) * i0 / (i0 - i1)
+                if zero >= went:
+                    return False, True
+            return True, False
+        for a, b in pairs:
+            Switch(net, a, b, ron, d(1) > 0, d(1) > 0, rule)
     elif name == "DIODE":
         vig, ihold = d(1), d(2)
 
@@ -1089,7 +1210,72 @@ class TimedResistor:
         a[self.j, self.j] -= self.r(step)
 
 
-NONLINEAR = {"NLINRES", "NLININD", "NLIND93", "NLRES92", "DIODEN", "TACSRES"}
+class Arrester:
+    """A memoryless branch of current law(v) from a to b behind a series gap
+    that flashes over when the voltage across it, open, reaches `level`
+    and conducts until its current passes zero (level 0: no gap). The
+    network is solved with it by Newton's method; it is no part of the
+    steady state."""
+
+    def __init__(self, net, a, b, law, level):
+        self.na, self.nb = net.node(a), net.node(b)
+        self.law, self.level = law, level
+        self.closed = level <= 0
+        net.smooth.append(self)
+        net.outputs.append(("i: " + a + "-" + b, lambda x, step: self.current(x) if step else 0.0))
+        net.outputs.append(("v: " + a + "-" + b, lambda x, step: self.voltage(x)))
+
+    def voltage(self, x):
+        return (x[self.na] if self.na is not None else 0.0) - (x[self.nb] if self.nb is not None else 0.0)
+
+    def current(self, x):
+        return self.law(self.voltage(x))[0] if self.closed else 0.0
+
+    def linearise(self, m, rhs, x):
+        i, g = self.law(self.voltage(x))
+        c = i - g * self.voltage(x)
+        for r, s in ((self.na, 1.0), (self.nb, -1.0)):
+            if r is None:
+                continue
+            rhs[r] -= s * c
+            for k, t in ((self.na, 1.0), (self.nb, -1.0)):
+                if k is not None:
+                    m[r, k] += s * t * g
+
+    def rule(self, i0, i1, v1):
+        """The gap's new state, None when it stays."""
+        if self.level <= 0:
+            return None
+        if not self.closed:
+            return True if abs(v1) >= self.level else None
+        return False if i0 != 0 and (i1 == 0 or i0 * i1 < 0) else None
+
+
+def power_law_between(currents, voltages, imin):
+    """The current of an arrester over its voltage from its points: i over
+    v a power law between neighbouring points, the first one's below the
+    first point down to the current imin, the last one's above the last
+    point; below imin a straight line through the origin. Odd in v;
+    returns (i, di/dv)."""
+    pts = sorted(zip(voltages, currents))
+    vs, cs = [p[0] for p in pts], [p[1] for p in pts]
+    qs = [math.log(cs[k + 1] / cs[k]) / math.log(vs[k + 1] / vs[k]) for k in range(len(vs) - 1)]
+    vmin = vs[0] * (imin / cs[0]) ** (1 / qs[0])
+
+    def law(v):
+        a = abs(v)
+        if a < vmin:
+            return imin * v / vmin, imin / vmin
+        k = 0
+        while k < len(qs) - 1 and a > vs[k + 1]:
+            k += 1
+        i = cs[k] * (a / vs[k]) ** qs[k]
+        return math.copysign(i, v), qs[k] * i / a
+    return law
+
+
+NONLINEAR = {"NLINRES", "NLININD", "NLIND93", "NLRES92", "DIODEN", "TACSRES", "NLINR_T", "NLRES91", "MOV", "MOV_3",
+             "MOVN"}
 
 
 def diode_points(mb):
@@ -1173,6 +1359,21 @@ def nonlinear_member(net, mb, ctx):
         always = start <= 0 and stop >= tmax
         level = lambda step: c.d(1) if (always or step * ctx["dt"] >= start) and step * ctx["dt"] < stop else 0.0
         TimedResistor(net, a, b, d(1), lambda step: level(step) if abs(level(step)) > 1e-12 else 1e-12)
+    elif name in ("NLINR_T", "NLRES91"):
+        # the points give the resistance over time, straight lines between
+        # them, the first before the first and the last after the last;
+        # the first holds in the steady state
+        for p, q in zip(nodes[0], nodes[1]):
+            TimedResistor(net, p, q, ys[0], lambda step: float(np.interp(step * ctx["dt"], xs, ys)))
+    elif name in ("MOV", "MOV_3", "MOVN"):
+        # the points (current, voltage) scaled by the multipliers, columns
+        # in parallel; the lowest current is the typed characteristic's
+        positive = lambda v: v if v > 0 else 1.0
+        vm, im = positive(d(5)), positive(d(4)) * positive(d(3))
+        imin = d(7) if name == "MOVN" else 1e-3
+        law = power_law_between([c * im for c in xs], [v * vm for v in ys], imin * im)
+        for p, q in zip(nodes[0], nodes[1]):
+            Arrester(net, p, q, law, d(2) * d(1) * vm)
 
 
 CONTROL_SOURCES = {"DC_01": (2, 3), "AC_02": (4, 5), "PULSE_03": (4, 5), "RAMP_04": (3, 4), "RAMPSTEP": (3, 4)}
@@ -1395,6 +1596,8 @@ def run(net, steps, freq, dt):
             return steady_on
         return [wave.on(step * dt) for _, _, _, wave in net.vsources]
 
+    diff = np.any(E != 0, axis=1)
+
     def b_at(step):
         b = np.zeros(n)
         t = step * dt
@@ -1414,7 +1617,6 @@ def run(net, steps, freq, dt):
                 b[k] += v * hq
         return b
 
-    diff = np.any(E != 0, axis=1)
     h = dt / 2
     solvers = {}
 
@@ -1432,22 +1634,45 @@ def run(net, steps, freq, dt):
                 tr.stamp(A, step)
             M = np.where(diff[:, None], E - h * A, -A)
             P = np.where(diff[:, None], E + h * A, 0)
-            solvers[key] = (np.linalg.inv(M), P, offsets)
+            solvers[key] = (np.linalg.inv(M), P, offsets, M)
         return solvers[key]
 
-    rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
+    def newton(M, rhs, x):
+        """The step's solution with the conducting memoryless branches, from
+        the linearisation at x."""
+        active = [s for s in net.smooth if s.closed]
+        if not active:
+            return np.linalg.solve(M, rhs)
+        for _ in range(200):
+            m, r = M.copy(), rhs.copy()
+            for s in active:
+                s.linearise(m, r, x)
+            xn = np.linalg.solve(m, r)
+            if np.max(np.abs(xn - x)) <= 1e-14 * max(1.0, np.max(np.abs(xn))):
+                return xn
+            x = xn
+        raise SystemExit("Newton's method does not converge")
+
     b0 = b_at(0)
+    rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
+    if net.consistent:
+        # The recorded t = 0 is the steady state with the values members
+        # impose; the run starts from the network that carries them: what
+        # they impose of the states (E x) holds, the rest follows.
+        A = with_sources(A0, steady_on, float, [sw.closed for sw in net.switches])
+        x = np.linalg.solve(np.where(diff[:, None], E, -A), np.where(diff, E @ x, b0))
     for step in range(1, steps + 1):
         if step == 1:
             for sw in net.switches:
                 sw.closed = sw.closed_first
         b1 = b_at(step)
         before = [(sw.current(x), sw.voltage(x)) for sw in net.switches]
+        gaps = [s.current(x) for s in net.smooth]
         later = []
-        for attempt in range(len(net.switches) + 20 * len(net.nonlinear) + 1):
-            inv, P, offsets = step_matrices(on_at(step), step)
+        for attempt in range(len(net.switches) + 20 * len(net.nonlinear) + 2 * len(net.smooth) + 1):
+            inv, P, offsets, M = step_matrices(on_at(step), step)
             rhs = np.where(diff, P @ x + h * (b1 + b0), b1 + offsets)
-            x1 = inv @ rhs
+            x1 = newton(M, rhs, x) if net.smooth else inv @ rhs
             moved = False
             for p in net.nonlinear:
                 k = p.segment_of(p.argument(x1))
@@ -1457,6 +1682,11 @@ def run(net, steps, freq, dt):
             if moved:
                 continue
             inside = False
+            for g, i0 in zip(net.smooth, gaps):
+                state = g.rule(i0, g.current(x1), g.voltage(x1))
+                if state is not None:
+                    g.closed = state
+                    inside = True
             for sw, (i0, v0) in zip(net.switches, before):
                 state, now = sw.rule(sw, (step - 1) * dt, step * dt, i0, sw.current(x1), v0, sw.voltage(x1))
                 if state != sw.closed:

@@ -79,9 +79,9 @@ def main():
 
         if kind == "gap92" and not active and abs(v_prev) > p[1]:
             active = True
-        # The compensation method: the network without the element seen
-        # as a Thevenin source, Newton from the previous solution until
-        # the change falls below a thousandth of the voltage.
+        # The network without the element seen as a Thevenin source, and
+        # the element's voltage that it meets: Newton from the previous
+        # solution until the voltage no longer changes.
         hc = -(ic_prev + gc * v_prev)
         z = 1 / (1 / rs + gc)
         v_open = (v1 / rs - hc) * z
@@ -91,7 +91,7 @@ def main():
             f = v_open - x - z * ie
             dx = f if abs(ge) <= 1e-12 else f / (ge * z + 1)
             x += dx
-            if x == 0 or abs(dx) / abs(x) < 0.001:
+            if x == 0 or abs(dx) <= 1e-15 * abs(x):
                 break
         ie, _ = element(x)
         v = v_open - z * ie
