@@ -11,14 +11,17 @@
 #include "services/StreamHelpers.h"
 
 #include "model/ComponentLibrary.h"
+#include "model/Icon.h"
 #include "tests/model/CircuitFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace xfmr_component_test {
 
@@ -35,15 +38,39 @@ bool OpenLibrary() {
     return open;
 }
 
-// Tags of the icon's visible elements.
+// The library's connection line of a node: a shape of kind 8 tagged with
+// the node's number.
+bool IsNodeLine(const TIconElement& e) {
+    const auto* s = dynamic_cast<const TIconShape*>(&e);
+    return s && s->Kind == 8;
+}
+
+// Tags of the drawing's visible elements, the nodes' lines left out.
 std::set<int> Shown(const TRorazodComp& c) {
     std::set<int> out;
     for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
         const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
-        if (e->Tag != 0 && e->Visible)
+        if (e->Tag != 0 && e->Visible && !IsNodeLine(*e))
             out.insert(e->Tag);
     }
     return out;
+}
+
+// Each node's line is shown when the node is enabled and outside the part,
+// as wide as its phases; every node has one.
+void ExpectNodeLinesFollowTheNodes(const TRorazodComp& c, const std::string& at) {
+    std::set<int> lines;
+    for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
+        const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
+        if (!IsNodeLine(*e) || e->Tag < 1 || e->Tag > c.NodeCount())
+            continue;
+        lines.insert(e->Tag);
+        const TNode* n = c.GetNode(e->Tag);
+        EXPECT_EQ(bool(e->Visible), n->Enabled && !n->Internal) << at << " node " << int(e->Tag);
+        EXPECT_EQ(static_cast<const TIconShape*>(e)->PenWidth, std::min<int>(n->NumPhases, 3))
+            << at << " node " << int(e->Tag);
+    }
+    EXPECT_EQ(int(lines.size()), c.NodeCount()) << at;
 }
 
 std::set<int> AllTags(const TRorazodComp& c) {
@@ -104,6 +131,7 @@ TEST(XfmrComponentIcon, HybridIconAndNodesFollowTheRecord) {
                                                    (ext ? " ext" : "") + (hide ? " hide" : "");
                             ASSERT_EQ(Shown(x), want) << at;
                             ASSERT_EQ(x.NodeCount(), 10);
+                            ExpectNodeLinesFollowTheNodes(x, at);
                             EXPECT_EQ(x.GetNode(3)->Enabled, neutralOffered(1, k1)) << at;
                             EXPECT_EQ(x.GetNode(4)->Enabled, k2 == 0 || k2 == 3) << at;
                             EXPECT_EQ(x.GetNode(5)->Enabled, windings > 2) << at;
@@ -165,6 +193,9 @@ TEST(XfmrComponentIcon, BctranIconAndNodesFollowTheData) {
                             if (three)
                                 want.insert(phases ? 19 : 21);
                             ASSERT_EQ(Shown(b), want);
+                            ExpectNodeLinesFollowTheNodes(b, std::to_string(2 + three) + " " + std::to_string(k1) +
+                                                                 std::to_string(k2) + " " + std::to_string(phases) +
+                                                                 (ext ? " ext" : ""));
                             EXPECT_EQ(b.GetNode(3)->Enabled, k1 <= 1);
                             EXPECT_EQ(b.GetNode(4)->Enabled, k2 == 1);
                             EXPECT_EQ(b.GetNode(5)->Enabled, three == 1);
