@@ -15,8 +15,11 @@
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/XfmrComp.h"
+#include "transformers/hybrid/gui/XfmrForm.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -177,6 +180,22 @@ void choose(QComboBox* box, const char* text)
     for (int k = 0; k < box->count() && box->currentText() != QLatin1String(text); ++k)
         QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(box->currentText(), QLatin1String(text));
+}
+
+// A combo box's item picked in its open list with the keys and Enter: one
+// choice, where stepping through the closed box makes one at each step.
+void pickFromList(QComboBox* box, const char* text)
+{
+    const int index = box->findText(QLatin1String(text));
+    ASSERT_GE(index, 0) << text;
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int k = 0; k < index; ++k)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST(CompDataWiring, ADoubleClickOpensAPartJustPlacedAndStillSelected)
@@ -459,8 +478,8 @@ TEST(CompDataWiring, BctranOkWithoutAnEngineSaysWhy)
     EXPECT_NE(lw.f.main->statusLabel()->text(), QStringLiteral("Zod finished"));
 }
 
-// What a BCTRAN transformer draws: each icon element's visibility and pen,
-// each node's state.
+// What a transformer draws: each icon element's visibility and pen, each
+// node's state.
 struct IconState {
     std::vector<std::pair<bool, int>> elements;
     std::vector<std::tuple<bool, int, int>> nodes;
@@ -481,21 +500,31 @@ IconState iconState(const TRorazodComp& c)
     return s;
 }
 
-// The lines that reach a node's place: visible ones only to enabled
-// nodes, and every enabled node has one.
+// The lines that reach a node's place: visible ones only to enabled nodes
+// outside the part, and every such node has one; the node's own line is
+// shown just then, as wide as its phases.
 void expectLinesOnlyToEnabledNodes(const TRorazodComp& c)
 {
     const TIconElementList& elements = c.Image.Icon().Elements;
     for (int n = 1; n <= c.NodeCount(); ++n) {
         const TNode* node = c.GetNode(n);
+        const bool outside = node->Enabled && !node->Internal;
         bool reached = false;
         for (int i = 0; i < elements.Count(); ++i) {
             const auto* shape = dynamic_cast<const TIconShape*>(elements.GetItem(i));
-            if (shape && shape->Visible &&
+            if (!shape)
+                continue;
+            if (shape->Visible &&
                 std::find(shape->Points.begin(), shape->Points.end(), node->Position) != shape->Points.end())
                 reached = true;
+            if (shape->Kind == 8 && shape->Tag == n) {
+                EXPECT_EQ(bool(shape->Visible), outside) << "line of node " << n;
+                if (outside) {
+                    EXPECT_EQ(shape->PenWidth, std::min<int>(node->NumPhases, 3)) << "line of node " << n;
+                }
+            }
         }
-        EXPECT_EQ(reached, bool(node->Enabled)) << "node " << n;
+        EXPECT_EQ(reached, outside) << "node " << n;
     }
 }
 
@@ -566,6 +595,97 @@ TEST(CompDataWiring, ABctranBackToTwoWindingsDrawsAsATwoWindingOne)
         edit(lw, *t, c, "2", nullptr);
         EXPECT_FALSE(t->GetNode(5)->Enabled);
         EXPECT_FALSE(t->GetNode(6)->Enabled);
+        expectLinesOnlyToEnabledNodes(*t);
+        EXPECT_TRUE(iconState(*t) == twoAtOnce);
+    }
+}
+
+// A hybrid transformer set to three or four windings and back to two in its
+// dialog draws what one set to two windings at once draws: a line to each
+// node it has, as wide as the node's phases, none to the tertiary's or
+// quaternary's terminal and neutral, none to hidden core nodes.
+TEST(CompDataWiring, AHybridTransformerBackToTwoWindingsDrawsAsATwoWindingOne)
+{
+    RegisterXfmrClass();
+    struct Case {
+        const char* windings;
+        const char* connections[4];
+        bool extNeutral, hideCore;
+    };
+    const Case cases[] = {
+        {"3", {"Y", "Y", "Y", "Y"}, false, false},
+        {"3", {"D", "Y", "D", "Y"}, true, false},
+        {"4", {"Y", "D", "Y", "Y"}, false, true},
+        {"4", {"A", "A", "D", "Y"}, true, true},
+    };
+    // One pass of the dialog: the windings chosen with the keys, each
+    // connection in the box its grid cell opens, the options ticked as the
+    // case has them, OK.
+    const auto edit = [](LibraryWindow& lw, TRorazodComp& t, const Case& c, const char* windings) {
+        ASSERT_TRUE(onModal([&] { lw.doubleClick(t); },
+                            [&](QWidget& dlg) {
+                                auto* f = dynamic_cast<TXFMRForm*>(&dlg);
+                                ASSERT_NE(f, nullptr);
+                                choose(static_cast<QComboBox*>(f->widget(QStringLiteral("cbNumWindings"))), windings);
+                                QTableWidget* ratings = f->grid(QStringLiteral("sgRatingsConnections"));
+                                for (int w = 1; w <= QByteArray(windings).toInt(); ++w) {
+                                    clickCell(*ratings, 3, w);
+                                    ASSERT_TRUE(f->cbConn->isVisible());
+                                    pickFromList(f->cbConn, c.connections[w - 1]);
+                                }
+                                for (const auto& [name, on] : {std::pair{"cbExtNeutral", c.extNeutral},
+                                                               std::pair{"cbHideCoreNodes", c.hideCore}}) {
+                                    auto* box = static_cast<QAbstractButton*>(f->widget(QLatin1String(name)));
+                                    // On its box, not beside its caption.
+                                    if (box->isChecked() != on)
+                                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+                                    EXPECT_EQ(box->isChecked(), on) << name;
+                                }
+                                QTableWidget* shorts = f->grid(QStringLiteral("sgShortPos"));
+                                for (int r = 1; r < shorts->rowCount(); ++r)
+                                    for (int col = 1; col <= 3; ++col)
+                                        shorts->setItem(r, col, new QTableWidgetItem(
+                                                                    QString::number(col == 1 ? 10 + r : col == 2 ? 30 : 90)));
+                                QTest::mouseClick(f->OKBtn, Qt::LeftButton);
+                                EXPECT_FALSE(dlg.isVisible());
+                                if (dlg.isVisible())
+                                    dlg.close();
+                            }));
+        lw.doc().UnselectAll();
+        // The transformer is the one the case describes.
+        const auto* x = dynamic_cast<const TRorazodXFMR*>(&t);
+        ASSERT_NE(x, nullptr);
+        const int n = QByteArray(windings).toInt();
+        ASSERT_EQ(x->Record.NumWindings, n);
+        for (int w = 0; w < n; ++w)
+            EXPECT_EQ(QByteArrayView("YDAZ").at(x->Record.Coupl[size_t(w)]), c.connections[w][0]) << "winding " << w + 1;
+        EXPECT_EQ(x->Record.ExtNeutral, c.extNeutral);
+        EXPECT_EQ(x->Record.HideCoreNodes, c.hideCore);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.windings) + " windings, " + c.connections[0] + "-" + c.connections[1] +
+                     (c.extNeutral ? ", external neutrals" : "") + (c.hideCore ? ", core hidden" : ""));
+        IconState twoAtOnce;
+        {
+            LibraryWindow lw;
+            TRorazodComp* t = lw.place("XFMR.SUP");
+            ASSERT_NE(t, nullptr);
+            lw.doc().UnselectAll();
+            edit(lw, *t, c, "2");
+            expectLinesOnlyToEnabledNodes(*t);
+            twoAtOnce = iconState(*t);
+        }
+        LibraryWindow lw;
+        TRorazodComp* t = lw.place("XFMR.SUP");
+        ASSERT_NE(t, nullptr);
+        lw.doc().UnselectAll();
+        edit(lw, *t, c, c.windings);
+        expectLinesOnlyToEnabledNodes(*t);
+        EXPECT_TRUE(t->GetNode(5)->Enabled);
+        EXPECT_EQ(bool(t->GetNode(9)->Enabled), c.windings[0] == '4');
+        edit(lw, *t, c, "2");
+        for (int n : {5, 6, 9, 10})
+            EXPECT_FALSE(t->GetNode(n)->Enabled) << "node " << n;
         expectLinesOnlyToEnabledNodes(*t);
         EXPECT_TRUE(iconState(*t) == twoAtOnce);
     }

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace xfmr_component_test {
 
@@ -36,32 +38,39 @@ bool OpenLibrary() {
     return open;
 }
 
-// Tags of the icon's visible elements.
-// A node's connection line is a shape of kind 8 tagged with the node's
-// number, which may equal a drawing tag of the icon's own.
+// The library's connection line of a node: a shape of kind 8 tagged with
+// the node's number.
 bool IsNodeLine(const TIconElement& e) {
-    return e.type() == TIconElement::Type::Shape && static_cast<const TIconShape&>(e).Kind == 8;
+    const auto* s = dynamic_cast<const TIconShape*>(&e);
+    return s && s->Kind == 8;
 }
 
-std::set<int> Shown(const TRorazodComp& c, bool withNodeLines = true) {
+// Tags of the drawing's visible elements, the nodes' lines left out.
+std::set<int> Shown(const TRorazodComp& c) {
     std::set<int> out;
     for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
         const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
-        if (e->Tag != 0 && e->Visible && (withNodeLines || !IsNodeLine(*e)))
+        if (e->Tag != 0 && e->Visible && !IsNodeLine(*e))
             out.insert(e->Tag);
     }
     return out;
 }
 
-// The nodes whose connection lines are drawn.
-std::set<int> NodeLinesShown(const TRorazodComp& c) {
-    std::set<int> out;
+// Each node's line is shown when the node is enabled and outside the part,
+// as wide as its phases; every node has one.
+void ExpectNodeLinesFollowTheNodes(const TRorazodComp& c, const std::string& at) {
+    std::set<int> lines;
     for (int i = 0; i < c.Image.Icon().Elements.Count(); ++i) {
         const TIconElement* e = c.Image.Icon().Elements.GetItem(i);
-        if (IsNodeLine(*e) && e->Visible)
-            out.insert(e->Tag);
+        if (!IsNodeLine(*e) || e->Tag < 1 || e->Tag > c.NodeCount())
+            continue;
+        lines.insert(e->Tag);
+        const TNode* n = c.GetNode(e->Tag);
+        EXPECT_EQ(bool(e->Visible), n->Enabled && !n->Internal) << at << " node " << int(e->Tag);
+        EXPECT_EQ(static_cast<const TIconShape*>(e)->PenWidth, std::min<int>(n->NumPhases, 3))
+            << at << " node " << int(e->Tag);
     }
-    return out;
+    EXPECT_EQ(int(lines.size()), c.NodeCount()) << at;
 }
 
 std::set<int> AllTags(const TRorazodComp& c) {
@@ -122,6 +131,7 @@ TEST(XfmrComponentIcon, HybridIconAndNodesFollowTheRecord) {
                                                    (ext ? " ext" : "") + (hide ? " hide" : "");
                             ASSERT_EQ(Shown(x), want) << at;
                             ASSERT_EQ(x.NodeCount(), 10);
+                            ExpectNodeLinesFollowTheNodes(x, at);
                             EXPECT_EQ(x.GetNode(3)->Enabled, neutralOffered(1, k1)) << at;
                             EXPECT_EQ(x.GetNode(4)->Enabled, k2 == 0 || k2 == 3) << at;
                             EXPECT_EQ(x.GetNode(5)->Enabled, windings > 2) << at;
@@ -182,12 +192,10 @@ TEST(XfmrComponentIcon, BctranIconAndNodesFollowTheData) {
                             want.insert(phases ? 18 : 20);
                             if (three)
                                 want.insert(phases ? 19 : 21);
-                            ASSERT_EQ(Shown(b, false), want);
-                            std::set<int> enabled;
-                            for (int n = 1; n <= 6; ++n)
-                                if (b.GetNode(n)->Enabled)
-                                    enabled.insert(n);
-                            EXPECT_EQ(NodeLinesShown(b), enabled);
+                            ASSERT_EQ(Shown(b), want);
+                            ExpectNodeLinesFollowTheNodes(b, std::to_string(2 + three) + " " + std::to_string(k1) +
+                                                                 std::to_string(k2) + " " + std::to_string(phases) +
+                                                                 (ext ? " ext" : ""));
                             EXPECT_EQ(b.GetNode(3)->Enabled, k1 <= 1);
                             EXPECT_EQ(b.GetNode(4)->Enabled, k2 == 1);
                             EXPECT_EQ(b.GetNode(5)->Enabled, three == 1);
