@@ -269,7 +269,7 @@ private:
             out_.WriteLine(withOut(QStringLiteral("94") + N(k, 1) + (norton ? QString() : N(k, 2))));
         for (int i = 1; i <= c_.DataCount(); ++i) {
             const TData* item = c_.GetData(i);
-            const QString itemName = item ? item->Name.toUpper().left(6) : QString();
+            const QString itemName = item ? item->Name.get().toUpper().left(6) : QString();
             out_.WriteLine(QStringLiteral(" >DATA  ") + itemName.leftJustified(6, u' ') + D0(i, 10));
         }
         auto connected = [this](int n) { return c_.IsNodeReferenced(n) || c_.IsNodeUserNamed(n); };

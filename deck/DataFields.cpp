@@ -59,7 +59,7 @@ QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double val
     }
     const TData* data = cmp->GetData(item);
     reportFit(DeckComponentName(cmp) + ": item " + QString::number(item) +
-                  (data ? " (" + data->Name.trimmed() + ")" : QString()),
+                  (data ? " (" + data->Name.get().trimmed() + ")" : QString()),
               value, text, w);
     return text;
 }

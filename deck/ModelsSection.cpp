@@ -131,10 +131,10 @@ private:
     {
         int shown = 0;
         for (int v = 1; v <= c.NodeCount(); ++v)
-            if (c.GetNode(v)->Name.trimmed().compare(QLatin1String("MAG"), Qt::CaseInsensitive) == 0)
+            if (c.GetNode(v)->Name.get().trimmed().compare(QLatin1String("MAG"), Qt::CaseInsensitive) == 0)
                 shown = c.GetNodeNumPhases(v);
         for (int w = 1; w <= c.DataCount(); ++w) {
-            const QString name = c.GetData(w)->Name.trimmed();
+            const QString name = c.GetData(w)->Name.get().trimmed();
             const double asked = std::nearbyint(c.GetDataValue(w));
             if (name.compare(QLatin1String("NHARM"), Qt::CaseInsensitive) == 0 && asked > shown)
                 throw EDeckError(QStringLiteral("Component %1 (HARMONICS): %2 = %3 asks for more harmonics than its "
@@ -182,7 +182,7 @@ private:
             TData* d = c.GetData(w);
             if (d->Digits == 0)
                 d->Digits = 8;
-            const bool idx = d->Name.trimmed().compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0;
+            const bool idx = d->Name.get().trimmed().compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0;
             if ((c.Kind == 48 || c.Kind == 56) && idx)
                 c.SetDataValue(w, s() + 1);
             u->SetDataStr(w, (d->Name + QStringLiteral(":= ")).left(15) + z_.DataFieldText(&c, d->Digits, false, w));

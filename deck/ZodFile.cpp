@@ -432,7 +432,7 @@ void TZodFile::checkPhaseLetters(const TRorazodComp& c) const
         const QString first = c.GetNodeName(n, 1, false);
         if (first.isEmpty() || first != c.GetNodeName(n, 2, false))
             continue;
-        throw EDeckError((DeckComponentName(&c) + ": node " + QString::number(n) + " (" + node->Name.trimmed() +
+        throw EDeckError((DeckComponentName(&c) + ": node " + QString::number(n) + " (" + node->Name.get().trimmed() +
                           ") of " + QString::number(c.GetNodeNumPhases(n)) + " phases is named \"" + first +
                           "\", which leaves no room for the phase letter: every phase would be the same node. "
                           "Give it a name of at most 5 characters.")

@@ -535,7 +535,7 @@ void MouseEditor::mouseMove(const PointerInput& e)
                     QStringLiteral("Num data:") + QString::number(comp->DataCount());
     }
     for (int i = 1; i <= comp->DataCount(); ++i)
-        box.Lines << comp->GetData(i)->Name.left(12) + QLatin1Char('=') + comp->GetDataText(i);
+        box.Lines << comp->GetData(i)->Name.get().left(12) + QLatin1Char('=') + comp->GetDataText(i);
     if (!box.Lines.isEmpty()) {
         Rect r100 = g.TextRect(p, box.Lines.join(QLatin1Char('\n')), 100);
         const QPoint a = host_.VirtualToViewport(QPoint(r100.Left, r100.Top));

@@ -165,9 +165,9 @@ void CircuitDocument::rescaleComponent(TRorazodComp& comp, double xoptFactor, do
         if (!d || d->Value.Kind != TValue::vkNumber)
             continue;
         double factor = 1;
-        if (d->Unit.startsWith(QStringLiteral("XOPT")))
+        if (d->Unit.get().startsWith(QStringLiteral("XOPT")))
             factor = xoptFactor;
-        else if (d->Unit.startsWith(QStringLiteral("COPT")))
+        else if (d->Unit.get().startsWith(QStringLiteral("COPT")))
             factor = coptFactor;
         if (factor == 1)
             continue;

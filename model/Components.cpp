@@ -925,7 +925,7 @@ int TRorazodComp::DataIndexByName(const QString& name) const
 {
     const QString want = name.trimmed().left(12);
     for (int i = 0; i < DataCount(); ++i)
-        if (Data.GetItem(i)->Name.trimmed() == want)
+        if (Data.GetItem(i)->Name.get().trimmed() == want)
             return i + 1;
     return 0;
 }
@@ -1009,7 +1009,7 @@ std::unique_ptr<TRorazodComp> TRorazodComp::FixupAfterLoad(TNodeNameList* nodeNa
     case 27: Kind = 19; break;
     case 49: target = ObjClass::LoadFlow; break;
     case 1: {
-        const QString up = SupportName.toUpper();
+        const QString up = SupportName.get().toUpper();
         if (up.contains(QLatin1String("PI"))) {
             target = ObjClass::LinePI;
             Kind = 32;

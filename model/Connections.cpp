@@ -243,7 +243,7 @@ int TRorazodConn::HitTest(ObjectCanvas&, QPoint p, int& part, int size)
 
 bool TRorazodConn::HitLabel(ObjectCanvas& g, QPoint p, int& index)
 {
-    if (!ShowLabel || Caption.trimmed().isEmpty())
+    if (!ShowLabel || Caption.get().trimmed().isEmpty())
         return false;
     if (!GetLabelRect(g, 0).Contains(p))
         return false;

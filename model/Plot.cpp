@@ -371,7 +371,7 @@ int TRorazodPlot::HitTest(ObjectCanvas&, QPoint p, int& part, int size)
 
 bool TRorazodPlot::HitLabel(ObjectCanvas& g, QPoint p, int& index)
 {
-    if (Caption.trimmed().isEmpty() || !GetLabelRect(g, 0).Contains(p))
+    if (Caption.get().trimmed().isEmpty() || !GetLabelRect(g, 0).Contains(p))
         return false;
     index = 0;
     return true;

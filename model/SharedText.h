@@ -63,73 +63,16 @@ public:
     bool SharesWith(const TSharedText& o) const { return p_ && p_ == o.p_; }
 
     bool isEmpty() const { return !p_; }
-    bool empty() const { return !p_; }
     void clear() { release(); }
-    qsizetype size() const { return get().size(); }
-    qsizetype length() const { return get().size(); }
-    auto begin() const { return get().begin(); }
-    auto end() const { return get().end(); }
-    const QChar* constData() const { return get().constData(); }
-    QChar at(qsizetype i) const { return get().at(i); }
-    QString trimmed() const { return get().trimmed(); }
-    QString toUpper() const { return get().toUpper(); }
-    QString toLower() const { return get().toLower(); }
-    std::string toStdString() const { return get().toStdString(); }
-    QByteArray toLatin1() const { return get().toLatin1(); }
-    QByteArray toUtf8() const { return get().toUtf8(); }
-    QByteArray toLocal8Bit() const { return get().toLocal8Bit(); }
-    template <class... A>
-    auto left(A&&... a) const { return get().left(std::forward<A>(a)...); }
-    template <class... A>
-    auto mid(A&&... a) const { return get().mid(std::forward<A>(a)...); }
-    template <class... A>
-    auto right(A&&... a) const { return get().right(std::forward<A>(a)...); }
-    template <class... A>
-    auto startsWith(A&&... a) const { return get().startsWith(std::forward<A>(a)...); }
-    template <class... A>
-    auto endsWith(A&&... a) const { return get().endsWith(std::forward<A>(a)...); }
-    template <class... A>
-    auto contains(A&&... a) const { return get().contains(std::forward<A>(a)...); }
-    template <class... A>
-    auto indexOf(A&&... a) const { return get().indexOf(std::forward<A>(a)...); }
-    template <class... A>
-    auto compare(A&&... a) const { return get().compare(std::forward<A>(a)...); }
-    template <class... A>
-    auto section(A&&... a) const { return get().section(std::forward<A>(a)...); }
-    template <class... A>
-    auto toDouble(A&&... a) const { return get().toDouble(std::forward<A>(a)...); }
-    template <class... A>
-    auto toInt(A&&... a) const { return get().toInt(std::forward<A>(a)...); }
 
-    friend bool operator==(const TSharedText& a, const TSharedText& b)
+    // Equal when they hold the same text; a text of another type is
+    // compared through get(), so that no holder is made to compare with.
+    template <class S>
+        requires std::same_as<S, TSharedText>
+    friend bool operator==(const S& a, const S& b)
     {
         return a.p_ == b.p_ || a.get() == b.get();
     }
-    // Compared and joined as the text it reads as; the holder is never made
-    // from the other side.
-    template <class S, class T>
-        requires(std::same_as<S, TSharedText> && !std::same_as<T, TSharedText> &&
-                 requires(const QString& q, const T& t) { q == t; })
-    friend bool operator==(const S& a, const T& b)
-    {
-        return a.get() == b;
-    }
-    friend bool operator<(const TSharedText& a, const TSharedText& b) { return a.get() < b.get(); }
-    template <class S, class T>
-        requires(std::same_as<S, TSharedText> && !std::same_as<T, TSharedText> &&
-                 requires(const QString& q, const T& t) { q + t; })
-    friend QString operator+(const S& a, const T& b)
-    {
-        return a.get() + b;
-    }
-    template <class T, class S>
-        requires(std::same_as<S, TSharedText> && !std::same_as<T, TSharedText> &&
-                 requires(const T& t, const QString& q) { t + q; })
-    friend QString operator+(const T& a, const S& b)
-    {
-        return a + b.get();
-    }
-    friend QString operator+(const TSharedText& a, const TSharedText& b) { return a.get() + b.get(); }
 
 private:
     struct Held {

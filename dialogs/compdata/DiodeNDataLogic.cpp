@@ -119,7 +119,7 @@ bool DiodeNDataFormLogic::DiodeCurves(std::vector<ChartShape>& shapes)
         const TData* item = c.Data.GetItem(k - 1);
         ShowError2(Ui(), QStringLiteral("Cannot draw the characteristic: division by zero."),
                    QStringLiteral("Data item ") + QString::number(k) +
-                       (item ? QStringLiteral(" (") + item->Name.trimmed() + u')' : QString()) +
+                       (item ? QStringLiteral(" (") + item->Name.get().trimmed() + u')' : QString()) +
                        QStringLiteral(" is 0."));
         return true;
     };

@@ -32,7 +32,7 @@ void GroupDataFormLogic::LoadForm(bool withData, bool withNodes)
     for (int i = 1; i <= c.DataCount(); ++i) {
         const TData* d = c.GetData(i);
         anyPage = anyPage || d->Page > 0;
-        const QString name = d->Name.left(kNameLength);
+        const QString name = d->Name.get().left(kNameLength);
         if (seen.contains(name))
             continue;
         seen << name;

@@ -85,7 +85,7 @@ QString ComponentDataLine(const TRorazodComp& comp, int item)
     const TData* d = comp.GetData(item);
     if (!d)
         return {};
-    QString line = d->Name.trimmed().isEmpty() ? QStringLiteral("?") : d->Name.trimmed();
+    QString line = d->Name.get().trimmed().isEmpty() ? QStringLiteral("?") : d->Name.get().trimmed();
     QString value = comp.GetDataText(item).trimmed();
     if (value.endsWith(u'.'))
         value.chop(1);
@@ -101,7 +101,7 @@ QString ComponentNodeLine(const TRorazodComp& comp, int node)
     const TNode* n = comp.GetNode(node);
     if (!n)
         return {};
-    QString line = n->Name.trimmed().isEmpty() ? QStringLiteral("?") : n->Name.trimmed();
+    QString line = n->Name.get().trimmed().isEmpty() ? QStringLiteral("?") : n->Name.get().trimmed();
     const bool blankDeck = n->DeckName.size() == 6 && n->DeckName.trimmed().isEmpty();
     if (n->Ground != 0 || blankDeck)
         line += QStringLiteral(" / GROUND");
@@ -278,7 +278,7 @@ void CompressFormLogic::AddData()
     GrpDataIndex = int(GrpData.size()) - 1;
     auto copy = std::make_unique<TData>();
     copy->Assign(*c->GetData(item));
-    if (c->Kind == kSourceKind && copy->Unit.trimmed().toUpper() == QLatin1String("SOURCE"))
+    if (c->Kind == kSourceKind && copy->Unit.get().trimmed().toUpper() == QLatin1String("SOURCE"))
         copy->Unit = c->GetDataValue(1) < 0 ? QStringLiteral("Ampere") : QStringLiteral("Volt");
     work_->Data.Add(std::move(copy));
     DataDelEnabled = true;

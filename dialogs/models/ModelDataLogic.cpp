@@ -91,7 +91,7 @@ void ModelDataFormLogic::LoadForm(bool withData, bool withNodes)
     TRorazodModel& m = model();
     ModelsVisible = true;
     UseAsText = m.UseAs.text();
-    SourceText = m.SupportName.left(kNameLength);
+    SourceText = m.SupportName.get().left(kNameLength);
     ProtectChecked = m.IsProtected();
     WritePanelVisible = m.Kind == kModelWriteKind || m.Kind == kComtradeKind;
     ZonesVisible = KindKey.compare(QLatin1String("W1RELAY21P"), Qt::CaseInsensitive) == 0;
@@ -173,7 +173,7 @@ void ModelDataFormLogic::EditModelClick()
         return;
     c.DataString = text;
     EditorPos = pos;
-    SourceText = c.SupportName.left(kNameLength);
+    SourceText = c.SupportName.get().left(kNameLength);
     if (headerOf(c.DataString) == h1)
         return;
     showModelName();

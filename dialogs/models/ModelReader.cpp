@@ -263,7 +263,7 @@ bool TModelReader::ModelHeaderModified(const TTemplate& t, const TRorazodComp& m
     for (int i = 0; i < t.DataCount(); ++i) {
         const TData* d = model.Data.GetItem(i);
         const SUPData& s = t.Data[size_t(i)];
-        if (s.Name.text().toUpper() != d->Name.toUpper())
+        if (s.Name.text().toUpper() != d->Name.get().toUpper())
             return true;
         // The component keeps its values in single precision.
         if (float(s.Default) != d->GetStoredValue())
@@ -272,7 +272,7 @@ bool TModelReader::ModelHeaderModified(const TTemplate& t, const TRorazodComp& m
     for (int j = 0; j < t.NodeCount(); ++j) {
         const TNode* n = model.Nodes.GetItem(j);
         const SUPNode& s = t.Nodes[size_t(j)];
-        if (s.Name.text().toUpper() != n->Name.toUpper() || s.NumPhases != n->NumPhases)
+        if (s.Name.text().toUpper() != n->Name.get().toUpper() || s.NumPhases != n->NumPhases)
             return true;
     }
     return false;

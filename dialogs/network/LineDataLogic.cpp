@@ -136,12 +136,12 @@ void LineDataFormLogic::IlineClick(int index)
         const TData* item = c.GetData(DataIndex[r]);
         if (!item)
             continue;
-        const QString unit = item->Unit.trimmed();
+        const QString unit = item->Unit.get().trimmed();
         if (unit == QLatin1String("ZA")) {
-            DataRows[r - 1].c0 = QLatin1String(prefixA[i]) + item->Name.mid(1);
+            DataRows[r - 1].c0 = QLatin1String(prefixA[i]) + item->Name.get().mid(1);
             DataRows[r - 1].c1 = unitA[i];
         } else if (unit == QLatin1String("ZB")) {
-            DataRows[r - 1].c0 = QLatin1String(prefixB[i]) + item->Name.mid(1);
+            DataRows[r - 1].c0 = QLatin1String(prefixB[i]) + item->Name.get().mid(1);
             DataRows[r - 1].c1 = unitB[i];
         }
     }

@@ -139,7 +139,7 @@ void SourceDataFormLogic::LoadData()
     const bool current = EditedComp->GetDataValue(1) < 0;
     for (size_t r = 1; r <= DataRows.size() && r < DataIndex.size(); ++r) {
         const TData* item = EditedComp->GetData(DataIndex[r]);
-        if (!item || !item->Unit.trimmed().contains(QLatin1String("SOURCE")))
+        if (!item || !item->Unit.get().trimmed().contains(QLatin1String("SOURCE")))
             continue;
         QString& unit = DataRows[r - 1].c1;
         const qsizetype at = unit.indexOf(QLatin1String("SOURCE"));

@@ -85,7 +85,7 @@ bool SelectionDataLogic::Prepare()
     TypeNames = QStringList(types.begin(), types.end());
     TypeNames.sort();
     for (int p = 1; p <= NumCut; ++p) {
-        RowNames << op_->GetData(p)->Name.trimmed();
+        RowNames << op_->GetData(p)->Name.get().trimmed();
         Values << op_->GetDataText(p);
     }
     la_ = laNone;
@@ -132,7 +132,7 @@ bool SelectionDataLogic::CheckRow(int r, bool report)
     if (report) {
         if (outOfRange)
             ShowError2(ui_,
-                       QStringLiteral("\"") + item.Name.trimmed() + QStringLiteral("\" data value out of range (") +
+                       QStringLiteral("\"") + item.Name.get().trimmed() + QStringLiteral("\" data value out of range (") +
                            limitText(item.Min) + QStringLiteral("..") + limitText(item.Max) + QStringLiteral(")."),
                        QStringLiteral("Select <Objects/Edit Component> to specify a new range."));
         else

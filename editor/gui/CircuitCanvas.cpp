@@ -402,7 +402,7 @@ bool outsideOf(const TRorazodObject& o, const Rect& exposed)
     Rect r{e.Left - kReach, e.Top - kReach, e.Right + kReach, e.Bottom + kReach};
     if (!c.Caption.isEmpty()) {
         const QPoint p = c.Pos + c.CapPos;
-        const int w = kReach + kCaptionChar * int(c.Caption.size());
+        const int w = kReach + kCaptionChar * int(c.Caption.get().size());
         r = r.United(Rect{p.x() - w, p.y() - w, p.x() + w, p.y() + w});
     }
     return !r.Intersects(exposed);

@@ -643,7 +643,7 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
         return;
     if (!comp.OutputEnable)
         comp.Output = 0;
-    comp.Caption = comp.Caption.trimmed();
+    comp.Caption = comp.Caption.get().trimmed();
     comp.SetDataCount(t->DataCount());
     comp.HighPrecision = t->HighPrecision != 0;
     comp.Nonlinear = t->Nonlinear != 0;

@@ -341,7 +341,7 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.Angle = int16_t(comp.Angle);
     r.Flip = comp.FlipLR;
     r.Order = int16_t(comp.Order);
-    r.IdLabel = comp.Caption.left(12);
+    r.IdLabel = comp.Caption.get().left(12);
     r.LabelPos = comp.CapPos;
     r.Comment = comp.Comment.left(78);
     if (const auto* m = dynamic_cast<const TRorazodModel*>(&comp)) {

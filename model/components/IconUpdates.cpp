@@ -175,7 +175,7 @@ void TRorazodSwitch::UpdateIcon()
 {
     const double tMax = caseEndTime(*this);
     auto within = [tMax](double t) { return t >= 0 && t < tMax; };
-    if (SupportName == QLatin1String("TSWITCH")) {
+    if (SupportName.get() == QLatin1String("TSWITCH")) {
         const double tc = GetDataValue(1), to = GetDataValue(2);
         hide(*this, tagRange(4, 8));
         show(*this, tags({tc >= 0 ? 5 : 4}));
@@ -187,7 +187,7 @@ void TRorazodSwitch::UpdateIcon()
         const double t4 = GetDataValue(4);
         if (within(tc) || (t4 > 0 && t4 < tMax))
             show(*this, tags({8}));
-    } else if (SupportName == QLatin1String("SWIT_3XT") && Image.Icon().IsVector &&
+    } else if (SupportName.get() == QLatin1String("SWIT_3XT") && Image.Icon().IsVector &&
                Image.Icon().Elements.Count() >= 9) {
         for (int i = 1; i <= 3; ++i) {
             const double tc = GetDataValue(2 * i - 1), to = GetDataValue(2 * i);
@@ -211,17 +211,17 @@ void TRorazodStatSyst::UpdateIcon()
 
 void TRorazodSource::UpdateIcon()
 {
-    if (SupportName != QLatin1String("TRAPCHRG")) {
+    if (SupportName.get() != QLatin1String("TRAPCHRG")) {
         const bool negative = GetDataValue(1) < 0;
         Image.ShowHideTags(tags({negative ? 2 : 1}), tags({negative ? 1 : 2}));
         if (!Image.Icon().IsVector) {
-            if (negative && Caption == QLatin1String("U"))
+            if (negative && Caption.get() == QLatin1String("U"))
                 Caption = QStringLiteral("I");
-            else if (!negative && Caption == QLatin1String("I"))
+            else if (!negative && Caption.get() == QLatin1String("I"))
                 Caption = QStringLiteral("U");
         }
     }
-    if (SupportName == QLatin1String("ACSOURCE") || SupportName == QLatin1String("ACSRCMOD")) {
+    if (SupportName.get() == QLatin1String("ACSOURCE") || SupportName.get() == QLatin1String("ACSRCMOD")) {
         const bool p = roundData(*this, 20) != 0, q = roundData(*this, 18) != 0;
         if (p && q)
             Image.ShowHideTags(tags({5, 7}), tags({3, 4, 6}));
@@ -262,7 +262,7 @@ void TRorazodUM::UpdateIcon()
 
 void TRorazodTorvaneI::UpdateIcon()
 {
-    if (SupportName != QLatin1String("UMIND"))
+    if (SupportName.get() != QLatin1String("UMIND"))
         return;
     const bool on = GetDataValue(21) == 0;
     enableNode(*this, 2, on);
@@ -334,7 +334,7 @@ void TRorazodTACS::UpdateIcon()
 
 void TRorazodSatTrafo::UpdateIcon()
 {
-    if (SupportName == QLatin1String("SATTRAFO")) {
+    if (SupportName.get() == QLatin1String("SATTRAFO")) {
         struct Row {
             std::initializer_list<int> show, hide;
         };
@@ -354,7 +354,7 @@ void TRorazodSatTrafo::UpdateIcon()
         }
         if (!third)
             hide(*this, tags({1, 4, 7, 10, 13, 16}));
-    } else if (SupportName == QLatin1String("SATTRAFO1") && Image.Icon().IsVector &&
+    } else if (SupportName.get() == QLatin1String("SATTRAFO1") && Image.Icon().IsVector &&
                Image.Icon().Elements.Count() >= 50 &&
                Image.Icon().Elements.GetItem(48)->type() == TIconElement::Type::Shape &&
                Image.Icon().Elements.GetItem(49)->type() == TIconElement::Type::Shape) {

@@ -264,7 +264,7 @@ int TRorazodShape::HitTest(ObjectCanvas& g, QPoint p, int& part, int size)
 
 bool HitCaptionLabel(TRorazodObject& obj, ObjectCanvas& g, QPoint p, int& index)
 {
-    if (obj.Caption.trimmed().isEmpty() || !obj.GetLabelRect(g, 0).Contains(p))
+    if (obj.Caption.get().trimmed().isEmpty() || !obj.GetLabelRect(g, 0).Contains(p))
         return false;
     index = 0;
     return true;

@@ -513,7 +513,7 @@ TEST(Run_actions_window_runs, TheSameNameQuestionIsAskedOncePerRun)
         doc.PlacePoint = base + QPoint(0, 120 * i);
         e.w->placing().AddComponentFromFile(QStringLiteral("RESISTOR.SUP"), QString(), true);
         auto* r = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
-        ASSERT_TRUE(r && r->SupportName == QLatin1String("RESISTOR"));
+        ASSERT_TRUE(r && r->SupportName.get() == QLatin1String("RESISTOR"));
         r->GetNode(1)->DeckName = QStringLiteral("RECV");
         r->GetNode(1)->UserNamed = true;
         // Fed from the source's node: a floating RECV would bring the

@@ -334,7 +334,7 @@ TEST(Decorations, StreamsOfEveryVersionLoad)
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->Text, "note");
         EXPECT_EQ(t->TextFont.Name, "Arial");
-        EXPECT_EQ(t->Caption, "note");
+        EXPECT_EQ(t->Caption.get(), "note");
         auto* s = dynamic_cast<TRorazodShape*>(c.list.GetItem(1));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->GetPoint(2), QPoint(110, 70));

@@ -571,7 +571,7 @@ TEST(legacy_read, SupportFilesThatNoLongerExistAreMapped)
             EXPECT_EQ(c->GetData(row.firstDefined)->Name, QStringLiteral("D%1").arg(row.firstDefined));
             EXPECT_EQ(c->GetDataValue(1), 2.0);
         } else {
-            EXPECT_EQ(c->GetNode(7)->Name, "N7");
+            EXPECT_EQ(c->GetNode(7)->Name.get(), "N7");
         }
     }
     // The generator transformer of version 768: winding codes become the
@@ -589,14 +589,14 @@ TEST(legacy_read, SupportFilesThatNoLongerExistAreMapped)
     CircuitDocument doc(ui);
     ASSERT_TRUE(ReadOldProjectStream(doc, V768Stream({g}), true, true, nullptr));
     TRorazodComp* c = CompAt(doc, 0);
-    EXPECT_EQ(c->SupportName, "SATTRAFO");
+    EXPECT_EQ(c->SupportName.get(), "SATTRAFO");
     EXPECT_EQ(c->GetDataValue(8), 2000.0);
     EXPECT_EQ(c->GetDataValue(12), 2000.0 + 60.0);
     EXPECT_EQ(c->GetDataValue(16), 1000.0 + 210.0);
-    EXPECT_EQ(c->GetData(3)->Name, "D3");
-    EXPECT_EQ(c->GetData(3)->Unit, "U3");
+    EXPECT_EQ(c->GetData(3)->Name.get(), "D3");
+    EXPECT_EQ(c->GetData(3)->Unit.get(), "U3");
     EXPECT_EQ(c->GetData(3)->Digits, 7);
-    EXPECT_EQ(c->GetNode(2)->Name, "N2");
+    EXPECT_EQ(c->GetNode(2)->Name.get(), "N2");
 }
 
 TEST(legacy_read, SwitchMachineAndProbeRecords)
@@ -630,8 +630,8 @@ TEST(legacy_read, SwitchMachineAndProbeRecords)
     EXPECT_EQ(t->GetDataValue(3), 5.0);
     EXPECT_EQ(t->GetDataValue(4), 0.3);
     EXPECT_EQ(t->GetDataValue(5), 0.4);
-    EXPECT_EQ(t->GetData(4)->Name, "T-recl");
-    EXPECT_EQ(t->GetData(5)->Unit, "s");
+    EXPECT_EQ(t->GetData(4)->Name.get(), "T-recl");
+    EXPECT_EQ(t->GetData(5)->Unit.get(), "s");
     ASSERT_EQ(t->Nonlin.Count(), 2);
     EXPECT_EQ(t->Nonlin.Values[1].Text.toDouble(), 8.0);
     auto* m = dynamic_cast<TRorazodSM*>(CompAt(doc, 1));
@@ -693,7 +693,7 @@ TEST(legacy_read, SwitchMachineAndProbeRecords)
     EXPECT_EQ(probe->FontSize, 9);
     ASSERT_EQ(probe->DataCount(), 3);
     EXPECT_EQ(probe->GetDataValue(1), 2.5);
-    EXPECT_EQ(probe->GetData(2)->Name, "Freq");
+    EXPECT_EQ(probe->GetData(2)->Name.get(), "Freq");
     // Written back: 33 records, the display code 1 + ScreenFormat.
     ComponentToObjectV50(ui, *probe, r);
     EXPECT_EQ(r.NumData, 33);
@@ -1230,8 +1230,8 @@ TEST(legacy_read, LineCableSectionsOfEveryLayout)
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->Kind, 37);
         EXPECT_EQ(b->Kind, row.secondKind);
-        EXPECT_EQ(a->SupportName, "LCC");
-        EXPECT_EQ(b->SupportName, row.secondKind == 53 ? "LCC_" : "LCC");
+        EXPECT_EQ(a->SupportName.get(), "LCC");
+        EXPECT_EQ(b->SupportName.get(), row.secondKind == 53 ? "LCC_" : "LCC");
         EXPECT_EQ(a->Id, "LINE1");
         EXPECT_EQ(a->Template, row.firstTemplate);
         // The section from the ".qlc" record, the conductors from the data
@@ -1245,8 +1245,8 @@ TEST(legacy_read, LineCableSectionsOfEveryLayout)
         const char* units[3] = {"m", "Hz", "ohm*m"};
         const double values[3] = {1500.0, 50.0, 100.0};
         for (int i = 1; i <= 3; ++i) {
-            EXPECT_EQ(a->GetData(i)->Name, names[i - 1]);
-            EXPECT_EQ(a->GetData(i)->Unit, units[i - 1]);
+            EXPECT_EQ(a->GetData(i)->Name.get(), names[i - 1]);
+            EXPECT_EQ(a->GetData(i)->Unit.get(), units[i - 1]);
             EXPECT_EQ(a->GetDataValue(i), values[i - 1]);
         }
         EXPECT_EQ(b->GetDataValue(1), row.secondLength);

@@ -373,9 +373,9 @@ TEST(UndoRedo, FlipAndEditLabelAreTheirOwnInverse)
     c->Caption = "R2";
     w.undo.Commit();
     w.undo.Undo();
-    EXPECT_EQ(c->Caption, "R1");
+    EXPECT_EQ(c->Caption.get(), "R1");
     w.undo.Redo();
-    EXPECT_EQ(c->Caption, "R2");
+    EXPECT_EQ(c->Caption.get(), "R2");
 }
 
 // Random edit sequences over texts: undo all gives the first stream back,

@@ -379,7 +379,7 @@ TEST_F(LibraryModels, ThreePhaseRecorderTextAndElementReadTheSameInputs)
     top.AddObject(rec);
     rec->LoadSupport(QStringLiteral("COMTRADE.sup"), QPoint(100, 100), false, true);
     ASSERT_EQ(rec->NodeCount(), 12);
-    EXPECT_EQ(rec->GetNode(7)->Name.trimmed(), QStringLiteral("D1"));
+    EXPECT_EQ(rec->GetNode(7)->Name.get().trimmed(), QStringLiteral("D1"));
     rec->SetDataValue(2, 2);
     rec->SetDataValue(3, 1);
     for (int n = 1; n <= rec->NodeCount(); ++n) {

@@ -518,7 +518,7 @@ Case Build(const Family& family, const Check& check, int serial) {
         if (role == 'I')
             continue;
         const std::vector<std::string> phases = Circuit::Phases(*m, n);
-        member << ' ' << m->GetNode(n)->Name.toStdString() << '=';
+        member << ' ' << m->GetNode(n)->Name.get().toStdString() << '=';
         for (std::size_t p = 0; p < phases.size(); ++p) {
             member << (p ? "," : "") << (phases[p].empty() ? "-" : phases[p]);
             if (!phases[p].empty())
@@ -568,7 +568,7 @@ Case BuildControl(const Family& family, const ControlCheck& check, int serial) {
         ref << "member " << TRorazodComp::BareSupportName(m.SupportName).toUpper().toStdString() << "\nnodes";
         for (int n = 1; n <= m.NodeCount(); ++n) {
             const std::vector<std::string> phases = Circuit::Phases(m, n);
-            ref << ' ' << m.GetNode(n)->Name.toStdString() << '=' << (phases.empty() || phases[0].empty() ? "-" : phases[0]);
+            ref << ' ' << m.GetNode(n)->Name.get().toStdString() << '=' << (phases.empty() || phases[0].empty() ? "-" : phases[0]);
         }
         ref << "\ndata";
         for (int i = 1; i <= m.DataCount(); ++i)

@@ -101,7 +101,7 @@ protected:
         for (const auto& [item, value] : k.data) {
             int at = 0;
             for (int i = 1; i <= c->DataCount(); ++i)
-                if (c->GetData(i)->Name.compare(QLatin1String(item), Qt::CaseInsensitive) == 0)
+                if (c->GetData(i)->Name.get().compare(QLatin1String(item), Qt::CaseInsensitive) == 0)
                     at = i;
             ASSERT_GT(at, 0) << k.name << ": no item " << item;
             c->SetDataValue(at, value);

@@ -486,7 +486,7 @@ TEST_F(StandardLibrary, ThePhasorAndRelayBlocksFitTheirElements)
         }
         int start = 0;
         for (int d = 1; d <= c->DataCount(); ++d)
-            if (c->GetData(d)->Name.trimmed().toUpper() == QStringLiteral("TSTART"))
+            if (c->GetData(d)->Name.get().trimmed().toUpper() == QStringLiteral("TSTART"))
                 start = d;
         if (start > 0)
             c->SetDataValue(start, 0.125);

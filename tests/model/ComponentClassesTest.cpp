@@ -458,7 +458,7 @@ TEST_F(ComponentClasses, UniversalMachineDataUpgradeFrom36To42Values)
             EXPECT_EQ(um.GetDataValue(30), 130);
             EXPECT_EQ(um.GetDataValue(37), 0);
         }
-        EXPECT_EQ(um.GetData(40)->Name, "N40");
+        EXPECT_EQ(um.GetData(40)->Name.get(), "N40");
         // Already current: unchanged.
         const QByteArray before = test::record(um);
         um.UpgradeData();

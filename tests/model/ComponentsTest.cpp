@@ -437,7 +437,7 @@ TEST(Components, EditCompWorksOnACopy)
     });
     EXPECT_FALSE(c->EditData());
     EXPECT_DOUBLE_EQ(c->GetDataValue(1), 1);
-    EXPECT_EQ(c->Caption, QString());
+    EXPECT_EQ(c->Caption.get(), QString());
     confirm = true;
     EXPECT_TRUE(c->EditData());
     EXPECT_DOUBLE_EQ(c->GetDataValue(1), 99);

@@ -71,9 +71,9 @@ QByteArray iconBytes(const TRorazodComp& c)
     c.Image.Icon().SaveToStream(b);
     QByteArray out = b.data();
     for (int n = 1; n <= c.NodeCount(); ++n)
-        out += QByteArray::number(c.GetNode(n)->Enabled) + c.GetNode(n)->Name.toUtf8() +
+        out += QByteArray::number(c.GetNode(n)->Enabled) + c.GetNode(n)->Name.get().toUtf8() +
                QByteArray::number(c.GetNode(n)->NumPhases);
-    return out + c.Caption.toUtf8();
+    return out + c.Caption.get().toUtf8();
 }
 
 struct Row {
@@ -201,10 +201,10 @@ TEST_F(IconUpdate, SourcesSystemsDiodesLoadFlowAndAdditionalCards)
     bitmap.Caption = "U";
     bitmap.SetDataValue(1, -2);
     bitmap.UpdateIcon();
-    EXPECT_EQ(bitmap.Caption, "I");
+    EXPECT_EQ(bitmap.Caption.get(), "I");
     bitmap.SetDataValue(1, 0);
     bitmap.UpdateIcon();
-    EXPECT_EQ(bitmap.Caption, "U");
+    EXPECT_EQ(bitmap.Caption.get(), "U");
 
     for (const double units : {1.0, 3.0}) {
         TRorazodStatSyst s(&c.list);
@@ -428,18 +428,18 @@ TEST_F(IconUpdate, PiLineRebuiltFromItsSupportFile)
         ASSERT_EQ(l.NodeCount(), 2 * cond);
         ASSERT_EQ(l.Image.Icon().Elements.Count(), 2 + cond);
         if (!single) {
-            EXPECT_EQ(l.GetNode(1)->Name, "IN1-3");
-            EXPECT_EQ(l.GetNode(2)->Name, "IN4-6");
-            EXPECT_EQ(l.GetNode(3)->Name, "OUT1-3");
-            EXPECT_EQ(l.GetNode(4)->Name, "OUT4-6");
+            EXPECT_EQ(l.GetNode(1)->Name.get(), "IN1-3");
+            EXPECT_EQ(l.GetNode(2)->Name.get(), "IN4-6");
+            EXPECT_EQ(l.GetNode(3)->Name.get(), "OUT1-3");
+            EXPECT_EQ(l.GetNode(4)->Name.get(), "OUT4-6");
             EXPECT_EQ(l.GetNode(1)->Position, QPoint(-20, -10));
             EXPECT_EQ(l.GetNode(4)->Position, QPoint(20, 10));
             EXPECT_EQ(l.GetNode(4)->NumPhases, 3);
             EXPECT_EQ(static_cast<const TIconShape*>(l.Image.Icon().Elements.GetItem(0))->PenWidth, 3);
             EXPECT_EQ(l.Image.Icon().BRect, (IconRect{-20, -20, 20, 20}));
         } else {
-            EXPECT_EQ(l.GetNode(6)->Name, "IN6");
-            EXPECT_EQ(l.GetNode(12)->Name, "OUT6");
+            EXPECT_EQ(l.GetNode(6)->Name.get(), "IN6");
+            EXPECT_EQ(l.GetNode(12)->Name.get(), "OUT6");
             EXPECT_EQ(l.GetNode(12)->Position, QPoint(20, 40));
             EXPECT_EQ(l.Image.Icon().BRect.Bottom, 40);
         }

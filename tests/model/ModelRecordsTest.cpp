@@ -100,7 +100,7 @@ TEST(SharedText, CopiesShareUntilOneIsReplaced)
     EXPECT_TRUE(a.SharesWith(b));
     b = QStringLiteral("mH");
     EXPECT_FALSE(a.SharesWith(b));
-    EXPECT_EQ(a, "Ohm");
+    EXPECT_EQ(a.get(), "Ohm");
     EXPECT_EQ(b, QStringLiteral("mH"));
     // A text held once is replaced where it stands.
     const QString& held = b;
@@ -111,22 +111,23 @@ TEST(SharedText, CopiesShareUntilOneIsReplaced)
     EXPECT_TRUE(b.get().isEmpty());
     b = QString();
     EXPECT_FALSE(a.SharesWith(b));
-    EXPECT_EQ(a, "Ohm");
+    EXPECT_EQ(a.get(), "Ohm");
 }
+
+template <class T>
+constexpr bool comparesWith = requires(const TSharedText& s, const T& t) { s == t; };
 
 TEST(SharedText, ReadsAndComparesAsItsText)
 {
     const TSharedText t = QStringLiteral("From");
-    EXPECT_TRUE(t == QLatin1String("From"));
-    EXPECT_TRUE(t == QStringView(u"From"));
+    EXPECT_TRUE(t.get() == QLatin1String("From"));
     EXPECT_TRUE(QStringLiteral("From") == t);
-    EXPECT_TRUE(t != "To");
-    EXPECT_EQ(t + QLatin1Char('1'), "From1");
-    EXPECT_EQ(QLatin1String("<") + t + ">", "<From>");
-    EXPECT_EQ(t.left(2), "Fr");
-    EXPECT_EQ(t.toUpper(), "FROM");
-    EXPECT_TRUE(TSharedText() == QString());
-    EXPECT_TRUE(TSharedText("A") < TSharedText("B"));
+    EXPECT_TRUE(t == TSharedText("From"));
+    EXPECT_FALSE(t == TSharedText("To"));
+    EXPECT_TRUE(TSharedText() == TSharedText(QString()));
+    // A text of another kind is compared through get(): no holder is made
+    // behind the comparison's back.
+    static_assert(!comparesWith<const char*> && !comparesWith<QLatin1String> && comparesWith<TSharedText>);
 }
 
 TEST(ZeroDefaultValue, TheNumberZeroIsTheDefaultAndOthersAreKept)

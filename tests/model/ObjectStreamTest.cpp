@@ -197,9 +197,9 @@ TEST(ObjectStream, ComponentFieldsAreReadAsStored)
     ASSERT_TRUE(load(gold("comp.bin"), c.list).ok);
     auto* comp = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
     ASSERT_NE(comp, nullptr);
-    EXPECT_EQ(comp->SupportName, "RLC");  // standard: bare and upper case
+    EXPECT_EQ(comp->SupportName.get(), "RLC");  // standard: bare and upper case
     EXPECT_EQ(comp->Id, "R1");
-    EXPECT_EQ(comp->Caption, "load");
+    EXPECT_EQ(comp->Caption.get(), "load");
     EXPECT_EQ(comp->Comment, "a resistor");
     EXPECT_EQ(comp->Order, 3);
     EXPECT_EQ(comp->Password, QByteArray("pw\x00\xff", 4));
@@ -209,7 +209,7 @@ TEST(ObjectStream, ComponentFieldsAreReadAsStored)
     EXPECT_FLOAT_EQ(comp->GetData(1)->Max, 1e6f);
     EXPECT_EQ(comp->GetData(2)->Value.Kind, TValue::vkVariable);
     ASSERT_EQ(comp->NodeCount(), 2);
-    EXPECT_EQ(comp->GetNode(1)->Name, "From");
+    EXPECT_EQ(comp->GetNode(1)->Name.get(), "From");
     EXPECT_EQ(comp->GetNode(2)->NumPhases, 3);
     ASSERT_TRUE(comp->Nonlinear);
     EXPECT_EQ(comp->Nonlin.Count(), 4);
@@ -235,19 +235,19 @@ TEST(ObjectStream, ComponentsReadFromOneStreamShareTheirRepeatedTexts)
     const auto* b = dynamic_cast<TRorazodComp*>(c.list.GetItem(1));
     const auto* other = dynamic_cast<TRorazodComp*>(alone.list.GetItem(0));
     ASSERT_TRUE(a && b && other);
-    EXPECT_EQ(a->SupportName.constData(), b->SupportName.constData());
+    EXPECT_EQ(a->SupportName.get().constData(), b->SupportName.get().constData());
     EXPECT_EQ(a->Help.constData(), b->Help.constData());
     EXPECT_EQ(a->DataString.constData(), b->DataString.constData());
-    EXPECT_EQ(a->GetData(1)->Name.constData(), b->GetData(1)->Name.constData());
+    EXPECT_EQ(a->GetData(1)->Name.get().constData(), b->GetData(1)->Name.get().constData());
     EXPECT_EQ(a->GetData(1)->Value.Text.constData(), b->GetData(1)->Value.Text.constData());
-    EXPECT_EQ(a->GetNode(1)->Name.constData(), b->GetNode(1)->Name.constData());
+    EXPECT_EQ(a->GetNode(1)->Name.get().constData(), b->GetNode(1)->Name.get().constData());
     // The table lives only for one read: nothing is shared across streams.
-    EXPECT_NE(a->SupportName.constData(), other->SupportName.constData());
+    EXPECT_NE(a->SupportName.get().constData(), other->SupportName.get().constData());
     // The component's own name is not kept in the table.
     EXPECT_NE(a->Id.constData(), b->Id.constData());
     // Editing one copy leaves the other alone.
     auto* edited = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
-    edited->GetData(1)->Name = QLatin1Char('#') + edited->GetData(1)->Name.mid(1);
+    edited->GetData(1)->Name = QLatin1Char('#') + edited->GetData(1)->Name.get().mid(1);
     EXPECT_NE(a->GetData(1)->Name, b->GetData(1)->Name);
 }
 
@@ -257,7 +257,7 @@ TEST(ObjectStream, ProtectedDataStringIsStoredScrambled)
     ASSERT_TRUE(load(gold("protected.bin"), c.list).ok);
     auto* comp = dynamic_cast<TRorazodComp*>(c.list.GetItem(0));
     EXPECT_EQ(comp->DataString, "secret\r\ndata");
-    EXPECT_EQ(comp->SupportName, "MYRES.SUP");
+    EXPECT_EQ(comp->SupportName.get(), "MYRES.SUP");
     EXPECT_FALSE(save(c.list).contains("secret"));
     comp->Protected = false;
     EXPECT_TRUE(save(c.list).contains("secret\r\ndata"));
@@ -358,7 +358,7 @@ TEST(ObjectStream, PlaceholdersKeepTheirOwnFields)
     EXPECT_EQ(c.list.GetItem(1)->Class(), ObjClass::BCTRAN);
     EXPECT_EQ(c.list.GetItem(2)->Class(), ObjClass::XFMR);
     EXPECT_EQ(c.list.GetItem(4)->Class(), ObjClass::Text);
-    EXPECT_EQ(c.list.GetItem(4)->Caption, "t");
+    EXPECT_EQ(c.list.GetItem(4)->Caption.get(), "t");
     auto* lcc = dynamic_cast<TRorazodKeptComp*>(c.list.GetItem(0));
     ASSERT_NE(lcc, nullptr);
     // The flag byte, the use-as name, then the section.

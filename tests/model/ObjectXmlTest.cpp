@@ -149,9 +149,9 @@ TEST_F(ObjectXml, WrittenCircuitIsWellFormedAndReadsBack)
     ASSERT_EQ(d.list.Count(), 3);
     auto* r2 = dynamic_cast<TRorazodComp*>(d.list.GetItem(0));
     ASSERT_NE(r2, nullptr);
-    EXPECT_EQ(r2->SupportName, "RLC");
+    EXPECT_EQ(r2->SupportName.get(), "RLC");
     EXPECT_EQ(r2->Id, "R1");
-    EXPECT_EQ(r2->Caption, "load");
+    EXPECT_EQ(r2->Caption.get(), "load");
     EXPECT_EQ(r2->CapAngl, 90);
     EXPECT_EQ(r2->Pos, QPoint(300, 400));
     EXPECT_EQ(r2->GetDataText(1), "5");
@@ -194,7 +194,7 @@ TEST_F(ObjectXml, ComponentsOfOneKindShareTheirRepeatedTexts)
     }
     EXPECT_TRUE(a->GetData(1)->Unit.SharesWith(b->GetData(1)->Unit));
     a->GetData(1)->Unit = QStringLiteral("kOhm");
-    EXPECT_EQ(b->GetData(1)->Unit, "Ohm");
+    EXPECT_EQ(b->GetData(1)->Unit.get(), "Ohm");
     EXPECT_EQ(a->Id, "R1");
     EXPECT_EQ(b->Id, "R2");
 }
@@ -239,7 +239,7 @@ TEST_F(ObjectXml, MissingAttributesTakeTheirDefaultsAndLeftOutComponentsAreNamed
     ASSERT_EQ(c.list.Count(), 5);
 
     auto* bare = static_cast<TRorazodConn*>(c.list.GetItem(0));
-    EXPECT_EQ(bare->Caption, "bare");
+    EXPECT_EQ(bare->Caption.get(), "bare");
     EXPECT_EQ(bare->CapPos, QPoint(-10, -10));
     EXPECT_EQ(bare->End1, QPoint(0, 0));
     auto* w = static_cast<TRorazodConn*>(c.list.GetItem(1));
@@ -250,7 +250,7 @@ TEST_F(ObjectXml, MissingAttributesTakeTheirDefaultsAndLeftOutComponentsAreNamed
     EXPECT_FALSE(w->IsHidden());
 
     auto* r = static_cast<TRorazodComp*>(c.list.GetItem(2));
-    EXPECT_EQ(r->SupportName, "RLC");
+    EXPECT_EQ(r->SupportName.get(), "RLC");
     EXPECT_EQ(r->Pos, QPoint(2500, 2500));
     EXPECT_TRUE(r->Standard);
     EXPECT_EQ(r->GetNode(1)->DeckName, "N1");

@@ -69,11 +69,11 @@ TEST(Probe, SequencePhasorsMatchTheFortescueTransform)
             p->ScreenShow = uint8_t(128 + k);
             p->ScreenFormat = TRorazodProbe::sfMagnitude;
             p->UpdateScreenText();
-            EXPECT_NEAR(p->Caption.toDouble(), want[size_t(k)].first, 1e-9) << v[1] << " seq " << k;
+            EXPECT_NEAR(p->Caption.get().toDouble(), want[size_t(k)].first, 1e-9) << v[1] << " seq " << k;
             if (want[size_t(k)].first > 1e-9) {
                 p->ScreenFormat = TRorazodProbe::sfPolar;
                 p->UpdateScreenText();
-                const double angle = p->Caption.section(QChar(0x2220), 1).toDouble();
+                const double angle = p->Caption.get().section(QChar(0x2220), 1).toDouble();
                 EXPECT_NEAR(std::remainder(angle - want[size_t(k)].second, 360), 0, 1e-7) << v[1] << " seq " << k;
             }
         }
@@ -112,7 +112,7 @@ TEST(Probe, ScreenTextFollowsFormatTimeAndDivisor)
         p->ScreenFormat = k.format;
         p->TimeOnScreen = k.time;
         p->UpdateScreenText();
-        EXPECT_EQ(p->Caption.toStdString(), QString::fromUtf8(k.want).toStdString())
+        EXPECT_EQ(p->Caption.get().toStdString(), QString::fromUtf8(k.want).toStdString())
             << int(k.onScreen) << "/" << int(k.show) << "/" << int(k.format);
     }
     // A zero divisor becomes 1, stored back.
@@ -122,22 +122,22 @@ TEST(Probe, ScreenTextFollowsFormatTimeAndDivisor)
     p->ScreenFormat = 2;
     p->TimeOnScreen = false;
     p->UpdateScreenText();
-    EXPECT_EQ(p->Caption, "10.");
+    EXPECT_EQ(p->Caption.get(), "10.");
     EXPECT_EQ(p->GetDataValue(1), 1);
     // Rectangular with an imaginary part of exactly 0.
     p->ScreenFormat = 1;
     p->SetAngle(2, 0);
     p->UpdateScreenText();
-    EXPECT_EQ(p->Caption, "10.-j0.0");
+    EXPECT_EQ(p->Caption.get(), "10.-j0.0");
     // Control-system probes and damaged sequence numbers show nothing.
     p->ScreenShow = 131;
     p->UpdateScreenText();
-    EXPECT_EQ(p->Caption, "");
+    EXPECT_EQ(p->Caption.get(), "");
     TRorazodProbe* tacs = addProbe(c, 10, 1);
     tacs->Caption = "old";
     tacs->OnScreen = 1;
     tacs->UpdateScreenText();
-    EXPECT_EQ(tacs->Caption, "");
+    EXPECT_EQ(tacs->Caption.get(), "");
 }
 
 TEST(Probe, PhasesGrowOnSetAndReadZeroOutside)

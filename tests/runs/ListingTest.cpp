@@ -238,7 +238,7 @@ TEST(ListingRuns, LaterRunsReadOnlyTheEveryRunBlocks)
     EXPECT_TRUE(relay.WriteText.isEmpty());
     EXPECT_EQ(maxmin.WriteText, " max 1.5 min -1.5\r\n");
     // The extract's caption belongs to the run its data item 6 names.
-    EXPECT_EQ(extract.Caption, "before");
+    EXPECT_EQ(extract.Caption.get(), "before");
     EXPECT_EQ(extract.WriteText, "   1.234567   2.5\r\n   -3.75\r\n");
 }
 
@@ -261,7 +261,7 @@ TEST(ListingBlocks, BlocksReachTheirComponents)
     EXPECT_TRUE(relay51.WriteText.isEmpty());
     EXPECT_EQ(relay.WriteText, " relay 51I tripped at 0.0123\r\n relay 51I reset at 0.0456\r\n");
     EXPECT_TRUE(second.WriteText.isEmpty());
-    EXPECT_EQ(extract.Caption, "1.235\n2.5\n-3.75");
+    EXPECT_EQ(extract.Caption.get(), "1.235\n2.5\n-3.75");
     // The echoed card with '|' opens no WRITESCREEN block.
     EXPECT_TRUE(screen.Caption.isEmpty());
     EXPECT_TRUE(screen.WriteText.isEmpty());
@@ -306,10 +306,10 @@ TEST(ListingBlocks, ScreenExtractAndComtradeWriters)
     c.read(text);
     // The line after a header always belongs to the block, even an end line;
     // a writer model the table does not name gives its block to nobody.
-    EXPECT_EQ(screen.Caption, "first\nEND WRITE @WRITESCREEN 7\n");
+    EXPECT_EQ(screen.Caption.get(), "first\nEND WRITE @WRITESCREEN 7\n");
     EXPECT_EQ(screen.WriteText, "first\r\nEND WRITE @WRITESCREEN 7\r\n");
     // A lone value has no blank after it and is still the value.
-    EXPECT_EQ(one.Caption, "2.72");
+    EXPECT_EQ(one.Caption.get(), "2.72");
     // Three channels a line for the recorder's own support file.
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "a,b,c,d,\r\ne,");

@@ -60,7 +60,7 @@ void printNodes(TRorazodObjectList& root)
     TCompScan scan(root);
     while (const TRorazodComp* c = scan.Next()) {
         for (int n = 1; n <= c->NodeCount(); ++n) {
-            std::cout << c->SupportName.toLocal8Bit().constData() << " " << n;
+            std::cout << c->SupportName.get().toLocal8Bit().constData() << " " << n;
             const int phases = std::max(1, c->GetNodeNumPhases(n));
             for (int p = 1; p <= phases; ++p)
                 std::cout << " " << c->GetNodeName(n, p, false).toLocal8Bit().constData();

@@ -54,13 +54,13 @@ void dumpList(const TRorazodCustomList& list, int depth)
         std::cout << std::string(size_t(depth) * 2, ' ') << ObjClassName(o->Class()).toStdString();
         if (IsComponentClass(o->Class())) {
             const auto* c = static_cast<const TRorazodComp*>(o);
-            std::cout << " kind=" << int(c->Kind) << " support=" << c->SupportName.toStdString()
+            std::cout << " kind=" << int(c->Kind) << " support=" << c->SupportName.get().toStdString()
                       << " id=" << c->Id.toStdString() << " pos=" << c->Pos.x() << "," << c->Pos.y();
             for (int n = 1; n <= c->DataCount(); ++n)
-                std::cout << " " << c->GetData(n)->Name.toStdString() << "=" << c->GetDataText(n).toStdString();
+                std::cout << " " << c->GetData(n)->Name.get().toStdString() << "=" << c->GetDataText(n).toStdString();
         }
         if (!o->Caption.isEmpty())
-            std::cout << " caption=\"" << o->Caption.toStdString() << "\"";
+            std::cout << " caption=\"" << o->Caption.get().toStdString() << "\"";
         std::cout << "\n";
         if (const TRorazodObjectList* members = MemberListOf(const_cast<TRorazodObject*>(o)))
             dumpList(*members, depth + 1);

@@ -390,7 +390,7 @@ void THelpForm::CompHelp(const TRorazodComp& comp)
     const QByteArray own = toBytes(comp.Help);
     if (!own.trimmed().isEmpty() && own.trimmed() != library.trimmed())
         AppendRichText(own);
-    const QString txt = HlpFileDir + QString::fromStdString(ExtractBaseName(comp.SupportName.toStdString())) +
+    const QString txt = HlpFileDir + QString::fromStdString(ExtractBaseName(comp.SupportName.get().toStdString())) +
                         QStringLiteral(".txt");
     if (QFileInfo(txt).isFile()) {
         QFile f(txt);

@@ -978,7 +978,7 @@ void TLCC_DataForm::FillNodeGrid()
         QString phase = op_->GetNodePhaseText(k).left(3);
         if (phase.isEmpty())
             phase = QString::number(op_->GetNodeNumPhases(k));
-        auto* name = fixedItem(node->Name.left(12));
+        auto* name = fixedItem(node->Name.get().left(12));
         auto* ph = fixedItem(phase);
         auto* deck = new QTableWidgetItem(node->DeckName.left(6));
         const QColor colour = op_->IsNodeUserNamed(k) ? QColor(Qt::red) : QColor(Qt::black);

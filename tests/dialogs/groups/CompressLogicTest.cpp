@@ -149,7 +149,7 @@ TEST(Compress, SourceItemsTakeTheirUnitFromTheFirstValue)
         c.compress.AddData();
         c.compress.AddData();
         ASSERT_EQ(c.compress.Working()->DataCount(), 2);
-        EXPECT_EQ(c.compress.Working()->GetData(1)->Unit, QLatin1String(k.unit)) << k.first;
+        EXPECT_EQ(c.compress.Working()->GetData(1)->Unit.get(), QLatin1String(k.unit)) << k.first;
         EXPECT_EQ(c.compress.Working()->GetData(2)->Unit, QStringLiteral("Hz"));
         c.compress.Close();
     }

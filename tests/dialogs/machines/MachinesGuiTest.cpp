@@ -233,7 +233,7 @@ TEST(UMData, AnOldMachineWithSaturationRefusesFourCoilsUntilUpgraded)
         EXPECT_EQ(c.ui.messages()[0], "Too many rotor coils. Maximum 3!\nUpgrade to new format?");
         EXPECT_EQ(c.um->DataCount(), answer == ModalResult::Yes ? 42 : 36);
         if (answer == ModalResult::Yes) {
-            EXPECT_EQ(c.um->GetData(37)->Name, "R4");
+            EXPECT_EQ(c.um->GetData(37)->Name.get(), "R4");
             EXPECT_EQ(c.um->GetDataValue(1), 22);
         }
     }

@@ -220,7 +220,7 @@ TEST(PictData, APictureObjectCyclesItsCaptionAngleAndTakesItsOwnWidth)
         return true;
     }));
     EXPECT_EQ(pict.CapAngl, 0);
-    EXPECT_EQ(pict.Caption, "new");
+    EXPECT_EQ(pict.Caption.get(), "new");
     EXPECT_EQ(pict.Width, 40);
     EXPECT_EQ(pict.PictFlag, 1);
     EXPECT_EQ(pict.PictKind, 3);

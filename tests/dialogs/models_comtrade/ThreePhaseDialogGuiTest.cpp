@@ -73,7 +73,7 @@ TEST(ThreePhaseDialog, ARenamedNodeIsRedAndUserNamed)
     EXPECT_TRUE(c.sp->GetNode(2)->UserNamed);
     EXPECT_TRUE(c.sp->IsNodeUserNamed(2));
     EXPECT_EQ(c.sp->Order, 7);
-    EXPECT_EQ(c.sp->Caption, "split");
+    EXPECT_EQ(c.sp->Caption.get(), "split");
     EXPECT_EQ(c.sp->CapAngl, 90);
     EXPECT_FALSE(c.sp->Unopened);
 

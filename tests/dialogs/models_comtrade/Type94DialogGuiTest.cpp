@@ -85,7 +85,7 @@ TEST(Type94Dialog, AVariantSwitchKeepsDataAndExchangesOnlyTheHeader)
         EXPECT_EQ(l.NodeRows[1].c0, "SSV");
         return l.OkClick();
     }));
-    EXPECT_EQ(c.m->SupportName, "NTYPE94N");
+    EXPECT_EQ(c.m->SupportName.get(), "NTYPE94N");
     EXPECT_EQ(c.m->GetDataValue(1), 3);
     EXPECT_EQ(c.m->GetDataValue(2), 4);
     EXPECT_EQ(c.m->ModelVariant, 2);
@@ -134,7 +134,7 @@ TEST(Type94Dialog, AMissingVariantFileLeavesEverythingUnchanged)
         QString::fromStdString((testsupport::binaryDir() / "library" / "Rorazod.scl").string())));
     ASSERT_EQ(c.ui.messages().size(), 1);
     EXPECT_EQ(c.ui.messages()[0], "Support file nTYPE94NT.sup not found.");
-    EXPECT_EQ(c.m->SupportName, "NTYPE94T");
+    EXPECT_EQ(c.m->SupportName.get(), "NTYPE94T");
     EXPECT_EQ(c.m->DataString, kModel);
     EXPECT_EQ(c.m->NodeCount(), 2);
     c.m->Unopened = unopened;  // the only mark OK changes

@@ -240,13 +240,13 @@ TEST(ModelData, TheSourceChoiceSetsTheDefinitionsFileEvenWhenCancelled)
         ASSERT_TRUE(c.edit(*a, [&](ModelDataFormLogic& l) {
             l.ProButtonClick();
             EXPECT_EQ(l.SourceText, QLatin1String(k.shown));
-            EXPECT_EQ(l.EditedComp->SupportName, QLatin1String(k.support));
+            EXPECT_EQ(l.EditedComp->SupportName.get(), QLatin1String(k.support));
             return l.OkClick();
         }));
         ASSERT_EQ(c.ui.questions().size(), 1);
         EXPECT_EQ(c.ui.questions()[0].kind, ScriptedUiServices::Question::Kind::OpenFile);
         // OK stores the shown source.
-        EXPECT_EQ(a->SupportName, QLatin1String(k.shown));
+        EXPECT_EQ(a->SupportName.get(), QLatin1String(k.shown));
     }
 }
 

@@ -47,7 +47,7 @@ TEST(ConnFormLogic, PhaseIndexGivesLabelAndColour)
     EXPECT_EQ(PhaseColor(24), 0xE22B8Au);
     logic.Accept();
     EXPECT_EQ(conn.PhaseOffs, 26);
-    EXPECT_EQ(conn.Caption, "26");
+    EXPECT_EQ(conn.Caption.get(), "26");
 }
 
 TEST(ConnFormLogic, WhiteWireCancelledTakesItsPhaseColour)

@@ -170,7 +170,7 @@ TEST(SelectionData, MemberTypeDataGoesToEveryMemberOfThatType)
     }));
     EXPECT_EQ(edited, f.r1);
     EXPECT_EQ(f.r2->GetDataValue(1), 9);  // by position, not by name
-    EXPECT_EQ(f.r2->GetData(1)->Name, "R");
+    EXPECT_EQ(f.r2->GetData(1)->Name.get(), "R");
     EXPECT_EQ(f.c1->GetDataValue(1), 5);
 
     // Without a component there is nothing to prepare.

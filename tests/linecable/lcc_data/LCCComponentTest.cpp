@@ -589,8 +589,8 @@ TEST_F(LccIcon, NodePairsByPhaseCount)
             const TNode* in = l->GetNode(k);
             const TNode* out = l->GetNode(n + k);
             const bool three = QString::fromLatin1(row.in[size_t(k - 1)].first).contains('-');
-            EXPECT_EQ(in->Name, QLatin1String(row.in[size_t(k - 1)].first));
-            EXPECT_EQ(out->Name, QStringLiteral("OUT") + in->Name.mid(2));
+            EXPECT_EQ(in->Name.get(), QLatin1String(row.in[size_t(k - 1)].first));
+            EXPECT_EQ(out->Name, QStringLiteral("OUT") + in->Name.get().mid(2));
             EXPECT_EQ(in->Position, QPoint(-20, row.in[size_t(k - 1)].second));
             EXPECT_EQ(out->Position, QPoint(20, row.in[size_t(k - 1)].second));
             EXPECT_EQ(in->NumPhases, three ? 3 : 1);
@@ -654,7 +654,7 @@ TEST_F(LccIcon, StrokeModelAddsTheHitNode)
     l->SupportName = QStringLiteral("LCC_EGM");
     l->UpdateIcon();
     ASSERT_EQ(l->NodeCount(), 3);
-    EXPECT_EQ(l->GetNode(3)->Name, "HIT");
+    EXPECT_EQ(l->GetNode(3)->Name.get(), "HIT");
     EXPECT_EQ(l->GetNode(3)->Kind, 3);
     EXPECT_EQ(l->GetNode(3)->Position, QPoint(0, -20));
     const auto* wire = static_cast<const TIconShape*>(l->Image.Icon().Elements.GetItem(2));
