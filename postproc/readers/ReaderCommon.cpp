@@ -290,6 +290,32 @@ void transposeFloats(const unsigned char* p, std::size_t n, std::size_t numvar, 
 #if defined(__GNUC__)
 #define PP_WIDE_TRANSPOSE 1
 
+// Eight variables of eight records turned around in 256-bit registers:
+// out[k] holds the eight points of variable k.
+__attribute__((target("avx"), always_inline)) inline void turnEight(const unsigned char* b, std::size_t rs, __m256 out[8])
+{
+    const __m256 r0 = _mm256_loadu_ps(floats(b)), r1 = _mm256_loadu_ps(floats(b + rs));
+    const __m256 r2 = _mm256_loadu_ps(floats(b + 2 * rs)), r3 = _mm256_loadu_ps(floats(b + 3 * rs));
+    const __m256 r4 = _mm256_loadu_ps(floats(b + 4 * rs)), r5 = _mm256_loadu_ps(floats(b + 5 * rs));
+    const __m256 r6 = _mm256_loadu_ps(floats(b + 6 * rs)), r7 = _mm256_loadu_ps(floats(b + 7 * rs));
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+    const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    out[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    out[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    out[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    out[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    out[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    out[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    out[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    out[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
 // Eight variables of eight records turned around in the 256-bit registers
 // of processors that have them, written as eight points of each column;
 // the last records of the block (fewer than eight) are left to the caller.
@@ -304,27 +330,11 @@ __attribute__((target("avx"))) std::size_t transposeSinglesWide(const unsigned c
         const unsigned char* a = p + 4 * (j + 1);
         float* c = y + j * rows;
         for (std::size_t r = 0; r < whole; r += 8) {
-            const unsigned char* b = a + r * rs;
-            const __m256 r0 = _mm256_loadu_ps(floats(b)), r1 = _mm256_loadu_ps(floats(b + rs));
-            const __m256 r2 = _mm256_loadu_ps(floats(b + 2 * rs)), r3 = _mm256_loadu_ps(floats(b + 3 * rs));
-            const __m256 r4 = _mm256_loadu_ps(floats(b + 4 * rs)), r5 = _mm256_loadu_ps(floats(b + 5 * rs));
-            const __m256 r6 = _mm256_loadu_ps(floats(b + 6 * rs)), r7 = _mm256_loadu_ps(floats(b + 7 * rs));
-            const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-            const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-            const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
-            const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
-            const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-            const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-            const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-            const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-            _mm256_storeu_ps(c + r, _mm256_permute2f128_ps(u0, u4, 0x20));
-            _mm256_storeu_ps(c + rows + r, _mm256_permute2f128_ps(u1, u5, 0x20));
-            _mm256_storeu_ps(c + 2 * rows + r, _mm256_permute2f128_ps(u2, u6, 0x20));
-            _mm256_storeu_ps(c + 3 * rows + r, _mm256_permute2f128_ps(u3, u7, 0x20));
-            _mm256_storeu_ps(c + 4 * rows + r, _mm256_permute2f128_ps(u0, u4, 0x31));
-            _mm256_storeu_ps(c + 5 * rows + r, _mm256_permute2f128_ps(u1, u5, 0x31));
-            _mm256_storeu_ps(c + 6 * rows + r, _mm256_permute2f128_ps(u2, u6, 0x31));
-            _mm256_storeu_ps(c + 7 * rows + r, _mm256_permute2f128_ps(u3, u7, 0x31));
+            __m256 v[8];
+            turnEight(a + r * rs, rs, v);
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps(c + k * rows + r, v[k]);
         }
         for (std::size_t k = 0; k < 8; ++k)
             for (std::size_t r = whole; r < (n & ~std::size_t(3)); ++r)
@@ -336,6 +346,96 @@ __attribute__((target("avx"))) std::size_t transposeSinglesWide(const unsigned c
 bool wideRegisters()
 {
     static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// Sixteen records from b on, eight variables each: v[k] holds the sixteen
+// points of variable k.
+__attribute__((target("avx512f"), always_inline)) inline void turnSixteen(const unsigned char* b, std::size_t rs,
+                                                                          __m512 v[8])
+{
+    __m256 lo[8], hi[8];
+    turnEight(b, rs, lo);
+    turnEight(b + 8 * rs, rs, hi);
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; ++k)
+        v[k] = _mm512_castpd_ps(_mm512_mask_broadcast_f64x4(
+            _mm512_maskz_broadcast_f64x4(0x0F, _mm256_castps_pd(lo[k])), 0xF0, _mm256_castps_pd(hi[k])));
+}
+
+// Where c lies inside its 64-byte line, in points from the line's start.
+unsigned lineOffset(const float* c)
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(c) / sizeof(float) % 16);
+}
+
+// Variables j .. j + 7 of the `whole` records at p (a multiple of sixteen)
+// into their columns from row `row` on. Every line
+// of a column is written once, whole, around the cache: a block of sixteen
+// points shares a line with the block before it wherever the column starts
+// inside a line, so each column's last block is held in `held` (sixteen
+// points a column) until the next one comes, in the next call if need be.
+// With `open` false the first block starts the columns (its line is written
+// in part). Only columns from `first` (0 .. 7) on are written, so the last
+// variables of a count that is no multiple of eight are turned around with
+// the ones before them without writing those twice.
+__attribute__((target("avx512f"))) void streamGroup(const unsigned char* p, std::size_t whole, std::size_t numvar,
+                                                    std::size_t j, std::size_t first, float* y, std::size_t rows,
+                                                    std::size_t row, bool open, float* held)
+{
+    const std::size_t rs = 4 * (numvar + 1);
+    const unsigned char* a = p + 4 * (j + 1);
+    float* c[8];
+    unsigned m[8];
+    __m512i join[8];
+    __m512 last[8];
+    const __m512i lane = _mm512_setr_epi32(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    for (std::size_t k = 0; k < 8; ++k) {
+        c[k] = y + (j + k) * rows + row;
+        m[k] = lineOffset(c[k]);
+        join[k] = _mm512_sub_epi32(lane, _mm512_set1_epi32(static_cast<int>(m[k])));
+        last[k] = open ? _mm512_loadu_ps(held + 16 * (j + k)) : _mm512_setzero_ps();
+    }
+    std::size_t r = 0;
+    if (!open && whole > 0) {
+        turnSixteen(a, rs, last);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k)
+            if (k >= first)
+                _mm512_mask_storeu_ps(c[k], static_cast<__mmask16>((1u << (16 - m[k])) - 1), last[k]);
+        r = 16;
+    }
+    for (; r < whole; r += 16) {
+        __m512 v[8];
+        turnSixteen(a + r * rs, rs, v);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (k >= first)
+                _mm512_stream_ps(c[k] + r - m[k], _mm512_permutex2var_ps(last[k], join[k], v[k]));
+            last[k] = v[k];
+        }
+    }
+    for (std::size_t k = first; k < 8; ++k)
+        _mm512_storeu_ps(held + 16 * (j + k), last[k]);
+}
+
+// The points held back of each column ending at row `row` (the rows before
+// it streamed by streamGroup) go to their columns.
+__attribute__((target("avx512f"))) void closeColumns(std::size_t numvar, float* y, std::size_t rows, std::size_t row,
+                                                     const float* held)
+{
+    for (std::size_t k = 0; k < numvar; ++k) {
+        float* c = y + k * rows + row;
+        const unsigned m = lineOffset(c);
+        _mm512_mask_storeu_ps(c - 16, static_cast<__mmask16>(~((1u << (16 - m)) - 1)),
+                              _mm512_loadu_ps(held + 16 * k));
+    }
+    _mm_sfence();
+}
+
+bool widestRegisters()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
     return has;
 }
 #endif
@@ -435,6 +535,53 @@ void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar,
 #else
     transposeSinglesPlain(p, n, numvar, y + row0, rows);
 #endif
+}
+
+SingleColumns::SingleColumns(float* y, std::size_t rows, std::size_t numvar) : y_(y), rows_(rows), numvar_(numvar)
+{
+#ifdef PP_WIDE_TRANSPOSE
+    if (numvar >= 8 && widestRegisters()) {
+        streamed_ = true;
+        held_.resize(16 * numvar);
+    }
+#endif
+}
+
+void SingleColumns::add(const unsigned char* p, std::size_t n)
+{
+#ifdef PP_WIDE_TRANSPOSE
+    // Streamed in whole blocks of sixteen rows; the rows of a block after
+    // its last sixteen close the columns and are turned around the plain
+    // way (a later block starts the streaming anew).
+    if (streamed_) {
+        const std::size_t whole = n & ~std::size_t(15);
+        if (whole > 0) {
+            std::size_t j = 0;
+            for (; j + 8 <= numvar_; j += 8)
+                streamGroup(p, whole, numvar_, j, 0, y_, rows_, done_, open_, held_.data());
+            if (j < numvar_)
+                streamGroup(p, whole, numvar_, numvar_ - 8, 8 - (numvar_ - j), y_, rows_, done_, open_, held_.data());
+            open_ = true;
+            done_ += whole;
+        }
+        p += whole * 4 * (numvar_ + 1);
+        n -= whole;
+        if (n == 0)
+            return;
+        finish();
+    }
+#endif
+    transposeRecords(p, n, numvar_, y_, rows_, done_);
+    done_ += n;
+}
+
+void SingleColumns::finish()
+{
+#ifdef PP_WIDE_TRANSPOSE
+    if (open_)
+        closeColumns(numvar_, y_, rows_, done_, held_.data());
+#endif
+    open_ = false;
 }
 
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit)

@@ -109,6 +109,32 @@ void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar,
 void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar, float* y, std::size_t rows,
                       std::size_t row0);
 
+// Turns consecutive blocks of 4-byte records around into 4-byte columns.
+// Where the processor has 512-bit registers, every 64-byte line of a column
+// is written once, whole, around the cache: the store is far larger than
+// any cache, its fresh pages were cleared by the kernel long before their
+// lines are filled, and a plain store would first fetch each line again.
+// The points of a column's last, partly filled line are held between
+// blocks; finish() writes them.
+class SingleColumns {
+public:
+    // Columns of `rows` points each, one after another from y.
+    SingleColumns(float* y, std::size_t rows, std::size_t numvar);
+    // The next n records (of numvar values after the time) at p, into the
+    // rows after those added before.
+    void add(const unsigned char* p, std::size_t n);
+    // Writes what is held back; the columns are complete after it.
+    void finish();
+
+private:
+    float* y_;
+    std::size_t rows_, numvar_;
+    std::size_t done_ = 0; // rows added
+    bool streamed_ = false;
+    bool open_ = false;       // lines held back
+    std::vector<float> held_; // the last sixteen points of each column
+};
+
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
                              CurveStore& store, OnRecord onRecord, RecordSink* sink)
@@ -118,10 +144,12 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
     const std::size_t rs = width * (nv + 1);
     // Large reads, but a block small enough to be turned around while it is
     // still in the cache; records are rows in the file and columns in the
-    // store. Whole groups of four records per block leave the few records
+    // store. Whole groups of sixteen records per block leave the few records
     // turned around one by one to the last block.
-    const std::size_t perChunk = std::max<std::size_t>(4, (std::size_t(1) << 19) / rs / 4 * 4);
+    const std::size_t perChunk = std::max<std::size_t>(16, (std::size_t(1) << 19) / rs / 16 * 16);
     std::vector<unsigned char> buf;
+    const bool single = !sink && !full && store.YDATA.single();
+    SingleColumns columns(single ? store.YDATA.singles() : nullptr, store.npoint, single ? nv : 0);
     double* t = store.TPOINT.data();
     std::int64_t q = 0;
     while (q < count) {
@@ -139,14 +167,15 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
         }
         if (sink)
             sink->records(p, kept, q);
-        else if (!full && store.YDATA.single())
-            transposeRecords(p, kept, nv, store.YDATA.singles(), store.npoint, row0);
+        else if (single)
+            columns.add(p, kept);
         else
             transposeRecords(p, kept, nv, full, store.YDATA.doubles().data(), store.npoint, row0);
         q += static_cast<std::int64_t>(kept);
         if (kept < n)
-            return q;
+            break;
     }
+    columns.finish();
     return q;
 }
 

@@ -324,6 +324,56 @@ TEST(Readers, RecordsTurnIntoColumnsAsAPlainLoopGivesThem)
                         }
 }
 
+// 4-byte records added to 4-byte columns block by block, against a plain
+// loop, bit for bit: variable counts below, at and around the groups of
+// eight, blocks of whole sixteens and with a few rows over (which close the
+// columns, a later block opening them again), columns starting at every
+// place inside a 64-byte line; nothing outside the columns' rows is written.
+TEST(Readers, ColumnsFilledBlockByBlockAsAPlainLoopGivesThem)
+{
+    const std::vector<std::vector<std::size_t>> blockLists = {
+        {601}, {16, 32, 48}, {48, 37, 64, 16}, {5, 16, 33, 0, 19}, {0, 160}};
+    for (const std::size_t numvar : {1u, 7u, 8u, 9u, 16u, 17u, 99u})
+        for (const auto& blocks : blockLists)
+            for (std::size_t shift = 0; shift < 16; ++shift) {
+                SCOPED_TRACE(testing::Message() << "numvar " << numvar << " first block " << blocks[0] << " shift "
+                                                << shift);
+                std::size_t n = 0;
+                for (const std::size_t b : blocks)
+                    n += b;
+                const std::size_t rs = 4 * (numvar + 1);
+                const std::size_t rows = n + 3;
+                std::vector<unsigned char> recs(n * rs);
+                for (std::size_t r = 0; r < n; ++r)
+                    for (std::size_t j = 0; j <= numvar; ++j) {
+                        const std::size_t i = r * (numvar + 1) + j;
+                        const std::uint32_t bits = i % 13 == 5   ? 0x7fa00123u
+                                                   : i % 13 == 7 ? 0x80000000u
+                                                                 : std::bit_cast<std::uint32_t>(
+                                                                       1000.0f * static_cast<float>(r) +
+                                                                       static_cast<float>(j) + 0.25f);
+                        std::memcpy(recs.data() + r * rs + 4 * j, &bits, 4);
+                    }
+                // 64-byte aligned room with `shift` floats in front of the columns.
+                std::vector<float> room(16 + shift + rows * numvar + 16, -7.5f);
+                const std::size_t lead =
+                    (16 - reinterpret_cast<std::uintptr_t>(room.data()) / sizeof(float) % 16) % 16;
+                float* y = room.data() + lead + shift;
+                std::vector<float> expect = room;
+                for (std::size_t r = 0; r < n; ++r)
+                    for (std::size_t j = 0; j < numvar; ++j)
+                        std::memcpy(&expect[lead + shift + j * rows + r], recs.data() + r * rs + 4 * (j + 1), 4);
+                pp::SingleColumns columns(y, rows, numvar);
+                std::size_t done = 0;
+                for (const std::size_t b : blocks) {
+                    columns.add(recs.data() + done * rs, b);
+                    done += b;
+                }
+                columns.finish();
+                ASSERT_EQ(std::memcmp(room.data(), expect.data(), room.size() * sizeof(float)), 0);
+            }
+}
+
 // A file of 4-byte reals is held in 4 bytes a value, one of 8-byte reals in
 // 8, with the values a store of doubles would hold (the goldens show those).
 TEST(Readers, ValuesAreHeldInTheWidthOfTheFile)
