@@ -111,8 +111,9 @@ TEST(CompileCases, DeckAndSolverCompileAlikeAndTheSolverRunsTheDecksCircuit) {
             peak = std::max(peak, std::fabs(want));
             EXPECT_NEAR(d.y[r][0], want, 1e-4 * std::fabs(c.current(0))) << "t = " << d.t[r];
             // The resistor to an end nobody named carries nothing.
-            if (d.y[r].size() > 1 && c.names.size() == 3 && c.names[0] == "SA")
+            if (d.y[r].size() > 1 && c.names.size() == 3 && c.names[0] == "SA") {
                 EXPECT_NEAR(d.y[r][1], 0.0, 1e-9) << "t = " << d.t[r];
+            }
         }
         EXPECT_GT(peak, 1.0);
     }

@@ -94,8 +94,9 @@ TEST(ArresterGap, FlashesOverAtItsLevelAndClearsAtTheCurrentZero) {
     ASSERT_EQ(clears.size(), want.intervals.size() - 1) << log;
     for (std::size_t k = 0; k < flashes.size(); ++k) {
         EXPECT_NEAR(flashes[k], want.intervals[k].first, 1e-3 * kDt) << k;
-        if (k < clears.size())
+        if (k < clears.size()) {
             EXPECT_NEAR(clears[k], want.intervals[k].second, 1e-3 * kDt) << k;
+        }
     }
     // The arrester's voltage at every grid point: the source's while the gap
     // is open, the clamped one while it conducts.
