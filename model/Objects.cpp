@@ -350,7 +350,10 @@ bool TRorazodObject::SameRecordAs(const TRorazodObject& other) const
 
 bool TRorazodObject::HiddenOwnValue() const
 {
-    return Hidden.get().GetFloat(Vars()) > 0;
+    // Nearly every object keeps 0: reading the number from its text made up
+    // most of the cost of the checks every compile and run make of every
+    // object.
+    return !Hidden.IsZero() && Hidden.get().GetFloat(Vars()) > 0;
 }
 
 bool TRorazodObject::IsHidden() const

@@ -146,6 +146,8 @@ public:
             p_ = std::make_unique<TValue>(v);
     }
     bool operator==(const TZeroDefaultValue& o) const { return get() == o.get(); }
+    // The value is the number 0.
+    bool IsZero() const { return !p_; }
 
 private:
     static const TValue& zero()

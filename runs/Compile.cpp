@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,12 +33,6 @@ constexpr int kInternalNameLimit = 10000;
 bool isTransposition(int kind)
 {
     return kind >= kFirstTransposition && kind <= kLastTransposition;
-}
-
-TRorazodComp* visibleComp(TRorazodObject* obj)
-{
-    auto* c = dynamic_cast<TRorazodComp*>(obj);
-    return c && !c->IsHidden() ? c : nullptr;
 }
 
 // Names that several unconnected nodes may carry without a question.
@@ -71,6 +66,21 @@ uint8_t makeSequence(int f1, int f2, int f3)
 }
 
 } // namespace
+
+// What the compile of a level knows of each of its objects, found once: the
+// passes over the level would otherwise cast every object and evaluate its
+// Hidden value (a number read from text) once each, some 15 % of the
+// compile of a generated ladder.
+enum TCompiler::LevelFlag : uint8_t {
+    kIsComp = 1,
+    kIsConn = 2,      // a connection object
+    kConnClass = 4,   // of the connection class
+    kIsGroup = 8,
+    kHidden = 16,
+    kHiddenKnown = 32,
+    // A splitter or transposition whose terminals this level joined.
+    kJoined = 64,
+};
 
 // ---------------------------------------------------------------- sequences
 
@@ -176,7 +186,8 @@ bool TCompiler::CompileCircuit(TRorazodObjectList& list, int& nodeNumOffs, bool 
 {
     try {
         userNames_.clear();
-        collectUserNames(list);
+        root_ = &list;
+        userNamesTaken_ = false;
         const bool ok = compileLevel(list, nodeNumOffs, recurse, internalCount);
         FNodeList.reset();
         return ok;
@@ -194,6 +205,15 @@ bool CompileDocument(CircuitDocument& doc)
         return true;
     ShowError(doc.Ui(), QStringLiteral("Unable to compile circuit"));
     return false;
+}
+
+const QSet<QString>& TCompiler::userNames()
+{
+    if (!userNamesTaken_) {
+        collectUserNames(*root_);
+        userNamesTaken_ = true;
+    }
+    return userNames_;
 }
 
 void TCompiler::collectUserNames(const TRorazodObjectList& list)
@@ -214,14 +234,47 @@ void TCompiler::collectUserNames(const TRorazodObjectList& list)
 
 bool TCompiler::compileLevel(TRorazodObjectList& list, int& nodeNumOffs, bool recurse, int& internalCount)
 {
-    FNodeList = std::make_unique<TRorazodNodeList>(4 * list.Count(), nodeNumOffs);
-    TRorazodNodeList& nodes = *FNodeList;
-    bound_.clear();
-
+    std::vector<uint8_t> what(size_t(list.Count()), 0);
+    // The first pass sees what each object is and how many nodes the level
+    // can make at most, so that the node list takes its room once.
     int transpositions = 0;
+    int mostNodes = 0, mostSubs = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        TRorazodObject* obj = list.GetItem(i);
+        uint8_t& w = what[size_t(i)];
+        if (obj->Class() == ObjClass::Conn)
+            w |= kConnClass;
+        if (TRorazodComp* comp = obj->AsComp()) {
+            w |= kIsComp;
+            if (comp->AsGroup())
+                w |= kIsGroup;
+            w |= kHiddenKnown | (comp->IsHidden() ? kHidden : 0);
+            if (comp->Kind == kBus3) {
+                ++mostNodes;
+                mostSubs += 2;
+            }
+            if (comp->Kind == kSplitter) {
+                ++mostNodes;
+                mostSubs += 4;
+            } else if (comp->Kind < kSplitter || comp->Kind > kRefDEF) {
+                mostNodes += comp->NodeCount();
+                mostSubs += comp->NodeCount();
+            }
+        } else {
+            if (dynamic_cast<TRorazodConn*>(obj))
+                w |= kIsConn;
+            if (w & (kConnClass | kIsConn)) {
+                ++mostNodes;
+                mostSubs += 2;
+            }
+        }
+    }
+    FNodeList = std::make_unique<TRorazodNodeList>(mostNodes, mostSubs, nodeNumOffs);
+    TRorazodNodeList& nodes = *FNodeList;
+
     std::vector<TRorazodComp*> splitters;
     for (int i = 0; i < list.Count(); ++i) {
-        TRorazodComp* comp = visibleComp(list.GetItem(i));
+        TRorazodComp* comp = visibleComp(list, what, i);
         if (!comp)
             continue;
         if (isTransposition(comp->Kind))
@@ -230,41 +283,36 @@ bool TCompiler::compileLevel(TRorazodObjectList& list, int& nodeNumOffs, bool re
         if (comp->Kind == kSplitter && comp->NodeCount() >= 4) {
             nodes.AddSplit(*comp, splitters);
             splitters.push_back(comp);
-            for (int c = 0; c < 4; ++c)
-                bound_.insert(comp->Nodes.GetItem(c));
+            what[size_t(i)] |= kJoined;
         }
     }
     const int splitterCount = nodes.Count();
 
     for (int i = 0; i < list.Count(); ++i) {
-        TRorazodComp* comp = visibleComp(list.GetItem(i));
+        TRorazodComp* comp = visibleComp(list, what, i);
         if (!comp || (comp->Kind >= kSplitter && comp->Kind <= kRefDEF))
             continue;
         nodes.AddComp(*comp);
-        for (int c = 0; c < comp->Nodes.Count(); ++c)
-            if (comp->Nodes.GetItem(c)->CompiledNode >= 0 && comp->Nodes.GetItem(c)->Enabled &&
-                !comp->Nodes.GetItem(c)->Internal)
-                bound_.insert(comp->Nodes.GetItem(c));
     }
 
     for (int i = 0; i < list.Count(); ++i) {
-        TRorazodObject* obj = list.GetItem(i);
-        if (obj->IsHidden())
+        if (isHidden(list, what, i))
             continue;
-        if (obj->Class() == ObjClass::Conn)
+        TRorazodObject* obj = list.GetItem(i);
+        if (what[size_t(i)] & kConnClass)
             nodes.AddConn(*obj);
-        else if (auto* comp = dynamic_cast<TRorazodComp*>(obj); comp && comp->Kind == kBus3)
-            nodes.AddConn(*comp);
+        else if ((what[size_t(i)] & kIsComp) && static_cast<TRorazodComp*>(obj)->Kind == kBus3)
+            nodes.AddConn(*obj);
     }
 
     joinTerminals(splitterCount);
-    processTranspositions(list, transpositions);
+    processTranspositions(list, what, transpositions);
     if (!checkNames())
         return false;
     if (!giveAutomaticNames(nodeNumOffs))
         return false;
-    applyReferences(list);
-    if (!writeBack(list, internalCount))
+    applyReferences(list, what);
+    if (!writeBack(list, what, internalCount))
         return false;
     FNodeList.reset();
 
@@ -272,20 +320,38 @@ bool TCompiler::compileLevel(TRorazodObjectList& list, int& nodeNumOffs, bool re
         return true;
     bool ok = true;
     for (int i = 0; i < list.Count(); ++i)
-        if (auto* g = dynamic_cast<TRorazodGroup*>(list.GetItem(i)))
-            if (!compileLevel(g->Members, nodeNumOffs, true, internalCount))
+        if (what[size_t(i)] & kIsGroup)
+            if (!compileLevel(static_cast<TRorazodGroup*>(list.GetItem(i))->Members, nodeNumOffs, true, internalCount))
                 ok = false;
     return ok;
+}
+
+TRorazodComp* TCompiler::visibleComp(TRorazodObjectList& list, const std::vector<uint8_t>& what, int i)
+{
+    return (what[size_t(i)] & (kIsComp | kHidden)) == kIsComp ? static_cast<TRorazodComp*>(list.GetItem(i)) : nullptr;
+}
+
+bool TCompiler::isHidden(TRorazodObjectList& list, std::vector<uint8_t>& what, int i)
+{
+    uint8_t& w = what[size_t(i)];
+    // Objects other than components are first asked here, in list order.
+    if (!(w & kHiddenKnown))
+        w |= kHiddenKnown | (list.GetItem(i)->IsHidden() ? kHidden : 0);
+    return (w & kHidden) != 0;
 }
 
 void TCompiler::joinTerminals(int splitterCount)
 {
     TRorazodNodeList& list = *FNodeList;
+    // Without connection nodes (they follow the component nodes) there is
+    // nothing to join.
+    if (list.Count() == list.FNumCompNodes)
+        return;
     for (int c = 0; c < list.FNumCompNodes; ++c) {
         TRorazodNode& cn = *list.GetItem(c);
         std::vector<int> conns;
-        for (int k = 1; k <= cn.NumSub(); ++k)
-            for (int j : list.ConnsAt(cn.GetPos(k)))
+        for (int k = 1; k <= list.NumSub(c); ++k)
+            for (int j : list.ConnsAt(list.GetPos(c, k)))
                 conns.push_back(j);
         std::sort(conns.begin(), conns.end());
         conns.erase(std::unique(conns.begin(), conns.end()), conns.end());
@@ -307,13 +373,13 @@ void TCompiler::joinTerminals(int splitterCount)
                     n.nUsed = true;
                     if (n.nName.isEmpty())
                         n.nName = cn.nName;
-                    if (i < splitterCount || n.GetPhaIdx(1) != 0)
+                    if (i < splitterCount || list.GetPhaIdx(i, 1) != 0)
                         continue;
-                    if (cn.nType == TNodeType::ntSplit && n.GetNumPha(1) == cn.GetNumPha(s))
-                        n.SetPhaIdx(1, cn.GetPhaIdx(s));
-                    else if ((n.nType == TNodeType::ntComp && n.GetNumPha(1) == kn.GetNumPha(1)) ||
-                             (n.nType == TNodeType::ntConn && n.GetNumPha(1) == cn.GetNumPha(s)))
-                        n.SetPhaIdx(1, std::max(kn.GetPhaIdx(1), cn.GetPhaIdx(s)));
+                    if (cn.nType == TNodeType::ntSplit && list.GetNumPha(i, 1) == list.GetNumPha(c, s))
+                        list.SetPhaIdx(i, 1, list.GetPhaIdx(c, s));
+                    else if ((n.nType == TNodeType::ntComp && list.GetNumPha(i, 1) == list.GetNumPha(j, 1)) ||
+                             (n.nType == TNodeType::ntConn && list.GetNumPha(i, 1) == list.GetNumPha(c, s)))
+                        list.SetPhaIdx(i, 1, std::max(list.GetPhaIdx(j, 1), list.GetPhaIdx(c, s)));
                 }
                 continue;
             }
@@ -322,12 +388,12 @@ void TCompiler::joinTerminals(int splitterCount)
                 kn.nName = cn.nName;
             else
                 cn.nName = kn.nName;
-            if (cn.nType != TNodeType::ntSplit || kn.GetPhaIdx(1) != 0) {
-                if (cn.GetNumPha(s) == kn.GetNumPha(1))
-                    cn.SetPhaIdx(s, kn.GetPhaIdx(1));
+            if (cn.nType != TNodeType::ntSplit || list.GetPhaIdx(j, 1) != 0) {
+                if (list.GetNumPha(c, s) == list.GetNumPha(j, 1))
+                    list.SetPhaIdx(c, s, list.GetPhaIdx(j, 1));
             } else {
-                kn.SetPhaIdx(1, cn.GetPhaIdx(s));
-                kn.SetPhaIdx(2, cn.GetPhaIdx(s));
+                list.SetPhaIdx(j, 1, list.GetPhaIdx(c, s));
+                list.SetPhaIdx(j, 2, list.GetPhaIdx(c, s));
             }
         }
     }
@@ -343,15 +409,19 @@ int TCompiler::transpositionEnd(QPoint p) const
     return conns.empty() ? -1 : conns.front();
 }
 
-void TCompiler::processTranspositions(TRorazodObjectList& list, int count)
+void TCompiler::processTranspositions(TRorazodObjectList& list, std::vector<uint8_t>& what, int count)
 {
     std::unordered_set<const TRorazodComp*> handled;
+    // A transposition the user hides on the way is hidden for what follows.
+    const auto seeHidden = [&](const TRorazodComp& t, int i) {
+        what[size_t(i)] = uint8_t((what[size_t(i)] & ~kHidden) | (t.IsHidden() ? kHidden : 0));
+    };
     while (int(handled.size()) < count) {
         TRorazodComp* candidate = nullptr;
-        int candA = -1, candB = -1;
+        int candA = -1, candB = -1, candAt = -1;
         bool scanned = false;
         for (int i = 0; i < list.Count(); ++i) {
-            TRorazodComp* t = visibleComp(list.GetItem(i));
+            TRorazodComp* t = visibleComp(list, what, i);
             if (!t || !isTransposition(t->Kind) || handled.count(t) != 0)
                 continue;
             scanned = true;
@@ -360,17 +430,19 @@ void TCompiler::processTranspositions(TRorazodObjectList& list, int count)
             if (a < 0 || b < 0) {
                 if (ShowMessageBox2(owner_.Ui(), QStringLiteral("Serial transpositions or dead end!"),
                                     QStringLiteral("Hide transposition object?"), DlgType::Warning,
-                                    mbYes | mbNo) == ModalResult::Yes)
+                                    mbYes | mbNo) == ModalResult::Yes) {
                     t->SetHidden(true);
+                    seeHidden(*t, i);
+                }
                 handled.insert(t);
                 break;
             }
             t->Nodes.GetItem(0)->CompiledNode = a;
             t->Nodes.GetItem(1)->CompiledNode = b;
-            bound_.insert(t->Nodes.GetItem(0));
-            bound_.insert(t->Nodes.GetItem(1));
+            what[size_t(i)] |= kJoined;
             if (FNodeList->GetItem(a)->nTransp || FNodeList->GetItem(b)->nTransp) {
                 ApplyTransposition(*t, a, b);
+                seeHidden(*t, i);
                 handled.insert(t);
                 candidate = nullptr;
                 break;
@@ -378,9 +450,11 @@ void TCompiler::processTranspositions(TRorazodObjectList& list, int count)
             candidate = t;
             candA = a;
             candB = b;
+            candAt = i;
         }
         if (candidate) {
             ApplyTransposition(*candidate, candA, candB);
+            seeHidden(*candidate, candAt);
             handled.insert(candidate);
         }
         if (!scanned)
@@ -491,6 +565,9 @@ bool TCompiler::checkNames()
                 break;
             if (onP >= 0 && (other < 0 || onP < other)) {
                 ++s;
+                // P held against itself changes nothing.
+                if (onP == p)
+                    continue;
                 TRorazodNode& qn = *list.GetItem(onP);
                 QString chosen = pn.nName;
                 if (!qn.nName.isEmpty() && !sameName(qn.nName, pn.nName)) {
@@ -533,7 +610,7 @@ bool TCompiler::checkNames()
             TRorazodNode& qn = *list.GetItem(other);
             if (pn.nRefNode && qn.nRefNode)
                 continue;
-            if (pn.GetPhaIdx(1) != qn.GetPhaIdx(1))
+            if (list.GetPhaIdx(p, 1) != list.GetPhaIdx(other, 1))
                 continue;
             const ModalResult r = ShowMessageBox2(
                 owner_.Ui(), QStringLiteral("Same name on different nodes: ") + quoted(pn.nName) + QLatin1Char('.'),
@@ -554,14 +631,15 @@ bool TCompiler::checkNames()
     return true;
 }
 
-bool TCompiler::nameTaken(const QString& name) const
+bool TCompiler::nameTaken(const QString& name)
 {
-    if (userNames_.contains(name))
+    const QSet<QString>& taken = userNames();
+    if (taken.contains(name))
         return true;
     // A five-character name gets a phase letter in the deck.
     if (name.size() == 5)
         for (char c = 'A'; c <= 'Z'; ++c)
-            if (userNames_.contains(name + QLatin1Char(c)))
+            if (taken.contains(name + QLatin1Char(c)))
                 return true;
     return false;
 }
@@ -575,9 +653,9 @@ bool TCompiler::giveAutomaticNames(int& nodeNumOffs)
             unnamed.emplace_back(list.GetItem(i)->nNode, i);
     std::sort(unnamed.begin(), unnamed.end());
 
-    const auto multiPhase = [](const TRorazodNode& n) {
-        for (int k = 1; k <= n.NumSub(); ++k)
-            if (n.GetNumPha(k) > 1 || n.GetPhaIdx(k) != 0)
+    const auto multiPhase = [&list](int i) {
+        for (int k = 1; k <= list.NumSub(i); ++k)
+            if (list.GetNumPha(i, k) > 1 || list.GetPhaIdx(i, k) != 0)
                 return true;
         return false;
     };
@@ -597,13 +675,12 @@ bool TCompiler::giveAutomaticNames(int& nodeNumOffs)
             longName = QLatin1Char('X') + shortName;
             bool taken = false;
             for (size_t u = first; u < last && !taken; ++u)
-                taken = nameTaken(multiPhase(*list.GetItem(unnamed[u].second)) ? shortName : longName);
+                taken = nameTaken(multiPhase(unnamed[u].second) ? shortName : longName);
             if (!taken)
                 break;
         }
         for (size_t u = first; u < last; ++u) {
-            TRorazodNode& n = *list.GetItem(unnamed[u].second);
-            n.nName = multiPhase(n) ? shortName : longName;
+            list.GetItem(unnamed[u].second)->nName = multiPhase(unnamed[u].second) ? shortName : longName;
         }
         first = last;
     }
@@ -611,11 +688,11 @@ bool TCompiler::giveAutomaticNames(int& nodeNumOffs)
     return true;
 }
 
-void TCompiler::applyReferences(TRorazodObjectList& list)
+void TCompiler::applyReferences(TRorazodObjectList& list, const std::vector<uint8_t>& what)
 {
     TRorazodNodeList& nodes = *FNodeList;
     for (int i = 0; i < list.Count(); ++i) {
-        TRorazodComp* ref = visibleComp(list.GetItem(i));
+        TRorazodComp* ref = visibleComp(list, what, i);
         if (!ref || (ref->Kind != kRefABC && ref->Kind != kRefDEF) || ref->NodeCount() < 1)
             continue;
         int s;
@@ -634,20 +711,35 @@ void TCompiler::applyReferences(TRorazodObjectList& list)
                 n.nSeq = uint8_t((n.nSeq & 63) | 64);
         }
         TNode& t = *ref->Nodes.GetItem(0);
+        if (t.UserNamed)
+            userNames();  // taken before a user's name may change
         t.DeckName = rn.nName;
         t.PhaseOrder = rn.nSeq;
         t.PhaseIndex = uint8_t(s);
     }
 }
 
-bool TCompiler::writeBack(TRorazodObjectList& list, int& internalCount)
+bool TCompiler::joinedHere(const TRorazodComp& comp, uint8_t what, int c)
+{
+    // Splitters and transpositions are joined by their first four and two
+    // terminals when the level took them; reference objects never; every
+    // other visible component by each terminal that is enabled and not
+    // internal.
+    if (comp.Kind == kSplitter)
+        return (what & kJoined) && c <= 4;
+    if (isTransposition(comp.Kind))
+        return (what & kJoined) && c <= 2;
+    return comp.Kind != kRefABC && comp.Kind != kRefDEF;
+}
+
+bool TCompiler::writeBack(TRorazodObjectList& list, const std::vector<uint8_t>& what, int& internalCount)
 {
     TRorazodNodeList& nodes = *FNodeList;
     // Internal names first: running out of them must leave every terminal
     // of the level as it was.
     std::vector<std::pair<TNode*, QString>> internalNames;
     for (int i = 0; i < list.Count(); ++i) {
-        TRorazodComp* comp = visibleComp(list.GetItem(i));
+        TRorazodComp* comp = visibleComp(list, what, i);
         if (!comp)
             continue;
         for (int c = 0; c < comp->Nodes.Count(); ++c) {
@@ -682,20 +774,22 @@ bool TCompiler::writeBack(TRorazodObjectList& list, int& internalCount)
     }
 
     for (int i = 0; i < list.Count(); ++i) {
-        TRorazodObject* obj = list.GetItem(i);
-        if (obj->IsHidden())
+        const uint8_t w = what[size_t(i)];
+        if (w & kHidden)
             continue;
-        if (auto* conn = dynamic_cast<TRorazodConn*>(obj)) {
+        TRorazodObject* obj = list.GetItem(i);
+        if (w & kIsConn) {
+            auto* conn = static_cast<TRorazodConn*>(obj);
             if (const TRorazodNode* n = nodes.GetItem(conn->CompiledNode))
                 conn->NodeName = n->nName;
             continue;
         }
-        auto* comp = dynamic_cast<TRorazodComp*>(obj);
-        if (!comp)
+        if (!(w & kIsComp))
             continue;
+        auto* comp = static_cast<TRorazodComp*>(obj);
         for (int c = 1; c <= comp->NodeCount(); ++c) {
             TNode& t = *comp->Nodes.GetItem(c - 1);
-            if (!t.Enabled || t.Internal || bound_.count(&t) == 0)
+            if (!t.Enabled || t.Internal || !joinedHere(*comp, w, c))
                 continue;
             const TRorazodNode* n = nodes.GetItem(t.CompiledNode);
             if (!n)
@@ -704,12 +798,16 @@ bool TCompiler::writeBack(TRorazodObjectList& list, int& internalCount)
             t.Referenced = n->nRefCount > 0;
             // A user's name stays as typed when the node's name is the same
             // but for letter case.
-            if (!(t.UserNamed && sameName(t.DeckName.trimmed(), n->nName)))
+            if (!(t.UserNamed && QStringView(t.DeckName).trimmed().compare(n->nName, Qt::CaseInsensitive) == 0)) {
+                if (t.UserNamed)
+                    userNames();  // taken before a user's name changes
                 t.DeckName = n->nName;
-            t.PhaseIndex = uint8_t(nodes.GetPhaseOffset(p, t.CompiledNode));
-            t.Error = n->Error != 0;
+            }
             int k;
-            t.PhaseOrder = nodes.HitNode(p, t.CompiledNode, k) && n->GetNumPha(k) == 3 ? n->nSeq : 0;
+            const bool at = nodes.HitNode(p, t.CompiledNode, k);
+            t.PhaseIndex = uint8_t(at ? nodes.PhaseOffset(t.CompiledNode, k) : 0);
+            t.Error = n->Error != 0;
+            t.PhaseOrder = at && nodes.GetNumPha(t.CompiledNode, k) == 3 ? n->nSeq : 0;
         }
     }
     return true;

@@ -61,90 +61,115 @@ bool PointOnSegment(QPoint p, QPoint a, QPoint b)
            p.y() <= std::max(a.y(), b.y());
 }
 
-// ---------------------------------------------------------------- TRorazodNode
+// ---------------------------------------------------------------- TRorazodNodeList
 
-void TRorazodNode::SetNumSub(int n)
+TRorazodNodeList::TRorazodNodeList(int nodes, int subs, int nodeOffs) : FNodeNumberOffset(nodeOffs)
 {
-    n = std::max(n, 0);
-    pos_.resize(size_t(n));
-    numPha_.resize(size_t(n));
-    phaIdx_.resize(size_t(n));
+    const size_t n = size_t(std::max(nodes, 0));
+    nodes_.reserve(n);
+    subs_.reserve(size_t(std::max(subs, 0)));
+    cirParent_.reserve(n);
+    cirSize_.reserve(n);
+    cirOfRoot_.reserve(n);
+    rootOfCir_.assign(n, -1);
+    firstAt_.Reserve(size_t(std::max(subs, 0)));
 }
 
-bool TRorazodNode::reach(int i)
+TNodeSub* TRorazodNodeList::sub(int i, int k)
 {
-    if (i < 1)
+    const TRorazodNode& n = nodes_[size_t(i)];
+    return k >= 1 && k <= int(n.numSub_) ? &subs_[n.firstSub_ + size_t(k - 1)] : nullptr;
+}
+
+QPoint TRorazodNodeList::GetPos(int i, int k) const
+{
+    const TRorazodNode& n = nodes_[size_t(i)];
+    return k >= 1 && k <= int(n.numSub_) ? subs_[n.firstSub_ + size_t(k - 1)].Pos : QPoint(0, 0);
+}
+
+int TRorazodNodeList::GetNumPha(int i, int k) const
+{
+    const TRorazodNode& n = nodes_[size_t(i)];
+    return k >= 1 && k <= int(n.numSub_) ? subs_[n.firstSub_ + size_t(k - 1)].NumPha : 0;
+}
+
+int TRorazodNodeList::GetPhaIdx(int i, int k) const
+{
+    const TRorazodNode& n = nodes_[size_t(i)];
+    return k >= 1 && k <= int(n.numSub_) ? subs_[n.firstSub_ + size_t(k - 1)].PhaIdx : 0;
+}
+
+bool TRorazodNodeList::reach(int i, int k)
+{
+    if (k < 1)
         return false;
-    if (i > NumSub())
-        SetNumSub(i);
+    TRorazodNode& n = nodes_[size_t(i)];
+    if (k <= int(n.numSub_))
+        return true;
+    // Only the node whose sub-positions end the pool grows in place; another
+    // moves them to the end first (splitter nodes alone grow, and they come
+    // first, so little is left behind).
+    if (n.firstSub_ + n.numSub_ != subs_.size()) {
+        const size_t from = n.firstSub_;
+        n.firstSub_ = uint32_t(subs_.size());
+        for (size_t s = from; s < from + n.numSub_; ++s) {
+            const TNodeSub copy = subs_[s];
+            subs_.push_back(copy);
+        }
+    }
+    TNodeSub blank;
+    blank.Node = i;
+    subs_.resize(n.firstSub_ + size_t(k), blank);
+    n.numSub_ = uint32_t(k);
     return true;
 }
 
-void TRorazodNode::SetPos(int i, QPoint p)
+void TRorazodNodeList::SetNumPha(int i, int k, int v)
 {
-    if (reach(i))
-        pos_[size_t(i - 1)] = p;
+    if (reach(i, k))
+        sub(i, k)->NumPha = int16_t(v);
 }
 
-void TRorazodNode::SetNumPha(int i, int n)
+void TRorazodNodeList::SetPhaIdx(int i, int k, int v)
 {
-    if (reach(i))
-        numPha_[size_t(i - 1)] = n;
+    if (reach(i, k))
+        sub(i, k)->PhaIdx = int16_t(v);
 }
 
-void TRorazodNode::SetPhaIdx(int i, int k)
-{
-    if (reach(i))
-        phaIdx_[size_t(i - 1)] = k;
-}
-
-QPoint TRorazodNode::GetPos(int i) const
-{
-    return inRange(i) ? pos_[size_t(i - 1)] : QPoint(0, 0);
-}
-
-int TRorazodNode::GetNumPha(int i) const
-{
-    return inRange(i) ? numPha_[size_t(i - 1)] : 0;
-}
-
-int TRorazodNode::GetPhaIdx(int i) const
-{
-    return inRange(i) ? phaIdx_[size_t(i - 1)] : 0;
-}
-
-void TRorazodNode::AppendSubs(const TRorazodNode& o)
-{
-    pos_.insert(pos_.end(), o.pos_.begin(), o.pos_.end());
-    numPha_.insert(numPha_.end(), o.numPha_.begin(), o.numPha_.end());
-    phaIdx_.insert(phaIdx_.end(), o.phaIdx_.begin(), o.phaIdx_.end());
-}
-
-// ---------------------------------------------------------------- TRorazodNodeList
-
-TRorazodNodeList::TRorazodNodeList(int capacity, int nodeOffs) : FNodeNumberOffset(nodeOffs)
-{
-    nodes_.reserve(size_t(std::max(capacity, 0)));
-    firstAt_.reserve(size_t(std::max(capacity, 0)));
-}
-
-int TRorazodNodeList::append(std::unique_ptr<TRorazodNode> node, int32_t cirNo)
+int TRorazodNodeList::append(TRorazodNode&& node, std::span<const TNodeSub> subs, int32_t cirNo)
 {
     const int i = Count();
     nodes_.push_back(std::move(node));
-    const TRorazodNode& n = *nodes_.back();
-    for (int k = 1; k <= n.NumSub(); ++k)
-        indexPoint(n.GetPos(k), i);
+    TRorazodNode& n = nodes_.back();
+    n.firstSub_ = uint32_t(subs_.size());
+    n.numSub_ = uint32_t(subs.size());
+    for (TNodeSub s : subs) {
+        s.Node = i;
+        subs_.push_back(s);
+        firstAt_.Add(int32_t(subs_.size() - 1), subs_);
+    }
     if (n.nType == TNodeType::ntConn)
         indexConn(i);
     cirParent_.push_back(i);
     cirSize_.push_back(1);
     cirOfRoot_.push_back(cirNo);
-    if (const auto it = rootOfCir_.find(cirNo); it != rootOfCir_.end())
-        cirJoin(i, it->second, cirNo);
+    if (const int root = rootOfCir(cirNo); root >= 0)
+        cirJoin(i, root, cirNo);
     else
-        rootOfCir_.emplace(cirNo, i);
+        setRootOfCir(cirNo, i);
     return i;
+}
+
+int32_t TRorazodNodeList::rootOfCir(int32_t cirNo) const
+{
+    return cirNo >= 0 && size_t(cirNo) < rootOfCir_.size() ? rootOfCir_[size_t(cirNo)] : -1;
+}
+
+void TRorazodNodeList::setRootOfCir(int32_t cirNo, int root)
+{
+    if (size_t(cirNo) >= rootOfCir_.size())
+        rootOfCir_.resize(size_t(cirNo) + 1, -1);
+    rootOfCir_[size_t(cirNo)] = root;
 }
 
 int TRorazodNodeList::cirFind(int i) const
@@ -165,7 +190,7 @@ void TRorazodNodeList::cirJoin(int a, int b, int32_t cirNo)
     cirParent_[size_t(a)] = b;
     cirSize_[size_t(b)] += cirSize_[size_t(a)];
     cirOfRoot_[size_t(b)] = cirNo;
-    rootOfCir_[cirNo] = b;
+    setRootOfCir(cirNo, b);
 }
 
 int32_t TRorazodNodeList::CirNo(int i) const
@@ -177,30 +202,107 @@ void TRorazodNodeList::RelabelCircuit(int32_t from, int32_t to)
 {
     if (from == to)
         return;
-    const auto f = rootOfCir_.find(from);
-    if (f == rootOfCir_.end())
+    const int root = rootOfCir(from);
+    if (root < 0)
         return;
-    const int root = f->second;
-    rootOfCir_.erase(f);
-    if (const auto t = rootOfCir_.find(to); t != rootOfCir_.end())
-        cirJoin(root, t->second, to);
+    rootOfCir_[size_t(from)] = -1;
+    if (const int t = rootOfCir(to); t >= 0)
+        cirJoin(root, t, to);
     else {
         cirOfRoot_[size_t(root)] = to;
-        rootOfCir_.emplace(to, root);
+        setRootOfCir(to, root);
     }
 }
 
-void TRorazodNodeList::indexPoint(QPoint p, int i)
+// ---------------------------------------------------------------- point index
+
+namespace {
+
+// The spot's bits mixed (the 64-bit finaliser of MurmurHash3), so that
+// grid-aligned spots spread over the table.
+uint64_t spotHash(QPoint p)
 {
-    auto [it, added] = firstAt_.try_emplace(p, i);
-    if (!added && i < it->second)
-        it->second = i;
+    uint64_t h = (uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y());
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+void TRorazodNodeList::PointIndex::Reserve(size_t entries)
+{
+    // At most three quarters full: linear probing then looks at two or
+    // three slots for a spot.
+    size_t size = 16;
+    while (size * 3 < entries * 4)
+        size *= 2;
+    if (size > slots_.size()) {
+        slots_.assign(size, -1);
+        used_ = 0;
+    }
+}
+
+void TRorazodNodeList::PointIndex::Clear()
+{
+    std::fill(slots_.begin(), slots_.end(), -1);
+    used_ = 0;
+}
+
+size_t TRorazodNodeList::PointIndex::slot(QPoint p) const
+{
+    return size_t(spotHash(p)) & (slots_.size() - 1);
+}
+
+int32_t TRorazodNodeList::PointIndex::Find(QPoint p, const std::vector<TNodeSub>& subs) const
+{
+    if (slots_.empty())
+        return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = slot(p);; s = (s + 1) & mask) {
+        const int32_t e = slots_[s];
+        if (e < 0 || subs[size_t(e)].Pos == p)
+            return e;
+    }
+}
+
+void TRorazodNodeList::PointIndex::Add(int32_t e, const std::vector<TNodeSub>& subs)
+{
+    if (slots_.empty() || (used_ + 1) * 4 > slots_.size() * 3)
+        grow(subs);
+    const TNodeSub& in = subs[size_t(e)];
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = slot(in.Pos);; s = (s + 1) & mask) {
+        int32_t& at = slots_[s];
+        if (at < 0) {
+            at = e;
+            ++used_;
+            return;
+        }
+        if (subs[size_t(at)].Pos == in.Pos) {
+            if (in.Node < subs[size_t(at)].Node)
+                at = e;
+            return;
+        }
+    }
+}
+
+void TRorazodNodeList::PointIndex::grow(const std::vector<TNodeSub>& subs)
+{
+    std::vector<int32_t> old(std::max<size_t>(slots_.size() * 2, 16), -1);
+    old.swap(slots_);
+    used_ = 0;
+    for (const int32_t e : old)
+        if (e >= 0)
+            Add(e, subs);
 }
 
 void TRorazodNodeList::indexConn(int i)
 {
-    const TRorazodNode& n = *nodes_[size_t(i)];
-    const QPoint a = n.GetPos(1), b = n.GetPos(2);
+    const QPoint a = GetPos(i, 1), b = GetPos(i, 2);
     if (a.x() == b.x())
         vertical_[a.x()].add(a.y(), b.y(), i);
     else if (a.y() == b.y())
@@ -228,10 +330,12 @@ void TRorazodNodeList::LineIndex::collect(int lo, int hi, std::vector<int>& out)
 
 void TRorazodNodeList::rebuildPointIndex()
 {
-    firstAt_.clear();
-    for (int i = 0; i < Count(); ++i)
-        for (int k = 1; k <= nodes_[size_t(i)]->NumSub(); ++k)
-            indexPoint(nodes_[size_t(i)]->GetPos(k), i);
+    firstAt_.Clear();
+    for (int i = 0; i < Count(); ++i) {
+        const TRorazodNode& n = nodes_[size_t(i)];
+        for (uint32_t s = n.firstSub_; s < n.firstSub_ + n.numSub_; ++s)
+            firstAt_.Add(int32_t(s), subs_);
+    }
 }
 
 bool TRorazodNodeList::HitNode(QPoint p, int i, int& k) const
@@ -239,8 +343,8 @@ bool TRorazodNodeList::HitNode(QPoint p, int i, int& k) const
     const TRorazodNode* n = GetItem(i);
     if (!n)
         return false;
-    for (k = 1; k <= n->NumSub(); ++k)
-        if (n->GetPos(k) == p)
+    for (k = 1; k <= int(n->numSub_); ++k)
+        if (subs_[n->firstSub_ + size_t(k - 1)].Pos == p)
             return true;
     k = 0;
     return false;
@@ -252,8 +356,9 @@ bool TRorazodNodeList::HitConn(int i, int j, int& k) const
     const TRorazodNode* c = GetItem(j);
     if (!n || !c || c->nType != TNodeType::ntConn)
         return false;
-    for (k = 1; k <= n->NumSub(); ++k)
-        if (PointOnSegment(n->GetPos(k), c->GetPos(1), c->GetPos(2)))
+    const QPoint a = GetPos(j, 1), b = GetPos(j, 2);
+    for (k = 1; k <= int(n->numSub_); ++k)
+        if (PointOnSegment(subs_[n->firstSub_ + size_t(k - 1)].Pos, a, b))
             return true;
     k = 0;
     return false;
@@ -261,10 +366,11 @@ bool TRorazodNodeList::HitConn(int i, int j, int& k) const
 
 int TRorazodNodeList::FindNodeAt(QPoint p, int& k) const
 {
-    const auto it = firstAt_.find(p);
-    if (it == firstAt_.end() || !HitNode(p, it->second, k))
+    const int32_t e = firstAt_.Find(p, subs_);
+    if (e < 0)
         return -1;
-    return it->second;
+    const int i = subs_[size_t(e)].Node;
+    return HitNode(p, i, k) ? i : -1;
 }
 
 std::vector<int> TRorazodNodeList::ConnsAt(QPoint p) const
@@ -277,11 +383,9 @@ std::vector<int> TRorazodNodeList::ConnsAt(QPoint p) const
     if (const auto s = slantedEnds_.find(p); s != slantedEnds_.end())
         candidates.insert(candidates.end(), s->second.begin(), s->second.end());
     std::vector<int> out;
-    for (int j : candidates) {
-        const TRorazodNode& c = *nodes_[size_t(j)];
-        if (PointOnSegment(p, c.GetPos(1), c.GetPos(2)))
+    for (int j : candidates)
+        if (PointOnSegment(p, GetPos(j, 1), GetPos(j, 2)))
             out.push_back(j);
-    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -290,19 +394,33 @@ std::vector<int> TRorazodNodeList::ConnsAt(QPoint p) const
 int TRorazodNodeList::GetPhaseOffset(QPoint p, int i) const
 {
     int k;
-    if (!HitNode(p, i, k))
-        return 0;
-    const TRorazodNode& n = *GetItem(i);
-    const int ph = n.GetPhaIdx(k);
+    return HitNode(p, i, k) ? PhaseOffset(i, k) : 0;
+}
+
+int TRorazodNodeList::PhaseOffset(int i, int k) const
+{
+    const TRorazodNode& n = nodes_[size_t(i)];
+    const int ph = GetPhaIdx(i, k);
     if (ph == 0)
         return 0;
     if (ph > 3)
-        return n.GetNumPha(k) > 1 ? 1 : ph;
-    const int x = n.GetNumPha(k) > 1 ? 1 : (n.nSeq >> (2 * (ph - 1))) & 3;
+        return GetNumPha(i, k) > 1 ? 1 : ph;
+    const int x = GetNumPha(i, k) > 1 ? 1 : (n.nSeq >> (2 * (ph - 1))) & 3;
     return x + 3 * (n.nSeq >> 6);
 }
 
 // ---------------------------------------------------------------- splitters
+
+void TRorazodNodeList::addSub(int i, QPoint p, int numPha, int phaIdx)
+{
+    const int k = NumSub(i) + 1;
+    reach(i, k);
+    TNodeSub& s = *sub(i, k);
+    s.Pos = p;
+    s.NumPha = int16_t(numPha);
+    s.PhaIdx = int16_t(phaIdx);
+    firstAt_.Add(int32_t(nodes_[size_t(i)].firstSub_ + uint32_t(k - 1)), subs_);
+}
 
 void TRorazodNodeList::AddSplit(TRorazodComp& comp, std::vector<TRorazodComp*>& splitters)
 {
@@ -315,63 +433,53 @@ void TRorazodNodeList::AddSplit(TRorazodComp& comp, std::vector<TRorazodComp*>& 
     const bool turned = comp.Angle == 90 || comp.Angle == 180;
     const int phase[5] = {0, 1, turned ? 3 : 1, 2, turned ? 1 : 3};
 
-    const auto hasSub = [](const TRorazodNode& n, QPoint p, int numPha, int phaIdx) {
-        for (int k = 1; k <= n.NumSub(); ++k)
-            if (n.GetPos(k) == p && (numPha < 0 || n.GetNumPha(k) == numPha) && (phaIdx < 0 || n.GetPhaIdx(k) == phaIdx))
+    const auto hasSub = [this](int i, QPoint p, int numPha, int phaIdx) {
+        for (int k = 1; k <= NumSub(i); ++k)
+            if (GetPos(i, k) == p && (numPha < 0 || GetNumPha(i, k) == numPha) &&
+                (phaIdx < 0 || GetPhaIdx(i, k) == phaIdx))
                 return true;
         return false;
     };
     int t = -1, u = -1;
     for (int i = 0; i < Count(); ++i) {
-        const TRorazodNode& n = *nodes_[size_t(i)];
-        if (hasSub(n, pos[1], 3, -1))
+        if (hasSub(i, pos[1], 3, -1))
             t = i;
-        if (hasSub(n, pos[2], -1, phase[2]) && hasSub(n, pos[3], -1, 2) && hasSub(n, pos[4], -1, phase[4]))
+        if (hasSub(i, pos[2], -1, phase[2]) && hasSub(i, pos[3], -1, 2) && hasSub(i, pos[4], -1, phase[4]))
             u = i;
     }
 
     int holder;
     if (t < 0 && u < 0) {
-        auto n = std::make_unique<TRorazodNode>(4);
-        n->nType = TNodeType::ntSplit;
+        TRorazodNode n;
+        TNodeSub subs[4];
+        n.nType = TNodeType::ntSplit;
         for (int c = 1; c <= 4; ++c) {
-            n->SetPos(c, pos[c]);
-            n->SetNumPha(c, c == 1 ? 3 : 1);
-            n->SetPhaIdx(c, c == 1 ? 1 : phase[c]);
+            subs[c - 1].Pos = pos[c];
+            subs[c - 1].NumPha = int16_t(c == 1 ? 3 : 1);
+            subs[c - 1].PhaIdx = int16_t(c == 1 ? 1 : phase[c]);
         }
-        n->nUsed = true;
-        n->nSeq = kIdentitySequence;
+        n.nUsed = true;
+        n.nSeq = kIdentitySequence;
         for (int c = 1; c <= 4; ++c) {
             const TNode& term = *comp.Nodes.GetItem(c - 1);
             if (term.Inherited != 0 || term.UserNamed) {
-                n->nName = comp.GetNodeRawName(c);
-                n->nRefNode = true;
+                n.nName = comp.GetNodeRawName(c);
+                n.nRefNode = true;
                 break;
             }
         }
         if (comp.Nodes.GetItem(0)->Ground != 0)
-            n->nName = GroundName;
+            n.nName = GroundName;
         holder = Count();
-        n->nNode = holder;
-        append(std::move(n), holder);
+        n.nNode = holder;
+        append(std::move(n), subs, holder);
         ++FNumCompNodes;
     } else if (u < 0 || t == u) {
-        TRorazodNode& n = *nodes_[size_t(t)];
-        for (int c = 2; c <= 4; ++c) {
-            const int k = n.NumSub() + 1;
-            n.SetPos(k, pos[c]);
-            n.SetNumPha(k, 1);
-            n.SetPhaIdx(k, phase[c]);
-            indexPoint(pos[c], t);
-        }
+        for (int c = 2; c <= 4; ++c)
+            addSub(t, pos[c], 1, phase[c]);
         holder = t;
     } else if (t < 0) {
-        TRorazodNode& n = *nodes_[size_t(u)];
-        const int k = n.NumSub() + 1;
-        n.SetPos(k, pos[1]);
-        n.SetNumPha(k, comp.Nodes.GetItem(0)->NumPhases);
-        n.SetPhaIdx(k, 1);
-        indexPoint(pos[1], u);
+        addSub(u, pos[1], comp.Nodes.GetItem(0)->NumPhases, 1);
         holder = u;
     } else {
         holder = std::min(t, u);
@@ -383,14 +491,25 @@ void TRorazodNodeList::AddSplit(TRorazodComp& comp, std::vector<TRorazodComp*>& 
 
 void TRorazodNodeList::mergeSplitNodes(int keep, int drop, std::vector<TRorazodComp*>& splitters)
 {
-    TRorazodNode& k = *nodes_[size_t(keep)];
-    const TRorazodNode& d = *nodes_[size_t(drop)];
-    k.AppendSubs(d);
-    // A name from a named terminal of the removed splitter is kept when the
-    // other side has none, so that merging never loses the user's name.
-    if (d.nUserNamed || (k.nName.isEmpty() && !d.nName.isEmpty())) {
-        k.nName = d.nName;
-        k.nRefNode = k.nRefNode || d.nRefNode;
+    {
+        const TRorazodNode d = nodes_[size_t(drop)];
+        for (int k = 1; k <= int(d.numSub_); ++k) {
+            const TNodeSub s = subs_[d.firstSub_ + size_t(k - 1)];
+            const int at = NumSub(keep) + 1;
+            reach(keep, at);
+            TNodeSub& to = *sub(keep, at);
+            to.Pos = s.Pos;
+            to.NumPha = s.NumPha;
+            to.PhaIdx = s.PhaIdx;
+        }
+        // A name from a named terminal of the removed splitter is kept when
+        // the other side has none, so that merging never loses the user's
+        // name.
+        TRorazodNode& k = nodes_[size_t(keep)];
+        if (d.nUserNamed || (k.nName.isEmpty() && !d.nName.isEmpty())) {
+            k.nName = d.nName;
+            k.nRefNode = k.nRefNode || d.nRefNode;
+        }
     }
     // Splitter nodes are numbered by their place in the list: the numbers
     // follow the removal, so no later node can take a number still in use.
@@ -402,18 +521,31 @@ void TRorazodNodeList::mergeSplitNodes(int keep, int drop, std::vector<TRorazodC
         }
     nodes_.erase(nodes_.begin() + drop);
     for (auto& n : nodes_)
-        n->nNode = renumber(n->nNode);
+        n.nNode = renumber(n.nNode);
+    // The sub-positions follow their nodes, packed again in list order.
+    std::vector<TNodeSub> packed;
+    packed.reserve(subs_.capacity());
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        TRorazodNode& n = nodes_[i];
+        const size_t from = n.firstSub_;
+        n.firstSub_ = uint32_t(packed.size());
+        for (size_t s = from; s < from + n.numSub_; ++s) {
+            packed.push_back(subs_[s]);
+            packed.back().Node = int32_t(i);
+        }
+    }
+    subs_.swap(packed);
     // Until the components come every splitter node is a circuit of its own,
     // numbered by its place.
     const size_t count = nodes_.size();
     cirParent_.resize(count);
     cirSize_.assign(count, 1);
     cirOfRoot_.resize(count);
-    rootOfCir_.clear();
+    rootOfCir_.assign(count, -1);
     for (size_t i = 0; i < count; ++i) {
         cirParent_[i] = int(i);
         cirOfRoot_[i] = int32_t(i);
-        rootOfCir_.emplace(int32_t(i), int(i));
+        rootOfCir_[i] = int(i);
     }
     --FNumCompNodes;
     rebuildPointIndex();
@@ -440,7 +572,7 @@ void TRorazodNodeList::AddComp(TRorazodComp& comp)
         int k;
         const int hit = FindNodeAt(p, k);
         if (hit >= 0) {
-            TRorazodNode& n = *nodes_[size_t(hit)];
+            TRorazodNode& n = nodes_[size_t(hit)];
             if (t.UserNamed && n.nUserNamed && t.DeckName.trimmed().compare(n.nName, Qt::CaseInsensitive) != 0)
                 n.Error = 1;
             else if (t.UserNamed) {
@@ -452,12 +584,12 @@ void TRorazodNodeList::AddComp(TRorazodComp& comp)
             if (writePhasor)
                 t.NumPhases = writerPhases(comp);
             const int ph = terminalPhases(t);
-            n.SetNumPha(k, std::max(n.GetNumPha(k), ph));
-            n.SetPhaIdx(k, std::max(n.GetPhaIdx(k), ph > 1 ? 1 : 0));
+            SetNumPha(hit, k, std::max(GetNumPha(hit, k), ph));
+            SetPhaIdx(hit, k, std::max(GetPhaIdx(hit, k), ph > 1 ? 1 : 0));
             if (inherited) {
                 n.nUsed = true;
                 n.nName = comp.GetNodeRawName(c);
-                n.SetPhaIdx(k, comp.GetNodePhaseIndex(c));
+                SetPhaIdx(hit, k, comp.GetNodePhaseIndex(c));
                 n.nRefNode = true;
             }
             if (!control) {
@@ -472,39 +604,40 @@ void TRorazodNodeList::AddComp(TRorazodComp& comp)
             continue;
         }
 
-        auto n = std::make_unique<TRorazodNode>(1);
-        n->nType = TNodeType::ntComp;
-        n->SetPos(1, p);
+        TRorazodNode n;
+        TNodeSub at;
+        n.nType = TNodeType::ntComp;
+        at.Pos = p;
         if (t.UserNamed)
-            n->nName = t.DeckName.trimmed();
+            n.nName = t.DeckName.trimmed();
         if (t.Ground != 0)
-            n->nName = GroundName;
-        n->nUserNamed = t.UserNamed || inherited;
-        n->nUsed = inherited;
-        n->nSeq = kIdentitySequence;
+            n.nName = GroundName;
+        n.nUserNamed = t.UserNamed || inherited;
+        n.nUsed = inherited;
+        n.nSeq = kIdentitySequence;
         if (t.NumPhases == 0)
             t.NumPhases = 1;
         if (writePhasor)
             t.NumPhases = writerPhases(comp);
         const int ph = terminalPhases(t);
-        n->SetNumPha(1, ph);
+        at.NumPha = int16_t(ph);
         if (ph == 1) {
             const int idx = group && !t.ShortCir ? t.PhaseIndex : 0;
-            n->SetPhaIdx(1, idx);
+            at.PhaIdx = int16_t(idx);
             if (idx != 0)
-                n->nType = TNodeType::ntSplit;
+                n.nType = TNodeType::ntSplit;
         } else
-            n->SetPhaIdx(1, 1);
+            at.PhaIdx = 1;
         if (inherited) {
-            n->nName = comp.GetNodeRawName(c);
-            n->SetPhaIdx(1, comp.GetNodePhaseIndex(c));
-            n->nRefNode = true;
+            n.nName = comp.GetNodeRawName(c);
+            at.PhaIdx = int16_t(comp.GetNodePhaseIndex(c));
+            n.nRefNode = true;
         }
         const int i = Count();
-        n->nNode = i;
+        n.nNode = i;
         if (scratch < 0 && !control)
             spreadCircuit(comp, c, i);
-        append(std::move(n), scratch >= 0 ? scratch : i);
+        append(std::move(n), {&at, 1}, scratch >= 0 ? scratch : i);
         ++FNumCompNodes;
         t.CompiledNode = i;
     }
@@ -541,11 +674,9 @@ std::vector<int> TRorazodNodeList::connEndsOn(QPoint a, QPoint b) const
             if (PointOnSegment(p, a, b))
                 candidates.insert(candidates.end(), list.begin(), list.end());
     std::vector<int> out;
-    for (int j : candidates) {
-        const TRorazodNode& c = *nodes_[size_t(j)];
-        if (PointOnSegment(c.GetPos(1), a, b) || PointOnSegment(c.GetPos(2), a, b))
+    for (int j : candidates)
+        if (PointOnSegment(GetPos(j, 1), a, b) || PointOnSegment(GetPos(j, 2), a, b))
             out.push_back(j);
-    }
     return out;
 }
 
@@ -555,12 +686,13 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
     auto* bus = conn ? nullptr : dynamic_cast<TRorazodComp*>(&obj);
     if (!conn && !bus)
         return false;
-    auto node = std::make_unique<TRorazodNode>(2);
-    node->nType = TNodeType::ntConn;
+    TRorazodNode node;
+    TNodeSub ends[2];
+    node.nType = TNodeType::ntConn;
     int pha, idx;
     if (conn) {
-        node->SetPos(1, conn->End1);
-        node->SetPos(2, conn->End2);
+        ends[0].Pos = conn->End1;
+        ends[1].Pos = conn->End2;
         pha = conn->NumPhases == 0 ? 1 : conn->NumPhases;
         idx = conn->PhaseOffs;
         if (pha > 1 && idx == 0)
@@ -568,21 +700,21 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
     } else {
         const double v = std::nearbyint(bus->GetDataValue(1));
         const int last = int(std::clamp(std::isfinite(v) ? v : 1.0, 1.0, double(std::max(bus->NodeCount(), 1))));
-        node->SetPos(1, bus->GetNodePos(1));
-        node->SetPos(2, bus->GetNodePos(last));
+        ends[0].Pos = bus->GetNodePos(1);
+        ends[1].Pos = bus->GetNodePos(last);
         pha = 3;
         idx = 1;
     }
-    for (int k = 1; k <= 2; ++k) {
-        node->SetNumPha(k, pha);
-        node->SetPhaIdx(k, idx);
+    for (TNodeSub& e : ends) {
+        e.NumPha = int16_t(pha);
+        e.PhaIdx = int16_t(idx);
     }
-    node->nSeq = kIdentitySequence;
+    node.nSeq = kIdentitySequence;
     const int i = Count();
-    node->nNode = i;
+    node.nNode = i;
     int32_t cir = i;
 
-    const QPoint a = node->GetPos(1), b = node->GetPos(2);
+    const QPoint a = ends[0].Pos, b = ends[1].Pos;
     std::vector<int> candidates = ConnsAt(a);
     for (int j : ConnsAt(b))
         candidates.push_back(j);
@@ -593,10 +725,11 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
 
     bool merged = false;
     for (int j : candidates) {
-        TRorazodNode& kn = *nodes_[size_t(j)];
-        const bool aOn = PointOnSegment(a, kn.GetPos(1), kn.GetPos(2));
-        const bool bOn = PointOnSegment(b, kn.GetPos(1), kn.GetPos(2));
-        if (!aOn && !bOn && !PointOnSegment(kn.GetPos(1), a, b) && !PointOnSegment(kn.GetPos(2), a, b))
+        TRorazodNode& kn = nodes_[size_t(j)];
+        const QPoint k1 = GetPos(j, 1), k2 = GetPos(j, 2);
+        const bool aOn = PointOnSegment(a, k1, k2);
+        const bool bOn = PointOnSegment(b, k1, k2);
+        if (!aOn && !bOn && !PointOnSegment(k1, a, b) && !PointOnSegment(k2, a, b))
             continue;
         if (aOn && bOn) {
             if (conn)
@@ -604,35 +737,35 @@ bool TRorazodNodeList::AddConn(TRorazodObject& obj)
             return false;
         }
         if (!merged) {
-            node->nNode = kn.nNode;
+            node.nNode = kn.nNode;
             cir = CirNo(j);
-            if (node->GetNumPha(1) == kn.GetNumPha(1)) {
-                if (node->GetPhaIdx(1) == 0)
+            if (ends[0].NumPha == GetNumPha(j, 1)) {
+                if (ends[0].PhaIdx == 0)
+                    for (TNodeSub& e : ends)
+                        e.PhaIdx = int16_t(GetPhaIdx(j, 1));
+                else if (GetPhaIdx(j, 1) == 0)
                     for (int k = 1; k <= 2; ++k)
-                        node->SetPhaIdx(k, kn.GetPhaIdx(1));
-                else if (kn.GetPhaIdx(1) == 0)
-                    for (int k = 1; k <= 2; ++k)
-                        kn.SetPhaIdx(k, node->GetPhaIdx(1));
+                        SetPhaIdx(j, k, ends[0].PhaIdx);
             }
             merged = true;
             continue;
         }
         const int32_t old = kn.nNode;
-        if (old == node->nNode && node->GetPhaIdx(1) == 0)
+        if (old == node.nNode && ends[0].PhaIdx == 0)
             continue;
         // Connection nodes of one net share one circuit until terminals join.
         RelabelCircuit(CirNo(j), cir);
         for (int m = FNumCompNodes; m < i; ++m) {
-            TRorazodNode& o = *nodes_[size_t(m)];
+            TRorazodNode& o = nodes_[size_t(m)];
             if (o.nType != TNodeType::ntConn || o.nNode != old)
                 continue;
-            o.nNode = node->nNode;
-            if (o.GetNumPha(1) == node->GetNumPha(1) && o.GetPhaIdx(1) == 0)
+            o.nNode = node.nNode;
+            if (GetNumPha(m, 1) == ends[0].NumPha && GetPhaIdx(m, 1) == 0)
                 for (int k = 1; k <= 2; ++k)
-                    o.SetPhaIdx(k, node->GetPhaIdx(1));
+                    SetPhaIdx(m, k, ends[0].PhaIdx);
         }
     }
-    append(std::move(node), cir);
+    append(std::move(node), ends, cir);
     if (conn)
         conn->CompiledNode = i;
     return true;

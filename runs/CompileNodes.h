@@ -6,9 +6,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -16,9 +17,8 @@ namespace rz {
 
 class TRorazodComp;
 class TRorazodObject;
-class TRorazodCustomList;
 
-enum class TNodeType { ntComp, ntConn, ntSplit, ntTransp };
+enum class TNodeType : uint8_t { ntComp, ntConn, ntSplit, ntTransp };
 
 // The name of ground: six blanks. It wins every name conflict.
 inline const QString GroundName = QStringLiteral("      ");
@@ -30,41 +30,41 @@ inline constexpr uint8_t kIdentitySequence = 57;
 // slanted segment is touched only at its ends. No tolerance.
 bool PointOnSegment(QPoint p, QPoint a, QPoint b);
 
+// One sub-position of a node: a spot of a terminal or an end of a wire, the
+// phases met there and the phase index. Phase counts and indexes come from
+// the 8-bit fields of terminals and wires.
+struct TNodeSub {
+    QPoint Pos;
+    int16_t NumPha = 0;
+    int16_t PhaIdx = 0;
+    int32_t Node = 0; // the node it belongs to
+};
+
+// A node's own fields. Its sub-positions are kept by the node list.
+//
+// A generated circuit makes one node for nearly every terminal, and the
+// compile runs before every deck and every solver run: the nodes are kept
+// by value and their sub-positions in one pool, so that a node takes no
+// block of its own. With a heap object and three vectors per node the
+// compile of the 100,000-node ladder of bench_solver_process took some
+// 95 MiB beside the circuit (330 bytes a node); now 88 bytes a node.
 class TRorazodNode {
 public:
-    explicit TRorazodNode(int numSub = 0) { SetNumSub(numSub); }
-
-    TNodeType nType = TNodeType::ntComp;
-    int32_t nNode = 0;
     QString nName;          // empty: not named yet
-    uint8_t nSeq = 0;       // 2-bit letter index per phase, letter offset in bits 6-7
-    bool nUserNamed = false;
+    int32_t nNode = 0;
     int32_t nRefCount = 0;
+    TNodeType nType = TNodeType::ntComp;
+    uint8_t nSeq = 0;       // 2-bit letter index per phase, letter offset in bits 6-7
+    uint8_t Error = 0;      // 1 conflicting names, 2 same name on different nodes
+    bool nUserNamed = false;
     bool nUsed = false;     // bound to an enclosing group's node, or a splitter
     bool nTransp = false;
     bool nRefNode = false;  // the name came from an inherited or splitter terminal
-    uint8_t Error = 0;      // 1 conflicting names, 2 same name on different nodes
-
-    // Sub-positions are numbered from 1; the setters grow the node and
-    // ignore numbers below 1, the getters give 0 outside.
-    int NumSub() const { return int(pos_.size()); }
-    void SetNumSub(int n);
-    void SetPos(int i, QPoint p);
-    void SetNumPha(int i, int n);
-    void SetPhaIdx(int i, int k);
-    QPoint GetPos(int i) const;
-    int GetNumPha(int i) const;
-    int GetPhaIdx(int i) const;
-    // Appends the sub-positions of another node.
-    void AppendSubs(const TRorazodNode& o);
 
 private:
-    bool inRange(int i) const { return i >= 1 && i <= NumSub(); }
-    // Grows the node to sub-position i; false for i below 1.
-    bool reach(int i);
-    std::vector<QPoint> pos_;
-    std::vector<int> numPha_;
-    std::vector<int> phaIdx_;
+    friend class TRorazodNodeList;
+    uint32_t firstSub_ = 0;
+    uint32_t numSub_ = 0;
 };
 
 // Splitter nodes first, then component nodes (FNumCompNodes counts both),
@@ -75,13 +75,25 @@ private:
 // never walks the list.
 class TRorazodNodeList {
 public:
-    TRorazodNodeList(int capacity, int nodeOffs);
+    // Room is made for `nodes` nodes with `subs` sub-positions, what the
+    // level being compiled can make at most; more still fits.
+    TRorazodNodeList(int nodes, int subs, int nodeOffs);
 
     int32_t FNodeNumberOffset = 0;
     int32_t FNumCompNodes = 0;
 
     int Count() const { return int(nodes_.size()); }
-    TRorazodNode* GetItem(int i) const { return i >= 0 && i < Count() ? nodes_[size_t(i)].get() : nullptr; }
+    TRorazodNode* GetItem(int i) { return i >= 0 && i < Count() ? &nodes_[size_t(i)] : nullptr; }
+    const TRorazodNode* GetItem(int i) const { return i >= 0 && i < Count() ? &nodes_[size_t(i)] : nullptr; }
+
+    // The sub-positions of node i are numbered from 1; the setters grow
+    // the node and ignore numbers below 1, the getters give 0 outside.
+    int NumSub(int i) const { return int(nodes_[size_t(i)].numSub_); }
+    QPoint GetPos(int i, int k) const;
+    int GetNumPha(int i, int k) const;
+    int GetPhaIdx(int i, int k) const;
+    void SetNumPha(int i, int k, int n);
+    void SetPhaIdx(int i, int k, int idx);
 
     // A splitter (kind 12); `splitters` are the splitters added before it,
     // whose terminals follow when two splitter nodes merge.
@@ -99,6 +111,8 @@ public:
     int FindNodeAt(QPoint p, int& k) const;
     // The phase offset a terminal at P of node i is written with.
     int GetPhaseOffset(QPoint p, int i) const;
+    // The same for sub-position k of node i, where the terminal lies.
+    int PhaseOffset(int i, int k) const;
 
     // The connection nodes whose segment holds P, in list order.
     std::vector<int> ConnsAt(QPoint p) const;
@@ -114,23 +128,53 @@ private:
             return std::hash<uint64_t>()((uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y()));
         }
     };
-    int append(std::unique_ptr<TRorazodNode> node, int32_t cirNo);
+    // The first node holding each spot, as indexes of sub-positions in an
+    // open-addressed table (-1: empty). It reads only the spot and the node
+    // of a sub-position, which stay as they are while the table stands (a
+    // node that grows leaves a copy of its sub-positions behind). List order
+    // stays the order of every hit, so the index only saves the scan.
+    class PointIndex {
+    public:
+        void Reserve(size_t entries);
+        void Clear();
+        // The entry at P, -1 when none.
+        int32_t Find(QPoint p, const std::vector<TNodeSub>& subs) const;
+        // Sub-position s holds P: it becomes P's entry unless an earlier
+        // node holds P.
+        void Add(int32_t s, const std::vector<TNodeSub>& subs);
+
+    private:
+        size_t slot(QPoint p) const;
+        void grow(const std::vector<TNodeSub>& subs);
+        std::vector<int32_t> slots_;
+        size_t used_ = 0;
+    };
+
+    TNodeSub* sub(int i, int k);
+    // Grows node i to sub-position k; false for k below 1.
+    bool reach(int i, int k);
+    // A sub-position more for node i, indexed.
+    void addSub(int i, QPoint p, int numPha, int phaIdx);
+    int append(TRorazodNode&& node, std::span<const TNodeSub> subs, int32_t cirNo);
     int cirFind(int i) const;
     void cirJoin(int a, int b, int32_t cirNo);
-    void indexPoint(QPoint p, int i);
+    int32_t rootOfCir(int32_t cirNo) const;
+    void setRootOfCir(int32_t cirNo, int root);
     void indexConn(int i);
     void mergeSplitNodes(int keep, int drop, std::vector<TRorazodComp*>& splitters);
     void rebuildPointIndex();
     std::vector<int> connEndsOn(QPoint a, QPoint b) const;
 
-    std::vector<std::unique_ptr<TRorazodNode>> nodes_;
+    std::vector<TRorazodNode> nodes_;
+    std::vector<TNodeSub> subs_;
     mutable std::vector<int> cirParent_;
     std::vector<int> cirSize_;
     std::vector<int32_t> cirOfRoot_;
-    std::unordered_map<int32_t, int> rootOfCir_;
-    // The first node holding each sub-position: list order stays the order
-    // of every hit, so the index only saves the scan.
-    std::unordered_map<QPoint, int, PointHash> firstAt_;
+    // The root of each circuit number, -1 for none. Circuit numbers are
+    // indexes of nodes (each circuit starts as its first node's), so a
+    // vector holds them.
+    std::vector<int> rootOfCir_;
+    PointIndex firstAt_;
     // The axis-parallel connections along one grid line, by where they start.
     struct LineIndex {
         std::multimap<int, int> byStart;

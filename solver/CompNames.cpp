@@ -351,10 +351,26 @@ std::string KindLibraryName(TCompName kind) {
     return out;
 }
 
+bool IsKindLibraryName(TCompName kind, std::string_view bare) {
+    std::string_view text = CompNameText(kind);
+    if (text.size() > 2)
+        text.remove_prefix(2);
+    if (text.size() != bare.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(bare[i]))
+            return false;
+    return true;
+}
+
 std::string BareSupportName(std::string_view name) {
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
+    // The last separator, looked for by hand: find_last_of searches the
+    // two separators once for every character.
+    for (std::size_t i = name.size(); i-- > 0;)
+        if (name[i] == '/' || name[i] == '\\') {
+            name.remove_prefix(i + 1);
+            break;
+        }
     const auto dot = name.rfind('.');
     if (dot != std::string_view::npos)
         name = name.substr(0, dot);
@@ -364,10 +380,11 @@ std::string BareSupportName(std::string_view name) {
     return out;
 }
 
-TCompName SupportNameToCompName(std::string_view name) {
-    const std::string bare = BareSupportName(name);
+TCompName SupportNameToCompName(std::string_view name) { return BareNameToCompName(BareSupportName(name)); }
+
+TCompName BareNameToCompName(std::string_view bare) {
     const auto it = std::lower_bound(std::begin(kSupportNames), std::end(kSupportNames), bare,
-                                     [](const Entry& e, const std::string& n) { return e.first < n; });
+                                     [](const Entry& e, std::string_view n) { return e.first < n; });
     if (it != std::end(kSupportNames) && it->first == bare)
         return it->second;
     return TCompName::cnUnknown;

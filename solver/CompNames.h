@@ -153,10 +153,14 @@ std::string_view CompNameText(TCompName kind);
 // enumeration name without its two-letter mark ("RLC" for cnRLC), upper
 // case. Members of other names may share a kind (INDUCTOR and IND_RP).
 std::string KindLibraryName(TCompName kind);
+// Whether `bare`, an upper-case name, is KindLibraryName(kind).
+bool IsKindLibraryName(TCompName kind, std::string_view bare);
 // Upper-cased base name: folder and last extension removed.
 std::string BareSupportName(std::string_view name);
 // Kind of a support-file name in any case, with or without folder and
 // extension; cnUnknown for a name no element knows.
 TCompName SupportNameToCompName(std::string_view name);
+// The same for a name BareSupportName gave.
+TCompName BareNameToCompName(std::string_view bare);
 
 } // namespace rz::solver

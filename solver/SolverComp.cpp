@@ -141,10 +141,11 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
     : DrawComp(comp.Comp), Thread(&run), WorkSpace(run.WorkSpace) {
     using enum TCompName;
     UseArena("TSolverComp");
-    Kind = SupportNameToCompName(comp.SupportName);
+    std::string bare = BareSupportName(comp.SupportName);
+    Kind = BareNameToCompName(bare);
     // Most components are their kind's own member; the others keep the
     // name they are known by.
-    if (std::string bare = BareSupportName(comp.SupportName); !bare.empty() && bare != KindLibraryName(Kind))
+    if (!bare.empty() && !IsKindLibraryName(Kind, bare))
         Extras().LibraryName = std::move(bare);
     Id = comp.Id;
     Output = comp.Output;

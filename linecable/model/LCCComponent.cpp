@@ -388,7 +388,10 @@ bool SyncLCCTemplates(TRorazodCustomList& circuit, UiServices& ui)
     std::vector<TRorazodLCC*> references;
     TCompScan scan(circuit);
     while (TRorazodComp* c = scan.Next()) {
-        auto* l = dynamic_cast<TRorazodLCC*>(c);
+        // Every line/cable component is of its class: the class passes over
+        // the others at no cost, where the cast takes as long as a walk of
+        // their class tree.
+        auto* l = c->Class() == ObjClass::LCC ? dynamic_cast<TRorazodLCC*>(c) : nullptr;
         if (!l || c->IsHidden())
             continue;
         if (c->Kind == 37 && l->Template)

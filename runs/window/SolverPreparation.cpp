@@ -109,7 +109,7 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
         const UiRedirect redirect(doc, collector);
         TCompScan scan(doc.RootList);
         while (TRorazodComp* c = scan.Next()) {
-            if (c->IsHidden() || c->Class() != ObjClass::LCC)
+            if (c->Class() != ObjClass::LCC || c->IsHidden())
                 continue;
             // A model the engine could not make takes nothing away: the
             // section keeps the model it held, and the solver's own model
