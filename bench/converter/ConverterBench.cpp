@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,17 +72,8 @@ Figures timedProcess(bool oneCore, const std::function<int()>& child)
     if (pid < 0)
         return {};
     if (pid == 0) {
-        if (oneCore) {
-            cpu_set_t allowed, one;
-            CPU_ZERO(&one);
-            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-                for (int c = 0; c < CPU_SETSIZE; ++c)
-                    if (CPU_ISSET(c, &allowed)) {
-                        CPU_SET(c, &one);
-                        break;
-                    }
-            ::sched_setaffinity(0, sizeof one, &one);
-        }
+        if (oneCore)
+            benchsupport::pinToFirstCore();
         ::_exit(child());
     }
     int status = 0;

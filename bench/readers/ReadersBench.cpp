@@ -19,7 +19,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,17 +157,8 @@ Figures inChild(bool oneCore, const std::function<bool()>& work)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fd[0]);
-        if (oneCore) {
-            cpu_set_t allowed, one;
-            CPU_ZERO(&one);
-            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-                for (int c = 0; c < CPU_SETSIZE; ++c)
-                    if (CPU_ISSET(c, &allowed)) {
-                        CPU_SET(c, &one);
-                        break;
-                    }
-            ::sched_setaffinity(0, sizeof one, &one);
-        }
+        if (oneCore)
+            benchsupport::pinToFirstCore();
         const auto t0 = std::chrono::steady_clock::now();
         Figures f;
         if (work()) {

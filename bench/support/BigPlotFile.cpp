@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sched.h>
 #include <vector>
 
 namespace benchsupport {
@@ -85,6 +86,20 @@ std::int64_t writeBigSolverPlot(const std::string& path, std::int64_t targetByte
     }
     std::fclose(f);
     return static_cast<std::int64_t>(std::filesystem::file_size(path));
+}
+
+void pinToFirstCore()
+{
+    cpu_set_t allowed, one;
+    CPU_ZERO(&one);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ::sched_setaffinity(0, sizeof one, &one);
 }
 
 } // namespace benchsupport

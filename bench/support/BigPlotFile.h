@@ -19,4 +19,8 @@ std::int64_t writeBigClikePlot(const std::string& path, std::int64_t targetBytes
 // Returns the size of the written file.
 std::int64_t writeBigSolverPlot(const std::string& path, std::int64_t targetBytes);
 
+// Keeps the calling process on the first core it may use, so that a
+// one-core figure is measured on one core.
+void pinToFirstCore();
+
 } // namespace benchsupport

@@ -45,6 +45,21 @@ struct Outcome {
     std::string out, err;
 };
 
+// In a forked child: the tool's environment (its settings and temporary
+// files under `home`), then argv itself (no shell); never returns.
+[[noreturn]] void ExecTool(const std::vector<std::string>& argv, const fs::path& home)
+{
+    ::setenv("APPDATA", (home / "appdata").c_str(), 1);
+    ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
 // Runs argv (no shell) in a child with the limits, its settings read from
 // `home` (none there unless a test puts one) and its temporary files there.
 // Its output comes through pipes, which a file-size limit does not touch.
@@ -80,15 +95,7 @@ Outcome RunTool(const std::vector<std::string>& argv, const fs::path& home, cons
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::setrlimit(RLIMIT_FSIZE, &fsize);
         ::signal(SIGXFSZ, SIG_IGN);
-        ::setenv("APPDATA", (home / "appdata").c_str(), 1);
-        ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        ExecTool(argv, home);
     }
     ::close(out[1]);
     ::close(err[1]);
@@ -129,15 +136,7 @@ pid_t StartTool(const std::vector<std::string>& argv, const fs::path& home)
         const int null = ::open("/dev/null", O_RDWR);
         for (int fd : {0, 1, 2})
             ::dup2(null, fd);
-        ::setenv("APPDATA", (home / "appdata").c_str(), 1);
-        ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        ExecTool(argv, home);
     }
     return pid;
 }

@@ -4,6 +4,7 @@
 #include "model/CircuitContext.h"
 #include "model/ComponentLibrary.h"
 #include "model/Icon.h"
+#include "model/NodeLines.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/ProjectHeader.h"
@@ -411,21 +412,10 @@ void TRorazodBCTRAN::UpdateIcon()
     for (int j = 1; j <= 6; ++j)
         Data.NodePhase[size_t(j - 1)] = uint8_t(GetNodePhaseIndex(j));
 
-    // The library draws each node's connection line as a shape of kind 8
-    // tagged with the node's number, and those numbers are also winding tags
-    // above: a Y primary (tag 5) would show the line of the tertiary terminal
-    // of a two-winding transformer. The lines follow their nodes instead:
-    // shown when the node is, as wide as its phases.
-    for (int i = 0; i < icon.Elements.Count(); ++i) {
-        TIconElement* e = icon.Elements.GetItem(i);
-        if (e->type() != TIconElement::Type::Shape || static_cast<TIconShape*>(e)->Kind != 8)
-            continue;
-        const TNode* node = e->Tag >= 1 && e->Tag <= NodeCount() ? GetNode(e->Tag) : nullptr;
-        if (!node)
-            continue;
-        e->Visible = node->Enabled;
-        static_cast<TIconShape*>(e)->PenWidth = uint8_t(std::clamp<int>(node->NumPhases, 1, 3));
-    }
+    // The winding tags above are also node numbers of the connection
+    // lines: a Y primary (tag 5) would show the line of the tertiary
+    // terminal of a two-winding transformer.
+    FollowNodeLines(*this, icon);
 }
 
 void TRorazodBCTRAN::LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary)

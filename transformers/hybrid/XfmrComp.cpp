@@ -4,6 +4,7 @@
 #include "model/CircuitContext.h"
 #include "model/ComponentLibrary.h"
 #include "model/Icon.h"
+#include "model/NodeLines.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectXml.h"
 #include "model/ProjectHeader.h"
@@ -388,24 +389,11 @@ void TRorazodXFMR::UpdateIcon()
         Image.ShowHideTags(show, Tags());
     }
 
-    // The library draws each node's connection line as a shape of kind 8
-    // tagged with the node's number, and those numbers are also the
-    // drawing's tags above: a two-winding transformer would lose its
-    // primary terminal's line with the tertiary (tag 1), and a Y tertiary
-    // (tag 9) would show a line to the quaternary terminal a three-winding
-    // one lacks. The lines follow their nodes instead: shown when the node
-    // is and lies outside, as wide as its phases.
-    TRorazodIcon& icon = Image.EditIcon();
-    for (int i = 0; i < icon.Elements.Count(); ++i) {
-        TIconElement* e = icon.Elements.GetItem(i);
-        if (e->type() != TIconElement::Type::Shape || static_cast<TIconShape*>(e)->Kind != 8)
-            continue;
-        const TNode* node = e->Tag >= 1 && e->Tag <= NodeCount() ? GetNode(e->Tag) : nullptr;
-        if (!node)
-            continue;
-        e->Visible = node->Enabled && !node->Internal;
-        static_cast<TIconShape*>(e)->PenWidth = uint8_t(std::clamp<int>(node->NumPhases, 1, 3));
-    }
+    // The drawing's tags above are also node numbers of the connection
+    // lines: a two-winding transformer would lose its primary terminal's
+    // line with the tertiary (tag 1), and a Y tertiary (tag 9) would show a
+    // line to the quaternary terminal a three-winding one lacks.
+    FollowNodeLines(*this, Image.EditIcon());
 }
 
 void TRorazodXFMR::LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary)
