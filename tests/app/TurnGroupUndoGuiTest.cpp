@@ -21,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -70,7 +72,9 @@ struct Fixture : apptest::MainWindowHarness {
     void click(QPoint v, Qt::KeyboardModifiers m = {})
     {
         QTest::mouseClick(viewport(), Qt::LeftButton, m, at(v));
-        QTest::qWait(QApplication::doubleClickInterval() + 30);
+        // A click is settled once no second one can follow; on a loaded
+        // machine the settling timer fires late, so the wait leaves room.
+        QTest::qWait(QApplication::doubleClickInterval() + 150);
     }
     // A click on an empty place: nothing selected.
     void clickAway() { click(doc().GetViewCentre() + QPoint(-300, -250)); }
@@ -307,6 +311,12 @@ TEST(TurnGroupUndo, AnInPlaceTextIsAnUndoStepAndClearsRedo)
     const QPoint where = centre + QPoint(0, 150);
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.at(where));
     QTest::qWait(QApplication::doubleClickInterval() + 30);
+    // On a loaded machine the text's editor takes its focus a little later.
+    const auto editing = [] {
+        QWidget* w = QApplication::focusWidget();
+        return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(editing, 5000));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Feeder"));
     f.clickAway();
     f.main->UpdateActions();
