@@ -41,6 +41,19 @@ void addWire(TRorazodObjectList& list, QPoint a, QPoint b)
     list.AddObject(w);
 }
 
+// The measured work: the document's circuit compiled once per iteration.
+void compileEachIteration(benchmark::State& state, CircuitDocument& doc)
+{
+    TCompiler compiler(doc);
+    for (auto _ : state) {
+        int counter = 0;
+        if (!compiler.CompileCircuit(doc.RootList, counter, true, counter))
+            state.SkipWithError("compile failed");
+        benchmark::DoNotOptimize(counter);
+    }
+    state.counters["objects"] = double(doc.RootList.Count());
+}
+
 void BM_CompileMesh(benchmark::State& state)
 {
     ScriptedUiServices ui;
@@ -54,14 +67,7 @@ void BM_CompileMesh(benchmark::State& state)
         if (k % side % 4 == 0)
             addWire(doc.RootList, QPoint(x, y), QPoint(x, y + kPitch));
     }
-    TCompiler compiler(doc);
-    for (auto _ : state) {
-        int counter = 0;
-        if (!compiler.CompileCircuit(doc.RootList, counter, true, counter))
-            state.SkipWithError("compile failed");
-        benchmark::DoNotOptimize(counter);
-    }
-    state.counters["objects"] = double(doc.RootList.Count());
+    compileEachIteration(state, doc);
 }
 
 // A ladder drawn apart and joined by its names, as a generated project is
@@ -93,14 +99,7 @@ void BM_CompileNamedLadder(benchmark::State& state)
         branch(name('M', k), name('A', k));
         branch(name('A', k), QString());
     }
-    TCompiler compiler(doc);
-    for (auto _ : state) {
-        int counter = 0;
-        if (!compiler.CompileCircuit(doc.RootList, counter, true, counter))
-            state.SkipWithError("compile failed");
-        benchmark::DoNotOptimize(counter);
-    }
-    state.counters["objects"] = double(doc.RootList.Count());
+    compileEachIteration(state, doc);
 }
 
 } // namespace
