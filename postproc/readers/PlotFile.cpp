@@ -2,7 +2,10 @@
 
 #include "postproc/readers/ReaderIo.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pp {
 
@@ -48,6 +51,26 @@ bool PlotFile::readAt(std::int64_t offset, void* dst, std::size_t length)
 void PlotFile::readField(std::int64_t offset, void* dst, std::size_t length, const char* what)
 {
     if (!readAt(offset, dst, length))
+        fail(std::string("the file ends before its ") + what);
+}
+
+void PlotFile::readShared(std::int64_t offset, void* dst, std::size_t length, const char* what) const
+{
+    bool whole = fits(offset, static_cast<std::int64_t>(length));
+    auto* p = static_cast<unsigned char*>(dst);
+    while (whole && length > 0) {
+        const ssize_t got = ::pread(fileno(f_), p, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = false;
+            break;
+        }
+        p += got;
+        offset += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    if (!whole)
         fail(std::string("the file ends before its ") + what);
 }
 

@@ -28,6 +28,9 @@ public:
     bool readAt(std::int64_t offset, void* dst, std::size_t length);
     // As readAt, but a short file is an error naming what was being read.
     void readField(std::int64_t offset, void* dst, std::size_t length, const char* what);
+    // As readField, but several threads may read at once (the stream's
+    // position and buffer are left alone).
+    void readShared(std::int64_t offset, void* dst, std::size_t length, const char* what) const;
     [[noreturn]] void fail(const std::string& what) const;
 
 private:

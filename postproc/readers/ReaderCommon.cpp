@@ -1,9 +1,13 @@
 #include "postproc/readers/ReaderCommon.h"
 
+#include "common/Cores.h"
 #include "postproc/readers/ConsoleLines.h"
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -537,7 +541,8 @@ void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar,
 #endif
 }
 
-SingleColumns::SingleColumns(float* y, std::size_t rows, std::size_t numvar) : y_(y), rows_(rows), numvar_(numvar)
+SingleColumns::SingleColumns(float* y, std::size_t rows, std::size_t numvar, std::size_t first)
+    : y_(y), rows_(rows), numvar_(numvar), done_(first)
 {
 #ifdef PP_WIDE_TRANSPOSE
     if (numvar >= 8 && widestRegisters()) {
@@ -582,6 +587,78 @@ void SingleColumns::finish()
         closeColumns(numvar_, y_, rows_, done_, held_.data());
 #endif
     open_ = false;
+}
+
+int recordReaders(std::int64_t bytes)
+{
+    // Below this the threads would cost more than they save.
+    constexpr std::int64_t kShared = std::int64_t(16) << 20;
+    return bytes < kShared ? 1 : std::min(common::usableCores(), 4);
+}
+
+namespace {
+
+// Records first .. first + n - 1 into the store, in reads of a block each.
+void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::size_t n, std::size_t numvar, bool full,
+                 CurveStore& store, std::vector<unsigned char>& buf)
+{
+    const std::size_t rs = (full ? 8 : 4) * (numvar + 1);
+    const std::size_t perChunk = recordsPerRead(rs);
+    const bool single = !full && store.YDATA.single();
+    SingleColumns columns(single ? store.YDATA.singles() : nullptr, store.npoint, single ? numvar : 0, first);
+    double* t = store.TPOINT.data();
+    for (std::size_t q = first; q < first + n;) {
+        const std::size_t m = std::min(first + n - q, perChunk);
+        if (buf.size() < m * rs)
+            buf.resize(m * rs);
+        file.readShared(offset + static_cast<std::int64_t>(q * rs), buf.data(), m * rs, "data records");
+        const unsigned char* p = buf.data();
+        for (std::size_t r = 0; r < m; ++r)
+            t[q + r] = full ? lef64(p + r * rs) : lef32(p + r * rs);
+        if (single)
+            columns.add(p, m);
+        else
+            transposeRecords(p, m, numvar, full, store.YDATA.doubles().data(), store.npoint, q);
+        q += m;
+    }
+    columns.finish();
+}
+
+} // namespace
+
+void fillRecordsTogether(PlotFile& file, std::int64_t offset, std::int64_t first, std::size_t n, std::size_t numvar,
+                         bool full, CurveStore& store, std::vector<std::vector<unsigned char>>& buffers)
+{
+    const std::size_t parts = std::max<std::size_t>(buffers.size(), 1);
+    // Shares of whole groups of sixteen records, the last one taking the rest.
+    const std::size_t share = (n / parts + 15) / 16 * 16;
+    std::vector<std::exception_ptr> failed(parts);
+    auto part = [&](std::size_t i) {
+        const std::size_t lo = std::min(n, i * share);
+        const std::size_t hi = i + 1 == parts ? n : std::min(n, lo + share);
+        try {
+            if (hi > lo)
+                fillRecords(file, offset, static_cast<std::size_t>(first) + lo, hi - lo, numvar, full, store,
+                            buffers[i]);
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 1; i < parts; ++i) {
+            try {
+                threads.emplace_back(part, i);
+            } catch (const std::system_error&) {
+                // No thread to be had: this one reads that share itself.
+                part(i);
+            }
+        }
+        part(0);
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit)

@@ -118,8 +118,9 @@ void transposeRecords(const unsigned char* p, std::size_t n, std::size_t numvar,
 // blocks; finish() writes them.
 class SingleColumns {
 public:
-    // Columns of `rows` points each, one after another from y.
-    SingleColumns(float* y, std::size_t rows, std::size_t numvar);
+    // Columns of `rows` points each, one after another from y, filled from
+    // row `first` on.
+    SingleColumns(float* y, std::size_t rows, std::size_t numvar, std::size_t first = 0);
     // The next n records (of numvar values after the time) at p, into the
     // rows after those added before.
     void add(const unsigned char* p, std::size_t n);
@@ -129,11 +130,33 @@ public:
 private:
     float* y_;
     std::size_t rows_, numvar_;
-    std::size_t done_ = 0; // rows added
+    std::size_t done_; // rows before the next one added
     bool streamed_ = false;
     bool open_ = false;       // lines held back
     std::vector<float> held_; // the last sixteen points of each column
 };
+
+// The records of a data block that one read takes: large reads, but a
+// block small enough to be turned around while it is still in the cache;
+// records are rows in the file and columns in the store. Whole groups of
+// sixteen records per block leave the few records turned around one by one
+// to the last block.
+inline std::size_t recordsPerRead(std::size_t recordSize)
+{
+    return std::max<std::size_t>(16, (std::size_t(1) << 19) / recordSize / 16 * 16);
+}
+
+// How many threads share the reading of a data block of `bytes` into a
+// store: one for a small block or a process on one core.
+int recordReaders(std::int64_t bytes);
+
+// Records first .. first + n - 1 (from 0) of the data block at `offset`
+// into the store: their times and their values, shared out among
+// buffers.size() threads, each with its own buffer (kept from call to call).
+// Each thread reads its own records and writes only their rows, the kernel
+// copying and the fresh store's first use included.
+void fillRecordsTogether(PlotFile& file, std::int64_t offset, std::int64_t first, std::size_t n, std::size_t numvar,
+                         bool full, CurveStore& store, std::vector<std::vector<unsigned char>>& buffers);
 
 template <class OnRecord>
 std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t count, int numvar, bool full,
@@ -142,15 +165,32 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
     const std::size_t width = full ? 8 : 4;
     const std::size_t nv = static_cast<std::size_t>(std::max(numvar, 0));
     const std::size_t rs = width * (nv + 1);
-    // Large reads, but a block small enough to be turned around while it is
-    // still in the cache; records are rows in the file and columns in the
-    // store. Whole groups of sixteen records per block leave the few records
-    // turned around one by one to the last block.
-    const std::size_t perChunk = std::max<std::size_t>(16, (std::size_t(1) << 19) / rs / 16 * 16);
+    const std::size_t perChunk = recordsPerRead(rs);
+    double* t = store.TPOINT.data();
+
+    // A large block into the store: the threads fill a band of records, then
+    // this one hands their times to onRecord in order. A stop inside a band
+    // leaves rows after it filled, which the caller drops with the others.
+    const int readers = sink ? 1 : recordReaders(count * static_cast<std::int64_t>(rs));
+    if (readers > 1) {
+        std::vector<std::vector<unsigned char>> buffers(static_cast<std::size_t>(readers));
+        const std::int64_t perBand = static_cast<std::int64_t>(
+            std::max(perChunk * static_cast<std::size_t>(readers), (std::size_t(64) << 20) / rs / 16 * 16));
+        std::int64_t q = 0;
+        while (q < count) {
+            const std::int64_t n = std::min(count - q, perBand);
+            fillRecordsTogether(file, offset, q, static_cast<std::size_t>(n), nv, full, store, buffers);
+            for (std::int64_t r = q; r < q + n; ++r)
+                if (!onRecord(r + 1, t[r]))
+                    return r + 1;
+            q += n;
+        }
+        return q;
+    }
+
     std::vector<unsigned char> buf;
     const bool single = !sink && !full && store.YDATA.single();
     SingleColumns columns(single ? store.YDATA.singles() : nullptr, store.npoint, single ? nv : 0);
-    double* t = store.TPOINT.data();
     std::int64_t q = 0;
     while (q < count) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - q, static_cast<std::int64_t>(perChunk)));

@@ -374,6 +374,104 @@ TEST(Readers, ColumnsFilledBlockByBlockAsAPlainLoopGivesThem)
             }
 }
 
+namespace {
+
+// The value of variable j (0 the time) at record r of a generated block.
+double recordValue(std::size_t r, std::size_t j)
+{
+    return j == 0 ? 1e-6 * static_cast<double>(r) : static_cast<double>(r % 4099) + 0.125 * static_cast<double>(j);
+}
+
+// A data block of `n` records after `lead` bytes of something else.
+std::string recordBlock(std::size_t lead, std::size_t n, std::size_t numvar, bool full)
+{
+    const std::size_t width = full ? 8 : 4;
+    std::string bytes(lead + n * width * (numvar + 1), 'h');
+    char* p = bytes.data() + lead;
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t j = 0; j <= numvar; ++j, p += width) {
+            if (full) {
+                const double v = recordValue(r, j);
+                std::memcpy(p, &v, 8);
+            } else {
+                const float v = static_cast<float>(recordValue(r, j));
+                std::memcpy(p, &v, 4);
+            }
+        }
+    return bytes;
+}
+
+// Rows 0 .. rows - 1 of the store hold the block's first records.
+void expectRecords(const pp::CurveStore& c, std::size_t rows, std::size_t numvar, bool full)
+{
+    ASSERT_EQ(c.npoint, rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double t = full ? recordValue(r, 0) : static_cast<double>(static_cast<float>(recordValue(r, 0)));
+        ASSERT_EQ(c.TPOINT[r], t) << "row " << r;
+        for (std::size_t j = 1; j <= numvar; ++j)
+            ASSERT_EQ(c.y(static_cast<int>(r + 1), static_cast<int>(j)), recordValue(r, j))
+                << "row " << r << " variable " << j;
+    }
+}
+
+} // namespace
+
+// A large data block is read by several threads, each its own records: the
+// store is the one a single reader fills, for every width and store kind,
+// shares that are no whole sixteens, fewer records than threads, and a stop
+// inside a band of records.
+TEST(Readers, RecordsReadTogetherFillTheStoreAsOneReaderDoes)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        std::size_t n, numvar;
+        bool full, single;
+    };
+    const Case shares[] = {{1000, 9, false, true}, {3, 17, false, true}, {1001, 2, true, false}, {77, 8, false, false}};
+    for (const Case& k : shares)
+        for (std::size_t threads = 1; threads <= 4; ++threads)
+            for (const std::size_t first : {std::size_t(0), std::size_t(5)}) {
+                SCOPED_TRACE(testing::Message() << "records " << k.n << " variables " << k.numvar << " threads "
+                                                << threads << " from record " << first);
+                const std::string path = (dir / "block.bin").string();
+                testsupport::writeFile(path, recordBlock(12, first + k.n, k.numvar, k.full));
+                pp::PlotFile file(path);
+                pp::CurveStore c;
+                pp::allocatePoints(c, static_cast<std::int64_t>(first + k.n), static_cast<int>(k.numvar), k.single);
+                std::vector<std::vector<unsigned char>> buffers(threads);
+                pp::fillRecordsTogether(file, 12, 0, first, k.numvar, k.full, c, buffers);
+                pp::fillRecordsTogether(file, 12, static_cast<std::int64_t>(first), k.n, k.numvar, k.full, c,
+                                        buffers);
+                expectRecords(c, first + k.n, k.numvar, k.full);
+            }
+
+    // 20 MB of 4-byte records, past the size that is shared out, stopped
+    // two thirds of the way; and the same in 8 bytes to the end.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "8-byte records" : "4-byte records");
+        const std::size_t numvar = 99, rs = (full ? 8 : 4) * (numvar + 1);
+        const std::size_t n = (std::size_t(20) << 20) / rs;
+        const std::string path = (dir / "large.bin").string();
+        testsupport::writeFile(path, recordBlock(40, n, numvar, full));
+        pp::PlotFile file(path);
+        pp::CurveStore c;
+        pp::allocatePoints(c, static_cast<std::int64_t>(n), static_cast<int>(numvar), !full);
+        const std::int64_t stop = static_cast<std::int64_t>(full ? n : n * 2 / 3 + 7);
+        std::int64_t calls = 0;
+        const std::int64_t read = pp::readDataRecords(file, 40, static_cast<std::int64_t>(n), static_cast<int>(numvar),
+                                                      full, c, [&](std::int64_t q, double t) {
+                                                          EXPECT_EQ(q, ++calls);
+                                                          EXPECT_EQ(t, c.TPOINT[static_cast<std::size_t>(q - 1)]);
+                                                          return q < stop;
+                                                      });
+        const std::int64_t expected = std::min<std::int64_t>(stop, static_cast<std::int64_t>(n));
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(calls, expected);
+        pp::keepPoints(c, read, static_cast<int>(numvar));
+        expectRecords(c, static_cast<std::size_t>(read), numvar, full);
+    }
+}
+
 // A file of 4-byte reals is held in 4 bytes a value, one of 8-byte reals in
 // 8, with the values a store of doubles would hold (the goldens show those).
 TEST(Readers, ValuesAreHeldInTheWidthOfTheFile)
