@@ -598,15 +598,22 @@ int recordReaders(std::int64_t bytes)
 
 namespace {
 
+// Where the records of a data block go: their times, and their values into
+// 4-byte columns or into double ones.
+struct RecordTargets {
+    double* times;
+    float* singles;
+    double* doubles;
+    std::size_t rows;
+};
+
 // Records first .. first + n - 1 into the store, in reads of a block each.
 void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::size_t n, std::size_t numvar, bool full,
-                 CurveStore& store, std::vector<unsigned char>& buf)
+                 const RecordTargets& to, std::vector<unsigned char>& buf)
 {
     const std::size_t rs = (full ? 8 : 4) * (numvar + 1);
     const std::size_t perChunk = recordsPerRead(rs);
-    const bool single = !full && store.YDATA.single();
-    SingleColumns columns(single ? store.YDATA.singles() : nullptr, store.npoint, single ? numvar : 0, first);
-    double* t = store.TPOINT.data();
+    SingleColumns columns(to.singles, to.rows, to.singles ? numvar : 0, first);
     for (std::size_t q = first; q < first + n;) {
         const std::size_t m = std::min(first + n - q, perChunk);
         if (buf.size() < m * rs)
@@ -614,11 +621,11 @@ void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::si
         file.readShared(offset + static_cast<std::int64_t>(q * rs), buf.data(), m * rs, "data records");
         const unsigned char* p = buf.data();
         for (std::size_t r = 0; r < m; ++r)
-            t[q + r] = full ? lef64(p + r * rs) : lef32(p + r * rs);
-        if (single)
+            to.times[q + r] = full ? lef64(p + r * rs) : lef32(p + r * rs);
+        if (to.singles)
             columns.add(p, m);
         else
-            transposeRecords(p, m, numvar, full, store.YDATA.doubles().data(), store.npoint, q);
+            transposeRecords(p, m, numvar, full, to.doubles, to.rows, q);
         q += m;
     }
     columns.finish();
@@ -629,6 +636,13 @@ void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::si
 void fillRecordsTogether(PlotFile& file, std::int64_t offset, std::int64_t first, std::size_t n, std::size_t numvar,
                          bool full, CurveStore& store, std::vector<std::vector<unsigned char>>& buffers)
 {
+    // Taken here, before the threads: asking a 4-byte store for doubles
+    // widens it.
+    RecordTargets to{store.TPOINT.data(), nullptr, nullptr, store.npoint};
+    if (!full && store.YDATA.single())
+        to.singles = store.YDATA.singles();
+    else if (numvar > 0)
+        to.doubles = store.YDATA.doubles().data();
     const std::size_t parts = std::max<std::size_t>(buffers.size(), 1);
     // Shares of whole groups of sixteen records, the last one taking the rest.
     const std::size_t share = (n / parts + 15) / 16 * 16;
@@ -638,7 +652,7 @@ void fillRecordsTogether(PlotFile& file, std::int64_t offset, std::int64_t first
         const std::size_t hi = i + 1 == parts ? n : std::min(n, lo + share);
         try {
             if (hi > lo)
-                fillRecords(file, offset, static_cast<std::size_t>(first) + lo, hi - lo, numvar, full, store,
+                fillRecords(file, offset, static_cast<std::size_t>(first) + lo, hi - lo, numvar, full, to,
                             buffers[i]);
         } catch (...) {
             failed[i] = std::current_exception();
