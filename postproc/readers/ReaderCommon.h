@@ -168,11 +168,12 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
     const std::size_t perChunk = recordsPerRead(rs);
     double* t = store.TPOINT.data();
 
-    // A large block into the store: the threads fill a band of records, then
-    // this one hands their times to onRecord in order. A stop inside a band
-    // leaves rows after it filled, which the caller drops with the others.
-    const int readers = sink ? 1 : recordReaders(count * static_cast<std::int64_t>(rs));
-    if (readers > 1) {
+    // Into the store: the threads (one for a small block) fill a band of
+    // records, then this one hands their times to onRecord in order. A stop
+    // inside a band leaves rows after it filled, which the caller drops with
+    // the others.
+    if (!sink) {
+        const int readers = recordReaders(count * static_cast<std::int64_t>(rs));
         std::vector<std::vector<unsigned char>> buffers(static_cast<std::size_t>(readers));
         const std::int64_t perBand = static_cast<std::int64_t>(
             std::max(perChunk * static_cast<std::size_t>(readers), (std::size_t(64) << 20) / rs / 16 * 16));
@@ -188,9 +189,8 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
         return q;
     }
 
+    // To the sink, which takes each block up to the record that stops.
     std::vector<unsigned char> buf;
-    const bool single = !sink && !full && store.YDATA.single();
-    SingleColumns columns(single ? store.YDATA.singles() : nullptr, store.npoint, single ? nv : 0);
     std::int64_t q = 0;
     while (q < count) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - q, static_cast<std::int64_t>(perChunk)));
@@ -205,17 +205,11 @@ std::int64_t readDataRecords(PlotFile& file, std::int64_t offset, std::int64_t c
                 break;
             }
         }
-        if (sink)
-            sink->records(p, kept, q);
-        else if (single)
-            columns.add(p, kept);
-        else
-            transposeRecords(p, kept, nv, full, store.YDATA.doubles().data(), store.npoint, row0);
+        sink->records(p, kept, q);
         q += static_cast<std::int64_t>(kept);
         if (kept < n)
             break;
     }
-    columns.finish();
     return q;
 }
 
