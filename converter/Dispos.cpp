@@ -151,8 +151,9 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
             int code = 0;
             try {
                 code = pp::TESTTI(path, nullptr);
-            } catch (const pp::PlotFileError&) {
-                code = 0;
+            } catch (const pp::PlotFileError& e) {
+                // A file too large or unreadable is not one of unknown kind.
+                throw pp::ProgramStop(1, e.what());
             }
             if (code == 0)
                 throw pp::ProgramStop(1, "UNKNOWN FILE FORMAT");

@@ -121,17 +121,27 @@ void reportIndices(Report& rep, const FourierSeries& fs, bool explain)
 
 } // namespace
 
-std::string fourierWindowProblem(int p, int n, int rows, double f1)
+std::string fourierWindowProblem(const PlotArrays& plot, int p, int n, double f1, const char* analysis)
 {
+    const int rows = plot.cols >= 1 ? plot.rows : 0;
     if (!(f1 > 0))
-        return "The Fourier analysis at " + num(f1) + " Hz is refused: the fundamental frequency must be positive.";
-    const std::string window = "The Fourier window of " + std::to_string(n) + " points from point " + std::to_string(p);
+        return std::string("The ") + analysis + " analysis at " + num(f1) +
+               " Hz is refused: the fundamental frequency must be positive.";
+    const std::string window =
+        std::string("The ") + analysis + " window of " + std::to_string(n) + " points from point " + std::to_string(p);
     if (n < 2)
         return window + " is refused: a period needs at least 2 points.";
     if (p < 1)
         return window + " is refused: the first point must be 1 or more.";
     if (static_cast<long long>(p) + n - 1 > rows)
         return window + " is refused: the curve has " + std::to_string(rows) + " points.";
+    for (int i = p; i < p + n; ++i) {
+        const double v = plot.y(i, 1);
+        if (!std::isfinite(v))
+            return window + " is refused: the sample of point " + std::to_string(i) + " (at " +
+                   num(plot.XPLOT[static_cast<std::size_t>(i - 1)]) + ") is " +
+                   (std::isnan(v) ? "not a number" : "infinite") + ".";
+    }
     return {};
 }
 
@@ -267,7 +277,7 @@ FourierStatus DFOURD(Console& con, const PlotArrays& plot, AnalysisResults& res,
                      int mode, double& K, double& THD, int ithd)
 {
     Report rep(con, mode);
-    const std::string problem = fourierWindowProblem(p, n, plot.cols >= 1 ? plot.rows : 0, f1);
+    const std::string problem = fourierWindowProblem(plot, p, n, f1);
     if (!problem.empty()) {
         con.print(problem + "\n");
         if (mode == 0)

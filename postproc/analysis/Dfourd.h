@@ -20,10 +20,12 @@ inline constexpr double kRoundingLevel = 1e-12;
 // What a ratio is worth when its divisor is zero: 0 (never inf or NaN).
 inline double ratioOrZero(double num, double den) { return den == 0.0 ? 0.0 : num / den; }
 
-// Why rows p..p+n-1 of a curve of `rows` points at f1 Hz cannot be analysed
-// (fewer than 2 samples, a first row below 1, an end beyond the curve, a
-// fundamental that is not positive); empty when it can.
-std::string fourierWindowProblem(int p, int n, int rows, double f1);
+// Why rows p..p+n-1 of the first curve of the plot arrays at f1 Hz cannot
+// be analysed (fewer than 2 samples, a first row below 1, an end beyond the
+// curve, a fundamental that is not positive, a sample that is not a
+// number); empty when it can. `analysis` names the window ("Fourier",
+// "Hartley").
+std::string fourierWindowProblem(const PlotArrays& plot, int p, int n, double f1, const char* analysis = "Fourier");
 
 // The 23 indices, in the order they are listed.
 struct FourierIndices {

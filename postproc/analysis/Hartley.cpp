@@ -37,7 +37,7 @@ FourierStatus HARTLEY(Console& con, const PlotArrays& plot, AnalysisResults& res
         }
     };
 
-    const std::string problem = fourierWindowProblem(i0, N, plot.cols >= 1 ? plot.rows : 0, FREQFR);
+    const std::string problem = fourierWindowProblem(plot, i0, N, FREQFR, "Hartley");
     if (!problem.empty()) {
         con.message(problem + "\n", NOLOG);
         return FourierStatus::Refused;

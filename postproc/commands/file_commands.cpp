@@ -179,8 +179,10 @@ private:
             con_.log("READING DATA FROM " + field + "\n", 0);
         }
         const int kform = hooks_.TESTTI ? hooks_.TESTTI(s_, con_, con_.resolve(file).string()) : 0;
-        if (kform == 0) {
-            con_.message(" UNKNOWN FILE FORMAT\n", nolog_);
+        if (kform <= 0) {
+            // A file that could not be tested has had its reason given.
+            if (kform == 0)
+                con_.message(" UNKNOWN FILE FORMAT\n", nolog_);
             return false;
         }
         take(file, given, kform);

@@ -2,6 +2,7 @@
 
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/commands/fortran_format.h"
+#include "postproc/commands/plot_path.h"
 #include "postproc/commands/utilities.h"
 #include "common/MathConstants.h"
 
@@ -19,10 +20,9 @@ constexpr int kBranchCurrent = 9;
 
 std::string legendOf(const Session& s, int k)
 {
-    const CurveStore& c = s.shared.curves;
     if (!validVar(s, k))
         return pad("-", 15);
-    return pad(pad(c.BUS1[static_cast<std::size_t>(k - 1)], 6) + "-" + pad(c.BUS2[static_cast<std::size_t>(k - 1)], 6), 15);
+    return curveLegend(s, k, 1.0);
 }
 
 std::string comtradeLegend(const Session& s, int k)
@@ -237,7 +237,8 @@ void fourierCommand(Session& s, Console& con, const PlotRoutines& plot, const St
     // the sliding analysis reads (as a single component), leaves the setting
     // as it was and the period with it.
     const FourierWindow w = periodWindow(s, con, s.set.FREQFR);
-    if (const std::string why = fourierWindowProblem(w.ICERO, w.IPOINTS, s.shared.plot.rows, s.set.FREQFR);
+    if (const std::string why = fourierWindowProblem(s.shared.plot, w.ICERO, w.IPOINTS, s.set.FREQFR,
+                                                                     hartley ? "Hartley" : "Fourier");
         !why.empty()) {
         con.message(why + "\n", h.NOLOG);
         return;

@@ -287,7 +287,9 @@ void addPlotOptionHandlers(CommandHandlers& h, const PlotRoutines& plot)
     };
     h[Cmd::TimeUnits] = timeUnits;
     h[Cmd::Timespan] = [](Session& s, Console& con) {
-        con.message("\n" + fmtI(s.shared.hdr.NPOINT, 7) + "  Time points.  T-min, T-max(sec)=" +
+        // The count widens past 7 columns rather than turn into asterisks.
+        const int np = s.shared.hdr.NPOINT;
+        con.message("\n" + fmtI(np, std::max(7, static_cast<int>(std::to_string(np).size()))) + "  Time points.  T-min, T-max(sec)=" +
                         e(s.next.FTMIN, 14, 5) + e(s.next.FTMAX, 14, 5) + "\n",
                     s.shared.hdr.NOLOG);
     };

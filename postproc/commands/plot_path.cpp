@@ -16,9 +16,14 @@ std::string bus1(const Session& s, int k) { return validVar(s, k) ? pad(s.shared
 std::string bus2(const Session& s, int k) { return validVar(s, k) ? pad(s.shared.curves.BUS2[k - 1], 6) : pad("", 6); }
 int vtype(const Session& s, int k) { return validVar(s, k) ? s.shared.curves.VTYPE[k - 1] : 0; }
 
-// BUS1 "-" BUS2, the names exchanged for a reversed curve.
+// BUS1 "-" BUS2, the names exchanged for a reversed curve. A column of an
+// ASCII data file is named by its own column name, a minus before it when
+// reversed.
 std::string branchLegend(const Session& s, int k, double sign)
 {
+    const std::vector<std::string>& cols = s.next.COLNAME;
+    if (s.next.IADF == 1 && k >= 1 && k <= static_cast<int>(cols.size()))
+        return pad((sign > 0 ? "" : "-") + cols[static_cast<std::size_t>(k - 1)], 15);
     return pad(sign > 0 ? bus1(s, k) + "-" + bus2(s, k) : bus2(s, k) + "-" + bus1(s, k), 15);
 }
 
@@ -175,6 +180,24 @@ void resetExtrema(NextPlotState& n)
     }
 }
 
+// The extrema of the curves in the plot arrays within the window.
+void windowExtrema(NextPlotState& n, const PlotArrays& p)
+{
+    resetExtrema(n);
+    for (int j = 1; j <= n.NCURVE && j <= p.cols; ++j)
+        for (int i = n.IFIRST; i <= n.ILAST; ++i) {
+            const double v = p.y(i, j), x = p.XPLOT[static_cast<std::size_t>(i - 1)];
+            if (v >= n.CMAX[j - 1]) {
+                n.CMAX[j - 1] = v;
+                n.TCMAX[j - 1] = x;
+            }
+            if (v <= n.CMIN[j - 1]) {
+                n.CMIN[j - 1] = v;
+                n.TCMIN[j - 1] = x;
+            }
+        }
+}
+
 // C11 to C13: the plot arrays of a curve plot and the extrema in the window.
 void fillCurves(Session& s)
 {
@@ -228,18 +251,7 @@ void fillCurves(Session& s)
             p.y(i, j) = v;
         }
     }
-    for (int j = 1; j <= n.NCURVE; ++j)
-        for (int i = n.IFIRST; i <= n.ILAST; ++i) {
-            const double v = p.y(i, j), x = p.XPLOT[static_cast<std::size_t>(i - 1)];
-            if (v >= n.CMAX[j - 1]) {
-                n.CMAX[j - 1] = v;
-                n.TCMAX[j - 1] = x;
-            }
-            if (v <= n.CMIN[j - 1]) {
-                n.CMIN[j - 1] = v;
-                n.TCMIN[j - 1] = x;
-            }
-        }
+    windowExtrema(n, p);
     n.IDRAWN = 1;
 }
 
@@ -407,7 +419,7 @@ bool oneShot(Session& s, Console& con, const PlotRoutines& r)
         if (n.IDRAWN == 0) {
             if (s.run.KFAMILY == 2)
                 comtradeLegends(s);
-            else if (n.IADF != 1)
+            else
                 buildLegends(s);
             displayUnit(s);
             n.PTMIN = s.shared.hdr.TMIN * n.TSCALE;
@@ -481,6 +493,24 @@ void afterDrawing(Session& s, Console& con, const PlotRoutines& r, const DrawSet
         levelTable(s, con);
 }
 
+// A window that holds no point of the file would draw empty axes; the
+// user is told why there is nothing to show.
+bool windowHoldsPoints(const Session& s, Console& con)
+{
+    const PlotHeader& h = s.shared.hdr;
+    const Samples& t = s.shared.curves.TPOINT;
+    const int np = std::min<int>(h.NPOINT, static_cast<int>(t.size()));
+    for (int i = 0; i < np; ++i)
+        if (t[static_cast<std::size_t>(i)] >= h.TMIN && t[static_cast<std::size_t>(i)] <= h.TMAX)
+            return true;
+    const char* unit = h.IHSPL4 == 0 ? " s" : " Hz";
+    con.message("The window " + fmtE(h.TMIN, 13, 5, 1) + " to" + fmtE(h.TMAX, 13, 5, 1) + unit +
+                    " holds no point of the file, which runs from" + fmtE(s.next.FTMIN, 13, 5, 1) + " to" +
+                    fmtE(s.next.FTMAX, 13, 5, 1) + unit + ": nothing to plot. ALL TIME or TIME sets another window.\n",
+                h.NOLOG);
+    return false;
+}
+
 enum class Entry { Go, Auto };
 
 void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
@@ -501,16 +531,18 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                 callSlot(r.harmonicSources, s, con);
                 return;
             }
+            if (!windowHoldsPoints(s, con))
+                return;
             n.IGO = 1;
             if (oneShot(s, con, r))
                 return;
             ++n.NPLOT;
-            if (n.IADF != 1) {
-                if (s.run.KFAMILY == 2)
-                    comtradeLegends(s);
-                else
-                    buildLegends(s);
-            }
+            // Every curve is labelled by what it is, an ASCII data file's
+            // columns too: the names its reader left are in column order.
+            if (s.run.KFAMILY == 2)
+                comtradeLegends(s);
+            else
+                buildLegends(s);
             displayUnit(s);
             n.PTMIN = h.TMIN * n.TSCALE;
             n.PTMAX = h.TMAX * n.TSCALE;
@@ -545,7 +577,7 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         // C15, C16: axis title and the frequency flags.
         const int ntime = s.set.NTIME;
         if (n.IXY == 1)
-            n.XAXTIT = !rtrim(n.XYLABEL).empty() ? n.XYLABEL : rtrim(bus1(s, n.KPLOT[0]) + "-" + bus2(s, n.KPLOT[0]));
+            n.XAXTIT = !rtrim(n.XYLABEL).empty() ? n.XYLABEL : rtrim(branchLegend(s, n.KPLOT[0], 1.0));
         else
             n.XAXTIT = rtrim(n.XLABEL).empty() ? unitLabel(ntime) : n.XLABEL;
         n.ILOGF = 0;
@@ -653,6 +685,10 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         }
         if (n.IAVER == 1)
             average(s);
+        // The extrema table tells of the curves drawn: a derived or averaged
+        // curve has other extrema than the variable it comes from.
+        if (n.IXY != 1)
+            windowExtrema(n, p);
         // C25: the drawing.
         const bool oneFrame = s.set.NOWINDO == 1 || n.NCURVE == 1 || n.NCURVE >= 10;
         const DrawSettings d = drawSettings(s, n.IFIRST, n.ILAST, n.NCURVE, n.NPLOT);
@@ -668,6 +704,8 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
 }
 
 } // namespace
+
+std::string curveLegend(const Session& s, int k, double sign) { return branchLegend(s, k, sign); }
 
 std::string unitLabel(int ntime)
 {
@@ -751,10 +789,6 @@ void plotRequest(Session& s, Console& con, const PlotRoutines& r, std::string li
     }
     resetScaling(n);
     n.NCURM1 = n.NCURVE - 1;
-    if (n.IADF == 1) {
-        n.IGO = 0;
-        return;
-    }
     buildLegends(s);
     n.IGO = 0;
 }
@@ -783,7 +817,7 @@ void xyRequest(Session& s, Console& con, const PlotRoutines& r, std::string line
         con.message("X-Y PLOT REQUIRES TWO OR MORE VARIABLES\n", s.shared.hdr.NOLOG);
         return;
     }
-    n.XLABEL = pad(bus1(s, n.KPLOT[0]) + "-" + bus2(s, n.KPLOT[0]), 60);
+    n.XLABEL = pad(rtrim(branchLegend(s, n.KPLOT[0], 1.0)), 60);
     n.NCURM1 = n.NCURVE - 1;
     resetScaling(n);
     s.shared.plot.allocate(s.shared.hdr.NPOINT, n.NCURM1);
@@ -809,8 +843,11 @@ void levelTable(Session& s, Console& con)
     std::string t = "\n MPLOT Variable  Name-1 Name-2  Levels sougth   1st hit time\n";
     for (int i = 1; i <= n.NCURVE && i <= p.cols; ++i) {
         const double level = n.LEVELS[i - 1];
+        // The first hit within the window drawn: a time the plot does not
+        // show is no answer to a question asked of it.
         double hit = -9999.0;
-        for (int j = 1; j <= p.rows; ++j) {
+        const int first = std::max(n.IFIRST, 1), last = std::min(n.ILAST, p.rows);
+        for (int j = first; j <= last; ++j) {
             const double v = p.y(j, i);
             if (level == 0.0 || (level > 0.0 ? v >= level : v <= level)) {
                 hit = p.XPLOT[static_cast<std::size_t>(j - 1)];

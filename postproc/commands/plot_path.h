@@ -25,6 +25,10 @@ void GO(Session& s, Console& con, const PlotRoutines& r);
 // AUTO SCALE, and the AUTO answer of FACTOR.
 void autoScale(Session& s, Console& con, const PlotRoutines& r);
 
+// Legend of variable k of a plot-file or ASCII-data request (15
+// characters); a negative sign reverses it.
+std::string curveLegend(const Session& s, int k, double sign);
+
 // Label of a display unit (NTIME 1 to 7), 14 characters.
 std::string unitLabel(int ntime);
 // Name of a function code of a function request, 10 characters.

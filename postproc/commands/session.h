@@ -277,6 +277,9 @@ struct NextPlotState {
     // Texts of the next plot, kept for the whole run.
     std::string LEGEND[MAXCURVE]; // 15 characters
     std::string LEGCOM[MAXCURVE]; // 32 characters, COMTRADE input
+    // Column names of an ASCII data file by variable (13 characters at
+    // most): the legends of its curves, which BUS1 and BUS2 only cut apart.
+    std::vector<std::string> COLNAME;
     std::string SUPTIT, TITLE2, TITLE3, TITLE4; // 60 each
     std::string YLABEL;                         // 50
     std::string SEQNAM1[40], SEQNAM2[40];       // 6 each

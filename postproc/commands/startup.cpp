@@ -173,6 +173,8 @@ void DISPOS(Session& s, Console& con, const ReaderHooks& hooks)
             continue;
         }
         const int kform = hooks.TESTTI ? hooks.TESTTI(s, con, con.resolve(name).string()) : 0;
+        if (kform < 0)
+            throw ProgramStop(1);
         if (kform == 0)
             throw ProgramStop(1, "UNKNOWN FILE FORMAT");
         s.shared.KFORM = kform;

@@ -14,7 +14,8 @@
 namespace pp {
 
 // What start-up needs of the readers; main wires them. An unset TESTTI
-// finds every file of unknown kind.
+// finds every file of unknown kind. TESTTI gives the variant code, 0 for a
+// file of unknown kind, or -1 for a file it could not test, having said why.
 struct ReaderHooks {
     std::function<int(Session&, Console&, const std::string& path)> TESTTI;
     std::function<void(Session&, Console&, int kform)> read;

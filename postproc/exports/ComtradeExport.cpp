@@ -1,5 +1,6 @@
 #include "postproc/exports/ComtradeExport.h"
 
+#include "postproc/commands/bad_samples.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
@@ -135,6 +136,18 @@ std::string rateText(double rate)
     return s.size() < 10 ? std::string(10 - s.size(), ' ') + s : s;
 }
 
+// The nominal line frequency of the run, as the power-frequency setting
+// gives it; 0 (unknown) when the setting holds no frequency.
+std::string frequencyText(double f)
+{
+    if (!(f > 0.0) || !std::isfinite(f) || f >= 1.0e6)
+        return "  0";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", f);
+    const std::string t = buf;
+    return t.size() < 3 ? std::string(3 - t.size(), ' ') + t : t;
+}
+
 std::string widthFor(long long v, int minWidth)
 {
     const int digits = static_cast<int>(std::to_string(v).size());
@@ -166,10 +179,13 @@ public:
         ans_.bits = mem_.bits;
         ans_.binary = mem_.binary;
         ans_.base = stemOf(rtrim(fname));
+        // The station names the file the record came from, not the folders
+        // it was found in.
         const std::string given = rtrim(fname);
         const std::size_t slash = given.find_last_of('/');
-        const std::size_t dot = given.find('.', slash == std::string::npos ? 0 : slash + 1);
-        ans_.station = "MURVAIN creates from " + (dot == std::string::npos ? given : given.substr(0, dot + 4));
+        const std::string leaf = slash == std::string::npos ? given : given.substr(slash + 1);
+        const std::size_t dot = leaf.find('.');
+        ans_.station = "MURVAIN creates from " + (dot == std::string::npos ? leaf : leaf.substr(0, dot + 4));
         ans_.time1 = ans_.time2 = stampOf(h.TIME19);
 
         say(fmtI(h.NPOINT, 7) + " Time points.  T-min, T-max(sec)= " + " " + fmtE(h.TMIN, 14, 6) + " " +
@@ -328,7 +344,9 @@ private:
     {
         if (ch.a == 0.0 || !std::isfinite(y))
             return ch.a == 0.0 ? 0 : lo;
-        const double q = std::trunc((y - ch.b) / ch.a);
+        // The nearest code: truncation would put every sample up to one
+        // step low.
+        const double q = std::floor((y - ch.b) / ch.a + 0.5);
         return static_cast<long long>(std::clamp(q, static_cast<double>(lo), static_cast<double>(hi)));
     }
 
@@ -385,7 +403,7 @@ private:
             else
                 line(fmtI(i, numWidth) + "," + name + ", , ,0");
         }
-        line("  0");
+        line(frequencyText(s_.set.FPOWER));
         line("1");
         line(rateText(rate) + "," + fmtI(np, 7));
         line(pad(ans_.time1, 26));
@@ -514,6 +532,9 @@ void comtradeNotice(Session& s, Console& con)
 bool COMTRADE(Session& s, Console& con, ComtradeExportMemory& mem, const std::vector<int>& vars)
 {
     if (vars.empty() || s.shared.hdr.NPOINT < 1)
+        return false;
+    // A code stands for a number: a sample that is not one has no code.
+    if (!exportableSamples(s, con, vars, "COMTRADE"))
         return false;
     return Exporter(s, con, mem, vars).run();
 }

@@ -1,5 +1,7 @@
 #include "postproc/exports/CurveExports.h"
 
+#include "postproc/commands/bad_samples.h"
+
 #include "postproc/exports/ExportFiles.h"
 #include "postproc/exports/MathcadExport.h"
 #include "postproc/exports/MatrixExports.h"
@@ -184,6 +186,7 @@ bool writeCsv(Session& s, Console& con, const fs::path& path, const std::vector<
 {
     const PlotHeader& h = s.shared.hdr;
     const int notit = s.set.NOTIT;
+    exports::noteUntyped(s, con, vars, "CSV");
     const std::vector<std::size_t> order = typeOrder(vars);
     const PowerList power = powerList(vars, order);
     Output out(path);
@@ -246,6 +249,7 @@ bool writeRelay(Session& s, Console& con, const fs::path& path, std::vector<Var>
     for (Var& x : vars)
         if (x.type == 1)
             x.type = 9;
+    exports::noteUntyped(s, con, vars, "RELAY");
     const std::vector<std::size_t> order = typeOrder(vars);
     const PowerList power = powerList(vars, order);
     const auto pad = [w](int less) { return std::string(static_cast<std::size_t>(std::max(w - less, 0)), ' '); };
@@ -597,6 +601,7 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
     const std::vector<Var> second = describeAll(s, request);
     all.insert(all.end(), second.begin(), second.end());
     const std::size_t m1 = first->vars.size();
+    exports::noteUntyped(s, con, all, "JOIN");
     const std::vector<std::size_t> order = typeOrder(all);
     const PowerList power = powerList(all, order);
     const double t2 = np > 0 ? c.TPOINT[static_cast<std::size_t>(np - 1)] : 0.0;
@@ -651,19 +656,28 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
 
 void wireCurveExports(PlotRoutines& plot, ExportClock clock)
 {
-    plot.SAVE = [clock](Session& s, Console& con) { SAVE(s, con, requestedVariables(s), clock()); };
-    plot.CSV = [](Session& s, Console& con) { CSV(s, con, requestedVariables(s)); };
-    plot.RELAY = [](Session& s, Console& con) { RELAY(s, con, requestedVariables(s)); };
-    plot.TYPE1 = [](Session& s, Console& con) { TYPE1(s, con, requestedVariables(s)); };
-    plot.MATLAB = [clock](Session& s, Console& con) { MATLAB(s, con, requestedVariables(s), clock()); };
-    plot.MATKA = [](Session& s, Console& con) { MATKA(s, con, requestedVariables(s)); };
-    plot.MATHCAD = [](Session& s, Console& con) { MATHCAD(s, con, requestedVariables(s)); };
-    plot.WRITEPSS = [](Session& s, Console& con) { WRITEPSS(s, con, requestedVariables(s)); };
+    // Every export writes numbers: a sample that is not one stops it first.
+    auto guarded = [](const char* what, std::function<void(Session&, Console&, const std::vector<int>&)> write) {
+        return [what, write](Session& s, Console& con) {
+            const std::vector<int> vars = requestedVariables(s);
+            if (exportableSamples(s, con, vars, what))
+                write(s, con, vars);
+        };
+    };
+    plot.SAVE = guarded("SAVE", [clock](Session& s, Console& con, const std::vector<int>& v) { SAVE(s, con, v, clock()); });
+    plot.CSV = guarded("CSV", [](Session& s, Console& con, const std::vector<int>& v) { CSV(s, con, v); });
+    plot.RELAY = guarded("RELAY", [](Session& s, Console& con, const std::vector<int>& v) { RELAY(s, con, v); });
+    plot.TYPE1 = guarded("TYPE1", [](Session& s, Console& con, const std::vector<int>& v) { TYPE1(s, con, v); });
+    plot.MATLAB =
+        guarded("MATLAB", [clock](Session& s, Console& con, const std::vector<int>& v) { MATLAB(s, con, v, clock()); });
+    plot.MATKA = guarded("MATKA", [](Session& s, Console& con, const std::vector<int>& v) { MATKA(s, con, v); });
+    plot.MATHCAD = guarded("MATHCAD", [](Session& s, Console& con, const std::vector<int>& v) { MATHCAD(s, con, v); });
+    plot.WRITEPSS = guarded("PSS", [](Session& s, Console& con, const std::vector<int>& v) { WRITEPSS(s, con, v); });
     plot.WRITECSV = [](Session& s, Console& con, const DrawSettings& d) { WRITECSV(s, con, d); };
     auto memory = std::make_shared<JoinMemory>();
-    plot.JOIN = [memory](Session& s, Console& con) {
-        JOIN(s, con, *memory, requestedVariables(s), s.next.KJOIN);
-    };
+    plot.JOIN = guarded("JOIN", [memory](Session& s, Console& con, const std::vector<int>& v) {
+        JOIN(s, con, *memory, v, s.next.KJOIN);
+    });
 }
 
 } // namespace pp

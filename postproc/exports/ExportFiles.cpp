@@ -62,6 +62,28 @@ std::vector<std::size_t> typeOrder(const std::vector<Var>& vars)
     return order;
 }
 
+void noteUntyped(const Session& s, Console& con, const std::vector<Var>& vars, const char* what)
+{
+    std::string names;
+    int count = 0;
+    for (const Var& x : vars) {
+        if (x.type == 4 || x.type == 8 || x.type == 9)
+            continue;
+        const auto j = static_cast<std::size_t>(x.v - 1);
+        std::string name = s.run.KFAMILY == 2 && j < s.shared.comtrade.CHNAME.size()
+                               ? rtrim(s.shared.comtrade.CHNAME[j])
+                               : rtrim(x.bus1 + x.bus2);
+        names += (count++ ? ", " : "") + std::to_string(x.v) + " (" + name + ")";
+    }
+    if (count == 0)
+        return;
+    con.message(std::string(" *** The ") + what + " file has columns for node voltages, branch voltages and branch " +
+                    "currents only: " + (count == 1 ? "the curve " : "the curves ") + names +
+                    (count == 1 ? ", a status channel or a curve of no type, is" : ", status channels or curves of no type, are") +
+                    " not written.\n",
+                s.shared.hdr.NOLOG);
+}
+
 const char* typeLabel(int type)
 {
     return type == 4 ? "V-node" : type == 8 ? "V-bran" : "I-bran";

@@ -29,6 +29,11 @@ std::vector<Var> describeAll(const Session& s, const std::vector<int>& vars);
 // each in request order; other types have no column.
 std::vector<std::size_t> typeOrder(const std::vector<Var>& vars);
 
+// Prints which requested curves an export ordered by type leaves out
+// (a recording's status channels have no type), naming each; nothing when
+// every curve has its column.
+void noteUntyped(const Session& s, Console& con, const std::vector<Var>& vars, const char* what);
+
 // The column word of a type: "V-node", "V-bran" or "I-bran".
 const char* typeLabel(int type);
 

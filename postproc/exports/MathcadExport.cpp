@@ -33,6 +33,7 @@ void MATHCAD(Session& s, Console& con, const std::vector<int>& request)
     if (exports::isLoadedFile(s, con, dataPath, dataName) || exports::isLoadedFile(s, con, labelPath, labelName))
         return;
     const std::vector<exports::Var> vars = exports::describeAll(s, request);
+    exports::noteUntyped(s, con, vars, "MATHCAD");
     const std::vector<std::size_t> order = exports::typeOrder(vars);
     const bool freq = h.IHSPL4 != 0;
     const std::string seven(7, ' ');

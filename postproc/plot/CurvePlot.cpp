@@ -147,7 +147,9 @@ struct StackStyle {
 
 namespace {
 
-constexpr StackStyle kCurveStack{"       mccplot\n", 1.0, 0.85, 15, false, true, true, true};
+// The stacked plot draws without a word on the screen: a trace line there
+// only broke into the question a drawing follows (IMPEDANCE asks one).
+constexpr StackStyle kCurveStack{nullptr, 1.0, 0.85, 15, false, true, true, true};
 constexpr StackStyle kChannelStack{nullptr, 0.9, 0.72, 32, true, false, false, false};
 
 class WindowPainter {

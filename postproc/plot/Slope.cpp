@@ -5,6 +5,7 @@
 #include "postproc/commands/session.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pp {
 
@@ -59,11 +60,15 @@ void SLOPE(Console& con, const SharedData& data, double T0, int i1, int i2, std:
     for (std::size_t j = 1; j <= kcurve.size(); ++j) {
         const int v = var(kcurve[j - 1]);
         double smax = static_cast<double>(-1.0e30f), smin = static_cast<double>(1.0e30f), tmax = 0, tmin = 0;
+        bool found = false;
         for (int k = i1; k <= i2 - 1; ++k) {
             const double dt = X(k + 1) - X(k);
             if (dt == 0)
                 continue;
             const double sl = v ? (c.y(k + 1, v) - c.y(k, v)) / dt : 0.0;
+            if (!std::isfinite(sl))
+                continue;
+            found = true;
             if (sl >= smax) {
                 smax = sl;
                 tmax = X(k);
@@ -72,6 +77,14 @@ void SLOPE(Console& con, const SharedData& data, double T0, int i1, int i2, std:
                 smin = sl;
                 tmin = X(k);
             }
+        }
+        // The bounds of the search are no slopes: a window without two
+        // distinct times (or without finite samples) has none to show.
+        if (!found) {
+            con.message(fformat("(I4,A)", {static_cast<int>(j), "   no slope: the window holds no two points at "
+                                                                 "distinct times with finite values"}),
+                        nolog);
+            continue;
         }
         con.message(fformat(layout, {static_cast<int>(j), tmin, smin, tmax, smax}), nolog);
     }

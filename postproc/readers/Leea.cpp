@@ -227,6 +227,9 @@ bool LEEA(Session& s, Console& con)
     con.log(log.str(), 0);
     s.shared.FILENAME = name;
     // The legend list has room for 20 curves: it receives the first 20 names.
+    s.next.COLNAME.clear();
+    for (const std::string& n : names)
+        s.next.COLNAME.push_back(rtrim(n.substr(0, std::min<std::size_t>(13, n.size()))));
     for (std::size_t i = 0; i < std::size(s.next.LEGEND) && i < names.size(); ++i) {
         std::string entry = names[i];
         entry.resize(13, ' ');

@@ -198,6 +198,14 @@ bool contains(const std::string& s, const char* what)
     return s.find(what) != std::string::npos;
 }
 
+// The name field of a channel line, with the blanks inside it: "phase A
+// volts" stays three words. Blanks around it are dropped.
+std::string channelName(const std::string& raw)
+{
+    const std::vector<std::string> f = splitCommas(raw + ",,");
+    return cut(trimmed(f[1]), 20);
+}
+
 void readAnalog(CfgLines& cfg, Config& c, int k)
 {
     std::string line = cfg.need("analog channel lines");
@@ -212,7 +220,7 @@ void readAnalog(CfgLines& cfg, Config& c, int k)
         f[i] = cut(f[i], narrow ? 6 : 20);
     }
     const auto i = static_cast<std::size_t>(k - 1);
-    c.com.CHNAME[i] = padTo(f[1], 20);
+    c.com.CHNAME[i] = padTo(channelName(raw), 20);
     c.com.CHUNIT[i] = padTo(cut(f[4], 6), 6);
     static const char* const names[] = {"a", "b", "skew", "min", "max", "primary", "secondary"};
     double v[7];
@@ -251,12 +259,12 @@ void readAnalog(CfgLines& cfg, Config& c, int k)
 void readDigital(CfgLines& cfg, Config& c, int k)
 {
     std::string line = cfg.need("digital channel lines");
+    const std::string raw = line;
     NOBLANK(line);
     if (splitCommas(line).size() < 2)
         cfg.fail("a digital channel line needs its channel name");
-    const std::vector<std::string> f = splitCommas(line + ",,,");
     const auto i = static_cast<std::size_t>(k - 1);
-    c.com.CHNAME[i] = padTo(cut(f[1], 20), 20);
+    c.com.CHNAME[i] = padTo(channelName(raw), 20);
     c.com.CHUNIT[i] = std::string(6, ' ');
     // A status channel has no type of its own and enters no list.
     c.store.VTYPE[i] = 0;

@@ -1,5 +1,6 @@
 #include "postproc/readers/MurvainHooks.h"
 
+#include "postproc/commands/bad_samples.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/readers/PlotReaders.h"
 #include "postproc/readers/Testti.h"
@@ -46,8 +47,10 @@ int testtiForMurvain(Session& s, Console& con, const std::string& path)
     try {
         return TESTTI(name, &log);
     } catch (const PlotFileError& e) {
+        // The reason is given here; the caller does not call the file of
+        // unknown kind.
         con.error(std::string(e.what()) + "\n");
-        return 0;
+        return -1;
     }
 }
 
@@ -63,6 +66,7 @@ void readForMurvain(Session& s, Console& con, int kform)
     s.shared.KFORM = kform;
     try {
         readPlotFile(s.shared, io);
+        con.message(badSampleNotice(s), s.shared.hdr.NOLOG);
     } catch (const PlotFileError& e) {
         con.message(std::string(e.what()) + "\n", s.shared.hdr.NOLOG);
     }

@@ -28,7 +28,8 @@ PlotFile::PlotFile(const std::string& name) : name_(name)
     size_ = static_cast<std::int64_t>(st.st_size);
     // Positions in the file are 32-bit signed byte numbers.
     if (size_ > 2147483647)
-        fail("the file is larger than 2147483647 bytes");
+        fail("the file is larger than a plot file can be: its format counts bytes in 32 bits, up to 2147483647, "
+             "and this one holds " + std::to_string(size_) + " bytes");
 }
 
 PlotFile::~PlotFile()

@@ -1,5 +1,7 @@
 #include "postproc/readers/ReaderCommands.h"
 
+#include "postproc/commands/bad_samples.h"
+
 #include "postproc/readers/Leea.h"
 #include "postproc/readers/Scans.h"
 
@@ -19,6 +21,7 @@ void wireReaderCommands(PlotRoutines& plot, CommandHandlers& handlers)
         n.IXY = 0;
         n.FTMIN = n.PTMIN = s.shared.hdr.TMIN;
         n.FTMAX = n.PTMAX = s.shared.hdr.TMAX;
+        con.message(badSampleNotice(s), s.shared.hdr.NOLOG);
     };
     handlers[Cmd::ScanPl4] = [](Session& s, Console& con) {
         SCANPL4(con, s.shared, s.shared.hdr.TMIN, s.shared.hdr.TMAX);

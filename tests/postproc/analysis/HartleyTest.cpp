@@ -164,7 +164,7 @@ TEST(Hartley, HarmonicLimitListingAndRefusedWindow)
     pptest::Harness r;
     nh = 20;
     EXPECT_EQ(pp::HARTLEY(r.con, plot, res, 6000, 500, nh, 50, 1), pp::FourierStatus::Refused);
-    EXPECT_EQ(r.out.str(), "The Fourier window of 500 points from point 6000 is refused: the curve has 6402 points.\n");
+    EXPECT_EQ(r.out.str(), "The Hartley window of 500 points from point 6000 is refused: the curve has 6402 points.\n");
     EXPECT_EQ(nh, 20);
     EXPECT_NEAR(res.HARMAMP[2999], 0.1, 1e-9);
 }

@@ -93,7 +93,9 @@ TEST(Options, TimeWindowAndUnits)
                               "15 5", "TIME", "3 3.5", "ALL TIME", "TIMESPAN", "TIME UNITS", "7", "GO", "TIME UNITS -1",
                               "GO"});
     t.run("options_time");
-    EXPECT_EQ(t.draws, 8);
+    // TIME 0.01 0.02 in milliseconds holds no point of a file 1 ms apart:
+    // it says so and draws nothing.
+    EXPECT_EQ(t.draws, 7);
     EXPECT_EQ(t.s.set.NTIME, 3); // automatic units on a file ending at 0.02 s
     EXPECT_EQ(t.h.waits, (std::vector<double>{3.0}));
 }

@@ -87,7 +87,8 @@ TEST(CurvePlot, ThreeWindowGolden)
     if (std::getenv("RZ_UPDATE_GOLDEN"))
         testsupport::writeFile(path, plottest::joined(lines));
     EXPECT_EQ(plottest::joined(lines), testsupport::readFile(path));
-    EXPECT_EQ(h.out.str(), "       mccplot\n");
+    // Nothing on the screen: no trace line breaks into a question before it.
+    EXPECT_EQ(h.out.str(), "");
 }
 
 TEST(CurvePlot, PageLayoutOfThreeWindows)

@@ -1,0 +1,457 @@
+// What Murvain prints, draws and exports, through the program's own wiring
+// on files of known content: the legends of every request, samples that are
+// not numbers, windows with nothing in them, and a walk over the analysis
+// commands against the numbers of tests/tools/murvain_walk_ref.py.
+#include "postproc/analysis/AnalysisWiring.h"
+#include "postproc/analysis/Dfourd.h"
+#include "postproc/commands/control_commands.h"
+#include "postproc/commands/frame_cache.h"
+#include "postproc/commands/harmonic_commands.h"
+#include "postproc/commands/startup.h"
+#include "postproc/exports/ComtradeWiring.h"
+#include "postproc/exports/CurveExports.h"
+#include "postproc/plot/CurveWiring.h"
+#include "postproc/plot/PlotWiring.h"
+#include "postproc/readers/MurvainHooks.h"
+#include "postproc/readers/ReaderCommands.h"
+#include "tests/postproc/commands/Harness.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace outputs_walk_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The walk's fixtures, written once per test into its own folder, with the
+// oracle's numbers.
+struct Fixtures {
+    std::vector<std::vector<std::string>> expected; // one line of the oracle, split
+
+    explicit Fixtures(const fs::path& dir)
+    {
+        std::string out;
+        if (testsupport::runCommand({testsupport::python(),
+                                     (testsupport::sourceDir() / "tests/tools/murvain_walk_ref.py").string(), "write",
+                                     dir.string()},
+                                    &out, false) != 0)
+            throw std::runtime_error(out);
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) {
+            std::istringstream w(l);
+            std::vector<std::string> f;
+            for (std::string x; w >> x;)
+                f.push_back(x);
+            expected.push_back(f);
+        }
+    }
+    std::vector<std::vector<std::string>> rows(const std::string& kind) const
+    {
+        std::vector<std::vector<std::string>> r;
+        for (const auto& f : expected)
+            if (!f.empty() && f[0] == kind)
+                r.push_back(f);
+        return r;
+    }
+};
+
+// One drawing as the program handed it to a drawing routine.
+struct Drawing {
+    std::vector<std::string> legends;
+};
+
+std::string cleanLegend(std::string l)
+{
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\0'))
+        l.pop_back();
+    return l;
+}
+
+// The program over a scratch folder; `commands` come from "run.txt", after
+// which the keyboard ends the program. The drawings are recorded, not drawn.
+struct Session {
+    testsupport::TempDir dir;
+    pptest::Harness h;
+    pp::Session s;
+    pp::ReaderHooks hooks;
+    pp::PlotRoutines plot;
+    pp::StudyRoutines study;
+    pp::CommandHandlers handlers;
+    std::vector<Drawing> drawings;
+    std::unique_ptr<Fixtures> fixtures;
+    int rc = -1;
+
+    Session() { fixtures = std::make_unique<Fixtures>(dir.path()); }
+
+    void start(const std::string& file, const std::string& commands)
+    {
+        testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
+        h.con.workDir = dir.path();
+        h.con.programFolder = dir.path().string() + "/";
+        h.con.args = {"murvain", file};
+        h.keys.push("@run.txt");
+        hooks.TESTTI = pp::testtiForMurvain;
+        hooks.read = pp::readForMurvain;
+        pp::wirePlotRoutines(plot);
+        pp::wireCurveComputations(plot);
+        pp::wireAnalysisRoutines(plot);
+        pp::wireComtrade(hooks, plot, handlers);
+        pp::wireCurveExports(plot);
+        pp::wireReaderCommands(plot, handlers);
+        pp::wireStudyRoutines(study);
+        pp::addHarmonicHandlers(handlers, plot, study);
+        pp::addControlHandlers(handlers, study, hooks);
+        pp::addCacheHandler(handlers, plot);
+        auto record = [this](pp::Session& ss, pp::Console&, const pp::DrawSettings& d) {
+            Drawing g;
+            for (int k = 0; k < d.NCURVE && k < pp::NextPlotState::MAXCURVE; ++k)
+                g.legends.push_back(cleanLegend(d.LEGEND[static_cast<std::size_t>(k)]));
+            (void)ss;
+            drawings.push_back(g);
+        };
+        plot.COMPLOT = plot.MCCPLOT = plot.COMMCCPLOT = record;
+        plot.MGGPLOT = plot.GGPLOT = plot.WRITECSV = nullptr;
+        rc = pp::runMurvain(s, h.con, hooks, plot, handlers);
+    }
+    std::string screen() const { return h.out.str() + h.err.str(); }
+    bool has(const std::string& name) const { return fs::exists(dir / name); }
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> r;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        r.push_back(l);
+    return r;
+}
+
+// The numbers of the rows that follow the first line holding `header`,
+// `count` rows, each read from column `from` on.
+std::vector<std::vector<double>> tableAfter(const std::string& text, const std::string& header, int count,
+                                            std::size_t from, std::size_t skip = 0)
+{
+    const std::vector<std::string> l = lines(text);
+    std::vector<std::vector<double>> r;
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (l[i].find(header) == std::string::npos)
+            continue;
+        if (seen++ < skip)
+            continue;
+        for (std::size_t j = i + 1; j < l.size() && static_cast<int>(r.size()) < count; ++j) {
+            if (l[j].size() <= from)
+                continue;
+            std::istringstream in(l[j].substr(from));
+            std::vector<double> v;
+            for (double x; in >> x;)
+                v.push_back(x);
+            r.push_back(v);
+        }
+        break;
+    }
+    return r;
+}
+
+double num(const std::string& s) { return std::stod(s); }
+
+// Printed in exponent form with `digits` significant digits: agreement to
+// a few units of the last digit, and to a small part of the curve's scale.
+void expectPrinted(double got, double want, double scale, const std::string& what, int digits = 6)
+{
+    EXPECT_NEAR(got, want, 3.0 * std::pow(10.0, 1 - digits) * std::fabs(want) + 1e-6 * scale) << what;
+}
+
+} // namespace
+
+// Every request labels each curve by the variable it draws, on a binary plot
+// file and on an ASCII data file alike.
+TEST(CurveLegends, EachCurveIsLabelledByItsVariable)
+{
+    struct Case {
+        std::string request;
+        std::vector<std::string> binary, adf;
+    };
+    const std::vector<Case> cases = {
+        {"#3 1", {"C     -", "A     -"}, {"c", "a"}},
+        {"#-2 3", {"      -B", "C     -"}, {"-b", "c"}},
+        {"plot var(1) rms(1) int(1) der(1) i2t(1) power(1 2) energy(1 2)",
+         std::vector<std::string>(7, "A     -"),
+         std::vector<std::string>(7, "a")},
+        {"plot der(2) var(3)", {"B     -", "C     -"}, {"b", "c"}},
+    };
+    for (bool adf : {false, true}) {
+        std::string commands = adf ? "ADF\nwalk.adf\n" : "";
+        for (const Case& c : cases)
+            commands += c.request + "\nGO\n";
+        Session r;
+        r.start("walk.pl4", commands);
+        ASSERT_EQ(r.drawings.size(), cases.size()) << r.screen();
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            EXPECT_EQ(r.drawings[k].legends, adf ? cases[k].adf : cases[k].binary)
+                << (adf ? "ADF: " : "plot file: ") << cases[k].request;
+    }
+}
+
+// A NaN or an infinite sample is named when the file is read, and no export
+// writes it as a number: each refuses and leaves no file behind.
+TEST(BadSamples, NamedAtReadingAndRefusedByEveryExport)
+{
+    struct Export {
+        std::string commands; // the export command and its answers before the request
+        std::vector<std::string> files;
+    };
+    const std::vector<Export> exports = {
+        {"CSV\n\n", {"csv.csv"}},           {"RELAY\n\n", {"relay.lis"}}, {"SAVE\n", {"save.pl4"}},
+        {"TYPE1\n", {"type1.pch"}},         {"MATLAB\n", {}},             {"MATHCAD\n", {}},
+        {"MATKA\n", {}},                    {"PSS\n", {}},                {"COMTRADE\n", {"bad.cfg", "bad.dat"}},
+    };
+    for (const Export& e : exports) {
+        Session r;
+        // The answers a written export would ask for follow, so that a
+        // refusal that fails shows as a file.
+        r.start("bad.pl4", e.commands + "#1 2\nGO\n\nout\n\n");
+        const std::string screen = r.screen();
+        EXPECT_NE(screen.find("variable 1 (A) is not a number at point 2, 1.000000E-03 s"), std::string::npos)
+            << e.commands << screen;
+        EXPECT_NE(screen.find("export is abandoned, no file written"), std::string::npos) << e.commands << screen;
+        for (const fs::path& p : fs::directory_iterator(r.dir.path())) {
+            const std::string n = p.filename().string();
+            EXPECT_TRUE(n == "walk.pl4" || n == "walk.adf" || n == "bad.pl4" || n == "run.txt" ||
+                        n == "murvain.log")
+                << e.commands << " left " << n;
+        }
+        for (const std::string& f : e.files)
+            EXPECT_FALSE(r.has(f)) << f;
+    }
+    // The infinite sample of the second variable is named too.
+    Session r;
+    r.start("bad.pl4", "CSV\n\n#2\nGO\n");
+    EXPECT_NE(r.screen().find("variable 2 (B) is infinite at point 3"), std::string::npos) << r.screen();
+}
+
+TEST(BadSamples, TheFourierAndHartleyWindowsSayWhyTheyCannotCompute)
+{
+    pp::PlotArrays p;
+    p.allocate(8, 1);
+    for (int i = 1; i <= 8; ++i) {
+        p.XPLOT[static_cast<std::size_t>(i - 1)] = (i - 1) * 0.0025;
+        p.y(i, 1) = std::sin(i);
+    }
+    EXPECT_EQ(pp::fourierWindowProblem(p, 1, 8, 50.0), "");
+    p.y(5, 1) = std::nan("");
+    EXPECT_NE(pp::fourierWindowProblem(p, 1, 8, 50.0).find("The Fourier window of 8 points from point 1 is refused: "
+                                                           "the sample of point 5"),
+              std::string::npos);
+    EXPECT_NE(pp::fourierWindowProblem(p, 1, 8, 50.0).find("not a number"), std::string::npos);
+    // A window that stops before the bad sample is analysed.
+    EXPECT_EQ(pp::fourierWindowProblem(p, 1, 4, 50.0), "");
+    p.y(5, 1) = INFINITY;
+    EXPECT_NE(pp::fourierWindowProblem(p, 2, 6, 50.0, "Hartley").find("The Hartley window of 6 points"),
+              std::string::npos);
+    EXPECT_NE(pp::fourierWindowProblem(p, 2, 6, 50.0, "Hartley").find("infinite"), std::string::npos);
+}
+
+// A window that holds no point of the file, and a slope listing without two
+// points, say why there is nothing to show.
+TEST(EmptyWindows, TimeOutsideTheFileAndSlopeOfOnePoint)
+{
+    for (const std::string window : {"time 5 6", "time -1 -0.5", "time 0.01002 0.01008"}) {
+        Session r;
+        r.start("walk.pl4", "#1\n" + window + "\nGO\n");
+        EXPECT_TRUE(r.drawings.empty()) << window;
+        EXPECT_EQ(r.h.count("holds no point of the file"), 2) << window << r.screen();
+        EXPECT_NE(r.screen().find("nothing to plot"), std::string::npos);
+    }
+    Session r;
+    testsupport::writeFile(r.dir / "one.adf", "// one point\nt x y\n0.5 1.0 2.0\n");
+    r.start("walk.pl4", "ADF\none.adf\n#1 2\nGO\nSLOPE -1\n");
+    ASSERT_EQ(r.drawings.size(), 1u) << r.screen();
+    EXPECT_EQ(r.screen().find("1.0E+30"), std::string::npos) << r.screen();
+    EXPECT_EQ(r.screen().find("E+30"), std::string::npos) << r.screen();
+    EXPECT_EQ(r.h.count("no slope: the window holds no two points"), 2) << r.screen();
+}
+
+// A file larger than the format's 32-bit byte positions is refused for that
+// reason, not as a file of unknown kind.
+TEST(LargeFiles, APlotFileOverTwoGigabytesIsRefusedForItsSize)
+{
+    Session r;
+    {
+        std::ofstream f(r.dir / "big.pl4", std::ios::binary);
+        f << "05-Mar-24  12.34.56";
+    }
+    fs::resize_file(r.dir / "big.pl4", 2147483648ULL + 100); // sparse: no disk is used
+    r.start("big.pl4", "");
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.screen().find("larger than a plot file can be"), std::string::npos) << r.screen();
+    EXPECT_EQ(r.screen().find("UNKNOWN FILE FORMAT"), std::string::npos) << r.screen();
+}
+
+namespace {
+
+struct CfgFile {
+    std::vector<std::string> lines;
+    explicit CfgFile(const std::string& text)
+    {
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r')
+                l.pop_back();
+            lines.push_back(l);
+        }
+    }
+};
+
+std::vector<std::string> commaFields(const std::string& l)
+{
+    std::vector<std::string> f;
+    std::string cur;
+    for (char c : l) {
+        if (c == ',') {
+            f.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    f.push_back(cur);
+    return f;
+}
+
+} // namespace
+
+// The COMTRADE export writes the run's line frequency, the plot file's name
+// as the station, and the nearest code of every sample.
+TEST(ComtradeExport, FrequencyStationAndNearestCodes)
+{
+    Session r;
+    const std::string path = (r.dir / "walk.pl4").string();
+    r.start(path, "COMTRADE\n#1 2 3\nGO\n\n");
+    ASSERT_TRUE(r.has("walk.cfg")) << r.screen();
+    const CfgFile cfg(testsupport::readFile(r.dir / "walk.cfg"));
+    ASSERT_GE(cfg.lines.size(), 8u);
+    EXPECT_EQ(cfg.lines[0].substr(0, 39), "MURVAIN creates from walk.pl4,999,1999 ");
+    EXPECT_EQ(cfg.lines[0].find(r.dir.path().string()), std::string::npos);
+    EXPECT_EQ(cfg.lines[5], " 50");
+
+    // Read the ASCII data back: every sample lies within half a code step.
+    const std::string dat = testsupport::readFile(r.dir / "walk.dat");
+    std::vector<double> a(3), b(3);
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<std::string> f = commaFields(cfg.lines[2 + static_cast<std::size_t>(c)]);
+        a[static_cast<std::size_t>(c)] = std::stod(f[5]);
+        b[static_cast<std::size_t>(c)] = std::stod(f[6]);
+    }
+    const pp::CurveStore& store = r.s.shared.curves;
+    int row = 0;
+    double worst = 0.0;
+    for (const std::string& l : lines(dat)) {
+        const std::vector<std::string> f = commaFields(l);
+        ASSERT_EQ(f.size(), 5u) << l;
+        ++row;
+        for (int c = 0; c < 3; ++c) {
+            const auto k = static_cast<std::size_t>(c);
+            const double back = std::stod(f[2 + k]) * a[k] + b[k];
+            worst = std::max(worst, std::fabs(back - store.y(row, c + 1)) / a[k]);
+        }
+    }
+    EXPECT_EQ(row, 401);
+    EXPECT_LE(worst, 0.5 + 1e-6);
+    EXPECT_GT(worst, 0.3); // truncation's errors would reach close to 1
+}
+
+// A recording read back keeps the blanks of its channel names, and an export
+// that has no column for a status channel says that it leaves it out.
+TEST(ComtradeExport, ARecordingsNamesKeepTheirBlanksAndItsStatusChannelIsNamed)
+{
+    Session r;
+    testsupport::writeFile(r.dir / "rec.cfg",
+                           "station,1,1999\r\n2,1A,1D\r\n1,phase A volts,,,V,0.1,0.0,0,-32767,32767,1,1,P\r\n"
+                           "2,breaker closed,,,0\r\n50\r\n1\r\n1000,3\r\n01/01/2024,00:00:00.000000\r\n"
+                           "01/01/2024,00:00:00.000000\r\nASCII\r\n1\r\n");
+    testsupport::writeFile(r.dir / "rec.dat", "1,0,10,0\r\n2,1000,20,1\r\n3,2000,30,1\r\n");
+    r.start("rec.cfg", "CSV ALL\n\nout.csv\n");
+    ASSERT_GE(r.s.shared.comtrade.CHNAME.size(), 2u) << r.screen();
+    EXPECT_EQ(pp::rtrim(r.s.shared.comtrade.CHNAME[0]), "phase A volts");
+    EXPECT_EQ(pp::rtrim(r.s.shared.comtrade.CHNAME[1]), "breaker closed");
+    EXPECT_TRUE(r.has("out.csv")) << r.screen();
+    EXPECT_NE(r.screen().find("the curve 2 (breaker closed), a status channel"), std::string::npos) << r.screen();
+}
+
+// The walk: one file of known content through the analysis commands, every
+// printed number against the oracle's.
+TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
+{
+    Session r;
+    const std::string commands =
+        "EXTREMA\n#1 2 3\nGO\n"
+        "plot var(1) rms(1) int(1) der(1) i2t(1) power(1 2) energy(1 2)\nGO\n"
+        "#1 2 3\nLEVEL\n50 -40 0.5\ntime 0.01 0.03\n"
+        "SLOPE -1\nSLOPE 0.01234\n";
+    r.start("walk.pl4", commands);
+    const std::string out = r.screen();
+    const Fixtures& fx = *r.fixtures;
+
+    // EXTREMA of the plain curves, then of the derived curves drawn.
+    const auto ex = fx.rows("extrema");
+    ASSERT_EQ(ex.size(), 10u);
+    const std::string head = " MPLOT  Name-1  Name-2       Minimum       Maximum";
+    const auto plain = tableAfter(out, head, 3, 22, 0);
+    const auto derived = tableAfter(out, head, 7, 22, 1);
+    ASSERT_EQ(plain.size(), 3u) << out;
+    ASSERT_EQ(derived.size(), 7u) << out;
+    for (std::size_t k = 0; k < ex.size(); ++k) {
+        const std::vector<double>& got = k < 3 ? plain[k] : derived[k - 3];
+        ASSERT_EQ(got.size(), 4u) << k;
+        const double scale = std::max(std::fabs(num(ex[k][3])), std::fabs(num(ex[k][4])));
+        const std::string what = ex[k][1] + " curve " + ex[k][2];
+        expectPrinted(got[0], num(ex[k][3]), scale, what + " minimum");
+        expectPrinted(got[1], num(ex[k][4]), scale, what + " maximum");
+        EXPECT_NEAR(got[2], num(ex[k][5]), 1e-7) << what << " time of minimum";
+        EXPECT_NEAR(got[3], num(ex[k][6]), 1e-7) << what << " time of maximum";
+    }
+
+    // LEVEL: the first crossing inside the window 0.01 .. 0.03 s.
+    const auto lv = fx.rows("level");
+    const auto levels = tableAfter(out, "Levels sougth   1st hit time", 3, 30, 0);
+    ASSERT_EQ(levels.size(), 3u) << out;
+    for (std::size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(levels[k].size(), 2u);
+        EXPECT_NEAR(levels[k][levels[k].size() - 1], num(lv[k][3]), 1e-7) << "level of curve " << k + 1;
+    }
+
+    // SLOPE: steepest slopes in the window, and the slopes at one time.
+    const auto sl = fx.rows("slope");
+    const auto steep = tableAfter(out, "VAR.   T MIN SLOPE     MIN SLOPE", 3, 4, 0);
+    ASSERT_EQ(steep.size(), 3u) << out;
+    for (std::size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(steep[k].size(), 4u);
+        const double scale = std::max(std::fabs(num(sl[k][3])), std::fabs(num(sl[k][5])));
+        EXPECT_NEAR(steep[k][0], num(sl[k][2]), 1e-8);
+        expectPrinted(steep[k][1], num(sl[k][3]), scale, "min slope");
+        EXPECT_NEAR(steep[k][2], num(sl[k][4]), 1e-8);
+        expectPrinted(steep[k][3], num(sl[k][5]), scale, "max slope");
+    }
+    const auto sa = fx.rows("slopeat");
+    const auto at = tableAfter(out, "VAR.        TSLOPE          T(1)", 3, 4, 0);
+    ASSERT_EQ(at.size(), 3u) << out;
+    for (std::size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(at[k].size(), 6u);
+        EXPECT_NEAR(at[k][1], num(sa[k][3]), 1e-8);
+        EXPECT_NEAR(at[k][2], num(sa[k][4]), 1e-8);
+        // V(1) and V(2) are printed with five digits.
+        expectPrinted(at[k][3], num(sa[k][5]), std::fabs(num(sa[k][5])), "V(1)", 5);
+        expectPrinted(at[k][4], num(sa[k][6]), std::fabs(num(sa[k][6])), "V(2)", 5);
+        expectPrinted(at[k][5], num(sa[k][7]), std::fabs(num(sa[k][7])), "slope");
+    }
+}
+
+} // namespace outputs_walk_test

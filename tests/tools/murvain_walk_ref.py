@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Fixtures and expected numbers for a walk over Murvain's analysis commands.
+
+    murvain_walk_ref.py write OUTDIR    writes walk.pl4 (C-LIKE), walk.adf (the
+                                        same table as text), bad.pl4 (a NaN
+                                        and an infinite sample) and prints
+                                        the expected numbers, one item a line
+
+The expected numbers are computed here with numpy from the definitions of
+the commands (extrema of the curves drawn, the derived curves of a function
+request, first level crossing within the window, slopes of the stored
+samples), on the samples as the file holds them (single precision).
+
+Printed lines:
+    extrema REQUEST CURVE cmin cmax tcmin tcmax
+    level CURVE level hit
+    slope CURVE tmin smin tmax smax
+    slopeat CURVE t0 t1 t2 v1 v2 slope
+"""
+import math
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_pl4  # noqa: E402
+
+DT = 1e-4
+NPTS = 401
+FPOWER = 50.0
+
+
+def table():
+    """Times and the three variables, each rounded to single precision."""
+    t = np.arange(NPTS) * DT
+    a = 100.0 * np.sin(2 * math.pi * 50 * t) * np.exp(-t / 0.05) + 20.0
+    b = 50.0 * np.cos(2 * math.pi * 50 * t + 0.3) * (1.0 + 5.0 * t)
+    c = 80.0 * np.exp(-t / 0.01) - 10.0
+    f = lambda v: v.astype(np.float32).astype(np.float64)  # noqa: E731
+    return f(t), [f(a), f(b), f(c)]
+
+
+def running_sum(v, step):
+    """Running integral, rectangle rule with the value at the end of each step."""
+    r = np.zeros_like(v)
+    r[1:] = np.cumsum(v[1:] * step)
+    return r
+
+
+def rms(y, step):
+    # One power-frequency period in samples; the first point keeps its value.
+    n = int(1.0 / FPOWER / step + 0.5)
+    sq = y * y
+    out = y.copy()
+    for i in range(2, len(y) + 1):  # 1-based point i
+        lo = max(2, i - n + 1)
+        s = float(np.sum(sq[lo - 1:i]))
+        out[i - 1] = math.sqrt(max(s, 0.0)) * math.sqrt(FPOWER * step)
+    return out
+
+
+def derived(t, v):
+    step = float(np.float32(t[1]))  # the second abscissa, single precision
+    a, b = v[0], v[1]
+    der = np.empty_like(a)
+    der[:-1] = (a[1:] - a[:-1]) / step
+    der[-1] = der[-2]
+    return [a, rms(a, step), running_sum(a, step), der, running_sum(a * a, step), a * b,
+            running_sum(a * b, step)]
+
+
+def extrema(t, y, first=0, last=None):
+    last = len(t) - 1 if last is None else last
+    seg = y[first:last + 1]
+    # The later of equal values wins, as the table is kept.
+    imax = first + len(seg) - 1 - int(np.argmax(seg[::-1]))
+    imin = first + len(seg) - 1 - int(np.argmin(seg[::-1]))
+    return y[imin], y[imax], t[imin], t[imax]
+
+
+def window(t, tmin, tmax):
+    """First and last point (0-based) of a plot window: the last points at or
+    before its start and its end."""
+    i1 = int(np.nonzero(t <= tmin)[0][-1])
+    i2 = int(np.nonzero(t <= tmax)[0][-1])
+    return i1, i2
+
+
+def level_hit(t, y, level, i1, i2):
+    for j in range(i1, i2 + 1):
+        if level == 0.0 or (y[j] >= level if level > 0 else y[j] <= level):
+            return t[j]
+    return -9999.0
+
+
+def slopes(t, y, i1, i2):
+    s = (y[i1 + 1:i2 + 1] - y[i1:i2]) / (t[i1 + 1:i2 + 1] - t[i1:i2])
+    kmax = len(s) - 1 - int(np.argmax(s[::-1]))
+    kmin = len(s) - 1 - int(np.argmin(s[::-1]))
+    return t[i1 + kmin], s[kmin], t[i1 + kmax], s[kmax]
+
+
+def slope_at(t, y, t0):
+    k = int(np.nonzero(t <= t0)[0][-1])
+    return t[k], t[k + 1], y[k], y[k + 1], (y[k + 1] - y[k]) / (t[k + 1] - t[k])
+
+
+# The windows and levels the walk's command file uses.
+LEVEL_WINDOW = (0.01, 0.03)
+LEVELS = (50.0, -40.0, 0.5)
+SLOPE_TIME = 0.01234
+
+
+def write(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    t, v = table()
+    rows = [[t[i]] + [x[i] for x in v] for i in range(NPTS)]
+    with open(os.path.join(outdir, "walk.pl4"), "wb") as f:
+        f.write(gen_pl4.clike(["A", "B", "C"], [], [1, 0, 2, 0, 3, 0], 6, rows))
+    with open(os.path.join(outdir, "walk.adf"), "w") as f:
+        f.write("// the walk's table\nt a b c\n")
+        for r in rows:
+            f.write(" ".join(repr(float(x)) for x in r) + "\n")
+    bad = [[0.0, 1.0, 2.0], [1e-3, math.nan, 3.0], [2e-3, 3.0, math.inf], [3e-3, 4.0, 5.0]]
+    with open(os.path.join(outdir, "bad.pl4"), "wb") as f:
+        f.write(gen_pl4.clike(["A", "B"], [], [1, 0, 2, 0], 4, bad))
+
+    out = []
+    for k in range(3):
+        out.append(("extrema", "plain", k + 1) + extrema(t, v[k]))
+    for k, y in enumerate(derived(t, v)):
+        out.append(("extrema", "derived", k + 1) + extrema(t, y))
+    i1, i2 = window(t, *LEVEL_WINDOW)
+    for k in range(3):
+        out.append(("level", k + 1, LEVELS[k], level_hit(t, v[k], LEVELS[k], i1, i2)))
+    for k in range(3):
+        out.append(("slope", k + 1) + slopes(t, v[k], i1, i2))
+    for k in range(3):
+        out.append(("slopeat", k + 1, SLOPE_TIME) + slope_at(t, v[k], SLOPE_TIME))
+    for row in out:
+        print(" ".join(x if isinstance(x, str) else repr(float(x)) if isinstance(x, float) or
+                       isinstance(x, np.floating) else str(x) for x in row))
+    return 0
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "write":
+        return write(argv[2])
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
