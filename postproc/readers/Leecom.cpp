@@ -199,11 +199,14 @@ bool contains(const std::string& s, const char* what)
 }
 
 // The name field of a channel line, with the blanks inside it: "phase A
-// volts" stays three words. Blanks around it are dropped.
+// volts" stays three words. Blanks around it are dropped, and a "/" turns
+// into "_" as in every other field.
 std::string channelName(const std::string& raw)
 {
     const std::vector<std::string> f = splitCommas(raw + ",,");
-    return cut(trimmed(f[1]), 20);
+    std::string name = cut(trimmed(f[1]), 20);
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
 }
 
 void readAnalog(CfgLines& cfg, Config& c, int k)

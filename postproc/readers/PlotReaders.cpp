@@ -10,7 +10,6 @@
 #include "postproc/readers/Leepss.h"
 #include "postproc/readers/Leeu.h"
 #include "postproc/readers/Leew.h"
-#include "postproc/readers/ReaderCommon.h"
 #include "postproc/readers/Testti.h"
 
 namespace pp {
@@ -22,9 +21,7 @@ int variantOf(std::string& name, std::ostream* log)
     return TESTTI(name, log);
 }
 
-namespace {
-
-ReadOutcome readByKind(SharedData& data, const ReaderIo& io)
+ReadOutcome readPlotFile(SharedData& data, const ReaderIo& io)
 {
     switch (data.KFORM) {
     case 1: return LEEW(data, io);
@@ -39,16 +36,6 @@ ReadOutcome readByKind(SharedData& data, const ReaderIo& io)
     case 11: return LEECSV(data, io);
     default: return ReadOutcome::NoReader;
     }
-}
-
-} // namespace
-
-ReadOutcome readPlotFile(SharedData& data, const ReaderIo& io)
-{
-    const ReadOutcome r = readByKind(data, io);
-    if (r == ReadOutcome::Read)
-        finishProgress(io, data.hdr, data.hdr.NPOINT);
-    return r;
 }
 
 } // namespace pp

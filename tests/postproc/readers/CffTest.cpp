@@ -138,7 +138,7 @@ TEST(CffReader, UnitsStatusWordsAndTimes)
     // Stamps alone: stamp x 2 x 1 ns; values read whole; empty fields repeat.
     const pp::SharedData m = read(rec("mix", ".cff"), 10);
     EXPECT_EQ(m.comtrade.NCHANNEL, 4);
-    EXPECT_EQ(m.comtrade.CHNAME[0], "IAphase_1           ");
+    EXPECT_EQ(m.comtrade.CHNAME[0], "IA phase_1          ");
     const double t[] = {0.0, 10e-9, 24e-9, 40e-9};
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(m.curves.TPOINT[i], t[i], 1e-18);

@@ -171,7 +171,7 @@ TEST(ComtradeReader, NamesUnitsAndTimes)
 {
     pp::SharedData d;
     read(d, rec("rev1999"));
-    EXPECT_EQ(d.comtrade.CHNAME[0], "PhaseA_B            ");
+    EXPECT_EQ(d.comtrade.CHNAME[0], "Phase A_B           "); // blanks inside a name stay
     const char* units[] = {"kV", "kW", "A", "MWh", "var", "rad", "Hz", "pu", "deg", "mA", "V", "kJ"};
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(trim(d.comtrade.CHUNIT[static_cast<std::size_t>(k)]), units[k]);
@@ -511,7 +511,7 @@ TEST(ComtradeExport, BlankAnswerWritesAsciiBesideThePlotFile)
     EXPECT_NE(cfg[4].find("              0.0,"), std::string::npos); // a constant curve: a = 0
     EXPECT_NE(cfg[5].find("BUSD   BUSG   I-branch, ,c, A,"), std::string::npos);
     EXPECT_EQ(cfg[2].substr(cfg[2].size() - 33), "0.0,        0,    65535,1.0,1.0,P");
-    EXPECT_EQ(cfg[7], "  0");
+    EXPECT_EQ(cfg[7], " 50"); // the power-frequency setting
     EXPECT_EQ(cfg[8], "1");
     EXPECT_EQ(cfg[9], "     10000,    101");
     EXPECT_EQ(cfg[10], "05/03/2021,14:07:09.000000");
@@ -606,7 +606,7 @@ TEST(ComtradeExport, AbandonsAndRefusals)
     h2.con.workDir = dir.path();
     EXPECT_TRUE(runExport(c, h2, mem, {"FILE=copy", ""}, {1, 2, 13}));
     const std::vector<std::string> cfg = lines(readFile(dir / "copy.cfg"));
-    EXPECT_EQ(cfg[2].substr(0, 20), "  1,PhaseA_B, ,v, kV");
+    EXPECT_EQ(cfg[2].substr(0, 21), "  1,Phase A_B, ,v, kV");
     EXPECT_EQ(cfg[4].substr(0, 12), "  3,Trip, , ");
 }
 

@@ -579,7 +579,8 @@ TEST(MurvainHooks, NamesFromTheWorkingFolderAndDamagedFilesReported)
               std::string::npos)
         << out.str();
 
-    EXPECT_EQ(pp::testtiForMurvain(*s, con, (dir / "none.pl4").string()), 0);
+    // A file that cannot be tested is not one of unknown kind: -1, its reason given.
+    EXPECT_EQ(pp::testtiForMurvain(*s, con, (dir / "none.pl4").string()), -1);
     EXPECT_NE(err.str().find("none.pl4: cannot open"), std::string::npos);
     con.flush();
     const std::string log = testsupport::readFile(dir / "murvain.log");
