@@ -7,6 +7,7 @@
 #include "postproc/commands/control_commands.h"
 #include "postproc/commands/frame_cache.h"
 #include "postproc/commands/harmonic_commands.h"
+#include "postproc/commands/plot_options.h"
 #include "postproc/commands/startup.h"
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/exports/CurveExports.h"
@@ -451,6 +452,29 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
         expectPrinted(at[k][3], num(sa[k][5]), std::fabs(num(sa[k][5])), "V(1)", 5);
         expectPrinted(at[k][4], num(sa[k][6]), std::fabs(num(sa[k][6])), "V(2)", 5);
         expectPrinted(at[k][5], num(sa[k][7]), std::fabs(num(sa[k][7])), "slope");
+    }
+}
+
+} // namespace outputs_walk_test
+
+namespace outputs_walk_test {
+
+// TIMESPAN widens its count past seven columns instead of printing asterisks.
+TEST(Timespan, CountsOfEveryWidthArePrintedWhole)
+{
+    pp::PlotRoutines plot;
+    pp::CommandHandlers handlers;
+    pp::addPlotOptionHandlers(handlers, plot);
+    for (const auto& [points, shown] : std::vector<std::pair<int, std::string>>{
+             {401, "\n    401  Time points."}, {9999999, "\n9999999  Time points."},
+             {67108864, "\n67108864  Time points."}, {2147483647, "\n2147483647  Time points."}}) {
+        pptest::Harness h;
+        pp::Session s;
+        s.shared.hdr.NPOINT = points;
+        s.shared.hdr.NOLOG = 1;
+        handlers.at(pp::Cmd::Timespan)(s, h.con);
+        EXPECT_EQ(h.out.str().substr(0, shown.size()), shown) << points;
+        EXPECT_EQ(h.out.str().find('*'), std::string::npos) << h.out.str();
     }
 }
 
