@@ -531,10 +531,13 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                 callSlot(r.harmonicSources, s, con);
                 return;
             }
-            if (!windowHoldsPoints(s, con))
-                return;
             n.IGO = 1;
             if (oneShot(s, con, r))
+                return;
+            // The exports of the whole file that a request can end in do not
+            // look at the window; a drawing does.
+            const bool exportPending = n.ICOMTR == 1 || n.IJOIN == 1 || n.IKIZIL == 1;
+            if (!exportPending && !windowHoldsPoints(s, con))
                 return;
             ++n.NPLOT;
             // Every curve is labelled by what it is, an ASCII data file's
