@@ -423,6 +423,7 @@ bool ClikeReader::dataPass()
         return false;
     }
     (void)endRecord;
+    finishProgress(io_, hdr_, read);
     hdr_.NPOINT = static_cast<int>(read);
     keepPoints(store_, read, numvar_);
     if (read == 0)

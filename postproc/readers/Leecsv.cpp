@@ -261,6 +261,9 @@ void CsvReader::fill()
             io_.console << '\r' << "Reading " << fmtI(static_cast<long long>(kept) + 1, 8) << " points"
                         << std::flush;
     }
+    // The last count shown is the count read.
+    if (kept >= 1000 && kept % 1000 != 0 && (io_.converter || hdr_.NOLOG == 0))
+        io_.console << '\r' << "Reading " << fmtI(static_cast<long long>(kept), 8) << " points" << std::flush;
     keepPoints(store_, static_cast<std::int64_t>(kept), numvar_);
     hdr_.NPOINT = static_cast<int>(kept);
     setTimeRange();

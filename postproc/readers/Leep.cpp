@@ -247,6 +247,7 @@ void PisaReader::dataPass()
                                                   return !(isize_ >= 1 && isuma_ == isize_);
                                               },
                                               io_.records);
+    finishProgress(io_, hdr_, read);
     hdr_.NPOINT = static_cast<int>(read);
     keepPoints(store_, read, numvar_);
     if (read > 0)

@@ -103,6 +103,16 @@ void showProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t point)
         TEXFIX(io.console, "Reading ", " points", 0.0f, static_cast<int>(point), 1);
 }
 
+void finishProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t points)
+{
+    if (points < 1000 || points % 1000 == 0 || points > 2147483647)
+        return;
+    if (io.converter)
+        TEXFIX(io.console, "Reading", "points", 0.0f, static_cast<int>(points), 1);
+    else if (hdr.NOLOG == 0)
+        TEXFIX(io.console, "Reading ", " points", 0.0f, static_cast<int>(points), 1);
+}
+
 void multiRunMessage(const ReaderIo& io, int runs)
 {
     std::ostream& c = io.console;

@@ -25,6 +25,9 @@ void logLabelInts(const ReaderIo& io, const PlotHeader& hdr,
 
 // The progress line of the readers, every 1000 points.
 void showProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t point);
+// The progress line of the last point read, when the lines shown so far
+// (every thousandth point) stop short of it.
+void finishProgress(const ReaderIo& io, const PlotHeader& hdr, std::int64_t points);
 
 // Console lines for a file of several statistics runs; `runs` < 0 means the
 // count is unknown (a time that goes backwards).

@@ -327,6 +327,7 @@ void SeqReader::readData()
         }
         q += n;
     }
+    finishProgress(io_, hdr_, npoint_);
     hdr_.NPOINT = static_cast<int>(npoint_);
     if (npoint_ > 0) {
         hdr_.TMIN = t[0];

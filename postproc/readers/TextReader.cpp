@@ -191,6 +191,7 @@ void TextReader::readSteps(std::int64_t npoint, int numvar)
             ydata[j * rows + i] = step[j + 1];
         showProgress(io_, hdr_, static_cast<std::int64_t>(i) + 1);
     }
+    finishProgress(io_, hdr_, static_cast<std::int64_t>(rows));
     setTimeRange();
 }
 

@@ -219,7 +219,9 @@ TEST(Readers, ProgressLineFollowsNolog)
                                       &out),
               0)
         << out;
-    const std::string shown = "\rReading         1000  points\rReading         2000  points\n";
+    // Every thousandth point, then the last: the count read is the count shown.
+    const std::string shown =
+        "\rReading         1000  points\rReading         2000  points\rReading         2500  points\n";
     {
         Reading r;
         ASSERT_EQ(r.read(path.string()), pp::ReadOutcome::Read);
@@ -240,7 +242,8 @@ TEST(Readers, ProgressLineFollowsNolog)
         Reading r;
         r.data.hdr.NOLOG = 1;
         ASSERT_EQ(r.read(path.string(), true), pp::ReadOutcome::Read);
-        EXPECT_EQ(r.console.str(), "\rReading         1000 points\rReading         2000 points");
+        EXPECT_EQ(r.console.str(),
+                  "\rReading         1000 points\rReading         2000 points\rReading         2500 points");
     }
 }
 

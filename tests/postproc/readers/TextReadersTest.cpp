@@ -225,7 +225,9 @@ TEST(TextReaders, ProgressLinesOfMurvainAndTessiva)
         data.KFORM = 11;
         const pp::ReaderIo io{console, nullptr, converter, {}};
         ASSERT_EQ(pp::readPlotFile(data, io), pp::ReadOutcome::Read);
-        EXPECT_EQ(console.str(), converter ? "\rReading     1000 points\rReading     2000 points\n" : "\n");
+        EXPECT_EQ(console.str(), converter
+                                     ? "\rReading     1000 points\rReading     2000 points\rReading     2100 points\n"
+                                     : "\n");
     }
 }
 
