@@ -1159,3 +1159,28 @@ TEST(FileRecords, ConvertedFromTheFileAsFromTheStore)
 }
 
 }  // namespace converter_test
+
+namespace converter_test {
+
+namespace {
+
+// A plot file past the format's 32-bit byte positions is refused for its
+// size, not as a file of unknown kind.
+TEST(Refusals, APlotFileOverTwoGigabytesIsRefusedForItsSize)
+{
+    TempDir dir;
+    {
+        std::ofstream f(dir / "big.pl4", std::ios::binary);
+        f << "05-Mar-24  12.34.56";
+    }
+    fs::resize_file(dir / "big.pl4", 2147483648ULL + 100); // sparse: no disk is used
+    const Conversion r = convert(dir.path(), {"big.pl4", "ASCII", "1999"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("larger than a plot file can be"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("UNKNOWN FILE FORMAT"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "big.cfg"));
+}
+
+} // namespace
+
+} // namespace converter_test
