@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <mutex>
 #include <random>
@@ -20,13 +21,35 @@ std::string errnoText() { return std::strerror(errno); }
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
-    : target_(std::move(target))
+std::filesystem::path resolveWriteTarget(const std::filesystem::path& target)
 {
-    auto folder = target_.parent_path();
+    std::filesystem::path p = target;
+    // A loop of links is left to the write to report.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(p, ec))
+            return p;
+        const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            return p;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
+    : target_(std::move(target)), file_(resolveWriteTarget(target_))
+{
+    // The new file keeps who may read it: a private project stays private.
+    mode_t mode = 0644;
+    struct stat st{};
+    const bool replaces = ::stat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replaces)
+        mode = st.st_mode & 07777;
+    auto folder = file_.parent_path();
     if (folder.empty())
         folder = ".";
-    const std::string prefix = "." + target_.filename().string() + ".tmp";
+    const std::string prefix = "." + file_.filename().string() + ".tmp";
     // Names of the older form ended in up to six digits, without the pid.
     RemoveStaleTemps(folder, {prefix, [](std::string_view rest) { return DigitsUpTo(rest, 6); },
                               [](std::string_view rest) { return DigitsUpTo(rest, 6); }});
@@ -34,12 +57,16 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
     std::random_device rd;
     for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
         temp_ = folder / (own + std::to_string(rd() % 1000000));
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Created no wider than the file it replaces, and without leave to
+        // write until it is that file.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? (mode & 0666 & ~0222) : mode);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
     if (fd_ < 0)
         throw FileWriteError("Cannot write in folder " + folder.string() + ": " + errnoText());
+    if (replaces)
+        mode_ = static_cast<int>(mode);
 }
 
 #ifdef __linux__
@@ -223,7 +250,12 @@ void AtomicFileWriter::commit()
         throw FileWriteError("Cannot write " + target_.string() + ": " + why);
     }
     fd_ = -1;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (mode_ >= 0 && ::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) {
+        std::string why = errnoText();
+        abandon();
+        throw FileWriteError("Cannot write " + target_.string() + ": " + why);
+    }
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
         std::string why = errnoText();
         ::unlink(temp_.c_str());
         temp_.clear();

@@ -15,9 +15,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Streams bytes into a temporary file next to `target`; commit() makes it the
-// target. Destroying an uncommitted writer removes the temporary file and
-// leaves the target as it was.
+// The file a write of `target` replaces: where `target` is a symbolic link,
+// the file it leads to (through every link of a chain), so that a link to a
+// shared file keeps pointing at it and the shared file gets the new content.
+std::filesystem::path resolveWriteTarget(const std::filesystem::path& target);
+
+// Streams bytes into a temporary file next to the file `target` names (see
+// resolveWriteTarget); commit() makes it that file, with the permission bits
+// of the file it replaces. Destroying an uncommitted writer removes the
+// temporary file and leaves the target as it was.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::filesystem::path target);
@@ -50,9 +56,11 @@ private:
     struct Stream;
     void failWith(const std::string& why);
 
-    std::filesystem::path target_;
+    std::filesystem::path target_; // as the caller named it
+    std::filesystem::path file_;   // the file written: target_ with its links followed
     std::filesystem::path temp_;
     int fd_ = -1;
+    int mode_ = -1;         // permission bits of the file replaced, or -1
     long long written_ = 0; // bytes written so far
     std::unique_ptr<Stream> stream_;
 };

@@ -7,6 +7,7 @@
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
+#include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 #include "services/StreamReader.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -247,12 +249,16 @@ bool CircuitDocument::BackupAndSave()
 {
     const QString target = SaveTarget();
     if (!AutoSaveMode && (Settings.BackupFile || OldVersion)) {
-        const QString backup = withExtension(FileName, OldVersion ? QStringLiteral(".~q5") : QStringLiteral(".~qc"));
+        // A project opened through a link is saved, and backed up, where the
+        // link leads: the link stays a link.
+        const QString real = QFile::decodeName(QByteArray::fromStdString(
+            common::resolveWriteTarget(std::filesystem::path(QFile::encodeName(FileName).toStdString())).string()));
+        const QString backup = withExtension(real, OldVersion ? QStringLiteral(".~q5") : QStringLiteral(".~qc"));
         OldVersion = false;
-        if (backup != FileName && QFileInfo::exists(FileName)) {
+        if (backup != real && QFileInfo::exists(real)) {
             // The old file is moved aside only once the new one is complete,
             // so a failed save never costs the last good copy.
-            const QString temp = FileName + QStringLiteral(".saving");
+            const QString temp = real + QStringLiteral(".saving");
             QFile::remove(temp);
             bool written = false;
             try {
@@ -261,15 +267,18 @@ bool CircuitDocument::BackupAndSave()
                 QFile::remove(temp);
                 throw;
             }
+            // The new file keeps who may read the old one.
+            if (written)
+                written = QFile::setPermissions(temp, QFile::permissions(real));
             if (!written) {
                 QFile::remove(temp);
                 return false;
             }
             QFile::remove(backup);
-            QFile::rename(FileName, backup);
-            if (QFile::exists(FileName))
-                QFile::remove(FileName);
-            if (!QFile::rename(temp, FileName)) {
+            QFile::rename(real, backup);
+            if (QFile::exists(real))
+                QFile::remove(real);
+            if (!QFile::rename(temp, real)) {
                 QFile::remove(temp);
                 return false;
             }

@@ -781,12 +781,25 @@ void CheckLibraryWritable(const QString& fileName)
 }
 
 void UpdateLibraryArchive(const std::filesystem::path& file, const QString& shown, bool create,
-                          const std::function<void(ZipArchive&)>& change)
+                          const std::function<void(ZipArchive&)>& change, const TStoreWait& wait)
 {
     // The folder, not the archive, is held: the archive is replaced by a new
     // file on every store, and a lock on the old one would not keep a third
-    // writer off the new one.
-    const common::FolderLock writers(file.parent_path());
+    // writer off the new one. An archive reached through a link is held and
+    // written where the link leads.
+    const double seconds = std::chrono::duration<double>(wait.Patience).count();
+    const common::FolderLock writers(common::resolveWriteTarget(file).parent_path(), wait.Patience, [&] {
+        if (wait.Waiting)
+            wait.Waiting(QStringLiteral("Another store holds the library archive %1; waiting for it at most %2 s")
+                             .arg(shown)
+                             .arg(seconds));
+    });
+    if (writers.TimedOut())
+        throw LibraryError(QStringLiteral("Another store still holds the library archive %1 after %2 s; "
+                                          "nothing was stored. Try again once it is done")
+                               .arg(shown)
+                               .arg(seconds)
+                               .toStdString());
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec);
     std::unique_ptr<ZipArchive> archive;

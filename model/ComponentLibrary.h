@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -195,8 +196,16 @@ void CheckLibraryWritable(const QString& fileName);
 // all the while: two stores at once, from two programs, both keep their
 // entries. A read-only archive is refused. Throws LibraryError; the file
 // stays as it was on any failure.
+// While another store holds the folder it waits at most `patience`, after
+// telling `waiting` (when given) so; then it gives up with a LibraryError
+// that names the archive. The window's stores wait a moment only, so the
+// window never stops answering.
+struct TStoreWait {
+    std::chrono::milliseconds Patience{1000};
+    std::function<void(const QString& notice)> Waiting;
+};
 void UpdateLibraryArchive(const std::filesystem::path& file, const QString& shown, bool create,
-                          const std::function<void(ZipArchive&)>& change);
+                          const std::function<void(ZipArchive&)>& change, const TStoreWait& wait = {});
 
 // The file-name part of a name that may carry a Windows or POSIX folder.
 QString SupportBaseName(const QString& fileName);

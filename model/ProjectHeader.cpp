@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -184,6 +185,12 @@ void ReadProjectHeader(TStreamReader& s, TProjectHeader& header)
 {
     unsigned char raw[ProjectHeaderFixedSize];
     s.Bytes(raw, ProjectHeaderFixedSize, "project header");
+    // Every header written holds its time step, end time and time stamp:
+    // one of nothing but zeros after its version is no project, and what
+    // follows it is not read.
+    constexpr int kAfterVersion = 6;
+    if (std::all_of(raw + kAfterVersion, raw + ProjectHeaderFixedSize, [](unsigned char b) { return b == 0; }))
+        throw EStreamError("the project header holds nothing but zeros after its version");
     TProjectHeader h;
     Decoder d(raw);
     walkFields(d, h);

@@ -95,6 +95,15 @@ double TVariables::ValueUpToCurrent(const QString& name) const
     return 0.0;
 }
 
+QString TVariables::CheckNumSim() const
+{
+    if (numSim_ <= kMaxNumSim)
+        return {};
+    return QStringLiteral("The project asks for %1 simulations; a run takes on at most %2.")
+        .arg(numSim_)
+        .arg(kMaxNumSim);
+}
+
 void TVariables::SetNumSim(int n)
 {
     if (n != numSim_) {

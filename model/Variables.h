@@ -78,6 +78,12 @@ public:
     double ValueUpToCurrent(const QString& name) const;
 
     int NumSim() const { return numSim_; }
+    // The most simulations one run takes on: every one has its folder, its
+    // files and, in the built-in solver, its built network.
+    static constexpr int kMaxNumSim = 1000;
+    // Why NumSim cannot be run, or empty; asked before a run removes,
+    // writes or starts anything.
+    QString CheckNumSim() const;
     void SetNumSim(int n);
     bool UseParser() const { return useParser_; }
     void SetUseParser(bool b);

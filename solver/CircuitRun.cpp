@@ -4,6 +4,7 @@
 #include "model/CircuitContext.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "common/FolderLock.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/COMTRADE.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -448,12 +450,9 @@ void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
     common::writeFileAtomically(file, run.Log());
 }
 
-void RemoveEarlierResults(const std::filesystem::path& base, int runNo) {
-    const std::filesystem::path file = SimulationFileName(base, runNo);
-    for (const char* extension : {".pl4", ".lis"}) {
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(file).replace_extension(extension), ec);
-    }
+void RemoveResultFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
 }
 
 void StoreResults(TSolverThread& run) {
@@ -496,7 +495,6 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec || !std::filesystem::is_directory(file.parent_path()))
         throw ESolverError("Path " + file.parent_path().string() + "/ not allowed!");
-    RemoveEarlierResults(base, 1);
     TSolverCommandResult result;
     result.Pl4 = std::filesystem::path(file).replace_extension(".pl4");
     result.Lis = std::filesystem::path(file).replace_extension(".lis");
@@ -505,8 +503,28 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     run->ResultSink = std::move(stream);
     run->LogSink = std::make_unique<TLisStream>(result.Lis);
     run->Execute();
-    pl4.Finish(*run);
-    WriteLisFile(*run, result.Lis);
+    {
+        // The pair is placed as one under the folder's lock, as the
+        // controller places its runs' files; a file that could not be
+        // written takes the earlier one of its name with it.
+        const common::FolderLock placing(file.parent_path());
+        std::exception_ptr failed;
+        try {
+            pl4.Finish(*run);
+        } catch (...) {
+            RemoveResultFile(result.Pl4);
+            failed = std::current_exception();
+        }
+        try {
+            WriteLisFile(*run, result.Lis);
+        } catch (...) {
+            RemoveResultFile(result.Lis);
+            if (!failed)
+                failed = std::current_exception();
+        }
+        if (failed)
+            std::rethrow_exception(failed);
+    }
     StoreResults(*run);
     result.Messages = run->Messages;
     // A run that did not reach its end never passes for one that did.

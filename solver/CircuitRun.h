@@ -127,10 +127,9 @@ private:
 // that name has it finished.
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file);
 
-// Removes the plot and listing files an earlier run left under the names
-// of simulation `runNo`: should this run write none, they would pass for
-// its own results.
-void RemoveEarlierResults(const std::filesystem::path& base, int runNo);
+// Removes a plot or listing file a run should have replaced and could not:
+// an earlier run's would pass for its own. Call under the folder's lock.
+void RemoveResultFile(const std::filesystem::path& file);
 
 // Applies what the elements hand back to the drawing; call on the thread
 // that owns the circuit once the run has ended.

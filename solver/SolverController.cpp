@@ -89,6 +89,9 @@ TSolverController::~TSolverController() {
     // one; completions not yet delivered are dropped with the context and
     // every run is finished here instead.
     StopAll();
+    // Those still waiting for a thread end at their first check and leave
+    // their files as the stopped ones do.
+    StartWaiting(true);
     for (auto& e : threads_)
         if (e->worker.joinable())
             e->worker.join();
@@ -105,10 +108,12 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
         ShowError(ui_, QStringLiteral("The solver is still running."));
         return false;
     }
-    // Whatever this run comes to, no file of an earlier one stays under its
-    // names.
-    for (int k = 1; k <= (vars ? vars->NumSim() : 1); ++k)
-        RemoveEarlierResults(fileName, k);
+    if (vars) {
+        if (const QString why = vars->CheckNumSim(); !why.isEmpty()) {
+            ShowError(ui_, why);
+            return false;
+        }
+    }
     TRunSettings settings = SettingsFromHeader(header);
     settings.Now = Now;
     settings.ForeignLibraryFolder = ForeignLibraryFolder;
@@ -196,25 +201,46 @@ void TSolverController::Build(int k, const TRorazodCustomList& circuit, TVariabl
     run->Context().RunCount = NumSim;
     run->OnProgress = onProgress_;
     run->StopRequest = StopRequest;
-    QObject* context = context_.get();
     threads_.push_back(std::move(entry));
     ++Running;
-    threads_.back()->worker = std::jthread([this, run, context] {
-        run->Execute();
-        QMetaObject::invokeMethod(
-            context,
-            [this, run, runNo = run->RunNo] {
-                // What ending a run raises (its files, the drawing's results)
-                // is that run's failure, never the program's end.
-                try {
-                    ThreadDone(run, false);
-                } catch (const std::exception& e) {
-                    ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
-                                       QString::fromUtf8(e.what()));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    StartWaiting();
+}
+
+int TSolverController::MaxThreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void TSolverController::StartWaiting(bool all) {
+    int going = 0;
+    for (const auto& e : threads_)
+        going += e->started && !e->ended ? 1 : 0;
+    // In series order: the lowest run not yet finished always has its thread.
+    for (auto& e : threads_) {
+        if (going >= MaxThreads() && !all)
+            return;
+        if (e->started)
+            continue;
+        e->started = true;
+        ++going;
+        TSolverThread* run = e->run.get();
+        QObject* context = context_.get();
+        e->worker = std::jthread([this, run, context] {
+            run->Execute();
+            QMetaObject::invokeMethod(
+                context,
+                [this, run, runNo = run->RunNo] {
+                    // What ending a run raises (its files, the drawing's results)
+                    // is that run's failure, never the program's end.
+                    try {
+                        ThreadDone(run, false);
+                    } catch (const std::exception& e) {
+                        ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
+                                           QString::fromUtf8(e.what()));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 void TSolverController::StopAll() {
@@ -238,6 +264,9 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
     // Another run into the same folder (another window, a console run)
     // places its pair after or before this one, never between its two files.
     const common::FolderLock placing(file.parent_path());
+    // A file this run should have replaced and could not goes, so that an
+    // earlier run's never passes for this one's; nothing else of the folder
+    // is touched, and only here, under the lock, once the run has ended.
     std::string failure;
     try {
         if (auto* stream = dynamic_cast<TPl4Stream*>(run.ResultSink.get()); stream && stream->File() == pl4)
@@ -246,12 +275,14 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
             WritePl4File(run, pl4);
         Written.push_back(pl4);
     } catch (const std::exception& e) {
+        RemoveResultFile(pl4);
         failure = "The plot file " + pl4.string() + " was not written: " + e.what();
     }
     try {
         WriteLisFile(run, lis);
         Written.push_back(lis);
     } catch (const std::exception& e) {
+        RemoveResultFile(lis);
         failure += (failure.empty() ? "" : "\n") + std::string("The listing file ") + lis.string() +
                    " was not written: " + e.what();
     }
@@ -276,8 +307,10 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
     for (;;) {
         const auto next = std::find_if(threads_.begin(), threads_.end(),
                                        [this](const auto& e) { return e->order == nextOrder_ && e->ended; });
-        if (next == threads_.end())
+        if (next == threads_.end()) {
+            StartWaiting();
             return;
+        }
         std::unique_ptr<Entry> entry = std::move(*next);
         threads_.erase(next);
         ++nextOrder_;

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in solver's entry point for a circuit window: one run per
-// simulation number, all running at once, and as each ends its plot and
+// simulation number, as many running at once as the machine has processors,
+// and as each ends its plot and
 // listing files, its messages and the owner's completion call, on the
 // thread that owns the controller (the runs reach it by queued calls).
 #include "model/ProjectHeader.h"
@@ -102,16 +103,21 @@ private:
     struct Entry {
         std::unique_ptr<TSolverThread> run;
         std::jthread worker;
-        int order = 0;      // place in the series, from 0
-        bool ended = false; // its thread has ended; waits for the runs before it
+        int order = 0;        // place in the series, from 0
+        bool started = false; // its thread is running or has run
+        bool ended = false;   // its thread has ended; waits for the runs before it
     };
     // A run's thread has ended. Runs are finished in series order: one that
     // ends before a lower one waits for it, so that the drawing takes the
     // runs' results in order however the threads end.
     void ThreadDone(TSolverThread* run, bool quiet);
-    // Builds and starts the run of simulation k.
+    // Builds the run of simulation k; it starts when a thread is free.
     void Build(int k, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
                const TRunSettings& settings, TLCC_List& lccList);
+    // Starts the threads of the runs waiting, in series order, while fewer
+    // than MaxThreads run (all of them with `all`).
+    void StartWaiting(bool all = false);
+    static int MaxThreads();
     // Simulation k could not be built, for `why`: false when that refuses
     // the whole run (k = 1), true when the ones started go on alone.
     bool BuildFailed(int k, const std::string& why);

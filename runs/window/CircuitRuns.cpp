@@ -283,7 +283,7 @@ bool TCircuitRuns::engineSetUp()
 
 void TCircuitRuns::RunZod()
 {
-    if (!engineSetUp())
+    if (!engineSetUp() || !simulationCountRunnable())
         return;
     runMessages_.clear();
     if (!SyncLCCTemplates())
@@ -709,8 +709,19 @@ void TCircuitRuns::RunSolver()
     }
 }
 
+bool TCircuitRuns::simulationCountRunnable()
+{
+    const QString why = doc_.Vars.CheckNumSim();
+    if (!why.isEmpty())
+        ShowError(ui_, why);
+    return why.isEmpty();
+}
+
 void TCircuitRuns::startSolver()
 {
+    // Before the circuit is compiled, prepared or any folder is looked at.
+    if (!simulationCountRunnable())
+        return;
     TSolverPreparation preparation;
     preparation.ResultDir = resultDir();
     preparation.Memo = host_.VariablesMemo();

@@ -139,6 +139,8 @@ private:
     void rememberResults(const QString& dir, const QString& deck, bool useParser, int numSim, double tmax);
     // False, after saying what to set, when no engine command is set.
     bool engineSetUp();
+    // Shows why the project's simulation count cannot be run; false then.
+    bool simulationCountRunnable();
     QString resultDir() const;
     int numSim() const;
     // Steps 1 to 3 of "Save Zod As": the chosen name becomes the case's.

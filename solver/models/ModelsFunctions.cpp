@@ -2,6 +2,7 @@
 
 #include "solver/models/ModelsTokens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,11 +34,48 @@ double Factorial(double x)
     return r;
 }
 
+// ln BINOM(n, k) for n >= k and a large k, from Stirling's series of
+// ln Gamma: ln Gamma(n + 1) - ln Gamma(m + 1), m the larger of k and n - k,
+// is taken as one difference, so that it stays exact to a few units in the
+// last place when n and m are huge and close to each other.
+double LogBinomLarge(double n, double k)
+{
+    const double x = std::max(k, n - k) + 1, e = std::min(k, n - k);
+    const double lnGammaRatio = (x - 0.5) * std::log1p(e / x) + e * std::log(x + e) - e +
+                                1 / (12 * (x + e)) - 1 / (12 * x);
+    return lnGammaRatio - std::lgamma(e + 1);
+}
+
 double Binom(double n, double k)
 {
     // BINOM(n, k) = BINOM(n - 1, k - 1) * n / k until n < k, k = 0, k = n,
     // k = 1 or k = n - 1; walked down first, then multiplied from the
     // innermost call outwards, as the recursion would.
+    if (n < k)
+        return 0;
+    if (k == 0 || k == n)
+        return 1;
+    if (k == 1 || k == n - 1)
+        return n;
+    // Not whole, negative or too large to count down: it never ends.
+    if (k < 0 || k != std::trunc(k) || k - 1 == k)
+        throw EParserError("Invalid argument of BINOM");
+    // The walk takes k - 1 steps, and every factor n/k of it is at least 1.
+    // Beyond a bound of steps the value comes from its logarithm instead:
+    // infinite once that passes the largest Double (the caller's check then
+    // reports it), else small enough that n - k is the short way down.
+    constexpr double kMaxSteps = 1 << 16;
+    if (k - 1 > kMaxSteps) {
+        const double lg = LogBinomLarge(n, k);
+        if (!(lg <= std::log(std::numeric_limits<double>::max())))
+            return std::numeric_limits<double>::infinity();
+        const double d = n - k;
+        // A finite value with k this large leaves n - k small: whole, it is
+        // the same binomial counted from the other side.
+        if (d == std::trunc(d) && d - 1 <= kMaxSteps)
+            return Binom(n, d);
+        return std::exp(lg);
+    }
     double nn = n, kk = k;
     int64_t steps = 0;
     double base = 0;
@@ -54,9 +92,6 @@ double Binom(double n, double k)
             base = nn;
             break;
         }
-        // Not whole, negative or too large to count down: it never ends.
-        if (kk < 0 || kk != std::trunc(kk) || kk - 1 == kk)
-            throw EParserError("Invalid argument of BINOM");
         nn -= 1;
         kk -= 1;
         ++steps;

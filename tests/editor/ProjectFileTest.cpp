@@ -23,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace project_file_test {
 
@@ -398,6 +399,9 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
         {"old circuit 512", QByteArray("ZEBC\x00\x02", 6) + "rest", "Old uncompressed circuit files"},
         {"old circuit 256", QByteArray("ZEBC\x00\x01", 6), "Old uncompressed circuit files"},
         {"old circuit 300", QByteArray("ZEBC\x2c\x01", 6), "Incompatible project or circuit file format."},
+        // No writer makes a header of zeros: refused before the rest is read.
+        {"zeros after the version", zipOf(QByteArray("ZEBP\x05\x07", 6) + QByteArray(8 << 20, '\0')),
+         "Cannot open file "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,6 +409,9 @@ TEST_F(ProjectFiles, RefusedFilesChangeNothing)
         if (c.message) {
             ASSERT_EQ(messages.size(), 2);
             EXPECT_TRUE(messages[0].startsWith(QLatin1String(c.message))) << messages[0].toStdString();
+            if (std::string_view(c.what) == "zeros after the version") {
+                EXPECT_TRUE(messages[0].contains(QLatin1String("nothing but zeros"))) << messages[0].toStdString();
+            }
         } else {
             EXPECT_TRUE(messages.isEmpty());
         }
@@ -544,6 +551,46 @@ TEST_F(ProjectFiles, BackupsAndAutoSave)
     EXPECT_FALSE(QFile::exists(QStringLiteral("Noname.$qc")));
     CircuitDocument::AutoSaveMode = false;
     EXPECT_TRUE(fileBytes(path("case.qcp")) == projectBefore);
+}
+
+// A project saved in place keeps who may read it, with and without a
+// backup; one opened through a link is saved where the link leads, which
+// stays a link, and its backup lies beside the file it copies.
+TEST_F(ProjectFiles, SavesKeepTheModeAndWriteThroughALink)
+{
+    namespace fs = std::filesystem;
+    const fs::perms privateMode = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms groupMode = privateMode | fs::perms::group_read | fs::perms::group_write;
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup);
+        CircuitDocument doc(ui, {backup, qs(dir / "projects") + QLatin1Char('/'), {}});
+        sample(doc);
+        doc.FileName = path(backup ? "kept-b.qcp" : "kept.qcp");
+        ASSERT_TRUE(doc.BackupAndSave());
+        for (const fs::perms mode : {privateMode, groupMode}) {
+            fs::permissions(doc.FileName.toStdString(), mode);
+            doc.Header.Tmax += 0.1;
+            ASSERT_TRUE(doc.BackupAndSave());
+            EXPECT_EQ(fs::status(doc.FileName.toStdString()).permissions() & fs::perms::all, mode);
+        }
+        fs::create_directories(dir / "shared");
+        const fs::path shared = dir / (backup ? "shared/case-b.qcp" : "shared/case.qcp");
+        doc.FileName = qs(shared);
+        ASSERT_TRUE(doc.BackupAndSave());
+        fs::permissions(shared, privateMode);
+        const fs::path link = dir / (backup ? "link-b.qcp" : "link.qcp");
+        fs::create_symlink(shared, link);
+        doc.FileName = qs(link);
+        doc.Header.Tmax = 0.9;
+        ASSERT_TRUE(doc.BackupAndSave());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fileBytes(qs(shared)) == fileBytes(qs(link)));
+        EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, privateMode);
+        EXPECT_EQ(fs::exists(fs::path(shared).replace_extension(".~qc")), backup);
+        CircuitDocument back(ui);
+        ASSERT_TRUE(back.ReadProjectFile(true, true, qs(shared)));
+        EXPECT_EQ(back.Header.Tmax, 0.9);
+    }
 }
 
 TEST_F(ProjectFiles, SteadyStateProbeSetsKssout)

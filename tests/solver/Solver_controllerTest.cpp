@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace solver_controller_test {
@@ -357,3 +360,101 @@ TEST(Solver_controller, AWarningOfEveryStepIsShownOnceAfterTheRun) {
 }
 
 }  // namespace solver_controller_test
+
+namespace solver_controller_test {
+
+namespace {
+
+std::atomic<int> g_going{0};
+std::atomic<int> g_mostGoing{0};
+
+// Counts the runs inside their first step at once, and stays there a
+// little: every run whose thread has started soon is.
+class TCountGoing : public TSolverCustomScript {
+public:
+    explicit TCountGoing(TRunContext& run) : TSolverCustomScript(run) {}
+    bool RunStep(bool, double, double, double, double) override {
+        if (!counted_) {
+            counted_ = true;
+            const int now = ++g_going;
+            for (int most = g_mostGoing.load(); now > most && !g_mostGoing.compare_exchange_weak(most, now);)
+                ;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            --g_going;
+        }
+        return true;
+    }
+
+private:
+    bool counted_ = false;
+};
+
+std::vector<std::unique_ptr<TSolverComp>> CountGoing(TRunContext& run) {
+    std::vector<std::unique_ptr<TSolverComp>> v;
+    v.push_back(std::make_unique<TCountGoing>(run));
+    return v;
+}
+
+} // namespace
+
+// A count no run can take on is refused before anything is removed,
+// prepared, built or started; the files of the last run stay.
+TEST(Solver_controller, ASimulationCountBeyondWhatARunTakesOnIsRefusedFirst) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    App();
+    std::filesystem::create_directories(dir / "1");
+    testsupport::writeFile(dir / "case.pl4", "last run");
+    testsupport::writeFile(dir / "1/case.lis", "last run");
+    for (const int n : {TVariables::kMaxNumSim + 1, 8388608, 2147483647}) {
+        SCOPED_TRACE(n);
+        ScriptedUiServices ui;
+        int prepared = 0, built = 0;
+        TSolverController c(ui, nullptr, nullptr);
+        c.OnPrepare = [&](const std::filesystem::path&, int) { ++prepared; };
+        c.OnBuilt = [&](int) { ++built; };
+        Simulations vars(n);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("The project asks for %1 simulations; a run takes on at "
+                                                            "most 1000.")
+                                                 .arg(n)});
+        EXPECT_EQ(prepared + built + c.NumSim + c.Running, 0);
+        EXPECT_EQ(testsupport::readFile(dir / "case.pl4"), "last run");
+        EXPECT_EQ(testsupport::readFile(dir / "1/case.lis"), "last run");
+    }
+}
+
+// However many simulations, no more run at once than the machine has
+// processors; the others wait their turn and all of them end.
+TEST(Solver_controller, NoMoreRunsGoAtOnceThanTheMachineHasProcessors) {
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int n = processors * 2 + 1;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    App();
+    Rlc rlc;
+    g_going = 0;
+    g_mostGoing = 0;
+    TSolverController c(ui, nullptr, nullptr);
+    c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) {
+        TRunSettings base = s;
+        base.Tmax = 1e-3;
+        solvertest::NetRun r =
+            solvertest::MakeNetRun("dt 1e-4\ntmax 1e-3\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 10\n", base, CountGoing);
+        r.run->FileName = file;
+        r.run->RunNo = runNo;
+        return std::move(r.run);
+    };
+    Simulations vars(n);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == n; }));
+    EXPECT_LE(g_mostGoing.load(), processors);
+    EXPECT_GE(g_mostGoing.load(), 1);
+    EXPECT_EQ(c.Written.size(), static_cast<std::size_t>(2 * n));
+    EXPECT_TRUE(std::filesystem::exists(dir / (std::to_string(n - 1) + "/case.pl4")));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+}
+
+} // namespace solver_controller_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -122,6 +124,55 @@ TEST(RzSolveRefusals, WrongRunsEndWithTheirMessageAndWriteNothing) {
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(dir / "afile/sub"));
+    }
+}
+
+// Two runs of one case name into one folder, one refused and one that
+// succeeds, one after the other and at once: the refused run takes nothing
+// of the other's, and every file a successful run names is there with its
+// partner.
+TEST(RzSolveRefusals, ARefusedRunBesideASucceedingOneRemovesNothingOfIt) {
+    testsupport::TempDir dir;
+    const std::string xml = RlcXml(dir.path());
+    fs::create_directories(dir / "good");
+    fs::create_directories(dir / "bad");
+    testsupport::writeFile(dir / "good/rlc.xml", xml);
+    std::string zeroStep = xml;
+    const auto step = zeroStep.find("Timestep=\"");
+    ASSERT_NE(step, std::string::npos);
+    const auto value = step + std::string("Timestep=\"").size();
+    zeroStep.replace(value, zeroStep.find('"', value) - value, "0");
+    testsupport::writeFile(dir / "bad/rlc.xml", zeroStep);
+    const std::string out = (dir / "out").string();
+    const std::vector<std::string> good{Tool("rz-solve"), "--library", Library(), "--out", out,
+                                        (dir / "good/rlc.xml").string()};
+    const std::vector<std::string> bad{Tool("rz-solve"), "--library", Library(), "--out", out,
+                                       (dir / "bad/rlc.xml").string()};
+    const auto checkNamed = [&](const std::string& log) {
+        std::istringstream lines(log);
+        std::vector<fs::path> named;
+        for (std::string line; std::getline(lines, line);)
+            if (line.ends_with(".pl4") || line.ends_with(".lis")) {
+                named.emplace_back(line);
+                EXPECT_TRUE(fs::exists(line)) << line;
+            }
+        ASSERT_EQ(named.size(), 2u) << log;
+        EXPECT_EQ(named[0].parent_path(), dir / "out");
+        EXPECT_EQ(fs::path(named[0]).replace_extension(".lis"), named[1]);
+    };
+    std::string goodLog, badLog;
+    ASSERT_EQ(RunTool(good, goodLog), 0) << goodLog;
+    ASSERT_EQ(RunTool(bad, badLog), 1) << badLog;
+    checkNamed(goodLog);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        int badStatus = -1;
+        std::thread other([&] { badStatus = RunTool(bad, badLog); });
+        const int goodStatus = RunTool(good, goodLog);
+        other.join();
+        EXPECT_EQ(goodStatus, 0) << goodLog;
+        EXPECT_EQ(badStatus, 1) << badLog;
+        checkNamed(goodLog);
     }
 }
 

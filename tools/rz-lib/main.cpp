@@ -81,7 +81,9 @@ int main(int argc, char** argv)
                 if (idx < 0)
                     idx = za.add(QByteArray::fromStdString(common::utf8ToCp1252(member.toStdString())));
                 za.setData(idx, data);
-            });
+            }, TStoreWait{std::chrono::seconds(30), [](const QString& notice) {
+                               std::cerr << "rz-lib: " << notice.toStdString() << std::endl;
+                           }});
             return 0;
         }
     } catch (const std::exception& ex) {

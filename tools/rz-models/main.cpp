@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -27,10 +28,11 @@ int usage()
     return 2;
 }
 
+// A finite number: no model takes "nan" or "inf" for a value.
 bool ReadNumber(const std::string& s, double& x)
 {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(x);
 }
 
 // The input table of a run; false with a message for anything else.
@@ -179,6 +181,10 @@ static int run(int argc, char** argv)
         } else if (run && a == "--inputs") {
             inputsFile = v;
         } else if (a == "--data") {
+            if (v.empty()) {
+                std::fprintf(stderr, "rz-models: --data needs numbers separated by commas, not \"\"\n");
+                return 2;
+            }
             std::stringstream in(v);
             std::string item;
             while (std::getline(in, item, ',')) {
@@ -199,8 +205,19 @@ static int run(int argc, char** argv)
     std::vector<std::vector<double>> inputRows;
     if (!inputsFile.empty() && !ReadRows(inputsFile, inputRows))
         return 2;
-    if (run && tmax < steps * dt)
+    if (run && tmax < static_cast<double>(steps) * dt)
         tmax = static_cast<double>(steps) * dt;
+    // The run must hold at least one step, and its end be a number.
+    if (!std::isfinite(tmax)) {
+        std::fprintf(stderr, "rz-models: --dt %s times --steps %lld passes the largest number\n", Number(dt).c_str(),
+                     static_cast<long long>(steps));
+        return 2;
+    }
+    if (dt > tmax) {
+        std::fprintf(stderr, "rz-models: --dt %s is longer than the run (--tmax %s)\n", Number(dt).c_str(),
+                     Number(tmax).c_str());
+        return 2;
+    }
     std::string text;
     try {
         text = common::ReadBoundedFile(file, rz::kMaxModelTextBytes, "model text");
@@ -232,6 +249,13 @@ static int run(int argc, char** argv)
         // Arithmetic the compiler does (cell counts, step limits) can fail
         // on the data given: a message, like any other that stops it.
         fatal = e.what();
+    }
+    // Values no DATA element takes would be dropped without a word.
+    const int64_t dataElements = int64_t{parser.DataCount} - parser.DataOffset;
+    if (fatal.empty() && static_cast<int64_t>(owner.Data.size()) > std::max<int64_t>(dataElements, 0)) {
+        std::fprintf(stderr, "rz-models: --data gives %zu values, but the model has %lld DATA elements\n",
+                     owner.Data.size(), static_cast<long long>(std::max<int64_t>(dataElements, 0)));
+        return 2;
     }
     if (!run || parser.Errors.Count() > 0 || !fatal.empty())
         std::printf("Model %s: %d message(s)%s\n", parser.ModelName.empty() ? "?" : parser.ModelName.c_str(),

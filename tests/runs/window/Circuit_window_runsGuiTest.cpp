@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -307,6 +308,34 @@ TEST_F(Circuit_window_runs, TheSolverGetsItsHeaderAndResultName)
     EXPECT_FALSE(c.Header.IterateNonlin);
     ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
     EXPECT_EQ(host.Status, "Finished.");
+}
+
+// A simulation count no run takes on is refused at once by both kinds of
+// run, before a folder is looked at or a file removed: the window goes on
+// answering, and the results of the last run stay.
+TEST_F(Circuit_window_runs, ASimulationCountNoRunTakesOnIsRefusedAtOnce)
+{
+    QFile::remove(res("case.pl4"));
+    QFile f(res("case.pl4"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("last run") == 8);
+    f.close();
+    for (const bool solver : {true, false}) {
+        SCOPED_TRACE(solver);
+        ui.clear();
+        study(2147483647);
+        const auto start = std::chrono::steady_clock::now();
+        if (solver)
+            runs->RunSolver();
+        else
+            runs->RunZod();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(ui.messages(),
+                  QStringList{"The project asks for 2147483647 simulations; a run takes on at most 1000."});
+        EXPECT_FALSE(runs->Running());
+        EXPECT_EQ(runs->SolverController().NumSim, 0);
+        EXPECT_EQ(contents(res("case.pl4")), "last run");
+        EXPECT_TRUE(starts().empty());
+    }
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <vector>
+
 namespace simple_hostile_test {
 
 using namespace simpletest;
@@ -73,6 +79,58 @@ TEST(Hostile, ALongSumIsEvaluatedWithoutRecursion) {
     TCompiled e(Repeat("X+", 49999) + "X");
     EXPECT_EQ(e.Messages(), "");
     EXPECT_EQ(e.Run(), 100000);
+}
+
+// Every function of the table, whatever joins it, and the operators and loop
+// forms, at the largest arguments a text can count to and beyond: each
+// returns within a bound of work or ends with its message. A text that never
+// returns ends the test program.
+TEST(Hostile, EveryFunctionAndLoopReturnsSoonAtHugeArguments) {
+    TFunctions table;
+    RegisterStandardFunctions(table);
+    const std::vector<std::string> huge = {"1E15", "5E14", "9007199254740992", "4503599627370496",
+                                           "-1E15", "-9007199254740992", "1E300", "0.5"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < table.Count(); ++i)
+        for (const std::string& a : huge)
+            for (const std::string& b : huge) {
+                const std::string& name = table.Items(i).Name;
+                texts.push_back(name + "(" + a + ")");
+                texts.push_back(name + "(" + a + ", " + b + ")");
+                texts.push_back(name + "(" + a + ", " + b + ", " + a + ", " + b + ", " + a + ", " + b + ", " + a + ")");
+            }
+    for (const std::string& a : huge)
+        for (const std::string& b : huge) {
+            texts.push_back(a + " ** " + b);
+            texts.push_back(a + " MOD " + b);
+            texts.push_back("FOR I = " + a + " TO " + b + " DO S = S + 1 ENDFOR");
+            texts.push_back("FOR I = " + a + " TO " + b + " BY " + a + " DO S = S + 1 ENDFOR");
+            texts.push_back("WHILE I < " + a + " DO I = I + 1 ENDWHILE");
+        }
+    auto walk = std::async(std::launch::async, [&] {
+        std::vector<std::string> slow;
+        for (const std::string& text : texts) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool statements = text.rfind("FOR", 0) == 0 || text.rfind("WHILE", 0) == 0;
+            try {
+                TCompiled e(text, statements);
+                if (e.stop.empty())
+                    e.Run();
+            } catch (const std::exception&) {
+            }
+            // A capped loop of a million passes takes its time on a loaded machine.
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3))
+                slow.push_back(text);
+        }
+        return slow;
+    });
+    if (walk.wait_for(std::chrono::minutes(5)) != std::future_status::ready) {
+        std::fprintf(stderr, "A statement text did not return within five minutes\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const std::vector<std::string> slow = walk.get();
+    EXPECT_TRUE(slow.empty()) << slow.front();
 }
 
 // What rz-simple prints and its exit status.

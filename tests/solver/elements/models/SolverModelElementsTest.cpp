@@ -481,6 +481,9 @@ INSTANTIATE_TEST_SUITE_P(
                       THostile{"whileForever", "WHILE 1 DO x := x + 1 ENDWHILE", false,
                                "Run time error!\nMore than 10000000 loop passes in one step in Model M"},
                       THostile{"overflow", "x := EXP(1000 + u)", false, "Run time error!\nInvalid result (inf) of"},
+                      // Answered at once, with the message of every infinite result.
+                      THostile{"binomHuge", "x := BINOM(1e15 + 0*u, 5e14)", false,
+                               "Run time error!\nInvalid result (inf) of"},
                       THostile{"manyStatementsAPass",
                                "FOR i := 1 TO 9000000 DO " + [] {
                                    std::string s;

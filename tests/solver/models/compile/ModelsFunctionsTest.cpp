@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <limits>
+#include <string>
 
 namespace models_functions_test {
 
@@ -141,6 +146,7 @@ TEST(Functions, RunTimeErrors)
         {{"BINOM", {5.5, 2.5}, 0}, "Invalid argument of BINOM"},
         {{"BINOM", {5, -2}, 0}, "Invalid argument of BINOM"},
         {{"BINOM", {1e300, 1e299}, 0}, "Invalid argument of BINOM"},
+        {{"BINOM", {0x1p54 + 4, 0x1p54}, 0}, "Invalid argument of BINOM"},
     };
     for (const auto& [c, message] : cases) {
         try {
@@ -150,6 +156,76 @@ TEST(Functions, RunTimeErrors)
             EXPECT_STREQ(e.what(), message) << c.Name;
         }
     }
+}
+
+// Large binomials: infinite at once where the value passes the largest
+// Double, and the finite ones with a huge k counted the short way.
+TEST(Functions, BinomOfLargeArgumentsIsQuick)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const TCall calls[] = {
+        {"BINOM", {1e9, 5e8}, inf},
+        {"BINOM", {1e12, 5e11}, inf},
+        {"BINOM", {1e15, 5e14}, inf},
+        {"BINOM", {0x1p53, 0x1p52}, inf},
+        {"BINOM", {2000.0, 1000.0}, inf},
+        {"BINOM", {1e15, 1e15 - 2}, 1e15 * (1e15 - 1) / 2},
+        {"BINOM", {1e6, 1e6 - 3}, 1e6 * (1e6 - 1) * (1e6 - 2) / 6},
+        // Python: math.comb(300000, 299995)
+        {"BINOM", {300000.0, 299995.0}, 20249325007874962500060000.0},
+        // The generalised binomial n (n - 1) ... (n - k + 1) / k! of a
+        // fractional n, from mpmath.binomial at 40 digits.
+        {"BINOM", {1e7 + 0.5, 1e7}, 3568.248366114849},
+    };
+    for (const auto& c : calls) {
+        const auto start = std::chrono::steady_clock::now();
+        const double got = CallBuiltin(c.Name, c.Args);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 0.1) << c.Args[0] << ", " << c.Args[1];
+        if (std::isinf(c.Want))
+            EXPECT_EQ(got, c.Want) << c.Args[0] << ", " << c.Args[1];
+        else
+            EXPECT_NEAR(got, c.Want, c.Want * 1e-12) << c.Args[0] << ", " << c.Args[1];
+    }
+}
+
+// Every callback of the table, whatever joins it, at the largest arguments
+// a model can count to and beyond: each returns within a bound of work or
+// ends with its message. A call that never returns ends the test program.
+TEST(Functions, EveryCallbackReturnsSoonAtHugeArguments)
+{
+    TFunctions f;
+    RegisterFunctions(f);
+    const double huge[] = {1e15, 5e14, 0x1p53, 0x1p52, 0x1p53 - 1, -1e15, -0x1p53, 1e300, 0.5};
+    auto walk = std::async(std::launch::async, [&] {
+        std::vector<std::string> slow;
+        TPlainModelOwner owner;
+        for (int i = 0; i < f.Count(); ++i) {
+            if (!f.Items(i).Callback)
+                continue;
+            for (const double a : huge)
+                for (const double b : huge) {
+                    const double args[6] = {a, b, a, b, a, b};
+                    for (const int32_t last : {0, 1, 5}) {
+                        const auto start = std::chrono::steady_clock::now();
+                        try {
+                            f.Items(i).Callback(args, last, owner);
+                        } catch (const EParserError&) {
+                        }
+                        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(250))
+                            slow.push_back(f.Items(i).Name + "(" + std::to_string(a) + ", " + std::to_string(b) + ")");
+                    }
+                }
+        }
+        return slow;
+    });
+    if (walk.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "A built-in function did not return within a minute\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const std::vector<std::string> slow = walk.get();
+    EXPECT_TRUE(slow.empty()) << slow.front();
 }
 
 TEST(Functions, RandomDrawsFromTheOwnersGenerator)
@@ -173,6 +249,11 @@ TEST(Functions, CalledFromAModel)
     EXPECT_GE(m.Const("C"), 0);
     modeltests::TCompiled bad("MODEL m CONST a {VAL: sqrt(-4)} EXEC ENDEXEC");
     EXPECT_EQ(bad.Messages(), "1:15 Root of negative number\n");
+    // Refused at once, with the message of every infinite result.
+    const auto start = std::chrono::steady_clock::now();
+    modeltests::TCompiled huge("MODEL m CONST a {VAL: binom(1e15, 5e14)} EXEC ENDEXEC");
+    EXPECT_NE(huge.Messages().find("Invalid result (inf)"), std::string::npos) << huge.Messages();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 } // namespace models_functions_test

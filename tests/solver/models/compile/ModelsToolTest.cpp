@@ -119,6 +119,37 @@ TEST(ModelsTool, RefusesBadCommandLines)
     EXPECT_NE(out.find("--data needs numbers"), std::string::npos);
     EXPECT_EQ(RunTool({"check", file, "--tmax"}, out), 2);
     EXPECT_EQ(RunTool({"check", file}, out), 0) << out;
+    // No value a model can take, and more values than it has DATA for.
+    const std::string four = (dir / "four.mod").string();
+    testsupport::writeFile(four, "MODEL m DATA a b c d VAR x EXEC x := a + b + c + d ENDEXEC");
+    std::string many = "1";
+    for (int i = 1; i < 60000; ++i)
+        many += ",1";
+    const struct {
+        std::vector<std::string> Args;
+        const char* Shows;
+    } refused[] = {
+        {{"check", four, "--data", "nan"}, "--data needs numbers separated by commas, not \"nan\""},
+        {{"check", four, "--data", "1,inf"}, "--data needs numbers separated by commas, not \"inf\""},
+        {{"check", four, "--data", "-inf"}, "--data needs numbers"},
+        {{"check", four, "--data", ""}, "--data needs numbers separated by commas, not \"\""},
+        {{"check", four, "--data", "1,2,3,4,5"}, "--data gives 5 values, but the model has 4 DATA elements"},
+        {{"check", four, "--data", many}, "--data gives 60000 values, but the model has 4 DATA elements"},
+        {{"check", four, "--dt", "inf"}, "--dt needs a positive number, not \"inf\""},
+        {{"check", four, "--dt", "nan"}, "--dt needs a positive number"},
+        {{"check", four, "--dt", "1e300"}, "--dt 1e+300 is longer than the run (--tmax 0.001)"},
+        {{"check", four, "--dt", "0.01", "--tmax", "0.005"}, "--dt 0.01 is longer than the run (--tmax 0.005)"},
+        {{"check", four, "--tmax", "inf"}, "--tmax needs a number, not \"inf\""},
+        {{"run", four, "--dt", "1e300", "--steps", "1000000000"},
+         "--dt 1e+300 times --steps 1000000000 passes the largest number"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Args[2] + " " + r.Args[3].substr(0, 20));
+        EXPECT_EQ(RunTool(r.Args, out), 2) << out;
+        EXPECT_NE(out.find(r.Shows), std::string::npos) << out;
+    }
+    EXPECT_EQ(RunTool({"check", four, "--data", "1,2,3,4"}, out), 0) << out;
+    EXPECT_EQ(RunTool({"check", four, "--data", "1,2"}, out), 0) << out;
 }
 
 } // namespace models_tool_test
