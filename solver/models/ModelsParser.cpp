@@ -603,10 +603,19 @@ void TModelsParser::TCompiler::CheckClash(const TItem& item, TTokenKind section)
 
 bool TModelsParser::TCompiler::CheckCells(int64_t cells, int64_t extra, const TToken& at)
 {
-    if (cells >= 1 && cells <= TModelsLimits::kMaxHistoryCells &&
-        p.HistoryCells() + extra <= TModelsLimits::kMaxHistoryCells)
+    const bool inRange = cells >= 1 && cells <= TModelsLimits::kMaxHistoryCells;
+    const int64_t total = p.HistoryCells() + extra;
+    if (inRange && total <= TModelsLimits::kMaxHistoryCells)
         return true;
-    CellsMessage(std::to_string(cells), at);
+    if (!inRange) {
+        CellsMessage(std::to_string(cells), at);
+        return false;
+    }
+    // Each history may be within the range while all of them are not.
+    p.AddError("Number of history cells " + std::to_string(cells) + " makes " + std::to_string(total) +
+                   " cells in all histories of the model, above " +
+                   std::to_string(TModelsLimits::kMaxHistoryCells) + " at pos " + Pos(at.Pos) + "!",
+               at);
     return false;
 }
 
@@ -853,9 +862,16 @@ void TModelsParser::TCompiler::DelayCells()
             for (int32_t i = 0; i < v.Count; ++i)
                 histories += v.GetHistory(i) ? 1 : 0;
             const int64_t cells = n.value_or(-1);
-            if (cells < 1 || cells > TModelsLimits::kMaxHistoryCells ||
-                cells * histories > TModelsLimits::kMaxHistoryCells) {
+            if (cells < 1 || cells > TModelsLimits::kMaxHistoryCells) {
                 CellsMessage(n ? std::to_string(*n) : std::string("?"), at);
+                continue;
+            }
+            if (cells * histories > TModelsLimits::kMaxHistoryCells) {
+                p.AddError("Number of history cells " + std::to_string(cells) + " makes " +
+                               std::to_string(cells * histories) + " cells in all " + std::to_string(histories) +
+                               " histories of the model, above " + std::to_string(TModelsLimits::kMaxHistoryCells) +
+                               " at pos " + Pos(at.Pos) + "!",
+                           at);
                 continue;
             }
             p.DefaultCells = static_cast<int32_t>(cells);
@@ -1035,6 +1051,9 @@ void TModelsParser::TCompiler::TargetIndex(TParserNode& node, int32_t first)
 Node TModelsParser::TCompiler::Assignment()
 {
     const TToken t = Cur();
+    // The model's time is the run's: T, ENDTIME and PREVTIME are read only.
+    if (t.Index >= 0 && t.Index <= 2 && (t.Text == "T" || t.Text == "ENDTIME" || t.Text == "PREVTIME"))
+        p.AddError("Variable " + t.Text + " cannot be assigned at pos " + Pos(t.Pos) + "!", t);
     auto a = std::make_unique<TParserAssignNode>(&p, t.Pos, t.Kind, t.Index, t.Text, 0.0, TNodeKind::nkAssign);
     a->SetValueCount(t.Count);
     Advance();
