@@ -117,6 +117,28 @@ void TSolverRelays::Prepare()
         break;
     default: RecTable.clear(); break;
     }
+    if (ScriptKind == k21P) {
+        // A zone whose vertices run clockwise (or lie on a line) holds no
+        // point at all: the relay would never see a fault in it.
+        for (int zone = 1; zone <= 3; ++zone) {
+            const int k = 4 + 8 * (zone - 1);
+            double twiceArea = 0;
+            for (int e = 0; e < 4; ++e) {
+                const int a = k + 2 * e, b = k + 2 * ((e + 1) % 4);
+                twiceArea += GetData(a) * GetData(b + 1) - GetData(b) * GetData(a + 1);
+            }
+            if (!(twiceArea > 0))
+                throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": the vertices of zone " +
+                                   std::to_string(zone) + " (data " + std::to_string(k) + " to " +
+                                   std::to_string(k + 7) + ") must enclose an area, given counter-clockwise.");
+        }
+    }
+    if (ScriptKind == k21C)
+        for (int zone = 1; zone <= 3; ++zone)
+            checkData(3 * zone + 3, true);
+    if (ScriptKind == k67N && !(GetData(6) > GetData(5)))
+        throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) +
+                           ": the angle window's upper bound (data 6) must lie above its lower bound (data 5).");
     if (ScriptKind == k21C) {
         const double phi = std::atan2(GetData(14), GetData(13));
         for (int i = 1; i <= 3; ++i) {

@@ -611,6 +611,53 @@ TEST(Relays, LineDifferentialCompensatesTheDelayOfSideOne)
     }
 }
 
+// Settings under which a relay could never see what it is set for are
+// refused at set-up by name; the library's defaults are not.
+TEST(Relays, OddSettingsAreRefusedByName)
+{
+    std::vector<double> quad = {0, 0.3, 0.6};
+    for (int z = 0; z < 3; ++z)
+        quad.insert(quad.end(), {0, 0, 10, 0, 10, 10, 0, 10});
+    quad.insert(quad.end(), {0, 0, 0, -1});
+    std::vector<double> clockwise = quad;
+    // Zone 2 given clockwise: (0, 0), (0, 10), (10, 10), (10, 0).
+    const std::vector<double> cw = {0, 0, 0, 10, 10, 10, 10, 0};
+    std::copy(cw.begin(), cw.end(), clockwise.begin() + 11);
+    std::vector<double> flat = quad;
+    for (int k = 19; k < 27; ++k)
+        flat[static_cast<std::size_t>(k)] = 1; // zone 3 all one point
+    const std::vector<double> circ = {1, 1, 1, 5, 5, 5, 5, 5, 0, 5, 5, 5, 1, 1, 0, -1};
+    const struct {
+        const char* kind;
+        std::vector<double> data;
+        int inputs;
+        const char* says; // "" when accepted
+    } cases[] = {
+        {"W1RELAY21P", quad, 6, ""},
+        {"W1RELAY21P", clockwise, 6, "the vertices of zone 2 (data 12 to 19) must enclose an area"},
+        {"W1RELAY21P", flat, 6, "the vertices of zone 3 (data 20 to 27) must enclose an area"},
+        {"W1RELAY21C", circ, 6, "its data item D9 must be a positive number"},
+        {"W1RELAY67N", EarthFault(50, 1000, 30, 30), 6, "the angle window's upper bound (data 6)"},
+        {"W1RELAY67N", EarthFault(50, 1000, -170, 170), 6, ""},
+    };
+    for (const auto& c : cases) {
+        TBench b(1e-3, 0.1);
+        auto e = Relay(b, c.kind, c.data, c.inputs);
+        std::string what;
+        try {
+            e->Prepare();
+        } catch (const ESolverError& err) {
+            what = err.what();
+        }
+        if (*c.says == 0) {
+            EXPECT_EQ(what, "") << c.kind;
+        } else {
+            EXPECT_NE(what.find(c.says), std::string::npos) << c.kind << ": " << what;
+            EXPECT_NE(what.find(e->Id), std::string::npos) << what;
+        }
+    }
+}
+
 TEST(Relays, DataThatWouldDivideByZeroStopTheSetUp)
 {
     struct Case {
