@@ -304,6 +304,15 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
         return;
     }
     (*it)->ended = true;
+    // The loop further up the stack takes this run once the one it is
+    // finishing is done.
+    if (finishing_)
+        return;
+    finishing_ = true;
+    struct TClear {
+        bool& flag;
+        ~TClear() { flag = false; }
+    } clear{finishing_};
     for (;;) {
         const auto next = std::find_if(threads_.begin(), threads_.end(),
                                        [this](const auto& e) { return e->order == nextOrder_ && e->ended; });

@@ -129,6 +129,11 @@ private:
     std::function<void(TSolverThread&)> onDone_;
     std::vector<std::unique_ptr<Entry>> threads_;
     std::vector<std::unique_ptr<Entry>> finished_; // with KeepFinishedRuns
+    // A run is being finished. What finishing calls may let the event loop
+    // run (a status line shown at once), and with it the end of the next
+    // run: that one waits for the finish in hand instead of coming inside
+    // it, before the earlier run's results have reached the drawing.
+    bool finishing_ = false;
     int nextOrder_ = 0;
     // Target of the runs' queued calls; pending calls die with it.
     std::unique_ptr<QObject> context_;

@@ -1622,12 +1622,8 @@ void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double d
                 row = std::min(row, list->Get(i)->TimeStep(first, pass, t, dt, 0, needIteration));
         row = std::min(row, ControlRow);
         if (ControlDim > 0) {
-            ControlMatrix->Solve(ControlB, Signals, first ? 0 : row);
-            for (int32_t i = 0; i < ControlDim; ++i)
-                if (!std::isfinite(Signals.GetValue(i)))
-                    throw ESolverError("Floating-point error: the control signal " +
-                                       WorkSpace.SignalNames[static_cast<std::size_t>(i)] +
-                                       " is not finite at time " + GeneralFloat(t));
+            SolveControl(first ? 0 : row, t);
+            SettleMathBlocks(t);
         }
         ++pass;
         if (!(needIteration && pass != 2 && ControlDim > 0))
@@ -1635,6 +1631,46 @@ void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double d
     }
     for (int i = 0; i < ControlList3.Count(); ++i)
         ControlList3.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+}
+
+void TSolverThread::SolveControl(int row, double t) {
+    ControlMatrix->Solve(ControlB, Signals, row);
+    for (int32_t i = 0; i < ControlDim; ++i)
+        if (!std::isfinite(Signals.GetValue(i)))
+            throw ESolverError("Floating-point error: the control signal " +
+                               WorkSpace.SignalNames[static_cast<std::size_t>(i)] + " is not finite at time " +
+                               GeneralFloat(t));
+}
+
+void TSolverThread::SettleMathBlocks(double t) {
+    if (!mathBlocksFound_) {
+        mathBlocksFound_ = true;
+        for (const TSolverCompList* list : {&ControlList0, &ControlList1})
+            for (int i = 0; i < list->Count(); ++i)
+                if (auto* b = dynamic_cast<TSolverTACS*>(list->Get(i)); b && b->IsMathBlock())
+                    mathBlocks_.push_back(b);
+    }
+    if (mathBlocks_.empty())
+        return;
+    // Newton's iteration on the blocks' rows: a chain of n blocks stands
+    // still after n + 1 solutions; a ring converges as the functions allow.
+    constexpr int kMaxPasses = 50;
+    for (int pass = 1; pass <= kMaxPasses; ++pass) {
+        bool moved = false, deferred = false;
+        for (TSolverTACS* b : mathBlocks_) {
+            deferred = deferred || b->Deferred();
+            moved = moved || !b->LinearisationHolds();
+        }
+        if (!moved)
+            return;
+        // A value that is not finite at solved inputs is the block's own
+        // fault, unless a block before it was put off in the last solution.
+        int row = kNoRowChanged;
+        for (TSolverTACS* b : mathBlocks_)
+            if (!b->LinearisationHolds())
+                row = std::min(row, b->Relinearise(deferred && pass < kMaxPasses));
+        SolveControl(row, t);
+    }
 }
 
 void TSolverThread::AdvanceEventElements(double stepPos, double rest) {

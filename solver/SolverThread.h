@@ -145,6 +145,12 @@ public:
     // updates its state from the solution, what it finds is let go.
     void AdvanceEventElements(double stepPos, double rest);
     void ControlStep(bool first, bool iterateTACS, double t, double dt);
+    // Solves the control matrix from row on, checking every signal.
+    void SolveControl(int row, double t);
+    // Makes the rows of the product, quotient, power and function blocks
+    // again around their inputs' solved values, and solves, until they
+    // stand still.
+    void SettleMathBlocks(double t);
     bool ScriptStep(bool first, double t, double dt);
     void SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t, bool refresh);
     void PrintSystem(double t);
@@ -355,6 +361,10 @@ private:
     std::vector<TSolverComp*> dynamic_, loadFlow_;
     // The multi-mass shafts, after the dynamic elements in the step order.
     std::vector<TSolverComp*> shafts_;
+    // The math blocks of the control matrix, found at the first control
+    // step.
+    std::vector<TSolverTACS*> mathBlocks_;
+    bool mathBlocksFound_ = false;
     // Which of the classes the set-up treats apart an element is, found
     // once per element class (a large circuit has thousands of elements of
     // a handful of classes): bits of TElementClass by the class's type.

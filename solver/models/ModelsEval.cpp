@@ -198,6 +198,20 @@ void TModelsParser::CountPass()
         PollStop();
 }
 
+TModelsParser::THistoryGuard::THistoryGuard(TModelsParser& p, int32_t i) : p_(p), i_(static_cast<std::size_t>(i))
+{
+    if (p_.HistoryBusy.size() <= i_)
+        p_.HistoryBusy.resize(std::max<std::size_t>(i_ + 1, static_cast<std::size_t>(p_.Variables.Count)), 0);
+    if (p_.HistoryBusy[i_])
+        throw EParserError("History of " + p_.Variables.Names[i_] + " reads itself in Model " + p_.ModelName);
+    p_.HistoryBusy[i_] = 1;
+}
+
+TModelsParser::THistoryGuard::~THistoryGuard()
+{
+    p_.HistoryBusy[i_] = 0;
+}
+
 void TModelsParser::CheckFinite(double x, const std::string& what) const
 {
     if (!std::isfinite(x)) {
@@ -423,6 +437,7 @@ void TParserNode::DefineHistory(int32_t cells, double dt)
     const bool usesT = expr->UsesVariable(0);
     const double once = usesT ? 0.0 : EvalFirst(expr);
     for (int32_t i = first; i <= last; ++i) {
+        TModelsParser::THistoryGuard busy(p, i);
         TRingBuffer* h = v.GetHistory(i);
         if (!h) {
             if (p.HistoryCells() + cells > TModelsLimits::kMaxHistoryCells)
@@ -509,11 +524,18 @@ void TParserNode::EvaluateHistoryCall()
     }
     case fnHISTVAL: {
         const double t = v.GetValue(0);
-        if (Child(1))
-            v.SetValue(0, EvalFirst(Child(1)));
-        if (v.HasHistDef(i))
-            if (TParserNode* e = p.HistDefs.Items(v.HistDefIndex(i)))
-                one(EvalFirst(e));
+        const double at = Child(1) ? EvalFirst(Child(1)) : t;
+        TParserNode* e = v.HasHistDef(i) ? p.HistDefs.Items(v.HistDefIndex(i)) : nullptr;
+        if (!e)
+            return;
+        TModelsParser::THistoryGuard busy(p, i);
+        v.SetValue(0, at);
+        try {
+            one(EvalFirst(e));
+        } catch (...) {
+            v.SetValue(0, t);
+            throw;
+        }
         v.SetValue(0, t);
         return;
     }

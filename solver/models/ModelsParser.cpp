@@ -191,6 +191,10 @@ private:
     Node DoStatement();
     Node CombineStatement();
     void InitHistory();
+    // History expressions that read their own history through HISTVAL,
+    // directly or around a ring of histories: their evaluation would never
+    // end.
+    void HistoryCycles();
     void TargetIndex(TParserNode& node, int32_t first);
     void Limits(TParserNode& node, bool dynamic);
     Node Polynomial(char letter);
@@ -251,7 +255,9 @@ void TModelsParser::TCompiler::Run(double timeStep, double stopTime)
         if (At(tkEnd))
             return;
         Expect(tkENDINIT);
-        if (At(tkHISTORY))
+        // The word HISTORY before the items is optional, before the first
+        // as before every other.
+        if (!At(tkEXEC))
             InitHistory();
         if (At(tkEnd))
             return;
@@ -259,6 +265,103 @@ void TModelsParser::TCompiler::Run(double timeStep, double stopTime)
     }
     p.ExecStart = p.Statements.Count();
     Statements(p.Statements, {tkENDEXEC});
+    HistoryCycles();
+}
+
+namespace {
+
+// The whole variables a HISTVAL call anywhere below n reads (an element
+// picked by an index expression is not known before the run).
+void HistvalReads(const TParserNode* n, const TVariables& v, std::vector<int32_t>& out)
+{
+    if (!n)
+        return;
+    if (n->NodeKind == TNodeKind::nkFunction && n->Index == fnHISTVAL) {
+        const TParserNode* x = n->Child(0);
+        if (x && x->NodeKind == TNodeKind::nkVariable && !x->IsLocal && x->TokenKind != tkConstVar &&
+            x->Children.Count() == 0 && x->Index >= 0 && x->Index < v.Count)
+            out.push_back(x->Index);
+    }
+    for (int32_t k = 0; k < n->Children.Count(); ++k)
+        HistvalReads(n->Child(k), v, out);
+    if (const auto* f = dynamic_cast<const TParserIFNode*>(n)) {
+        for (const auto& list : f->ElsifLists)
+            for (int32_t k = 0; list && k < list->Count(); ++k)
+                HistvalReads(list->Items(k), v, out);
+        for (int32_t k = 0; k < f->ElseList.Count(); ++k)
+            HistvalReads(f->ElseList.Items(k), v, out);
+    }
+}
+
+// Calls visit for every history-definition statement at or below n.
+template <class F> void HistDefStatements(const TParserNode* n, const F& visit)
+{
+    if (!n)
+        return;
+    if (n->NodeKind == TNodeKind::nkHistDef)
+        visit(*n);
+    for (int32_t k = 0; k < n->Children.Count(); ++k)
+        HistDefStatements(n->Child(k), visit);
+    if (const auto* f = dynamic_cast<const TParserIFNode*>(n)) {
+        for (const auto& list : f->ElsifLists)
+            for (int32_t k = 0; list && k < list->Count(); ++k)
+                HistDefStatements(list->Items(k), visit);
+        for (int32_t k = 0; k < f->ElseList.Count(); ++k)
+            HistDefStatements(f->ElseList.Items(k), visit);
+    }
+}
+
+} // namespace
+
+void TModelsParser::TCompiler::HistoryCycles()
+{
+    const TVariables& v = p.Variables;
+    std::unordered_map<int32_t, std::vector<int32_t>> reads;
+    std::unordered_map<int32_t, int32_t> where;
+    for (int32_t i = 0; i < v.Count; ++i)
+        if (v.HasHistDef(i))
+            if (const TParserNode* e = p.HistDefs.Items(v.HistDefIndex(i))) {
+                HistvalReads(e, v, reads[i]);
+                where.emplace(i, e->Pos);
+            }
+    for (int32_t k = 0; k < p.Statements.Count(); ++k)
+        HistDefStatements(p.Statements.Items(k), [&](const TParserNode& h) {
+            // Only a whole variable is known to be the target before the run.
+            if (h.Child(1) || h.ValueCount() != 1 || h.Index < 0 || h.Index >= v.Count)
+                return;
+            HistvalReads(h.Child(0), v, reads[h.Index]);
+            where.emplace(h.Index, h.Pos);
+        });
+    std::vector<int32_t> order;
+    for (const auto& [i, _] : reads)
+        order.push_back(i);
+    std::sort(order.begin(), order.end());
+    for (const int32_t start : order) {
+        // Depth-first from start's own reads: does any path come back?
+        std::vector<int32_t> stack(reads[start].begin(), reads[start].end());
+        std::unordered_map<int32_t, bool> seen;
+        bool cycle = false;
+        while (!stack.empty() && !cycle) {
+            const int32_t i = stack.back();
+            stack.pop_back();
+            if (i == start) {
+                cycle = true;
+                break;
+            }
+            if (seen[i])
+                continue;
+            seen[i] = true;
+            const auto it = reads.find(i);
+            if (it != reads.end())
+                stack.insert(stack.end(), it->second.begin(), it->second.end());
+        }
+        if (cycle) {
+            const int32_t pos = where[start];
+            p.AddError("History expression of " + v.Names[static_cast<std::size_t>(start)] +
+                           " reads its own history at pos " + Pos(pos) + " in Model " + p.ModelName + "!",
+                       pos, 1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- declarations
@@ -500,10 +603,19 @@ void TModelsParser::TCompiler::CheckClash(const TItem& item, TTokenKind section)
 
 bool TModelsParser::TCompiler::CheckCells(int64_t cells, int64_t extra, const TToken& at)
 {
-    if (cells >= 1 && cells <= TModelsLimits::kMaxHistoryCells &&
-        p.HistoryCells() + extra <= TModelsLimits::kMaxHistoryCells)
+    const bool inRange = cells >= 1 && cells <= TModelsLimits::kMaxHistoryCells;
+    const int64_t total = p.HistoryCells() + extra;
+    if (inRange && total <= TModelsLimits::kMaxHistoryCells)
         return true;
-    CellsMessage(std::to_string(cells), at);
+    if (!inRange) {
+        CellsMessage(std::to_string(cells), at);
+        return false;
+    }
+    // Each history may be within the range while all of them are not.
+    p.AddError("Number of history cells " + std::to_string(cells) + " makes " + std::to_string(total) +
+                   " cells in all histories of the model, above " +
+                   std::to_string(TModelsLimits::kMaxHistoryCells) + " at pos " + Pos(at.Pos) + "!",
+               at);
     return false;
 }
 
@@ -750,9 +862,16 @@ void TModelsParser::TCompiler::DelayCells()
             for (int32_t i = 0; i < v.Count; ++i)
                 histories += v.GetHistory(i) ? 1 : 0;
             const int64_t cells = n.value_or(-1);
-            if (cells < 1 || cells > TModelsLimits::kMaxHistoryCells ||
-                cells * histories > TModelsLimits::kMaxHistoryCells) {
+            if (cells < 1 || cells > TModelsLimits::kMaxHistoryCells) {
                 CellsMessage(n ? std::to_string(*n) : std::string("?"), at);
+                continue;
+            }
+            if (cells * histories > TModelsLimits::kMaxHistoryCells) {
+                p.AddError("Number of history cells " + std::to_string(cells) + " makes " +
+                               std::to_string(cells * histories) + " cells in all " + std::to_string(histories) +
+                               " histories of the model, above " + std::to_string(TModelsLimits::kMaxHistoryCells) +
+                               " at pos " + Pos(at.Pos) + "!",
+                           at);
                 continue;
             }
             p.DefaultCells = static_cast<int32_t>(cells);
@@ -932,6 +1051,9 @@ void TModelsParser::TCompiler::TargetIndex(TParserNode& node, int32_t first)
 Node TModelsParser::TCompiler::Assignment()
 {
     const TToken t = Cur();
+    // The model's time is the run's: T, ENDTIME and PREVTIME are read only.
+    if (t.Index >= 0 && t.Index <= 2 && (t.Text == "T" || t.Text == "ENDTIME" || t.Text == "PREVTIME"))
+        p.AddError("Variable " + t.Text + " cannot be assigned at pos " + Pos(t.Pos) + "!", t);
     auto a = std::make_unique<TParserAssignNode>(&p, t.Pos, t.Kind, t.Index, t.Text, 0.0, TNodeKind::nkAssign);
     a->SetValueCount(t.Count);
     Advance();

@@ -131,6 +131,23 @@ public:
     int32_t LocalDepth = 0;
     // Counts a call that enters a local function; throws beyond the caps.
     void EnterCall();
+    // Variables whose history expression is being evaluated. An expression
+    // that reaches its own variable again, directly or through another
+    // history, would call itself without end.
+    std::vector<uint8_t> HistoryBusy;
+    // Marks variable i busy for the life of the object; throws when its
+    // history is already being evaluated.
+    class THistoryGuard {
+    public:
+        THistoryGuard(TModelsParser& p, int32_t i);
+        ~THistoryGuard();
+        THistoryGuard(const THistoryGuard&) = delete;
+        THistoryGuard& operator=(const THistoryGuard&) = delete;
+
+    private:
+        TModelsParser& p_;
+        std::size_t i_;
+    };
     // Throws EModelsFault for a value that is not finite.
     void CheckFinite(double x, const std::string& what) const;
 

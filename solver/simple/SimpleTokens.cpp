@@ -208,8 +208,15 @@ void TSimpleLexer::Number(int32_t start) {
         p = q;
     }
     const auto from = static_cast<std::size_t>(start - 1);
-    Tokens.push_back({TTokenKind::tkNumberDec, start, source_->substr(from, static_cast<std::size_t>(p - start)),
-                      ToDouble(source_->substr(from, static_cast<std::size_t>(good - start)))});
+    const std::string text = source_->substr(from, static_cast<std::size_t>(p - start));
+    double value = ToDouble(source_->substr(from, static_cast<std::size_t>(good - start)));
+    if (!std::isfinite(value)) {
+        // Too large a number has no value: it is named, not taken as infinity.
+        Error(FormatMessage("Number %s beyond the range of a Double at pos %d!", {text, std::to_string(start)}), start,
+              p - start);
+        value = 0;
+    }
+    Tokens.push_back({TTokenKind::tkNumberDec, start, text, value});
     cursor_ = p;
 }
 

@@ -159,7 +159,8 @@ void TSolverFortran::Prepare() {
     }
     if (p.Errors.Count() == 0)
         return;
-    // The run goes on with what the interpreter built.
+    // A text that does not compile stops the run before it starts: the
+    // block would otherwise give what the interpreter made of a part of it.
     const std::string shown = p.Text.size() > 200 ? p.Text.substr(0, 200) + "..." : p.Text;
     std::string text = BlockName() + ": the statement \"" + shown + "\" has errors:";
     for (int i = 0; i < p.Errors.Count(); ++i) {
@@ -168,12 +169,9 @@ void TSolverFortran::Prepare() {
                 p.Errors.Strings(i);
     }
     LogWarning(text);
-    if (Thread && Thread->Sink) {
-        const simple::TLineCol lc = simple::PosToLineCol(p.Text, p.Errors.Objects(0).Pos);
-        Thread->Sink->Message(BlockName() + ": line " + std::to_string(lc.Line) + ", column " +
-                              std::to_string(lc.Col) + ": " + p.Errors.Strings(0) +
-                              (p.Errors.Count() > 1 ? " (and more in the log)" : ""));
-    }
+    const simple::TLineCol lc = simple::PosToLineCol(p.Text, p.Errors.Objects(0).Pos);
+    throw ESolverError(BlockName() + ": line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col) +
+                       ": " + p.Errors.Strings(0) + (p.Errors.Count() > 1 ? " (and more in the log)" : ""));
 }
 
 int TSolverFortran::TimeStep(bool, int, double a, double b, double, bool&) {
@@ -186,13 +184,11 @@ int TSolverFortran::TimeStep(bool, int, double a, double b, double, bool&) {
     } catch (const simple::EMathError& e) {
         throw ESolverError(std::string(e.what()) + " in " + BlockName() + " at time " + simple::FormatGeneral(a, 15));
     }
-    if (!ok) {
-        LogLine(Parser->LastError());
-        if (!runTimeErrorShown_ && Thread && Thread->Sink) {
-            runTimeErrorShown_ = true;
-            Thread->Sink->Message("Run time error! " + BlockName() + ": " + Parser->LastError());
-        }
-    }
+    // A run-time error ends the run, as one in a model does: a value of 0
+    // in its place would be taken for a result.
+    if (!ok)
+        throw ESolverError("Run time error! " + Parser->LastError() + " in " + BlockName() + " at time " +
+                           simple::FormatGeneral(a, 15));
     if (!std::isfinite(v))
         throw ESolverError("Floating-point error in " + BlockName() + " at time " + simple::FormatGeneral(a, 15));
     PutSignal(SignalIndex(0), v);

@@ -22,8 +22,9 @@ public:
 
     const char* ClassName() const override { return "TSolverFortran"; }
 
-    // Binds the names and compiles. A compile stop raises ESolverError;
-    // compile messages go to the log and once to the message list.
+    // Binds the names and compiles. A text with compile messages raises
+    // ESolverError naming the first (all go to the log): the run does not
+    // start.
     void Prepare() override;
     void InitFromPhasors(const TCVector&, double, double) override {}
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
@@ -47,7 +48,6 @@ private:
     std::unique_ptr<TCells> ownCells_;
     std::unique_ptr<TCells> signals_;
     std::unique_ptr<TOwner> owner_;
-    bool runTimeErrorShown_ = false;
 };
 
 template <class Value>

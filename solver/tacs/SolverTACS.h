@@ -125,6 +125,20 @@ public:
     int UniversalMachineVariable() const { return universalVariable_; }
     void LinkMachineVariable(int phase, const TMachineVariables* machine, int code);
 
+    // Product, quotient, power and function blocks make their row around
+    // their inputs' values. A block behind another matrix block therefore
+    // makes it again around the solved values until they stand still.
+    bool IsMathBlock() const;
+    // Whether the inputs' present (solved) values are those the row was
+    // made around, and the row was not put off.
+    bool LinearisationHolds() const;
+    // Makes the row again around the present values; `mayDefer`: a value
+    // that is not finite there puts the row off (output 0) instead of
+    // ending the run, as the last try must not. The first matrix row
+    // changed, or MaxInt.
+    int Relinearise(bool mayDefer);
+    bool Deferred() const { return deferred_; }
+
 protected:
     // The signal index of terminal i, -1 without one.
     int32_t SignalIndex(int i) const { return NodeIndex(i); }
@@ -180,6 +194,11 @@ private:
     void SetFirstSign();
 
     double time_ = 0; // of the pass in hand, for the messages
+    // Math blocks: the input values of the latest row, whether it was put
+    // off, and whether the pass in hand may put it off.
+    double linearisedAt_[2] = {0, 0};
+    bool deferred_ = false;
+    bool mayDefer_ = true;
     // DREL_OUT: terminals per phase (2 with a source reference, else 1).
     int drelStride_ = 1;
     // DEVICE51/52: the switch is closed.

@@ -146,12 +146,15 @@ void TSolverTACS::DeviceStep(bool first, double dt, double t) {
         return;
     }
     case 57: {
+        // A switching time on the step grid switches in that step: a step's
+        // time built from a sum of steps may lie a rounding below it.
+        const double grid = 1e-6 * dt;
         double v = 0;
         for (int k = 1; k <= 35; k += 2) {
             const double on = GetData(k), off = GetData(k + 1);
             if (on == 9999)
                 break;
-            if (t > on && (off == 9999 || t < off)) {
+            if (t >= on - grid && (off == 9999 || t < off - grid)) {
                 v = in(1);
                 break;
             }

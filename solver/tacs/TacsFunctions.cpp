@@ -64,6 +64,32 @@ double TSolverTACS::FunctionSlope(double x) const {
     }
 }
 
+bool TSolverTACS::IsMathBlock() const {
+    return BlockType >= kMULT2 && BlockType <= kTANH;
+}
+
+bool TSolverTACS::LinearisationHolds() const {
+    if (!IsMathBlock() || !IsMatrixSignal(SignalIndex(0)))
+        return true;
+    if (deferred_)
+        return false;
+    const auto holds = [&](int i) {
+        if (!IsMatrixSignal(SignalIndex(i)))
+            return true;
+        const double x = InputValue(i), at = linearisedAt_[i - 1];
+        return std::fabs(x - at) <= 1e-13 * std::max({1.0, std::fabs(x), std::fabs(at)});
+    };
+    return holds(1) && (BlockType > kPOW || holds(2));
+}
+
+int TSolverTACS::Relinearise(bool mayDefer) {
+    mayDefer_ = mayDefer;
+    bool unused = false;
+    const int row = MathStep(unused, false, 0, time_);
+    mayDefer_ = true;
+    return row;
+}
+
 int TSolverTACS::MathStep(bool&, bool, double, double) {
     const int32_t r = SignalIndex(0);
     if (!IsMatrixSignal(r))
@@ -74,6 +100,21 @@ int TSolverTACS::MathStep(bool&, bool, double, double) {
     const int32_t c2 = SignalIndex(2);
     const bool m1 = IsMatrixSignal(c1);
     const bool m2 = BlockType <= kPOW && IsMatrixSignal(c2);
+    linearisedAt_[0] = x1;
+    linearisedAt_[1] = x2;
+    deferred_ = false;
+    // Where an input is still to be solved in this pass, a value that is not
+    // finite around its old value says nothing yet: the row is put off (the
+    // output held at 0) until the solution has given the input its value.
+    const auto putOff = [&]() {
+        deferred_ = true;
+        PutRhs(r, 0.0);
+        if (m1)
+            PutEntry(r, c1, 0.0);
+        if (m2)
+            PutEntry(r, c2, 0.0);
+        return WorkSpace->ControlMatrix->FactorPlace(r);
+    };
     // The row is y − Σ ∂f/∂xi·Xi = f − Σ ∂f/∂xi·xi around the latest values,
     // re-made in every pass. A slope that is not finite where the value is
     // (a root at 0) leaves its input out of the row in that pass.
@@ -86,6 +127,8 @@ int TSolverTACS::MathStep(bool&, bool, double, double) {
         d2 = x1;
         break;
     case kDIV2:
+        if (x2 == 0 && m2 && mayDefer_)
+            return putOff();
         if (x2 == 0) {
             LogLine("ERROR/ERROR/ERROR/ERROR Division by zero in TACS");
             return kNoRowChanged;
@@ -104,6 +147,8 @@ int TSolverTACS::MathStep(bool&, bool, double, double) {
         d1 = FunctionSlope(x1);
         break;
     }
+    if (!std::isfinite(value) && (m1 || m2) && mayDefer_)
+        return putOff();
     if (!std::isfinite(value))
         FloatFault();
     const bool use1 = m1 && std::isfinite(d1);

@@ -23,6 +23,7 @@
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/Model.h"
+#include "model/Traversal.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/PlotFiles.h"
 #include "solver/elements/models/ModelElements.h"
@@ -45,6 +46,9 @@
 #include <QXYSeries>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
 
 namespace run_actions_window_runs_gui_test {
 
@@ -388,6 +392,115 @@ TEST(Run_actions_window_runs, TheWindowAndRzSolveWriteEqualPlotFiles)
         // The date and time of the run, 19 characters after the first byte.
         console.replace(1, 19, window.substr(1, 19));
         EXPECT_TRUE(console == window) << "the plot files differ";
+    }
+}
+
+// A project with every writer model on a 3-phase source whose amplitude is
+// 100 times the simulation number, run as a series of `runs` simulations.
+std::filesystem::path WriterSeries(const std::filesystem::path& folder, int runs)
+{
+    using P = libproject::TLibraryProject;
+    P p;
+    TRorazodComp* src = p.Add("AC3PH", "SRC", {0, 1, 50, 0, 0, -1, 1000});
+    P::Unnamed(src);
+    P::Name(src, 1, "SA");
+    src->GetData(2)->Value.Text = QStringLiteral("AMP");
+    src->VarRefs.Add(TVarRef(2, QStringLiteral("AMP")));
+    TRorazodComp* load = p.Add("RLCY3", "LOAD", {100, 0, 0, 100, 0, 0, 100, 0, 0});
+    P::Unnamed(load);
+    P::Put(load, 1, P::At(src, 1));
+    P::Ground(load, 2);
+    const struct {
+        const char* member;
+        const char* id;
+        std::initializer_list<double> data;
+        const char* node;
+    } writers[] = {
+        {"EXTRACT1", "X1", {7, 1, 1, 0, 1, 1, 4}, "SAA"},
+        {"EXTRACT3", "X3", {7, 1, 1, 0, 1, 1, 4}, "SA"},
+        {"WRITESCREEN", "SCR", {1, 1, 0, 1}, "SAA"},
+        {"WRITEMAXMIN", "WMM", {7, 1, 0}, "SA"},
+        {"WRITEMONTECARLO", "WMC", {0, 1, 0}, "SA"},
+    };
+    int k = 0;
+    for (const auto& w : writers) {
+        TRorazodComp* c = p.Add(w.member, w.id, w.data, QPoint(400 + 200 * k++, 400));
+        P::Unnamed(c);
+        P::Name(c, 1, w.node);
+    }
+    p.doc.Vars.SetText(QStringLiteral("AMP=100*KNT\r\n"));
+    p.doc.Vars.SetNumSim(runs);
+    const std::filesystem::path file = folder / ("writers" + std::to_string(runs) + ".qcp");
+    p.Write(file);
+    return file;
+}
+
+// Every writer of a multiple run ends the series with one line per
+// simulation, in simulation order and without its run tag, whatever order
+// the simulations' threads end in; series after series in one window.
+TEST(Run_actions_window_runs, EveryWriterOfASeriesKeepsOneLinePerRunInRunOrder)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    for (const int runs : {2, 3}) {
+        ExampleWindow e(WriterSeries(cases, runs));
+        for (int series = 1; series <= 10; ++series) {
+            SCOPED_TRACE(std::to_string(runs) + " simulations, series " + std::to_string(series));
+            ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !e.f.main->runs().of(*e.w).SolverController().Running; }));
+            int writers = 0;
+            TCompScan scan(e.w->document().RootList);
+            while (TRorazodComp* c = scan.Next()) {
+                auto* m = dynamic_cast<TRorazodModel*>(c);
+                if (!m || c->Id == "SRC" || c->Id == "LOAD")
+                    continue;
+                ++writers;
+                const QString text = QString::fromLatin1(m->WriteText);
+                const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                ASSERT_EQ(lines.size(), runs) << c->Id.toStdString() << ": " << text.toStdString();
+                EXPECT_FALSE(text.contains("KNT")) << c->Id.toStdString() << ": " << text.toStdString();
+                for (int r = 1; r <= runs; ++r) {
+                    // The first value is the largest of phase a: the amplitude.
+                    const double first = lines[r - 1].split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0).toDouble();
+                    EXPECT_NEAR(first, 100.0 * r, 0.1 * r) << c->Id.toStdString() << ": " << text.toStdString();
+                }
+            }
+            EXPECT_EQ(writers, 5);
+        }
+    }
+}
+
+// A console run shows what its writers found, a line per writer and
+// simulation in simulation order.
+TEST(Run_actions_window_runs, RzSolveShowsTheWritersResults)
+{
+    testsupport::TempDir cases;
+    const std::filesystem::path project = WriterSeries(cases, 2);
+    std::vector<std::string> args{(testsupport::binaryDir() / "tools/rz-solve/rz-solve").string(), "--library",
+                                  libproject::Archive().string(), "--out", (cases / "out").string(),
+                                  project.string()};
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand(args, &out, false), 0) << out;
+    const std::size_t at = out.find("Writer results:\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out.substr(at));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 11u) << out;
+    for (const char* head : {"EXTRACT1 X1: ", "EXTRACT3 X3: ", "WRITESCREEN SCR: ", "WRITEMAXMIN WMM: ",
+                             "WRITEMONTECARLO WMC: "}) {
+        std::vector<std::string> mine;
+        for (const std::string& line : lines)
+            if (line.rfind(std::string("  ") + head, 0) == 0)
+                mine.push_back(line.substr(2 + std::strlen(head)));
+        ASSERT_EQ(mine.size(), 2u) << head << "\n" << out;
+        for (int r = 1; r <= 2; ++r) {
+            const std::string& line = mine[static_cast<std::size_t>(r - 1)];
+            EXPECT_NEAR(std::stod(line), 100.0 * r, 0.1 * r) << head << line;
+            if (std::string(head) != "WRITEMONTECARLO WMC: ")
+                EXPECT_NE(line.find(" KNT=" + std::to_string(r)), std::string::npos) << head << line;
+        }
     }
 }
 

@@ -28,6 +28,7 @@ SIMPLE = {
     'fortran_forms.txt': b'$I1.GT.$I2',
     'logic.txt': b'A > 0 AND B <= 2 OR NOT(TIMEX)',
     'random.txt': b'LACIGRE(3, 200) + LAIEEE(31, 31) + WEIBULLB(-1, 2, 1, 1.5) + NORMALB(0, 1, 0.5, 1) + UNIFORMI(1, 1) + LOGNORMAL2(1, 100, 20, 61, 1.33, 33.3, 0.605)',
+    'huge_numbers.txt': b'2*1E999 + 1e-999 + 1E308*10',
     'statements.txt': b'FOR I = 1 TO 3 BY 1 DO\r\n  A[I] = I * 2 { doubled }\r\nENDFOR\r\nIF A[1] > 1 THEN B = 1 ELSIF A[2] > 1 THEN B = 2 ELSIF 1 THEN WRITE("both", B) ELSE B = 3 ENDIF\r\nWHILE B < 10 DO B = B + 1 ENDWHILE\r\n',
 }
 
@@ -59,6 +60,9 @@ MODELS = {
     "foreign.mod": b"MODEL m VAR x[1..3], y[1..2]\nEXEC foreign('modelsum', 'modelsum', x[1], 3, y[1], 2) ENDEXEC",
     "comments.mod": b"MODEL m -- a line comment; with a semicolon\nCOMMENT a block\nover lines ENDCOMMENT\n"
                     b"VAR x EXEC x := 1; x := 2 ENDEXEC",
+    "selfhistory.mod": b"MODEL selfhist\nVAR y, z, w\nHISTORY y {DFLT: HISTVAL(z, t)} z {DFLT: HISTVAL(y, t)}\n"
+                       b"INIT\n  HISTDEF(y) := HISTVAL(y, t-1)\nENDINIT\nEXEC\n  HISTDEF(z) := 2*HISTVAL(z, t)\n"
+                       b"  w := HISTVAL(y, 0)\nENDEXEC\nENDMODEL\n",
 }
 
 PICKS = {

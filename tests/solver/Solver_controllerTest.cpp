@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,39 @@ TEST(Solver_controller, ThreeSimulationsWriteTheirFoldersAndFiles) {
         EXPECT_TRUE(std::filesystem::exists(f)) << f;
     EXPECT_EQ(testsupport::readFile(dir / "case.pl4").substr(20), testsupport::readFile(dir / "2/case.pl4").substr(20));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+}
+
+// The owner's completion may let the event loop run (a status line shown at
+// once), and with it the end of the next simulation: that one is finished
+// after the one in hand, never inside it, so the owner takes the runs whole
+// and in series order.
+TEST(Solver_controller, ACompletionThatRunsTheEventLoopIsNotEntered) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    App();
+    ScriptedUiServices ui;
+    for (int series = 0; series < 5; ++series) {
+        std::vector<std::string> calls;
+        int depth = 0;
+        TSolverController c(ui, nullptr, [&](TSolverThread& run) {
+            EXPECT_EQ(depth, 0) << "simulation " << run.RunNo << " finished inside another";
+            ++depth;
+            calls.push_back("begin " + std::to_string(run.RunNo));
+            // As the main window's status line does, for long enough that
+            // the other simulations' threads end meanwhile.
+            for (int k = 0; k < 50; ++k) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(2);
+            }
+            QCoreApplication::processEvents();
+            calls.push_back("end " + std::to_string(run.RunNo));
+            --depth;
+        });
+        Simulations vars(3);
+        ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+        ASSERT_TRUE(WaitFor([&] { return c.Finished == 3 && calls.size() == 6; }));
+        EXPECT_EQ(calls, (std::vector<std::string>{"begin 1", "end 1", "begin 2", "end 2", "begin 3", "end 3"}));
+    }
 }
 
 // A console frees the drawn circuit once the last simulation is built,

@@ -33,6 +33,7 @@
 #include "solver/CircuitRun.h"
 #include "solver/ElementFactory.h"
 #include "solver/SolverController.h"
+#include "solver/elements/scripts/SolverTracker.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
 #include "runs/window/LineCableLinks.h"
@@ -210,9 +211,20 @@ static int run(int argc, char** argv) {
         }
         bool failed = false;
         std::vector<std::string> notes;
+        // What the writer and extractor models found, a line per model and
+        // simulation in the order the simulations end (their series order):
+        // the window shows it in the models' write texts, the console here.
+        std::vector<std::string> writerLines;
         bool drawingFreed = false;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
             const std::string which = controller.NumSim > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
+            for (int i = 0; i < run.Elements.Count(); ++i)
+                if (auto* w = dynamic_cast<solver::TSolverTracker*>(run.Elements.Get(i))) {
+                    std::string line = w->ResultLine(run.RunNo);
+                    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
+                        line.replace(at, 2, "; ");
+                    writerLines.push_back(w->Model + " " + (w->Id.empty() ? "(no Id)" : w->Id) + ": " + line);
+                }
             if (run.Stopped)
                 notes.push_back(which + "stopped at " + (run.Settings.SimType == 1 ? "f = " : "t = ") +
                                 solver::GeneralFloat(run.StoppedAt) +
@@ -274,6 +286,11 @@ static int run(int argc, char** argv) {
             app.exec();
         for (const std::filesystem::path& f : controller.Written)
             std::cout << f.string() << "\n";
+        if (!writerLines.empty()) {
+            std::cout << "Writer results:\n";
+            for (const std::string& line : writerLines)
+                std::cout << "  " << line << "\n";
+        }
         for (const std::string& n : notes)
             std::cerr << n << "\n";
         failed = failed || controller.NotRun > 0;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace rz::solver {
@@ -89,11 +90,15 @@ void TSolverRelays::Prepare()
         checkData(1, false);
         table(rows, 7);
         break;
+    case k87L:
+    case k87T:
+        // A harmonic ratio of 0 (or below) would block the relay for good.
+        checkData(9, true);
+        table(rows, 8);
+        break;
     case k21P:
     case k21C:
-    case k81:
-    case k87L:
-    case k87T: table(rows, 8); break;
+    case k81: table(rows, 8); break;
     case k27:
     case k59:
         checkData(1, false);
@@ -112,6 +117,28 @@ void TSolverRelays::Prepare()
         break;
     default: RecTable.clear(); break;
     }
+    if (ScriptKind == k21P) {
+        // A zone whose vertices run clockwise (or lie on a line) holds no
+        // point at all: the relay would never see a fault in it.
+        for (int zone = 1; zone <= 3; ++zone) {
+            const int k = 4 + 8 * (zone - 1);
+            double twiceArea = 0;
+            for (int e = 0; e < 4; ++e) {
+                const int a = k + 2 * e, b = k + 2 * ((e + 1) % 4);
+                twiceArea += GetData(a) * GetData(b + 1) - GetData(b) * GetData(a + 1);
+            }
+            if (!(twiceArea > 0))
+                throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": the vertices of zone " +
+                                   std::to_string(zone) + " (data " + std::to_string(k) + " to " +
+                                   std::to_string(k + 7) + ") must enclose an area, given counter-clockwise.");
+        }
+    }
+    if (ScriptKind == k21C)
+        for (int zone = 1; zone <= 3; ++zone)
+            checkData(3 * zone + 3, true);
+    if (ScriptKind == k67N && !(GetData(6) > GetData(5)))
+        throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) +
+                           ": the angle window's upper bound (data 6) must lie above its lower bound (data 5).");
     if (ScriptKind == k21C) {
         const double phi = std::atan2(GetData(14), GetData(13));
         for (int i = 1; i <= 3; ++i) {
@@ -147,8 +174,10 @@ void TSolverRelays::Prepare()
         ZeroSeqI = {};
     }
     if (ScriptKind == k87L) {
+        // TDELAY is the age of side 1's phasors when they arrive: they lag
+        // by the system frequency's angle over it, which is turned back.
         SideFactor = 1;
-        SideShift = 2 * kPi * GetData(7) * GetData(9);
+        SideShift = -2 * kPi * (WorkSpace ? WorkSpace->SysFreq : 0.0) * GetData(7);
     }
     if (ScriptKind == k87T) {
         SideFactor = GetData(7);
@@ -166,6 +195,7 @@ void TSolverRelays::Prepare()
         const auto cells = static_cast<int32_t>(std::lround(1 / (GetData(16) * dt))) + 1;
         for (int p = 0; p < 3; ++p)
             AddBuffer(cells, dt);
+        lastOperate_.fill(-std::numeric_limits<double>::infinity());
     }
     if (ScriptKind != k67N)
         SampleDt = dt;
@@ -263,7 +293,9 @@ void TSolverRelays::voltagePhase(int p)
 {
     const double v = GetInput(p);
     auto stage = [&](double pick, double& timer, long curve, double m, double td) {
-        const double u = 1 - v / pick;
+        // How far the voltage lies beyond the pick-up, as a part of it: below
+        // it for the under-voltage relay, above it for the over-voltage one.
+        const double u = ScriptKind == k27 ? 1 - v / pick : std::fabs(v) / pick - 1;
         double top = td;
         if (curve == 1)
             top = m / u;
@@ -352,7 +384,12 @@ void TSolverRelays::earthFault(double t)
     OverTimer += SampleDt;
     if (OverTimer > GetData(8))
         Started = true;
-    if (vMag > GetData(4) && GetData(5) < deg && deg < GetData(6)) {
+    // The window is a sector of the circle: the difference is taken on it,
+    // whatever turn the two phasors' own angles lie in.
+    double past = std::fmod(deg - GetData(5), 360.0);
+    if (past < 0)
+        past += 360;
+    if (vMag > GetData(4) && past > 0 && past < GetData(6) - GetData(5)) {
         DirTimer += SampleDt;
         if (DirTimer > GetData(7))
             NotTripped = false;
@@ -393,7 +430,7 @@ void TSolverRelays::phasorDifferential(int p)
     }
 }
 
-void TSolverRelays::instantaneousDifferential()
+void TSolverRelays::instantaneousDifferential(double t)
 {
     const double d = SampleDt;
     PrevDifferential = Differential;
@@ -424,7 +461,13 @@ void TSolverRelays::instantaneousDifferential()
             TripLevels[p] = 0;
             continue;
         }
-        if (Differential[p] > threshold(Restraint[p])) {
+        // An alternating differential current stands beyond the threshold
+        // in part of each cycle only: the relay operates while it did so
+        // within the last cycle, in either direction, and drops off after
+        // a whole cycle without.
+        if (std::fabs(Differential[p]) > threshold(Restraint[p]))
+            lastOperate_[p] = t;
+        if (t - lastOperate_[p] < 1 / GetData(16)) {
             Timers[p] += d;
             if (Timers[p] > GetData(5))
                 TripLevels[p] = 1;
@@ -515,7 +558,7 @@ bool TSolverRelays::RunStep(bool, double t, double, double, double fraction)
         for (int p = 0; p < 3; ++p)
             phasorDifferential(p);
         break;
-    case k87TT: instantaneousDifferential(); break;
+    case k87TT: instantaneousDifferential(t); break;
     default: break;
     }
     if (std::any_of(TripLevels.begin(), TripLevels.end(), [](int32_t l) { return l > 0; }))

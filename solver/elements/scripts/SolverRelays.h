@@ -78,7 +78,7 @@ private:
     void frequencyPhase(int p);
     void earthFault(double t);
     void phasorDifferential(int p);
-    void instantaneousDifferential();
+    void instantaneousDifferential(double t);
     double threshold(double r) const;
     bool insideZone(int zone, double r, double x) const;
     std::vector<float> record(double t) const;
@@ -87,6 +87,9 @@ private:
     void publish();
 
     std::vector<std::string> itemNames_;
+    // The instantaneous differential relay: per phase the last time its
+    // differential current stood beyond the threshold.
+    std::array<double, 3> lastOperate_{};
 };
 
 } // namespace rz::solver

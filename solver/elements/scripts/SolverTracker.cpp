@@ -30,6 +30,7 @@ TSolverTracker::TSolverTracker(TRunContext& run, const TDrawnData& comp) : TSolv
 {
     Extremes.assign(InputKinds.size(), 0.0);
     const std::string name = BareSupportName(comp.SupportName);
+    Model = name;
     constexpr double kNoEnd = std::numeric_limits<double>::max();
     if (name == "EXTRACT1" || name == "EXTRACT3") {
         ScriptKind = kExtract;

@@ -23,6 +23,8 @@ public:
     double TStop = 0;
     double MonteCarloValue = 0;
     bool Captured = false;
+    // The drawn model's bare support name, for what the console shows.
+    std::string Model;
 
     bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
     void StoreResults(int runNo) override;

@@ -507,6 +507,157 @@ TEST(Relays, TransformerDifferentialInrushAndFault)
     }
 }
 
+// The directional window is a sector of the circle: the angle between the
+// zero-sequence phasors counts on it whatever turn each lies in. Pairs of
+// angles spread over the circle: those whose difference lies inside
+// (-50, 50) degrees trip, the others do not.
+TEST(Relays, EarthFaultComparesAnglesOnTheCircle)
+{
+    const double dt = 1.0 / 3200, w = 2 * kPi * 50;
+    int inside = 0, wrapped = 0;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            const double a = -175 + 30 * i, b = -160 + 30 * j; // degrees, voltage and current
+            double d = std::fmod(a - b + 540, 360) - 180;               // on the circle, in [-180, 180)
+            const bool trips = d > -50 && d < 50;
+            inside += trips;
+            wrapped += trips && std::fabs(a - b) > 180;
+            TBench bench(dt, 0.1);
+            auto e = Relay(bench, "W1RELAY67N", EarthFault(50, 1600, -50, 50), 6);
+            e->Input = [&](int pos, double t) {
+                return pos < 3 ? std::cos(w * t + a * kPi / 180) : std::cos(w * t + b * kPi / 180);
+            };
+            e->Prepare();
+            e->Drive(dt, 0.1, e->Decimation);
+            EXPECT_EQ(e->Out[0] == 0, trips) << "V at " << a << ", I at " << b;
+        }
+    EXPECT_GT(inside, 24);
+    EXPECT_GE(wrapped, 4);
+}
+
+// 87TT at its library defaults trips on an internal fault after its
+// operating time: the timer runs on through the half-cycles in which the
+// alternating differential current is below the threshold.
+TEST(Relays, TransformerDifferentialTripsAtItsDefaults)
+{
+    const double dt = 1e-4, w = 2 * kPi * 50, fault = 0.0123;
+    for (double amplitude : {1.0, 5.0}) {
+        TBench b(dt, 0.2);
+        // SLOPE1 .3, SLOPE2 .6, IDMIN .2, IKNEE 2, TOP .02, IB 1 1 1, SHIFT 0 0 0,
+        // ZSEQ 0 0 0, DIDTMIN 50, FREQ 50, DOWNSAMPL 1, TSTART 0.
+        auto e = Relay(b, "W1RELAY87TT", {0.3, 0.6, 0.2, 2, 0.02, 1, 1, 1, 0, 0, 0, 0, 0, 0, 50, 50, 1, 0}, 9);
+        e->Input = [&](int pos, double t) {
+            return pos < 3 && t >= fault ? amplitude * std::sin(w * (t - fault) - pos * 2 * kPi / 3 + 1) : 0.0;
+        };
+        e->Prepare();
+        // The timer starts once the waveform test lets the phase go (the
+        // period before the fault was flat: up to a period).
+        double first = -1, trip = -1;
+        Step(*e, dt, 0.2, [&](double t) {
+            if (first < 0 && e->Timers[0] > 0)
+                first = t;
+            if (trip < 0 && e->Out[1] == 1)
+                trip = t;
+            return false;
+        });
+        ASSERT_GE(first, 0) << amplitude;
+        ASSERT_GE(trip, 0) << amplitude;
+        EXPECT_LE(first, fault + 1.0 / 50 + 2 * dt) << amplitude;
+        EXPECT_NEAR(trip, first + 0.02 - dt / 2, dt) << amplitude;
+        EXPECT_EQ(e->Out[0], 0);
+    }
+    // Without a differential current it never trips.
+    TBench b(dt, 0.1);
+    auto e = Relay(b, "W1RELAY87TT", {0.3, 0.6, 0.2, 2, 0.02, 1, 1, 1, 0, 0, 0, 0, 0, 0, 50, 50, 1, 0}, 9);
+    e->Input = [&](int pos, double t) { return pos == 0 ? std::sin(w * t) : pos == 3 ? -std::sin(w * t) : 0.0; };
+    e->Prepare();
+    Step(*e, dt, 0.1);
+    EXPECT_EQ(e->Out[0], 1);
+}
+
+// 87L's TDELAY compensates the age of side 1's phasors at the system
+// frequency: a through fault whose side-1 phasor arrives TDELAY late stays
+// stable, an internal fault still trips.
+TEST(Relays, LineDifferentialCompensatesTheDelayOfSideOne)
+{
+    const double w = 2 * kPi * 50;
+    for (double delay : {0.0, 0.002, 0.005}) {
+        for (const bool internal : {false, true}) {
+            TBench b(1e-3, 0.05, 50);
+            std::vector<double> data = Differential(0.005);
+            data[1] = 0.3; // SLOPE2
+            data[6] = delay;
+            auto e = Relay(b, "W1RELAY87L", data, 24);
+            // 10 A through the line: in at side 1, out at side 2; side 1 as it
+            // arrives, turned back by the delay.
+            const Cx i1 = std::polar(10.0, 0.4 - w * delay);
+            const Cx i2 = internal ? std::polar(10.0, 0.4) : -std::polar(10.0, 0.4);
+            e->Input = [&](int pos, double) {
+                switch (pos) {
+                case 0: return i1.real();
+                case 3: return i1.imag();
+                case 12: return i2.real();
+                case 15: return i2.imag();
+                default: return 0.0;
+                }
+            };
+            e->Prepare();
+            Step(*e, 1e-3, 0.05);
+            EXPECT_EQ(e->Out[0], internal ? 0 : 1) << delay << (internal ? " internal" : " through");
+            if (!internal) {
+                EXPECT_LT(e->Differential[0], 1e-9) << delay;
+            }
+        }
+    }
+}
+
+// Settings under which a relay could never see what it is set for are
+// refused at set-up by name; the library's defaults are not.
+TEST(Relays, OddSettingsAreRefusedByName)
+{
+    std::vector<double> quad = {0, 0.3, 0.6};
+    for (int z = 0; z < 3; ++z)
+        quad.insert(quad.end(), {0, 0, 10, 0, 10, 10, 0, 10});
+    quad.insert(quad.end(), {0, 0, 0, -1});
+    std::vector<double> clockwise = quad;
+    // Zone 2 given clockwise: (0, 0), (0, 10), (10, 10), (10, 0).
+    const std::vector<double> cw = {0, 0, 0, 10, 10, 10, 10, 0};
+    std::copy(cw.begin(), cw.end(), clockwise.begin() + 11);
+    std::vector<double> flat = quad;
+    for (int k = 19; k < 27; ++k)
+        flat[static_cast<std::size_t>(k)] = 1; // zone 3 all one point
+    const std::vector<double> circ = {1, 1, 1, 5, 5, 5, 5, 5, 0, 5, 5, 5, 1, 1, 0, -1};
+    const struct {
+        const char* kind;
+        std::vector<double> data;
+        int inputs;
+        const char* says; // "" when accepted
+    } cases[] = {
+        {"W1RELAY21P", quad, 6, ""},
+        {"W1RELAY21P", clockwise, 6, "the vertices of zone 2 (data 12 to 19) must enclose an area"},
+        {"W1RELAY21P", flat, 6, "the vertices of zone 3 (data 20 to 27) must enclose an area"},
+        {"W1RELAY21C", circ, 6, "its data item D9 must be a positive number"},
+        {"W1RELAY67N", EarthFault(50, 1000, 30, 30), 6, "the angle window's upper bound (data 6)"},
+        {"W1RELAY67N", EarthFault(50, 1000, -170, 170), 6, ""},
+    };
+    for (const auto& c : cases) {
+        TBench b(1e-3, 0.1);
+        auto e = Relay(b, c.kind, c.data, c.inputs);
+        std::string what;
+        try {
+            e->Prepare();
+        } catch (const ESolverError& err) {
+            what = err.what();
+        }
+        if (*c.says == 0) {
+            EXPECT_EQ(what, "") << c.kind;
+        } else {
+            EXPECT_NE(what.find(c.says), std::string::npos) << c.kind << ": " << what;
+            EXPECT_NE(what.find(e->Id), std::string::npos) << what;
+        }
+    }
+}
+
 TEST(Relays, DataThatWouldDivideByZeroStopTheSetUp)
 {
     struct Case {
@@ -519,7 +670,10 @@ TEST(Relays, DataThatWouldDivideByZeroStopTheSetUp)
     tt[6] = 0;
     std::vector<double> ttf = Winding(0);
     ttf[15] = -50;
+    // A harmonic ratio of 0 would block the relay for good.
     const std::vector<Case> cases = {
+        {"W1RELAY87L", Differential(0, 0), 24, 9},
+        {"W1RELAY87T", Differential(0, -5), 24, 9},
         {"W1RELAY51", {0, 1, 0, 0}, 3, 1},
         {"W1RELAY51I", {0, 1, 1, 0, 1, 1, 0}, 3, 1},
         {"W1RELAY27", {0, 50, 10, 1, 1, 3, 3, 1, 1, 0}, 3, 1},

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         THostile{"ForStepZero", "FOR I = 1 TO 2 BY 0.2 DO ENDFOR", true, "FOR step rounds to 0 at pos 1"},
         THostile{"IndexedAssignmentOutside", "A[4] = 1", true, "Index 4 out of range for A"},
         THostile{"CallWithoutClose", "MAX(1, 2", false, "Token tkSymbolParCl expected"},
-        THostile{"KeywordsOnly", "THEN ELSE DO", true, "Unexpected token \"THEN\""}),
+        THostile{"KeywordsOnly", "THEN ELSE DO", true, "Unexpected token \"THEN\""},
+        THostile{"NumberBeyondDouble", "2 * 1E999", false, "Number 1E999 beyond the range of a Double at pos 5!"}),
     [](const ::testing::TestParamInfo<THostile>& info) { return std::string(info.param.name); });
 
 TEST(Hostile, ALongSumIsEvaluatedWithoutRecursion) {
@@ -166,6 +167,9 @@ TEST(Tool, ShowsValueOkWriteOutputAndMessagesAsAUserSeesThem) {
     std::string again;
     Tool({"RANDOM", "--seed", "5"}, again);
     EXPECT_EQ(out, again);
+    EXPECT_EQ(Tool({"1E999"}, out), 1);
+    EXPECT_EQ(out.rfind("1:1: Number 1E999 beyond the range of a Double at pos 1!\n", 0), 0u) << out;
+    EXPECT_EQ(out.find("inf"), std::string::npos) << out;
     EXPECT_EQ(Tool({"1", "--seed"}, out), 2);
     EXPECT_EQ(Tool({"1", "X=abc"}, out), 2);
 }

@@ -110,9 +110,86 @@ TEST(ProductBlocks, ProductOfTwoMatrixRampsWithinTheirStepsProduct) {
         const double da = a - n.At("A", k - 1), db = b - n.At("B", k - 1);
         EXPECT_LE(std::fabs(n.At("P", k) - a * b), std::fabs(da * db) * (1 + 1e-9) + 1e-15) << k;
     }
-    // Linearised around the step before, the product is short by exactly
-    // the product of the steps.
-    EXPECT_NEAR(n.At("P", 10), n.At("A", 10) * n.At("B", 10) - 2e-6, 1e-15);
+    // Made again around the solved values, the product is the product of
+    // the step's own values.
+    EXPECT_NEAR(n.At("P", 10), n.At("A", 10) * n.At("B", 10), 1e-15);
+}
+
+// A math block whose input another block of the control matrix gives takes
+// that input's solved value of the same step, from the first step on, with
+// or without the second control pass; a chain of them too.
+TEST(FunctionBlocks, BehindALinearBlockTakeTheSolvedValueOfTheStep) {
+    const struct {
+        const char* support;
+        double x; // the source's value, through a gain of 1 in a linear block
+        double (*f)(double);
+    } cases[] = {
+        {"ABS", -0.7, [](double x) { return std::fabs(x); }},
+        {"SQR", 1.3, [](double x) { return x * x; }},
+        {"SQRT", 2, [](double x) { return std::sqrt(x); }},
+        {"EXP", 0.5, [](double x) { return std::exp(x); }},
+        {"LOG", 3, [](double x) { return std::log(x); }},
+        {"LOG10", 3, [](double x) { return std::log10(x); }},
+        {"SIN", 0.4, [](double x) { return std::sin(x); }},
+        {"COS", 0.4, [](double x) { return std::cos(x); }},
+        {"TAN", 0.4, [](double x) { return std::tan(x); }},
+        {"COTAN", 0.4, [](double x) { return 1 / std::tan(x); }},
+        {"ASIN", 0.3, [](double x) { return std::asin(x); }},
+        {"ACOS", 0.3, [](double x) { return std::acos(x); }},
+        {"ATAN", 2, [](double x) { return std::atan(x); }},
+        {"SINH", 0.6, [](double x) { return std::sinh(x); }},
+        {"COSH", 0.6, [](double x) { return std::cosh(x); }},
+        {"TANH", 0.6, [](double x) { return std::tanh(x); }},
+        {"DIV2", 4, [](double x) { return 1 / x; }},
+        {"MULT2", 1.5, [](double x) { return x * x; }},
+        {"POW", 2, [](double x) { return std::pow(x, 0.5); }},
+        {"SQRT-LOG", 5, [](double x) { return std::log(std::sqrt(x)); }},
+    };
+    for (const bool iterate : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.support) + (iterate ? " with the second pass" : " in one pass"));
+            TacsNet n;
+            n.Block("DC_01", {c.x, 0, 0}, {"S"});
+            n.Block("TRANSFK", {1, 0, 0}, {"X", "S", "", "", "", "", "", ""});
+            const std::string support = c.support;
+            if (support == "DIV2") {
+                n.Block("DIV2", {}, {"UNITY", "X", "Y"});
+            } else if (support == "MULT2") {
+                n.Block("MULT2", {}, {"X", "X", "Y"});
+            } else if (support == "POW") {
+                n.Block("TCONST", {0.5}, {"E"});
+                n.Block("POW", {}, {"X", "E", "Y"});
+            } else if (support == "SQRT-LOG") {
+                n.Block("SQRT", {}, {"X", "R"});
+                n.Block("LOG", {}, {"R", "Y"});
+            } else {
+                n.Block(c.support, {}, {"X", "Y"});
+            }
+            TRunSettings settings;
+            settings.IterateTACS = iterate;
+            ASSERT_TRUE(n.Run(1e-4, 0.001, settings)) << n.error;
+            ASSERT_FALSE(n.run->Failed) << n.run->Log();
+            ASSERT_GE(n.Steps(), 10);
+            for (int k = 1; k <= n.Steps(); ++k) {
+                const double x = n.At("X", k), want = c.f(x);
+                EXPECT_EQ(x, c.x) << k;
+                EXPECT_NEAR(n.At("Y", k), want, 1e-12 * std::max(1.0, std::fabs(want))) << k;
+            }
+        }
+}
+
+// A function block whose solved input lies outside its domain still ends
+// the run at that step, naming the block.
+TEST(FunctionBlocks, BehindALinearBlockOutsideTheDomainEndTheRun) {
+    TacsNet n;
+    n.Block("DC_01", {3, 0, 0}, {"S"});
+    n.Block("DC_01", {-5, 0.00045, 0}, {"T"});
+    n.Block("TRANSFK", {1, 0, 0}, {"X", "S", "T", "", "", "", "", ""});
+    n.Block("LOG", {}, {"X", "Y"});
+    ASSERT_TRUE(n.Run(1e-4, 0.001)) << n.error;
+    ASSERT_TRUE(n.run->Failed);
+    ASSERT_FALSE(n.run->Messages.empty());
+    EXPECT_NE(n.run->Messages.back().find("(LOG) at time 0.0005"), std::string::npos) << n.run->Messages.back();
 }
 
 TEST(ProductBlocks, DivisionByZeroIsLoggedAndKeepsTheRow) {

@@ -95,6 +95,15 @@ std::vector<DeviceCase> Cases() {
                  EXPECT_EQ(n.At("S", k), (t > 0.0105 && t < 0.0205) || t > 0.0505 ? 1 : 0) << t;
              }
          }},
+        // On and off at times of the step grid: on from the step at the on
+        // time, off from the step at the off time.
+        {"TimeSequencedSwitchOnTheStepGrid", 1e-4, 0.025,
+         [](TacsNet& n) { n.Block("DEVICE57", {0.005, 0.02, 9999, 9999}, {"UNITY", "S"}); },
+         [](const TacsNet& n) {
+             ASSERT_GE(n.Steps(), 240);
+             for (int k = 1; k <= n.Steps(); ++k)
+                 EXPECT_EQ(n.At("S", k), k >= 50 && k < 200 ? 1 : 0) << k;
+         }},
         {"SelectorTakesTheNearestInput", 1e-3, 0.003,
          [](TacsNet& n) {
              n.Block("DEVICE61", {98, -1, -2}, Device("S", {"A", "B", "C"}, "", "SEL"));

@@ -30,13 +30,6 @@ TRorazodComp* Statement(TacsNet& n, const std::string& support, const std::strin
     return c;
 }
 
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 TEST(StatementBlocks, FortranFormsCompareAndCombineInAnyLetterCase) {
@@ -167,28 +160,43 @@ TEST(StatementBlocks, AGroupTwoBlockReadingTheTimeSignalLagsOneStep) {
     EXPECT_NEAR(n.At("NOW", 10), 10 * dt, 1e-12) << "a statement reads its own time";
 }
 
-TEST(StatementBlocks, CompileMessagesAreLoggedAndShownOnceAndTheRunGoesOn) {
-    TacsNet n;
-    Statement(n, "FORTRAN1", "2 +\r\n FOO", {98}, {"Y"});
-    ASSERT_TRUE(n.Run(1e-4, 0.001)) << n.error;
-    ASSERT_FALSE(n.run->Failed) << n.run->Log();
-    EXPECT_EQ(n.At("Y", 3), 2);
-    const std::string& log = n.run->Log();
-    EXPECT_NE(log.find("line 2, column 2: Unknown identifier FOO at position 7\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("ERROR/ERROR"), std::string::npos);
-    ASSERT_EQ(n.run->Messages.size(), 1u);
-    EXPECT_EQ(n.run->Messages[0], "Control block C0001 (FORTRAN1): line 2, column 2: Unknown identifier FOO at position 7");
-}
-
-TEST(StatementBlocks, RunTimeErrorsAreShownOnceAndLoggedEveryPass) {
-    TacsNet n;
-    Statement(n, "FORTRAN1", "TIMEX/ZERO", {98}, {"Y"});
-    ASSERT_TRUE(n.Run(1e-4, 0.001)) << n.error;
-    ASSERT_FALSE(n.run->Failed) << n.run->Log();
-    EXPECT_EQ(n.At("Y", 5), 0);
-    EXPECT_EQ(Count(n.run->Log(), "Division by zero ZERO\r\n"), n.Steps());
-    ASSERT_EQ(n.run->Messages.size(), 1u);
-    EXPECT_EQ(n.run->Messages[0], "Run time error! Control block C0001 (FORTRAN1): Division by zero ZERO");
+// A statement block that fails fails the run, as a model does: a text that
+// does not compile stops it before it starts, naming the block, line and
+// column; a run-time error ends it at its step, naming the block and the
+// time. Neither leaves a signal of 0 standing for a result.
+TEST(StatementBlocks, FailuresStopOrEndTheRun) {
+    const struct {
+        const char* name;
+        const char* support;
+        const char* text;
+        const char* setUpError; // "" when the run starts
+        const char* runError;   // the last message of a run that ends early
+        int rows;               // steps recorded before the run ended
+    } cases[] = {
+        {"unknownName", "FORTRAN1", "2 +\r\n FOO", "Control block C0002 (FORTRAN1): line 2, column 2: Unknown identifier FOO at position 7", "", 0},
+        {"unknownNameInAProduct", "FORTRAN1", "TIMEX*QQQ", "Control block C0002 (FORTRAN1): line 1, column 7: Unknown identifier QQQ at position 7", "", 0},
+        {"badToken", "TFORTRAN", "1 + #", "Control block C0002 (TFORTRAN): line 1, column 5: Invalid character # at pos.5 (and more in the log)", "", 0},
+        {"numberBeyondDouble", "FORTRAN1", "2*1E999", "Control block C0002 (FORTRAN1): line 1, column 3: Number 1E999 beyond the range of a Double at pos 3!", "", 0},
+        {"divisionByZero", "FORTRAN1", "TIMEX/ZERO", "", "Run time error! Division by zero ZERO in Control block C0002 (FORTRAN1) at time 0.0001", 0},
+        {"divisionByZeroLater", "FORTRAN1", "1/(TIMEX-0.0005)", "", "Run time error! Division by zero - in Control block C0002 (FORTRAN1) at time 0.0005", 4},
+        {"indexOutside", "FORTRAN1", "TIMEX + C[100000]", "", "Run time error! Index 100000 out of range for C in Control block C0002 (FORTRAN1) at time 0.0001", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TacsNet n;
+        n.Block("TCONST", {4}, {"C"});
+        Statement(n, c.support, c.text, {98, 0}, {"Y"});
+        if (*c.setUpError) {
+            EXPECT_FALSE(n.Build(1e-4, 0.001));
+            EXPECT_EQ(n.error, c.setUpError);
+            continue;
+        }
+        ASSERT_TRUE(n.Run(1e-4, 0.001)) << n.error;
+        EXPECT_TRUE(n.run->Failed);
+        ASSERT_FALSE(n.run->Messages.empty());
+        EXPECT_EQ(n.run->Messages.back(), c.runError);
+        EXPECT_EQ(n.Steps(), c.rows);
+    }
 }
 
 TEST(StatementBlocks, PlatformFailuresEndTheRunAndCompileStopsTheSetUp) {
@@ -209,11 +217,9 @@ TEST(StatementBlocks, SignalsAreReachedByIndexWithinTheSignalVector) {
     TacsNet n;
     n.Block("TCONST", {4}, {"C"});
     Statement(n, "FORTRAN1", "C[1] + c", {98}, {"Y"});
-    Statement(n, "FORTRAN1", "C[100000]", {98}, {"Z"});
     ASSERT_TRUE(n.Run(1e-4, 0.0005)) << n.error;
     ASSERT_FALSE(n.run->Failed) << n.run->Log();
     EXPECT_EQ(n.At("Y", 2), 8);
-    EXPECT_NE(n.run->Log().find("Index 100000 out of range for C"), std::string::npos);
 }
 
 TEST(StatementBlocks, ARunGivenASeedDrawsTheSameNumbers) {

@@ -90,7 +90,10 @@ const THostileCase kCases[] = {
          return std::string("MODEL m VAR x[1..100] HISTORY x[1..100] {DFLT: 0} DELAY CELLS DFLT: 1000000\n"
                             "EXEC ENDEXEC");
      },
-     "Number of history cells 1000000 out of range 1..50000000", false},
+     "Number of history cells 1000000 makes 100000000 cells in all 100 histories of the model, above 50000000", false},
+    {"assignToTime", [] { return Exec("t := 5"); }, "3:1 Variable T cannot be assigned at pos 23!", false},
+    {"assignToPrevtime", [] { return Exec("y := 1 prevtime := 5"); }, "3:8 Variable PREVTIME cannot be assigned at pos 30!",
+     false},
     {"hugeSubSteps", [] { return std::string("MODEL m TIMESTEP MAX: 1e-300\nEXEC ENDEXEC"); },
      "1:18 TIMESTEP ratio 1e+297 out of range 1..1000000 at pos 18!", false},
     {"hugePower", [] { return Exec("laplace(y/x) := (1|s0)/(1|s2000000000)"); },

@@ -350,6 +350,69 @@ const TRunCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, RunTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A history expression that reads its own history, directly or around a
+// ring of histories, would evaluate without end: the compiler names it
+// where the text shows the ring, and the run ends with an error naming the
+// variable wherever it is reached (also through an index the compiler cannot
+// know).
+TEST(RunHistory, ExpressionReadingItsOwnHistoryEndsTheRun)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* compileMessage;  // "" where the ring shows only at run time
+        const char* runMessage;
+    } cases[] = {
+        {"initSelf", "MODEL m VAR y INIT HISTDEF(y) := HISTVAL(y, t-1) ENDINIT EXEC y := 1 ENDEXEC",
+         "1:28 History expression of Y reads its own history at pos 28 in Model M!\n", "History of Y reads itself in Model M"},
+        {"execSelf", "MODEL m VAR y EXEC HISTDEF(y) := 2*HISTVAL(y, t) ENDEXEC",
+         "1:28 History expression of Y reads its own history at pos 28 in Model M!\n", "History of Y reads itself in Model M"},
+        {"ringOfTwo",
+         "MODEL m VAR y, z, w INIT HISTDEF(y) := HISTVAL(z, t) HISTDEF(z) := 1 + HISTVAL(y, t) ENDINIT "
+         "EXEC w := HISTVAL(y, t) ENDEXEC",
+         "1:34 History expression of Y reads its own history at pos 34 in Model M!\n"
+         "1:62 History expression of Z reads its own history at pos 62 in Model M!\n",
+         "History of Z reads itself in Model M"},
+        {"declaredRing",
+         "MODEL m VAR y, z, w HISTORY y {DFLT: HISTVAL(z, t)} z {DFLT: HISTVAL(y, t)} "
+         "EXEC w := HISTVAL(y, 0) ENDEXEC",
+         "1:38 History expression of Y reads its own history at pos 38 in Model M!\n"
+         "1:62 History expression of Z reads its own history at pos 62 in Model M!\n",
+         "History of Y reads itself in Model M"},
+        {"throughAnIndex", "MODEL m VAR y[1..2], i, w INIT i := 1 HISTDEF(y[1]) := HISTVAL(y[i], t) ENDINIT "
+                           "EXEC w := HISTVAL(y[1], t) ENDEXEC",
+         "", "History of Y[1] reads itself in Model M"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRun r(c.text);
+        ASSERT_EQ(r.M.Fatal, "");
+        EXPECT_EQ(r.M.Messages(), c.compileMessage);
+        // The run itself must end cleanly too, whatever the compiler said.
+        r.Run(3);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Stepper.LastError, c.runMessage);
+        EXPECT_EQ(r.Steps, 1);
+    }
+    // Histories that read each other without a ring evaluate as before.
+    TRun fine("MODEL m VAR y, z, w INIT HISTDEF(z) := 2*t HISTDEF(y) := 1 + HISTVAL(z, t) ENDINIT "
+              "EXEC w := HISTVAL(y, 3) ENDEXEC");
+    EXPECT_EQ(fine.M.Messages(), "");
+    fine.Run(2);
+    EXPECT_TRUE(fine.Ok) << fine.Stepper.LastError;
+    EXPECT_EQ(fine.M.Var("W"), 7);
+}
+
+// An INIT-part history item needs no HISTORY word before it.
+TEST(RunHistory, InitPartItemsWithoutTheWord)
+{
+    TRun r("MODEL m VAR y, w INIT ENDINIT y {DFLT: 4} HISTORY INTEGRAL(w) {DFLT: 2} EXEC w := PREVVAL(y) ENDEXEC");
+    EXPECT_EQ(r.M.Messages(), "");
+    r.Run(1);
+    EXPECT_TRUE(r.Ok) << r.Stepper.LastError;
+    EXPECT_EQ(r.M.Var("W"), 4);
+}
+
 // A stop request is honoured inside a long step: the step ends where it
 // is, as a step that went well, without a message.
 TEST(RunStop, EndsALongStepAtTheRequest)

@@ -1,0 +1,11 @@
+MODEL selfhist
+VAR y, z, w
+HISTORY y {DFLT: HISTVAL(z, t)} z {DFLT: HISTVAL(y, t)}
+INIT
+  HISTDEF(y) := HISTVAL(y, t-1)
+ENDINIT
+EXEC
+  HISTDEF(z) := 2*HISTVAL(z, t)
+  w := HISTVAL(y, 0)
+ENDEXEC
+ENDMODEL
