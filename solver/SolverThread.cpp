@@ -599,7 +599,30 @@ void TSolverThread::WriteString(std::string_view text) {
     NoteWarning(text);
 }
 
+void TSolverThread::CapLog() {
+    if (logCapped_) {
+        run_.Log.resize(std::min(run_.Log.size(), logKept_));
+        return;
+    }
+    if (logPassed_ + run_.Log.size() <= ListingLimit)
+        return;
+    const uint64_t room = std::min<uint64_t>(ListingLimit > logPassed_ ? ListingLimit - logPassed_ : 0,
+                                             run_.Log.size());
+    // The kept part ends with a whole line.
+    const std::size_t end = room == 0 ? std::string::npos : run_.Log.rfind('\n', static_cast<std::size_t>(room - 1));
+    run_.Log.resize(end == std::string::npos ? 0 : end + 1);
+    const std::string warning = "###WARNING. The listing has reached its limit of " +
+                                ByteSize(static_cast<double>(ListingLimit)) +
+                                ": the lines of the run from here on are left out.";
+    LogLine(warning);
+    NoteWarning(warning);
+    logCapped_ = true;
+    logKept_ = run_.Log.size();
+}
+
 void TSolverThread::PassLog() {
+    logPassed_ += run_.Log.size();
+    logKept_ = 0;
     LogSink->Write(run_.Log);
     // What the log keeps from here on is a chunk at a time.
     run_.Log.clear();
@@ -1323,6 +1346,19 @@ void TSolverThread::StoreRow(int row, const float* values) {
         ResultSink->Row(row, values);
 }
 
+void TSolverThread::CheckRecordLimit(float v, std::size_t col, const TSolverComp& element, double t) const {
+    // A value this large is a run that has blown up (or a source typed far
+    // beyond any network): the plot file would show it cut at the limit as
+    // if it were a result.
+    if (std::fabs(v) < kRecordLimit)
+        return;
+    const std::string name = col < OutputNames.size() ? OutputNames[col] : std::to_string(col + 1);
+    throw ESolverError("The recorded value " + name + " of " + element.Named() + " reached " +
+                       GeneralFloat(static_cast<double>(v)) + " at time " + GeneralFloat(t) +
+                       ", beyond the solver's limit of 1E+20: the run is unstable or a value of the circuit is "
+                       "far too large");
+}
+
 void TSolverThread::RecordRow(int row, double t) {
     std::size_t col = 0;
     const auto end = static_cast<std::size_t>(OutputCount);
@@ -1335,7 +1371,8 @@ void TSolverThread::RecordRow(int row, double t) {
             if (std::isnan(v))
                 throw ESolverError("Floating-point error: a recorded value is not a number at time " +
                                    GeneralFloat(t));
-            row_[col++] = std::clamp(v, -1e20f, 1e20f);
+            CheckRecordLimit(v, col, *c, t);
+            row_[col++] = v;
         }
     }
     // Values an element did not give this time stay 0, as in a fresh row.
@@ -1357,10 +1394,15 @@ void TSolverThread::TimeLoop() {
         first.insert(first.end(), c->RecordBuffer().begin(), c->RecordBuffer().end());
     }
     OutputCount = static_cast<int>(first.size());
-    for (float& v : first) {
-        if (std::isnan(v))
-            throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
-        v = std::clamp(v, -1e20f, 1e20f);
+    {
+        std::size_t col = 0;
+        for (int e = 0; e < RecordedElements.Count(); ++e)
+            for (std::size_t k = 0; k < RecordedElements.Get(e)->RecordBuffer().size() && col < first.size();
+                 ++k, ++col) {
+                if (std::isnan(first[col]))
+                    throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
+                CheckRecordLimit(first[col], col, *RecordedElements.Get(e), 0);
+            }
     }
     BeginResults(RoundHalfEven(TMax / Dt / Settings.IPLOT) + 1);
     StoreRow(0, first.data());
@@ -1718,6 +1760,7 @@ bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
             // current only; a segment of a characteristic changes its
             // element's injection too, which the restart would not see.
             eventsRestart_ = eventsRestart_ && ((ClassBits(*ev.Element) & kSwitch) || ev.Element->Compensated);
+            CountChange(*ev.Element, ev.Index, (stepPos - 1 + ev.Time) * Dt);
             const int row = ev.Element->ChangeState(ev.Index, Dt, (stepPos - 1 + ev.Time) * Dt);
             if (dynamic_cast<TSolverTACS*>(ev.Element))
                 ControlRow = std::min(ControlRow, row);
@@ -1726,6 +1769,27 @@ bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
         }
     }
     return NetworkRow < kNoRowChanged || ControlRow < kNoRowChanged;
+}
+
+void TSolverThread::CountChange(const TSolverComp& element, int index, double t) {
+    if (t >= changeWindowEnd_) {
+        changesInStep_.clear();
+        changeWindowEnd_ = t + Dt;
+    }
+    auto it = std::find_if(changesInStep_.begin(), changesInStep_.end(), [&](const TChangeCount& c) {
+        return c.element == &element && c.index == index;
+    });
+    if (it == changesInStep_.end()) {
+        changesInStep_.push_back({&element, index, 0});
+        it = changesInStep_.end() - 1;
+    }
+    if (++it->count <= kMostChangesPerStep)
+        return;
+    throw ESolverError("The state of " + element.Named() + " (phase " + std::to_string(index + 1) + ") changed " +
+                       std::to_string(kMostChangesPerStep) + " times within one time step at time " +
+                       GeneralFloat(t) +
+                       " and finds no state to stay in: check its characteristic or its data, or take another time "
+                       "step");
 }
 
 void TSolverThread::SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t,

@@ -224,11 +224,23 @@ public:
     // once: a small chunk keeps them few, and writes of it are still large.
     std::unique_ptr<TLogSink> LogSink;
     std::size_t LogChunk = std::size_t{1} << 16;
+    // The most bytes a run's log holds, kept and handed on together: a run
+    // that logs without end (a state that changes at every solution) would
+    // fill the disk. Past it the log says so once and takes no more lines
+    // until the run's closing ones.
+    uint64_t ListingLimit = uint64_t{1} << 30;
     // Hands the log to the sink once it holds LogChunk bytes.
     void FlushLog() {
-        if (LogSink && run_.Log.size() >= LogChunk)
-            PassLog();
+        if (run_.Log.size() >= LogChunk) {
+            CapLog();
+            if (LogSink && run_.Log.size() >= LogChunk)
+                PassLog();
+        }
     }
+    // The most state changes one element's phase may make within one time
+    // step: past them its state has nowhere to stay, and the run ends
+    // naming it rather than creeping on by tiny fractions of a step.
+    static constexpr int kMostChangesPerStep = 200;
     int OutputCount = 0;
     std::vector<std::string> OutputNames;
     std::vector<int64_t> Timings; // stopwatch ticks of 100 ns
@@ -402,6 +414,26 @@ private:
     bool restartPartsFound_ = false;
     // The latest event search changed switches and gaps only.
     bool eventsRestart_ = false;
+    // What of the log has gone to the sink; once the limit was met, the
+    // length the log keeps.
+    uint64_t logPassed_ = 0;
+    bool logCapped_ = false;
+    std::size_t logKept_ = 0;
+    void CapLog();
+    // The state changes of each element's phase since changeWindowEnd_ - Dt.
+    struct TChangeCount {
+        const TSolverComp* element;
+        int index;
+        int count;
+    };
+    std::vector<TChangeCount> changesInStep_;
+    double changeWindowEnd_ = -1;
+    void CountChange(const TSolverComp& element, int index, double t);
+    // The largest magnitude a recorded value may have.
+    static constexpr float kRecordLimit = 1e20f;
+    // Ends the run when the recorded value `v` in column `col` of
+    // `element` has reached the limit.
+    void CheckRecordLimit(float v, std::size_t col, const TSolverComp& element, double t) const;
 };
 
 // The frequencies a scan visits; settings that give none raise ESolverError.

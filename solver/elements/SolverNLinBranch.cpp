@@ -131,6 +131,40 @@ bool TSolverNLinBranch::ModelledKind() const {
     }
 }
 
+void TSolverNLinBranch::CheckRisingPoints(const char* what, bool currentMayRepeat) const {
+    const int np = PointCount();
+    const auto at = [this](int i) { return "(" + Short(PointX(i)) + ", " + Short(PointY(i)) + ")"; };
+    for (int i = 1; i <= np; ++i)
+        if (!std::isfinite(PointX(i)) || !std::isfinite(PointY(i)))
+            Fail("Point " + std::to_string(i) + " of the characteristic is not a number,");
+    for (int i = 2; i <= np; ++i) {
+        const std::string pair = "point " + std::to_string(i) + " " + at(i) + " after point " +
+                                 std::to_string(i - 1) + " " + at(i - 1);
+        if (PointY(i) < PointY(i - 1))
+            Fail("The characteristic falls: the " + std::string(what) + " of " + pair +
+                     " is lower, and it must rise from point to point,");
+        if (PointX(i) < PointX(i - 1))
+            Fail("The characteristic falls: the current of " + pair +
+                 " is lower, and it must rise from point to point,");
+        if (!currentMayRepeat && PointX(i) == PointX(i - 1) && PointY(i) != PointY(i - 1))
+            Fail("The characteristic stands still: " + pair +
+                 " has the same current, and the current must rise from point to point,");
+    }
+}
+
+void TSolverNLinBranch::CheckRisingCurve(const char* what, bool currentMayRepeat, double scale) const {
+    for (std::size_t k = 0; k + 1 < CurveX.size(); ++k) {
+        const double x0 = CurveX[k], x1 = CurveX[k + 1], y0 = CurveY[k] * scale, y1 = CurveY[k + 1] * scale;
+        const std::string pair = "(" + Short(x0) + ", " + Short(y0) + ") to (" + Short(x1) + ", " + Short(y1) + ")";
+        if (y1 < y0)
+            Fail("The characteristic falls where its halves meet: the " + std::string(what) + " goes down from " +
+                 pair + ", and it must rise from point to point,");
+        if (x1 < x0 || (!currentMayRepeat && x1 == x0 && y1 != y0))
+            Fail("The characteristic falls where its halves meet: the current does not rise from " + pair +
+                 ", and it must rise from point to point,");
+    }
+}
+
 void TSolverNLinBranch::PrepareSegments(bool) {
     const std::size_t points = CurveX.size();
     const std::size_t segments = points > 0 ? points - 1 : 0;
@@ -165,6 +199,13 @@ void TSolverNLinBranch::Prepare() {
                std::to_string(PointCount()));
     if (PointCount() == 0)
         return;
+    if (Kind == cnTARSK98 || Kind == cnNLIND96) {
+        // One point gives no segment: the inductor would stay open.
+        if (PointCount() < 2)
+            Fail("A hysteretic inductor needs at least two points of its characteristic, it has " +
+                 std::to_string(PointCount()) + ",");
+        CheckRisingPoints("flux", false);
+    }
     if (Kind == cnTARSK98) {
         // A single-valued curve with a loss figure becomes a loop: the
         // inner abscissae move by w.
@@ -193,6 +234,11 @@ void TSolverNLinBranch::Prepare() {
     case cnNLININD:
     case cnNLIND93: {
         const int np = PointCount();
+        const bool inductor = Kind == cnNLININD || Kind == cnNLIND93;
+        const char* what = inductor ? "flux" : "voltage";
+        // An RMS curve is checked by its conversion, and as peak values below.
+        if (NonlinType != 10)
+            CheckRisingPoints(what, !inductor);
         CurveX.clear();
         CurveY.clear();
         const bool given = Kind == cnNLIND93 ? PointY(1) < 0 : PointY(1) <= 0;
@@ -223,6 +269,7 @@ void TSolverNLinBranch::Prepare() {
                 CurveY.push_back(p.Y);
             }
         }
+        CheckRisingCurve(what, !inductor, 1.0);
         const int segments = std::max(static_cast<int>(CurveX.size()) - 1, 0);
         std::fill(Segment.begin(), Segment.end(), std::max((segments - 1) / 2, 0));
         if (Kind == cnNLINRES) {

@@ -94,6 +94,13 @@ private:
     double AscendingFlux(double x, int s, double dt) const;
     void PrepareSegments(bool inductor);
     void PrepareHysteresis();
+    // Stops the set-up when the drawn points do not rise from point to
+    // point: a falling stretch has a negative slope no segment can stand
+    // on, and for an inductor a repeated current holds the current still
+    // while the flux runs away. `what` names the ordinate.
+    void CheckRisingPoints(const char* what, bool currentMayRepeat) const;
+    // The same over the working curve, where mirrored halves meet.
+    void CheckRisingCurve(const char* what, bool currentMayRepeat, double scale) const;
     void FindHysteresisChange(int k, double& time, double l, double dt);
     int ChangeHysteresis(int k, std::string& text);
     void LogChange(int k, const std::string& text, double t);

@@ -57,15 +57,59 @@ std::string Number(double x) {
 
 namespace {
 
-// The concave front A·s + B·(s/te)^n up to te, where it reaches 0.9·I with
-// the steepness Sm, and the tail I1·e^(-(s-te)/t1) - I2·e^(-(s-te)/t2),
-// which continues it with the same value and slope.
-std::array<double, 8> CigreWave(double i, double sm, double n, double te, double t1, double t2) {
-    const double a = (0.9 * i * n / te - sm) / (n - 1);
-    const double b = (sm * te - 0.9 * i) / (n - 1);
-    const double i1 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t2);
-    const double i2 = t1 * t2 / (t1 - t2) * (sm + 0.9 * i / t1);
+// The concave front A·s + B·(s/te)^n up to te, where it reaches `level`
+// (0.9·I) with the steepness Sm, and the tail I1·e^(-(s-te)/t1) -
+// I2·e^(-(s-te)/t2), which continues it with the same value and slope.
+std::array<double, 8> CigreWave(double i, double sm, double n, double te, double t1, double t2,
+                                double level = -1) {
+    const double l = level < 0 ? 0.9 * i : level;
+    const double a = (l * n / te - sm) / (n - 1);
+    const double b = (sm * te - l) / (n - 1);
+    const double i1 = t1 * t2 / (t1 - t2) * (sm + l / t2);
+    const double i2 = t1 * t2 / (t1 - t2) * (sm + l / t1);
     return {a, b, i1, i2, t1, t2, n, te};
+}
+
+double CigreValue(const std::array<double, 8>& w, double s) {
+    const auto& [a, b, i1, i2, t1, t2, n, te] = w;
+    return s <= te ? a * s + b * std::pow(s / te, n) : i1 * std::exp(-(s - te) / t1) - i2 * std::exp(-(s - te) / t2);
+}
+
+// The instant between lo and hi where the wave, rising (or falling) there,
+// passes `level`.
+double CigreCrossing(const std::array<double, 8>& w, double level, double lo, double hi, bool rising) {
+    for (int k = 0; k < 200 && hi - lo > 1e-15 * hi; ++k) {
+        const double m = (lo + hi) / 2;
+        ((CigreValue(w, m) < level) == rising ? lo : hi) = m;
+    }
+    return (lo + hi) / 2;
+}
+
+struct TCigreMeasures {
+    double front = 0, peak = 0, half = 0;
+    bool valid = false;
+};
+
+// The wave's defining quantities as the impulse standards read them: the
+// front (t90 - t30)/0.6, the peak and the time to half value on the tail.
+TCigreMeasures MeasureCigre(const std::array<double, 8>& w) {
+    const auto& [a, b, i1, i2, t1, t2, n, te] = w;
+    TCigreMeasures m;
+    // The tail's maximum, where I1/t1·e^(-x/t1) = I2/t2·e^(-x/t2).
+    const double ratio = (i2 / t2) / (i1 / t1);
+    if (!(ratio > 0) || !(t1 > t2) || !(te > 0))
+        return m;
+    const double tp = te + std::max(std::log(ratio) / (1 / t2 - 1 / t1), 0.0);
+    m.peak = CigreValue(w, tp);
+    if (!(m.peak > 0) || !std::isfinite(m.peak))
+        return m;
+    m.front = (CigreCrossing(w, 0.9 * m.peak, 0, tp, true) - CigreCrossing(w, 0.3 * m.peak, 0, tp, true)) / 0.6;
+    double hi = tp + t1;
+    for (int k = 0; k < 60 && CigreValue(w, hi) > 0.5 * m.peak; ++k)
+        hi = tp + 2 * (hi - tp);
+    m.half = CigreCrossing(w, 0.5 * m.peak, tp, hi, false);
+    m.valid = std::isfinite(m.front) && std::isfinite(m.half) && m.front > 0;
+    return m;
 }
 
 } // namespace
@@ -84,14 +128,35 @@ std::array<double, 8> CigreParameters(double peak) {
 }
 
 std::array<double, 8> CigreParameters(double peak, double tf, double th, double sm) {
-    // The published relations of the concave-front lightning current: the
-    // front ends at 0.6·tf, its exponent follows the normalised steepness,
-    // the tail halves the current at th.
+    // The published relations of the concave-front lightning current give
+    // the exponent from the normalised steepness and a first end of the
+    // front, 0.6·tf·3·Sn²/(1 + Sn²); the end of the front, the level it
+    // reaches there and the tail's time constant are then moved until the
+    // wave has the typed front (t90 - t30)/0.6, peak and time to half
+    // value, the steepness at the end of the front staying Sm.
     const double i = std::fabs(peak);
     const double sn = sm * tf / i;
     const double n = 1 + 2 * (sn - 1) * (2 + 1 / sn);
-    const double te = 0.6 * tf;
-    return CigreWave(i, sm, n, te, (th - te) / std::log(2.0), 0.1 * i / sm);
+    const double t2 = 0.1 * i / sm;
+    double te = 0.6 * tf * 3 * sn * sn / (1 + sn * sn);
+    double level = 0.9 * i;
+    double t1 = (th - te) / std::log(2.0);
+    std::array<double, 8> w{};
+    for (int k = 0; k < 200; ++k) {
+        if (!(te > 0) || !(t1 > t2) || !(level > 0))
+            break;
+        w = CigreWave(i, sm, n, te, t1, t2, level);
+        const TCigreMeasures m = MeasureCigre(w);
+        if (!m.valid)
+            break;
+        const double miss = std::max({std::fabs(m.front / tf - 1), std::fabs(m.peak / i - 1), std::fabs(m.half / th - 1)});
+        if (miss < 1e-9)
+            return w;
+        te *= tf / m.front;
+        level *= i / m.peak;
+        t1 += th - m.half;
+    }
+    return {};
 }
 
 TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
@@ -284,6 +349,9 @@ void TSolverSource::PrepareCigre() {
     if (!(th - 0.6 * tf > 0.1 * std::fabs(peak) / sm * std::log(2.0)))
         Refuse("the tail from 0.6·T_f to T_h is shorter than the decay the steepness S_m gives");
     CigreParams = CigreParameters(peak, tf, th, sm);
+    if (CigreParams[7] == 0)
+        Refuse("no wave of the concave front has the front time T_f = " + Number(tf) + " s, the time to half value T_h = " +
+               Number(th) + " s and the steepness S_m = " + Number(sm) + " A/s at the peak " + Number(peak) + " A");
 }
 
 void TSolverSource::FitSurgeShape() {
@@ -298,8 +366,15 @@ void TSolverSource::FitSurgeShape() {
         Refuse("the front time T_f (data 3) must be above 0 and the time to half value T_h (data 4) above T_f");
     if (Kind == cnHEIDLERF && !(n >= 1))
         Refuse("the exponent n (data 5) must be at least 1");
-    // The dialog's fit, T_f taken as the time to the peak.
-    const TSurgeFit fit = FitSurge(waveform, 0, tf, th, n);
+    // The front-time definition T_fit, the item before the start time as
+    // the dialog reads it: 0 the time to the peak, 10 (t90 - t10)/0.8, 30
+    // (t90 - t30)/0.6, 50 t90 - t10.
+    const int item = Kind == cnHEIDLERF ? 6 : 5;
+    const double code = GetData(item);
+    if (code != 0 && code != 10 && code != 30 && code != 50)
+        Refuse("the front-time definition T_fit (data " + std::to_string(item) + ") is " + Number(code) +
+               "; it must be 0 (time to the peak), 10 ((t90 - t10)/0.8), 30 ((t90 - t30)/0.6) or 50 (t90 - t10)");
+    const TSurgeFit fit = FitSurge(waveform, static_cast<int>(code), tf, th, n);
     if (!fit.Accurate())
         Refuse("not able to fit its waveform to T_f = " + Number(tf) + " s and T_h = " + Number(th) +
                " s (objective " + Number(fit.Objective) + ")");

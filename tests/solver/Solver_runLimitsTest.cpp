@@ -307,3 +307,40 @@ TEST(RunLimits, ZeroPivotsReachTheWarningsOnce) {
 }
 
 }  // namespace solver_run_limits_test
+
+namespace solver_run_limits_test {
+
+// A recorded value at the solver's limit is a run that blew up or a value
+// typed far beyond any network: the run ends naming the value and its
+// element, rather than the plot file showing it cut at the limit.
+TEST(RunLimits, RecordedValuesAtTheLimitEndTheRunNamingThem) {
+    struct Case {
+        const char* name;
+        const char* netlist;
+        bool atStart;
+    } cases[] = {
+        {"SourceOf1e30", "dt 1e-4\ntmax 0.01\nfreq 50\nV N1 0 1e30 0 50 -1\nR N1 0 10\nPV N1 0\n", true},
+        // A negative resistance beside the capacitor: the voltage grows
+        // by e every 11 us.
+        {"GrowingNode", "dt 1e-5\ntmax 0.01\nfreq 50\nV N0 0 1 0 50 -1\nR N0 N1 100\nR N1 0 -10\nC N1 0 1e-6\nPV N1 0\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        NetRun r = MakeNetRun(c.netlist);
+        r.run->Execute();
+        ASSERT_TRUE(r.run->Failed) << c.name;
+        const std::string log = r.run->Log();
+        const std::size_t at = log.find("beyond the solver's limit of 1E+20");
+        ASSERT_NE(at, std::string::npos) << c.name << log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
+        const std::string line = log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at));
+        EXPECT_NE(line.find("N1"), std::string::npos) << line;
+        EXPECT_NE(line.find("PROBE"), std::string::npos) << line;
+        EXPECT_EQ(line.find("at time 0,") != std::string::npos, c.atStart) << line;
+    }
+    // Below the limit a large value is a result like any other.
+    NetRun large = MakeNetRun("dt 1e-4\ntmax 0.001\nfreq 50\nV N1 0 1e19 0 50 -1\nR N1 0 10\nPV N1 0\n");
+    large.run->Execute();
+    EXPECT_FALSE(large.run->Failed) << large.run->Log();
+}
+
+} // namespace solver_run_limits_test

@@ -1,5 +1,7 @@
 #include "SolverLineULM.h"
 
+#include "numerics/NumberText.h"
+
 #include "solver/Stamps.h"
 #include "solver/elements/lines/LineCableComp.h"
 
@@ -198,7 +200,13 @@ void TSolverLineULM::Prepare() {
         minTau = std::min(minTau, d.Tau.Get(g));
         maxTau = std::max(maxTau, d.Tau.Get(g));
     }
-    WarnTimeStep(dt, 2 * minTau, minTau);
+    // At a step not below the smallest travel time the recursions read
+    // waves the step has not yet launched, and grow without bound once
+    // the line has a network at its ends.
+    if (!(dt < minTau))
+        Fail("The time step " + numtext::General15(dt) + " s is not below the smallest travel time " +
+             numtext::General15(minTau) + " s of line " + GetNodeName(1) + " - " + GetNodeName(NumPhases + 1) +
+             ", where its model grows without bound: take a time step below it");
     Coefficients(d.YcPoles, YcRealPole, 0, py, dt, true, YcAlpha, YcBeta);
     Coefficients(d.HPoles, HRealPole, 0, ph, dt, false, HAlpha, HBeta);
     // The upper triangle (j, k), k >= j, row by row.

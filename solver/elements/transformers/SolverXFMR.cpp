@@ -135,17 +135,39 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
             }
         }
 
-    // The winding capacitances: half of [C] at the conductor starts, half at
-    // their ends.
+    // The winding capacitances: [C] has a row per winding and phase (no
+    // zigzag halves, no core winding) and holds microfarads; half of it
+    // lies at the winding starts, half at their ends, on the drawn
+    // terminals as the engine's case puts it. An end at ground takes its
+    // half to ground.
     if (x.CBasedOn != tBasedOn::tbOmit) {
-        Capacitance = std::make_unique<TSolverLinePI>(run, TCompName::cnXFMR, n);
+        const int m = p * windings;
+        Capacitance = std::make_unique<TSolverLinePI>(run, TCompName::cnXFMR, m);
         Capacitance->SeriesBranch = false;
         Capacitance->DrawComp = comp.Comp;
         Capacitance->Id = Id;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                Capacitance->CMatrix(i, j) = x.C[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-        for (const auto* names : {&starts, &ends})
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                Capacitance->CMatrix(i, j) = 1e-6 * x.C[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        std::vector<std::string> cStarts, cEnds;
+        for (int ph = 1; ph <= p; ++ph)
+            for (int w = 1; w <= windings; ++w) {
+                const auto ww = static_cast<std::size_t>(w - 1);
+                const float given = x.PhaseShift[ww];
+                const int shift =
+                    std::isfinite(given) ? static_cast<int>(std::nearbyint(std::clamp(given, -1e6f, 1e6f))) : 0;
+                const int coupling = x.Coupl[ww];
+                // Internal names the calls might form are not the run's.
+                int local = c;
+                std::string a, b;
+                WindingTerminalNames(comp, local, a, b, ph, w, coupling, shift, kWindingNodes, "ABC");
+                cStarts.push_back(a);
+                local = c;
+                WindingTerminalNames(comp, local, a, b, ph, w, coupling == 3 ? 0 : coupling, shift, kWindingNodes,
+                                     "ABC");
+                cEnds.push_back(b);
+            }
+        for (const auto* names : {&cStarts, &cEnds})
             for (const std::string& name : *names)
                 Capacitance->AddNodeRefs(std::vector<std::string>{name});
     }

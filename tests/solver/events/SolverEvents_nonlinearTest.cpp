@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -245,6 +246,183 @@ TEST(NonlinearEdges, SharedOrdinateStopsTheSetUp) {
         ADD_FAILURE();
     } catch (const ESolverError& err) {
         EXPECT_NE(std::string(err.what()).find("L99"), std::string::npos) << err.what();
+    }
+}
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    const char* support;
+    std::vector<double> data;
+    std::vector<double> points;
+    const char* refusal; // a part of the message; empty: accepted
+};
+
+// Every kind whose characteristic is cut into straight segments, beside
+// the shapes that no segment can stand on.
+std::vector<ShapeCase> ShapeCases() {
+    const std::vector<double> falling = {1, 45, 20, 40, 2000, 72};
+    const std::vector<double> sameY = {1, 0.5, 2, 0.5, 3, 0.9};
+    const std::vector<double> sameX = {1, 0.5, 1, 0.7, 3, 0.9};
+    const std::vector<double> backwards = {2, 0.5, 1, 0.7, 3, 0.9};
+    const std::vector<double> rising = {1, 0.5, 2, 0.7, 3, 0.9};
+    const char* fallsY = "The characteristic falls: the flux of point 2 (20, 40) after point 1 (1, 45)";
+    const char* fallsV = "The characteristic falls: the voltage of point 2 (20, 40) after point 1 (1, 45)";
+    const char* fallsX = "The characteristic falls: the current of point 2 (1, 0.7) after point 1 (2, 0.5)";
+    const char* shared = "share the ordinate";
+    const char* still = "point 2 (1, 0.7) after point 1 (1, 0.5) has the same current";
+    const std::vector<double> ind = {1, 1};
+    const std::vector<double> res = {0, 0, 0, 0};
+    const std::vector<double> r92 = {-1, 0.5, 150};
+    const std::vector<double> hys = {0.3, 0.7, 0};
+    const std::vector<double> tarsk = {0.34, 1, 0};
+    return {
+        {"InductorFalling", "NLININD", ind, falling, fallsY},
+        {"InductorSameFlux", "NLININD", ind, sameY, shared},
+        {"InductorSameCurrent", "NLININD", ind, sameX, still},
+        {"InductorCurrentBack", "NLININD", ind, backwards, fallsX},
+        {"InductorRising", "NLININD", ind, rising, ""},
+        {"CompensatedInductorFalling", "NLIND93", ind, falling, fallsY},
+        {"CompensatedInductorSameCurrent", "NLIND93", ind, sameX, still},
+        {"CompensatedInductorRising", "NLIND93", ind, rising, ""},
+        {"ResistorFalling", "NLINRES", res, falling, fallsV},
+        {"ResistorSameVoltage", "NLINRES", res, sameY, shared},
+        {"ResistorCurrentBack", "NLINRES", res, backwards, fallsX},
+        // A stretch of constant current is a resistor's open segment.
+        {"ResistorSameCurrent", "NLINRES", res, sameX, ""},
+        {"GapResistorFalling", "NLRES92", r92, falling, fallsV},
+        {"GapResistorRising", "NLRES92", r92, rising, ""},
+        {"HystereticOnePoint", "NLIND96", hys, {1, 0.5}, "needs at least two points of its characteristic, it has 1"},
+        {"HystereticFalling", "NLIND96", hys, falling, fallsY},
+        {"HystereticSameFlux", "NLIND96", hys, sameY, shared},
+        {"HystereticSameCurrent", "NLIND96", hys, sameX, still},
+        {"HystereticRising", "NLIND96", hys, {-0.4, -0.85, 0.1, 0, 0.5, 0.9, 2, 1.1}, ""},
+        {"LossCurveOnePoint", "TARSK98", tarsk, {1, 0.5}, "needs at least two points"},
+        {"LossCurveFalling", "TARSK98", tarsk, falling, fallsY},
+        {"LossCurveSameCurrent", "TARSK98", tarsk, sameX, still},
+        {"LossCurveRising", "TARSK98", tarsk, {0.1, 0.5, 0.5, 0.8, 2, 0.9, 10, 1.0}, ""},
+    };
+}
+
+class CharacteristicShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+} // namespace
+
+TEST_P(CharacteristicShapes, StandOrAreRefusedByName) {
+    const ShapeCase& c = GetParam();
+    Bench b(2, 1, 1e-4);
+    TDrawnData d = WithPoints(Drawn(c.support, c.data, {{"A"}, {"0"}}), c.points);
+    d.Id = "K7";
+    TSolverNLinBranch e(b.Run, d, TBuildOptions{});
+    if (!*c.refusal) {
+        EXPECT_NO_THROW(e.Prepare());
+        for (double g : e.SegG)
+            EXPECT_GE(g, 0) << "a segment of negative slope";
+        return;
+    }
+    try {
+        e.Prepare();
+        ADD_FAILURE() << "not refused";
+    } catch (const ESolverError& err) {
+        const std::string what = err.what();
+        EXPECT_NE(what.find(c.refusal), std::string::npos) << what;
+        EXPECT_NE(what.find(" K7"), std::string::npos) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CharacteristicShapes, ::testing::ValuesIn(ShapeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A resistor that asks for the other of two segments at every solution:
+// the kind of state a falling characteristic gave, with nowhere to stay.
+class TFlipper : public TSolverNLinBranch {
+public:
+    using TSolverNLinBranch::TSolverNLinBranch;
+    bool FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) override {
+        TSolverNLinBranch::FindStateChange(times, stepEnd, stepStart, dt);
+        PendingChange[0] = Segment[0] == 1 ? TSwap::swIncrease : TSwap::swDecrease;
+        times.SetValue(0, 1e-4 * (stepEnd - stepStart) + 1e-12);
+        return true;
+    }
+};
+
+} // namespace
+
+// Every change finds the next at once, a ten-thousandth of what is left of
+// the step later: the run ends naming the element instead of creeping on
+// and logging each.
+TEST(NonlinearEdges, EndlessStateChangesEndTheRunNamingTheElement) {
+    {
+        const bool interpolate = true;
+        TRunSettings s;
+        s.Interpolate = interpolate;
+        s.PrintNonlinTimes = true;
+        NetRun r = MakeEventRun(
+            "dt 1e-4\ntmax 0.01\nfreq 50\nV N1 0 10 0 50 -1\nR N1 N2 10\n",
+            [](TSolverThread& run) {
+                TDrawnData d = WithPoints(Drawn("NLINRES", {0, 0, 0, 0}, {{"N2"}, {"0"}}), {1, 1, 10, 2});
+                d.Id = "F1";
+                run.AddElement(std::make_unique<TFlipper>(run.Context(), d, TBuildOptions{}));
+            },
+            s);
+        r.run->Execute();
+        ASSERT_TRUE(r.run->Failed) << interpolate << r.run->Log().substr(0, 3000);
+        const std::string log = r.run->Log();
+        EXPECT_NE(log.find("F1 (phase 1) changed 200 times within one time step"), std::string::npos)
+            << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+        EXPECT_LT(log.size(), std::size_t{1} << 20);
+    }
+}
+
+// A log that grows past its limit says so once and takes no more lines
+// but the run's closing ones, kept in memory and handed to a sink alike.
+TEST(NonlinearEdges, TheListingStopsGrowingAtItsLimit) {
+    for (const bool streamed : {false, true}) {
+        TRunSettings s;
+        s.PrintNonlinTimes = true;
+        s.Interpolate = false;
+        const std::string net = "dt 1e-5\ntmax 0.1\nfreq 50\nV N1 0 200 0 5000 -1\nR N1 N2 10\n";
+        const auto add = [](TSolverThread& run) {
+            TDrawnData d = WithPoints(Drawn("NLINRES", {0, 0, 0, 0}, {{"N2"}, {"0"}}), {1, 1, 10, 2, 100, 3});
+            d.Id = "R5";
+            run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
+        };
+        NetRun full = MakeEventRun(net, add, s);
+        full.run->Execute();
+        ASSERT_FALSE(full.run->Failed) << full.run->Log();
+        const std::size_t fullSize = full.run->Log().size();
+        ASSERT_GT(fullSize, std::size_t{200000});
+
+        NetRun r = MakeEventRun(net, add, s);
+        r.run->LogChunk = 4096;
+        r.run->ListingLimit = 100000;
+        std::string passed;
+        struct Sink : TLogSink {
+            std::string* to;
+            void Write(std::string_view text) override { to->append(text); }
+        };
+        if (streamed) {
+            auto sink = std::make_unique<Sink>();
+            sink->to = &passed;
+            r.run->LogSink = std::move(sink);
+        }
+        r.run->Execute();
+        ASSERT_FALSE(r.run->Failed) << r.run->Log();
+        const std::string log = passed + r.run->Log();
+        EXPECT_LT(log.size(), std::size_t{100000} + 8192) << streamed;
+        const std::string note = "###WARNING. The listing has reached its limit of 100000 bytes: the lines of the "
+                                 "run from here on are left out.";
+        const std::size_t at = log.find(note);
+        ASSERT_NE(at, std::string::npos) << streamed;
+        EXPECT_EQ(log.find(note, at + 1), std::string::npos);
+        EXPECT_LE(at, std::size_t{100000});
+        // What was kept is the full listing's beginning, to a whole line.
+        EXPECT_EQ(full.run->Log().substr(0, at), log.substr(0, at));
+        EXPECT_NE(log.find("Number of seconds used: ", at), std::string::npos);
+        EXPECT_NE(std::find(r.run->Warnings.begin(), r.run->Warnings.end(), note), r.run->Warnings.end());
     }
 }
 

@@ -1,7 +1,7 @@
 // The universal line model of one phase, both ends driven by prescribed
 // voltages: end currents against scipy's bilinear filters of every term
 // run in blocks of the delay; the steady-state admittances against the
-// closed forms; the time-step warning.
+// closed forms; the refusal of a step not below the smallest delay.
 #include "tests/solver/lcc/LccFixture.h"
 
 #include "solver/elements/lines/SolverLineULM.h"
@@ -167,19 +167,47 @@ TEST(UlmSteadyState, SelfAndMutualAdmittancesOfTheClosedForms) {
     EXPECT_NEAR(std::abs(at(u.ULMData.SteadyYc) - yc), 0, 1e-12 * std::abs(yc));
 }
 
-TEST(UlmTimeStep, AboveTwiceTheSmallestDelayWarnsAndRunsOn) {
+// A step not below the smallest travel time lets the line grow without
+// bound once a network sits at its ends (at one travel time a 69 V wave
+// reaches 1.9e9 V in 0.2 s): such a line is refused before the run,
+// naming it; a step below it runs and stays near the fine step's wave.
+TEST(UlmTimeStep, NotBelowTheSmallestDelayIsRefusedByName) {
     FakeLcc lcc;
     OnePhase(lcc, 5);
-    lcc.ulm = Data(kCases[0]);
-    const std::string frame = "ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR\r\n";
-    for (double dt : {2e-4, 3e-4}) {
+    lcc.name = "CABLE7";
+    lcc.ulm = Data(kCases[1]);
+    const auto net = [](double dt) {
+        std::ostringstream s;
+        s << "dt " << dt << "\ntmax 0.05\nfreq 50\nV S0 0 100 0 50 0\nR S0 SA 50\nR RA 0 1e6\nPV RA 0\n";
+        return s.str();
+    };
+    double finePeak = 0;
+    for (double dt : {2e-5, 8e-5}) {
         LccRun run;
-        run.Start(Net(dt, 5), lcc, UlmCurrents);
+        run.Start(net(dt), lcc, UlmCurrents);
         run.r.run->Execute();
-        EXPECT_FALSE(run.r.run->Failed);
-        const bool warned = run.r.run->Log().find(frame + "Too large timestep 0.0003 for minimum travel time 0.0001 "
-                                                          "for line SA - RA\r\n" + frame) != std::string::npos;
-        EXPECT_EQ(warned, dt > 2e-4) << run.r.run->Log();
+        ASSERT_FALSE(run.r.run->Failed) << run.r.run->Log();
+        double peak = 0;
+        for (std::size_t k = 0; k < run.r.capture->Values.size(); ++k)
+            peak = std::max(peak, std::fabs(run.r.V(k, "RA")));
+        if (finePeak == 0)
+            finePeak = peak;
+        EXPECT_NEAR(peak, finePeak, 0.2 * finePeak) << dt;
+    }
+    for (double dt : {1e-4, 3e-4, 1e-3}) {
+        LccRun run;
+        std::string what;
+        try {
+            run.Start(net(dt), lcc, UlmCurrents);
+            ADD_FAILURE() << dt << " built";
+        } catch (const ESolverError& e) {
+            what = e.what();
+        }
+        {
+            EXPECT_NE(what.find("is not below the smallest travel time 0.0001 s of line SA - RA"), std::string::npos)
+                << what;
+            EXPECT_NE(what.find("CABLE7"), std::string::npos) << what;
+        }
     }
 }
 
@@ -222,3 +250,4 @@ INSTANTIATE_TEST_SUITE_P(Data, UlmRefusal, testing::ValuesIn(kBroken),
 } // namespace
 
 } // namespace solver_lcc_ulm_test
+

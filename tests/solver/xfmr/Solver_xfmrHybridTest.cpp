@@ -9,6 +9,7 @@
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/transformers/SolverXFMR.h"
+#include "transformers/hybrid/XfmrModel.h"
 
 #include <gtest/gtest.h>
 
@@ -313,27 +314,23 @@ TEST(Hybrid, Description) {
         "Data:      0.02        0.0\r\n"
         "Nodes: LC-LZ\r\n"
         "Data:      0.02        0.0\r\n"
-        "------Capacitance (9x9)------\r\n"
+        // [C] in farads, a row per winding and phase on the drawn
+        // terminals: the start, then the end (blank: grounded).
+        "------Capacitance (6x6)------\r\n"
         "Nodes:\r\n"
-        "HX-\r\n"
-        "LX-LB\r\n"
-        "MA-T0001A\r\n"
-        "HY-\r\n"
-        "LY-LC\r\n"
-        "MB-T0001B\r\n"
-        "HZ-\r\n"
-        "LZ-LA\r\n"
-        "MC-T0001C\r\n"
+        "HA-\r\n"
+        "LA-LB\r\n"
+        "HB-\r\n"
+        "LB-LC\r\n"
+        "HC-\r\n"
+        "LC-LA\r\n"
         "  C-matrix:\r\n"
-        "       2.E-9 \r\n"
-        "      -1.E-9      2.E-9 \r\n"
-        "         0.0     -1.E-9      2.E-9 \r\n"
-        "         0.0        0.0     -1.E-9      2.E-9 \r\n"
-        "         0.0        0.0        0.0     -1.E-9      2.E-9 \r\n"
-        "         0.0        0.0        0.0        0.0     -1.E-9      2.E-9 \r\n"
-        "         0.0        0.0        0.0        0.0        0.0     -1.E-9      2.E-9 \r\n"
-        "         0.0        0.0        0.0        0.0        0.0        0.0     -1.E-9      2.E-9 \r\n"
-        "         0.0        0.0        0.0        0.0        0.0        0.0        0.0     -1.E-9      2.E-9 \r\n"
+        "      2.E-15 \r\n"
+        "     -1.E-15     2.E-15 \r\n"
+        "         0.0    -1.E-15     2.E-15 \r\n"
+        "         0.0        0.0    -1.E-15     2.E-15 \r\n"
+        "         0.0        0.0        0.0    -1.E-15     2.E-15 \r\n"
+        "         0.0        0.0        0.0        0.0    -1.E-15     2.E-15 \r\n"
         "------Core (6)------\r\n"
         "TSolverNLinBranch.cnNLININD created.\r\n"
         "  NODES:   MA-T0001A\r\n"
@@ -438,6 +435,60 @@ TEST(Hybrid, TheComponentIsTheSameAfterTwoEqualRuns) {
     EXPECT_EQ(comp->NumPhases, phases);
     EXPECT_EQ(std::memcmp(&before, &comp->Record, sizeof before), 0);
     EXPECT_EQ(log[0], log[1]);
+}
+
+// A 400/110 kV Y-y transformer with grounded neutrals, fed with a balanced
+// 400 kV and open on its secondary, gives the ratio's 89,815 V on every
+// phase; the capacitances of typical values (a few nF) move that by a
+// hair, the same on every phase, whatever the core type. [C] holds a row
+// per winding and phase in microfarads: read in another layout or as
+// farads, the phases part by tens of per cent.
+TEST(Hybrid, TypicalCapacitancesKeepTheNoLoadRatioOnEveryPhaseAndCore) {
+    for (int type = 0; type <= 4; ++type) {
+        SCOPED_TRACE(type);
+        tXFMR x = Record(type);
+        x.Coupl = {0, 0, 0, 0, 0, 0};
+        x.PhaseShift = {};
+        x.Ur = {400, 110, 0, 0, 0, 0};
+        x.Sr = {300, 300, 0, 0, 0, 0};
+        x.WindingNo = {2, 1, 0, 0, 0, 0};
+        x.LBasedOn = tBasedOn::tbTestReport;
+        x.TestReport.ShortPos[0] = {12, 300, 400};
+        x.A = {};
+        ASSERT_EQ(transformers::BuildLeakage(x), 9);
+        // A core that stays on its first, steep segment: no magnetising
+        // current to speak of.
+        for (auto& curve : x.Core.Saturation) {
+            curve.X = {1e5, 2e5, 3e5};
+            curve.Y = {1e-3, 2e-3, 3e-3};
+        }
+        x.Typical.CW = {0.004, 0.006, 0.002, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        x.Typical.CP = {0.001, 0.0015, 0.0005, 0, 0, 0};
+        double peaks[2][3] = {};
+        for (const bool withC : {false, true}) {
+            x.CBasedOn = withC ? tBasedOn::tbTypical : tBasedOn::tbOmit;
+            transformers::BuildCapacitance(x);
+            LineRun r;
+            r.Start("dt 2e-5\ntmax 0.04\nfreq 50\nV HA 0 326598.6 0 50 -1\nV HB 0 326598.6 -120 50 -1\n"
+                    "V HC 0 326598.6 120 50 -1\n");
+            TestXfmr* comp = DrawXfmr(r.c, kNodes);
+            comp->Record = x;
+            ASSERT_NE(r.AddDrawn(comp), nullptr);
+            r.Build();
+            r.run->Execute();
+            ASSERT_FALSE(r.run->Failed) << r.run->Log();
+            const char* secondary[] = {"LA", "LB", "LC"};
+            for (std::size_t k = 0; k < r.capture->Values.size(); ++k)
+                for (int p = 0; p < 3; ++p)
+                    peaks[withC][p] = std::max(peaks[withC][p], std::fabs(r.V(k, secondary[p])));
+        }
+        const double ratio = 110e3 * std::sqrt(2.0 / 3);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_NEAR(peaks[0][p], ratio, 2e-3 * ratio) << "without [C], phase " << p;
+            EXPECT_NEAR(peaks[1][p], peaks[0][p], 2e-3 * peaks[0][p]) << "with [C], phase " << p;
+            EXPECT_NEAR(peaks[1][p], peaks[1][0], 1e-4 * peaks[1][0]) << "phase " << p << " against phase A";
+        }
+    }
 }
 
 } // namespace solver_xfmr_hybrid_test

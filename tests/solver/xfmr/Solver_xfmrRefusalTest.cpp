@@ -48,6 +48,13 @@ std::vector<Refusal> Refusals() {
         {"ZeroReferenceVoltage",
          [](drawn::DrawnCircuit& c) { return DrawSatTrafo(c, "TRAFO_S", Single(0, 0.2, 0.005), kSingleNodes, {1, 10, 2, 20}); },
          "reference voltage is zero"},
+        // A magnetising flux that falls between two points has no segment
+        // to stand on: the branch would flip between them without end.
+        {"FallingMagnetisingCurve",
+         [](drawn::DrawnCircuit& c) {
+             return DrawSatTrafo(c, "TRAFO_S", Single(1, 0.2, 0.005), kSingleNodes, {1, 45, 20, 40, 2000, 72});
+         },
+         "The characteristic falls: the flux of point 2 (20, 40) after point 1 (1, 45)"},
         // A single-phase unit's winding without impedance is ideal; the
         // three-phase transformer's windings have no ideal form.
         {"ThreePhaseBranchWithoutImpedance",
