@@ -58,8 +58,11 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
     for (size_t j = 0; j < 3; ++j) {
         const TBctranShortCircuit& r = rows[j];
         const double z = r.Zpc / 100, rr = withLosses ? r.kW / (1000 * r.MVA) : 0.0;
-        // Losses above the impedance are refused by their own rule.
-        x[j] = std::sqrt(std::max(z * z - rr * rr, 0.0)) * mva1 / r.MVA;
+        // Losses above the impedance leave no reactance to judge: their own
+        // rule speaks for that row.
+        if (!(rr <= z))
+            return std::nullopt;
+        x[j] = std::sqrt(z * z - rr * rr) * mva1 / r.MVA;
     }
     if (d.Windings[0].Coupl == 0) {
         const double kv1 = d.Windings[0].kV, kv2 = d.Windings[1].kV;
