@@ -1,5 +1,7 @@
 #include "transformers/TransformerChecks.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +43,54 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
 
 const char* const kBctranWindings[3] = {"Primary", "Secondary", "Tertiary"};
 const char* const kBctranPairs[3] = {"Prim-Sec", "Prim-Tert", "Sec-Tert"};
+
+// Three windings on one core share their leakage flux: the pair reactances,
+// referred to winding 1's power (and, for an autotransformer, to its series
+// and common windings), must give a leakage matrix without a negative
+// eigenvalue, i.e. √x23 ≤ √x12 + √x13 and its turns. Otherwise the model
+// stores negative magnetic energy and a shorted winding's current grows
+// without bound.
+std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::array<TBctranShortCircuit, 3>& rows,
+                                              bool withLosses, const char* control, const char* grid)
+{
+    const double mva1 = d.Windings[0].MVA;
+    std::array<double, 3> x{};
+    for (size_t j = 0; j < 3; ++j) {
+        const TBctranShortCircuit& r = rows[j];
+        const double z = r.Zpc / 100, rr = withLosses ? r.kW / (1000 * r.MVA) : 0.0;
+        // Losses above the impedance leave no reactance to judge: their own
+        // rule speaks for that row.
+        if (!(rr <= z))
+            return std::nullopt;
+        x[j] = std::sqrt(z * z - rr * rr) * mva1 / r.MVA;
+    }
+    if (d.Windings[0].Coupl == 0) {
+        const double kv1 = d.Windings[0].kV, kv2 = d.Windings[1].kV;
+        const double a = kv1 / (kv1 - kv2);
+        x[0] *= a * a;
+        x[1] = x[0] * kv2 / kv1 + x[1] * kv1 / (kv1 - kv2) - x[2] * kv2 / (kv1 - kv2);
+    }
+    // The 2 × 2 leakage seen from winding 1 with windings 2 and 3 shorted.
+    const double a11 = x[1], a22 = x[2], a12 = (x[1] + x[2] - x[0]) / 2;
+    const double mean = (a11 + a22) / 2, half = std::hypot((a11 - a22) / 2, a12);
+    const double smallest = mean - half;
+    if (smallest >= -1e-12 * (mean + half))
+        return std::nullopt;
+    const std::array<const char*, 3> pairs = {kBctranPairs[0], kBctranPairs[1], kBctranPairs[2]};
+    std::string text = std::string(grid) + ": Imp. (%) ";
+    for (size_t j = 0; j < 3; ++j)
+        text += std::string(j ? (j == 2 ? " and " : ", ") : "") + pairs[j] + " " + Num(rows[j].Zpc) + " (on " +
+                Num(rows[j].MVA) + " MVA)";
+    text += " give the windings a leakage of negative energy (eigenvalue " + Num(smallest * 100) + " % on " +
+            Num(mva1) + " MVA): no three windings on one core have them, and the model would make energy. "
+                        "The square roots of the three reactances on one base must form a triangle.";
+    // The user is put on the largest pair, the one too large for the other two.
+    size_t largest = 0;
+    for (size_t j = 1; j < 3; ++j)
+        if (rows[j].Zpc * mva1 / rows[j].MVA > rows[largest].Zpc * mva1 / rows[largest].MVA)
+            largest = j;
+    return Fault(control, 1, int(largest) + 1, rows[largest].Zpc, text);
+}
 
 } // namespace xfchecks
 
@@ -94,6 +144,13 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
                 return xfchecks::Fault(resCtl[w], 0, 0, d.Resistances[size_t(w)],
                              std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
                                  xfchecks::Num(d.Resistances[size_t(w)]) + ": a winding resistance cannot be negative.");
+    }
+    if (n == 3) {
+        if (auto f = xfchecks::CheckLeakage(d, d.Short1, true, "sgShortPos", "Short circuit, positive sequence"))
+            return f;
+        if (d.HasZeroShort)
+            if (auto f = xfchecks::CheckLeakage(d, d.Short0, false, "sgShortZero", "Short circuit, zero sequence"))
+                return f;
     }
     return std::nullopt;
 }

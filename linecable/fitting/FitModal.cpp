@@ -1,6 +1,8 @@
 #include "linecable/fitting/FitModal.h"
 
+#include "linecable/fitting/FitSize.h"
 #include "linecable/fitting/FitULM.h"
+#include "linecable/fitting/ModelGate.h"
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
@@ -252,6 +254,20 @@ void ShowModalFits(const ShowPlan& plan, const ModalWork& w, TModalModel& model,
 // display can fail, and the fitted model stands.
 void Conclude(TModalModel& result, bool show, const ShowPlan& plan, const ModalWork& w, TModalModel& model,
               FitServices& services) {
+    for (size_t k = 0; k < result.Modes.size(); ++k) {
+        const TModeFit& m = result.Modes[k];
+        const std::string mode = " of mode " + std::to_string(k + 1);
+        CheckStablePoles(m.CharPoles, "characteristic function" + mode, services);
+        CheckStablePoles(m.HPoles, "propagation function" + mode, services);
+        CheckFiniteVector(m.CharResidues, "characteristic residue list" + mode, services);
+        CheckFiniteVector(m.HResidues, "propagation residue list" + mode, services);
+        if (!std::isfinite(m.CharConstant) || !std::isfinite(m.Tau))
+            RefuseFit(services, "The fitted constant or delay" + mode + " is not a number: no model is made of it.");
+    }
+    for (int32_t i = 0; i < result.N.Rows; ++i)
+        for (int32_t j = 0; j < result.N.Cols; ++j)
+            if (!std::isfinite(result.N.GetValue(i, j)) || !std::isfinite(result.N.GetImag(i, j)))
+                RefuseFit(services, "The modal transformation is not a number: no model is made of it.");
     model = std::move(result);
     if (show)
         ShowModalFits(plan, w, model, services);
@@ -302,6 +318,8 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
         const int32_t norA1 = def ? 30 : static_cast<int32_t>(std::nearbyint(section.FittingData[13]));
         CheckNorMax(norZc, "NorMax(Zc)", services);
         CheckNorMax(norA1, "NorMax(A1)", services);
+        CheckFitSweep(section, HighestPoleCount(std::min(norZc, 6), norZc), "NorMax(Zc)", services);
+        CheckFitSweep(section, HighestPoleCount(std::min(norA1, 6), norA1), "NorMax(A1)", services);
 
         ModalWork w;
         PerUnitLength(section, &imported, show, w, services);
@@ -432,6 +450,7 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
     try {
         if (section.LineCablePipe == 4)
             RefuseFit(services, "The Semlyen model needs computed parameters; it cannot be fitted to imported matrices.");
+        CheckFitSweep(section, kFirstCount, "", services);
         ModalWork w;
         PerUnitLength(section, nullptr, show, w, services);
         CheckCancel(services);
@@ -514,13 +533,16 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         hFits.SetSize(n, nf, true);
         ones.SetSize(1, nf, false);
         ones.Fill(1.0);
+        // The pole counts grow only as far as the sweep carries them.
+        int32_t maxCount = std::min<int64_t>(kMaxCount, nf - FitFrequenciesNeeded(0));
+        maxCount -= (maxCount - kFirstCount) % 2;
         for (int32_t k = 0; k < n; ++k) {
             const Matrix yc = Row(result.CharData, k), h0 = Row(result.HData, k);
             CurveResult hFit, ycFit;
-            CurveFit hCfg{kFirstCount, kMaxCount, kGoal, 100.0 * w.f.Get(nf - 1), 0, 0, 0};
+            CurveFit hCfg{kFirstCount, maxCount, kGoal, 100.0 * w.f.Get(nf - 1), 0, 0, 0};
             FitCurve(h0, ones, w, hCfg, hFit, services);
             const Matrix ycWeight = SemlyenYcWeights(yc);
-            CurveFit ycCfg{kFirstCount, kMaxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
+            CurveFit ycCfg{kFirstCount, maxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
             FitCurve(yc, ycWeight, w, ycCfg, ycFit, services);
 
             StoreMode(k, ycFit, hFit, tau[k], nf - 1, w, charFits, hFits, result.Modes[k]);

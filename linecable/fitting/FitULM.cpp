@@ -1,6 +1,8 @@
 #include "linecable/fitting/FitULM.h"
 
+#include "linecable/fitting/FitSize.h"
 #include "linecable/fitting/ModalDecomposition.h"
+#include "linecable/fitting/ModelGate.h"
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/MatrixFunctions.h"
@@ -436,6 +438,8 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
             RefuseFit(services, "YMin must be at least 1 and not above YMax + 1.");
         if (cfg.HMin < 1 || cfg.HMin - 2 >= cfg.HMax)
             RefuseFit(services, "HMin must be at least 1 and not above HMax + 1.");
+        CheckFitSweep(section, HighestPoleCount(cfg.YMin, cfg.YMax), "YMax", services);
+        CheckFitSweep(section, HighestPoleCount(cfg.HMin, cfg.HMax), "HMax", services);
         ULMWork w;
         PerUnitLength(section, imported, show, w, services);
         CheckCancel(services);
@@ -454,6 +458,15 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         CheckCancel(services);
 
         ULMSteadyState(model, w.fss);
+        CheckFiniteVector(model.YcPoles, "Yc pole list", services);
+        CheckStablePoles(model.YcPoles, "characteristic admittance Yc", services);
+        CheckStablePoles(model.HPoles, "propagation function H", services);
+        CheckFiniteMatrix(model.YcResidues, "Yc residue matrix", services);
+        CheckFiniteMatrix(model.HResidues, "H residue matrix", services);
+        CheckFiniteVector(model.YcD, "Yc constant term", services);
+        CheckFiniteVector(model.Tau, "delay list", services);
+        CheckFiniteMatrix(model.SteadyY, "steady-state admittance", services);
+        CheckFiniteMatrix(model.SteadyInv, "steady-state transfer admittance", services);
         report.Frequencies = w.f;
         report.FreqMatrix = w.fmtx;
         report.FreqSS = w.fss;
@@ -502,6 +515,10 @@ void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, 
     // A section without phases yields empty matrices: as good as none.
     if (z3.Count() == 0 || f.Count == 0 || z3.Count() < f.Count || y3.Count() < f.Count || ng < 1)
         RefuseFit(services, "Parameters not calculated.");
+    // The fitting frequencies, then those at FreqMatrix and FreqSS where given.
+    for (int32_t m = 0; m < std::min(z3.Count(), y3.Count()); ++m)
+        CheckSectionMatrices(z3.GetItem(m), y3.GetItem(m), m < f.Count ? f.Get(m) : m == f.Count ? fmtx : fss,
+                             services);
 }
 
 void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vector& f, double& fmtx, double& fss,

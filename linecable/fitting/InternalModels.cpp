@@ -4,6 +4,7 @@
 #include "linecable/fitting/FitULM.h"
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/ModalText.h"
+#include "linecable/fitting/ModelGate.h"
 #include "linecable/fitting/ModelText.h"
 #include "numerics/NumberText.h"
 
@@ -40,6 +41,14 @@ SectionMatrices GetMatrices(TSectionData& section, const TMatrixData* imported, 
 std::string Field(int width, double x) {
     return cardfield::CardReal(width, false, false, x);
 }
+
+// A card's number, refused by the gate when it is not finite.
+std::string Checked(int width, double x, const std::string& what, FitServices& services) {
+    CheckModelNumber(x, what, services);
+    return Field(width, x);
+}
+
+std::string PhaseText(int32_t i) { return std::to_string(i); }
 
 void CheckFrequency(double f0, FitServices& services) {
     if (!(f0 > 0.0) || !std::isfinite(f0))
@@ -93,6 +102,13 @@ bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitSe
         TMatrix zt, zm;
         zt.Multiply(tt, m.z);
         zm.Multiply(zt, t);
+        // The shunt admittance in the same modes: T⁻¹·Y·T⁻ᵀ.
+        TMatrix ti = t, tit, yt, ym;
+        ti.Invert();
+        tit = ti;
+        tit.Transpose(false);
+        yt.Multiply(ti, m.y);
+        ym.Multiply(yt, tit);
 
         const double lenKm = m.trLength / 1000.0;
         const double omega = 2.0 * std::numbers::pi * m.f0;
@@ -101,15 +117,21 @@ bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitSe
         made.ModalTravelTimes.SetSize(n, false);
         std::vector<double> velocity(static_cast<size_t>(n)), resistance(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
-            const TComplex gamma = CSqrt(lambda.GetComplex(i));
-            if (gamma.Im == 0.0 || !std::isfinite(gamma.Im))
-                RefuseFit(services, "Mode " + std::to_string(i + 1) +
-                                        " has no travelling part (Im γ = 0): its velocity and surge impedance "
-                                        "cannot be computed.");
+            // A mode travels losslessly on its own inductance and capacitance,
+            // its resistance lumped beside it. Surge impedance and velocity
+            // taken from Im γ instead would let the resistance raise the phase
+            // constant, and the model would carry more capacitance than the
+            // section: a quarter more on a cable's aerial modes, where R' is
+            // near ωL'.
             const TComplex zii = zm.GetComplex(i, i);
-            velocity[static_cast<size_t>(i)] = omega / gamma.Im;
+            const double l = zii.Im / omega, c = ym.GetImag(i, i) / omega;
+            if (!(l > 0.0) || !(c > 0.0) || !std::isfinite(l * c))
+                RefuseFit(services, "Mode " + std::to_string(i + 1) +
+                                        " has no travelling part (its inductance or capacitance is not above 0): "
+                                        "its velocity and surge impedance cannot be computed.");
+            velocity[static_cast<size_t>(i)] = 1.0 / std::sqrt(l * c);
             resistance[static_cast<size_t>(i)] = zii.Re;
-            made.ModalLosses.SetComplex(i, {zii.Re * lenKm, zii.Im / gamma.Im});
+            made.ModalLosses.SetComplex(i, {zii.Re * lenKm, std::sqrt(l / c)});
             made.ModalTravelTimes.SetValue(i, m.trLength / (velocity[static_cast<size_t>(i)] * 1000.0));
         }
 
@@ -121,12 +143,19 @@ bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitSe
                                "OUT" + IntToZeroPadded(k, 3) + std::string(12, ' ');
             if (k <= withValues) {
                 const size_t i = static_cast<size_t>(k - 1);
-                card += " " + Field(11, resistance[i] < 0.0 ? 0.0 : resistance[i]) + " " +
-                        Field(11, made.ModalLosses.GetImag(k - 1)) + " " + Field(11, velocity[i]) + " " +
-                        Field(11, -lenKm) + " 1  " + code + std::to_string(section.Output);
+                const std::string mode = " of mode " + PhaseText(k);
+                card += " " + Checked(11, resistance[i] < 0.0 ? 0.0 : resistance[i], "resistance" + mode, services) +
+                        " " + Checked(11, made.ModalLosses.GetImag(k - 1), "surge impedance" + mode, services) + " " +
+                        Checked(11, velocity[i], "velocity" + mode, services) + " " +
+                        Checked(11, -lenKm, "length", services) + " 1  " + code + std::to_string(section.Output);
             }
             lines.push_back(card);
         }
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j) {
+                CheckModelNumber(t.GetValue(i, j), "modal transformation", services);
+                CheckModelNumber(t.GetImag(i, j), "modal transformation", services);
+            }
         if (!m.balanced)
             AddMatrixLines(lines, t, section.RealMtrx);
         lines.push_back("$UNITS,-1,-1");
@@ -162,8 +191,10 @@ bool MakePiModel(TSectionData& section, const TMatrixData* imported, FitServices
                 std::string card = j == 1 ? IntToZeroPadded(i, 2) + "IN_" + IntToZeroPadded(i, 3) + "OUT" +
                                                 IntToZeroPadded(i, 3) + std::string(12, ' ')
                                           : std::string(26, ' ');
-                card += Field(16, z.Re * lenKm) + Field(16, z.Im * m.trLength / omega) +
-                        Field(16, y.Im * 1000.0 * m.trLength / omega);
+                const std::string at = " of row " + PhaseText(i) + ", column " + PhaseText(j);
+                card += Checked(16, z.Re * lenKm, "series resistance" + at, services) +
+                        Checked(16, z.Im * m.trLength / omega, "series inductance" + at, services) +
+                        Checked(16, y.Im * 1000.0 * m.trLength / omega, "shunt capacitance" + at, services);
                 lines.push_back(card);
             }
         for (int32_t i = 1; i <= n; ++i)
@@ -174,14 +205,18 @@ bool MakePiModel(TSectionData& section, const TMatrixData* imported, FitServices
                     for (int32_t q = 0; q < n; ++q)
                         s += m.y.GetValue(i - 1, q);
                     if (std::abs(s) > 1e-12) {
-                        const std::string r = Field(16, 2.0 / (std::abs(s) * lenKm));
+                        const std::string r =
+                            Checked(16, 2.0 / (std::abs(s) * lenKm), "shunt resistance of phase " + PhaseText(i), services);
                         lines.push_back("  IN_" + in + std::string(18, ' ') + r);
                         lines.push_back("  OUT" + out + std::string(18, ' ') + r);
                     }
                 } else {
                     const double g = m.y.GetValue(i - 1, k - 1);
                     if (std::abs(g) > 1e-12) {
-                        const std::string r = Field(16, -2.0 / (g * lenKm));
+                        const std::string r = Checked(16, -2.0 / (g * lenKm),
+                                                      "shunt resistance of phases " + PhaseText(i) + " and " +
+                                                          PhaseText(k),
+                                                      services);
                         const std::string other = IntToZeroPadded(k, 3);
                         lines.push_back("  IN_" + in + "IN_" + other + std::string(12, ' ') + r);
                         lines.push_back("  OUT" + out + "OUT" + other + std::string(12, ' ') + r);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace rz {
 namespace {
@@ -485,6 +486,19 @@ bool VectorFit(const Matrix& f, const Matrix& weight, const Matrix& factors, Mat
     if (weight.Rows != 1 && weight.Rows != f.Rows) {
         services.ErrorMessage(
             "Error in vectfit3.m!!! ==> First dimension of weight is neither 1 nor matches first dimension of f.");
+        return false;
+    }
+
+    // Each sample gives two real equations; the relocation reads the block of
+    // σ's residues below the poles' and asymptotes' rows, and the residue
+    // identification solves for every pole and asymptote.
+    const int64_t equations = 2 * static_cast<int64_t>(s.Count);
+    const int64_t offs = options.Asymp;
+    const int64_t unknowns = options.SkipPole != 1 && poles.Count > 0 ? 2 * static_cast<int64_t>(poles.Count) + offs + 1
+                                                                     : static_cast<int64_t>(poles.Count) + offs;
+    if (equations < unknowns) {
+        services.ErrorMessage("Vector fitting of " + std::to_string(poles.Count) + " poles needs more than " +
+                              std::to_string(s.Count) + " frequencies.");
         return false;
     }
 

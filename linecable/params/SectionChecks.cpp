@@ -292,6 +292,10 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
     if (isPipe && wall) {
         if (pipe.rho == 0.0)
             return Fault(TPlace::Pipe, 0, 0, F::pfRho, pipe.rho, SectionName(s) + ", pipe: the resistivity is 0.");
+        // A negative one turns the wall's losses into a source.
+        if (pipe.rho < 0.0)
+            return Fault(TPlace::Pipe, 0, 0, F::pfRho, pipe.rho,
+                         SectionName(s) + ", pipe: the resistivity " + Num(pipe.rho) + " ohm*m is negative.");
         if (pipe.mu == 0.0)
             return Fault(TPlace::Pipe, 0, 0, F::pfMu, pipe.mu,
                          SectionName(s) + ", pipe: the relative permeability is 0.");

@@ -6,8 +6,10 @@ python3-numpy under /usr/bin/python3).
 
 FIELDS is `lcc-model CASE KIND --fields`, TEXT `lcc-model CASE KIND`. The
 cards are read by their columns. Bergeron: with the program's T, numpy forms
-Λ = diag(T⁻¹·Y·Z·T) (and checks T's columns are eigenvectors of Y·Z), γ = √Λ,
-Zm = Tᵀ·Z·T, R' = Re Zm (0 when negative), Zc = Im Zm/Im γ, v = ω/Im γ and
+Λ = diag(T⁻¹·Y·Z·T) (and checks T's columns are eigenvectors of Y·Z),
+Zm = Tᵀ·Z·T and Ym = T⁻¹·Y·T⁻ᵀ (both diagonal, and back in phases the
+section's Z and Y), the mode's own L = Im Zm/ω and C = Im Ym/ω of a lossless
+travelling wave, R' = Re Zm (0 when negative), Zc = √(L/C), v = 1/√(LC) and
 τ = ℓ/v, against the cards (within the digits the fields show) and the
 component's fields (1e-10). PI: R = Re Z·ℓ, L = Im Z·ℓ/ω (mH), C = Im Y·ℓ/ω
 (µF) per lower-triangle card, and the shunt resistors. Prints "ok" or the
@@ -65,10 +67,21 @@ def bergeron(d, lines, c):
     residual = np.max(np.abs(A @ T - T * lam)) / np.max(np.abs(A))
     if residual > 1e-8:
         c.fails.append("T's columns are not eigenvectors of Y·Z (%g)" % residual)
-    gamma = np.sqrt(lam)
     Zm = T.T @ Z @ T
-    zc = Zm.diagonal().imag / gamma.imag
-    v = w / gamma.imag
+    Ti = np.linalg.inv(T)
+    Ym = Ti @ Y @ Ti.T
+    for name, mm, back, want in (("Z", Zm, Ti.T @ np.diag(Zm.diagonal()) @ Ti, Z),
+                                 ("Y", Ym, T @ np.diag(Ym.diagonal()) @ T.T, Y)):
+        off = np.max(np.abs(mm - np.diag(mm.diagonal()))) / np.max(np.abs(mm))
+        if off > 1e-4:
+            c.fails.append("modal %s is not diagonal (%g)" % (name, off))
+        miss = np.max(np.abs(back - want)) / np.max(np.abs(want))
+        if miss > 1e-4:
+            c.fails.append("modal %s back in phases misses the section's by %g" % (name, miss))
+    L = Zm.diagonal().imag / w
+    C = Ym.diagonal().imag / w
+    zc = np.sqrt(L / C)
+    v = 1 / np.sqrt(L * C)
     tau = length_km / v
     for i in range(n):
         c.close("ModalLosses %d re" % i, d["ModalLosses"][i].real, Zm[i, i].real * length_km)

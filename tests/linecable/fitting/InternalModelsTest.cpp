@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace internal_models_test {
 
 namespace {
@@ -52,7 +56,9 @@ TEST(InternalModels, AgainstNumpy) {
     testsupport::TempDir dir;
     const std::string tool = (testsupport::binaryDir() / "tools/lcc-model/lcc-model").string();
     for (const char* kind : {"bergeron", "pi"})
-        for (const char* name : {"bergeron_line3", "bergeron_line3_transposed", "bergeron_line12", "pi_line3_short"}) {
+        for (const char* name : {"bergeron_line3", "bergeron_line3_transposed", "bergeron_line12", "pi_line3_short",
+                                 "bergeron_cable3_trefoil", "bergeron_cable6_screens", "bergeron_pipe3",
+                                 "bergeron_line3_groundwires"}) {
             SCOPED_TRACE(std::string(kind) + " " + name);
             std::string fields, text, out;
             ASSERT_EQ(testsupport::runCommand({tool, CasePath(name).string(), kind, "--fields"}, &fields, false), 0);
@@ -129,6 +135,71 @@ TEST(InternalModels, BergeronCards) {
     EXPECT_GT(negative, 0);
 }
 
+// Every mode travels on its own L = Zc/v and C = 1/(Zc·v); taken back to
+// phases through the model's transformation they are the section's L and C,
+// whatever the losses. The cable's cores are coaxial with grounded screens:
+// C is 2π·ε0·εr/ln(b/a) on the diagonal and nothing between phases.
+TEST(InternalModels, BergeronModesCarryTheSectionsLAndC) {
+    // Sections whose modes decouple by a nearly real transformation: the
+    // modes' own L and C back in phases are the section's within 1 %. (A
+    // strongly lossy coupling makes T complex; the complex modal Z and Y
+    // still give the section's back, which line_model_ref.py checks for
+    // every case.)
+    const char* names[] = {"bergeron_cable3_trefoil", "bergeron_line3_groundwires", "bergeron_line3",
+                           "bergeron_line3_transposed"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TSectionData s = LoadCase(name);
+        RecordingFitServices services;
+        TBergeronModel bergeron;
+        TPiModel pi;
+        std::string failure;
+        ASSERT_TRUE(MakeBergeronModel(s, nullptr, services, bergeron, failure)) << failure;
+        ASSERT_TRUE(MakePiModel(s, nullptr, services, pi, failure)) << failure;
+        const int32_t n = bergeron.ModalTransform.Rows;
+        const double w = 2.0 * std::numbers::pi * bergeron.Frequency, lenKm = bergeron.LengthM / 1000.0;
+        TMatrix t = bergeron.ModalTransform, tt = t, lm(n, true), cm(n, true);
+        t.MakeComplex();
+        tt.MakeComplex();
+        tt.Transpose(false);
+        for (int32_t k = 0; k < n; ++k) {
+            const double zc = bergeron.ModalLosses.GetImag(k);
+            const double v = lenKm / bergeron.ModalTravelTimes.GetValue(k);
+            lm.SetComplex(k, k, {zc / v, 0.0});
+            cm.SetComplex(k, k, {1.0 / (zc * v), 0.0});
+        }
+        // C = T·Cm·Tᵀ and L = T⁻ᵀ·Lm·T⁻¹.
+        TMatrix ti = t;
+        ti.Invert();
+        TMatrix tit = ti;
+        tit.Transpose(false);
+        TMatrix a, c, b, l;
+        a.Multiply(t, cm);
+        c.Multiply(a, tt);
+        b.Multiply(tit, lm);
+        l.Multiply(b, ti);
+        double cMax = 0.0, lMax = 0.0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j) {
+                cMax = std::max(cMax, std::fabs(pi.PiShunt.GetImag(i, j)) / w);
+                lMax = std::max(lMax, std::fabs(pi.PiSeries.GetImag(i, j)) / w);
+            }
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j) {
+                EXPECT_NEAR(c.GetValue(i, j), pi.PiShunt.GetImag(i, j) / w, 1e-2 * cMax) << i << " " << j;
+                EXPECT_NEAR(c.GetImag(i, j), 0.0, 1e-2 * cMax) << i << " " << j;
+                EXPECT_NEAR(l.GetValue(i, j), pi.PiSeries.GetImag(i, j) / w, 1e-2 * lMax) << i << " " << j;
+                EXPECT_NEAR(l.GetImag(i, j), 0.0, 1e-2 * lMax) << i << " " << j;
+            }
+        if (std::string(name) == "bergeron_cable3_trefoil") {
+            const double coax = 2.0 * std::numbers::pi * 8.8541878128e-12 * 2.5 / std::log(16.5 / 9.2) * 1000.0;
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t j = 0; j < n; ++j)
+                    EXPECT_NEAR(c.GetValue(i, j), i == j ? coax : 0.0, 1e-4 * coax) << i << " " << j;
+        }
+    }
+}
+
 TEST(InternalModels, PiCards) {
     // Lossless overhead line of 1.5 km: the comment, six cards, no shunt cards.
     TSectionData s = LoadCase("pi_line3_short");
@@ -175,7 +246,8 @@ TEST(InternalModels, RefusedBeforeAnyText) {
         {"Bergeron of 62 phases", Diagonal(62, {0.05, 0.4}, {0, 3e-6}, 50, 0), true,
          "Phase 62 cannot be named on the cards of a Bergeron model (at most 61 phases)."},
         {"no travelling part", Diagonal(1, {0.05, 0}, {1e-6, 0}, 50, 0), true,
-         "Mode 1 has no travelling part (Im γ = 0): its velocity and surge impedance cannot be computed."},
+         "Mode 1 has no travelling part (its inductance or capacitance is not above 0): its velocity and surge "
+         "impedance cannot be computed."},
         {"Bergeron at 0 Hz", Diagonal(1, {0.05, 0.4}, {0, 3e-6}, 0, 0), true,
          "The calculation frequency is 0 Hz: the model needs a frequency above 0 Hz."},
         {"PI at 0 Hz", Diagonal(1, {0.05, 0.4}, {0, 3e-6}, 0, 1), false,

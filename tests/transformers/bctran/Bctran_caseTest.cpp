@@ -400,6 +400,28 @@ const Refusal kRefusals[] = {
          d.Short0[2].MVA = 0;
      },
      "sgShortZero", 2, 3, "Short circuit, zero sequence, Sec-Tert: Pow. (MVA) 0"},
+    // Three pair impedances whose square roots form no triangle: a leakage
+    // of negative energy, by sequence.
+    {"leakage of negative energy, positive sequence",
+     [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.Short1[0] = {10, 100, 0};
+         d.Short1[1] = {5, 100, 0};
+         d.Short1[2] = {30, 100, 0};
+     },
+     "sgShortPos", 1, 3,
+     "Short circuit, positive sequence: Imp. (%) Prim-Sec 10 (on 100 MVA), Prim-Tert 5 (on 100 MVA) and "
+     "Sec-Tert 30 (on 100 MVA) give the windings a leakage of negative energy"},
+    {"leakage of negative energy, zero sequence",
+     [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.Short0[0] = {11, 100, 0};
+         d.Short0[1] = {30, 30, 0};
+         d.Short0[2] = {5, 30, 0};
+     },
+     "sgShortZero", 1, 2,
+     "Short circuit, zero sequence: Imp. (%) Prim-Sec 11 (on 100 MVA), Prim-Tert 30 (on 30 MVA) and Sec-Tert "
+     "5 (on 30 MVA) give the windings a leakage of negative energy"},
     {"zero voltage", [](TBctranData& d) { d.Windings[1].kV = 0; }, "eUrL", 0, 0,
      "Secondary L-L voltage [kV] 0: a winding's rated voltage must lie above 0."},
     {"zero power", [](TBctranData& d) { d.Windings[0].MVA = 0; }, "ePowH", 0, 0,

@@ -1,0 +1,171 @@
+#include "linecable/fitting/ModelGate.h"
+
+#include "numerics/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rz {
+namespace {
+
+// Rounding leaves a positive semi-definite matrix's zero eigenvalues a few
+// ulps either side, relative to its largest.
+constexpr double kEigenSlack = 1e-9;
+// The earth return's closed forms lose their footing when the earth's skin
+// depth nears the conductors' (an earth of 1e-6 ohm·m at a kilohertz gives
+// a resistance eigenvalue of −3 % of the impedance): a loss eigenvalue that
+// far below 0, relative to the whole of Z or Y, is their error; beyond it the
+// data make energy.
+constexpr double kLossSlack = 5e-2;
+constexpr double kSymmetrySlack = 1e-6;
+
+std::string Num(double x) { return numtext::General15(x); }
+
+struct Part {
+    const char* name;
+    const char* unit;
+    const char* fields;
+    bool series;
+    bool real;
+};
+
+// The four parts of Z and Y and the data that make each.
+const Part kParts[] = {
+    {"series resistance", "ohm/km", "the conductors' resistances or resistivities, the pipe's resistivity or the "
+                                    "earth resistivity",
+     true, true},
+    {"series reactance", "ohm/km", "the conductors' heights, positions, radii or permeabilities, or the pipe's", true,
+     false},
+    {"shunt susceptance", "S/km", "the insulation permittivities, the semiconducting layers, the pipe's filling or "
+                                  "the cables' positions inside it",
+     false, false},
+    {"shunt conductance", "S/km", "the conductances G or the pipe's conductance", false, true},
+};
+
+} // namespace
+
+TSymmetricSpread SymmetricSpread(const std::vector<double>& in, int n) {
+    // Cyclic Jacobi rotations on the symmetric part.
+    std::vector<double> a(static_cast<size_t>(n) * n);
+    auto at = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            at(i, j) = 0.5 * (in[static_cast<size_t>(i) * n + j] + in[static_cast<size_t>(j) * n + i]);
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0.0, diag = 0.0;
+        for (int i = 0; i < n; ++i) {
+            diag += at(i, i) * at(i, i);
+            for (int j = i + 1; j < n; ++j)
+                off += at(i, j) * at(i, j);
+        }
+        if (off <= 1e-30 * diag || off == 0.0)
+            break;
+        for (int p = 0; p < n; ++p)
+            for (int q = p + 1; q < n; ++q) {
+                if (at(p, q) == 0.0)
+                    continue;
+                const double theta = (at(q, q) - at(p, p)) / (2.0 * at(p, q));
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double akp = at(k, p), akq = at(k, q);
+                    at(k, p) = c * akp - s * akq;
+                    at(k, q) = s * akp + c * akq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double apk = at(p, k), aqk = at(q, k);
+                    at(p, k) = c * apk - s * aqk;
+                    at(q, k) = s * apk + c * aqk;
+                }
+            }
+    }
+    TSymmetricSpread r;
+    r.Smallest = n > 0 ? at(0, 0) : 0.0;
+    for (int i = 0; i < n; ++i) {
+        r.Smallest = std::min(r.Smallest, at(i, i));
+        r.Largest = std::max(r.Largest, std::fabs(at(i, i)));
+    }
+    return r;
+}
+
+void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServices& services) {
+    const int n = z.Rows;
+    const std::string at = " at " + Num(f) + " Hz";
+    if (y.Rows != n || y.Cols != n || z.Cols != n)
+        RefuseFit(services, "The section's series impedance and shunt admittance matrices differ in size.");
+    TSymmetricSpread spreads[4];
+    for (int p = 0; p < 4; ++p) {
+        const Part& part = kParts[p];
+        const TMatrix& m = part.series ? z : y;
+        std::vector<double> a(static_cast<size_t>(n) * n);
+        double largest = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double v = part.real ? m.GetValue(i, j) : m.GetImag(i, j);
+                if (!std::isfinite(v))
+                    RefuseFit(services, std::string("The section's ") + part.name + at + " is not a number (row " +
+                                            std::to_string(i + 1) + ", column " + std::to_string(j + 1) +
+                                            "): no line is made of it. Check " + part.fields + ".");
+                a[static_cast<size_t>(i) * n + j] = v;
+                largest = std::max(largest, std::fabs(v));
+            }
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (std::fabs(a[static_cast<size_t>(i) * n + j] - a[static_cast<size_t>(j) * n + i]) >
+                    kSymmetrySlack * largest)
+                    RefuseFit(services, std::string("The section's ") + part.name + at +
+                                            " is not symmetric (row " + std::to_string(i + 1) + ", column " +
+                                            std::to_string(j + 1) + "): the line would not be reciprocal.");
+        spreads[p] = SymmetricSpread(a, n);
+        spreads[p].Largest = std::max(spreads[p].Largest, largest);
+    }
+    for (int p = 0; p < 4; ++p) {
+        const Part& part = kParts[p];
+        // Resistance against the whole of Z, conductance against Y.
+        const int other = p ^ 1;
+        const double slack = part.real ? kLossSlack * std::max(spreads[p].Largest, spreads[other].Largest)
+                                       : kEigenSlack * spreads[p].Largest;
+        if (spreads[p].Smallest < -slack)
+            RefuseFit(services, std::string("The section's ") + part.name + at + " has a negative eigenvalue (" +
+                                    Num(spreads[p].Smallest) + " " + part.unit +
+                                    "): the line would make energy instead of storing or dissipating it. Check " +
+                                    part.fields + ".");
+    }
+}
+
+void CheckModelNumber(double x, const std::string& what, FitServices& services) {
+    if (!std::isfinite(x))
+        RefuseFit(services, "The model's " + what + " is " + Num(x) +
+                                ": it cannot be written. Check the section's length and data.");
+}
+
+void CheckStablePoles(const Vector& poles, const std::string& what, FitServices& services) {
+    for (int32_t i = 0; i < poles.Count; ++i) {
+        const TComplex p = poles.GetC(i);
+        if (!std::isfinite(p.Re) || !std::isfinite(p.Im) || !(p.Re < 0.0))
+            RefuseFit(services, "The fitted " + what + " has the pole " + Num(p.Re) + (p.Im < 0 ? " - j" : " + j") +
+                                    Num(std::fabs(p.Im)) +
+                                    " rad/s outside the left half plane: the model would not be stable.");
+    }
+}
+
+void CheckFiniteMatrix(const Matrix& m, const std::string& what, FitServices& services) {
+    for (int32_t i = 0; i < m.Rows; ++i)
+        for (int32_t j = 0; j < m.Cols; ++j) {
+            const TComplex v = m.GetC(i, j);
+            if (!std::isfinite(v.Re) || !std::isfinite(v.Im))
+                RefuseFit(services, "The fitted " + what + " is not a number (row " + std::to_string(i + 1) +
+                                        ", column " + std::to_string(j + 1) + "): no model is made of it.");
+        }
+}
+
+void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& services) {
+    for (int32_t i = 0; i < v.Count; ++i) {
+        const TComplex x = v.GetC(i);
+        if (!std::isfinite(x.Re) || !std::isfinite(x.Im))
+            RefuseFit(services, "The fitted " + what + " is not a number (entry " + std::to_string(i + 1) +
+                                    "): no model is made of it.");
+    }
+}
+
+} // namespace rz

@@ -1,0 +1,43 @@
+#pragma once
+// The gate every line/cable model made inside the program passes before it
+// is written or used. A physical section dissipates and stores energy, it
+// never makes any: its per-unit-length matrices are finite and symmetric,
+// their resistance, inductance, capacitance and conductance parts positive
+// semi-definite; a model made of them is finite and, where fitted, stable.
+// What fails is refused with the quantity, the frequency and the section
+// data that give it; nothing is written.
+#include "linecable/fitting/FitServices.h"
+#include "numerics/MatrixObjects.h"
+#include "numerics/VectorMatrix.h"
+
+#include <string>
+#include <vector>
+
+namespace rz {
+
+// The smallest eigenvalue of the symmetric part of a real n×n matrix given
+// row by row, and the largest modulus of its eigenvalues.
+struct TSymmetricSpread {
+    double Smallest = 0.0;
+    double Largest = 0.0;
+};
+TSymmetricSpread SymmetricSpread(const std::vector<double>& a, int n);
+
+// Series impedance Z (Ω/km) and shunt admittance Y (S/km) at f Hz: finite,
+// symmetric, and R = Re Z, X = Im Z, B = Im Y, G = Re Y positive
+// semi-definite. Refuses through the services.
+void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServices& services);
+
+// A number a made model writes or keeps: refused, naming `what`, when it is
+// not finite.
+void CheckModelNumber(double x, const std::string& what, FitServices& services);
+
+// Fitted poles (rad/s, complex form): every one finite and in the left half
+// plane; `what` names the fitted function.
+void CheckStablePoles(const Vector& poles, const std::string& what, FitServices& services);
+
+// Every element of a fitted model's matrix or vector finite.
+void CheckFiniteMatrix(const Matrix& m, const std::string& what, FitServices& services);
+void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& services);
+
+} // namespace rz
