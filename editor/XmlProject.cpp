@@ -6,6 +6,8 @@
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "model/Components.h"
+#include "model/Traversal.h"
+#include "model/components/Source.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 
@@ -410,6 +412,15 @@ bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& 
         return false;
     }
     LastXmlLoad = fresh.LastXmlLoad;
+    // The form keeps the fitted parameters of a surge the program fits, but
+    // they may not be those of its times: fitted again, as the dialog's OK
+    // fits them.
+    {
+        TCompScan scan(fresh.RootList);
+        while (TRorazodComp* c = scan.Next())
+            if (auto* source = dynamic_cast<TRorazodSource*>(c))
+                source->PrepareRun(QString(), 1, true, false);
+    }
     if (newCir) {
         adopt(fresh);
     } else {

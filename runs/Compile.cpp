@@ -6,6 +6,7 @@
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
+#include "model/Traversal.h"
 
 #include <algorithm>
 #include <exception>
@@ -28,6 +29,8 @@ constexpr int kBus3 = 54;
 
 // Automatic names run from X0001 to Z9999; internal names to 9999.
 constexpr int kAutomaticNameLimit = 30000;
+// The second series, of the built-in solver's runs alone.
+constexpr int kSolverNameCount = 36 * 36 * 36 * 36;
 constexpr int kInternalNameLimit = 10000;
 
 bool isTransposition(int kind)
@@ -197,14 +200,52 @@ bool TCompiler::CompileCircuit(TRorazodObjectList& list, int& nodeNumOffs, bool 
     }
 }
 
-bool CompileDocument(CircuitDocument& doc)
+namespace {
+
+// A node of several phases takes a phase letter as the sixth character of
+// its deck names: a name of six leaves every phase the same node, in the
+// deck and in the built-in solver alike, so no run goes with it. Empty when
+// every such node has room.
+QString phaseLetterProblem(const TRorazodObjectList& root)
+{
+    TCompScan scan(root);
+    while (TRorazodComp* c = scan.Next()) {
+        if (c->IsHidden() || c->AsGroup())
+            continue;
+        for (int n = 1; n <= c->NodeCount(); ++n) {
+            const TNode* node = c->GetNode(n);
+            if (!node || node->ShortCir || node->PhaseIndex == 0 || c->GetNodeNumPhases(n) < 2)
+                continue;
+            const QString first = c->GetNodeName(n, 1, false);
+            if (first.isEmpty() || first != c->GetNodeName(n, 2, false))
+                continue;
+            return QStringLiteral("component ") + c->SupportName + QStringLiteral(" at node ") +
+                   c->GetNodeName(1, 1, false).trimmed() + QStringLiteral(": node ") + QString::number(n) +
+                   QStringLiteral(" (") + node->Name.get().trimmed() + QStringLiteral(") of ") +
+                   QString::number(c->GetNodeNumPhases(n)) + QStringLiteral(" phases is named \"") + first +
+                   QStringLiteral("\", which leaves no room for the phase letter: every phase would be the same "
+                                  "node. Give it a name of at most 5 characters.");
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool CompileDocument(CircuitDocument& doc, bool beyondDeckNames)
 {
     TCompiler compiler(doc);
+    compiler.BeyondDeckNames = beyondDeckNames;
     int counter = 0;
-    if (compiler.CompileCircuit(doc.RootList, counter, true, counter))
-        return true;
-    ShowError(doc.Ui(), QStringLiteral("Unable to compile circuit"));
-    return false;
+    if (!compiler.CompileCircuit(doc.RootList, counter, true, counter)) {
+        ShowError(doc.Ui(), QStringLiteral("Unable to compile circuit"));
+        return false;
+    }
+    if (const QString why = phaseLetterProblem(doc.RootList); !why.isEmpty()) {
+        ShowError(doc.Ui(), why);
+        return false;
+    }
+    return true;
 }
 
 const QSet<QString>& TCompiler::userNames()
@@ -666,13 +707,26 @@ bool TCompiler::giveAutomaticNames(int& nodeNumOffs)
         QString shortName, longName;
         for (;;) {
             ++nodeNumOffs;
-            if (nodeNumOffs >= kAutomaticNameLimit) {
+            if (nodeNumOffs >= kAutomaticNameLimit + kSolverNameCount ||
+                (nodeNumOffs >= kAutomaticNameLimit && !BeyondDeckNames)) {
                 ShowError2(owner_.Ui(), QStringLiteral("Too many nodes for automatic node names."),
-                           QStringLiteral("Automatic node names end at Z9999."));
+                           BeyondDeckNames ? QStringLiteral("Automatic node names end at ZZZZ.")
+                                           : QStringLiteral("Automatic node names end at Z9999 (the built-in "
+                                                            "solver runs the circuit: its names go on past it)."));
                 return false;
             }
-            shortName = QChar(88 + nodeNumOffs / 10000) + IntToZeroPadded(nodeNumOffs % 10000, 4);
-            longName = QLatin1Char('X') + shortName;
+            if (nodeNumOffs < kAutomaticNameLimit) {
+                shortName = QChar(88 + nodeNumOffs / 10000) + IntToZeroPadded(nodeNumOffs % 10000, 4);
+                longName = QLatin1Char('X') + shortName;
+            } else {
+                // "#" and four places of 0-9 and A-Z: a first character no
+                // deck name takes.
+                int k = nodeNumOffs - kAutomaticNameLimit;
+                shortName = QStringLiteral("#0000");
+                for (int place = 4; place >= 1; --place, k /= 36)
+                    shortName[place] = QChar(k % 36 < 10 ? '0' + k % 36 : 'A' + k % 36 - 10);
+                longName = QLatin1Char('#') + shortName;
+            }
             bool taken = false;
             for (size_t u = first; u < last && !taken; ++u)
                 taken = nameTaken(multiPhase(unnamed[u].second) ? shortName : longName);

@@ -26,6 +26,11 @@ class TCompiler {
 public:
     explicit TCompiler(CircuitDocument& owner) : owner_(owner) {}
 
+    // Automatic names past the deck's last, Z9999, for a circuit the
+    // built-in solver alone runs: a second series of names no deck
+    // writes.
+    bool BeyondDeckNames = false;
+
     // Compiles `list` and, with `recurse`, the member list of every group
     // below it. nodeNumOffs counts automatic names and internalCount
     // internal names (the window passes one variable for both). False when
@@ -88,6 +93,8 @@ private:
 // circuit" through the document's messages, when the compile refuses: a
 // name question answered Abort, a name conflict that cannot be settled,
 // names run out, a failure on the way.
-bool CompileDocument(CircuitDocument& doc);
+// With `beyondDeckNames` (the built-in solver's runs) the automatic names
+// go on past the deck's last.
+bool CompileDocument(CircuitDocument& doc, bool beyondDeckNames = false);
 
 } // namespace rz

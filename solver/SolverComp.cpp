@@ -176,7 +176,7 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
         NumPhases = 2;
         break;
     case cnLINERL_3: case cnLINERL3S: case cnLINEPI_3: case cnLINEPI3S: case cnPI_CAB3S: case cnLINEZT_3:
-    case cnLINEZU_3:
+    case cnLINEZU_3: case cnLINERL3F: case cnLINERL012:
         NumPhases = 3;
         break;
     case cnLINERL_4: case cnLINEPI_4:

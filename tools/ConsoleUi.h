@@ -31,6 +31,8 @@ public:
                                              {mbNo, ModalResult::No}}) {
             if (buttons & button) {
                 Asked = true;
+                if (const char* how = CompileQuestionSetting(msg))
+                    std::cerr << how << "\n";
                 return result;
             }
         }
@@ -38,6 +40,21 @@ public:
             Asked = true;
         return buttons & mbClose ? ModalResult::Close : ModalResult::OK;
     }
+    // The setting that lets a compile go on past a question about node
+    // names, which nobody answers here; null for other messages.
+    static const char* CompileQuestionSetting(const QString& msg)
+    {
+        if (msg.startsWith(QLatin1String("Same name on different nodes")))
+            return "Answered Abort. To accept names shared by different nodes, tick \"Skip 'Same node name' "
+                   "test\" for the project (CompileSkip2 of its header; an XML project without it takes "
+                   "CompileSkip2=On under [Zod Settings] in the settings file)";
+        if (msg.startsWith(QLatin1String("Duplicate node name")))
+            return "Answered Abort. To accept the name chosen, tick \"Duplicate node name...\" for the project "
+                   "(CompileSkip1 of its header; an XML project without it takes CompileSkip1=On under [Zod "
+                   "Settings] in the settings file)";
+        return nullptr;
+    }
+
     int chooseFromList(const QString& caption, const QString&, const QStringList&, ModalResult& r) override
     {
         std::cerr << caption.toLocal8Bit().constData() << "\n";

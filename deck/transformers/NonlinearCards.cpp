@@ -94,17 +94,19 @@ private:
             line(QStringLiteral("KIZILCAY F-DEPENDENT    ") + QString::number(count).rightJustified(8) + D(1, 25) +
                  blanks(7) + (z(2) ? u'Z' : u'S'));
         } else if (movFamily()) {
-            // The card's last field holds a whole number of at most five
-            // columns: a current multiplier it cannot hold would reach the
-            // engine rounded, another arrester than the drawn one.
-            const double im = v(4);
-            if (!(std::nearbyint(im) == im) || im < -9999 || im > 99999)
-                fail(QStringLiteral("I_mult (data 4) is %1: the arrester card holds a whole number of five columns "
-                                    "there.")
+            // The card's last field is the engine's current multiplier, a
+            // whole number of at most five columns: the columns in parallel
+            // times I_mult, each 1 when not above 0, as the built-in solver
+            // reads them. One it cannot hold would reach the engine
+            // rounded, another arrester than the drawn one.
+            const double im = (v(3) > 0 ? v(3) : 1.0) * (v(4) > 0 ? v(4) : 1.0);
+            if (!(std::nearbyint(im) == im) || im > 99999)
+                fail(QStringLiteral("Columns (data 3) times I_mult (data 4) is %1: the arrester card holds the "
+                                    "current multiplier as a whole number of five columns.")
                          .arg(im));
             line("92" + pair() + blanks(24) + " 5555." + o35);
             line(V(25, v(1) * v(5), QStringLiteral("V_ref times V_mult")) + Db(2, 25) + Db(3, 25) +
-                 QString::number(TComponentFields::Round(v(4))).rightJustified(5));
+                 QString::number(TComponentFields::Round(im)).rightJustified(5));
         } else if (is("DIODEN")) {
             diode();
             return;

@@ -33,11 +33,12 @@ QString SubstitutePhaseLetter(const QString& name, const QString& letters);
 // position (negative: the second half of a zigzag winding at -position),
 // connection (0 Y, 1 D, 2 auto, 3 zigzag), phase shift in degrees and the
 // node table of the windings' start and end nodes. An internal node raises
-// trafoNo and is named from it. Throws EDeckError for a pair the table
-// cannot give.
+// trafoNo and is named from it. `zigzagEnd`: the end of a zigzag winding
+// named as a Y winding's (connection 0), by the Y table of the zigzag's
+// shift as it stood. Throws EDeckError for a pair the table cannot give.
 QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std::span<const int> nodeTable,
                         int shift, int connection, int position, const QString& firstLetters,
-                        const QString& secondLetters);
+                        const QString& secondLetters, bool zigzagEnd = false);
 
 // A component's text without its trailing blanks and line breaks.
 QByteArray TrimmedRight(const QByteArray& text);

@@ -31,15 +31,25 @@ const QString kDashes = QStringLiteral("C ") + QString(70, u'-');
 // positions 1..4.
 constexpr std::array<int, 8> kXfmrTable{1, 3, 2, 4, 5, 6, 9, 10};
 
+// A Y winding reaches its shift by the phase its ends take and, for the
+// odd multiples of 60 degrees, by lying reversed between its nodes; shifts
+// pair as 0 and 30, 60 and 90 ... 300 and 330.
+bool yReversed(int shift)
+{
+    return shift == 60 || shift == 90 || shift == 180 || shift == 210 || shift == 300 || shift == 330;
+}
+
 // (d1, d2) of a Y and of a D winding by phase shift.
 std::pair<int, int> yOffsets(int shift)
 {
     switch (shift) {
+    case 60:
     case 90: return {0, 1};
     case 120:
     case 150: return {2, 0};
     case 240:
     case 270: return {1, 0};
+    case 300:
     case 330: return {0, 2};
     default: return {0, 0};
     }
@@ -353,10 +363,10 @@ private:
             br_.WriteLine(QStringLiteral("$UNITS, -1, -1"));
     }
 
-    QString pair(int phase, int k, int connection, int position, const QString& first)
+    QString pair(int phase, int k, int connection, int position, const QString& first, bool zigzagEnd = false)
     {
         return WindingNodePair(c_, phase, trafoNo_, kXfmrTable, int(std::lround(x_.PhaseShift[size_t(k - 1)])),
-                               connection, position, first, QStringLiteral("ABC"));
+                               connection, position, first, QStringLiteral("ABC"), zigzagEnd);
     }
 
     // One slot of a phase in [A]: a winding position, the second half of a
@@ -438,9 +448,10 @@ private:
             const auto& row = x_.C[size_t(i - 1)];
             auto rv = [&](int j) { return F(16, j == i ? 1e8 : 0.0); };
             int connection = x_.Coupl[size_t(k - 1)];
-            if (atEnd && connection == 3)
+            const bool zigzagEnd = atEnd && connection == 3;
+            if (zigzagEnd)
                 connection = 0;
-            const QString nodes = pair(P, k, connection, k, abc);
+            const QString nodes = pair(P, k, connection, k, abc, zigzagEnd);
             QString name = nodes.left(6);
             double c1 = row[0];
             if (atEnd) {
@@ -490,7 +501,7 @@ QString SubstitutePhaseLetter(const QString& name, const QString& letters)
 
 QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std::span<const int> nodeTable,
                         int shift, int connection, int position, const QString& firstLetters,
-                        const QString& secondLetters)
+                        const QString& secondLetters, bool zigzagEnd)
 {
     const bool secondHalf = position < 0;
     if (secondHalf)
@@ -506,11 +517,28 @@ QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std
     int u = ns, v = ne, d1 = 0, d2 = 0;
     bool internal = false;
     switch (connection) {
-    case 0:
-        if (shift == 90 || shift == 210 || shift == 330)
+    case 0: {
+        if (zigzagEnd) {
+            // The end of a zigzag winding named as a Y winding's: the Y
+            // table as it stood, whatever the zigzag's shift.
+            if (shift == 90 || shift == 210 || shift == 330)
+                std::swap(u, v);
+            if (shift != 60 && shift != 180 && shift != 300)
+                std::tie(d1, d2) = yOffsets(shift);
+            break;
+        }
+        // A shift of a whole turn more or less is the same shift.
+        const int y = (shift % 360 + 360) % 360;
+        if (y % 30 != 0)
+            refuse(QStringLiteral("winding %1 is Y with the phase shift %2: a Y winding takes a multiple of 30 "
+                                  "degrees")
+                       .arg(k)
+                       .arg(shift));
+        if (yReversed(y))
             std::swap(u, v);
-        std::tie(d1, d2) = yOffsets(shift);
+        std::tie(d1, d2) = yOffsets(y);
         break;
+    }
     case 1:
         v = ns;
         std::tie(d1, d2) = dOffsets(shift);

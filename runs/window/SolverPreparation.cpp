@@ -99,7 +99,8 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
         return false;
     if (preparation.Status)
         preparation.Status(QStringLiteral("Compile..."));
-    const bool compiled = CompileDocument(doc);
+    // The solver is not bound by the deck's names.
+    const bool compiled = CompileDocument(doc, true);
     if (preparation.Status)
         preparation.Status(QString());
     if (!compiled || !ValidateVariables(doc, preparation.Memo))

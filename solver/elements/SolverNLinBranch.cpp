@@ -312,8 +312,13 @@ void TSolverNLinBranch::Prepare() {
         MovQ.resize(static_cast<std::size_t>(count));
         MovV.resize(static_cast<std::size_t>(count));
         // Columns in parallel share the voltage and add their currents.
+        // The engine's card holds the multiplier as a whole number of five
+        // columns; a run of another multiplier would be another arrester.
         const double columns = GetData(3) > 0 ? GetData(3) : 1.0;
         const double im = (GetData(4) > 0 ? GetData(4) : 1.0) * columns;
+        if (!(std::nearbyint(im) == im) || im > 99999)
+            Refuse("Columns times I_mult is " + Short(im) +
+                   ": the arrester's current multiplier is a whole number up to 99999");
         const double vm = GetData(5) > 0 ? GetData(5) : 1.0;
         for (double& p : MovP)
             p *= im;

@@ -504,6 +504,35 @@ TEST(Run_actions_window_runs, RzSolveShowsTheWritersResults)
     }
 }
 
+// A circuit rz-deck and rz-solve refuse, the window's Run Solver refuses
+// with the same words, and it writes nothing. (The same name on different
+// nodes is a question the window asks; the console answers it Abort.)
+TEST(Run_actions_window_runs, TheWindowRefusesWhatTheConsoleRefuses)
+{
+    testsupport::TempDir cases;
+    int refusals = 0;
+    for (const libproject::TCompileCase& c : libproject::CompileCases()) {
+        if (!c.refused || std::string(c.says).starts_with("Same name"))
+            continue;
+        SCOPED_TRACE(c.name);
+        ++refusals;
+        const std::filesystem::path project = cases / ("refused" + std::to_string(refusals) + ".qcp");
+        {
+            libproject::TLibraryProject p;
+            c.draw(p);
+            p.Write(project);
+        }
+        ExampleWindow e(project);
+        e.f.ui.clear();
+        e.key(Qt::Key_F2, Qt::ControlModifier);
+        QApplication::processEvents();
+        const QString said = e.f.ui.messages().join("|");
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.says))) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(e.results + QString::fromStdString(project.stem().string()) + "I.pl4"));
+    }
+    EXPECT_GT(refusals, 0);
+}
+
 // After a run a plot shows its curve at once and the status says the run
 // is done; the plot's dialog offers the run's variables.
 TEST(Run_actions_window_runs, PlotsShowTheRunAtOnceAndOfferItsVariables)

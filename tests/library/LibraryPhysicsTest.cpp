@@ -115,7 +115,9 @@ const std::vector<Family>& Families() {
              {"LINESY_6", "SRSR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
              {"LINERL6S", "SRSR", {{1, 3}, {2, 9}, {3, 4}, {4, 8}, {5, 1}, {6, 4}, {7, 1.5}, {8, 3}, {9, 0.2},
                                    {10, 1}, {11, 2}}},
-             {"LINERL012", "SR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 1.2}, {6, 4.5}, {7, 2}}},
+             // Sequence values: the zero-sequence resistance below the
+             // positive one gives negative mutual resistances.
+             {"LINERL012", "SR", {{1, 0.5}, {2, 9}, {3, 1}, {4, 4}, {5, 1}, {6, 4}, {7, 2}}},
              {"LINERL3F", "SR", {{1, 2}, {2, 9}, {3, 9}, {4, 0.5}, {5, 3}, {6, 9}, {7, 0.2}, {8, 0.4}, {9, 1},
                                  {10, 5}, {11, 9}, {12, 9}, {13, 1}, {14, 6}, {15, 9}, {16, 0.5}, {17, 2},
                                  {18, 7}, {19, 1.5}}},
@@ -257,7 +259,9 @@ const std::vector<Family>& Families() {
              // (MOV: 1 mA); columns and multipliers; a gap flashing over at
              // Gap times V_ref (times V_mult) and clearing at the current
              // zero, at instants inside a step.
-             {"MOVN", "SG", {{1, 60}, {2, 0}, {3, 2}, {4, 1.4}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 2e-6, 1e-5, 400,
+             // Two columns of 1.5 times the current: the whole multiplier 3
+             // the engine's card holds.
+             {"MOVN", "SG", {{1, 60}, {2, 0}, {3, 2}, {4, 1.5}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 2e-6, 1e-5, 400,
               {0.01, 45, 1, 60, 20, 85}},
              {"MOV", "SG", {{1, 60}, {2, 1}}, 1e-4, 2e-5, 1500, {0.5, 55, 10, 75}},
              {"MOV_3", "SN", {{1, 50}, {2, 0.9}, {3, 2}, {4, 1.5}, {5, 1.05}}, 1e-4, 2e-5, 1500,

@@ -5,7 +5,19 @@
 // the time loop, three-phase branches' currents named as going to ground.
 #include "tests/library/LibraryRunFixture.h"
 
+#include "deck/ZodFile.h"
+#include "model/Traversal.h"
+#include "model/components/Source.h"
+#include "runs/window/LineCableLinks.h"
+#include "runs/window/MachineCircuitLink.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDate>
+
 #include <gtest/gtest.h>
+
+#include <complex>
+#include <numbers>
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +352,286 @@ TEST_F(LibraryRun, PhasorBranchesLeaveTheTimeLoopAndLegsAreNamedByTheirEnds) {
     ASSERT_FALSE(r.Failed) << r.Log;
     for (const char* name : {"i: PA-N", "i: PB-N", "i: PC-N", "i: PA-PB", "i: PB-PC", "i: PC-PA"})
         EXPECT_GE(r.Column(name), 0) << name << " among the recorded names";
+}
+
+namespace {
+
+// The circuit's deck, as the window writes it; empty, with what the writer
+// said in `said`, when it writes none.
+std::string Deck(Circuit& c, std::string& said)
+{
+    testsupport::TempDir dir;
+    c.doc->Settings.ResultDir = QString::fromStdString(dir.path().string()) + "/";
+    c.doc->FileName = QString::fromStdString((dir / "case.qcp").string());
+    TZodFile zod(*c.doc);
+    InstallLineCableWriters(zod.Writers);
+    InstallMachineCircuitWriter(zod.Writers);
+    zod.Today = [] { return QDate(2026, 12, 17); };
+    c.ui.clear();
+    const std::filesystem::path deck = dir / "case.zod";
+    const bool written = zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0);
+    said = c.ui.messages().join(QStringLiteral("|")).toStdString();
+    return written ? testsupport::readFile(deck) : std::string();
+}
+
+// What the solver said when it refused or failed; empty when it ran.
+std::string SolverRefusal(const RunResult& r)
+{
+    if (!r.Refused.empty())
+        return r.Refused;
+    return r.Failed ? r.Log : std::string();
+}
+
+using Cx = std::complex<double>;
+
+// x = A^-1 b for a small complex system, by Gaussian elimination with
+// partial pivoting.
+std::vector<Cx> Solve(std::vector<std::vector<Cx>> a, std::vector<Cx> b)
+{
+    const std::size_t n = b.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::abs(a[i][k]) > std::abs(a[p][k]))
+                p = i;
+        std::swap(a[k], a[p]);
+        std::swap(b[k], b[p]);
+        for (std::size_t i = k + 1; i < n; ++i) {
+            const Cx f = a[i][k] / a[k][k];
+            for (std::size_t j = k; j < n; ++j)
+                a[i][j] -= f * a[k][j];
+            b[i] -= f * b[k];
+        }
+    }
+    std::vector<Cx> x(n);
+    for (std::size_t k = n; k-- > 0;) {
+        Cx s = b[k];
+        for (std::size_t j = k + 1; j < n; ++j)
+            s -= a[k][j] * x[j];
+        x[k] = s / a[k][k];
+    }
+    return x;
+}
+
+} // namespace
+
+// LINERL012's data are zero-, positive- and negative-sequence values: its
+// phase impedance is F diag(Z0, Z1, Z2) F^-1 (F Fortescue's matrix), here
+// fed on phase a alone so that every sequence flows. Its phase count left
+// at 1, as an XML project leaves it, it still runs three phases. A zero-
+// sequence resistance below the positive one makes the mutual resistances
+// negative.
+TEST_F(LibraryRun, SequenceValuesOfAThreePhaseRLBranchRunAsTyped) {
+    const double r0 = 0.5, l0 = 9e-3, r1 = 1, l1 = 4e-3, length = 2;
+    const double w = 2 * std::numbers::pi * 50;
+    Circuit c;
+    c.Add("AC1PH", {"E"}, {{2, 100}, {3, 50}, {6, -1}});
+    c.Add("RESISTOR", {"E", "SA"}, {{1, 5}});
+    c.Add("RESISTOR", {"SB", ""}, {{1, 5}});
+    c.Add("RESISTOR", {"SC", ""}, {{1, 5}});
+    TRorazodComp* line = c.Add("LINERL012", {"S", "R"}, {{1, r0}, {2, 1e3 * l0}, {3, r1}, {4, 1e3 * l1}, {5, r1},
+                                                         {6, 1e3 * l1}, {7, length}});
+    ASSERT_NE(line, nullptr);
+    line->NumPhases = 1;
+    for (const char* p : {"RA", "RB", "RC"})
+        c.Add("RESISTOR", {p, ""}, {{1, 50}}, 1);
+    const RunResult r = c.Run(1e-5, 2000);
+    ASSERT_EQ(SolverRefusal(r), "");
+    const Cx a = std::polar(1.0, 2 * std::numbers::pi / 3);
+    const Cx f[3][3] = {{1, 1, 1}, {1, a * a, a}, {1, a, a * a}};
+    const Cx z[3] = {length * Cx(r0, w * l0), length * Cx(r1, w * l1), length * Cx(r1, w * l1)};
+    // F^-1 is conj(F)^T / 3.
+    std::vector<std::vector<Cx>> loop(3, std::vector<Cx>(3));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k)
+                loop[i][j] += f[i][k] * z[k] * std::conj(f[j][k]) / 3.0;
+            if (i == j)
+                loop[i][j] += 55.0;
+        }
+    const std::vector<Cx> current = Solve(loop, {100, 0, 0});
+    const char* names[3] = {"i: RA-", "i: RB-", "i: RC-"};
+    for (int p = 0; p < 3; ++p) {
+        const auto i = r.Series(names[p]);
+        ASSERT_EQ(i.size(), 2001u) << names[p];
+        // The last period, with the steady state running on.
+        for (std::size_t s = 0; s < i.size(); s += 37) {
+            const double t = 1e-5 * static_cast<double>(s);
+            EXPECT_NEAR(i[s], std::real(current[static_cast<std::size_t>(p)] * std::polar(1.0, w * t)), 2e-4)
+                << names[p] << " at step " << s;
+        }
+    }
+}
+
+namespace {
+
+struct BothRoads {
+    const char* name;
+    const char* member;
+    std::vector<std::string> nodes;
+    std::map<int, double> data;
+    // What both roads say; empty when both take the data.
+    const char* deckSays;
+    const char* solverSays;
+};
+
+} // namespace
+
+// Data that one road cannot hold as typed are refused by both, each naming
+// the component and the items, or the difference is a ruling named in the
+// table; data both hold run.
+TEST_F(LibraryRun, BothRoadsRefuseWhatEitherCannotHold) {
+    const std::vector<BothRoads> cases = {
+        // Ruling: the deck hands the sequence values to the engine as
+        // typed, its own card reads them; the built-in solver holds no
+        // R-L matrix for Z2 != Z1 and refuses them.
+        {"negative-sequence R apart from the positive", "LINERL012", {"S", "R"}, {{5, 1.2}}, "",
+         "R2, L2 differ from R1, L1"},
+        {"negative-sequence L apart from the positive", "LINERL012", {"S", "R"}, {{6, 1.5}}, "",
+         "R2, L2 differ from R1, L1"},
+        {"sequence values alike", "LINERL012", {"S", "R"}, {{1, 0.5}, {3, 2}, {5, 2}}, "", ""},
+        {"columns times a current multiplier not whole", "MOV", {"S", ""}, {{1, 136e3}, {3, 2}, {4, 1.4}},
+         "Columns (data 3) times I_mult (data 4) is 2.8", "Columns times I_mult is 2.8"},
+        {"columns times a current multiplier above the card's five columns", "MOV", {"S", ""},
+         {{1, 136e3}, {3, 400}, {4, 300}}, "is 120000", "is 120000"},
+        {"columns times a whole current multiplier", "MOV", {"S", ""}, {{1, 136e3}, {3, 2}, {4, 1.5}}, "", ""},
+    };
+    for (const BothRoads& k : cases) {
+        SCOPED_TRACE(k.name);
+        Circuit c;
+        c.Add("AC1PH", {"E"}, {{2, 1000}, {3, 50}, {6, -1}});
+        c.Add("RESISTOR", {"E", "S"}, {{1, 100}});
+        c.Add("RESISTOR", {"R", ""}, {{1, 100}});
+        TRorazodComp* comp = c.Add(k.member, k.nodes, k.data);
+        ASSERT_NE(comp, nullptr);
+        comp->Id = QStringLiteral("X1");
+        std::string said;
+        const std::string deck = Deck(c, said);
+        const std::string solver = SolverRefusal(c.Run(1e-5, 20));
+        if (*k.deckSays == 0) {
+            EXPECT_FALSE(deck.empty()) << said;
+        } else {
+            EXPECT_TRUE(deck.empty());
+            EXPECT_NE(said.find(k.deckSays), std::string::npos) << said;
+            EXPECT_NE(said.find(k.member), std::string::npos) << said;
+        }
+        if (*k.solverSays == 0) {
+            EXPECT_EQ(solver, "");
+        } else {
+            EXPECT_NE(solver.find(k.solverSays), std::string::npos) << solver;
+            EXPECT_NE(solver.find("X1"), std::string::npos) << solver;
+        }
+    }
+}
+
+// An arrester of several columns: the engine's current multiplier (columns
+// 76-80 of the card after the "5555." head) is Columns times I_mult, the
+// multiplier the built-in solver runs: doubling the columns is doubling
+// I_mult on both roads.
+TEST_F(LibraryRun, AnArrestersColumnsReachTheCardsMultiplier) {
+    const auto multiplier = [](std::map<int, double> data, std::vector<float>* current) {
+        Circuit c;
+        c.Add("AC1PH", {"E"}, {{2, 200e3}, {3, 50}, {6, -1}});
+        c.Add("RESISTOR", {"E", "S"}, {{1, 100}}, 1);
+        data[1] = 136e3;
+        c.Add("MOV", {"S", ""}, data);
+        std::string said;
+        const std::string deck = Deck(c, said);
+        const RunResult r = c.Run(1e-5, 2000);
+        EXPECT_EQ(SolverRefusal(r), "");
+        *current = r.Values;
+        const auto head = deck.find(" 5555.");
+        EXPECT_NE(head, std::string::npos) << said;
+        if (head == std::string::npos)
+            return std::string();
+        const auto next = deck.find('\n', head) + 1;
+        const std::string card = deck.substr(next, deck.find('\n', next) - next);
+        return card.size() >= 80 ? card.substr(75, 5) : card;
+    };
+    std::vector<float> two, doubled;
+    EXPECT_EQ(multiplier({{3, 2}, {4, 1}}, &two), "    2");
+    EXPECT_EQ(multiplier({{3, 1}, {4, 2}}, &doubled), "    2");
+    EXPECT_EQ(multiplier({{3, 3}, {4, 2}}, &doubled), "    6");
+    multiplier({{3, 1}, {4, 2}}, &doubled);
+    EXPECT_EQ(two, doubled);
+}
+
+namespace {
+
+// The first component of `member` in the circuit.
+TRorazodComp* FindMember(Circuit& c, const char* member)
+{
+    TCompScan scan(c.doc->RootList);
+    while (TRorazodComp* comp = scan.Next())
+        if (TRorazodComp::BareSupportName(comp->SupportName) == QLatin1String(member))
+            return comp;
+    return nullptr;
+}
+
+// The circuit written as an XML project and read back into another.
+void ThroughXml(Circuit& from, Circuit& to)
+{
+    const QByteArray xml = from.doc->XmlProjectText(false);
+    ASSERT_TRUE(to.doc->ReadXmlProjectText(xml, QStringLiteral("case.xml"), true))
+        << to.ui.messages().join("|").toStdString();
+}
+
+} // namespace
+
+// An XML project holds what the user typed, not what the program made of
+// it: a surge the program fits (Fitting 1) is fitted to its typed times
+// again, whatever parameters the file holds, as the dialog's OK fits it.
+TEST_F(LibraryRun, AnXmlProjectsFittedSurgeFitsItsTypedTimes) {
+    for (const char* member : {"HEIDLERF", "TWOEXPF"}) {
+        SCOPED_TRACE(member);
+        Circuit c;
+        TRorazodComp* s = c.Add(member, {"A"});
+        ASSERT_NE(s, nullptr);
+        s->SetDataValue(s->DataCount(), 1);
+        auto* source = dynamic_cast<TRorazodSource*>(s);
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->FitSurgeParameters(false));
+        const double first = s->GetDataValue(9), second = s->GetDataValue(10);
+        // What an older fit, or a hand-written file, left behind.
+        s->SetDataValue(9, 3 * first);
+        s->SetDataValue(10, 3 * second);
+        c.Add("RESISTOR", {"A", ""}, {{1, 10}});
+        Circuit back;
+        ThroughXml(c, back);
+        TRorazodComp* read = FindMember(back, member);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NEAR(read->GetDataValue(9), first, 1e-6 * std::fabs(first));
+        EXPECT_NEAR(read->GetDataValue(10), second, 1e-6 * std::fabs(second));
+    }
+}
+
+// A hybrid transformer read from an XML project (which holds its test data
+// and no model) runs as the one it was written from.
+TEST_F(LibraryRun, AnXmlProjectsHybridTransformerRunsAsWritten) {
+    const auto draw = [](Circuit& c) {
+        c.Add("AC3PH", {"P"}, {{2, 326e3}, {3, 50}, {6, -1}});
+        c.Add("XFMR", {"P", "S", "", "", "", "", "CORE", "YK"});
+        for (const char* p : {"SA", "SB", "SC"})
+            c.Add("RESISTOR", {p, ""}, {{1, 1e4}}, 1);
+    };
+    Circuit c;
+    draw(c);
+    const RunResult direct = c.Run(1e-5, 200);
+    ASSERT_EQ(SolverRefusal(direct), "");
+    Circuit written;
+    draw(written);
+    Circuit back;
+    ThroughXml(written, back);
+    const RunResult read = back.Run(1e-5, 200);
+    ASSERT_EQ(SolverRefusal(read), "");
+    ASSERT_EQ(read.Names, direct.Names);
+    ASSERT_EQ(read.Values.size(), direct.Values.size());
+    double peak = 0;
+    for (float x : direct.Values)
+        peak = std::max(peak, std::fabs(static_cast<double>(x)));
+    ASSERT_GT(peak, 1.0);
+    for (std::size_t k = 0; k < read.Values.size(); ++k)
+        ASSERT_NEAR(read.Values[k], direct.Values[k], 1e-5 * peak) << k;
 }
 
 } // namespace library_run_faults_test

@@ -99,7 +99,8 @@ const std::map<std::string, std::map<int, double>> kData = {
     {"LINERL6S", {{9, 0.125}, {10, 0.5}}},
     {"LINERL3F", {{2, 0.25}, {3, 0.125}, {4, 0.25}, {6, 0.375}, {7, 0.125}, {8, 0.375},
                   {11, 0.5}, {12, 0.25}, {13, 0.5}, {15, 0.75}, {16, 0.25}, {17, 0.75}}},
-    {"LINERL012", {{1, 0.5}, {2, 5}, {3, 0.125}, {4, 1.5}, {5, 0.25}, {6, 2}}},
+    // Sequence values: a static branch has Z2 = Z1.
+    {"LINERL012", {{1, 0.5}, {2, 5}, {3, 0.75}, {4, 1.5}, {5, 0.75}, {6, 1.5}}},
     {"LINEZU_3", {{1, 0.01}, {2, 0.02}, {3, 0.03}, {14, 0}, {15, 0.25}, {19, -0.5}, {29, 0.125}}},
     {"LINEZU_2", {{1, 0.01}, {2, 0.02}, {12, 0.5}, {14, -0.5}}},
     {"LINEZT_6", {{1, 0.01}, {2, 0.02}, {3, 0.03}}},
@@ -499,6 +500,21 @@ TEST_F(RoadAgreement, EveryLibraryPartReadsTheSameOnBothRoads)
         } catch (const ESolverError&) {
             left[std::string("refused by the solver")].push_back(key);
             continue;
+        }
+        // A component read from an XML project keeps the phase count of 1 it
+        // is made with: the element must not take it for another circuit.
+        if (cls == TSolverClass::LineRL || cls == TSolverClass::LinePI || cls == TSolverClass::LineZ) {
+            const uint8_t drawn = comp.NumPhases;
+            comp.NumPhases = 1;
+            Bench other;
+            try {
+                const std::unique_ptr<TSolverComp> single = MakeSolverComp(other.run, comp);
+                EXPECT_EQ(single->NumPhases, e->NumPhases) << key << " runs other phases at a phase count of 1";
+                EXPECT_EQ(single->NodeCount(), e->NodeCount()) << key;
+            } catch (const ESolverError& err) {
+                ADD_FAILURE() << key << " refused at a phase count of 1: " << err.what();
+            }
+            comp.NumPhases = drawn;
         }
         TZodFile zod(doc);
         InstallLineCableWriters(zod.Writers);

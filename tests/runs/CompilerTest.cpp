@@ -119,6 +119,35 @@ TEST(Compiler, AutomaticNamesCountOnIntoGroups)
     EXPECT_EQ(cc.counter, 5);
 }
 
+// The deck's automatic names end at Z9999: its compile refuses more,
+// saying that the built-in solver runs the circuit; the solver's compile
+// goes on with a series of names no deck writes, single- and three-phase
+// alike.
+TEST(Compiler, AutomaticNamesGoOnPastTheDecksLastForTheSolverAlone)
+{
+    for (const bool solver : {false, true}) {
+        SCOPED_TRACE(solver ? "solver" : "deck");
+        CompileCircuit cc;
+        cc.compiler.BeyondDeckNames = solver;
+        cc.counter = 29998;
+        auto* single = cc.comp(kBranch, {{{0, 0}, 1}});
+        auto* three = cc.comp(kBranch, {{{100, 0}, 3}});
+        auto* more = cc.comp(kBranch, {{{200, 0}, 1}});
+        if (!solver) {
+            EXPECT_FALSE(cc.compile());
+            EXPECT_TRUE(cc.ui.messages().join("|").contains("Automatic node names end at Z9999 (the built-in solver "
+                                                             "runs the circuit"))
+                << cc.ui.messages().join("|").toStdString();
+            continue;
+        }
+        ASSERT_TRUE(cc.compile()) << cc.ui.messages().join("|").toStdString();
+        EXPECT_EQ(CompileCircuit::deck(single, 1), "XZ9999");
+        EXPECT_EQ(CompileCircuit::deck(three, 1, 1), "#0000A");
+        EXPECT_EQ(CompileCircuit::deck(three, 1, 3), "#0000C");
+        EXPECT_EQ(CompileCircuit::deck(more, 1), "##0001");
+    }
+}
+
 TEST(Compiler, InternalTerminalsDrawFromTheSameCounter)
 {
     CompileCircuit cc;

@@ -122,7 +122,35 @@ struct TCompileCase {
     std::function<double(double)> current;
     // Names the compile must give, as rz-deck lists them.
     std::vector<std::string> names;
+    // What every door says when it refuses.
+    const char* says = "Same name on different nodes";
 };
+
+// A three-phase R-L member of the library between the source's P and a
+// balanced load of 100 ohm a phase, its phase count left at 1 as an XML
+// project leaves it: 1000 V a phase across 1 ohm and 1 mH in series with
+// the load (the member's defaults: no coupling in the positive sequence).
+inline void DrawThreePhaseRL(TLibraryProject& p, const char* member)
+{
+    TRorazodComp* src = p.Add("AC3PH", "SRC", {0, 1000, 50, 0, 0, -1, 1000});
+    TLibraryProject::Unnamed(src);
+    TLibraryProject::Name(src, 1, "P");
+    TRorazodComp* line = p.Add(member, "L1");
+    TLibraryProject::Unnamed(line);
+    TLibraryProject::Put(line, 1, TLibraryProject::At(src, 1));
+    line->NumPhases = 1;
+    TRorazodComp* load = p.Add("RLCY3", "LOAD", {100, 0, 0, 100, 0, 0, 100, 0, 0});
+    TLibraryProject::Unnamed(load);
+    TLibraryProject::Put(load, 1, TLibraryProject::At(line, 2));
+    TLibraryProject::Ground(load, 2);
+    load->Output = 1;
+}
+
+inline double ThreePhaseRLCurrent(double t)
+{
+    const double x = 2 * std::numbers::pi * 50 * 1e-3;
+    return 1000 / std::hypot(101.0, x) * std::cos(2 * std::numbers::pi * 50 * t - std::atan2(x, 101.0));
+}
 
 inline constexpr double kOmega = 2 * std::numbers::pi * 50;
 
@@ -201,6 +229,27 @@ inline std::vector<TCompileCase> CompileCases()
              load->Output = 1;
          },
          false, [](double t) { return 1000.0 / 101 * std::cos(kOmega * t); }, {"PA", "PB", "PC"}},
+        {"a three-phase R-L line of full matrices left at one phase",
+         [](P& p) { DrawThreePhaseRL(p, "LINERL3F"); }, false, ThreePhaseRLCurrent, {"PA", "PB", "PC"}},
+        {"a three-phase R-L line of sequence values left at one phase",
+         [](P& p) { DrawThreePhaseRL(p, "LINERL012"); }, false, ThreePhaseRLCurrent, {"PA", "PB", "PC"}},
+        {"a six-character name on a three-phase node",
+         [](P& p) {
+             // The phase letter would be the seventh character: every
+             // phase the same node.
+             TRorazodComp* src = p.Add("AC3PH", "SRC", {0, 1000, 50, 0, 0, -1, 1000});
+             P::Unnamed(src);
+             TNode* node = src->GetNode(1);
+             node->DeckName = QStringLiteral("BUS6CH");
+             node->UserNamed = true;
+             node->PhaseIndex = 1;
+             TRorazodComp* load = p.Add("RLCY3", "LOAD", {100, 0, 0, 100, 0, 0, 100, 0, 0});
+             P::Unnamed(load);
+             P::Put(load, 1, P::At(src, 1));
+             P::Ground(load, 2);
+             load->Output = 1;
+         },
+         true, {}, {}, "no room for the phase letter"},
     };
 }
 

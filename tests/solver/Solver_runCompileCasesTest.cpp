@@ -87,8 +87,8 @@ TEST(CompileCases, DeckAndSolverCompileAlikeAndTheSolverRunsTheDecksCircuit) {
         if (c.refused) {
             EXPECT_EQ(deck, 1) << deckOut;
             EXPECT_EQ(solve, 1) << solveOut;
-            EXPECT_NE(deckOut.find("Same name on different nodes"), std::string::npos) << deckOut;
-            EXPECT_NE(solveOut.find("Same name on different nodes"), std::string::npos) << solveOut;
+            EXPECT_NE(deckOut.find(c.says), std::string::npos) << deckOut;
+            EXPECT_NE(solveOut.find(c.says), std::string::npos) << solveOut;
             EXPECT_FALSE(fs::exists(dir / "out/caseI.pl4"));
             continue;
         }

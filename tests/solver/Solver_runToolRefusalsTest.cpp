@@ -305,4 +305,53 @@ TEST(RzSolveRefusals, TheDeckOfABctranWithoutAnEngineSaysWhatToSet) {
     }
 }
 
+// Terminals joined by a shared name on different points, in an XML project
+// (whose header holds no compile options): without the settings' "Skip
+// 'Same node name' test" both console doors refuse and name that setting;
+// with it, as the window reads such a project, both go on.
+TEST(RzSolveRefusals, AnXmlProjectTakesTheSkipOptionsOfTheSettings) {
+    testsupport::TempDir dir;
+    {
+        libproject::TLibraryProject p;
+        TRorazodComp* src = p.Add("AC1PH", "SRC", {0, 100, 50, 0, 0, -1, 1000});
+        libproject::TLibraryProject::Name(src, 1, "BUS1");
+        TRorazodComp* r = p.Add("RESISTOR", "R1", {10}, {400, 400});
+        libproject::TLibraryProject::Name(r, 1, "BUS1");
+        libproject::TLibraryProject::Ground(r, 2);
+        r->Output = 1;
+        p.Write(dir / "joined.qcp");
+    }
+    std::string log;
+    ASSERT_EQ(RunTool({Tool("rz-proj"), "convert", (dir / "joined.qcp").string(), (dir / "joined.xml").string()}, log),
+              0)
+        << log;
+    fs::create_directories(dir / "skip/rorazod");
+    testsupport::writeFile(dir / "skip/rorazod/Rorazod.ini", "[Zod Settings]\nCompileSkip2=On\n");
+    fs::create_directories(dir / "none");
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "asked");
+        const std::string appData = "APPDATA=" + (dir / (skip ? "skip" : "none")).string();
+        std::string deckLog, solveLog;
+        const int deck = testsupport::runCommand({"/usr/bin/env", appData, Tool("rz-deck"), (dir / "joined.xml").string(),
+                                                  "-o", (dir / "joined.zod").string(), "--library", Library()},
+                                                 &deckLog, true);
+        const int solve = testsupport::runCommand({"/usr/bin/env", appData, Tool("rz-solve"), "--library", Library(),
+                                                   "--out", (dir / "out").string(), (dir / "joined.xml").string()},
+                                                  &solveLog, true);
+        if (skip) {
+            EXPECT_EQ(deck, 0) << deckLog;
+            EXPECT_EQ(solve, 0) << solveLog;
+            EXPECT_TRUE(fs::exists(dir / "out/joinedI.pl4"));
+            continue;
+        }
+        EXPECT_EQ(deck, 1) << deckLog;
+        EXPECT_EQ(solve, 1) << solveLog;
+        for (const std::string* out : {&deckLog, &solveLog}) {
+            EXPECT_NE(out->find("Same name on different nodes"), std::string::npos) << *out;
+            EXPECT_NE(out->find("CompileSkip2=On under [Zod Settings]"), std::string::npos) << *out;
+        }
+        EXPECT_FALSE(fs::exists(dir / "joined.zod"));
+    }
+}
+
 }  // namespace solver_run_tool_refusals_test

@@ -633,15 +633,17 @@ def rl_matrices(mb, xs):
                     rm[3 * c + i][3 * c + j] = sequence(3, r0, r1)[i][j]
                     lm[3 * c + i][3 * c + j] = sequence(3, l0, l1)[i][j]
     elif name == "LINERL012":
-        # symmetric components of a line whose modes 0, 1, 2 are given: the
-        # phase matrix T diag(z) T^-1 with T the matrix of the modes of a
-        # flat, symmetric line (Clarke-like), built here from its eigenvectors
+        # zero-, positive- and negative-sequence values: the phase matrix
+        # F diag(z0, z1, z2) F^-1 with F Fortescue's matrix, real only when
+        # z1 = z2 (a static branch); other data are no R-L branch at all
         mats = []
+        a = cmath.exp(2j * math.pi / 3)
+        f = np.array([[1, 1, 1], [1, a * a, a], [1, a, a * a]])
         for z0, z1, z2 in ((d(1), d(3), d(5)), (d(2), d(4), d(6))):
-            c = (z0 - 2 * z1 + z2) / 3
-            b = math.sqrt(((z0 - z2) ** 2 - c * c) / 8)
-            a = (z0 + z1 + z2) / 3
-            mats.append([[a, b, c], [b, a, b], [c, b, a]])
+            if abs(z1 - z2) > 1e-12 * max(abs(z1), abs(z2)):
+                raise ValueError("LINERL012: the positive- and negative-sequence values differ")
+            z = f @ np.diag([z0, z1, z2]) @ np.linalg.inv(f)
+            mats.append([[float(z[i, j].real) for j in range(3)] for i in range(3)])
         rm, lm = mats
     else:
         raise KeyError(name)

@@ -227,14 +227,21 @@ def lines(case):
         return
     case.same("nodes", [list(p) for p in nodes], [[a.upper(), b.upper()] for a, b in job["phases"]])
     if "modal" in mats:
-        # Three modes given by their values: the element's matrices must
-        # have them as eigenvalues.
+        # Zero-, positive- and negative-sequence values: the element's
+        # matrices have them as eigenvalues, and their phase form is the
+        # transposed branch's (self (z0 + 2 z1)/3, mutual (z0 - z1)/3).
         for m, values in mats["modal"].items():
             unit = 1.0 if m == "R" else case.henry
             want = sorted(v * unit for v, _ in values)
             got = sorted(np.linalg.eigvalsh(np.array(job[m])))
+            step = max(s for _, s in values) * unit * 3
             for k, (w, g) in enumerate(zip(want, got)):
-                case.near("%s mode %d" % (m, k + 1), w, max(s for _, s in values) * unit * 3, g)
+                case.near("%s mode %d" % (m, k + 1), w, step, g)
+            (z0, _), (z1, _), _ = values
+            phase = sequence_matrix(3, z0 * unit, z1 * unit)
+            for i in range(3):
+                for j in range(3):
+                    case.near("%s(%d,%d)" % (m, i + 1, j + 1), phase[i, j], step, job[m][i][j])
         return
     for m, (values, steps) in mats.items():
         solver = np.array(job[m])

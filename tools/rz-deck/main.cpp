@@ -118,6 +118,9 @@ int run(int argc, char** argv)
     settings.ResultDir = outFolder + "/";
     CircuitDocument doc(ui, settings);
     doc.SetLccModelMaker(&lccModels.Maker());
+    // As the window's new circuit: what an XML project's header leaves out
+    // comes from the settings' project defaults.
+    doc.Header = program.DefaultHeader;
     const QString shown = ArgumentText(project);
     const QByteArray data =
         ReadBoundedFile(projectPath, std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");

@@ -167,6 +167,9 @@ static int run(int argc, char** argv) {
     documentSettings.ObjectRead = memory.EachObject();
     CircuitDocument doc(ui, documentSettings);
     doc.SetLccModelMaker(&lccModels.Maker());
+    // As the window's new circuit: what an XML project's header leaves out
+    // comes from the settings' project defaults.
+    doc.Header = settings.DefaultHeader;
     try {
         const std::filesystem::path project = ArgumentPath(args[0]);
         bool opened = false;

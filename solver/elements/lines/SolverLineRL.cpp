@@ -2,6 +2,7 @@
 
 #include "solver/Stamps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -99,19 +100,15 @@ void TSolverLineRL::FillFromData() {
         sequence(LMatrix, 3, 6, GetData(4) * l, GetData(8) * l);
         break;
     case cnLINERL012: {
-        const auto modal = [&](TLineMatrix& m, double z0, double z1, double z2, const char* what) {
-            const double c = (z0 - 2 * z1 + z2) / 3;
-            const double d = (z0 - z2) * (z0 - z2) - c * c;
-            if (d < 0)
-                Fail(std::string("No real coupling from the modal ") + what + " values ((Z0 - Z2)^2 < c^2)");
-            const double a = (z0 + z1 + z2) / 3;
-            const double b = std::sqrt(d / 8);
-            for (int i = 0; i < 3 && i < n; ++i)
-                for (int j = 0; j < 3 && j < n; ++j)
-                    m(i, j) = (i == j ? a : (i + j == 2 ? c : b)) * l;
-        };
-        modal(RMatrix, GetData(1), GetData(3), GetData(5), "resistance");
-        modal(LMatrix, GetData(2), GetData(4), GetData(6), "inductance");
+        // Zero-, positive- and negative-sequence values. A static branch
+        // has the same impedance for both rotations; with two, the phase
+        // matrix is no real R-L matrix any time-domain run could hold.
+        const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); };
+        if (!same(GetData(3), GetData(5)) || !same(GetData(4), GetData(6)))
+            Fail("R2, L2 differ from R1, L1: a static three-phase branch has one impedance for the positive and the "
+                 "negative sequence (make R2 = R1 and L2 = L1)");
+        sequence(RMatrix, 0, n, GetData(1) * l, GetData(3) * l);
+        sequence(LMatrix, 0, n, GetData(2) * l, GetData(4) * l);
         break;
     }
     default:

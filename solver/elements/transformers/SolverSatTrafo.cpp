@@ -29,6 +29,8 @@ int Wrap(int phase) { return phase > 3 ? phase - 3 : phase; }
 
 } // namespace
 
+bool YShiftHeld(int shift) { return shift % 30 == 0; }
+
 std::string InternalNodeName(int counter, const std::string& suffix) {
     return "T" + cardfield::IntToZeroPadded(counter, 4) + suffix;
 }
@@ -68,14 +70,18 @@ void WindingTerminalNames(const TDrawnData& comp, int& counter, std::string& sta
     int n1 = 0, n2 = 0, s1 = 0, s2 = 0;
     switch (coupling) {
     case 0: {
-        const bool swapped = shift == 90 || shift == 210 || shift == 330;
+        // The odd multiples of 60 degrees lie reversed; shifts pair as 0
+        // and 30, 60 and 90 ... 300 and 330, a whole turn more or less the
+        // same.
+        shift = (shift % 360 + 360) % 360;
+        const bool swapped = shift == 60 || shift == 90 || shift == 180 || shift == 210 || shift == 300 || shift == 330;
         n1 = swapped ? node(2 * w - 1) : node(2 * w - 2);
         n2 = swapped ? node(2 * w - 2) : node(2 * w - 1);
         switch (shift) {
-        case 90: s2 = 1; break;
+        case 60: case 90: s2 = 1; break;
         case 120: case 150: s1 = 2; break;
         case 240: case 270: s1 = 1; break;
-        case 330: s2 = 2; break;
+        case 300: case 330: s2 = 2; break;
         default: break;
         }
         break;
@@ -205,6 +211,10 @@ void TSolverSatTrafo::CreateThreePhase(const TDrawnData& comp) {
         if (d.Coupling < 1 || d.Coupling > 4)
             Fail("The coupling code " + cardfield::CardReal(10, false, false, code) + " of winding " +
                  std::to_string(w) + " is none of wye, delta, autotransformer and zigzag");
+        if (d.Coupling == 1 && !YShiftHeld(d.Shift))
+            Fail("The coupling code " + cardfield::CardReal(10, false, false, code) + " of winding " +
+                 std::to_string(w) + " is wye with a phase shift of " + std::to_string(d.Shift) +
+                 " degrees: a wye winding takes a multiple of 30 degrees");
         windings_.push_back(d);
     }
     const std::vector<int> table = {1, 4, 2, 5, 6, 7};
@@ -244,9 +254,20 @@ void TSolverSatTrafo::CreateThreePhase(const TDrawnData& comp) {
             WindingCount = branches;
         ends0.push_back(NodeRefs[static_cast<std::size_t>(StartOf(p - 1, 0) + 1)]->Name);
     }
+    // The star point is the transformer's own node: one without a name is
+    // no ground but a node of its own, as the deck's transformer has it.
     std::vector<std::string> stars;
-    for (int p = 1; p <= 3; ++p)
+    bool unnamed = false;
+    for (int p = 1; p <= 3; ++p) {
         stars.push_back(DrawnNodeName(comp, 3, p));
+        unnamed = unnamed || stars.back().empty();
+    }
+    if (unnamed) {
+        ++counter;
+        for (int p = 1; p <= 3; ++p)
+            if (stars[static_cast<std::size_t>(p - 1)].empty())
+                stars[static_cast<std::size_t>(p - 1)] = InternalNodeName(counter, std::string(1, PhaseLetter(p)));
+    }
     AddNodeRefs(stars);
     MakeMagBranch(comp, RoundHalfEven(GetData(18)), stars, ends0);
 }

@@ -24,6 +24,9 @@ std::string InternalNodeName(int counter, const std::string& suffix);
 // fewer phases that carries phase letters gives the letter of the phase.
 std::string DrawnNodeName(const TDrawnData& comp, int node, int phase);
 
+// Whether a wye winding can take the phase shift (degrees) by its ends.
+bool YShiftHeld(int shift);
+
 // The names of the start and the end of phase `phase` (1..3) of winding
 // `winding` (1-based; negative: the second half of a zigzag winding).
 // `coupling` 0 wye, 1 delta, 2 autotransformer, 3 zigzag; `shift` in whole

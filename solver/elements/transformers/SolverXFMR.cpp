@@ -100,6 +100,9 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
                     counter -= 1;
                     WindingTerminalNames(comp, counter, a, b, ph, -w, 3, shift, kWindingNodes, letters);
                 } else {
+                    if (x.Coupl[ww] == 0 && !YShiftHeld(shift))
+                        Fail("Winding " + std::to_string(w) + " is Y with the phase shift " + std::to_string(shift) +
+                             ": a Y winding takes a multiple of 30 degrees");
                     WindingTerminalNames(comp, counter, a, b, ph, w, x.Coupl[ww], shift, kWindingNodes, letters);
                 }
             }

@@ -373,6 +373,45 @@ TEST(DeckXfmrTransformers, ZigzagAtSixtyDegreesStopsTheDeck)
     EXPECT_NE(LastError(b).find("component SATTRAFO at node GPA"), std::string::npos) << LastError(b);
 }
 
+// A Y secondary takes every multiple of 60 degrees: a third of a turn by
+// the phase its line end takes, a half turn by lying reversed (the neutral
+// first); shifts pair as 0 and 30 ... 300 and 330, a negative code turns
+// the other way. What no Y winding can take stops the deck.
+TEST(DeckXfmrTransformers, YWindingsTakeEveryShiftOfSixtyDegrees)
+{
+    struct Case {
+        double code;
+        const char* phaseA;  // winding 2's card of phase A: start and end
+    };
+    const Case cases[] = {
+        {1000, " 2GSA   GSN   "}, {1030, " 2GSA   GSN   "}, {1060, " 2GSN   GSB   "}, {1090, " 2GSN   GSB   "},
+        {1120, " 2GSC   GSN   "}, {1180, " 2GSN   GSA   "}, {1210, " 2GSN   GSA   "}, {1240, " 2GSB   GSN   "},
+        {1300, " 2GSN   GSC   "}, {1330, " 2GSN   GSC   "}, {-1060, " 2GSN   GSC   "}, {-1180, " 2GSN   GSA   "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        CardBench b;
+        const std::vector<CardNode> nodes = {{"GP", 3}, {"GS", 3}, {"GT", 3}, {"GPN"}, {"GSN"}, {"GR", 3}, {"GRN"}};
+        std::vector<double> d(18, 1.0);
+        d[7] = 1000, d[11] = k.code, d[16] = 0, d[2] = 0;
+        TRorazodComp* c = b.Add(26, "SATTRAFO", nodes, d);
+        SetPoints(*c, kCurve);
+        const QStringList lines = RunTransformerWriter(b, c).Lines(0);
+        const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("^ 1GPA   GPN   .*")));
+        ASSERT_GE(first, 0) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[first + 1].left(14), QString::fromLatin1(k.phaseA)) << lines.join(u'\n').toStdString();
+    }
+    for (const double code : {1045.0, 1100.0}) {
+        CardBench b;
+        const std::vector<CardNode> nodes = {{"GP", 3}, {"GS", 3}, {"GT", 3}, {"GPN"}, {"GSN"}, {"GR", 3}, {"GRN"}};
+        std::vector<double> d(18, 1.0);
+        d[7] = 1000, d[11] = code, d[16] = 0, d[2] = 0;
+        SetPoints(*b.Add(26, "SATTRAFO", nodes, d), kCurve);
+        ASSERT_FALSE(b.WriteDeck()) << code;
+        EXPECT_NE(LastError(b).find("winding 2 is Y with the phase shift"), std::string::npos) << LastError(b);
+    }
+}
+
 TEST(DeckXfmrTransformers, TrayyhWithZeroDataStopsTheDeck)
 {
     CardBench b;
@@ -634,10 +673,12 @@ TEST(DeckXfmrNonlinear, BadCharacteristicsStopTheDeck)
         const char* message;
     } cases[] = {
         {"MOV", 2, {1000, 0, 1, 1, 1, 0.01}, {1, 1000}, "Less than two points in MOV. Incorrect Zod file format."},
-        // The card holds a whole current multiplier: 1.4 would reach the
-        // engine as 1 while the built-in solver runs 1.4.
+        // The card holds a whole current multiplier, Columns times I_mult:
+        // 1.4 would reach the engine as 1 while the built-in solver runs
+        // 1.4.
         {"MOVN", 2, {1000, 0, 1, 1.4, 1, 0.01, 1e-3}, {1, 900, 2, 1000, 4, 1100},
-         "I_mult (data 4) is 1.4: the arrester card holds a whole number"},
+         "Columns (data 3) times I_mult (data 4) is 1.4: the arrester card holds the current multiplier as a "
+         "whole number"},
         {"DIODEN", 47, {1, 0.7, 0, 0.01, 0, 0, 0, 1e-12, 1, 4, 100, 0.1, 0, 0}, {}, "Error in characteristic"},
         {"DIODEN", 47, {2, 0.7, 0, 0.01, 0, 0, 1e3, 1e-12, 1, 0, 100, 0.1, 0, 0}, {}, "Error in characteristic"},
         {"DIODEN", 47, {3, 0.7, 0, 0.01, 0, 0, 1e3, 1e-12, 1, 4, 100, 0.1, 1, 0}, {1, 1}, "Error in characteristic"},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <set>
 
 namespace solver_xfmr_names_test {
@@ -50,12 +52,14 @@ struct NameCase {
     const char* end;
 };
 
-// Winding 2 lies from L to LN.
+// Winding 2 lies from L to LN; a Y winding's shifts pair as 0 and 30, 60
+// and 90 ... (60, 180 and 300 lie reversed as 90, 210 and 330 do).
 const NameCase kCases[] = {
-    {0, 0, 1, 2, "LA", "LN"},   {0, 30, 1, 2, "LA", "LN"},  {0, 60, 1, 2, "LA", "LN"},
+    {0, 0, 1, 2, "LA", "LN"},   {0, 30, 1, 2, "LA", "LN"},  {0, 60, 1, 2, "LN", "LB"},
     {0, 90, 1, 2, "LN", "LB"},  {0, 120, 1, 2, "LC", "LN"}, {0, 150, 1, 2, "LC", "LN"},
-    {0, 180, 1, 2, "LA", "LN"}, {0, 210, 1, 2, "LN", "LA"}, {0, 240, 1, 2, "LB", "LN"},
-    {0, 270, 1, 2, "LB", "LN"}, {0, 300, 1, 2, "LA", "LN"}, {0, 330, 1, 2, "LN", "LC"},
+    {0, 180, 1, 2, "LN", "LA"}, {0, 210, 1, 2, "LN", "LA"}, {0, 240, 1, 2, "LB", "LN"},
+    {0, 270, 1, 2, "LB", "LN"}, {0, 300, 1, 2, "LN", "LC"}, {0, 330, 1, 2, "LN", "LC"},
+    {0, -60, 1, 2, "LN", "LC"}, {0, -180, 1, 2, "LN", "LA"},
     {0, 90, 3, 2, "LN", "LA"},  {0, 120, 2, 2, "LA", "LN"},
     {1, 0, 1, 2, "LA", "LC"},   {1, 30, 1, 2, "LA", "LB"},  {1, 60, 1, 2, "LA", "LB"},
     {1, 90, 1, 2, "LC", "LB"},  {1, 120, 1, 2, "LC", "LB"}, {1, 150, 1, 2, "LC", "LA"},
@@ -85,7 +89,7 @@ TEST_P(WindingNames, FollowTheCouplingTables) {
 std::string CaseName(const ::testing::TestParamInfo<NameCase>& info) {
     const NameCase& c = info.param;
     static const char* const kKinds[] = {"Wye", "Delta", "Auto"};
-    return std::string(kKinds[c.coupling]) + std::to_string(c.shift) + "Phase" + std::to_string(c.phase) + "Winding" +
+    return std::string(kKinds[c.coupling]) + (c.shift < 0 ? "Minus" : "") + std::to_string(std::abs(c.shift)) + "Phase" + std::to_string(c.phase) + "Winding" +
            std::to_string(c.winding);
 }
 

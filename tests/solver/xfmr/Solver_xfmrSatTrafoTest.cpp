@@ -213,6 +213,80 @@ TEST(ThreePhase, YdShiftsTheTerminalVoltagesBy30Degrees) {
     EXPECT_NEAR(diff(deg(phasor("XA")), deg(phasor("HA"))), 0, 0.2);
 }
 
+// A Y-y bank takes every multiple of 60 degrees its secondary is typed
+// with: a third of a turn by the phases its ends take, a half turn by lying
+// reversed; the voltage of each secondary terminal lags the magnetising
+// voltage by the shift. A shift no Y winding can take is refused, naming
+// the winding.
+TEST(ThreePhase, YyTakesEveryShiftOfSixtyDegrees) {
+    const auto deg = [](TComplex z) { return std::atan2(z.Im, z.Re) * 180 / std::numbers::pi; };
+    const auto diff = [](double a, double b) { return std::remainder(a - b, 360.0); };
+    // -60 is 300.
+    for (const int shift : {0, 60, 90, 120, 180, 210, 240, 300, 330, -60}) {
+        SCOPED_TRACE(shift);
+        LineRun r;
+        r.Start("dt 1e-5\ntmax 1e-4\nfreq 50\nV HA 0 100 0 50 -1\nV HB 0 100 -120 50 -1\nV HC 0 100 120 50 -1\n"
+                "R LA 0 1e6\nR LB 0 1e6\nR LC 0 1e6\n");
+        // A negative shift is a negative code.
+        const double code = shift >= 0 ? 1000.0 + shift : -1000.0 + shift;
+        const std::vector<double> data = {1, 10, 0, 2000, 100, 0.5, 0.01, 1000, 50, 0.2, 0.005, code,
+                                          0, 0, 0, 0, 0, 0};
+        auto* e = dynamic_cast<TSolverSatTrafo*>(r.AddDrawn(DrawSatTrafo(
+            r.c, "SATTRAFO", data, {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20})));
+        ASSERT_NE(e, nullptr);
+        r.Build();
+        r.run->Execute();
+        ASSERT_FALSE(r.run->Failed) << r.run->Log();
+        const auto phasor = [&](const char* n) { return r.run->PhasorV.at(static_cast<std::size_t>(r.Row(n))); };
+        // Shifts pair as 0 and 30, 60 and 90 ...: the lower of the pair.
+        const int turn = (shift + 360) % 360 - (shift + 360) % 60;
+        for (const auto& [x, l] : {std::pair{"XA", "LA"}, {"XB", "LB"}, {"XC", "LC"}}) {
+            EXPECT_NEAR(diff(deg(phasor(l)), deg(phasor(x)) - turn), 0, 1e-3) << l;
+            EXPECT_NEAR(CAbs(phasor(l)) / CAbs(phasor(x)), 0.5, 1e-4) << l;
+        }
+    }
+    for (const double code : {1045.0, 1100.0}) {
+        const std::vector<double> data = {1, 10, 0, 2000, 100, 0.5, 0.01, 1000, 50, 0.2, 0.005, code, 0, 0, 0, 0, 0, 0};
+        LineRun r;
+        r.Start("dt 1e-5\ntmax 1e-4\nfreq 50\n");
+        try {
+            r.AddDrawn(DrawSatTrafo(r.c, "SATTRAFO", data,
+                                    {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20}));
+            r.Build();
+            ADD_FAILURE() << code << " was taken";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("of winding 2 is wye with a phase shift"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+// The star point X is the transformer's own node: left without a name it is
+// no ground, and the secondary's voltages are those with X named.
+TEST(ThreePhase, AStarPointWithoutANameIsNoGround) {
+    std::vector<TComplex> secondary[2];
+    for (const char* star : {"X", ""}) {
+        LineRun r;
+        r.Start("dt 1e-5\ntmax 1e-4\nfreq 50\nV HA 0 100 0 50 -1\nV HB 0 100 -120 50 -1\nV HC 0 100 120 50 -1\n"
+                "R LA 0 1000\nR LB 0 1000\nR LC 0 1000\n");
+        const std::vector<double> data = {1, 10, 0, 2000, 100, 0.5, 0.01, 1000, 50, 0.2, 0.005, 1000, 0, 0, 0, 0, 0, 0};
+        ASSERT_NE(r.AddDrawn(DrawSatTrafo(r.c, "SATTRAFO", data,
+                                          {{3, "H"}, {3, "L"}, {3, star}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}},
+                                          {1, 10, 2, 20})),
+                  nullptr);
+        r.Build();
+        r.run->Execute();
+        ASSERT_FALSE(r.run->Failed) << r.run->Log();
+        for (const char* l : {"LA", "LB", "LC"})
+            secondary[*star ? 0 : 1].push_back(r.run->PhasorV.at(static_cast<std::size_t>(r.Row(l))));
+    }
+    ASSERT_EQ(secondary[1].size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_GT(CAbs(secondary[0][p]), 40.0);
+        EXPECT_NEAR(CAbs(secondary[1][p] - secondary[0][p]), 0.0, 1e-9 * CAbs(secondary[0][p])) << p;
+    }
+}
+
 // Switched on at a voltage zero, the core's flux reaches twice its steady
 // peak and saturates; ngspice integrates the voltage across the branch on a
 // capacitor and drives the same two-segment curve.
