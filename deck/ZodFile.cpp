@@ -166,6 +166,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     options_.ResultDir = aResultDir;
 
     FieldWarnings.clear();
+    TypedFieldWarnings.clear();
     QString error;
     try {
         // The deck is made in memory and put in place whole, so a failed

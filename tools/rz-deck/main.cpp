@@ -11,7 +11,7 @@
 // the components' own support files come from. Messages go to stderr. A question is answered Abort (else
 // Cancel, else No): nothing is written then, and the status is 1; so too for
 // an XML project whose components could not all be read as written, a
-// value the deck refuses, and a value its card field cannot carry. The date
+// value the deck refuses, and a typed value its card field cannot carry. The date
 // in the deck header comes from SOURCE_DATE_EPOCH when that is set.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/bctran/BctranRun.h"
@@ -197,8 +197,8 @@ int run(int argc, char** argv)
         return 1;
     // The window leaves such a deck to the user who saw the warning; a
     // console deck holding values other than the typed ones is not made.
-    if (!zod.FieldWarnings.isEmpty()) {
-        std::cerr << "rz-deck: the values above do not reach the deck as typed; no deck is written\n";
+    if (!zod.TypedFieldWarnings.isEmpty()) {
+        std::cerr << "rz-deck: typed data values above do not reach the deck as typed; no deck is written\n";
         return 1;
     }
     std::error_code ec;
