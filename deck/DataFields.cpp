@@ -58,9 +58,12 @@ QString TZodFile::numberField(const TRorazodComp* cmp, int w, bool z, double val
                              .toStdString());
     }
     const TData* data = cmp->GetData(item);
+    const qsizetype before = FieldWarnings.size();
     reportFit(DeckComponentName(cmp) + ": item " + QString::number(item) +
                   (data ? " (" + data->Name.get().trimmed() + ")" : QString()),
               value, text, w);
+    if (FieldWarnings.size() > before)
+        TypedFieldWarnings << FieldWarnings.last();
     return text;
 }
 

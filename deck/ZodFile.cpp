@@ -7,6 +7,7 @@
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"
+#include "model/RunDataCheck.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
 #include "model/components/Model.h"
@@ -165,6 +166,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     options_.ResultDir = aResultDir;
 
     FieldWarnings.clear();
+    TypedFieldWarnings.clear();
     QString error;
     try {
         // The deck is made in memory and put in place whole, so a failed
@@ -257,6 +259,14 @@ void TZodFile::prepareComponents(bool markedOnly)
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden() || (markedOnly && !c->IsSelected()))
             continue;
+        // A value the cards would not carry as typed, or a member its data
+        // cannot make, stops the deck with the words the built-in solver
+        // refuses it with.
+        if (const QString why = RunDataFault(*c); !why.isEmpty())
+            throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
+                              " (" + TRorazodComp::BareSupportName(c->SupportName) + "): its " + why +
+                              ", so no deck is written.")
+                                 .toStdString());
         const int kind = c->Kind;
         const int b = kind == 44 ? rounded(*c, 1) : -1;
         if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)

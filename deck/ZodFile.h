@@ -198,6 +198,9 @@ public:
     // and values changed by more than 0.1 % to fit their width. Shown as one
     // warning when the deck is written.
     QStringList FieldWarnings;
+    // Those of them that are data items as the user typed them (not values
+    // the deck computes from them).
+    QStringList TypedFieldWarnings;
 
     bool SwitchPresent = false, SourcePresent = false;
     bool VoltFileExist = false, CurrFileExist = false, FluxFileExist = false;

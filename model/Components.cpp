@@ -729,9 +729,17 @@ void TRorazodComp::SetDataText(int n, const QString& text)
     if (!item->Param && !(vars && vars->UseParser()))
         throw ENotNamable(QStringLiteral("Variable not accepted :") + t + QStringLiteral(", try Internal Parser"));
     const bool isName = TVariables::IsValidName(t);
+    bool evaluates = false;
+    if (!(vars && isName && !vars->Exists(t))) {
+        try {
+            evaluates = vars && vars->EvaluateExpression(t, v, 0);
+        } catch (const EbcMathError&) {
+            // "1E400": a number no value holds is no expression either.
+        }
+    }
     if (vars && isName && !vars->Exists(t)) {
         vars->AddVariable(t, FormatValueNumber(double(item->Value.Float)), false);
-    } else if (!(vars && vars->EvaluateExpression(t, v, 0))) {
+    } else if (!evaluates) {
         throw EInvalidVariable(QStringLiteral("Invalid variable name :") + t);
     }
     item->Value.Kind = isName ? TValue::vkVariable : TValue::vkExpression;
@@ -747,10 +755,25 @@ void TRorazodComp::SetDataTextQuiet(int n, const QString& text)
         SetDataCount(n);
     TData* item = Data.GetItem(n - 1);
     double v = 0;
-    if (TryEvaluate(text.trimmed(), v))
+    if (TryEvaluate(text.trimmed(), v)) {
         item->Value.SetFloat(v);
-    else
+        return;
+    }
+    const TValue before = item->Value;
+    try {
         item->Value.SetText(text, false, Vars());
+    } catch (const EbcMathError&) {
+        // An expression whose value overflows is no value either.
+    }
+    if (item->Value.Kind == before.Kind && item->Value.Text == before.Text && text != before.Text) {
+        // Neither a number, a Variable nor an expression ("1,5", "0x10",
+        // "1e400", nothing at all): the text stays as written, so that no
+        // other number stands in for it without a word; the deck and the
+        // run refuse it by its item.
+        item->Value.Kind = TValue::vkNumber;
+        item->Value.Text = text;
+        item->Value.VarIndex = 0;
+    }
 }
 
 bool TRorazodComp::TrySetDataText(const QString& text, int n)
@@ -764,7 +787,13 @@ bool TRorazodComp::TrySetDataText(const QString& text, int n)
             return false;
         TVariables* vars = Vars();
         double v = 0;
-        if (vars && vars->EvaluateExpression(text, v, 0)) {
+        bool evaluates = false;
+        try {
+            evaluates = vars && vars->EvaluateExpression(text, v, 0);
+        } catch (const EbcMathError&) {
+            // A number past what a value holds ("1e400") is no expression.
+        }
+        if (evaluates) {
             if (ShowMessageBox2(*u, QStringLiteral("Variable \"") + text + kNotAllowedTail, kTurnOnParser,
                                 DlgType::Confirmation, mbYesNo) != ModalResult::Yes)
                 return false;

@@ -37,9 +37,25 @@ bool Rect::Intersects(const Rect& o) const
 
 // ---------------------------------------------------------------- TValue
 
+namespace {
+bool readPlainNumber(const QString& text, double& v);
+bool readNumberText(const QString& text, double& v);
+} // namespace
+
 QString FormatValueNumber(double x)
 {
-    return FormatFloatGeneral(x, 15, 0);
+    QString text = FormatFloatGeneral(x, 15, 0);
+    // Next to the largest double, 15 digits round up past it: the text would
+    // read back as no number at all. Such a value keeps every digit.
+    double back = 0;
+    if (std::isfinite(x) && !readNumberText(text, back))
+        text = FormatFloatGeneral(x, 17, 0);
+    return text;
+}
+
+bool ReadValueNumber(const QString& text, double& v)
+{
+    return readNumberText(text, v);
 }
 
 namespace {

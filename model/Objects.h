@@ -68,6 +68,9 @@ public:
 
 // The general number format of values: at most 15 significant digits, '.'.
 QString FormatValueNumber(double x);
+// The text of a number value read as the value reads it: false (and 0) for a
+// text that is no finite number.
+bool ReadValueNumber(const QString& text, double& v);
 
 struct TValue {
     enum : uint8_t { vkNumber = 0, vkVariable = 1, vkBoolean = 2, vkInteger = 3, vkExpression = 5 };

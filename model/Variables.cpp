@@ -1,6 +1,7 @@
 #include "model/Variables.h"
 
 #include "services/MsgBoxes.h"
+#include "model/ExprHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,14 @@ int TVariables::AddVariable(const QString& name, const QString& expression, bool
     v.Name = name.toUpper();
     v.Expression = expression;
     v.WrittenExpression = expression;
+    // A Variable added for a value that names it (a name typed where a
+    // number belongs) is used at once, before the Variables are evaluated
+    // again: its number counts from now on, not 0.
+    double value = 0;
+    const bool plain = TryEvaluate(expression, value);
+    v.Value = plain ? value : 0;
+    if (!plain)
+        evaluated_ = false;
     DoChange();
     return count_;
 }

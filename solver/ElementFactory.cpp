@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "model/Components.h"
+#include "model/RunDataCheck.h"
 #include "model/ObjectKinds.h"
 #include "model/Objects.h"
 #include "model/components/Branch.h"
@@ -141,44 +142,17 @@ ESolverError NoModel(const TRorazodComp& comp) {
                         " (" + BareSupportName(Ansi(comp.SupportName)) + "): the run does not start.");
 }
 
-// Items whose values outside the library's range have a meaning of their
-// own: a probe's capture time below zero asks for no capture.
-bool OutsideRangeHasMeaning(const std::string& bare, int item) {
-    return (bare == "PROBE_V" || bare == "PROBE_I") && item == 3;
-}
-
-std::string RangeText(const TData& item) {
-    constexpr double kNoLimit = 1e29;
-    const auto number = [](double x) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.7G", x);
-        return std::string(buf);
-    };
-    const double lo = item.Min, hi = item.Max;
-    return (lo <= -kNoLimit ? std::string() : number(lo)) + ".." + (hi >= kNoLimit ? std::string() : number(hi));
-}
-
-// A value the library's range does not hold would be run as some other
-// component (a rounded count, a negative resistance, a pulse longer than
-// its period) while the deck writes it as typed: the run does not start.
+// A value the deck would not write as typed, or that would be run as some
+// other component (a rounded count, a negative resistance, a pulse longer
+// than its period, a bus without a voltage): the run does not start, with
+// the words the deck refuses it with.
 void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
-    for (int i = 1; i <= comp.DataCount(); ++i) {
-        const TData* item = comp.GetData(i);
-        if (!item)
-            continue;
-        const double x = comp.GetDataValue(i);
-        const bool finite = std::isfinite(x);
-        if (finite && (!item->HasRange() || (x >= double(item->Min) && x <= double(item->Max)) ||
-                       OutsideRangeHasMeaning(bare, i)))
-            continue;
-        const std::string id = Ansi(comp.Id);
-        char value[40];
-        std::snprintf(value, sizeof value, "%.7G", x);
-        throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                           " (" + bare + "): its data item " + std::to_string(i) + " " + Ansi(item->Name) + " = " +
-                           value + (finite ? " lies outside its range " + RangeText(*item) : " is not a number") +
-                           ", so the run does not start.");
-    }
+    const QString why = RunDataFault(comp);
+    if (why.isEmpty())
+        return;
+    const std::string id = Ansi(comp.Id);
+    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
+                       " (" + bare + "): its " + Ansi(why) + ", so the run does not start.");
 }
 
 } // namespace

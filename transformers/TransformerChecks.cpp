@@ -129,6 +129,17 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
         if (auto f = xfchecks::CheckShortRow("sgShortPos", j + 1, "Short circuit, positive sequence", xfchecks::kBctranPairs[j], r.Zpc,
                                    r.MVA, r.kW, true))
             return f;
+        // The load losses are the test's resistance: in per unit of the
+        // test's power they cannot exceed its impedance, or no reactance
+        // is left for the model.
+        const double rpc = r.kW / (10 * r.MVA);
+        if (rpc > r.Zpc)
+            return xfchecks::Fault("sgShortPos", 3, j + 1, r.kW,
+                                   std::string("Short circuit, positive sequence, ") + xfchecks::kBctranPairs[j] +
+                                       ": Loss (kW) " + xfchecks::Num(r.kW) + " is a resistance of " +
+                                       xfchecks::Num(rpc) + " % on " + xfchecks::Num(r.MVA) +
+                                       " MVA, above the impedance Imp. (%) " + xfchecks::Num(r.Zpc) +
+                                       ": the losses cannot exceed what the impedance holds.");
     }
     if (d.HasZeroShort)
         for (int j = 0; j < pairs; ++j) {

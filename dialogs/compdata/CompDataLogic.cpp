@@ -266,13 +266,16 @@ bool CompDataFormLogic::StoreData()
     TRorazodComp& c = *EditedComp;
     for (size_t r = 1; r <= DataRows.size(); ++r) {
         const GridRow& row = DataRows[r - 1];
+        // An emptied cell is the number an empty value reads as in a
+        // project file, 0, not the value it held before.
+        const QString text = row.c2.trimmed().isEmpty() ? QStringLiteral("0") : row.c2;
         try {
             if (c.Kind == kGroupKind) {
                 for (int i = 1; i <= c.DataCount(); ++i)
-                    if (c.Data.GetItem(i - 1)->Name == row.c0 && !c.TrySetDataText(row.c2, i))
+                    if (c.Data.GetItem(i - 1)->Name == row.c0 && !c.TrySetDataText(text, i))
                         return false;
             } else if (r < DataIndex.size() && DataIndex[r] != 0) {
-                if (!c.TrySetDataText(row.c2, DataIndex[r]))
+                if (!c.TrySetDataText(text, DataIndex[r]))
                     return false;
             }
         } catch (const std::exception& e) {

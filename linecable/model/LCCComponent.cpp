@@ -575,7 +575,10 @@ void TRorazodLCC::UpdateIcon()
 
 void TRorazodLCC::UpdateVarRefs(int count)
 {
-    TRorazodComp::UpdateVarRefs(isEgm(*this) ? 3 : count);
+    // Every item of the shielding evaluation is a number it reads: a
+    // Variable named in any of them is resolved (added when missing), not
+    // read as 0 past the third.
+    TRorazodComp::UpdateVarRefs(count);
     LCCData.UpdateVarRefs();
 }
 

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rz {
@@ -42,6 +43,13 @@ void TRorazodSM::SetMassCount(int n)
     SetDataCount(6 * n + (im56a ? 17 : 42));
     if (!im56a)
         Data.GetItem(39)->Value.SetFloat(n);
+}
+
+void TRorazodSM::LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary)
+{
+    TRorazodComp::LoadSupport(supName, pos, withHelp, fromLibrary);
+    if (isSupport(*this, "SM") && masses_.empty())
+        SetMassCount(std::clamp(roundedData(40), 1, 100));
 }
 
 bool TRorazodSM::IsType58() const { return (roundedData(24) & 2) != 0; }

@@ -35,6 +35,9 @@ public:
     void SetMassOutput(int i, const MassOutputType& flags);
 
     bool EditData() override { return RunCompDialog(*this, CompDialog::SMData); }
+    // The shaft of a machine placed from its support file holds the masses
+    // its data give, so that a saved machine keeps them.
+    void LoadSupport(const QString& supName, QPoint pos, bool withHelp, bool fromLibrary) override;
     void Assign(const TRorazodObject& source, bool deep = false) override;
     void SaveToStream(QIODevice& s) const override;
     void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;

@@ -344,6 +344,13 @@ const std::map<std::string, std::string> kNeedModel = {
     {"LCC_.sup", "the line/cable model was not made"},
     {"LCC_EGM.sup", "the line/cable model was not made"}};
 
+// Members whose library defaults are no circuit: both roads refuse them,
+// naming the items to fill in; filled in, they make their cards.
+const std::map<std::string, std::pair<std::string, std::map<int, double>>> kFillIn = {
+    {"LF_PQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}},
+    {"LF_UP.sup", {"is no bus voltage", {{1, 8.2}}}},
+    {"LF_TQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}}};
+
 // Members that are no circuit alone: a transposition needs lines on both
 // sides.
 const std::map<std::string, std::string> kNotAlone = {{"TRANSP1.sup", "Serial transpositions or dead end!"},
@@ -655,6 +662,12 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         };
         zod.Today = [] { return QDate(2026, 12, 14); };
         const fs::path deck = tmp / (fs::path(member).stem().string() + ".zod");
+        if (const auto fill = kFillIn.find(member); fill != kFillIn.end()) {
+            EXPECT_FALSE(zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) << member;
+            EXPECT_NE(ui.messages().join(" | ").toStdString().find(fill->second.first), std::string::npos) << member;
+            for (const auto& [item, value] : fill->second.second)
+                c->SetDataValue(item, value);
+        }
         if (zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0)) {
             decks.push_back(deck.string());
             continue;
@@ -746,6 +759,12 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
         std::string log;
         const int rc = testsupport::runCommand(argv, &log);
         bool refused = false;
+        if (const auto fill = kFillIn.find(member); fill != kFillIn.end()) {
+            EXPECT_EQ(rc, 1) << member;
+            EXPECT_NE(log.find(fill->second.first), std::string::npos) << member << ": " << log;
+            EXPECT_FALSE(fs::exists(deck)) << member;
+            continue;
+        }
         for (const auto* table : {&kNotAlone, &kNeedModel})
             if (const auto need = table->find(member); need != table->end()) {
                 EXPECT_NE(rc, 0) << member;

@@ -94,7 +94,8 @@ TEST(RzSolveRefusals, WrongRunsEndWithTheirMessageAndWriteNothing) {
     testsupport::TempDir dir;
     const std::string xml = RlcXml(dir.path());
     testsupport::writeFile(dir / "rlc.xml", xml);
-    // 1e999 is no number a data value holds.
+    // 1e999 is no number a data value holds: it stays as typed and is
+    // refused by its item.
     testsupport::writeFile(dir / "bad.xml", Edited(xml, "Id=\"RESI2\"", "Value=\"10\"", "Value=\"1e999\""));
     testsupport::writeFile(dir / "afile", "not a folder");
     const std::string out = (dir / "out").string();
@@ -109,10 +110,8 @@ TEST(RzSolveRefusals, WrongRunsEndWithTheirMessageAndWriteNothing) {
          "4 component(s) could not be placed, their support files (AC1PH, RESISTOR, PROBE_V) were not found"},
         {"XML converted without the library", {Tool("rz-proj"), "convert", rlcXml, converted},
          "4 component(s) could not be placed"},
-        {"a data value that cannot be read", {Tool("rz-solve"), "--library", Library(), "--out", out, badXml},
-         "bad.xml: 1 element(s) could not be read (<comp Name=\"RESISTOR\" Id=\"RESI2\">: Floating point overflow); nothing run"},
-        {"the same converted", {Tool("rz-proj"), "convert", badXml, converted, "--library", Library()},
-         "bad.xml: 1 element(s) could not be read (<comp Name=\"RESISTOR\" Id=\"RESI2\">: Floating point overflow); nothing written"},
+        {"a data value that is no number", {Tool("rz-solve"), "--library", Library(), "--out", out, badXml},
+         "RESI2 (RESISTOR): its data item 1 R = \"1e999\" is not a number, so the run does not start."},
         {"a result folder that cannot be made",
          {Tool("rz-solve"), "--out", (dir / "afile/sub").string(), (testsupport::sourceDir() / "examples/rlc.qcp").string()},
          "/afile/sub/ not allowed!"},

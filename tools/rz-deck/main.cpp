@@ -9,7 +9,9 @@
 // model that cannot be made stops the deck. With --nodes it also prints the deck names
 // of every terminal; --library opens the component library (Rorazod.scl)
 // the components' own support files come from. Messages go to stderr. A question is answered Abort (else
-// Cancel, else No): nothing is written then, and the status is 1. The date
+// Cancel, else No): nothing is written then, and the status is 1; so too for
+// an XML project whose components could not all be read as written, a
+// value the deck refuses, and a typed value its card field cannot carry. The date
 // in the deck header comes from SOURCE_DATE_EPOCH when that is set.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/bctran/BctranRun.h"
@@ -30,6 +32,7 @@
 #include "tools/ConsoleUi.h"
 #include "tools/FileArgument.h"
 #include "tools/LibraryArgument.h"
+#include "tools/LoadRefusal.h"
 #include "common/StaleTemps.h"
 
 #include <QCoreApplication>
@@ -126,6 +129,11 @@ int run(int argc, char** argv)
         ReadBoundedFile(projectPath, std::max(kMaxProjectFileBytes, kMaxXmlProjectBytes), "project file");
     if (!doc.OpenProjectData(data, shown) || ui.Asked)
         return 1;
+    // A circuit that is not the one in the file makes no deck.
+    if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
+        std::cerr << "rz-deck: " << project << ": " << why << "; no deck is written\n";
+        return 1;
+    }
     // The deck header names the project as the user gave it.
     doc.FileName = shown;
     if (!doc.Vars.Evaluate(1, true, -1, -1) || ui.Asked)
@@ -190,6 +198,12 @@ int run(int argc, char** argv)
     ui.ShownName = QFile::decodeName(QByteArray::fromStdString(outPath.native()));
     if (!zod.WriteZodFile(temp.fileName(), false, false, 0) || ui.Asked)
         return 1;
+    // The window leaves such a deck to the user who saw the warning; a
+    // console deck holding values other than the typed ones is not made.
+    if (!zod.TypedFieldWarnings.isEmpty()) {
+        std::cerr << "rz-deck: typed data values above do not reach the deck as typed; no deck is written\n";
+        return 1;
+    }
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), outPath, ec);
     if (ec) {

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"expression", "2*3", false, nullptr, true, "6", ""},
                       ValueCase{"newVariable", "RNEW", true, nullptr, true, "RNEW", ""},
                       ValueCase{"invalidNameAnswered", "R$1", true, "7", true, "7", ""},
-                      ValueCase{"empty", "  ", false, nullptr, true, "1", ""},
+                      // An emptied cell is 0, as an empty value reads in a project file.
+                      ValueCase{"empty", "  ", false, nullptr, true, "0", ""},
                       ValueCase{"outOfRange", "-5", false, nullptr, false, "1", "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLineRL.h"
 #include "solver/elements/transformers/SolverBCTRAN.h"
+#include "transformers/TransformerChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -272,20 +273,35 @@ TEST(Bctran, LFormRunsLikeCoupledInductors) {
     EXPECT_GT(linestest::CompareAtGridPoints(r, rows, {"T"}, 1e-5, 2000, 1e-3 * peak), 1000);
 }
 
-TEST(Bctran, AnInconsistentRowIsReportedOnceAndTakesASmallReactance) {
+// Load losses above what the test's impedance holds leave no reactance: the
+// row is refused by its field, pair and values before anything is built,
+// instead of running with a stand-in reactance after "Inconsistent data.".
+TEST(Bctran, LossesAboveTheImpedanceAreRefusedByTheirRow) {
     LineRun r;
     r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
     TestBctran* comp = DrawBctran(r.c, Nodes(1, 1, 0));
     comp->Data = Base(1, 3, 1);
     comp->Data.Short1[1] = {0.1, 20, 80}; // r = 0.4 % above z = 0.1 %
-    r.AddDrawn(comp);
-    r.Build();
-    ASSERT_EQ(r.run->Messages.size(), 1u);
-    EXPECT_EQ(r.run->Messages[0], "Inconsistent data.\nResistance larger than impedance");
+    std::string refused;
+    try {
+        r.AddDrawn(comp);
+    } catch (const ESolverError& e) {
+        refused = e.what();
+    }
+    for (const char* part : {"Short circuit, positive sequence, Prim-Tert", "Loss (kW) 80", "0.4 %", "Imp. (%) 0.1"})
+        EXPECT_NE(refused.find(part), std::string::npos) << refused;
     std::string why;
-    const auto m = BuildMatrices(comp->Data, [](const std::string&) {}, [&](const std::string& w) { why = w; });
-    EXPECT_EQ(m.InconsistentRows, 1);
-    EXPECT_TRUE(why.empty()) << why;
+    try {
+        BuildMatrices(comp->Data, [](const std::string&) {}, [&](const std::string& w) {
+            why = w;
+            throw ESolverError(w);
+        });
+    } catch (const ESolverError&) {
+    }
+    EXPECT_EQ(why, transformers::CheckBctranData(comp->Data)->Message);
+    // Losses just inside the impedance still make a model.
+    comp->Data.Short1[1] = {0.41, 20, 80};
+    EXPECT_FALSE(transformers::CheckBctranData(comp->Data).has_value());
 }
 
 TEST(Bctran, DescriptionOfAllThreeParts) {

@@ -1,0 +1,26 @@
+#pragma once
+// Whether a component's data can be run as typed. The deck writer and the
+// built-in solver both ask before they take a component, so that a value
+// either reaches both as the same number or stops both with the same words.
+#include <QString>
+
+namespace rz {
+
+class TRorazodComp;
+
+// The first data item of `comp` that cannot be run as typed: a text that is
+// no number, a Variable or expression that gives none, or a number outside
+// the item's library range. The text names the item and its value
+// (`data item 1 R = "1,5" is not a number`); empty when every item can run.
+QString DataItemFault(const TRorazodComp& comp);
+
+// Values each of which the ranges hold but which together make no member
+// of its kind (a load-flow bus without a voltage, a machine whose
+// reactances do not fall from Xd to Xl, ...): the items and what to mend;
+// empty when there is none.
+QString MemberDataFault(const TRorazodComp& comp);
+
+// DataItemFault, else MemberDataFault.
+QString RunDataFault(const TRorazodComp& comp);
+
+} // namespace rz

@@ -1,0 +1,124 @@
+// Data each of which its item's range holds but which together make no
+// member of the kind (a load-flow bus without a voltage as the library
+// places it, a machine whose reactances do not fall from Xd to Xl, a
+// resistance over time through 0 Ohm, a hysteresis loop of negative loss,
+// a relay curve that never ends, a frequency window of no width): the deck
+// writer and the built-in solver both refuse them before the run, naming
+// the component and the items, with the same words.
+#include "LibraryRunFixture.h"
+
+#include "deck/ZodFile.h"
+#include "model/RunDataCheck.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace member_data_faults_test {
+
+using namespace librun;
+
+namespace {
+
+class MemberData : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { OpenLibrary(); }
+    static void TearDownTestSuite() { CloseLibrary(); }
+};
+
+struct Case {
+    const char* what;
+    const char* member;
+    std::vector<std::string> nodes;
+    std::map<int, double> data;
+    // Points (t, R) of a characteristic; none leaves the library's.
+    std::vector<std::pair<double, double>> points;
+    // Parts of the message; empty: the data are a member and the gate
+    // lets them through.
+    std::vector<const char*> says;
+};
+
+// The deck of the circuit; the message it was refused with, empty when it
+// was written.
+std::string DeckRefusal(Circuit& c)
+{
+    testsupport::TempDir dir;
+    rz::TZodFile zod(*c.doc);
+    zod.Today = [] { return QDate(2026, 12, 14); };
+    c.ui.clear();
+    if (zod.WriteZodFile(QString::fromStdString((dir / "case.zod").string()), false, false, 1))
+        return {};
+    return c.ui.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace
+
+TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
+{
+    const std::vector<Case> cases = {
+        {"PQ bus at the library's defaults", "LF_PQ", {"A"}, {}, {},
+         {"C2 (LF_PQ)", "data item 5 U_min = 0", "data item 6 U_max = 0", "no start voltage"}},
+        {"UP bus at the library's defaults", "LF_UP", {"A"}, {}, {}, {"C2 (LF_UP)", "data item 1 U = 0", "no bus voltage"}},
+        {"TQ bus at the library's defaults", "LF_TQ", {"A"}, {}, {},
+         {"C2 (LF_TQ)", "data item 5 U_min = 0", "data item 6 U_max = 0", "no start voltage"}},
+        {"PQ bus with its voltage", "LF_PQ", {"A"}, {{5, 8}, {6, 8.4}}, {}, {}},
+        {"UP bus with its voltage", "LF_UP", {"A"}, {{1, 8.2}}, {}, {}},
+        {"TQ bus with its voltage", "LF_TQ", {"A"}, {{5, 8}, {6, 8.4}}, {}, {}},
+        {"Xd'' above Xd'", "SM", {"G"}, {{9, 0.3}, {11, 0.35}}, {},
+         {"C2 (SM)", "data item 9 Xd_t = 0.3 is not above data item 11 Xd_st = 0.35", "Xd > Xd_t > Xd_st > Xl"}},
+        {"Xd below Xd'", "SM", {"G"}, {{6, 0.2}, {9, 0.3}}, {},
+         {"C2 (SM)", "data item 6 Xd = 0.2 is not above data item 9 Xd_t = 0.3"}},
+        {"Xl above Xd''", "SM", {"G"}, {{8, 0.3}}, {},
+         {"C2 (SM)", "data item 11 Xd_st = 0.25 is not above data item 8 Xl = 0.3"}},
+        {"the same order in another machine", "SM59_NC", {"G"}, {{14, 0.3}, {16, 0.35}}, {},
+         {"C2 (SM59_NC)", "data item 14 Xd_t = 0.3 is not above data item 16 Xd_st = 0.35"}},
+        {"the library's machine", "SM", {"G"}, {}, {}, {}},
+        {"R(t) through a negative resistance", "NLINR_T", {"A", ""}, {}, {{0, 100}, {0.001, -5}},
+         {"C2 (NLINR_T)", "point 2 of its characteristic, R = -5 Ohm"}},
+        {"R(t) down to 0 Ohm", "NLRES91", {"A", ""}, {}, {{0, 100}, {0.001, 0}},
+         {"C2 (NLRES91)", "point 2 of its characteristic, R = 0 Ohm"}},
+        {"R(t) above 0", "NLINR_T", {"A", ""}, {}, {{0, 100}, {0.001, 5}}, {}},
+        {"a loop of negative loss", "TARSK98", {"A", ""}, {{1, -5}}, {},
+         {"C2 (TARSK98)", "data item 1 P_loss = -5 is below 0"}},
+        {"an inverse-time curve of exponent 0", "W1RELAY51I", {"A"}, {{5, 0}}, {},
+         {"C2 (W1RELAY51I)", "data item 5 P = 0 is not above 0"}},
+        {"a frequency window of 0 %", "DEVICE50", {"F"}, {{3, 0}}, {},
+         {"C2 (DEVICE50)", "data item 3 Tol = 0 is not above 0"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Circuit c;
+        c.Add("RESISTOR", {"A", ""}, {{1, 10}});
+        TRorazodComp* comp = c.Add(k.member, k.nodes, k.data);
+        ASSERT_NE(comp, nullptr);
+        if (!k.points.empty()) {
+            comp->Nonlinear = true;
+            comp->Nonlin.SetPointCount(int(k.points.size()));
+            for (std::size_t p = 0; p < k.points.size(); ++p) {
+                comp->Nonlin.SetValue(int(2 * p + 1), TValue::Number(k.points[p].first));
+                comp->Nonlin.SetValue(int(2 * p + 2), TValue::Number(k.points[p].second));
+            }
+        }
+        if (k.says.empty()) {
+            EXPECT_EQ(RunDataFault(*comp).toStdString(), "");
+            continue;
+        }
+        const RunResult r = c.Run(1e-5, 10);
+        ASSERT_FALSE(r.Refused.empty()) << "ran: " << r.Log.substr(0, 2000);
+        const std::string deck = DeckRefusal(c);
+        ASSERT_FALSE(deck.empty()) << "the deck was written";
+        EXPECT_NE(deck.find("no deck is written"), std::string::npos) << deck;
+        for (const char* part : k.says) {
+            EXPECT_NE(r.Refused.find(part), std::string::npos) << r.Refused;
+            EXPECT_NE(deck.find(part), std::string::npos) << deck;
+        }
+    }
+}
+
+} // namespace member_data_faults_test
