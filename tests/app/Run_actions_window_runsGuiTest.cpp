@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sstream>
 
@@ -307,6 +308,45 @@ TEST(Run_actions_window_runs, AModelsFaultEndsItsRunNotTheProgram)
         ASSERT_TRUE(pl4.open(QIODevice::ReadOnly));
         const QStringList names = PlotFileCurveNames(e.results + "rlcI.pl4");
         EXPECT_EQ(pl4.size(), 80 + 16 * names.size() + 4 * (names.size() + 1) * 12);
+    }
+}
+
+// What no run can take on is refused at once while the window goes on
+// answering: a model constant of BINOM with huge arguments, compiled on the
+// window's thread, and a simulation count beyond what a run takes on.
+TEST(Run_actions_window_runs, WhatNoRunTakesOnIsRefusedAndTheWindowAnswers)
+{
+    solver::InstallModelElements();
+    const auto refusedAtOnce = [](ExampleWindow& e, const char* says) {
+        // A click queued behind the run's key is answered as soon as the
+        // key's handling is done.
+        bool answered = false;
+        QTimer::singleShot(0, e.w, [&] {
+            QTest::mouseClick(&e.w->canvas(), Qt::LeftButton, {}, QPoint(5, 5));
+            answered = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        e.key(Qt::Key_F2, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return answered; }, 10000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(e.f.main->ActiveCircuit(), e.w);
+        EXPECT_TRUE(e.f.main->isVisible());
+        const QString shown = e.f.ui.messages().join("|");
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(says))) << shown.toStdString();
+        EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
+        EXPECT_FALSE(QFileInfo::exists(e.results + "rlcI.pl4"));
+    };
+    {
+        ExampleWindow e("rlc.qcp");
+        AddModel(e, "MODEL big\r\nCONST k {VAL: binom(1e15, 5e14)}\r\nVAR y\r\nEXEC\r\n  y := k\r\nENDEXEC\r\n"
+                    "ENDMODEL\r\n");
+        refusedAtOnce(e, "Invalid result (inf)");
+    }
+    {
+        ExampleWindow e("rlc.qcp");
+        e.w->document().Vars.SetUseParser(true);
+        e.w->document().Vars.SetNumSim(2147483647);
+        refusedAtOnce(e, "The project asks for 2147483647 simulations; a run takes on at most 1000.");
     }
 }
 
