@@ -129,32 +129,56 @@ std::array<double, 8> CigreParameters(double peak) {
 
 std::array<double, 8> CigreParameters(double peak, double tf, double th, double sm) {
     // The published relations of the concave-front lightning current give
-    // the exponent from the normalised steepness and a first end of the
-    // front, 0.6·tf·3·Sn²/(1 + Sn²); the end of the front, the level it
-    // reaches there and the tail's time constant are then moved until the
-    // wave has the typed front (t90 - t30)/0.6, peak and time to half
-    // value, the steepness at the end of the front staying Sm.
+    // the exponent from the normalised steepness and the end of the front,
+    // 0.6·tf·3·Sn²/(1 + Sn²), where the front reaches about 0.9·I. Of the
+    // waves of that form, the one taken has the typed front (t90 -
+    // t30)/0.6, peak and time to half value, the steepness at the end of
+    // the front staying Sm: for each end of the front the level reached
+    // there and the tail's time constant are moved until peak and half
+    // value hold, and the end of the front is moved by secant steps from
+    // the published one until the front holds (the front is not monotone
+    // in it: the secant keeps to the published root).
     const double i = std::fabs(peak);
     const double sn = sm * tf / i;
     const double n = 1 + 2 * (sn - 1) * (2 + 1 / sn);
     const double t2 = 0.1 * i / sm;
-    double te = 0.6 * tf * 3 * sn * sn / (1 + sn * sn);
     double level = 0.9 * i;
-    double t1 = (th - te) / std::log(2.0);
+    double t1 = 0;
     std::array<double, 8> w{};
-    for (int k = 0; k < 200; ++k) {
-        if (!(te > 0) || !(t1 > t2) || !(level > 0))
-            break;
-        w = CigreWave(i, sm, n, te, t1, t2, level);
-        const TCigreMeasures m = MeasureCigre(w);
-        if (!m.valid)
-            break;
-        const double miss = std::max({std::fabs(m.front / tf - 1), std::fabs(m.peak / i - 1), std::fabs(m.half / th - 1)});
-        if (miss < 1e-9)
+    // The front of the wave ending its front at te; NaN when none.
+    const auto front = [&](double te) {
+        if (!(te > 0))
+            return std::nan("");
+        if (t1 == 0)
+            t1 = (th - te) / std::log(2.0);
+        for (int k = 0; k < 200; ++k) {
+            if (!(t1 > t2) || !(level > 0))
+                return std::nan("");
+            w = CigreWave(i, sm, n, te, t1, t2, level);
+            const TCigreMeasures m = MeasureCigre(w);
+            if (!m.valid)
+                return std::nan("");
+            if (std::max(std::fabs(m.peak / i - 1), std::fabs(m.half / th - 1)) < 1e-12)
+                return m.front;
+            level *= i / m.peak;
+            t1 += th - m.half;
+        }
+        return std::nan("");
+    };
+    double a = 0.6 * tf * 3 * sn * sn / (1 + sn * sn);
+    double fa = front(a);
+    double b = 1.01 * a;
+    double fb = front(b);
+    for (int k = 0; k < 100 && std::isfinite(fa) && std::isfinite(fb); ++k) {
+        if (std::fabs(fb / tf - 1) < 1e-10)
             return w;
-        te *= tf / m.front;
-        level *= i / m.peak;
-        t1 += th - m.half;
+        if (fb == fa)
+            break;
+        const double next = b - (fb - tf) * (b - a) / (fb - fa);
+        a = b;
+        fa = fb;
+        b = next;
+        fb = front(b);
     }
     return {};
 }

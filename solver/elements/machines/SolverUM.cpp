@@ -528,9 +528,20 @@ bool TSolverUM::FindStateChange(TVector& times, double stepEnd, double, double d
             MultiMass->AdvanceShaft(Texc, Te, predicted, dt);
             ParkMatrix(p * RotorAngle());
             return RotorSpeed();
-        },
-        0.01);
+        });
     const std::string node = GetNodeName(1);
+    // A state that has run away would reach the network through the next
+    // injection and end the run at some node far from here.
+    bool finite = std::isfinite(RotorSpeed()) && std::isfinite(RotorAngle()) && std::isfinite(Te);
+    for (int i = 0; i < 3; ++i)
+        finite = finite && std::isfinite(StatorCurrent[U(i)]) && std::isfinite(StatorFlux[U(i)]);
+    if (!finite) {
+        char t[40], w[40];
+        std::snprintf(t, sizeof t, "%.15G", stepEnd * dt);
+        std::snprintf(w, sizeof w, "%.7G", RotorSpeed());
+        Fail("The state of the universal machine connected to node " + node + " is not finite at time " + t +
+             " (speed " + w + " rad/s): the time step may be too large for the machine");
+    }
     if (r.End == TSpeedIterationEnd::ZeroSpeed) {
         LogLine("The speed of the universal machine connected to node " + node + " is zero");
     } else if (r.End == TSpeedIterationEnd::NotConverged) {

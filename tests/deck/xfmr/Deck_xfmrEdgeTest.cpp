@@ -722,3 +722,55 @@ TEST(DeckXfmrNonlinear, UserSteelFileBesideTheDeck)
 }
 
 } // namespace deck_xfmr_edge_test
+
+
+namespace deck_xfmr_edge_test {
+
+// Over every core type and both couplings: row i of each [C] half carries
+// the record's row i (phase (i - 1) div W + 1, winding (i - 1) mod W + 1)
+// on that winding's own terminals, the start in the first half and the end
+// in the second, as the [A] section names them.
+TEST(DeckXfmrHybrid, CapacitanceHalvesLieOnTheirWindingsTerminals)
+{
+    for (int core = 0; core <= 4; ++core) {
+        SCOPED_TRACE(core);
+        CardBench b;
+        XfmrShape s;
+        s.core = core;
+        s.withR = false;
+        XfmrComp* c = AddXfmr(b, s, 11 + unsigned(core), QStringLiteral("A"));
+        const QStringList lines = RunTransformerWriter(b, c).Lines(0);
+        const QStringList aRows = Between(lines, QStringLiteral("  USE AR"), QStringLiteral("  USE RL"));
+        const QStringList first = Between(lines, QStringLiteral("C First half at the start of the windings"),
+                                          QStringLiteral("C Second half at the end of the windings"));
+        const QStringList second = Between(lines, QStringLiteral("C Second half at the end of the windings"),
+                                           QStringLiteral("$UNITS, -1, -1"));
+        const int w = int(s.coupl.size());
+        // The first card of each row: two digits of the row number.
+        const auto rowCards = [](const QStringList& cards) {
+            QStringList out;
+            for (const QString& l : cards)
+                if (l.size() > 2 && l[0].isDigit() && l[1].isDigit())
+                    out.push_back(l);
+            return out;
+        };
+        const QStringList a = rowCards(aRows), c1 = rowCards(first), c2 = rowCards(second);
+        ASSERT_EQ(a.size(), 3 * (w + 1)) << aRows.join(u'\n').toStdString();
+        ASSERT_EQ(c1.size(), 3 * w);
+        ASSERT_EQ(c2.size(), 3 * w);
+        for (int p = 0; p < 3; ++p)
+            for (int k = 0; k < w; ++k) {
+                const int i = p * w + k;
+                const QString pair = a[p * (w + 1) + k].mid(2, 12);
+                EXPECT_EQ(c1[i].mid(2, 6), pair.left(6)) << "row " << i + 1;
+                const QString end = pair.mid(6, 6);
+                if (!end.trimmed().isEmpty()) {
+                    EXPECT_EQ(c2[i].mid(2, 6), end) << "row " << i + 1;
+                }
+                const double want = c->Record.C[size_t(i)][0];
+                EXPECT_NEAR(num(c1[i], 59, 74), want, 1e-6 * std::fabs(want) + 1e-12) << "row " << i + 1;
+            }
+    }
+}
+
+} // namespace deck_xfmr_edge_test
