@@ -145,6 +145,26 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
                              std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
                                  xfchecks::Num(d.Resistances[size_t(w)]) + ": a winding resistance cannot be negative.");
     }
+    // The open-circuit tests: the core draws current and takes losses; a
+    // negative one would make the core a source (a negative core resistance).
+    for (const bool positive : {true, false}) {
+        if (!positive && !d.HasZeroOpen)
+            continue;
+        const auto& rows = positive ? d.Open1 : d.Open0;
+        const char* control = positive ? "sgOpenPos" : "sgOpenZero";
+        const std::string grid = positive ? "Open circuit, positive sequence" : "Open circuit, zero sequence";
+        for (size_t k = 0; k < rows.size() && rows[k].Vpc != 0; ++k) {
+            const std::string at = grid + ", row " + std::to_string(k + 1) + ": ";
+            if (!(rows[k].Ipc >= 0))
+                return xfchecks::Fault(control, 1, int(k) + 1, rows[k].Ipc,
+                                       at + "Curr (%) " + xfchecks::Num(rows[k].Ipc) +
+                                           ": an excitation current cannot be negative.");
+            if (!(rows[k].kW >= 0))
+                return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
+                                       at + "Loss (kW) " + xfchecks::Num(rows[k].kW) +
+                                           ": core losses cannot be negative (the core would be a source).");
+        }
+    }
     if (n == 3) {
         if (auto f = xfchecks::CheckLeakage(d, d.Short1, true, "sgShortPos", "Short circuit, positive sequence"))
             return f;
