@@ -113,7 +113,20 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
             return xfchecks::Fault(powCtl[w], 0, 0, wd.MVA,
                          std::string(xfchecks::kBctranWindings[w]) + " Power [MVA] " + xfchecks::Num(wd.MVA) +
                              ": a winding's rated power must lie above 0.");
+        // The model works in ohms and siemens of the winding's base: both
+        // must be numbers.
+        const double base = wd.kV * wd.kV / wd.MVA;
+        if (!std::isfinite(base) || !std::isfinite(1 / base) || !std::isfinite(wd.kV * wd.kV))
+            return xfchecks::Fault(wd.kV * wd.kV / wd.MVA > 1 ? voltCtl[w] : powCtl[w], 0, 0,
+                                   wd.kV * wd.kV / wd.MVA > 1 ? wd.kV : wd.MVA,
+                                   std::string(xfchecks::kBctranWindings[w]) + " " + voltage + " " +
+                                       xfchecks::Num(wd.kV) + " and Power [MVA] " + xfchecks::Num(wd.MVA) +
+                                       ": their base impedance is beyond any number.");
     }
+    if (!std::isfinite(2 * 3.14159265358979 * d.Freq * d.Windings[0].MVA))
+        return xfchecks::Fault("eFreq", 0, 0, d.Freq,
+                               "Test frequency [Hz] " + xfchecks::Num(d.Freq) +
+                                   ": the model's reactances at it are beyond any number.");
     // The autotransformer's series winding carries the difference of the
     // two voltages.
     if (d.Windings[0].Coupl == 0 && !(d.Windings[1].kV < d.Windings[0].kV))
