@@ -236,6 +236,60 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                        pairNames[k], impedance, t.BasePower, t.Losses, true))
                 return f;
         }
+    // The windings' leakage seen from the primary with the others shorted:
+    // M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
+    // principal minor is a leakage of negative energy.
+    if (leakage && n >= 3) {
+        auto pairOf = [](int i, int j) { // windings counted from 0, i < j
+            static const int index[4][4] = {{-1, 0, 1, 3}, {0, -1, 2, 4}, {1, 2, -1, 5}, {3, 4, 5, -1}};
+            return index[i][j];
+        };
+        std::array<double, 6> x{};
+        bool usable = true;
+        for (int k = 0; k < pairs; ++k) {
+            const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
+            const double z = t.Impedance / 100, r = t.Losses / (1000 * t.BasePower);
+            usable = usable && r <= z;
+            x[size_t(k)] = usable ? std::sqrt(z * z - r * r) * rec.Sr[0] / t.BasePower : 0.0;
+        }
+        const int m = n - 1;
+        double a[3][3] = {};
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                a[i][j] = i == j ? x[size_t(pairOf(0, i + 1))]
+                                 : (x[size_t(pairOf(0, i + 1))] + x[size_t(pairOf(0, j + 1))] -
+                                    x[size_t(pairOf(std::min(i, j) + 1, std::max(i, j) + 1))]) /
+                                       2;
+        double scale = 0;
+        for (int i = 0; i < m; ++i)
+            scale = std::max(scale, std::fabs(a[i][i]));
+        const double tol = 1e-12 * scale * scale;
+        bool negative = false;
+        for (int i = 0; i < m; ++i)
+            for (int j = i + 1; j < m; ++j)
+                negative = negative || a[i][i] * a[j][j] - a[i][j] * a[i][j] < -tol;
+        if (m == 3) {
+            const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+            negative = negative || det < -tol * scale;
+        }
+        if (usable && negative) {
+            std::string text = "Short circuit, positive sequence: Impedance";
+            for (int k = 0; k < pairs; ++k)
+                text += std::string(k ? (k == pairs - 1 ? " and " : ", ") : " ") + pairNames[k] + " " +
+                        xfchecks::Num(rec.TestReport.ShortPos[size_t(k)].Impedance) + " % (on " +
+                        xfchecks::Num(rec.TestReport.ShortPos[size_t(k)].BasePower) + " MVA)";
+            text += " give the windings a leakage of negative energy: no windings on one core have them, and the "
+                    "model would make energy. The square roots of the reactances on one base must form triangles.";
+            int largest = 0;
+            for (int k = 1; k < pairs; ++k)
+                if (x[size_t(k)] > x[size_t(largest)])
+                    largest = k;
+            return xfchecks::Fault("sgShortPos", 1, largest + 1, rec.TestReport.ShortPos[size_t(largest)].Impedance,
+                                   text);
+        }
+    }
     if (rec.LBasedOn == tBasedOn::tbTypical)
         for (int k = 0; k < pairs; ++k)
             if (!(rec.Typical.X[size_t(k)] > 0))
