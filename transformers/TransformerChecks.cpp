@@ -113,7 +113,20 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
             return xfchecks::Fault(powCtl[w], 0, 0, wd.MVA,
                          std::string(xfchecks::kBctranWindings[w]) + " Power [MVA] " + xfchecks::Num(wd.MVA) +
                              ": a winding's rated power must lie above 0.");
+        // The model works in ohms and siemens of the winding's base: both
+        // must be numbers.
+        const double base = wd.kV * wd.kV / wd.MVA;
+        if (!std::isfinite(base) || !std::isfinite(1 / base) || !std::isfinite(wd.kV * wd.kV))
+            return xfchecks::Fault(wd.kV * wd.kV / wd.MVA > 1 ? voltCtl[w] : powCtl[w], 0, 0,
+                                   wd.kV * wd.kV / wd.MVA > 1 ? wd.kV : wd.MVA,
+                                   std::string(xfchecks::kBctranWindings[w]) + " " + voltage + " " +
+                                       xfchecks::Num(wd.kV) + " and Power [MVA] " + xfchecks::Num(wd.MVA) +
+                                       ": their base impedance is beyond any number.");
     }
+    if (!std::isfinite(2 * 3.14159265358979 * d.Freq * d.Windings[0].MVA))
+        return xfchecks::Fault("eFreq", 0, 0, d.Freq,
+                               "Test frequency [Hz] " + xfchecks::Num(d.Freq) +
+                                   ": the model's reactances at it are beyond any number.");
     // The autotransformer's series winding carries the difference of the
     // two voltages.
     if (d.Windings[0].Coupl == 0 && !(d.Windings[1].kV < d.Windings[0].kV))
@@ -155,6 +168,26 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
                 return xfchecks::Fault(resCtl[w], 0, 0, d.Resistances[size_t(w)],
                              std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
                                  xfchecks::Num(d.Resistances[size_t(w)]) + ": a winding resistance cannot be negative.");
+    }
+    // The open-circuit tests: the core draws current and takes losses; a
+    // negative one would make the core a source (a negative core resistance).
+    for (const bool positive : {true, false}) {
+        if (!positive && !d.HasZeroOpen)
+            continue;
+        const auto& rows = positive ? d.Open1 : d.Open0;
+        const char* control = positive ? "sgOpenPos" : "sgOpenZero";
+        const std::string grid = positive ? "Open circuit, positive sequence" : "Open circuit, zero sequence";
+        for (size_t k = 0; k < rows.size() && rows[k].Vpc != 0; ++k) {
+            const std::string at = grid + ", row " + std::to_string(k + 1) + ": ";
+            if (!(rows[k].Ipc >= 0))
+                return xfchecks::Fault(control, 1, int(k) + 1, rows[k].Ipc,
+                                       at + "Curr (%) " + xfchecks::Num(rows[k].Ipc) +
+                                           ": an excitation current cannot be negative.");
+            if (!(rows[k].kW >= 0))
+                return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
+                                       at + "Loss (kW) " + xfchecks::Num(rows[k].kW) +
+                                           ": core losses cannot be negative (the core would be a source).");
+        }
     }
     if (n == 3) {
         if (auto f = xfchecks::CheckLeakage(d, d.Short1, true, "sgShortPos", "Short circuit, positive sequence"))
@@ -214,6 +247,60 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                        pairNames[k], impedance, t.BasePower, t.Losses, true))
                 return f;
         }
+    // The windings' leakage seen from the primary with the others shorted:
+    // M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
+    // principal minor is a leakage of negative energy.
+    if (leakage && n >= 3) {
+        auto pairOf = [](int i, int j) { // windings counted from 0, i < j
+            static const int index[4][4] = {{-1, 0, 1, 3}, {0, -1, 2, 4}, {1, 2, -1, 5}, {3, 4, 5, -1}};
+            return index[i][j];
+        };
+        std::array<double, 6> x{};
+        bool usable = true;
+        for (int k = 0; k < pairs; ++k) {
+            const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
+            const double z = t.Impedance / 100, r = t.Losses / (1000 * t.BasePower);
+            usable = usable && r <= z;
+            x[size_t(k)] = usable ? std::sqrt(z * z - r * r) * rec.Sr[0] / t.BasePower : 0.0;
+        }
+        const int m = n - 1;
+        double a[3][3] = {};
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                a[i][j] = i == j ? x[size_t(pairOf(0, i + 1))]
+                                 : (x[size_t(pairOf(0, i + 1))] + x[size_t(pairOf(0, j + 1))] -
+                                    x[size_t(pairOf(std::min(i, j) + 1, std::max(i, j) + 1))]) /
+                                       2;
+        double scale = 0;
+        for (int i = 0; i < m; ++i)
+            scale = std::max(scale, std::fabs(a[i][i]));
+        const double tol = 1e-12 * scale * scale;
+        bool negative = false;
+        for (int i = 0; i < m; ++i)
+            for (int j = i + 1; j < m; ++j)
+                negative = negative || a[i][i] * a[j][j] - a[i][j] * a[i][j] < -tol;
+        if (m == 3) {
+            const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+            negative = negative || det < -tol * scale;
+        }
+        if (usable && negative) {
+            std::string text = "Short circuit, positive sequence: Impedance";
+            for (int k = 0; k < pairs; ++k)
+                text += std::string(k ? (k == pairs - 1 ? " and " : ", ") : " ") + pairNames[k] + " " +
+                        xfchecks::Num(rec.TestReport.ShortPos[size_t(k)].Impedance) + " % (on " +
+                        xfchecks::Num(rec.TestReport.ShortPos[size_t(k)].BasePower) + " MVA)";
+            text += " give the windings a leakage of negative energy: no windings on one core have them, and the "
+                    "model would make energy. The square roots of the reactances on one base must form triangles.";
+            int largest = 0;
+            for (int k = 1; k < pairs; ++k)
+                if (x[size_t(k)] > x[size_t(largest)])
+                    largest = k;
+            return xfchecks::Fault("sgShortPos", 1, largest + 1, rec.TestReport.ShortPos[size_t(largest)].Impedance,
+                                   text);
+        }
+    }
     if (rec.LBasedOn == tBasedOn::tbTypical)
         for (int k = 0; k < pairs; ++k)
             if (!(rec.Typical.X[size_t(k)] > 0))

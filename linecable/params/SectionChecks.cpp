@@ -255,6 +255,19 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
             return Fault(TPlace::Cable, row, 0, F::kfPosY, cable.PosY,
                          cableName + ": PosY 0 lies on the surface line; with the cables " +
                              (side == 1 ? "in air" : "in the ground") + " it has no earth-return impedance.");
+        // A cable reaching across the surface line would lie in the ground and
+        // in air at once; the earth-return formulas take it as wholly on one side.
+        if (!isPipe && side != 0 && std::fabs(cable.PosY) < cable.Rout * (1.0 - 1e-9))
+            return Fault(TPlace::Cable, row, 0, F::kfPosY, cable.PosY,
+                         cableName + ": PosY " + Num(cable.PosY) + " m is nearer the surface line than its Rout " +
+                             Num(cable.Rout) + " m: the cable would cross the surface.");
+        // In a pipe PosY is the distance from the pipe's centre: the cable
+        // lies within the pipe's inner radius.
+        if (isPipe && s.Pipe.RP1 > 0.0 && cable.PosY + cable.Rout > s.Pipe.RP1 * (1.0 + 1e-9))
+            return Fault(TPlace::Cable, row, 0, F::kfPosY, cable.PosY,
+                         cableName + ": PosY " + Num(cable.PosY) + " m and Rout " + Num(cable.Rout) +
+                             " m reach beyond the pipe's inner radius " + Num(s.Pipe.RP1) +
+                             " m: a cable of a pipe-type system lies inside the pipe.");
     }
     // Cables apart from one another; in a pipe PosX is an angle and PosY
     // the distance from the pipe's centre.

@@ -182,6 +182,10 @@ std::string TInductionFit::CheckTargets() const
     if (!(Tmax > 1) && !(Tmax == 0 && w[ftMaxTorque] == 0))
         return "Maximum torque " + inductionfit::Num(Tmax) + ": it must lie above the rated torque (1)" +
                (w[ftMaxTorque] == 0 ? std::string(", or be 0 (not given)") : std::string()) + ".";
+    // The torque curve's peak lies at or above its standstill value.
+    if (Tmax != 0 && !(Tmax >= Tst))
+        return "Maximum torque " + inductionfit::Num(Tmax) + " is below Torque start " + inductionfit::Num(Tst) +
+               ": the maximum of the torque curve cannot lie below its value at standstill.";
     if (!(kv > 0))
         return "Voltage kv " + inductionfit::Num(kv) + " kV: the rated voltage must lie above 0.";
     if (!(hp > 0))
@@ -190,6 +194,11 @@ std::string TInductionFit::CheckTargets() const
         return "Frequency f " + inductionfit::Num(Freq) + " Hz: the rated frequency must lie above 0.";
     if (!(rpm > 0))
         return "Speed rpm " + inductionfit::Num(rpm) + ": the rated speed must lie above 0.";
+    // A motor at its rated load runs below its synchronous speed, which is
+    // at most a two-pole machine's 60·f.
+    if (!(rpm < 60 * Freq))
+        return "Speed rpm " + inductionfit::Num(rpm) + ": the rated speed must lie below the synchronous speed of a "
+               "two-pole machine at " + inductionfit::Num(Freq) + " Hz, " + inductionfit::Num(60 * Freq) + " rpm.";
     if (!(m >= 0) || !std::isfinite(m))
         return "Cage factor " + inductionfit::Num(m) + ": 0 fits a single cage, above 0 a double cage.";
     for (int k = 0; k < 7; ++k)

@@ -106,6 +106,12 @@ TSolverLineLCC::TSolverLineLCC(TRunContext& run, const TDrawnData& comp, const T
         InnerLine = std::make_unique<TSolverLineJMarti>(run, Kind, lcc);
         break;
     case 3: case 4: case 5:
+        // A Noda or Semlyen line runs here only through a universal line
+        // model fitted beside it; without one, say which models do run.
+        if (type != 5 && lcc.ULMModel().NumPhases == 0)
+            Fail(std::string("The built-in solver has no ") + (type == 3 ? "Noda" : "Semlyen") +
+                 " line model; it runs the Bergeron, PI, JMarti and ULM models: choose one of those for this line, "
+                 "or run the engine.");
         InnerLine = std::make_unique<TSolverLineULM>(run, Kind, lcc);
         break;
     default:

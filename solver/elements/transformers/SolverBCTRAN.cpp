@@ -295,6 +295,14 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
             out.CoreLossR = Balanced((1 / g0 + 2 / g1) / 3 * base, (1 / g0 - 1 / g1) / 3 * base);
         }
     }
+    // Ratings and tests far beyond any transformer overflow on the way: no
+    // model of numbers that are none.
+    for (const TLineMatrix* m : {&out.A, &out.R, &out.CoreLossR})
+        for (int i = 0; i < m->N; ++i)
+            for (int j = 0; j < m->N; ++j)
+                if (!std::isfinite((*m)(i, j)))
+                    fail("The model's matrices are not numbers: the ratings or test data lie beyond any "
+                         "transformer's (check the kV, MVA, test frequency, impedances and losses).");
     return out;
 }
 

@@ -167,6 +167,12 @@ TEST(SectionChecks, ImpossibleCableSectionsAreRefusedByCableConductorAndField) {
          F::sfRho, "Section K: the earth resistivity is 0."},
         {"length 0", head + "Length 0\n" + cable2 + "cable 1 0.03 0.5 1\n" + core, P::Section, 0, 0, F::sfLength,
          "Section K: Length 0 m: a section needs a length above 0."},
+        {"cable across the surface", head + cable2 + "cable 1 0.03 0.5 0.02\n" + core, P::Cable, 2, 0, F::kfPosY,
+         "Section K, cable 2: PosY 0.02 m is nearer the surface line than its Rout 0.03 m"},
+        {"cable outside its pipe",
+         "Name K\nLineCablePipe 3\nNumPhases 2\nF 50\nRho 100\nLength 1000\ncable 1 0.03 0 0.06\n" + core +
+             "cable 1 0.03 180 0.13\n" + core + "pipe 0.15 0.3 0.31 1.8e-7 300 2.5 3 1 0 0 0 0 0 0 1\n",
+         P::Cable, 2, 0, F::kfPosY, "Section K, cable 2: PosY 0.13 m and Rout 0.03 m reach beyond the pipe's inner"},
     };
     for (const Row& r : rows)
         Check(r);

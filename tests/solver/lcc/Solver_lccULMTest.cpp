@@ -234,6 +234,32 @@ TEST_P(UlmRefusal, NamesTheComponent) {
     }
 }
 
+// A Semlyen or Noda line without a fitted universal line model beside it:
+// refused by name, saying which models the built-in solver runs.
+TEST(UlmRefusal, ASemlyenOrNodaLineSaysWhichModelsRun) {
+    for (const uint8_t type : {uint8_t(3), uint8_t(4)}) {
+        FakeLcc lcc;
+        OnePhase(lcc, type);
+        lcc.name = "CABLE7";
+        lcc.ulm = TULMData{};
+        linestest::LineRun r;
+        r.Start(Net(kDt, 5));
+        try {
+            r.Add(std::make_unique<TSolverLineLCC>(r.run->Context(), DrawnLcc(lcc),
+                                                   BuildOptionsFor(TSolverClass::LineLCC), lcc));
+            ADD_FAILURE() << "accepted";
+        } catch (const ESolverError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find("CABLE7"), std::string::npos) << said;
+            EXPECT_NE(said.find(std::string("The built-in solver has no ") + (type == 3 ? "Noda" : "Semlyen") +
+                                " line model; it runs the Bergeron, PI, JMarti and ULM models"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("empty"), std::string::npos) << said;
+        }
+    }
+}
+
 const Broken kBroken[] = {
     {"Empty", [](TULMData& u) { u = TULMData{}; }},
     {"PhaseCount", [](TULMData& u) { u.NumPhases = 2; }},

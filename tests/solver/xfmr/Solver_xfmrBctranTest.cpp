@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <cmath>
 #include <sstream>
 
@@ -271,6 +274,46 @@ TEST(Bctran, LFormRunsLikeCoupledInductors) {
         peak = std::max(peak, std::fabs(row[1]));
     ASSERT_GT(peak, 5);
     EXPECT_GT(linestest::CompareAtGridPoints(r, rows, {"T"}, 1e-5, 2000, 1e-3 * peak), 1000);
+}
+
+// Every number of the test data pushed to 1e308, one at a time: the model is
+// refused (by field or as numbers that are none) or its matrices are all
+// finite; never NaN into the solver.
+TEST(Bctran, EveryFieldAtTheLargestNumberIsRefusedOrFinite) {
+    std::vector<std::pair<std::string, std::function<void(TBctranData&, double)>>> fields;
+    for (int w = 0; w < 3; ++w) {
+        const auto ww = static_cast<std::size_t>(w);
+        fields.push_back({"kV " + std::to_string(w), [ww](TBctranData& d, double x) { d.Windings[ww].kV = x; }});
+        fields.push_back({"MVA " + std::to_string(w), [ww](TBctranData& d, double x) { d.Windings[ww].MVA = x; }});
+        fields.push_back({"Zpc " + std::to_string(w), [ww](TBctranData& d, double x) { d.Short1[ww].Zpc = x; }});
+        fields.push_back({"short MVA " + std::to_string(w), [ww](TBctranData& d, double x) { d.Short1[ww].MVA = x; }});
+        fields.push_back({"short kW " + std::to_string(w), [ww](TBctranData& d, double x) { d.Short1[ww].kW = x; }});
+        fields.push_back({"zero Zpc " + std::to_string(w), [ww](TBctranData& d, double x) { d.Short0[ww].Zpc = x; }});
+    }
+    fields.push_back({"Hz", [](TBctranData& d, double x) { d.Freq = x; }});
+    fields.push_back({"open I", [](TBctranData& d, double x) { d.Open1[0].Ipc = x; }});
+    fields.push_back({"open kW", [](TBctranData& d, double x) { d.Open1[0].kW = x; }});
+    for (const int windings : {2, 3})
+        for (const auto& [name, set] : fields)
+            for (const double x : {1e308, 1e-308}) {
+                SCOPED_TRACE(name + ", " + std::to_string(windings) + " windings, " + (x > 1 ? "1e308" : "1e-308"));
+                TBctranData d = Base(3, windings, 1);
+                set(d, x);
+                bool failed = false;
+                TBctranMatrices m;
+                try {
+                    m = BuildMatrices(d, [](const std::string&) {}, [&](const std::string& w) {
+                        failed = true;
+                        throw std::runtime_error(w);
+                    });
+                } catch (const std::exception&) {
+                    EXPECT_TRUE(failed);
+                    continue;
+                }
+                for (const TLineMatrix* a : {&m.A, &m.R, &m.CoreLossR})
+                    for (double v : a->V)
+                        ASSERT_TRUE(std::isfinite(v));
+            }
 }
 
 // Load losses above what the test's impedance holds leave no reactance: the

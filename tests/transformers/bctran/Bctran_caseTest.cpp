@@ -400,6 +400,17 @@ const Refusal kRefusals[] = {
          d.Short0[2].MVA = 0;
      },
      "sgShortZero", 2, 3, "Short circuit, zero sequence, Sec-Tert: Pow. (MVA) 0"},
+    {"voltage 1e308", [](TBctranData& d) { d.Windings[0].kV = 1e308; }, "eUrH", 0, 0,
+     "Primary L-L voltage [kV] 1e+308 and Power [MVA]"},
+    {"frequency 1e308", [](TBctranData& d) { d.Freq = 1e308; }, "eFreq", 0, 0, "Test frequency [Hz] 1e+308"},
+    {"negative open-circuit losses", [](TBctranData& d) { d.Open1[0].kW = -5; }, "sgOpenPos", 2, 1,
+     "Open circuit, positive sequence, row 1: Loss (kW) -5: core losses cannot be negative"},
+    {"negative excitation current",
+     [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.Open0[0].Ipc = -40;
+     },
+     "sgOpenZero", 1, 1, "Open circuit, zero sequence, row 1: Curr (%) -40: an excitation current cannot be negative."},
     // Three pair impedances whose square roots form no triangle: a leakage
     // of negative energy, by sequence.
     {"leakage of negative energy, positive sequence",

@@ -157,8 +157,9 @@ TEST(im_fit, CagesAndComponentValues)
     EXPECT_NEAR(cage.r1 * cage.r2 / (cage.r1 + cage.r2), cage.rr, 1e-12);
     EXPECT_NEAR(cage.x2, (cage.r1 + cage.r2) / 0.5, 1e-12);
 
-    // No initial estimate: 1/Ist² < (rs + rst)²; nothing changes.
-    TInductionFit none = targets(0.86, 0.9, 0.025, 1.5, 40, 1, 2.6, 0);
+    // No initial estimate: 1/Ist² < (rs + rst)²; nothing changes. (The
+    // maximum torque stays above the starting torque, or that alone refuses.)
+    TInductionFit none = targets(0.86, 0.9, 0.025, 1.5, 40, 1, 41, 0);
     none.xs = 7;
     EXPECT_FALSE(none.RunFit());
     EXPECT_EQ(none.Info, TInductionFit::kNoEstimate);
@@ -249,6 +250,11 @@ TEST(im_fit, ImpossibleFiguresAreRefusedByName)
          "Maximum torque 0.9: it must lie above the rated torque (1), or be 0 (not given)."},
         {"weighted maximum torque not given", [](TInductionFit& f) { f.Tmax = 0, f.w[ftMaxTorque] = 1; },
          "Maximum torque 0: it must lie above the rated torque (1)."},
+        {"maximum torque below starting torque", [](TInductionFit& f) { f.Tmax = 1.5; },
+         "Maximum torque 1.5 is below Torque start 1.8: the maximum of the torque curve cannot lie below"},
+        {"speed above a two-pole machine's synchronous speed", [](TInductionFit& f) { f.Freq = 60, f.rpm = 3700; },
+         "Speed rpm 3700: the rated speed must lie below the synchronous speed of a two-pole machine at 60 Hz, "
+         "3600 rpm."},
         {"0 kV", [](TInductionFit& f) { f.kv = 0; }, "Voltage kv 0 kV: the rated voltage must lie above 0."},
         {"no power", [](TInductionFit& f) { f.hp = 0; }, "Power hp 0 hp: the rated power must lie above 0."},
         {"no frequency", [](TInductionFit& f) { f.Freq = 0; }, "Frequency f 0 Hz: the rated frequency must lie above 0."},

@@ -208,7 +208,15 @@ TEST(XfmrModelLeakage, FaultsEndTheBuild) {
     zeroFreq.Freq = 0;
     tXFMR untested = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}, {10, 10, 'D', 3}});
     ShortTests(untested, {{10, 40, 80}, {12, 10, 30}});
+    // Pair reactances whose square roots form no triangle on one base.
+    tXFMR negativeLeakage = Record(3, {{110, 100, 'Y', 1}, {20, 30, 'D', 2}, {10, 30, 'D', 3}});
+    ShortTests(negativeLeakage, {{12, 100, 0}, {20, 30, 0}, {5, 30, 0}});
     std::vector<Case> cases{
+        {"a leakage of negative energy", negativeLeakage,
+         "Error building the matrices\nShort circuit, positive sequence: Impedance P-S 12 % (on 100 MVA), P-T 20 % "
+         "(on 30 MVA) and S-T 5 % (on 30 MVA) give the windings a leakage of negative energy: no windings on one "
+         "core have them, and the model would make energy. The square roots of the reactances on one base must "
+         "form triangles."},
         {"an autotransformer last winding", autoLast,
          "Error building the matrices\nAn autotransformer winding needs a winding after it."},
         {"a zero short-circuit impedance", singular,
