@@ -331,9 +331,10 @@ TEST(RzSolveRefusals, AnXmlProjectTakesTheSkipOptionsOfTheSettings) {
         SCOPED_TRACE(skip ? "skipped" : "asked");
         const std::string appData = "APPDATA=" + (dir / (skip ? "skip" : "none")).string();
         std::string deckLog, solveLog;
-        const int deck = testsupport::runCommand({"/usr/bin/env", appData, Tool("rz-deck"), (dir / "joined.xml").string(),
-                                                  "-o", (dir / "joined.zod").string(), "--library", Library()},
-                                                 &deckLog, true);
+        const int deck =
+            testsupport::runCommand({"/usr/bin/env", appData, Tool("rz-deck"), (dir / "joined.xml").string(), "-o",
+                                     (dir / "joined.zod").string(), "--library", Library()},
+                                    &deckLog, true);
         const int solve = testsupport::runCommand({"/usr/bin/env", appData, Tool("rz-solve"), "--library", Library(),
                                                    "--out", (dir / "out").string(), (dir / "joined.xml").string()},
                                                   &solveLog, true);

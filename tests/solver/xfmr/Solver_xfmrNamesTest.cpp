@@ -89,7 +89,8 @@ TEST_P(WindingNames, FollowTheCouplingTables) {
 std::string CaseName(const ::testing::TestParamInfo<NameCase>& info) {
     const NameCase& c = info.param;
     static const char* const kKinds[] = {"Wye", "Delta", "Auto"};
-    return std::string(kKinds[c.coupling]) + (c.shift < 0 ? "Minus" : "") + std::to_string(std::abs(c.shift)) + "Phase" + std::to_string(c.phase) + "Winding" +
+    return std::string(kKinds[c.coupling]) + (c.shift < 0 ? "Minus" : "") + std::to_string(std::abs(c.shift)) +
+           "Phase" + std::to_string(c.phase) + "Winding" +
            std::to_string(c.winding);
 }
 

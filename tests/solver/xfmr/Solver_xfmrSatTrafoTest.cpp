@@ -231,8 +231,8 @@ TEST(ThreePhase, YyTakesEveryShiftOfSixtyDegrees) {
         const double code = shift >= 0 ? 1000.0 + shift : -1000.0 + shift;
         const std::vector<double> data = {1, 10, 0, 2000, 100, 0.5, 0.01, 1000, 50, 0.2, 0.005, code,
                                           0, 0, 0, 0, 0, 0};
-        auto* e = dynamic_cast<TSolverSatTrafo*>(r.AddDrawn(DrawSatTrafo(
-            r.c, "SATTRAFO", data, {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20})));
+        const std::vector<XNode> nodes = {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}};
+        auto* e = dynamic_cast<TSolverSatTrafo*>(r.AddDrawn(DrawSatTrafo(r.c, "SATTRAFO", data, nodes, {1, 10, 2, 20})));
         ASSERT_NE(e, nullptr);
         r.Build();
         r.run->Execute();
@@ -250,8 +250,8 @@ TEST(ThreePhase, YyTakesEveryShiftOfSixtyDegrees) {
         LineRun r;
         r.Start("dt 1e-5\ntmax 1e-4\nfreq 50\n");
         try {
-            r.AddDrawn(DrawSatTrafo(r.c, "SATTRAFO", data,
-                                    {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20}));
+            const std::vector<XNode> nodes = {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}};
+            r.AddDrawn(DrawSatTrafo(r.c, "SATTRAFO", data, nodes, {1, 10, 2, 20}));
             r.Build();
             ADD_FAILURE() << code << " was taken";
         } catch (const std::exception& e) {
