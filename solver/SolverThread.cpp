@@ -1697,20 +1697,21 @@ void TSolverThread::SettleMathBlocks(double t) {
     // Newton's iteration on the blocks' rows: a chain of n blocks stands
     // still after n + 1 solutions; a ring converges as the functions allow.
     constexpr int kMaxPasses = 50;
+    std::vector<TSolverTACS*> unsettled;
     for (int pass = 1; pass <= kMaxPasses; ++pass) {
-        bool moved = false, deferred = false;
-        for (TSolverTACS* b : mathBlocks_) {
-            deferred = deferred || b->Deferred();
-            moved = moved || !b->LinearisationHolds();
-        }
-        if (!moved)
-            return;
-        // A value that is not finite at solved inputs is the block's own
-        // fault, unless a block before it was put off in the last solution.
-        int row = kNoRowChanged;
+        unsettled.clear();
         for (TSolverTACS* b : mathBlocks_)
             if (!b->LinearisationHolds())
-                row = std::min(row, b->Relinearise(deferred && pass < kMaxPasses));
+                unsettled.push_back(b);
+        if (unsettled.empty())
+            return;
+        // A value that is not finite at solved inputs is the block's own
+        // fault once every other block stands still; while another, which
+        // may feed it, still moves or is put off, it may be put off again.
+        const bool othersMove = unsettled.size() > 1;
+        int row = kNoRowChanged;
+        for (TSolverTACS* b : unsettled)
+            row = std::min(row, b->Relinearise(othersMove && pass < kMaxPasses));
         SolveControl(row, t);
     }
 }

@@ -178,6 +178,26 @@ TEST(FunctionBlocks, BehindALinearBlockTakeTheSolvedValueOfTheStep) {
         }
 }
 
+// A quotient whose divisor another matrix block solves to 0 logs the
+// division and keeps its row, in one pass, as with a known divisor.
+TEST(FunctionBlocks, QuotientByASolvedZeroIsLoggedAndKeepsItsRow) {
+    TacsNet n;
+    n.Block("DC_01", {0, 0, 0}, {"S"});
+    n.Block("TRANSFK", {1, 0, 0}, {"X", "S", "", "", "", "", "", ""});
+    n.Block("DIV2", {}, {"UNITY", "X", "Q"});
+    TRunSettings once;
+    once.IterateTACS = false;
+    ASSERT_TRUE(n.Run(1e-3, 0.005, once)) << n.error;
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    for (int k = 1; k <= n.Steps(); ++k)
+        EXPECT_EQ(n.At("Q", k), 0) << k;
+    // One line a step (and the start's): the row is made again once, around
+    // the solved 0, not fifty times.
+    const int lines = Count(n.run->Log(), "ERROR/ERROR/ERROR/ERROR Division by zero in TACS\r\n");
+    EXPECT_GE(lines, n.Steps());
+    EXPECT_LE(lines, n.Steps() + 1);
+}
+
 // A function block whose solved input lies outside its domain still ends
 // the run at that step, naming the block.
 TEST(FunctionBlocks, BehindALinearBlockOutsideTheDomainEndTheRun) {
