@@ -634,6 +634,8 @@ void SaveScreen(const char* name)
     const QString folder = qEnvironmentVariable("RZ_SHOTS");
     if (folder.isEmpty() || !QGuiApplication::primaryScreen())
         return;
+    // What the windows show once they have painted it.
+    QTest::qWait(500);
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
 }
 
