@@ -361,6 +361,8 @@ private:
     // The find commands' walk; kept between Find and Find Next.
     std::unique_ptr<TCircuitIterator> nodeWalk_;
     int variableWalk_ = -1;
+    // Whether a variable was asked for: Find next starts with the question.
+    bool variableSearched_ = false;
     // A group being made: in no list until the group dialog is accepted.
     std::unique_ptr<TRorazodGroup> pendingGroup_;
     PlotChartHost* plotCharts_ = nullptr;

@@ -339,6 +339,11 @@ void CircuitDocument::FindNode()
 
 void CircuitDocument::FindNextNode()
 {
+    // Before any search there is nothing to go on with: it asks what to find.
+    if (!nodeWalk_) {
+        FindNode();
+        return;
+    }
     // What was found may have been deleted since.
     if (FoundComp && !InCircuit(RootList, FoundComp))
         FoundComp = nullptr;
@@ -374,6 +379,7 @@ void CircuitDocument::FindVariable()
     if (!asked)
         return;
     FindText = text;
+    variableSearched_ = true;
     variableWalk_ = 0;
     if (FoundComp && InCircuit(RootList, FoundComp))
         FoundComp->Highlighted = false;
@@ -384,6 +390,10 @@ void CircuitDocument::FindVariable()
 
 void CircuitDocument::FindNextVariable()
 {
+    if (!variableSearched_) {
+        FindVariable();
+        return;
+    }
     if (FoundComp && !InCircuit(RootList, FoundComp))
         FoundComp = nullptr;
     while (variableWalk_ >= 0 && variableWalk_ < RootList.Count()) {

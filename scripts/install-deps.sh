@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev gfortran python3
   fonts-dejavu-core fonts-liberation fonts-crosextra-carlito xvfb xauth xdotool
+  # a window manager on the test X server, and the reader of its window stack
+  openbox x11-utils
   zip unzip libxml2-utils poppler-utils librsvg2-bin ghostscript hp2xx unrtf
   imagemagick libwmf-bin default-jdk-headless gnuplot-nox
   libreoffice-impress-nogui

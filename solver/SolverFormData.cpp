@@ -106,9 +106,52 @@ std::vector<TCursorLine> CursorLines(const std::vector<TSeriesView>& series, dou
     for (std::size_t k = 0; k < series.size(); ++k) {
         const TSeriesView& s = series[k];
         if (s.Active && s.Points && c < s.Points->size())
-            out.push_back({static_cast<int>(k), CursorNumber((*s.Points)[c].y())});
+            out.push_back({static_cast<int>(k), (s.Name.isEmpty() ? QString() : s.Name + QStringLiteral("  ")) +
+                                                    CursorNumber((*s.Points)[c].y())});
     }
     return out;
+}
+
+namespace {
+
+constexpr uint32_t kCurveRgb[] = {
+    0x0000FF, // blue
+    0xDC0000, // red
+    0x00A000, // green
+    0xF07800, // orange
+    0xC800C8, // magenta
+    0x00B4B4, // teal
+    0x000000, // black
+    0x8232E6, // violet
+    0x969600, // olive
+    0x0078FF, // azure
+    0xE60078, // rose
+    0x6EC800, // lime
+    0x00AF5F, // sea green
+    0x808080, // grey
+};
+
+} // namespace
+
+std::size_t CurveListColours() { return std::size(kCurveRgb); }
+
+uint32_t CurveRgb(std::size_t i) {
+    if (i < std::size(kCurveRgb))
+        return kCurveRgb[i];
+    // HSV (h, 230, 190) to RGB.
+    const double h = std::fmod(double(i - std::size(kCurveRgb)) * 137.508, 360.0) / 60.0;
+    const double v = 190, c = v * 230 / 255.0, x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1)), m = v - c;
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(h) % 6) {
+    case 0: r = c, g = x; break;
+    case 1: r = x, g = c; break;
+    case 2: g = c, b = x; break;
+    case 3: g = x, b = c; break;
+    case 4: r = x, b = c; break;
+    default: r = c, b = x; break;
+    }
+    const auto byte = [m](double u) { return static_cast<uint32_t>(std::lround(std::clamp(u + m, 0.0, 255.0))); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
 double AxisLimit(const QString& text) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -38,6 +39,8 @@ TResultCurves ResultCurves(const TSolverThread& run);
 struct TSeriesView {
     bool Active = true;
     const QList<QPointF>* Points = nullptr;
+    // The curve's name, as its legend shows it.
+    QString Name;
 };
 
 // The export: the first active series gives x and y per point, every later
@@ -57,12 +60,20 @@ struct TCursorLine {
     int Series = -1;
     QString Text;
 };
-// "x:" and the x of point c of the first series, then the y of point c of
-// every active series that has points, in series order.
+// "x:" and the x of point c of the first series, then the name and the y of
+// point c of every active series that has points, in series order: the
+// colour alone tells no curve from another for every reader.
 std::vector<TCursorLine> CursorLines(const std::vector<TSeriesView>& series, double v);
 
 // A number as the cursor window shows it: general format, 6 digits.
 QString CursorNumber(double v);
+
+// The colour of curve i as 0xRRGGBB: the first ones of hues of their own
+// (never a darker twin of another, which a reader takes for the same curve),
+// then black and grey; past the list the hue turns on by the golden angle.
+uint32_t CurveRgb(std::size_t i);
+// How many curves take a colour of the list.
+std::size_t CurveListColours();
 
 // An axis limit typed by the user: the user's locale, else '.', else 0.
 double AxisLimit(const QString& text);

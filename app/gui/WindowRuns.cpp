@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace rz {
 
@@ -41,11 +42,15 @@ public:
         if (form)
             form->AddWarnings(lines, failed);
         // One notice per run, and the run's results stay in reach meanwhile.
-        // It belongs to the results window, so it stays above it when that
-        // window shows (modally) and is never shut out by it.
-        if (!notice_) {
-            notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(), QMessageBox::Ok,
-                                      form ? static_cast<QWidget*>(form) : &main_);
+        // It belongs to the results window when that shows (modally, right
+        // after this report), else to the main window; it is mapped only once
+        // its window stands, so that a window manager puts it in front.
+        const bool formShows = form && (form->isVisible() || runs_.settings_.SolverSettings.ShowDebugWindow);
+        QWidget* owner = formShows ? static_cast<QWidget*>(form) : &main_;
+        if (notice_ && notice_->parentWidget() != owner)
+            notice_->deleteLater();
+        if (!notice_ || notice_->parentWidget() != owner) {
+            notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(), QMessageBox::Ok, owner);
             notice_->setObjectName(QStringLiteral("RunWarnings"));
             notice_->setAttribute(Qt::WA_DeleteOnClose);
             notice_->setWindowModality(Qt::NonModal);
@@ -53,12 +58,25 @@ public:
         notice_->setIcon(failed ? QMessageBox::Critical : QMessageBox::Warning);
         notice_->setWindowTitle(failed ? QStringLiteral("Error") : QStringLiteral("Warning"));
         notice_->setText(text);
-        notice_->show();
+        if (formShows && !form->isVisible())
+            QTimer::singleShot(0, notice_.data(), [this] { presentNotice(); });
+        else
+            presentNotice();
         return true;
     }
     bool ApplicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
 
 private:
+    // Shows the notice in front of its window, with the keyboard.
+    void presentNotice()
+    {
+        if (!notice_)
+            return;
+        notice_->show();
+        notice_->raise();
+        notice_->activateWindow();
+    }
+
     MainWindow& main_;
     CircuitWindow& w_;
     WindowRuns& runs_;

@@ -87,6 +87,20 @@ void SatTrafoDataFormLogic::showPhaseControls()
     TertiaryCouplingVisible = three;
 }
 
+namespace {
+
+// The winding voltages' header in the unit the component's items carry (the
+// deck passes them as typed): kV in the standard library.
+QString voltageHeader(const TRorazodComp& c, int item)
+{
+    const TData* d = c.GetData(item);
+    const QString unit = d ? static_cast<const QString&>(d->Unit).trimmed() : QString();
+    return QStringLiteral("U [") + (unit.isEmpty() || unit == QLatin1String("-") ? QStringLiteral("kV") : unit) +
+           QLatin1Char(']');
+}
+
+} // namespace
+
 void SatTrafoDataFormLogic::LoadForm(bool withData, bool withNodes)
 {
     TRorazodComp& c = *EditedComp;
@@ -99,7 +113,7 @@ void SatTrafoDataFormLogic::LoadForm(bool withData, bool withNodes)
         for (auto& row : Grid)
             row.fill(QString());
         if (isTrafoS() || isSat1()) {
-            Grid[0] = {QStringLiteral("Wind"), QStringLiteral("U [V]"), QStringLiteral("R [ohm]"), l};
+            Grid[0] = {QStringLiteral("Wind"), voltageHeader(c, 6), QStringLiteral("R [ohm]"), l};
             for (int r = 1; r <= kMaxWindings; ++r)
                 Grid[size_t(r)][0] = QString::number(r);
             Leg3Visible = false;
@@ -156,7 +170,7 @@ void SatTrafoDataFormLogic::LoadForm(bool withData, bool withNodes)
             SecListEnabled = CouplingIndex[wP] != cpA;
             showPhaseControls();
             Grid[0] = {QString(), QStringLiteral("Prim."), QStringLiteral("Sec."), QStringLiteral("Tert.")};
-            Grid[1][0] = QStringLiteral("U [V]");
+            Grid[1][0] = voltageHeader(c, 5);
             Grid[2][0] = QStringLiteral("R [ohm]");
             Grid[3][0] = l;
             for (int col = 1; col <= 3; ++col)

@@ -15,6 +15,8 @@
 #include "process/EngineCommand.h"
 #include "services/MsgBoxes.h"
 
+#include <QFileInfo>
+
 #include <vector>
 
 namespace rz {
@@ -359,7 +361,14 @@ void ObjectCommands::ShowLinePhasors(const QString& deckName)
 
 void ObjectCommands::EditDeckFile(const QString& deckName)
 {
-    dialogs_.EditTextFile(doc_.ResultDir() + ExtractFileName(deckName));
+    // No deck made yet: an empty editor would pass for one.
+    const QString file = deckName.trimmed().isEmpty() ? QString() : doc_.ResultDir() + ExtractFileName(deckName);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        ShowInformation2(doc_.Ui(), QStringLiteral("There is no Zod file of this circuit yet."),
+                         QStringLiteral("Make it first: Zod > Sub-process > Make Zod file, or run Zod (F2)."));
+        return;
+    }
+    dialogs_.EditTextFile(file);
 }
 
 } // namespace rz

@@ -129,6 +129,8 @@ bool TLccDialogActions::OkBtnClick()
                             QStringLiteral("Do you want to generate it now?"), DlgType::Warning, mbYesNoCancel);
         if (r == ModalResult::Yes) {
             RunBtnClick(TSender::Ok);
+            // The name the run asked for is the component's: not asked again.
+            op_.Id = Fields.ObjectName.trimmed();
         } else if (r == ModalResult::No) {
             op_.DataString.clear();
         } else {

@@ -669,8 +669,24 @@ void TCircuitRuns::rememberResults(const QString& dir, const QString& deck, bool
 
 void TCircuitRuns::ReloadLastResults()
 {
-    if (!lastResults_)
-        return;
+    // No run in this start: the newest plot file of the window's deck in its
+    // result folder, from a run of an earlier start, the engine's or the
+    // built-in solver's (whose files carry the suffix in their base name).
+    if (!lastResults_) {
+        const QString file = LastRunFile(QStringLiteral(".pl4"));
+        if (file.isEmpty())
+            return;
+        const QString deck = ChangeFileExt(ExtractFileName(zodNames_.value(0, kUnnamedDeck)), QString());
+        const bool solver = !settings_.SolverSettings.FilenameSuffix.isEmpty() &&
+                            ChangeFileExt(ExtractFileName(file), QString())
+                                    .compare(deck + settings_.SolverSettings.FilenameSuffix, Qt::CaseInsensitive) == 0;
+        if (solver)
+            rememberResults(resultDir(), ChangeFileExt(ExtractFileName(file), QStringLiteral(".zod")), true, numSim(),
+                            doc_.Header.Tmax);
+        else
+            rememberResults(resultDir(), zodNames_.value(0, kUnnamedDeck), doc_.GetUseParser(), numSim(),
+                            doc_.Header.Tmax);
+    }
     const LastResults& r = *lastResults_;
     const TPlotCase c{r.ResultDir, r.DeckName, r.UseParser, r.NumSim, r.Tmax};
     // A file gone since says nothing: the plot stays empty until a run.

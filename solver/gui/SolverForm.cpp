@@ -71,23 +71,9 @@ std::vector<TSeriesView> seriesViews(const std::vector<QLineSeries*>& series, st
     std::vector<TSeriesView> views;
     for (QLineSeries* s : series) {
         store.push_back(s->points());
-        views.push_back({s->isVisible(), &store.back()});
+        views.push_back({s->isVisible(), &store.back(), s->name()});
     }
     return views;
-}
-
-// Curves get colours of their own, distinct on white, in this order; past
-// the list the hue turns on by the golden angle.
-QColor CurveColour(std::size_t i) {
-    static const QColor kColours[] = {
-        QColor(0, 0, 255),   QColor(220, 0, 0),   QColor(0, 160, 0),   QColor(0, 170, 190), QColor(200, 0, 200),
-        QColor(230, 140, 0), QColor(0, 0, 128),   QColor(128, 0, 0),   QColor(0, 100, 0),   QColor(90, 160, 230),
-        QColor(128, 0, 128), QColor(128, 128, 0), QColor(0, 0, 0),     QColor(255, 90, 140), QColor(100, 70, 30),
-        QColor(120, 120, 120)};
-    constexpr std::size_t n = std::size(kColours);
-    if (i < n)
-        return kColours[i];
-    return QColor::fromHsv(int(std::fmod(double(i - n) * 137.508, 360.0)), 230, 190);
 }
 
 bool IsCurrentName(const QString& name) { return name.startsWith(QLatin1String("i:"), Qt::CaseInsensitive); }
@@ -333,7 +319,7 @@ void TSolverForm::Fill(const TSolverThread& run) {
         }
         QLineSeries* s = LineSeries[j];
         s->setName(curves.Curves[j].Title);
-        s->setColor(CurveColour(j));
+        s->setColor(QColor::fromRgb(CurveRgb(j)));
         s->setVisible(true);
         for (QAbstractAxis* a : s->attachedAxes())
             s->detachAxis(a);
@@ -383,6 +369,10 @@ void TSolverForm::Rescale() {
         rLo_ = rlo;
         rHi_ = rhi;
     }
+    // The amperes' axis stands while a current is shown, and only then.
+    right_->setVisible(currentsRight_ && std::any_of(LineSeries.begin(), LineSeries.end(), [this](QLineSeries* s) {
+                           return s->isVisible() && OnRightAxis(s);
+                       }));
     ApplyAutoRanges();
 }
 
@@ -509,6 +499,7 @@ void TSolverForm::SelectBtnClick() {
     for (QAbstractSeries* s : Chart1->series())
         s->setVisible(false);
     rgLegendClick();
+    Rescale();
     ShowCursorValues();
 }
 

@@ -36,6 +36,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "dialogs/compdata/gui/KindDataForms.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,7 +58,7 @@ QString builtBook() { return apptest::q(testsupport::binaryDir() / "app" / "Rora
 std::map<int, std::string> HelpContextsOfTheCode()
 {
     static const QRegularExpression asks(QStringLiteral(R"(showHelp|ShowHelp\(|\bHelp\(|HelpContext|AskHelp)"));
-    static const QRegularExpression number(QStringLiteral(R"((?<![\w.])(\d{3,7})(?![\w.]))"));
+    static const QRegularExpression number(QStringLiteral(R"((?<![\w.])(\d{3,9})(?![\w.]))"));
     static const QRegularExpression body(
         QStringLiteral(R"(\w*HelpContext\w*\([^)]*\)\s*(?:const\s*)?\{(.*?)\n\})"),
         QRegularExpression::DotMatchesEverythingOption);
@@ -213,6 +215,24 @@ TEST(HelpGui, F1AndTheHelpButtonsAskForTheirTopics)
              form.HelpButton->click();
          },
          20402},
+        {"F1 in the saturable transformer's dialog",
+         [&] {
+             TSatTrafoDataForm form(c.f.ui, CompDataServices{}, c.f.main.get());
+             QTest::keyClick(&form, Qt::Key_F1);
+         },
+         2040403},
+        {"F1 on the saturable transformer's I(0)",
+         [&] {
+             TSatTrafoDataForm form(c.f.ui, CompDataServices{}, c.f.main.get());
+             QTest::keyClick(form.leI0_S, Qt::Key_F1);
+         },
+         204040301},
+        {"F1 on the saturable transformer's winding grid",
+         [&] {
+             TSatTrafoDataForm form(c.f.ui, CompDataServices{}, c.f.main.get());
+             QTest::keyClick(form.sgSatTrafo, Qt::Key_F1);
+         },
+         204040305},
         {"F1 on the Output page of the simulation settings",
          [&] {
              TZodSettingsForm form(c.f.ui, *c.f.settings, c.f.main.get());

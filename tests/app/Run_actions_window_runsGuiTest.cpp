@@ -28,6 +28,7 @@
 #include "runs/window/PlotFiles.h"
 #include "solver/elements/models/ModelElements.h"
 #include "tests/solver/LibraryProject.h"
+#include "dialogs/models/gui/ModelDataForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QXYSeries>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -807,6 +812,247 @@ TEST(Run_actions_window_runs, ACurveChosenAfterTheRunShowsAtOnce)
     ASSERT_EQ(plot->SubscriptionCount(), 1);
     ASSERT_EQ(plot->Series().size(), 1u);
     EXPECT_FALSE(plot->Series()[0].Y.isEmpty());
+}
+
+// Where a test under a real X server leaves its picture of the screen: the
+// folder RZ_SHOTS names, when it is set.
+void SaveScreen(const char* name)
+{
+    const QString folder = qEnvironmentVariable("RZ_SHOTS");
+    if (folder.isEmpty() || !QGuiApplication::primaryScreen())
+        return;
+    // What the windows show once they have painted it.
+    QTest::qWait(500);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
+}
+
+// The last row of a plot file: its time and each variable's value.
+std::vector<float> LastRow(const QString& file, int variables)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    const qsizetype width = 4 * (variables + 1);
+    if (b.size() < 80 + 16 * variables + width)
+        return {};
+    std::vector<float> row;
+    for (int i = 0; i <= variables; ++i)
+        row.push_back(qFromLittleEndian<float>(b.constData() + b.size() - width + 4 * i));
+    return row;
+}
+
+// What the user lists in a model's Record dialog reaches the built-in
+// solver's results: the RMS meter on a three-phase node, its three outputs
+// moved to the Record list with the dialog's buttons, Ctrl+F2; the plot file
+// holds m:RMS1..3 at the phases' RMS values, and what the meter cannot
+// record (its working sums) is named in the run's notice with the component.
+TEST(Run_actions_window_runs, AModelsRecordReachesTheSolversResults)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path project = dir / "rms.qcp";
+    {
+        using P = libproject::TLibraryProject;
+        P p;
+        p.doc.Header.Tmax = 0.03;
+        // 1000 V peak a phase into 10 ohm a phase.
+        TRorazodComp* src = p.Add("AC3PH", "SRC", {0, 1000, 50, 0, 0, -1, 1000});
+        P::Name(src, 1, "SA");
+        TRorazodComp* load = p.Add("RLCY3", "LOAD", {10, 0, 0, 10, 0, 0, 10, 0, 0});
+        P::Put(load, 1, P::At(src, 1));
+        P::Ground(load, 2);
+        TRorazodComp* rms = p.Add("ABC2RMS", "RMS", {}, {400, 300});
+        P::Put(rms, 1, P::At(src, 1));
+        p.Write(project);
+    }
+    ExampleWindow e(project);
+    TRorazodModel* meter = nullptr;
+    for (int i = 0; i < e.w->document().RootList.Count(); ++i)
+        if (auto* m = dynamic_cast<TRorazodModel*>(e.w->document().RootList.GetItem(i)))
+            meter = m;
+    ASSERT_NE(meter, nullptr);
+    // Record: RMS[1..3] and W[1] moved over with >>, then OK.
+    TModelRecordForm form(e.f.main.get());
+    QStringList offered;
+    const bool stored = form.EditModelRecord(*meter, [&](TModelRecordForm& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        for (int i = 0; i < d.sVarList->count(); ++i)
+            offered << d.sVarList->item(i)->text();
+        for (const char* v : {"RMS[1]", "RMS[2]", "RMS[3]", "W[1]"}) {
+            const QList<QListWidgetItem*> items = d.sVarList->findItems(QString::fromLatin1(v), Qt::MatchExactly);
+            EXPECT_EQ(items.size(), 1) << v;
+            if (items.isEmpty())
+                continue;
+            QTest::mouseClick(d.sVarList->viewport(), Qt::LeftButton, {},
+                              d.sVarList->visualItemRect(items[0]).center());
+            QTest::mouseClick(d.AddBtn, Qt::LeftButton);
+        }
+        SaveScreen("149-1-record.png");
+        QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+        return d.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(stored) << offered.join(",").toStdString();
+    // The keys go to the circuit window again once the dialog is gone.
+    e.f.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    const QString pl4 = e.results + "rmsI.pl4";
+    const QStringList names = PlotFileCurveNames(pl4);
+    for (const char* n : {"m:RMS1", "m:RMS2", "m:RMS3"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n << " in " << names.join(",").toStdString();
+    const std::vector<float> last = LastRow(pl4, int(names.size()));
+    ASSERT_EQ(last.size(), size_t(names.size() + 1));
+    for (const char* n : {"m:RMS1", "m:RMS2", "m:RMS3"}) {
+        if (const qsizetype at = names.indexOf(QString::fromLatin1(n)); at >= 0) {
+            EXPECT_NEAR(last[size_t(at + 1)], 1000 / std::sqrt(2.0), 5) << n;
+        }
+    }
+    const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
+    ASSERT_EQ(notices.size(), 1);
+    const QString text = notices[0]->text();
+    EXPECT_TRUE(text.contains("W[1]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ABC2RMS RMS")) << text.toStdString();
+    SaveScreen("149-1-run.png");
+}
+
+// The run's notice stands in front of the results window it belongs to
+// under a real window manager, which decides the stacking; with the test
+// platform (no manager) there is nothing to see.
+TEST(Run_actions_window_runs, TheNoticeStandsInFrontUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    RegisterRunLineCableClass();
+    ExampleWindow e("line.qcp");
+    e.f.settings->SolverSettings.ShowDebugWindow = true;
+    solver::TSolverForm* form = e.f.main->runs().solverFormOf(*e.w);
+    ASSERT_NE(form, nullptr);
+    // The stacking the manager reports, bottom first, while the results
+    // window waits for the user.
+    QStringList stack;
+    QString active;
+    QString noticeId, formId, mainId;
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
+        if (seen || notices.isEmpty() || !form->isVisible() || !notices[0]->isVisible())
+            return;
+        seen = true;
+        timer.stop();
+        // The manager maps, stacks and focuses in its own time.
+        QTest::qWait(1500);
+        QProcess xprop;
+        xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"});
+        xprop.waitForFinished(5000);
+        const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+        for (const QString& line : out.split('\n')) {
+            const QString ids = line.section('#', 1).trimmed();
+            if (line.startsWith("_NET_CLIENT_LIST_STACKING"))
+                for (const QString& id : ids.split(','))
+                    stack << QString::number(id.trimmed().toULongLong(nullptr, 16));
+            else if (line.startsWith("_NET_ACTIVE_WINDOW"))
+                active = QString::number(ids.toULongLong(nullptr, 16));
+        }
+        SaveScreen("149-2-notice.png");
+        noticeId = QString::number(notices[0]->winId());
+        formId = QString::number(form->winId());
+        mainId = QString::number(e.f.main->winId());
+        notices[0]->close();
+        form->reject();
+    });
+    timer.start();
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !form->isVisible(); }, 20000));
+    ASSERT_FALSE(stack.isEmpty());
+    const qsizetype formAt = stack.indexOf(formId);
+    const qsizetype mainAt = stack.indexOf(mainId);
+    EXPECT_GE(formAt, 0) << stack.join(",").toStdString();
+    EXPECT_GE(mainAt, 0) << stack.join(",").toStdString();
+    // The top of the stack is the notice, and it has the keyboard.
+    EXPECT_EQ(stack.last(), noticeId) << stack.join(",").toStdString();
+    EXPECT_EQ(active, noticeId);
+}
+
+// A plot added in a later start, to a project whose last run was made in an
+// earlier one, shows its curve from that run's files at once: no new run.
+TEST(Run_actions_window_runs, APlotAddedInALaterStartShowsTheLastRun)
+{
+    testsupport::TempDir keep;
+    const std::filesystem::path project = keep / "rlc.qcp";
+    const QString results = q(keep.path()) + "/res/";
+    {
+        ExampleWindow first("rlc.qcp");
+        first.w->document().Settings.ResultDir = results;
+        QDir().mkpath(results);
+        ASSERT_TRUE(first.runSolver()) << first.f.ui.messages().join("|").toStdString();
+        ASSERT_TRUE(QFile::copy(first.w->document().FileName, q(project)));
+    }
+    ExampleWindow e(project);
+    e.w->document().Settings.ResultDir = results;
+    e.w->placing().AddPlot();
+    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
+        e.w->document().ActiveList->Count() - 1));
+    ASSERT_NE(plot, nullptr);
+    e.w->document().UnselectAll();
+    e.w->document().Repaint();
+    QApplication::processEvents();
+    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    ASSERT_NE(peer, nullptr);
+    // The plot's dialog by a double click: one curve, the first offered, OK.
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        timer.stop();
+        auto* count = dlg->findChild<QSpinBox*>(QStringLiteral("udNumPlot"));
+        auto* grid = dlg->findChild<QTableWidget*>();
+        if (!count || !grid) {
+            ADD_FAILURE() << "plot dialog parts";
+            dlg->close();
+            return;
+        }
+        count->setValue(1);
+        QApplication::processEvents();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        QApplication::processEvents();
+        for (QComboBox* combo : dlg->findChildren<QComboBox*>())
+            if (auto* box = dynamic_cast<PlotOutputBox*>(combo)) {
+                box->setCurrentIndex(0);
+                emit box->activated(0);
+            }
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("&OK"))
+                b->click();
+    });
+    timer.start();
+    QWidget* chart = peer->View();
+    QTest::mouseDClick(chart->focusProxy() ? chart->focusProxy() : chart, Qt::LeftButton, {}, chart->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 6000));
+    timer.stop();
+    QApplication::processEvents();
+    ASSERT_EQ(plot->SubscriptionCount(), 1);
+    ASSERT_EQ(plot->Series().size(), 1u);
+    EXPECT_GT(plot->Series()[0].Y.size(), 2);
+    EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
+}
+
+// F4 before any deck is made says so and opens no empty editor.
+TEST(Run_actions_window_runs, EditZodFileWithoutADeckSaysSo)
+{
+    ExampleWindow e("rlc.qcp");
+    e.f.ui.clear();
+    e.key(Qt::Key_F4);
+    QApplication::processEvents();
+    const QString shown = e.f.ui.messages().join("|");
+    EXPECT_TRUE(shown.contains("There is no Zod file of this circuit yet.")) << shown.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowTitle().contains("noname", Qt::CaseInsensitive))
+            << w->windowTitle().toStdString();
 }
 
 } // namespace run_actions_window_runs_gui_test

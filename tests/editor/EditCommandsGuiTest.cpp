@@ -555,6 +555,30 @@ TEST(EditCommands, FindNodeAndVariable)
     EXPECT_EQ(c.ui.messages().back(), "Not found");
 }
 
+// Find next before any search asks what to find, as Find does: no "Not
+// found" for a search nobody made.
+TEST(EditCommands, FindNextBeforeAnySearchAsksWhatToFind)
+{
+    const struct {
+        const char* caption;
+        void (CircuitDocument::*next)();
+    } cases[] = {{"Find node", &CircuitDocument::FindNextNode}, {"Find variable", &CircuitDocument::FindNextVariable}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.caption);
+        Circuit c;
+        auto* r = c.comp({0, 0});
+        r->GetNode(1)->DeckName = "BUSA";
+        r->SetDataCount(1);
+        r->GetData(1)->Value.Text = "BUSA";
+        c.ui.queueInput("busa");
+        (c.doc.*k.next)();
+        ASSERT_FALSE(c.ui.questions().isEmpty());
+        EXPECT_EQ(c.ui.questions().first().text, k.caption);
+        EXPECT_FALSE(c.ui.messages().contains("Not found"));
+        EXPECT_EQ(c.doc.FoundComp, r);
+    }
+}
+
 TEST(EditCommands, PlacePointAndGroupEntryView)
 {
     Circuit c;

@@ -442,6 +442,30 @@ TEST_F(StandardLibrary, EveryMenuItemNamesALoadableSupportFileOfItsKind)
         EXPECT_TRUE(walked.count(m)) << m << " is in the library but on no menu item";
 }
 
+// Every switch of the library says in its help what each of its data items
+// is (the current margin Imar, the holding current, the times), so that F1
+// on a field finds it.
+TEST_F(StandardLibrary, EverySwitchsHelpNamesEachOfItsItems)
+{
+    int switches = 0;
+    for (const std::string& m : archiveMembers()) {
+        if (upper(m).size() < 4 || upper(m).substr(upper(m).size() - 4) != ".SUP")
+            continue;
+        ScriptedUiServices ui;
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, QString::fromStdString(m), true, ok);
+        if (!ok || t->Kind != 4)
+            continue;
+        ++switches;
+        const QString help = QString::fromLatin1(t->Help);
+        for (int d = 1; d <= t->DataCount(); ++d) {
+            const QString name = t->GetData(d).Name.text();
+            EXPECT_TRUE(help.contains(name)) << m << ": " << name.toStdString() << " is not described";
+        }
+    }
+    EXPECT_GE(switches, 10);
+}
+
 // The model text of every MODELS, writer and recorder member compiles
 // without a message.
 TEST_F(StandardLibrary, ModelTextsCompile)

@@ -224,10 +224,10 @@ TEST(Solver_form, CursorReadout) {
         const QPointF at = form.Chart1->mapToScene(form.Chart1->mapToPosition(QPointF(x, 0), form.LineSeries[1]));
         return form.Chart1View->mapFromScene(at).x();
     };
-    EXPECT_EQ(drag(pixelOf(0.995)), "x:1\n10\n-4");
+    EXPECT_EQ(drag(pixelOf(0.995)), "x:1\nV:N1  10\nV:N2  -4");
     // Between points the next one is read; hidden curves give no line.
     form.LineSeries[0]->setVisible(false);
-    EXPECT_EQ(drag(pixelOf(0.45)), "x:0.5\n-1.5");
+    EXPECT_EQ(drag(pixelOf(0.45)), "x:0.5\nV:N2  -1.5");
     // Dragged far right, the line is held at the plot's edge.
     drag(plot.right() + 500);
     EXPECT_EQ(form.CursorX, plot.right());
@@ -236,7 +236,7 @@ TEST(Solver_form, CursorReadout) {
     form.Bottomauto->setChecked(false);
     form.BottomMin->setText("0");
     form.BottomMax->setText("5");
-    EXPECT_EQ(drag(plot.right()), "x:0\n0\n1");
+    EXPECT_EQ(drag(plot.right()), "x:0\nV:N1  0\nV:N2  1");
     // Away from the line a press zooms, it does not drag.
     form.Chart1MouseMove({form.CursorX + 50, plot.center().y()});
     form.Chart1MouseDown({form.CursorX + 50, plot.center().y()});
@@ -299,6 +299,14 @@ TEST(Solver_form, TwelveCurvesOfTwoKinds) {
         emit m->clicked();
     EXPECT_FALSE(form.LineSeries[5]->isVisible());
     EXPECT_LT(range(form.LeftAxis()).second, before * 0.95);
+    // Only voltages shown: the amperes' axis goes, and comes back with a current.
+    for (int k = 6; k < 12; ++k)
+        for (QLegendMarker* m : form.Chart1->legend()->markers(form.LineSeries[size_t(k)]))
+            emit m->clicked();
+    EXPECT_FALSE(form.RightAxis()->isVisible());
+    for (QLegendMarker* m : form.Chart1->legend()->markers(form.LineSeries[7]))
+        emit m->clicked();
+    EXPECT_TRUE(form.RightAxis()->isVisible());
 
     // The cursor line: the first press on it takes it, no move before.
     form.cbCursorOn->setChecked(true);
@@ -324,6 +332,31 @@ TEST(Solver_form, TwelveCurvesOfTwoKinds) {
     EXPECT_LE(std::abs(form.Chart1View->mapFromScene(at).x() - form.CursorX), 1);
     EXPECT_TRUE(form.CursorForm->Text()->toPlainText().startsWith("x:"));
     form.hide();
+}
+
+// The colours of the list are of hues of their own: no curve is a darker
+// twin of another (navy and blue, dark red and red), the two without a hue
+// stand apart in lightness, and every colour is another.
+TEST(Solver_form, CurveColoursAreOfHuesOfTheirOwn) {
+    const std::size_t n = CurveListColours();
+    ASSERT_GE(n, 12u);
+    std::set<uint32_t> all;
+    for (std::size_t i = 0; i < 40; ++i)
+        all.insert(CurveRgb(i));
+    EXPECT_EQ(all.size(), 40u);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const QColor a = QColor::fromRgb(CurveRgb(i)), b = QColor::fromRgb(CurveRgb(j));
+            SCOPED_TRACE(a.name().toStdString() + " " + b.name().toStdString());
+            if (a.hsvHue() < 0 && b.hsvHue() < 0) {
+                EXPECT_GE(std::abs(a.value() - b.value()), 100);
+                continue;
+            }
+            if (a.hsvHue() < 0 || b.hsvHue() < 0)
+                continue;
+            const int d = std::abs(a.hsvHue() - b.hsvHue());
+            EXPECT_GE(std::min(d, 360 - d), 25);
+        }
 }
 
 TEST(Solver_form, CopiesTheChartAsSvgAndAsAnImage) {

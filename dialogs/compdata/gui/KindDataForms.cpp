@@ -1,5 +1,7 @@
 #include "dialogs/compdata/gui/KindDataForms.h"
 
+#include "services/gui/HelpContext.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -241,6 +243,15 @@ TSatTrafoDataForm::TSatTrafoDataForm(UiServices& ui, CompDataServices services, 
         if (!Updating())
             NumWindingsChange();
     });
+    // F1 opens the dialog's own topic, and on a field that field's description.
+    SetHelpContext(*this, 2040403);
+    for (QWidget* w : {static_cast<QWidget*>(leI0_S), static_cast<QWidget*>(leF0_S)})
+        SetHelpContext(*w, 204040301);
+    SetHelpContext(*leRm_S, 204040302);
+    SetHelpContext(*leR0_S, 204040303);
+    for (QWidget* w : {static_cast<QWidget*>(cb3leg_S), static_cast<QWidget*>(cbRMS_S), static_cast<QWidget*>(cb3wind_S)})
+        SetHelpContext(*w, 204040304);
+    SetHelpContext(*sgSatTrafo, 204040305);
 }
 
 void TSatTrafoDataForm::showPanel()

@@ -187,6 +187,11 @@ TModelRecordForm::TModelRecordForm(QWidget* parent) : QDialog(parent)
     sgRecordList->horizontalHeader()->hide();
     sgRecordList->verticalHeader()->hide();
     sgRecordList->horizontalHeader()->setStretchLastSection(true);
+    // An empty list keeps its room: the buttons do not move under the mouse
+    // when the first variable goes over.
+    QSizePolicy keep = sgRecordList->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    sgRecordList->setSizePolicy(keep);
     AddBtn = fk::Button("AddBtn", QStringLiteral(">>"), this, QStringLiteral("Add node to list"));
     DelBtn = fk::Button("DelBtn", QStringLiteral("<<"), this, QStringLiteral("Remove node from list"));
     OkBtn = fk::Button("OkBtn", QStringLiteral("&OK"), this);

@@ -35,6 +35,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+
+#include <initializer_list>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -601,6 +603,14 @@ void TLCC_DataForm::connectHandlers()
             [this](int v) { ePiNPAIS->setText(QString::number(v)); });
     connect(ModelTypeGrp, &QButtonGroup::idClicked, this, [this](int) { ModelTypeClick(); });
     connect(cbInternalCalculation, &QCheckBox::clicked, this, [this] { cbInternalCalcClick(); });
+    // The small controls the rules show and hide keep their room, so that
+    // the boxes beside them do not move under the mouse as one is clicked.
+    for (QWidget* w : std::initializer_list<QWidget*>{SnakingBox, AddGBox, AddCBox, RunBtn, cbPollaczek, cbGroundCap,
+                                                      FreqSSLabel, FreqSSEdit, Trans2Box, cbEmbed, eHide}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
     connect(LocGrp, &QButtonGroup::idClicked, this, [this](int id) {
         if (op_ && !applying_)
             op_->LCCData.InAirGrnd = int8_t(1 - id);

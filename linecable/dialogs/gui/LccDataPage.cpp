@@ -253,8 +253,17 @@ void TLccDataPage::buildCablePanel()
     pl->addWidget(btnTreFoil, 2, 0);
     pl->addWidget(btnCradle, 2, 1);
     auto* sp = new QHBoxLayout;
-    sp->addWidget(new QLabel(QStringLiteral("Space:"), pos));
+    auto* spaceLabel = new QLabel(QStringLiteral("Space:"), pos);
+    sp->addWidget(spaceLabel);
     lePosHelper = new QLineEdit(QStringLiteral("0.1"), pos);
+    lePosHelper->setObjectName(QStringLiteral("lePosHelper"));
+    // The space is added to each cable's outer radius: it is half the gap
+    // between two cables, and no centre distance.
+    const QString spaceHint =
+        QStringLiteral("Space s [mm] added to each cable's outer radius Rout: the centres of two cables lie "
+                       "2 (Rout + s) apart, their outer surfaces 2 s apart. 0 lets the cables touch.");
+    spaceLabel->setToolTip(spaceHint);
+    lePosHelper->setToolTip(spaceHint);
     sp->addWidget(lePosHelper);
     sp->addWidget(new QLabel(QStringLiteral("[mm]"), pos));
     pl->addLayout(sp, 3, 0, 1, 2);

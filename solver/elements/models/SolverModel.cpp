@@ -62,6 +62,8 @@ void TSolverModel::TOwner::RunTimeError(const std::string& message)
 TSolverModel::TSolverModel(TRunContext& run, const TDrawnData& drawn) : TSolverCustomScript(run, drawn)
 {
     Kind = TCompName::cnModelScript;
+    // The model's own variables are recorded, not its terminals.
+    DropTerminalRecords();
     RecordList = Upper(Trim(drawn.RecordList));
     Parser = std::make_unique<models::TModelsParser>(owner_, drawn.DataString);
     Recorded = !RecordList.empty();
@@ -135,6 +137,7 @@ void TSolverModel::ResolveRecords()
     if (RecordList.empty())
         return;
     std::istringstream in(RecordList);
+    std::string missing;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -144,9 +147,15 @@ void TSolverModel::ResolveRecords()
         if (as != std::string::npos && Parser->Variables.Find(Trim(line.substr(0, as)), index)) {
             e.Index = index;
             e.Name = Trim(line.substr(as + 4));
+        } else if (!Trim(line).empty()) {
+            missing += (missing.empty() ? "" : ", ") + Trim(line.substr(0, as));
         }
         RecordNames.push_back(std::move(e));
     }
+    // A line the model cannot serve records zeros under no name: say so.
+    if (!missing.empty())
+        Report("The Model " + Parser->ModelName + " of " + Named() + " has no variable to record for: " + missing +
+               ".");
 }
 
 void TSolverModel::SetTimes(double t, double prev)

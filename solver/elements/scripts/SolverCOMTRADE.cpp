@@ -12,6 +12,8 @@ namespace rz::solver {
 TSolverCOMTRADE::TSolverCOMTRADE(TRunContext& run, const TDrawnData& comp) : TSolverCustomScript(run, comp)
 {
     Kind = TCompName::cnComtrade;
+    // The recorder's list names its channels, not variables to record.
+    DropTerminalRecords();
     Recorded = true;
     MergeFiles = comp.MergeFiles;
     const int f = BareSupportName(comp.SupportName) == "COMTRADE" ? 3 : 1;

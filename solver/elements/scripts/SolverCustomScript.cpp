@@ -1,7 +1,11 @@
 #include "solver/elements/scripts/SolverCustomScript.h"
 
+#include "solver/SolverThread.h"
+
 #include <algorithm>
 #include <climits>
+#include <sstream>
+#include <utility>
 
 namespace rz::solver {
 
@@ -15,6 +19,33 @@ std::string NodeName(const std::string& s)
         return {};
     const auto e = s.find_last_not_of(" \t");
     return s.substr(b, std::min<std::size_t>(e - b + 1, 6));
+}
+
+std::string RecordTrimmed(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// "NAME" or "NAME[k]": the name and k (1 without brackets, 0 where the
+// index is no whole number).
+std::pair<std::string, int> RecordVariableOf(const std::string& text)
+{
+    const auto open = text.find('[');
+    if (open == std::string::npos)
+        return {RecordTrimmed(text), 1};
+    const auto close = text.find(']', open);
+    const std::string index = close == std::string::npos ? std::string() : RecordTrimmed(text.substr(open + 1, close - open - 1));
+    int k = 0;
+    if (!index.empty() && index.size() < 6 &&
+        std::all_of(index.begin(), index.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        k = std::stoi(index);
+    if (close == std::string::npos || !RecordTrimmed(text.substr(close + 1)).empty())
+        k = 0;
+    return {RecordTrimmed(text.substr(0, open)), k};
 }
 
 } // namespace
@@ -43,12 +74,80 @@ TSolverCustomScript::TSolverCustomScript(TRunContext& run, const TDrawnData& com
                              ? static_cast<TScriptNodeKind>(node.Kind)
                              : TScriptNodeKind::nkDefault;
         const TScriptNodeKind kind = bound ? own : TScriptNodeKind::nkDefault;
+        nodeSpans_.push_back({TrimmedUpper(node.Terminal), static_cast<int32_t>(InputKinds.size()),
+                              static_cast<int32_t>(node.PhaseNames.size()), own == TScriptNodeKind::nkOutput});
         for (const std::string& phase : node.PhaseNames) {
             InputKinds.push_back(kind);
             AddOwnRef(std::make_unique<TNodeRef>(NodeName(phase), ScriptRefKind(kind), this, std::string{}, 1));
             if (own != TScriptNodeKind::nkOutput)
                 ++InputCount;
         }
+    }
+    recordList_ = TrimmedUpper(RecordTrimmed(comp.RecordList));
+    Recorded = !recordList_.empty();
+}
+
+void TSolverCustomScript::DropTerminalRecords()
+{
+    recordList_.clear();
+    terminalRecords_.clear();
+}
+
+void TSolverCustomScript::resolveTerminalRecords()
+{
+    terminalRecords_.clear();
+    if (recordList_.empty())
+        return;
+    std::string missing;
+    std::istringstream in(recordList_);
+    for (std::string line; std::getline(in, line);) {
+        line = RecordTrimmed(line);
+        if (line.empty())
+            continue;
+        const auto as = line.find(" AS ");
+        const std::string variable = RecordTrimmed(line.substr(0, as));
+        const std::string name = as == std::string::npos ? variable : RecordTrimmed(line.substr(as + 4));
+        const auto [node, k] = RecordVariableOf(variable);
+        const auto span = std::find_if(nodeSpans_.begin(), nodeSpans_.end(), [&](const TNodeSpan& s) {
+            return !s.Name.empty() && s.Name == node && k >= 1 && k <= s.Count;
+        });
+        if (span == nodeSpans_.end() || name.empty()) {
+            missing += (missing.empty() ? "" : ", ") + variable;
+            continue;
+        }
+        terminalRecords_.push_back({name, span->First + k - 1, span->Output});
+    }
+    if (missing.empty())
+        return;
+    // The model runs built in, not through its text: only what passes its
+    // terminals is there to record.
+    const std::string text = "The built-in solver runs the model of " + Named() +
+                             " natively and records only its inputs and outputs; not recorded: " + missing + ".";
+    LogLine(text);
+    if (Thread && Thread->Sink)
+        Thread->Sink->Message(text);
+}
+
+void TSolverCustomScript::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double, uint8_t mode)
+{
+    if (terminalRecords_.empty()) {
+        ClearRecord();
+        return;
+    }
+    RecordBuffer().assign(terminalRecords_.size(), 0.0f);
+    for (std::size_t i = 0; i < terminalRecords_.size(); ++i) {
+        const TTerminalRecord& r = terminalRecords_[i];
+        if (addNames && names)
+            names->push_back("m: " + r.Name);
+        if (mode > 1)
+            continue;
+        double x = 0;
+        if (!r.Output) {
+            x = GetInput(r.Position);
+        } else if (const auto j = static_cast<std::size_t>(r.Position - InputCount); j < outputValues_.size()) {
+            x = outputValues_[j];
+        }
+        RecordBuffer()[i] = static_cast<float>(x);
     }
 }
 
@@ -60,6 +159,8 @@ void TSolverCustomScript::Prepare()
     SubSteps = 1;
     Buffers = TRingBuffers{};
     ownedBuffers_.clear();
+    outputValues_.assign(static_cast<std::size_t>(std::max(NodeCount() - InputCount, 0)), 0.0);
+    resolveTerminalRecords();
 }
 
 TRingBuffer& TSolverCustomScript::AddBuffer(int32_t size, double dt)
@@ -102,6 +203,8 @@ double TSolverCustomScript::GetInput(int pos) const
 
 void TSolverCustomScript::SetOutput(int index, double x)
 {
+    if (index >= 0 && static_cast<std::size_t>(index) < outputValues_.size())
+        outputValues_[static_cast<std::size_t>(index)] = x;
     const int32_t row = NodeIndex(InputCount + index);
     if (row >= 0 && WorkSpace && WorkSpace->Signals)
         WorkSpace->Signals->SetValue(row, x);

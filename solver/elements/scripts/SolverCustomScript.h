@@ -60,6 +60,12 @@ public:
     // empty when the false result is its model's own end of the run.
     virtual std::string RunError() const { return {}; }
 
+    // The drawn model's record list, for an element that runs its model
+    // natively: a variable named as one of the model's terminals (NAME, or
+    // NAME[k] for its k-th phase) is recorded as "m: " and the name behind
+    // " AS "; the others are named in one message of the run.
+    void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
+
     // The compensation method's equivalent of the rest of the network at a
     // compensated script's terminal pairs: its block of `z` starts at row and
     // column `first`, its open-circuit voltages at `v`[first].
@@ -70,8 +76,32 @@ public:
         (void)first;
     }
 
+protected:
+    // For an element that records its model's own variables.
+    void DropTerminalRecords();
+
 private:
+    // A recorded terminal: its position, and the name it is recorded under.
+    struct TTerminalRecord {
+        std::string Name;
+        int32_t Position = 0;
+        bool Output = false;
+    };
+    // A drawn node: its name, upper case, and its first terminal position.
+    struct TNodeSpan {
+        std::string Name;
+        int32_t First = 0;
+        int32_t Count = 0;
+        bool Output = false;
+    };
+    void resolveTerminalRecords();
+
     std::vector<std::unique_ptr<TRingBuffer>> ownedBuffers_;
+    std::string recordList_;
+    std::vector<TNodeSpan> nodeSpans_;
+    std::vector<TTerminalRecord> terminalRecords_;
+    // What each output was last given, connected or not.
+    std::vector<double> outputValues_;
 };
 
 // cos 45°, to the digits the engine's model texts of the phasor and relay

@@ -44,7 +44,6 @@ public:
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix&, TCVector&, double, bool) override { return false; }
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
-    void RecordOutputs(std::vector<std::string>*, bool, double, double, uint8_t) override {}
     bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
 
     // The steady-state phasor the history of input `pos` starts from: the

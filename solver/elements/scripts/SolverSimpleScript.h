@@ -32,7 +32,6 @@ public:
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix&, TCVector&, double, bool) override { return false; }
     void InitFromPhasors(const TCVector&, double, double) override {}
-    void RecordOutputs(std::vector<std::string>*, bool, double, double, uint8_t) override {}
     bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
 
 private:

@@ -174,6 +174,35 @@ TEST(CompDataForms, RefusedValueKeepsTheFormOpenAndCancelChangesNothing)
     EXPECT_EQ(c.Stream(), before);
 }
 
+// The winding voltages of every saturable transformer of the library are
+// asked for in the unit their items carry, the one the help names.
+TEST(CompDataForms, SaturableTransformersAskTheWindingVoltageInItsUnit)
+{
+    for (const char* member : {"SATTRAFO", "SATTRAFO1", "TRAFO_S"}) {
+        SCOPED_TRACE(member);
+        Circuit c;
+        TRorazodComp* trafo = c.AddLibrary(QString::fromLatin1(member));
+        ASSERT_NE(trafo, nullptr);
+        QString unit;
+        for (int i = 1; i <= trafo->DataCount(); ++i)
+            if (static_cast<const QString&>(trafo->GetData(i)->Name).startsWith(QStringLiteral("U_")))
+                unit = trafo->GetData(i)->Unit;
+        EXPECT_EQ(unit, QStringLiteral("kV"));
+        QStringList headers;
+        useForms(c, [&](TCompDataForm& form) {
+            auto& f = dynamic_cast<TSatTrafoDataForm&>(form);
+            for (int k = 0; k < f.sgSatTrafo->columnCount(); ++k)
+                headers << f.sgSatTrafo->horizontalHeaderItem(k)->text();
+            for (int k = 0; k < f.sgSatTrafo->rowCount(); ++k)
+                headers << f.sgSatTrafo->verticalHeaderItem(k)->text();
+            return false;
+        });
+        trafo->EditData();
+        EXPECT_TRUE(headers.contains("U [" + unit + "]")) << headers.join("|").toStdString();
+        EXPECT_FALSE(headers.contains("U [V]")) << headers.join("|").toStdString();
+    }
+}
+
 TEST(CompDataForms, KindPanelsFollowTheirChoices)
 {
     Circuit c;

@@ -559,6 +559,10 @@ TEST(lcc_dialog_datapage, ArrangementAgainstClosedForms)
         EXPECT_DOUBLE_EQ(Num(s.Cables[0].PosY), 1.2);
         EXPECT_NEAR(Num(s.Cables[2].PosY), 1.2 - std::sqrt(3.0) * d, 1e-7);
         EXPECT_EQ(p.VertDistEdit->text().toDouble(), 1.2);
+        // The field says what its value is: the centres lie 2 (Rout + s)
+        // apart (140 mm here), not s.
+        EXPECT_NEAR(std::hypot(Num(s.Cables[1].PosX) - Num(s.Cables[0].PosX), 0), 2 * (R + 0.01), 1e-9);
+        EXPECT_TRUE(p.lePosHelper->toolTip().contains("2 (Rout + s)")) << p.lePosHelper->toolTip().toStdString();
         // Disabled unless three cables of one outer radius.
         p.RadiusEdit->setText("0.07");
         p.CableHelperUpdate();

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace lcc_dialog_buttons_gui_test {
@@ -216,6 +217,58 @@ TEST(lcc_dialog_buttons, OkWithoutNameAsksForOne)
         if (q.kind == ScriptedUiServices::Question::Kind::Input)
             inputs << q.text;
     EXPECT_EQ(inputs, (QStringList{QStringLiteral("Name required!"), QStringLiteral("Name required!")}));
+}
+
+// OK on a line without a name, the model made at once: the run asks for
+// the name, and OK takes it without asking again.
+TEST(lcc_dialog_buttons, OkWithARunAsksForTheNameOnce)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("L1"));
+    c.ui.queueResult(ModalResult::Yes);
+    c.ui.queueInput(QStringLiteral("N7"));
+    EXPECT_TRUE(EditThroughEditors(c, *l, fmt, [&](TLCC_DataForm& f) {
+        child<QLineEdit>(f, "eObjectName")->setText(QStringLiteral("  "));
+        child<QPushButton>(f, "OkBtn")->click();
+        return f.result() == QDialog::Accepted;
+    })) << c.ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(l->Id, QStringLiteral("N7"));
+    QStringList inputs;
+    for (const auto& q : c.ui.questions())
+        if (q.kind == ScriptedUiServices::Question::Kind::Input)
+            inputs << q.text;
+    EXPECT_EQ(inputs.size(), 1) << inputs.join(u'|').toStdString();
+}
+
+// A click on "Internal calculation" moves none of the controls beside it
+// that stay shown: nothing jumps away under the mouse.
+TEST(lcc_dialog_buttons, InternalCalculationMovesNothingUnderTheMouse)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc(QStringLiteral("L1"));
+    EditThroughEditors(c, *l, fmt, [&](TLCC_DataForm& f) {
+        f.show();
+        QApplication::processEvents();
+        auto* box = child<QCheckBox>(f, "cbInternalCalculation");
+        QWidget* group = box->parentWidget();
+        std::map<QWidget*, QRect> before;
+        for (QWidget* w : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                before[w] = w->geometry();
+        for (int k = 0; k < 2; ++k) {
+            box->click();
+            QApplication::processEvents();
+            for (const auto& [w, r] : before) {
+                if (w->isVisible()) {
+                    EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString() << " after click " << k + 1;
+                }
+            }
+        }
+        f.reject();
+        return false;
+    });
 }
 
 TEST(lcc_dialog_buttons, RunMakesTheFilesAndCancelKeepsTheComponent)

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -108,6 +110,25 @@ TEST(bctran_dialog, ANewComponentStartsFromItsSupportValues)
         EXPECT_EQ(cell(f.sgShortPos, 0, 1), "9.123");
         EXPECT_EQ(cell(f.sgShortPos, 0, 3), "11.123");
         EXPECT_EQ(f.sgShortPos->rowCount(), 3);
+        return false;
+    });
+}
+
+// Tab leaves each test grid for the next field: the keyboard gets out of it.
+TEST(bctran_dialog, TabLeavesTheTestGrids)
+{
+    Dialog d;
+    d.open([](TBcTranForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        for (QTableWidget* g : {f.sgOpenPos, f.sgOpenZero, f.sgShortPos, f.sgShortZero}) {
+            if (!g->isVisibleTo(&f))
+                continue;
+            g->setFocus();
+            g->setCurrentCell(0, 0);
+            QTest::keyClick(g, Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), g) << g->objectName().toStdString();
+        }
         return false;
     });
 }

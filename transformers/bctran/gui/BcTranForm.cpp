@@ -191,6 +191,9 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
         auto* l = new QVBoxLayout(w);
         g = new QTableWidget;
         g->verticalHeader()->hide();
+        // Tab goes on to the next field, as everywhere in the dialog; the
+        // arrow keys move between the cells.
+        g->setTabKeyNavigation(false);
         l->addWidget(g);
         return w;
     };
