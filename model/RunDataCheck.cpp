@@ -102,15 +102,17 @@ QString loadFlowVoltage(const TRorazodComp& c)
 {
     const QString bare = TRorazodComp::BareSupportName(c.SupportName);
     if (bare == QLatin1String("LF_UP")) {
-        if (c.GetDataValue(1) > 0)
+        const int u = item(c, "U");
+        if (u == 0 || c.GetDataValue(u) > 0)
             return {};
-        return valueText(c, 1) + QStringLiteral(" kV is no bus voltage: fill in the peak voltage to ground");
+        return valueText(c, u) + QStringLiteral(" kV is no bus voltage: fill in the peak voltage to ground");
     }
     if (bare != QLatin1String("LF_PQ") && bare != QLatin1String("LF_TQ"))
         return {};
-    if (c.GetDataValue(5) + c.GetDataValue(6) > 0)
+    const int lo = item(c, "U_min"), hi = item(c, "U_max");
+    if (lo == 0 || hi == 0 || c.GetDataValue(lo) + c.GetDataValue(hi) > 0)
         return {};
-    return valueText(c, 5) + QStringLiteral(" and ") + valueText(c, 6) +
+    return valueText(c, lo) + QStringLiteral(" and ") + valueText(c, hi) +
            QStringLiteral(" kV give the bus no start voltage: fill in the range of its peak voltage to ground");
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <map>
 
 namespace deck_cards_switches_test {
@@ -198,12 +200,16 @@ TEST(DeckCardsSwitches, ThreePhaseLineEndsAndFaults)
 
 TEST(DeckCardsSwitches, FaultOutsideTheLineStopsTheDeck)
 {
-    for (const char* at : {"100.01", "-0.5", "1E300"}) {
+    // A position past any card field is refused before the cards, by its
+    // item, as the built-in solver refuses it.
+    for (const auto& [at, says] : {std::pair{"100.01", "component LINE3 at node LA: the fault position"},
+                                   std::pair{"-0.5", "component LINE3 at node LA: the fault position"},
+                                   std::pair{"1E300", "(LINE3): its data item 31  = 1E+300 lies beyond 1E+100"}}) {
         CardBench d;
         line3(d, {{30, "9"}, {31, at}});
         d.zod.Writers.WriteLineCards = [](TZodFile&, TCardStream&) {};
         EXPECT_FALSE(d.WriteDeck()) << at;
-        EXPECT_NE(LastError(d).find("component LINE3 at node LA: the fault position"), std::string::npos) << LastError(d);
+        EXPECT_NE(LastError(d).find(says), std::string::npos) << LastError(d);
         EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
     }
     // Within 1e-6 of an end it is that end.

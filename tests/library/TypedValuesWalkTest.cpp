@@ -335,7 +335,8 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
 // Every member as the library places it, each of its terminals on a node of
 // its own with 1 kOhm to ground and its voltage recorded: it runs with every
 // recorded value finite and within 1E+7 (no source of the library drives
-// more at its defaults), or it is refused before the run by its Id.
+// more at its defaults), or it is refused before the run by its Id, or its
+// run ends naming it.
 TEST(TypedValuesWalk, EveryMemberAtItsLibraryDefaultsRunsFiniteOrIsRefusedByName)
 {
     librun::OpenLibrary();
@@ -370,7 +371,13 @@ TEST(TypedValuesWalk, EveryMemberAtItsLibraryDefaultsRunsFiniteOrIsRefusedByName
             continue;
         }
         if (r.Failed) {
-            summary["stops in its run"].push_back(member);
+            // A block whose function has no value at its input (the log
+            // of 0) ends the run, naming itself.
+            std::string said;
+            for (const std::string& m : r.Messages)
+                said += m + " | ";
+            EXPECT_NE(said.find("C1 (" + member + ")"), std::string::npos) << said;
+            summary["stops in its run, by name"].push_back(member);
             continue;
         }
         double peak = 0;
