@@ -139,6 +139,20 @@ struct ExampleWindow {
         const solver::TSolverController& c = f.main->runs().of(*w).SolverController();
         return testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; });
     }
+    // A new plot object, the last item of the active list.
+    TRorazodPlot* addPlot()
+    {
+        w->placing().AddPlot();
+        return dynamic_cast<TRorazodPlot*>(w->document().ActiveList->GetItem(w->document().ActiveList->Count() - 1));
+    }
+    // The plot drawn unselected (a selected plot draws as a frame), and its chart.
+    PlotChartWidgetPeer* drawnPeer(TRorazodPlot* plot)
+    {
+        w->document().UnselectAll();
+        w->document().Repaint();
+        QApplication::processEvents();
+        return dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    }
 };
 
 // A program that writes its arguments, one a line, to its name + ".args".
@@ -592,9 +606,7 @@ TEST(Run_actions_window_runs, PlotsShowTheRunAtOnceAndOfferItsVariables)
     const QStringList names = PlotFileCurveNames(e.results + "rlcI.pl4");
     ASSERT_FALSE(names.isEmpty());
 
-    e.w->placing().AddPlot();
-    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
-        e.w->document().ActiveList->Count() - 1));
+    TRorazodPlot* plot = e.addPlot();
     ASSERT_NE(plot, nullptr);
     TPL4Subscription sub;
     sub.CurveName = names.front();
@@ -745,14 +757,9 @@ TEST(Run_actions_window_runs, ACurveChosenAfterTheRunShowsAtOnce)
 {
     ExampleWindow e("rlc.qcp");
     ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
-    e.w->placing().AddPlot();
-    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
-        e.w->document().ActiveList->Count() - 1));
+    TRorazodPlot* plot = e.addPlot();
     ASSERT_NE(plot, nullptr);
-    e.w->document().UnselectAll();
-    e.w->document().Repaint();
-    QApplication::processEvents();
-    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    auto* peer = e.drawnPeer(plot);
     ASSERT_NE(peer, nullptr);
 
     QStringList offered;
@@ -992,14 +999,9 @@ TEST(Run_actions_window_runs, APlotAddedInALaterStartShowsTheLastRun)
     }
     ExampleWindow e(project);
     e.w->document().Settings.ResultDir = results;
-    e.w->placing().AddPlot();
-    auto* plot = dynamic_cast<TRorazodPlot*>(e.w->document().ActiveList->GetItem(
-        e.w->document().ActiveList->Count() - 1));
+    TRorazodPlot* plot = e.addPlot();
     ASSERT_NE(plot, nullptr);
-    e.w->document().UnselectAll();
-    e.w->document().Repaint();
-    QApplication::processEvents();
-    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot->Peer());
+    auto* peer = e.drawnPeer(plot);
     ASSERT_NE(peer, nullptr);
     // The plot's dialog by a double click: one curve, the first offered, OK.
     QTimer timer;

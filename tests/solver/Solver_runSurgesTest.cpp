@@ -38,6 +38,23 @@ struct Rig {
     }
 };
 
+// The top of a parabola through the largest sample, at `t`, and its
+// neighbours `h` either side.
+double ParabolaTop(const TSolverSource& s, double t, double peak, double h) {
+    const double a = s.Value(0, t - h), c = s.Value(0, t + h);
+    return t + h * (a - c) / (2 * (a - 2 * peak + c));
+}
+
+// The time after `from` at which the tail falls to half of `peak`, by bisection.
+double HalfValueTime(const TSolverSource& s, double from, double span, double peak) {
+    double lo = from, hi = span;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = (lo + hi) / 2;
+        (std::fabs(s.Value(0, mid)) > std::fabs(peak) / 2 ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
 // The time of the peak and the time to half value, measured on the wave.
 struct Shape {
     double peak = 0, front = 0, half = 0;
@@ -56,15 +73,8 @@ Shape Measure(const TSolverSource& s, double span) {
     }
     // The front to the top of a parabola through the largest sample and its
     // neighbours; the tail's half value by bisection.
-    const double h = span / n;
-    const double a = s.Value(0, m.front - h), b = m.peak, c = s.Value(0, m.front + h);
-    m.front += h * (a - c) / (2 * (a - 2 * b + c));
-    double lo = m.front, hi = span;
-    for (int k = 0; k < 200; ++k) {
-        const double mid = (lo + hi) / 2;
-        (std::fabs(s.Value(0, mid)) > std::fabs(m.peak) / 2 ? lo : hi) = mid;
-    }
-    m.half = (lo + hi) / 2;
+    m.front = ParabolaTop(s, m.front, m.peak, span / n);
+    m.half = HalfValueTime(s, m.front, span, m.peak);
     return m;
 }
 
@@ -150,16 +160,9 @@ Impulse Read(const TSolverSource& s, double span) {
             m.tPeak = t;
         }
     }
-    const double h = span / n;
-    const double a = s.Value(0, m.tPeak - h), b = m.peak, c = s.Value(0, m.tPeak + h);
-    m.tPeak += h * (a - c) / (2 * (a - 2 * b + c));
+    m.tPeak = ParabolaTop(s, m.tPeak, m.peak, span / n);
     m.peak = s.Value(0, m.tPeak);
-    double lo = m.tPeak, hi = span;
-    for (int k = 0; k < 200; ++k) {
-        const double mid = (lo + hi) / 2;
-        (std::fabs(s.Value(0, mid)) > std::fabs(m.peak) / 2 ? lo : hi) = mid;
-    }
-    m.half = (lo + hi) / 2;
+    m.half = HalfValueTime(s, m.tPeak, span, m.peak);
     return m;
 }
 
