@@ -16,6 +16,8 @@ Printed lines:
     level CURVE level hit
     slope CURVE tmin smin tmax smax
     slopeat CURVE t0 t1 t2 v1 v2 slope
+    zero CURVE t slope            (interpolated zero crossings, whole file)
+    peak CURVE t value            (local maxima of the magnitude, whole file)
 """
 import math
 import os
@@ -106,6 +108,30 @@ def slope_at(t, y, t0):
     return t[k], t[k + 1], y[k], y[k + 1], (y[k + 1] - y[k]) / (t[k + 1] - t[k])
 
 
+def zeroes(t, y):
+    """Sign changes between points i and i+1 from the second point on, the
+    zero of the straight line through them, at the file's fixed step."""
+    dt = t[1] - t[0]
+    out = []
+    for i in range(1, len(y) - 1):
+        if y[i] * y[i + 1] < 0:
+            out.append((t[i] - y[i] * dt / (y[i + 1] - y[i]), (y[i + 1] - y[i]) / dt))
+    return out
+
+
+def peaks(t, y):
+    a = np.abs(y)
+    out = []
+    if a[0] > a[1]:
+        out.append((t[0], y[0]))
+    for i in range(0, len(y) - 2):
+        if a[i] < a[i + 1] and a[i + 1] > a[i + 2]:
+            out.append((t[i + 1], y[i + 1]))
+    if a[-2] < a[-1]:
+        out.append((t[-1], y[-1]))
+    return out
+
+
 # The windows and levels the walk's command file uses.
 LEVEL_WINDOW = (0.01, 0.03)
 LEVELS = (50.0, -40.0, 0.5)
@@ -138,6 +164,10 @@ def write(outdir):
         out.append(("slope", k + 1) + slopes(t, v[k], i1, i2))
     for k in range(3):
         out.append(("slopeat", k + 1, SLOPE_TIME) + slope_at(t, v[k], SLOPE_TIME))
+    for z in zeroes(t, v[1]):
+        out.append(("zero", 2) + z)
+    for p in peaks(t, v[1]):
+        out.append(("peak", 2) + p)
     for row in out:
         print(" ".join(x if isinstance(x, str) else repr(float(x)) if isinstance(x, float) or
                        isinstance(x, np.floating) else str(x) for x in row))

@@ -393,6 +393,7 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
 {
     Session r;
     const std::string commands =
+        "#2\nZEROES\nGO\nPEAKS\nGO\n"
         "EXTREMA\n#1 2 3\nGO\n"
         "plot var(1) rms(1) int(1) der(1) i2t(1) power(1 2) energy(1 2)\nGO\n"
         "#1 2 3\nLEVEL\n50 -40 0.5\ntime 0.01 0.03\n"
@@ -418,6 +419,31 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
         expectPrinted(got[1], num(ex[k][4]), scale, what + " maximum");
         EXPECT_NEAR(got[2], num(ex[k][5]), 1e-7) << what << " time of minimum";
         EXPECT_NEAR(got[3], num(ex[k][6]), 1e-7) << what << " time of maximum";
+    }
+
+    // ZEROES and PEAKS of the second curve over the whole file.
+    auto after = [](const std::string& line, const std::string& key) {
+        return std::stod(line.substr(line.find(key) + key.size()));
+    };
+    std::vector<std::string> zeroLines, peakLines;
+    for (const std::string& l : lines(out)) {
+        if (l.rfind("Zero at t=", 0) == 0)
+            zeroLines.push_back(l);
+        if (l.rfind("Peak at ", 0) == 0)
+            peakLines.push_back(l);
+    }
+    const auto zs = fx.rows("zero");
+    const auto ps = fx.rows("peak");
+    ASSERT_EQ(zeroLines.size(), zs.size()) << out;
+    ASSERT_EQ(peakLines.size(), ps.size()) << out;
+    for (std::size_t k = 0; k < zs.size(); ++k) {
+        EXPECT_NE(zeroLines[k].find("(interpolated)"), std::string::npos) << zeroLines[k];
+        expectPrinted(after(zeroLines[k], "Zero at t="), num(zs[k][2]), 0.0, "zero time");
+        expectPrinted(after(zeroLines[k], "slope="), num(zs[k][3]), 0.0, "zero slope");
+    }
+    for (std::size_t k = 0; k < ps.size(); ++k) {
+        EXPECT_NEAR(after(peakLines[k], "Peak at "), num(ps[k][2]), 1e-8) << peakLines[k];
+        expectPrinted(after(peakLines[k], "= "), num(ps[k][3]), 0.0, "peak value", 7);
     }
 
     // LEVEL: the first crossing inside the window 0.01 .. 0.03 s.
