@@ -232,6 +232,17 @@ TEST(BadSamples, NamedAtReadingAndRefusedByEveryExport)
         for (const std::string& f : e.files)
             EXPECT_FALSE(r.has(f)) << f;
     }
+    // A drawing of running functions says where they stop having a value.
+    {
+        Session d;
+        d.start("bad.pl4", "plot var(2) rms(1) int(1)\nGO\n");
+        ASSERT_EQ(d.drawings.size(), 1u) << d.screen();
+        EXPECT_EQ(d.h.count("has no value from"), 3) << d.screen();
+        EXPECT_NE(d.screen().find("Curve 2 (A     -) has no value from  1.000000E-03"), std::string::npos)
+            << d.screen();
+        EXPECT_NE(d.screen().find("Curve 1 (B     -) has no value from  2.000000E-03"), std::string::npos)
+            << d.screen();
+    }
     // The infinite sample of the second variable is named too.
     Session r;
     r.start("bad.pl4", "CSV\n\n#2\nGO\n");
