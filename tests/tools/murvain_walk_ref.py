@@ -18,6 +18,10 @@ Printed lines:
     slopeat CURVE t0 t1 t2 v1 v2 slope
     zero CURVE t slope            (interpolated zero crossings, whole file)
     peak CURVE t value            (local maxima of the magnitude, whole file)
+    fourier h cos sin amplitude phase fraction
+                                  (one period of the first curve from
+                                  FOURIER_START at FPOWER)
+    fourierstat rmsfund rmsdist rmstotal thd thdeven thdodd kfactor
 """
 import math
 import os
@@ -132,10 +136,45 @@ def peaks(t, y):
     return out
 
 
+def fourier(t, y, t0, nharm):
+    """Fourier series of one period of y that starts at t0: the period's
+    samples are those after t0 up to t0 + T, sample i (1..N) at the angle
+    2 pi h i / N of harmonic h. The cosine and sine coefficients are
+    2/N times the sums (the mean for h = 0); amplitude and phase are those of
+    C sin(h w t + phase), the fraction is of the fundamental's amplitude."""
+    n = int(1.0 / FPOWER / (t[1] - t[0]) + 0.5)
+    k = int(np.nonzero(t <= t0 + 1e-12)[0][-1]) + 1
+    seg = y[k:k + n]
+    ang = 2 * math.pi * np.arange(1, n + 1) / n
+    rows = []
+    for h in range(nharm + 1):
+        c = 2.0 / n * float(np.sum(seg * np.cos(h * ang)))
+        s = 2.0 / n * float(np.sum(seg * np.sin(h * ang)))
+        if h == 0:
+            c, s = c / 2, 0.0
+        rows.append([h, c, s, math.hypot(c, s), math.degrees(math.atan2(c, s))])
+    a1 = rows[1][3]
+    for r in rows:
+        r.append(r[3] / a1)
+    amp = np.array([r[3] for r in rows])
+    # RMS: the d.c. term as it is, every harmonic's amplitude over root 2.
+    fund = math.sqrt(amp[0] ** 2 + amp[1] ** 2 / 2)
+    dist = math.sqrt(float(np.sum(amp[2:] ** 2)) / 2)
+    frac = amp / a1
+    thd = 100 * math.sqrt(float(np.sum(frac[2:] ** 2)))
+    even = 100 * math.sqrt(float(np.sum(frac[2::2] ** 2)))
+    odd = 100 * math.sqrt(float(np.sum(frac[3::2] ** 2)))
+    hh = np.arange(1, nharm + 1)
+    kf = float(np.sum(hh ** 2 * amp[1:] ** 2) / np.sum(amp[1:] ** 2))
+    return rows, (fund, dist, math.hypot(fund, dist), thd, even, odd, kf)
+
+
 # The windows and levels the walk's command file uses.
 LEVEL_WINDOW = (0.01, 0.03)
 LEVELS = (50.0, -40.0, 0.5)
 SLOPE_TIME = 0.01234
+FOURIER_START = 0.005
+NHARM = 39  # the default number of harmonics
 
 
 def write(outdir):
@@ -168,6 +207,10 @@ def write(outdir):
         out.append(("zero", 2) + z)
     for p in peaks(t, v[1]):
         out.append(("peak", 2) + p)
+    rows, stat = fourier(t, v[0], FOURIER_START, NHARM)
+    for r in rows:
+        out.append(("fourier",) + tuple(r))
+    out.append(("fourierstat",) + stat)
     for row in out:
         print(" ".join(x if isinstance(x, str) else repr(float(x)) if isinstance(x, float) or
                        isinstance(x, np.floating) else str(x) for x in row))

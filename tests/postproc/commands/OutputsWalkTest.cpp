@@ -492,6 +492,73 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
     }
 }
 
+// FOURIER over one period of the first curve: the coefficient table and the
+// indices derived from it, against the oracle's series of the same samples.
+TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1 2 3\nGO\nFOURIER\n0.005 50 0\n\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("fourier");
+    const auto stat = r.fixtures->rows("fourierstat");
+    ASSERT_EQ(want.size(), 40u);
+    ASSERT_EQ(stat.size(), 1u);
+
+    // The table rows: harmonic number and five numbers, some after a pause prompt.
+    std::map<int, std::vector<double>> table;
+    bool inTable = false;
+    for (std::string l : lines(out)) {
+        const std::string pause = "<CR> to continue ";
+        if (l.rfind(pause, 0) == 0)
+            l = l.substr(pause.size());
+        if (l.find("  number       coefficient") != std::string::npos) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        std::istringstream in(l);
+        int h = -1;
+        std::vector<double> v;
+        if (!(in >> h))
+            break;
+        for (double x; in >> x;)
+            v.push_back(x);
+        table[h] = v;
+    }
+    ASSERT_EQ(table.size(), want.size()) << out;
+    const double a1 = num(want[1][4]);
+    for (const auto& w : want) {
+        const int h = std::stoi(w[1]);
+        const std::vector<double>& got = table[h];
+        ASSERT_EQ(got.size(), 5u) << "harmonic " << h;
+        const std::string what = "harmonic " + w[1];
+        expectPrinted(got[0], num(w[2]), a1, what + " cosine", 10);
+        expectPrinted(got[1], num(w[3]), a1, what + " sine", 10);
+        expectPrinted(got[2], num(w[4]), a1, what + " amplitude", 10);
+        EXPECT_NEAR(got[3], num(w[5]), 2e-6) << what << " phase";
+        EXPECT_NEAR(got[4], num(w[6]), 1e-7) << what << " fraction";
+    }
+
+    // The indices: RMS of fundamental (with the d.c. term), distortion and
+    // total; THD, its even and odd parts; the K factor.
+    auto valueAfter = [&out](const std::string& label, const std::string& key) {
+        const std::size_t at = out.find(label);
+        if (at == std::string::npos)
+            return std::nan("");
+        const std::size_t eq = out.find(key, at);
+        return std::stod(out.substr(eq + key.size()));
+    };
+    const auto& st = stat[0];
+    expectPrinted(valueAfter(" 1) RMS", "Fund. ="), num(st[1]), 0.0, "RMS fundamental", 5);
+    expectPrinted(valueAfter(" 1) RMS", "Dist. ="), num(st[2]), 0.0, "RMS distortion", 5);
+    expectPrinted(valueAfter(" 1) RMS", "Total ="), num(st[3]), 0.0, "RMS total", 5);
+    expectPrinted(valueAfter(" 2) THD", "="), num(st[4]), 0.0, "THD", 5);
+    expectPrinted(valueAfter(" 3) THD EVEN", "="), num(st[5]), 0.0, "THD even", 5);
+    expectPrinted(valueAfter(" 4) THD ODD", "="), num(st[6]), 0.0, "THD odd", 5);
+    expectPrinted(valueAfter(" 7) K factor", "="), num(st[7]), 0.0, "K factor", 5);
+}
+
 } // namespace outputs_walk_test
 
 namespace outputs_walk_test {
