@@ -22,6 +22,14 @@ Printed lines:
                                   (one period of the first curve from
                                   FOURIER_START at FPOWER)
     fourierstat rmsfund rmsdist rmstotal thd thdeven thdodd kfactor
+    seq POINT rms0 rms1 rms2      (RMS of the zero, positive and negative
+                                  sequence components of curves 1 2 3, each
+                                  over the period before the point; 0 over
+                                  the first period)
+    imped POINT r x               (apparent impedance of curve 1 over curve
+                                  2 from their fundamental phasors over the
+                                  last period; points from the first whole
+                                  period on)
 """
 import math
 import os
@@ -169,6 +177,42 @@ def fourier(t, y, t0, nharm):
     return rows, (fund, dist, math.hypot(fund, dist), thd, even, odd, kf)
 
 
+def phasor(seg, h=1):
+    """Fundamental (order h) phasor of one period of samples, sample i
+    (1..N) at the angle 2 pi h i / N: amplitude and phase of C cos(w t + phase)."""
+    n = len(seg)
+    ang = 2 * math.pi * h * np.arange(1, n + 1) / n
+    return 2.0 / n * complex(float(np.sum(seg * np.cos(ang))), -float(np.sum(seg * np.sin(ang))))
+
+
+def sequence(t, v):
+    """Symmetrical components of the three curves, window by window: the
+    periods of whole-period length P that start at each point k while a whole
+    period fits; the value is given at the point that follows the window."""
+    ncyc = int(t[-1] * FPOWER + 1e-6)  # whole periods; the end time is single precision
+    p = len(t) // ncyc
+    a = complex(-0.5, math.sqrt(3) / 2)
+    out = np.zeros((len(t), 3))
+    for k in range(len(t) - p):
+        va, vb, vc = (phasor(x[k:k + p]) for x in v)
+        s0 = (va + vb + vc) / 3
+        s1 = (va + a * vb + a * a * vc) / 3
+        s2 = (va + a * a * vb + a * vc) / 3
+        out[k + p] = [abs(s0) / math.sqrt(2), abs(s1) / math.sqrt(2), abs(s2) / math.sqrt(2)]
+    return out
+
+
+def impedance(t, volt, amp):
+    """R and X of V / I, the fundamental phasors over the N samples that end
+    at each point, N the samples of one period."""
+    n = int(round(1.0 / FPOWER / (t[1] - t[0])))
+    out = []
+    for i in range(n - 1, len(t)):
+        z = phasor(volt[i - n + 1:i + 1]) / phasor(amp[i - n + 1:i + 1])
+        out.append((i + 1, z.real, z.imag))
+    return out
+
+
 # The windows and levels the walk's command file uses.
 LEVEL_WINDOW = (0.01, 0.03)
 LEVELS = (50.0, -40.0, 0.5)
@@ -211,6 +255,11 @@ def write(outdir):
     for r in rows:
         out.append(("fourier",) + tuple(r))
     out.append(("fourierstat",) + stat)
+    sq = sequence(t, v)
+    for i in range(NPTS):
+        out.append(("seq", i + 1) + tuple(sq[i]))
+    for row in impedance(t, v[0], v[1]):
+        out.append(("imped",) + row)
     for row in out:
         print(" ".join(x if isinstance(x, str) else repr(float(x)) if isinstance(x, float) or
                        isinstance(x, np.floating) else str(x) for x in row))

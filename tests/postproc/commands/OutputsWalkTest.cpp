@@ -9,6 +9,7 @@
 #include "postproc/commands/harmonic_commands.h"
 #include "postproc/commands/plot_options.h"
 #include "postproc/commands/startup.h"
+#include "postproc/commands/study_commands.h"
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/exports/CurveExports.h"
 #include "postproc/plot/CurveWiring.h"
@@ -66,6 +67,8 @@ struct Fixtures {
 // One drawing as the program handed it to a drawing routine.
 struct Drawing {
     std::vector<std::string> legends;
+    int first = 1;                          // first point drawn, 1-based
+    std::vector<std::vector<double>> curves; // the values drawn, curve by curve
 };
 
 std::string cleanLegend(std::string l)
@@ -102,6 +105,7 @@ struct Session {
         hooks.read = pp::readForMurvain;
         pp::wirePlotRoutines(plot);
         pp::wireCurveComputations(plot);
+        pp::wireStudies(plot);
         pp::wireAnalysisRoutines(plot);
         pp::wireComtrade(hooks, plot, handlers);
         pp::wireCurveExports(plot);
@@ -114,7 +118,13 @@ struct Session {
             Drawing g;
             for (int k = 0; k < d.NCURVE && k < pp::NextPlotState::MAXCURVE; ++k)
                 g.legends.push_back(cleanLegend(d.LEGEND[static_cast<std::size_t>(k)]));
-            (void)ss;
+            const pp::PlotArrays& p = ss.shared.plot;
+            g.first = d.IFIRST;
+            for (int j = 1; j <= d.NCURVE && j <= p.cols; ++j) {
+                g.curves.emplace_back();
+                for (int i = d.IFIRST; i <= d.ILAST && i <= p.rows; ++i)
+                    g.curves.back().push_back(p.y(i, j));
+            }
             drawings.push_back(g);
         };
         plot.COMPLOT = plot.MCCPLOT = plot.COMMCCPLOT = record;
@@ -557,6 +567,43 @@ TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
     expectPrinted(valueAfter(" 3) THD EVEN", "="), num(st[5]), 0.0, "THD even", 5);
     expectPrinted(valueAfter(" 4) THD ODD", "="), num(st[6]), 0.0, "THD odd", 5);
     expectPrinted(valueAfter(" 7) K factor", "="), num(st[7]), 0.0, "K factor", 5);
+}
+
+// SEQUENCE (012, RMS form) and IMPEDANCE replace the requested curves by
+// curves computed over a sliding period: the values drawn, point by point.
+TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "SET NOCSV = 1\n012 -1\n#1 2 3\nGO\n012\nIMPEDANCE\n#1 2\nGO\n0 50\n");
+    const std::string out = r.screen();
+    ASSERT_EQ(r.drawings.size(), 2u) << out;
+
+    // Zero, positive and negative sequence: zero over the first period, then
+    // the RMS of each component of the period before the point.
+    const Drawing& seq = r.drawings[0];
+    EXPECT_EQ(seq.legends, (std::vector<std::string>{"0 A     -", "1 B     -", "2 C     -"}));
+    const auto sq = r.fixtures->rows("seq");
+    ASSERT_EQ(seq.curves.size(), 3u);
+    ASSERT_EQ(seq.first, 1);
+    for (const auto& w : sq) {
+        const std::size_t i = static_cast<std::size_t>(std::stoi(w[1]) - 1);
+        for (std::size_t m = 0; m < 3; ++m) {
+            ASSERT_LT(i, seq.curves[m].size());
+            EXPECT_NEAR(seq.curves[m][i], num(w[2 + m]), 1e-9 * 100.0) << "component " << m << " at point " << i + 1;
+        }
+    }
+
+    // Resistance and reactance of curve 1 over curve 2 once a whole period is in.
+    const Drawing& z = r.drawings[1];
+    const auto im = r.fixtures->rows("imped");
+    ASSERT_EQ(z.curves.size(), 2u);
+    ASSERT_FALSE(im.empty());
+    for (const auto& w : im) {
+        const std::size_t i = static_cast<std::size_t>(std::stoi(w[1]) - z.first);
+        ASSERT_LT(i, z.curves[0].size());
+        EXPECT_NEAR(z.curves[0][i], num(w[2]), 1e-9) << "R at point " << w[1];
+        EXPECT_NEAR(z.curves[1][i], num(w[3]), 1e-9) << "X at point " << w[1];
+    }
 }
 
 } // namespace outputs_walk_test
