@@ -22,6 +22,9 @@ Printed lines:
                                   (one period of the first curve from
                                   FOURIER_START at FPOWER)
     fourierstat rmsfund rmsdist rmstotal thd thdeven thdodd kfactor
+    hartley n H+ H- even odd amplitude phase fraction
+                                  (the same period through the Hartley
+                                  kernel cos + sin, normalised by N)
     seq POINT rms0 rms1 rms2      (RMS of the zero, positive and negative
                                   sequence components of curves 1 2 3, each
                                   over the period before the point; 0 over
@@ -177,6 +180,29 @@ def fourier(t, y, t0, nharm):
     return rows, (fund, dist, math.hypot(fund, dist), thd, even, odd, kf)
 
 
+def hartley(t, y, t0, nrows):
+    """Hartley components of the period that fourier() takes: H(+) and H(-)
+    the sums of y (cos - sin) and y (cos + sin) over N, their sum and
+    difference (the cosine and minus the sine coefficient), amplitude and
+    phase of those, the fraction of the fundamental's amplitude."""
+    n = int(1.0 / FPOWER / (t[1] - t[0]) + 0.5)
+    k = int(np.nonzero(t <= t0 + 1e-12)[0][-1]) + 1
+    seg = y[k:k + n]
+    ang = 2 * math.pi * np.arange(1, n + 1) / n
+    rows = []
+    for h in range(nrows):
+        c = float(np.sum(seg * np.cos(h * ang)))
+        s = float(np.sum(seg * np.sin(h * ang)))
+        hp, hm = abs((c - s) / n), abs((c + s) / n)
+        even, odd = 2 * c / n, -2 * s / n
+        rows.append([h, hp, hm, even, odd, math.hypot(even, odd),
+                     math.degrees(math.atan2(odd, even)) + 90.0])
+    a1 = rows[1][5]
+    for r in rows:
+        r.append(r[5] / a1)
+    return rows
+
+
 def phasor(seg, h=1):
     """Fundamental (order h) phasor of one period of samples, sample i
     (1..N) at the angle 2 pi h i / N: amplitude and phase of C cos(w t + phase)."""
@@ -255,6 +281,8 @@ def write(outdir):
     for r in rows:
         out.append(("fourier",) + tuple(r))
     out.append(("fourierstat",) + stat)
+    for r in hartley(t, v[0], FOURIER_START, NHARM + 1):
+        out.append(("hartley",) + tuple(r))
     sq = sequence(t, v)
     for i in range(NPTS):
         out.append(("seq", i + 1) + tuple(sq[i]))

@@ -502,26 +502,17 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
     }
 }
 
-// FOURIER over one period of the first curve: the coefficient table and the
-// indices derived from it, against the oracle's series of the same samples.
-TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
+// The rows of a harmonic table printed after the line holding `head`: the
+// harmonic number and its numbers, some rows after a pause prompt.
+std::map<int, std::vector<double>> harmonicTable(const std::string& out, const std::string& head)
 {
-    Session r;
-    r.start("walk.pl4", "#1 2 3\nGO\nFOURIER\n0.005 50 0\n\n");
-    const std::string out = r.screen();
-    const auto want = r.fixtures->rows("fourier");
-    const auto stat = r.fixtures->rows("fourierstat");
-    ASSERT_EQ(want.size(), 40u);
-    ASSERT_EQ(stat.size(), 1u);
-
-    // The table rows: harmonic number and five numbers, some after a pause prompt.
     std::map<int, std::vector<double>> table;
     bool inTable = false;
     for (std::string l : lines(out)) {
         const std::string pause = "<CR> to continue ";
         if (l.rfind(pause, 0) == 0)
             l = l.substr(pause.size());
-        if (l.find("  number       coefficient") != std::string::npos) {
+        if (l.find(head) != std::string::npos) {
             inTable = true;
             continue;
         }
@@ -536,11 +527,27 @@ TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
             v.push_back(x);
         table[h] = v;
     }
+    return table;
+}
+
+// FOURIER over one period of the first curve: the coefficient table and the
+// indices derived from it, against the oracle's series of the same samples.
+TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1 2 3\nGO\nFOURIER\n0.005 50 0\n\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("fourier");
+    const auto stat = r.fixtures->rows("fourierstat");
+    ASSERT_EQ(want.size(), 40u);
+    ASSERT_EQ(stat.size(), 1u);
+
+    const auto table = harmonicTable(out, "  number       coefficient");
     ASSERT_EQ(table.size(), want.size()) << out;
     const double a1 = num(want[1][4]);
     for (const auto& w : want) {
         const int h = std::stoi(w[1]);
-        const std::vector<double>& got = table[h];
+        const std::vector<double>& got = table.at(h);
         ASSERT_EQ(got.size(), 5u) << "harmonic " << h;
         const std::string what = "harmonic " + w[1];
         expectPrinted(got[0], num(w[2]), a1, what + " cosine", 10);
@@ -567,6 +574,30 @@ TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
     expectPrinted(valueAfter(" 3) THD EVEN", "="), num(st[5]), 0.0, "THD even", 5);
     expectPrinted(valueAfter(" 4) THD ODD", "="), num(st[6]), 0.0, "THD odd", 5);
     expectPrinted(valueAfter(" 7) K factor", "="), num(st[7]), 0.0, "K factor", 5);
+}
+
+// HARTLEY over the same period as FOURIER: the two Hartley components, their
+// sum and difference, amplitude, phase and fraction, against the oracle's.
+TEST(AnalysisWalk, HartleySeriesMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1 2 3\nGO\nHARTLEY\n0.005 50\n\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("hartley");
+    ASSERT_EQ(want.size(), 40u);
+    const auto table = harmonicTable(out, "  number         ");
+    ASSERT_EQ(table.size(), want.size()) << out;
+    const double a1 = num(want[1][6]);
+    for (const auto& w : want) {
+        const int h = std::stoi(w[1]);
+        const std::vector<double>& got = table.at(h);
+        ASSERT_EQ(got.size(), 7u) << "harmonic " << h;
+        const std::string what = "harmonic " + w[1];
+        for (std::size_t c = 0; c < 5; ++c)
+            expectPrinted(got[c], num(w[2 + c]), a1, what + " column " + std::to_string(c + 1));
+        EXPECT_NEAR(got[5], num(w[7]), 2e-6) << what << " phase";
+        EXPECT_NEAR(got[6], num(w[8]), 1e-7) << what << " fraction";
+    }
 }
 
 // SEQUENCE (012, RMS form) and IMPEDANCE replace the requested curves by
