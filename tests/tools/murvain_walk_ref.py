@@ -25,6 +25,8 @@ Printed lines:
     hartley n H+ H- even odd amplitude phase fraction
                                   (the same period through the Hartley
                                   kernel cos + sin, normalised by N)
+    thd STEP min max              (THD of the first curve over one-period
+                                  windows slid by STEP points)
     seq POINT rms0 rms1 rms2      (RMS of the zero, positive and negative
                                   sequence components of curves 1 2 3, each
                                   over the period before the point; 0 over
@@ -203,6 +205,26 @@ def hartley(t, y, t0, nrows):
     return rows
 
 
+def sliding_thd(t, y, step, nharm):
+    """THD in percent of one-period windows, slid by `step` points: the mean
+    step DT of the file, NPP = T / DT points per window, as many windows as
+    fit NPP (TEND - T) / T / step; window k starts after the last point at or
+    before t0, t0 advancing by step DT from 0 (times as the file holds them)."""
+    T = 1.0 / FPOWER
+    dt = (t[-1] - t[0]) / (len(t) - 1)
+    npp = int(T / dt)
+    nwin = int(npp * (t[-1] - T) / T / step)
+    ang = 2 * math.pi * np.arange(1, npp + 1) / npp
+    out, t0 = [], 0.0
+    for _ in range(nwin):
+        seg = y[int(np.count_nonzero(t <= t0)):][:npp]
+        amp = np.array([math.hypot(float(np.sum(seg * np.cos(h * ang))), float(np.sum(seg * np.sin(h * ang))))
+                        for h in range(nharm + 1)])
+        out.append(100 * math.sqrt(float(np.sum((amp[2:] / amp[1]) ** 2))))
+        t0 += dt * step
+    return out
+
+
 def phasor(seg, h=1):
     """Fundamental (order h) phasor of one period of samples, sample i
     (1..N) at the angle 2 pi h i / N: amplitude and phase of C cos(w t + phase)."""
@@ -245,6 +267,7 @@ LEVELS = (50.0, -40.0, 0.5)
 SLOPE_TIME = 0.01234
 FOURIER_START = 0.005
 NHARM = 39  # the default number of harmonics
+THD_STEP = 20
 
 
 def write(outdir):
@@ -283,6 +306,8 @@ def write(outdir):
     out.append(("fourierstat",) + stat)
     for r in hartley(t, v[0], FOURIER_START, NHARM + 1):
         out.append(("hartley",) + tuple(r))
+    th = sliding_thd(t, v[0], THD_STEP, NHARM)
+    out.append(("thd", THD_STEP, min(th), max(th)))
     sq = sequence(t, v)
     for i in range(NPTS):
         out.append(("seq", i + 1) + tuple(sq[i]))

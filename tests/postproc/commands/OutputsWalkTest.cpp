@@ -600,6 +600,26 @@ TEST(AnalysisWalk, HartleySeriesMatchesTheOracle)
     }
 }
 
+// THD after a plot: the least and greatest THD of the one-period windows
+// slid along the first curve.
+TEST(AnalysisWalk, SlidingThdMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1\nGO\nTHD 20\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("thd");
+    ASSERT_EQ(want.size(), 1u);
+    const std::size_t at = out.find("Minimum THD ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream in(out.substr(at + 12));
+    double lo = 0, hi = 0;
+    std::string pct, word1, word2;
+    in >> lo >> pct >> word1 >> word2 >> hi;
+    EXPECT_EQ(word1 + " " + word2, "Maximum THD");
+    EXPECT_NEAR(lo, num(want[0][2]), 2e-8) << "least THD";
+    EXPECT_NEAR(hi, num(want[0][3]), 2e-8) << "greatest THD";
+}
+
 // SEQUENCE (012, RMS form) and IMPEDANCE replace the requested curves by
 // curves computed over a sliding period: the values drawn, point by point.
 TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
