@@ -27,6 +27,9 @@ Printed lines:
                                   kernel cos + sin, normalised by N)
     thd STEP min max              (THD of the first curve over one-period
                                   windows slid by STEP points)
+    curve NAME v1 .. vN           (the first curve through the mode commands
+                                  RMS, INTEG, I2T, SLOPE and AVERAGE, every
+                                  point)
     seq POINT rms0 rms1 rms2      (RMS of the zero, positive and negative
                                   sequence components of curves 1 2 3, each
                                   over the period before the point; 0 over
@@ -306,6 +309,11 @@ def write(outdir):
     out.append(("fourierstat",) + stat)
     for r in hartley(t, v[0], FOURIER_START, NHARM + 1):
         out.append(("hartley",) + tuple(r))
+    d = derived(t, v)
+    avg = v[0].copy()
+    avg[:-1] = (v[0][:-1] + v[0][1:]) / 2  # the mean of each point and the next
+    for name, y in (("rms", d[1]), ("integ", d[2]), ("i2t", d[4]), ("slope", d[3]), ("average", avg)):
+        out.append(("curve", name) + tuple(float(x) for x in y))
     th = sliding_thd(t, v[0], THD_STEP, NHARM)
     out.append(("thd", THD_STEP, min(th), max(th)))
     sq = sequence(t, v)

@@ -620,6 +620,35 @@ TEST(AnalysisWalk, SlidingThdMatchesTheOracle)
     EXPECT_NEAR(hi, num(want[0][3]), 2e-8) << "greatest THD";
 }
 
+// The mode commands that replace the requested curves by a curve derived from
+// them: the values drawn, point by point.
+TEST(AnalysisWalk, ModeCurvesMatchTheOracle)
+{
+    const std::vector<std::string> modes = {"rms", "integ", "i2t", "slope", "average"};
+    std::string commands = "#1\nGO\n";
+    for (const std::string& m : modes)
+        commands += m + "\nGO\n" + m + "\n";
+    Session r;
+    r.start("walk.pl4", commands);
+    ASSERT_EQ(r.drawings.size(), modes.size() + 1) << r.screen();
+    const auto want = r.fixtures->rows("curve");
+    ASSERT_EQ(want.size(), modes.size());
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        ASSERT_EQ(want[k][1], modes[k]);
+        const Drawing& g = r.drawings[k + 1];
+        ASSERT_EQ(g.curves.size(), 1u) << modes[k];
+        ASSERT_EQ(g.first, 1) << modes[k];
+        ASSERT_EQ(g.curves[0].size() + 2, want[k].size()) << modes[k];
+        // The last point of AVERAGE has no next point; its rule is not walked.
+        const std::size_t n = g.curves[0].size() - (modes[k] == "average" ? 1 : 0);
+        double scale = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            scale = std::max(scale, std::fabs(num(want[k][i + 2])));
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_NEAR(g.curves[0][i], num(want[k][i + 2]), 1e-9 * scale) << modes[k] << " at point " << i + 1;
+    }
+}
+
 // SEQUENCE (012, RMS form) and IMPEDANCE replace the requested curves by
 // curves computed over a sliding period: the values drawn, point by point.
 TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
