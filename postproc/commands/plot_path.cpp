@@ -397,6 +397,25 @@ void transforms(Session& s)
     }
 }
 
+// A curve drawn with samples that are not numbers has gaps; a running
+// function (RMS, integral, I2T, energy) has no value after the first one.
+// The user is told where, rather than left with a curve that stops.
+void noteGaps(Session& s, Console& con)
+{
+    const NextPlotState& n = s.next;
+    const PlotArrays& p = s.shared.plot;
+    for (int j = 1; j <= n.NCURVE && j <= p.cols; ++j)
+        for (int i = n.IFIRST; i <= n.ILAST && i <= p.rows; ++i)
+            if (!std::isfinite(p.y(i, j))) {
+                con.message(" *** Curve " + std::to_string(j) + " (" + rtrim(n.LEGEND[j - 1]) +
+                                ") has no value from" + fmtE(p.XPLOT[static_cast<std::size_t>(i - 1)], 14, 6, 1) +
+                                " on where it meets a sample that is not a finite number: a running RMS, integral,"
+                                " I2T or energy has none after it.\n",
+                            s.shared.hdr.NOLOG);
+                break;
+            }
+}
+
 void average(Session& s)
 {
     PlotArrays& p = s.shared.plot;
@@ -690,8 +709,10 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
             average(s);
         // The extrema table tells of the curves drawn: a derived or averaged
         // curve has other extrema than the variable it comes from.
-        if (n.IXY != 1)
+        if (n.IXY != 1) {
             windowExtrema(n, p);
+            noteGaps(s, con);
+        }
         // C25: the drawing.
         const bool oneFrame = s.set.NOWINDO == 1 || n.NCURVE == 1 || n.NCURVE >= 10;
         const DrawSettings d = drawSettings(s, n.IFIRST, n.ILAST, n.NCURVE, n.NPLOT);

@@ -9,6 +9,7 @@
 #include "postproc/commands/harmonic_commands.h"
 #include "postproc/commands/plot_options.h"
 #include "postproc/commands/startup.h"
+#include "postproc/commands/study_commands.h"
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/exports/CurveExports.h"
 #include "postproc/plot/CurveWiring.h"
@@ -66,6 +67,8 @@ struct Fixtures {
 // One drawing as the program handed it to a drawing routine.
 struct Drawing {
     std::vector<std::string> legends;
+    int first = 1;                          // first point drawn, 1-based
+    std::vector<std::vector<double>> curves; // the values drawn, curve by curve
 };
 
 std::string cleanLegend(std::string l)
@@ -102,6 +105,7 @@ struct Session {
         hooks.read = pp::readForMurvain;
         pp::wirePlotRoutines(plot);
         pp::wireCurveComputations(plot);
+        pp::wireStudies(plot);
         pp::wireAnalysisRoutines(plot);
         pp::wireComtrade(hooks, plot, handlers);
         pp::wireCurveExports(plot);
@@ -114,7 +118,13 @@ struct Session {
             Drawing g;
             for (int k = 0; k < d.NCURVE && k < pp::NextPlotState::MAXCURVE; ++k)
                 g.legends.push_back(cleanLegend(d.LEGEND[static_cast<std::size_t>(k)]));
-            (void)ss;
+            const pp::PlotArrays& p = ss.shared.plot;
+            g.first = d.IFIRST;
+            for (int j = 1; j <= d.NCURVE && j <= p.cols; ++j) {
+                g.curves.emplace_back();
+                for (int i = d.IFIRST; i <= d.ILAST && i <= p.rows; ++i)
+                    g.curves.back().push_back(p.y(i, j));
+            }
             drawings.push_back(g);
         };
         plot.COMPLOT = plot.MCCPLOT = plot.COMMCCPLOT = record;
@@ -231,6 +241,17 @@ TEST(BadSamples, NamedAtReadingAndRefusedByEveryExport)
         }
         for (const std::string& f : e.files)
             EXPECT_FALSE(r.has(f)) << f;
+    }
+    // A drawing of running functions says where they stop having a value.
+    {
+        Session d;
+        d.start("bad.pl4", "plot var(2) rms(1) int(1)\nGO\n");
+        ASSERT_EQ(d.drawings.size(), 1u) << d.screen();
+        EXPECT_EQ(d.h.count("has no value from"), 3) << d.screen();
+        EXPECT_NE(d.screen().find("Curve 2 (A     -) has no value from  1.000000E-03"), std::string::npos)
+            << d.screen();
+        EXPECT_NE(d.screen().find("Curve 1 (B     -) has no value from  2.000000E-03"), std::string::npos)
+            << d.screen();
     }
     // The infinite sample of the second variable is named too.
     Session r;
@@ -393,6 +414,7 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
 {
     Session r;
     const std::string commands =
+        "#2\nZEROES\nGO\nPEAKS\nGO\n"
         "EXTREMA\n#1 2 3\nGO\n"
         "plot var(1) rms(1) int(1) der(1) i2t(1) power(1 2) energy(1 2)\nGO\n"
         "#1 2 3\nLEVEL\n50 -40 0.5\ntime 0.01 0.03\n"
@@ -418,6 +440,31 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
         expectPrinted(got[1], num(ex[k][4]), scale, what + " maximum");
         EXPECT_NEAR(got[2], num(ex[k][5]), 1e-7) << what << " time of minimum";
         EXPECT_NEAR(got[3], num(ex[k][6]), 1e-7) << what << " time of maximum";
+    }
+
+    // ZEROES and PEAKS of the second curve over the whole file.
+    auto after = [](const std::string& line, const std::string& key) {
+        return std::stod(line.substr(line.find(key) + key.size()));
+    };
+    std::vector<std::string> zeroLines, peakLines;
+    for (const std::string& l : lines(out)) {
+        if (l.rfind("Zero at t=", 0) == 0)
+            zeroLines.push_back(l);
+        if (l.rfind("Peak at ", 0) == 0)
+            peakLines.push_back(l);
+    }
+    const auto zs = fx.rows("zero");
+    const auto ps = fx.rows("peak");
+    ASSERT_EQ(zeroLines.size(), zs.size()) << out;
+    ASSERT_EQ(peakLines.size(), ps.size()) << out;
+    for (std::size_t k = 0; k < zs.size(); ++k) {
+        EXPECT_NE(zeroLines[k].find("(interpolated)"), std::string::npos) << zeroLines[k];
+        expectPrinted(after(zeroLines[k], "Zero at t="), num(zs[k][2]), 0.0, "zero time");
+        expectPrinted(after(zeroLines[k], "slope="), num(zs[k][3]), 0.0, "zero slope");
+    }
+    for (std::size_t k = 0; k < ps.size(); ++k) {
+        EXPECT_NEAR(after(peakLines[k], "Peak at "), num(ps[k][2]), 1e-8) << peakLines[k];
+        expectPrinted(after(peakLines[k], "= "), num(ps[k][3]), 0.0, "peak value", 7);
     }
 
     // LEVEL: the first crossing inside the window 0.01 .. 0.03 s.
@@ -452,6 +499,190 @@ TEST(AnalysisWalk, PrintedNumbersMatchTheOracle)
         expectPrinted(at[k][3], num(sa[k][5]), std::fabs(num(sa[k][5])), "V(1)", 5);
         expectPrinted(at[k][4], num(sa[k][6]), std::fabs(num(sa[k][6])), "V(2)", 5);
         expectPrinted(at[k][5], num(sa[k][7]), std::fabs(num(sa[k][7])), "slope");
+    }
+}
+
+// The rows of a harmonic table printed after the line holding `head`: the
+// harmonic number and its numbers, some rows after a pause prompt.
+std::map<int, std::vector<double>> harmonicTable(const std::string& out, const std::string& head)
+{
+    std::map<int, std::vector<double>> table;
+    bool inTable = false;
+    for (std::string l : lines(out)) {
+        const std::string pause = "<CR> to continue ";
+        if (l.rfind(pause, 0) == 0)
+            l = l.substr(pause.size());
+        if (l.find(head) != std::string::npos) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        std::istringstream in(l);
+        int h = -1;
+        std::vector<double> v;
+        if (!(in >> h))
+            break;
+        for (double x; in >> x;)
+            v.push_back(x);
+        table[h] = v;
+    }
+    return table;
+}
+
+// FOURIER over one period of the first curve: the coefficient table and the
+// indices derived from it, against the oracle's series of the same samples.
+TEST(AnalysisWalk, FourierSeriesMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1 2 3\nGO\nFOURIER\n0.005 50 0\n\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("fourier");
+    const auto stat = r.fixtures->rows("fourierstat");
+    ASSERT_EQ(want.size(), 40u);
+    ASSERT_EQ(stat.size(), 1u);
+
+    const auto table = harmonicTable(out, "  number       coefficient");
+    ASSERT_EQ(table.size(), want.size()) << out;
+    const double a1 = num(want[1][4]);
+    for (const auto& w : want) {
+        const int h = std::stoi(w[1]);
+        const std::vector<double>& got = table.at(h);
+        ASSERT_EQ(got.size(), 5u) << "harmonic " << h;
+        const std::string what = "harmonic " + w[1];
+        expectPrinted(got[0], num(w[2]), a1, what + " cosine", 10);
+        expectPrinted(got[1], num(w[3]), a1, what + " sine", 10);
+        expectPrinted(got[2], num(w[4]), a1, what + " amplitude", 10);
+        EXPECT_NEAR(got[3], num(w[5]), 2e-6) << what << " phase";
+        EXPECT_NEAR(got[4], num(w[6]), 1e-7) << what << " fraction";
+    }
+
+    // The indices: RMS of fundamental (with the d.c. term), distortion and
+    // total; THD, its even and odd parts; the K factor.
+    auto valueAfter = [&out](const std::string& label, const std::string& key) {
+        const std::size_t at = out.find(label);
+        if (at == std::string::npos)
+            return std::nan("");
+        const std::size_t eq = out.find(key, at);
+        return std::stod(out.substr(eq + key.size()));
+    };
+    const auto& st = stat[0];
+    expectPrinted(valueAfter(" 1) RMS", "Fund. ="), num(st[1]), 0.0, "RMS fundamental", 5);
+    expectPrinted(valueAfter(" 1) RMS", "Dist. ="), num(st[2]), 0.0, "RMS distortion", 5);
+    expectPrinted(valueAfter(" 1) RMS", "Total ="), num(st[3]), 0.0, "RMS total", 5);
+    expectPrinted(valueAfter(" 2) THD", "="), num(st[4]), 0.0, "THD", 5);
+    expectPrinted(valueAfter(" 3) THD EVEN", "="), num(st[5]), 0.0, "THD even", 5);
+    expectPrinted(valueAfter(" 4) THD ODD", "="), num(st[6]), 0.0, "THD odd", 5);
+    expectPrinted(valueAfter(" 7) K factor", "="), num(st[7]), 0.0, "K factor", 5);
+}
+
+// HARTLEY over the same period as FOURIER: the two Hartley components, their
+// sum and difference, amplitude, phase and fraction, against the oracle's.
+TEST(AnalysisWalk, HartleySeriesMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1 2 3\nGO\nHARTLEY\n0.005 50\n\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("hartley");
+    ASSERT_EQ(want.size(), 40u);
+    const auto table = harmonicTable(out, "  number         ");
+    ASSERT_EQ(table.size(), want.size()) << out;
+    const double a1 = num(want[1][6]);
+    for (const auto& w : want) {
+        const int h = std::stoi(w[1]);
+        const std::vector<double>& got = table.at(h);
+        ASSERT_EQ(got.size(), 7u) << "harmonic " << h;
+        const std::string what = "harmonic " + w[1];
+        for (std::size_t c = 0; c < 5; ++c)
+            expectPrinted(got[c], num(w[2 + c]), a1, what + " column " + std::to_string(c + 1));
+        EXPECT_NEAR(got[5], num(w[7]), 2e-6) << what << " phase";
+        EXPECT_NEAR(got[6], num(w[8]), 1e-7) << what << " fraction";
+    }
+}
+
+// THD after a plot: the least and greatest THD of the one-period windows
+// slid along the first curve.
+TEST(AnalysisWalk, SlidingThdMatchesTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "#1\nGO\nTHD 20\n");
+    const std::string out = r.screen();
+    const auto want = r.fixtures->rows("thd");
+    ASSERT_EQ(want.size(), 1u);
+    const std::size_t at = out.find("Minimum THD ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream in(out.substr(at + 12));
+    double lo = 0, hi = 0;
+    std::string pct, word1, word2;
+    in >> lo >> pct >> word1 >> word2 >> hi;
+    EXPECT_EQ(word1 + " " + word2, "Maximum THD");
+    EXPECT_NEAR(lo, num(want[0][2]), 2e-8) << "least THD";
+    EXPECT_NEAR(hi, num(want[0][3]), 2e-8) << "greatest THD";
+}
+
+// The mode commands that replace the requested curves by a curve derived from
+// them: the values drawn, point by point.
+TEST(AnalysisWalk, ModeCurvesMatchTheOracle)
+{
+    const std::vector<std::string> modes = {"rms", "integ", "i2t", "slope", "average"};
+    std::string commands = "#1\nGO\n";
+    for (const std::string& m : modes)
+        commands += m + "\nGO\n" + m + "\n";
+    Session r;
+    r.start("walk.pl4", commands);
+    ASSERT_EQ(r.drawings.size(), modes.size() + 1) << r.screen();
+    const auto want = r.fixtures->rows("curve");
+    ASSERT_EQ(want.size(), modes.size());
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        ASSERT_EQ(want[k][1], modes[k]);
+        const Drawing& g = r.drawings[k + 1];
+        ASSERT_EQ(g.curves.size(), 1u) << modes[k];
+        ASSERT_EQ(g.first, 1) << modes[k];
+        ASSERT_EQ(g.curves[0].size() + 2, want[k].size()) << modes[k];
+        // The last point of AVERAGE has no next point; its rule is not walked.
+        const std::size_t n = g.curves[0].size() - (modes[k] == "average" ? 1 : 0);
+        double scale = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            scale = std::max(scale, std::fabs(num(want[k][i + 2])));
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_NEAR(g.curves[0][i], num(want[k][i + 2]), 1e-9 * scale) << modes[k] << " at point " << i + 1;
+    }
+}
+
+// SEQUENCE (012, RMS form) and IMPEDANCE replace the requested curves by
+// curves computed over a sliding period: the values drawn, point by point.
+TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
+{
+    Session r;
+    r.start("walk.pl4", "SET NOCSV = 1\n012 -1\n#1 2 3\nGO\n012\nIMPEDANCE\n#1 2\nGO\n0 50\n");
+    const std::string out = r.screen();
+    ASSERT_EQ(r.drawings.size(), 2u) << out;
+
+    // Zero, positive and negative sequence: zero over the first period, then
+    // the RMS of each component of the period before the point.
+    const Drawing& seq = r.drawings[0];
+    EXPECT_EQ(seq.legends, (std::vector<std::string>{"0 A     -", "1 B     -", "2 C     -"}));
+    const auto sq = r.fixtures->rows("seq");
+    ASSERT_EQ(seq.curves.size(), 3u);
+    ASSERT_EQ(seq.first, 1);
+    for (const auto& w : sq) {
+        const std::size_t i = static_cast<std::size_t>(std::stoi(w[1]) - 1);
+        for (std::size_t m = 0; m < 3; ++m) {
+            ASSERT_LT(i, seq.curves[m].size());
+            EXPECT_NEAR(seq.curves[m][i], num(w[2 + m]), 1e-9 * 100.0) << "component " << m << " at point " << i + 1;
+        }
+    }
+
+    // Resistance and reactance of curve 1 over curve 2 once a whole period is in.
+    const Drawing& z = r.drawings[1];
+    const auto im = r.fixtures->rows("imped");
+    ASSERT_EQ(z.curves.size(), 2u);
+    ASSERT_FALSE(im.empty());
+    for (const auto& w : im) {
+        const std::size_t i = static_cast<std::size_t>(std::stoi(w[1]) - z.first);
+        ASSERT_LT(i, z.curves[0].size());
+        EXPECT_NEAR(z.curves[0][i], num(w[2]), 1e-9) << "R at point " << w[1];
+        EXPECT_NEAR(z.curves[1][i], num(w[3]), 1e-9) << "X at point " << w[1];
     }
 }
 
