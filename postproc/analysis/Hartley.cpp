@@ -72,7 +72,9 @@ FourierStatus HARTLEY(Console& con, const PlotArrays& plot, AnalysisResults& res
         const auto k = static_cast<std::size_t>(n);
         res.HARTA[k] = std::fabs((c - s) / N);
         res.HARTB[k] = std::fabs((c + s) / N);
-        even[k] = 2 * c / N;
+        // A constant's amplitude is its mean: the two Hartley components of
+        // harmonic 0 are the same wave, not the two halves of one.
+        even[k] = (n == 0 ? 1 : 2) * c / N;
         odd[k] = -2 * s / N;
     }
 

@@ -168,7 +168,7 @@ struct Roads {
         const XmlLoadReport report = ReadObjectListXmlReported(ui, xmlDoc.RootList, r, kObjectStreamVersion, nullptr);
         TRorazodComp* back = OnlyComp(xmlDoc.RootList);
         if (!back || report.FailedElements > 0)
-            return {true, 0, "the element was not read"};
+            return {true, 0, "the element was not read: " + report.FailedWhy.join(QStringLiteral(" | ")).toStdString()};
         QBuffer b;
         b.open(QIODevice::WriteOnly);
         SaveObjectList(b, xmlDoc.RootList);

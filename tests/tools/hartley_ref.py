@@ -12,7 +12,7 @@ FILE holds cases written by the analysis test:
 
 With F = e^(-j theta) FFT(y)[n], theta = 2 pi n / N (the kernel's sample
 index starts at 1): H+ = |Re F + Im F| / N, H- = |Re F - Im F| / N and the
-amplitude 2 |F| / N. A value the program gives as 0 passes when the
+amplitude 2 |F| / N; harmonic 0's amplitude is the mean, |F| / N. A value the program gives as 0 passes when the
 reference is below 1e-7 of the fundamental's amplitude. Prints one line per
 mismatch and "cases C mismatches M"; exits 1 when there is any.
 """
@@ -37,6 +37,7 @@ def main(path):
         k = np.arange(max(nh, 2))
         F = np.exp(-2j * np.pi * k / n) * np.fft.fft(y)[k % n]
         ref = np.stack([np.abs(F.real + F.imag) / n, np.abs(F.real - F.imag) / n, 2 * np.abs(F) / n], axis=1)
+        ref[0][2] /= 2
         a1 = ref[1][2]
         scale = max(1.0, float(np.max(np.abs(y))))
         for h in range(nh):

@@ -188,7 +188,8 @@ def fourier(t, y, t0, nharm):
 def hartley(t, y, t0, nrows):
     """Hartley components of the period that fourier() takes: H(+) and H(-)
     the sums of y (cos - sin) and y (cos + sin) over N, their sum and
-    difference (the cosine and minus the sine coefficient), amplitude and
+    difference (the cosine and minus the sine coefficient; harmonic 0's is
+    the mean), amplitude and
     phase of those, the fraction of the fundamental's amplitude."""
     n = int(1.0 / FPOWER / (t[1] - t[0]) + 0.5)
     k = int(np.nonzero(t <= t0 + 1e-12)[0][-1]) + 1
@@ -199,7 +200,8 @@ def hartley(t, y, t0, nrows):
         c = float(np.sum(seg * np.cos(h * ang)))
         s = float(np.sum(seg * np.sin(h * ang)))
         hp, hm = abs((c - s) / n), abs((c + s) / n)
-        even, odd = 2 * c / n, -2 * s / n
+        # A constant's amplitude is its mean.
+        even, odd = (1 if h == 0 else 2) * c / n, -2 * s / n
         rows.append([h, hp, hm, even, odd, math.hypot(even, odd),
                      math.degrees(math.atan2(odd, even)) + 90.0])
     a1 = rows[1][5]

@@ -254,8 +254,19 @@ void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
             // A component made for the file has no record yet: the dialog's
             // defaults of its items (the core's steel, the typical values)
             // stand under what the element gives.
-            if (Record.NumPhases == 0 && Record.NumWindings == 0 && GiveTypicalRecord())
-                x = Record;
+            // Items typed so that they make no record leave the record as the
+            // file gives it: the run's check names those items.
+            if (Record.NumPhases == 0 && Record.NumWindings == 0) {
+                try {
+                    if (GiveTypicalRecord()) {
+                        transformers::CheckXfmr(Record);
+                        x = Record;
+                    }
+                } catch (const std::exception&) {
+                    Record = before;
+                    MatrixOrder = orderBefore;
+                }
+            }
             const QXmlStreamAttributes a = e.attributes();
             auto& t = x.TestReport;
             x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
@@ -341,12 +352,15 @@ void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
     // the dialog's OK builds it, so that the component runs as read. A
     // build that fails leaves the mark that the model must be rebuilt.
     int order = 0;
-    if (transformers::BuildModel(x, order, {})) {
-        MatrixOrder = uint8_t(order);
-        NeedsUpdate = false;
-    } else {
-        NeedsUpdate = true;
+    bool built = false;
+    try {
+        built = transformers::BuildModel(x, order, {});
+    } catch (const std::exception&) {
+        // Data that make no model stay as typed; the run's check names them.
     }
+    if (built)
+        MatrixOrder = uint8_t(order);
+    NeedsUpdate = !built;
     Record = x;
 }
 

@@ -132,7 +132,8 @@ TEST(Hartley, CosineSineAndConstantPeriods)
     pp::HARTLEY(h.con, plot, res, 1, 50, nh, 60, 1);
     EXPECT_NEAR(res.HARTA[0], 2.5, 1e-12);
     EXPECT_NEAR(res.HARTB[0], 2.5, 1e-12);
-    EXPECT_NEAR(res.HARMAMP[0], 5, 1e-12);
+    // A constant's amplitude is its size, as FOURIER gives it, not twice that.
+    EXPECT_NEAR(res.HARMAMP[0], 2.5, 1e-12);
     for (std::size_t k = 1; k < 6; ++k)
         EXPECT_NEAR(res.HARMAMP[k], 0, 1e-12) << k;
     // No fundamental: the fractions are 0, not a division by zero, and one line says so.

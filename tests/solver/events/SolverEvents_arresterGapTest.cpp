@@ -116,9 +116,10 @@ TEST(ArresterGap, FlashesOverAtItsLevelAndClearsAtTheCurrentZero) {
 }
 
 TEST(ArresterGap, ColumnsAndCurrentMultiplierScaleTheCurrent) {
-    // Two columns of a multiplier 1.4 carry 2.8 times the current of one.
-    const Reference want = Expected(0, 2 * 1.4 * kP);
-    NetRun r = RunArrester(Arrester(0, 2, 1.4));
+    // Two columns of a multiplier 1.5 carry 3 times the current of one (the
+    // product is the card's whole multiplier; a product of 2.8 is refused).
+    const Reference want = Expected(0, 2 * 1.5 * kP);
+    NetRun r = RunArrester(Arrester(0, 2, 1.5));
     ASSERT_FALSE(r.run->Failed) << r.run->Log();
     const int32_t row = r.Row("N2");
     ASSERT_EQ(r.capture->Values.size(), want.v.size());

@@ -20,8 +20,10 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    // c = (0 - 2·10 + 0)/3, (Z0 - Z2)² = 0 < c².
-    {"NoRealCoupling", "LINERL012", drawn::kLineRL, {0, 0.01, 10, 0.02, 0, 0.01, 1}, "No real coupling"},
+    // Sequence values whose negative sequence is not the positive one: no
+    // static three-phase branch has them.
+    {"NegativeApartFromPositive", "LINERL012", drawn::kLineRL, {0, 0.01, 10, 0.02, 0, 0.01, 1},
+     "differ from R1, L1"},
     {"SingularCompanion", "LINERL_3", drawn::kLineRL, std::vector<double>(13, 0.0), "Singular matrix"},
     // [R] + (2/dt)[L] has an inverse, [R] + jw[L] at 50 Hz none.
     {"SingularSteadyState", "LINERL_2", drawn::kLineRL, {1, 0, -1, 0, 1 / (2 * 3.141592653589793 * 50), 0, 1},

@@ -324,14 +324,14 @@ TEST(Bctran, LossesAboveTheImpedanceAreRefusedByTheirRow) {
     r.Start("dt 1e-5\ntmax 1e-5\nfreq 50\n");
     TestBctran* comp = DrawBctran(r.c, Nodes(1, 1, 0));
     comp->Data = Base(1, 3, 1);
-    comp->Data.Short1[1] = {0.1, 20, 80}; // r = 0.4 % above z = 0.1 %
+    comp->Data.Short1[1] = {15, 20, 3100}; // r = 15.5 % above z = 15 %
     std::string refused;
     try {
         r.AddDrawn(comp);
     } catch (const ESolverError& e) {
         refused = e.what();
     }
-    for (const char* part : {"Short circuit, positive sequence, Prim-Tert", "Loss (kW) 80", "0.4 %", "Imp. (%) 0.1"})
+    for (const char* part : {"Short circuit, positive sequence, Prim-Tert", "Loss (kW) 3100", "15.5 %", "Imp. (%) 15"})
         EXPECT_NE(refused.find(part), std::string::npos) << refused;
     std::string why;
     try {
@@ -342,8 +342,9 @@ TEST(Bctran, LossesAboveTheImpedanceAreRefusedByTheirRow) {
     } catch (const ESolverError&) {
     }
     EXPECT_EQ(why, transformers::CheckBctranData(comp->Data)->Message);
-    // Losses just inside the impedance still make a model.
-    comp->Data.Short1[1] = {0.41, 20, 80};
+    // Losses inside the impedance still make a model (a reactance of 9 %, whose
+    // pairs with the other two still give a leakage of positive energy).
+    comp->Data.Short1[1] = {15, 20, 2400};
     EXPECT_FALSE(transformers::CheckBctranData(comp->Data).has_value());
 }
 
