@@ -168,7 +168,9 @@ void TSolverController::Build(int k, const TRorazodCustomList& circuit, TVariabl
                               const TRunSettings& settings, TLCC_List& lccList) {
     const std::filesystem::path folder = FileName.parent_path();
     lccList.clear();
-    if (k > 1 && vars)
+    // A series again in the same window: the Variables still hold the last
+    // simulation's values when the first is built.
+    if (vars && (k > 1 || vars->CurrentKNT() != 1))
         vars->Evaluate(k, false, -1, -1);
     const std::filesystem::path runName = SimulationFileName(FileName, k);
     if (OnPrepare) {

@@ -463,8 +463,6 @@ std::filesystem::path WriterSeries(const std::filesystem::path& folder, int runs
     TRorazodComp* src = p.Add("AC3PH", "SRC", {0, 1, 50, 0, 0, -1, 1000});
     P::Unnamed(src);
     P::Name(src, 1, "SA");
-    src->GetData(2)->Value.Text = QStringLiteral("AMP");
-    src->VarRefs.Add(TVarRef(2, QStringLiteral("AMP")));
     TRorazodComp* load = p.Add("RLCY3", "LOAD", {100, 0, 0, 100, 0, 0, 100, 0, 0});
     P::Unnamed(load);
     P::Put(load, 1, P::At(src, 1));
@@ -473,8 +471,6 @@ std::filesystem::path WriterSeries(const std::filesystem::path& folder, int runs
     TRorazodComp* one = p.Add("AC1PH", "SRC1", {0, 1, 50, 0, 0, -1, 1000}, QPoint(0, 600));
     P::Unnamed(one);
     P::Name(one, 1, "SB");
-    one->GetData(2)->Value.Text = QStringLiteral("AMP");
-    one->VarRefs.Add(TVarRef(2, QStringLiteral("AMP")));
     TRorazodComp* r = p.Add("RESISTOR", "R1", {100}, QPoint(0, 600));
     P::Unnamed(r);
     P::Put(r, 1, P::At(one, 1));
@@ -497,11 +493,32 @@ std::filesystem::path WriterSeries(const std::filesystem::path& folder, int runs
         P::Unnamed(c);
         P::Put(c, 1, P::At(std::string(w.node) == "SA" ? src : one, 1));
     }
+    // Both amplitudes are the Variable AMP, as a user types it into the data.
     p.doc.Vars.SetText(QStringLiteral("AMP=100*KNT\r\n"));
     p.doc.Vars.SetNumSim(runs);
+    p.doc.Vars.Evaluate(1, false, -1, -1);
+    for (TRorazodComp* c : {src, one}) {
+        c->SetDataVarAllowed(2, true, 0);
+        c->SetDataText(2, QStringLiteral("AMP"));
+    }
+    // A whole period: every phase passes its crest.
+    p.doc.Header.Tmax = 0.02;
     const std::filesystem::path file = folder / ("writers" + std::to_string(runs) + ".qcp");
     p.Write(file);
     return file;
+}
+
+// The extremes at the head of a writer's line (its own data and run tag
+// follow them): every phase of run r's sources crests at 100 r.
+void ExpectCrests(const std::string& id, const std::string& line, int r)
+{
+    const int count = id == "X3" || id == "WMM" ? 3 : 1;
+    std::istringstream in(line);
+    for (int k = 0; k < count; ++k) {
+        double x = 0;
+        ASSERT_TRUE(in >> x) << id << ": " << line;
+        EXPECT_NEAR(x, 100.0 * r, 0.1 * r) << id << " run " << r << ": " << line;
+    }
 }
 
 // Every writer of a multiple run ends the series with one line per
@@ -528,6 +545,8 @@ TEST(Run_actions_window_runs, EveryWriterOfASeriesKeepsOneLinePerRunInRunOrder)
                 const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
                 ASSERT_EQ(lines.size(), runs) << c->Id.toStdString() << ": " << text.toStdString();
                 EXPECT_FALSE(text.contains("KNT")) << c->Id.toStdString() << ": " << text.toStdString();
+                for (int r = 1; r <= runs; ++r)
+                    ExpectCrests(c->Id.toStdString(), lines[r - 1].toStdString(), r);
             }
             EXPECT_EQ(writers, 5);
         }
@@ -559,8 +578,10 @@ TEST(Run_actions_window_runs, RzSolveShowsTheWritersResults)
             if (line.rfind(std::string("  ") + head, 0) == 0)
                 mine.push_back(line.substr(2 + std::strlen(head)));
         ASSERT_EQ(mine.size(), 2u) << head << "\n" << out;
+        const std::string id = std::string(head).substr(std::string(head).find(' ') + 1);
         for (int r = 1; r <= 2; ++r) {
             const std::string& line = mine[static_cast<std::size_t>(r - 1)];
+            ExpectCrests(id.substr(0, id.size() - 2), line, r);
             if (std::string(head) != "WRITEMONTECARLO WMC: ") {
                 EXPECT_NE(line.find(" KNT=" + std::to_string(r)), std::string::npos) << head << line;
             }

@@ -53,14 +53,16 @@ std::pair<std::string, int> RecordVariableOf(const std::string& text)
 uint8_t ScriptRefKind(TScriptNodeKind kind)
 {
     switch (kind) {
-    case TScriptNodeKind::nkOutput:
-    case TScriptNodeKind::nkMODELS: return 12;
+    // Only an output writes a signal: an input of either signal kind reads
+    // the one of its name, whichever block or model writes it.
+    case TScriptNodeKind::nkOutput: return 12;
+    case TScriptNodeKind::nkTACS:
+    case TScriptNodeKind::nkMODELS: return 7;
     case TScriptNodeKind::nkCurrent:
     case TScriptNodeKind::nkSwitchStatus:
     case TScriptNodeKind::nkSSI: return 5;
     case TScriptNodeKind::nkVoltage:
     case TScriptNodeKind::nkSSU: return 0;
-    case TScriptNodeKind::nkTACS: return 7;
     default: return 15;
     }
 }
@@ -85,6 +87,23 @@ TSolverCustomScript::TSolverCustomScript(TRunContext& run, const TDrawnData& com
     }
     recordList_ = TrimmedUpper(RecordTrimmed(comp.RecordList));
     Recorded = !recordList_.empty();
+}
+
+void TSolverCustomScript::BindRows()
+{
+    TSolverComp::BindRows();
+    for (const TNodeSpan& span : nodeSpans_) {
+        for (int k = 0; k < span.Count; ++k) {
+            const int pos = span.First + k;
+            const TScriptNodeKind kind = InputKinds[static_cast<std::size_t>(pos)];
+            if ((kind != TScriptNodeKind::nkTACS && kind != TScriptNodeKind::nkMODELS) || NodeIndex(pos) >= 0)
+                continue;
+            const std::string& signal = NodeRefs[static_cast<std::size_t>(pos)]->Name;
+            throw ESolverError(Named() + ": its input " + span.Name + (span.Count > 1 ? "[" + std::to_string(k + 1) + "]" : "") +
+                               " reads the signal " + (signal.empty() ? std::string("of no name") : signal) +
+                               ", which no control block or model writes.");
+        }
+    }
 }
 
 void TSolverCustomScript::DropTerminalRecords()

@@ -47,6 +47,9 @@ public:
     // The time step of the run, as the run's header gives it; the buffers
     // of an earlier preparation are dropped.
     void Prepare() override;
+    // Binds the rows; an input that reads a signal no control block or
+    // model writes stops the set-up, naming the element and the input.
+    void BindRows() override;
     // A new sample or delay buffer, owned by the element and listed in Buffers.
     TRingBuffer& AddBuffer(int32_t size, double dt);
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
