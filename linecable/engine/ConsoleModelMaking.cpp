@@ -8,9 +8,14 @@ namespace rz {
 
 void TStderrFitServices::Status(const std::string& text, int percent)
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (!began_)
+        began_ = now;
     if (text.empty() || text == last_)
         return;
     last_ = text;
+    if (now - *began_ < quiet_)
+        return;
     std::cerr << text << " (" << percent << " %)\n";
 }
 

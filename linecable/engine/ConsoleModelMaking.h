@@ -7,6 +7,8 @@
 #include "linecable/fitting/FitServices.h"
 #include "process/OutsideProgram.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace rz {
@@ -14,10 +16,17 @@ namespace rz {
 class TSettings;
 class UiServices;
 
-// Fit progress as lines on stderr: a line when the status text changes.
+// Fit progress as lines on stderr: a line when the status text changes, but
+// only once the fitting has gone on for `QuietSpan` since its first status.
+// A fit that ends sooner leaves stderr as quiet as the rest of a normal run;
+// a user waiting on a long one sees it move.
 class TStderrFitServices : public FitServices {
 public:
-    explicit TStderrFitServices(UiServices& ui) : ui_(ui) {}
+    static constexpr std::chrono::milliseconds QuietSpan{2000};
+    explicit TStderrFitServices(UiServices& ui, std::chrono::milliseconds quiet = QuietSpan)
+        : ui_(ui), quiet_(quiet)
+    {
+    }
     void Status(const std::string& text, int percent) override;
     void ErrorMessage(const std::string& text) override;
     void InfoMessage(const std::string& text) override;
@@ -25,6 +34,8 @@ public:
 
 private:
     UiServices& ui_;
+    std::chrono::milliseconds quiet_;
+    std::optional<std::chrono::steady_clock::time_point> began_;
     std::string last_;
 };
 

@@ -203,8 +203,15 @@ void TSolverXFMR::MakeCore(int c, const TDrawnData& comp, int type) {
         mag(1, m[static_cast<std::size_t>(ph)], t[static_cast<std::size_t>(ph)]);
     for (int ph = 0; ph < 3; ++ph)
         loss(1, m[static_cast<std::size_t>(ph)], t[static_cast<std::size_t>(ph)]);
-    if (type == 0)
+    // Without a yoke to ground the core's nodes are coupled to the windings
+    // by flux alone, an island of the network whose potential nothing sets:
+    // a tie to ground sets it and carries no current. Three separate cores
+    // are three islands.
+    if (type == 0) {
+        for (int ph = 0; ph < 3; ++ph)
+            AddCorePart(MakeRLBranch(t[static_cast<std::size_t>(ph)], ground, 1, 0));
         return;
+    }
     const bool stacked = type == 1 || type == 2;
     if (stacked) {
         mag(2, m[1], y);
@@ -235,6 +242,10 @@ void TSolverXFMR::MakeCore(int c, const TDrawnData& comp, int type) {
         loss(4, m[0], m[1]);
         loss(4, m[1], m[2]);
     }
+    // Joined by the zero-sequence paths below, a core without a yoke to
+    // ground is one island.
+    if (!stacked)
+        AddCorePart(MakeRLBranch(t[0], ground, 1, 0));
     // The zero-sequence paths.
     const double lz = 2.0 / 3.0 * std::max(static_cast<double>(core_.ZeroInductance), 1e-6);
     double rd = core_.DampingResistance;

@@ -1,6 +1,7 @@
 // Models made through the engine and the fitter, with the stand-ins in their
 // place: what each is started with, what a failed run reports and leaves,
 // and the engine road's model text against the one made inside the program.
+#include "linecable/engine/ConsoleModelMaking.h"
 #include "linecable/engine/LccModelMaking.h"
 #include "linecable/engine/Punch.h"
 
@@ -17,6 +18,8 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <iostream>
+#include <sstream>
 
 #include "linecable/engine/VerifyCases.h"
 #include "linecable/engine/VerifyResults.h"
@@ -648,6 +651,36 @@ TEST(lcc_engine, AModelAndItsCheckLeaveOnePunchFileAndOthersAlone)
     ASSERT_TRUE(results.ReadText(bytesOf(r.p + "xVerifyf.lis"), box)) << box.join('|').toStdString();
     EXPECT_GT(results.Xp[1], 0);
     EXPECT_GT(results.X0[1], results.Xp[1]);
+}
+
+// A console run's line fit keeps stderr quiet: its progress is shown only
+// once the fitting has gone on for a while, its summary and the line
+// constants' notices always.
+TEST(lcc_making, ConsoleFitProgressShowsOnlyOnLongWork)
+{
+    struct Case {
+        std::chrono::milliseconds quiet;
+        std::string progress;
+    };
+    const Case cases[] = {
+        {TStderrFitServices::QuietSpan, ""},
+        {std::chrono::milliseconds(0), "Fitting Yc (10 %)\nFitting H (60 %)\nFinished (100 %)\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedUiServices ui;
+        TStderrFitServices fit(ui, c.quiet);
+        std::ostringstream seen;
+        std::streambuf* const old = std::cerr.rdbuf(seen.rdbuf());
+        fit.Status("Fitting Yc", 10);
+        fit.Status("Fitting Yc", 20);
+        fit.Status("Fitting H", 60);
+        fit.Status("Finished", 100);
+        const std::string progress = seen.str();
+        fit.InfoMessage("Line constants: a notice");
+        std::cerr.rdbuf(old);
+        EXPECT_EQ(progress, c.progress) << c.quiet.count();
+        EXPECT_EQ(seen.str(), c.progress + "Line constants: a notice\n");
+    }
 }
 
 } // namespace lcc_making

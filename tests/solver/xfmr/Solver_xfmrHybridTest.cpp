@@ -79,7 +79,8 @@ std::vector<CoreCase> CoreCases() {
     const NamePairs legs = {{"MA", "T0001A"}, {"MB", "T0001B"}, {"MC", "T0001C"}};
     const NamePairs yokes = {{"MB", "YA"}, {"MC", "YA"}};
     const NamePairs stackedZero = {{"T0001A", "MB"}, {"T0001B", "MC"}, {"T0001C", ""}};
-    const NamePairs shellZero = {{"T0001A", "T0001B"}, {"T0001B", "T0001C"}};
+    // A core with no yoke to ground is held to ground at its own node.
+    const NamePairs shellZero = {{"T0001A", ""}, {"T0001A", "T0001B"}, {"T0001B", "T0001C"}};
     const auto join = [](std::initializer_list<NamePairs> parts) {
         NamePairs out;
         for (const NamePairs& p : parts)
@@ -87,7 +88,7 @@ std::vector<CoreCase> CoreCases() {
         return out;
     };
     return {
-        {0, Twice(legs)},
+        {0, join({Twice(legs), {{"T0001A", ""}, {"T0001B", ""}, {"T0001C", ""}}})},
         {1, join({Twice(legs), Twice(yokes), {{"MA", "YA"}, {"", "YA"}}, stackedZero})},
         {2, join({Twice(legs), Twice(yokes), Twice({{"MA", "YA"}, {"", "YA"}}), stackedZero})},
         {3, join({Twice(legs), Twice(legs), Twice({{"MA", "T0001A"}, {"MC", "T0001C"}}),
@@ -331,7 +332,7 @@ TEST(Hybrid, Description) {
         "         0.0        0.0    -1.E-15     2.E-15 \r\n"
         "         0.0        0.0        0.0    -1.E-15     2.E-15 \r\n"
         "         0.0        0.0        0.0        0.0    -1.E-15     2.E-15 \r\n"
-        "------Core (6)------\r\n"
+        "------Core (9)------\r\n"
         "TSolverNLinBranch.cnNLININD created.\r\n"
         "  NODES:   MA-T0001A\r\n"
         "  DATA:          1.        1.2\r\n"
@@ -356,6 +357,15 @@ TEST(Hybrid, Description) {
         "TSolverBranch.cnRESISTOR created.\r\n"
         "  NODES:   MC-T0001C\r\n"
         "  DATA:        1.E5        0.0\r\n"
+        "TSolverBranch.cnRLC created.\r\n"
+        "  NODES:   T0001A-\r\n"
+        "  DATA:          1.        0.0\r\n"
+        "TSolverBranch.cnRLC created.\r\n"
+        "  NODES:   T0001B-\r\n"
+        "  DATA:          1.        0.0\r\n"
+        "TSolverBranch.cnRLC created.\r\n"
+        "  NODES:   T0001C-\r\n"
+        "  DATA:          1.        0.0\r\n"
         "------End of XFMR component------\r\n");
 }
 
@@ -477,6 +487,9 @@ TEST(Hybrid, TypicalCapacitancesKeepTheNoLoadRatioOnEveryPhaseAndCore) {
             r.Build();
             r.run->Execute();
             ASSERT_FALSE(r.run->Failed) << r.run->Log();
+            // The core's own nodes are the model's to hold: the user is
+            // not asked to ground them.
+            EXPECT_EQ(r.run->Log().find("Pivot element is zero"), std::string::npos) << r.run->Log();
             const char* secondary[] = {"LA", "LB", "LC"};
             for (std::size_t k = 0; k < r.capture->Values.size(); ++k)
                 for (int p = 0; p < 3; ++p)
