@@ -1697,7 +1697,7 @@ void TSolverThread::SettleMathBlocks(double t) {
     // Newton's iteration on the blocks' rows: a chain of n blocks stands
     // still after n + 1 solutions; a ring converges as the functions allow.
     constexpr int kMaxPasses = 50;
-    std::vector<TSolverTACS*> unsettled;
+    std::vector<TSolverTACS*>& unsettled = unsettled_;
     for (int pass = 1; pass <= kMaxPasses; ++pass) {
         unsettled.clear();
         for (TSolverTACS* b : mathBlocks_)

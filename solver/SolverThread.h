@@ -376,6 +376,7 @@ private:
     // The math blocks of the control matrix, found at the first control
     // step.
     std::vector<TSolverTACS*> mathBlocks_;
+    std::vector<TSolverTACS*> unsettled_;  // of the present pass; kept to spare a step its allocation
     bool mathBlocksFound_ = false;
     // Which of the classes the set-up treats apart an element is, found
     // once per element class (a large circuit has thousands of elements of
