@@ -3,6 +3,7 @@
 // names the first one rather than passing it on as a value.
 #pragma once
 
+#include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
 
 #include <optional>
