@@ -7,6 +7,7 @@
 #include "solver/ElementMath.h"
 #include "solver/elements/machines/StatorAxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -424,9 +425,23 @@ void TSolverUM::ComputeFluxes() {
 }
 
 void TSolverUM::CurrentsFromVoltages() {
+    // The machine's own trapezoidal step at the solved terminal voltages,
+    // in the axes of the rotor angle this pass stands on: the history
+    // turned by that angle, each axis through its own step resistance.
+    // The network's source stood on the mean of the two and on a predicted
+    // current; taken into the machine's state, that prediction's error
+    // would be carried from step to step, and a machine of unlike axes
+    // would converge in the first order of the step only.
+    TThree e{};
+    for (int k = 0; k < CoilCount(); ++k)
+        e[IsDCoil(k) ? D : Q] += (RotorVoltage[U(k)] - RotorHistory[U(k)]) * RotorCoupling[U(k)];
+    const TThree h = Park.ToAxes(PhaseHistory);
     const TThree vdq = Park.ToAxes(TerminalVoltage);
-    for (int j = 0; j < 3; ++j)
-        StatorCurrent[U(j)] = (DqHistory[U(j)] - vdq[U(j)]) * AxisConductance[U(j)];
+    const double own[2] = {RdEq, RqEq};
+    for (int j = 0; j < 2; ++j)
+        StatorCurrent[U(j)] = own[j] != 0 ? (e[U(j)] + h[U(j)] - vdq[U(j)]) / own[j]
+                                          : (DqHistory[U(j)] - vdq[U(j)]) * AxisConductance[U(j)];
+    StatorCurrent[Z] = (h[Z] - vdq[Z]) * AxisConductance[Z];
     TCoils y{};
     for (int k = 0; k < CoilCount(); ++k)
         y[U(k)] = -StatorRotorMutualDt[U(k)] * AxisCurrent(k) - RotorVoltage[U(k)] + RotorHistory[U(k)];
@@ -518,17 +533,29 @@ bool TSolverUM::FindStateChange(TVector& times, double stepEnd, double, double d
     const int p = PolePairs;
     // The exciter's power over the synchronous electrical speed.
     const double excDivisor = 2 * kPi * FreqRounded;
-    const TSpeedIterationResult r = IterateSpeed(
-        PredictedSpeed,
-        [&](double predicted) {
-            CurrentsFromVoltages();
-            ComputeFluxes();
-            Te = p * (StatorFlux[D] * StatorCurrent[Q] - StatorFlux[Q] * StatorCurrent[D]);
-            Texc = excDivisor != 0 ? -p * RotorVoltage[0] * RotorCurrent[0] / excDivisor : 0.0;
-            MultiMass->AdvanceShaft(Texc, Te, predicted, dt);
-            ParkMatrix(p * RotorAngle());
-            return RotorSpeed();
-        });
+    // The time step turned Park to the predicted angle; each pass turns it
+    // to the angle the shaft reached.
+    double parkAngle = p * PredictedAngle, passAngle = parkAngle;
+    const auto pass = [&](double predicted) {
+        passAngle = parkAngle;
+        CurrentsFromVoltages();
+        ComputeFluxes();
+        Te = p * (StatorFlux[D] * StatorCurrent[Q] - StatorFlux[Q] * StatorCurrent[D]);
+        Texc = excDivisor != 0 ? -p * RotorVoltage[0] * RotorCurrent[0] / excDivisor : 0.0;
+        MultiMass->AdvanceShaft(Texc, Te, predicted, dt);
+        parkAngle = p * RotorAngle();
+        ParkMatrix(parkAngle);
+        return RotorSpeed();
+    };
+    const TSpeedIterationResult r = IterateSpeed(PredictedSpeed, pass);
+    // A speed that holds to its tolerance can still leave the currents on
+    // the predicted angle rather than the one reached, an error of the
+    // step's square each step that adds up to one of the first order: the
+    // passes go on until the angle holds too.
+    for (int extra = 0; extra < kSpeedIterationRepeats &&
+                        std::fabs(parkAngle - passAngle) > 1e-12 * std::max(1.0, std::fabs(parkAngle));
+         ++extra)
+        pass(RotorSpeed());
     const std::string node = GetNodeName(1);
     // A state that has run away would reach the network through the next
     // injection and end the run at some node far from here.

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rz::solver {
@@ -57,6 +58,11 @@ private:
     // What the core branches read of the record.
     transformers::tCore core_;
     double freq_ = 50;
+    // The first item of the record the parts cannot run with, named.
+    std::string dataProblem_;
+    // Delta windings connected to nothing: winding number and terminal.
+    std::vector<std::pair<int, std::string>> floatingDeltas_;
+    bool floatingWarned_ = false;
 };
 
 } // namespace rz::solver

@@ -504,4 +504,40 @@ TEST(Hybrid, TypicalCapacitancesKeepTheNoLoadRatioOnEveryPhaseAndCore) {
     }
 }
 
+
+// A Y-d transformer fed on its star side with its delta connected to
+// nothing: the delta has no path to ground but the model's 1e-7 S at its
+// first phase's start (and its capacitances), and its voltages to ground
+// are no network's. The run says so naming the winding; the same
+// transformer with its delta drawn to something says nothing.
+TEST(Hybrid, ADeltaConnectedToNothingIsNamedInAWarning) {
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected);
+        tXFMR x = Record(1);
+        x.CBasedOn = tBasedOn::tbTypical;
+        x.Typical.CW = {0.004, 0.006, 0.002, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        x.Typical.CP = {0.001, 0.0015, 0.0005, 0, 0, 0};
+        x.Ur = {400, 110, 0, 0, 0, 0};
+        x.Sr = {300, 300, 0, 0, 0, 0};
+        transformers::BuildCapacitance(x);
+        LineRun r;
+        r.Start("dt 2e-5\ntmax 0.002\nfreq 50\nV HA 0 326598.6 0 50 -1\nV HB 0 326598.6 -120 50 -1\n"
+                "V HC 0 326598.6 120 50 -1\n");
+        TestXfmr* comp = DrawXfmr(r.c, kNodes);
+        comp->Record = x;
+        comp->Id = "T7";
+        for (int n = 1; n <= comp->NodeCount(); ++n)
+            comp->GetNode(n)->Referenced = n != 2 || connected;
+        ASSERT_NE(r.AddDrawn(comp), nullptr);
+        r.Build();
+        r.run->Execute();
+        ASSERT_FALSE(r.run->Failed) << r.run->Log();
+        const bool warned =
+            r.run->Log().find("Hybrid transformer T7: winding 2 (delta) at node LA is connected to nothing and has no "
+                              "path to ground") != std::string::npos;
+        EXPECT_EQ(warned, !connected) << r.run->Log();
+        EXPECT_EQ(r.run->Log().find("winding 1"), std::string::npos) << "a star winding is grounded";
+    }
+}
+
 } // namespace solver_xfmr_hybrid_test

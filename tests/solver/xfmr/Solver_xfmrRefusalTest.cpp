@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace solver_xfmr_refusal_test {
@@ -36,8 +37,94 @@ transformers::TBctranData Bctran() {
     return d;
 }
 
+// A sound three-leg Y-d record, every curve three points; `edit` spoils
+// one item.
+TRorazodComp* Hybrid(drawn::DrawnCircuit& c, const std::function<void(transformers::tXFMR&)>& edit) {
+    TestXfmr* t = DrawXfmr(c, kXfmrNodes);
+    transformers::tXFMR& x = t->Record;
+    x.NumPhases = 3;
+    x.NumWindings = 2;
+    x.TypeOfCore = 1;
+    x.Coupl = {0, 1, 0, 0, 0, 0};
+    x.PhaseShift = {0, 30, 0, 0, 0, 0};
+    x.Freq = 50;
+    x.CoreBasedOn = transformers::tBasedOn::tbDesign;
+    for (auto& s : x.Core.Saturation)
+        s = {3, {1, 1.2, 1.3}, {0.1, 1, 3}};
+    for (auto& l : x.Core.Losses)
+        l = {1, {1000}, {0.01}};
+    for (int i = 0; i < 9; ++i)
+        x.A[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)] = 10;
+    edit(x);
+    return t;
+}
+
+Refusal HybridItem(const char* name, std::function<void(transformers::tXFMR&)> edit, const char* message) {
+    return {name, [edit](drawn::DrawnCircuit& c) { return Hybrid(c, edit); }, message};
+}
+
 std::vector<Refusal> Refusals() {
+    using transformers::tBasedOn;
+    using transformers::tXFMR;
+    const double nan = std::nan("");
     return {
+        // The hybrid transformer's record, item by item: each fault is
+        // named by its field, not by the inner branch it would stop.
+        HybridItem("HybridInverseInductance", [nan](tXFMR& x) { x.A[1][1] = nan; },
+                   "A[2][2] of the inverse inductance matrix is not a number"),
+        HybridItem("HybridCapacitance",
+                   [nan](tXFMR& x) {
+                       x.CBasedOn = tBasedOn::tbTypical;
+                       x.C[3][0] = nan;
+                   },
+                   "C[4][1] of the capacitance matrix is not a number"),
+        HybridItem("HybridSeriesResistance",
+                   [](tXFMR& x) {
+                       x.RBasedOn = tBasedOn::tbDesign;
+                       x.R[0][0] = 0.5;
+                   },
+                   "R[2] of winding 2, its series resistance r1 [ohm] 0: it must lie above 0"),
+        HybridItem("HybridLadder",
+                   [](tXFMR& x) {
+                       x.RBasedOn = tBasedOn::tbDesign;
+                       x.RFReqDep = 1;
+                       x.R[0] = {1, 2, 3, 4, 5, 6};
+                       x.R[1] = {1, 2, 3, 4, -5, 6};
+                   },
+                   "R[2] of winding 2, its ladder inductance r5 [mH] -5"),
+        HybridItem("HybridFrequency", [](tXFMR& x) { x.Freq = 0; }, "Freq, the test frequency [Hz] 0"),
+        HybridItem("HybridYokeCurveFalls", [](tXFMR& x) { x.Core.Saturation[1].X[2] = 1.1; },
+                   "Core.Saturation[2] (fl-yoke), point 3 (flux 1.1, current 3): both values must rise from point 2 "
+                   "to point 3"),
+        HybridItem("HybridLegCurveAtZero", [](tXFMR& x) { x.Core.Saturation[0].Y[0] = 0; },
+                   "Core.Saturation[1] (fl-leg), point 1 (flux 1, current 0): the first point must lie above 0"),
+        HybridItem("HybridLossCurrentFalls",
+                   [](tXFMR& x) {
+                       x.Core.Losses[0] = {2, {1000, 1200}, {0.01, 0.005}};
+                   },
+                   "Core.Losses[1] (fl-leg), point 2 (voltage 1200, current 0.005): both values must rise"),
+        HybridItem("HybridNegativeLossResistance", [](tXFMR& x) { x.Core.Losses[1].Y[0] = -0.01; },
+                   "Core.Losses[2] (fl-yoke), point 1 (voltage 1000, current -0.01): its resistance must lie above 0"),
+        HybridItem("HybridNegativeInductance", [](tXFMR& x) { x.Core.Saturation[1] = {1, {-1}, {0.1}}; },
+                   "Core.Saturation[2] (fl-yoke), point 1 (flux -1, current 0.1): its inductance must lie above 0"),
+        HybridItem("HybridHysteresisTooWide",
+                   [](tXFMR& x) {
+                       x.Core.TypeInductance = 2;
+                       x.Core.HystLoss = 100;
+                       x.Core.Losses[0] = {1, {1e5}, {10}};
+                   },
+                   "moves point 1 of Core.Saturation[1] (fl-leg) beyond point 2"),
+        HybridItem("HybridFinalSlope",
+                   [](tXFMR& x) {
+                       x.Core.FinalSeg = true;
+                       x.Core.FinalSlopeInductance = -2;
+                   },
+                   "Core.FinalSlopeInductance -2 mH"),
+        HybridItem("HybridZeroInductance", [nan](tXFMR& x) { x.Core.ZeroInductance = static_cast<float>(nan); },
+                   "Core.ZeroInductance nan mH"),
+        HybridItem("HybridDamping", [](tXFMR& x) { x.Core.DampingResistance = -1; },
+                   "Core.DampingResistance -1 ohm"),
+        HybridItem("HybridCoreType", [](tXFMR& x) { x.TypeOfCore = 5; }, "TypeOfCore 5 is none of the five"),
         {"CouplingCode",
          [](drawn::DrawnCircuit& c) {
              return DrawSatTrafo(c, "SATTRAFO",
