@@ -252,7 +252,7 @@ void TModelsParser::EnterCall()
 std::string TModelsParser::RunTimeMessage(const EParserError& e, const TParserNode* current) const
 {
     std::string text = e.what();
-    if (text.find(" in Model ") == std::string::npos)
+    if (text.find("Model " + ModelName) == std::string::npos)
         text += " in Model " + ModelName;
     const int32_t pos = e.Pos >= 0 ? e.Pos : current ? current->Pos : -1;
     if (pos < 0)

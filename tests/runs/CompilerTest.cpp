@@ -6,7 +6,6 @@
 #include "model/Basics.h"
 #include "tests/support/TestFiles.h"
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,10 +292,14 @@ TEST(Compiler, TranspositionsJoinThePhasesTheirHelpNames)
         }
     }
     ASSERT_EQ(found.size(), 4u);
-    const std::regex said("the phases A, B, C on the right are ([A-C]), ([A-C]), ([A-C]) on the left");
+    const std::string lead = "the phases A, B, C on the right are ", tail = " on the left";
     for (const TTransposition& x : found) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(x.help, m, said)) << x.name << ": " << x.help;
+        const std::size_t at = x.help.find(lead);
+        ASSERT_NE(at, std::string::npos) << x.name << ": " << x.help;
+        const std::string said = x.help.substr(at + lead.size(), 7);
+        ASSERT_EQ(x.help.substr(at + lead.size() + 7, tail.size()), tail) << x.name << ": " << x.help;
+        ASSERT_TRUE(said[1] == ',' && said[4] == ',') << x.name << ": " << x.help;
+        const std::string want = {said[0], said[3], said[6]};
         ASSERT_EQ(x.xs.size(), 2u) << x.name;
         ASSERT_TRUE(x.xs[0] >= 0 && x.xs[1] >= 0 && x.xs[0] != x.xs[1]) << x.name << ": terminals not left and right";
         CompileCircuit cc;
@@ -309,7 +312,7 @@ TEST(Compiler, TranspositionsJoinThePhasesTheirHelpNames)
             for (int l = 1; l <= 3; ++l)
                 if (CompileCircuit::deck(right, 1, r) == CompileCircuit::deck(left, 1, l))
                     got += char('A' + l - 1);
-        EXPECT_EQ(got, m.str(1) + m.str(2) + m.str(3)) << x.name << ": " << x.help;
+        EXPECT_EQ(got, want) << x.name << ": " << x.help;
     }
 }
 

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 
 namespace models_run_test {
@@ -91,16 +91,28 @@ TEST_P(RunTable, ValuesAndMessages)
     c.Check(r);
 }
 
+// " at line L, column C" with numbers L and C.
+bool IsPlace(const std::string& s)
+{
+    const std::string line = " at line ", column = ", column ";
+    if (s.rfind(line, 0) != 0)
+        return false;
+    const std::size_t comma = s.find(column);
+    const auto digits = [](const std::string& d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return comma != std::string::npos && digits(s.substr(line.size(), comma - line.size())) &&
+           digits(s.substr(comma + column.size()));
+}
+
 // The message, then the place in the text where it arose (checked to the
-// column by RunTimePlace below).
+// column by RunErrors below).
 auto Fails(const std::string& message)
 {
     return [message](TRun& r) {
         EXPECT_FALSE(r.Ok);
-        const std::regex placed(" at line [0-9]+, column [0-9]+");
         const std::string& got = r.Stepper.LastError;
-        EXPECT_TRUE(got.rfind(message, 0) == 0 && std::regex_match(got.substr(std::min(message.size(), got.size())), placed))
-            << got;
+        EXPECT_TRUE(got.rfind(message, 0) == 0 && IsPlace(got.substr(std::min(message.size(), got.size())))) << got;
         EXPECT_EQ(r.Steps, 1);
         ASSERT_EQ(r.M.Owner.RunTimeErrors.size(), 1u);
         EXPECT_EQ(r.M.Owner.RunTimeErrors[0], got);
@@ -338,7 +350,9 @@ const TRunCase kCases[] = {
      nullptr,
      [](TRun& r) {
          EXPECT_FALSE(r.Ok);
-         EXPECT_EQ(r.Stepper.LastError, "WRITE of Model M writes more than 16777216 bytes in one step");
+         const std::string message = "WRITE of Model M writes more than 16777216 bytes in one step";
+         EXPECT_EQ(r.Stepper.LastError.rfind(message, 0), 0u) << r.Stepper.LastError;
+         EXPECT_TRUE(IsPlace(r.Stepper.LastError.substr(message.size()))) << r.Stepper.LastError;
      }},
     // Hostile texts end with an error, never hang or crash.
     {"forStepZero", "MODEL m VAR i EXEC FOR i := 1 TO 3 BY 0.2 DO ENDFOR ENDEXEC", 2, nullptr,
@@ -443,7 +457,9 @@ TEST(RunHistory, ExpressionReadingItsOwnHistoryEndsTheRun)
         // The run itself must end cleanly too, whatever the compiler said.
         r.Run(3);
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Stepper.LastError, c.runMessage);
+        const std::string& got = r.Stepper.LastError;
+        EXPECT_TRUE(got.rfind(c.runMessage, 0) == 0 && IsPlace(got.substr(std::min(got.size(), std::strlen(c.runMessage)))))
+            << got;
         EXPECT_EQ(r.Steps, 1);
     }
     // Histories that read each other without a ring evaluate as before.
