@@ -408,8 +408,15 @@ void TSolverTACS::StartFromInitialValues(const std::vector<TSolverTACS*>& blocks
             const std::vector<Cx> h = b->SteadyHistory(1.0, x, b->BlockType == kDERIV ? 0.0 : y);
             for (std::size_t j = 0; j < b->State.size() && j < h.size(); ++j)
                 b->State[j] = h[j].real();
-            b->OutNow = y;
-            b->OutOld = y;
+            // A value beyond a fixed limit meets that limit at once: the
+            // limiter's crossing search starts from the limit, not beyond it.
+            double tested = y;
+            if (b->LowKind == 2)
+                tested = std::max(tested, b->GetData(b->LowData));
+            if (b->HighKind == 2)
+                tested = std::min(tested, b->GetData(b->HighData));
+            b->OutNow = tested;
+            b->OutOld = tested;
         } else if (b->BlockType == kDEVICE50 + 8) {
             // The controlled integrator's state is its previous output.
             b->OutNow = y;
