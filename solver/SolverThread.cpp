@@ -1138,16 +1138,19 @@ void TSolverThread::SteadyState() {
             const double w = 2 * std::numbers::pi * f * Dt;
             XOld.SetValue(j, v.Re * std::cos(w) + v.Im * std::sin(w));
         }
-        if (anySource) {
-            std::vector<TSolverTACS*> blocks;
-            for (const TSolverCompList* list : {&ControlList0, &ControlList1, &ControlList2, &ControlList3})
-                for (int e = 0; e < list->Count(); ++e)
-                    blocks.push_back(static_cast<TSolverTACS*>(list->Get(e)));
-            const std::string said = TSolverTACS::StartFromSteadyState(blocks, PhasorV);
-            if (!said.empty())
-                run_.Log += said;
-        }
     }
+    std::vector<TSolverTACS*> blocks;
+    for (const TSolverCompList* list : {&ControlList0, &ControlList1, &ControlList2, &ControlList3})
+        for (int e = 0; e < list->Count(); ++e)
+            blocks.push_back(static_cast<TSolverTACS*>(list->Get(e)));
+    if (anySource) {
+        const std::string said = TSolverTACS::StartFromSteadyState(blocks, PhasorV);
+        if (!said.empty())
+            run_.Log += said;
+    }
+    // An initial value holds with or without a steady state, and after it:
+    // the blocks it names start from it, their inputs at their first values.
+    TSolverTACS::StartFromInitialValues(blocks);
     // Scripts that answer false at t = 0 leave the run without a time step.
     firstScriptPass_ = ScriptStep(true, 0, Dt);
     // The phasor matrix and its factors are done with; the time loop's own

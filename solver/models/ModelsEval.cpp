@@ -79,8 +79,10 @@ struct TDelaySpan {
     int64_t K = 0;
     double F = 0;
     int64_t Last = 0;
-    // History cells a delay this long needs in any mode: none beyond the
-    // delay itself, and every sample the mode reads.
+    // History cells a delay this long needs, in every mode: those that reach
+    // back to the delay itself, tau / dt rounded up. A parabola that would
+    // read a sample beyond them goes through the three newest samples
+    // around the delay instead.
     int64_t Cells = 0;
 };
 
@@ -102,7 +104,7 @@ TDelaySpan DelaySpan(double tau, double dt, uint8_t mode)
     d.F = r - static_cast<double>(d.K);
     const int64_t span = d.F == 0 ? 0 : mode == 2 ? 2 : (mode == 1 || d.F > 0.5 ? 1 : 0);
     d.Last = d.K + span;
-    d.Cells = std::max(d.Last, d.K + (d.F > 0 ? 1 : 0));
+    d.Cells = d.K + (d.F > 0 ? 1 : 0);
     return d;
 }
 
@@ -123,8 +125,12 @@ double DelayedNow(const TVariables& v, const TRingBuffer& h, int32_t i, uint8_t 
     switch (mode) {
     case 0: return f <= 0.5 ? yA : sample(d.K + 1);
     case 1: return yA + f * (sample(d.K + 1) - yA);
-    default:
-        return (1 - f * (3 - f) / 2) * yA + f * (2 - f) * sample(d.K + 1) - f * (1 - f) / 2 * sample(d.K + 2);
+    default: {
+        // The parabola through samples b, b + 1 and b + 2 at u steps from b.
+        const int64_t b = d.Last > h.Size ? d.K - 1 : d.K;
+        const double u = static_cast<double>(d.K - b) + f;
+        return (1 - u * (3 - u) / 2) * sample(b) + u * (2 - u) * sample(b + 1) - u * (1 - u) / 2 * sample(b + 2);
+    }
     }
 }
 
@@ -243,6 +249,20 @@ void TModelsParser::EnterCall()
                            " levels in Model " + ModelName);
 }
 
+std::string TModelsParser::RunTimeMessage(const EParserError& e, const TParserNode* current) const
+{
+    std::string text = e.what();
+    if (text.find("Model " + ModelName) == std::string::npos)
+        text += " in Model " + ModelName;
+    const int32_t pos = e.Pos >= 0 ? e.Pos : current ? current->Pos : -1;
+    if (pos < 0)
+        return text;
+    TErrorInfo at;
+    at.Pos = pos;
+    const TErrorInfo::TLineCol lc = at.PosToLineCol(Text);
+    return text + " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
+}
+
 bool TModelsParser::Execute(bool first)
 {
     const int32_t start = first ? 0 : ExecStart;
@@ -273,6 +293,7 @@ bool TModelsParser::Execute(bool first)
         TExecuting(const TExecuting&) = delete;
         TExecuting& operator=(const TExecuting&) = delete;
     } executing(executing_);
+    const TParserNode* current = nullptr;
     try {
         if (first)
             for (int32_t i = 0; i < LocalFunctions.Count(); ++i)
@@ -289,13 +310,14 @@ bool TModelsParser::Execute(bool first)
                 s->FoldConstants();
             }
             CountStatement();
+            current = s;
             s->Evaluate(false);
         }
     } catch (const EParserError& e) {
         ok = false;
-        RunError = e.what();
-        Model.Log(e.what());
-        Model.RunTimeError(e.what());
+        RunError = RunTimeMessage(e, current);
+        Model.Log(RunError);
+        Model.RunTimeError(RunError);
     } catch (const EModelsStopped&) {
         // The run ends at the owner's request: nothing went wrong.
     } catch (const std::bad_alloc&) {

@@ -416,7 +416,18 @@ void TParserNode::EvaluateCall()
     Value.assign(1, r);
 }
 
-void TParserNode::Evaluate(bool)
+void TParserNode::Evaluate(bool flag)
+{
+    try {
+        EvaluateHere(flag);
+    } catch (EParserError& e) {
+        if (e.Pos < 0)
+            e.Pos = Pos;
+        throw;
+    }
+}
+
+void TParserNode::EvaluateHere(bool)
 {
     if (IsConstant)
         return;

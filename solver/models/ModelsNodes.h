@@ -81,6 +81,8 @@ public:
     // Expressions are evaluated here; statements are executed by the
     // evaluator of a running model.
     virtual void Evaluate(bool flag = false);
+    // Evaluate without marking where a run-time error arose.
+    void EvaluateHere(bool flag);
 
     void Resolve(TConstants* scope);
     std::unique_ptr<TParserNode> Clone() const;

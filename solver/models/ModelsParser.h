@@ -75,8 +75,13 @@ public:
     // Runs one model step; false after a run-time error. First is true for
     // the first execution only (it runs the INIT statements).
     bool Execute(bool first);
-    // The message of the last run-time error.
+    // The message of the last run-time error, with the model and the line
+    // and column where it arose.
     std::string RunError;
+    // A run-time error's message as the user reads it: the model named, and
+    // the place in the text of the innermost node that failed (of the
+    // statement `current` when no node marked one).
+    std::string RunTimeMessage(const EParserError& e, const TParserNode* current) const;
     // Saves what WRITE1 and WRITE2 wrote as MODELS.<name>.1 and .2 in
     // folder, each file whole or not at all; false when one failed.
     bool SaveWrites(const std::string& folder) const;

@@ -69,6 +69,9 @@ struct TErrorInfo {
 class EParserError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // Where in the model's text a run-time error arose: the innermost node
+    // being evaluated sets it on the way out; -1 until one does.
+    int32_t Pos = -1;
 };
 
 // A cap on the work or the output of one model reached: the step fails as

@@ -66,6 +66,16 @@ TParserNode::TParserNode(TSimpleParser& parser, TNodeKind kind, TTokenKind op, i
     : Parser(&parser), NodeKind(kind), Operator(op), Name(std::move(name)), Pos(pos), Children(this) {}
 
 double TParserNode::Evaluate(bool flag) {
+    try {
+        return EvaluateHere(flag);
+    } catch (EParserError& e) {
+        if (e.Pos < 0)
+            e.Pos = Pos;
+        throw;
+    }
+}
+
+double TParserNode::EvaluateHere(bool flag) {
     if (IsConstant)
         return Value;
     switch (NodeKind) {

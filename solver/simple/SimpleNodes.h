@@ -115,6 +115,8 @@ public:
 
     // The flag goes on to child statements and has no other effect.
     virtual double Evaluate(bool flag);
+    // Evaluate without marking where a run-time error arose.
+    double EvaluateHere(bool flag);
     // Hands the owned nodes over.
     virtual void MoveChildrenTo(std::vector<TNodePtr>& out) { Children.MoveTo(out); }
 

@@ -539,12 +539,13 @@ void Fold(TParserNode* top) {
 
 double TSimpleParser::Evaluate(int index, bool& ok) {
     ok = true;
+    TParserNode* n = nullptr;
     try {
         if (index < 0 || index >= Statements.Count()) {
             FoldPending = false;
             return 0;
         }
-        TParserNode* n = Statements.Items(index);
+        n = Statements.Items(index);
         if (FoldPending) {
             FoldPending = false;
             Fold(n);
@@ -553,6 +554,7 @@ double TSimpleParser::Evaluate(int index, bool& ok) {
     } catch (const EParserError& e) {
         ok = false;
         lastError_ = e.what();
+        lastErrorPos_ = e.Pos >= 0 ? e.Pos : n ? n->Pos : -1;
         return 0;
     }
 }

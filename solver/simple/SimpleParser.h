@@ -71,6 +71,9 @@ public:
     // message in LastError(); EMathError goes through.
     double Evaluate(int index, bool& ok);
     const std::string& LastError() const { return lastError_; }
+    // Where in Text the last run-time error arose (the PosToLineCol
+    // position), -1 when it names no place.
+    int32_t LastErrorPos() const { return lastErrorPos_; }
 
     // The cell bound to a name (X[3] also reaches X's third cell); null when
     // the name is not bound.
@@ -93,6 +96,7 @@ private:
 
     std::map<std::string, TCell> variables_;
     std::string lastError_;
+    int32_t lastErrorPos_ = -1;
     bool compiled_ = false;
 };
 

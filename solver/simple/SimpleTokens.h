@@ -36,6 +36,9 @@ struct TToken {
 class EParserError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // Where in the text a run-time error arose: the innermost node being
+    // evaluated sets it on the way out; -1 until one does.
+    int32_t Pos = -1;
 };
 
 // A failure of the arithmetic itself (the logarithm of 0, MOD by 0, an

@@ -186,9 +186,15 @@ int TSolverFortran::TimeStep(bool, int, double a, double b, double, bool&) {
     }
     // A run-time error ends the run, as one in a model does: a value of 0
     // in its place would be taken for a result.
-    if (!ok)
-        throw ESolverError("Run time error! " + Parser->LastError() + " in " + BlockName() + " at time " +
+    if (!ok) {
+        std::string where;
+        if (Parser->LastErrorPos() >= 0) {
+            const simple::TLineCol lc = simple::PosToLineCol(Parser->Text, Parser->LastErrorPos());
+            where = " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
+        }
+        throw ESolverError("Run time error! " + Parser->LastError() + where + " in " + BlockName() + " at time " +
                            simple::FormatGeneral(a, 15));
+    }
     if (!std::isfinite(v))
         throw ESolverError("Floating-point error in " + BlockName() + " at time " + simple::FormatGeneral(a, 15));
     PutSignal(SignalIndex(0), v);

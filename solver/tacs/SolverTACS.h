@@ -71,6 +71,10 @@ public:
     // functions the history terms that continue them. Answers what the run
     // log should say of blocks left to start from zero, empty when none.
     static std::string StartFromSteadyState(const std::vector<TSolverTACS*>& blocks, const TCVector& v);
+    // Starts the blocks whose output an initial-value block names from
+    // that value, with or without a steady state: the signal, and the
+    // state of a dynamic block, which rests there until its input moves it.
+    static void StartFromInitialValues(const std::vector<TSolverTACS*>& blocks);
 
     // The signal at terminal i; 0 when the terminal has no signal.
     double InputValue(int i) const;

@@ -9,17 +9,23 @@
 // continuous transfer function), so the first steps continue the steady
 // state exactly. Only the network-fed signals are sources: constants and
 // the other sources switch on at t = 0, and blocks that are not linear
-// (functions, devices, logic, statements) start as before and read as 0.
+// (functions, logic, statements, most devices) start as before and read as
+// 0. The devices that remember their input (the simple derivative, the
+// transport delay, the RMS meter) start with the input's past in memory.
 #include "solver/tacs/SolverTACS.h"
 
 #include "numerics/SparseMatrix.h"
+#include "solver/WorkSpace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <map>
 #include <numbers>
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace rz::solver {
 
@@ -310,7 +316,114 @@ std::string TSolverTACS::StartFromSteadyState(const std::vector<TSolverTACS*>& b
             b->State[j] = h[j];
         b->OutNow = signals.GetValue(out);
     }
+
+    // The devices with a memory of their input (the simple derivative, the
+    // transport delay, the RMS meter) have read that input since long
+    // before t = 0 too: their memories hold its past samples, not zeros.
+    for (TSolverTACS* b : blocks) {
+        const int device = b->BlockType - kDEVICE50 + 50;
+        if ((device != 53 && device != 59 && device != 66) || b->SignalIndex(0) < 0)
+            continue;
+        std::map<double, Cx> sum;
+        for (const auto& [f, y] : phasors)
+            for (int i = 1; i <= 5 && i < b->NodeCount(); ++i) {
+                const int8_t sign = b->Signs[static_cast<std::size_t>(i)];
+                const int32_t s = b->SignalIndex(i);
+                if (sign != 0 && s >= 0 && s < signalCount && y[static_cast<std::size_t>(s)] != Cx{})
+                    sum[f] += static_cast<double>(sign) * y[static_cast<std::size_t>(s)];
+            }
+        if (sum.empty())
+            continue;
+        // The summed input k steps before t = 0.
+        const auto past = [&](int64_t k) {
+            double x = 0;
+            for (const auto& [f, p] : sum)
+                x += (p * std::polar(1.0, -2 * std::numbers::pi * f * dt * static_cast<double>(k))).real();
+            return x;
+        };
+        const int32_t out = b->SignalIndex(0);
+        switch (device) {
+        case 59:
+            b->LimitTest = past(0);
+            signals.SetValue(out, b->GetData(2) * (past(0) - past(1)) / dt);
+            break;
+        case 53:
+            if (b->DelayBuffer) {
+                TRingBuffer& line = *b->DelayBuffer;
+                for (int32_t k = line.Size - 1; k >= 0; --k)
+                    line.SetNext(true, past(k));
+                const double d = std::min(b->GetData(3), b->GetData(2) + b->InputValue(6));
+                signals.SetValue(out, line.Delayed(1, d));
+            }
+            break;
+        case 66:
+            if (b->DelayBuffer && b->GetData(2) > 0) {
+                // The running integral of the square, taken as 0 at t = 0
+                // and run backwards by the device's own trapezoidal rule.
+                TRingBuffer& line = *b->DelayBuffer;
+                std::vector<double> integral(static_cast<std::size_t>(line.Size), 0.0);
+                for (std::size_t k = 1; k < integral.size(); ++k) {
+                    const double x0 = past(static_cast<int64_t>(k) - 1), x1 = past(static_cast<int64_t>(k));
+                    integral[k] = integral[k - 1] - dt * (x0 * x0 + x1 * x1) / 2;
+                }
+                for (std::size_t k = integral.size(); k-- > 0;)
+                    line.SetNext(true, integral[k]);
+                b->OutNow = 0;
+                b->LimitTest = past(0) * past(0);
+                const double square = (0 - line.Delayed(1, 1 / b->GetData(2))) * b->GetData(2);
+                signals.SetValue(out, std::sqrt(std::max(square, 0.0)));
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return log;
+}
+
+void TSolverTACS::StartFromInitialValues(const std::vector<TSolverTACS*>& blocks) {
+    if (blocks.empty() || !blocks.front()->WorkSpace || !blocks.front()->WorkSpace->Signals)
+        return;
+    TVector& signals = *blocks.front()->WorkSpace->Signals;
+    std::map<int32_t, double> initial;
+    for (const TSolverTACS* b : blocks)
+        if (b->BlockType == kINIT_T && b->SignalIndex(0) >= 0 && b->SignalIndex(0) < signals.Count)
+            initial[b->SignalIndex(0)] = b->GetData(1);
+    for (const auto& [s, value] : initial)
+        signals.SetValue(s, value);
+    for (TSolverTACS* b : blocks) {
+        const auto it = initial.find(b->SignalIndex(0));
+        if (b->BlockType == kINIT_T || it == initial.end())
+            continue;
+        const double y = it->second;
+        if (IsTransferCode(b->BlockType)) {
+            // The block has rested at its initial output, its input held
+            // at its value at t = 0: the history that keeps it there. A
+            // derivative rests at 0 whatever its first value is: its
+            // history is no state of the block's own but its last output.
+            double x = 0;
+            for (int i = 1; i <= b->NumInputs && i < b->NodeCount(); ++i)
+                if (const int8_t sign = b->Signs[static_cast<std::size_t>(i)]; sign != 0)
+                    x += sign * b->InputValue(i);
+            const std::vector<Cx> h = b->SteadyHistory(1.0, x, b->BlockType == kDERIV ? 0.0 : y);
+            for (std::size_t j = 0; j < b->State.size() && j < h.size(); ++j)
+                b->State[j] = h[j].real();
+            // A value beyond a fixed limit meets that limit at once: the
+            // limiter's crossing search starts from the limit, not beyond it.
+            double tested = y;
+            if (b->LowKind == 2)
+                tested = std::max(tested, b->GetData(b->LowData));
+            if (b->HighKind == 2)
+                tested = std::min(tested, b->GetData(b->HighData));
+            b->OutNow = tested;
+            b->OutOld = tested;
+        } else if (b->BlockType == kDEVICE50 + 8) {
+            // The controlled integrator's state is its previous output.
+            b->OutNow = y;
+            b->OutOld = y;
+            b->LimitTest = b->SignedSum();
+        }
+    }
 }
 
 } // namespace rz::solver

@@ -4,6 +4,11 @@
 #include "CompilerFixture.h"
 
 #include "model/Basics.h"
+#include "tests/support/TestFiles.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace compiler_test {
 
@@ -247,6 +252,67 @@ TEST(Compiler, Transp1PlainAndTurned)
         }
         EXPECT_EQ(l, k.side1) << k.angle;
         EXPECT_EQ(r, "ABC") << k.angle;
+    }
+}
+
+// Every transposition of the standard library does what its help says: the
+// help's "the phases A, B, C on the right are X, Y, Z on the left" names, for
+// each phase on the right, the phase on the left that is the same conductor
+// after the compile. The components are read from the library's own table,
+// with their terminals where its icon puts them.
+TEST(Compiler, TranspositionsJoinThePhasesTheirHelpNames)
+{
+    std::istringstream table(testsupport::readFile(testsupport::sourceDir() / "library" / "components.txt"));
+    struct TTransposition {
+        std::string name;
+        int kind = -1;
+        std::vector<int> xs; // terminal x positions in node order
+        std::string help;
+    };
+    std::vector<TTransposition> found;
+    TTransposition t;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "sup") {
+            t = {};
+            words >> t.name;
+        } else if (word == "kind") {
+            words >> t.kind;
+        } else if (word == "node") {
+            std::string name, kind, phases, pos;
+            words >> name >> kind >> phases >> pos;
+            const int code = std::stoi(pos);
+            t.xs.push_back(code >= 1 && code <= 3 ? 0 : code >= 7 && code <= 9 ? 100 : -1);
+        } else if (word == "help") {
+            t.help = line.substr(line.find('"') + 1);
+        } else if (word == "end" && t.kind >= 13 && t.kind <= 16) {
+            found.push_back(t);
+        }
+    }
+    ASSERT_EQ(found.size(), 4u);
+    const std::string lead = "the phases A, B, C on the right are ", tail = " on the left";
+    for (const TTransposition& x : found) {
+        const std::size_t at = x.help.find(lead);
+        ASSERT_NE(at, std::string::npos) << x.name << ": " << x.help;
+        const std::string said = x.help.substr(at + lead.size(), 7);
+        ASSERT_EQ(x.help.substr(at + lead.size() + 7, tail.size()), tail) << x.name << ": " << x.help;
+        ASSERT_TRUE(said[1] == ',' && said[4] == ',') << x.name << ": " << x.help;
+        const std::string want = {said[0], said[3], said[6]};
+        ASSERT_EQ(x.xs.size(), 2u) << x.name;
+        ASSERT_TRUE(x.xs[0] >= 0 && x.xs[1] >= 0 && x.xs[0] != x.xs[1]) << x.name << ": terminals not left and right";
+        CompileCircuit cc;
+        auto* left = cc.comp(kBranch, {{{0, 0}, 3}});
+        auto* right = cc.comp(kBranch, {{{100, 0}, 3}});
+        cc.comp(x.kind, {{{x.xs[0], 0}, 3}, {{x.xs[1], 0}, 3}});
+        ASSERT_TRUE(cc.compile()) << x.name;
+        std::string got;
+        for (int r = 1; r <= 3; ++r)
+            for (int l = 1; l <= 3; ++l)
+                if (CompileCircuit::deck(right, 1, r) == CompileCircuit::deck(left, 1, l))
+                    got += char('A' + l - 1);
+        EXPECT_EQ(got, want) << x.name << ": " << x.help;
     }
 }
 

@@ -303,7 +303,7 @@ TEST(SpecialSignals, TakeTheRunsFrequencyAndStep) {
     }
 }
 
-TEST(SpecialSignals, InitialValueStartsASignalWhenTheRunHasASteadyState) {
+TEST(SpecialSignals, InitialValueStartsASignalWithOrWithoutASteadyState) {
     for (const bool network : {true, false}) {
         TacsNet n;
         n.Block("INIT_T", {5}, {"N"});
@@ -311,7 +311,7 @@ TEST(SpecialSignals, InitialValueStartsASignalWhenTheRunHasASteadyState) {
         ASSERT_TRUE(n.Run(1e-3, 0.004, {}, network ? "V N1 0 1 0 50 -1\nR N1 0 10\n" : "")) << n.error;
         ASSERT_FALSE(n.run->Failed) << n.run->Log();
         for (int k = 1; k <= n.Steps(); ++k)
-            EXPECT_EQ(n.At("N", k), (network ? 5 : 0) + k) << k;
+            EXPECT_EQ(n.At("N", k), 5 + k) << network << " " << k;
     }
 }
 

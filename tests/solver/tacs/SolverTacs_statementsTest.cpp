@@ -177,9 +177,10 @@ TEST(StatementBlocks, FailuresStopOrEndTheRun) {
         {"unknownNameInAProduct", "FORTRAN1", "TIMEX*QQQ", "Control block C0002 (FORTRAN1): line 1, column 7: Unknown identifier QQQ at position 7", "", 0},
         {"badToken", "TFORTRAN", "1 + #", "Control block C0002 (TFORTRAN): line 1, column 5: Invalid character # at pos.5 (and more in the log)", "", 0},
         {"numberBeyondDouble", "FORTRAN1", "2*1E999", "Control block C0002 (FORTRAN1): line 1, column 3: Number 1E999 beyond the range of a Double at pos 3!", "", 0},
-        {"divisionByZero", "FORTRAN1", "TIMEX/ZERO", "", "Run time error! Division by zero ZERO in Control block C0002 (FORTRAN1) at time 0.0001", 0},
-        {"divisionByZeroLater", "FORTRAN1", "1/(TIMEX-0.0005)", "", "Run time error! Division by zero - in Control block C0002 (FORTRAN1) at time 0.0005", 4},
-        {"indexOutside", "FORTRAN1", "TIMEX + C[100000]", "", "Run time error! Index 100000 out of range for C in Control block C0002 (FORTRAN1) at time 0.0001", 0},
+        {"divisionByZero", "FORTRAN1", "TIMEX/ZERO", "", "Run time error! Division by zero ZERO at line 1, column 6 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
+        {"divisionByZeroLater", "FORTRAN1", "1/(TIMEX-0.0005)", "", "Run time error! Division by zero - at line 1, column 2 in Control block C0002 (FORTRAN1) at time 0.0005", 4},
+        {"indexOutside", "FORTRAN1", "TIMEX + C[100000]", "", "Run time error! Index 100000 out of range for C at line 1, column 9 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
+        {"rootOfNegativeOnTheSecondLine", "FORTRAN1", "2 +\r\n SQRT(TIMEX - 0.0003)", "", "Run time error! Root of negative number at line 2, column 2 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

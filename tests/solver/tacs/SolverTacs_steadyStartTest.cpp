@@ -70,6 +70,38 @@ TEST(SteadyStart, BlocksOnANetworkCurrentFollowTheContinuousResponse)
     }
 }
 
+// The devices that remember their input have read the steady current since
+// long before t = 0: the simple derivative, the transport delay and the RMS
+// meter give their continuous answers from the first step (a derivative
+// taken over one step lags half a step: w dt / 2 of the peak).
+TEST(SteadyStart, DevicesWithAMemoryStartFromThePastOfTheirInput)
+{
+    TacsNet n;
+    const auto device = [](const std::string& out) { return std::vector<std::string>{out, "A", "", "", "", "", "", ""}; };
+    n.Block("DREL_OUT", {91, 0, 0}, {"A"});
+    n.Block("DEVICE59", {98, 1}, device("D"));
+    n.Block("DEVICE53", {98, 0.002, 0.005}, device("LATE"));
+    n.Block("DEVICE66", {98, 50}, device("RMS"));
+    ASSERT_TRUE(n.Run(kDt, kSteps * kDt, {}, kNet)) << n.error;
+    ASSERT_FALSE(n.run->Failed) << n.run->Log();
+    const auto want =
+        ToolRows("tacs_device_steady_ref.py", {"1e-4", std::to_string(kSteps), "100", "30", "50", "10", "0.02", "0.002"});
+    ASSERT_EQ(want.size(), static_cast<std::size_t>(kSteps));
+    const double current = 100 / std::hypot(10.0, 2 * std::numbers::pi * 50 * 0.02);
+    const double slope = 2 * std::numbers::pi * 50 * current;
+    const struct {
+        const char* signal;
+        std::size_t column;
+        double tolerance;
+    } checks[] = {{"D", 1, 0.02 * slope}, {"LATE", 2, 1e-4 * current}, {"RMS", 3, 1e-4 * current}};
+    for (const auto& c : checks) {
+        const std::vector<double> got = n.Series(c.signal);
+        ASSERT_EQ(got.size(), want.size()) << c.signal;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_NEAR(got[k], want[k][c.column], c.tolerance) << c.signal << " at step " << k + 1;
+    }
+}
+
 // A block fed only by a constant still starts from zero: the constant
 // switches on at t = 0 (the Part's edge case of an integral of UNITY).
 TEST(SteadyStart, ConstantsStillSwitchOnAtZero)

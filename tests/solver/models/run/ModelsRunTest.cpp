@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -89,14 +91,31 @@ TEST_P(RunTable, ValuesAndMessages)
     c.Check(r);
 }
 
+// " at line L, column C" with numbers L and C.
+bool IsPlace(const std::string& s)
+{
+    const std::string line = " at line ", column = ", column ";
+    if (s.rfind(line, 0) != 0)
+        return false;
+    const std::size_t comma = s.find(column);
+    const auto digits = [](const std::string& d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return comma != std::string::npos && digits(s.substr(line.size(), comma - line.size())) &&
+           digits(s.substr(comma + column.size()));
+}
+
+// The message, then the place in the text where it arose (checked to the
+// column by RunErrors below).
 auto Fails(const std::string& message)
 {
     return [message](TRun& r) {
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Stepper.LastError, message);
+        const std::string& got = r.Stepper.LastError;
+        EXPECT_TRUE(got.rfind(message, 0) == 0 && IsPlace(got.substr(std::min(message.size(), got.size())))) << got;
         EXPECT_EQ(r.Steps, 1);
         ASSERT_EQ(r.M.Owner.RunTimeErrors.size(), 1u);
-        EXPECT_EQ(r.M.Owner.RunTimeErrors[0], message);
+        EXPECT_EQ(r.M.Owner.RunTimeErrors[0], got);
     };
 }
 
@@ -174,11 +193,31 @@ const TRunCase kCases[] = {
     {"delayCells", "MODEL m VAR x, y HISTORY x {DFLT: 0} EXEC x := t y := DELAY(x, 200*timestep) ENDEXEC", 2,
      nullptr,
      Fails("Insufficient number of delay cells for X in Model M. Cells declared 100, cells needed 200")},
-    // A quadratic delay reads a sample behind the one it falls on: half a
-    // step short of the last cell it needs one more.
+    // A delay needs the cells that reach back to it, tau / dt rounded up,
+    // whatever its mode: a parabola half a step short of the last cell goes
+    // through the three samples around the delay that the cells hold, and
+    // the nearest sample of a delay a quarter step beyond the last cell is
+    // still beyond the cells.
+    {"quadraticDelayInsideTheCells",
+     "MODEL m VAR x, y HISTORY x {DFLT: t} DELAY CELLS (x): 10 EXEC x := t y := DELAY(x, 9.5*timestep, 2) ENDEXEC", 2,
+     nullptr,
+     [](TRun& r) {
+         EXPECT_TRUE(r.Ok) << r.Stepper.LastError;
+         EXPECT_NEAR(r.M.Var("Y"), (1 - 9.5) * kDt, 1e-15);
+     }},
     {"quadraticDelayBeyondTheCells",
-     "MODEL m VAR x, y HISTORY x {DFLT: 0} DELAY CELLS (x): 10 EXEC y := DELAY(x, 9.5*timestep, 2) ENDEXEC", 2,
+     "MODEL m VAR x, y HISTORY x {DFLT: 0} DELAY CELLS (x): 10 EXEC y := DELAY(x, 10.25*timestep, 2) ENDEXEC", 2,
      nullptr, Fails("Insufficient number of delay cells for X in Model M. Cells declared 10, cells needed 11")},
+    {"nearestDelayBeyondTheCells",
+     "MODEL m VAR x, y HISTORY x {DFLT: 0} DELAY CELLS (x): 10 EXEC y := DELAY(x, 10.25*timestep, 0) ENDEXEC", 2,
+     nullptr, Fails("Insufficient number of delay cells for X in Model M. Cells declared 10, cells needed 11")},
+    {"nearestDelayInTheCellsItAskedFor",
+     "MODEL m VAR x, y HISTORY x {DFLT: t} DELAY CELLS (x): 11 EXEC x := t y := DELAY(x, 10.25*timestep, 0) ENDEXEC", 2,
+     nullptr,
+     [](TRun& r) {
+         EXPECT_TRUE(r.Ok) << r.Stepper.LastError;
+         EXPECT_NEAR(r.M.Var("Y"), (1 - 10) * kDt, 1e-15);
+     }},
     {"linearDelayBeyondTheCells",
      "MODEL m VAR x, y HISTORY x {DFLT: 0} DELAY CELLS (x): 10 EXEC y := DELAY(x, 10.5*timestep) ENDEXEC", 2,
      nullptr, Fails("Insufficient number of delay cells for X in Model M. Cells declared 10, cells needed 11")},
@@ -311,7 +350,9 @@ const TRunCase kCases[] = {
      nullptr,
      [](TRun& r) {
          EXPECT_FALSE(r.Ok);
-         EXPECT_EQ(r.Stepper.LastError, "WRITE of Model M writes more than 16777216 bytes in one step");
+         const std::string message = "WRITE of Model M writes more than 16777216 bytes in one step";
+         EXPECT_EQ(r.Stepper.LastError.rfind(message, 0), 0u) << r.Stepper.LastError;
+         EXPECT_TRUE(IsPlace(r.Stepper.LastError.substr(message.size()))) << r.Stepper.LastError;
      }},
     // Hostile texts end with an error, never hang or crash.
     {"forStepZero", "MODEL m VAR i EXEC FOR i := 1 TO 3 BY 0.2 DO ENDFOR ENDEXEC", 2, nullptr,
@@ -355,6 +396,31 @@ INSTANTIATE_TEST_SUITE_P(Texts, RunTable, ::testing::ValuesIn(kCases),
 // where the text shows the ring, and the run ends with an error naming the
 // variable wherever it is reached (also through an index the compiler cannot
 // know).
+// A run-time error names the model and the line and column of the
+// operation that failed, inside expressions, statements and calls.
+TEST(RunErrors, NameTheModelLineAndColumn)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"MODEL m VAR y EXEC y := 1/0 ENDEXEC", "Division by zero 0 in Model M at line 1, column 26"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  y := SQRT(-z)\nENDEXEC",
+         "Root of negative number in Model M at line 5, column 8"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  IF z > 1 THEN\n    y := 1 + z/(z-2)\n  ENDIF\nENDEXEC",
+         "Division by zero - in Model M at line 6, column 15"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := -1\n  y := 2*EXP(SQRT(z))\nENDEXEC",
+         "Root of negative number in Model M at line 5, column 14"},
+    };
+    for (const auto& c : cases) {
+        TRun r(c.text);
+        ASSERT_EQ(r.M.Fatal, "") << c.text;
+        r.Run(2, nullptr);
+        EXPECT_FALSE(r.Ok) << c.text;
+        EXPECT_EQ(r.Stepper.LastError, c.message) << c.text;
+    }
+}
+
 TEST(RunHistory, ExpressionReadingItsOwnHistoryEndsTheRun)
 {
     const struct {
@@ -391,7 +457,9 @@ TEST(RunHistory, ExpressionReadingItsOwnHistoryEndsTheRun)
         // The run itself must end cleanly too, whatever the compiler said.
         r.Run(3);
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Stepper.LastError, c.runMessage);
+        const std::string& got = r.Stepper.LastError;
+        EXPECT_TRUE(got.rfind(c.runMessage, 0) == 0 && IsPlace(got.substr(std::min(got.size(), std::strlen(c.runMessage)))))
+            << got;
         EXPECT_EQ(r.Steps, 1);
     }
     // Histories that read each other without a ring evaluate as before.
