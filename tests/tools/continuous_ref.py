@@ -85,13 +85,13 @@ def source_wave(name, d, tmax):
     if name == "SAW10":
         start, stop, period = d(4), stop_of(d(5)), d(3)
         breaks = [start + k * period for k in range(int((min(stop, tmax) - start) / period) + 2)]
-        return window(lambda s: d(2) * frac(s / period), start, stop), breaks + [stop]
+        return window(lambda s: d(2) * frac(s / period), start, stop), [b for b in breaks if b < stop] + [stop]
     if name == "PULSE10":
         start, stop, period, on = d(5), stop_of(d(6)), d(3), d(4)
         breaks = []
         for k in range(int((min(stop, tmax) - start) / period) + 2):
             breaks += [start + k * period, start + (k + on) * period]
-        return window(lambda s: d(2) if frac(s / period) < on else 0.0, start, stop), breaks + [stop]
+        return window(lambda s: d(2) if frac(s / period) < on else 0.0, start, stop), [b for b in breaks if b < stop] + [stop]
     if name == "SURGE":
         return window(lambda s: d(2) * (math.exp(d(3) * s) - math.exp(d(4) * s)), d(5), stop_of(d(6))), \
             [d(5), stop_of(d(6))]
@@ -148,14 +148,20 @@ def rc(case):
     ts = grid(case)
     e, breaks = source_wave(case["member"], d, ts[-1])
     tau = s["R"] * s["C"] * 1e-6
-    v1 = [e(t) for t in ts]
+    # a voltage source that is off leaves its node open: the capacitor
+    # then holds its charge and N1 follows it
+    start, stop = breaks[0], breaks[-1]
     v2 = [0.0]
     for k in range(1, len(ts)):
-        a, b = ts[k - 1], ts[k]
-        inner = sorted(x for x in breaks if a < x < b)
-        part, _ = quad(lambda u: e(u) * math.exp(-(b - u) / tau) / tau, a, b, points=inner or None, limit=400,
+        lo, hi = max(ts[k - 1], start), min(ts[k], stop)
+        if hi <= lo:
+            v2.append(v2[-1])
+            continue
+        inner = sorted(x for x in breaks if lo < x < hi)
+        part, _ = quad(lambda u: e(u) * math.exp(-(hi - u) / tau) / tau, lo, hi, points=inner or None, limit=400,
                        epsabs=1e-14, epsrel=1e-12)
-        v2.append(v2[-1] * math.exp(-(b - a) / tau) + part)
+        v2.append(v2[-1] * math.exp(-(hi - lo) / tau) + part)
+    v1 = [e(t) if start <= t < stop else v for t, v in zip(ts, v2)]
     return ["v: N1", "v: N2"], ts, [v1, v2]
 
 
@@ -194,7 +200,11 @@ def line(case):
     the v + Zc i' that left the other end a travel time before (i' the
     current into the line there)."""
     s = case["set"]
-    e = sine(s["E"], s["F"])
+    if "member" in case:
+        data = case["data"]
+        e, _ = source_wave(case["member"], lambda i: data[i - 1], case["dt"] * case["steps"])
+    else:
+        e = sine(s["E"], s["F"])
     zc, tau, rs, rl = s["ZC"], s["TAU"], s["RS"], s["RL"]
     memo = {}
 
