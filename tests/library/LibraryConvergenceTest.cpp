@@ -6,7 +6,9 @@
 // it is the run's discretisation error, and halving the step must cut it
 // as the trapezoidal rule's order says: four times, or twice where a wave
 // jumps (a jump sampled at a step weighs half a step of it once). Lines
-// travel in times that are no whole number of steps.
+// travel in times that are no whole number of steps; a switch closes inside
+// a step. A source's own node is the wave itself at either step, within the
+// recording's single precision.
 #include "tests/library/LibraryRunFixture.h"
 
 #include "model/components/Probe.h"

@@ -29,14 +29,16 @@ for sources that were on before it).
 
 The circuits (node names as the test draws them):
     rc      source member on N1 (voltage source to ground), R from N1 to
-            N2, C (uF) from N2 to ground; columns v: N1, v: N2
+            N2, C (uF) from N2 to ground; columns v: N1, v: N2. Outside
+            its start and stop a voltage source is an open circuit.
     rlc     sine e = E sin(2 pi f t) from t = 0 on E1, RS from E1 to N1,
             series R, L (mH), C (uF) from N1 to ground; column v: N1
     xfmr    the same sine behind RS into winding 1 (P1, P2 grounded), a
             load RL on winding 2 (S1, S2 grounded): winding 1's R1 + L1
             to the star point, RMAG from there to P2, the ideal ratio
             U2/U1 onto winding 2's R2 + L2; columns v: N1 (P1), v: N2 (S1)
-    line    the sine behind RS into a lossless line of surge impedance ZC
+    line    the sine (or the wave of a source member) behind RS into a
+            lossless line of surge impedance ZC
             and travel time TAU, loaded by RL; columns v: N1, v: N2
     switch  a sine on since long before t = 0 (peak E, angle DEG) behind
             RS on N1; a switch from N1 to N2 closing at TC onto series R,
@@ -48,7 +50,6 @@ The circuits (node names as the test draws them):
 import math
 import sys
 
-import numpy as np
 from scipy.integrate import quad, solve_ivp
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
