@@ -271,7 +271,14 @@ def nonlin(case):
     return ["v: N1"], ts, [list(sol.y[0])]
 
 
-KINDS = {"rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin}
+def discharge(case):
+    s = case["set"]
+    tau = s["R"] * s["C"] * 1e-6 if "C" in s else s["L"] * 1e-3 / s["R"]
+    ts = grid(case)
+    return ["v: N1"], ts, [[s["U"] * math.exp(-t / tau) for t in ts]]
+
+
+KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin}
 
 
 def cases(lines):
