@@ -16,7 +16,7 @@ step), a switch at the instant it is given.
 
 Input, case after case:
     case ID
-    kind KIND                   rc | rlc | xfmr | line | switch | nonlin
+    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | discharge
     dt DT
     steps N
     member NAME                 the source member of an rc case
@@ -46,6 +46,9 @@ The circuits (node names as the test draws them):
     nonlin  the sine behind RS on N1; C (uF) and a piecewise-linear
             resistor (current, voltage points, odd) from N1 to ground;
             column v: N1
+    discharge  a capacitor C (uF) or an inductor L (mH) from N1 to ground
+            with R beside it, N1 at U at t = 0 (the state the member
+            imposes); column v: N1
 """
 import math
 import sys
