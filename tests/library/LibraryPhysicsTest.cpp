@@ -6,7 +6,9 @@
 // by the library's description of its items, the circuit solved as a
 // descriptor system). Family by family in tables; a member without such a
 // check is named in the output with the reason, and every member of the
-// archive is in exactly one of the tables.
+// archive is in exactly one of the tables. The reference steps its circuit
+// on the run's grid; LibraryConvergence holds a member of each family to
+// the continuous solution instead, at two steps.
 #include "tests/library/LibraryRunFixture.h"
 
 #include "model/components/Probe.h"
