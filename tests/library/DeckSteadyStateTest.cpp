@@ -184,9 +184,9 @@ const std::vector<Family>& Families()
         // origin, or no current at all for an arrester.
         {"nonlinear branches below their knee",
          {
-             {"NLININD", "ER", {{1, 2}, {2, 0.1}}, 1e-5, nullptr, true, {2, 10, 5, 13, 40, 20}},
-             {"NLIND93", "ER", {{1, 2}, {2, 0.1}}, 1e-5, nullptr, true, {2, 10, 5, 13, 40, 20}},
-             {"NLINRES", "ER", {}, 1e-5, nullptr, true, {5, 500, 20, 800, 100, 1000}},
+             {"NLININD", "ER", {{1, 2}, {2, 1}}, 1e-5, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
+             {"NLIND93", "ER", {{1, 2}, {2, 1}}, 1e-5, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
+             {"NLINRES", "ER", {{1, -1}}, 1e-5, nullptr, true, {5, 500, 20, 800, 100, 1000}},
              {"MOV", "EG", {{1, 600}, {2, 1}}, 1e-5, nullptr, true, {0.5, 550, 10, 750}},
              {"MOVN", "EG", {{1, 600}, {2, 0}, {3, 2}, {4, 1.5}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 1e-5, nullptr,
               true, {0.01, 450, 1, 600, 20, 850}},

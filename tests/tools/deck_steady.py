@@ -31,10 +31,13 @@ What each card is to the engine in the steady state:
     (hyperbolic functions), in phase quantities through the transformation
     matrix on the cards or, without one, the balanced one of the line;
   - "TRANSFORMER": a star of windings (R, L, voltage) on a magnetising
-    branch (current and flux at its first point: the linear part);
+    branch (the current and flux of its head card: the linear part, and
+    the resistance in its columns 45-50);
+  - "IDEAL TRANSFORMER": two windings whose voltages stand as their ratios;
   - nonlinear branches below their knee: type 98 and 93 the inductance of
-    their first point, 99 the resistance of their first point, 92 (an
-    arrester) open;
+    the steady-state point on their head card (none without one), 92 (an
+    arrester) open, 99 the resistance of its first point when its
+    flashover voltage is negative (else open);
   - switches: closed when they close before zero (a measuring switch
     always, a valve or a control-driven switch when it says CLOSED);
   - type 14 sources starting before zero: sinusoidal voltage (K >= 0) or
@@ -212,7 +215,7 @@ class Reader:
             card = self.take()
         n = len(rows)
         mats = {m: np.zeros((n, n)) for m in names}
-        if heads and n >= 3 and all(len(e) == 1 for _, _, e in rows[:2]) and heads == n - 2:
+        if heads and n >= 3 and heads == n - 2 and all(e for _, _, e in rows[:2]):
             # Zero- and positive-sequence values.
             for k, m in enumerate(names):
                 x0, x1 = rows[0][2][0][k], rows[1][2][0][k]
@@ -287,7 +290,7 @@ class Reader:
                 raise Refused("ILINE %d" % form)
             modes.append((r, lp, cp, ell))
         rows = [c for c in self.cards[self.at:self.at + 2 * n] if c["form"] == "matrix_row"]
-        if len(rows) == 2 * n and n <= 3:
+        if len(rows) == 2 * n:
             self.at += 2 * n
             ti = np.array([[val(rows[2 * i]["fields"], "v%d" % (j + 1)) for j in range(n)] for i in range(n)])
             ti = ti + 1j * np.array([[val(rows[2 * i + 1]["fields"], "v%d" % (j + 1)) for j in range(n)]
@@ -319,6 +322,12 @@ class Reader:
         """A real orthonormal transformation of a balanced line and the mode
         of each of its columns: the ground mode first; of a double circuit
         of three phases each, the mode between the circuits from card -3."""
+        if len(modes) == n and n > 1:
+            g = np.ones(n) / math.sqrt(n)
+            rest = np.linalg.svd(g.reshape(1, n), full_matrices=True)[2][1:]
+            if any(m != modes[1] for m in modes[2:]):
+                raise Refused("aerial modes that differ, with no transformation matrix")
+            return np.column_stack([g] + list(rest)), modes
         if n == 6 and len(modes) == 3:
             g = np.ones(6) / math.sqrt(6)
             between = np.array([1, 1, 1, -1, -1, -1]) / math.sqrt(6)
@@ -361,10 +370,10 @@ class Reader:
             windings.append((f["n1"], f["n2"], val(f, "R"), val(f, "L"), val(f, "U")))
         if not windings:
             raise Refused("a transformer without windings")
-        if points:
-            i1, f1 = points[0]
-        else:
-            i1, f1 = i0, phi0
+        # The steady state takes the magnetising branch at the point of
+        # the head card; none when it gives no current.
+        del points
+        i1, f1 = i0, phi0
         # Star point: an inner node.
         star = "#STAR%d" % self.at
         n1, m1, r1, l1, u1 = windings[0]
@@ -397,11 +406,19 @@ class Reader:
                                 [(inner, 1), (b, -1), (star, -ratio), (m1, ratio)])
 
     def ideal(self):
+        """Windings whose voltages stand as their ratios (columns 39-44);
+        the currents balance the ampere-turns."""
         windings = []
         while self.peek() and self.peek()["form"] == "ideal_winding":
             f = self.take()["fields"]
-            windings.append((f["node"], val(f, "ratio")))
-        raise Refused("ideal transformer cards of %d windings" % len(windings))
+            windings.append((f["node"], f.get("node2", ""), val(f, "ratio")))
+        if len(windings) != 2 or windings[1][2] == 0:
+            raise Refused("ideal transformer cards of %d windings" % len(windings))
+        (a, b, n1), (p, q, n2) = windings
+        n = n1 / n2
+        # v(a) - v(b) = n (v(p) - v(q)); the current i from a to b through
+        # winding 1, -n i from p to q through winding 2.
+        self.net.constraint([(a, 1), (b, -1), (p, -n), (q, n)], 0, [(a, 1), (b, -1), (p, -n), (q, n)])
 
     def nonlinear(self, c):
         f = c["fields"]
@@ -417,12 +434,21 @@ class Reader:
             self.take()
         if form == "type92":
             return  # an arrester below its knee carries no current
-        if not points:
-            raise Refused("a nonlinear branch without points")
-        x, y = points[0]
+        if not points and form == "type99":
+            raise Refused("a nonlinear resistor without points")
         if form in ("type98", "type93"):
-            z = complex(0, self.w * y / x)
+            # The steady state takes the point of the head card; a branch
+            # with none is left out of it.
+            i0, phi0 = val(f, "I"), val(f, "Phi")
+            if i0 == 0 or phi0 == 0:
+                return
+            z = complex(0, self.w * phi0 / i0)
         elif form == "type99":
+            # On its first segment in the steady state when its flashover
+            # voltage is negative, else open.
+            if val(f, "V1") >= 0:
+                return
+            x, y = points[0]
             z = complex(y / x, 0)
         else:
             raise Refused("nonlinear branch %s" % form)
