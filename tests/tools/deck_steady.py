@@ -142,6 +142,7 @@ class Reader:
         self.farad = 1e-6 if copt == 0 else 1e-6 / (2 * math.pi * copt)
         self.net = Network(self.w)
         self.branches = {}
+        self.transformers = {}
         self.last_source = None
 
     def peek(self):
@@ -346,33 +347,40 @@ class Reader:
         return ti, [modes[0]] + [modes[1]] * (n - 1)
 
     def transformer(self, head):
-        rest = head["fields"].get("rest", "")
-        # Columns 27-32 current, 33-38 flux of the magnetising branch, 39-44
-        # its resistance (the card's columns 15 on).
+        # Columns 27-32 current and 33-38 flux of the magnetising branch in
+        # the steady state, 39-44 the transformer's name, 45-50 its
+        # resistance; a head naming another transformer in columns 15-20
+        # takes that one's data, its winding cards give their nodes alone.
         text = head["text"].ljust(80)
-        try:
-            i0 = float(text[26:32] or 0)
-            phi0 = float(text[32:38] or 0)
-            rmag = float(text[44:50] or 0) if text[44:50].strip() else 0.0
-        except ValueError:
-            raise Refused("transformer head %r" % head["text"])
-        del rest
-        # The characteristic: its first point gives the linear part.
-        points = []
-        while self.peek() and self.peek()["form"] == "points16":
-            f = self.take()["fields"]
-            points.append((val(f, "x"), val(f, "y")))
-        if self.peek() and self.peek()["form"] == "end9999":
-            self.take()
+        name, ref = text[38:44].strip(), text[14:20].strip()
+        if ref:
+            if ref not in self.transformers:
+                raise Refused("transformer %s refers to %s, which stands nowhere before it" % (name, ref))
+            i0, phi0, rmag, data = self.transformers[ref]
+        else:
+            try:
+                i0, phi0, rmag = (float(text[k:k + 6]) if text[k:k + 6].strip() else 0.0 for k in (26, 32, 44))
+            except ValueError:
+                raise Refused("transformer head %r" % head["text"])
+            data = None
+            # The characteristic: the time loop's, not the steady state's.
+            while self.peek() and self.peek()["form"] == "points16":
+                self.take()
+            if self.peek() and self.peek()["form"] == "end9999":
+                self.take()
         windings = []
         while self.peek() and self.peek()["form"] == "winding":
             f = self.take()["fields"]
-            windings.append((f["n1"], f["n2"], val(f, "R"), val(f, "L"), val(f, "U")))
+            windings.append([f["n1"], f["n2"], val(f, "R"), val(f, "L"), val(f, "U")])
         if not windings:
             raise Refused("a transformer without windings")
-        # The steady state takes the magnetising branch at the point of
-        # the head card; none when it gives no current.
-        del points
+        if data is None:
+            data = [w[2:] for w in windings]
+        elif len(data) != len(windings):
+            raise Refused("transformer %s has %d windings, %s %d" % (name, len(windings), ref, len(data)))
+        for w, d in zip(windings, data):
+            w[2:] = d
+        self.transformers[name] = (i0, phi0, rmag, data)
         i1, f1 = i0, phi0
         # Star point: an inner node.
         star = "#STAR%d" % self.at
