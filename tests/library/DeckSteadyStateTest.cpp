@@ -52,7 +52,7 @@ struct Check {
     // Typed over the defaults for the second run (the first keeps them).
     std::map<int, double> data;
     // Relative to the largest voltage of the case.
-    double tolerance = 1e-5;
+    double tolerance = 1e-6;
     // Set when a road refuses the member or the roads are known to differ:
     // the ruling, which the test holds to.
     const char* ruling = nullptr;
@@ -60,6 +60,8 @@ struct Check {
     bool bothRefuse = true;
     // The characteristic of a nonlinear member, x and y by turns.
     std::vector<double> points = {};
+    // A source's phase angles in degrees: turned with the harness's.
+    std::vector<int> phaseItems = {};
 };
 
 struct Family {
@@ -83,9 +85,17 @@ const std::vector<Family>& Families()
              {"RLCD3", "E", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
              {"RLC_D3", "E", {{1, 2}, {2, 5}, {3, 20}}},
              {"INDUCTOR", "ER", {{1, 10}}},
-             {"IND_RP", "ER", {{1, 10}, {2, 0.5}}},
+             // The damping resistor is a branch of the engine's deck, in its
+             // steady state as well; the solver damps its time loop alone.
+             {"IND_RP", "ER", {{1, 10}, {2, 0.5}}, 2e-3,
+              "the damping resistor (L/dt times the factor) is in the deck's steady state, the solver's damping in "
+              "its time loop only",
+              false},
              {"CAPACITO", "ER", {{1, 20}}},
-             {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}},
+             {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}, 2e-3,
+              "the damping resistor (dt/C times the factor) is in the deck's steady state, the solver's damping in "
+              "its time loop only",
+              false},
              {"PQU", "ER", {{1, 400}, {2, 300}, {3, 100}}},
              {"RLC_PHASOR", "ER", {{1, 20}, {2, 50}, {3, 0}}},
              {"PQU_PHASOR", "ER", {{1, 400}, {2, -300}, {3, 100}}},
@@ -107,10 +117,13 @@ const std::vector<Family>& Families()
              {"LINERL6S", "ERER", {{1, 3}, {2, 9}, {3, 4}, {4, 8}, {5, 1}, {6, 4}, {7, 1.5}, {8, 3}, {9, 0.2},
                                    {10, 1}, {11, 2}}},
              {"LINERL012", "ER", {{1, 0.5}, {2, 9}, {3, 1}, {4, 4}, {5, 1}, {6, 4}, {7, 2}}},
-             {"LINERL3F", "ER", {{1, 2}, {2, 9}, {3, 9}, {4, 0.5}, {5, 3}, {6, 9}, {7, 0.2}, {8, 0.4}, {9, 1},
-                                 {10, 5}, {11, 9}, {12, 9}, {13, 1}, {14, 6}, {15, 9}, {16, 0.5}, {17, 2},
+             // Symmetric matrices, as a line has them.
+             {"LINERL3F", "ER", {{1, 2}, {2, 0.5}, {3, 0.2}, {4, 0.5}, {5, 3}, {6, 0.4}, {7, 0.2}, {8, 0.4}, {9, 1},
+                                 {10, 5}, {11, 1}, {12, 0.5}, {13, 1}, {14, 6}, {15, 2}, {16, 0.5}, {17, 2},
                                  {18, 7}, {19, 1.5}}},
          }},
+        // The sequence members' phase values are computed and rounded to
+        // the cards' 6-column fields: some 1e-5 of a value.
         {"PI sections",
          {
              {"LINEPI_1", "ER", {{1, 2}, {2, 5}, {3, 4}, {4, 1.5}}},
@@ -119,9 +132,9 @@ const std::vector<Family>& Families()
              {"LINEPI_3", "ER", {{1, 3}, {3, 5}}},
              {"LINEPI_4", "EEEERRRR", {{1, 3}, {3, 5}}},
              {"LINEPI_5", "EEEEERRRRR", {{1, 3}, {3, 5}}},
-             {"LINEPI3S", "ER", {{1, 3}, {2, 9}, {3, 3}, {4, 1}, {5, 4}, {6, 5}, {7, 2}}},
+             {"LINEPI3S", "ER", {{1, 3}, {2, 9}, {3, 3}, {4, 1}, {5, 4}, {6, 5}, {7, 2}}, 2e-5},
              {"LINEPI6S", "ERER", {{1, 3}, {2, 9}, {3, 3}, {4, 4}, {5, 8}, {6, 4}, {7, 1}, {8, 4}, {9, 5},
-                                   {10, 1.5}, {11, 3}, {12, 6}, {13, 0.2}, {14, 1}, {15, -0.5}, {16, 2}}},
+                                   {10, 1.5}, {11, 3}, {12, 6}, {13, 0.2}, {14, 1}, {15, -0.5}, {16, 2}}, 2e-5},
              {"PI_CAB3S", "ER", {{1, 0.5}, {2, 2}, {3, 3}, {4, 1.5}}},
          }},
         {"ideal and linear transformers",
@@ -138,35 +151,40 @@ const std::vector<Family>& Families()
              {"TRAYYD_3", "ERGGR", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, 0.3},
                                     {11, 4}, {12, 2}}},
          }},
+        // The solver's steady state is that of the line its time loop
+        // runs, the resistance lumped in quarters at its ends and half in
+        // its middle; the deck's road solves the line of distributed
+        // resistance exactly. They differ by some (R/Zc)^2/10 of the
+        // voltages (here R/Zc = 1/80).
         {"distributed lines",
          {
-             {"LINEZT_1", "ER", {{1, 1e-4}, {2, 400}, {3, 2e-4}, {4, 50000}, {5, 2}}},
-             {"LINEZT_2", "EERR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2}}},
+             {"LINEZT_1", "ER", {{1, 1e-4}, {2, 400}, {3, 2e-4}, {4, 50000}, {5, 2}}, 2e-4},
+             {"LINEZT_2", "EERR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2}}, 2e-4},
              {"LINEZT_3", "ER", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
-                                 {8, 2}}},
+                                 {8, 2}}, 2e-4},
              {"LINEZT6N", "ERER", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
-                                   {8, 2}}},
+                                   {8, 2}}, 2e-4},
              {"LINEZT_9", "ERERER", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
-                                     {8, 2}}},
+                                     {8, 2}}, 2e-4},
              {"LINEZT_6", "ERER", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
-                                   {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}}},
+                                   {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}}, 2e-4},
              {"LINEZU_2", "EERR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2},
                                    {10, 0.70710678118654757}, {12, 0.70710678118654757}, {14, 0.70710678118654757},
-                                   {16, -0.70710678118654757}}},
+                                   {16, -0.70710678118654757}}, 2e-4},
              {"LINEZU_3", "ER", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
                                  {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}, {13, 0.57735026918962584},
                                  {15, 0.70710678118654757}, {17, 0.40824829046386307},
                                  {19, 0.57735026918962584}, {21, 0}, {23, -0.81649658092772615},
                                  {25, 0.57735026918962584}, {27, -0.70710678118654757},
-                                 {29, 0.40824829046386307}}},
+                                 {29, 0.40824829046386307}}, 2e-4},
          }},
         {"sinusoidal sources",
          {
-             {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 30}, {6, -1}}},
-             {"AC1PHUG", "RN", {{1, 60}, {2, 50}, {3, 20}, {5, -1}}},
-             {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 15}, {6, -1}}},
-             {"ACSOURCE", "RNI", {{2, 70}, {5, 50}, {6, 25}, {11, -1}, {19, 1}, {20, 1}}},
-             {"ACSRCMOD", "RNII", {{2, 70}, {5, 50}, {6, 25}, {11, -1}}},
+             {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 30}, {6, -1}}, 1e-6, nullptr, true, {}, {4}},
+             {"AC1PHUG", "RN", {{1, 60}, {2, 50}, {3, 20}, {5, -1}}, 1e-6, nullptr, true, {}, {3}},
+             {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 15}, {6, -1}}, 1e-6, nullptr, true, {}, {4}},
+             {"ACSOURCE", "RNI", {{2, 70}, {5, 50}, {6, 25}, {11, -1}, {19, 1}, {20, 1}}, 1e-6, nullptr, true, {},
+              {6, 7, 8}},
          }},
         // Closed in the steady state when their closing time is below zero,
         // a measuring switch always.
@@ -184,10 +202,10 @@ const std::vector<Family>& Families()
         // origin, or no current at all for an arrester.
         {"nonlinear branches below their knee",
          {
-             {"NLININD", "ER", {{1, 2}, {2, 1}}, 1e-5, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
-             {"NLIND93", "ER", {{1, 2}, {2, 1}}, 1e-5, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
-             {"NLINRES", "ER", {{1, -1}}, 1e-5, nullptr, true, {5, 500, 20, 800, 100, 1000}},
-             {"MOV", "EG", {{1, 600}, {2, 1}}, 1e-5, nullptr, true, {0.5, 550, 10, 750}},
+             {"NLININD", "ER", {{1, 2}, {2, 1}}, 1e-6, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
+             {"NLIND93", "ER", {{1, 2}, {2, 1}}, 1e-6, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
+             {"NLINRES", "ER", {{1, -1}}, 1e-6, nullptr, true, {5, 500, 20, 800, 100, 1000}},
+             {"MOV", "EG", {{1, 600}, {2, 1}}, 1e-6, nullptr, true, {0.5, 550, 10, 750}},
              {"MOVN", "EG", {{1, 600}, {2, 0}, {3, 2}, {4, 1.5}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 1e-5, nullptr,
               true, {0.01, 450, 1, 600, 20, 850}},
              {"MOV_3", "EN", {{1, 500}, {2, 0.9}, {3, 2}, {4, 1.5}, {5, 1.05}}, 1e-5, nullptr, true,
@@ -221,9 +239,9 @@ const std::vector<Named>& NotCompared()
          "nothing to compare but an open branch; compared in time by LibraryPhysics",
          {"DIODE", "SW_VALVE", "VALVE", "TRIAC", "SW_TACS", "TACSSWIT", "SW_STAT", "SW_SYST", "STATSWIT",
           "SYSTSWIT", "SWITCHVC", "DIODEN"}},
-        {"sources with no sinusoidal steady state (they start at their start time): compared in time by "
-         "LibraryPhysics",
-         {"SAW10", "PULSE10", "DC1PH", "RAMP", "SLOPE_RA", "SURGE", "HEIDLER", "STANDLER", "CIGRE", "TWOEXPF",
+        {"sources with no sinusoidal steady state of the network alone (they start at their start time, or a "
+         "control signal sets their amplitude): compared in time by LibraryPhysics",
+         {"ACSRCMOD", "SAW10", "PULSE10", "DC1PH", "RAMP", "SLOPE_RA", "SURGE", "HEIDLER", "STANDLER", "CIGRE", "TWOEXPF",
           "HEIDLERF", "STANDLERF", "DC1PHUG", "TACSSOUR", "CTRL_VOLT"}},
         {"nonlinear members whose steady state the solver takes at an operating point of their own (time- or "
          "control-dependent resistance, hysteresis, compensation): compared in time by LibraryPhysics",
@@ -261,8 +279,7 @@ const std::vector<Named>& NotCompared()
 }
 
 constexpr double kDt = 1e-5;
-// A quarter period at 50 Hz.
-constexpr int kQuarter = 500;
+constexpr int kSteps = 2;
 
 std::string Fmt(double x)
 {
@@ -278,12 +295,16 @@ struct Case {
     const Check* check = nullptr;
     const Family* family = nullptr;
     bool typed = false;
+    bool turned = false;
     std::vector<std::string> probes;
     RunResult result;
 };
 
-// The member and its harness; the deck written to `deck`.
-Case Build(const Family& family, const Check& check, bool typed, int serial, const fs::path& folder,
+// The member and its harness, its deck written into `folder` and its job
+// for the deck's road into `jobs`. Turned, every source lags a quarter
+// period more: what the run records at t = 0 is then the imaginary part
+// of the phasor it records the real part of unturned.
+Case Build(const Family& family, const Check& check, bool typed, bool turned, int serial, const fs::path& folder,
            std::ostringstream& jobs)
 {
     Case k;
@@ -291,10 +312,16 @@ Case Build(const Family& family, const Check& check, bool typed, int serial, con
     k.check = &check;
     k.member = check.member;
     k.typed = typed;
-    k.id = std::string(check.member) + (typed ? "_typed_" : "_default_") + std::to_string(serial);
+    k.turned = turned;
+    k.id = std::string(check.member) + (typed ? "_typed" : "_default") + (turned ? "_turned_" : "_") +
+           std::to_string(serial);
     Circuit c;
     c.doc->Settings.ResultDir = QString::fromStdString(folder.string()) + "/";
     c.doc->FileName = QString::fromStdString((folder / (k.id + ".qcp")).string());
+    // The deck of the run's own time step: the damping resistors of the
+    // cards are made from it.
+    c.doc->Header.DeltaT = kDt;
+    c.doc->Header.Tmax = kDt * kSteps;
     const std::string roles = check.roles;
     std::vector<std::string> names;
     for (std::size_t n = 0; n < roles.size(); ++n)
@@ -302,6 +329,9 @@ Case Build(const Family& family, const Check& check, bool typed, int serial, con
     TRorazodComp* m = c.Add(check.member, names, typed ? check.data : std::map<int, double>{});
     if (!m)
         return k;
+    const double turn = turned ? -90 : 0;
+    for (const int item : check.phaseItems)
+        m->GetData(item)->Value.SetFloat(m->GetDataValue(item) + turn);
     if (!check.points.empty()) {
         m->Nonlin.SetPointCount(static_cast<int>(check.points.size() / 2));
         for (std::size_t i = 0; i < check.points.size(); ++i) {
@@ -321,7 +351,7 @@ Case Build(const Family& family, const Check& check, bool typed, int serial, con
             const int p = phaseNo++;
             if (role == 'E') {
                 const std::string source = "E" + phase;
-                c.Add("AC1PH", {source}, {{2, 100}, {3, 50}, {4, 10 - 120 * (p % 3) - 7 * (p / 3)}, {6, -1}});
+                c.Add("AC1PH", {source}, {{2, 100}, {3, 50}, {4, 10 - 120 * (p % 3) - 7 * (p / 3) + turn}, {6, -1}});
                 c.Add("RESISTOR", {source, phase}, {{1, 5}});
             } else if (role == 'R') {
                 c.Add("RESISTOR", {phase, ""}, {{1, 50}});
@@ -347,7 +377,7 @@ Case Build(const Family& family, const Check& check, bool typed, int serial, con
     for (const std::string& p : k.probes)
         jobs << ' ' << p;
     jobs << "\nend\n";
-    k.result = c.Run(kDt, kQuarter);
+    k.result = c.Run(kDt, kSteps);
     return k;
 }
 
@@ -398,8 +428,9 @@ std::string Upper(std::string s)
     return s;
 }
 
-// The largest difference of the recorded voltages at t = 0 and a quarter
-// period later from the deck's phasors, relative to the largest phasor.
+// The largest difference of the recorded voltages at t = 0 (the steady
+// state) from the real parts of the deck's phasors, relative to the
+// largest phasor.
 std::string Compare(const Case& k, const DeckAnswer& deck, double& worst)
 {
     worst = 0;
@@ -411,19 +442,16 @@ std::string Compare(const Case& k, const DeckAnswer& deck, double& worst)
     for (const std::string& p : k.probes) {
         const std::vector<double> got = r.Series("v: " + p);
         const auto at = deck.phasors.find(Upper(p));
-        if (got.size() <= static_cast<std::size_t>(kQuarter) || at == deck.phasors.end()) {
+        if (got.empty() || at == deck.phasors.end()) {
             why << " no voltage of " << p << " on " << (at == deck.phasors.end() ? "the deck's road" : "the run's")
                 << ";";
             continue;
         }
-        // v(t) = Re(V e^{jwt}): Re V at 0, -Im V a quarter period later.
-        const double d0 = std::fabs(got[0] - at->second.real());
-        const double d1 = std::fabs(got[static_cast<std::size_t>(kQuarter)] + at->second.imag());
-        const double rel = std::max(d0, d1) / std::max(scale, 1e-12);
+        const double rel = std::fabs(got[0] - at->second.real()) / std::max(scale, 1e-12);
         worst = std::max(worst, rel);
         if (rel > k.check->tolerance)
-            why << " v(" << p << "): run " << got[0] << ", " << got[static_cast<std::size_t>(kQuarter)]
-                << "; deck phasor " << at->second.real() << " + j" << at->second.imag() << ";";
+            why << " v(" << p << "): run " << got[0] << ", deck " << at->second.real() << " (phasor "
+                << at->second.real() << " + j" << at->second.imag() << ");";
     }
     return why.str();
 }
@@ -444,13 +472,20 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
     int serial = 0;
     for (const Family& f : Families())
         for (const Check& c : f.checks) {
-            cases.push_back(Build(f, c, false, ++serial, tmp.path(), jobs));
-            if (!c.data.empty() || !c.points.empty())
-                cases.push_back(Build(f, c, true, ++serial, tmp.path(), jobs));
+            for (const bool typed : {false, true}) {
+                if (typed && c.data.empty())
+                    continue;
+                for (const bool turned : {false, true})
+                    cases.push_back(Build(f, c, typed, turned, ++serial, tmp.path(), jobs));
+            }
         }
     const auto answers = ReadDecks(jobs.str());
-    std::map<std::string, std::vector<std::string>> report;
-    int agree = 0, refusedBoth = 0;
+    // By family and member with its data set: the largest difference of
+    // its turned and unturned cases, or the ruling.
+    std::map<std::string, std::map<std::string, std::string>> report;
+    std::map<std::string, double> worstOf;
+    std::set<std::string> agreeing, all;
+    int refusedBoth = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
         const auto at = answers.find(k.id);
@@ -458,44 +493,53 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
         const DeckAnswer& deck = at->second;
         const bool runRefused = !k.result.Refused.empty() || k.result.Failed;
         const bool deckRefused = !deck.refused.empty();
-        std::ostringstream line;
-        line.precision(2);
-        line << k.member << (k.typed ? " typed" : " defaults") << ": ";
+        const std::string label = k.member + (k.typed ? " typed" : " defaults");
+        all.insert(label);
         if (k.check->ruling) {
             if (k.check->bothRefuse) {
                 EXPECT_TRUE(runRefused && deckRefused)
                     << k.member << " should be refused on both roads (" << k.check->ruling << "); run: "
                     << (runRefused ? k.result.Refused : std::string("runs")) << "; deck: "
                     << (deckRefused ? deck.refused : std::string("reads"));
-                ++refusedBoth;
+                refusedBoth += !k.turned;
             }
-            line << "ruling: " << k.check->ruling;
-            report[k.family->name].push_back(line.str());
-            continue;
+            if (k.check->bothRefuse) {
+                report[k.family->name][label] = std::string("refused on both roads: ") + k.check->ruling;
+                continue;
+            }
         }
         if (runRefused || deckRefused) {
             ADD_FAILURE() << k.member << " refused with no ruling; run: "
                           << (runRefused ? k.result.Refused + (k.result.Messages.empty() ? "" : k.result.Messages[0])
                                          : std::string("runs"))
                           << "; deck: " << (deckRefused ? deck.refused : std::string("reads"));
+            report[k.family->name][label] = "refused";
             continue;
         }
         double worst = 0;
         const std::string why = Compare(k, deck, worst);
         EXPECT_TRUE(why.empty()) << k.member << ":" << why;
-        if (why.empty())
-            ++agree;
-        line << worst;
-        report[k.family->name].push_back(line.str());
+        double& w = worstOf[label];
+        w = std::max(w, worst);
+        if (why.empty() && (k.turned || agreeing.count(label) == 0))
+            agreeing.insert(label);
+        if (!why.empty())
+            agreeing.erase(label);
+        std::ostringstream line;
+        line.precision(2);
+        line << w;
+        if (k.check->ruling)
+            line << " (ruling: " << k.check->ruling << ")";
+        report[k.family->name][label] = line.str();
     }
     for (const auto& [family, lines] : report) {
         std::cout << "[ steady   ] " << family << " (" << lines.size() << "): largest relative difference";
-        for (const std::string& l : lines)
-            std::cout << "\n    " << l;
+        for (const auto& [label, text] : lines)
+            std::cout << "\n    " << label << ": " << text;
         std::cout << "\n";
     }
-    std::cout << "[ steady   ] " << agree << " of " << cases.size() << " cases agree, " << refusedBoth
-              << " refused on both roads by ruling\n";
+    std::cout << "[ steady   ] " << agreeing.size() << " of " << all.size()
+              << " members and data sets agree, " << refusedBoth << " refused on both roads by ruling\n";
 }
 
 TEST_F(DeckSteadyState, EveryMemberIsComparedOrNamedWithItsReason)

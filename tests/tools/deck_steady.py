@@ -128,13 +128,22 @@ class Network:
             for node, c in currents:
                 if node is not None:
                     a[node, n + r] += c
-        x = np.linalg.solve(a, b)
+        try:
+            x = np.linalg.solve(a, b)
+        except np.linalg.LinAlgError:
+            # Currents the network leaves open (a loop of ideal windings, as
+            # in a delta of them) do not move the voltages: the least-squares
+            # solution, when it solves the equations.
+            x = np.linalg.lstsq(a, b, rcond=None)[0]
+            if np.abs(a @ x - b).max() > 1e-9 * max(np.abs(b).max(), 1.0):
+                raise
         return {name: x[k] for name, k in self.nodes.items()}
 
 
 class Reader:
     def __init__(self, cards, freq, xopt, copt):
-        self.cards = [c for c in cards if c["group"] not in ("comment", "control", "blank")]
+        self.cards = [c for c in cards if c["group"] not in ("comment", "blank")]
+        self.wide = False
         self.at = 0
         self.freq = freq
         self.w = 2 * math.pi * freq
@@ -164,7 +173,10 @@ class Reader:
     def branch(self, c):
         f = c["fields"]
         n1, n2 = f["n1"], f["n2"]
-        if f.get("ref1") or f.get("ref2"):
+        if f.get("ref1", "").upper() == "NAME":
+            # A branch named in columns 21-26: its own values.
+            r, l, cc = val(f, "R"), val(f, "L"), val(f, "C")
+        elif f.get("ref1") or f.get("ref2"):
             key = (f["ref1"].upper(), f["ref2"].upper())
             if key not in self.branches:
                 raise Refused("reference branch %s-%s not found" % key)
@@ -177,54 +189,62 @@ class Reader:
             raise Refused("a branch of no impedance %s-%s" % (n1, n2))
         self.net.admittance([n1], [n2], np.array([[1 / z]]))
 
-    def coupled(self, first):
-        """Coupled rows from `first` (row 1) on."""
-        form = first["form"]
-        pi = form.startswith("pi_row") or form.startswith("pin_row")
+    def parse(self, card, names):
+        for name in names:
+            got = card_read.parse_card(card["text"], "lines", name)
+            if got is not None:
+                return got[0]
+        return None
+
+    def coupled(self, first, pi):
+        """Coupled rows from `first` (row 1) on: the lower triangle of the
+        matrices, row i holding i elements on its card and the
+        continuation cards after it."""
         names = "RLC" if pi else "RL"
-        rows = []  # (n1, n2, [(R, L, C) ...])
-        heads = 0
-        card = first
-        i = 1
+        hp = "_hp" if self.wide else ""
+        cont = ["pi_cont" + hp] if pi else (["rl_cont_hp"] if self.wide else ["rl_cont", "rl4_cont"])
+        rows = []  # (n1, n2, [(R, L[, C]) ...], head only)
+        card, i = first, 1
         while True:
-            f = card["fields"]
-            if card["form"].startswith("rl_head"):
-                heads += 1
-                rows.append((f["n1"], f["n2"], []))
+            if pi:
+                forms = ["pi_row%d%s" % (i, hp), "pin_row%d%s" % (i, hp)] + (["cab_row" + hp] if i == 1 else [])
             else:
-                elems = []
+                forms = ["rl_row%d%s" % (i, hp)] + ([] if self.wide else ["rl4_row%d" % i]) + ["rl_head%d" % i]
+            f = self.parse(card, forms)
+            if f is None:
+                raise Refused("row %d of coupled branches %r" % (i, card["text"]))
+            head = card["text"][14:].strip() == ""
+            elems = []
+
+            def add(fields):
                 k = 1
-                while "%s%d" % (names[0], k) in f and len(elems) < i:
-                    elems.append(tuple(val(f, "%s%d" % (m, k)) for m in names))
+                while "%s%d" % (names[0], k) in fields and len(elems) < i:
+                    elems.append(tuple(val(fields, "%s%d" % (m, k)) for m in names))
                     k += 1
-                while len(elems) < i and self.peek() and self.peek()["form"] in (
-                        "pi_cont", "pi_cont_hp", "rl_cont", "rl4_cont", "rl_cont_hp"):
-                    g = self.take()["fields"]
-                    k = 1
-                    while "%s%d" % (names[0], k) in g and len(elems) < i:
-                        elems.append(tuple(val(g, "%s%d" % (m, k)) for m in names))
-                        k += 1
-                rows.append((f["n1"], f["n2"], elems))
+            add(f)
+            while len(elems) < i and self.peek() and self.peek()["text"][:26].strip() == "" and \
+                    self.peek()["text"].strip():
+                g = self.parse(self.take(), cont)
+                if g is None:
+                    raise Refused("continuation of row %d of coupled branches" % i)
+                head = False
+                add(g)
+            rows.append((f["n1"], f["n2"], elems, head))
             nxt = self.peek()
             i += 1
-            if nxt is None or not nxt["form"]:
-                break
-            want = ("pi_row%d" % i, "pi_row%d_hp" % i, "pin_row%d" % i, "pin_row%d_hp" % i) if pi else (
-                "rl_row%d" % i, "rl4_row%d" % i, "rl_row%d_hp" % i, "rl_head%d" % i)
-            if nxt["form"] not in want:
+            codes = ("%2d" % i, "%-2d" % i) if pi else ("5%d" % i,)
+            if nxt is None or nxt["section"] != "BRANCH" or nxt["text"][:2] not in codes or i > (20 if pi else 9):
                 break
             card = self.take()
         n = len(rows)
         mats = {m: np.zeros((n, n)) for m in names}
-        if heads and n >= 3 and heads == n - 2 and all(e for _, _, e in rows[:2]):
+        if n >= 3 and all(r[3] for r in rows[2:]) and not any(r[3] for r in rows[:2]):
             # Zero- and positive-sequence values.
             for k, m in enumerate(names):
                 x0, x1 = rows[0][2][0][k], rows[1][2][0][k]
                 mats[m] = np.full((n, n), (x0 - x1) / n) + np.eye(n) * x1
-        elif heads:
-            raise Refused("coupled rows with heads only")
         else:
-            for p, (_, _, elems) in enumerate(rows):
+            for p, (_, _, elems, _) in enumerate(rows):
                 if len(elems) != p + 1:
                     raise Refused("row %d of coupled branches has %d values" % (p + 1, len(elems)))
                 for q, e in enumerate(elems):
@@ -241,29 +261,37 @@ class Reader:
             self.net.shunt(a, yc)
             self.net.shunt(b, yc)
 
-    def rl_out(self, first):
-        """Zero-, positive- and negative-sequence values of a transposed
-        three-phase branch, or a head naming R and L matrices."""
+    def rl_model(self, first, model):
+        """Three cards "51".."53" of a transposed three-phase branch: with
+        "MODEL Z0Z1Z2" their zero-, positive- and negative-sequence values,
+        with "MODEL [R][L]" the full R and L matrices, a row of each by
+        turns, on the six cards after them."""
         cards = [first]
-        while self.peek() and self.peek()["form"] in ("rl_out2", "rl_out3"):
+        while len(cards) < 3 and self.peek() and self.peek()["text"][:2] == "5%d" % (len(cards) + 1):
             cards.append(self.take())
-        a = [c["fields"]["n1"] for c in cards]
-        b = [c["fields"]["n2"] for c in cards]
-        if first["form"] == "rl3f_head1":
+        if len(cards) != 3:
+            raise Refused("%d cards of a three-phase model" % len(cards))
+        parsed = [self.parse(c, ["rl_out%d" % (k + 1)]) for k, c in enumerate(cards)]
+        if any(f is None for f in parsed):
+            raise Refused("a card of a three-phase model")
+        a = [f["n1"] for f in parsed]
+        b = [f["n2"] for f in parsed]
+        if model == "MODEL [R][L]":
             mats = {"R": np.zeros((3, 3)), "L": np.zeros((3, 3))}
             for i in range(3):
                 for m in "RL":
                     nxt = self.peek()
-                    if nxt is None or nxt["form"] != "matrix_row":
+                    got = card_read.parse_card(nxt["text"], "lines", "matrix_row") if nxt else None
+                    if got is None:
                         raise Refused("the R and L matrices end early")
-                    f = self.take()["fields"]
+                    self.take()
                     for j in range(3):
-                        mats[m][i, j] = val(f, "v%d" % (j + 1))
+                        mats[m][i, j] = val(got[0], "v%d" % (j + 1))
             self.lines(a, b, mats["R"], mats["L"] * self.henry, None)
             return
-        if len(cards) != 3:
-            raise Refused("%d sequence cards" % len(cards))
-        seq = [complex(val(c["fields"], "R1"), self.w * val(c["fields"], "L1") * self.henry) for c in cards]
+        if model != "MODEL Z0Z1Z2":
+            raise Refused("three-phase model %r" % model)
+        seq = [complex(val(f, "R1"), self.w * val(f, "L1") * self.henry) for f in parsed]
         al = np.exp(2j * math.pi / 3)
         s = np.array([[1, 1, 1], [1, al * al, al], [1, al, al * al]])
         z = s @ np.diag(seq) @ np.linalg.inv(s)
@@ -364,13 +392,16 @@ class Reader:
                 raise Refused("transformer head %r" % head["text"])
             data = None
             # The characteristic: the time loop's, not the steady state's.
-            while self.peek() and self.peek()["form"] == "points16":
-                self.take()
-            if self.peek() and self.peek()["form"] == "end9999":
-                self.take()
+            while self.peek() and self.peek()["group"] != "control":
+                if self.take()["text"].strip() == "9999":
+                    break
         windings = []
-        while self.peek() and self.peek()["form"] == "winding":
-            f = self.take()["fields"]
+        while self.peek() and self.peek()["text"][:1] == " " and self.peek()["text"][1:2].isdigit():
+            got = card_read.parse_card(self.peek()["text"], "xfmr", "winding")
+            if got is None:
+                break
+            self.take()
+            f = got[0]
             windings.append([f["n1"], f["n2"], val(f, "R"), val(f, "L"), val(f, "U")])
         if not windings:
             raise Refused("a transformer without windings")
@@ -417,8 +448,12 @@ class Reader:
         """Windings whose voltages stand as their ratios (columns 39-44);
         the currents balance the ampere-turns."""
         windings = []
-        while self.peek() and self.peek()["form"] == "ideal_winding":
-            f = self.take()["fields"]
+        while self.peek() and self.peek()["text"][:1] == " " and self.peek()["text"][1:2].isdigit():
+            got = card_read.parse_card(self.peek()["text"], "branches", "ideal_winding")
+            if got is None:
+                break
+            self.take()
+            f = got[0]
             windings.append((f["node"], f.get("node2", ""), val(f, "ratio")))
         if len(windings) != 2 or windings[1][2] == 0:
             raise Refused("ideal transformer cards of %d windings" % len(windings))
@@ -429,37 +464,49 @@ class Reader:
         self.net.constraint([(a, 1), (b, -1), (p, -n), (q, n)], 0, [(a, 1), (b, -1), (p, -n), (q, n)])
 
     def nonlinear(self, c):
-        f = c["fields"]
-        form = c["form"]
+        code = c["text"][:2]
+        got = card_read.parse_card(c["text"], "xfmr", "type" + code)
+        if got is None:
+            raise Refused("nonlinear branch card %r" % c["text"])
+        f = got[0]
+        # Its characteristic: the cards up to the one of "9999".
         points = []
-        while self.peek() and self.peek()["form"] in ("points16", "segment25"):
-            g = self.take()
-            if g["form"] == "points16":
-                points.append((val(g["fields"], "x"), val(g["fields"], "y")))
-            else:
-                points.append((val(g["fields"], "p"), val(g["fields"], "q")))
-        if self.peek() and self.peek()["form"] in ("end9999", "end9999_25"):
+        while self.peek() and self.peek()["section"] == "BRANCH" and self.peek()["group"] != "control" and \
+                self.peek()["text"][:2] not in ("92", "93", "98", "99", "C ") and \
+                self.peek()["text"].strip() != "":
+            text = self.peek()["text"]
+            if text.strip() == "9999":
+                self.take()
+                break
+            try:
+                point = tuple(float(x) for x in text.split())
+            except ValueError:
+                break  # a card of the next branch: this one has no points of its own
             self.take()
-        if form == "type92":
+            points.append(point)
+        key = (f["n1"], f["n2"])
+        ref = (f.get("ref1", ""), f.get("ref2", ""))
+        if code == "92":
             return  # an arrester below its knee carries no current
-        if not points and form == "type99":
-            raise Refused("a nonlinear resistor without points")
-        if form in ("type98", "type93"):
+        if code in ("98", "93"):
             # The steady state takes the point of the head card; a branch
             # with none is left out of it.
             i0, phi0 = val(f, "I"), val(f, "Phi")
+            if not points and any(ref) and ref in self.branches:
+                i0, phi0 = self.branches[ref]
+            self.branches[key] = (i0, phi0)
             if i0 == 0 or phi0 == 0:
                 return
             z = complex(0, self.w * phi0 / i0)
-        elif form == "type99":
+        else:
             # On its first segment in the steady state when its flashover
             # voltage is negative, else open.
+            if not points:
+                raise Refused("a nonlinear resistor without points")
             if val(f, "V1") >= 0:
                 return
-            x, y = points[0]
+            x, y = points[0][:2]
             z = complex(y / x, 0)
-        else:
-            raise Refused("nonlinear branch %s" % form)
         self.net.admittance([f["n1"]], [f["n2"]], np.array([[1 / z]]))
 
     # ------------------------------------------------------------ switches
@@ -529,33 +576,46 @@ class Reader:
         while self.peek():
             c = self.take()
             section, form = c["section"], c["form"]
+            if c["group"] == "control":
+                word = c["text"].strip().upper().replace(" ", "")
+                if word.startswith("$VINTAGE,"):
+                    self.wide = word[len("$VINTAGE,"):].startswith("1")
+                continue
             if section in ("HEADER", "OUTPUT", "INITIAL") or section is None:
                 continue
+            if form is None and section == "BRANCH" and c["text"][:2] in ("92", "93", "98", "99"):
+                form = "nonlinear"
             if form is None:
                 if section in ("BRANCH", "SWITCH", "SOURCE"):
                     raise Refused("no reading of %s card %r" % (section, c["text"]))
                 continue
             if section == "BRANCH":
-                if form in ("branch", "branch_hp"):
-                    self.branch(c)
-                elif form.startswith(("pi_row1", "pin_row1", "rl_row1", "rl4_row1")) and (
-                        form[-1] == "1" or form.endswith("1_hp")):
-                    self.coupled(c)
-                elif form in ("rl_out1", "rl3f_head1"):
-                    self.rl_out(c)
-                elif form.startswith("zd_"):
-                    self.distributed(c)
-                elif form == "cab_row" or form == "cab_row_hp":
-                    f = c["fields"]
-                    r, l, cc = val(f, "R1"), val(f, "L1"), val(f, "C1")
-                    self.lines([f["n1"]], [f["n2"]], np.array([[r]]), np.array([[l * self.henry]]),
-                               np.array([[cc * self.farad]]))
-                elif form == "transformer":
+                text = c["text"]
+                code = text[:2]
+                if text.upper().startswith("  TRANSFORMER THREE PHASE"):
+                    raise Refused("a three-phase transformer of coupling codes")
+                elif text.upper().startswith("  TRANSFORMER"):
                     self.transformer(c)
-                elif form == "ideal_transformer":
+                elif text.upper().startswith("  IDEAL TRANSFORMER"):
                     self.ideal()
-                elif form in ("type98", "type93", "type99", "type92"):
+                elif code in ("92", "93", "98", "99"):
                     self.nonlinear(c)
+                elif code in ("51", "52", "53", "54", "55", "56", "57", "58", "59"):
+                    model = text[14:26].strip().upper()
+                    if code != "51":
+                        raise Refused("coupled rows that start at %s" % code)
+                    if model.startswith("MODEL"):
+                        self.rl_model(c, model)
+                    else:
+                        self.coupled(c, False)
+                elif code.strip().isdigit() and form.startswith(("pi_row", "pin_row", "cab_row")):
+                    if code.strip() != "1":
+                        raise Refused("coupled rows that start at %s" % code)
+                    self.coupled(c, True)
+                elif code[0] == "-" and code[1].isdigit():
+                    self.distributed(c)
+                elif form in ("branch", "branch_hp"):
+                    self.branch(c)
                 else:
                     raise Refused("branch card %s %r" % (form, c["text"]))
             elif section == "SWITCH":
@@ -590,6 +650,9 @@ def main(argv):
             job["probe"] = f[1:]
         elif f[0] == "end":
             print("case %s" % job["id"])
+            if os.environ.get("KEEPDECKS") and os.path.exists(job.get("deck", "")):
+                import shutil
+                shutil.copy(job["deck"], os.environ["KEEPDECKS"])
             if not os.path.exists(job.get("deck", "")):
                 print("refused no deck written")
                 continue
