@@ -56,8 +56,9 @@ struct Check {
     // Set when a road refuses the member or the roads are known to differ:
     // the ruling, which the test holds to.
     const char* ruling = nullptr;
-    // With a ruling: both roads refuse (true) or the roads differ (false).
-    bool bothRefuse = true;
+    // With a ruling, what the roads do.
+    enum Roads { BothRefuse, SolverRefuses, Differ };
+    Roads roads = BothRefuse;
     // The characteristic of a nonlinear member, x and y by turns.
     std::vector<double> points = {};
     // A source's phase angles in degrees: turned with the harness's.
@@ -90,12 +91,12 @@ const std::vector<Family>& Families()
              {"IND_RP", "ER", {{1, 10}, {2, 0.5}}, 2e-3,
               "the damping resistor (L/dt times the factor) is in the deck's steady state, the solver's damping in "
               "its time loop only",
-              false},
+              Check::Differ},
              {"CAPACITO", "ER", {{1, 20}}},
              {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}, 2e-3,
               "the damping resistor (dt/C times the factor) is in the deck's steady state, the solver's damping in "
               "its time loop only",
-              false},
+              Check::Differ},
              {"PQU", "ER", {{1, 400}, {2, 300}, {3, 100}}},
              {"RLC_PHASOR", "ER", {{1, 20}, {2, 50}, {3, 0}}},
              {"PQU_PHASOR", "ER", {{1, 400}, {2, -300}, {3, 100}}},
@@ -180,10 +181,10 @@ const std::vector<Family>& Families()
          }},
         {"sinusoidal sources",
          {
-             {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 30}, {6, -1}}, 1e-6, nullptr, true, {}, {4}},
-             {"AC1PHUG", "RN", {{1, 60}, {2, 50}, {3, 20}, {5, -1}}, 1e-6, nullptr, true, {}, {3}},
-             {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 15}, {6, -1}}, 1e-6, nullptr, true, {}, {4}},
-             {"ACSOURCE", "RNI", {{2, 70}, {5, 50}, {6, 25}, {11, -1}, {19, 1}, {20, 1}}, 1e-6, nullptr, true, {},
+             {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 30}, {6, -1}}, 1e-6, nullptr, Check::BothRefuse, {}, {4}},
+             {"AC1PHUG", "RN", {{1, 60}, {2, 50}, {3, 20}, {5, -1}}, 1e-6, nullptr, Check::BothRefuse, {}, {3}},
+             {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 15}, {6, -1}}, 1e-6, nullptr, Check::BothRefuse, {}, {4}},
+             {"ACSOURCE", "RNI", {{2, 70}, {5, 50}, {6, 25}, {11, -1}, {19, 1}, {20, 1}}, 1e-6, nullptr, Check::BothRefuse, {},
               {6, 7, 8}},
          }},
         // Closed in the steady state when their closing time is below zero,
@@ -198,17 +199,38 @@ const std::vector<Family>& Families()
              {"SELECTN", "ER", {{2, 2}}},
              {"PROBE_I", "ERI", {}},
          }},
+        // Members that name what the network cannot give them.
+        {"refused on both roads",
+         {
+             {"REFOBJ1", "ERII", {}, 1e-6, "a copy of a branch it names, which the circuit does not hold"},
+             {"CIGRE_1", "E", {}, 1e-6, "a load model of the engine's own: no card reading, no solver model"},
+             {"CIGRE_3", "EEE", {}, 1e-6, "a load model of the engine's own: no card reading, no solver model"},
+             {"TRAYYH_3", "ERGG", {}, 1e-6, "a three-phase transformer of coupling codes (THREE PHASE cards)"},
+             {"TRAPCHRG", "R", {}, 1e-6, "a trapped charge: no sinusoidal steady state"},
+             {"SOUR_1", "R", {}, 1e-6, "a sampled source from a file: no sinusoidal steady state"},
+             {"SATTRAFO", "ERIGGIG", {}, 1e-6,
+              "a three-phase transformer of coupling codes (THREE PHASE cards); the solver's model is compared "
+              "against star_xfmr_ref.py"},
+             {"LINEPI_N", "ER", {}, 1e-6, "the solver has no model of the n-phase PI: refused naming it",
+              Check::SolverRefuses},
+             {"HFS_SOUR", "R", {}, 1e-6, "the solver has no model of the harmonic scan source: refused naming it",
+              Check::SolverRefuses},
+             {"LINE3", "ER", {}, 1e-6, "the solver has no model of the line of the power-system view: refused "
+              "naming it", Check::SolverRefuses},
+             {"BUS3", "EEEEEEER", {}, 1e-6, "the solver has no model of the three-phase bus: refused naming it",
+              Check::SolverRefuses},
+         }},
         // Below the knee of its characteristic: the segment through the
         // origin, or no current at all for an arrester.
         {"nonlinear branches below their knee",
          {
-             {"NLININD", "ER", {{1, 2}, {2, 1}}, 1e-6, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
-             {"NLIND93", "ER", {{1, 2}, {2, 1}}, 1e-6, nullptr, true, {2, 1, 5, 1.3, 40, 2}},
-             {"NLINRES", "ER", {{1, -1}}, 1e-6, nullptr, true, {5, 500, 20, 800, 100, 1000}},
-             {"MOV", "EG", {{1, 600}, {2, 1}}, 1e-6, nullptr, true, {0.5, 550, 10, 750}},
-             {"MOVN", "EG", {{1, 600}, {2, 0}, {3, 2}, {4, 1.5}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 1e-5, nullptr,
-              true, {0.01, 450, 1, 600, 20, 850}},
-             {"MOV_3", "EN", {{1, 500}, {2, 0.9}, {3, 2}, {4, 1.5}, {5, 1.05}}, 1e-5, nullptr, true,
+             {"NLININD", "ER", {{1, 2}, {2, 1}}, 1e-6, nullptr, Check::BothRefuse, {2, 1, 5, 1.3, 40, 2}},
+             {"NLIND93", "ER", {{1, 2}, {2, 1}}, 1e-6, nullptr, Check::BothRefuse, {2, 1, 5, 1.3, 40, 2}},
+             {"NLINRES", "ER", {{1, -1}}, 1e-6, nullptr, Check::BothRefuse, {5, 500, 20, 800, 100, 1000}},
+             {"MOV", "EG", {{1, 600}, {2, 1}}, 1e-6, nullptr, Check::BothRefuse, {0.5, 550, 10, 750}},
+             {"MOVN", "EG", {{1, 600}, {2, 0}, {3, 2}, {4, 1.5}, {5, 1.1}, {6, 0.02}, {7, 1e-3}}, 1e-6, nullptr,
+              Check::BothRefuse, {0.01, 450, 1, 600, 20, 850}},
+             {"MOV_3", "EN", {{1, 500}, {2, 0.9}, {3, 2}, {4, 1.5}, {5, 1.05}}, 1e-6, nullptr, Check::BothRefuse,
               {0.1, 400, 2, 500, 30, 620}},
          }},
     };
@@ -225,15 +247,14 @@ const std::vector<Named>& NotCompared()
 {
     static const std::vector<Named> list = {
         {"probes and drawing aids: no element in the network",
-         {"PROBE_V", "PROBE_D", "PROBE_B", "PROBE_T", "PROBE_M", "SPLITTER", "COLLECT", "TRANSP1", "TRANSP2",
+         {"PROBE_D", "PROBE_B", "PROBE_T", "PROBE_M", "SPLITTER", "COLLECT", "TRANSP1", "TRANSP2",
           "TRANSP3", "TRANSP4", "ABC", "DEF", "GROUPDEF"}},
-        {"start from a state of their own, not the steady state (initial current or voltage): compared in time "
-         "by LibraryPhysics",
+        {"start from a state of their own (initial current or voltage cards), not the sinusoidal steady state: "
+         "compared in time by LibraryPhysics",
          {"IND_I0", "CAP_U0"}},
         {"refused before any run by both roads (names another branch or library, or no model): LibrarySolver's "
          "walk and the deck's own checks",
-         {"REFOBJ1", "CIGRE_1", "CIGRE_3", "HFS_SOUR", "SOUR_1", "TRAPCHRG", "LINEPI_N", "LINE3", "BUS3",
-          "TRAYYH_3", "LIB", "ADDITIONAL", "LIBREF_1", "LIBREF_3", "RND", "TABC2DQ0", "TABC2ABG", "TABC2RMS",
+         {"LIB", "ADDITIONAL", "LIBREF_1", "LIBREF_3", "RND", "TABC2DQ0", "TABC2ABG", "TABC2RMS",
           "TABC2FRQ"}},
         {"open in the steady state by their kind (valves, diodes, control-driven and statistical switches): "
          "nothing to compare but an open branch; compared in time by LibraryPhysics",
@@ -249,7 +270,7 @@ const std::vector<Named>& NotCompared()
           "NLIN93_I", "KFD", "TACSIND", "TACSCAP"}},
         {"made from a record of its own (fitted transformer, line/cable section, coupling codes): compared by "
          "the transformer and line/cable tests",
-         {"BCTRAN3", "XFMR", "LCC", "LCC_", "LCC_EGM", "SATTRAFO"}},
+         {"BCTRAN3", "XFMR", "LCC", "LCC_", "LCC_EGM"}},
         {"machines and load-flow buses: the steady state is a load flow of their own; tests/solver/sm, um, "
          "events",
          {"SM", "UM_1", "UM_3", "UM_4", "UM_6", "UM_8", "MULTIMASS", "SM59_NC", "SM59_FC", "SM59_SAT", "IM56A",
@@ -495,18 +516,17 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
         const bool deckRefused = !deck.refused.empty();
         const std::string label = k.member + (k.typed ? " typed" : " defaults");
         all.insert(label);
-        if (k.check->ruling) {
-            if (k.check->bothRefuse) {
-                EXPECT_TRUE(runRefused && deckRefused)
-                    << k.member << " should be refused on both roads (" << k.check->ruling << "); run: "
-                    << (runRefused ? k.result.Refused : std::string("runs")) << "; deck: "
-                    << (deckRefused ? deck.refused : std::string("reads"));
-                refusedBoth += !k.turned;
-            }
-            if (k.check->bothRefuse) {
-                report[k.family->name][label] = std::string("refused on both roads: ") + k.check->ruling;
-                continue;
-            }
+        if (k.check->ruling && k.check->roads != Check::Differ) {
+            const bool both = k.check->roads == Check::BothRefuse;
+            EXPECT_TRUE(runRefused && deckRefused == both)
+                << k.member << (both ? " should be refused on both roads (" : " should be refused by the solver alone (")
+                << k.check->ruling << "); run: " << (runRefused ? k.result.Refused : std::string("runs"))
+                << "; deck: " << (deckRefused ? deck.refused : std::string("reads"));
+            refusedBoth += both && !k.turned;
+            report[k.family->name][label] = std::string(both ? "refused on both roads: " : "refused by the solver: ") +
+                                            k.check->ruling + " (run: " + k.result.Refused + "; deck: " +
+                                            (deckRefused ? deck.refused : std::string("reads")) + ")";
+            continue;
         }
         if (runRefused || deckRefused) {
             ADD_FAILURE() << k.member << " refused with no ruling; run: "

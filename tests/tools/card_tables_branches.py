@@ -37,8 +37,7 @@ FORMS = [
         ("tolerance_word", 45, 54, "?TOLERANCE="), ("tolerance", 55, 60, "real")]},
     {"name": "ideal_transformer", "section": "BRANCH", "fields": [("word", 1, 19, "=  IDEAL TRANSFORMER")]},
     {"name": "ideal_winding", "section": "BRANCH", "fields": [
-        ("winding", 1, 2, "int"), ("node", 3, 8, "node"), ("node2", 9, 14, "node"), ("gap", 15, 38, "blank"),
-        ("ratio", 39, 44, "real")]},
+        ("winding", 1, 2, "int"), ("node", 3, 8, "node"), ("gap", 9, 38, "blank"), ("ratio", 39, 44, "real")]},
     {"name": "cigre_abc", "section": "BRANCH", "fields": [
         ("gap", 1, 8, "blank"), ("word", 9, 26, "=<LOAD> CIGRE A,B,C"), ("A", 27, 42, "real"),
         ("B", 43, 58, "real"), ("C", 59, 74, "real")]},
@@ -68,7 +67,6 @@ ROWS = {
     "IND_I0": _PLAIN + ["init_current"],
     "CAP_U0": _PLAIN + ["init_current", "init_voltage"],
     "BUS3": _PLAIN + ["ideal_transformer", "ideal_winding"],
-    "TRAFO_I": ["ideal_transformer", "ideal_winding"], "TRAFO_I3": ["ideal_transformer", "ideal_winding"],
     "CIGRE_1": ["cigre_abc", "cigre_load"],
     "CIGRE_3": ["cigre_abc", "cigre_load3"],
     "TACSRES": ["tacs_branch"] + _PLAIN,

@@ -449,12 +449,19 @@ class Reader:
         the currents balance the ampere-turns."""
         windings = []
         while self.peek() and self.peek()["text"][:1] == " " and self.peek()["text"][1:2].isdigit():
+            # A winding to ground, or between two nodes (the columns of a
+            # transformer winding: the ratio where its voltage stands).
             got = card_read.parse_card(self.peek()["text"], "branches", "ideal_winding")
-            if got is None:
+            pair = card_read.parse_card(self.peek()["text"], "xfmr", "winding")
+            if got is not None:
+                f = got[0]
+                windings.append((f["node"], "", val(f, "ratio")))
+            elif pair is not None and val(pair[0], "R") == 0 and val(pair[0], "L") == 0:
+                f = pair[0]
+                windings.append((f["n1"], f["n2"], val(f, "U")))
+            else:
                 break
             self.take()
-            f = got[0]
-            windings.append((f["node"], f.get("node2", ""), val(f, "ratio")))
         if len(windings) != 2 or windings[1][2] == 0:
             raise Refused("ideal transformer cards of %d windings" % len(windings))
         (a, b, n1), (p, q, n2) = windings
@@ -650,9 +657,6 @@ def main(argv):
             job["probe"] = f[1:]
         elif f[0] == "end":
             print("case %s" % job["id"])
-            if os.environ.get("KEEPDECKS") and os.path.exists(job.get("deck", "")):
-                import shutil
-                shutil.copy(job["deck"], os.environ["KEEPDECKS"])
             if not os.path.exists(job.get("deck", "")):
                 print("refused no deck written")
                 continue
