@@ -86,13 +86,12 @@ const std::vector<Family>& Families()
              {"RLCD3", "E", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
              {"RLC_D3", "E", {{1, 2}, {2, 5}, {3, 20}}},
              {"INDUCTOR", "ER", {{1, 10}}},
-             // The damping resistor is a branch of the engine's deck, in its
-             // steady state as well; the solver damps its time loop alone.
-             {"IND_RP", "ER", {{1, 10}, {2, 0.5}}, 2e-3,
-              "the damping resistor (L/dt times the factor) is in the deck's steady state, the solver's damping in "
-              "its time loop only",
-              Check::Differ},
+             {"IND_RP", "ER", {{1, 10}, {2, 0.5}}},
              {"CAPACITO", "ER", {{1, 20}}},
+             // The damping resistor is a series branch of the engine's deck,
+             // in its steady state as well; the solver's steady state leaves
+             // it out (its time loop alone is damped). They differ by some
+             // Ks w dt / 2 of the capacitor's voltage.
              {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}, 2e-3,
               "the damping resistor (dt/C times the factor) is in the deck's steady state, the solver's damping in "
               "its time loop only",
