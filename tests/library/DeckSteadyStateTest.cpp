@@ -5,14 +5,15 @@
 // once with data a user would type: the circuit's deck is read back by
 // deck_steady.py (the cards by their columns alone, solved by numpy as
 // nodal phasor equations) and its node voltages compared with what the
-// built-in solver records at t = 0 and a quarter period later. A member
-// either road refuses carries its reason in the table, and the other road
-// must refuse it too; every member of the archive is in the table or named
-// with the reason it has no steady state to compare.
+// built-in solver records at t = 0, its steady state: once as drawn (the
+// real parts) and once with every source turned a quarter period back (the
+// imaginary parts). A member either road refuses carries its reason in the
+// table, and the other road must refuse it too (or the table names the
+// difference); every member of the archive is in the table or named with
+// the reason it has no steady state to compare.
 #include "tests/library/LibraryRunFixture.h"
 
 #include "deck/ZodFile.h"
-#include "model/components/Probe.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
 
