@@ -94,8 +94,8 @@ const std::vector<Family>& Families()
              // it out (its time loop alone is damped). They differ by some
              // Ks w dt / 2 of the capacitor's voltage.
              {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}, 2e-3,
-              "the damping resistor (dt/C times the factor) is in the deck's steady state, the solver's damping in "
-              "its time loop only",
+              "the series damping resistor Ks dt/2C is a branch of the deck's steady state; the solver's steady "
+              "state leaves it out (its time loop and start history have it)",
               Check::Differ},
              {"PQU", "ER", {{1, 400}, {2, 300}, {3, 100}}},
              {"RLC_PHASOR", "ER", {{1, 20}, {2, 50}, {3, 0}}},
