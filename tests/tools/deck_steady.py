@@ -152,7 +152,6 @@ class Reader:
         self.net = Network(self.w)
         self.branches = {}
         self.transformers = {}
-        self.last_source = None
 
     def peek(self):
         return self.cards[self.at] if self.at < len(self.cards) else None
@@ -542,7 +541,6 @@ class Reader:
         if form == "ac":
             start = val(f, "start")
             if start >= 0:
-                self.last_source = None
                 return
             freq = val(f, "frequency")
             if abs(freq - self.freq) > 1e-9 * self.freq:
