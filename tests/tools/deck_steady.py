@@ -541,6 +541,9 @@ class Reader:
         if form == "ac":
             start = val(f, "start")
             if start >= 0:
+                # Off in the steady state: its links to the network with it.
+                while self.peek() and self.peek()["form"] in ("ground_link", "ideal_link", "modulation"):
+                    self.take()
                 return
             freq = val(f, "frequency")
             if abs(freq - self.freq) > 1e-9 * self.freq:
