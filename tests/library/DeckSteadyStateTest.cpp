@@ -515,7 +515,8 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
         const bool runRefused = !k.result.Refused.empty() || k.result.Failed;
         const bool deckRefused = !deck.refused.empty();
         const std::string label = k.member + (k.typed ? " typed" : " defaults");
-        all.insert(label);
+        if (!k.check->ruling || k.check->roads == Check::Differ)
+            all.insert(label);
         if (k.check->ruling && k.check->roads != Check::Differ) {
             const bool both = k.check->roads == Check::BothRefuse;
             EXPECT_TRUE(runRefused && deckRefused == both)
@@ -559,7 +560,8 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
         std::cout << "\n";
     }
     std::cout << "[ steady   ] " << agreeing.size() << " of " << all.size()
-              << " members and data sets agree, " << refusedBoth << " refused on both roads by ruling\n";
+              << " compared members and data sets agree, " << refusedBoth
+              << " refused on both roads by ruling\n";
 }
 
 TEST_F(DeckSteadyState, EveryMemberIsComparedOrNamedWithItsReason)
@@ -586,7 +588,8 @@ TEST_F(DeckSteadyState, EveryMemberIsComparedOrNamedWithItsReason)
         EXPECT_NE(std::find(members.begin(), members.end(), m), members.end()) << m << " is no member";
     for (const auto& [m, why] : reasons)
         EXPECT_NE(std::find(members.begin(), members.end(), m), members.end()) << m << " is no member";
-    std::cout << "[ steady   ] compared on both roads: " << n << " of " << members.size() << " members\n";
+    std::cout << "[ steady   ] in the walk's table (compared, refused or harness): " << n << " of " << members.size()
+              << " members\n";
 }
 
 } // namespace deck_steady_state_test
