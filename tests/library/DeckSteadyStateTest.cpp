@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
