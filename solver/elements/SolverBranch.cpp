@@ -196,9 +196,16 @@ void TSolverBranch::Prepare() {
     case cnCAP_RS:
     case cnCAP_U0: {
         const double c = GetData(1);
-        Conductances.assign(1, Kind == cnCAP_RS ? (2 * c / dt) / (GetData(2) + 1) : 2 * c / dt);
-        for (int k = 0; k < n; ++k)
-            y(k) = TComplex{0, Omega(k) * c};
+        const double ks = Kind == cnCAP_RS ? GetData(2) : 0.0;
+        Conductances.assign(1, (2 * c / dt) / (ks + 1));
+        // The damping resistor Ks*dt/(2C) is in series in the time loop, and
+        // the start history takes the damped current: the steady state is of
+        // the same branch, jwC/(1 + ja) with a = Ks*w*dt/2, so that the run
+        // starts where the network already is.
+        for (int k = 0; k < n; ++k) {
+            const double a = ks * Omega(k) * dt / 2;
+            y(k) = TComplex{0, Omega(k) * c} / TComplex{1, a};
+        }
         break;
     }
     case cnRLC:

@@ -91,14 +91,8 @@ const std::vector<Family>& Families()
              {"INDUCTOR", "ER", {{1, 10}}},
              {"IND_RP", "ER", {{1, 10}, {2, 0.5}}},
              {"CAPACITO", "ER", {{1, 20}}},
-             // The damping resistor is a series branch of the engine's deck,
-             // in its steady state as well; the solver's steady state leaves
-             // it out (its time loop alone is damped). They differ by some
-             // Ks w dt / 2 of the capacitor's voltage.
-             {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}, 2e-3,
-              "the series damping resistor Ks dt/2C is a branch of the deck's steady state; the solver's steady "
-              "state leaves it out (its time loop and start history have it)",
-              Check::Differ},
+             // The damping resistor Ks dt/2C is a series branch on both roads.
+             {"CAP_RS", "ER", {{1, 20}, {2, 0.5}}},
              {"PQU", "ER", {{1, 400}, {2, 300}, {3, 100}}},
              {"RLC_PHASOR", "ER", {{1, 20}, {2, 50}, {3, 0}}},
              {"PQU_PHASOR", "ER", {{1, 400}, {2, -300}, {3, 100}}},
