@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -124,28 +125,42 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     auto* rg = new QGridLayout(ratings);
     VoltLabel = new QLabel(QStringLiteral("L-L voltage [kV]"));
     PhaseShiftLabel = new QLabel(QStringLiteral("Phase shift [deg]"));
-    rg->addWidget(VoltLabel, 1, 0);
-    rg->addWidget(new QLabel(QStringLiteral("Power [MVA]")), 2, 0);
-    rg->addWidget(new QLabel(QStringLiteral("Connections")), 3, 0);
-    rg->addWidget(PhaseShiftLabel, 4, 0);
+    // Every row of the ratings is one field high, in the captions' column as
+    // in each winding's panel, so that a caption stands beside its fields.
+    const int rowHeight = std::max(QLineEdit().sizeHint().height(), QComboBox().sizeHint().height());
+    auto row = [rowHeight](QWidget* w) {
+        w->setFixedHeight(rowHeight);
+        return w;
+    };
+    auto* captions = new QWidget;
+    auto* cv = new QVBoxLayout(captions);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->addWidget(row(new QLabel)); // beside the windings' titles
+    cv->addWidget(row(VoltLabel));
+    cv->addWidget(row(new QLabel(QStringLiteral("Power [MVA]"))));
+    cv->addWidget(row(new QLabel(QStringLiteral("Connections"))));
+    cv->addWidget(row(PhaseShiftLabel));
+    cv->addStretch();
+    rg->addWidget(captions, 0, 0);
     auto panel = [&](const char* title, int column, QLineEdit*& u, QLineEdit*& p, QComboBox*& coupl, QComboBox** shift) {
         auto* w = new QWidget;
         auto* v = new QVBoxLayout(w);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(new QLabel(QString::fromUtf8(title)));
+        v->addWidget(row(new QLabel(QString::fromUtf8(title))));
         u = new QLineEdit;
         p = new QLineEdit;
         coupl = combo({"A", "Y", "D"});
-        v->addWidget(u);
-        v->addWidget(p);
-        v->addWidget(coupl);
+        v->addWidget(row(u));
+        v->addWidget(row(p));
+        v->addWidget(row(coupl));
         if (shift) {
             *shift = new QComboBox;
-            v->addWidget(*shift);
+            v->addWidget(row(*shift));
         } else {
-            v->addStretch();
+            v->addSpacing(rowHeight);
         }
-        rg->addWidget(w, 0, column, 5, 1);
+        v->addStretch();
+        rg->addWidget(w, 0, column);
         return w;
     };
     PanelHV = panel("Primary", 1, eUrH, ePowH, cbCoupH, nullptr);
@@ -153,8 +168,8 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     PanelTV = panel("Tertiary", 3, eUrT, ePowT, cbCoupT, &cbPhaseShiftT);
     cbExtNeutral = new QCheckBox(QStringLiteral("Ext. neutral connections"));
     cbAutoTrafoByZod = new QCheckBox(QStringLiteral("AutoTrafo by Zod"));
-    rg->addWidget(cbExtNeutral, 5, 0, 1, 2);
-    rg->addWidget(cbAutoTrafoByZod, 5, 2, 1, 2);
+    rg->addWidget(cbExtNeutral, 1, 0, 1, 2);
+    rg->addWidget(cbAutoTrafoByZod, 1, 2, 1, 2);
     int which = 0;
     for (QComboBox* c : {cbCoupH, cbCoupL, cbCoupT})
         connect(c, &QComboBox::activated, this, [this, k = which++] { CouplClicked(k); });
