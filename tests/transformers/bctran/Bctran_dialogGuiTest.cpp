@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -136,9 +137,9 @@ TEST(bctran_dialog, TabLeavesTheTestGrids)
 }
 
 // Every choice the user makes in the dialog (each check box, radio button
-// and item of each list, twice round so that each is undone) leaves every
-// other control where it was: the rules show and hide fields and panels and
-// change labels, and the rest stays under the mouse.
+// and item of each list, on both test sheets, twice round so that each is
+// undone) leaves every other control where it was: the rules show and hide
+// fields and panels and change labels, and the rest stays under the mouse.
 TEST(bctran_dialog, ChoicesMoveNoOtherControl)
 {
     Dialog d;
@@ -146,7 +147,15 @@ TEST(bctran_dialog, ChoicesMoveNoOtherControl)
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         const QSize size = f.size();
-        for (int round = 0; round < 2; ++round)
+        // Both sheets of the tests: the choices of the one shown are walked.
+        auto* sheets = f.findChild<QTabWidget*>();
+        if (!sheets) {
+            ADD_FAILURE() << "no test sheets";
+            return false;
+        }
+        for (int round = 0; round < 4; ++round) {
+            sheets->setCurrentIndex(round / 2);
+            QApplication::processEvents();
             for (const Choice& c : UserChoices(f)) {
                 SCOPED_TRACE(c.What.toStdString());
                 QApplication::processEvents();
@@ -155,9 +164,11 @@ TEST(bctran_dialog, ChoicesMoveNoOtherControl)
                 QApplication::processEvents();
                 EXPECT_EQ(Moved(before, ShownPlaces(f)).join('\n').toStdString(), "");
             }
+        }
         EXPECT_EQ(f.size(), size);
+        sheets->setCurrentIndex(0);
         if (const char* dir = std::getenv("RZ_BCTRAN_SHOT")) {
-            // Three windings, one-phase D: the panel the last round left.
+            // Three windings, as the walk left the rest: the Tertiary shown.
             f.cbNumWindings->setCurrentIndex(1);
             f.cbNumWindingsClick();
             QApplication::processEvents();
