@@ -171,6 +171,11 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
     }
     // The open-circuit tests: the core draws current and takes losses; a
     // negative one would make the core a source (a negative core resistance).
+    // Both tests' percentages are on the rating of the winding they were
+    // performed at, as the magnetising curve takes them.
+    const size_t excited = size_t(std::min<int>(d.ExcitationAt, 2));
+    const double excitedMVA = d.Windings[excited].MVA;
+    const std::string excitedName = xfchecks::kBctranWindings[excited];
     for (const bool positive : {true, false}) {
         if (!positive && !d.HasZeroOpen)
             continue;
@@ -187,6 +192,20 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
                 return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
                                        at + "Loss (kW) " + xfchecks::Num(rows[k].kW) +
                                            ": core losses cannot be negative (the core would be a source).");
+            // The losses are the active part of what the excitation current
+            // draws at the winding's rating: above it, no magnetising current
+            // is left. Test data typed for one rating meet this when the
+            // rating alone is changed, so the refusal names the test to retype.
+            const double apparent = rows[k].Ipc * 10 * excitedMVA;
+            if (rows[k].kW > apparent)
+                return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
+                                       at + "Loss (kW) " + xfchecks::Num(rows[k].kW) + " is above the " +
+                                           xfchecks::Num(apparent) + " kVA that Curr (%) " +
+                                           xfchecks::Num(rows[k].Ipc) + " draws on the " + excitedName + "'s " +
+                                           xfchecks::Num(excitedMVA) +
+                                           " MVA: a core cannot lose more than the power it draws. The test "
+                                           "data stay as typed when a rating changes: retype this open-circuit "
+                                           "test for " + xfchecks::Num(excitedMVA) + " MVA.");
         }
     }
     if (n == 3) {

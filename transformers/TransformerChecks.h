@@ -24,7 +24,8 @@ struct TTransformerFault {
 // frequency, voltage or power not above 0; an autotransformer whose
 // secondary voltage is not below its primary's; a short-circuit test whose
 // impedance or power is not above 0 or whose losses are negative; a given
-// winding resistance below 0.
+// winding resistance below 0; an open-circuit test whose current or losses
+// are negative or whose losses exceed the power its current draws.
 std::optional<TTransformerFault> CheckBctranData(const TBctranData& d);
 
 // The same for a hybrid transformer's record, before its model is built:

@@ -49,4 +49,29 @@ TEST(ProgramWindows, TheVectorEditorIsMadeAtStartUpAndServesItsCommand)
     EXPECT_EQ(Singletons().VectorEditor, nullptr);
 }
 
+// Starting the program (the main window shown, then the windows made at
+// start-up) puts no line of an editor a view does not own on the error
+// output: every grid's editors are opened and closed by the grid they are in.
+TEST(ProgramWindows, StartingSaysNothingOfEditorsOfOtherViews)
+{
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+    {
+        apptest::MainWindowHarness f;
+        f.show(900, 700);
+        auto windows = std::make_unique<SingletonWindows>(*f.main);
+        for (int k = 0; k < 5; ++k)
+            QApplication::processEvents();
+        windows.reset();
+    }
+    qInstallMessageHandler(previous);
+    QStringList editors;
+    for (const QString& line : said)
+        if (line.contains(QStringLiteral("does not belong to this view")))
+            editors << line;
+    EXPECT_EQ(editors.join('\n').toStdString(), "");
+}
+
 } // namespace

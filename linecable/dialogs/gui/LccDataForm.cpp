@@ -191,6 +191,10 @@ QWidget* TLCC_DataForm::buildModelPage()
     auto* sys = new QGroupBox(QStringLiteral("System"));
     auto* sysL = new QGridLayout(sys);
     SysTypeBox = named(new QComboBox, "SysTypeBox");
+    // As wide as its longest entry, the one "Internal calculation" adds
+    // included: the column beside it does not move as the entry comes and goes.
+    SysTypeBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SysTypeBox->setMinimumContentsLength(int(QStringLiteral("Single Core Cable").size()) + 1);
     SysTypeBox->addItems({QStringLiteral("Overhead Line"), QStringLiteral("Single Core Cable"),
                           QStringLiteral("Enclosing Pipe"), QStringLiteral("Matrix Import")});
     sysL->addWidget(SysTypeBox, 0, 0, 1, 3);
@@ -315,7 +319,10 @@ QWidget* TLCC_DataForm::buildModelPage()
     grid->addWidget(ModelTypeBox, 1, 0);
 
     ModelDataGrp = named(new QGroupBox(QStringLiteral("Model")), "ModelDataGrp");
-    auto* mdL = new QVBoxLayout(ModelDataGrp);
+    // The model kinds' panels take turns in one place, of the room of the
+    // largest: the group and what lies below it stay where they are as the
+    // kind changes.
+    auto* mdL = new QGridLayout(ModelDataGrp);
     Bergeron_CP = named(new QGroupBox(QStringLiteral("Modal impedance calculation")), "Bergeron_CP");
     auto* bcL = new QVBoxLayout(Bergeron_CP);
     BergeronChoice = new QButtonGroup(this);
@@ -325,7 +332,7 @@ QWidget* TLCC_DataForm::buildModelPage()
     BergeronChoice->addButton(b1, 1);
     bcL->addWidget(b0);
     bcL->addWidget(b1);
-    mdL->addWidget(Bergeron_CP);
+    mdL->addWidget(Bergeron_CP, 0, 0, Qt::AlignTop);
 
     Pi_CCPanel = named(new QWidget, "Pi_CCPanel");
     auto* piL = new QGridLayout(Pi_CCPanel);
@@ -344,11 +351,11 @@ QWidget* TLCC_DataForm::buildModelPage()
     piRSG = edit("piRSG");
     piL->addWidget(piLabel2, 4, 0);
     piL->addWidget(piRSG, 4, 1);
-    mdL->addWidget(Pi_CCPanel);
+    mdL->addWidget(Pi_CCPanel, 0, 0, Qt::AlignTop);
     Pi_LinePanel = named(new QWidget, "Pi_LinePanel");
     auto* plL = new QVBoxLayout(Pi_LinePanel);
     plL->addWidget(new QLabel(QStringLiteral("Nominal PI model of the line")));
-    mdL->addWidget(Pi_LinePanel);
+    mdL->addWidget(Pi_LinePanel, 0, 0, Qt::AlignTop);
 
     FreqDep_Panel = named(new QWidget, "FreqDep_Panel");
     auto* fdL = new QGridLayout(FreqDep_Panel);
@@ -386,7 +393,7 @@ QWidget* TLCC_DataForm::buildModelPage()
     fgL->addWidget(FittingGrid);
     fdL->addWidget(FittingGrp, 0, 2, 6, 1);
     fdL->setColumnStretch(2, 1);
-    mdL->addWidget(FreqDep_Panel);
+    mdL->addWidget(FreqDep_Panel, 0, 0, Qt::AlignTop);
     grid->addWidget(ModelDataGrp, 1, 1, 1, 3);
 
     // Printed output
@@ -606,7 +613,10 @@ void TLCC_DataForm::connectHandlers()
     // The small controls the rules show and hide keep their room, so that
     // the boxes beside them do not move under the mouse as one is clicked.
     for (QWidget* w : std::initializer_list<QWidget*>{SnakingBox, AddGBox, AddCBox, RunBtn, cbPollaczek, cbGroundCap,
-                                                      FreqSSLabel, FreqSSEdit, Trans2Box, cbEmbed, eHide}) {
+                                                      FreqSSLabel, FreqSSEdit, Trans2Box, cbEmbed, eHide, gbMoM,
+                                                      ModelDataGrp, Bergeron_CP, Pi_CCPanel, Pi_LinePanel,
+                                                      FreqDep_Panel, FittingGrp, piIRSEP, piRSG, piLabel2, rgIZPR,
+                                                      rgICPR}) {
         QSizePolicy keep = w->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         w->setSizePolicy(keep);

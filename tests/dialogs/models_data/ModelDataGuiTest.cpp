@@ -11,6 +11,7 @@
 #include "services/MasterPassword.h"
 #include "tests/dialogs/machines/MachinesFixture.h"
 #include "tests/support/GoldenFixture.h"
+#include "tests/support/StillLayout.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -449,6 +451,34 @@ TEST(ModelRecord, TheFormAddsByDoubleClickAndStoresOnOk)
         return true;
     }));
     EXPECT_EQ(a->RecordText, "y[1] AS first");
+}
+
+// The first variable put on an empty record and the last taken off move no
+// control: the list and the buttons stay under the mouse.
+TEST(ModelRecord, FirstAndLastVariableMoveNoControl)
+{
+    ModelCircuit c;
+    TRorazodModel* a = c.add(22, QStringLiteral("M"), QStringLiteral("m"), "MODEL m\r\nVAR x, y[1..2]\r\nEXEC\r\n");
+    a->RecordText = "";
+    TModelRecordForm form;
+    form.EditModelRecord(*a, [](TModelRecordForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        const auto empty = testsupport::ShownPlaces(f);
+        EXPECT_FALSE(f.sgRecordList->isVisibleTo(&f));
+        f.sVarList->setCurrentRow(1);
+        QTest::mouseClick(f.AddBtn, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.sgRecordList->isVisibleTo(&f));
+        EXPECT_EQ(testsupport::Moved(empty, testsupport::ShownPlaces(f)).join('\n').toStdString(), "");
+        const auto one = testsupport::ShownPlaces(f);
+        f.sgRecordList->setCurrentCell(0, 0);
+        QTest::mouseClick(f.DelBtn, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.sgRecordList->isVisibleTo(&f));
+        EXPECT_EQ(testsupport::Moved(one, testsupport::ShownPlaces(f)).join('\n').toStdString(), "");
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------- relay zones

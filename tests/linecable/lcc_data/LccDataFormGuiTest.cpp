@@ -7,6 +7,7 @@
 #include "linecable/model/LCCComponent.h"
 #include "model/ComplexTextFormat.h"
 #include "tests/model/CircuitFixture.h"
+#include "tests/support/StillLayout.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
@@ -396,6 +397,36 @@ TEST(lcc_dialog_form, NodaThenInternalCalculationAndTypeFourWithoutIt)
         return true;
     });
     EXPECT_EQ(stored->LCCData.LineCablePipe, 1);
+}
+
+// Every choice on the Model page (each check box, radio button and item of
+// each list, twice round so that each is undone), "Internal calculation"
+// among them, leaves every other control where it was.
+TEST(lcc_dialog_form, ModelPageChoicesMoveNoOtherControl)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.Pages()->setCurrentIndex(TLCC_DataForm::ModelPage);
+        QApplication::processEvents();
+        for (int round = 0; round < 2; ++round)
+            for (const testsupport::Choice& ch : testsupport::UserChoices(*f.Pages()->currentWidget())) {
+                SCOPED_TRACE(ch.What.toStdString());
+                if (f.Pages()->currentIndex() != TLCC_DataForm::ModelPage)
+                    f.Pages()->setCurrentIndex(TLCC_DataForm::ModelPage);
+                QApplication::processEvents();
+                const auto before = testsupport::ShownPlaces(f);
+                ch.Make();
+                QApplication::processEvents();
+                if (f.Pages()->currentIndex() != TLCC_DataForm::ModelPage)
+                    continue; // a choice that turns the page is judged by the page it turns to
+                EXPECT_EQ(testsupport::Moved(before, testsupport::ShownPlaces(f)).join('\n').toStdString(), "");
+            }
+        return false;
+    });
 }
 
 TEST(lcc_dialog_form, FittingValuesOutOfRangeAndDefaults)

@@ -405,6 +405,19 @@ const Refusal kRefusals[] = {
     {"frequency 1e308", [](TBctranData& d) { d.Freq = 1e308; }, "eFreq", 0, 0, "Test frequency [Hz] 1e+308"},
     {"negative open-circuit losses", [](TBctranData& d) { d.Open1[0].kW = -5; }, "sgOpenPos", 2, 1,
      "Open circuit, positive sequence, row 1: Loss (kW) -5: core losses cannot be negative"},
+    // Test data of 40 MVA kept when the rating became 1 MVA: the losses are
+    // more than the excitation current draws.
+    {"open-circuit losses above what the current draws", [](TBctranData& d) { d.Windings[0].MVA = 1; },
+     "sgOpenPos", 2, 1,
+     "Open circuit, positive sequence, row 1: Loss (kW) 20 is above the 3 kVA that Curr (%) 0.3 draws on the "
+     "Primary's 1 MVA: a core cannot lose more than the power it draws. The test data stay as typed when a rating "
+     "changes: retype this open-circuit test for 1 MVA."},
+    {"zero-sequence losses above what the current draws",
+     [](TBctranData& d) {
+         test::ThreeWinding(d);
+         d.Open0[0].kW = 40001;
+     },
+     "sgOpenZero", 2, 1, "Open circuit, zero sequence, row 1: Loss (kW) 40001 is above the 40000 kVA"},
     {"negative excitation current",
      [](TBctranData& d) {
          test::ThreeWinding(d);

@@ -4,6 +4,7 @@
 // xfmr_struct.py.
 #include "transformers/bctran/gui/BcTranForm.h"
 
+#include "tests/support/StillLayout.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transformers/bctran/BctranFixture.h"
 #include "transformers/bctran/BctranRun.h"
@@ -19,11 +20,13 @@
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -128,6 +131,48 @@ TEST(bctran_dialog, TabLeavesTheTestGrids)
             g->setCurrentCell(0, 0);
             QTest::keyClick(g, Qt::Key_Tab);
             EXPECT_NE(QApplication::focusWidget(), g) << g->objectName().toStdString();
+        }
+        return false;
+    });
+}
+
+// Every choice the user makes in the dialog (each check box, radio button
+// and item of each list, on both test sheets, twice round so that each is
+// undone) leaves every other control where it was: the rules show and hide
+// fields and panels and change labels, and the rest stays under the mouse.
+TEST(bctran_dialog, ChoicesMoveNoOtherControl)
+{
+    Dialog d;
+    d.open([](TBcTranForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        const QSize size = f.size();
+        // Both sheets of the tests: the choices of the one shown are walked.
+        auto* sheets = f.findChild<QTabWidget*>();
+        if (!sheets) {
+            ADD_FAILURE() << "no test sheets";
+            return false;
+        }
+        for (int round = 0; round < 4; ++round) {
+            sheets->setCurrentIndex(round / 2);
+            QApplication::processEvents();
+            for (const Choice& c : UserChoices(f)) {
+                SCOPED_TRACE(c.What.toStdString());
+                QApplication::processEvents();
+                const auto before = ShownPlaces(f);
+                c.Make();
+                QApplication::processEvents();
+                EXPECT_EQ(Moved(before, ShownPlaces(f)).join('\n').toStdString(), "");
+            }
+        }
+        EXPECT_EQ(f.size(), size);
+        sheets->setCurrentIndex(0);
+        if (const char* dir = std::getenv("RZ_BCTRAN_SHOT")) {
+            // Three windings, as the walk left the rest: the Tertiary shown.
+            f.cbNumWindings->setCurrentIndex(1);
+            f.cbNumWindingsClick();
+            QApplication::processEvents();
+            EXPECT_TRUE(f.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/bctran_dialog.png")));
         }
         return false;
     });
@@ -308,6 +353,50 @@ TEST(bctran_dialog, ImpossibleTestDataAreRefusedByField)
         }
         EXPECT_FALSE(QFileInfo::exists(d.b.circuit.ResultDir() + d.b.comp->Id + QStringLiteral(".dat")));
     }
+}
+
+// A new transformer of the library's 100 MVA, its rating typed down to
+// 1 MVA: the open-circuit test it came with stays as it was, and Run and OK
+// say which test to retype, with the user put on its losses, before any
+// engine run or curve.
+TEST(bctran_dialog, ARatingChangedUnderTheDefaultTestsNamesTheTestToRetype)
+{
+    Dialog d;
+    d.b.comp->Data = transformers::TBctranData{};
+    d.b.comp->Unopened = true;
+    const double library[11] = {400, 110, 20, 100, 100, 30, 0.2, 50, 12, 100, 300};
+    d.b.comp->SetDataCount(11);
+    for (int n = 1; n <= 11; ++n)
+        d.b.comp->SetDataValue(n, library[n - 1]);
+    const QString name = d.b.comp->Id;
+    d.b.circuit.ui.clear();
+    const bool ok = d.open([&](TBcTranForm& f) {
+        f.eName->setText(name);
+        // Two windings: three would lack the other pairs' short-circuit tests.
+        f.cbNumWindings->setCurrentIndex(0);
+        f.cbNumWindingsClick();
+        for (QLineEdit* e : {f.ePowH, f.ePowL, f.ePowT})
+            e->setText(QStringLiteral("1"));
+        f.sgShortPos->setCurrentCell(1, 0);
+        EXPECT_FALSE(f.RunBtnClick());
+        EXPECT_EQ(f.sgOpenPos->currentRow(), 0);
+        EXPECT_EQ(f.sgOpenPos->currentColumn(), 2);
+        EXPECT_FALSE(f.OKBtnClick());
+        // Retyped for 1 MVA (1 % and 5 kW), the model is made.
+        f.sgOpenPos->item(0, 1)->setText(QStringLiteral("1"));
+        f.sgOpenPos->item(0, 2)->setText(QStringLiteral("5"));
+        EXPECT_TRUE(f.RunBtnClick());
+        return false;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(d.runs, 1);
+    const QStringList said = d.b.circuit.ui.messages();
+    ASSERT_GE(said.size(), 2) << said.join('|').toStdString();
+    for (int k = 0; k < 2; ++k)
+        EXPECT_TRUE(said[k].startsWith("Open circuit, positive sequence, row 1: Loss (kW) 50 is above the 2 kVA that "
+                                       "Curr (%) 0.2 draws on the Secondary's 1 MVA"))
+            << said[k].toStdString();
+    EXPECT_TRUE(said[0].contains("retype this open-circuit test for 1 MVA.")) << said[0].toStdString();
 }
 
 TEST(bctran_dialog, RunRefusesANameOutsideTheResultFolder)

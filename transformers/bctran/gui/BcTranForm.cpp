@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,10 +24,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -91,7 +92,9 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
 
     // Structure.
     auto* structure = new QGroupBox(QStringLiteral("Structure"));
-    auto* sf = new QFormLayout(structure);
+    // A grid, not a form layout: the form's rows close up when a field in
+    // them is hidden, whatever room the field would keep.
+    auto* sf = new QGridLayout(structure);
     cbNumPhases = combo({"1", "3"});
     cbNumWindings = combo({"2", "3"});
     cbTypeOfCore = combo({"Triplex", "Other"});
@@ -101,14 +104,20 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     cbOutputAR->setToolTip(QStringLiteral("Inverse inductance matrix output"));
     cbAutoAdd = new QCheckBox(QStringLiteral("Auto-add nonlinearities"));
     cbAutoAdd->setToolTip(QStringLiteral("Let Rorazod add external nonlinearities"));
-    sf->addRow(QStringLiteral("Phases"), cbNumPhases);
-    sf->addRow(QStringLiteral("Windings"), cbNumWindings);
     coreLabel_ = new QLabel(QStringLiteral("Type of core"));
-    sf->addRow(coreLabel_, cbTypeOfCore);
-    sf->addRow(QStringLiteral("Test frequency [Hz]"), eFreq);
-    sf->addRow(QStringLiteral("Name"), eName);
-    sf->addRow(cbOutputAR);
-    sf->addRow(cbAutoAdd);
+    sf->addWidget(new QLabel(QStringLiteral("Phases")), 0, 0);
+    sf->addWidget(cbNumPhases, 0, 1);
+    sf->addWidget(new QLabel(QStringLiteral("Windings")), 1, 0);
+    sf->addWidget(cbNumWindings, 1, 1);
+    sf->addWidget(coreLabel_, 2, 0);
+    sf->addWidget(cbTypeOfCore, 2, 1);
+    sf->addWidget(new QLabel(QStringLiteral("Test frequency [Hz]")), 3, 0);
+    sf->addWidget(eFreq, 3, 1);
+    sf->addWidget(new QLabel(QStringLiteral("Name")), 4, 0);
+    sf->addWidget(eName, 4, 1);
+    sf->addWidget(cbOutputAR, 5, 0, 1, 2);
+    sf->addWidget(cbAutoAdd, 6, 0, 1, 2);
+    sf->setRowStretch(7, 1);
     connect(cbNumPhases, &QComboBox::activated, this, [this] { cbNumPhasesChange(); });
 
     // Ratings.
@@ -116,28 +125,42 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     auto* rg = new QGridLayout(ratings);
     VoltLabel = new QLabel(QStringLiteral("L-L voltage [kV]"));
     PhaseShiftLabel = new QLabel(QStringLiteral("Phase shift [deg]"));
-    rg->addWidget(VoltLabel, 1, 0);
-    rg->addWidget(new QLabel(QStringLiteral("Power [MVA]")), 2, 0);
-    rg->addWidget(new QLabel(QStringLiteral("Connections")), 3, 0);
-    rg->addWidget(PhaseShiftLabel, 4, 0);
+    // Every row of the ratings is one field high, in the captions' column as
+    // in each winding's panel, so that a caption stands beside its fields.
+    const int rowHeight = std::max(QLineEdit().sizeHint().height(), QComboBox().sizeHint().height());
+    auto row = [rowHeight](QWidget* w) {
+        w->setFixedHeight(rowHeight);
+        return w;
+    };
+    auto* captions = new QWidget;
+    auto* cv = new QVBoxLayout(captions);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->addWidget(row(new QLabel)); // beside the windings' titles
+    cv->addWidget(row(VoltLabel));
+    cv->addWidget(row(new QLabel(QStringLiteral("Power [MVA]"))));
+    cv->addWidget(row(new QLabel(QStringLiteral("Connections"))));
+    cv->addWidget(row(PhaseShiftLabel));
+    cv->addStretch();
+    rg->addWidget(captions, 0, 0);
     auto panel = [&](const char* title, int column, QLineEdit*& u, QLineEdit*& p, QComboBox*& coupl, QComboBox** shift) {
         auto* w = new QWidget;
         auto* v = new QVBoxLayout(w);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(new QLabel(QString::fromUtf8(title)));
+        v->addWidget(row(new QLabel(QString::fromUtf8(title))));
         u = new QLineEdit;
         p = new QLineEdit;
         coupl = combo({"A", "Y", "D"});
-        v->addWidget(u);
-        v->addWidget(p);
-        v->addWidget(coupl);
+        v->addWidget(row(u));
+        v->addWidget(row(p));
+        v->addWidget(row(coupl));
         if (shift) {
             *shift = new QComboBox;
-            v->addWidget(*shift);
+            v->addWidget(row(*shift));
         } else {
-            v->addStretch();
+            v->addSpacing(rowHeight);
         }
-        rg->addWidget(w, 0, column, 5, 1);
+        v->addStretch();
+        rg->addWidget(w, 0, column);
         return w;
     };
     PanelHV = panel("Primary", 1, eUrH, ePowH, cbCoupH, nullptr);
@@ -145,8 +168,8 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     PanelTV = panel("Tertiary", 3, eUrT, ePowT, cbCoupT, &cbPhaseShiftT);
     cbExtNeutral = new QCheckBox(QStringLiteral("Ext. neutral connections"));
     cbAutoTrafoByZod = new QCheckBox(QStringLiteral("AutoTrafo by Zod"));
-    rg->addWidget(cbExtNeutral, 5, 0, 1, 2);
-    rg->addWidget(cbAutoTrafoByZod, 5, 2, 1, 2);
+    rg->addWidget(cbExtNeutral, 1, 0, 1, 2);
+    rg->addWidget(cbAutoTrafoByZod, 1, 2, 1, 2);
     int which = 0;
     for (QComboBox* c : {cbCoupH, cbCoupL, cbCoupT})
         connect(c, &QComboBox::activated, this, [this, k = which++] { CouplClicked(k); });
@@ -215,15 +238,18 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     cbUseRes->setToolTip(QStringLiteral(
         "Specify each winding resistance directly in ohms. Binary test losses not used."));
     pUseRes = new QWidget;
-    auto* rl = new QFormLayout(pUseRes);
+    auto* rl = new QGridLayout(pUseRes);
     eRP = new QLineEdit;
     eRS = new QLineEdit;
     eRT = new QLineEdit;
     lRT = new QLabel(QStringLiteral("Tertiary"));
-    rl->addRow(new QLabel(QStringLiteral("Resist. [Ω]")));
-    rl->addRow(QStringLiteral("Primary"), eRP);
-    rl->addRow(QStringLiteral("Secondary"), eRS);
-    rl->addRow(lRT, eRT);
+    rl->addWidget(new QLabel(QStringLiteral("Resist. [Ω]")), 0, 0, 1, 2);
+    rl->addWidget(new QLabel(QStringLiteral("Primary")), 1, 0);
+    rl->addWidget(eRP, 1, 1);
+    rl->addWidget(new QLabel(QStringLiteral("Secondary")), 2, 0);
+    rl->addWidget(eRS, 2, 1);
+    rl->addWidget(lRT, 3, 0);
+    rl->addWidget(eRT, 3, 1);
     shl->addWidget(sPos, 0, 0);
     shl->addWidget(PanelSZero, 0, 1);
     shl->addWidget(cbSZero, 1, 0);
@@ -287,6 +313,20 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     layout->addLayout(comment);
     layout->addLayout(buttons);
 
+    // What the rules show and hide keeps its room, as on the designed form:
+    // the fields beside it stay under the mouse when windings, phases,
+    // couplings or a check box change.
+    for (QWidget* w : {static_cast<QWidget*>(PanelTV), static_cast<QWidget*>(eRT), static_cast<QWidget*>(lRT),
+                       static_cast<QWidget*>(coreLabel_), static_cast<QWidget*>(cbTypeOfCore),
+                       static_cast<QWidget*>(cbOZero), static_cast<QWidget*>(cbSZero),
+                       static_cast<QWidget*>(PanelOZero), static_cast<QWidget*>(PanelSZero),
+                       static_cast<QWidget*>(pUseRes), static_cast<QWidget*>(cbAutoAdd), static_cast<QWidget*>(eHide),
+                       static_cast<QWidget*>(cbAutoTrafoByZod), static_cast<QWidget*>(PhaseShiftLabel),
+                       static_cast<QWidget*>(cbPhaseShiftL), static_cast<QWidget*>(cbPhaseShiftT)}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
     connect(cbHide, &QCheckBox::clicked, this, [this] { eHide->setVisible(!cbHide->isChecked()); });
     connect(CapAngleBtn, &QPushButton::clicked, this, [this] { CapAngleBtnClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
@@ -678,7 +718,10 @@ bool TBcTranForm::checkData()
             edit->setFocus();
             edit->selectAll();
         }
-    const std::pair<const char*, QTableWidget*> grids[] = {{"sgShortPos", sgShortPos}, {"sgShortZero", sgShortZero}};
+    const std::pair<const char*, QTableWidget*> grids[] = {{"sgShortPos", sgShortPos},
+                                                               {"sgShortZero", sgShortZero},
+                                                               {"sgOpenPos", sgOpenPos},
+                                                               {"sgOpenZero", sgOpenZero}};
     for (const auto& [name, grid] : grids)
         if (fault->Control == name) {
             grid->setFocus();
