@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -177,6 +178,12 @@ void HelpBookWindow::present()
             hide();
         setWindowModality(want);
     }
+    // Asked from a window kept above the others (the Optimizer), the book
+    // would open behind it: it is kept above as well while asked from there.
+    const QWidget* asking = QApplication::activeWindow();
+    const bool onTop = asking && asking != this && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     fitOnScreen();
     show();
     if (isMinimized())
@@ -189,6 +196,18 @@ void HelpBookWindow::showTopic(const QUrl& url)
 {
     open(url);
     present();
+    landOn(url);
+}
+
+void HelpBookWindow::landOn(const QUrl& url)
+{
+    if (!url.hasFragment())
+        return;
+    // The page is laid out to the window's width once the window shows and
+    // its manager has sized it: the anchor is sought then, and again after.
+    const QString anchor = url.fragment();
+    page_->scrollToAnchor(anchor);
+    QTimer::singleShot(0, page_, [page = page_, anchor] { page->scrollToAnchor(anchor); });
 }
 
 void HelpBookWindow::showContents()

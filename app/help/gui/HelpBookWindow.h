@@ -49,6 +49,8 @@ private:
     void fitOnScreen();
     void present();
     void open(const QUrl& url, const QString& highlight = QString());
+    // The page scrolled to the url's anchor, once the window is laid out.
+    void landOn(const QUrl& url);
 
     HelpBook& book_;
     HelpPageView* page_;
