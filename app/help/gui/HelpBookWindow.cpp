@@ -130,11 +130,18 @@ void HelpBookWindow::fitOnScreen()
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();
-    const QSize frameExtra = frameGeometry().size() - size();
+    // Before the manager has framed the window its frame is unknown: the
+    // last one seen is reserved (else a generous one), or the title bar
+    // would come to lie past the screen's edge.
+    QSize frameExtra = frameGeometry().size() - size();
+    if (frameExtra.width() <= 0 && frameExtra.height() <= 0)
+        frameExtra = frameExtra_;
+    else
+        frameExtra_ = frameExtra;
     const QSize most = room.size() - frameExtra;
     if (width() > most.width() || height() > most.height())
         resize(size().boundedTo(most));
-    QRect frame = frameGeometry();
+    QRect frame(frameGeometry().topLeft(), size() + frameExtra);
     if (isVisible() && room.contains(frame))
         return;
     if (!isVisible())
@@ -178,10 +185,12 @@ void HelpBookWindow::present()
             hide();
         setWindowModality(want);
     }
-    // Asked from a window kept above the others (the Optimizer), the book
-    // would open behind it: it is kept above as well while asked from there.
-    const QWidget* asking = QApplication::activeWindow();
-    const bool onTop = asking && asking != this && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    // Beside a window kept above the others (the Optimizer, the map) the
+    // book would open behind it: it is kept above as well while one shows.
+    bool onTop = false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            onTop = true;
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     fitOnScreen();
@@ -190,6 +199,11 @@ void HelpBookWindow::present()
         showNormal();
     raise();
     activateWindow();
+    // Once framed, the window is held on the screen with its real frame.
+    QTimer::singleShot(500, this, [this] {
+        if (isVisible())
+            fitOnScreen();
+    });
 }
 
 void HelpBookWindow::showTopic(const QUrl& url)

@@ -57,6 +57,8 @@ private:
     QTabWidget* tabs_;
     QLineEdit* indexFilter_;
     QString lastSearch_;
+    // The frame the window manager last gave the window.
+    QSize frameExtra_{16, 48};
 };
 
 } // namespace rz
