@@ -474,11 +474,12 @@ QStringList stacking()
     return stack;
 }
 
-// Under a real window manager, which decides stacking and places windows:
+// Under a real window manager, which decides stacking and frames windows:
 // the book asked for with the Optimizer's Help stands in front of the
 // Optimizer (a window kept above the others), and the book asked for with
 // the chart window's Help lies wholly on the screen wherever the chart
-// window stands. With the test platform there is nothing to see.
+// window stands, open at the chart window's description. With the test
+// platform there is nothing to see.
 TEST(HelpGui, TheBookStandsInFrontAndOnTheScreenUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
@@ -520,7 +521,7 @@ TEST(HelpGui, TheBookStandsInFrontAndOnTheScreenUnderAWindowManager)
     int shot = 0;
     for (const QPoint& at : places) {
         SCOPED_TRACE("chart window at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
-        bool asked = false;
+        bool asked = false, landed = false;
         QRect frame;
         QTimer::singleShot(0, chart, [&] {
             chart->move(at);
@@ -529,6 +530,9 @@ TEST(HelpGui, TheBookStandsInFrontAndOnTheScreenUnderAWindowManager)
                 QTimer::singleShot(1500, chart, [&] {
                     asked = true;
                     frame = book->frameGeometry();
+                    QScrollBar* bar = book->page()->verticalScrollBar();
+                    const int top = anchorTop(*book->page(), QStringLiteral("chart"));
+                    landed = top > 0 && std::abs(bar->value() - std::min(top, bar->maximum())) <= 4;
                     if (shot++ == 1)
                         SaveShot("item7-chart-help.png");
                     book->close();
@@ -538,6 +542,7 @@ TEST(HelpGui, TheBookStandsInFrontAndOnTheScreenUnderAWindowManager)
         });
         chart->exec();
         ASSERT_TRUE(asked);
+        EXPECT_TRUE(landed) << "the page is not at the chart window's description";
         EXPECT_TRUE(room.contains(frame)) << "book at " << frame.x() << "," << frame.y() << " " << frame.width()
                                           << "x" << frame.height() << " on a screen of " << room.width() << "x"
                                           << room.height();

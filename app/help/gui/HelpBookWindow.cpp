@@ -199,10 +199,15 @@ void HelpBookWindow::present()
         showNormal();
     raise();
     activateWindow();
-    // Once framed, the window is held on the screen with its real frame.
+    // Once framed, the window is held on the screen with its real frame,
+    // and the page, laid out anew at the size the manager gave, is brought
+    // back to the anchor asked for.
     QTimer::singleShot(500, this, [this] {
-        if (isVisible())
-            fitOnScreen();
+        if (!isVisible())
+            return;
+        fitOnScreen();
+        if (page_->source().hasFragment())
+            page_->scrollToAnchor(page_->source().fragment());
     });
 }
 
