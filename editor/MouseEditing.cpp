@@ -166,8 +166,9 @@ void MouseEditor::start(std::unique_ptr<MouseTracker> t)
     tracker_ = std::move(t);
     host_.Grab(tracker_->HoldsInput());
     host_.SetRepeat(tracker_->WantsRepeat());
-    // A click already over (a single click) ends the operation at once.
-    if (buttons_ == Qt::NoButton) {
+    // A click already over (a single click) ends the operation at once;
+    // another button held meanwhile does not make it one still going.
+    if (!buttons_.testFlag(press_.Button)) {
         PointerInput up;
         up.Kind = PointerInput::Type::Release;
         up.Pos = press_.Pos;
