@@ -6,6 +6,7 @@
 #include "process/EngineCommand.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 

@@ -4,6 +4,7 @@
 // front page. One window serves the whole program; it is shown again at
 // each topic asked for.
 #include <QMainWindow>
+#include <QSize>
 #include <QTextBrowser>
 #include <QUrl>
 
