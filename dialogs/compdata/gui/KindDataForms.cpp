@@ -55,9 +55,9 @@ void setCombo(QComboBox* c, int index)
 
 // The topics of a switch's dialog and of the rows of its data grid, by the
 // item's name (the per-phase times of a three-phase switch with the others).
-constexpr int kSwitchHelp = 2040404;
+constexpr int kSwitchHelpContext = 2040404;
 
-int switchRowHelp(const QString& item)
+int switchRowHelpContext(const QString& item)
 {
     if (item.startsWith(QLatin1String("T_cl")) || item.startsWith(QLatin1String("T_op")))
         return 204040401;
@@ -150,7 +150,7 @@ bool TBranchDataForm::editsSwitch()
 void TBranchDataForm::showRowHelp(int row)
 {
     const QTableWidgetItem* name = row >= 0 ? DataGrid->item(row, 0) : nullptr;
-    SetHelpContext(*DataGrid, editsSwitch() && name ? switchRowHelp(name->text().trimmed()) : 0);
+    SetHelpContext(*DataGrid, editsSwitch() && name ? switchRowHelpContext(name->text().trimmed()) : 0);
 }
 
 void TBranchDataForm::ReadState()
@@ -171,8 +171,8 @@ void TBranchDataForm::ShowState()
     UpdateGuard g(*this);
     // A switch has a topic of its own; the form may serve other branches next.
     if (editsSwitch())
-        SetHelpContext(*this, kSwitchHelp);
-    else if (HelpContextOf(*this) == kSwitchHelp)
+        SetHelpContext(*this, kSwitchHelpContext);
+    else if (HelpContextOf(*this) == kSwitchHelpContext)
         SetHelpContext(*this, 20404);
     showRowHelp(DataGrid->currentRow());
     BranchDataFormLogic& l = Branch();
