@@ -29,7 +29,7 @@ public:
             // The press that started the drawing is over only when its
             // button is up; until then it ends nothing.
             if (waitUp_) {
-                waitUp_ = e.Buttons != Qt::NoButton;
+                waitUp_ = e.Buttons.testFlag(Qt::LeftButton);
                 return move(e.Pos);
             }
             if (!press)

@@ -23,6 +23,20 @@ TRorazodComp* asComp(TRorazodObject* o)
     return o && IsComponentClass(o->Class()) ? static_cast<TRorazodComp*>(o) : nullptr;
 }
 
+// The terminal of `c` that a click at `p` hits, with the reach a hit test
+// gives an unselected part; 0 for none.
+int terminalAt(const TRorazodComp& c, QPoint p, int nodeSizePct)
+{
+    const int size = 5 * std::max(1, roundEven(nodeSizePct / 100.0));
+    const Rect probe{p.x() - size / 2, p.y() - size, p.x() + size / 2, p.y() + size};
+    for (int i = 1; i <= c.NodeCount(); ++i) {
+        const TNode* node = c.GetNode(i);
+        if (node->Enabled && !node->Internal && probe.Contains(c.GetNodePos(i)))
+            return i;
+    }
+    return 0;
+}
+
 } // namespace
 
 int Locate(CircuitDocument& doc, ObjectCanvas& g, int nodeSizePct, int mode, QPoint p, bool ignoreSelection,
@@ -152,8 +166,9 @@ void MouseEditor::start(std::unique_ptr<MouseTracker> t)
     tracker_ = std::move(t);
     host_.Grab(tracker_->HoldsInput());
     host_.SetRepeat(tracker_->WantsRepeat());
-    // A click already over (a single click) ends the operation at once.
-    if (buttons_ == Qt::NoButton) {
+    // A click already over (a single click) ends the operation at once;
+    // another button held meanwhile does not make it one still going.
+    if (!buttons_.testFlag(press_.Button)) {
         PointerInput up;
         up.Kind = PointerInput::Type::Release;
         up.Pos = press_.Pos;
@@ -330,6 +345,13 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
 {
     CircuitDocument& doc = host_.Document();
     TRorazodSelectList& sel = doc.SelectList;
+    // What the pointer showed may be stale (a dialog stood between the last
+    // move and this click): it is taken afresh where the click fell.
+    hoverSelection(p);
+    // A single click on a part's terminal draws a wire from it, the part
+    // selected or not.
+    if (kind == kSingle && sel.Count() > 0 && !CircuitLocked && wireFromTerminal(p))
+        return;
     if (sel.Count() > 0) {
         // Only a held button drags; a double click goes on to open what lies
         // under it, selected or not (a part is selected once it is placed).
@@ -393,11 +415,8 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
             break;
         if (kind == kSingle) {
             auto* wire = dynamic_cast<TRorazodConn*>(obj);
-            if (TRorazodComp* c = asComp(obj); c && part != 0) {
-                // A node whose phases are joined takes one wire.
-                const TNode* node = c->GetNode(part);
-                const int phases = node && node->ShortCir ? 1 : std::max(1, c->GetNodeNumPhases(part));
-                start(calls_.TrackDrawTool(0, c->GetNodePos(part), phases));
+            if (asComp(obj) && part != 0) {
+                wireFromTerminal(p);
             } else if (wire && part != 0) {
                 start(calls_.TrackDrawTool(0, part == 1 ? wire->End1 : wire->End2, wire->NumPhases));
             } else if (wire) {
@@ -419,6 +438,47 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
         break;
     default: break;
     }
+}
+
+bool MouseEditor::wireFromTerminal(QPoint p)
+{
+    CircuitDocument& doc = host_.Document();
+    int part = 0;
+    TRorazodObject* obj = nullptr;
+    const int r = Locate(doc, host_.Measure(), host_.NodeSizePct(), 0, p, true, part, obj);
+    TRorazodComp* c = r == 1 || r == 2 ? asComp(obj) : nullptr;
+    // A selected part answers for its body alone: its terminals are sought
+    // as an unselected part's are.
+    if (c && r == 1 && part == 0)
+        part = terminalAt(*c, p, host_.NodeSizePct());
+    if (!c || part == 0)
+        return false;
+    if (r == 1)
+        doc.UnselectAll();
+    SetCursor(0);
+    // A node whose phases are joined takes one wire.
+    const TNode* node = c->GetNode(part);
+    const int phases = node && node->ShortCir ? 1 : std::max(1, c->GetNodeNumPhases(part));
+    start(calls_.TrackDrawTool(0, c->GetNodePos(part), phases));
+    return true;
+}
+
+bool MouseEditor::hoverSelection(QPoint p)
+{
+    TRorazodSelectList& sel = host_.Document().SelectList;
+    if (sel.Count() != 1)
+        return false;
+    TRorazodObject* o = sel.GetItem(0);
+    handleObject_ = o;
+    handle_ = 0;
+    for (int h = 1; h <= o->HandleCount(); ++h)
+        if (o->GetHandleRect(h).Contains(p)) {
+            handle_ = h;
+            SetCursor(h <= 2 ? -8 : -6);
+            return true;
+        }
+    SetCursor(o->GetExtent().Contains(p) ? -12 : 0);
+    return true;
 }
 
 void MouseEditor::rightMode0(const PointerInput& press, QPoint p, bool shift)
@@ -490,20 +550,8 @@ void MouseEditor::mouseMove(const PointerInput& e)
 {
     CircuitDocument& doc = host_.Document();
     const QPoint p = ToVirtual(e.Pos);
-    TRorazodSelectList& sel = doc.SelectList;
-    if (sel.Count() == 1) {
-        TRorazodObject* o = sel.GetItem(0);
-        handleObject_ = o;
-        handle_ = 0;
-        for (int h = 1; h <= o->HandleCount(); ++h)
-            if (o->GetHandleRect(h).Contains(p)) {
-                handle_ = h;
-                SetCursor(h <= 2 ? -8 : -6);
-                return;
-            }
-        SetCursor(o->GetExtent().Contains(p) ? -12 : 0);
+    if (hoverSelection(p))
         return;
-    }
     if (!DragInfo)
         return;
     const bool ctrl = e.Mods.testFlag(Qt::ControlModifier);

@@ -192,6 +192,12 @@ private:
     void mouseDown(const PointerInput& e);
     void dispatch(const PointerInput& press, int kind);
     void leftMode0(QPoint p, bool shift, int kind);
+    // A wire started at the terminal under `p` (virtual), the selection
+    // emptied; false when no part's terminal lies there.
+    bool wireFromTerminal(QPoint p);
+    // The cursor and the handle of the one selected object under `p`;
+    // false when not one object is selected.
+    bool hoverSelection(QPoint p);
     void rightMode0(const PointerInput& press, QPoint p, bool shift);
     void textMode(const PointerInput& press, QPoint p, int kind);
     void mouseMove(const PointerInput& e);

@@ -17,7 +17,8 @@
 //     arrow X1 Y1 X2 Y2 [opts]
 //     text X Y SIZE "TEXT" [opts]
 //       opts: pen=W fill=COLOUR color=COLOUR tag=N (colours: black white
-//       red blue green maroon navy gray, or a number)
+//       red blue green maroon navy gray, or a number); hidden: not shown
+//       until the component shows its tag
 //   end
 //
 //   sup NAME                        one support file NAME.sup
@@ -162,6 +163,10 @@ void applyOptions(TIconElement& e, TIconShape* shape, const std::vector<Token>& 
 {
     for (size_t i = from; i < t.size(); ++i) {
         const std::string& o = t[i].text;
+        if (o == "hidden" && !t[i].quoted) {
+            e.Visible = false;
+            continue;
+        }
         const auto eq = o.find('=');
         if (eq == std::string::npos)
             throw TableError(lineNo, "\"" + o + "\" is no option");

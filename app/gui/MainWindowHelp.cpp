@@ -24,6 +24,7 @@ int ObjectHelpContext(ObjClass c)
     switch (c) {
     case ObjClass::LCC: return 20405;
     case ObjClass::SatTrafo: return 2040403;
+    case ObjClass::Switch: return 2040404;
     case ObjClass::Probe: return 20401;
     case ObjClass::Model: return 2040407;
     case ObjClass::Type94:

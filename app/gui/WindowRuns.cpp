@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 
 namespace rz {
@@ -133,7 +134,15 @@ solver::TSolverForm* WindowRuns::solverFormOf(CircuitWindow& w)
     return entries_.at(&w)->form.data();
 }
 
-TUserCommands WindowRuns::commandsOf(CircuitWindow& w) { return TUserCommands(of(w), settings_, ui_, programs_); }
+TUserCommands WindowRuns::commandsOf(CircuitWindow& w)
+{
+    TUserCommands commands(of(w), settings_, ui_, programs_);
+    if (const QScreen* screen = main_.screen()) {
+        commands.ScreenRoom = screen->availableGeometry();
+        commands.MainFrame = main_.frameGeometry();
+    }
+    return commands;
+}
 
 bool WindowRuns::anyRunning() const
 {

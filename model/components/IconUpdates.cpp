@@ -1,6 +1,7 @@
 // Icons that follow the component's data. Every step sets its result afresh,
 // so calling an update again changes nothing.
 #include "services/CardFields.h"
+#include "model/NodeLines.h"
 #include "model/ProjectHeader.h"
 #include "model/Template.h"
 #include "model/components/ADD.h"
@@ -354,6 +355,9 @@ void TRorazodSatTrafo::UpdateIcon()
         }
         if (!third)
             hide(*this, tags({1, 4, 7, 10, 13, 16}));
+        // The connection lines of the nodes carry the nodes' numbers as tags,
+        // which the drawing's tags above share: the lines follow their nodes.
+        FollowNodeLines(*this, Image.EditIcon());
     } else if (SupportName.get() == QLatin1String("SATTRAFO1") && Image.Icon().IsVector &&
                Image.Icon().Elements.Count() >= 50 &&
                Image.Icon().Elements.GetItem(48)->type() == TIconElement::Type::Shape &&

@@ -92,7 +92,7 @@ TCommandLine TUserCommands::PlotCommandLine() const
         const TTerminal terminal = FindTerminal();
         if (!terminal.Found())
             return {};
-        line = InTerminal(terminal, line);
+        line = InTerminal(terminal, line, ScreenRoom, MainFrame);
     }
     return line;
 }

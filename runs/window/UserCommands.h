@@ -5,6 +5,7 @@
 // any other program one element and the file its parameter kind names.
 #include "process/EngineCommand.h"
 
+#include <QRect>
 #include <QString>
 
 namespace rz {
@@ -35,6 +36,11 @@ public:
     void RunPlotProgram();
     // The listing of the last run in the text editor; without one, a message.
     void ViewLisFile();
+
+    // Where a terminal window goes: the part of the main window's screen
+    // that windows may take, and the main window's frame it goes over.
+    QRect ScreenRoom;
+    QRect MainFrame;
 
 private:
     QString deckPath() const;

@@ -8,8 +8,10 @@
 #include "editor/gui/CircuitCanvas.h"
 #include "editor/gui/CircuitMouse.h"
 #include "editor/MouseEditing.h"
+#include "dialogs/compdata/gui/KindDataForms.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "model/Connections.h"
 #include "runs/gui/MyChart.h"
 #include "tests/app/MainWindowFixture.h"
 #include "transformers/bctran/BctranComp.h"
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,6 +165,17 @@ void typeInto(QWidget& dlg, const char* text)
     for (const char* c = text; *c; ++c)
         QTest::keyClick(dlg.focusWidget(), *c);
     QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+}
+
+// A picture of a window for a reader to look at: saved in the folder
+// RZ_SHOTS names, when it is set.
+void SaveShot(QWidget& w, const char* name)
+{
+    const QString folder = qEnvironmentVariable("RZ_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    w.grab().save(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 QPushButton* buttonOf(QWidget& dlg, const QString& text)
@@ -689,6 +703,64 @@ TEST(CompDataWiring, AHybridTransformerBackToTwoWindingsDrawsAsATwoWindingOne)
         expectLinesOnlyToEnabledNodes(*t);
         EXPECT_TRUE(iconState(*t) == twoAtOnce);
     }
+}
+
+// A saturable three-phase transformer set to D/Y in its dialog draws its
+// new connection: a lead to each node it keeps, as wide as the node's
+// phases (the primary's and secondary's three-phase leads among them), none
+// to the neutrals and the tertiary it lost, and the D and Y marks. Right
+// after the dialog the first click on its primary terminal starts a wire
+// there and the next click ends it.
+TEST(CompDataWiring, ASaturableTransformerSetToDeltaWyeDrawsItAndTakesAWireAtOnce)
+{
+    LibraryWindow lw;
+    TRorazodComp* t = lw.place("SATTRAFO.SUP");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(onModal([&] { lw.doubleClick(*t); },
+                        [&](QWidget& dlg) {
+                            auto* f = dynamic_cast<TSatTrafoDataForm*>(&dlg);
+                            ASSERT_NE(f, nullptr);
+                            choose(f->cbCoup[0], "D");
+                            choose(f->cbCoup[1], "Y");
+                            QTest::mouseClick(buttonOf(dlg, "OK"), Qt::LeftButton);
+                            EXPECT_FALSE(dlg.isVisible());
+                            if (dlg.isVisible())
+                                dlg.close();
+                        }));
+    EXPECT_EQ(std::lround(std::fabs(t->GetDataValue(8)) / 1000), 2);
+    EXPECT_EQ(std::lround(std::fabs(t->GetDataValue(12)) / 1000), 1);
+    expectLinesOnlyToEnabledNodes(*t);
+    for (int n : {1, 2})
+        EXPECT_TRUE(t->GetNode(n)->Enabled && t->GetNode(n)->NumPhases == 3) << "node " << n;
+    for (int n : {4, 6, 7})
+        EXPECT_FALSE(t->GetNode(n)->Enabled) << "node " << n;
+    // The marks shown: D on the primary, Y on the secondary, nothing else.
+    QStringList marks;
+    const TIconElementList& elements = t->Image.Icon().Elements;
+    for (int i = 0; i < elements.Count(); ++i)
+        if (const auto* x = dynamic_cast<const TIconText*>(elements.GetItem(i)); x && x->Visible && x->Tag > 0)
+            marks << x->Text + QLatin1Char('@') + QString::number(x->PosX);
+    EXPECT_EQ(marks, (QStringList{"Y@5", "D@-5"}));
+
+    QWidget* viewport = lw.w->canvas().viewport();
+    const int wires = lw.doc().ActiveList->Count();
+    const QPoint terminal = t->GetNodePos(1);
+    const QPoint from = lw.w->canvas().virtualToViewport(terminal);
+    const QPoint to = from - QPoint(80, 0);
+    QTest::mouseMove(viewport, from);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lw.w->mouse().Editor().Tracking(); }, 3000))
+        << "the first click on the terminal starts no wire";
+    QTest::mouseMove(viewport, to);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lw.w->mouse().Editor().Tracking(); }, 3000));
+    ASSERT_EQ(lw.doc().ActiveList->Count(), wires + 1);
+    const auto* wire = dynamic_cast<const TRorazodConn*>(lw.doc().ActiveList->GetItem(wires));
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(wire->End1, terminal);
+    EXPECT_EQ(wire->End2, TGrafix::SnapPt(lw.w->canvas().viewportToVirtual(to), 10));
+    EXPECT_EQ(wire->NumPhases, 3);
+    SaveShot(*lw.w, "item5-sattrafo-delta-wye.png");
 }
 
 } // namespace comp_data_wiring_gui_test

@@ -3,7 +3,9 @@
 // OK; cancelling; undo and redo; a member deleted while the dialog is open;
 // Select > Properties; and the node-conflict dialog of Paste Keep Names and
 // of an import that keeps names.
+#include "app/gui/HelpDesk.h"
 #include "app/gui/MainWindow.h"
+#include "app/help/gui/HelpBookWindow.h"
 #include "dialogs/groups/gui/CompressForm.h"
 #include "dialogs/groups/gui/NodeForms.h"
 #include "dialogs/groups/gui/SmallForms.h"
@@ -25,6 +27,8 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,6 +38,10 @@
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -126,6 +134,42 @@ void onModal(const char* name, std::function<void(QDialog&)> fn)
 }
 
 } // namespace
+
+// The Compress dialog's Help asks for the compress topic, and the book
+// opens at its description, not at the top of the page of nodes and groups.
+TEST(GroupBuilding, CompressHelpOpensTheCompressDescription)
+{
+    Fixture f;
+    QDir().mkpath(apptest::q(f.dir.path() / "prog"));
+    ASSERT_TRUE(QFile::copy(apptest::q(testsupport::binaryDir() / "app" / "Rorazod.qch"),
+                            apptest::q(f.dir.path() / "prog" / "Rorazod.qch")));
+    f.selectBoth();
+    f.main->UpdateActions();
+    f.action("aCompress")->trigger();
+    TCompressForm* form = f.form();
+    ASSERT_NE(form, nullptr);
+    f.ui.clear();
+    QTest::mouseClick(form->HelpBtn, Qt::LeftButton);
+    ASSERT_EQ(f.ui.helpContexts(), QList<int>{21101});
+    f.main->ShowHelp(f.ui.helpContexts().first());
+    HelpBookWindow* book = f.main->helpDesk().window();
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->page()->source().toString().endsWith(QStringLiteral("nodes-groups.html#compress")))
+        << book->page()->source().toString().toStdString();
+    // The description's heading stands at the top of the page shown (or the
+    // page is at its end).
+    QTextDocument* page = book->page()->document();
+    int top = -1;
+    for (QTextBlock b = page->begin(); b.isValid() && top < 0; b = b.next())
+        if (b.text().startsWith(QStringLiteral("Compress: making a group")))
+            top = int(page->documentLayout()->blockBoundingRect(b).top());
+    ASSERT_GT(top, 0);
+    QScrollBar* bar = book->page()->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(bar->value() - std::min(top, bar->maximum())) <= 4; }, 2000))
+        << "shown from " << bar->value() << ", the description at " << top;
+    book->close();
+    form->close();
+}
 
 TEST(GroupBuilding, PickAMemberOfferItsDataAndNodeAndAccept)
 {

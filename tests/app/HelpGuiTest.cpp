@@ -15,10 +15,13 @@
 #include "editor/gui/CircuitCanvas.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "runs/gui/MyChart.h"
+#include "runs/gui/OptimizationForm.h"
 #include "runs/gui/ZodSettingsForm.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -26,13 +29,17 @@
 #include <QHelpEngine>
 #include <QHelpSearchEngine>
 #include <QHelpSearchResult>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableWidget>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -90,6 +97,16 @@ std::map<int, std::string> HelpContextsOfTheCode()
         for (int i = 1; i < pages; ++i)
             found.emplace(first + i, "page " + std::to_string(i + 1) + " of " + std::to_string(first));
     return found;
+}
+
+// A picture of the screen for a reader to look at: saved in the folder
+// RZ_SHOTS names, when it is set.
+void SaveShot(const char* name)
+{
+    const QString folder = qEnvironmentVariable("RZ_SHOTS");
+    if (folder.isEmpty() || !QGuiApplication::primaryScreen())
+        return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 QString visibleText(const QByteArray& html)
@@ -350,6 +367,187 @@ TEST(HelpGui, TheComponentHelpViewerShowsAPlacedResistorsTextOnce)
         EXPECT_EQ(shown.count(QStringLiteral("Linear resistor")), 1) << r.what << ":\n" << shown.toStdString();
         (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 4000);
     }
+}
+
+// Where an anchor of the page shown stands, in the page's pixels; -1 when
+// the page has none of that name.
+int anchorTop(QTextBrowser& page, const QString& name)
+{
+    QTextDocument* d = page.document();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name))
+                return int(d->documentLayout()->blockBoundingRect(b).top());
+    return -1;
+}
+
+// F1 in the saturable transformer's, a time switch's and the MODELS RMS
+// component's dialogs, opened from the circuit, and F1 on one of their
+// fields, open the book at that dialog's or that field's own description:
+// its anchor stands at the top of the page shown, not the top of a page.
+TEST(HelpGui, F1InDataDialogsLandsOnTheirOwnDescriptions)
+{
+    CircuitWithResistor c;
+    QDir().mkpath(apptest::q(c.f.dir.path() / "prog"));
+    ASSERT_TRUE(QFile::copy(builtBook(), apptest::q(c.f.dir.path() / "prog" / "Rorazod.qch")));
+    // The data grid's row of an item, made current.
+    const auto row = [](const char* item) {
+        return [item](QWidget* dlg) -> QWidget* {
+            auto* grid = dlg->findChild<QTableWidget*>(QStringLiteral("DataGrid"));
+            if (!grid)
+                return nullptr;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 0) && grid->item(r, 0)->text().trimmed() == QLatin1String(item)) {
+                    grid->setCurrentCell(r, 2);
+                    return grid;
+                }
+            return nullptr;
+        };
+    };
+    const auto named = [](const char* name) {
+        return [name](QWidget* dlg) { return dlg->findChild<QWidget*>(QLatin1String(name)); };
+    };
+    const auto dialog = [](QWidget* dlg) { return dlg; };
+    struct Case {
+        const char* sup;
+        const char* what;
+        std::function<QWidget*(QWidget*)> field;
+        const char* anchor;
+    };
+    const Case cases[] = {
+        {"SATTRAFO.SUP", "the dialog", dialog, "saturable"},
+        {"SATTRAFO.SUP", "I(0)", named("leI0_S"), "saturable-i0"},
+        {"SATTRAFO.SUP", "the winding grid", named("sgSatTrafo"), "saturable-windings"},
+        {"TSWITCH.SUP", "the dialog", dialog, "switch"},
+        {"TSWITCH.SUP", "T_op", row("T_op"), "switch-times"},
+        {"TSWITCH.SUP", "Imar", row("Imar"), "switch-imar"},
+        {"ABC2RMS.SUP", "the dialog", dialog, "record"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.sup) + ", F1 on " + k.what);
+        c.w->document().UnselectAll();
+        c.w->placing().AddComponentFromFile(QLatin1String(k.sup), QString(), true);
+        auto* part = dynamic_cast<TRorazodComp*>(c.w->document().ActiveList->GetItem(c.w->document().ActiveList->Count() - 1));
+        ASSERT_NE(part, nullptr);
+        c.w->document().UnselectAll();
+        c.f.ui.clear();
+        bool pressed = false;
+        whenModal([](QWidget*) { return true; },
+                  [&](QWidget* dlg) {
+                      QWidget* target = k.field(dlg);
+                      if (target) {
+                          target->setFocus();
+                          QTest::keyClick(target, Qt::Key_F1);
+                          pressed = true;
+                      }
+                      QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+                  });
+        QTest::mouseDClick(c.canvas(), Qt::LeftButton, {}, c.w->canvas().virtualToViewport(part->Pos));
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 6000));
+        ASSERT_TRUE(pressed) << "no such field";
+        ASSERT_EQ(c.f.ui.helpContexts().size(), 1);
+        // What the program's help does with the number asked for.
+        c.f.main->ShowHelp(c.f.ui.helpContexts().first());
+        HelpBookWindow* window = c.f.main->helpDesk().window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->page()->source().fragment(), QLatin1String(k.anchor))
+            << window->page()->source().toString().toStdString();
+        const int top = anchorTop(*window->page(), QLatin1String(k.anchor));
+        ASSERT_GT(top, 0) << "the page shown has no such anchor";
+        QScrollBar* bar = window->page()->verticalScrollBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(bar->value() - std::min(top, bar->maximum())) <= 4; }, 2000))
+            << "shown from " << bar->value() << ", the anchor at " << top << " (scroll range " << bar->maximum() << ")";
+        window->close();
+    }
+}
+
+// The window manager's stacking, bottom first, as window ids.
+QStringList stacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.waitForFinished(5000);
+    QStringList stack;
+    const QString ids = QString::fromLatin1(xprop.readAllStandardOutput()).section(QLatin1Char('#'), 1).trimmed();
+    for (const QString& id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        stack << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    return stack;
+}
+
+// Under a real window manager, which decides stacking and frames windows:
+// the book asked for with the Optimizer's Help stands in front of the
+// Optimizer (a window kept above the others), and the book asked for with
+// the chart window's Help lies wholly on the screen wherever the chart
+// window stands, open at the chart window's description. With the test
+// platform there is nothing to see.
+TEST(HelpGui, TheBookStandsInFrontAndOnTheScreenUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    apptest::MainWindowHarness f;
+    f.show(1000, 760);
+    QDir().mkpath(apptest::q(f.dir.path() / "prog"));
+    ASSERT_TRUE(QFile::copy(builtBook(), apptest::q(f.dir.path() / "prog" / "Rorazod.qch")));
+    auto windows = std::make_unique<SingletonWindows>(*f.main);
+    // As the program's own services do with the number asked for.
+    const auto help = [&f](int c) { f.main->ShowHelp(c); };
+
+    TOptimizationForm* optimizer = Singletons().Optimization;
+    ASSERT_NE(optimizer, nullptr);
+    optimizer->ShowHelp = help;
+    optimizer->show();
+    optimizer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(optimizer));
+    QTest::mouseClick(optimizer->Button1, Qt::LeftButton);
+    HelpBookWindow* book = f.main->helpDesk().window();
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(book));
+    // The manager maps, stacks and focuses in its own time.
+    QTest::qWait(1500);
+    QStringList stack = stacking();
+    const QString bookId = QString::number(book->winId()), optimizerId = QString::number(optimizer->winId());
+    EXPECT_GT(stack.indexOf(bookId), stack.indexOf(optimizerId)) << stack.join(',').toStdString();
+    EXPECT_GE(stack.indexOf(optimizerId), 0) << stack.join(',').toStdString();
+    SaveShot("item7-optimizer-help.png");
+    book->close();
+    optimizer->hide();
+
+    TChartForm* chart = Singletons().Chart;
+    ASSERT_NE(chart, nullptr);
+    chart->ShowHelp = help;
+    const QRect room = f.main->screen()->availableGeometry();
+    const QPoint places[] = {room.topLeft(), QPoint(room.right() - 300, room.bottom() - 200),
+                             QPoint(room.left() + 100, room.bottom() - 150)};
+    int shot = 0;
+    for (const QPoint& at : places) {
+        SCOPED_TRACE("chart window at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+        bool asked = false, landed = false;
+        QRect frame;
+        QTimer::singleShot(0, chart, [&] {
+            chart->move(at);
+            QTimer::singleShot(800, chart, [&] {
+                QTest::mouseClick(chart->HelpBtn, Qt::LeftButton);
+                QTimer::singleShot(1500, chart, [&] {
+                    asked = true;
+                    frame = book->frameGeometry();
+                    QScrollBar* bar = book->page()->verticalScrollBar();
+                    const int top = anchorTop(*book->page(), QStringLiteral("chart"));
+                    landed = top > 0 && std::abs(bar->value() - std::min(top, bar->maximum())) <= 4;
+                    if (shot++ == 1)
+                        SaveShot("item7-chart-help.png");
+                    book->close();
+                    QTimer::singleShot(200, chart, [chart] { chart->reject(); });
+                });
+            });
+        });
+        chart->exec();
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(landed) << "the page is not at the chart window's description";
+        EXPECT_TRUE(room.contains(frame)) << "book at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                          << "x" << frame.height() << " on a screen of " << room.width() << "x"
+                                          << room.height();
+    }
+    windows.reset();
 }
 
 } // namespace help_gui_test

@@ -47,6 +47,7 @@
 #include <QXYSeries>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QtEndian>
 
@@ -211,6 +212,72 @@ TEST(Run_actions_window_runs, ListingAndPlotKeysTakeTheLastRunsFiles)
         qputenv("TERMINAL", terminalVar);
     ASSERT_EQ(e.f.ui.messages().size(), 1);
     EXPECT_TRUE(e.f.ui.messages()[0].contains("runs in a terminal window, and none was found"));
+}
+
+// F8's terminal window opens over the main window and wholly on its screen,
+// however near an edge the main window stands, for each emulator the Debian
+// alternative may lead to: the emulator is asked for its place and size.
+TEST(Run_actions_window_runs, PlotKeysTerminalOpensOnTheMainWindowsScreen)
+{
+    ExampleWindow e("rlc.qcp");
+    const QString bin = q(e.f.dir.path()) + "/bin/";
+    QDir().mkpath(bin);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (bin + ":").toUtf8() + path);
+    e.f.settings->Plot_Cmd = q(e.f.dir.path()) + "/murvain";
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+
+    const QRect room = e.f.main->screen()->availableGeometry();
+    // The largest cell and frame a terminal's window may have.
+    const auto fits = [&](int x, int y, int width, int height) {
+        return room.contains(QRect(x, y, width, height)) ? "" : "off the screen";
+    };
+    static const QRegularExpression geometry(QStringLiteral(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)"));
+    struct Case {
+        const char* emulator;
+        const char* option;  // the option's own word, or its prefix
+        bool pixels;
+    };
+    const Case cases[] = {
+        {"xterm", "-geometry", false},
+        {"urxvt", "-geometry", false},
+        {"gnome-terminal.wrapper", "--geometry=", false},
+        {"xfce4-terminal", "--geometry=", false},
+        {"mate-terminal", "--geometry=", false},
+        {"konsole", "-qwindowgeometry", true},
+    };
+    // The main window in each corner of the screen, and in its middle.
+    const QPoint corners[] = {room.topLeft(), QPoint(room.right() - 200, room.bottom() - 150),
+                              QPoint(room.right() - 200, room.top()), room.center()};
+    for (const Case& c : cases) {
+        const QString emulator = recorder(q(e.f.dir.path()) + "/emulators/" + c.emulator);
+        QFile::remove(bin + "x-terminal-emulator");
+        ASSERT_TRUE(QFile::link(emulator, bin + "x-terminal-emulator"));
+        for (const QPoint& corner : corners) {
+            SCOPED_TRACE(std::string(c.emulator) + " at " + std::to_string(corner.x()) + "," + std::to_string(corner.y()));
+            e.f.main->move(corner);
+            QApplication::processEvents();
+            e.key(Qt::Key_F8);
+            const QStringList args = argsOf(bin + "x-terminal-emulator");
+            ASSERT_GE(args.size(), 4) << args.join(' ').toStdString();
+            const bool joined = QByteArray(c.option).endsWith('=');
+            ASSERT_TRUE(joined ? args[0].startsWith(c.option) : args[0] == QLatin1String(c.option))
+                << args.join(' ').toStdString();
+            const QString value = joined ? args[0].mid(qsizetype(strlen(c.option))) : args[1];
+            const QRegularExpressionMatch m = geometry.match(value);
+            ASSERT_TRUE(m.hasMatch()) << value.toStdString();
+            const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+            const int x = m.captured(3).toInt(), y = m.captured(4).toInt();
+            // Cells of up to 10 x 20 pixels inside a frame of up to 40 x 80.
+            const int width = c.pixels ? w + 40 : 10 * w + 40, height = c.pixels ? h + 80 : 20 * h + 80;
+            EXPECT_STREQ(fits(x, y, width, height), "") << value.toStdString();
+            EXPECT_GE(c.pixels ? w / 10 : w, 20) << value.toStdString();
+            // The command follows, after the emulator's own lead.
+            EXPECT_EQ(args.mid(args.size() - 2), (QStringList{e.f.settings->Plot_Cmd, e.results + "rlcI.pl4"}));
+        }
+    }
+    qputenv("PATH", path);
+    EXPECT_TRUE(e.f.ui.messages().isEmpty()) << e.f.ui.messages().join("|").toStdString();
 }
 
 // F2 without an engine says where to name one, and that the solver needs none.

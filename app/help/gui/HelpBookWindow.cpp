@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -129,11 +130,18 @@ void HelpBookWindow::fitOnScreen()
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();
-    const QSize frameExtra = frameGeometry().size() - size();
+    // Before the manager has framed the window its frame is unknown: the
+    // last one seen is reserved (else a generous one), or the title bar
+    // would come to lie past the screen's edge.
+    QSize frameExtra = frameGeometry().size() - size();
+    if (frameExtra.width() <= 0 && frameExtra.height() <= 0)
+        frameExtra = frameExtra_;
+    else
+        frameExtra_ = frameExtra;
     const QSize most = room.size() - frameExtra;
     if (width() > most.width() || height() > most.height())
         resize(size().boundedTo(most));
-    QRect frame = frameGeometry();
+    QRect frame(frameGeometry().topLeft(), size() + frameExtra);
     if (isVisible() && room.contains(frame))
         return;
     if (!isVisible())
@@ -177,18 +185,48 @@ void HelpBookWindow::present()
             hide();
         setWindowModality(want);
     }
+    // Beside a window kept above the others (the Optimizer, the map) the
+    // book would open behind it: it is kept above as well while one shows.
+    bool onTop = false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            onTop = true;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     fitOnScreen();
     show();
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
+    // Once framed, the window is held on the screen with its real frame,
+    // and the page, laid out anew at the size the manager gave, is brought
+    // back to the anchor asked for.
+    QTimer::singleShot(500, this, [this] {
+        if (!isVisible())
+            return;
+        fitOnScreen();
+        if (page_->source().hasFragment())
+            page_->scrollToAnchor(page_->source().fragment());
+    });
 }
 
 void HelpBookWindow::showTopic(const QUrl& url)
 {
     open(url);
     present();
+    landOn(url);
+}
+
+void HelpBookWindow::landOn(const QUrl& url)
+{
+    if (!url.hasFragment())
+        return;
+    // The page is laid out to the window's width once the window shows and
+    // its manager has sized it: the anchor is sought then, and again after.
+    const QString anchor = url.fragment();
+    page_->scrollToAnchor(anchor);
+    QTimer::singleShot(0, page_, [page = page_, anchor] { page->scrollToAnchor(anchor); });
 }
 
 void HelpBookWindow::showContents()

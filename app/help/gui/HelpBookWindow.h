@@ -4,6 +4,7 @@
 // front page. One window serves the whole program; it is shown again at
 // each topic asked for.
 #include <QMainWindow>
+#include <QSize>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -49,12 +50,16 @@ private:
     void fitOnScreen();
     void present();
     void open(const QUrl& url, const QString& highlight = QString());
+    // The page scrolled to the url's anchor, once the window is laid out.
+    void landOn(const QUrl& url);
 
     HelpBook& book_;
     HelpPageView* page_;
     QTabWidget* tabs_;
     QLineEdit* indexFilter_;
     QString lastSearch_;
+    // The frame the window manager last gave the window.
+    QSize frameExtra_{16, 48};
 };
 
 } // namespace rz

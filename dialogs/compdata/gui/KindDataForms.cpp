@@ -1,5 +1,7 @@
 #include "dialogs/compdata/gui/KindDataForms.h"
 
+#include "model/Components.h"
+#include "model/ObjectKinds.h"
 #include "services/gui/HelpContext.h"
 
 #include <QCheckBox>
@@ -49,6 +51,21 @@ void setCombo(QComboBox* c, int index)
 {
     const QSignalBlocker block(c);
     c->setCurrentIndex(index);
+}
+
+// The topics of a switch's dialog and of the rows of its data grid, by the
+// item's name (the per-phase times of a three-phase switch with the others).
+constexpr int kSwitchHelpContext = 2040404;
+
+int switchRowHelpContext(const QString& item)
+{
+    if (item.startsWith(QLatin1String("T_cl")) || item.startsWith(QLatin1String("T_op")))
+        return 204040401;
+    if (item == QLatin1String("Imar"))
+        return 204040402;
+    if (item.startsWith(QLatin1String("Rec_")))
+        return 204040403;
+    return 0;
 }
 
 void setComboItems(QComboBox* c, const QStringList& items, const QString& text)
@@ -120,6 +137,20 @@ void TBranchDataForm::build()
         Branch().MaterialFileClick(QCoreApplication::applicationDirPath());
         leDHM96file->setText(Branch().MaterialFile);
     });
+    // F1 in a switch's grid opens the description of the row's item.
+    connect(DataGrid, &QTableWidget::currentCellChanged, this, [this](int row) { showRowHelp(row); });
+}
+
+bool TBranchDataForm::editsSwitch()
+{
+    const TRorazodComp* c = Branch().EditedComp;
+    return c && c->Class() == ObjClass::Switch;
+}
+
+void TBranchDataForm::showRowHelp(int row)
+{
+    const QTableWidgetItem* name = row >= 0 ? DataGrid->item(row, 0) : nullptr;
+    SetHelpContext(*DataGrid, editsSwitch() && name ? switchRowHelpContext(name->text().trimmed()) : 0);
 }
 
 void TBranchDataForm::ReadState()
@@ -138,6 +169,12 @@ void TBranchDataForm::ShowState()
 {
     TCompDataForm::ShowState();
     UpdateGuard g(*this);
+    // A switch has a topic of its own; the form may serve other branches next.
+    if (editsSwitch())
+        SetHelpContext(*this, kSwitchHelpContext);
+    else if (HelpContextOf(*this) == kSwitchHelpContext)
+        SetHelpContext(*this, 20404);
+    showRowHelp(DataGrid->currentRow());
     BranchDataFormLogic& l = Branch();
     setCombo(cbOutput, l.OutputIndex);
     cbOutputFlux->setVisible(l.OutputFluxVisible);

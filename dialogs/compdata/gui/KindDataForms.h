@@ -36,6 +36,8 @@ protected:
 
 private:
     void build();
+    bool editsSwitch();
+    void showRowHelp(int row);
 };
 
 class TSatTrafoDataForm : public TBranchDataForm {

@@ -40,6 +40,8 @@ TModelDataForm::TModelDataForm(std::unique_ptr<ModelDataFormLogic> logic, QWidge
 void TModelDataForm::buildModelControls()
 {
     setObjectName(QStringLiteral("ModelDataForm"));
+    // Its own topic, not the base dialog's: F1 tells of models.
+    SetHelpContext(*this, ModelDataFormLogic::kHelpContext);
     ModelsGroup = new QTabWidget(AttributeSheet);
     ModelsGroup->setObjectName(QStringLiteral("ModelsGroup"));
 
