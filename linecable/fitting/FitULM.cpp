@@ -467,6 +467,9 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         CheckFiniteVector(model.Tau, "delay list", services);
         CheckFiniteMatrix(model.SteadyY, "steady-state admittance", services);
         CheckFiniteMatrix(model.SteadyInv, "steady-state transfer admittance", services);
+        CheckPassiveFit(model.YcPoles, model.YcResidues, model.YcD, model.NumPhases, w.f.Get(0), w.f.Get(w.nf - 1),
+                        "characteristic admittance Yc", "S", "YMin, YMax, epsY [%] and Nitr, or the section's data",
+                        services);
         report.Frequencies = w.f;
         report.FreqMatrix = w.fmtx;
         report.FreqSS = w.fss;

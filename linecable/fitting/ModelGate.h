@@ -40,4 +40,17 @@ void CheckStablePoles(const Vector& poles, const std::string& what, FitServices&
 void CheckFiniteMatrix(const Matrix& m, const std::string& what, FitServices& services);
 void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& services);
 
+// A fitted symmetric n×n function F(s) = D + Σ R/(s − p), its upper
+// triangle row by row (i ≤ k) in the rows of `residues` and the entries of
+// `constant`, one residue column per pole of `poles` (complex form). An
+// admittance or impedance that makes no energy has the real part of F(jω)
+// (its Hermitian part, F being symmetric) positive semi-definite at every
+// frequency: checked on a log-spaced sweep over [fLow, fHigh] Hz, dense
+// enough and with every pole's own frequency added that no resonance slips
+// between samples, and at infinite frequency (D). Refused naming `what`, its
+// `unit` and the `fields` that shape the fit.
+void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& constant, int n, double fLow,
+                     double fHigh, const std::string& what, const std::string& unit, const std::string& fields,
+                     FitServices& services);
+
 } // namespace rz

@@ -405,6 +405,9 @@ const Refusal kRefusals[] = {
     {"frequency 1e308", [](TBctranData& d) { d.Freq = 1e308; }, "eFreq", 0, 0, "Test frequency [Hz] 1e+308"},
     {"negative open-circuit losses", [](TBctranData& d) { d.Open1[0].kW = -5; }, "sgOpenPos", 2, 1,
      "Open circuit, positive sequence, row 1: Loss (kW) -5: core losses cannot be negative"},
+    {"open-circuit losses above the excitation", [](TBctranData& d) { d.Open1[1].kW = 250; }, "sgOpenPos", 2, 2,
+     "Open circuit, positive sequence, row 2: Loss (kW) 250 is above the 200 kVA that Volt (%) 100 and Curr (%) 0.5 "
+     "draw on 40 MVA: the losses cannot exceed the excitation."},
     {"negative excitation current",
      [](TBctranData& d) {
          test::ThreeWinding(d);

@@ -255,6 +255,16 @@ TEST(im_fit, ImpossibleFiguresAreRefusedByName)
         {"speed above a two-pole machine's synchronous speed", [](TInductionFit& f) { f.Freq = 60, f.rpm = 3700; },
          "Speed rpm 3700: the rated speed must lie below the synchronous speed of a two-pole machine at 60 Hz, "
          "3600 rpm."},
+        {"slip 0.0001 % with efficiency 0.9999", [](TInductionFit& f) { f.s = 1e-6, f.eff = 0.9999; },
+         "Slip [%] 0.0001: a machine at its rated load runs at 0.1 % slip or more"},
+        {"efficiency 0.995", [](TInductionFit& f) { f.s = 0.002, f.eff = 0.995; },
+         "Efficiency 0.995: no induction machine converts more than 0.99 of its input"},
+        {"speed that does not go with the slip", [](TInductionFit& f) { f.Freq = 60, f.rpm = 3000; },
+         "Speed rpm 3000 does not go with Slip [%] 2.5 at 60 Hz: the nearest synchronous speed above it, 3600 rpm "
+         "(2 poles), gives a slip of 16.6667 %."},
+        {"slip that does not go with the speed", [](TInductionFit& f) { f.s = 0.07; },
+         "Speed rpm 1470 does not go with Slip [%] 7 at 50 Hz: the nearest synchronous speed above it, 1500 rpm "
+         "(4 poles), gives a slip of 2 %."},
         {"0 kV", [](TInductionFit& f) { f.kv = 0; }, "Voltage kv 0 kV: the rated voltage must lie above 0."},
         {"no power", [](TInductionFit& f) { f.hp = 0; }, "Power hp 0 hp: the rated power must lie above 0."},
         {"no frequency", [](TInductionFit& f) { f.Freq = 0; }, "Frequency f 0 Hz: the rated frequency must lie above 0."},
