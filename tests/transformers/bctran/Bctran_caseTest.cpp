@@ -519,3 +519,14 @@ TEST(bctran_case, ANegativeStarResistanceIsNamed)
     EXPECT_GT(m.R(0, 0), 0.0);
     EXPECT_GT(m.R(2, 2), 0.0);
 }
+
+// The icon serves the drawing alone: a component that cannot find it (no
+// library open, as in a run or a console tool) says nothing.
+TEST(bctran_case, AMissingIconSaysNothing)
+{
+    test::BctranCircuit b;
+    test::TwoWindingYd(b.comp->Data);
+    b.comp->Image.EditIcon() = TRorazodIcon(true);
+    b.comp->UpdateIcon();
+    EXPECT_TRUE(b.circuit.ui.messages().isEmpty()) << b.circuit.ui.messages().join(QLatin1Char('\n')).toStdString();
+}
