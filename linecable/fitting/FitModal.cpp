@@ -276,10 +276,13 @@ void Conclude(TModalModel& result, bool show, const ShowPlan& plan, const ModalW
         constant.SetSize(1, false);
         constant.Put(0, m.CharConstant);
         const int32_t nf = result.Frequencies.Count;
+        double dataDip = 0.0;
+        for (int32_t i = 0; i < result.CharData.Cols && static_cast<int32_t>(k) < result.CharData.Rows; ++i)
+            dataDip = std::max(dataDip, -result.CharData.GetC(static_cast<int32_t>(k), i).Re);
         if (nf > 0)
             CheckPassiveFit(m.CharPoles, residues, constant, 1, result.Frequencies.Get(0),
-                            result.Frequencies.Get(nf - 1), plan.charName + mode, plan.charUnit, plan.charFields,
-                            services);
+                            result.Frequencies.Get(nf - 1), dataDip, plan.charName + mode, plan.charUnit,
+                            plan.charFields, services);
     }
     for (int32_t i = 0; i < result.N.Rows; ++i)
         for (int32_t j = 0; j < result.N.Cols; ++j)

@@ -175,13 +175,14 @@ void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& se
 }
 
 void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& constant, int n, double fLow,
-                     double fHigh, const std::string& what, const std::string& unit, const std::string& fields,
-                     FitServices& services) {
+                     double fHigh, double dataDip, const std::string& what, const std::string& unit,
+                     const std::string& fields, FitServices& services) {
     const int rows = n * (n + 1) / 2;
     if (n < 1 || residues.Rows < rows || constant.Count < rows || residues.Cols < poles.Count)
         RefuseFit(services, "The fitted " + what + " does not match its " + std::to_string(n) + " phases.");
-    // The frequencies: the sweep, each pole's own within the band, and
-    // infinity (0 here: only D remains).
+    // The frequencies: the sweep and each pole's own within the band. Above
+    // the band a fit is free (its constant may even turn negative where the
+    // data end): what it must meet is the band it was made for.
     std::vector<double> freqs;
     if (std::isfinite(fLow) && std::isfinite(fHigh) && fLow > 0.0 && fHigh >= fLow) {
         const int count = std::max(2, static_cast<int>(std::ceil(std::log10(fHigh / fLow) * kPassivityPerDecade)) + 1);
@@ -196,19 +197,17 @@ void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& 
                 freqs.push_back(fp);
         }
     }
-    std::vector<double> smallest(freqs.size() + 1, 0.0);
+    std::vector<double> smallest(freqs.size(), 0.0);
     double largest = 0.0;
     std::vector<double> re(static_cast<size_t>(n) * n);
-    for (size_t m = 0; m <= freqs.size(); ++m) {
-        const bool atInfinity = m == freqs.size();
-        const TComplex s(0.0, atInfinity ? 0.0 : 2.0 * std::numbers::pi * freqs[m]);
+    for (size_t m = 0; m < freqs.size(); ++m) {
+        const TComplex s(0.0, 2.0 * std::numbers::pi * freqs[m]);
         int row = 0;
         for (int i = 0; i < n; ++i)
             for (int k = i; k < n; ++k, ++row) {
                 double v = constant.Get(row);
-                if (!atInfinity)
-                    for (int32_t p = 0; p < poles.Count; ++p)
-                        v += (residues.GetC(row, p) * (1.0 / (s - poles.GetC(p)))).Re;
+                for (int32_t p = 0; p < poles.Count; ++p)
+                    v += (residues.GetC(row, p) * (1.0 / (s - poles.GetC(p)))).Re;
                 re[static_cast<size_t>(i) * n + k] = re[static_cast<size_t>(k) * n + i] = v;
             }
         const TSymmetricSpread spread = SymmetricSpread(re, n);
@@ -216,13 +215,12 @@ void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& 
         if (std::isfinite(spread.Largest))
             largest = std::max(largest, spread.Largest);
     }
-    for (size_t m = 0; m <= freqs.size(); ++m)
-        if (!(smallest[m] >= -kPassivitySlack * largest))
-            RefuseFit(services, "The fitted " + what + " is not passive " +
-                                    (m == freqs.size() ? std::string("at infinite frequency")
-                                                       : "at " + Num(freqs[m]) + " Hz") +
-                                    ": its real part has the eigenvalue " + Num(smallest[m]) + " " + unit +
-                                    " and the model would make energy. Check " + fields + ".");
+    for (size_t m = 0; m < freqs.size(); ++m)
+        if (!(smallest[m] >= -kPassivitySlack * largest - 2.0 * std::max(dataDip, 0.0)))
+            RefuseFit(services, "The fitted " + what + " is not passive at " + Num(freqs[m]) +
+                                    " Hz: its real part has the eigenvalue " + Num(smallest[m]) + " " + unit +
+                                    " (the largest over the band is " + Num(largest) + " " + unit +
+                                    ") and the model would make energy. Check " + fields + ".");
 }
 
 } // namespace rz

@@ -604,15 +604,19 @@ double SmallestSymmetricEigenvalue(std::vector<double> a, std::size_t n) {
 } // namespace xfgate
 
 std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
-    using namespace xfgate;
     if (order < 1 || order > kXfmrMatrixOrder)
         return "the model's order " + std::to_string(order) + " lies outside 1.." + std::to_string(kXfmrMatrixOrder);
     const std::size_t n = std::size_t(order);
+    // The inverse inductances are not held to positive energy here: a
+    // zigzag's negative star branch and an autotransformer's series and
+    // common windings give an indefinite branch matrix the build accepts
+    // (with its box); the test data's own leakage is checked before the build.
     const struct {
         const tXFMRMatrix3* m;
         const char* name;
-    } matrices[] = {{&rec.A, "inverse inductance matrix"}, {&rec.C, "capacitance matrix"}};
-    for (const auto& [m, name] : matrices) {
+        bool definite;
+    } matrices[] = {{&rec.A, "inverse inductance matrix", false}, {&rec.C, "capacitance matrix", true}};
+    for (const auto& [m, name, definite] : matrices) {
         double largest = 0;
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j) {
@@ -623,25 +627,30 @@ std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
             }
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = i + 1; j < n; ++j)
-                if (std::fabs((*m)[i][j] - (*m)[j][i]) > kModelSymmetrySlack * largest)
+                if (std::fabs((*m)[i][j] - (*m)[j][i]) > xfgate::kModelSymmetrySlack * largest)
                     return std::string("the ") + name + " is not symmetric at row " + std::to_string(i + 1) +
                            ", column " + std::to_string(j + 1) + ": the windings would not be reciprocal";
+        if (!definite)
+            continue;
         std::vector<double> a(n * n);
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 a[i * n + j] = (*m)[i][j];
-        const double smallest = SmallestSymmetricEigenvalue(a, n);
-        if (smallest < -kModelEnergySlack * largest)
-            return std::string("the ") + name + " has the negative eigenvalue " + NumberText(smallest) +
+        const double smallest = xfgate::SmallestSymmetricEigenvalue(a, n);
+        if (smallest < -xfgate::kModelEnergySlack * largest)
+            return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(smallest) +
                    ": the model would make energy";
     }
+    // The series resistance carries the winding's losses; the cells of a
+    // frequency-dependent one are a fitted network whose elements may be
+    // of either sign, so long as they are numbers.
     static const char* const kLadder[6] = {"series resistance", "r2", "r3", "r4", "r5", "r6"};
     for (int w = 0; w < rec.NumWindings && w < 6; ++w)
         for (int k = 0; k < (rec.RFReqDep != 0 ? 6 : 1); ++k) {
             const double v = rec.R[std::size_t(w)][std::size_t(k)];
-            if (!(v >= 0) || !std::isfinite(v))
-                return "winding " + std::to_string(w + 1) + "'s " + kLadder[k] + " is " + NumberText(v) +
-                       ": a resistance or inductance of the model cannot be negative";
+            if (!std::isfinite(v) || (k == 0 && !(v >= 0)))
+                return "winding " + std::to_string(w + 1) + "'s " + kLadder[k] + " is " + xfgate::NumberText(v) +
+                       (k == 0 ? ": a winding's resistance cannot be negative" : ": no number");
         }
     return std::nullopt;
 }

@@ -82,14 +82,14 @@ struct TModelBuild {
 // slope). False after "Error building the matrices" (with a second line
 // saying what the data lack, when the build knows) went to hooks.message;
 // the record then keeps its earlier model whole: the build runs on a copy
-// and the copy passes CheckXfmrModel before it replaces the record. Data CheckXfmrRecord refuses build nothing: its
-// message goes to hooks.message and the record stays as it was.
+// and the copy passes CheckXfmrModel before it replaces the record. Data
+// CheckXfmrRecord refuses build nothing: its message goes to hooks.message.
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // The gate of a built model of matrix order `order`, before the engine or
 // the built-in solver takes it: every entry of the inverse inductance and
-// capacitance matrices a number, both symmetric and of no negative energy
-// (positive semi-definite), every winding's resistance (and, frequency
-// dependent, its ladder) not negative. What fails, or nothing.
+// capacitance matrices a number, both symmetric, the capacitances of no
+// negative energy (positive semi-definite), every winding's series
+// resistance not negative and its cells numbers. What fails, or nothing.
 std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order);
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});

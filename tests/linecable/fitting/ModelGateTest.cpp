@@ -212,7 +212,7 @@ std::string PassiveFailure(const Rational& f, double fLow, double fHigh) {
             r.PutC(static_cast<int32_t>(i), static_cast<int32_t>(p), f.residues[i][p]);
     RecordingFitServices services;
     try {
-        CheckPassiveFit(poles, r, d, f.n, fLow, fHigh, "characteristic admittance Yc", "S", "YMin and YMax",
+        CheckPassiveFit(poles, r, d, f.n, fLow, fHigh, 0.0, "characteristic admittance Yc", "S", "YMin and YMax",
                         services);
     } catch (const std::exception& e) {
         EXPECT_EQ(services.Texts("error").size(), 1u);
@@ -236,21 +236,23 @@ TEST(ModelGate, FitsThatAreNotPassiveOverTheirBandAreRefused) {
         Rational f;
         const char* where;
     } cases[] = {
-        {"negative constant", {1, {-0.01}, {{-kW * 100, 0}}, {{{kW * 100, 0}}}}, "at infinite frequency"},
+        {"negative constant at the top of the band", {1, {-0.01}, {{-kW * 100, 0}}, {{{kW * 100, 0}}}},
+         "not passive at"},
         {"negative residue at low frequency", {1, {1.0}, {{-kW * 100, 0}}, {{{-1000.0, 0}}}}, "at 0.1 Hz"},
         {"narrow resonance", {1, {1.0}, {pair, CConj(pair)}, {{{-2 * sigma, 0}, {-2 * sigma, 0}}}}, "at 5000"},
         {"coupling above the self terms",
          {2, {1.0, 0.0, 1.0}, {{-kW * 10, 0}}, {{{0, 0}}, {{kW * 30, 0}}, {{0, 0}}}},
          "at 0.1 Hz"},
-        {"not a number", {1, {std::nan("")}, {}, {{}}}, "not passive"},
+        {"not a number", {1, {std::nan("")}, {{-kW * 100, 0}}, {{{1.0, 0}}}}, "not passive"},
         {"too few rows for its phases", {3, {1.0}, {}, {{}}}, "does not match its 3 phases"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string failure = PassiveFailure(c.f, 0.1, 1e6);
         EXPECT_NE(failure.find(c.where), std::string::npos) << failure;
-        if (failure.find("not passive") != std::string::npos)
+        if (failure.find("not passive") != std::string::npos) {
             EXPECT_NE(failure.find("Check YMin and YMax."), std::string::npos) << failure;
+        }
     }
 }
 
@@ -309,7 +311,7 @@ TEST(ModelGate, RandomPassiveFitsPass) {
 TEST(ModelGate, FittedModelsOfRandomValidSectionsPass) {
     std::mt19937 rng(1146);
     auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE(trial);
         TSectionData s;
         if (trial % 2 == 0) {

@@ -810,7 +810,8 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
          "the inverse inductance matrix is not a number at row 2, column 3"},
         {"not symmetric", [](tXFMR& r) { r.C[0][1] += 1e-3 * (std::fabs(r.C[0][1]) + 1e-9); },
          "the capacitance matrix is not symmetric at row 1, column 2"},
-        {"negative energy", [](tXFMR& r) { r.A[0][0] = -std::fabs(r.A[0][0]); }, "the inverse inductance matrix has the negative eigenvalue"},
+        {"negative energy", [](tXFMR& r) { r.C[0][0] = -std::fabs(r.C[0][0]) - 1e-9; },
+         "the capacitance matrix has the negative eigenvalue"},
         {"negative resistance", [](tXFMR& r) { r.R[1][0] = -0.01; }, "winding 2's series resistance is -0.01"},
     };
     for (const auto& c : cases) {
