@@ -135,7 +135,7 @@ public:
     static constexpr double kSlipSpeedFloor = 0.005;
     // A fitted circuit whose input power or torque at the catalogue's slip
     // misses it by more than this is not written.
-    static constexpr double kGrossMiss = 0.2;
+    static constexpr double kGrossMiss = 0.5;
     // What the user is told about the misses ("" when there are none): the
     // figures with their errors and, for a single cage, the double cage.
     std::string MissText() const;

@@ -328,7 +328,7 @@ TEST(im_fit, InputPowerAndTorqueAtRatedSlipAreChecked)
     // (weight 0) misses widely and is named.
     TInductionFit lib = targets(0.88, 0.95, 0.013, 6, 1.5, 1, 2.5, 0);
     lib.w = {1, 1, 1, 1, 1, 1, 0};
-    ASSERT_TRUE(lib.RunFit());
+    ASSERT_TRUE(lib.RunFit()) << lib.CircuitFault;
     EXPECT_NE(lib.MissText().find("Maximum torque by +39.0 % (weight 0)"), std::string::npos) << lib.MissText();
 }
 
@@ -342,3 +342,20 @@ TEST(im_fit, EscapeEndsTheFit)
 }
 
 } // namespace
+// A circuit fitted to the starting and rated currents and torques alone
+// can draw a third of the catalogue's input at its rated slip: that is not
+// the catalogue's machine, and the fit says so instead of passing it on
+// with the list of misses (the window then writes nothing).
+TEST(im_fit, ACircuitFarOffTheRatedInputIsNotPassedOn)
+{
+    TInductionFit f = targets(0.88, 0.95, 0.013, 6, 1.5, 1, 2.5, 0);
+    f.w = {0, 0, 0, 1, 1, 1, 1};
+    EXPECT_FALSE(f.RunFit());
+    EXPECT_TRUE(f.Converged);
+    EXPECT_LT(f.InputPowerRatio, 0.5);
+    EXPECT_EQ(f.CircuitFault.rfind("The fitted circuit misses Input power at rated slip by -67.0 %: it is not the "
+                                   "catalogue's machine.",
+                                   0),
+              0u)
+        << f.CircuitFault;
+}
