@@ -131,9 +131,9 @@ TEST(SectionChecks, ImpossibleOverheadLinesAreRefusedByRowAndField) {
          4, 0, F::lfPhNo,
          "Section L1, conductor row 4: Ph.no. 4 is above the component's 3 phases: a conductor row belongs to a "
          "phase 1 to 3, or 0 for a ground wire."},
-        {"a conductor touching the ground", Line("line 2 1 0 1.2 0.07 0.3 0 0.012 0.012 0 0\n"), P::LineRow, 2, 0,
+        {"a conductor reaching into the ground", Line("line 2 1 0 1.2 0.07 0.3 0 0.01 0.01 0 0\n"), P::LineRow, 2, 0,
          F::lfVmid,
-         "Section L1, conductor row 2: Vtower 0.012 and Vmid 0.012 m give a mean height of 0.012 m, not above the "
+         "Section L1, conductor row 2: Vtower 0.01 and Vmid 0.01 m give a mean height of 0.01 m, not above the "
          "conductor's radius Rout 1.2 cm: the conductor touches or crosses the ground."},
         {"English units", Line("line 2 1 0 0 0.07 0.3 0 20 12 0 0\n", "MetricUnit 0\n"), P::LineRow, 2, 0,
          F::lfRout, "Section L1, conductor row 2: Rout 0 inch"},
