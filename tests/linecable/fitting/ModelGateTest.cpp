@@ -197,7 +197,7 @@ struct Rational {
     std::vector<std::vector<TComplex>> residues; // per row of the triangle
 };
 
-std::string PassiveFailure(const Rational& f, double fLow, double fHigh) {
+std::string PassiveFailure(const Rational& f, double fLow, double fHigh, double dataDip = 0.0) {
     Vector poles, d;
     poles.SetSize(static_cast<int32_t>(f.poles.size()), true);
     for (size_t p = 0; p < f.poles.size(); ++p)
@@ -212,8 +212,8 @@ std::string PassiveFailure(const Rational& f, double fLow, double fHigh) {
             r.PutC(static_cast<int32_t>(i), static_cast<int32_t>(p), f.residues[i][p]);
     RecordingFitServices services;
     try {
-        CheckPassiveFit(poles, r, d, f.n, fLow, fHigh, 0.0, "characteristic admittance Yc", "S", "YMin and YMax",
-                        services);
+        CheckPassiveFit(poles, r, d, f.n, fLow, fHigh, dataDip, "characteristic admittance Yc", "S",
+                        "YMin and YMax", services);
     } catch (const std::exception& e) {
         EXPECT_EQ(services.Texts("error").size(), 1u);
         return e.what();
@@ -254,6 +254,16 @@ TEST(ModelGate, FitsThatAreNotPassiveOverTheirBandAreRefused) {
             EXPECT_NE(failure.find("Check YMin and YMax."), std::string::npos) << failure;
         }
     }
+}
+
+// Data that dip below 0 themselves (closed forms at their limits, which the
+// section's check judges) let the fit follow them twice as far, no further.
+TEST(ModelGate, AFitMayFollowItsDataBelowZeroTwiceAsFar) {
+    // Re F(jω) = −0.01 + 1/(1 + (f/100 Hz)²): a dip of 0.01 S at the top.
+    const Rational dipping{1, {-0.01}, {{-kW * 100, 0}}, {{{kW * 100, 0}}}};
+    EXPECT_NE(PassiveFailure(dipping, 0.1, 1e6, 0.0), "");
+    EXPECT_NE(PassiveFailure(dipping, 0.1, 1e6, 0.004), "");
+    EXPECT_EQ(PassiveFailure(dipping, 0.1, 1e6, 0.006), "");
 }
 
 // Positive-real functions drawn at random (positive constants, real poles
