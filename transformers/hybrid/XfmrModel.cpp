@@ -238,7 +238,12 @@ std::array<double, 6> PairReactances(const tXFMR& rec, const TErrorSink& message
             const double q = z * z - r * r;
             if (q < 0) {
                 x[std::size_t(k)] = 0.001;
-                Say(message, "Inconsistent data.\nResistance larger than impedance");
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              "Inconsistent data.\nResistance larger than impedance: Short circuit, positive "
+                              "sequence, %s: Losses %.10g kW on %.10g MVA exceed Impedance %.10g %%.",
+                              kXfmrPairNames[k], t.Losses, t.BasePower, t.Impedance);
+                Say(message, text);
                 continue;
             }
             x[std::size_t(k)] = Finite(std::sqrt(q) * rec.Sr[0] / t.BasePower, "a pair reactance");

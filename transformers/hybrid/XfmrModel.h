@@ -55,7 +55,7 @@ std::array<double, 6> DesignPairInductances(const tXFMR& rec);
 // Leakage reactances of the winding pairs in per unit on Sr[1], in pair
 // order, by LBasedOn. A test-report pair whose losses exceed its impedance
 // gets 0.001 and reports "Inconsistent data.\nResistance larger than
-// impedance" to `message`.
+// impedance: ..." (the pair and its numbers) to `message`.
 std::array<double, 6> PairReactances(const tXFMR& rec, const TErrorSink& message = {});
 
 // Fills `A` and returns the matrix order NumPhases·(S+1). Throws

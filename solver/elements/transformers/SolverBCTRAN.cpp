@@ -39,8 +39,8 @@ TPairs ShortCircuit(const TBctranData& d, const std::array<TBctranShortCircuit, 
         if (!(row.MVA != 0) || !std::isfinite(r) || !(x2 >= 0)) {
             char text[256];
             std::snprintf(text, sizeof text,
-                          "Inconsistent data.\n%s, %s: Loss (kW) %.10g on Pow. (MVA) %.10g is a resistance larger "
-                          "than the impedance Imp. (%%) %.10g.",
+                          "Inconsistent data.\nResistance larger than impedance: %s, %s: Loss (kW) %.10g on "
+                          "Pow. (MVA) %.10g exceeds Imp. (%%) %.10g.",
                           test, kPairs[j], row.kW, row.MVA, row.Zpc);
             message(text);
             ++inconsistent;

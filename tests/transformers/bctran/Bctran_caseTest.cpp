@@ -530,3 +530,19 @@ TEST(bctran_case, AMissingIconSaysNothing)
     b.comp->UpdateIcon();
     EXPECT_TRUE(b.circuit.ui.messages().isEmpty()) << b.circuit.ui.messages().join(QLatin1Char('\n')).toStdString();
 }
+
+// A zero-sequence test whose losses exceed its impedance gets the floor
+// reactance, as before, and the box names the test, the pair and its numbers.
+TEST(bctran_case, InconsistentZeroSequenceLossesAreNamed)
+{
+    TBctranData d;
+    test::ThreeWinding(d);
+    d.Short0[1] = {2, 30, 900};
+    std::vector<std::string> said, failed;
+    solver::BuildMatrices(d, [&](const std::string& m) { said.push_back(m); },
+                          [&](const std::string& w) { failed.push_back(w); });
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Inconsistent data.\nResistance larger than impedance: Short circuit, zero sequence, "
+                       "Prim-Tert: Loss (kW) 900 on Pow. (MVA) 30 exceeds Imp. (%) 2.");
+}

@@ -183,7 +183,13 @@ TEST(XfmrModelLeakage, InconsistentPairsGetTheirFloorAndOneBoxEach) {
     EXPECT_NEAR(x[0], std::sqrt(0.01 - 0.002 * 0.002), 1e-15);
     EXPECT_EQ(x[1], 0.001);
     EXPECT_EQ(x[2], 0.001);
-    EXPECT_EQ(m.count("Inconsistent data.\nResistance larger than impedance"), 2);
+    // Each box names its pair and the numbers.
+    EXPECT_EQ(m.count("Inconsistent data.\nResistance larger than impedance: Short circuit, positive sequence, P-T: "
+                      "Losses 4000 kW on 40 MVA exceed Impedance 1 %."),
+              1);
+    EXPECT_EQ(m.count("Inconsistent data.\nResistance larger than impedance: Short circuit, positive sequence, S-T: "
+                      "Losses 3000 kW on 20 MVA exceed Impedance 1 %."),
+              1);
 }
 
 // Faults the build does not turn into values end it with one box, and leave
