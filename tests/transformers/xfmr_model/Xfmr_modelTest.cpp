@@ -666,7 +666,11 @@ TEST(XfmrModelCore, TriplexTestPointsAreFittedBack) {
     bad.TestReport.OpenPos[0].Curr[1] = 1e-6;
     Messages mb;
     EXPECT_FALSE(FitCoreFromTestReport(bad, fa, fb, 1e-6, lz, fc, {mb.sink(), {}, {}}));
-    EXPECT_EQ(mb.count("Inconsistent data.\nCheck core excitation 1, current 2."), 1);
+    EXPECT_EQ(mb.starting("Inconsistent data.\nCheck core excitation 1, current 2: Open circuit, positive sequence, "
+                          "row 1: Loss [kW] "),
+              1);
+    ASSERT_EQ(mb.lines.size(), 1u);
+    EXPECT_NE(mb.lines[0].find("is above what IB [%] 1e-06 draws"), std::string::npos) << mb.lines[0];
 }
 
 TEST(XfmrModelResistance, SeriesResistancesInOhm) {
