@@ -45,13 +45,18 @@ void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem:
             continue;
         const bool internal = lcc->InternalLCC();
         lcc->SetInternalLCC(true);
+        bool made = false;
         try {
-            c->PrepareRun(dir, index, false, false);
+            made = c->PrepareRun(dir, index, false, false);
         } catch (...) {
             lcc->SetInternalLCC(internal);
             throw;
         }
         lcc->SetInternalLCC(internal);
+        // The model making has told the user why; building the line from
+        // what the section held would only add a misleading second reason.
+        if (!made)
+            throw ELineModelNotMade("the model of line/cable " + c->Id.toStdString() + " was not made");
     }
 }
 
@@ -138,6 +143,11 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     for (int k = 1; k <= NumSim; ++k) {
         try {
             Build(k, circuit, vars, header, settings, lccList);
+        } catch (const ELineModelNotMade& e) {
+            // Its reason is already shown: the first run says nothing more.
+            if (!BuildFailed(k, e.what(), k == 1))
+                return false;
+            break;
         } catch (const std::exception& e) {
             if (!BuildFailed(k, e.what()))
                 return false;
@@ -151,11 +161,12 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     return true;
 }
 
-bool TSolverController::BuildFailed(int k, const std::string& why) {
+bool TSolverController::BuildFailed(int k, const std::string& why, bool shown) {
     if (k == 1) {
         // Nothing started: the run is refused as a whole.
         NumSim = 0;
-        ShowError(ui_, QString::fromStdString(why));
+        if (!shown)
+            ShowError(ui_, QString::fromStdString(why));
         return false;
     }
     NotRun = NumSim - (k - 1);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,7 +121,7 @@ private:
     static int MaxThreads();
     // Simulation k could not be built, for `why`: false when that refuses
     // the whole run (k = 1), true when the ones started go on alone.
-    bool BuildFailed(int k, const std::string& why);
+    bool BuildFailed(int k, const std::string& why, bool shown = false);
     void Finish(std::unique_ptr<Entry> entry, bool quiet);
     void WriteFiles(TSolverThread& run, bool quiet);
 
@@ -143,6 +144,11 @@ private:
 // `index`: a line/cable component is first offered to the run's list and
 // skipped when an equal section already has a model (copied into it);
 // otherwise it is prepared with its model calculated inside the program.
+// A line/cable component whose model making failed (it showed why) ends
+// the preparation with ELineModelNotMade.
+struct ELineModelNotMade : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem::path& folder, int index,
                        TLCC_List& lccList);
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace rz::transformers {
 
@@ -192,16 +194,17 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
                 return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
                                        at + "Loss (kW) " + xfchecks::Num(rows[k].kW) +
                                            ": core losses cannot be negative (the core would be a source).");
-            // The losses are the active part of what the excitation current
-            // draws at the winding's rating: above it, no magnetising current
-            // is left. Test data typed for one rating meet this when the
+            // The losses are the in-phase part of what the excitation draws:
+            // no more than the voltage times the current at the winding's
+            // rating. Test data typed for one rating break this when the
             // rating alone is changed, so the refusal names the test to retype.
-            const double apparent = rows[k].Ipc * 10 * excitedMVA;
-            if (rows[k].kW > apparent)
+            const double apparent = rows[k].Vpc / 100 * rows[k].Ipc / 100 * excitedMVA * 1000;
+            if (rows[k].kW > apparent * (1 + 1e-12))
                 return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
                                        at + "Loss (kW) " + xfchecks::Num(rows[k].kW) + " is above the " +
-                                           xfchecks::Num(apparent) + " kVA that Curr (%) " +
-                                           xfchecks::Num(rows[k].Ipc) + " draws on the " + excitedName + "'s " +
+                                           xfchecks::Num(apparent) + " kVA that Volt (%) " +
+                                           xfchecks::Num(rows[k].Vpc) + " and Curr (%) " +
+                                           xfchecks::Num(rows[k].Ipc) + " draw on the " + excitedName + "'s " +
                                            xfchecks::Num(excitedMVA) +
                                            " MVA: a core cannot lose more than the power it draws. The test "
                                            "data stay as typed when a rating changes: retype this open-circuit "
@@ -320,6 +323,60 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                    text);
         }
     }
+    // Design data the model takes: the core and the windings have a size,
+    // the channels between them are no narrower than nothing, the core
+    // steel has a mass, and the conductors conduct. A zero or negative one
+    // gives a model that stores negative energy or silently drops a loss.
+    const tDesignData& dd = rec.DesignData;
+    const bool capDesign = rec.CBasedOn == tBasedOn::tbDesign;
+    if (rec.LBasedOn == tBasedOn::tbDesign || capDesign) {
+        const char* grid = rec.LBasedOn == tBasedOn::tbDesign ? "sgLDesign" : "sgCDesign";
+        const char* edit = rec.LBasedOn == tBasedOn::tbDesign ? "leLCoreDiam" : "leCCoreDiam";
+        if (!(dd.CoreDiam > 0) || !std::isfinite(dd.CoreDiam))
+            return xfchecks::Fault(edit, 0, 0, dd.CoreDiam,
+                                   "Core diameter (c) " + xfchecks::Num(dd.CoreDiam) +
+                                       " m: the core's diameter must lie above 0; the leakage flux paths are "
+                                       "measured from it.");
+        for (int k = 0; k < n && k < 6; ++k) {
+            const std::string at = "Design, Winding " + std::to_string(k + 1) + ": ";
+            const double a = dd.LeakChan[size_t(k)].a, b = dd.Winding[size_t(k)].b, h = dd.Winding[size_t(k)].h;
+            if (!(a >= 0) || !std::isfinite(a))
+                return xfchecks::Fault(grid, 1, k + 1, a,
+                                       at + "a [m] " + xfchecks::Num(a) +
+                                           ": a channel's width cannot be negative (the leakage would store "
+                                           "negative energy).");
+            if (!(b > 0) || !std::isfinite(b))
+                return xfchecks::Fault(grid, 2, k + 1, b,
+                                       at + "b [m] " + xfchecks::Num(b) + ": a winding's radial build must lie above 0.");
+            if (!(h > 0) || !std::isfinite(h))
+                return xfchecks::Fault(grid, 3, k + 1, h,
+                                       at + "h or w [m] " + xfchecks::Num(h) + ": a winding's height must lie above 0.");
+        }
+    }
+    if (rec.CoreBasedOn == tBasedOn::tbDesign && (!(rec.Core.Density > 0) || !std::isfinite(rec.Core.Density)))
+        return xfchecks::Fault("leCoreS", 0, 0, rec.Core.Density,
+                               "Dens= " + xfchecks::Num(rec.Core.Density) +
+                                   ": the core steel's density must lie above 0; the core's losses follow its mass.");
+    if (rec.RBasedOn == tBasedOn::tbDesign)
+        for (int k = 0; k < n && k < 6; ++k) {
+            const tWindingDesign& w = dd.Winding[size_t(k)];
+            const std::string at = "Design resistances, Winding " + std::to_string(k + 1) + ": ";
+            const std::pair<const char*, double> fields[] = {
+                {"Cond. [S/m]", w.Cond}, {"Width [mm]", w.CondWidth}, {"Height [mm]", w.CondHeight},
+                {"#parallel", double(w.Parallel)}, {"Len. [m/turn]", w.TurnLength}};
+            for (int c = 0; c < 5; ++c)
+                if (!(fields[c].second > 0) || !std::isfinite(fields[c].second))
+                    return xfchecks::Fault("sgRDesign", c + 1, k + 1, fields[c].second,
+                                           at + fields[c].first + " " + xfchecks::Num(fields[c].second) +
+                                               ": it must lie above 0, or the winding has no resistance of its own.");
+        }
+    if (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP)
+        for (int k = 0; k < pairs; ++k)
+            if (!(rec.Typical.R[size_t(k)] >= 0) || !std::isfinite(rec.Typical.R[size_t(k)]))
+                return xfchecks::Fault("sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
+                                       std::string("Typical resistances, ") + pairNames[k] + ": R[%] " +
+                                           xfchecks::Num(rec.Typical.R[size_t(k)]) +
+                                           ": a resistance cannot be negative (the winding would make energy).");
     if (rec.LBasedOn == tBasedOn::tbTypical)
         for (int k = 0; k < pairs; ++k)
             if (!(rec.Typical.X[size_t(k)] > 0))

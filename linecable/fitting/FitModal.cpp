@@ -225,6 +225,11 @@ double RmsDifference(const Matrix& a, const Matrix& b) {
 // matrices of the first pass.
 struct ShowPlan {
     const char* charTitle;
+    // The characteristic quantity as the gate names it, its unit and the
+    // fitting fields that shape it.
+    const char* charName;
+    const char* charUnit;
+    const char* charFields;
     Matrix charFit, hFit;
     const TMatrix* ycT;
     const TMatrix* ycTi;
@@ -263,6 +268,21 @@ void Conclude(TModalModel& result, bool show, const ShowPlan& plan, const ModalW
         CheckFiniteVector(m.HResidues, "propagation residue list" + mode, services);
         if (!std::isfinite(m.CharConstant) || !std::isfinite(m.Tau))
             RefuseFit(services, "The fitted constant or delay" + mode + " is not a number: no model is made of it.");
+        Matrix residues;
+        residues.SetSize(1, m.CharResidues.Count, true);
+        for (int32_t p = 0; p < m.CharResidues.Count; ++p)
+            residues.PutC(0, p, m.CharResidues.GetC(p));
+        Vector constant;
+        constant.SetSize(1, false);
+        constant.Put(0, m.CharConstant);
+        const int32_t nf = result.Frequencies.Count;
+        double dataDip = 0.0;
+        for (int32_t i = 0; i < result.CharData.Cols && static_cast<int32_t>(k) < result.CharData.Rows; ++i)
+            dataDip = std::max(dataDip, -result.CharData.GetC(static_cast<int32_t>(k), i).Re);
+        if (nf > 0)
+            CheckPassiveFit(m.CharPoles, residues, constant, 1, result.Frequencies.Get(0),
+                            result.Frequencies.Get(nf - 1), dataDip, plan.charName + mode, plan.charUnit,
+                            plan.charFields, services);
     }
     for (int32_t i = 0; i < result.N.Rows; ++i)
         for (int32_t j = 0; j < result.N.Cols; ++j)
@@ -434,7 +454,11 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
 
         const TMatrix nt = Transposed(nMat);
         const TMatrix hTi = w.balanced ? nt : Inverse(nMat);
-        const ShowPlan plan{"Modal characteristic impedance, Zcm", charFits, hFits, &nMat, &nt, true, &nMat, &hTi};
+        const ShowPlan plan{"Modal characteristic impedance, Zcm",
+                            "characteristic impedance Zc",
+                            "ohm",
+                            "EpsTol(Zc) and NorMax(Zc), or the section's data",
+                            charFits, hFits, &nMat, &nt, true, &nMat, &hTi};
         Conclude(result, show, plan, w, model, services);
     } catch (const std::exception& e) {
         failure = e.what();
@@ -549,7 +573,8 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         }
 
         const TMatrix nit = Inverse(nt), ni = Inverse(nMat);
-        const ShowPlan plan{"Modal characteristic admittance, Ycm", charFits, hFits, &nit, &ni, false, &nit, &nt};
+        const ShowPlan plan{"Modal characteristic admittance, Ycm", "characteristic admittance Yc", "S",
+                            "the section's data", charFits, hFits, &nit, &ni, false, &nit, &nt};
         Conclude(result, show, plan, w, model, services);
     } catch (const std::exception& e) {
         failure = e.what();

@@ -467,6 +467,18 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         CheckFiniteVector(model.Tau, "delay list", services);
         CheckFiniteMatrix(model.SteadyY, "steady-state admittance", services);
         CheckFiniteMatrix(model.SteadyInv, "steady-state transfer admittance", services);
+        double dataDip = 0.0;
+        for (int32_t m = 0; m < w.nf; ++m) {
+            const int32_t n = w.n;
+            std::vector<double> re(static_cast<size_t>(n) * n);
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t k = 0; k < n; ++k)
+                    re[static_cast<size_t>(i) * n + k] = w.yc[m].GetC(i, k).Re;
+            dataDip = std::max(dataDip, -SymmetricSpread(re, n).Smallest);
+        }
+        CheckPassiveFit(model.YcPoles, model.YcResidues, model.YcD, model.NumPhases, w.f.Get(0), w.f.Get(w.nf - 1),
+                        dataDip, "characteristic admittance Yc", "S", "YMin, YMax, epsY [%] and Nitr, or the section's data",
+                        services);
         report.Frequencies = w.f;
         report.FreqMatrix = w.fmtx;
         report.FreqSS = w.fss;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace rz {
 namespace {
@@ -18,6 +19,11 @@ constexpr double kEigenSlack = 1e-9;
 // data make energy.
 constexpr double kLossSlack = 5e-2;
 constexpr double kSymmetrySlack = 1e-6;
+// A passive fit's real part may dip below zero by rounding of the residue
+// sums only, relative to its largest value over the band.
+constexpr double kPassivitySlack = 1e-7;
+// Samples per decade of the passivity sweep.
+constexpr int kPassivityPerDecade = 60;
 
 std::string Num(double x) { return numtext::General15(x); }
 
@@ -166,6 +172,55 @@ void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& se
             RefuseFit(services, "The fitted " + what + " is not a number (entry " + std::to_string(i + 1) +
                                     "): no model is made of it.");
     }
+}
+
+void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& constant, int n, double fLow,
+                     double fHigh, double dataDip, const std::string& what, const std::string& unit,
+                     const std::string& fields, FitServices& services) {
+    const int rows = n * (n + 1) / 2;
+    if (n < 1 || residues.Rows < rows || constant.Count < rows || residues.Cols < poles.Count)
+        RefuseFit(services, "The fitted " + what + " does not match its " + std::to_string(n) + " phases.");
+    // The frequencies: the sweep and each pole's own within the band. Above
+    // the band a fit is free (its constant may even turn negative where the
+    // data end): what it must meet is the band it was made for.
+    std::vector<double> freqs;
+    if (std::isfinite(fLow) && std::isfinite(fHigh) && fLow > 0.0 && fHigh >= fLow) {
+        const int count = std::max(2, static_cast<int>(std::ceil(std::log10(fHigh / fLow) * kPassivityPerDecade)) + 1);
+        for (int i = 0; i < count; ++i)
+            freqs.push_back(fLow * std::pow(fHigh / fLow, static_cast<double>(i) / (count - 1)));
+        for (int32_t p = 0; p < poles.Count; ++p) {
+            // A pair's real part turns near its imaginary part, a real
+            // pole's near its modulus.
+            const TComplex pole = poles.GetC(p);
+            const double fp = (pole.Im != 0.0 ? std::fabs(pole.Im) : std::fabs(pole.Re)) / (2.0 * std::numbers::pi);
+            if (fp > fLow && fp < fHigh)
+                freqs.push_back(fp);
+        }
+    }
+    std::vector<double> smallest(freqs.size(), 0.0);
+    double largest = 0.0;
+    std::vector<double> re(static_cast<size_t>(n) * n);
+    for (size_t m = 0; m < freqs.size(); ++m) {
+        const TComplex s(0.0, 2.0 * std::numbers::pi * freqs[m]);
+        int row = 0;
+        for (int i = 0; i < n; ++i)
+            for (int k = i; k < n; ++k, ++row) {
+                double v = constant.Get(row);
+                for (int32_t p = 0; p < poles.Count; ++p)
+                    v += (residues.GetC(row, p) * (1.0 / (s - poles.GetC(p)))).Re;
+                re[static_cast<size_t>(i) * n + k] = re[static_cast<size_t>(k) * n + i] = v;
+            }
+        const TSymmetricSpread spread = SymmetricSpread(re, n);
+        smallest[m] = spread.Smallest;
+        if (std::isfinite(spread.Largest))
+            largest = std::max(largest, spread.Largest);
+    }
+    for (size_t m = 0; m < freqs.size(); ++m)
+        if (!(smallest[m] >= -kPassivitySlack * largest - 2.0 * std::max(dataDip, 0.0)))
+            RefuseFit(services, "The fitted " + what + " is not passive at " + Num(freqs[m]) +
+                                    " Hz: its real part has the eigenvalue " + Num(smallest[m]) + " " + unit +
+                                    " (the largest over the band is " + Num(largest) + " " + unit +
+                                    ") and the model would make energy. Check " + fields + ".");
 }
 
 } // namespace rz

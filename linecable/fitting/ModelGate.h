@@ -40,4 +40,22 @@ void CheckStablePoles(const Vector& poles, const std::string& what, FitServices&
 void CheckFiniteMatrix(const Matrix& m, const std::string& what, FitServices& services);
 void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& services);
 
+// A fitted symmetric n×n function F(s) = D + Σ R/(s − p), its upper
+// triangle row by row (i ≤ k) in the rows of `residues` and the entries of
+// `constant`, one residue column per pole of `poles` (complex form). An
+// admittance or impedance that makes no energy has the real part of F(jω)
+// (its Hermitian part, F being symmetric) positive semi-definite at every
+// frequency of the band it was fitted on: checked on a log-spaced sweep
+// over [fLow, fHigh] Hz, dense enough and with every pole's own frequency
+// added that no resonance slips between samples. Refused naming `what`, its
+// `unit` and the `fields` that shape the fit.
+// `dataDip` (0 or above) is how far below 0 the smallest eigenvalue of the
+// real part of the data the function was fitted to goes: the section's own
+// closed forms may err that way (an earth of next to no resistivity), which
+// is the section's check's to judge; the fit may follow them there, twice
+// as far, and no further.
+void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& constant, int n, double fLow,
+                     double fHigh, double dataDip, const std::string& what, const std::string& unit,
+                     const std::string& fields, FitServices& services);
+
 } // namespace rz

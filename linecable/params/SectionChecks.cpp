@@ -3,8 +3,10 @@
 #include "linecable/params/LCCParams.h"
 #include "numerics/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <numbers>
 #include <vector>
 
@@ -76,6 +78,17 @@ std::optional<TSectionFault> CheckStandardData(const TSectionData& s, bool line)
     return std::nullopt;
 }
 
+// How far two touching conductors or cables may seem to overlap: positions
+// and radii typed to ten significant digits (or a bundle circle computed
+// from them) miss their exact values by parts in 1e10 of the largest of
+// them, and the distance by a few of those.
+double TouchSlack(double radii, std::initializer_list<double> coordinates) {
+    double largest = radii;
+    for (double x : coordinates)
+        largest = std::max(largest, std::fabs(x));
+    return 1e-8 * largest;
+}
+
 // ---- overhead lines
 
 std::optional<TSectionFault> CheckLineRows(const TSectionData& s) {
@@ -84,12 +97,17 @@ std::optional<TSectionFault> CheckLineRows(const TSectionData& s) {
     int32_t rowNo = 0;
     for (const TSectionLine& r : s.Lines) {
         ++rowNo;
-        if (r.PhNo > s.NumPhases)
-            continue;
         const std::string at = where + std::to_string(rowNo) + ": ";
         auto fault = [&](int32_t field, double value, const std::string& text) {
             return Fault(TPlace::LineRow, rowNo, 0, field, value, at + text);
         };
+        // A row of no phase of the component would be left out of the
+        // line without a word.
+        if (r.PhNo > s.NumPhases)
+            return fault(F::lfPhNo, r.PhNo,
+                         "Ph.no. " + std::to_string(r.PhNo) + " is above the component's " +
+                             std::to_string(s.NumPhases) + " phases: a conductor row belongs to a phase 1 to " +
+                             std::to_string(s.NumPhases) + ", or 0 for a ground wire.");
         if (!(r.Rout > 0.0))
             return fault(F::lfRout, r.Rout,
                          "Rout " + Num(r.Rout) + " " + u.radius + ": a conductor needs a radius above 0.");
@@ -143,18 +161,26 @@ std::optional<TSectionFault> CheckLineGeometry(const TSectionData& s) {
     for (const TLineCondData& a : c)
         if (!(a.y - a.rout > 0.0)) {
             const TSectionLine& r = s.Lines[static_cast<size_t>(a.Row - 1)];
-            return Fault(TPlace::LineRow, a.Row, 0, F::lfSepar, r.Separ,
-                         where + std::to_string(a.Row) + ": Separ " + Num(r.Separ) + " " + u.radius +
-                             " puts a sub-conductor of the bundle at or below the ground (mean height " +
-                             Short(a.y * distUnit) + " " + u.distance + ").");
+            // The row's own mean height, the centre of its bundle.
+            const double centre = (r.Vtow + 2.0 * r.Vmid) / 3.0 / distUnit;
+            if (s.AutoBundle && r.NB > 1 && centre - a.rout > 0.0)
+                return Fault(TPlace::LineRow, a.Row, 0, F::lfSepar, r.Separ,
+                             where + std::to_string(a.Row) + ": Separ " + Num(r.Separ) + " " + u.radius +
+                                 " puts a sub-conductor of the bundle at or below the ground (mean height " +
+                                 Short(a.y * distUnit) + " " + u.distance + ").");
+            return Fault(TPlace::LineRow, a.Row, 0, F::lfVmid, r.Vmid,
+                         where + std::to_string(a.Row) + ": Vtower " + Num(r.Vtow) + " and Vmid " + Num(r.Vmid) +
+                             " " + u.distance + " give a mean height of " + Short(centre * distUnit) + " " +
+                             u.distance + ", not above the conductor's radius Rout " + Num(r.Rout) + " " + u.radius +
+                             ": the conductor touches or crosses the ground.");
         }
     for (size_t i = 0; i < c.size(); ++i)
         for (size_t j = i + 1; j < c.size(); ++j) {
             const TLineCondData &a = c[i], &b = c[j];
             const double d = std::hypot(a.x - b.x, a.y - b.y);
             // Touching conductors are possible; a rounding of the bundle
-            // circle is not an overlap.
-            if (!(d < (a.rout + b.rout) * (1.0 - 1e-9)))
+            // circle or of positions typed to ten digits is not an overlap.
+            if (!(d < a.rout + b.rout - TouchSlack(a.rout + b.rout, {a.x, a.y, b.x, b.y})))
                 continue;
             const TSectionLine& rb = s.Lines[static_cast<size_t>(b.Row - 1)];
             if (a.Row == b.Row)
@@ -283,7 +309,7 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
             const auto [xa, ya] = centre(a);
             const auto [xb, yb] = centre(b);
             const double d = std::hypot(xa - xb, ya - yb);
-            if (!(d < (a.Rout + b.Rout) * (1.0 - 1e-9)))
+            if (!(d < a.Rout + b.Rout - TouchSlack(a.Rout + b.Rout, {xa, ya, xb, yb})))
                 continue;
             const std::string what =
                 d == 0.0 ? " lie at one place" : " overlap (centres " + Short(d) + " m apart, radii " + Short(a.Rout) +

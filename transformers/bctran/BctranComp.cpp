@@ -338,9 +338,10 @@ void TRorazodBCTRAN::UpdateIcon()
 {
     TRorazodIcon& icon = Image.EditIcon();
     if (icon.Elements.Count() == 0 && !icon.Pixels) {
+        // The drawing is all the icon serves: a run or a console tool
+        // without the library open goes on without it and says nothing.
         ScriptedUiServices quiet;
-        CircuitContext* ctx = Context();
-        LoadLibraryIcon(ctx ? ctx->Ui() : quiet, icon, QStringLiteral("bctran3.sup"));
+        LoadLibraryIcon(quiet, icon, QStringLiteral("bctran3.sup"));
     }
     const TBctranData& d = Data;
     const bool three = d.NumWindings != 0;

@@ -375,9 +375,11 @@ bool TRorazodXFMR::SameAs(const TRorazodObject& other) const
 
 void TRorazodXFMR::UpdateIcon()
 {
+    // The drawing is all the icon serves: a run or a console tool without
+    // the library open goes on without it and says nothing (the editor
+    // shows a component without its icon plainly enough).
     ScriptedUiServices quiet;
-    CircuitContext* ctx = Context();
-    LoadLibraryIcon(ctx ? ctx->Ui() : quiet, Image.EditIcon(), QStringLiteral("xfmr.sup"));
+    LoadLibraryIcon(quiet, Image.EditIcon(), QStringLiteral("xfmr.sup"));
     SetNodeCount(10);
     static const std::pair<int, QPoint> kPlaces[] = {{3, {-20, 10}}, {4, {20, 10}},  {6, {10, -20}},
                                                      {8, {-20, -20}}, {9, {0, 20}}, {10, {10, 20}}};

@@ -350,6 +350,7 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
     const double ue = rec.Ur[std::size_t(e - 1)];
     const bool delta = rec.Coupl[std::size_t(e - 1)] == 1;
     const double ib = rec.Sr[0] / (std::sqrt(3.0) * ue);
+    static const char* const kCurrentColumns[3] = {"Iav [%]", "IB [%]", "IC [%]"};
     TCoreFitData d;
     d.phases = tr.AverageCurrents ? 1 : 3;
     d.La = La;
@@ -365,7 +366,11 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
             if (!(q >= 0)) {
                 if (hooks.message)
                     hooks.message("Inconsistent data.\nCheck core excitation " + std::to_string(k + 1) + ", current " +
-                                  std::to_string(j + 1) + ".");
+                                  std::to_string(j + 1) + ": Open circuit, positive sequence, row " +
+                                  std::to_string(k + 1) + ": Loss [kW] " + CoreNumberText(pt.Losses) +
+                                  " at Volt [%] " + CoreNumberText(pt.Voltage) + " is above what " +
+                                  kCurrentColumns[j] + " " + CoreNumberText(pt.Curr[std::size_t(j)]) +
+                                  " draws; the losses cannot exceed the excitation.");
                 return false;
             }
             d.irms[std::size_t(j)][std::size_t(k)] = std::sqrt(q);
@@ -383,7 +388,10 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
             const double q = i0 * i0 - pl * pl;
             if (!(q >= 0)) {
                 if (hooks.message)
-                    hooks.message("Inconsistent data.\nCheck zero-sequence losses and currents.");
+                    hooks.message("Inconsistent data.\nCheck zero-sequence losses and currents: Open circuit, zero "
+                                  "sequence, row " + std::to_string(k + 1) + ": Loss [kW] " +
+                                  CoreNumberText(pt.Losses) + " at Volt [%] " + CoreNumberText(pt.Voltage) +
+                                  " is above what its currents draw.");
                 return false;
             }
             lz += pt.Voltage * ue * 10 / std::sqrt(q);

@@ -4,7 +4,11 @@
 #include "transformers/TransformerChecks.h"
 #include "common/MathConstants.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <optional>
+#include <vector>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -234,7 +238,12 @@ std::array<double, 6> PairReactances(const tXFMR& rec, const TErrorSink& message
             const double q = z * z - r * r;
             if (q < 0) {
                 x[std::size_t(k)] = 0.001;
-                Say(message, "Inconsistent data.\nResistance larger than impedance");
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              "Inconsistent data.\nResistance larger than impedance: Short circuit, positive "
+                              "sequence, %s: Losses %.10g kW on %.10g MVA exceed Impedance %.10g %%.",
+                              kXfmrPairNames[k], t.Losses, t.BasePower, t.Impedance);
+                Say(message, text);
                 continue;
             }
             x[std::size_t(k)] = Finite(std::sqrt(q) * rec.Sr[0] / t.BasePower, "a pair reactance");
@@ -543,6 +552,114 @@ void BuildCapacitance(tXFMR& rec) {
     rec.C = c;
 }
 
+// Named: the library builds as one unit.
+namespace xfgate {
+
+// Rounding leaves a semi-definite matrix's zero eigenvalues and its
+// symmetry a few ulps off, relative to its largest entry.
+constexpr double kModelSymmetrySlack = 1e-9;
+constexpr double kModelEnergySlack = 1e-9;
+
+std::string NumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+// Cyclic Jacobi rotations on the symmetric part of the n×n matrix a.
+double SmallestSymmetricEigenvalue(std::vector<double> a, std::size_t n) {
+    auto at = [&](std::size_t i, std::size_t j) -> double& { return a[i * n + j]; };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            at(i, j) = at(j, i) = (at(i, j) + at(j, i)) / 2;
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0, diag = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            diag += at(i, i) * at(i, i);
+            for (std::size_t j = i + 1; j < n; ++j)
+                off += at(i, j) * at(i, j);
+        }
+        if (off == 0 || off <= 1e-30 * diag)
+            break;
+        for (std::size_t p = 0; p < n; ++p)
+            for (std::size_t q = p + 1; q < n; ++q) {
+                if (at(p, q) == 0)
+                    continue;
+                const double theta = (at(q, q) - at(p, p)) / (2 * at(p, q));
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double kp = at(k, p), kq = at(k, q);
+                    at(k, p) = c * kp - s * kq;
+                    at(k, q) = s * kp + c * kq;
+                }
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double pk = at(p, k), qk = at(q, k);
+                    at(p, k) = c * pk - s * qk;
+                    at(q, k) = s * pk + c * qk;
+                }
+            }
+    }
+    double smallest = n > 0 ? at(0, 0) : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        smallest = std::min(smallest, at(i, i));
+    return smallest;
+}
+
+} // namespace xfgate
+
+std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
+    if (order < 1 || order > kXfmrMatrixOrder)
+        return "the model's order " + std::to_string(order) + " lies outside 1.." + std::to_string(kXfmrMatrixOrder);
+    const std::size_t n = std::size_t(order);
+    // The inverse inductances are not held to positive energy here: a
+    // zigzag's negative star branch and an autotransformer's series and
+    // common windings give an indefinite branch matrix the build accepts
+    // (with its box); the test data's own leakage is checked before the build.
+    const struct {
+        const tXFMRMatrix3* m;
+        const char* name;
+        bool definite;
+    } matrices[] = {{&rec.A, "inverse inductance matrix", false}, {&rec.C, "capacitance matrix", true}};
+    for (const auto& [m, name, definite] : matrices) {
+        double largest = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j) {
+                if (!std::isfinite((*m)[i][j]))
+                    return std::string("the ") + name + " is not a number at row " + std::to_string(i + 1) +
+                           ", column " + std::to_string(j + 1);
+                largest = std::max(largest, std::fabs((*m)[i][j]));
+            }
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (std::fabs((*m)[i][j] - (*m)[j][i]) > xfgate::kModelSymmetrySlack * largest)
+                    return std::string("the ") + name + " is not symmetric at row " + std::to_string(i + 1) +
+                           ", column " + std::to_string(j + 1) + ": the windings would not be reciprocal";
+        if (!definite)
+            continue;
+        std::vector<double> a(n * n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                a[i * n + j] = (*m)[i][j];
+        const double smallest = xfgate::SmallestSymmetricEigenvalue(a, n);
+        if (smallest < -xfgate::kModelEnergySlack * largest)
+            return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(smallest) +
+                   ": the model would make energy";
+    }
+    // The series resistance carries the winding's losses; the cells of a
+    // frequency-dependent one are a fitted network whose elements may be
+    // of either sign, so long as they are numbers.
+    static const char* const kLadder[6] = {"series resistance", "r2", "r3", "r4", "r5", "r6"};
+    for (int w = 0; w < rec.NumWindings && w < 6; ++w)
+        for (int k = 0; k < (rec.RFReqDep != 0 ? 6 : 1); ++k) {
+            const double v = rec.R[std::size_t(w)][std::size_t(k)];
+            if (!std::isfinite(v) || (k == 0 && !(v >= 0)))
+                return "winding " + std::to_string(w + 1) + "'s " + kLadder[k] + " is " + xfgate::NumberText(v) +
+                       (k == 0 ? ": a winding's resistance cannot be negative" : ": no number");
+        }
+    return std::nullopt;
+}
+
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
     // Data no transformer has are refused by field before anything is built:
     // the record keeps its earlier model.
@@ -550,12 +667,18 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
         Say(hooks.message, "Error building the matrices\n" + fault->Message);
         return false;
     }
+    // Built on a copy: a failed step or a model the gate refuses leaves the
+    // record's earlier model whole.
+    tXFMR work = rec;
     try {
-        result.order = BuildLeakage(rec, hooks.message);
-        FitWindingResistance(rec, 0, &result.resistance, hooks);
-        BuildCapacitance(rec);
+        result.order = BuildLeakage(work, hooks.message);
+        FitWindingResistance(work, 0, &result.resistance, hooks);
+        BuildCapacitance(work);
         double a = 0, b = 0, c = 0;
-        BuildCore(rec, true, a, b, c, hooks);
+        BuildCore(work, true, a, b, c, hooks);
+        if (const auto fault = CheckXfmrModel(work, result.order))
+            throw EXfmrModelError(*fault);
+        rec = work;
     } catch (const EXfmrModelError& e) {
         // What the data lack, so that the user can mend them.
         std::string why = e.what();

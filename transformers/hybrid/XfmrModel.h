@@ -9,6 +9,8 @@
 #include "transformers/hybrid/XfmrResistance.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -53,7 +55,7 @@ std::array<double, 6> DesignPairInductances(const tXFMR& rec);
 // Leakage reactances of the winding pairs in per unit on Sr[1], in pair
 // order, by LBasedOn. A test-report pair whose losses exceed its impedance
 // gets 0.001 and reports "Inconsistent data.\nResistance larger than
-// impedance" to `message`.
+// impedance: ..." (the pair and its numbers) to `message`.
 std::array<double, 6> PairReactances(const tXFMR& rec, const TErrorSink& message = {});
 
 // Fills `A` and returns the matrix order NumPhases·(S+1). Throws
@@ -79,10 +81,16 @@ struct TModelBuild {
 // with their cells, capacitance and the core (BuildCore, storing the final
 // slope). False after "Error building the matrices" (with a second line
 // saying what the data lack, when the build knows) went to hooks.message;
-// the record then keeps what the completed steps wrote, and never a value
-// that is not finite. Data CheckXfmrRecord refuses build nothing: its
-// message goes to hooks.message and the record stays as it was.
+// the record then keeps its earlier model whole: the build runs on a copy
+// and the copy passes CheckXfmrModel before it replaces the record. Data
+// CheckXfmrRecord refuses build nothing: its message goes to hooks.message.
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
+// The gate of a built model of matrix order `order`, before the engine or
+// the built-in solver takes it: every entry of the inverse inductance and
+// capacitance matrices a number, both symmetric, the capacitances of no
+// negative energy (positive semi-definite), every winding's series
+// resistance not negative and its cells numbers. What fails, or nothing.
+std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order);
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});
 

@@ -295,6 +295,27 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
             r1[std::size_t(w)] = std::isfinite(v) ? v : 0; // design data the formula cannot take: none
         }
     }
+    // Pair resistances split into windings' own: a pair more lossy than
+    // the other two through its windings together leaves one winding a
+    // negative resistance, a source of energy.
+    static const char* const windingNames[4] = {"P", "S", "T", "Q"};
+    auto text = [](double v) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.7g", v);
+        return std::string(t);
+    };
+    for (int w = 1; w <= n && w <= 4; ++w) {
+        if (!(r1[std::size_t(w)] < 0))
+            continue;
+        if (n == 2)
+            throw EXfmrModelError("Portion on primary " + text(rec.PResPortion) + " gives winding " +
+                                  windingNames[w - 1] + " a negative resistance: the primary's share lies from 0 to 1");
+        throw EXfmrModelError(std::string("the ") +
+                              (basis == tBasedOn::tbTestReport ? "short-circuit losses" : "typical resistances") +
+                              " give winding " + windingNames[w - 1] + " a negative resistance (" +
+                              text(100 * r1[std::size_t(w)]) +
+                              " %): no pair's may exceed the sum of the two others through its windings");
+    }
     if (J > 0 && J + 1 > n)
         throw EXfmrModelError("an autotransformer winding needs a winding after it");
     for (int w = 1; w <= n; ++w) {

@@ -171,6 +171,15 @@ std::string TInductionFit::CheckTargets() const
     if (!(eff < 1 - s))
         return "Efficiency " + inductionfit::Num(eff) + " is not below 1 - slip = " + inductionfit::Num(1 - s) +
                ": the rotor loses the slip's share of the air-gap power, so no machine reaches it.";
+    // Below these the fit would need a rotor and a stator of next to no
+    // resistance: catalogue machines, the largest included, run their rated
+    // load at 0.1 % slip or more and convert at most 99 % of their input.
+    if (s < kLowestSlip)
+        return "Slip [%] " + inductionfit::Num(100 * s) + ": a machine at its rated load runs at " +
+               inductionfit::Num(100 * kLowestSlip) + " % slip or more; no rotor cage has the resistance it asks for.";
+    if (eff > kHighestEfficiency)
+        return "Efficiency " + inductionfit::Num(eff) + ": no induction machine converts more than " +
+               inductionfit::Num(kHighestEfficiency) + " of its input at its rated load.";
     if (!(Irat > 0))
         return "Current rated " + inductionfit::Num(Irat) + ": it must lie above 0.";
     if (!(Ist > Irat))
@@ -199,6 +208,19 @@ std::string TInductionFit::CheckTargets() const
     if (!(rpm < 60 * Freq))
         return "Speed rpm " + inductionfit::Num(rpm) + ": the rated speed must lie below the synchronous speed of a "
                "two-pole machine at " + inductionfit::Num(Freq) + " Hz, " + inductionfit::Num(60 * Freq) + " rpm.";
+    // The rated speed is a synchronous speed 120·f/P (P an even pole count)
+    // less the rated slip: the nearest synchronous speed above it gives the
+    // slip the nameplate implies, which is the catalogue's up to rounding.
+    {
+        const int poles = 2 * static_cast<int>(std::floor(60 * Freq / rpm));
+        const double synchronous = 120 * Freq / poles;
+        const double implied = 1 - rpm / synchronous;
+        if (!(std::fabs(implied - s) <= kSlipSpeedSlack * s + kSlipSpeedFloor))
+            return "Speed rpm " + inductionfit::Num(rpm) + " does not go with Slip [%] " + inductionfit::Num(100 * s) +
+                   " at " + inductionfit::Num(Freq) + " Hz: the nearest synchronous speed above it, " +
+                   inductionfit::Num(synchronous) + " rpm (" + std::to_string(poles) + " poles), gives a slip of " +
+                   inductionfit::Num(100 * implied) + " %.";
+    }
     if (!(m >= 0) || !std::isfinite(m))
         return "Cage factor " + inductionfit::Num(m) + ": 0 fits a single cage, above 0 a double cage.";
     for (int k = 0; k < 7; ++k)
@@ -300,6 +322,20 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
                            inductionfit::Num(v) + " pu: no machine has that circuit.";
             break;
         }
+    // A circuit far off the catalogue's input power or torque at the
+    // catalogue's own slip is another machine, however well it meets the
+    // weighted figures.
+    if (CircuitFault.empty()) {
+        const std::pair<int, double> rated[] = {{ftInputPower, InputPowerRatio}, {ftRatedTorque, RatedTorqueRatio}};
+        for (const auto& [target, ratio] : rated)
+            if (!(std::fabs(ratio - 1) <= kGrossMiss)) {
+                char part[64];
+                std::snprintf(part, sizeof part, "%+.1f %%", 100 * (ratio - 1));
+                CircuitFault = std::string("The fitted circuit misses ") + FigureName(target) + " by " + part +
+                               ": it is not the catalogue's machine.";
+                break;
+            }
+    }
     return Converged && CircuitFault.empty();
 }
 

@@ -104,7 +104,8 @@ public:
     // Fits the circuit from an initial estimate; false when the figures are
     // refused (CheckTargets) or give no estimate (nothing changed then), or
     // when the minimiser did not converge or ended at a circuit no machine
-    // has (CircuitFault; the values are set all the same). `stop` ends the
+    // has or that misses the catalogue's input power or torque at its rated
+    // slip grossly (CircuitFault; the values are set all the same). `stop` ends the
     // minimisation early.
     bool RunFit(const TLBFGSBStopHook& stop = {});
 
@@ -125,6 +126,16 @@ public:
     // torque at the catalogue's slip among them.
     std::vector<TFitMiss> Misses(double tolerance = kMissTolerance) const;
     static constexpr double kMissTolerance = 0.05;
+    // Catalogue figures no machine has: a rated slip below 0.1 %, an
+    // efficiency above 0.99; the slip the rated speed implies may differ from
+    // the catalogue's by half of it and half a percent (rounded speeds).
+    static constexpr double kLowestSlip = 0.001;
+    static constexpr double kHighestEfficiency = 0.99;
+    static constexpr double kSlipSpeedSlack = 0.5;
+    static constexpr double kSlipSpeedFloor = 0.005;
+    // A fitted circuit whose input power or torque at the catalogue's slip
+    // misses it by more than this is not written.
+    static constexpr double kGrossMiss = 0.5;
     // What the user is told about the misses ("" when there are none): the
     // figures with their errors and, for a single cage, the double cage.
     std::string MissText() const;

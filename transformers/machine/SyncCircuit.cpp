@@ -142,6 +142,17 @@ bool ExactRotorCircuits(double x, double xl, const TAxisTimes& t, TRotorPair& ou
     return rotorPair(x, xl, t, out, g);
 }
 
+// A circuit the solver builds from: a negative inductance or resistance (the
+// reactances out of their order Xd > Xd' > Xd'' > Xl, an efficiency above 1)
+// would make energy, however finite.
+static bool NoNegativeElement(const TSyncCircuitParams& r)
+{
+    for (double v : {r.Lad, r.Laq, r.R2q, r.R1q, r.L2q, r.L1q, r.R1d, r.Rf, r.L1d, r.Lf, r.Ll, r.Ra})
+        if (!(v >= 0))
+            return false;
+    return true;
+}
+
 bool CalcMachineCircuitParams(const TSyncMachineData& d, TSyncCircuitParams& out)
 {
     out = {};
@@ -158,7 +169,7 @@ bool CalcMachineCircuitParams(const TSyncMachineData& d, TSyncCircuitParams& out
     const int n = d.RotorCircuits;
     if (n > 2) {
         TSyncCircuitParams exact = r;
-        if (exactCircuits(d, zb, w, exact)) {
+        if (exactCircuits(d, zb, w, exact) && NoNegativeElement(exact)) {
             out = exact;
             return true;
         }
@@ -175,7 +186,7 @@ bool CalcMachineCircuitParams(const TSyncMachineData& d, TSyncCircuitParams& out
         r.R1q = g.div(r.L1q + r.Laq, std::max(d.Tq1, 0.001));
     if (n > 0)
         r.R2q = g.div(r.L2q + g.div(zb * (d.Xq1 - d.Xl), w), std::max(d.Tq2, 0.001));
-    if (g.failed)
+    if (g.failed || !NoNegativeElement(r))
         return false;
     out = r;
     return true;

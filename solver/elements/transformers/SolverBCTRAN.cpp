@@ -27,7 +27,8 @@ struct TPairs {
 };
 
 TPairs ShortCircuit(const TBctranData& d, const std::array<TBctranShortCircuit, 3>& rows, int pairs,
-                    const std::function<void(const std::string&)>& message, int& inconsistent) {
+                    const char* test, const std::function<void(const std::string&)>& message, int& inconsistent) {
+    static const char* const kPairs[3] = {"Prim-Sec", "Prim-Tert", "Sec-Tert"};
     TPairs out;
     const double mva1 = d.Windings[0].MVA;
     for (int j = 0; j < pairs; ++j) {
@@ -36,7 +37,12 @@ TPairs ShortCircuit(const TBctranData& d, const std::array<TBctranShortCircuit, 
         const double z = row.Zpc / 100;
         const double x2 = z * z - r * r;
         if (!(row.MVA != 0) || !std::isfinite(r) || !(x2 >= 0)) {
-            message("Inconsistent data.\nResistance larger than impedance");
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "Inconsistent data.\nResistance larger than impedance: %s, %s: Loss (kW) %.10g on "
+                          "Pow. (MVA) %.10g exceeds Imp. (%%) %.10g.",
+                          test, kPairs[j], row.kW, row.MVA, row.Zpc);
+            message(text);
             ++inconsistent;
             out.x[static_cast<std::size_t>(j)] = 0.001;
             out.r[static_cast<std::size_t>(j)] = std::isfinite(r) ? r : 0.0;
@@ -115,7 +121,7 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
     // Positive sequence: pair reactances and the winding resistances. An
     // autotransformer's pair resistances are referred to its windings before
     // they are split, so that the windings carry the test losses together.
-    TPairs pos = ShortCircuit(d, d.Short1, pairs, message, out.InconsistentRows);
+    TPairs pos = ShortCircuit(d, d.Short1, pairs, "Short circuit, positive sequence", message, out.InconsistentRows);
     if (autoTransformer) {
         Autotransformer(d, n, pos.x);
         Autotransformer(d, n, pos.r);
@@ -143,7 +149,7 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
     }
     std::array<double, 3> x0 = pos.x;
     if (d.HasZeroShort) {
-        x0 = ShortCircuit(d, d.Short0, pairs, message, out.InconsistentRows).x;
+        x0 = ShortCircuit(d, d.Short0, pairs, "Short circuit, zero sequence", message, out.InconsistentRows).x;
         if (autoTransformer)
             Autotransformer(d, n, x0);
     }

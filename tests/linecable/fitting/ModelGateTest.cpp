@@ -26,12 +26,13 @@ TSectionData LoadCase(const std::string& name) {
         testsupport::readFile(testsupport::sourceDir() / "tests/linecable/fitting/cases" / (name + ".case")));
 }
 
-enum class Kind { Bergeron, Pi, ULM, JMarti };
+enum class Kind { Bergeron, Pi, ULM, JMarti, Semlyen };
 const char* KindName(Kind k) {
     switch (k) {
     case Kind::Bergeron: return "Bergeron";
     case Kind::Pi: return "PI";
     case Kind::ULM: return "ULM";
+    case Kind::Semlyen: return "Semlyen";
     default: return "JMarti";
     }
 }
@@ -80,6 +81,13 @@ Made Make(TSectionData s, Kind kind) {
         s.DefFitting = true;
         TModalModel m;
         r.ok = FitJMarti(s, none, false, services, m, r.failure);
+        r.untouched = m.Modes.empty();
+        break;
+    }
+    case Kind::Semlyen: {
+        s.ModelType = 3;
+        TModalModel m;
+        r.ok = FitSemlyen(s, false, services, m, r.failure);
         r.untouched = m.Modes.empty();
         break;
     }
@@ -178,6 +186,163 @@ TEST(ModelGate, FittedModelsOfValidSectionsPass) {
             const Made r = Make(LoadCase(name), kind);
             EXPECT_TRUE(r.ok) << r.failure;
         }
+}
+
+// A fitted function F(s) = D + Σ r/(s − p) of an n-phase symmetric matrix,
+// its upper triangle row by row.
+struct Rational {
+    int n = 1;
+    std::vector<double> d;
+    std::vector<TComplex> poles;
+    std::vector<std::vector<TComplex>> residues; // per row of the triangle
+};
+
+std::string PassiveFailure(const Rational& f, double fLow, double fHigh, double dataDip = 0.0) {
+    Vector poles, d;
+    poles.SetSize(static_cast<int32_t>(f.poles.size()), true);
+    for (size_t p = 0; p < f.poles.size(); ++p)
+        poles.PutC(static_cast<int32_t>(p), f.poles[p]);
+    d.SetSize(static_cast<int32_t>(f.d.size()), false);
+    for (size_t i = 0; i < f.d.size(); ++i)
+        d.Put(static_cast<int32_t>(i), f.d[i]);
+    Matrix r;
+    r.SetSize(static_cast<int32_t>(f.residues.size()), static_cast<int32_t>(f.poles.size()), true);
+    for (size_t i = 0; i < f.residues.size(); ++i)
+        for (size_t p = 0; p < f.poles.size(); ++p)
+            r.PutC(static_cast<int32_t>(i), static_cast<int32_t>(p), f.residues[i][p]);
+    RecordingFitServices services;
+    try {
+        CheckPassiveFit(poles, r, d, f.n, fLow, fHigh, dataDip, "characteristic admittance Yc", "S",
+                        "YMin and YMax", services);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(services.Texts("error").size(), 1u);
+        return e.what();
+    }
+    EXPECT_TRUE(services.Texts("error").empty());
+    return {};
+}
+
+constexpr double kW = 2.0 * 3.141592653589793;
+
+// Fits that make energy somewhere in their band, each in its own way: all
+// refused, naming the frequency and the fields.
+TEST(ModelGate, FitsThatAreNotPassiveOverTheirBandAreRefused) {
+    // A lightly damped pair at 5 kHz whose real part dips to −1 S within a
+    // band of 0.05 Hz: only the pole's own frequency finds it.
+    const double sigma = kW * 5e3 * 1e-5;
+    const TComplex pair{-sigma, kW * 5e3};
+    const struct {
+        const char* what;
+        Rational f;
+        const char* where;
+    } cases[] = {
+        {"negative constant at the top of the band", {1, {-0.01}, {{-kW * 100, 0}}, {{{kW * 100, 0}}}},
+         "not passive at"},
+        {"negative residue at low frequency", {1, {1.0}, {{-kW * 100, 0}}, {{{-1000.0, 0}}}}, "at 0.1 Hz"},
+        {"narrow resonance", {1, {1.0}, {pair, CConj(pair)}, {{{-2 * sigma, 0}, {-2 * sigma, 0}}}}, "at 5000"},
+        {"coupling above the self terms",
+         {2, {1.0, 0.0, 1.0}, {{-kW * 10, 0}}, {{{0, 0}}, {{kW * 30, 0}}, {{0, 0}}}},
+         "at 0.1 Hz"},
+        {"not a number", {1, {std::nan("")}, {{-kW * 100, 0}}, {{{1.0, 0}}}}, "not passive"},
+        {"too few rows for its phases", {3, {1.0}, {}, {{}}}, "does not match its 3 phases"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string failure = PassiveFailure(c.f, 0.1, 1e6);
+        EXPECT_NE(failure.find(c.where), std::string::npos) << failure;
+        if (failure.find("not passive") != std::string::npos) {
+            EXPECT_NE(failure.find("Check YMin and YMax."), std::string::npos) << failure;
+        }
+    }
+}
+
+// Data that dip below 0 themselves (closed forms at their limits, which the
+// section's check judges) let the fit follow them twice as far, no further.
+TEST(ModelGate, AFitMayFollowItsDataBelowZeroTwiceAsFar) {
+    // Re F(jω) = −0.01 + 1/(1 + (f/100 Hz)²): a dip of 0.01 S at the top.
+    const Rational dipping{1, {-0.01}, {{-kW * 100, 0}}, {{{kW * 100, 0}}}};
+    EXPECT_NE(PassiveFailure(dipping, 0.1, 1e6, 0.0), "");
+    EXPECT_NE(PassiveFailure(dipping, 0.1, 1e6, 0.004), "");
+    EXPECT_EQ(PassiveFailure(dipping, 0.1, 1e6, 0.006), "");
+}
+
+// Positive-real functions drawn at random (positive constants, real poles
+// with positive residues, pairs whose real part stays positive, and
+// couplings that never outweigh the self terms) pass.
+TEST(ModelGate, RandomPassiveFitsPass) {
+    std::mt19937 rng(146);
+    auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        Rational f;
+        f.n = 1 + trial % 3;
+        const int rows = f.n * (f.n + 1) / 2;
+        f.residues.assign(static_cast<size_t>(rows), {});
+        // Each pole's residues: a positive semi-definite matrix a·aᵀ for
+        // a real pole, the same times (1 + j·b) with |b| below the pair's
+        // damping ratio's bound for a pair, so each term is positive real.
+        auto addTerm = [&](TComplex pole, bool pair) {
+            std::vector<double> a(static_cast<size_t>(f.n));
+            for (double& x : a)
+                x = uni(-1, 1);
+            const double scale = std::pow(10.0, uni(-3, 3));
+            const double ratio = -pole.Re / std::fabs(pole.Im + 1e-300);
+            const double b = pair ? uni(-1, 1) * std::min(ratio, 1.0) : 0.0;
+            f.poles.push_back(pole);
+            if (pair)
+                f.poles.push_back(CConj(pole));
+            int row = 0;
+            for (int i = 0; i < f.n; ++i)
+                for (int k = i; k < f.n; ++k, ++row) {
+                    const double m = scale * a[static_cast<size_t>(i)] * a[static_cast<size_t>(k)];
+                    f.residues[static_cast<size_t>(row)].push_back({m, m * b});
+                    if (pair)
+                        f.residues[static_cast<size_t>(row)].push_back({m, -m * b});
+                }
+        };
+        for (int p = 0, count = 1 + trial % 7; p < count; ++p) {
+            const double wp = kW * std::pow(10.0, uni(-1, 6));
+            if (p % 2)
+                addTerm({-wp * uni(0.05, 1.0), wp}, true);
+            else
+                addTerm({-wp, 0.0}, false);
+        }
+        // D: a diagonally dominant positive matrix.
+        int row = 0;
+        for (int i = 0; i < f.n; ++i)
+            for (int k = i; k < f.n; ++k, ++row)
+                f.d.push_back(i == k ? uni(1e-3, 1.0) * f.n : uni(-1e-3, 1e-3));
+        const std::string failure = PassiveFailure(f, 0.1, 1e6);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// Lines and cables drawn at random: their fitted models all pass the gate.
+TEST(ModelGate, FittedModelsOfRandomValidSectionsPass) {
+    std::mt19937 rng(1146);
+    auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        TSectionData s;
+        if (trial % 2 == 0) {
+            s = LoadCase("line3");
+            s.Length = uni(5, 300);
+            s.Rho = uni(10, 3000);
+            for (TSectionLine& l : s.Lines) {
+                l.Resis = l.Resis * uni(0.5, 2.0);
+                l.Vtow = l.Vtow * uni(0.7, 1.5);
+                l.Vmid = std::min(l.Vmid, l.Vtow) * uni(0.6, 1.0);
+            }
+        } else {
+            s = LoadCase("cable3");
+            s.Length = uni(1, 40);
+            s.Rho = uni(10, 3000);
+        }
+        for (Kind kind : {Kind::ULM, Kind::JMarti, Kind::Semlyen}) {
+            const Made r = Make(s, kind);
+            EXPECT_TRUE(r.ok) << KindName(kind) << ": " << r.failure;
+        }
+    }
 }
 
 TEST(ModelGate, SymmetricSpreadFindsTheSmallestEigenvalue) {

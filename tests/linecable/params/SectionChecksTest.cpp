@@ -127,6 +127,14 @@ TEST(SectionChecks, ImpossibleOverheadLinesAreRefusedByRowAndField) {
          "Section L1: the earth resistivity Rho -10 ohm*m is negative"},
         {"length 0", Line(kGood2, "Length 0\n"), P::Section, 0, 0, F::sfLength,
          "Section L1: Length 0 km: a section needs a length above 0."},
+        {"a row of no phase of the component", Line(kGood2) + "line 4 1 0 1.2 0.07 0.3 12 20 12 0 0\n", P::LineRow,
+         4, 0, F::lfPhNo,
+         "Section L1, conductor row 4: Ph.no. 4 is above the component's 3 phases: a conductor row belongs to a "
+         "phase 1 to 3, or 0 for a ground wire."},
+        {"a conductor reaching into the ground", Line("line 2 1 0 1.2 0.07 0.3 0 0.01 0.01 0 0\n"), P::LineRow, 2, 0,
+         F::lfVmid,
+         "Section L1, conductor row 2: Vtower 0.01 and Vmid 0.01 m give a mean height of 0.01 m, not above the "
+         "conductor's radius Rout 1.2 cm: the conductor touches or crosses the ground."},
         {"English units", Line("line 2 1 0 0 0.07 0.3 0 20 12 0 0\n", "MetricUnit 0\n"), P::LineRow, 2, 0,
          F::lfRout, "Section L1, conductor row 2: Rout 0 inch"},
     };
@@ -134,8 +142,6 @@ TEST(SectionChecks, ImpossibleOverheadLinesAreRefusedByRowAndField) {
         Check(r);
     // The section those rows start from is taken.
     EXPECT_FALSE(CheckSection(ReadSectionText(Line(kGood2))).has_value());
-    // A row of a phase above the component's takes no part: not checked.
-    EXPECT_FALSE(CheckSection(ReadSectionText(Line(kGood2) + "line 4 1 0 0 0.07 0.3 0 20 12 0 0\n")).has_value());
 }
 
 TEST(SectionChecks, ImpossibleCableSectionsAreRefusedByCableConductorAndField) {
@@ -177,15 +183,20 @@ TEST(SectionChecks, ImpossibleCableSectionsAreRefusedByCableConductorAndField) {
     for (const Row& r : rows)
         Check(r);
     EXPECT_FALSE(CheckSection(ReadSectionText(head + cable2 + "cable 1 0.03 0.5 1\n" + core)).has_value());
-    // Cables in trefoil touch: that is no overlap.
+    // Cables in trefoil touch: that is no overlap, with their positions
+    // to full precision or typed to ten digits at a depth of 10 m.
     const double d = 0.06, h = d * std::sqrt(3.0) / 2;
-    std::string trefoil = "Name K\nLineCablePipe 2\nNumPhases 3\nF 50\nRho 100\n";
-    for (const auto& [x, y] : {std::pair{0.0, 1.0}, std::pair{d, 1.0}, std::pair{d / 2, 1.0 - h}}) {
-        char position[64];
-        std::snprintf(position, sizeof position, "%.17g %.17g", x, y);
-        trefoil += std::string("cable 1 0.03 ") + position + "\n" + core;
+    for (const auto& [digits, depth] : {std::pair{17, 1.0}, std::pair{10, 10.0}}) {
+        SCOPED_TRACE(digits);
+        std::string trefoil = "Name K\nLineCablePipe 2\nNumPhases 3\nF 50\nRho 100\n";
+        for (const auto& [x, y] : {std::pair{0.0, depth}, std::pair{d, depth}, std::pair{d / 2, depth - h}}) {
+            char position[64];
+            std::snprintf(position, sizeof position, "%.*g %.*g", digits, x, digits, y);
+            trefoil += std::string("cable 1 0.03 ") + position + "\n" + core;
+        }
+        const auto fault = CheckSection(ReadSectionText(trefoil));
+        EXPECT_FALSE(fault.has_value()) << fault->Message;
     }
-    EXPECT_FALSE(CheckSection(ReadSectionText(trefoil)).has_value()) << CheckSection(ReadSectionText(trefoil))->Message;
 }
 
 TEST(SectionChecks, ABesselFailureNamesTheRowAndItsCause) {

@@ -56,8 +56,9 @@ public:
     bool PrepareRun(const QString&, int, bool, bool) override {
         ++prepared;
         internalWhilePrepared = internal;
-        return true;
+        return makes;
     }
+    bool makes = true; // whether the model making succeeds
 
     std::string name = "L1";
     bool isTemplate = false;

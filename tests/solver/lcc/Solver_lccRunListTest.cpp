@@ -55,6 +55,23 @@ TEST(RunList, AnEqualSectionCopiesTheFirstOnesModel) {
     EXPECT_EQ(second->prepared, 0);
 }
 
+// A section whose model making failed (and said why) ends the preparation:
+// the run is not built from the model it held before, which would add a
+// second, misleading reason.
+TEST(RunList, AFailedModelMakingEndsThePreparation) {
+    test::TestCircuit c;
+    FakeLcc* lcc = AddFake(c, "L1");
+    lcc->makes = false;
+    TLCC_List list;
+    try {
+        PrepareComponents(c.list, "/tmp", 0, list);
+        ADD_FAILURE() << "the preparation went on";
+    } catch (const ELineModelNotMade& e) {
+        EXPECT_EQ(std::string(e.what()), "the model of line/cable L1 was not made");
+    }
+    EXPECT_EQ(lcc->prepared, 1);
+}
+
 TEST(RunList, ATemplateMakesNoElement) {
     test::TestCircuit c;
     FakeLcc* lcc = AddFake(c, "L1");

@@ -167,7 +167,7 @@ std::vector<Refusal> Refusals() {
              b->Data.Open1[0] = {100, 0.1, 100};
              return b;
          },
-         "Open circuit, positive sequence, row 1: Loss (kW) 100 is above the"},
+         "Open circuit, positive sequence, row 1: Loss (kW) 100 is above the 30 kVA"},
         {"BctranWithoutRecord",
          [](drawn::DrawnCircuit& c) { return c.Load("BCTRAN3.sup", drawn::kBCTRAN, {{}, {{"H", 1}}}); },
          "TSolverBCTRAN is not available"},

@@ -409,7 +409,7 @@ const Refusal kRefusals[] = {
     // more than the excitation current draws.
     {"open-circuit losses above what the current draws", [](TBctranData& d) { d.Windings[0].MVA = 1; },
      "sgOpenPos", 2, 1,
-     "Open circuit, positive sequence, row 1: Loss (kW) 20 is above the 3 kVA that Curr (%) 0.3 draws on the "
+     "Open circuit, positive sequence, row 1: Loss (kW) 20 is above the 1.5 kVA that Volt (%) 50 and Curr (%) 0.3 draw on the "
      "Primary's 1 MVA: a core cannot lose more than the power it draws. The test data stay as typed when a rating "
      "changes: retype this open-circuit test for 1 MVA."},
     {"zero-sequence losses above what the current draws",
@@ -418,6 +418,9 @@ const Refusal kRefusals[] = {
          d.Open0[0].kW = 40001;
      },
      "sgOpenZero", 2, 1, "Open circuit, zero sequence, row 1: Loss (kW) 40001 is above the 40000 kVA"},
+    {"open-circuit losses above the excitation", [](TBctranData& d) { d.Open1[1].kW = 250; }, "sgOpenPos", 2, 2,
+     "Open circuit, positive sequence, row 2: Loss (kW) 250 is above the 200 kVA that Volt (%) 100 and Curr (%) 0.5 "
+     "draw on the Primary's 40 MVA: a core cannot lose more than the power it draws."},
     {"negative excitation current",
      [](TBctranData& d) {
          test::ThreeWinding(d);
@@ -528,4 +531,31 @@ TEST(bctran_case, ANegativeStarResistanceIsNamed)
     EXPECT_EQ(m.R(1, 1), 0.0);
     EXPECT_GT(m.R(0, 0), 0.0);
     EXPECT_GT(m.R(2, 2), 0.0);
+}
+
+// The icon serves the drawing alone: a component that cannot find it (no
+// library open, as in a run or a console tool) says nothing.
+TEST(bctran_case, AMissingIconSaysNothing)
+{
+    test::BctranCircuit b;
+    test::TwoWindingYd(b.comp->Data);
+    b.comp->Image.EditIcon() = TRorazodIcon(true);
+    b.comp->UpdateIcon();
+    EXPECT_TRUE(b.circuit.ui.messages().isEmpty()) << b.circuit.ui.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// A zero-sequence test whose losses exceed its impedance gets the floor
+// reactance, as before, and the box names the test, the pair and its numbers.
+TEST(bctran_case, InconsistentZeroSequenceLossesAreNamed)
+{
+    TBctranData d;
+    test::ThreeWinding(d);
+    d.Short0[1] = {2, 30, 900};
+    std::vector<std::string> said, failed;
+    solver::BuildMatrices(d, [&](const std::string& m) { said.push_back(m); },
+                          [&](const std::string& w) { failed.push_back(w); });
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Inconsistent data.\nResistance larger than impedance: Short circuit, zero sequence, "
+                       "Prim-Tert: Loss (kW) 900 on Pow. (MVA) 30 exceeds Imp. (%) 2.");
 }

@@ -394,7 +394,7 @@ TEST(bctran_dialog, ARatingChangedUnderTheDefaultTestsNamesTheTestToRetype)
     ASSERT_GE(said.size(), 2) << said.join('|').toStdString();
     for (int k = 0; k < 2; ++k)
         EXPECT_TRUE(said[k].startsWith("Open circuit, positive sequence, row 1: Loss (kW) 50 is above the 2 kVA that "
-                                       "Curr (%) 0.2 draws on the Secondary's 1 MVA"))
+                                       "Volt (%) 100 and Curr (%) 0.2 draw on the Secondary's 1 MVA"))
             << said[k].toStdString();
     EXPECT_TRUE(said[0].contains("retype this open-circuit test for 1 MVA.")) << said[0].toStdString();
 }

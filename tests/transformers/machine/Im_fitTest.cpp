@@ -255,6 +255,16 @@ TEST(im_fit, ImpossibleFiguresAreRefusedByName)
         {"speed above a two-pole machine's synchronous speed", [](TInductionFit& f) { f.Freq = 60, f.rpm = 3700; },
          "Speed rpm 3700: the rated speed must lie below the synchronous speed of a two-pole machine at 60 Hz, "
          "3600 rpm."},
+        {"slip 0.0001 % with efficiency 0.9999", [](TInductionFit& f) { f.s = 1e-6, f.eff = 0.9999; },
+         "Slip [%] 0.0001: a machine at its rated load runs at 0.1 % slip or more"},
+        {"efficiency 0.995", [](TInductionFit& f) { f.s = 0.002, f.eff = 0.995; },
+         "Efficiency 0.995: no induction machine converts more than 0.99 of its input"},
+        {"speed that does not go with the slip", [](TInductionFit& f) { f.Freq = 60, f.rpm = 3000; },
+         "Speed rpm 3000 does not go with Slip [%] 2.5 at 60 Hz: the nearest synchronous speed above it, 3600 rpm "
+         "(2 poles), gives a slip of 16.6667 %."},
+        {"slip that does not go with the speed", [](TInductionFit& f) { f.s = 0.07; },
+         "Speed rpm 1470 does not go with Slip [%] 7 at 50 Hz: the nearest synchronous speed above it, 1500 rpm "
+         "(4 poles), gives a slip of 2 %."},
         {"0 kV", [](TInductionFit& f) { f.kv = 0; }, "Voltage kv 0 kV: the rated voltage must lie above 0."},
         {"no power", [](TInductionFit& f) { f.hp = 0; }, "Power hp 0 hp: the rated power must lie above 0."},
         {"no frequency", [](TInductionFit& f) { f.Freq = 0; }, "Frequency f 0 Hz: the rated frequency must lie above 0."},
@@ -318,7 +328,7 @@ TEST(im_fit, InputPowerAndTorqueAtRatedSlipAreChecked)
     // (weight 0) misses widely and is named.
     TInductionFit lib = targets(0.88, 0.95, 0.013, 6, 1.5, 1, 2.5, 0);
     lib.w = {1, 1, 1, 1, 1, 1, 0};
-    ASSERT_TRUE(lib.RunFit());
+    ASSERT_TRUE(lib.RunFit()) << lib.CircuitFault;
     EXPECT_NE(lib.MissText().find("Maximum torque by +39.0 % (weight 0)"), std::string::npos) << lib.MissText();
 }
 
@@ -332,3 +342,20 @@ TEST(im_fit, EscapeEndsTheFit)
 }
 
 } // namespace
+// A circuit fitted to the starting and rated currents and torques alone
+// can draw a third of the catalogue's input at its rated slip: that is not
+// the catalogue's machine, and the fit says so instead of passing it on
+// with the list of misses (the window then writes nothing).
+TEST(im_fit, ACircuitFarOffTheRatedInputIsNotPassedOn)
+{
+    TInductionFit f = targets(0.88, 0.95, 0.013, 6, 1.5, 1, 2.5, 0);
+    f.w = {0, 0, 0, 1, 1, 1, 1};
+    EXPECT_FALSE(f.RunFit());
+    EXPECT_TRUE(f.Converged);
+    EXPECT_LT(f.InputPowerRatio, 0.5);
+    EXPECT_EQ(f.CircuitFault.rfind("The fitted circuit misses Input power at rated slip by -67.0 %: it is not the "
+                                   "catalogue's machine.",
+                                   0),
+              0u)
+        << f.CircuitFault;
+}

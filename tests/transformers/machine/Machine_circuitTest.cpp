@@ -119,6 +119,11 @@ TEST(machine_circuit, FailuresGiveFalseAndZeros)
         {"no frequency", [](TSyncMachineData& d) { d.Freq = 0; }},
         {"Xd = Xd'", [](TSyncMachineData& d) { d.Xd1 = d.Xd; }},
         {"Xq' = Xq'' with a second q circuit", [](TSyncMachineData& d) { d.Xq2 = d.Xq1; }},
+        // Finite circuits of negative elements would make energy in the run.
+        {"Xd' above Xd", [](TSyncMachineData& d) { d.Xd1 = 2.0; }},
+        {"Xd'' above Xd'", [](TSyncMachineData& d) { d.Xd2 = 0.4; }},
+        {"leakage above Xq", [](TSyncMachineData& d) { d.Xl = 1.75; }},
+        {"efficiency above 1", [](TSyncMachineData& d) { d.Eff = 1.2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

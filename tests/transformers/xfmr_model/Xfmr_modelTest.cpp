@@ -183,7 +183,13 @@ TEST(XfmrModelLeakage, InconsistentPairsGetTheirFloorAndOneBoxEach) {
     EXPECT_NEAR(x[0], std::sqrt(0.01 - 0.002 * 0.002), 1e-15);
     EXPECT_EQ(x[1], 0.001);
     EXPECT_EQ(x[2], 0.001);
-    EXPECT_EQ(m.count("Inconsistent data.\nResistance larger than impedance"), 2);
+    // Each box names its pair and the numbers.
+    EXPECT_EQ(m.count("Inconsistent data.\nResistance larger than impedance: Short circuit, positive sequence, P-T: "
+                      "Losses 4000 kW on 40 MVA exceed Impedance 1 %."),
+              1);
+    EXPECT_EQ(m.count("Inconsistent data.\nResistance larger than impedance: Short circuit, positive sequence, S-T: "
+                      "Losses 3000 kW on 20 MVA exceed Impedance 1 %."),
+              1);
 }
 
 // Faults the build does not turn into values end it with one box, and leave
@@ -660,7 +666,11 @@ TEST(XfmrModelCore, TriplexTestPointsAreFittedBack) {
     bad.TestReport.OpenPos[0].Curr[1] = 1e-6;
     Messages mb;
     EXPECT_FALSE(FitCoreFromTestReport(bad, fa, fb, 1e-6, lz, fc, {mb.sink(), {}, {}}));
-    EXPECT_EQ(mb.count("Inconsistent data.\nCheck core excitation 1, current 2."), 1);
+    EXPECT_EQ(mb.starting("Inconsistent data.\nCheck core excitation 1, current 2: Open circuit, positive sequence, "
+                          "row 1: Loss [kW] "),
+              1);
+    ASSERT_EQ(mb.lines.size(), 1u);
+    EXPECT_NE(mb.lines[0].find("is above what IB [%] 1e-06 draws"), std::string::npos) << mb.lines[0];
 }
 
 TEST(XfmrModelResistance, SeriesResistancesInOhm) {
@@ -676,17 +686,29 @@ TEST(XfmrModelResistance, SeriesResistancesInOhm) {
     for (int w = 0; w < 2; ++w)
         for (int k = 1; k < 6; ++k)
             EXPECT_EQ(r.R[std::size_t(w)][std::size_t(k)], 0);
-    // Three windings: the star branches, a negative one keeping its sign.
+    // Three windings: the star branches; pairs that would leave one of
+    // them negative (a winding making energy) are refused, naming it, and
+    // the record keeps its resistances.
     tXFMR t = Record(1, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}, {10, 40, 'D', 3}});
     t.RBasedOn = tBasedOn::tbTypical;
     t.Typical.RUSP = true;
-    t.Typical.R = {0.2, 0.9, 0.3};
+    t.Typical.R = {0.5, 0.9, 0.6};
     FitWindingResistance(t);
-    const double star[] = {(1.1 - 0.7) / 100, (0.5 - 0.7) / 100, (1.2 - 0.7) / 100};
+    const double star[] = {0.4 / 100, 0.1 / 100, 0.5 / 100};
     const double u[] = {110 / std::sqrt(3.0), 20, 10};
     for (int w = 0; w < 3; ++w)
         EXPECT_NEAR(t.R[std::size_t(w)][0], star[w] * u[w] * u[w] / 40, 1e-12) << w;
-    EXPECT_LT(t.R[1][0], 0);
+    const auto kept = t.R;
+    t.Typical.R = {0.2, 0.9, 0.3};
+    try {
+        FitWindingResistance(t);
+        ADD_FAILURE() << "a negative star resistance was taken";
+    } catch (const EXfmrModelError& e) {
+        EXPECT_NE(std::string(e.what()).find("the typical resistances give winding S a negative resistance"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(t.R, kept);
     // Typical per-winding values, and design data the formula cannot take.
     tXFMR d = Record(1, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
     d.RBasedOn = tBasedOn::tbDesign;
@@ -698,4 +720,116 @@ TEST(XfmrModelResistance, SeriesResistancesInOhm) {
     EXPECT_NEAR(d.R[0][0], k / 5.8e7 * turns * 2.1 / (12 * 3 * 2) * 1e6, 1e-9);
     EXPECT_EQ(d.R[1][0], 0);
     EXPECT_EQ(WindingACFactor(2, 0, 5.8e7, 50), 1); // 0/0
+}
+
+// Design and resistance data no transformer has are refused by field before
+// anything is built, and the record keeps its earlier model.
+TEST(XfmrModelDesign, DataNoTransformerHasAreRefusedByField) {
+    tXFMR good = Record(3, {{20, 40, 'D', 1}, {110, 40, 'Y', 2}, {220, 40, 'Y', 3}});
+    good.LBasedOn = tBasedOn::tbDesign;
+    good.DesignData.CoreDiam = 0.5;
+    good.DesignData.nIturns = 120;
+    for (int k = 0; k < 3; ++k) {
+        good.DesignData.LeakChan[std::size_t(k)].a = 0.03;
+        good.DesignData.Winding[std::size_t(k)].b = 0.06;
+        good.DesignData.Winding[std::size_t(k)].h = 1.3;
+    }
+    int order = 0;
+    ASSERT_TRUE(BuildModel(good, order));
+    tXFMR twoWindings = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
+    ShortTests(twoWindings, {{10, 40, 80}});
+    ASSERT_TRUE(BuildModel(twoWindings, order));
+    tXFMR threeTested = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}, {10, 40, 'D', 3}});
+    ShortTests(threeTested, {{10, 40, 20}, {14, 40, 400}, {6, 40, 20}});
+    threeTested.RBasedOn = tBasedOn::tbTestReport;
+    const struct {
+        const char* what;
+        const tXFMR& base;
+        std::function<void(tXFMR&)> set;
+        const char* message;
+    } cases[] = {
+        {"core diameter 0", good, [](tXFMR& r) { r.DesignData.CoreDiam = 0; },
+         "Core diameter (c) 0 m: the core's diameter must lie above 0"},
+        {"negative channel width", good, [](tXFMR& r) { r.DesignData.LeakChan[1].a = -0.01; },
+         "Design, Winding 2: a [m] -0.01: a channel's width cannot be negative"},
+        {"winding of no height", good, [](tXFMR& r) { r.DesignData.Winding[2].h = 0; },
+         "Design, Winding 3: h or w [m] 0: a winding's height must lie above 0."},
+        {"core density 0",
+         good,
+         [](tXFMR& r) {
+             r.CoreBasedOn = tBasedOn::tbDesign;
+             r.Core.Density = 0;
+         },
+         "Dens= 0: the core steel's density must lie above 0"},
+        {"negative conductivity",
+         good,
+         [](tXFMR& r) {
+             r.RBasedOn = tBasedOn::tbDesign;
+             for (auto& w : r.DesignData.Winding)
+                 w = {0.06, 1.3, 5.8e7, 12, 3, 2.1, 0, 1, 4};
+             r.DesignData.Winding[1].Cond = -5.8e7;
+         },
+         "Design resistances, Winding 2: Cond. [S/m] -58000000: it must lie above 0"},
+        {"negative typical resistance",
+         twoWindings,
+         [](tXFMR& r) {
+             r.RBasedOn = tBasedOn::tbTypical;
+             r.Typical.RUSP = true;
+             r.Typical.R[0] = -0.3;
+         },
+         "Typical resistances, P-S: R[%] -0.3: a resistance cannot be negative"},
+        {"primary's share of the resistance above 1",
+         twoWindings,
+         [](tXFMR& r) {
+             r.RBasedOn = tBasedOn::tbTestReport;
+             r.PResPortion = 1.5f;
+         },
+         "Error building the matrices\nPortion on primary 1.5"},
+        {"pair losses that leave a winding negative", threeTested, [](tXFMR&) {},
+         "Error building the matrices\nThe short-circuit losses give winding S a negative resistance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tXFMR r = c.base;
+        c.set(r);
+        const auto before = r.A;
+        Messages m;
+        EXPECT_FALSE(BuildModel(r, order, m.sink()));
+        ASSERT_EQ(m.lines.size(), 1u);
+        EXPECT_NE(m.lines[0].find(c.message), std::string::npos) << m.lines[0];
+        EXPECT_EQ(r.A, before);
+    }
+}
+
+// The gate of a built model: entries that are no number, a matrix that is
+// not symmetric or stores negative energy, and a negative resistance are
+// each named.
+TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
+    tXFMR good = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
+    ShortTests(good, {{10, 40, 80}});
+    good.RBasedOn = tBasedOn::tbTestReport;
+    int order = 0;
+    ASSERT_TRUE(BuildModel(good, order));
+    EXPECT_FALSE(CheckXfmrModel(good, order).has_value());
+    const struct {
+        const char* what;
+        std::function<void(tXFMR&)> set;
+        const char* message;
+    } cases[] = {
+        {"not a number", [](tXFMR& r) { r.A[1][2] = std::nan(""); },
+         "the inverse inductance matrix is not a number at row 2, column 3"},
+        {"not symmetric", [](tXFMR& r) { r.C[0][1] += 1e-3 * (std::fabs(r.C[0][1]) + 1e-9); },
+         "the capacitance matrix is not symmetric at row 1, column 2"},
+        {"negative energy", [](tXFMR& r) { r.C[0][0] = -std::fabs(r.C[0][0]) - 1e-9; },
+         "the capacitance matrix has the negative eigenvalue"},
+        {"negative resistance", [](tXFMR& r) { r.R[1][0] = -0.01; }, "winding 2's series resistance is -0.01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tXFMR r = good;
+        c.set(r);
+        const auto fault = CheckXfmrModel(r, order);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+    }
 }

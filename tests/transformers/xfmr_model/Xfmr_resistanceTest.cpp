@@ -105,8 +105,10 @@ TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
         r.TestReport.ShortPos[2] = {8, 40, 40};
         r.RBasedOn = tBasedOn::tbTypical;
         r.Typical.RUSP = true;
-        r.Typical.R = {0.2, 0.9, 0.3};
-        cases.push_back({"three windings, negative branch", r});
+        // Pair resistances whose star branches are all positive (a negative
+        // one is refused: XfmrModelDesign.DataNoTransformerHasAreRefusedByField).
+        r.Typical.R = {0.5, 0.9, 0.6};
+        cases.push_back({"three windings", r});
     }
     {
         tXFMR r = TwoWindings(3);
@@ -151,12 +153,12 @@ TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
     std::string report;
     EXPECT_EQ(testsupport::runCommand(check, &report), 0) << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), std::ptrdiff_t(cases.size())) << report;
-    // The negative star branch of the three-winding case kept its sign.
+    // The three-winding case's windings each have a resistance of their own
+    // above 0 (a negative one would make energy at no load, where the core's
+    // current flows through the excited winding alone).
     const tXFMR three = ReadXfrFile(dir / "o5.xfr");
-    EXPECT_LT(three.R[1][0], 0);
-    EXPECT_LT(three.R[1][1], 0);
-    EXPECT_GT(three.R[1][5], 0);
-    EXPECT_GT(three.R[0][1], 0);
+    for (std::size_t w = 0; w < 3; ++w)
+        EXPECT_GT(three.R[w][0], 0) << w;
 }
 
 // The load losses of the test report come back from the resistances the
