@@ -164,7 +164,7 @@ const std::vector<OrderCase>& Cases() {
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
         // (the typed current the one the resistor takes). The inductor's
-        // row at t = 0 is DISABLED_TheRowAtTimeZeroCarriesAnInductorsOwnCurrent's.
+        // row at t = 0 is TheRowAtTimeZeroCarriesAnInductorsOwnCurrent's.
         {"CAP_U0",
          [](Circuit& c, std::ostringstream& ref) {
              c.Add("CAP_U0", {"N1", ""}, {{1, 20}, {2, 30}, {3, 0}, {4, -3}});
@@ -323,7 +323,7 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
 // The network at t = 0 solved around an inductor's own current: 2 A in the
 // inductor leave through the 10 ohm beside it, -20 V. The row records the
 // steady state before it (0 V) beside the inductor's 2 A.
-TEST_F(LibraryConvergence, DISABLED_TheRowAtTimeZeroCarriesAnInductorsOwnCurrent) {
+TEST_F(LibraryConvergence, TheRowAtTimeZeroCarriesAnInductorsOwnCurrent) {
     Circuit c;
     c.Add("IND_I0", {"N1", ""}, {{1, 10}, {2, 2}});
     c.Add("RESISTOR", {"N1", ""}, {{1, 10}});
