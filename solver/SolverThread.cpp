@@ -1213,8 +1213,7 @@ void TSolverThread::CheckFinite(const TVector& v, double t) const {
 void TSolverThread::BlendBack(double fraction) {
     X.Blend(XOld, fraction);
     B.Blend(bOld_, fraction);
-    // The steady state gives no injections: a solution moved back into the
-    // first step has none either.
+    // Injections moved back need both ends of the step.
     injectionsKnown_ = injectionsKnown_ && oldInjectionsKnown_;
     if (ControlDim > 0)
         BlendRange(Signals, SignalsOld, 0, ControlDim, fraction);
@@ -1539,6 +1538,14 @@ void TSolverThread::TimeLoop() {
                 RecordStartRow(startStates);
                 rowZeroPending = false;
                 loopRows_ = recordedRows;
+            }
+            // The injections that hold the network at t = 0 with the first
+            // step's matrix: a change inside the first step is then solved
+            // at its own instant from injections moved back to it, as one
+            // inside any later step is.
+            if (firstStep && iteration == 1) {
+                Y->Multiply(X, bOld_);
+                oldInjectionsKnown_ = true;
             }
             if (Settings.IterateNonlin)
                 prev.Assign(X);
