@@ -164,8 +164,8 @@ const std::vector<OrderCase>& Cases() {
          "nonlin", 1e-5, 1000, 2, {}, 2e-6, false},
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
-        // (the typed current the one the resistor takes). The inductor's
-        // row at t = 0 is TheRowAtTimeZeroCarriesAnInductorsOwnCurrent's.
+        // (the typed current the one the resistor takes), compared from
+        // t = 0 on.
         {"CAP_U0",
          [](Circuit& c, std::ostringstream& ref) {
              c.Add("CAP_U0", {"N1", ""}, {{1, 20}, {2, 30}, {3, 0}, {4, -3}});
@@ -179,7 +179,7 @@ const std::vector<OrderCase>& Cases() {
              c.Add("RESISTOR", {"N1", ""}, {{1, 10}});
              ref << "set U -20\nset R 10\nset L 10\n";
          },
-         "discharge", 4e-5, 250, 2, {}, 2e-6, true, 1},
+         "discharge", 4e-5, 250},
         // Every source wave, into 10 ohm and a capacitor; a corner a third
         // into a step. A fitted Standler wave of a tail twice its front:
         // (t/tau)^2.26 starts smoothly (one of a tail ten times its front
