@@ -1380,8 +1380,8 @@ void TSolverThread::RecordRow(int row, double t) {
 }
 
 void TSolverThread::RecordStartRow(std::vector<std::vector<double>>& startStates) {
-    // The inductors of the start hold the history that carries their own
-    // current where the step left the one it formed before.
+    // An inductor of the start reads its current from the history the
+    // correction gave it, which the step keeps as the one before its own.
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
         if (c->Kind == TCompName::cnIND_I0 && c->OldState.size() == startStates[static_cast<std::size_t>(e)].size())
@@ -1447,7 +1447,7 @@ void TSolverThread::TimeLoop() {
     bool startRestart = false;
     for (int e = 0; e < InitialValueElements.Count() && !startRestart; ++e)
         startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
-    bool rowZeroPending = startRestart && steps > 0;
+    bool rowZeroPending = startRestart && steps > 0 && firstScriptPass_;
     std::vector<std::vector<double>> startStates;
     if (rowZeroPending)
         for (int e = 0; e < RecordedElements.Count(); ++e) {
