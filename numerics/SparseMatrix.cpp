@@ -1113,6 +1113,18 @@ template class SparseCore<TComplex>;
 TSparseMatrix::TSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseOwner* owner)
     : SparseCore<double>(dim, activeDim, capacity, owner, owner) {}
 
+void TSparseMatrix::Multiply(const TVector& x, TVector& y) const {
+    if (y.Count < dim_)
+        y.SetSize(dim_, false);
+    for (int32_t r = 0; r < dim_; ++r) {
+        double sum = 0;
+        for (int32_t e = rowHead_[r]; e != -1; e = elements_[e].Next)
+            if (elements_[e].Col < x.Count)
+                sum += elements_[e].Value * x.GetValue(elements_[e].Col);
+        y.SetValue(r, sum);
+    }
+}
+
 bool TSparseMatrix::Solve(const TVector& b, TVector& x, int32_t fromRow) {
     growable_ = false;
     fromRow = std::max(fromRow, 0);

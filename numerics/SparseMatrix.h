@@ -240,6 +240,9 @@ public:
     // order when fromRow is 0. X grows to Dim elements. Always true: a zero
     // pivot is repaired, never a failure.
     bool Solve(const TVector& b, TVector& x, int32_t fromRow);
+    // y := A·x with the real parts (the matrix as stamped, not its factors);
+    // y grows to Dim elements.
+    void Multiply(const TVector& x, TVector& y) const;
 };
 
 // The complex matrix of the steady-state phasor equations. fromRow names a

@@ -1216,8 +1216,7 @@ void TSolverThread::CheckFinite(const TVector& v, double t) const {
 void TSolverThread::BlendBack(double fraction) {
     X.Blend(XOld, fraction);
     B.Blend(bOld_, fraction);
-    // The steady state gives no injections: a solution moved back into the
-    // first step has none either.
+    // Injections moved back need both ends of the step.
     injectionsKnown_ = injectionsKnown_ && oldInjectionsKnown_;
     if (ControlDim > 0)
         BlendRange(Signals, SignalsOld, 0, ControlDim, fraction);
@@ -1383,6 +1382,42 @@ void TSolverThread::RecordRow(int row, double t) {
     StoreRow(row, row_.data());
 }
 
+void TSolverThread::RecordStartRow(std::vector<std::vector<double>>& startStates) {
+    // An inductor of the start reads its current from the history the
+    // correction gave it, which the step keeps as the one before its own.
+    for (int e = 0; e < RecordedElements.Count(); ++e) {
+        TSolverComp* c = RecordedElements.Get(e);
+        if (c->Kind == TCompName::cnIND_I0 && c->OldState.size() == startStates[static_cast<std::size_t>(e)].size())
+            startStates[static_cast<std::size_t>(e)].assign(c->OldState.begin(), c->OldState.end());
+    }
+    std::size_t col = 0;
+    const auto end = static_cast<std::size_t>(OutputCount);
+    std::vector<std::string> names;
+    std::vector<double> stepped;
+    for (int e = 0; e < RecordedElements.Count(); ++e) {
+        TSolverComp* c = RecordedElements.Get(e);
+        std::vector<double>& held = startStates[static_cast<std::size_t>(e)];
+        const bool swap = held.size() == c->State.size();
+        if (swap) {
+            stepped.assign(c->State.begin(), c->State.end());
+            std::copy(held.begin(), held.end(), c->State.begin());
+        }
+        c->RecordOutputs(&names, true, 0, Dt, 0);
+        if (swap)
+            std::copy(stepped.begin(), stepped.end(), c->State.begin());
+        for (float v : c->RecordBuffer()) {
+            if (col >= end)
+                break;
+            if (std::isnan(v))
+                throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
+            CheckRecordLimit(v, col, *c, 0);
+            row_[col++] = v;
+        }
+    }
+    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(col), row_.end(), 0.0f);
+    StoreRow(0, row_.data());
+}
+
 void TSolverThread::TimeLoop() {
     const int steps = RoundHalfEven(TMax / Dt);
     // Only the results window shows the time of every step.
@@ -1408,7 +1443,22 @@ void TSolverThread::TimeLoop() {
             }
     }
     BeginResults(RoundHalfEven(TMax / Dt / Settings.IPLOT) + 1);
-    StoreRow(0, first.data());
+    // An inductor given its own initial current makes the network at t = 0
+    // other than the steady state: that row waits for the solution around
+    // the current, formed in the first step, and is read then from the
+    // values every element held at t = 0.
+    bool startRestart = false;
+    for (int e = 0; e < InitialValueElements.Count() && !startRestart; ++e)
+        startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
+    bool rowZeroPending = startRestart && steps > 0 && firstScriptPass_;
+    std::vector<std::vector<double>> startStates;
+    if (rowZeroPending)
+        for (int e = 0; e < RecordedElements.Count(); ++e) {
+            const TStateValues& s = RecordedElements.Get(e)->State;
+            startStates.emplace_back(s.begin(), s.end());
+        }
+    else
+        StoreRow(0, first.data());
     LogLine("Number of recorded plots: " + std::to_string(OutputCount));
     LogLine("Number of timesteps: " + std::to_string(steps));
     LogLine("Plot frequency: " + std::to_string(Settings.IPLOT));
@@ -1439,14 +1489,11 @@ void TSolverThread::TimeLoop() {
     // network: at the top of the next step, from the solution at the
     // change's instant.
     bool restartPending = false;
-    bool startRestart = false;
-    for (int e = 0; e < InitialValueElements.Count() && !startRestart; ++e)
-        startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
     bOld_.SetSize(NetDim, false);
     injectionsKnown_ = oldInjectionsKnown_ = false;
     // The time of the last step taken whole, where a run that ends early
     // ends its files.
-    loopRows_ = recordedRows;
+    loopRows_ = rowZeroPending ? 0 : recordedRows;
     loopAccepted_ = 0;
     while (RoundHalfEven(stepPos) < steps && cont) {
         if (restartPending) {
@@ -1490,6 +1537,19 @@ void TSolverThread::TimeLoop() {
             // formed again from a solution that carries it.
             if (firstStep && iteration == 1 && startRestart)
                 Restart(true, 0);
+            if (rowZeroPending) {
+                RecordStartRow(startStates);
+                rowZeroPending = false;
+                loopRows_ = recordedRows;
+            }
+            // The injections that hold the network at t = 0 with the first
+            // step's matrix: a change inside the first step is then solved
+            // at its own instant from injections moved back to it, as one
+            // inside any later step is.
+            if (firstStep && iteration == 1) {
+                Y->Multiply(X, bOld_);
+                oldInjectionsKnown_ = true;
+            }
             if (Settings.IterateNonlin)
                 prev.Assign(X);
             XOld.Assign(X);

@@ -297,6 +297,9 @@ private:
     // Forms stepRuns_ from NetworkElements as they are when the loop starts.
     void FormStepRuns();
     void RecordRow(int row, double t);
+    // Row 0 of a run whose network at t = 0 is solved in its first step,
+    // from the states (per recorded element) held at t = 0.
+    void RecordStartRow(std::vector<std::vector<double>>& startStates);
     // Hands a finished row to Results and the sink.
     void StoreRow(int row, const float* values);
     // The recorded outputs are known: Results and the sink get ready.

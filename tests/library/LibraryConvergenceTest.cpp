@@ -24,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace library_convergence_test {
@@ -163,8 +164,8 @@ const std::vector<OrderCase>& Cases() {
          "nonlin", 1e-5, 1000, 2, {}, 2e-6, false},
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
-        // (the typed current the one the resistor takes). The inductor's
-        // row at t = 0 is DISABLED_TheRowAtTimeZeroCarriesAnInductorsOwnCurrent's.
+        // (the typed current the one the resistor takes), compared from
+        // t = 0 on.
         {"CAP_U0",
          [](Circuit& c, std::ostringstream& ref) {
              c.Add("CAP_U0", {"N1", ""}, {{1, 20}, {2, 30}, {3, 0}, {4, -3}});
@@ -178,7 +179,7 @@ const std::vector<OrderCase>& Cases() {
              c.Add("RESISTOR", {"N1", ""}, {{1, 10}});
              ref << "set U -20\nset R 10\nset L 10\n";
          },
-         "discharge", 4e-5, 250, 2, {}, 2e-6, true, 1},
+         "discharge", 4e-5, 250},
         // Every source wave, into 10 ohm and a capacitor; a corner a third
         // into a step. A fitted Standler wave of a tail twice its front:
         // (t/tau)^2.26 starts smoothly (one of a tail ten times its front
@@ -323,7 +324,7 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
 // The network at t = 0 solved around an inductor's own current: 2 A in the
 // inductor leave through the 10 ohm beside it, -20 V. The row records the
 // steady state before it (0 V) beside the inductor's 2 A.
-TEST_F(LibraryConvergence, DISABLED_TheRowAtTimeZeroCarriesAnInductorsOwnCurrent) {
+TEST_F(LibraryConvergence, TheRowAtTimeZeroCarriesAnInductorsOwnCurrent) {
     Circuit c;
     c.Add("IND_I0", {"N1", ""}, {{1, 10}, {2, 2}});
     c.Add("RESISTOR", {"N1", ""}, {{1, 10}});
@@ -333,6 +334,67 @@ TEST_F(LibraryConvergence, DISABLED_TheRowAtTimeZeroCarriesAnInductorsOwnCurrent
     const std::vector<double> v = r.Series("v: N1");
     ASSERT_FALSE(v.empty());
     EXPECT_NEAR(v[0], -20, 1e-4);
+}
+
+// A gapped arrester on a DC source through 150 ohm: the gap flashes over at
+// 1.2 V_ref inside a step, and the arrester then clamps where the
+// resistor's current meets its characteristic (the power law through the
+// points). The row at the end of the step of the flashover holds the
+// conducting arrester: never above the clamp of the full source, never
+// below the clamp at the source's value at the flashover (the flash
+// level); a blend with the open gap's voltage would read above it. The
+// first step follows the rule of any later one: the same circuit with the
+// source on from the tenth step (t = 0 is the steady state, the source off
+// in it: on from t = 0 it jumps in the first step) records the same row at
+// its event.
+TEST_F(LibraryConvergence, AFlashoverInsideTheFirstStepIsRecordedAsInAnyOther) {
+    const double e = 200e3, r = 150, vref = 100e3, gap = 1.2, dt = 1e-7;
+    const std::vector<double> points = {10, 90e3, 1000, 100e3};
+    const double q = std::log(points[2] / points[0]) / std::log(points[3] / points[1]);
+    const auto clamp = [&](double source) {
+        double lo = points[1], hi = points[3];
+        for (int k = 0; k < 200; ++k) {
+            const double v = (lo + hi) / 2;
+            ((source - v) / r > points[0] * std::pow(v / points[1], q) ? lo : hi) = v;
+        }
+        return (lo + hi) / 2;
+    };
+    const double full = clamp(e);
+    const double atFlash = clamp(gap * vref);
+    ASSERT_LT(atFlash, full);
+    std::vector<double> eventRows;
+    // The source's start (in steps) and the step it jumps in.
+    for (const auto& [onAt, eventRow] : std::vector<std::pair<int, int>>{{0, 1}, {10, 10}}) {
+        SCOPED_TRACE("source on at step " + std::to_string(onAt));
+        Circuit c;
+        c.Add("DC1PH", {"E"}, {{2, e}, {3, onAt * dt}, {4, 1}});
+        c.Add("RESISTOR", {"E", "S"}, {{1, r}});
+        TRorazodComp* m = c.Add("MOV", {"S", ""}, {{1, vref}, {2, gap}});
+        ASSERT_NE(m, nullptr);
+        m->Nonlin.SetPointCount(static_cast<int>(points.size() / 2));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            TValue v;
+            v.SetFloat(points[i]);
+            m->Nonlin.SetValue(static_cast<int>(i) + 1, v);
+        }
+        c.Probe("S");
+        const RunResult res = c.Run(dt, eventRow + 20);
+        ASSERT_TRUE(res.Refused.empty()) << res.Refused;
+        ASSERT_FALSE(res.Failed) << res.Log;
+        const std::vector<double> v = res.Series("v: S");
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(eventRow + 21));
+        ASSERT_NE(res.Log.find("gap flashes over"), std::string::npos) << res.Log;
+        for (int k = 0; k < eventRow; ++k)
+            EXPECT_EQ(v[static_cast<std::size_t>(k)], 0) << "row " << k;
+        const double atEvent = v[static_cast<std::size_t>(eventRow)];
+        EXPECT_LE(atEvent, full * (1 + 1e-6));
+        EXPECT_GE(atEvent, atFlash * (1 - 1e-6));
+        for (std::size_t k = static_cast<std::size_t>(eventRow) + 1; k < v.size(); ++k)
+            EXPECT_NEAR(v[k], full, 1e-5 * full) << "row " << k;
+        eventRows.push_back(atEvent);
+    }
+    ASSERT_EQ(eventRows.size(), 2U);
+    EXPECT_NEAR(eventRows[0], eventRows[1], 1e-6 * full);
 }
 
 } // namespace library_convergence_test

@@ -87,9 +87,9 @@ const std::vector<Family>& Families() {
              {"RLCD3", "S", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
              {"RLC_D3", "S", {{1, 2}, {2, 5}, {3, 20}}},
              {"INDUCTOR", "SR", {{1, 10}}},
-             // Its own current at t = 0, the network solved around it (the
-             // recorded t = 0 is the steady state with that current, as
-             // CAP_U0's is with its voltages); no source switches at t = 0.
+             // Its own current at t = 0, the network solved around it from
+             // t = 0 on (the recorded t = 0 included); no source switches
+             // at t = 0.
              {"IND_I0", "ER", {{1, 10}, {2, 2}}},
              {"IND_RP", "SR", {{1, 10}, {2, 0.5}}},
              {"CAPACITO", "SR", {{1, 20}}},

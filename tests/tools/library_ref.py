@@ -1656,13 +1656,13 @@ def run(net, steps, freq, dt):
         raise SystemExit("Newton's method does not converge")
 
     b0 = b_at(0)
-    rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
     if net.consistent:
-        # The recorded t = 0 is the steady state with the values members
-        # impose; the run starts from the network that carries them: what
-        # they impose of the states (E x) holds, the rest follows.
+        # The network at t = 0 carries the values members impose: what they
+        # impose of the states (E x) holds, the rest follows; the run is
+        # recorded and starts from there.
         A = with_sources(A0, steady_on, float, [sw.closed for sw in net.switches])
         x = np.linalg.solve(np.where(diff[:, None], E, -A), np.where(diff, E @ x, b0))
+    rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
     for step in range(1, steps + 1):
         if step == 1:
             for sw in net.switches:
