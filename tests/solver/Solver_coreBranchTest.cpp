@@ -236,7 +236,8 @@ TEST(SolverBranch, PreparedConstants) {
         {cnIND_RP, {l, 1}, {dt / l, dt / (2 * l)}, {dt / (2 * l), -1 / (w * l)}},
         {cnIND_I0, {l, 2}, {dt / (2 * l), dt / (2 * l)}, {0, -1 / (w * l)}},
         {cnCAP_RS, {c, 0}, {2 * c / dt}, {0, w * c}},
-        {cnCAP_RS, {c, 0.5}, {2 * c / dt / 1.5}, {0, w * c}},
+        // Damped, the steady state is of the branch with its series Ks dt/(2C).
+        {cnCAP_RS, {c, 0.5}, {2 * c / dt / 1.5}, TComplex{0, w * c} / TComplex{1, 0.5 * w * dt / 2}},
         {cnCAP_U0, {c, 1, 2, 3}, {2 * c / dt}, {0, w * c}},
         {cnRLC, {2, l, 0}, {1 / (2 + 2 * l / dt), 2 * l / dt - 2, 0}, TComplex{1} / TComplex{2, w * l}},
         {cnRLC, {2, l, c}, {1 / (2 + 2 * l / dt + dt / (2 * c)), 2 * l / dt - 2 - dt / (2 * c), dt / (2 * c)},
