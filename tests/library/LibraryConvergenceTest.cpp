@@ -162,6 +162,28 @@ const std::vector<OrderCase>& Cases() {
              ref << '\n';
          },
          "nonlin", 1e-5, 1000, 2, {}, 2e-6, false},
+        // A diode of the exponential law (thermal voltage 1 V, 10 mA
+        // saturation current, sampled at 0, 2, 4 and 6 V; 1 Mohm reverse)
+        // across 100 uF behind the sine: it enters and leaves each sampled
+        // segment, and blocks, at instants inside a step, over a whole cycle.
+        // The largest error follows the entry into the steepest segment
+        // (4 V, at 1.46149 ms): the step puts it a third into the step (two
+        // thirds into the half step), where the one-time error of a change
+        // inside a step is the same share at both. Scatter removal off, as
+        // for NLINRES (its half-step average across a mere change of slope
+        // is off by a share of the step).
+        {"DIODEN",
+         [](Circuit& c, std::ostringstream& ref) {
+             SineFromRest(c, ref, 50, 50);
+             TRorazodComp* m =
+                 c.Add("DIODEN", {"N1", ""}, {{1, 2}, {2, 1}, {7, 1e6}, {8, 0.01}, {9, 6}, {10, 3}, {14, 0}});
+             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+             ref << "set C 100\ndata";
+             for (int i = 1; m && i <= m->DataCount(); ++i)
+                 ref << ' ' << Fmt(m->GetDataValue(i));
+             ref << '\n';
+         },
+         "diode", 1.4614946631569523e-3 / (146 + 1.0 / 3), 2000, 2, {}, 2e-6, false},
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
         // (the typed current the one the resistor takes), compared from
@@ -264,7 +286,7 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
             k.build(c, ref);
             ref << "end\n";
             c.Probe("N1");
-            if (std::string(k.kind) != "rlc" && std::string(k.kind) != "nonlin")
+            if (std::string(k.kind) != "rlc" && std::string(k.kind) != "nonlin" && std::string(k.kind) != "diode")
                 c.Probe("N2");
             rz::solver::TRunSettings settings;
             settings.ScatterRemoval = k.scatterRemoval;
