@@ -184,6 +184,24 @@ const std::vector<OrderCase>& Cases() {
              ref << '\n';
          },
          "diode", 1.4614946631569523e-3 / (146 + 1.0 / 3), 2000, 2, {}, 2e-6, false},
+        // Control timing: the voltage of N1 (an R-C low pass of the sine)
+        // taken into the control system as the signal of the node's name
+        // and integrated there, K/s with K = 1000/s. The control system is
+        // solved after the network within the step, so the integrator reads
+        // the network of its own step: no lag on this road, second order
+        // (the road back, a control signal into the network, reads the
+        // step before).
+        {"INTEGRAL",
+         [](Circuit& c, std::ostringstream& ref) {
+             SineFromRest(c, ref, 50, 10);
+             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+             c.Add("DREL_OUT", {"N1"}, {{1, 90}});
+             c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
+             if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
+                 probe->SetMonitor(1, true);
+             ref << "set C 100\nset K 1000\nycol t: Y\n";
+         },
+         "control", 4e-5, 250},
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
         // (the typed current the one the resistor takes), compared from
@@ -286,7 +304,8 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
             k.build(c, ref);
             ref << "end\n";
             c.Probe("N1");
-            if (std::string(k.kind) != "rlc" && std::string(k.kind) != "nonlin" && std::string(k.kind) != "diode")
+            if (std::string(k.kind) != "rlc" && std::string(k.kind) != "nonlin" && std::string(k.kind) != "diode" &&
+                std::string(k.kind) != "control")
                 c.Probe("N2");
             rz::solver::TRunSettings settings;
             settings.ScatterRemoval = k.scatterRemoval;

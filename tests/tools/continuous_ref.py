@@ -16,7 +16,7 @@ step), a switch at the instant it is given.
 
 Input, case after case:
     case ID
-    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | diode | discharge
+    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | diode | control | discharge
     dt DT
     steps N
     member NAME                 the source member of an rc case
@@ -49,6 +49,9 @@ The circuits (node names as the test draws them):
     diode   the sine behind RS on N1; C (uF) and a diode of the exponential
             law (the member's data: 2 Vt, 7 R_rev, 8 I_sat, 9 V_max,
             10 intervals) from N1 to ground; column v: N1
+    control the sine behind RS into C (uF) from N1 to ground, and a control
+            integrator K/s of the voltage of N1 (the network quantity as
+            control signal); columns v: N1 and the integrator's output
     discharge  a capacitor C (uF) or an inductor L (mH) from N1 to ground
             with R beside it, N1 at U at t = 0 (the state the member
             imposes); column v: N1
@@ -328,6 +331,19 @@ def diode(case):
     return ["v: N1"], ts, [out]
 
 
+def control(case):
+    """A control integrator K/s of a node voltage: the sine behind RS into
+    C (uF) on N1, the control signal y with y' = K v(N1), y(0) = 0, solved
+    with the network as one system of differential equations."""
+    s = case["set"]
+    e = sine(s["E"], s["F"])
+    c, k = s["C"] * 1e-6, s["K"]
+    ts = grid(case)
+    sol = solve_ivp(lambda t, y: [(e(t) - y[0]) / (s["RS"] * c), k * y[0]], (0, ts[-1]), [0.0, 0.0], t_eval=ts,
+                    max_step=case["dt"], **TIGHT)
+    return ["v: N1", case.get("ycol", "Y")], ts, [list(sol.y[0]), list(sol.y[1])]
+
+
 def discharge(case):
     s = case["set"]
     tau = s["R"] * s["C"] * 1e-6 if "C" in s else s["L"] * 1e-3 / s["R"]
@@ -335,7 +351,7 @@ def discharge(case):
     return ["v: N1"], ts, [[s["U"] * math.exp(-t / tau) for t in ts]]
 
 
-KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin, "diode": diode}
+KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin, "diode": diode, "control": control}
 
 
 def cases(lines):
@@ -361,6 +377,8 @@ def cases(lines):
             case["points"] = [float(x) for x in rest]
         elif key == "set":
             case["set"][rest[0]] = float(rest[1])
+        elif key == "ycol":
+            case["ycol"] = raw.split(None, 1)[1].strip()
         elif key == "end":
             yield case
 
