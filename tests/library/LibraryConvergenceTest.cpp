@@ -5,7 +5,8 @@
 // shares nothing with the solver's stepping, so the run's difference from
 // it is the run's discretisation error, and halving the step must cut it
 // as the trapezoidal rule's order says: four times, or twice where a wave
-// jumps (a jump sampled at a step weighs half a step of it once). Lines
+// jumps (a jump sampled at a step weighs half a step of it once), or twice
+// where the network reads a control signal a step late. Lines
 // travel in times that are no whole number of steps; a switch closes inside
 // a step. A source's own node is the wave itself at either step, within the
 // recording's single precision.
@@ -60,6 +61,8 @@ struct OrderCase {
     bool scatterRemoval = true;
     // The first row compared.
     std::size_t firstRow = 0;
+    // Columns of another order than `order`.
+    std::map<std::string, double> orderOf = {};
 };
 
 // A sine from rest at t = 0: 100 sin(2 pi f t) on E1 behind RS into N1.
@@ -202,6 +205,25 @@ const std::vector<OrderCase>& Cases() {
              ref << "set C 100\nset K 1000\nycol t: Y\n";
          },
          "control", 4e-5, 250},
+        // The road back: the integrator's output drives the network as a
+        // voltage source (of the signal of its node's name) behind 10 ohm
+        // onto 100 uF at N2. The network reads the control signal of the
+        // step before (the control system is solved after it): a lag of one
+        // step, first order at N2; N1 and the integrator stay second order.
+        {"CTRL_VOLT",
+         [](Circuit& c, std::ostringstream& ref) {
+             SineFromRest(c, ref, 50, 10);
+             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+             c.Add("DREL_OUT", {"N1"}, {{1, 90}});
+             c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
+             if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
+                 probe->SetMonitor(1, true);
+             c.Add("CTRL_VOLT", {"Y", ""}, {{1, -1}, {2, 1000}});
+             c.Add("RESISTOR", {"Y", "N2"}, {{1, 10}});
+             c.Add("CAPACITO", {"N2", ""}, {{1, 100}});
+             ref << "set C 100\nset K 1000\nycol t: Y\nset RB 10\nset CB 100\n";
+         },
+         "controlback", 4e-5, 250, 2, {}, 2e-6, true, 0, {{"v: N2", 1}}},
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
         // (the typed current the one the resistor takes), compared from
@@ -355,8 +377,10 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
                 EXPECT_LE(e2, k.exactTolerance) << col << " is the wave itself";
                 continue;
             }
-            EXPECT_GE(order, k.order - 0.3) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
-            EXPECT_LE(order, k.order + 0.5) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
+            const auto own = k.orderOf.find(col);
+            const double p = own == k.orderOf.end() ? k.order : own->second;
+            EXPECT_GE(order, p - 0.3) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
+            EXPECT_LE(order, p + 0.5) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
             EXPECT_LT(e2, 0.1) << col;
         }
     }

@@ -16,7 +16,7 @@ step), a switch at the instant it is given.
 
 Input, case after case:
     case ID
-    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | diode | control | discharge
+    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | diode | control | controlback | discharge
     dt DT
     steps N
     member NAME                 the source member of an rc case
@@ -52,6 +52,8 @@ The circuits (node names as the test draws them):
     control the sine behind RS into C (uF) from N1 to ground, and a control
             integrator K/s of the voltage of N1 (the network quantity as
             control signal); columns v: N1 and the integrator's output
+    controlback  the same, the integrator's output driving a voltage source
+            behind RB onto CB (uF) at N2; columns v: N1, the output, v: N2
     discharge  a capacitor C (uF) or an inductor L (mH) from N1 to ground
             with R beside it, N1 at U at t = 0 (the state the member
             imposes); column v: N1
@@ -339,9 +341,16 @@ def control(case):
     e = sine(s["E"], s["F"])
     c, k = s["C"] * 1e-6, s["K"]
     ts = grid(case)
-    sol = solve_ivp(lambda t, y: [(e(t) - y[0]) / (s["RS"] * c), k * y[0]], (0, ts[-1]), [0.0, 0.0], t_eval=ts,
-                    max_step=case["dt"], **TIGHT)
-    return ["v: N1", case.get("ycol", "Y")], ts, [list(sol.y[0]), list(sol.y[1])]
+    if "RB" not in s:
+        sol = solve_ivp(lambda t, y: [(e(t) - y[0]) / (s["RS"] * c), k * y[0]], (0, ts[-1]), [0.0, 0.0],
+                        t_eval=ts, max_step=case["dt"], **TIGHT)
+        return ["v: N1", case.get("ycol", "Y")], ts, [list(sol.y[0]), list(sol.y[1])]
+    # and back into the network: a voltage source of the integrator's value
+    # behind RB onto CB (uF) at N2
+    tb = s["RB"] * s["CB"] * 1e-6
+    sol = solve_ivp(lambda t, y: [(e(t) - y[0]) / (s["RS"] * c), k * y[0], (y[1] - y[2]) / tb], (0, ts[-1]),
+                    [0.0, 0.0, 0.0], t_eval=ts, max_step=case["dt"], **TIGHT)
+    return ["v: N1", case.get("ycol", "Y"), "v: N2"], ts, [list(sol.y[0]), list(sol.y[1]), list(sol.y[2])]
 
 
 def discharge(case):
@@ -351,7 +360,7 @@ def discharge(case):
     return ["v: N1"], ts, [[s["U"] * math.exp(-t / tau) for t in ts]]
 
 
-KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin, "diode": diode, "control": control}
+KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin, "diode": diode, "control": control, "controlback": control}
 
 
 def cases(lines):
