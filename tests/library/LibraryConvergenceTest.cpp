@@ -5,7 +5,8 @@
 // shares nothing with the solver's stepping, so the run's difference from
 // it is the run's discretisation error, and halving the step must cut it
 // as the trapezoidal rule's order says: four times, or twice where a wave
-// jumps (a jump sampled at a step weighs half a step of it once). Lines
+// jumps (a jump sampled at a step weighs half a step of it once), or twice
+// where the network reads a control signal a step late. Lines
 // travel in times that are no whole number of steps; a switch closes inside
 // a step. A source's own node is the wave itself at either step, within the
 // recording's single precision.
@@ -60,6 +61,8 @@ struct OrderCase {
     bool scatterRemoval = true;
     // The first row compared.
     std::size_t firstRow = 0;
+    // Columns of another order than `order`.
+    std::map<std::string, double> orderOf = {};
 };
 
 // A sine from rest at t = 0: 100 sin(2 pi f t) on E1 behind RS into N1.
@@ -162,6 +165,65 @@ const std::vector<OrderCase>& Cases() {
              ref << '\n';
          },
          "nonlin", 1e-5, 1000, 2, {}, 2e-6, false},
+        // A diode of the exponential law (thermal voltage 1 V, 10 mA
+        // saturation current, sampled at 0, 2, 4 and 6 V; 1 Mohm reverse)
+        // across 100 uF behind the sine: it enters and leaves each sampled
+        // segment, and blocks, at instants inside a step, over a whole cycle.
+        // The largest error follows the entry into the steepest segment
+        // (4 V, at 1.46149 ms): the step puts it a third into the step (two
+        // thirds into the half step), where the one-time error of a change
+        // inside a step is the same share at both. Scatter removal off, as
+        // for NLINRES (its half-step average across a mere change of slope
+        // is off by a share of the step).
+        {"DIODEN",
+         [](Circuit& c, std::ostringstream& ref) {
+             SineFromRest(c, ref, 50, 50);
+             TRorazodComp* m =
+                 c.Add("DIODEN", {"N1", ""}, {{1, 2}, {2, 1}, {7, 1e6}, {8, 0.01}, {9, 6}, {10, 3}, {14, 0}});
+             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+             ref << "set C 100\ndata";
+             for (int i = 1; m && i <= m->DataCount(); ++i)
+                 ref << ' ' << Fmt(m->GetDataValue(i));
+             ref << '\n';
+         },
+         "diode", 1.4614946631569523e-3 / (146 + 1.0 / 3), 2000, 2, {}, 2e-6, false},
+        // Control timing: the voltage of N1 (an R-C low pass of the sine)
+        // taken into the control system as the signal of the node's name
+        // and integrated there, K/s with K = 1000/s. The control system is
+        // solved after the network within the step, so the integrator reads
+        // the network of its own step: no lag on this road, second order
+        // (the road back, a control signal into the network, reads the
+        // step before).
+        {"INTEGRAL",
+         [](Circuit& c, std::ostringstream& ref) {
+             SineFromRest(c, ref, 50, 10);
+             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+             c.Add("DREL_OUT", {"N1"}, {{1, 90}});
+             c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
+             if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
+                 probe->SetMonitor(1, true);
+             ref << "set C 100\nset K 1000\nycol t: Y\n";
+         },
+         "control", 4e-5, 250},
+        // The road back: the integrator's output drives the network as a
+        // voltage source (of the signal of its node's name) behind 10 ohm
+        // onto 100 uF at N2. The network reads the control signal of the
+        // step before (the control system is solved after it): a lag of one
+        // step, first order at N2; N1 and the integrator stay second order.
+        {"CTRL_VOLT",
+         [](Circuit& c, std::ostringstream& ref) {
+             SineFromRest(c, ref, 50, 10);
+             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+             c.Add("DREL_OUT", {"N1"}, {{1, 90}});
+             c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
+             if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
+                 probe->SetMonitor(1, true);
+             c.Add("CTRL_VOLT", {"Y", ""}, {{1, -1}, {2, 1000}});
+             c.Add("RESISTOR", {"Y", "N2"}, {{1, 10}});
+             c.Add("CAPACITO", {"N2", ""}, {{1, 100}});
+             ref << "set C 100\nset K 1000\nycol t: Y\nset RB 10\nset CB 100\n";
+         },
+         "controlback", 4e-5, 250, 2, {}, 2e-6, true, 0, {{"v: N2", 1}}},
         // Initial states a member imposes, the network's own: a capacitor
         // of 30 V and an inductor of 2 A, each discharging into 10 ohm
         // (the typed current the one the resistor takes), compared from
@@ -264,7 +326,8 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
             k.build(c, ref);
             ref << "end\n";
             c.Probe("N1");
-            if (std::string(k.kind) != "rlc" && std::string(k.kind) != "nonlin")
+            if (std::string(k.kind) != "rlc" && std::string(k.kind) != "nonlin" && std::string(k.kind) != "diode" &&
+                std::string(k.kind) != "control")
                 c.Probe("N2");
             rz::solver::TRunSettings settings;
             settings.ScatterRemoval = k.scatterRemoval;
@@ -314,8 +377,10 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
                 EXPECT_LE(e2, k.exactTolerance) << col << " is the wave itself";
                 continue;
             }
-            EXPECT_GE(order, k.order - 0.3) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
-            EXPECT_LE(order, k.order + 0.5) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
+            const auto own = k.orderOf.find(col);
+            const double p = own == k.orderOf.end() ? k.order : own->second;
+            EXPECT_GE(order, p - 0.3) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
+            EXPECT_LE(order, p + 0.5) << col << ": " << e1 << " at dt, " << e2 << " at dt/2";
             EXPECT_LT(e2, 0.1) << col;
         }
     }

@@ -16,7 +16,7 @@ step), a switch at the instant it is given.
 
 Input, case after case:
     case ID
-    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | discharge
+    kind KIND                   rc | rlc | xfmr | line | switch | nonlin | diode | control | controlback | discharge
     dt DT
     steps N
     member NAME                 the source member of an rc case
@@ -46,6 +46,14 @@ The circuits (node names as the test draws them):
     nonlin  the sine behind RS on N1; C (uF) and a piecewise-linear
             resistor (current, voltage points, odd) from N1 to ground;
             column v: N1
+    diode   the sine behind RS on N1; C (uF) and a diode of the exponential
+            law (the member's data: 2 Vt, 7 R_rev, 8 I_sat, 9 V_max,
+            10 intervals) from N1 to ground; column v: N1
+    control the sine behind RS into C (uF) from N1 to ground, and a control
+            integrator K/s of the voltage of N1 (the network quantity as
+            control signal); columns v: N1 and the integrator's output
+    controlback  the same, the integrator's output driving a voltage source
+            behind RB onto CB (uF) at N2; columns v: N1, the output, v: N2
     discharge  a capacitor C (uF) or an inductor L (mH) from N1 to ground
             with R beside it, N1 at U at t = 0 (the state the member
             imposes); column v: N1
@@ -274,6 +282,77 @@ def nonlin(case):
     return ["v: N1"], ts, [list(sol.y[0])]
 
 
+def diode(case):
+    """The diode of the exponential law, as the element defines it: the law
+    i = Is (exp(v/Vt) - 1) sampled at m + 1 voltages from 0 to Vmax, the
+    reverse resistance below 0 (the point -1/Rr, -1 V), straight lines
+    between the points and beyond the ends; across it C, fed by the sine
+    behind RS. Solved segment by segment: each crossing of a sampled
+    voltage is found as an event of the integration and the next segment
+    starts there."""
+    s = case["set"]
+    d = lambda i: case["data"][i - 1]
+    vt = d(2) if abs(d(2)) > 1e-12 else 0.025852
+    m = round(d(10))
+    vol = [-1.0] + [d(9) * h / d(10) for h in range(m + 1)]
+    cur = [-1 / d(7)] + [d(8) * (math.exp(v / vt) - 1) for v in vol[1:]]
+
+    def current(v):
+        k = 1
+        while k < len(vol) - 1 and v > vol[k]:
+            k += 1
+        return cur[k - 1] + (cur[k] - cur[k - 1]) * (v - vol[k - 1]) / (vol[k] - vol[k - 1])
+    e = sine(s["E"], s["F"])
+    c = s["C"] * 1e-6
+    ts = grid(case)
+
+    def f(t, y):
+        return [((e(t) - y[0]) / s["RS"] - current(y[0])) / c]
+    # from rest at 0 V, a level of the characteristic, the sine rising
+    out, t0, y0, crossed = [], 0.0, 0.0, (0.0, 1)
+    while True:
+        events = []
+        for b in vol[1:-1]:
+            ev = (lambda b: lambda t, y: y[0] - b)(b)
+            ev.terminal = True
+            # the piece starts on the level it crossed: only a crossing back counts there
+            ev.direction = -crossed[1] if crossed and crossed[0] == b else 0
+            events.append(ev)
+        sol = solve_ivp(f, (t0, ts[-1]), [y0], events=events, dense_output=True, max_step=case["dt"], **TIGHT)
+        tend = sol.t[-1]
+        while len(out) < len(ts) and ts[len(out)] <= tend:
+            out.append(float(sol.sol(ts[len(out)])[0]))
+        if sol.status != 1:
+            break
+        hit = next(k for k, te in enumerate(sol.t_events) if len(te))
+        if tend <= t0:
+            raise SystemExit("the diode's reference makes no progress at t = %g" % t0)
+        level = vol[1 + hit]
+        crossed = (level, 1 if f(tend, [level])[0] > 0 else -1)
+        t0, y0 = tend, level
+    return ["v: N1"], ts, [out]
+
+
+def control(case):
+    """A control integrator K/s of a node voltage: the sine behind RS into
+    C (uF) on N1, the control signal y with y' = K v(N1), y(0) = 0, solved
+    with the network as one system of differential equations."""
+    s = case["set"]
+    e = sine(s["E"], s["F"])
+    c, k = s["C"] * 1e-6, s["K"]
+    ts = grid(case)
+    if "RB" not in s:
+        sol = solve_ivp(lambda t, y: [(e(t) - y[0]) / (s["RS"] * c), k * y[0]], (0, ts[-1]), [0.0, 0.0],
+                        t_eval=ts, max_step=case["dt"], **TIGHT)
+        return ["v: N1", case.get("ycol", "Y")], ts, [list(sol.y[0]), list(sol.y[1])]
+    # and back into the network: a voltage source of the integrator's value
+    # behind RB onto CB (uF) at N2
+    tb = s["RB"] * s["CB"] * 1e-6
+    sol = solve_ivp(lambda t, y: [(e(t) - y[0]) / (s["RS"] * c), k * y[0], (y[1] - y[2]) / tb], (0, ts[-1]),
+                    [0.0, 0.0, 0.0], t_eval=ts, max_step=case["dt"], **TIGHT)
+    return ["v: N1", case.get("ycol", "Y"), "v: N2"], ts, [list(sol.y[0]), list(sol.y[1]), list(sol.y[2])]
+
+
 def discharge(case):
     s = case["set"]
     tau = s["R"] * s["C"] * 1e-6 if "C" in s else s["L"] * 1e-3 / s["R"]
@@ -281,7 +360,7 @@ def discharge(case):
     return ["v: N1"], ts, [[s["U"] * math.exp(-t / tau) for t in ts]]
 
 
-KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin}
+KINDS = {"discharge": discharge, "rc": rc, "rlc": rlc, "xfmr": xfmr, "line": line, "switch": switch, "nonlin": nonlin, "diode": diode, "control": control, "controlback": control}
 
 
 def cases(lines):
@@ -307,6 +386,8 @@ def cases(lines):
             case["points"] = [float(x) for x in rest]
         elif key == "set":
             case["set"][rest[0]] = float(rest[1])
+        elif key == "ycol":
+            case["ycol"] = raw.split(None, 1)[1].strip()
         elif key == "end":
             yield case
 
