@@ -1009,6 +1009,39 @@ TEST(Run_actions_window_runs, AModelsRecordReachesTheSolversResults)
     EXPECT_TRUE(text.contains("W[1]")) << text.toStdString();
     EXPECT_TRUE(text.contains("ABC2RMS RMS")) << text.toStdString();
     SaveScreen("149-1-run.png");
+
+    // For the picture only: the same run again with the results window up,
+    // caught while it waits for the user, its curves and legend drawn.
+    const QString folder = qEnvironmentVariable("RZ_SHOTS");
+    if (folder.isEmpty())
+        return;
+    notices[0]->close();
+    e.f.settings->SolverSettings.ShowDebugWindow = true;
+    solver::TSolverForm* results = e.f.main->runs().solverFormOf(*e.w);
+    ASSERT_NE(results, nullptr);
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (seen || !results->isVisible())
+            return;
+        seen = true;
+        timer.stop();
+        for (QMessageBox* n : e.f.main->findChildren<QMessageBox*>("RunWarnings"))
+            n->close();
+        results->resize(1100, 800);
+        QTest::qWait(800);
+        results->grab().save(folder + "/149-1-model-record.png");
+        SaveScreen("149-1-solver-screen.png");
+        results->reject();
+    });
+    timer.start();
+    e.f.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
+    e.f.ui.clear();
+    e.runSolver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen && !results->isVisible(); }, 20000))
+        << e.f.ui.messages().join("|").toStdString();
 }
 
 // The run's notice stands in front of the results window it belongs to
