@@ -775,7 +775,17 @@ TEST(Run_actions_window_runs, ARunLeavesEveryDialogItemAsSaved)
     QApplication::processEvents();
     EXPECT_FALSE(t->Data.OutputAR);
     e.f.action("aSave")->trigger();
-    const QByteArray saved = QByteArray::fromStdString(testsupport::readFile(file.toStdString()));
+    // The project archive stamps each entry with the time of its save: two
+    // saves seconds apart differ there alone, so the stamps are left out.
+    const auto savedWithoutTimes = [&file] {
+        QByteArray b = QByteArray::fromStdString(testsupport::readFile(file.toStdString()));
+        for (qsizetype at = b.indexOf("PK\x03\x04"); at >= 0 && at + 14 <= b.size(); at = b.indexOf("PK\x03\x04", at + 4))
+            b.replace(at + 10, 4, QByteArray(4, '\0'));
+        for (qsizetype at = b.indexOf("PK\x01\x02"); at >= 0 && at + 16 <= b.size(); at = b.indexOf("PK\x01\x02", at + 4))
+            b.replace(at + 12, 4, QByteArray(4, '\0'));
+        return b;
+    };
+    const QByteArray saved = savedWithoutTimes();
     std::vector<std::unique_ptr<TRorazodObject>> before;
     for (int i = 0; i < doc.ActiveList->Count(); ++i)
         before.push_back(doc.ActiveList->GetItem(i)->Clone());
@@ -787,7 +797,7 @@ TEST(Run_actions_window_runs, ARunLeavesEveryDialogItemAsSaved)
     for (int i = 0; i < doc.ActiveList->Count(); ++i)
         EXPECT_TRUE(doc.ActiveList->GetItem(i)->SameAs(*before[size_t(i)])) << "object " << i;
     e.f.action("aSave")->trigger();
-    EXPECT_EQ(QByteArray::fromStdString(testsupport::readFile(file.toStdString())), saved);
+    EXPECT_EQ(savedWithoutTimes(), saved);
     CloseComponentLibrary();
 }
 
