@@ -11,6 +11,7 @@
 // a step. A source's own node is the wave itself at either step, within the
 // recording's single precision.
 #include "tests/library/LibraryRunFixture.h"
+#include "tests/library/ReferenceScript.h"
 
 #include "model/components/Probe.h"
 
@@ -263,39 +264,6 @@ const std::vector<OrderCase>& Cases() {
     return cases;
 }
 
-struct Reference {
-    std::vector<std::string> names;
-    std::vector<std::vector<double>> rows;
-};
-
-std::map<std::string, Reference> RunReference(const std::string& text) {
-    testsupport::TempDir dir;
-    testsupport::writeFile(dir / "cases.txt", text);
-    std::string out;
-    const int rc = testsupport::runCommand({testsupport::python(),
-                                            (testsupport::sourceDir() / "tests/tools/continuous_ref.py").string(),
-                                            (dir / "cases.txt").string()},
-                                           &out, false);
-    EXPECT_EQ(rc, 0) << out.substr(0, 4000);
-    std::map<std::string, Reference> refs;
-    Reference* cur = nullptr;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("case ", 0) == 0) {
-            cur = &refs[line.substr(5)];
-        } else if (cur && line.rfind("col ", 0) == 0) {
-            cur->names.push_back(line.substr(4));
-        } else if (cur && line.rfind("row ", 0) == 0) {
-            std::istringstream r(line.substr(4));
-            std::vector<double> row;
-            for (double x; r >> x;)
-                row.push_back(x);
-            cur->rows.push_back(std::move(row));
-        }
-    }
-    return refs;
-}
-
 struct StepRun {
     RunResult result;
     std::string id;
@@ -336,7 +304,7 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
             runs.back().push_back(std::move(r));
         }
     }
-    const auto refs = RunReference(text);
+    const auto refs = RunReference("tests/tools/continuous_ref.py", text);
     for (std::size_t n = 0; n < runs.size(); ++n) {
         const OrderCase& k = Cases()[n];
         SCOPED_TRACE(k.name);

@@ -9,7 +9,9 @@
 // archive is in exactly one of the tables. The reference steps its circuit
 // on the run's grid; LibraryConvergence holds a member of each family to
 // the continuous solution instead, at two steps.
+#include "tests/library/MemberTypedData.h"
 #include "tests/library/LibraryRunFixture.h"
+#include "tests/library/ReferenceScript.h"
 
 #include "model/components/Probe.h"
 
@@ -76,107 +78,89 @@ const std::vector<Family>& Families() {
     static const std::vector<Family> families = {
         {"linear branches",
          {
-             {"RESISTOR", "SR", {{1, 20}}},
-             {"RINF", "S", {{1, 200}}},
-             {"RLC", "SR", {{1, 2}, {2, 5}, {3, 20}}},
-             {"RLC_3", "SR", {{1, 2}, {2, 5}, {3, 20}}},
-             {"RLC_F", "SR", {{1, 2}, {2, 5}, {3, 20}}},
-             {"RLC3", "SR", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
-             {"RLC_3X3", "SR", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
-             {"RLCY3", "SN", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
-             {"RLCD3", "S", {{1, 2}, {2, 5}, {3, 20}, {4, 3}, {5, 7}, {6, 0}, {7, 1}, {8, 0}, {9, 50}}},
-             {"RLC_D3", "S", {{1, 2}, {2, 5}, {3, 20}}},
-             {"INDUCTOR", "SR", {{1, 10}}},
+             {"RESISTOR", "SR", TypedData("RESISTOR")},
+             {"RINF", "S", TypedData("RINF")},
+             {"RLC", "SR", TypedData("RLC")},
+             {"RLC_3", "SR", TypedData("RLC_3")},
+             {"RLC_F", "SR", TypedData("RLC_F")},
+             {"RLC3", "SR", TypedData("RLC3")},
+             {"RLC_3X3", "SR", TypedData("RLC_3X3")},
+             {"RLCY3", "SN", TypedData("RLCY3")},
+             {"RLCD3", "S", TypedData("RLCD3")},
+             {"RLC_D3", "S", TypedData("RLC_D3")},
+             {"INDUCTOR", "SR", TypedData("INDUCTOR")},
              // Its own current at t = 0, the network solved around it from
              // t = 0 on (the recorded t = 0 included); no source switches
              // at t = 0.
              {"IND_I0", "ER", {{1, 10}, {2, 2}}},
-             {"IND_RP", "SR", {{1, 10}, {2, 0.5}}},
-             {"CAPACITO", "SR", {{1, 20}}},
+             {"IND_RP", "SR", TypedData("IND_RP")},
+             {"CAPACITO", "SR", TypedData("CAPACITO")},
              // The damping resistor is a part of the time loop only: the
              // circuit starts from rest.
-             {"CAP_RS", "TR", {{1, 20}, {2, 0.5}}},
+             {"CAP_RS", "TR", TypedData("CAP_RS")},
              {"CAP_U0", "TR", {{1, 20}, {2, 30}, {3, -10}, {4, 0.5}}},
-             {"PQU", "SR", {{1, 400}, {2, 300}, {3, 100}}},
-             {"RLC_PHASOR", "SR", {{1, 20}, {2, 50}, {3, 0}}},
-             {"PQU_PHASOR", "SR", {{1, 400}, {2, -300}, {3, 100}}},
+             {"PQU", "SR", TypedData("PQU")},
+             {"RLC_PHASOR", "SR", TypedData("RLC_PHASOR")},
+             {"PQU_PHASOR", "SR", TypedData("PQU_PHASOR")},
          }},
         {"coupled R-L branches",
          {
-             {"LINERL_1", "SR", {{1, 2}, {2, 5}, {3, 1.5}}},
-             {"LINERL_2", "SSRR", {{1, 2}, {2, 0.5}, {3, 3}, {4, 5}, {5, 1}, {6, 6}, {7, 1.5}}},
-             {"LINERL_3", "SR", {{1, 2}, {2, 0.5}, {3, 3}, {4, 0.2}, {5, 0.4}, {6, 1}, {7, 5}, {8, 1}, {9, 6},
-                                 {10, 0.5}, {11, 2}, {12, 7}, {13, 1.5}}},
+             {"LINERL_1", "SR", TypedData("LINERL_1")},
+             {"LINERL_2", "SSRR", TypedData("LINERL_2")},
+             {"LINERL_3", "SR", TypedData("LINERL_3")},
              {"LINERL_4", "SSSSRRRR", {}},
              {"LINERL_5", "SSSSSRRRRR", {}},
-             {"LINERL_6", "SRSR", {{1, 1}, {2, 2}, {3, 3}, {7, 8}, {8, 1}, {13, 9}, {18, 10}, {22, 11}, {25, 12},
-                                   {27, 13}}},
-             {"LINERL3S", "SR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
-             {"LINESY_3", "SR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
-             {"LINERL6N", "SRSR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
-             {"LINESY_6", "SRSR", {{1, 3}, {2, 9}, {3, 1}, {4, 4}, {5, 2}}},
-             {"LINERL6S", "SRSR", {{1, 3}, {2, 9}, {3, 4}, {4, 8}, {5, 1}, {6, 4}, {7, 1.5}, {8, 3}, {9, 0.2},
-                                   {10, 1}, {11, 2}}},
+             {"LINERL_6", "SRSR", TypedData("LINERL_6")},
+             {"LINERL3S", "SR", TypedData("LINERL3S")},
+             {"LINESY_3", "SR", TypedData("LINESY_3")},
+             {"LINERL6N", "SRSR", TypedData("LINERL6N")},
+             {"LINESY_6", "SRSR", TypedData("LINESY_6")},
+             {"LINERL6S", "SRSR", TypedData("LINERL6S")},
              // Sequence values: the zero-sequence resistance below the
              // positive one gives negative mutual resistances.
-             {"LINERL012", "SR", {{1, 0.5}, {2, 9}, {3, 1}, {4, 4}, {5, 1}, {6, 4}, {7, 2}}},
+             {"LINERL012", "SR", TypedData("LINERL012")},
              {"LINERL3F", "SR", {{1, 2}, {2, 9}, {3, 9}, {4, 0.5}, {5, 3}, {6, 9}, {7, 0.2}, {8, 0.4}, {9, 1},
                                  {10, 5}, {11, 9}, {12, 9}, {13, 1}, {14, 6}, {15, 9}, {16, 0.5}, {17, 2},
                                  {18, 7}, {19, 1.5}}},
          }},
         {"PI sections",
          {
-             {"LINEPI_1", "SR", {{1, 2}, {2, 5}, {3, 4}, {4, 1.5}}},
-             {"LINEPI_2", "SSRR", {{1, 2}, {2, 0.5}, {3, 3}, {4, 5}, {5, 1}, {6, 6}, {7, 4}, {8, -1}, {9, 5},
-                                   {10, 1.5}}},
+             {"LINEPI_1", "SR", TypedData("LINEPI_1")},
+             {"LINEPI_2", "SSRR", TypedData("LINEPI_2")},
              {"LINEPI_3", "SR", {}},
              {"LINEPI_4", "SSSSRRRR", {}},
              {"LINEPI_5", "SSSSSRRRRR", {}},
-             {"LINEPI3S", "SR", {{1, 3}, {2, 9}, {3, 3}, {4, 1}, {5, 4}, {6, 5}, {7, 2}}},
-             {"LINEPI6S", "SRSR", {{1, 3}, {2, 9}, {3, 3}, {4, 4}, {5, 8}, {6, 4}, {7, 1}, {8, 4}, {9, 5},
-                                   {10, 1.5}, {11, 3}, {12, 6}, {13, 0.2}, {14, 1}, {15, -0.5}, {16, 2}}},
-             {"PI_CAB3S", "SR", {{1, 0.5}, {2, 2}, {3, 3}, {4, 1.5}}},
+             {"LINEPI3S", "SR", TypedData("LINEPI3S")},
+             {"LINEPI6S", "SRSR", TypedData("LINEPI6S")},
+             {"PI_CAB3S", "SR", TypedData("PI_CAB3S")},
          }},
         {"ideal and linear transformers",
          {
-             {"TRAFO_I", "SGRG", {{1, 2.5}}},
-             {"TRAFO_I3", "SGRG", {{1, 2.5}}},
-             {"TRAFO_S", "SGRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
-             {"SATTRAFO1", "SGRGRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, 0.3},
-                                      {11, 4}, {12, 2}, {22, 3}}},
+             {"TRAFO_I", "SGRG", TypedData("TRAFO_I")},
+             {"TRAFO_I3", "SGRG", TypedData("TRAFO_I3")},
+             {"TRAFO_S", "SGRG", TypedData("TRAFO_S")},
+             {"SATTRAFO1", "SGRGRG", TypedData("SATTRAFO1")},
              // An ideal winding: neither resistance nor inductance.
-             {"TRAYY_3", "SRGG", {{3, 500}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
-             {"TRADD_3", "SR", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
-             {"TRAYD_3", "SRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, -30}}},
-             {"TRADY_3", "SRG", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}}},
-             {"TRAYYD_3", "SRGGR", {{3, 500}, {4, 0.5}, {5, 10}, {6, 10}, {7, 0.2}, {8, 5}, {9, 4}, {10, 0.3},
-                                    {11, 4}, {12, 2}}},
+             {"TRAYY_3", "SRGG", TypedData("TRAYY_3")},
+             {"TRADD_3", "SR", TypedData("TRADD_3")},
+             {"TRAYD_3", "SRG", TypedData("TRAYD_3")},
+             {"TRADY_3", "SRG", TypedData("TRADY_3")},
+             {"TRAYYD_3", "SRGGR", TypedData("TRAYYD_3")},
          }},
         // Travel times of whole (half) steps; the resistance lumped as the
         // element's help gives it.
         {"distributed lines",
          {
              {"LINEZT_1", "SR", {{1, 1e-4}, {2, 400}, {3, 2e-4}, {4, 50000}, {5, 2}}},
-             {"LINEZT_3", "SR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
-                                 {8, 2}}},
-             {"LINEZT6N", "SRSR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
-                                   {8, 2}}},
-             {"LINEZT_9", "SRSRSR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000},
-                                     {8, 2}}},
-             {"LINEZT_6", "SRSR", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
-                                   {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}}},
+             {"LINEZT_3", "SR", TypedData("LINEZT_3")},
+             {"LINEZT6N", "SRSR", TypedData("LINEZT6N")},
+             {"LINEZT_9", "SRSRSR", TypedData("LINEZT_9")},
+             {"LINEZT_6", "SRSR", TypedData("LINEZT_6")},
              // L' 1.6e-3 mH/m and C' 1e-5 uF/m: 400 ohm and 4 us/km.
              {"LINEZT_1", "SR", {{1, 1e-4}, {2, 1.6e-3}, {3, 1e-5}, {4, 50000}, {5, 0}}},
-             {"LINEZT_2", "SSRR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2}}},
-             {"LINEZU_2", "SSRR", {{1, 1e-4}, {2, 3e-4}, {3, 400}, {4, 600}, {5, 2e-4}, {6, 3e-4}, {7, 50000}, {8, 2},
-                                   {10, 0.70710678118654757}, {12, 0.70710678118654757}, {14, 0.70710678118654757},
-                                   {16, -0.70710678118654757}}},
-             {"LINEZU_3", "SR", {{1, 1e-4}, {2, 3e-4}, {3, 2e-4}, {4, 400}, {5, 600}, {6, 500}, {7, 2e-4},
-                                 {8, 3e-4}, {9, 2.4e-4}, {10, 50000}, {11, 2}, {13, 0.57735026918962584},
-                                 {15, 0.70710678118654757}, {17, 0.40824829046386307},
-                                 {19, 0.57735026918962584}, {21, 0}, {23, -0.81649658092772615},
-                                 {25, 0.57735026918962584}, {27, -0.70710678118654757},
-                                 {29, 0.40824829046386307}}},
+             {"LINEZT_2", "SSRR", TypedData("LINEZT_2")},
+             {"LINEZU_2", "SSRR", TypedData("LINEZU_2")},
+             {"LINEZU_3", "SR", TypedData("LINEZU_3")},
          }},
         {"sources",
          {
@@ -184,7 +168,7 @@ const std::vector<Family>& Families() {
              // A1 above zero: the phase is a time in seconds.
              {"AC1PH", "R", {{2, 80}, {3, 50}, {4, 0.001}, {5, 0.4}, {6, 5e-4}, {7, 3e-3}}},
              {"AC1PH", "R", {{1, -1}, {2, 2}, {3, 50}, {4, 30}, {6, -1}}},
-             {"AC1PHUG", "RN", {{1, 60}, {2, 50}, {3, 20}, {5, -1}}},
+             {"AC1PHUG", "RN", TypedData("AC1PHUG")},
              {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 15}, {6, -1}}},
              {"AC3PH", "R", {{2, 90}, {3, 50}, {4, 0.002}, {5, 1}, {6, 2e-4}}},
              {"ACSOURCE", "RNI", {{2, 70}, {5, 50}, {6, 25}, {11, -1}, {19, 1}, {20, 1}}},
@@ -217,10 +201,10 @@ const std::vector<Family>& Families() {
          {
              {"TSWITCH", "SR", {{1, -1}, {2, 0.004}, {4, 0.015}, {5, 0.02}}, 1e-4, 2e-5, 1500},
              {"SWITCHTC", "SR", {{1, 0.0021}, {2, 0.008}}, 1e-4, 2e-5, 1500},
-             {"SWITCH_3", "SR", {{1, -1}, {2, 0.005}}, 1e-4, 2e-5, 1500},
+             {"SWITCH_3", "SR", TypedData("SWITCH_3"), 1e-4, 2e-5, 1500},
              {"SWIT_3XT", "SR", {{1, -1}, {2, 0.004}, {3, 0.001}, {4, 0.009}, {5, -1}, {6, 0.013}}, 1e-4, 2e-5, 1500},
              {"SWMEAS", "SR", {}, 1e-4, 2e-5, 1500},
-             {"SELECTN", "SR", {{2, 2}}, 1e-4, 2e-5, 1500},
+             {"SELECTN", "SR", TypedData("SELECTN"), 1e-4, 2e-5, 1500},
              {"DIODE", "SR", {}, 2e-4, 2e-5, 1500},
              {"SYSTSWIT", "SR", {{1, 0.003}, {2, 0.001}, {3, 10}}, 1e-4, 2e-5, 1500},
              {"SW_SYST", "SRII", {{2, 0.003}}, 1e-4, 2e-5, 1500},
@@ -610,44 +594,6 @@ Case BuildControl(const Family& family, const ControlCheck& check, int serial) {
     return k;
 }
 
-struct Reference {
-    std::vector<std::string> names;
-    std::vector<std::vector<double>> rows;
-    std::string unknown;
-};
-
-std::map<std::string, Reference> RunReference(const std::string& text) {
-    testsupport::TempDir dir;
-    testsupport::writeFile(dir / "cases.txt", text);
-    std::string out;
-    const int rc = testsupport::runCommand({testsupport::python(),
-                                            (testsupport::sourceDir() / "tests/tools/library_ref.py").string(),
-                                            (dir / "cases.txt").string()},
-                                           &out, false);
-    EXPECT_EQ(rc, 0) << out.substr(0, 4000);
-    std::map<std::string, Reference> refs;
-    Reference* cur = nullptr;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("case ", 0) == 0) {
-            cur = &refs[line.substr(5)];
-        } else if (!cur) {
-            continue;
-        } else if (line.rfind("col ", 0) == 0) {
-            cur->names.push_back(line.substr(4));
-        } else if (line.rfind("unknown ", 0) == 0) {
-            cur->unknown = line.substr(8);
-        } else if (line.rfind("row ", 0) == 0) {
-            std::istringstream r(line.substr(4));
-            std::vector<double> row;
-            for (double x; r >> x;)
-                row.push_back(x);
-            cur->rows.push_back(std::move(row));
-        }
-    }
-    return refs;
-}
-
 // Worst difference of the run from the reference, relative to the column's
 // scale; an empty text when every column agrees within the tolerance.
 std::string Compare(const Case& k, const Reference& ref, double& worst) {
@@ -721,7 +667,7 @@ TEST_F(LibraryPhysics, EveryMemberTheSolverRunsGivesItsOwnPhysics) {
         cases.push_back(BuildControl(kControl, c, ++serial));
         text += cases.back().oracle;
     }
-    const auto refs = RunReference(text);
+    const auto refs = RunReference("tests/tools/library_ref.py", text);
     std::map<std::string, std::vector<std::string>> report;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
