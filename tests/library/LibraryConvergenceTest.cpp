@@ -73,6 +73,18 @@ void SineFromRest(Circuit& c, std::ostringstream& ref, double hz, double rs) {
     ref << "set E 100\nset F " << Fmt(hz) << "\nset RS " << Fmt(rs) << '\n';
 }
 
+// An R-C low pass of the sine at N1, the node's voltage taken into the
+// control system and integrated there (K/s, K = 1000/s) as the signal Y.
+void IntegratedNode(Circuit& c, std::ostringstream& ref) {
+    SineFromRest(c, ref, 50, 10);
+    c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
+    c.Add("DREL_OUT", {"N1"}, {{1, 90}});
+    c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
+    if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
+        probe->SetMonitor(1, true);
+    ref << "set C 100\nset K 1000\nycol t: Y\n";
+}
+
 // A source member on N1, 10 ohm to N2, C to ground.
 OrderCase Wave(const char* name, std::map<int, double> data, double dt, int steps, double uf, double order = 2,
                double exactTolerance = 2e-6) {
@@ -197,13 +209,7 @@ const std::vector<OrderCase>& Cases() {
         // step before).
         {"INTEGRAL",
          [](Circuit& c, std::ostringstream& ref) {
-             SineFromRest(c, ref, 50, 10);
-             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
-             c.Add("DREL_OUT", {"N1"}, {{1, 90}});
-             c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
-             if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
-                 probe->SetMonitor(1, true);
-             ref << "set C 100\nset K 1000\nycol t: Y\n";
+             IntegratedNode(c, ref);
          },
          "control", 4e-5, 250},
         // The road back: the integrator's output drives the network as a
@@ -213,16 +219,11 @@ const std::vector<OrderCase>& Cases() {
         // step, first order at N2; N1 and the integrator stay second order.
         {"CTRL_VOLT",
          [](Circuit& c, std::ostringstream& ref) {
-             SineFromRest(c, ref, 50, 10);
-             c.Add("CAPACITO", {"N1", ""}, {{1, 100}});
-             c.Add("DREL_OUT", {"N1"}, {{1, 90}});
-             c.Add("INTEGRAL", {"N1", "Y"}, {{1, 1000}});
-             if (auto* probe = dynamic_cast<TRorazodProbe*>(c.Add("PROBE_T", {"Y"})))
-                 probe->SetMonitor(1, true);
+             IntegratedNode(c, ref);
              c.Add("CTRL_VOLT", {"Y", ""}, {{1, -1}, {2, 1000}});
              c.Add("RESISTOR", {"Y", "N2"}, {{1, 10}});
              c.Add("CAPACITO", {"N2", ""}, {{1, 100}});
-             ref << "set C 100\nset K 1000\nycol t: Y\nset RB 10\nset CB 100\n";
+             ref << "set RB 10\nset CB 100\n";
          },
          "controlback", 4e-5, 250, 2, {}, 2e-6, true, 0, {{"v: N2", 1}}},
         // Initial states a member imposes, the network's own: a capacitor
