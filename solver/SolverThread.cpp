@@ -1361,12 +1361,13 @@ void TSolverThread::CheckRecordLimit(float v, std::size_t col, const TSolverComp
                        "far too large");
 }
 
-void TSolverThread::RecordRow(int row, double t) {
+void TSolverThread::RecordRow(int row, double t, bool fresh) {
     std::size_t col = 0;
     const auto end = static_cast<std::size_t>(OutputCount);
+    std::vector<std::string> freshNames;
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
-        c->RecordOutputs(&OutputNames, false, t, Dt, 0);
+        c->RecordOutputs(fresh ? &freshNames : &OutputNames, fresh, t, Dt, 0);
         for (float v : c->RecordBuffer()) {
             if (col >= end)
                 break;
@@ -1390,32 +1391,24 @@ void TSolverThread::RecordStartRow(std::vector<std::vector<double>>& startStates
         if (c->Kind == TCompName::cnIND_I0 && c->OldState.size() == startStates[static_cast<std::size_t>(e)].size())
             startStates[static_cast<std::size_t>(e)].assign(c->OldState.begin(), c->OldState.end());
     }
-    std::size_t col = 0;
-    const auto end = static_cast<std::size_t>(OutputCount);
-    std::vector<std::string> names;
-    std::vector<double> stepped;
+    // Every element is read with the state it held at t = 0, then given back
+    // the one it has stepped to.
+    std::vector<std::vector<double>> stepped(startStates.size());
     for (int e = 0; e < RecordedElements.Count(); ++e) {
         TSolverComp* c = RecordedElements.Get(e);
-        std::vector<double>& held = startStates[static_cast<std::size_t>(e)];
-        const bool swap = held.size() == c->State.size();
-        if (swap) {
-            stepped.assign(c->State.begin(), c->State.end());
+        const std::vector<double>& held = startStates[static_cast<std::size_t>(e)];
+        if (held.size() == c->State.size()) {
+            stepped[static_cast<std::size_t>(e)].assign(c->State.begin(), c->State.end());
             std::copy(held.begin(), held.end(), c->State.begin());
         }
-        c->RecordOutputs(&names, true, 0, Dt, 0);
-        if (swap)
-            std::copy(stepped.begin(), stepped.end(), c->State.begin());
-        for (float v : c->RecordBuffer()) {
-            if (col >= end)
-                break;
-            if (std::isnan(v))
-                throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
-            CheckRecordLimit(v, col, *c, 0);
-            row_[col++] = v;
-        }
     }
-    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(col), row_.end(), 0.0f);
-    StoreRow(0, row_.data());
+    RecordRow(0, 0, true);
+    for (int e = 0; e < RecordedElements.Count(); ++e) {
+        TSolverComp* c = RecordedElements.Get(e);
+        const std::vector<double>& back = stepped[static_cast<std::size_t>(e)];
+        if (back.size() == c->State.size())
+            std::copy(back.begin(), back.end(), c->State.begin());
+    }
 }
 
 void TSolverThread::TimeLoop() {

@@ -296,7 +296,8 @@ private:
     void TimeLoop();
     // Forms stepRuns_ from NetworkElements as they are when the loop starts.
     void FormStepRuns();
-    void RecordRow(int row, double t);
+    // `fresh` reads every element as its first recording does.
+    void RecordRow(int row, double t, bool fresh = false);
     // Row 0 of a run whose network at t = 0 is solved in its first step,
     // from the states (per recorded element) held at t = 0.
     void RecordStartRow(std::vector<std::vector<double>>& startStates);
