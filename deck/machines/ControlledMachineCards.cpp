@@ -3,7 +3,6 @@
 
 #include "model/Traversal.h"
 #include "model/components/UM.h"
-#include "services/MsgBoxes.h"
 
 #include <cmath>
 #include <numbers>
@@ -138,9 +137,13 @@ void TControlledMachineWriter::Derive()
         if (!calc)
             ThrowMissingWriter("CalcMachineCircuitParams", &Comp());
         mc_ = TMachineCircuit{};
-        if (!calc(Comp(), mc_) && Zod().Ui())
-            ShowError2(*Zod().Ui(), QStringLiteral("Inconsistent data in synchronous machine!"),
-                       QStringLiteral("Xd>Xd'>Xd\">Xl, Xq>Xq'>Xq\">Xl, Td'> Td\", Tq'> Tq\" > 0, 0<eff<1"));
+        // A circuit the conversion cannot make is not written: its zeros
+        // would be a machine of no inductance.
+        if (!calc(Comp(), mc_))
+            Fail(QStringLiteral("Inconsistent data in synchronous machine! ") +
+                 (mc_.Fault.empty() ? QString() : QString::fromStdString(mc_.Fault) + QStringLiteral(". ")) +
+                 QStringLiteral("The data must give Xd>Xd'>Xd\">Xl, Xq>Xq'>Xq\">Xl, Td'> Td\", Tq'> Tq\" > 0, "
+                                "0<eff<1"));
         if (d(21) == 0)
             kIf_ = std::sqrt(3.0) * d(3) / Divisor(2, QStringLiteral("rated voltage")) /
                    Nonzero(d(7) - d(9), QStringLiteral("Xd - Xl (items 7 and 9)"));

@@ -4,6 +4,8 @@
 // rated reactances and time constants. The deck writer reaches the
 // conversion through TCardWriters::CalcMachineCircuitParams.
 
+#include <string>
+
 namespace rz {
 
 // Values in henry and ohm. A value the conversion does not set stays 0.
@@ -14,6 +16,8 @@ struct TMachineCircuit {
     double Rkd = 0, Lkd = 0; // d-axis damper
     double Rkq1 = 0, Lkq1 = 0; // first q-axis damper (rotor models 2 and 3)
     double Rkq2 = 0, Lkq2 = 0; // second q-axis damper (rotor models 1 to 3)
+    // Why the data give no circuit, when the conversion can say.
+    std::string Fault;
 };
 
 } // namespace rz

@@ -292,8 +292,13 @@ QString TorvaneIDataFormLogic::CopyCoilBtnClick()
     if (syn_) {
         const machines::TSyncMachineData d = machines::SyncMachineData(item, c.HighRes);
         machines::TSyncCircuitParams p;
-        // A failure leaves what was computed before it; those values are copied.
-        machines::CalcMachineCircuitParams(d, p);
+        // Coils of a circuit the data do not give would paste a machine of
+        // no inductance: nothing is copied.
+        if (!machines::CalcMachineCircuitParams(d, p)) {
+            ShowError2(Ui(), QStringLiteral("Inconsistent data in synchronous machine!"),
+                       QString::fromStdString(machines::SyncCircuitFault(d)) + QStringLiteral("."));
+            return {};
+        }
         const int r = RoundEven(item(32));
         line(p.Lad, p.Laq);
         if (r == 3)

@@ -50,50 +50,6 @@ const Part kParts[] = {
 
 } // namespace
 
-TSymmetricSpread SymmetricSpread(const std::vector<double>& in, int n) {
-    // Cyclic Jacobi rotations on the symmetric part.
-    std::vector<double> a(static_cast<size_t>(n) * n);
-    auto at = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            at(i, j) = 0.5 * (in[static_cast<size_t>(i) * n + j] + in[static_cast<size_t>(j) * n + i]);
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0, diag = 0.0;
-        for (int i = 0; i < n; ++i) {
-            diag += at(i, i) * at(i, i);
-            for (int j = i + 1; j < n; ++j)
-                off += at(i, j) * at(i, j);
-        }
-        if (off <= 1e-30 * diag || off == 0.0)
-            break;
-        for (int p = 0; p < n; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                if (at(p, q) == 0.0)
-                    continue;
-                const double theta = (at(q, q) - at(p, p)) / (2.0 * at(p, q));
-                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-                for (int k = 0; k < n; ++k) {
-                    const double akp = at(k, p), akq = at(k, q);
-                    at(k, p) = c * akp - s * akq;
-                    at(k, q) = s * akp + c * akq;
-                }
-                for (int k = 0; k < n; ++k) {
-                    const double apk = at(p, k), aqk = at(q, k);
-                    at(p, k) = c * apk - s * aqk;
-                    at(q, k) = s * apk + c * aqk;
-                }
-            }
-    }
-    TSymmetricSpread r;
-    r.Smallest = n > 0 ? at(0, 0) : 0.0;
-    for (int i = 0; i < n; ++i) {
-        r.Smallest = std::min(r.Smallest, at(i, i));
-        r.Largest = std::max(r.Largest, std::fabs(at(i, i)));
-    }
-    return r;
-}
-
 void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServices& services) {
     const int n = z.Rows;
     const std::string at = " at " + Num(f) + " Hz";

@@ -8,20 +8,13 @@
 // data that give it; nothing is written.
 #include "linecable/fitting/FitServices.h"
 #include "numerics/MatrixObjects.h"
+#include "numerics/SymmetricSpread.h"
 #include "numerics/VectorMatrix.h"
 
 #include <string>
 #include <vector>
 
 namespace rz {
-
-// The smallest eigenvalue of the symmetric part of a real n×n matrix given
-// row by row, and the largest modulus of its eigenvalues.
-struct TSymmetricSpread {
-    double Smallest = 0.0;
-    double Largest = 0.0;
-};
-TSymmetricSpread SymmetricSpread(const std::vector<double>& a, int n);
 
 // Series impedance Z (Ω/km) and shunt admittance Y (S/km) at f Hz: finite,
 // symmetric, and R = Re Z, X = Im Z, B = Im Y, G = Re Y positive

@@ -29,6 +29,8 @@ void InstallMachineCircuitWriter(TCardWriters& w)
         out.Lkq1 = p.L1q;
         out.Rkq2 = p.R2q;
         out.Lkq2 = p.L2q;
+        if (!ok)
+            out.Fault = machines::SyncCircuitFault(d);
         return ok;
     };
 }

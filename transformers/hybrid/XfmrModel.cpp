@@ -3,6 +3,7 @@
 #include "transformers/hybrid/XfmrCore.h"
 #include "transformers/TransformerChecks.h"
 #include "common/MathConstants.h"
+#include "numerics/SymmetricSpread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -566,46 +567,6 @@ std::string NumberText(double v) {
     return text;
 }
 
-// Cyclic Jacobi rotations on the symmetric part of the n×n matrix a.
-double SmallestSymmetricEigenvalue(std::vector<double> a, std::size_t n) {
-    auto at = [&](std::size_t i, std::size_t j) -> double& { return a[i * n + j]; };
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            at(i, j) = at(j, i) = (at(i, j) + at(j, i)) / 2;
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0, diag = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            diag += at(i, i) * at(i, i);
-            for (std::size_t j = i + 1; j < n; ++j)
-                off += at(i, j) * at(i, j);
-        }
-        if (off == 0 || off <= 1e-30 * diag)
-            break;
-        for (std::size_t p = 0; p < n; ++p)
-            for (std::size_t q = p + 1; q < n; ++q) {
-                if (at(p, q) == 0)
-                    continue;
-                const double theta = (at(q, q) - at(p, p)) / (2 * at(p, q));
-                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double kp = at(k, p), kq = at(k, q);
-                    at(k, p) = c * kp - s * kq;
-                    at(k, q) = s * kp + c * kq;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double pk = at(p, k), qk = at(q, k);
-                    at(p, k) = c * pk - s * qk;
-                    at(q, k) = s * pk + c * qk;
-                }
-            }
-    }
-    double smallest = n > 0 ? at(0, 0) : 0;
-    for (std::size_t i = 0; i < n; ++i)
-        smallest = std::min(smallest, at(i, i));
-    return smallest;
-}
-
 } // namespace xfgate
 
 std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
@@ -641,7 +602,7 @@ std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 a[i * n + j] = (*m)[i][j];
-        const double smallest = xfgate::SmallestSymmetricEigenvalue(a, n);
+        const double smallest = SymmetricSpread(a, int(n)).Smallest;
         if (smallest < -xfgate::kModelEnergySlack * largest)
             return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(smallest) +
                    ": the model would make energy";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace rz::machines {
@@ -190,6 +191,60 @@ bool CalcMachineCircuitParams(const TSyncMachineData& d, TSyncCircuitParams& out
         return false;
     out = r;
     return true;
+}
+
+namespace {
+
+struct NamedItem {
+    const char* name;
+    int item;
+    double value;
+};
+
+std::string ItemText(const NamedItem& x)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (item %d) = %.6g", x.name, x.item, x.value);
+    return text;
+}
+
+} // namespace
+
+std::string SyncCircuitFault(const TSyncMachineData& d)
+{
+    TSyncCircuitParams unused;
+    if (CalcMachineCircuitParams(d, unused))
+        return {};
+    for (const NamedItem& x : {NamedItem{"f", 1, d.Freq}, NamedItem{"U", 2, d.Voltage}, NamedItem{"S", 3, d.Power}})
+        if (!(x.value > 0) || !std::isfinite(x.value))
+            return ItemText(x) + " is not a positive number: the per-unit base needs it";
+    if (!(d.Eff <= 1))
+        return ItemText({"eff", 6, d.Eff}) + " is above 1: the stator resistance (1 - eff) Zb would be negative";
+    const NamedItem xd{"Xd", 7, d.Xd}, xq{"Xq", 8, d.Xq}, xl{"Xl", 9, d.Xl};
+    const NamedItem xd1{"Xd'", 10, d.Xd1}, xq1{"Xq'", 11, d.Xq1}, xd2{"Xd\"", 12, d.Xd2}, xq2{"Xq\"", 13, d.Xq2};
+    if (!(d.Xl >= 0))
+        return ItemText(xl) + " is below 0";
+    // Each coil's leakage divides by the step between two reactances, and
+    // no reactance of a chain may fall below the stator's leakage.
+    struct Step {
+        NamedItem upper, lower;
+        bool strict;
+        bool used;
+    };
+    const int n = d.RotorCircuits;
+    const Step steps[] = {
+        {xd, xd1, true, true},      {xd1, xd2, true, true},   {xd2, xl, false, true}, {xq, xl, false, true},
+        {xq, xq1, true, n > 1},     {xq1, xq2, true, n > 0},  {xq1, xl, false, n > 0}, {xq2, xl, false, n > 0},
+    };
+    for (const Step& s : steps) {
+        if (!s.used)
+            continue;
+        const bool ok = s.strict ? s.upper.value > s.lower.value : s.upper.value >= s.lower.value;
+        if (!ok)
+            return ItemText(s.lower) + (s.strict ? " is not below " : " is above ") + ItemText(s.upper);
+    }
+    return "the reactances and time constants (items 7 to 17) give no circuit of positive inductances and "
+           "resistances";
 }
 
 } // namespace rz::machines

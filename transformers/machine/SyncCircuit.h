@@ -4,6 +4,7 @@
 // circuits the exact conversion whose circuits reproduce the operational
 // reactances of both axes.
 #include <functional>
+#include <string>
 
 namespace rz::machines {
 
@@ -35,6 +36,11 @@ struct TSyncCircuitParams {
 // False, with the outputs from before the failing step, when the data give
 // no circuit (a division by zero, a negative root, a value not finite).
 bool CalcMachineCircuitParams(const TSyncMachineData& d, TSyncCircuitParams& out);
+
+// Why CalcMachineCircuitParams gives no circuit for `d`: the data item that
+// breaks an order the circuit needs, named with its number and value; empty
+// when it gives one.
+std::string SyncCircuitFault(const TSyncMachineData& d);
 
 // The time constants of one axis (in any one time unit).
 struct TAxisTimes {

@@ -937,7 +937,8 @@ void TTorvaneIDataForm::CopyCoilBtnClick()
 {
     ReadState();
     const QString text = Torvane().CopyCoilBtnClick();
-    QApplication::clipboard()->setText(text);
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
     ShowState();
 }
 

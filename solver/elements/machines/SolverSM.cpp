@@ -1,5 +1,7 @@
 #include "SolverSM.h"
 
+#include "solver/elements/machines/MachineGate.h"
+
 #include "common/CardField.h"
 #include "solver/Stamps.h"
 #include "solver/elements/SolverBranch.h"
@@ -250,6 +252,25 @@ void TSolverSM::ConvertMachineData() {
     for (double v : {Ra, Ll, Lad, Laq, L0, Lkf, LfLeak, LkdLeak, LgLeak, LkqLeak, Rf, Rkd, Rg, Rkq, FieldRatio})
         if (!std::isfinite(v))
             Refuse("the reactances and time constants (data 5 to 20) give no model");
+
+    // The circuit must be a machine that stores and dissipates energy; the
+    // conversion takes any numbers, and reactances or time constants that
+    // belong to no machine give coils of negative resistance or inductance.
+    const std::string dAxis = "Xd, Xd_t, Xd_st, Xl and Xc with Td_t and Td_st (data 6, 9, 11, 8, 20, 13, 15)";
+    const std::string qAxis = "Xq, Xq_t, Xq_st and Xl with Tq_t and Tq_st (data 7, 10, 12, 8, 14, 16)";
+    TMachineGate gate;
+    gate.Resistance("armature", Ra, "Ra (data 5)");
+    gate.Resistance("field", Rf, dAxis);
+    gate.Resistance("d-axis damper", Rkd, dAxis);
+    gate.Resistance("first q-axis circuit's", Rg, qAxis);
+    gate.Resistance("second q-axis circuit's", Rkq, qAxis);
+    const double ld = Ll + Lad, lf = Lad + Lkf;
+    gate.Inductance("d-axis", {ld, Lad, Lad, Lad, lf + LfLeak, lf, Lad, lf, lf + LkdLeak}, 3, dAxis);
+    const double lq = Ll + Laq;
+    gate.Inductance("q-axis", {lq, Laq, Laq, Laq, Laq + LgLeak, Laq, Laq, Laq, Laq + LkqLeak}, 3, qAxis);
+    gate.Inductance("zero-axis", {L0}, 1, "X0 (data 17)");
+    if (!gate.Fault().empty())
+        Refuse(gate.Fault());
 }
 
 void TSolverSM::ComputeFluxes() {

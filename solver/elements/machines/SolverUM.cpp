@@ -2,6 +2,7 @@
 
 #include "solver/CompNames.h"
 #include "solver/Stamps.h"
+#include "solver/elements/machines/MachineGate.h"
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SpeedIteration.h"
 #include "solver/ElementMath.h"
@@ -140,6 +141,47 @@ TSolverUM::TSolverUM(TRunContext& run, const TDrawnData& comp, const TDrawnUM& m
     }
     Slip = GetData(35) / 100;
     SetStateCount(3);
+    CheckEnergy(c);
+}
+
+// The coils of each axis share its magnetising inductance: stator and rotor
+// coils of the axis form one inductance matrix, which with the windings'
+// resistances must store and dissipate energy, never make it.
+void TSolverUM::CheckEnergy(int coilData) const {
+    auto coilItems = [&](int i, bool inductance) {
+        const int item = i <= 2 ? 21 + 2 * i + (inductance ? 1 : 0) : 2 * i + 3 + coilData + (inductance ? 1 : 0);
+        return std::to_string(item);
+    };
+    TMachineGate gate;
+    const char* statorName[3] = {"d-axis stator", "q-axis stator", "zero-axis stator"};
+    const char* statorItems[3] = {"Rd (data 17)", "Rq (data 19)", "R0 (data 15, or Rd when R0 is 0)"};
+    for (int a = 0; a < 3; ++a)
+        gate.Resistance(statorName[a], StatorR[U(a)], statorItems[a]);
+    for (int k = 0; k < CoilCount(); ++k)
+        gate.Resistance("rotor coil " + std::to_string(k + 1) + "'s", CoilR[U(k)],
+                        "R" + std::to_string(k + 1) + " (data " + coilItems(k, false) + ")");
+    for (int axis = 0; axis < 2; ++axis) {
+        const bool d = axis == 0;
+        const double m = d ? LMUD : LMUQ;
+        std::vector<int> coils;
+        std::string names = d ? "LMUD, Ld" : "LMUQ, Lq", numbers = d ? "7, 18" : "8, 20";
+        for (int k = 0; k < CoilCount(); ++k)
+            if (IsDCoil(k) == d) {
+                coils.push_back(k);
+                names += ", L" + std::to_string(k + 1);
+                numbers += ", " + coilItems(k, true);
+            }
+        const std::string items = names + " (data " + numbers + ")";
+        const int n = int(coils.size()) + 1;
+        std::vector<double> l(U(n * n), m);
+        l[0] += StatorL[U(axis)];
+        for (int r = 1; r < n; ++r)
+            l[U(r * n + r)] += CoilL[U(coils[U(r - 1)])];
+        gate.Inductance(d ? "d-axis" : "q-axis", std::move(l), n, items);
+    }
+    gate.Inductance("zero-axis", {StatorL[Z]}, 1, "L0 (data 16)");
+    if (!gate.Fault().empty())
+        Refuse(gate.Fault());
 }
 
 void TSolverUM::Refuse(const std::string& what) const {

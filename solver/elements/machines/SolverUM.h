@@ -103,6 +103,9 @@ public:
 private:
     static TDrawnData MachineCopy(const TDrawnData& comp);
     [[noreturn]] void Refuse(const std::string& what) const;
+    // Refuses coils that would make energy; `coilData` is the offset of the
+    // items of coils 4 and 5.
+    void CheckEnergy(int coilData) const;
     void ReadTerminalVoltages(const TVector& x);
     // Row of the other end of phase i's stator coil.
     int32_t ReturnRow(int i) const;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -46,6 +47,8 @@ void fakeConversion(CardBench& d, bool consistent = true)
             m.Rkq2 = 3.5;
             m.Lkq2 = 0.0085;
         }
+        if (!consistent)
+            m.Fault = "Xq' (item 11) = 1.8 is not below Xq (item 8) = 1.7";
         return consistent;
     };
 }
@@ -246,14 +249,20 @@ TEST(DeckMachinesControlled, TorqueBaseFromHorsepower)
     EXPECT_NEAR(cards[at + 1].toDouble(), 1 / tb, 1e-5 / tb);
 }
 
-TEST(DeckMachinesControlled, InconsistentDataIsReportedAndTheDeckGoesOn)
+// A circuit the conversion cannot make would be written as a machine of no
+// inductance: the deck stops, naming the item that breaks the order.
+TEST(DeckMachinesControlled, InconsistentDataStopTheDeckNamingTheItem)
 {
     CardBench d;
     fakeConversion(d, false);
     addMachine(d, "UMSYN", "K", synchronous(), {});
-    ASSERT_TRUE(d.WriteDeck());
-    EXPECT_NE(d.ui.messages().join(" | ").toStdString().find("Inconsistent data in synchronous machine!"),
-              std::string::npos);
+    EXPECT_FALSE(d.WriteDeck());
+    const std::string error = LastError(d);
+    EXPECT_NE(error.find("Inconsistent data in synchronous machine! Xq' (item 11) = 1.8 is not below Xq (item 8) = "
+                         "1.7. The data must give Xd>Xd'>Xd\">Xl"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(d.DeckPath()));
 }
 
 struct ControlledRefusedCase {

@@ -427,6 +427,23 @@ std::string golden(const char* name)
     return s.str();
 }
 
+// Coils of data that give no circuit are not copied: the message names the
+// item that breaks the order.
+TEST(TorvaneI, CoilsOfInconsistentDataAreNotCopied)
+{
+    TorvaneCircuit c("UMSYN");
+    c.m->SetDataValue(11, 1.8); // Xq' above Xq = 1.7
+    QString text = QStringLiteral("unchanged");
+    c.edit([&](TorvaneIDataFormLogic& l) {
+        text = l.CopyCoilBtnClick();
+        return false;
+    });
+    EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_EQ(c.ui.messages()[0], "Inconsistent data in synchronous machine!\nXq' (item 11) = 1.8 is not below Xq "
+                                  "(item 8) = 1.7.");
+}
+
 TEST(TorvaneI, CoilTextsMatchTheirReviewedCopiesAndPasteIntoAUniversalMachine)
 {
     struct Case {

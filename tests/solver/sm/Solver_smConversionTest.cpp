@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <utility>
 
 namespace solver_sm_conversion_test {
 
@@ -160,7 +162,108 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoInertia", [](MachineSpec& m) { m.masses[0].inertia = 0; }, "inertia of mass 1"},
         RefusalCase{"NoSpring", [](MachineSpec& m) { m.masses.push_back(MassSpec{}); }, "no spring constant"},
         RefusalCase{"RotorBeyond", [](MachineSpec& m) { m.rotor = 2; }, "rotor mass 2"},
-        RefusalCase{"ExciterBeyond", [](MachineSpec& m) { m.exciter = 3; }, "exciter mass 3"}),
+        RefusalCase{"ExciterBeyond", [](MachineSpec& m) { m.exciter = 3; }, "exciter mass 3"},
+        // Data that convert, but into coils that would make energy.
+        RefusalCase{"NegativeArmature", [](MachineSpec& m) { m.ra = -0.002; }, "armature resistance is -0.00"},
+        RefusalCase{"NegativeZeroSequence", [](MachineSpec& m) { m.x0 = -0.1; }, "zero-axis inductance matrix"},
+        RefusalCase{"TransientAboveSynchronousD", [](MachineSpec& m) { m.xdp = 2.0; },
+                    "its field resistance is -0.0949179 Ohm, and a negative resistance would make energy; check Xd, "
+                    "Xd_t, Xd_st, Xl and Xc with Td_t and Td_st (data 6, 9, 11, 8, 20, 13, 15)"},
+        RefusalCase{"SubtransientAboveTransientD", [](MachineSpec& m) { m.xdpp = 0.35; },
+                    "its d-axis damper resistance is -0.0994684 Ohm"},
+        RefusalCase{"SubtransientAboveTransientQ", [](MachineSpec& m) { m.xqpp = 0.6; },
+                    "its second q-axis circuit's resistance is -0.391457 Ohm, and a negative resistance would make "
+                    "energy; check Xq, Xq_t, Xq_st and Xl with Tq_t and Tq_st (data 7, 10, 12, 8, 14, 16)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One axis of a machine that exists: the stator's leakage and magnetising
+// reactance and two rotor circuits (per unit, resistances per unit), with a
+// mutual leakage xkf between the rotor circuits (Xc's, on the d-axis).
+struct PhysicalAxis {
+    double xl, xa, x1, r1, x2, r2, xkf;
+};
+
+// The data of the axis by their definitions: T'0, T''0 from the rotor
+// circuits with the stator open, T', T'' with it shorted, X'' = L(s -> inf)
+// and X' from the partial fractions of 1/L(s) in the short-circuit
+// constants (the definitions the data take). Times in seconds.
+struct AxisData {
+    double x, xt, xst, t1, t2;
+};
+
+// The time constants (seconds) of two coupled coils of self-reactances
+// a, b, mutual m and resistances r1, r2: the eigenvalues of R^-1 L / w.
+std::pair<double, double> TwoCoilTimes(double a, double b, double m, double r1, double r2, double w) {
+    const double p = a / r1 + b / r2, q = (a * b - m * m) / (r1 * r2);
+    const double d = std::sqrt(p * p - 4 * q);
+    return {(p + d) / 2 / w, (p - d) / 2 / w};
+}
+
+AxisData DataOfAxis(const PhysicalAxis& c, double w) {
+    const double x = c.xl + c.xa;
+    const double m = c.xa + c.xkf;
+    const double a = m + c.x1, b = m + c.x2;
+    const auto [t10, t20] = TwoCoilTimes(a, b, m, c.r1, c.r2, w);
+    // Shorted stator: each rotor self and mutual reactance loses xa^2 / x.
+    const double k = c.xa * c.xa / x;
+    const auto [t1, t2] = TwoCoilTimes(a - k, b - k, m - k, c.r1, c.r2, w);
+    const double xst = x * t1 * t2 / (t10 * t20);
+    const double xt = x * (t1 - t2) / (t10 + t20 - t2 - t2 * x / xst);
+    return {x, xt, xst, t1, t2};
+}
+
+// Valid machines never refused, and the model each one runs is the
+// circuit that made its data: 300 seeded random circuits of two rotor
+// circuits an axis, half of them with a characteristic reactance apart from
+// Xl (a mutual leakage between field and damper).
+TEST(Conversion, MachinesMadeFromRandomPhysicalCircuitsGiveTheirCircuitsBack) {
+    std::mt19937 rng(146);
+    auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const double w = 2 * kPi * 50;
+    int compared = 0;
+    for (int n = 0; n < 300; ++n) {
+        const double xl = in(0.05, 0.2);
+        const PhysicalAxis d{xl, in(0.5, 2.0), in(0.02, 0.3), in(3e-4, 3e-3), in(0.01, 0.2), in(5e-3, 5e-2),
+                             n % 2 == 0 ? 0.0 : in(0.0, 0.1)};
+        const PhysicalAxis q{xl, in(0.4, 1.9), in(0.05, 0.5), in(2e-3, 2e-2), in(0.01, 0.2), in(5e-3, 5e-2), 0.0};
+        const AxisData ad = DataOfAxis(d, w), aq = DataOfAxis(q, w);
+        MachineSpec m;
+        m.ra = in(0.0, 0.01);
+        m.xl = xl;
+        m.xd = ad.x, m.xdp = ad.xt, m.xdpp = ad.xst, m.tdp = ad.t1, m.tdpp = ad.t2;
+        m.xq = aq.x, m.xqp = aq.xt, m.xqpp = aq.xst, m.tqp = aq.t1, m.tqpp = aq.t2;
+        m.xc = xl + d.xkf * d.xa / (d.xa + d.xkf);
+        m.tcKind = 3;
+        TRunContext run;
+        std::unique_ptr<TSolverSM> sm;
+        try {
+            sm = MakeMachine(run, m);
+        } catch (const ESolverError& e) {
+            ADD_FAILURE() << "machine " << n << " refused: " << e.what();
+            continue;
+        }
+        // In henry and ohm on the machine's base; the rotor circuit with the
+        // longer time constant is the field, whichever the random draw made.
+        const double zb = m.Zb(), h = zb / w;
+        const bool firstIsField = (d.xa + d.xkf + d.x1) / d.r1 >= (d.xa + d.xkf + d.x2) / d.r2;
+        const double xf = firstIsField ? d.x1 : d.x2, rf = firstIsField ? d.r1 : d.r2;
+        const double xk = firstIsField ? d.x2 : d.x1, rk = firstIsField ? d.r2 : d.r1;
+        // The q-axis pair has no roles: match by the leakage.
+        const double xg = sm->LgLeak / h;
+        const bool gIsFirst = std::fabs(xg - q.x1) < std::fabs(xg - q.x2);
+        const auto near = [](double got, double want) { return std::fabs(got - want) <= 1e-7 * std::fabs(want) + 1e-12; };
+        const bool ok = near(sm->Lad / h, d.xa) && near(sm->Laq / h, q.xa) && near(sm->Ll / h, xl) &&
+                        near(sm->Lkf / h, d.xkf) && near(sm->LfLeak / h, xf) && near(sm->LkdLeak / h, xk) &&
+                        near(sm->Rf / zb, rf) && near(sm->Rkd / zb, rk) &&
+                        near(sm->LgLeak / h, gIsFirst ? q.x1 : q.x2) && near(sm->LkqLeak / h, gIsFirst ? q.x2 : q.x1) &&
+                        near(sm->Rg / zb, gIsFirst ? q.r1 : q.r2) && near(sm->Rkq / zb, gIsFirst ? q.r2 : q.r1);
+        EXPECT_TRUE(ok) << "machine " << n << ": d-axis xf " << sm->LfLeak / h << " (" << xf << "), xkd "
+                        << sm->LkdLeak / h << " (" << xk << "), rf " << sm->Rf / zb << " (" << rf << "), rkd "
+                        << sm->Rkd / zb << " (" << rk << "), xkf " << sm->Lkf / h << " (" << d.xkf << "); q-axis xg "
+                        << xg << ", xkq " << sm->LkqLeak / h << " (" << q.x1 << ", " << q.x2 << ")";
+        compared += ok;
+    }
+    EXPECT_EQ(compared, 300);
+}
 
 } // namespace solver_sm_conversion_test

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace solver_um_shaft_test {
 
@@ -234,9 +235,62 @@ INSTANTIATE_TEST_SUITE_P(
                         m.r0 = m.l0 = m.rd = 0;
                     },
                     "zero-axis step resistance is zero"},
+        // Coils that would make energy.
+        RefusalCase{"NegativeRotorResistance", [](UmSpec& m, ShaftSpec&, int&, int&) { m.rotor[1].r = -0.08; },
+                    "its rotor coil 2's resistance is -0.08 Ohm, and a negative resistance would make energy; check "
+                    "R2 (data 23)"},
+        RefusalCase{"NegativeStatorInductance", [](UmSpec& m, ShaftSpec&, int&, int&) { m.lq = -0.06; },
+                    "its q-axis inductance matrix has the negative eigenvalue -0.0378303 H, and such coils would make "
+                    "energy; check LMUQ, Lq, L2 (data 8, 20, 24)"},
+        RefusalCase{"NegativeZeroAxisInductance", [](UmSpec& m, ShaftSpec&, int&, int&) { m.l0 = -0.001; },
+                    "zero-axis inductance matrix has the negative eigenvalue -0.001 H"},
         RefusalCase{"NoShaft", [](UmSpec&, ShaftSpec&, int& shafts, int&) { shafts = 0; }, "no multi-mass shaft"},
         RefusalCase{"TwoMachinesOnOneShaft", [](UmSpec&, ShaftSpec&, int&, int& machines) { machines = 2; },
                     "one machine on a shaft"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Machines that store and dissipate energy are all built: 200 seeded random
+// induction and free-coil machines of one to five rotor coils, with
+// resistances and inductances at or above 0, and a fifth of them with a
+// negative leakage that the axis's magnetising inductance still outweighs.
+TEST(UmEnergy, NoMachineOfPassiveCoilsIsRefused) {
+    std::mt19937 rng(146);
+    auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int built = 0;
+    for (int n = 0; n < 200; ++n) {
+        UmSpec m;
+        m.support = n % 2 == 0 ? "UM_3" : "UM_8";
+        const int d = 1 + int(in(0, 2.99)), q = std::min(int(in(0, 2.99)), 5 - d);
+        m.coils = d + 10 * q;
+        m.lmud = in(0.01, 0.1);
+        m.lmuq = in(0.01, 0.1);
+        m.rd = in(0, 0.5), m.ld = in(0, 0.01), m.rq = in(0, 0.5), m.lq = in(0, 0.01);
+        m.r0 = in(0.01, 0.5), m.l0 = in(0, 0.01);
+        m.rotor.clear();
+        for (int k = 0; k < d + q; ++k)
+            m.rotor.push_back({in(0.01, 1.0), in(0, 0.01)});
+        // A negative stator leakage smaller than LMUD and the d-axis rotor
+        // leakages in parallel keeps the axis's matrix positive definite.
+        if (n % 5 == 0) {
+            double inverse = 1 / m.lmud;
+            for (int k = 0; k < d; ++k)
+                inverse += 1 / m.rotor[std::size_t(k)].l;
+            m.ld = -in(0, 0.99) / inverse;
+        }
+        drawn::DrawnCircuit c;
+        DrawUM(c, m, "GEN", "SH", "0", 1);
+        DrawShaft(c, ShaftSpec{}, "SH");
+        TRunSettings set;
+        set.Timestep = 5e-5;
+        set.Tmax = 1e-3;
+        try {
+            auto run = MakeSolverRun(c.circuit.list, set, "/tmp/none", 1);
+            ++built;
+        } catch (const ESolverError& e) {
+            ADD_FAILURE() << "machine " << n << " refused: " << e.what();
+        }
+    }
+    EXPECT_EQ(built, 200);
+}
 
 } // namespace solver_um_shaft_test

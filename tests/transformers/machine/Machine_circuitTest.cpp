@@ -111,19 +111,27 @@ TEST(machine_circuit, ApproximateFormulasByTheNumberOfRotorCircuits)
 
 TEST(machine_circuit, FailuresGiveFalseAndZeros)
 {
+    // Each failure is named by the item that breaks the order, as the
+    // deck's refusal and the dialog's message show it.
     struct Case {
         const char* what;
         void (*change)(TSyncMachineData&);
+        const char* fault;
     } cases[] = {
-        {"no rated power", [](TSyncMachineData& d) { d.Power = 0; }},
-        {"no frequency", [](TSyncMachineData& d) { d.Freq = 0; }},
-        {"Xd = Xd'", [](TSyncMachineData& d) { d.Xd1 = d.Xd; }},
-        {"Xq' = Xq'' with a second q circuit", [](TSyncMachineData& d) { d.Xq2 = d.Xq1; }},
+        {"no rated power", [](TSyncMachineData& d) { d.Power = 0; }, "S (item 3) = 0 is not a positive number: the per-unit base needs it"},
+        {"no frequency", [](TSyncMachineData& d) { d.Freq = 0; }, "f (item 1) = 0 is not a positive number: the per-unit base needs it"},
+        {"Xd = Xd'", [](TSyncMachineData& d) { d.Xd1 = d.Xd; }, "Xd' (item 10) = 1.8 is not below Xd (item 7) = 1.8"},
+        {"Xq' = Xq'' with a second q circuit", [](TSyncMachineData& d) { d.Xq2 = d.Xq1; },
+         "Xq\" (item 13) = 0.55 is not below Xq' (item 11) = 0.55"},
         // Finite circuits of negative elements would make energy in the run.
-        {"Xd' above Xd", [](TSyncMachineData& d) { d.Xd1 = 2.0; }},
-        {"Xd'' above Xd'", [](TSyncMachineData& d) { d.Xd2 = 0.4; }},
-        {"leakage above Xq", [](TSyncMachineData& d) { d.Xl = 1.75; }},
-        {"efficiency above 1", [](TSyncMachineData& d) { d.Eff = 1.2; }},
+        {"Xd' above Xd", [](TSyncMachineData& d) { d.Xd1 = 2.0; }, "Xd' (item 10) = 2 is not below Xd (item 7) = 1.8"},
+        {"Xd'' above Xd'", [](TSyncMachineData& d) { d.Xd2 = 0.4; },
+         "Xd\" (item 12) = 0.4 is not below Xd' (item 10) = 0.3"},
+        {"leakage above Xq", [](TSyncMachineData& d) { d.Xl = 1.75; },
+         "Xl (item 9) = 1.75 is above Xd\" (item 12) = 0.22"},
+        {"leakage above Xq''", [](TSyncMachineData& d) { d.Xq2 = 0.1; }, "Xl (item 9) = 0.15 is above Xq\" (item 13) = 0.1"},
+        {"efficiency above 1", [](TSyncMachineData& d) { d.Eff = 1.2; },
+         "eff (item 6) = 1.2 is above 1: the stator resistance (1 - eff) Zb would be negative"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,7 +144,9 @@ TEST(machine_circuit, FailuresGiveFalseAndZeros)
         EXPECT_EQ(p.Rf, 0.0);
         EXPECT_EQ(p.Ra, 0.0);
         EXPECT_EQ(p.L2q, 0.0);
+        EXPECT_EQ(SyncCircuitFault(d), c.fault);
     }
+    EXPECT_EQ(SyncCircuitFault(machine(2, true)), "");
     // Three circuits whose exact conversion fails fall back to the formulas.
     TSyncMachineData d = machine(3, false);
     d.Td2 = 0;
