@@ -118,6 +118,7 @@ QString loadFlowVoltage(const TRorazodComp& c)
 
 // A synchronous machine's d-axis reactances fall from the synchronous to the
 // transient, subtransient and leakage ones; any other order is no machine.
+// So do its q-axis ones from the synchronous to the subtransient.
 QString machineReactances(const TRorazodComp& c)
 {
     const int xd = item(c, "Xd"), xdt = item(c, "Xd_t"), xdst = item(c, "Xd_st"), xl = item(c, "Xl");
@@ -128,6 +129,17 @@ QString machineReactances(const TRorazodComp& c)
         if (!(c.GetDataValue(order[k]) > c.GetDataValue(order[k + 1])))
             return valueText(c, order[k]) + QStringLiteral(" is not above ") + valueText(c, order[k + 1]) +
                    QStringLiteral(": a machine's reactances fall as Xd > Xd_t > Xd_st > Xl");
+    // On the q-axis a salient-pole machine has no transient circuit (Xq_t =
+    // Xq); a subtransient reactance at or above the transient one gives a
+    // circuit of negative resistance, a machine that makes energy.
+    const int xq = item(c, "Xq"), xqt = item(c, "Xq_t"), xqst = item(c, "Xq_st");
+    if (xq == 0 || xqt == 0 || xqst == 0)
+        return {};
+    const QString qOrder = QStringLiteral(": a machine's q-axis reactances fall as Xq >= Xq_t > Xq_st");
+    if (!(c.GetDataValue(xq) >= c.GetDataValue(xqt)))
+        return valueText(c, xq) + QStringLiteral(" is below ") + valueText(c, xqt) + qOrder;
+    if (!(c.GetDataValue(xqt) > c.GetDataValue(xqst)))
+        return valueText(c, xqt) + QStringLiteral(" is not above ") + valueText(c, xqst) + qOrder;
     return {};
 }
 

@@ -1,6 +1,7 @@
 // Data each of which its item's range holds but which together make no
 // member of the kind (a load-flow bus without a voltage as the library
-// places it, a machine whose reactances do not fall from Xd to Xl, a
+// places it, a machine whose reactances do not fall from Xd to Xl or from
+// Xq to Xq_st, a
 // resistance over time through 0 Ohm, a hysteresis loop of negative loss,
 // a relay curve that never ends, a frequency window of no width): the deck
 // writer and the built-in solver both refuse them before the run, naming
@@ -78,6 +79,10 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
          {"C2 (SM)", "data item 11 Xd_st = 0.25 is not above data item 8 Xl = 0.3"}},
         {"the same order in another machine", "SM59_NC", {"G"}, {{14, 0.3}, {16, 0.35}}, {},
          {"C2 (SM59_NC)", "data item 14 Xd_t = 0.3 is not above data item 16 Xd_st = 0.35"}},
+        {"Xq'' above Xq'", "SM", {"G"}, {{10, 0.55}, {12, 0.6}}, {},
+         {"C2 (SM)", "data item 10 Xq_t = 0.55 is not above data item 12 Xq_st = 0.6", "Xq >= Xq_t > Xq_st"}},
+        {"Xq' above Xq", "SM", {"G"}, {{10, 1.9}}, {}, {"C2 (SM)", "data item 7 Xq = 1.7 is below data item 10 Xq_t = 1.9"}},
+        {"a salient-pole machine, Xq' = Xq", "SM", {"G"}, {{10, 1.7}}, {}, {}},
         {"the library's machine", "SM", {"G"}, {}, {}, {}},
         {"R(t) through a negative resistance", "NLINR_T", {"A", ""}, {}, {{0, 100}, {0.001, -5}},
          {"C2 (NLINR_T)", "point 2 of its characteristic, R = -5 Ohm"}},

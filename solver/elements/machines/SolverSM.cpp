@@ -12,11 +12,15 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace rz::solver {
 namespace {
 
 constexpr int F = 0, KD = 1, G = 2, KQ = 3; // rotor circuits
+// A rotor circuit's resistance beyond this many base impedances is that of a
+// circuit the data leave out: the difference of two equal reactances.
+constexpr double kAbsentCircuit = 1e9;
 
 std::string NeutralName(int machineNo) {
     std::string name = "NEUT" + std::to_string(machineNo);
@@ -252,6 +256,16 @@ void TSolverSM::ConvertMachineData() {
     for (double v : {Ra, Ll, Lad, Laq, L0, Lkf, LfLeak, LkdLeak, LgLeak, LkqLeak, Rf, Rkd, Rg, Rkq, FieldRatio})
         if (!std::isfinite(v))
             Refuse("the reactances and time constants (data 5 to 20) give no model");
+
+    // A circuit the data leave out (X' = X on the q-axis of a salient-pole
+    // machine) has an infinite resistance and leakage; round-off gives them
+    // either sign, and the limit of data that exist is the positive one.
+    for (auto [r, l] : {std::pair{&Rf, &LfLeak}, std::pair{&Rkd, &LkdLeak}, std::pair{&Rg, &LgLeak},
+                        std::pair{&Rkq, &LkqLeak}})
+        if (*r < 0 && *l < 0 && -*r > kAbsentCircuit * zb) {
+            *r = -*r;
+            *l = -*l;
+        }
 
     // The circuit must be a machine that stores and dissipates energy; the
     // conversion takes any numbers, and reactances or time constants that

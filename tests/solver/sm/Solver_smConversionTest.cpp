@@ -176,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "energy; check Xq, Xq_t, Xq_st and Xl with Tq_t and Tq_st (data 7, 10, 12, 8, 14, 16)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A salient-pole machine's data leave its first q-axis circuit out (Xq' =
+// Xq): the circuit's resistance and leakage are infinite, whatever sign
+// round-off gives them, and the machine runs with an open circuit there.
+TEST(Conversion, ACircuitTheDataLeaveOutIsOpen) {
+    MachineSpec m;
+    m.xqp = m.xq;
+    TRunContext run;
+    auto sm = MakeMachine(run, m);
+    EXPECT_GT(sm->Rg, 1e9 * m.Zb());
+    EXPECT_GT(sm->LgLeak, 0.0);
+    EXPECT_NEAR(sm->LgLeak / sm->Rg, 0.4, 0.4); // a time constant of the data's order
+    EXPECT_GT(sm->Rkq, 0.0);
+    EXPECT_GT(sm->LkqLeak, 0.0);
+}
+
 // One axis of a machine that exists: the stator's leakage and magnetising
 // reactance and two rotor circuits (per unit, resistances per unit), with a
 // mutual leakage xkf between the rotor circuits (Xc's, on the d-axis).
