@@ -5,6 +5,7 @@
 
 #include "solver/elements/transformers/SolverBCTRAN.h"
 #include "transformers/TransformerChecks.h"
+#include "numerics/SymmetricSpread.h"
 
 #include "tests/support/TestFiles.h"
 #include "tests/transformers/bctran/BctranFixture.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <random>
 
 using namespace rz;
 using namespace rz::transformers;
@@ -558,4 +560,94 @@ TEST(bctran_case, InconsistentZeroSequenceLossesAreNamed)
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "Inconsistent data.\nResistance larger than impedance: Short circuit, zero sequence, "
                        "Prim-Tert: Loss (kW) 900 on Pow. (MVA) 30 exceeds Imp. (%) 2.");
+}
+
+// Test data of transformers that exist are never refused, and the model
+// built from them stores and dissipates energy: 200 seeded random two- and
+// three-winding, single- and three-phase Y/d transformers whose tests are
+// those of a star equivalent (a fifth with one negative star branch, the
+// square roots of the pair reactances still a triangle), with losses below
+// their ratings and zero-sequence tests on half of the three-phase ones.
+TEST(bctran_case, TestDataOfTransformersThatExistAreNeverRefused)
+{
+    std::mt19937 rng(146);
+    auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int built = 0;
+    for (int n = 0; n < 200; ++n) {
+        TBctranData d;
+        test::TwoWindingYd(d);
+        d.NumPhases = n % 4 == 0 ? 0 : 1;
+        d.NumWindings = n % 2;
+        d.Freq = n % 3 == 0 ? 60 : 50;
+        const double s1 = in(10, 500);
+        d.Windings[0] = {in(100, 400), s1, 1, 0};
+        d.Windings[1] = {in(10, 99), s1 * in(0.5, 1), uint8_t(n % 3 == 1 ? 1 : 2), n % 3 == 1 ? 0.0 : 330.0};
+        d.Windings[2] = {in(5, 30), s1 * in(0.2, 0.5), 2, 330};
+        // Star branches on the base s1, in %; the pairs' reactances of a
+        // leakage that stores energy (the square roots form a triangle).
+        auto pairs = [&](double lo, double hi, double r[3]) {
+            for (;;) {
+                double z[3] = {in(lo, hi), in(lo, hi), in(lo, hi)};
+                if (n % 5 == 0)
+                    z[1] = -in(0, 0.3) * lo;
+                const double x12 = z[0] + z[1], x13 = z[0] + z[2], x23 = z[1] + z[2];
+                if (x12 > 0 && x13 > 0 && x23 > 0 && std::fabs(std::sqrt(x12) - std::sqrt(x13)) <= std::sqrt(x23) &&
+                    std::sqrt(x23) <= std::sqrt(x12) + std::sqrt(x13)) {
+                    r[0] = x12, r[1] = x13, r[2] = x23;
+                    return;
+                }
+            }
+        };
+        const int pairWinding[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+        const int pairCount = d.WindingCount() == 3 ? 3 : 1;
+        auto fill = [&](std::array<TBctranShortCircuit, 3>& tests, double lo, double hi) {
+            double x[3];
+            pairs(lo, hi, x);
+            const double rs[3] = {in(0.05, 0.4), in(0.05, 0.4), in(0.05, 0.4)};
+            for (int p = 0; p < pairCount; ++p) {
+                const int a = pairWinding[p][0], b = pairWinding[p][1];
+                const double sp = std::min(d.Windings[size_t(a)].MVA, d.Windings[size_t(b)].MVA);
+                const double onPair = sp / s1;
+                const double r = std::min(rs[a] + rs[b], 0.5 * x[p]);
+                tests[size_t(p)] = {x[p] * onPair, sp, r * onPair / 100 * sp * 1000};
+            }
+        };
+        fill(d.Short1, 4, 12);
+        d.Open1 = {};
+        const double i1 = in(0.1, 2);
+        d.Open1[0] = {100, i1, in(0.05, 0.8) * i1 / 100 * s1 * 1000};
+        d.HasZeroShort = d.HasZeroOpen = d.Phases() == 3 && n % 2 == 0;
+        if (d.HasZeroShort) {
+            fill(d.Short0, 3, 11);
+            const double i0 = in(0.5, 50);
+            d.Open0 = {};
+            d.Open0[0] = {100, i0, in(0.05, 0.8) * i0 / 100 * s1 * 1000};
+        }
+        SCOPED_TRACE("transformer " + std::to_string(n));
+        const auto fault = CheckBctranData(d);
+        EXPECT_FALSE(fault.has_value()) << fault->Message;
+        std::vector<std::string> failed;
+        solver::TBctranMatrices m;
+        try {
+            m = solver::BuildMatrices(d, [](const std::string&) {}, [&](const std::string& w) { failed.push_back(w); });
+        } catch (const std::exception& e) {
+            failed.push_back(e.what());
+        }
+        EXPECT_TRUE(failed.empty()) << failed.front();
+        if (fault || !failed.empty())
+            continue;
+        // The built matrices: [A] and [R] symmetric positive semi-definite,
+        // the core-loss resistances at or above 0.
+        for (const solver::TLineMatrix* x : {&m.A, &m.R}) {
+            const TSymmetricSpread spread = SymmetricSpread(x->V, x->N);
+            EXPECT_GE(spread.Smallest, -1e-9 * spread.Largest) << (x == &m.A ? "[A]" : "[R]");
+            for (int i = 0; i < x->N; ++i)
+                for (int j = 0; j < x->N; ++j)
+                    EXPECT_NEAR((*x)(i, j), (*x)(j, i), 1e-9 * spread.Largest);
+        }
+        for (int i = 0; i < m.CoreLossR.N; ++i)
+            EXPECT_GE(m.CoreLossR(i, i), 0.0);
+        ++built;
+    }
+    EXPECT_EQ(built, 200);
 }
