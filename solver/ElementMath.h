@@ -45,6 +45,13 @@ inline std::string General(double x) {
     return buf;
 }
 
+// A number to six significant digits, for messages.
+inline std::string ShortNumber(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", x);
+    return buf;
+}
+
 // A number in a ten-column card field.
 inline std::string Fcr(double x) { return cardfield::CardReal(10, false, false, x); }
 

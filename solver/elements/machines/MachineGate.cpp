@@ -1,21 +1,15 @@
 #include "solver/elements/machines/MachineGate.h"
 
 #include "numerics/SymmetricSpread.h"
+#include "solver/ElementMath.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace rz::solver {
 namespace {
 // A semi-definite matrix built from rounded data keeps its zero
 // eigenvalues a few ulps off, relative to its largest one.
 constexpr double kEnergySlack = 1e-9;
-
-std::string Short(double x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", x);
-    return text;
-}
 } // namespace
 
 void TMachineGate::Resistance(const std::string& name, double r, const std::string& data) {
@@ -24,7 +18,7 @@ void TMachineGate::Resistance(const std::string& name, double r, const std::stri
     if (!std::isfinite(r))
         fault_ = "its " + name + " resistance is not finite; check " + data;
     else if (r < 0)
-        fault_ = "its " + name + " resistance is " + Short(r) +
+        fault_ = "its " + name + " resistance is " + ShortNumber(r) +
                  " Ohm, and a negative resistance would make energy; check " + data;
 }
 
@@ -38,7 +32,7 @@ void TMachineGate::Inductance(const std::string& axis, std::vector<double> rows,
         }
     const TSymmetricSpread spread = SymmetricSpread(rows, n);
     if (spread.Smallest < -kEnergySlack * spread.Largest)
-        fault_ = "its " + axis + " inductance matrix has the negative eigenvalue " + Short(spread.Smallest) +
+        fault_ = "its " + axis + " inductance matrix has the negative eigenvalue " + ShortNumber(spread.Smallest) +
                  " H, and such coils would make energy; check " + data;
 }
 

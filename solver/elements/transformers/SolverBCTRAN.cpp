@@ -1,6 +1,7 @@
 #include "SolverBCTRAN.h"
 
 #include "common/CardField.h"
+#include "numerics/SymmetricSpread.h"
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLineRL.h"
@@ -16,6 +17,10 @@
 
 namespace rz::solver {
 namespace {
+
+// A semi-definite matrix built from rounded data keeps its zero eigenvalues
+// a few ulps off, relative to its largest one.
+constexpr double kModelEnergySlack = 1e-9;
 
 using transformers::TBctranData;
 using transformers::TBctranShortCircuit;
@@ -309,6 +314,23 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
                 if (!std::isfinite((*m)(i, j)))
                     fail("The model's matrices are not numbers: the ratings or test data lie beyond any "
                          "transformer's (check the kV, MVA, test frequency, impedances and losses).");
+    // The checks of the test data keep the model one that stores and
+    // dissipates energy; what slips past them is not built.
+    const struct {
+        const TLineMatrix* m;
+        const char* name;
+        const char* check;
+    } parts[] = {{&out.A, "inverse leakage matrix [A]", "the short-circuit tests' impedances"},
+                 {&out.R, "resistance matrix [R]", "the short-circuit tests' losses or the winding resistances"},
+                 {&out.CoreLossR, "core-loss resistance matrix", "the open-circuit tests' losses"}};
+    for (const auto& part : parts) {
+        if (part.m->N == 0)
+            continue;
+        const TSymmetricSpread spread = SymmetricSpread(part.m->V, part.m->N);
+        if (spread.Smallest < -kModelEnergySlack * spread.Largest)
+            fail(std::string("The model's ") + part.name + " has the negative eigenvalue " + ShortNumber(spread.Smallest) +
+                 ": the transformer would make energy (check " + part.check + ").");
+    }
     return out;
 }
 

@@ -564,7 +564,8 @@ TEST(bctran_case, InconsistentZeroSequenceLossesAreNamed)
 
 // Test data of transformers that exist are never refused, and the model
 // built from them stores and dissipates energy: 200 seeded random two- and
-// three-winding, single- and three-phase Y/d transformers whose tests are
+// three-winding, single- and three-phase Y/d transformers and
+// autotransformers whose tests are
 // those of a star equivalent (a fifth with one negative star branch, the
 // square roots of the pair reactances still a triangle), with losses below
 // their ratings and zero-sequence tests on half of the three-phase ones.
@@ -583,6 +584,10 @@ TEST(bctran_case, TestDataOfTransformersThatExistAreNeverRefused)
         d.Windings[0] = {in(100, 400), s1, 1, 0};
         d.Windings[1] = {in(10, 99), s1 * in(0.5, 1), uint8_t(n % 3 == 1 ? 1 : 2), n % 3 == 1 ? 0.0 : 330.0};
         d.Windings[2] = {in(5, 30), s1 * in(0.2, 0.5), 2, 330};
+        if (n % 3 == 2) { // an autotransformer's series and common windings
+            d.Windings[0].Coupl = 0;
+            d.Windings[1] = {d.Windings[0].kV * in(0.3, 0.7), d.Windings[0].MVA, 0, 0};
+        }
         // Star branches on the base s1, in %; the pairs' reactances of a
         // leakage that stores energy (the square roots form a triangle).
         auto pairs = [&](double lo, double hi, double r[3]) {
