@@ -33,8 +33,8 @@ struct TSyncCircuitParams {
     double Lad = 0, Laq = 0, R2q = 0, R1q = 0, L2q = 0, L1q = 0, R1d = 0, Rf = 0, L1d = 0, Lf = 0, Ll = 0, Ra = 0;
 };
 
-// False, with the outputs from before the failing step, when the data give
-// no circuit (a division by zero, a negative root, a value not finite).
+// False, with every output 0, when the data give no circuit (a division by
+// zero, a negative root, a value not finite, a negative element).
 bool CalcMachineCircuitParams(const TSyncMachineData& d, TSyncCircuitParams& out);
 
 // Why CalcMachineCircuitParams gives no circuit for `d`: the data item that
