@@ -29,6 +29,13 @@ int TypeOf(const TDrawnData& comp) {
     return type;
 }
 
+// The data item of rotor coil i's (0-based) resistance or inductance: coils
+// 1 to 3 follow the stator's items; coils 4 and 5 sit at 2i + 3, moved by
+// `offset` behind the items a longer data list puts first.
+int CoilItem(int i, int offset, bool inductance) {
+    return (i <= 2 ? 21 + 2 * i : 2 * i + 3 + offset) + (inductance ? 1 : 0);
+}
+
 double DataOf(const TDrawnData& comp, int i) {
     return i >= 1 && U(i) <= comp.Data.size() ? comp.Data[U(i - 1)] : 0.0;
 }
@@ -136,8 +143,8 @@ TSolverUM::TSolverUM(TRunContext& run, const TDrawnData& comp, const TDrawnUM& m
     StatorL = {GetData(18), GetData(20), GetData(16)};
     const int c = DataCount() > 36 ? 28 : 0;
     for (int i = 0; i < CoilCount(); ++i) {
-        CoilR[U(i)] = i <= 2 ? GetData(21 + 2 * i) : GetData(2 * i + 3 + c);
-        CoilL[U(i)] = i <= 2 ? GetData(22 + 2 * i) : GetData(2 * i + 4 + c);
+        CoilR[U(i)] = GetData(CoilItem(i, c, false));
+        CoilL[U(i)] = GetData(CoilItem(i, c, true));
     }
     Slip = GetData(35) / 100;
     SetStateCount(3);
@@ -148,10 +155,7 @@ TSolverUM::TSolverUM(TRunContext& run, const TDrawnData& comp, const TDrawnUM& m
 // coils of the axis form one inductance matrix, which with the windings'
 // resistances must store and dissipate energy, never make it.
 void TSolverUM::CheckEnergy(int coilData) const {
-    auto coilItems = [&](int i, bool inductance) {
-        const int item = i <= 2 ? 21 + 2 * i + (inductance ? 1 : 0) : 2 * i + 3 + coilData + (inductance ? 1 : 0);
-        return std::to_string(item);
-    };
+    auto coilItems = [&](int i, bool inductance) { return std::to_string(CoilItem(i, coilData, inductance)); };
     TMachineGate gate;
     const char* statorName[3] = {"d-axis stator", "q-axis stator", "zero-axis stator"};
     const char* statorItems[3] = {"Rd (data 17)", "Rq (data 19)", "R0 (data 15, or Rd when R0 is 0)"};
