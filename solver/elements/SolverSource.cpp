@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <numbers>
 
@@ -47,11 +46,6 @@ constexpr double kCigreB[4][8] = {
 
 double Frac(double x) { return x - std::trunc(x); }
 
-std::string Number(double x) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", x);
-    return buf;
-}
 
 } // namespace
 
@@ -374,8 +368,8 @@ void TSolverSource::PrepareCigre() {
         Refuse("the tail from 0.6·T_f to T_h is shorter than the decay the steepness S_m gives");
     CigreParams = CigreParameters(peak, tf, th, sm);
     if (CigreParams[7] == 0)
-        Refuse("no wave of the concave front has the front time T_f = " + Number(tf) + " s, the time to half value T_h = " +
-               Number(th) + " s and the steepness S_m = " + Number(sm) + " A/s at the peak " + Number(peak) + " A");
+        Refuse("no wave of the concave front has the front time T_f = " + ShortNumber(tf) + " s, the time to half value T_h = " +
+               ShortNumber(th) + " s and the steepness S_m = " + ShortNumber(sm) + " A/s at the peak " + ShortNumber(peak) + " A");
 }
 
 void TSolverSource::FitSurgeShape() {
@@ -396,12 +390,12 @@ void TSolverSource::FitSurgeShape() {
     const int item = Kind == cnHEIDLERF ? 6 : 5;
     const double code = GetData(item);
     if (code != 0 && code != 10 && code != 30 && code != 50)
-        Refuse("the front-time definition T_fit (data " + std::to_string(item) + ") is " + Number(code) +
+        Refuse("the front-time definition T_fit (data " + std::to_string(item) + ") is " + ShortNumber(code) +
                "; it must be 0 (time to the peak), 10 ((t90 - t10)/0.8), 30 ((t90 - t30)/0.6) or 50 (t90 - t10)");
     const TSurgeFit fit = FitSurge(waveform, static_cast<int>(code), tf, th, n);
     if (!fit.Accurate())
-        Refuse("not able to fit its waveform to T_f = " + Number(tf) + " s and T_h = " + Number(th) +
-               " s (objective " + Number(fit.Objective) + ")");
+        Refuse("not able to fit its waveform to T_f = " + ShortNumber(tf) + " s and T_h = " + ShortNumber(th) +
+               " s (objective " + ShortNumber(fit.Objective) + ")");
     if (fit.HasItem8)
         SetData(8, fit.Item8);
     SetData(9, fit.Item9);

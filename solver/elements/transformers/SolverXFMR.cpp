@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace rz::solver {
@@ -41,12 +40,6 @@ TDrawnData TwoNodes(const TRorazodComp* drawn, const std::string& id, const std:
 }
 
 const std::vector<int> kWindingNodes = {1, 3, 2, 4, 5, 6, 9, 10};
-
-std::string Val(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", v);
-    return b;
-}
 
 // The curves of the core type: the legs' always, the yoke's of the stacked
 // and shell cores, the outer legs' of the five-leg and shell cores, the
@@ -78,13 +71,13 @@ std::string ModelProblem(const transformers::tXFMR& x, int n, int windings) {
             for (int k = 0; k < (x.RFReqDep != 0 ? 6 : 1); ++k)
                 if (!(std::isfinite(r[static_cast<std::size_t>(k)]) && r[static_cast<std::size_t>(k)] > 0))
                     return "R[" + std::to_string(w + 1) + "] of winding " + std::to_string(w + 1) + ", its " +
-                           what[k] + " " + Val(r[static_cast<std::size_t>(k)]) +
+                           what[k] + " " + ShortNumber(r[static_cast<std::size_t>(k)]) +
                            ": it must lie above 0, a branch of no impedance has no model";
         }
     if (x.CoreBasedOn == tBasedOn::tbOmit)
         return {};
     if (!(std::isfinite(x.Freq) && x.Freq > 0))
-        return "Freq, the test frequency [Hz] " + Val(x.Freq) + ": the core's damping and losses need one above 0";
+        return "Freq, the test frequency [Hz] " + ShortNumber(x.Freq) + ": the core's damping and losses need one above 0";
     const auto& c = x.Core;
     const bool hysteresis = c.TypeInductance > 1;
     for (int k = 0; k < CoreCurves(x.TypeOfCore); ++k) {
@@ -92,8 +85,8 @@ std::string ModelProblem(const transformers::tXFMR& x, int n, int windings) {
         const std::string sat = "Core.Saturation[" + std::to_string(k + 1) + "] (" + role[k] + ")";
         const std::string loss = "Core.Losses[" + std::to_string(k + 1) + "] (" + role[k] + ")";
         const auto point = [](const transformers::tCurve& t, int i, const char* xn, const char* yn) {
-            return ", point " + std::to_string(i + 1) + " (" + xn + " " + Val(t.X[static_cast<std::size_t>(i)]) +
-                   ", " + yn + " " + Val(t.Y[static_cast<std::size_t>(i)]) + ")";
+            return ", point " + std::to_string(i + 1) + " (" + xn + " " + ShortNumber(t.X[static_cast<std::size_t>(i)]) +
+                   ", " + yn + " " + ShortNumber(t.Y[static_cast<std::size_t>(i)]) + ")";
         };
         // A curve of several points is mirrored through the origin: it
         // starts above 0 and rises from point to point, the loss current
@@ -132,7 +125,7 @@ std::string ModelProblem(const transformers::tXFMR& x, int n, int windings) {
             return loss + point(l, 0, "voltage", "current") + ": its resistance must lie above 0";
         }
         if (s.Count >= 2 && c.FinalSeg && !(std::isfinite(c.FinalSlopeInductance) && c.FinalSlopeInductance >= 0))
-            return "Core.FinalSlopeInductance " + Val(c.FinalSlopeInductance) +
+            return "Core.FinalSlopeInductance " + ShortNumber(c.FinalSlopeInductance) +
                    " mH: the final segment of " + sat + " must not fall";
         if (s.Count >= 2 && hysteresis) {
             const int m = std::min<int>(s.Count, 10);
@@ -140,7 +133,7 @@ std::string ModelProblem(const transformers::tXFMR& x, int n, int windings) {
                 return loss + point(l, 0, "voltage", "current") +
                        ": the hysteresis loop takes its width from this loss, which must be a number of 0 or more";
             if (!(std::isfinite(c.HystLoss) && c.HystLoss >= 0))
-                return "Core.HystLoss " + Val(c.HystLoss) + " %: the hysteresis loss must be a number of 0 or more";
+                return "Core.HystLoss " + ShortNumber(c.HystLoss) + " %: the hysteresis loss must be a number of 0 or more";
             if (m > 2) {
                 // The loop's inner points move right by the loss current;
                 // they must stay left of the knee they lead to.
@@ -149,18 +142,18 @@ std::string ModelProblem(const transformers::tXFMR& x, int n, int windings) {
                 const double di = l.X[0] * l.Y[0] * h * e * e / (2 * x.Freq) /
                                   (s.X[static_cast<std::size_t>(m - 2)] + s.X[static_cast<std::size_t>(m - 3)]);
                 if (!(s.Y[static_cast<std::size_t>(m - 3)] + di < s.Y[static_cast<std::size_t>(m - 2)]))
-                    return "Core.HystLoss " + Val(c.HystLoss) + " % with " + loss + point(l, 0, "voltage", "current") +
-                           ": the loop's width " + Val(di) + " A moves point " + std::to_string(m - 2) + " of " + sat +
+                    return "Core.HystLoss " + ShortNumber(c.HystLoss) + " % with " + loss + point(l, 0, "voltage", "current") +
+                           ": the loop's width " + ShortNumber(di) + " A moves point " + std::to_string(m - 2) + " of " + sat +
                            " beyond point " + std::to_string(m - 1) + ", and the loop would fall";
             }
         }
     }
     if (x.TypeOfCore >= 1) {
         if (!(std::isfinite(c.ZeroInductance) && c.ZeroInductance >= 0))
-            return "Core.ZeroInductance " + Val(c.ZeroInductance) +
+            return "Core.ZeroInductance " + ShortNumber(c.ZeroInductance) +
                    " mH: the zero-sequence inductance must be a number of 0 or more";
         if (!(std::isfinite(c.DampingResistance) && c.DampingResistance >= 0))
-            return "Core.DampingResistance " + Val(c.DampingResistance) +
+            return "Core.DampingResistance " + ShortNumber(c.DampingResistance) +
                    " ohm: the zero-sequence damping must be a number of 0 or more";
     }
     return {};
