@@ -17,6 +17,8 @@ enum TBuiltin : int32_t {
     fnDERIVPOL, fnDIFFEQ, fnCDIFFEQ, fnINTEGRAL, fnABS
 };
 inline constexpr int32_t kBuiltinCount = 63;
+// The arguments a built-in function's callback receives at most.
+inline constexpr int16_t kMostArguments = 6;
 
 // Appends the 63 entries in order.
 void RegisterFunctions(TFunctions& functions);
