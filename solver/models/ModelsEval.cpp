@@ -38,6 +38,9 @@ uint8_t Mode(TParserNode* node)
 
 std::string Shortest(double x)
 {
+    // A NaN carries no sign worth showing.
+    if (std::isnan(x))
+        return "nan";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
@@ -318,6 +321,18 @@ bool TModelsParser::Execute(bool first)
         RunError = RunTimeMessage(e, current);
         Model.Log(RunError);
         Model.RunTimeError(RunError);
+    } catch (const EModelsFault& e) {
+        // The failure names where in the text it arose; the run ends on it.
+        const int32_t pos = e.Pos >= 0 ? e.Pos : current ? current->Pos : -1;
+        if (pos < 0)
+            throw;
+        TErrorInfo at;
+        at.Pos = pos;
+        const TErrorInfo::TLineCol lc = at.PosToLineCol(Text);
+        const std::string where = " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
+        EModelsFault placed(e.Detail + where + " at time " + Shortest(v.GetValue(0)), e.Detail + where);
+        placed.Pos = pos;
+        throw placed;
     } catch (const EModelsStopped&) {
         // The run ends at the owner's request: nothing went wrong.
     } catch (const std::bad_alloc&) {
@@ -862,7 +877,7 @@ void TParserLaplaceNode::Evaluate(bool)
         if (!(out <= h) && !(out * Den0 >= u * Num0))
             out = h;
     }
-    p.CheckFinite(out, Name);
+    p.CheckFinite(out, p.Functions.Items(Func).Name + "(" + Name + "/" + in->Name + ")");
     v.SetValue(y, out);
 }
 

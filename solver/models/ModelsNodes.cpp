@@ -424,6 +424,10 @@ void TParserNode::Evaluate(bool flag)
         if (e.Pos < 0)
             e.Pos = Pos;
         throw;
+    } catch (EModelsFault& e) {
+        if (e.Pos < 0)
+            e.Pos = Pos;
+        throw;
     }
 }
 

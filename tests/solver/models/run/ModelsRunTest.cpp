@@ -132,7 +132,7 @@ const TRunCase kCases[] = {
      Fails("Division by zero 0 in Model M")},
     {"elementwiseDivisionByZeroEndsTheRun",
      "MODEL m VAR a[1..2], b[1..2], c[1..2] EXEC a[1..2] := [1, 2] c[1..2] := a[1..2] / b[1..2] ENDEXEC", 2,
-     nullptr, Faults("Invalid result (inf) of A[1] / B[1] in Model M at time 0")},
+     nullptr, Faults("Invalid result (inf) of A[1] / B[1] in Model M at line 1, column 81 at time 0")},
     {"indexOutOfRange", "MODEL m VAR x[1..3], i EXEC i := 4 x[i] := 5 ENDEXEC", 2, nullptr,
      Fails("Index 4 out of range for array X in Model M")},
     {"indexFromZero", "MODEL m VAR x[0..3] EXEC x[0] := 5 ENDEXEC", 1, nullptr,
@@ -418,6 +418,38 @@ TEST(RunErrors, NameTheModelLineAndColumn)
         r.Run(2, nullptr);
         EXPECT_FALSE(r.Ok) << c.text;
         EXPECT_EQ(r.Stepper.LastError, c.message) << c.text;
+    }
+}
+
+// A result that is no number ends the run with the function or operation
+// that gave it, and the line and column where the text asks for it.
+TEST(RunErrors, InvalidResultsNameTheFunctionLineAndColumn)
+{
+    const struct {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  y := 1 + ACOS(z)\nENDEXEC",
+         "Invalid result (nan) of ACOS in Model M at line 5, column 12 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  y := z ** 5000\nENDEXEC",
+         "Invalid result (inf) of Z ** 5000 in Model M at line 5, column 11 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 200\n  y := FACTORIAL(z)\nENDEXEC",
+         "Invalid result (inf) of FACTORIAL in Model M at line 5, column 8 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 1e15\n  y := BINOM(z, z/2)\nENDEXEC",
+         "Invalid result (inf) of BINOM in Model M at line 5, column 8 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 200\n  y := PERMUT(z, 1)\nENDEXEC",
+         "Invalid result (nan) of PERMUT in Model M at line 5, column 8 at time 0"},
+        {"MODEL m\nVAR x, y, d\nHISTORY y {dflt: 0}\nEXEC\n  x := 1\n  d := 0\n"
+         "  LAPLACE(y/x) := (1|s0)/(d|s0)\nENDEXEC",
+         "Invalid result (nan) of LAPLACE(Y/X) in Model M at line 7, column 3 at time 0"},
+    };
+    for (const auto& c : cases) {
+        TRun r(c.text);
+        ASSERT_EQ(r.M.Fatal, "") << c.text;
+        ASSERT_EQ(r.M.Messages(), "") << c.text;
+        r.Run(2, nullptr);
+        EXPECT_FALSE(r.Ok) << c.text;
+        EXPECT_EQ(r.Fault, c.fault) << c.text;
     }
 }
 
