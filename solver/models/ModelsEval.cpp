@@ -401,6 +401,7 @@ int32_t TParserNode::TargetElement(TParserNode* index) const
 {
     const TVariables& v = Parser->Variables;
     const double x = EvalFirst(index);
+    CheckWholeIndex(x, Name, Parser->ModelName);
     const int32_t i = Round32(x);
     if (i == INT32_MIN || Index < 0 || Index >= v.Count || i < v.GetLow(Index) || i > v.GetHigh(Index) ||
         Index + i - 1 < 0 || Index + i - 1 >= v.Count)
@@ -521,6 +522,11 @@ void TParserNode::EvaluateHistoryCall()
         if (!h)
             throw EParserError("History not defined for function " + x->Name + " in Model " + p.ModelName);
         const double tau = EvalFirst(Child(1));
+        // The history holds the past only: a negative delay would read the
+        // present value and pass for a delayed one.
+        if (!(tau >= 0))
+            throw EParserError("Negative delay " + Shortest(tau) + " for DELAY of " + x->Name + " in Model " +
+                               p.ModelName);
         const uint8_t mode = Mode(Child(2));
         CheckDelayCells(*h, mode, tau, x->Name, p.ModelName);
         one(DelayedNow(v, *h, i, mode, tau));
@@ -704,6 +710,11 @@ void TParserAssignNode::Evaluate(bool)
     TParserNode* src = Child(0);
     if (!src)
         return;
+    // One value fills every element; more must match them one by one.
+    if (const int32_t values = src->ValueCount(); values > 1 && values != n)
+        throw EParserError("Assignment of " + std::to_string(values) + " values to " + std::to_string(n) +
+                           (n == 1 ? " element" : " elements") + " of " + Name.substr(0, Name.find('[')) +
+                           " in Model " + p.ModelName);
     TParserNode* lo = HasMin ? Child(3) : nullptr;
     TParserNode* hi = HasMax ? Child(4) : nullptr;
     if (lo)

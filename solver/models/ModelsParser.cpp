@@ -967,6 +967,8 @@ void TModelsParser::TCompiler::FunctionDeclaration()
             f->Children.Add(std::move(x));
             f->Children.Add(std::move(y));
         }
+        if (f->Children.Count() == 0)
+            p.AddError("Point list " + name.Text + " has no points at pos " + Pos(name.Pos) + "!", name);
         f->Resolve(nullptr);
         p.AddLocalFunction(std::move(f));
         return;
@@ -1071,6 +1073,16 @@ Node TModelsParser::TCompiler::Assignment()
     case tkSum: a->Children.Put(0, SumOperand()); return a;
     case tkDerivpol: a->Children.Put(0, DerivpolOperand()); return a;
     default: a->Children.Put(0, Expression()); break;
+    }
+    // An array of values written into a count of elements it does not
+    // fill: the rest would be dropped, or the last repeated, unseen.
+    if (const TParserNode* src = a->Child(0); src && src->NodeKind == TNodeKind::nkArray && !a->HasRange) {
+        const int32_t values = src->Children.Count(), elements = a->HasIndex ? 1 : std::max(t.Count, 1);
+        if (values > 1 && values != elements)
+            p.AddError("Assignment of " + std::to_string(values) + " values to " + std::to_string(elements) +
+                           (elements == 1 ? " element" : " elements") + " of " + t.Text.substr(0, t.Text.find('[')) +
+                           " at pos " + Pos(t.Pos) + "!",
+                       t);
     }
     if (At(tkSymbolBraceOp)) {
         Limits(*a, false);

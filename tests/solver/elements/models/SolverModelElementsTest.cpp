@@ -157,7 +157,7 @@ TEST(Model, NonFiniteConstantIsACompileMessageThatRefusesTheRun)
     n.Model("MODEL nan\r\nINPUT u\r\nCONST k {VAL: 0/0}\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n", {{"N2", 2}});
     const std::string m = n.Refusal(kDivider);
     EXPECT_EQ(m, "Syntax errors found in compilation of the Model NAN (component MODELX C0001)\nFirst error message: "
-                 "Invalid result (-nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. Column number: 7");
+                 "Invalid result (nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. Column number: 7");
     EXPECT_TRUE(n.capture->Times.empty());
 }
 

@@ -264,6 +264,24 @@ const TRunCase kCases[] = {
          EXPECT_EQ(r.M.Var("C"), 30);
          EXPECT_EQ(r.M.Var("D"), 10);
      }},
+    // One point is a flat characteristic: its value for every argument.
+    {"pointListOfOnePoint", "MODEL m VAR a, b FUNCTION g POINTLIST (2, 7)\nEXEC a := g(-5) b := g(100) ENDEXEC", 1,
+     nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("A"), 7);
+         EXPECT_EQ(r.M.Var("B"), 7);
+     }},
+    // Texts whose meaning the run would otherwise make up.
+    {"negativeDelay", "MODEL m VAR u, y HISTORY u {DFLT: 0} EXEC u := t + 1 y := DELAY(u, -1) ENDEXEC", 2, nullptr,
+     Fails("Negative delay -1 for DELAY of U in Model M")},
+    {"indexNotWholeWritten", "MODEL m VAR u, a[1..3] EXEC u := 5 a[1.5] := u ENDEXEC", 2, nullptr,
+     Fails("Index 1.5 of array A is not a whole number in Model M")},
+    {"indexNotWholeRead", "MODEL m VAR y, a[1..3] EXEC y := a[4/3] ENDEXEC", 2, nullptr,
+     Fails("Index 1.33333333333333 of array A is not a whole number in Model M")},
+    {"rangeOfThreeGivenTwoAtRunTime", "MODEL m VAR k, u, a[1..3], b[1..2] EXEC k := 3 a[1..k] := b[1..2] ENDEXEC", 2,
+     nullptr, Fails("Assignment of 2 values to 3 elements of A in Model M")},
+    {"scalarGivenARange", "MODEL m VAR y, a[1..3] EXEC y := a[1..3] * 2 ENDEXEC", 2, nullptr,
+     Fails("Assignment of 3 values to 1 element of Y in Model M")},
     {"missingForeignLibrary", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('nolib', 'f', x[1], 3, y[1], 2) ENDEXEC",
      2, nullptr,
      [](TRun& r) {
