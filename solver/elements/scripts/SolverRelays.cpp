@@ -293,9 +293,10 @@ void TSolverRelays::voltagePhase(int p)
 {
     const double v = GetInput(p);
     auto stage = [&](double pick, double& timer, long curve, double m, double td) {
-        // How far the voltage lies beyond the pick-up, as a part of it: below
-        // it for the under-voltage relay, above it for the over-voltage one.
-        const double u = ScriptKind == k27 ? 1 - v / pick : std::fabs(v) / pick - 1;
+        // How far the voltage's magnitude lies beyond the pick-up, as a part
+        // of it: below it for the under-voltage relay, above it for the
+        // over-voltage one. The sign of a sample says nothing of its level.
+        const double u = ScriptKind == k27 ? 1 - std::fabs(v) / pick : std::fabs(v) / pick - 1;
         double top = td;
         if (curve == 1)
             top = m / u;

@@ -227,12 +227,14 @@ TEST(Relays, EdgeCasesOfTheFrame)
         }
     }
     {
-        SCOPED_TRACE("curve 1 and curve 2 at u = 0.5");
-        for (int curve : {1, 2}) {
+        SCOPED_TRACE("curve 1 and curve 2 at u = 0.5, whatever the sign of the voltage");
+        for (int curve : {1, 2})
+        for (double sign : {1.0, -1.0}) {
+            SCOPED_TRACE(sign);
             TBench b(1e-3, 3);
             auto e = Relay(b, "W1RELAY27", {20, 50, 10, 9, 9, double(curve), 3, 1, 1, -1}, 3);
             e->Prepare();
-            const double v = 0.5 * e->Pick1;
+            const double v = sign * 0.5 * e->Pick1;
             e->Input = [&](int, double) { return v; };
             double op = -1;
             Step(*e, 1e-3, 3, [&](double t) {
