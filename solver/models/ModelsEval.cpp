@@ -521,12 +521,16 @@ void TParserNode::EvaluateHistoryCall()
     case fnDELAY: {
         if (!h)
             throw EParserError("History not defined for function " + x->Name + " in Model " + p.ModelName);
-        const double tau = EvalFirst(Child(1));
+        double tau = EvalFirst(Child(1));
         // The history holds the past only: a negative delay would read the
-        // present value and pass for a delayed one.
-        if (!(tau >= 0))
-            throw EParserError("Negative delay " + Shortest(tau) + " for DELAY of " + x->Name + " in Model " +
-                               p.ModelName);
+        // present value and pass for a delayed one. One that is 0 to the
+        // tolerance of = (a time computed as a difference) is 0.
+        if (!(tau >= 0)) {
+            if (!Equal(tau, 0))
+                throw EParserError("Negative delay " + Shortest(tau) + " for DELAY of " + x->Name + " in Model " +
+                                   p.ModelName);
+            tau = 0;
+        }
         const uint8_t mode = Mode(Child(2));
         CheckDelayCells(*h, mode, tau, x->Name, p.ModelName);
         one(DelayedNow(v, *h, i, mode, tau));
