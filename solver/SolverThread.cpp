@@ -218,6 +218,12 @@ void TSolverThread::LinkLoadFlowBuses() {
                 e->LoadFlowRole = l->NonlinType == 0 ? 1 : 2;
             }
         }
+        // A voltage or angle bus acts through a source: without its own and
+        // without one to link it would hold nothing at its node.
+        if (l->NonlinType != 0 && !l->Linked)
+            throw ESolverError(l->Named() + " at node " + l->NodeRefs.front()->Name +
+                               ": its data item 4 Own = 0 asks for a voltage source or a machine at its node to "
+                               "link, and none stands there; set Own to 1 or draw one there.");
     }
 }
 
