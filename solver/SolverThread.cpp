@@ -5,6 +5,7 @@
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverSource.h"
 #include "solver/elements/SolverSwitch.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 #include "solver/tacs/TacsSources.h"
 #include "solver/elements/machines/SolverSM.h"
 #include "solver/elements/machines/SolverMultiMass.h"
@@ -399,6 +400,7 @@ void TSolverThread::Build() {
         CompVector.SetSize(q, false);
     }
 
+    TSolverCustomScript::BindToSignals(Elements);
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->RegisterNodes(NodeList);
     // The numbering's tables take the room of the name index and of the

@@ -131,15 +131,16 @@ TEST(ModelInputs, ASignalInputReadsTheBlockItIsDrawnOnAndOverwritesNothing)
              EXPECT_LE(at, 0.15) << d.text;
          },
          nullptr},
-        {"an input naming a signal nothing writes",
+        {"an input naming a signal nothing writes, its model declaring no default",
          [](P& p) {
              Constant(p, "A", 3, {0, 0});
-             auto* pol = dynamic_cast<TRorazodModel*>(p.Add("CAR2POL", "POL", {}, {400, 100}));
-             ASSERT_NE(pol, nullptr);
-             P::Unnamed(pol);
-             P::Name(pol, 1, "NOSIG");
+             auto* m = dynamic_cast<TRorazodModel*>(p.Add("ModelDef", "POL", {}, {400, 100}));
+             ASSERT_NE(m, nullptr);
+             P::Unnamed(m);
+             m->GetNode(1)->Kind = 8;
+             P::Name(m, 1, "NOSIG");
          },
-         nullptr, "NOSIG"},
+         nullptr, "NOSIG, which no control block or model writes; its model declares no default to take."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
