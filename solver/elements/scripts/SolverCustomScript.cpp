@@ -147,15 +147,16 @@ std::string TSolverCustomScript::drawnKindFault(int pos, bool onSignal) const
     if (output || onSignal)
         return {};
     // Kinds the built-in solver reads nothing of: a machine's variable, the
-    // engine's, a plot file's curve, and kinds beyond the known ones.
+    // engine's, a plot file's curve, the kind of a terminal left open and
+    // kinds beyond the known ones.
     const bool unread = kind == static_cast<uint8_t>(TScriptNodeKind::nkMachineVar) ||
                         kind == static_cast<uint8_t>(TScriptNodeKind::nkZod) ||
                         kind == static_cast<uint8_t>(TScriptNodeKind::nkPL4) ||
-                        kind > static_cast<uint8_t>(TScriptNodeKind::nkDefault);
+                        kind >= static_cast<uint8_t>(TScriptNodeKind::nkDefault);
     if (!unread)
         return {};
     const char* what = kind == 4 ? " (a machine variable)" : kind == 9 ? " (a variable of the engine)"
-                       : kind == 10 ? " (a curve of a plot file)" : "";
+                       : kind == 10 ? " (a curve of a plot file)" : kind == 11 ? " (a terminal left open)" : "";
     const std::string& node = NodeRefs[p]->Name;
     return "its input " + terminalName(pos) + (node.empty() ? std::string() : " at node " + node) + " has the kind " +
            std::to_string(kind) + what +
@@ -167,7 +168,8 @@ void TSolverCustomScript::BindToSignals(const TSolverCompList& elements)
     // Signals by the element that writes them: the control blocks' outputs,
     // the models' outputs. A block that only receives a model's output
     // (kind 12 of a block) writes nothing.
-    std::map<std::string, const TSolverComp*> written;
+    // The writer and, for a model, its terminal.
+    std::map<std::string, std::pair<TSolverComp*, int>> written;
     std::set<std::string> network, switches;
     std::vector<TSolverCustomScript*> scripts;
     for (int i = 0; i < elements.Count(); ++i) {
@@ -181,7 +183,7 @@ void TSolverCustomScript::BindToSignals(const TSolverCompList& elements)
             if (r->Name.empty())
                 continue;
             if (r->Kind >= 8 && r->Kind <= 11)
-                written.emplace(FoldNodeName(r->Name), e);
+                written.emplace(FoldNodeName(r->Name), std::pair{e, -1});
             else if (r->Kind <= 5) {
                 network.insert(FoldNodeName(r->Name));
                 if (!r->Name2.empty())
@@ -199,13 +201,24 @@ void TSolverCustomScript::BindToSignals(const TSolverCompList& elements)
         for (std::size_t p = 0; p < s->InputKinds.size(); ++p) {
             if (s->InputKinds[p] != TScriptNodeKind::nkOutput || s->NodeRefs[p]->Name.empty())
                 continue;
-            const auto [at, fresh] = written.emplace(FoldNodeName(s->NodeRefs[p]->Name), s);
+            const auto [at, fresh] = written.emplace(FoldNodeName(s->NodeRefs[p]->Name), std::pair{s, static_cast<int>(p)});
             if (fresh)
                 continue;
-            std::string text = s->Named() + ": its terminal " + s->terminalName(static_cast<int>(p)) +
-                               " writes the signal " + s->NodeRefs[p]->Name + ", which " + at->second->Named() +
+            // Of two models, the one whose terminal is drawn against its
+            // model is named first: its drawing is the fault.
+            auto* self = s;
+            int pos = static_cast<int>(p);
+            const TSolverComp* other = at->second.first;
+            if (auto* earlier = dynamic_cast<TSolverCustomScript*>(at->second.first);
+                earlier && s->drawnKindFault(pos, true).empty() && !earlier->drawnKindFault(at->second.second, true).empty()) {
+                other = self;
+                self = earlier;
+                pos = at->second.second;
+            }
+            std::string text = self->Named() + ": its terminal " + self->terminalName(pos) + " writes the signal " +
+                               self->NodeRefs[static_cast<std::size_t>(pos)]->Name + ", which " + other->Named() +
                                " writes too";
-            if (const std::string kind = s->drawnKindFault(static_cast<int>(p), true); !kind.empty())
+            if (const std::string kind = self->drawnKindFault(pos, true); !kind.empty())
                 text += "; " + kind;
             throw ESolverError(text + ".");
         }
@@ -218,7 +231,7 @@ void TSolverCustomScript::BindToSignals(const TSolverCompList& elements)
         for (std::size_t p = 0; p < s->InputKinds.size(); ++p) {
             const K kind = s->InputKinds[p];
             const std::string& name = s->NodeRefs[p]->Name;
-            if (kind == K::nkOutput || kind == K::nkDefault || name.empty()) {
+            if (kind == K::nkOutput || !s->connected_[p] || name.empty()) {
                 if (const std::string fault = s->drawnKindFault(static_cast<int>(p), false); !fault.empty())
                     throw ESolverError(s->Named() + ": " + fault + ".");
                 continue;
