@@ -19,6 +19,18 @@ public:
     std::string Next()
     {
         for (;;) {
+            std::string t = token();
+            if (t != "COMMENT")
+                return t;
+            const std::size_t end = upperFind("ENDCOMMENT", at_);
+            at_ = end == std::string_view::npos ? text_.size() : end + 10;
+        }
+    }
+
+private:
+    std::string token()
+    {
+        for (;;) {
             while (at_ < text_.size() && (std::isspace(static_cast<unsigned char>(text_[at_])) || text_[at_] == ';'))
                 ++at_;
             if (at_ + 1 < text_.size() && text_[at_] == '-' && text_[at_ + 1] == '-') {
@@ -39,11 +51,6 @@ public:
             std::string word(text_.substr(from, at_ - from));
             for (char& ch : word)
                 ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            if (word == "COMMENT") {
-                const std::size_t end = upperFind("ENDCOMMENT", at_);
-                at_ = end == std::string_view::npos ? text_.size() : end + 10;
-                return Next();
-            }
             return word;
         }
         if (std::isdigit(c) || c == '.') {
@@ -71,7 +78,6 @@ public:
         return std::string(1, static_cast<char>(c));
     }
 
-private:
     std::size_t upperFind(std::string_view word, std::size_t from) const
     {
         for (std::size_t i = from; i + word.size() <= text_.size(); ++i) {
