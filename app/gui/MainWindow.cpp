@@ -1366,8 +1366,7 @@ void MainWindow::wireRunActions()
     forward("aOutput", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditOutputs(); });
     forward("aLineCheck", true, [this](W& w) { ObjectDialogsOf(w)->Commands().LineCheck(); });
     forward("aLinePhasors", true, [this](W& w) {
-        const QStringList& names = runs_->of(w).ZodNames();
-        ObjectDialogsOf(w)->Commands().ShowLinePhasors(names.isEmpty() ? TCircuitRuns::kUnnamedDeck : names.first());
+        ObjectDialogsOf(w)->Commands().ShowLinePhasors(runs_->of(w).LastRunFile(QStringLiteral(".lis")));
     });
     handle("aEditCommands", [this] {
         if (ActiveCircuit())
