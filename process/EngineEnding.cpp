@@ -31,6 +31,22 @@ QString TEngineEnding::What(const QString& program) const
 
 QStringList TEngineEnding::LastLines(int n) const { return LastLinesOf(ConsoleText(Tail), n); }
 
+QStringList TEngineEnding::Report(int n, const QString& program) const
+{
+    QStringList out;
+    const QString what = What(program);
+    if (what.isEmpty())
+        return out;
+    out << what;
+    const QStringList last = LastLines(n);
+    if (!last.isEmpty()) {
+        out << QStringLiteral("Its last lines:");
+        for (const QString& l : last)
+            out << QStringLiteral("  ") + l;
+    }
+    return out;
+}
+
 QStringList LastLinesOf(const QString& text, int n)
 {
     QStringList lines = text.split(QLatin1Char('\n'));

@@ -42,6 +42,9 @@ struct TEngineEnding {
     QString What(const QString& program = QStringLiteral("Zod")) const;
     // Its last console lines, at most n, without blank ones at the end.
     QStringList LastLines(int n) const;
+    // What() and, when it wrote any, "Its last lines:" and those lines
+    // (at most n), indented: the lines a message shows.
+    QStringList Report(int n = 12, const QString& program = QStringLiteral("Zod")) const;
 };
 
 // The last lines (at most n) of a text: blank lines at its end and

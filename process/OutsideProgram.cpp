@@ -173,6 +173,10 @@ bool TOutsideProgram::RunEngineProcess(const TCommandLine& line, const QString& 
             if (!before.count(name))
                 QFile::remove(WithTrailingDelimiter(engineFolder) + name);
     }
+    // An engine that did not end well left no files to trust, whatever it
+    // left: the caller reads LastEnding() to say what happened.
+    if (engineRun && lastEnding_.Failed())
+        return false;
     return result;
 }
 

@@ -40,7 +40,8 @@ public:
 
     // Starts command on fileName (moved into folder when one is given; the
     // child then works there). With wait, waits for its end: true when it was
-    // started and not cancelled. Without wait the child runs on its own and
+    // started and not cancelled, and, for an engine run, ended by itself with
+    // status 0 (LastEnding() tells which it was). Without wait the child runs on its own and
     // the result tells whether it started. An engine run shows the running
     // state meanwhile, shows the captured output afterwards (engine form with
     // "captureZeboutput" on) and removes the "*.tmp" and "dum*.bin" files the

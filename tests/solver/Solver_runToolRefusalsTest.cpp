@@ -304,6 +304,54 @@ TEST(RzSolveRefusals, TheDeckOfABctranWithoutAnEngineSaysWhatToSet) {
     }
 }
 
+// The console door that starts the engine (rz-deck, on a BCTRAN case): the
+// deck is written only after an engine run that ended by itself with status
+// 0 and left its punch file; every other ending says what happened, with the
+// engine's own last lines, and leaves no deck.
+TEST(RzSolveRefusals, TheDeckOfABctranSaysHowTheEngineEnded) {
+    testsupport::TempDir dir;
+    rz::RegisterBctranClass();
+    {
+        libproject::TLibraryProject p;
+        TRorazodComp* t = p.Add("BCTRAN3", "T1");
+        ASSERT_NE(t, nullptr);
+        libproject::TLibraryProject::Name(t, 1, "P");
+        libproject::TLibraryProject::Name(t, 2, "S");
+        p.Write(dir / "bct.qcp");
+    }
+    fs::create_directories(dir / "user/rorazod");
+    testsupport::writeFile(dir / "user/rorazod/Rorazod.ini",
+                           "[Preferences]\nZodCommand=" +
+                               (testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string() + "\n");
+    const struct {
+        const char* what;
+        const char* control;
+        int status;
+        const char* says;
+    } endings[] = {
+        {"status 0 with its punch file", "ZOD_STANDIN_ENDING=", 0, ""},
+        {"status 1 before any file", "ZOD_STANDIN_ENDING=fail", 1, "Zod ended with status 1."},
+        {"status 3 with all files", "ZOD_STANDIN_STATUS=3", 1, "Zod ended with status 3."},
+        {"killed", "ZOD_STANDIN_ENDING=killed", 1, "Zod was killed before it ended."},
+        {"no punch file", "ZOD_STANDIN_ENDING=nopch", 1, "T1"},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        fs::remove(dir / "bct.zod");
+        std::string log;
+        EXPECT_EQ(testsupport::runCommand({"/usr/bin/env", "APPDATA=" + (dir / "user").string(), e.control,
+                                           Tool("rz-deck"), (dir / "bct.qcp").string(), "--library", Library()},
+                                          &log, true),
+                  e.status)
+            << log;
+        EXPECT_NE(log.find(e.says), std::string::npos) << log;
+        EXPECT_EQ(fs::exists(dir / "bct.zod"), e.status == 0) << log;
+        if (std::string(e.control) == "ZOD_STANDIN_ENDING=fail") {
+            EXPECT_NE(log.find("Its last lines:\n  zod-standin: reading T1.dat"), std::string::npos) << log;
+        }
+    }
+}
+
 // Terminals joined by a shared name on different points, in an XML project
 // (whose header holds no compile options): without the settings' "Skip
 // 'Same node name' test" both console doors refuse and name that setting;

@@ -259,6 +259,39 @@ TEST_F(Circuit_window_runs, AListingWithErrorsIsNotLoaded)
     }
 }
 
+// One run of a study that fails is named with its own last lines; the
+// others show their curves, the failed one none (not the stale points it
+// held), and the status line counts the runs without results.
+TEST_F(Circuit_window_runs, AStudysFailedRunIsNamedAndShowsNoCurve)
+{
+    study(3);
+    auto* plot = new TRorazodPlot(&doc.RootList);
+    doc.RootList.AddObject(plot);
+    for (int r = 1; r <= 3; ++r) {
+        TPL4Subscription s;
+        s.PlotKey = "4MID";
+        s.Run = r;
+        plot->SetSubscription(r, s);
+        plot->SetSeriesPoints(r - 1, {1, 2}, {5, 6});
+    }
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_ENDING=fail", "ZOD_STANDIN_ENDING_IN=1"});
+    runs->RunZod();
+    tickUntilStarted(3);
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(host.Status, "Finished; 1 of 3 runs have no results.");
+    ASSERT_EQ(ui.messages().size(), 1) << ui.messages().join(" | ").toStdString();
+    EXPECT_TRUE(ui.messages()[0].startsWith("Zod failed in 1 of 3 runs; they have no results:\n"
+                                            "Run 2: Zod ended with status 1.\n"
+                                            "The last lines of run 2:\n"
+                                            "  zod-standin: reading case.zod\n"))
+        << ui.messages()[0].toStdString();
+    EXPECT_TRUE(runs->RunMessages().contains("Run 2: Zod ended with status 1."));
+    EXPECT_EQ(runs->ErrorFlags(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(plot->Series()[0].Y.size(), 11);
+    EXPECT_TRUE(plot->Series()[1].Y.isEmpty());
+    EXPECT_EQ(plot->Series()[2].Y.size(), 11);
+}
+
 TEST_F(Circuit_window_runs, RunThreesDeckUnwritableEndsTheStudy)
 {
     study(5);
