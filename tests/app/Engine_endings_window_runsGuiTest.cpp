@@ -4,13 +4,19 @@
 // plot file cut; with an error text in its listing), each after a good run
 // whose values are on screen: the status line and the messages name what
 // happened, and no earlier run's value stays on a probe or a plot.
+#include "app/gui/CaseTools.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/WindowRuns.h"
 #include "editor/CircuitDocument.h"
 #include "editor/gui/CircuitWindow.h"
+#include "linecable/model/LCCComponent.h"
+#include "model/Traversal.h"
+#include "runs/gui/LinePhasorsForm.h"
+#include "solver/SolverController.h"
 #include "model/Plot.h"
 #include "model/components/Probe.h"
 #include "runs/window/CircuitRuns.h"
+#include "runs/window/LineCableLinks.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/runs/CompilerFixture.h"
 #include "tests/support/StandinRecord.h"
@@ -22,6 +28,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -248,6 +255,81 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
             EXPECT_EQ(QFileInfo::exists(old), !written) << ext;
         }
     }
+}
+
+// What the line phasors read of a line/cable component, as the program's
+// start-up installs it.
+class LccSection : public TPhasorLineSection {
+public:
+    explicit LccSection(const TRorazodLCC& lcc) : lcc_(lcc) {}
+    bool Template() const override { return lcc_.Template; }
+    int PhaseCount() const override { return lcc_.GetLCCData().NumPhases; }
+    int SystemType() const override { return lcc_.GetLCCData().LineCablePipe; }
+    QString PhaseNodeName(int i, bool atStart) const override
+    {
+        QString name;
+        lcc_.GetPhaseNodeName(i, atStart, name);
+        return name.leftJustified(6);
+    }
+
+private:
+    const TRorazodLCC& lcc_;
+};
+
+// After Run Solver, Line Phasors reads the listing that run wrote (the
+// solver's, named with its suffix), not the engine's deck name's.
+TEST(Engine_endings_window_runs, LinePhasorsReadTheListingTheLastRunWrote)
+{
+    // As the program's start-up does: the line/cable component the solver runs.
+    RegisterRunLineCableClass();
+    MainWindowHarness f;
+    f.show(1000, 760);
+    f.main->caseTools().LineSections = [](TRorazodComp& c) -> std::unique_ptr<TPhasorLineSection> {
+        if (const auto* lcc = dynamic_cast<const TRorazodLCC*>(&c))
+            return std::make_unique<LccSection>(*lcc);
+        return nullptr;
+    };
+    const QString file = q(f.dir / "line.qcp");
+    QFile::copy(q(testsupport::sourceDir() / "examples" / "line.qcp"), file);
+    f.main->OpenInNewWindow(file);
+    CircuitWindow* w = f.main->ActiveCircuit();
+    ASSERT_NE(w, nullptr);
+    const QString results = q(f.dir.path()) + "/res/";
+    QDir().mkpath(results);
+    w->document().Settings.ResultDir = results;
+    f.settings->SolverSettings.ShowDebugWindow = false;
+    f.main->UpdateActions();
+    f.action("aSolver")->trigger();
+    const solver::TSolverController& c = f.main->runs().of(*w).SolverController();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }, 20000))
+        << f.ui.messages().join(" | ").toStdString();
+    ASSERT_TRUE(QFileInfo::exists(results + "lineI.lis"));
+    EXPECT_EQ(f.main->runs().of(*w).LastRunFile(".lis"), results + "lineI.lis");
+    TCompScan scan(w->document().RootList);
+    while (TRorazodComp* comp = scan.Next())
+        if (dynamic_cast<TRorazodLCC*>(comp))
+            w->document().SelectList.Add(comp);
+    ASSERT_GT(w->document().SelectList.Count(), 0);
+    f.ui.clear();
+    QStringList firstColumn;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* form = dynamic_cast<TLinePhasorsForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        closer.stop();
+        for (int r = 1; r < form->sgValues->rowCount(); ++r)
+            firstColumn << (form->sgValues->item(r, 0) ? form->sgValues->item(r, 0)->text() : QString());
+        form->close();
+    });
+    closer.start();
+    f.main->UpdateActions();
+    f.action("aLinePhasors")->trigger();
+    closer.stop();
+    EXPECT_TRUE(f.ui.messages().isEmpty()) << f.ui.messages().join(" | ").toStdString();
+    ASSERT_EQ(firstColumn.size(), 1);
+    EXPECT_TRUE(firstColumn[0].startsWith("0:SNDA-RCVA [")) << firstColumn[0].toStdString();
 }
 
 } // namespace

@@ -292,6 +292,41 @@ TEST_F(Circuit_window_runs, AStudysFailedRunIsNamedAndShowsNoCurve)
     EXPECT_EQ(plot->Series()[2].Y.size(), 11);
 }
 
+// The listing and plot file of the last run are those the last run of this
+// window wrote, whichever road it took; a run that wrote none has none, and
+// the earlier run's file is no stand-in for it.
+TEST_F(Circuit_window_runs, TheLastRunsFilesAreThoseItWrote)
+{
+    settings.SolverSettings.FilenameSuffix = "I";
+    settings.SolverSettings.ShowDebugWindow = false;
+    runs->RunSolver();
+    const solver::TSolverController& c = runs->SolverController();
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
+    EXPECT_EQ(runs->LastRunFile(".lis"), res("caseI.lis"));
+    EXPECT_EQ(runs->LastRunFile(".pl4"), res("caseI.pl4"));
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runs->LastRunFile(".lis"), res("case.lis"));
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_ENDING=fail"});
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runs->LastRunFile(".lis"), QString());
+    EXPECT_EQ(runs->LastRunFile(".pl4"), QString());
+    // The earlier run's files stand aside, under names nothing reads.
+    EXPECT_TRUE(QFileInfo::exists(res("case.lis~")));
+    EXPECT_TRUE(QFileInfo::exists(res("case.pl4~")));
+    // A good run again: its own files, and nothing left aside.
+    setStandinEnvironment(settings, record, {});
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runs->LastRunFile(".lis"), res("case.lis"));
+    EXPECT_TRUE(QFileInfo::exists(res("case.lis~")));
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_FALSE(QFileInfo::exists(res("case.lis~")));
+    EXPECT_FALSE(QFileInfo::exists(res("case.pl4~")));
+}
+
 TEST_F(Circuit_window_runs, RunThreesDeckUnwritableEndsTheStudy)
 {
     study(5);
