@@ -257,6 +257,44 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
     }
 }
 
+// One project, one result folder, whichever door opened it: the command
+// line (absolute, or relative to the folder the program was started in),
+// the file menu and the recent-files list, with the results in the
+// project's folder or in the settings' result folder.
+TEST(Engine_endings_window_runs, EveryDoorGivesAProjectTheSameResultFolder)
+{
+    MainWindowHarness f;
+    f.show(1000, 760);
+    const QString project = f.project("doors.qcp");
+    const QString folder = QFileInfo(project).absolutePath();
+    const QString before = QDir::currentPath();
+    for (const bool inProject : {true, false}) {
+        SCOPED_TRACE(inProject ? "results in the project's folder" : "results in the settings' folder");
+        f.settings->ResInPrj = inProject;
+        QStringList dirs;
+        const auto opened = [&] {
+            CircuitWindow* w = f.main->ActiveCircuit();
+            dirs << (w ? w->document().ResultDir() : QStringLiteral("(none)"));
+            if (w)
+                w->close();
+            QApplication::processEvents();
+        };
+        f.main->OpenCommandLineFiles({project});
+        opened();
+        QDir::setCurrent(folder);
+        f.main->OpenCommandLineFiles({QStringLiteral("doors.qcp")});
+        QDir::setCurrent(before);
+        opened();
+        f.ui.queueFileName(project);
+        f.action("aOpen")->trigger();
+        opened();
+        f.action("aReload0")->trigger();
+        opened();
+        const QString want = inProject ? folder + u'/' : f.settings->ZodFileDir;
+        EXPECT_EQ(dirs, QStringList(4, want)) << dirs.join(" | ").toStdString();
+    }
+}
+
 // What the line phasors read of a line/cable component, as the program's
 // start-up installs it.
 class LccSection : public TPhasorLineSection {

@@ -327,6 +327,46 @@ TEST_F(Circuit_window_runs, TheLastRunsFilesAreThoseItWrote)
     EXPECT_FALSE(QFileInfo::exists(res("case.pl4~")));
 }
 
+// A second run of the same case (another window or program on the same
+// project and result folder) does not write over the first: it asks, and
+// starts only once the first has ended and the user retries.
+TEST_F(Circuit_window_runs, ASecondRunOfTheCaseAsksAndWaitsForTheFirst)
+{
+    Host otherHost;
+    QStringList otherNames{"case.zod"};
+    TCircuitRuns other(doc, otherNames, settings, ui, otherHost);
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_DELAY=2"});
+    runs->RunZod();
+    ASSERT_TRUE(runs->Running());
+    // Cancel: nothing of the case is touched.
+    ui.queueResult(ModalResult::Cancel);
+    other.RunZod();
+    EXPECT_FALSE(other.Running());
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].contains("is running the case case.zod in")) << ui.messages()[0].toStdString();
+    EXPECT_EQ(ui.questions().back().buttons, mbRetry | mbCancel);
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(starts().size(), 1u);
+    // Once the first has ended the case is free again.
+    ui.clear();
+    other.RunZod();
+    EXPECT_TRUE(other.Running());
+    ASSERT_TRUE(waitUntil([&] { return !other.Running(); }));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+    EXPECT_EQ(starts().size(), 2u);
+    // The solver's runs of the case are held the same way, apart from the
+    // engine's (they write other files).
+    settings.SolverSettings.ShowDebugWindow = false;
+    runs->RunZod();
+    ui.clear();
+    other.RunSolver();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+    ASSERT_TRUE(waitEnded());
+    const solver::TSolverController& c = other.SolverController();
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
+    EXPECT_FALSE(QFileInfo::exists(TCaseLock::LockFileOf(res(""), "case.zod")));
+}
+
 TEST_F(Circuit_window_runs, RunThreesDeckUnwritableEndsTheStudy)
 {
     study(5);
