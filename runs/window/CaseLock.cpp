@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QLockFile>
+#include <QThread>
 
 namespace rz {
 
@@ -16,6 +17,24 @@ QString TCaseLock::LockFileOf(const QString& folder, const QString& caseName)
     return WithTrailingDelimiter(folder) + QLatin1Char('.') + ChangeFileExt(ExtractFileName(caseName), QString()) +
            QStringLiteral(".runlock");
 }
+
+namespace {
+
+// Who holds the lock, and of what.
+QString holder(QLockFile& lock, const QString& folder, const QString& caseName)
+{
+    qint64 pid = 0;
+    QString host, app;
+    lock.getLockInfo(&pid, &host, &app);
+    const QString who = (app.isEmpty() ? QStringLiteral("Another program") : QStringLiteral("Another ") + app) +
+                        (pid > 0 ? QStringLiteral(" (process ") + QString::number(pid) +
+                                       (host.isEmpty() ? QString() : QStringLiteral(" on ") + host) + QLatin1Char(')')
+                                 : QString());
+    return who + QStringLiteral(" is running the case ") + ExtractFileName(caseName) + QStringLiteral(" in ") +
+           QDir::toNativeSeparators(folder) + QLatin1Char('.');
+}
+
+} // namespace
 
 bool TCaseLock::Take(const QString& folder, const QString& caseName, UiServices& ui)
 {
@@ -30,22 +49,35 @@ bool TCaseLock::Take(const QString& folder, const QString& caseName, UiServices&
         }
         if (lock->error() != QLockFile::LockFailedError)
             return true;
-        qint64 pid = 0;
-        QString host, app;
-        lock->getLockInfo(&pid, &host, &app);
-        const QString who = (app.isEmpty() ? QStringLiteral("Another program") : QStringLiteral("Another ") + app) +
-                            (pid > 0 ? QStringLiteral(" (process ") + QString::number(pid) +
-                                           (host.isEmpty() ? QString() : QStringLiteral(" on ") + host) +
-                                           QLatin1Char(')')
-                                     : QString());
-        const ModalResult answer = ShowMessageBox3(
-            ui,
-            who + QStringLiteral(" is running the case ") + ExtractFileName(caseName) + QStringLiteral(" in ") +
-                QDir::toNativeSeparators(folder) + QLatin1Char('.'),
-            QStringLiteral("A second run would overwrite its deck, listing and plot file."),
-            QStringLiteral("Retry once it has ended, or Cancel."), DlgType::Warning, mbRetry | mbCancel);
+        const ModalResult answer =
+            ShowMessageBox3(ui, holder(*lock, folder, caseName),
+                            QStringLiteral("A second run would overwrite its deck, listing and plot file."),
+                            QStringLiteral("Retry once it has ended, or Cancel."), DlgType::Warning, mbRetry | mbCancel);
         if (answer != ModalResult::Retry)
             return false;
+    }
+}
+
+bool TCaseLock::TakeWaiting(const QString& folder, const QString& caseName,
+                            const std::function<void(const QString&)>& told, const std::function<bool()>& stop)
+{
+    Release();
+    auto lock = std::make_unique<QLockFile>(LockFileOf(folder, caseName));
+    lock->setStaleLockTime(0);
+    bool said = false;
+    for (;;) {
+        if (lock->tryLock(0)) {
+            lock_ = std::move(lock);
+            return true;
+        }
+        if (lock->error() != QLockFile::LockFailedError)
+            return true;
+        if (!said && told)
+            told(holder(*lock, folder, caseName) + QStringLiteral(" Waiting for it to end."));
+        said = true;
+        if (stop && stop())
+            return false;
+        QThread::msleep(100);
     }
 }
 

@@ -8,6 +8,7 @@
 // a program that died is known by its process id and taken over.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -29,6 +30,11 @@ public:
     // where no lock can be made is not locked: the run meets that folder
     // itself and says what is wrong.
     bool Take(const QString& folder, const QString& caseName, UiServices& ui);
+    // The same for a console run, which nobody answers: it waits while the
+    // lock is held, telling once who holds it (through told); stop, when
+    // given and true, gives up (false).
+    bool TakeWaiting(const QString& folder, const QString& caseName, const std::function<void(const QString&)>& told,
+                     const std::function<bool()>& stop = {});
     void Release();
     bool Held() const;
 

@@ -11,6 +11,9 @@
 #include "transformers/bctran/BctranComp.h"
 #include "tests/support/TestFiles.h"
 
+#include <QFileInfo>
+#include <QLockFile>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -21,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +306,34 @@ TEST(RzSolveRefusals, TheDeckOfABctranWithoutAnEngineSaysWhatToSet) {
             << log;
         EXPECT_FALSE(fs::exists(dir / "bct.zod"));
     }
+}
+
+// A run of the same case going on elsewhere (the window, another console)
+// holds the case: rz-solve says who runs it and waits, writing nothing,
+// until that run has ended; then it runs.
+TEST(RzSolveRefusals, ACaseRunningElsewhereIsWaitedFor) {
+    testsupport::TempDir dir;
+    const std::string out = (dir / "res").string();
+    fs::create_directories(out);
+    // The case's lock beside its files, as the window takes it.
+    const QString lock = QString::fromStdString(out) + "/.rlcI.runlock";
+    auto held = std::make_unique<QLockFile>(lock);
+    ASSERT_TRUE(held->tryLock(0));
+    const std::vector<std::string> run{Tool("rz-solve"), "--out", out,
+                                       (testsupport::sourceDir() / "examples/rlc.qcp").string()};
+    std::string log;
+    std::atomic<int> status{-1};
+    std::thread other([&] { status = RunTool(run, log); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(status.load(), -1);
+    EXPECT_FALSE(fs::exists(dir / "res" / "rlcI.pl4"));
+    held.reset();
+    other.join();
+    EXPECT_EQ(status.load(), 0) << log;
+    EXPECT_NE(log.find("is running the case rlcI.zod in"), std::string::npos) << log;
+    EXPECT_NE(log.find("Waiting for it to end."), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir / "res" / "rlcI.pl4"));
+    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 // The console door that starts the engine (rz-deck, on a BCTRAN case): the
