@@ -1366,7 +1366,8 @@ void MainWindow::wireRunActions()
     forward("aOutput", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditOutputs(); });
     forward("aLineCheck", true, [this](W& w) { ObjectDialogsOf(w)->Commands().LineCheck(); });
     forward("aLinePhasors", true, [this](W& w) {
-        ObjectDialogsOf(w)->Commands().ShowLinePhasors(runs_->of(w).LastRunFile(QStringLiteral(".lis")));
+        const TCircuitRuns& runs = runs_->of(w);
+        ObjectDialogsOf(w)->Commands().ShowLinePhasors(runs.LastRunFile(QStringLiteral(".lis")), runs.HasRun());
     });
     handle("aEditCommands", [this] {
         if (ActiveCircuit())

@@ -349,10 +349,12 @@ bool ObjectCommands::LineCheck()
     return true;
 }
 
-void ObjectCommands::ShowLinePhasors(const QString& listingFile)
+void ObjectCommands::ShowLinePhasors(const QString& listingFile, bool afterRun)
 {
     if (listingFile.isEmpty()) {
-        ShowInformation2(doc_.Ui(), QStringLiteral("There is no listing of this circuit yet."),
+        ShowInformation2(doc_.Ui(),
+                         afterRun ? QStringLiteral("The last run of this circuit wrote no listing.")
+                                  : QStringLiteral("There is no listing of this circuit yet."),
                          QStringLiteral("Run it first: Zod > run Zod (F2), or Run Solver (Ctrl+F2)."));
         return;
     }

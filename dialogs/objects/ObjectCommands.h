@@ -49,8 +49,8 @@ public:
     bool LineCheck();
     // The line phasors of the selection from the listing the circuit's last
     // run wrote (the engine's or the built-in solver's); empty: there is
-    // none, which the user is told.
-    void ShowLinePhasors(const QString& listingFile);
+    // none (afterRun: the last run wrote none), which the user is told.
+    void ShowLinePhasors(const QString& listingFile, bool afterRun = false);
     void EditDeckFile(const QString& deckName);
 
 private:

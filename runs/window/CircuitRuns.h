@@ -105,6 +105,8 @@ public:
     // window (empty when that run left none); before any run here, whichever
     // of the two files was written last, empty when neither was.
     QString LastRunFile(const QString& ext) const;
+    // Whether a run of this window has ended (its files may be missing).
+    bool HasRun() const { return lastResults_ != nullptr; }
     // Fills the plots again from the files of the last run whose results
     // were loaded (a plot whose curves were just chosen shows them at once);
     // nothing before a run.
