@@ -2,6 +2,8 @@
 
 #include "process/EngineCommand.h"
 
+#include <QFile>
+
 namespace rz {
 
 void TOutputTail::Append(QByteArrayView bytes)
@@ -31,20 +33,36 @@ QString TEngineEnding::What(const QString& program) const
 
 QStringList TEngineEnding::LastLines(int n) const { return LastLinesOf(ConsoleText(Tail), n); }
 
-QStringList TEngineEnding::Report(int n, const QString& program) const
+QStringList TEngineEnding::Report(int n, const QString& listing, const QString& program) const
 {
     QStringList out;
     const QString what = What(program);
     if (what.isEmpty())
         return out;
     out << what;
-    const QStringList last = LastLines(n);
+    QStringList last = LastLines(n);
+    QString heading = QStringLiteral("Its last lines:");
+    if (last.isEmpty() && Started && !listing.isEmpty()) {
+        last = LastLinesOfFile(listing, n);
+        heading = QStringLiteral("The last lines of its listing:");
+    }
     if (!last.isEmpty()) {
-        out << QStringLiteral("Its last lines:");
+        out << heading;
         for (const QString& l : last)
             out << QStringLiteral("  ") + l;
     }
     return out;
+}
+
+QStringList LastLinesOfFile(const QString& path, int n)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 keep = TOutputTail::kCap;
+    if (f.size() > keep && !f.seek(f.size() - keep))
+        return {};
+    return LastLinesOf(ConsoleText(f.read(keep)), n);
 }
 
 QStringList LastLinesOf(const QString& text, int n)

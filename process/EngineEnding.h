@@ -43,9 +43,16 @@ struct TEngineEnding {
     // Its last console lines, at most n, without blank ones at the end.
     QStringList LastLines(int n) const;
     // What() and, when it wrote any, "Its last lines:" and those lines
-    // (at most n), indented: the lines a message shows.
-    QStringList Report(int n = 12, const QString& program = QStringLiteral("Zod")) const;
+    // (at most n), indented: the lines a message shows. An engine that said
+    // nothing on its console is heard through the end of its listing, when
+    // one is given and there.
+    QStringList Report(int n = 12, const QString& listing = QString(),
+                       const QString& program = QStringLiteral("Zod")) const;
 };
+
+// The last lines (at most n) of a file, read from its last kilobytes only;
+// empty when it cannot be read.
+QStringList LastLinesOfFile(const QString& path, int n);
 
 // The last lines (at most n) of a text: blank lines at its end and
 // carriage returns dropped.

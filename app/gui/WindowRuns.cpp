@@ -111,7 +111,8 @@ WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TP
         const TEngineEnding& end = programs_.LastEnding();
         if (end.Started && end.Failed())
             ShowError(ui_, QStringLiteral("On the BCTRAN case ") + folder + file + QStringLiteral(":\n") +
-                               end.Report().join(QLatin1Char('\n')));
+                               end.Report(12, folder + ChangeFileExt(file, QStringLiteral(".lis")))
+                                   .join(QLatin1Char('\n')));
         return false;
     };
     bctran_.EngineSet = [this] { return !settings_.Zod_Cmd.trimmed().isEmpty(); };

@@ -239,7 +239,8 @@ bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo, const
         if (end.Started && end.Failed())
             // It ran and failed: what it left is no model.
             error.Set(QStringLiteral("Zod failed on the data case of this model: ") + end.What(),
-                      QStringLiteral("(") + dat + QStringLiteral(")"), end.Report().mid(1).join(QLatin1Char('\n')));
+                      QStringLiteral("(") + dat + QStringLiteral(")"),
+                      end.Report(12, FindCaseFile(c, b + QStringLiteral(".lis"))).mid(1).join(QLatin1Char('\n')));
         else
             error.Set(
                 QStringLiteral("An error occurred while executing Zod to generate an include file for this model."),

@@ -335,8 +335,11 @@ void RunLineCheck(CircuitDocument& doc, TCircuitRuns& runs, const TSettings& set
             // The line check has no results of a run that failed: it says why.
             const TEngineEnding& end = programs.LastEnding();
             if (end.Started && end.Failed())
-                ShowError(ui, QStringLiteral("The line check's case ") + dir + file + QStringLiteral(":\n") +
-                                  end.Report().join(QLatin1Char('\n')));
+            {
+                const QString caseFile = WithTrailingDelimiter(dir) + ExtractFileName(file);
+                ShowError(ui, QStringLiteral("The line check's case ") + caseFile + QStringLiteral(":\n") +
+                                  end.Report(12, ChangeFileExt(caseFile, QStringLiteral(".lis"))).join(QLatin1Char('\n')));
+            }
             return false;
         };
         return run.Run(work, folder, opt, assumption);

@@ -523,18 +523,6 @@ constexpr int kLastLines = 12;
 
 QString runLabel(int s, int count) { return count > 1 ? QStringLiteral("Run %1: ").arg(s + 1) : QString(); }
 
-// The last lines of a file, from its last few kilobytes.
-QStringList fileTail(const QString& path, int n)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 keep = TOutputTail::kCap;
-    if (f.size() > keep)
-        f.seek(f.size() - keep);
-    return LastLinesOf(ConsoleText(f.read(keep)), n);
-}
-
 } // namespace
 
 void TCircuitRuns::collectEngineFailures(int count, QStringList& failed, QStringList& shown, QStringList& lastLines)
@@ -570,7 +558,7 @@ void TCircuitRuns::collectEngineFailures(int count, QStringList& failed, QString
             lastFrom = count > 1 ? QStringLiteral("The last lines of run %1:").arg(s + 1)
                                  : QStringLiteral("Its last lines:");
             if (lastLines.isEmpty() && QFileInfo(lis).isFile()) {
-                lastLines = fileTail(lis, kLastLines);
+                lastLines = LastLinesOfFile(lis, kLastLines);
                 lastFrom = count > 1 ? QStringLiteral("The last lines of the listing of run %1:").arg(s + 1)
                                      : QStringLiteral("The last lines of its listing:");
             }

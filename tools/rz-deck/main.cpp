@@ -176,7 +176,11 @@ int run(int argc, char** argv)
         }
         // It ran and failed: its files are no model, and its words say why.
         std::cerr << "On the BCTRAN case " << (folder + file).toLocal8Bit().constData() << ": "
-                  << end.Report().join(QLatin1Char('\n')).toLocal8Bit().constData() << "\n";
+                  << end.Report(12, folder + ChangeFileExt(file, QStringLiteral(".lis")))
+                         .join(QLatin1Char('\n'))
+                         .toLocal8Bit()
+                         .constData()
+                  << "\n";
         return false;
     };
     zod.Writers.RunBCTRAN = [&bctran](TZodFile& z, TRorazodComp& c) {
