@@ -37,8 +37,10 @@ bool outsideRangeHasMeaning(const QString& bare, int item)
     return (bare == QLatin1String("PROBE_V") || bare == QLatin1String("PROBE_I")) && item == 3;
 }
 
-// The number a value stands for, or why it stands for none. An empty text
-// reads 0, as a stored value always has.
+// The number a value stands for, or why it stands for none: a text that
+// follows the value's text (" is not a number") or, after a colon, the name
+// or Variable that gives none. An empty text reads 0, as a stored value
+// always has.
 bool valueNumber(const TValue& value, TVariables* vars, double& x, QString& why)
 {
     x = 0;
@@ -48,33 +50,44 @@ bool valueNumber(const TValue& value, TVariables* vars, double& x, QString& why)
             return true;
         if (ReadValueNumber(value.Text, x))
             return true;
-        why = QStringLiteral("is not a number");
+        why = QStringLiteral(" is not a number");
         return false;
-    case TValue::vkVariable:
-        if (!vars || vars->IndexOf(value.Text) <= 0) {
+    case TValue::vkVariable: {
+        const int at = vars ? (value.VarIndex > 0 ? int(value.VarIndex) : vars->IndexOf(value.Text)) : 0;
+        if (at <= 0) {
             // Not resolved yet: it is added with the item's stored number.
             x = double(value.Float);
             return true;
         }
-        x = value.VarIndex > 0 ? vars->GetValue(value.VarIndex) : vars->ValueOf(value.Text);
+        // A Variable whose evaluation failed keeps an older value, and one
+        // over a name nothing defines reads 1.0: neither was typed.
+        if (const QString fault = vars->GetFault(at); !fault.isEmpty()) {
+            why = QStringLiteral(": the Variable ") + vars->GetName(at) + QStringLiteral(" = ") +
+                  vars->GetExpression(at) + QStringLiteral(" gives no number (") + fault + QLatin1Char(')');
+            return false;
+        }
+        x = vars->GetValue(at);
         if (std::isfinite(x))
             return true;
-        why = QStringLiteral("is not a finite number");
+        why = QStringLiteral(" is not a finite number");
         return false;
-    case TValue::vkExpression:
-        try {
-            if (vars && vars->EvaluateExpression(value.Text, x, 0) && std::isfinite(x))
-                return true;
-        } catch (const std::exception&) {
-        }
-        why = QStringLiteral("does not evaluate to a number");
+    }
+    case TValue::vkExpression: {
+        QString fault;
+        const ItemEvaluation e = vars ? vars->EvaluateItem(value.Text, x, fault) : ItemEvaluation::NoExpression;
+        if (e == ItemEvaluation::Number)
+            return true;
+        why = e == ItemEvaluation::NameFault ? QStringLiteral(": ") + fault
+              : e == ItemEvaluation::MathFault ? QStringLiteral(" does not evaluate to a number (") + fault + u')'
+                                               : QStringLiteral(" does not evaluate to a number");
         return false;
+    }
     default:
         try {
             x = value.GetFloat(vars);
             return true;
         } catch (const std::exception&) {
-            why = QStringLiteral("is not a number");
+            why = QStringLiteral(" is not a number");
             return false;
         }
     }
@@ -220,7 +233,7 @@ QString DataItemFault(const TRorazodComp& comp)
             const QString shown = item->Value.Kind == TValue::vkNumber
                                       ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
                                       : item->Value.Text;
-            return itemText(comp, i) + QStringLiteral(" = ") + shown + QLatin1Char(' ') + why;
+            return itemText(comp, i) + QStringLiteral(" = ") + shown + why;
         }
         // No card field carries more than two exponent digits, and no
         // quantity of a network comes near: 1.7976931348623157E308 would
