@@ -3,6 +3,7 @@
 #include "model/Components.h"
 #include "model/Parser.h"
 #include "model/Variables.h"
+#include "numerics/SurgeFit.h"
 
 #include <cmath>
 #include <cstdio>
@@ -173,6 +174,65 @@ QString resistanceOverTime(const TRorazodComp& c)
     return {};
 }
 
+// The surges given by a front time and a time to half value, with the item
+// of their front-time definition and the first of the parameters a fit
+// gives them.
+struct SurgeMember {
+    const char* name;
+    int waveform, definition, firstFitted;
+};
+constexpr SurgeMember kSurges[] = {
+    {"HEIDLERF", swHeidler, 6, 9},
+    {"TWOEXPF", swTwoExp, 5, 8},
+    {"STANDLERF", swStandler, 5, 8},
+};
+
+const SurgeMember* surgeMember(const TRorazodComp& c)
+{
+    // Older components without the Fitting item carry their parameters.
+    if (c.DataCount() < 11)
+        return nullptr;
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    for (const SurgeMember& m : kSurges)
+        if (bare == QLatin1String(m.name))
+            return &m;
+    return nullptr;
+}
+
+// Items a run computes before it takes them: the parameters of a surge the
+// program fits (Fitting 1), whatever an older fit left in the file.
+bool refittedByRun(const TRorazodComp& c, int n)
+{
+    const SurgeMember* m = surgeMember(c);
+    return m && n >= m->firstFitted && n <= 10 && std::lround(c.GetDataValue(c.DataCount())) == 1;
+}
+
+// A surge runs as the waveform of its typed times or not at all: the fit
+// both Fitting settings make (the engine's in line, the program's before
+// the run) must meet them; a fit that misses runs another surge.
+QString surgeTimes(const TRorazodComp& c)
+{
+    const SurgeMember* m = surgeMember(c);
+    if (!m)
+        return {};
+    const double tf = c.GetDataValue(3), th = c.GetDataValue(4);
+    const QString times = valueText(c, 3) + QStringLiteral(" s and ") + valueText(c, 4) + QStringLiteral(" s");
+    if (!(tf > 0) || !(th > tf))
+        return times + QStringLiteral(": the time to half value comes after the front time, both after 0");
+    const double definition = c.GetDataValue(m->definition);
+    if (definition != 0 && definition != 10 && definition != 30 && definition != 50)
+        return valueText(c, m->definition) +
+               QStringLiteral(" is no front-time definition: 0 (the time to the peak), 10 ((t90 - t10)/0.8), 30 "
+                              "((t90 - t30)/0.6) or 50 (t90 - t10)");
+    const double n = m->waveform == swHeidler ? c.GetDataValue(5) : 0;
+    const TSurgeFit fit = FitSurge(m->waveform, int(definition), tf, th, n);
+    if (fit.Accurate())
+        return {};
+    return times + QStringLiteral(": not able to fit its waveform to T_f = ") + number7(tf) +
+           QStringLiteral(" s and T_h = ") + number7(th) + QStringLiteral(" s (objective ") + number7(fit.Objective) +
+           QStringLiteral("); the surge would run with other times");
+}
+
 // One item that must be above 0 (a loss, an exponent, a tolerance) for the
 // member to be what its help says.
 MemberRule positive(const char* member, const char* name, const char* why)
@@ -204,6 +264,7 @@ const std::vector<MemberRule>& memberRules()
     static const std::vector<MemberRule> rules = {
         loadFlowVoltage,
         machineReactances,
+        surgeTimes,
         resistanceOverTime,
         positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
         positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
@@ -225,7 +286,7 @@ QString DataItemFault(const TRorazodComp& comp)
     TVariables* vars = comp.Vars();
     for (int i = 1; i <= comp.DataCount(); ++i) {
         const TData* item = comp.GetData(i);
-        if (!item)
+        if (!item || refittedByRun(comp, i))
             continue;
         double x = 0;
         QString why;

@@ -358,21 +358,7 @@ namespace {
 
 // The circuit's deck, as the window writes it; empty, with what the writer
 // said in `said`, when it writes none.
-std::string Deck(Circuit& c, std::string& said)
-{
-    testsupport::TempDir dir;
-    c.doc->Settings.ResultDir = QString::fromStdString(dir.path().string()) + "/";
-    c.doc->FileName = QString::fromStdString((dir / "case.qcp").string());
-    TZodFile zod(*c.doc);
-    InstallLineCableWriters(zod.Writers);
-    InstallMachineCircuitWriter(zod.Writers);
-    zod.Today = [] { return QDate(2026, 12, 17); };
-    c.ui.clear();
-    const std::filesystem::path deck = dir / "case.zod";
-    const bool written = zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0);
-    said = c.ui.messages().join(QStringLiteral("|")).toStdString();
-    return written ? testsupport::readFile(deck) : std::string();
-}
+std::string Deck(Circuit& c, std::string& said) { return c.Deck(said); }
 
 // What the solver said when it refused or failed; empty when it ran.
 std::string SolverRefusal(const RunResult& r)
