@@ -167,6 +167,7 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
 
     FieldWarnings.clear();
     TypedFieldWarnings.clear();
+    EmptyNotes.clear();
     QString error;
     try {
         // The deck is made in memory and put in place whole, so a failed
@@ -202,6 +203,12 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
         // follows must be read narrow.
         deck.SwitchVintage(false);
         assemble(sections, deck, bodyOnly);
+        if (RefuseTypedFieldWarnings && !TypedFieldWarnings.isEmpty()) {
+            TypedFieldWarnings.removeDuplicates();
+            throw EDeckError(("these typed data values do not fit their card fields as typed:\n" +
+                              TypedFieldWarnings.join(u'\n'))
+                                 .toStdString());
+        }
         common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
                                     std::string_view(bytes.data().constData(), size_t(bytes.data().size())));
     } catch (const ECardFieldError& e) {
@@ -216,6 +223,11 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     ParamList.clear();
     TACSinputs.clear();
     if (error.isNull()) {
+        if (!EmptyNotes.isEmpty())
+            ShowMessageBox(doc.Ui(),
+                           QStringLiteral("The deck was written with these data values empty, each taken as 0:\n") +
+                               EmptyNotes.join(u'\n'),
+                           DlgType::Warning, mbOK);
         if (!FieldWarnings.isEmpty()) {
             FieldWarnings.removeDuplicates();
             ShowMessageBox(doc.Ui(),
@@ -267,6 +279,7 @@ void TZodFile::prepareComponents(bool markedOnly)
                               " (" + TRorazodComp::BareSupportName(c->SupportName) + "): its " + why +
                               ", so no deck is written.")
                                  .toStdString());
+        EmptyNotes << EmptyDataNotes(*c);
         const int kind = c->Kind;
         const int b = kind == 44 ? rounded(*c, 1) : -1;
         if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)

@@ -2,9 +2,11 @@
 
 #include "model/Components.h"
 #include "model/Parser.h"
+#include "model/RoundEven.h"
 #include "model/Variables.h"
 #include "numerics/SurgeFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -233,6 +235,142 @@ QString surgeTimes(const TRorazodComp& c)
            QStringLiteral("); the surge would run with other times");
 }
 
+bool sameValue(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
+
+// A coupled line's R and L matrices are symmetric: the lower triangle of
+// the full-matrix member and its upper one are the same couplings.
+QString symmetricMatrices(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("LINERL3F") || c.DataCount() < 18)
+        return {};
+    for (int m = 0; m < 2; ++m)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = i + 1; j <= 3; ++j) {
+                const int upper = 9 * m + 3 * (i - 1) + j, lower = 9 * m + 3 * (j - 1) + i;
+                if (!sameValue(c.GetDataValue(upper), c.GetDataValue(lower)))
+                    return valueText(c, upper) + QStringLiteral(" and ") + valueText(c, lower) +
+                           QStringLiteral(" differ: the cell (%1, %2) of a coupled line's %3 matrix is its cell (%2, "
+                                          "%1)")
+                               .arg(i)
+                               .arg(j)
+                               .arg(m == 0 ? QLatin1Char('R') : QLatin1Char('L'));
+            }
+    return {};
+}
+
+// A static three-phase branch has one impedance for both rotations: with
+// two, its phase matrix would hold no real R and L.
+QString oneRotationImpedance(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("LINERL012") || c.DataCount() < 6)
+        return {};
+    for (int k : {3, 4})
+        if (!sameValue(c.GetDataValue(k), c.GetDataValue(k + 2)))
+            return valueText(c, k) + QStringLiteral(" and ") + valueText(c, k + 2) +
+                   QStringLiteral(" differ: a static three-phase branch has one impedance for the positive and the "
+                                  "negative sequence (make R2 = R1 and L2 = L1)");
+    return {};
+}
+
+// The windings of the three-phase saturable transformer: each takes its
+// connection and phase shift from a code, and the shifts a connection makes
+// are few; a shift it cannot make would run as a neighbouring one.
+QString satTrafoWindings(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("SATTRAFO") || c.DataCount() < 17)
+        return {};
+    const int windings = c.GetDataValue(17) > 0 ? 3 : 2;
+    for (int w = 1; w <= windings; ++w) {
+        const int u = 4 * w + 1, r = 4 * w + 2, l = 4 * w + 3, code = 4 * w + 4;
+        const double x = c.GetDataValue(code);
+        const int connection = std::abs(roundEven(x / 1000));
+        const int shift = roundEven(x - 1000 * std::trunc(x / 1000));
+        const int turn = (shift % 360 + 360) % 360;
+        QString makes;
+        switch (connection) {
+        case 1:
+            if (turn % 60 != 0)
+                makes = QStringLiteral("a wye winding makes the shifts 0, 60, 120, 180, 240 and 300 degrees (codes "
+                                       "1000 to 1300)");
+            break;
+        case 2:
+            if (turn % 60 != 30)
+                makes = QStringLiteral("a delta winding makes the shifts 30, 90, 150, 210, 270 and 330 degrees "
+                                       "(codes 2030 to 2330)");
+            break;
+        case 3:
+            if (w > 2)
+                makes = QStringLiteral("an autotransformer is windings 1 and 2");
+            else if (shift != 0)
+                makes = QStringLiteral("an autotransformer winding makes no phase shift (code 3000)");
+            break;
+        case 4:
+            if (!(std::abs(shift) > 0 && std::abs(shift) < 60))
+                makes = QStringLiteral("a zigzag winding makes the shifts between -60 and 60 degrees, 0 and the "
+                                       "ends left out (codes 4001 to 4059)");
+            break;
+        default:
+            makes = QStringLiteral("its connection is 1000 wye, 2000 delta, 3000 autotransformer or 4000 zigzag, "
+                                   "plus the phase shift in degrees");
+            break;
+        }
+        if (!makes.isEmpty())
+            return valueText(c, code) + QStringLiteral(" of winding ") + QString::number(w) + QStringLiteral(": ") +
+                   makes;
+        if (std::max(c.GetDataValue(r), 0.0) <= 1e-12 && std::fabs(c.GetDataValue(l)) <= 1e-12)
+            return valueText(c, r) + QStringLiteral(" and ") + valueText(c, l) + QStringLiteral(": winding ") +
+                   QString::number(w) +
+                   QStringLiteral(" has no impedance; its branch needs a resistance or a leakage inductance");
+        if (std::fabs(c.GetDataValue(u)) <= 1e-12)
+            return valueText(c, u) + QStringLiteral(": winding ") + QString::number(w) +
+                   QStringLiteral(" has no voltage: the windings' turns ratios are their voltages' ratios");
+    }
+    return {};
+}
+
+// The delta winding of the three-phase banks of single-phase transformers
+// lies 30 degrees ahead of or behind its wye partner; the deck leaves a
+// delta winding of any other shift out.
+QString bankShift(const TRorazodComp& c)
+{
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    const int n = bare == QLatin1String("TRAYD_3") || bare == QLatin1String("TRADY_3") ? 10
+                  : bare == QLatin1String("TRAYYD_3")                                 ? 13
+                                                                                      : 0;
+    if (n == 0 || c.DataCount() < n)
+        return {};
+    const double shift = c.GetDataValue(n);
+    if (shift == 30 || shift == -30)
+        return {};
+    return valueText(c, n) + QStringLiteral(": the bank's delta winding makes the shifts 30 and -30 degrees");
+}
+
+// An arrester's segments are power laws through its points: every point
+// needs a current and a voltage above 0, and a segment two points.
+QString arresterPoints(const TRorazodComp& c)
+{
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    if (!c.Nonlinear || c.Nonlin.Include ||
+        (bare != QLatin1String("MOV") && bare != QLatin1String("MOV_3") && bare != QLatin1String("MOVN")))
+        return {};
+    const int count = c.Nonlin.PointCount();
+    if (count < 2)
+        return QStringLiteral("characteristic has %1 point(s): an arrester needs at least two").arg(count);
+    for (int p = 1; p <= count; ++p) {
+        const QString point = QStringLiteral("characteristic point %1").arg(p);
+        if (c.Nonlin.GetValueText(2 * p - 1).trimmed().isEmpty())
+            return point + QStringLiteral(" has no current (its X is empty)");
+        if (c.Nonlin.GetValueText(2 * p).trimmed().isEmpty())
+            return point + QStringLiteral(" has no voltage (its Y is empty)");
+        const double i = c.Nonlin.GetX(p), v = c.Nonlin.GetY(p);
+        if (!(i > 0) || !(v > 0))
+            return point + QStringLiteral(", I = %1 A at V = %2 V, is not above 0: an arrester's segments are power "
+                                          "laws of a current and a voltage above 0")
+                               .arg(number7(i), number7(v));
+    }
+    return {};
+}
+
 // One item that must be above 0 (a loss, an exponent, a tolerance) for the
 // member to be what its help says.
 MemberRule positive(const char* member, const char* name, const char* why)
@@ -265,6 +403,11 @@ const std::vector<MemberRule>& memberRules()
         loadFlowVoltage,
         machineReactances,
         surgeTimes,
+        symmetricMatrices,
+        oneRotationImpedance,
+        satTrafoWindings,
+        bankShift,
+        arresterPoints,
         resistanceOverTime,
         positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
         positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
@@ -322,6 +465,22 @@ QString RunDataFault(const TRorazodComp& comp)
 {
     QString why = DataItemFault(comp);
     return why.isEmpty() ? MemberDataFault(comp) : why;
+}
+
+QStringList EmptyDataNotes(const TRorazodComp& comp)
+{
+    QStringList notes;
+    for (int i = 1; i <= comp.DataCount(); ++i) {
+        const TData* item = comp.GetData(i);
+        if (!item || item->Value.Kind != TValue::vkNumber || !item->Value.Text.trimmed().isEmpty() ||
+            refittedByRun(comp, i))
+            continue;
+        notes << item->Name.get().trimmed() + QStringLiteral(" of ") +
+                     (comp.Id.isEmpty() ? TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(" (no Id)")
+                                        : comp.Id) +
+                     QStringLiteral(" is empty: taken as 0");
+    }
+    return notes;
 }
 
 } // namespace rz

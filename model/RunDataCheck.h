@@ -3,6 +3,7 @@
 // built-in solver both ask before they take a component, so that a value
 // either reaches both as the same number or stops both with the same words.
 #include <QString>
+#include <QStringList>
 
 namespace rz {
 
@@ -22,5 +23,9 @@ QString MemberDataFault(const TRorazodComp& comp);
 
 // DataItemFault, else MemberDataFault.
 QString RunDataFault(const TRorazodComp& comp);
+
+// The data items of `comp` left empty, which every road takes as 0 (as
+// stored projects rely on): one line each, "R of RLC1 is empty: taken as 0".
+QStringList EmptyDataNotes(const TRorazodComp& comp);
 
 } // namespace rz

@@ -367,6 +367,10 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     if (HasNoSolverModel(name))
         throw NoModel(comp);
     CheckDataRanges(comp, bare);
+    // Empty items run as 0, as the deck writes them; the run says so.
+    if (run.Sink)
+        for (const QString& note : EmptyDataNotes(comp))
+            run.Sink->Note(Ansi(note));
     {
         using enum TSolverClass;
         // A network part of a kind its element has no data for would drop

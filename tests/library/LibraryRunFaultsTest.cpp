@@ -468,13 +468,13 @@ struct BothRoads {
 // table; data both hold run.
 TEST_F(LibraryRun, BothRoadsRefuseWhatEitherCannotHold) {
     const std::vector<BothRoads> cases = {
-        // Ruling: the deck hands the sequence values to the engine as
-        // typed, its own card reads them; the built-in solver holds no
-        // R-L matrix for Z2 != Z1 and refuses them.
-        {"negative-sequence R apart from the positive", "LINERL012", {"S", "R"}, {{5, 1.2}}, "",
-         "R2, L2 differ from R1, L1"},
-        {"negative-sequence L apart from the positive", "LINERL012", {"S", "R"}, {{6, 1.5}}, "",
-         "R2, L2 differ from R1, L1"},
+        // A static branch has one impedance for both rotations: no R-L
+        // matrix holds Z2 != Z1, and both roads refuse it by one text.
+        {"negative-sequence R apart from the positive", "LINERL012", {"S", "R"}, {{5, 1.2}},
+         "data item 3 R1 = 1 and data item 5 R2 = 1.2 differ", "data item 3 R1 = 1 and data item 5 R2 = 1.2 differ"},
+        {"negative-sequence L apart from the positive", "LINERL012", {"S", "R"}, {{6, 1.5}},
+         "data item 4 L1_XOPT = 1 and data item 6 L2_XOPT = 1.5 differ",
+         "data item 4 L1_XOPT = 1 and data item 6 L2_XOPT = 1.5 differ"},
         {"sequence values alike", "LINERL012", {"S", "R"}, {{1, 0.5}, {3, 2}, {5, 2}}, "", ""},
         {"columns times a current multiplier not whole", "MOV", {"S", ""}, {{1, 136e3}, {3, 2}, {4, 1.4}},
          "Columns (data 3) times I_mult (data 4) is 2.8", "Columns times I_mult is 2.8"},

@@ -349,7 +349,9 @@ const std::map<std::string, std::string> kNeedModel = {
 const std::map<std::string, std::pair<std::string, std::map<int, double>>> kFillIn = {
     {"LF_PQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}},
     {"LF_UP.sup", {"is no bus voltage", {{1, 8.2}}}},
-    {"LF_TQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}}};
+    {"LF_TQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}},
+    // Its windings have no impedance at the library's defaults.
+    {"SATTRAFO.sup", {"winding 1 has no impedance", {{6, 0.5}, {7, 10}, {10, 0.5}, {11, 10}}}}};
 
 // Members that are no circuit alone: a transposition needs lines on both
 // sides.
