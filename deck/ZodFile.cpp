@@ -274,7 +274,12 @@ void TZodFile::prepareComponents(bool markedOnly)
         // A value the cards would not carry as typed, or a member its data
         // cannot make, stops the deck with the words the built-in solver
         // refuses it with.
-        if (const QString why = RunDataFault(*c); !why.isEmpty())
+        QString why = RunDataFault(*c);
+        // The engine copies a reference branch's data from a branch of the
+        // circuit; one that names none would stop the engine's run.
+        if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))
+            ReferencedBranch(*ObjectList, *c, why);
+        if (!why.isEmpty())
             throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
                               " (" + TRorazodComp::BareSupportName(c->SupportName) + "): its " + why +
                               ", so no deck is written.")

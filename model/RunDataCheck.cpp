@@ -3,6 +3,7 @@
 #include "model/Components.h"
 #include "model/Parser.h"
 #include "model/RoundEven.h"
+#include "model/Traversal.h"
 #include "model/Variables.h"
 #include "numerics/SurgeFit.h"
 
@@ -481,6 +482,40 @@ QStringList EmptyDataNotes(const TRorazodComp& comp)
                      QStringLiteral(" is empty: taken as 0");
     }
     return notes;
+}
+
+const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TRorazodComp& reference,
+                                     QString& why)
+{
+    // The members whose branch cards of phase k join phase k of their two
+    // nodes; an inductor and a capacitor write one phase.
+    static const char* const kCopyable[] = {"RESISTOR", "RLC", "RLC_3", "RLC3", "RLC_3X3"};
+    static const char* const kOnePhase[] = {"INDUCTOR", "CAPACITO"};
+    const int phases = std::max(reference.GetNodeNumPhases(3), 1);
+    const auto name = [](const TRorazodComp& c, int n, int k) { return c.GetNodeName(n, k, false).trimmed().toUpper(); };
+    TCompScan scan(circuit);
+    while (const TRorazodComp* c = scan.Next()) {
+        if (c == &reference || c->IsHidden() || c->NodeCount() < 2)
+            continue;
+        const QString bare = TRorazodComp::BareSupportName(c->SupportName);
+        const auto among = [&bare](const auto& names) {
+            return std::any_of(std::begin(names), std::end(names), [&bare](const char* n) { return bare == QLatin1String(n); });
+        };
+        if (!among(kCopyable) && !(phases == 1 && among(kOnePhase)))
+            continue;
+        if (std::max(c->GetNodeNumPhases(1), 1) != phases)
+            continue;
+        bool joins = true;
+        for (int k = 1; k <= phases && joins; ++k)
+            joins = name(*c, 1, k) == name(reference, 3, k) && name(*c, 2, k) == name(reference, 4, k);
+        if (joins)
+            return c;
+    }
+    why = QStringLiteral("branch to copy, from RefFrom %1 to RefTo %2, is none the circuit holds (a resistor or an "
+                         "R-L-C branch of %3 phase(s) between those nodes)")
+              .arg(name(reference, 3, 1), name(reference, 4, 1))
+              .arg(phases);
+    return nullptr;
 }
 
 } // namespace rz

@@ -354,11 +354,13 @@ const std::map<std::string, std::pair<std::string, std::map<int, double>>> kFill
     {"SATTRAFO.sup", {"winding 1 has no impedance", {{6, 0.5}, {7, 10}, {10, 0.5}, {11, 10}}}}};
 
 // Members that are no circuit alone: a transposition needs lines on both
-// sides.
-const std::map<std::string, std::string> kNotAlone = {{"TRANSP1.sup", "Serial transpositions or dead end!"},
-                                                      {"TRANSP2.sup", "Serial transpositions or dead end!"},
-                                                      {"TRANSP3.sup", "Serial transpositions or dead end!"},
-                                                      {"TRANSP4.sup", "Serial transpositions or dead end!"}};
+// sides, a reference branch a branch to copy.
+const std::map<std::string, std::string> kNotAlone = {
+    {"REFOBJ1.sup", "branch to copy, from RefFrom N3 to RefTo N4, is none the circuit holds"},
+    {"TRANSP1.sup", "Serial transpositions or dead end!"},
+    {"TRANSP2.sup", "Serial transpositions or dead end!"},
+    {"TRANSP3.sup", "Serial transpositions or dead end!"},
+    {"TRANSP4.sup", "Serial transpositions or dead end!"}};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -700,6 +702,10 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         }
         if (const auto need = kNeedModel.find(member); need != kNeedModel.end()) {
             EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
+            continue;
+        }
+        if (const auto alone = kNotAlone.find(member); alone != kNotAlone.end()) {
+            EXPECT_NE(ui.messages().join(" | ").toStdString().find(alone->second), std::string::npos) << member;
             continue;
         }
         ADD_FAILURE() << member << ": " << ui.messages().join(" | ").toStdString();
