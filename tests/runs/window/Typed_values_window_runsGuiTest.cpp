@@ -3,9 +3,11 @@
 // and an expression over a name no Variable defines are refused by both,
 // naming the component, the item and the text; an empty item runs as 0 and
 // both say so.
+#include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "runs/window/CircuitRuns.h"
+#include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "solver/SolverController.h"
 #include "tests/support/StandinRecord.h"
