@@ -181,7 +181,10 @@ const std::vector<Family>& Families()
         // Members that name what the network cannot give them.
         {"refused on both roads",
          {
-             {"REFOBJ1", "ERII", {}, 1e-6, "a copy of a branch it names, which the circuit does not hold"},
+             // Both roads refuse it: the branch it would copy, between
+             // its RefFrom and RefTo nodes, is none the circuit holds.
+             {"REFOBJ1", "ERII", {}, 1e-6, "a copy of the branch between its RefFrom and RefTo nodes, which the "
+              "circuit does not hold: both roads refuse it by that reason"},
              {"CIGRE_1", "E", {}, 1e-6, "a load model of the engine's own: no card reading, no solver model"},
              {"CIGRE_3", "EEE", {}, 1e-6, "a load model of the engine's own: no card reading, no solver model"},
              {"TRAYYH_3", "ERGG", {}, 1e-6, "a three-phase transformer of coupling codes (THREE PHASE cards)"},
