@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <typeinfo>
 #include <stdexcept>
@@ -1041,32 +1042,28 @@ void TSolverThread::FindSubnetworks() {
 
 void TSolverThread::SubnetFrequencies() {
     WorkSpace.Frequencies.Clear();
+    const int count = WorkSpace.Frequencies.Count;
+    const auto subnetOf = [&](const TNodeRef* ref) -> int {
+        const int s = ref ? ref->Subnet : 0;
+        if (s < 0 || s >= count) {
+            Messages.push_back("Subcircuit identification error");
+            LogLine("Subcircuit identification error");
+            return -1;
+        }
+        return s;
+    };
+    // A machine turns at its network's frequency: the machines decide
+    // first, and two of them that differ cannot both.
     for (int e = 0; e < NetworkElements.Count(); ++e) {
         const TSolverComp* element = NetworkElements.Get(e);
         const uint16_t bits = ClassBits(*element);
-        double f = 0;
-        if (const auto* source = bits & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr) {
-            if (!source->IsSinusoidal())
-                continue;
-            f = source->SteadyStateFrequency();
-        } else if (bits & kSM) {
-            f = element->GetData(1);
-        } else if (bits & kUM) {
-            f = element->GetData(4);
-        } else {
+        if (!(bits & (kSM | kUM)) || element->NodeRefs.empty())
             continue;
-        }
-        // A source that starts after zero is no part of the steady state and
-        // says nothing about its subnetwork's frequency.
-        if (f == 0 || element->NodeRefs.empty())
-            continue;
+        const double f = (bits & kSM) ? element->GetData(1) : element->GetData(4);
         const TNodeRef* first = element->NodeRefs.front();
-        const int s = first->Subnet;
-        if (s < 0 || s >= WorkSpace.Frequencies.Count) {
-            Messages.push_back("Subcircuit identification error");
-            LogLine("Subcircuit identification error");
+        const int s = subnetOf(first);
+        if (f == 0 || s < 0)
             continue;
-        }
         const double have = WorkSpace.Frequencies.GetValue(s);
         if (have == 0)
             WorkSpace.Frequencies.SetValue(s, f);
@@ -1074,9 +1071,199 @@ void TSolverThread::SubnetFrequencies() {
             LogLine("ERROR/ERROR/ERROR Different subcircuit frequencies " + GeneralFloat(f) + " and " +
                     GeneralFloat(have) + " related to node " + first->Name);
     }
-    for (int s = 0; s < WorkSpace.Frequencies.Count; ++s)
-        if (WorkSpace.Frequencies.GetValue(s) == 0)
-            WorkSpace.Frequencies.SetValue(s, Settings.SysFreq);
+    // Otherwise the sources on before t = 0: the system frequency where
+    // one has it, else the first one's. Sources of other frequencies are
+    // superposed on that steady state.
+    std::vector<double> found(static_cast<std::size_t>(count), 0.0);
+    std::vector<bool> system(static_cast<std::size_t>(count), false);
+    for (int e = 0; e < NetworkElements.Count(); ++e) {
+        const TSolverComp* element = NetworkElements.Get(e);
+        const auto* source = ClassBits(*element) & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr;
+        if (!source)
+            continue;
+        for (int k = 0; k < source->NumPhases; ++k) {
+            double f = 0;
+            TComplex phasor;
+            if (!source->SteadyPart(k, f, phasor) || f == 0 || k >= source->NodeCount())
+                continue;
+            const int s = subnetOf(source->NodeRefs[static_cast<std::size_t>(k)]);
+            if (s < 0)
+                continue;
+            const auto u = static_cast<std::size_t>(s);
+            if (found[u] == 0)
+                found[u] = f;
+            if (f == Settings.SysFreq)
+                system[u] = true;
+        }
+    }
+    for (int s = 0; s < count; ++s) {
+        if (WorkSpace.Frequencies.GetValue(s) != 0)
+            continue;
+        const auto u = static_cast<std::size_t>(s);
+        WorkSpace.Frequencies.SetValue(s, system[u] || found[u] == 0 ? Settings.SysFreq : found[u]);
+    }
+}
+
+namespace {
+
+// The frequency the direct-current part of a steady state is solved at: an
+// inductor there is a short (its reactance 6e-5 ohm a henry) and a
+// capacitor open, and a second solution at half of it both tells a direct
+// current that has no steady state (it grows as the frequency falls) and
+// takes the rest of the error out (it falls with the frequency squared).
+constexpr double kDcFrequency = 1e-5;
+
+std::string Hertz(double f) { return f == 0 ? std::string("direct current") : GeneralFloat(f) + " Hz"; }
+
+} // namespace
+
+std::map<double, std::vector<std::string>> TSolverThread::OtherFrequencies() {
+    std::map<double, std::vector<std::string>> others;
+    for (int e = 0; e < NetworkElements.Count(); ++e) {
+        const TSolverComp* element = NetworkElements.Get(e);
+        const auto* source = ClassBits(*element) & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr;
+        if (!source)
+            continue;
+        for (int k = 0; k < source->NumPhases; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            double f = 0;
+            TComplex phasor;
+            if (source->SteadyPart(k, f, phasor)) {
+                if (f == source->PowerFrequency(k))
+                    continue;
+                std::vector<std::string>& names = others[f];
+                if (std::find(names.begin(), names.end(), source->Named()) == names.end())
+                    names.push_back(source->Named());
+                continue;
+            }
+            // On before t = 0 with a waveform that has no steady state: the
+            // network cannot be in the state the source's past would give.
+            const bool control = source->Kind == TCompName::cnTACSSOUR || source->Kind == TCompName::cnCTRL_VOLT;
+            if (!control && kk < source->StartTime.size() && source->StartTime[kk] < 0 &&
+                source->StopTime[kk] >= 0 && source->Value(k, 0) != 0)
+                NoteWarning("Source " + source->Named() + " is on from t = " + GeneralFloat(source->StartTime[kk]) +
+                            " s, but its waveform has no steady state: the network starts at rest at t = 0 and the "
+                            "source with its value there.");
+        }
+    }
+    return others;
+}
+
+void TSolverThread::SolveSteadyPart(double group, double frequency) {
+    WorkSpace.SourceGroup = group;
+    WorkSpace.SolveFrequency = frequency;
+    std::fill(PhasorI.begin(), PhasorI.end(), TComplex{});
+    PhasorY->Reset();
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, frequency, false);
+    PhasorY->Solve(PhasorI, PhasorV, 0);
+    for (std::size_t r = 0; r < PhasorV.size(); ++r)
+        if (!std::isfinite(PhasorV[r].Re) || !std::isfinite(PhasorV[r].Im))
+            throw ESolverError("The steady state at " + Hertz(group) + " has no finite solution (node " +
+                               NodeName(static_cast<int32_t>(r)) + "): the network resonates there or is cut off.");
+}
+
+void TSolverThread::SuperposeOtherFrequencies(const std::map<double, std::vector<std::string>>& others,
+                                              TSuperposedStart& start) {
+    std::string sources;
+    for (const auto& [f, names] : others) {
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ", ") + n;
+        sources += (sources.empty() ? "" : "; ") + Hertz(f) + ": " + list;
+    }
+    // What cannot take a steady state of several parts: the load flow
+    // (which solves the power frequency alone) or an element whose start is
+    // no sum of starts.
+    std::string blocker;
+    start.parts.assign(static_cast<std::size_t>(NetworkElements.Count()), {});
+    if (LoadFlowElements.Count() > 0)
+        blocker = "the load flow of " + LoadFlowElements.Get(0)->Named() +
+                  (LoadFlowElements.Count() > 1 ? " and the other buses" : "") + ", which solves the power frequency alone";
+    for (int e = 0; e < NetworkElements.Count() && blocker.empty(); ++e) {
+        TSolverComp* element = NetworkElements.Get(e);
+        if (!element->SteadyStateValues(start.parts[static_cast<std::size_t>(e)]))
+            blocker = element->Named() + ", whose start is not the sum of its starts at each frequency (a nonlinear or "
+                                         "rotating element, or one started from a typed value)";
+    }
+    if (!blocker.empty()) {
+        start = {};
+        if (others.rbegin()->first > 0)
+            throw ESolverError("The steady state holds sources on before t = 0 at other frequencies than their "
+                               "network's (" + sources + "), which would be superposed on it, but " + blocker +
+                               " cannot be. Start the sources of other frequencies at t = 0 or later, where the run "
+                               "takes them as it steps.");
+        // A direct value alone starts where the time loop takes it, as the
+        // listing and the warnings say.
+        std::string dc;
+        for (const std::string& n : others.begin()->second)
+            dc += (dc.empty() ? "" : ", ") + n;
+        NoteWarning("The direct current of " + dc + ", on before t = 0, is left out of the steady state: " + blocker +
+                    " cannot take it. It starts at t = 0 from the network's state without it.");
+        return;
+    }
+    start.sums.assign(start.parts.size(), {});
+    for (std::size_t e = 0; e < start.parts.size(); ++e) {
+        std::size_t n = 0;
+        for (const std::span<double>& part : start.parts[e])
+            n += part.size();
+        start.sums[e].assign(n, 0.0);
+    }
+    start.x.assign(static_cast<std::size_t>(NetDim), 0.0);
+    start.xOld.assign(static_cast<std::size_t>(NetDim), 0.0);
+    // Each solution's start, weighted, into the sums.
+    const auto take = [&](double frequency, double weight) {
+        const double w = 2 * std::numbers::pi * frequency;
+        for (int e = 0; e < NetworkElements.Count(); ++e) {
+            NetworkElements.Get(e)->InitFromPhasors(PhasorV, w, Dt);
+            std::vector<double>& sum = start.sums[static_cast<std::size_t>(e)];
+            std::size_t at = 0;
+            for (const std::span<double>& part : start.parts[static_cast<std::size_t>(e)])
+                for (double v : part)
+                    sum[at++] += weight * v;
+        }
+        for (int32_t j = 0; j < NetDim; ++j) {
+            const TComplex v = PhasorV[static_cast<std::size_t>(j)];
+            start.x[static_cast<std::size_t>(j)] += weight * v.Re;
+            start.xOld[static_cast<std::size_t>(j)] += weight * (v.Re * std::cos(w * Dt) + v.Im * std::sin(w * Dt));
+        }
+    };
+    for (const auto& [f, names] : others) {
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ", ") + n;
+        if (f != 0) {
+            SolveSteadyPart(f, f);
+            LogLine("Steady-state solution at " + GeneralFloat(f) + " Hz superposed (" + list + ").");
+            if (Settings.KSSOUT == 1)
+                WritePhasorReport(*PhasorY, PhasorV, f);
+            take(f, 1);
+            continue;
+        }
+        SolveSteadyPart(0, kDcFrequency);
+        const TCVector atDc = PhasorV;
+        take(kDcFrequency, -1.0 / 3);
+        SolveSteadyPart(0, kDcFrequency / 2);
+        // A value that doubles as the frequency halves grows without end
+        // towards direct current.
+        double largest = 0;
+        for (const TComplex& v : atDc)
+            largest = std::max(largest, CAbs(v));
+        for (std::size_t r = 0; r < PhasorV.size() && r < atDc.size(); ++r) {
+            const double half = CAbs(PhasorV[r]);
+            if (half > 1.5 * CAbs(atDc[r]) && half > 1e-9 * largest)
+                throw ESolverError("The direct current of " + list + ", on before t = 0, has no steady state: it "
+                                   "flows in a path without resistance (at " + NodeName(static_cast<int32_t>(r)) +
+                                   ") and grows without end. Start it at t = 0 or later, or give the path a "
+                                   "resistance.");
+        }
+        LogLine("Steady-state solution of direct current superposed (" + list + ").");
+        if (Settings.KSSOUT == 1)
+            WritePhasorReport(*PhasorY, PhasorV, 0);
+        take(kDcFrequency / 2, 4.0 / 3);
+    }
+    WorkSpace.SourceGroup = -1;
+    WorkSpace.SolveFrequency = -1;
 }
 
 void TSolverThread::SteadyState() {
@@ -1085,8 +1272,17 @@ void TSolverThread::SteadyState() {
         anySource = NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, Settings.SysFreq, false) || anySource;
     FindSubnetworks();
     SubnetFrequencies();
+    // Sources of other frequencies than their network's, direct current
+    // among them, are solved one phasor network per frequency and their
+    // starts added to the power frequency's.
+    const std::map<double, std::vector<std::string>> others = OtherFrequencies();
+    TSuperposedStart superposed;
+    if (!others.empty())
+        SuperposeOtherFrequencies(others, superposed);
     std::fill(PhasorI.begin(), PhasorI.end(), TComplex{});
+    std::fill(PhasorV.begin(), PhasorV.end(), TComplex{});
     PhasorY->Reset();
+    anySource = false;
     for (int e = 0; e < NetworkElements.Count(); ++e)
         anySource = NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, Settings.SysFreq, false) || anySource;
     if (anySource) {
@@ -1115,7 +1311,8 @@ void TSolverThread::SteadyState() {
             }
         }
     }
-    if (anySource || InitialValueElements.Count() > 0) {
+    const bool started = anySource || !others.empty();
+    if (started || InitialValueElements.Count() > 0) {
         for (int e = 0; e < Elements.Count(); ++e)
             Elements.Get(e)->InitFromPhasors(PhasorV, Omega, Dt);
         for (int32_t j = 0; j < NetDim; ++j)
@@ -1137,6 +1334,17 @@ void TSolverThread::SteadyState() {
                                  : Settings.SysFreq;
             const double w = 2 * std::numbers::pi * f * Dt;
             XOld.SetValue(j, v.Re * std::cos(w) + v.Im * std::sin(w));
+        }
+        // The other frequencies' starts on top of the power frequency's.
+        for (std::size_t e = 0; e < superposed.parts.size(); ++e) {
+            std::size_t at = 0;
+            for (const std::span<double>& part : superposed.parts[e])
+                for (double& v : part)
+                    v += superposed.sums[e][at++];
+        }
+        for (std::size_t j = 0; j < superposed.x.size(); ++j) {
+            X.SetValue(static_cast<int32_t>(j), X.GetValue(static_cast<int32_t>(j)) + superposed.x[j]);
+            XOld.SetValue(static_cast<int32_t>(j), XOld.GetValue(static_cast<int32_t>(j)) + superposed.xOld[j]);
         }
     }
     std::vector<TSolverTACS*> blocks;

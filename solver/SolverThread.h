@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -292,6 +293,25 @@ private:
     void NumberMachineRows();
     void SortAndNumberNodes();
     void SteadyState();
+    // The sources on before t = 0 at other frequencies than their
+    // network's (0: direct current), named by frequency; sources on before
+    // t = 0 whose waveform has no steady state are noted.
+    std::map<double, std::vector<std::string>> OtherFrequencies();
+    // The steady state driven by the sources of `group` (negative: each
+    // network's power frequency), every element at `frequency`, into
+    // PhasorV.
+    void SolveSteadyPart(double group, double frequency);
+    // What the other frequencies add to the start: each element's values
+    // (SteadyStateValues) and their sums, and the node values at t = 0 and
+    // one step before.
+    struct TSuperposedStart {
+        std::vector<std::vector<std::span<double>>> parts;
+        std::vector<std::vector<double>> sums;
+        std::vector<double> x, xOld;
+    };
+    // Solves them, frequency by frequency, and sums the starts they give;
+    // refuses them where an element or a load flow cannot take them.
+    void SuperposeOtherFrequencies(const std::map<double, std::vector<std::string>>& others, TSuperposedStart& start);
     void LoadFlow();
     void TimeLoop();
     // Forms stepRuns_ from NetworkElements as they are when the loop starts.

@@ -125,6 +125,7 @@ RunResult Circuit::Run(double dt, int steps, solver::TRunSettings s) {
     r.Failed = run->Failed;
     r.Log = run->Log();
     r.Messages = run->Messages;
+    r.Warnings = run->Warnings;
     r.Names = run->OutputNames;
     r.Rows = run->ResultRows;
     r.Values = run->Results;

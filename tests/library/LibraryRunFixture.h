@@ -34,6 +34,8 @@ struct RunResult {
     bool Failed = false;
     std::string Log;
     std::vector<std::string> Messages;
+    // What the run noted as not simulated as drawn.
+    std::vector<std::string> Warnings;
     std::vector<std::string> Names;
     int Rows = 0;
     std::vector<float> Values;

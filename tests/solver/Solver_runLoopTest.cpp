@@ -273,9 +273,11 @@ TEST(RunLoop, IslandsKeepTheirFrequencies) {
     EXPECT_EQ(f.GetValue(subnet("A")), 50.0);
     EXPECT_EQ(f.GetValue(subnet("B2")), 60.0);
     EXPECT_EQ(f.GetValue(subnet("C")), 55.0);
-    EXPECT_NE(r.run->Log().find("ERROR/ERROR/ERROR Different subcircuit frequencies 60 and 50 related to node A2\r\n"),
-              std::string::npos)
+    // The 60 Hz source in the 50 Hz island is superposed on its steady
+    // state, not solved at 50 Hz.
+    EXPECT_NE(r.run->Log().find("Steady-state solution at 60 Hz superposed (AC1PH (no Id)).\r\n"), std::string::npos)
         << r.run->Log();
+    EXPECT_EQ(r.run->Log().find("Different subcircuit frequencies"), std::string::npos) << r.run->Log();
     // The 60 Hz island's inductor is solved at 60 Hz.
     const TComplex zl{0, 2 * std::numbers::pi * 60 * 0.1};
     const TComplex want = TComplex{100} * zl / (TComplex{1} + zl);

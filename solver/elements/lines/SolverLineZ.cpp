@@ -315,6 +315,20 @@ void TSolverLineZ::InitFromPhasors(const TCVector& v, double, double dt) {
     }
 }
 
+bool TSolverLineZ::SteadyStateValues(std::vector<std::span<double>>& values) {
+    values.emplace_back(HistSend.data(), HistSend.size());
+    values.emplace_back(HistRecv.data(), HistRecv.size());
+    // A start fills each buffer once round, so that every start leaves its
+    // samples at the same places.
+    for (const TRingBuffers* list : {&SendBuffers, &RecvBuffers})
+        for (int k = 0; k < list->Count(); ++k) {
+            TRingBuffer& b = *list->Items(k);
+            values.emplace_back(b.Items.data(), b.Items.size());
+            values.emplace_back(&b.Pending, 1);
+        }
+    return true;
+}
+
 int TSolverLineZ::TimeStep(bool first, int pass, double a, double b, double, bool&) {
     if (pass > 0)
         return kNoRowChanged;
