@@ -32,6 +32,20 @@ namespace {
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 
+// The frequency the direct-current part of a steady state is solved at: an
+// inductor there is a short (its reactance 6e-5 ohm a henry) and a
+// capacitor open, and a second solution at half of it both tells a direct
+// current that has no steady state (it grows as the frequency falls) and
+// takes the rest of the error out (it falls with the frequency squared).
+constexpr double kDcFrequency = 1e-5;
+
+// The load flow ends when no bus is off its specification by more than a
+// millionth of the largest power specified (or a milliwatt), or fails after
+// this many Newton iterations.
+constexpr double kFlowTolerance = 1e-6;
+constexpr double kFlowFloor = 1e-3;
+constexpr int kMostFlowIterations = 50;
+
 // Elements whose objects the network pass asks the memory for ahead of use.
 constexpr int kPrefetchAhead = 8;
 
@@ -870,19 +884,52 @@ void TSolverThread::Execute() {
     }
 }
 
+std::string ScanSettingsProblem(const TRunSettings& s) {
+    if (s.Output > 3)
+        return "The frequency scan's output (Output " + std::to_string(s.Output) +
+               ") must be 0 (Abs), 1 (Abs/Ang), 2 (Re/Im) or 3 (All).";
+    for (const auto& [name, value] : {std::pair{"Fmin", s.Fmin}, std::pair{"Fmax", s.Fmax}})
+        if (!std::isfinite(value))
+            return std::string("The frequency scan's ") + name + " (" + GeneralFloat(value) + ") is not a frequency.";
+    double count = 0;
+    if (s.Fnpd < 1) {
+        if (!(s.Fdf > 0) || !std::isfinite(s.Fdf))
+            return "The linear frequency scan (NPD " + std::to_string(s.Fnpd) + ", below 1) needs a step Fdf above 0; it is " +
+                   GeneralFloat(s.Fdf) + ".";
+        if (!(s.Fmin >= 0))
+            return "The linear frequency scan starts at Fmin = " + GeneralFloat(s.Fmin) + " Hz; it must be 0 or more.";
+        if (!(s.Fmax >= s.Fmin))
+            return "The linear frequency scan ends at Fmax = " + GeneralFloat(s.Fmax) + " Hz, below Fmin = " +
+                   GeneralFloat(s.Fmin) + " Hz.";
+        count = std::nearbyint((s.Fmax - s.Fmin) / s.Fdf) + 1;
+    } else {
+        if (!(s.Fmin > 0))
+            return "The logarithmic frequency scan (NPD " + std::to_string(s.Fnpd) + ") starts at Fmin = " +
+                   GeneralFloat(s.Fmin) + " Hz; it must be above 0 (a linear scan, NPD 0, can start at 0).";
+        if (!(s.Fmax >= s.Fmin))
+            return "The logarithmic frequency scan ends at Fmax = " + GeneralFloat(s.Fmax) + " Hz, below Fmin = " +
+                   GeneralFloat(s.Fmin) + " Hz.";
+        count = std::nearbyint(std::log10(s.Fmax / s.Fmin) * s.Fnpd) + 1;
+    }
+    if (!(count <= kMostScanFrequencies))
+        return "The frequency scan from " + GeneralFloat(s.Fmin) + " to " + GeneralFloat(s.Fmax) + " Hz " +
+               (s.Fnpd < 1 ? "in steps of " + GeneralFloat(s.Fdf) + " Hz" : std::to_string(s.Fnpd) + " points a decade") +
+               " has " + GeneralFloat(count) + " frequencies, more than the " + std::to_string(kMostScanFrequencies) +
+               " a scan takes: " + (s.Fnpd < 1 ? "a larger Fdf" : "fewer points a decade") + " or a narrower range.";
+    return {};
+}
+
 std::vector<double> ScanFrequencies(const TRunSettings& s) {
+    if (const std::string why = ScanSettingsProblem(s); !why.empty())
+        throw ESolverError(why);
     std::vector<double> f;
     if (s.Fnpd < 1) {
-        if (!(s.Fdf > 0) || !(s.Fmax >= s.Fmin))
-            throw ESolverError("The linear frequency scan needs Fdf > 0 and Fmax >= Fmin.");
         const int c = RoundHalfEven((s.Fmax - s.Fmin) / s.Fdf) + 1;
         f.resize(static_cast<std::size_t>(c));
         f[0] = s.Fmin;
         for (std::size_t i = 1; i < f.size(); ++i)
             f[i] = f[i - 1] + s.Fdf;
     } else {
-        if (!(s.Fmin > 0) || !(s.Fmax >= s.Fmin))
-            throw ESolverError("The logarithmic frequency scan needs 0 < Fmin <= Fmax.");
         const double q = std::pow(10.0, 1.0 / s.Fnpd);
         const int c = RoundHalfEven(std::log10(s.Fmax / s.Fmin) * s.Fnpd) + 1;
         f.resize(static_cast<std::size_t>(c));
@@ -918,19 +965,28 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
     int row = 0;
     for (; row < c && !Terminated(); ++row) {
         const double f = freqs[static_cast<std::size_t>(row)];
+        // Every element at the scan's frequency, a load's L and C sized at
+        // its power frequency. At 0 Hz an inductor or a line is a short and
+        // has no admittance: that row is the network's limit towards direct
+        // current, solved at a frequency that low.
+        const double at = f == 0 ? kDcFrequency : f;
+        if (f == 0)
+            LogLine("The scan's row at 0 Hz is the network's limit towards direct current, solved at " +
+                    GeneralFloat(at) + " Hz.");
+        WorkSpace.SolveFrequency = at;
         std::fill(i.begin(), i.end(), TComplex{});
         y.Reset();
-        for (int e = 0; e < NetworkElements.Count(); ++e) {
-            for (int s = 0; s < WorkSpace.Frequencies.Count; ++s)
-                WorkSpace.Frequencies.SetValue(s, f);
-            anySource = NetworkElements.Get(e)->StampPhasor(y, i, f, true) || anySource;
-        }
-        if (anySource) {
-            y.Solve(i, v, 0);
-            for (const TComplex& z : v)
-                if (!std::isfinite(z.Re) || !std::isfinite(z.Im))
-                    throw ESolverError("Floating-point error: the phasor solution is not finite at " +
-                                       GeneralFloat(f) + " Hz");
+        try {
+            for (int e = 0; e < NetworkElements.Count(); ++e)
+                anySource = NetworkElements.Get(e)->StampPhasor(y, i, at, true) || anySource;
+            if (anySource) {
+                y.Solve(i, v, 0);
+                for (const TComplex& z : v)
+                    if (!std::isfinite(z.Re) || !std::isfinite(z.Im))
+                        throw ESolverError("Floating-point error: the phasor solution is not finite");
+            }
+        } catch (const ESolverError& e) {
+            throw ESolverError(std::string(e.what()) + " (the scan's row at " + GeneralFloat(f) + " Hz)");
         }
         for (int32_t k = 0; k < NetDim && static_cast<std::size_t>(k) < v.size(); ++k)
             X.SetValue(k, v[static_cast<std::size_t>(k)].Re);
@@ -974,6 +1030,7 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
                 OnProgress(*this);
         }
     }
+    WorkSpace.SolveFrequency = -1;
     if (row < c) {
         const double f = freqs[static_cast<std::size_t>(std::max(row - 1, 0))];
         CutAtStop(row, f, "f = " + GeneralFloat(f) + " Hz");
@@ -1105,13 +1162,6 @@ void TSolverThread::SubnetFrequencies() {
 }
 
 namespace {
-
-// The frequency the direct-current part of a steady state is solved at: an
-// inductor there is a short (its reactance 6e-5 ohm a henry) and a
-// capacitor open, and a second solution at half of it both tells a direct
-// current that has no steady state (it grows as the frequency falls) and
-// takes the rest of the error out (it falls with the frequency squared).
-constexpr double kDcFrequency = 1e-5;
 
 std::string Hertz(double f) { return f == 0 ? std::string("direct current") : GeneralFloat(f) + " Hz"; }
 
@@ -1368,23 +1418,104 @@ void TSolverThread::SteadyState() {
 }
 
 void TSolverThread::LoadFlow() {
+    // Newton's method over the unknowns of all buses together: a fixed
+    // gain on each bus alone overshoots where the buses act on each other
+    // or a line is short, and a run that goes on from what it reached
+    // starts from a state the network cannot have.
     const int n = LoadFlowElements.Count();
     LogLine("Load flow started. " + std::to_string(n) + " constraints involved.");
+    std::vector<TSolverLoadFlowBus*> buses;
+    std::vector<int> first;
+    int m = 0;
+    double power = 0;
+    for (int b = 0; b < n; ++b) {
+        auto* bus = static_cast<TSolverLoadFlowBus*>(LoadFlowElements.Get(b));
+        buses.push_back(bus);
+        first.push_back(m);
+        m += bus->FlowUnknowns();
+        power = std::max(power, bus->FlowPower());
+    }
+    const auto u = [](int k) { return static_cast<std::size_t>(k); };
+    std::vector<double> x(u(m)), r(u(m)), xt(u(m)), rt(u(m)), h(u(m));
+    for (int b = 0; b < n; ++b)
+        buses[u(b)]->FlowStart(PhasorV, PhasorI, x.data() + first[u(b)]);
+    // The largest mismatch the unknowns leave; the solution stays in
+    // PhasorV.
+    const auto evaluate = [&](const std::vector<double>& at, std::vector<double>& res) {
+        for (int b = 0; b < n; ++b)
+            buses[u(b)]->FlowApply(at.data() + first[u(b)], PhasorI);
+        PhasorY->Solve(PhasorI, PhasorV, kNoRowChanged);
+        double worst = 0;
+        for (int b = 0; b < n; ++b)
+            buses[u(b)]->FlowMismatch(PhasorV, PhasorI, res.data() + first[u(b)]);
+        for (double v : res)
+            worst = std::isfinite(v) ? std::max(worst, std::fabs(v)) : std::numeric_limits<double>::infinity();
+        return worst;
+    };
+    const double tolerance = std::max(kFlowTolerance * power, kFlowFloor);
+    double worst = evaluate(x, r);
+    Matrix jacobian;
+    Vector rhs, step;
+    std::string failure;
     for (int k = 0;; ++k) {
         LogLine("Iteration " + std::to_string(k) + ".");
-        double sum = 0;
-        std::string line;
-        const double factor = (1 - k / 1000.0) * (1 - k / 1000.0);
-        for (int b = 0; b < n; ++b) {
-            auto* bus = static_cast<TSolverLoadFlowBus*>(LoadFlowElements.Get(b));
-            sum += bus->CorrectSources(PhasorV, PhasorI, Settings.SysFreq, factor, false);
-            line += GeneralFloat(sum) + " ";
-        }
-        LogLine(line);
-        PhasorY->Solve(PhasorI, PhasorV, kNoRowChanged);
-        if (sum < 1e-5 || k >= 100)
+        LogLine("Largest mismatch " + GeneralFloat(worst) + " W");
+        if (worst <= tolerance)
             break;
+        if (k >= kMostFlowIterations || !std::isfinite(worst)) {
+            failure = k >= kMostFlowIterations ? "in " + std::to_string(kMostFlowIterations) + " iterations"
+                                               : "(its iteration left every finite value)";
+            break;
+        }
+        for (int b = 0; b < n; ++b)
+            buses[u(b)]->FlowSteps(x.data() + first[u(b)], h.data() + first[u(b)]);
+        jacobian.SetSize(m, m, false);
+        for (int j = 0; j < m; ++j) {
+            xt = x;
+            xt[u(j)] += h[u(j)];
+            evaluate(xt, rt);
+            for (int i = 0; i < m; ++i)
+                jacobian.Put(i, j, (rt[u(i)] - r[u(i)]) / h[u(j)]);
+        }
+        rhs.SetSize(m, false);
+        step.SetSize(m, false);
+        for (int i = 0; i < m; ++i)
+            rhs.Put(i, -r[u(i)] / tolerance);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                jacobian.Put(i, j, jacobian.Get(i, j) / tolerance);
+        if (!LUDecompose(jacobian)) {
+            failure = "(a bus's unknown no longer changes its mismatch)";
+            break;
+        }
+        LUSolve(jacobian, rhs, false, step);
+        // A full Newton step, or the first of its halves that lessens the
+        // mismatch: far from a solution, or where none exists, the full
+        // step can throw the unknowns past it.
+        double along = 1;
+        double reached = worst;
+        for (int half = 0; half <= 20; ++half, along /= 2) {
+            for (int i = 0; i < m; ++i)
+                xt[u(i)] = x[u(i)] + along * step.Get(i);
+            reached = evaluate(xt, rt);
+            if (reached < worst)
+                break;
+        }
+        x = xt;
+        r = rt;
+        worst = reached;
     }
+    if (!failure.empty()) {
+        std::string left;
+        for (int b = 0; b < n; ++b)
+            if (buses[u(b)]->FlowUnknowns() > 0)
+                left += (left.empty() ? "" : "; ") + buses[u(b)]->FlowReport(r.data() + first[u(b)]);
+        throw ESolverError("The load flow did not converge " + failure + ": the mismatches left are " + left +
+                           ". The network cannot carry what the buses ask of it, or their start values are far from "
+                           "a solution.");
+    }
+    for (TSolverLoadFlowBus* bus : buses)
+        bus->FlowFinish(PhasorV, PhasorI);
 }
 
 std::size_t TSolverThread::PhasorReportSize() const {

@@ -529,4 +529,191 @@ TEST_F(SteadyStateWalk, SteadyStatesThatCannotBeHadAreRefusedOrLeftOutByName) {
     Walk(cases);
 }
 
+namespace {
+
+// A load flow: its members as drawn, and the power-flow reference's lines.
+struct FlowCase {
+    const char* name;
+    std::vector<Part> parts;
+    // Buses whose voltages, and lines (recorded currents "i: A-B") whose
+    // power at A, are held to the reference.
+    std::vector<std::string> buses;
+    std::vector<std::pair<std::string, std::string>> flows;
+    // The run is refused, its message holding these words.
+    const char* refused = nullptr;
+    // No power flow exists.
+    bool none = false;
+};
+
+// A line of R and L (mH) between two buses, its current recorded.
+Part Line(const std::string& a, const std::string& b, double ohm, double mh) {
+    return {"RLC", {a, b}, {{1, ohm}, {2, mh}, {3, 0}}, {"line " + a + " " + b + " " + Num(ohm) + " " + Num(mh * 1e-3)}};
+}
+Part Slack(const std::string& at, double volts, double deg) {
+    return {"AC1PH", {at}, {{1, 0}, {2, volts}, {3, 50}, {4, deg}, {6, -1}}, {"slack " + at + " " + Num(volts) + " " + Num(deg)}};
+}
+// LF_PQ: P and Q in MW and MVAr, the voltage range in kV; LF_UP: U in kV,
+// P; LF_TQ: the angle, Q. One phase; the voltage buses with sources of
+// their own.
+Part BusPQ(const std::string& at, double mw, double mvar, double umin = 9, double umax = 11) {
+    return {"LF_PQ", {at}, {{1, mw}, {2, mvar}, {3, 1}, {4, 0}, {5, umin}, {6, umax}},
+            {"pq " + at + " " + Num(mw * 1e6) + " " + Num(mvar * 1e6)}};
+}
+Part BusUP(const std::string& at, double kv, double mw, double phimin = 0, double phimax = 0) {
+    return {"LF_UP", {at}, {{1, kv}, {2, mw}, {3, 1}, {4, 1}, {5, phimin}, {6, phimax}},
+            {"pv " + at + " " + Num(kv * 1e3) + " " + Num(mw * 1e6)}};
+}
+Part BusTQ(const std::string& at, double deg, double mvar, double umin = 9, double umax = 11) {
+    return {"LF_TQ", {at}, {{1, deg}, {2, mvar}, {3, 1}, {4, 1}, {5, umin}, {6, umax}},
+            {"tq " + at + " " + Num(deg) + " " + Num(mvar * 1e6)}};
+}
+
+// The phasor (peak, x(t) = Re(X e^(jwt))) of the first period of 50 Hz.
+std::complex<double> FirstPeriod(const std::vector<double>& x, double dt) {
+    const int n = static_cast<int>(std::lround(0.02 / dt));
+    std::complex<double> sum;
+    for (int k = 0; k < n && k < static_cast<int>(x.size()); ++k)
+        sum += x[static_cast<std::size_t>(k)] * std::polar(1.0, -2 * std::numbers::pi * 50 * k * dt);
+    return 2.0 / n * sum;
+}
+
+} // namespace
+
+// Load flows of two to five buses with a slack source and load (PQ),
+// voltage (PV, LF_UP) and angle (TQ) buses, one of them a load the network
+// cannot carry: the bus voltages and line flows of the run's first period
+// against Newton-Raphson's power flow of tests/tools/powerflow_ref.py, or
+// the run ended at the load flow naming the buses and what is left of them.
+TEST_F(SteadyStateWalk, LoadFlowsMeetTheirBusesOrEndNamingThem) {
+    const std::vector<FlowCase> cases = {
+        {"voltage bus behind a line",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusUP("B", 9.9, 0.5)},
+         {"B"},
+         {{"S", "B"}}},
+        {"load bus behind a line",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.8, -0.3)},
+         {"B"},
+         {{"S", "B"}}},
+        // At its defaults a load bus has no start voltage.
+        {"load bus at its defaults",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), {"LF_PQ", {"B"}, {}, {"pq B 0 0"}}, Line("B", "C", 2, 20),
+          BusPQ("C", -0.5, -0.2)},
+         {"B", "C"},
+         {},
+         "its data item 5 U_min = 0 and data item 6 U_max = 0 kV give the bus no start voltage"},
+        {"generation of given power",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", 0.4, 0.1)},
+         {"B"},
+         {{"S", "B"}}},
+        {"load and voltage bus",
+         {Slack("S", 10000, 0), Line("S", "B", 1, 10), Line("B", "C", 2, 20), BusUP("B", 9.9, 0.3, -10, 10),
+          BusPQ("C", -0.5, -0.2)},
+         {"B", "C"},
+         {{"S", "B"}, {"B", "C"}}},
+        {"angle bus and load",
+         {Slack("S", 10000, 0), Line("S", "B", 1, 10), Line("B", "C", 2, 20), BusTQ("B", -2, 0.1),
+          BusPQ("C", -0.5, -0.2)},
+         {"B", "C"},
+         {{"S", "B"}, {"B", "C"}}},
+        {"five buses in a mesh",
+         {Slack("S", 10000, 10), Line("S", "B", 0.8, 8), Line("B", "C", 1.2, 12), Line("C", "D", 1, 9),
+          Line("D", "E", 1.5, 14), Line("B", "E", 2, 18), BusPQ("B", -0.3, -0.1), BusUP("C", 9.95, 0.6),
+          BusTQ("D", 5, 0.05), BusPQ("E", -0.7, -0.25)},
+         {"B", "C", "D", "E"},
+         {{"S", "B"}, {"B", "C"}, {"C", "D"}, {"D", "E"}, {"B", "E"}}},
+        // 50 MW at 10 kV behind 2 ohm and 20 mH: some 3 MW is all the line
+        // can deliver.
+        {"load beyond what the network carries",
+         {Slack("S", 10000, 0), Line("S", "B", 2, 20), BusPQ("B", -50, -10)},
+         {"B"},
+         {},
+         "The load flow did not converge in 50 iterations: the mismatches left are LF_PQ C3 at node B P ",
+         true},
+    };
+    std::string text;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        text += "case " + std::to_string(i) + "\nfreq 50\n";
+        for (const Part& p : cases[i].parts)
+            for (const std::string& line : p.reference)
+                text += line + "\n";
+        for (const auto& [a, b] : cases[i].flows)
+            text += "flow " + a + " " + b + "\n";
+        text += "end\n";
+    }
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "cases.txt", text);
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/powerflow_ref.py").string(),
+                                       (dir / "cases.txt").string()},
+                                      &out, false),
+              0)
+        << out;
+    std::map<int, std::map<std::string, std::complex<double>>> volts;
+    std::map<int, std::map<std::string, std::complex<double>>> flows;
+    std::set<int> none;
+    {
+        std::istringstream in(out);
+        int at = -1;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream f(line);
+            std::string key, a, b;
+            f >> key;
+            double re = 0, im = 0;
+            if (key == "case")
+                f >> at;
+            else if (key == "v" && f >> a >> re >> im)
+                volts[at][a] = {re, im};
+            else if (key == "flow" && f >> a >> b >> re >> im)
+                flows[at][a + "-" + b] = {re, im};
+            else if (key == "nosolution")
+                none.insert(at);
+        }
+    }
+    constexpr double dt = 1e-5;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FlowCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Circuit circuit;
+        for (const Part& p : c.parts)
+            ASSERT_NE(circuit.Add(p.member, p.nodes, p.data, p.member == "RLC" ? 1 : 0), nullptr) << p.member;
+        for (const std::string& n : c.buses)
+            circuit.Probe(n);
+        const RunResult r = circuit.Run(dt, 2000);
+        const int k = static_cast<int>(i);
+        EXPECT_EQ(none.count(k) > 0, c.none) << "the reference finds a power flow, or none";
+        if (c.refused) {
+            EXPECT_TRUE(r.Failed || !r.Refused.empty());
+            std::string said = r.Refused + "\n";
+            for (const std::string& m : r.Messages)
+                said += m + "\n";
+            EXPECT_NE(said.find(c.refused), std::string::npos) << said;
+            EXPECT_EQ(r.Rows, 0);
+            continue;
+        }
+        ASSERT_TRUE(r.Refused.empty()) << r.Refused;
+        ASSERT_FALSE(r.Failed) << r.Log.substr(0, 4000);
+        for (const std::string& n : c.buses) {
+            const std::complex<double> got = FirstPeriod(r.Series("v: " + n), dt);
+            const std::complex<double> want = volts[k][n];
+            EXPECT_LT(std::abs(got - want), 2e-5 * 10000) << n << ": " << got << " against " << want;
+        }
+        double largest = 0;
+        for (const Part& p : c.parts)
+            if (p.member.rfind("LF_", 0) == 0 && !p.data.empty())
+                largest = std::max({largest, std::fabs(p.data.at(2)), p.member == "LF_PQ" ? std::fabs(p.data.at(1)) : 0.0});
+        largest = std::max(largest, 0.1);
+        for (const auto& [a, b] : c.flows) {
+            const std::complex<double> v = FirstPeriod(r.Series("v: " + a), dt);
+            const std::vector<double> current = r.Series("i: " + a + "-" + b);
+            ASSERT_FALSE(current.empty()) << a << "-" << b;
+            // The slack's node is not probed: its source holds it.
+            const std::complex<double> va = a == "S" ? volts[k]["S"] : v;
+            const std::complex<double> s = va * std::conj(FirstPeriod(current, dt)) / 2.0;
+            const std::complex<double> want = flows[k][a + "-" + b];
+            EXPECT_LT(std::abs(s - want), 2e-4 * largest * 1e6) << a << "-" << b << ": " << s << " against " << want;
+        }
+    }
+}
+
 } // namespace steady_state_walk_test
