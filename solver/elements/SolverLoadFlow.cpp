@@ -46,13 +46,25 @@ bool TSolverLoadFlow::SourcePair(int k, const TSolverComp*& holder, int& node, i
     return holder->NodeIndex(node) >= 0 && holder->NodeIndex(row) >= 0;
 }
 
-bool TSolverLoadFlow::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) {
+bool TSolverLoadFlow::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool scan) {
     const double d1 = GetData(1), d2 = GetData(2), d5 = GetData(5), d6 = GetData(6);
     for (int k = 0; k < NumPhases; ++k) {
         if (BusType() == 0) {
             const double u0 = (d5 + d6) / 2;
             ShuntImpedance = TComplex{NumPhases * (-u0 * u0 / 2), 0} / TComplex{d1, -d2};
-            StampAdmittance(y, Node(k), -1, TComplex{1.0} / ShuntImpedance);
+            if (!scan) {
+                StampAdmittance(y, Node(k), -1, TComplex{1.0} / ShuntImpedance);
+                continue;
+            }
+            // In a frequency scan a load is its R with its L or C, sized at
+            // the power frequency, at the scan's; generation is a current
+            // source, open at every frequency.
+            if (d1 >= 0)
+                continue;
+            const double ratio = NodeFrequency(k) / PowerFrequency(k);
+            const TComplex z = ShuntImpedance;
+            const double x = z.Im > 0 ? z.Im * ratio : (ratio > 0 ? z.Im / ratio : -1e24);
+            StampAdmittance(y, Node(k), -1, TComplex{1.0} / TComplex{z.Re, x});
             continue;
         }
         const double magnitude = BusType() == 1 ? 1000 * d1 : 500 * (d5 + d6);

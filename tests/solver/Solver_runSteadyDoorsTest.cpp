@@ -134,4 +134,34 @@ TEST(SteadyDoors, ALoadTheNetworkCannotCarryEndsTheRunAtStatusOne) {
         << log;
 }
 
+// Scan settings the scan cannot run with are refused before anything runs;
+// an NPD below 1 (-10 stored) scans linearly.
+TEST(SteadyDoors, ScanSettingsAreRefusedBeforeTheRunOrScanAsGiven) {
+    testsupport::TempDir dir;
+    const auto write = [&](const char* name, uint8_t output, int16_t npd) {
+        P p;
+        p.doc.Header.SimType = 1;
+        p.doc.Header.Fmin = 50;
+        p.doc.Header.Fmax = 500;
+        p.doc.Header.Fdf = 50;
+        p.doc.Header.Fnpd = npd;
+        p.doc.Header.OutputCode = output;
+        const QPoint n2 = TunedFilter(p);
+        Probe(p, n2);
+        p.Write(dir / name);
+    };
+    write("bad.qcp", 7, 0);
+    write("linear.qcp", 1, -10);
+    std::string log;
+    EXPECT_EQ(Solve(dir / "bad.qcp", dir / "out", log), 1) << log;
+    EXPECT_NE(log.find("The frequency scan's output (Output 7) must be 0 (Abs), 1 (Abs/Ang), 2 (Re/Im) or 3 (All)."),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(dir / "out" / "badI.pl4"));
+    ASSERT_EQ(Solve(dir / "linear.qcp", dir / "out", log), 0) << log;
+    const StoreDump d = DumpPlotFile((dir / "out" / "linearI.pl4").string());
+    ASSERT_EQ(d.t.size(), 10u) << d.text.substr(0, 2000);
+    EXPECT_FLOAT_EQ(static_cast<float>(d.t[9]), 500.0f);
+}
+
 } // namespace solver_run_steady_doors_test
