@@ -179,6 +179,12 @@ void TSolverLineRL::InitFromPhasors(const TCVector& v, double, double) {
     }
 }
 
+bool TSolverLineRL::SteadyStateValues(std::vector<std::span<double>>& values) {
+    values.emplace_back(State.data(), State.size());
+    values.emplace_back(BranchVoltage.data(), BranchVoltage.size());
+    return true;
+}
+
 void TSolverLineRL::SeriesStep(bool first) {
     const int n = NumPhases;
     double* const state = State.data();
