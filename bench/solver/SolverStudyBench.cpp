@@ -1,0 +1,142 @@
+// A realistic study as the user runs it: rz-solve on a generated 400 kV
+// network (StudyCase.h: 10 feeders of 20 three-phase line sections behind
+// their breakers, 40 transformer banks with their loads, a fault to ground
+// at 30 ms, 10 probes; 492 components, 100 ms at 10 us, 10,000 steps), one
+// whole process a run, with
+//   model       0 Bergeron, 2 JMarti (fitted over frequency),
+//   internal    1: the sections' "Internal calculation" ticked, 0: not (the
+//               built-in solver makes its own models either way),
+//   library     1: --library names the component library, 0: it does not.
+// Every repeat (RZ_BENCH_REPEATS, default 3) runs the process once; the
+// counters are medians:
+//   wall_s, cpu_s              the whole process, wall and processor time
+//                              (user and system, all threads)
+//   wall_us_per_step, cpu_us_per_step
+//                              the same divided by the steps
+//   wall_ms_per_comp, cpu_ms_per_comp
+//                              the same divided by the components
+//   peak_MiB                   peak resident memory
+// A run that does not end at status 0 stops the benchmark with its status
+// and the last line it wrote to stderr (kept, with RZ_BENCH_KEEP, beside
+// the project). RZ_SOLVE names another rz-solve to measure; RZ_BENCH_KEEP a
+// folder where the projects stay, one sub-folder per case, for a profiler.
+//
+// Notes (the built program, this machine shared with other builds):
+//   strace -c -f of a run shows no clock_nanosleep and no search of the
+//   folders of PATH (statx and getdents64 over them) in any of the eight
+//   cases.
+//   The one-step 2,000-node ladder of SolverProcessBench under
+//   valgrind --tool=callgrind: see the closing figures in its head comment.
+#include "ProcessRun.h"
+#include "StudyCase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using rzbench::Median;
+
+std::string SolvePath() {
+    const char* other = std::getenv("RZ_SOLVE");
+    return other && *other ? other : RZ_SOLVE_PATH;
+}
+
+int Repeats() {
+    const char* s = std::getenv("RZ_BENCH_REPEATS");
+    const int n = s ? std::atoi(s) : 3;
+    return std::max(n, 1);
+}
+
+class CaseDir {
+public:
+    explicit CaseDir(const std::string& name) {
+        const char* keep = std::getenv("RZ_BENCH_KEEP");
+        keep_ = keep && *keep;
+        path_ = keep_ ? std::filesystem::path(keep) / name
+                      : std::filesystem::temp_directory_path() / ("rz_study_proc_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_ / "config");
+        std::filesystem::create_directories(path_ / "out");
+    }
+    ~CaseDir() {
+        std::error_code ec;
+        if (!keep_)
+            std::filesystem::remove_all(path_, ec);
+    }
+    CaseDir(const CaseDir&) = delete;
+    CaseDir& operator=(const CaseDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool keep_ = false;
+};
+
+// The reason a failed run gives comes last.
+std::string LastLine(const std::filesystem::path& file) {
+    std::ifstream f(file);
+    std::string line, last;
+    while (std::getline(f, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+void BM_StudyProcess(benchmark::State& state) {
+    rzbench::StudyCase sc;
+    sc.modelType = static_cast<int>(state.range(0));
+    sc.internal = state.range(1) != 0;
+    const bool library = state.range(2) != 0;
+    const CaseDir dir("study_m" + std::to_string(sc.modelType) + "_i" + std::to_string(sc.internal) + "_l" +
+                      std::to_string(library));
+    const std::filesystem::path project = dir.path() / "study.qcp";
+    rzbench::WriteStudyProject(sc, RZ_LIBRARY_ARCHIVE, project);
+    // No settings file: the program's defaults.
+    const std::string config = (dir.path() / "config").string();
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
+    std::vector<std::string> argv{SolvePath(), "--out", (dir.path() / "out").string()};
+    if (library) {
+        argv.emplace_back("--library");
+        argv.emplace_back(RZ_LIBRARY_ARCHIVE);
+    }
+    argv.push_back(project.string());
+    const std::filesystem::path err = dir.path() / "stderr.txt";
+    std::vector<double> wall, cpu, mib;
+    for (auto _ : state) {
+        for (int i = 0; i < Repeats(); ++i) {
+            const rzbench::ProcessFigures f = rzbench::RunProcess(argv, env, err.string());
+            if (f.status != 0) {
+                state.SkipWithError(("rz-solve ended at status " + std::to_string(f.status) + ": " + LastLine(err))
+                                        .c_str());
+                return;
+            }
+            wall.push_back(f.seconds);
+            cpu.push_back(f.cpuSeconds);
+            mib.push_back(f.peakMiB);
+        }
+    }
+    const double w = Median(wall), c = Median(cpu);
+    state.counters["wall_s"] = w;
+    state.counters["cpu_s"] = c;
+    state.counters["wall_us_per_step"] = w / sc.Steps() * 1e6;
+    state.counters["cpu_us_per_step"] = c / sc.Steps() * 1e6;
+    state.counters["wall_ms_per_comp"] = w / sc.Components() * 1e3;
+    state.counters["cpu_ms_per_comp"] = c / sc.Components() * 1e3;
+    state.counters["peak_MiB"] = Median(mib);
+}
+
+} // namespace
+
+BENCHMARK(BM_StudyProcess)
+    ->ArgNames({"model", "internal", "library"})
+    ->ArgsProduct({{0, 2}, {1, 0}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
