@@ -158,6 +158,9 @@ static int run(int argc, char** argv) {
         std::cerr << "rz-solve: " << settingsProblem.toLocal8Bit().constData() << "; nothing is run\n";
         return 1;
     }
+    UseSupportFolders(settings);
+    // A support file is looked for once in the whole run.
+    const TSupportLookups lookups;
     const TSolverHeader solverSettings = settings.SolverSettings;
     ConsoleUi ui;
     // Line/cable models are made inside the program before the run.
