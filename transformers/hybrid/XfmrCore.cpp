@@ -152,8 +152,9 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
 }
 
 void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u) {
-    int points = core.Saturation[0].Count == 0 ? 7 : core.Saturation[0].Count;
-    points = std::min(points, kMaxSaturationPoints);
+    // The setting, not the count an earlier build left: a linear core's
+    // single point would make every later curve linear.
+    const int points = std::clamp(core.SaturationPointSetting(), 1, kMaxSaturationPoints);
     const double phir = std::sqrt(2.0) * u * 1000 / (kTwoPi * rec.Freq);
     for (int k = 0; k < LimbCurves(rec); ++k) {
         const Limb limb = LimbOf(rec, k);

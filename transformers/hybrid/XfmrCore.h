@@ -14,10 +14,6 @@ namespace rz::transformers {
 using tWaves = std::vector<std::vector<double>>; // [point][time step]
 
 // Frolich parameters and the slopes the curves share.
-// The most points a saturation curve gets: the rated flux's and one at each
-// of the eight multiples of its current.
-constexpr int kMaxSaturationPoints = 9;
-
 struct TFrolich {
     double a = 0, b = 0, c = 0;
     double La = 0; // final-slope inductance, H

@@ -152,7 +152,7 @@ void Core(IO& io, std::size_t off, C& c) {
     io.Num(off + 1518, c.HystLoss, "HystLoss");
     io.Num(off + 1522, c.CurrentOutput, "CurrentOutput");
     io.Num(off + 1523, c.FluxOutput, "FluxOutput");
-    io.Num(off + 1524, c.Reserved2, "Core.Reserved2");
+    io.Num(off + 1524, c.CurvePoints, "Core.CurvePoints");
     io.Raw(off + 1526, c.Reserved, "Core.Reserved");
 }
 

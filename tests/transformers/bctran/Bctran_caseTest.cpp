@@ -546,20 +546,30 @@ TEST(bctran_case, AMissingIconSaysNothing)
     EXPECT_TRUE(b.circuit.ui.messages().isEmpty()) << b.circuit.ui.messages().join(QLatin1Char('\n')).toStdString();
 }
 
-// A zero-sequence test whose losses exceed its impedance gets the floor
-// reactance, as before, and the box names the test, the pair and its numbers.
-TEST(bctran_case, InconsistentZeroSequenceLossesAreNamed)
+// A zero-sequence test whose losses exceed its impedance is refused by the
+// rule of the positive sequence, naming the test, the pair and its numbers:
+// no model is built of it.
+TEST(bctran_case, InconsistentZeroSequenceLossesAreRefusedByField)
 {
     TBctranData d;
     test::ThreeWinding(d);
     d.Short0[1] = {2, 30, 900};
     std::vector<std::string> said, failed;
-    solver::BuildMatrices(d, [&](const std::string& m) { said.push_back(m); },
-                          [&](const std::string& w) { failed.push_back(w); });
-    EXPECT_TRUE(failed.empty()) << failed.front();
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "Inconsistent data.\nResistance larger than impedance: Short circuit, zero sequence, "
-                       "Prim-Tert: Loss (kW) 900 on Pow. (MVA) 30 exceeds Imp. (%) 2.");
+    EXPECT_THROW(solver::BuildMatrices(d, [&](const std::string& m) { said.push_back(m); },
+                                       [&](const std::string& w) {
+                                           failed.push_back(w);
+                                           throw std::runtime_error(w);
+                                       }),
+                 std::runtime_error);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "Short circuit, zero sequence, Prim-Tert: Loss (kW) 900 is a resistance of 3 % on 30 MVA, "
+                         "above the impedance Imp. (%) 2: the losses cannot exceed what the impedance holds.");
+    EXPECT_TRUE(said.empty());
+    const auto fault = CheckBctranData(d);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->Control, "sgShortZero");
+    EXPECT_EQ(fault->Col, 3);
+    EXPECT_EQ(fault->Row, 2);
 }
 
 // Test data of transformers that exist are never refused, and the model

@@ -336,10 +336,11 @@ TEST(XfmrModelFallbacks, FaultsGiveTheirValues) {
     EXPECT_GT(design.R[0][0], 0);
 }
 
-// The cell inductances are bounded by the winding's own leakage branch:
-// behind a zigzag winding one branch up, the zigzag winding at its first half.
+// The cell inductances are bounded by the winding's own leakage branch,
+// shared among the windings' cells (together they stay within it): behind
+// a zigzag winding one branch up, the zigzag winding at its first half.
 TEST(XfmrModelResistance, CellBoundReadsTheWindingsBranch) {
-    tXFMR r = TwoWindings(1);
+    tXFMR r = TwoWindings(0);
     r.NumWindings = 3;
     r.Ur = {110, 20, 10};
     r.Sr = {40, 40, 40};
@@ -353,6 +354,11 @@ TEST(XfmrModelResistance, CellBoundReadsTheWindingsBranch) {
     ASSERT_EQ(order, 15);
     for (int w = 1; w <= 3; ++w) {
         const std::size_t b = std::size_t(w == 1 ? 0 : w);
-        EXPECT_DOUBLE_EQ(CellInductanceBound(r, w, 2), 1000 / (r.A[b][b] * 2)) << w;
+        if (!(r.A[b][b] > 0)) {
+            // The zigzag's split branch: no inductance to bound the cells by.
+            EXPECT_THROW(CellInductanceBound(r, w, 2), EXfmrModelError) << w;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(CellInductanceBound(r, w, 2), 1000 / (r.A[b][b] * 2 * 2 * 3)) << w;
     }
 }
