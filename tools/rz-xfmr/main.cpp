@@ -25,15 +25,17 @@ int Dump(const char* file)
         std::cerr << "cannot open " << file << "\n";
         return 1;
     }
-    std::vector<uint8_t> b(kXfmrRecordSize);
+    // One byte past the record tells a longer file, which is refused.
+    std::vector<uint8_t> b(kXfmrRecordSize + 1);
     in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
-    if (std::size_t(in.gcount()) < b.size()) {
+    const std::size_t read = std::size_t(in.gcount());
+    if (read < kXfmrRecordSize) {
         std::cerr << file << " holds " << in.gcount() << " bytes, fewer than " << kXfmrRecordSize << "\n";
         return 1;
     }
     std::cout << DumpXfmr(b.data());
     try {
-        XfrFromBytes(b.data(), b.size(), file);
+        XfrFromBytes(b.data(), read, file);
     } catch (const EXfrFileError& e) {
         std::cout << "refused: " << e.what() << "\n";
         return 1;
