@@ -167,8 +167,8 @@ void BctFromBytes(const uint8_t* data, std::size_t size, const std::string& file
         throw EBctFileError(file + " holds " + std::to_string(size) + " bytes, fewer than the " +
                             std::to_string(kBctranBlockSize) + " of a BCTRAN data block");
     if (size > kBctranBlockSize)
-        throw EBctFileError(file + " holds " + std::to_string(size - kBctranBlockSize) + " bytes after the " +
-                            std::to_string(kBctranBlockSize) + " of a BCTRAN data block: it is no BCTRAN file");
+        throw EBctFileError(file + " holds bytes after the " + std::to_string(kBctranBlockSize) +
+                            " of a BCTRAN data block: it is no BCTRAN file");
     if (std::string(data, data + 4) != "QBCT")
         throw EBctFileError(file + " is not a BCTRAN file: Magic is not \"QBCT\"");
     try {

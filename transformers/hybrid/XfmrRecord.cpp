@@ -299,8 +299,8 @@ tXFMR XfrFromBytes(const uint8_t* data, std::size_t size, const std::string& fil
     // The file is the record and nothing else: bytes after it are another
     // file's or a damage, and no field of the record says which.
     if (size > kXfmrRecordSize)
-        throw EXfrFileError(file + " holds " + std::to_string(size - kXfmrRecordSize) + " bytes after the " +
-                            std::to_string(kXfmrRecordSize) + " of a transformer record: it is no transformer file");
+        throw EXfrFileError(file + " holds bytes after the " + std::to_string(kXfmrRecordSize) +
+                            " of a transformer record: it is no transformer file");
     if (std::string(data, data + 4) != "QXFM")
         throw EXfrFileError(file + " is not a transformer file: Ident is not \"QXFM\"");
     try {
