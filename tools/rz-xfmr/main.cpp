@@ -2,7 +2,8 @@
 // "offset name value" lines, then whether the program takes the record
 // (status 0) or refuses it and why (status 1).
 // rz-xfmr build IN.xfr OUT.xfr: rebuilds the model matrices of the record
-// and writes it to OUT; the matrix order goes to stdout as "order N", then,
+// (the typical values not edited derived again from the ratings, as the
+// dialog derives them) and writes it to OUT; the matrix order goes to stdout as "order N", then,
 // for frequency-dependent resistances, "residual W E" with the objective the
 // cell fit of winding W reached; the model's messages go to stderr. Status 1 when the file is refused or the build
 // fails (OUT is then not written).
@@ -48,6 +49,9 @@ int Build(const char* inFile, const char* outFile)
 {
     try {
         tXFMR rec = ReadXfrFile(inFile);
+        // The typical values the user did not edit follow the ratings, as
+        // the dialog derives them before its build.
+        DeriveTypicalValues(rec);
         TModelBuild result;
         if (!BuildModel(rec, result, {[](std::string_view text) { std::cerr << text << "\n"; }, {}, {}}))
             return 1;

@@ -320,6 +320,36 @@ void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
     // Without an "XFMR" child the record stays as it was.
     if (!found)
         return;
+    // The form carries no winding positions: windings it adds to those the
+    // record placed lie outside them, in their order.
+    {
+        const int n = std::min<int>(x.NumWindings, 6);
+        std::bitset<7> used;
+        bool sequence = true;
+        for (int w = 0; w < n; ++w) {
+            const int p = x.WindingNo[size_t(w)];
+            sequence = sequence && p >= 1 && p <= n && !used.test(size_t(p));
+            if (p >= 1 && p <= 6)
+                used.set(size_t(p));
+        }
+        if (!sequence) {
+            std::bitset<7> taken;
+            for (int w = 0; w < n; ++w) {
+                const int p = x.WindingNo[size_t(w)];
+                if (p >= 1 && p <= n && !taken.test(size_t(p)))
+                    taken.set(size_t(p));
+                else
+                    x.WindingNo[size_t(w)] = 0;
+            }
+            for (int w = 0, next = 1; w < n; ++w)
+                if (x.WindingNo[size_t(w)] == 0) {
+                    while (taken.test(size_t(next)))
+                        ++next;
+                    x.WindingNo[size_t(w)] = uint8_t(next);
+                    taken.set(size_t(next));
+                }
+        }
+    }
     try {
         transformers::CheckXfmr(x);
     } catch (const transformers::ERecordError& err) {
@@ -457,8 +487,8 @@ transformers::tXFMR TRorazodXFMR::TypicalRecord() const
         x.Ur[w] = Round3(GetDataValue(int(w) + 1));
         x.Sr[w] = Round3(GetDataValue(int(w) + 5));
     }
-    x.WindingNo[0] = 2;
-    x.WindingNo[1] = 1;
+    // Windings the XML form adds lie outside these two.
+    x.WindingNo = {2, 1, 3, 4, 5, 6};
     auto& t = x.TestReport;
     t.nop = 1;
     t.OpenPos[0].Voltage = 100;
