@@ -175,7 +175,8 @@ void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, dou
             for (double phi : tested)
                 if (tested.size() > 1 && phi > 0)
                     add(FrolichCurrent(limb.l, limb.A, phi, f.La, f.c, f.b, f.a));
-            const int points = std::min<int>(std::max<int>(setting, int(cur.size()) + 3), 10);
+            const int points =
+                tested.size() > 1 ? std::min<int>(std::max<int>(setting, int(cur.size()) + 3), 10) : setting;
             const double i1 = FrolichCurrent(limb.l, limb.A, phir, f.La, f.c, f.b, f.a);
             add(i1);
             for (int e = 0; e < int(std::size(kPointExponents)) && int(cur.size()) < points; ++e)

@@ -409,7 +409,17 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
             row[2] = x[2] * scale;
             row[3] = x[1] * scale;
             row[4] = x[3] * scale;
-            row[5] = -(row[3] + row[4]);
+            // The compensating inductance takes back what the cells add at
+            // the rated frequency, where the short-circuit tests were made:
+            // the winding keeps the tested reactance there (the cells'
+            // change of inductance is counted from it), and since a cell's
+            // inductance there is below its own, the compensation is
+            // smaller than La + Lb and the network stays passive.
+            const auto atRatedL = [&](double r, double l) {
+                const double wl = wr * l;
+                return r * r + wl * wl > 0 ? r * r * l / (r * r + wl * wl) : 0.0;
+            };
+            row[5] = -(atRatedL(row[1], row[3]) + atRatedL(row[2], row[4]));
             if (report) {
                 const std::vector<double> want = law(errorF, w), at = law({fr}, w);
                 for (std::size_t k = 0; k < errorF.size(); ++k) {
