@@ -82,7 +82,8 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
     if (rated) {
         const double refer = sMin / power;
         const double z = impedance / 100 * refer;
-        const double x = std::sqrt(std::max(impedance * impedance - rpc * rpc, 0.0)) / 100 * refer;
+        const double q = rpc / impedance;
+        const double x = impedance * std::sqrt(std::max(1 - q * q, 0.0)) / 100 * refer;
         if (!(z <= kHighestImpedance))
             return Fault(control, 1, row, impedance,
                          at + "Imp. (%) " + Num(impedance) + " on " + Num(power) + " MVA is " + Num(100 * z) +

@@ -821,6 +821,15 @@ TEST(XfmrModelDesign, DataNoTransformerHasAreRefusedByField) {
          "Portion on primary 1: it must lie between 0 and 1"},
         {"no leakage basis", twoWindings, [](tXFMR& r) { r.LBasedOn = tBasedOn::tbOmit; },
          "Ind. (the inductance source): none is chosen"},
+        // Test powers and impedances no transformer of its ratings has, by
+        // the rule of the BCTRAN tests.
+        {"test power 1e300 MVA", twoWindings, [](tXFMR& r) { r.TestReport.ShortPos[0].BasePower = 1e300; },
+         "Short circuit, positive sequence, P-S: Pow. (MVA) 1e+300 lies beyond 1000 times the pair's ratings"},
+        {"impedance 1e300 %", twoWindings, [](tXFMR& r) { r.TestReport.ShortPos[0].Impedance = 1e300; },
+         "Short circuit, positive sequence, P-S: Imp. (%) 1e+300 on 40 MVA is 1e+300 % on the pair's smaller rating"},
+        {"losses equal to the impedance", twoWindings, [](tXFMR& r) { r.TestReport.ShortPos[0].Losses = 4000; },
+         "Short circuit, positive sequence, P-S: Loss (kW) 4000 is a resistance of 10 % on 40 MVA, equal to the "
+         "impedance Imp. (%) 10"},
         {"negative conductivity",
          good,
          [](tXFMR& r) {
