@@ -544,7 +544,8 @@ bool TRorazodXFMR::GiveTypicalRecord()
 std::string TRorazodXFMR::XfmrModelRefusal() const
 {
     if (Record.NumPhases == 0 && Record.NumWindings == 0)
-        return "it holds no transformer data: open its data dialog and confirm with OK";
+        return ModelFault.empty() ? std::string("it holds no transformer data: open its data dialog and confirm with OK")
+                                  : "its data items make no model: " + ModelFault;
     if (transformers::XfmrHasModel(Record))
         return {};
     std::string why = ModelFault;
