@@ -1368,8 +1368,8 @@ void MainWindow::wireRunActions()
     forward("aOutput", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditOutputs(); });
     forward("aLineCheck", true, [this](W& w) { ObjectDialogsOf(w)->Commands().LineCheck(); });
     forward("aLinePhasors", true, [this](W& w) {
-        const QStringList& names = runs_->of(w).ZodNames();
-        ObjectDialogsOf(w)->Commands().ShowLinePhasors(names.isEmpty() ? TCircuitRuns::kUnnamedDeck : names.first());
+        const TCircuitRuns& runs = runs_->of(w);
+        ObjectDialogsOf(w)->Commands().ShowLinePhasors(runs.LastRunFile(QStringLiteral(".lis")), runs.HasRun());
     });
     handle("aEditCommands", [this] {
         if (ActiveCircuit())
