@@ -366,6 +366,10 @@ TEST(RzSolveRefusals, TheDeckOfABctranSaysHowTheEngineEnded) {
         {"status 3 with all files", "ZOD_STANDIN_STATUS=3", 1, "Zod ended with status 3."},
         {"killed", "ZOD_STANDIN_ENDING=killed", 1, "Zod was killed before it ended."},
         {"no punch file", "ZOD_STANDIN_ENDING=nopch", 1, "T1"},
+        // A punch the model gate refuses is a failed run too, named.
+        {"a punch cut short", "ZOD_STANDIN_ENDING=cutpch", 1, "Component T1: the punch file"},
+        {"a punch of comments only", "ZOD_STANDIN_PUNCH=COMMENTS", 1,
+         "Component T1: the punch file holds no branch card"},
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.what);

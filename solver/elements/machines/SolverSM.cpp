@@ -131,6 +131,39 @@ TSolverSM::TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachi
     }
     if (const std::string why = s.DataProblem(); !why.empty())
         Refuse(why);
+    WarnTypingSlips();
+}
+
+void TSolverSM::WarnTypingSlips() {
+    // Time constants in the wrong order and a negative Canay reactance still
+    // give circuits that store and dissipate energy (the gate above holds
+    // that): they run as typed, and the user is told which items look
+    // slipped.
+    const bool open = RoundHalfEven(GetData(23)) == 2;
+    const std::string head = "Synchronous machine " + (Id.empty() ? std::string("(no Id)") : Id) + " at node " +
+                             (NodeCount() > 0 ? NodeRefs.front()->Name : std::string()) + ": ";
+    const std::string o = open ? "o" : "";
+    const struct {
+        int slow, fast;
+        const char* axis;
+    } pairs[] = {{13, 15, "d"}, {14, 16, "q"}};
+    for (const auto& p : pairs) {
+        const double t1 = GetData(p.slow), t2 = GetData(p.fast);
+        if (t2 > t1)
+            LogWarning(head + "T''" + p.axis + o + " (" + (p.fast == 15 ? "Td_st" : "Tq_st") + ", data " +
+                           std::to_string(p.fast) + ") " + ShortNumber(t2) + " s is above T'" + p.axis + o + " (" +
+                           (p.slow == 13 ? "Td_t" : "Tq_t") + ", data " + std::to_string(p.slow) + ") " +
+                           ShortNumber(t1) + " s: the subtransient time constant is the shorter one. The machine "
+                           "runs with the circuits these values give; swap them if they were typed in the wrong "
+                           "places.",
+                       true);
+    }
+    const double xc = GetData(20), xl = GetData(8);
+    if (xc < 0)
+        LogWarning(head + "Xc (data 20) " + ShortNumber(xc) +
+                       " pu is below 0: Canay's characteristic reactance lies near the leakage reactance Xl (data 8) " +
+                       ShortNumber(xl) + " pu. The machine runs with the field-damper coupling this value gives.",
+                   true);
 }
 
 TSolverSM::~TSolverSM() = default;

@@ -110,6 +110,9 @@ public:
 private:
     static TDrawnData MachineCopy(const TDrawnData& comp, const TDrawnMachine& machine);
     // Stops the set-up: the machine and what is wrong with its data.
+    // Warns of items typed in an order no machine has (T'' above T', a
+    // negative Canay reactance), in the log and the run's notes.
+    void WarnTypingSlips();
     [[noreturn]] void Refuse(const std::string& what) const;
     void ReadTerminalVoltages(const TVector& x);
     int NeutralTerminal() const { return 3; }
