@@ -11,6 +11,7 @@
 #include "solver/elements/machines/SolverUM.h"
 #include "solver/ElementMath.h"
 #include "solver/Stamps.h"
+#include "solver/TopologyCheck.h"
 
 #include <unistd.h>
 
@@ -416,7 +417,7 @@ void TSolverThread::Build() {
     const auto entries = [&](int32_t n) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} + 2 * couplings_, 20, int64_t{20} * std::max(n, 1)));
     };
-    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this);
+    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this, this);
     PhasorI.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     PhasorV.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     Y = std::make_unique<TSparseMatrix>(NetDim, NetDim, entries(NetDim), this);
@@ -465,6 +466,8 @@ void TSolverThread::Build() {
         Elements.Get(i)->Prepare();
         FlushLog();
     }
+    topology_ = std::make_unique<TTopologyCheck>(NetworkElements, EventElements, BranchNodeCount);
+    topology_->CheckStart();
     CheckResultMemory();
 }
 
@@ -1250,6 +1253,7 @@ void TSolverThread::Restart(bool start, double t) {
         if (CompensatedElements.Count() > 0)
             before.Assign(X);
         Y->Solve(B, X, NetworkRow);
+        CheckRepairs(t, false, NetworkRow < kNoRowChanged);
         CheckFinite(X, t);
         if (CompensatedElements.Count() > 0)
             RestartCompensation(t, before);
@@ -1299,6 +1303,12 @@ void TSolverThread::Restart(bool start, double t) {
     CheckFinite(X, t);
     for (const auto& [c, at] : parts)
         c->RestartEnd(X, restartSlots_.data() + at, B, start);
+}
+
+void TSolverThread::CheckRepairs(double t, bool firstStep, bool refactored) {
+    topology_->NoteRepairs(Y->LatestRepairs());
+    if (refactored)
+        topology_->CheckCurrentSources(*Y, t, firstStep);
 }
 
 bool TSolverThread::RestartCompensation(double t, const TVector& before) {
@@ -1548,6 +1558,7 @@ void TSolverThread::TimeLoop() {
             XOld.Assign(X);
             SignalsOld.Assign(Signals);
             Y->Solve(B, X, firstStep ? 0 : NetworkRow);
+            CheckRepairs(t, firstStep, firstStep || NetworkRow < kNoRowChanged);
             injectionsKnown_ = true;
             CheckFinite(X, t);
             ControlStep(firstStep, Settings.IterateTACS, t, Dt);
@@ -1570,6 +1581,7 @@ void TSolverThread::TimeLoop() {
         }
         if (ScatterState != kScatterHalfStep) {
             refactor = FindEvents(fraction, stepPos, rest);
+            topology_->AfterEvents(Events.Count() > 0);
             if (refactor)
                 ScatterState = 0;
             restartPending = restartPending || (NetworkRow < kNoRowChanged && eventsRestart_);
@@ -1823,6 +1835,9 @@ bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
                 ControlRow = std::min(ControlRow, row);
             else
                 NetworkRow = std::min(NetworkRow, row);
+            if (ClassBits(*ev.Element) & kSwitch)
+                if (const auto* sw = static_cast<const TSolverSwitch*>(ev.Element); sw->Closed(ev.Index))
+                    topology_->CheckClosing(*sw, ev.Index, (stepPos - 1 + ev.Time) * Dt);
         }
     }
     return NetworkRow < kNoRowChanged || ControlRow < kNoRowChanged;

@@ -73,6 +73,7 @@ struct TRunSettings {
 };
 
 class TSolverThread;
+class TTopologyCheck;
 
 // Where a run's recorded rows go as they are recorded, from the run's
 // thread. Begin comes once the outputs are known (OutputNames,
@@ -334,6 +335,10 @@ private:
     // not give) with the new connections: X becomes it, B its injections,
     // and the elements that keep a state go on from it.
     void Restart(bool start, double t);
+    // After a solution of the network: the zero pivots the matrix had to
+    // repair, once it is refactored, are looked into for current sources
+    // that drive them.
+    void CheckRepairs(double t, bool firstStep, bool refactored);
     // The change of the compensated elements' currents at the restart: X
     // holds the solution with the currents of before, B its injections;
     // false when an element keeps more than its current.
@@ -402,6 +407,9 @@ private:
     std::size_t dynamicRun_ = 0;
     std::vector<TStepRecord*> branchBlocks_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
+    // Refuses the circuits that contradict themselves, before the run and
+    // at the events that make them.
+    std::unique_ptr<TTopologyCheck> topology_;
     // The row being recorded.
     std::vector<float> row_;
     // The injections of XOld's solution, kept so that a solution moved
