@@ -838,6 +838,7 @@ void TSolverThread::Terminate() { terminate_.store(true); }
 void TSolverThread::HandleException(const std::string& what) {
     Failed = true;
     Messages.push_back(what);
+    WriteFoldedLines();
     LogLine(what);
     if (EndedEarly)
         return;
@@ -1574,7 +1575,8 @@ void TSolverThread::TimeLoop() {
             }
         }
         if (iteration > 1)
-            LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
+            if (StepLineListed(kIterationsLine))
+                LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
         if (CompensatedElements.Count() > 0) {
             SolveCompensation(*Y, XOld, X, B, t, refactor || firstStep);
             CheckFinite(X, t);
@@ -1596,7 +1598,7 @@ void TSolverThread::TimeLoop() {
                     interpolationPending = false;
                     ScatterState = 1;
                 } else {
-                    if (Settings.PrintInterpolTimes)
+                    if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateLine))
                         LogLine("Interpolate at time: " + GeneralFloat((stepPos - 1 + fraction) * Dt));
                     BlendBack(fraction);
                     interpolationPending = true;
@@ -1609,7 +1611,7 @@ void TSolverThread::TimeLoop() {
                 refactor = false;
                 ScatterState = 1;
                 stepPos = RoundHalfEven(stepPos - 1 + rest);
-                if (Settings.PrintInterpolTimes)
+                if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateBackLine))
                     LogLine("Interpolate back at time: " + GeneralFloat(stepPos * Dt));
                 rest = 1;
             }
@@ -1624,7 +1626,7 @@ void TSolverThread::TimeLoop() {
         // into the points after it.
         if (Settings.ScatterRemoval && ScatterState != 0) {
             if (ScatterState >= 3) {
-                if (Settings.PrintInterpolTimes)
+                if (Settings.PrintInterpolTimes && StepLineListed(kScatterLine))
                     LogLine("Scatter removal at time: " + GeneralFloat(t - Dt / 2));
                 fraction = 0.5;
                 BlendBack(0.5);
@@ -1682,11 +1684,41 @@ void TSolverThread::TimeLoop() {
         EndEarly(recordedRows, loopAccepted_, ScriptEndNote(loopAccepted_));
         LogLine(EndNote + ".");
     }
+    WriteFoldedLines();
     RecordTiming();
     const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
                              ? Timings[static_cast<std::size_t>(TimingCount - 1)]
                              : ElapsedTicks();
     run_.Log += "Number of seconds used: " + GeneralFloat(static_cast<double>(last) / 1e7);
+}
+
+namespace {
+
+const char* const kStepLineTexts[] = {"Number of iterations", "Interpolate at time", "Interpolate back at time",
+                                      "Scatter removal at time"};
+
+} // namespace
+
+bool TSolverThread::StepLineListed(TStepLine kind) {
+    const uint64_t n = ++stepLines_[kind];
+    if (n <= run_.EventLinesListed)
+        return true;
+    if (n == run_.EventLinesListed + 1)
+        LogLine("... further lines \"" + std::string(kStepLineTexts[kind]) +
+                "\" are counted, not listed: their number follows at the end of the run");
+    return false;
+}
+
+void TSolverThread::WriteFoldedLines() {
+    if (foldsWritten_)
+        return;
+    foldsWritten_ = true;
+    for (const TSolverComp* e : run_.FoldedEvents)
+        LogLine(e->FoldedEventsLine());
+    for (int kind = 0; kind < kStepLineKinds; ++kind)
+        if (stepLines_[static_cast<std::size_t>(kind)] > run_.EventLinesListed)
+            LogLine("... " + std::to_string(stepLines_[static_cast<std::size_t>(kind)] - run_.EventLinesListed) +
+                    " more lines \"" + kStepLineTexts[kind] + "\"");
 }
 
 void TSolverThread::FormStepRuns() {

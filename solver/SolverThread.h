@@ -12,6 +12,7 @@
 #include "solver/tacs/SolverTACS.h"
 #include "solver/elements/scripts/SolverCustomScript.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -229,7 +230,7 @@ public:
     // that logs without end (a state that changes at every solution) would
     // fill the disk. Past it the log says so once and takes no more lines
     // until the run's closing ones.
-    uint64_t ListingLimit = uint64_t{1} << 30;
+    uint64_t ListingLimit = 100'000'000;
     // Hands the log to the sink once it holds LogChunk bytes.
     void FlushLog() {
         if (run_.Log.size() >= LogChunk) {
@@ -410,6 +411,14 @@ private:
     // Refuses the circuits that contradict themselves, before the run and
     // at the events that make them.
     std::unique_ptr<TTopologyCheck> topology_;
+    // The run's own lines of every step, listed as the elements' event
+    // lines are (TRunContext::EventLinesListed) and counted beyond.
+    enum TStepLine { kIterationsLine, kInterpolateLine, kInterpolateBackLine, kScatterLine, kStepLineKinds };
+    std::array<uint64_t, kStepLineKinds> stepLines_{};
+    bool foldsWritten_ = false;
+    bool StepLineListed(TStepLine kind);
+    // The counts of the lines left out, once, at the end of the run.
+    void WriteFoldedLines();
     // The row being recorded.
     std::vector<float> row_;
     // The injections of XOld's solution, kept so that a solution moved

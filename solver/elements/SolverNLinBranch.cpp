@@ -814,7 +814,7 @@ int TSolverNLinBranch::RowsChanged(int k) const {
 }
 
 void TSolverNLinBranch::LogChange(int k, const std::string& text, double t) {
-    if (Thread && Thread->PrintNonlinTimes)
+    if (Thread && Thread->PrintNonlinTimes && EventListed())
         LogLine("Nonlinear branch " + GetNodeName(k + 1) + "-" + GetNodeName(Second(k) + 1) + " " + text +
                 " @ time=" + Short(t));
 }

@@ -21,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,13 +78,13 @@ std::vector<std::string> FilesUnder(const fs::path& dir) {
     return files;
 }
 
-// Whether process `pid` has a handler for SIGINT in place.
-bool CatchesInterrupt(pid_t pid) {
+// Whether process `pid` has a handler for `signal` in place.
+bool CatchesInterrupt(pid_t pid, int signal = SIGINT) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("SigCgt:", 0) == 0) {
             const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGINT - 1)) & 1u;
+            return (mask >> (signal - 1)) & 1u;
         }
     }
     return false;
@@ -175,58 +177,67 @@ TEST(RzSolveRefusals, ARefusedRunBesideASucceedingOneRemovesNothingOfIt) {
     }
 }
 
+// Ctrl-C, and SIGTERM (a timeout, a kill) and SIGHUP (a closed terminal)
+// alike, stop the run at its next step: its files are written whole and
+// nothing else of the run stays in the folder.
 TEST(RzSolveRefusals, InterruptedRunEndsItsFilesAtTheLastRecordedRow) {
-    testsupport::TempDir dir;
-    // 1e8 steps, every hundredth recorded: far longer than the test waits.
-    std::string xml = RlcXml(dir.path());
-    const auto tmax = xml.find("Tmax=\"0.002\"");
-    ASSERT_NE(tmax, std::string::npos);
-    xml.replace(tmax, 12, "Tmax=\"10000\"");
-    const auto iplot = xml.find("IPLOT=\"1\"");
-    ASSERT_NE(iplot, std::string::npos);
-    xml.replace(iplot, 9, "IPLOT=\"100\"");
-    testsupport::writeFile(dir / "long.xml", xml);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::TempDir dir;
+        // 1e8 steps, every hundredth recorded: far longer than the test waits.
+        std::string xml = RlcXml(dir.path());
+        const auto tmax = xml.find("Tmax=\"0.002\"");
+        ASSERT_NE(tmax, std::string::npos);
+        xml.replace(tmax, 12, "Tmax=\"10000\"");
+        const auto iplot = xml.find("IPLOT=\"1\"");
+        ASSERT_NE(iplot, std::string::npos);
+        xml.replace(iplot, 9, "IPLOT=\"100\"");
+        testsupport::writeFile(dir / "long.xml", xml);
 
-    const std::vector<std::string> args{Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
-                                        (dir / "long.xml").string()};
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Ctrl-C once the tool listens for it: wherever it then is, the run
-    // stops after its next accepted step.
-    while (!CatchesInterrupt(pid))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(kill(pid, SIGINT), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string err = testsupport::readFile(dir / "stderr");
-    ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_NE(err.find("stopped at t = "), std::string::npos) << err;
+        const std::vector<std::string> args{Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                                            (dir / "long.xml").string()};
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // The signal once the tool listens for it: wherever it then is, the run
+        // stops after its next accepted step.
+        while (!CatchesInterrupt(pid, signal))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string err = testsupport::readFile(dir / "stderr");
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_NE(err.find("stopped at t = "), std::string::npos) << err;
 
-    const std::string lis = testsupport::readFile(dir / "out/longI.lis");
-    const auto said = lis.find("Run stopped at t = ");
-    ASSERT_NE(said, std::string::npos) << lis;
-    const double stoppedAt = std::stod(lis.substr(said + 19));
-    const std::string pl4 = testsupport::readFile(dir / "out/longI.pl4");
-    const StoreDump d = DumpPlotFile((dir / "out/longI.pl4").string());
-    ASSERT_FALSE(d.t.empty()) << d.text;
-    EXPECT_LT(d.t.size(), 1'000'001u);
-    // One probe: rows of time and value; the file ends with the last of them.
-    EXPECT_EQ(pl4.size(), 80 + 16 + 8 * d.t.size());
-    EXPECT_NE(d.text.find("NPOINT=" + std::to_string(d.t.size())), std::string::npos) << d.text;
-    EXPECT_NEAR(d.t.back(), 0.01 * static_cast<double>(d.t.size() - 1), 1e-6 * static_cast<double>(d.t.size()));
-    // The abscissae are single floats: they carry a relative error of 1e-7.
-    EXPECT_LE(d.t.back(), stoppedAt * (1 + 1e-6));
-    EXPECT_GE(d.t.back() + 0.01, stoppedAt * (1 - 1e-6));
+        const std::string lis = testsupport::readFile(dir / "out/longI.lis");
+        const auto said = lis.find("Run stopped at t = ");
+        ASSERT_NE(said, std::string::npos) << lis;
+        const double stoppedAt = std::stod(lis.substr(said + 19));
+        const std::string pl4 = testsupport::readFile(dir / "out/longI.pl4");
+        const StoreDump d = DumpPlotFile((dir / "out/longI.pl4").string());
+        ASSERT_FALSE(d.t.empty()) << d.text;
+        EXPECT_LT(d.t.size(), 1'000'001u);
+        // One probe: rows of time and value; the file ends with the last of them.
+        EXPECT_EQ(pl4.size(), 80 + 16 + 8 * d.t.size());
+        EXPECT_NE(d.text.find("NPOINT=" + std::to_string(d.t.size())), std::string::npos) << d.text;
+        EXPECT_NEAR(d.t.back(), 0.01 * static_cast<double>(d.t.size() - 1), 1e-6 * static_cast<double>(d.t.size()));
+        // The abscissae are single floats: they carry a relative error of 1e-7.
+        EXPECT_LE(d.t.back(), stoppedAt * (1 + 1e-6));
+        EXPECT_GE(d.t.back() + 0.01, stoppedAt * (1 - 1e-6));
+        std::vector<std::string> files = FilesUnder(dir / "out");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"longI.lis", "longI.pl4"}));
+    }
 }
 
 TEST(RzSolveRefusals, WhatANewUserMeets) {
