@@ -296,6 +296,9 @@ void TSolverNLinBranch::Prepare() {
         PrepareHysteresis();
         break;
     case cnMOVN: {
+        // A falling stretch has no exponential segment of its own: the fit
+        // would bend it into another arrester.
+        CheckRisingPoints("voltage", false);
         const int np = PointCount();
         transformers::tOpenArray v, i;
         for (int k = 1; k <= np; ++k) {

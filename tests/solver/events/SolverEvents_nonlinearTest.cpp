@@ -259,8 +259,9 @@ struct ShapeCase {
     const char* refusal; // a part of the message; empty: accepted
 };
 
-// Every kind whose characteristic is cut into straight segments, beside
-// the shapes that no segment can stand on.
+// Every kind whose characteristic is cut into segments (straight ones, or
+// the arrester's exponential ones), beside the shapes that no segment can
+// stand on.
 std::vector<ShapeCase> ShapeCases() {
     const std::vector<double> falling = {1, 45, 20, 40, 2000, 72};
     const std::vector<double> sameY = {1, 0.5, 2, 0.5, 3, 0.9};
@@ -277,6 +278,7 @@ std::vector<ShapeCase> ShapeCases() {
     const std::vector<double> r92 = {-1, 0.5, 150};
     const std::vector<double> hys = {0.3, 0.7, 0};
     const std::vector<double> tarsk = {0.34, 1, 0};
+    const std::vector<double> mov = {100, 0, 0, 1, 1, 0.01, 1e-3};
     return {
         {"InductorFalling", "NLININD", ind, falling, fallsY},
         {"InductorSameFlux", "NLININD", ind, sameY, shared},
@@ -302,6 +304,10 @@ std::vector<ShapeCase> ShapeCases() {
         {"LossCurveFalling", "TARSK98", tarsk, falling, fallsY},
         {"LossCurveSameCurrent", "TARSK98", tarsk, sameX, still},
         {"LossCurveRising", "TARSK98", tarsk, {0.1, 0.5, 0.5, 0.8, 2, 0.9, 10, 1.0}, ""},
+        {"ArresterFalling", "MOVN", mov, {0.001, 100, 1, 90, 100, 150},
+         "The characteristic falls: the voltage of point 2 (1, 90) after point 1 (0.001, 100)"},
+        {"ArresterSameCurrent", "MOVN", mov, {0.001, 100, 0.001, 110, 100, 150}, "has the same current"},
+        {"ArresterRising", "MOVN", mov, {0.001, 90, 1, 100, 100, 150}, ""},
     };
 }
 
