@@ -93,6 +93,17 @@ uint16_t TSolverThread::ClassBits(const TSolverComp& e) {
     return bits;
 }
 
+namespace {
+
+// Four significant digits, for a value the run only estimates.
+std::string FormatShort(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.4G", x);
+    return buf;
+}
+
+} // namespace
+
 std::string GeneralFloat(double x) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15G", x);
@@ -1306,6 +1317,46 @@ void TSolverThread::Restart(bool start, double t) {
         c->RestartEnd(X, restartSlots_.data() + at, B, start);
 }
 
+void TSolverThread::NoteInitialCurrents() {
+    // A capacitor's current at t = 0 is the network's around its initial
+    // voltage: the first step's network holding the capacitor at that
+    // voltage tells it, to the first order of the step. A typed current far
+    // from it starts the run with an error of the first order of the step;
+    // the user hears of it.
+    TVector unit, z;
+    for (int e = 0; e < InitialValueElements.Count(); ++e) {
+        const auto* c = dynamic_cast<const TSolverBranch*>(InitialValueElements.Get(e));
+        if (!c || c->Kind != TCompName::cnCAP_U0)
+            continue;
+        for (int k = 0; k < c->NumPhases; ++k) {
+            const int32_t a = c->NodeIndex(k), b = c->NodeIndex(c->SecondTerminal(k));
+            unit.SetSize(NetDim, false);
+            InjectCurrent(unit, b, a, 1.0);
+            Y->Solve(unit, z, kNoRowChanged);
+            const double zab = (a >= 0 ? z.GetValue(a) : 0.0) - (b >= 0 ? z.GetValue(b) : 0.0);
+            const double v0 = c->GetData(2) - c->GetData(3);
+            const double v1 = (a >= 0 ? X.GetValue(a) : 0.0) - (b >= 0 ? X.GetValue(b) : 0.0);
+            if (!(std::fabs(zab) > 0) || !std::isfinite(zab))
+                continue;
+            // The current that holds the capacitor at its voltage, fed from
+            // between its terminals, and what the network gives it then.
+            const double j = (v0 - v1) / zab;
+            const double network = c->PhaseCurrent(k) + c->Conductance(k) * (v0 - v1) - j;
+            const double typed = c->GetData(4);
+            if (!(std::fabs(network - typed) > 0.01 * std::max(std::fabs(network), std::fabs(typed)) + 1e-9))
+                continue;
+            const std::string line = c->Named() + ": its initial current, " + GeneralFloat(typed) +
+                                     " A, is not the current the network takes at t = 0 with its initial voltages, "
+                                     "about " + FormatShort(network) +
+                                     " A: the run starts with the typed current, and its results carry an error "
+                                     "of the first order of the step; the network's current starts it in the "
+                                     "second order.";
+            LogLine(line);
+            NoteWarning(line);
+        }
+    }
+}
+
 void TSolverThread::CheckRepairs(double t, bool firstStep, bool refactored) {
     topology_->NoteRepairs(Y->LatestRepairs());
     if (refactored)
@@ -1560,6 +1611,8 @@ void TSolverThread::TimeLoop() {
             SignalsOld.Assign(Signals);
             Y->Solve(B, X, firstStep ? 0 : NetworkRow);
             CheckRepairs(t, firstStep, firstStep || NetworkRow < kNoRowChanged);
+            if (firstStep && iteration == 1)
+                NoteInitialCurrents();
             injectionsKnown_ = true;
             CheckFinite(X, t);
             ControlStep(firstStep, Settings.IterateTACS, t, Dt);

@@ -340,6 +340,9 @@ private:
     // repair, once it is refactored, are looked into for current sources
     // that drive them.
     void CheckRepairs(double t, bool firstStep, bool refactored);
+    // After the first step's solution: says where a capacitor's typed
+    // initial current is not the network's.
+    void NoteInitialCurrents();
     // The change of the compensated elements' currents at the restart: X
     // holds the solution with the currents of before, B its injections;
     // false when an element keeps more than its current.
